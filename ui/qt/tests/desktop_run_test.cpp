@@ -504,7 +504,18 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     for (int i = 0; i < view->tabs()->count(); ++i) tabs.push_back(view->tabs()->tabText(i).toStdString());
     EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Report"), tabs.end());
     EXPECT_EQ(std::find(tabs.begin(), tabs.end(), "Calculation"), tabs.end()) << "a working sheet is shown";
-    ASSERT_TRUE(view->showSheet("Report"));
+    // The window follows the sheet the program makes active (after the
+    // action that made it so), and a tab the analyst clicks becomes the
+    // program's active sheet.
+    fe.act([] { frame::spreadsheetView().activeSheet = "Information"; });
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->currentSheet() && view->currentSheet()->name() == "Information"; }, 3000))
+        << "the workbook window stays on " << (view->currentSheet() ? view->currentSheet()->name() : "(none)");
+    const auto reportTab = std::find(tabs.begin(), tabs.end(), "Report") - tabs.begin();
+    QTest::mouseClick(view->tabs(), Qt::LeftButton, {}, view->tabs()->tabRect(static_cast<int>(reportTab)).center());
+    EXPECT_EQ(frame::spreadsheetView().activeSheet, "Report");
+    fe.act([] {});  // an action that leaves the active sheet: the analyst's tab stays
+    QApplication::processEvents();
+    ASSERT_EQ(view->currentSheet()->name(), "Report");
     // The screen of the X server: the result window before the workbook.
     QApplication::processEvents();
     EXPECT_GT(colourCount(QGuiApplication::primaryScreen()->grabWindow(0).toImage()), 8);
