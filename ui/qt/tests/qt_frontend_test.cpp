@@ -19,9 +19,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -224,6 +227,73 @@ TEST_F(Fixture, UserActionsRaiseHandlersOnce) {
   // A second trigger takes the mark away again (the model keeps it, not the action).
   fe->actionOf(w.menu("Online"))->trigger();
   EXPECT_FALSE(fe->actionOf(w.menu("Online"))->isChecked());
+}
+
+// What a window's design declares of its boxes, labels, buttons and pictures
+// reaches the widgets; what cannot change once the window stands is refused.
+TEST_F(Fixture, DesignedPropertiesReachTheWidgets) {
+  const std::filesystem::path png = std::filesystem::temp_directory_path() / "peltrix_ui_qt_picture.png";
+  {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(png.string())));
+  }
+  Window d("Design", app);
+  int escapes = 0, notesChanges = 0;
+  d.setDesign([&](Window& win) {
+    win.setGeometry({0, 0, 6000, 4000});
+    win.setIcon(png.string());
+    auto& notes = win.add<TextBox>("Notes", nullptr, {120, 120, 2400, 570});
+    notes.setMultiLine(true);
+    notes.setAlignment(Alignment::Right);
+    notes.on(Event::Change, [&] { ++notesChanges; });
+    win.add<TextBox>("Shown", nullptr, {120, 800, 2400, 315}).setLocked(true);
+    auto& lockedNotes = win.add<TextBox>("LockedNotes", nullptr, {120, 1200, 2400, 570});
+    lockedNotes.setMultiLine(true);
+    lockedNotes.setLocked(true);
+    win.add<Label>("Over", nullptr, {120, 1900, 1500, 300}).setTransparent(true);
+    auto& cancel = win.add<CommandButton>("Cancel", nullptr, {3000, 120, 1200, 375});
+    cancel.setCancel(true);
+    cancel.on(Event::Click, [&] { ++escapes; });
+    auto& pic = win.add<PictureBox>("Pic", nullptr, {3000, 800, 300, 300});
+    pic.setAutoSize(true);
+    pic.setPicture(png.string());
+    win.add<Image>("Img", nullptr, {3000, 2000, 1500, 1500}).setStretch(true);
+  });
+  d.show();
+  auto get = [&](const char* name) { return fe->widgetOf(d.control(name)); };
+
+  auto* notes = qobject_cast<QPlainTextEdit*>(get("Notes"));
+  ASSERT_NE(notes, nullptr) << "the multi-line box is a one-line box on the screen";
+  EXPECT_EQ(notes->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  notes->insertPlainText("NIST610 drifts\nrerun tomorrow");
+  EXPECT_EQ(d.get<TextBox>("Notes").text(), "NIST610 drifts\nrerun tomorrow");
+  EXPECT_EQ(notesChanges, 1);
+  d.get<TextBox>("Notes").setText("from the sheet");
+  EXPECT_EQ(notes->toPlainText(), "from the sheet");
+
+  auto* shown = qobject_cast<QLineEdit*>(get("Shown"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isReadOnly());
+  d.get<TextBox>("Shown").setLocked(false);
+  EXPECT_FALSE(shown->isReadOnly());
+  auto* lockedNotes = qobject_cast<QPlainTextEdit*>(get("LockedNotes"));
+  ASSERT_NE(lockedNotes, nullptr);
+  EXPECT_TRUE(lockedNotes->isReadOnly());
+
+  EXPECT_FALSE(qobject_cast<QLabel*>(get("Over"))->autoFillBackground()) << "a transparent label paints its back";
+  QWidget* top = fe->widgetOf(d);
+  for (QShortcut* sc : top->findChildren<QShortcut*>())
+    if (sc->key() == QKeySequence(Qt::Key_Escape)) emit sc->activated();
+  EXPECT_EQ(escapes, 1) << "Escape does not press the cancel button";
+  const int frame = qobject_cast<QFrame*>(get("Pic"))->frameWidth();
+  EXPECT_EQ(get("Pic")->size(), QSize(40 + 2 * frame, 30 + 2 * frame)) << "AutoSize: the picture's size";
+  EXPECT_FALSE(top->windowIcon().isNull());
+
+  // Several lines are a matter of the design: refused once the window is loaded.
+  EXPECT_THROW(d.get<TextBox>("Shown").setMultiLine(true), ControlError);
+  d.unload();
+  std::filesystem::remove(png);
 }
 
 TEST_F(Fixture, ModalWindowAndTheEndOfTheProgram) {
