@@ -1,11 +1,11 @@
-// Large batches through the program's own run: generated batches of 300 and
-// 500 analyses (the limit of a run) go through `Peltrix --script` with the
+// Large batches through the program's own run: generated batches of 300, 400,
+// 450 and 500 analyses (the limit of a run) go through `Peltrix --script` with the
 // demo's script (calibration window, 29Si as normalising element, saved on
 // closing), and the saved result recovers the generator's truth as the
 // 30-analysis batch does: the same median of measured / true content within
 // 1 %, the same share of values within 10 % of the truth within a tenth of it.
 // Any message box the script does not expect (a QC warning, a failed step)
-// fails the run. Slow (about half a minute): labelled "slow".
+// fails the run. Slow (about a minute): labelled "slow".
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +130,11 @@ class BatchRecovery : public ::testing::Test {
 TEST_F(BatchRecovery, ThreeHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(300); }
 
 TEST_F(BatchRecovery, FiveHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(500); }
+
+// The batches whose QC analyses once drew a "Some elements of QC (...) could be
+// wrong!" box (a detector spike taken for the onset of a QC's signal).
+TEST_F(BatchRecovery, FourHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(400); }
+TEST_F(BatchRecovery, FourHundredFiftyAnalysesRecoverLikeThirty) { recoversLikeThirty(450); }
 
 }  // namespace
 }  // namespace peltrix::testing
