@@ -8,6 +8,8 @@
 #include "common/run_state.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
+#include "isotopewindows/isotope_windows.h"
+#include "navigation/navigation.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
 #include "ui/failure.h"
@@ -33,6 +35,7 @@ void disableSignalIntervalControls() {
   ui::Window& w = signalwindow::ChooseIntegral();
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime"})
     ui::ignoreFailure([&] { w.control(name).setEnabled(false); });
+  ui::ignoreFailure([] { isotopewindows::RawDataSheetsDeleted(); });
 }
 
 }  // namespace
@@ -71,6 +74,12 @@ void InstallResultWindowHooks() {
   hooks.saveWorkbook = [] { return SaveWorkingWorkbookReported(); };
   hooks.showHelp = [] { ShowHelpInformation(); };
   hooks.exportREEFigures = [] { ExportREEFigures(); };
+  // The isotope settings window's methods that the analysis switch and the
+  // interval bars call, and the common-Pb window that follows the analysis.
+  navigation::NavigationHooks& nav = navigation::navigationHooks();
+  nav.ChangeFractionationFactor = [] { isotopewindows::ChangeFractionationFactor(); };
+  nav.InterferenceCorrectionCR = [] { isotopewindows::InterferenceCorrectionCR(); };
+  nav.ShowCommonPbState = [](bool corrected, const Variant& age) { isotopewindows::ShowCommonPbState(corrected, age); };
   ui::app().setCellAction(TypeIntoWorkbookCell);
 }
 

@@ -6,6 +6,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
 #include "sheet/decor.h"
@@ -25,9 +26,9 @@ using sheet::columnLetters;
 using sheet::Sheet;
 
 long long chartMirrorColumn() {
-  const long long n = num(run().IsotopeNum);
+  const frame::RunGeometry g = frame::runGeometry();
   // The solution oxide step uses the columns n + 6 to n + 8.
-  return n + 8 < 81 ? 81 : n + 9;
+  return g.n + 8 < 81 ? 81 : g.n + 9;
 }
 
 void MakeExternalCalibration() {
@@ -35,19 +36,14 @@ void MakeExternalCalibration() {
   setProgress("Making External Calibration for Element Content!");
   import::ComputeCalibrationBlockRows();
 
-  const long long n = num(rs.IsotopeNum);
-  const long long last = n + 4;
-  const long long M = num(rs.CaliStdAnalysisNum);
-  const long long h = M + 2;
+  const frame::RunGeometry g = frame::runGeometry();
+  const std::int32_t last = g.n + 4;
+  const std::int32_t h = g.M + 2;
   const long long B0 = 31, B1 = 31 + h, B2 = 31 + 2 * h, B3 = 31 + 3 * h;
   rs.CaliObtainedUsedRow = Variant(static_cast<double>(B2));
   rs.CaliGivenUsedRow = Variant(static_cast<double>(B3));
-  const long long R = num(rs.CaliSummaryRow);
-  const long long B4 = num(rs.CaliObtainedDevRow), B5 = num(rs.CaliGivenDevRow), B6 = num(rs.CaliWeightRow),
-                  B7 = num(rs.CaliWeightedSlopeRow), B8 = num(rs.CaliWeightedAveSlopeRow), B9 = rs.CaliUseFlagRow,
-                  B10 = num(rs.CaliStdResultRow);
-  const long long BO = num(rs.BlockOffset);
-  const long long corrOff = num(rs.CalcCorrectedOffset);
+  const long long B4 = g.caliObtainedDevRow, B5 = g.caliGivenDevRow, B6 = g.caliWeightRow, B7 = g.caliWeightedSlopeRow,
+                  B8 = g.caliWeightedAveSlopeRow, B9 = g.caliUseFlagRow, B10 = g.caliStdResultRow;
   const long long stdNum = num(rs.EleStdNum);
   const long long stdAnalysisNum = num(rs.EleStdAnalysisNum);
   const bool laser = variantText(rs.DataKind) == "LaserData";
@@ -56,7 +52,9 @@ void MakeExternalCalibration() {
   // No external standards: "Report" shows the drift-corrected values.
   if (stdAnalysisNum == 0 && stdNum == 0 && rs.ProDataType != "HfIsoRatio") {
     Sheet& report = *rs.ExcelBook->sheet("Report");
-    putFormula(report, 1, 1, BO, last, fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", corrOff, corrOff));
+    putFormula(
+        report, 1, 1, g.BO, last,
+        fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
     putValue(report, 1, 1, 2, 3, Variant(""));
     showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
                 rs.MsgTitle);
@@ -109,10 +107,10 @@ void MakeExternalCalibration() {
           putFormula(cal, B1 + s, 5, B1 + s, last,
                      fx("=IF(R.V.!R{}C=\"\",\"\",if(Calculation!R3C=\"Counts\",R.V.!R{}C/RC4,R.V.!R{}C))", v, v, v));
         } else {
-          cal.setFormula(static_cast<std::int32_t>(B1 + s), 4,
-                         fx("=IF(" + ref(InternalStandard) + "=\"\",1,INDEX(R.V.!R{}C5:R{}C[{}]," +
-                                ref(InternalStdIndex) + "))",
-                            v, v, n));
+          cal.setFormula(
+              static_cast<std::int32_t>(B1 + s), 4,
+              fx("=IF(" + ref(InternalStandard) + "=\"\",1,INDEX(R.V.!R{}C5:R{}C[{}]," + ref(InternalStdIndex) + "))",
+                 v, v, g.n));
           putFormula(cal, B1 + s, 5, B1 + s, last,
                      fx("=IF(ISERROR(R.V.!R{}C*R1C/RC4)=TRUE,0,R.V.!R{}C*R1C/RC4)", v, v));
         }
@@ -146,42 +144,44 @@ void MakeExternalCalibration() {
   }
 
   // Summary rows.
-  cal.setValue(static_cast<std::int32_t>(R + 8), 1, Variant("Ave(Obtained)"));
-  cal.setValue(static_cast<std::int32_t>(R + 9), 1, Variant("Ave(Given)"));
-  putValue(cal, R + 11, 1, R + 12, 1, Variant("I0"));
-  putFormula(cal, R, 5, R, last, fx("=correl(R{}C:R{}C,R{}C:R{}C)", B2, B2 + M - 1, B3, B3 + M - 1));
-  putFormula(cal, R + 1, 5, R + 1, last, fx("=R{}C", B8));
-  putFormula(cal, R + 2, 5, R + 2, last,
-             fx("=IF(R{}C1=\"Normal\",IF(R27C=\"I0\",0,R{}C-R{}C*R[-1]C),0)", R + 11, R + 9, R + 8));
-  putValue(cal, R + 3, 5, R + 3, last, Variant("FitLine"));
-  putFormula(cal, R + 4, 5, R + 4, last, "=R[2]C*R[-3]C+R[-2]C");
-  putFormula(cal, R + 5, 5, R + 5, last, "=R[2]C*R[-4]C+R[-3]C");
-  putFormula(cal, R + 6, 5, R + 6, last, fx("=Min(R{}C:R{}C)", B2, B2 + M));
-  putFormula(cal, R + 7, 5, R + 7, last, fx("=Max(R{}C:R{}C)", B2, B2 + M));
-  putFormula(cal, R + 8, 5, R + 8, last, fx("=average(R{}C:R{}C)", B2, B2 + M));
-  putFormula(cal, R + 9, 5, R + 9, last, fx("=average(R{}C:R{}C)", B3, B3 + M));
-  putFormula(cal, R + 11, 5, R + 11, last, "=if(RC1=\"Normal\",R[-3]C,0)");
-  putFormula(cal, R + 12, 5, R + 12, last, "=if(RC1=\"Normal\",R[-3]C,0)");
+  cal.setValue(g.caliSummaryRow + 8, 1, Variant("Ave(Obtained)"));
+  cal.setValue(g.caliSummaryRow + 9, 1, Variant("Ave(Given)"));
+  putValue(cal, g.caliSummaryRow + 11, 1, g.caliSummaryRow + 12, 1, Variant("I0"));
+  putFormula(cal, g.caliSummaryRow, 5, g.caliSummaryRow, last,
+             fx("=correl(R{}C:R{}C,R{}C:R{}C)", B2, B2 + g.M - 1, B3, B3 + g.M - 1));
+  putFormula(cal, g.caliSummaryRow + 1, 5, g.caliSummaryRow + 1, last, fx("=R{}C", B8));
+  putFormula(cal, g.caliSummaryRow + 2, 5, g.caliSummaryRow + 2, last,
+             fx("=IF(R{}C1=\"Normal\",IF(R27C=\"I0\",0,R{}C-R{}C*R[-1]C),0)", g.caliSummaryRow + 11,
+                g.caliSummaryRow + 9, g.caliSummaryRow + 8));
+  putValue(cal, g.caliSummaryRow + 3, 5, g.caliSummaryRow + 3, last, Variant("FitLine"));
+  putFormula(cal, g.caliSummaryRow + 4, 5, g.caliSummaryRow + 4, last, "=R[2]C*R[-3]C+R[-2]C");
+  putFormula(cal, g.caliSummaryRow + 5, 5, g.caliSummaryRow + 5, last, "=R[2]C*R[-4]C+R[-3]C");
+  putFormula(cal, g.caliSummaryRow + 6, 5, g.caliSummaryRow + 6, last, fx("=Min(R{}C:R{}C)", B2, B2 + g.M));
+  putFormula(cal, g.caliSummaryRow + 7, 5, g.caliSummaryRow + 7, last, fx("=Max(R{}C:R{}C)", B2, B2 + g.M));
+  putFormula(cal, g.caliSummaryRow + 8, 5, g.caliSummaryRow + 8, last, fx("=average(R{}C:R{}C)", B2, B2 + g.M));
+  putFormula(cal, g.caliSummaryRow + 9, 5, g.caliSummaryRow + 9, last, fx("=average(R{}C:R{}C)", B3, B3 + g.M));
+  putFormula(cal, g.caliSummaryRow + 11, 5, g.caliSummaryRow + 11, last, "=if(RC1=\"Normal\",R[-3]C,0)");
+  putFormula(cal, g.caliSummaryRow + 12, 5, g.caliSummaryRow + 12, last, "=if(RC1=\"Normal\",R[-3]C,0)");
 
   // Deviation, weight and slope blocks.
-  const long long e = M - 1;  // last standard row of a block, relative to its first
+  const std::int32_t e = g.M - 1;  // last standard row of a block, relative to its first
   cal.setValue(static_cast<std::int32_t>(B4 - 1), 1, Variant("Obtained-Ave"));
-  putFormula(cal, B4, 1, B4 + e, 1, fx("=R{}C", R + 8));
+  putFormula(cal, B4, 1, B4 + e, 1, fx("=R{}C", g.caliSummaryRow + 8));
   putFormula(cal, B4, 2, B4 + e, 3, fx("=R[-{}]C", B4 - B2));
   putFormula(cal, B4, 5, B4 + e, last,
              fx("=IF(RC3<>\"Blank\",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B4 - B2, B4 - B2,
-                B4 - B2, R + 11));
+                B4 - B2, g.caliSummaryRow + 11));
   cal.setValue(static_cast<std::int32_t>(B5 - 1), 1, Variant("Given-Ave"));
-  putFormula(cal, B5, 1, B5 + e, 1, fx("=R{}C", R + 9));
+  putFormula(cal, B5, 1, B5 + e, 1, fx("=R{}C", g.caliSummaryRow + 9));
   putFormula(cal, B5, 2, B5 + e, 3, fx("=R[-{}]C", B5 - B3));
   putFormula(cal, B5, 5, B5 + e, last,
              fx("=IF(RC3<>\"Blank\",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B5 - B3, B5 - B3,
-                B5 - B3, R + 12));
+                B5 - B3, g.caliSummaryRow + 12));
   cal.setValue(static_cast<std::int32_t>(B6 - 1), 1, Variant("Weight of Each Standard"));
   putFormula(cal, B6, 1, B6 + e, 1, fx("=R[-{}]C", B6 - B3));
   putFormula(cal, B6, 3, B6 + e, 3, fx("=R[-{}]C", B6 - B3));
   putFormula(cal, B6, 5, B6 + e, last,
-             fx("=IF(R[-{}]C=\"\",0,R[-{}]C/Sum(R{}C:R{}C))", B6 - B3, B6 - B3, B3, B3 + M));
+             fx("=IF(R[-{}]C=\"\",0,R[-{}]C/Sum(R{}C:R{}C))", B6 - B3, B6 - B3, B3, B3 + g.M));
   cal.setValue(static_cast<std::int32_t>(B7 - 1), 1, Variant("Weighted Slope (Given/Obtained) of Each Standard"));
   putFormula(cal, B7, 1, B7 + e, 1, fx("=R[-{}]C", B7 - B3));
   putFormula(cal, B7, 3, B7 + e, 3, fx("=R[-{}]C", B7 - B3));
@@ -189,7 +189,7 @@ void MakeExternalCalibration() {
              fx("=IF(R[-{}]C=\"\",\"\",IF(R[-{}]C=\"\",\"\",R[-{}]C*(R[-{}]C/R[-{}]C)))", B7 - B5, B7 - B4, B7 - B6,
                 B7 - B5, B7 - B4));
   cal.setValue(static_cast<std::int32_t>(B8), 1, Variant("Content Weighted Average Slope"));
-  putFormula(cal, B8, 5, B8, last, fx("=Sum(R{}C:R{}C)", B7, B7 + M));
+  putFormula(cal, B8, 5, B8, last, fx("=Sum(R{}C:R{}C)", B7, B7 + g.M));
 
   // The chart mirror: the chosen element's value of every row.
   const long long cc = chartMirrorColumn();

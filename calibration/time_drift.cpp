@@ -11,6 +11,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
 #include "sheet/decor.h"
@@ -93,38 +94,28 @@ void CorrectTimeDrift() {
   Sheet& calc = *rs.ExcelBook->sheet("Calculation");
   frame::spreadsheetView().activeSheet = calc.name();
 
-  const long long N = num(rs.AnalysisNum);
-  const long long n = num(rs.IsotopeNum);
-  const long long lastCol = n + 4;
-  const long long dataLastCol = num(rs.DataColNum) + 4;
-  const long long BO = num(rs.BlockOffset);
-  const long long K = num(rs.SummaryBlockCount);
-  const long long driftRow = num(rs.CalcDriftRow);
-  const long long qcListRow = num(rs.CalcQCListRow);
-  const long long coefOff = num(rs.CalcDriftCoefOffset);
-  const long long corrOff = num(rs.CalcCorrectedOffset);
+  const frame::RunGeometry g = frame::runGeometry();
+  const std::int32_t lastCol = g.lastChannelCol();
   const long long m = num(rs.QCElement(2));
   const bool solution = variantText(rs.DataKind) == "SolutionData";
   const bool contentRun = rs.ProDataType == "LaserElementContent" || rs.ProDataType == "LaserIsotopeAge";
   const bool inclusion = variantText(rs.SampleType) == "Inclusion";
 
   // Internal-standard stability of solution runs.
-  if (solution) checkInternalStandard(calc, N + 3);
+  if (solution) checkInternalStandard(calc, g.N + 3);
 
   // Labels.
-  const long long labelRows = contentRun ? K * BO : BO;
-  sheet::copy(calc.cells(4, 1, static_cast<std::int32_t>(labelRows), 3),
-              calc.cell(static_cast<std::int32_t>(corrOff + 3), 1));
-  sheet::copy(calc.cells(4, 1, static_cast<std::int32_t>(BO), 3),
-              calc.cell(static_cast<std::int32_t>(coefOff + 3), 1));
+  const std::int32_t labelRows = contentRun ? g.K * g.BO : g.BO;
+  sheet::copy(calc.cells(4, 1, labelRows, 3), calc.cell(g.calcCorrectedOffset + 3, 1));
+  sheet::copy(calc.cells(4, 1, g.BO, 3), calc.cell(g.calcDriftCoefOffset + 3, 1));
   {
-    const sheet::CopiedCells header = sheet::copyCells(calc.cells(1, 1, 1, static_cast<std::int32_t>(dataLastCol)));
-    for (long long row : {driftRow, coefOff + 1, corrOff + 1})
-      sheet::paste(header, calc.cell(static_cast<std::int32_t>(row), 1));
+    const sheet::CopiedCells header = sheet::copyCells(calc.cells(1, 1, 1, g.lastDataCol()));
+    for (std::int32_t row : {g.calcDriftRow, g.calcDriftCoefOffset + 1, g.calcCorrectedOffset + 1})
+      sheet::paste(header, calc.cell(row, 1));
   }
 
   if (m >= 2) {
-    calc.setValue(static_cast<std::int32_t>(driftRow + 2), 1, Variant("Cps of first QC for element"));
+    calc.setValue(g.calcDriftRow + 2, 1, Variant("Cps of first QC for element"));
 
     // The QC list: the analyses of block 0 named after the QC standard.
     const std::string qcName = variantText(rs.QCElement(1));
@@ -133,22 +124,19 @@ void CorrectTimeDrift() {
     o.lookAt = sheet::LookAt::Whole;
     o.order = sheet::SearchOrder::ByRows;
     o.matchCase = false;
-    const std::optional<sheet::Range> hit =
-        sheet::find(calc.cells(1, 1, static_cast<std::int32_t>(N + 3), 3), qcName, o);
+    const std::optional<sheet::Range> hit = sheet::find(calc.cells(1, 1, g.N + 3, 3), qcName, o);
     if (!hit) throw RunFailure("The QC standard \"" + qcName + "\" was not found in columns A to C of \"Calculation\"");
     const int field = hit->areas().front().col1;
-    sheet::autoFilter(calc.cells(3, 1, static_cast<std::int32_t>(N + 3), 3), field, qcName);
-    sheet::copy(calc.cells(4, 1, static_cast<std::int32_t>(N + 3), 3),
-                calc.cell(static_cast<std::int32_t>(qcListRow), 1));
+    sheet::autoFilter(calc.cells(3, 1, g.N + 3, 3), field, qcName);
+    sheet::copy(calc.cells(4, 1, g.N + 3, 3), calc.cell(g.calcQCListRow, 1));
     sheet::removeAutoFilter(calc);
 
-    const long long qcLast = qcListRow + m - 1;
-    putFormula(calc, qcListRow, 4, qcLast, 4,
+    const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + m - 1);
+    putFormula(calc, g.calcQCListRow, 4, qcLast, 4,
                fx("=IF(Max(RC5:RC{})<2,if(Min(RC5:RC{})>0.5,1,\"QCErr\"),\"QCErr\")", lastCol, lastCol));
     {
       sheet::ConditionalFormat cf;
-      cf.ranges = {sheet::CellRect{static_cast<std::int32_t>(qcListRow), 5, static_cast<std::int32_t>(qcLast),
-                                   static_cast<std::int32_t>(lastCol)}};
+      cf.ranges = {sheet::CellRect{g.calcQCListRow, 5, qcLast, lastCol}};
       cf.type = sheet::CfType::CellValue;
       cf.op = sheet::CfOperator::NotBetween;
       cf.formula1 = "0.5";
@@ -161,11 +149,11 @@ void CorrectTimeDrift() {
     std::vector<QCEntry> qc(static_cast<std::size_t>(m) + 2);
     // The run-state copy of the table: one entry per QC and the empty one after the last.
     rs.DriftQCTable.resize(static_cast<std::size_t>(m) + 1, 3);
-    const long long firstQCRow = driftRow + 2;
+    const std::int32_t firstQCRow = g.calcDriftRow + 2;
     long long s = 0;
     for (long long i = 1; i <= m; ++i) {
       QCEntry& e = qc[static_cast<std::size_t>(i)];
-      e.listRow = qcListRow + i - 1;
+      e.listRow = g.calcQCListRow + i - 1;
       e.analysis = num(calc.value(static_cast<std::int32_t>(e.listRow), 1));
       e.block0Row = e.analysis + 3;
       rs.DriftQCTable(static_cast<std::size_t>(i), 1) = Variant(static_cast<double>(e.listRow));
@@ -202,17 +190,17 @@ void CorrectTimeDrift() {
     // Drift coefficients: the line through the factors of the two QCs that
     // bracket each analysis (the first two before QC 2, the last two from the
     // last QC on). Rows that use the same pair share one formula text.
-    const long long lastRow = coefOff + BO - 2;
+    const std::int32_t lastRow = g.calcDriftCoefOffset + g.BO - 2;
     const auto coefText = [&](std::size_t a, std::size_t b) {
-      return fx("=IF(R{}C=\"NoQC\",1,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", driftRow + 1, qc[a].listRow,
+      return fx("=IF(R{}C=\"NoQC\",1,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", g.calcDriftRow + 1, qc[a].listRow,
                 qc[b].listRow, qc[a].listRow, qc[b].listRow);
     };
-    std::vector<long long> analysisOf(static_cast<std::size_t>(lastRow - coefOff + 1), 0);
+    std::vector<long long> analysisOf(static_cast<std::size_t>(lastRow - g.calcDriftCoefOffset + 1), 0);
     {
-      const auto col = calc.cells(static_cast<std::int32_t>(coefOff + 3), 1, static_cast<std::int32_t>(lastRow), 1).values();
+      const auto col = calc.cells(g.calcDriftCoefOffset + 3, 1, lastRow, 1).values();
       for (std::size_t k = 0; k < col.size(); ++k) analysisOf[k + 3] = num(col[k][0]);
     }
-    long long cursor = coefOff + 3;
+    long long cursor = g.calcDriftCoefOffset + 3;
     for (long long i = 1; i <= m; ++i) {
       const long long nextQC = i < m ? qc[static_cast<std::size_t>(i + 1)].analysis : 0;
       long long runStart = 0, runPair = 0;  // pending group of rows with the same pair (1: i, 2: last)
@@ -223,7 +211,7 @@ void CorrectTimeDrift() {
       };
       long long r = cursor;
       for (; r <= lastRow; ++r) {
-        const long long a = analysisOf[static_cast<std::size_t>(r - coefOff)];
+        const long long a = analysisOf[static_cast<std::size_t>(r - g.calcDriftCoefOffset)];
         long long pair = 0;
         if (a < nextQC)
           pair = 1;
@@ -241,59 +229,69 @@ void CorrectTimeDrift() {
       cursor = r;
     }
   } else {
-    putValue(calc, coefOff + 3, 5, coefOff + 2 + N, lastCol, Variant(1.0));
-    if (solution || contentRun)
+    putValue(calc, g.calcDriftCoefOffset + 3, 5, g.calcDriftCoefOffset + 2 + g.N, lastCol, Variant(1.0));
+    // A U-Th-Pb run without any element reference material has no element
+    // contents to calibrate and no element QC by design: nothing to ask.
+    const bool elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || num(rs.EleStdNum) > 1;
+    if ((solution || contentRun) && elementsCalibrated)
       askToStop("The number of QC for element analysis is less than 2! Do you want to stop the following calculation?");
   }
 
   // Titles and corrected sub-block 0.
-  calc.setValue(static_cast<std::int32_t>(coefOff), 1, Variant("Time-drift corr. coef."));
-  calc.setValue(static_cast<std::int32_t>(corrOff), 1, Variant("Time-drift corrected sample (=Mea.*Cal.Coef.)"));
-  putFormula(calc, corrOff + 3, 5, corrOff + BO - 2, lastCol,
-             fx("=IF(ISNUMBER(R[-{}]C)=FALSE,R[-{}]C,R[-{}]C*R[-{}]C)", corrOff - 1, corrOff - 1, corrOff - 1, BO));
+  calc.setValue(g.calcDriftCoefOffset, 1, Variant("Time-drift corr. coef."));
+  calc.setValue(g.calcCorrectedOffset, 1, Variant("Time-drift corrected sample (=Mea.*Cal.Coef.)"));
+  putFormula(calc, g.calcCorrectedOffset + 3, 5, g.calcCorrectedOffset + g.BO - 2, lastCol,
+             fx("=IF(ISNUMBER(R[-{}]C)=FALSE,R[-{}]C,R[-{}]C*R[-{}]C)", g.calcCorrectedOffset - 1,
+                g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1, g.BO));
 
   if (contentRun) {
     // The sigma and background-sigma blocks times the same coefficient.
     const auto subBlock = [&](long long k) {
-      putFormula(calc, corrOff + k * BO + 3, 5, corrOff + (k + 1) * BO - 2, lastCol,
-                 fx("=R[-{}]C*R[-{}]C", corrOff - 1, (k + 1) * BO));
+      putFormula(calc, g.calcCorrectedOffset + k * g.BO + 3, 5, g.calcCorrectedOffset + (k + 1) * g.BO - 2, lastCol,
+                 fx("=R[-{}]C*R[-{}]C", g.calcCorrectedOffset - 1, (k + 1) * g.BO));
     };
     subBlock(1);
     subBlock(2);
 
     if (inclusion) {
-      const long long kd = corrOff + 3 * BO + 2;
+      const std::int32_t kd = g.calcCorrectedOffset + 3 * g.BO + 2;
       rs.KdRowOffset = Variant(static_cast<double>(kd));
-      calc.setValue(static_cast<std::int32_t>(kd), 1, Variant("Host-corrected inclusion (Mix-Host*F)"));
-      calc.setValue(static_cast<std::int32_t>(corrOff), 1, Variant("Time-drift corrected host (=Mea.*Cal.Coef.)"));
+      calc.setValue(kd, 1, Variant("Host-corrected inclusion (Mix-Host*F)"));
+      calc.setValue(g.calcCorrectedOffset, 1, Variant("Time-drift corrected host (=Mea.*Cal.Coef.)"));
       // The host-subtraction cells of "Information": the host analysis, the
       // method, and the two elements of the host ratio with their positions.
       const std::string host = ref(HostAnalysis), method = ref(HostSubtractionMethod);
       const std::string upper = ref(HostRatioNumerator), upperAt = ref(HostRatioNumeratorIndex);
       const std::string lower = ref(HostRatioDenominator), lowerAt = ref(HostRatioDenominatorIndex);
       putFormula(calc, kd, 5, kd, lastCol,
-                 fx("=IF(" + host + "=\"\",0,INDEX(R[-{}]C:R[-{}]C," + host + ",0))", 3 * BO - 1, 2 * BO + 2));
-      const long long P = corrOff - 1;
-      const long long h = 100 - kd;
-      putFormula(calc, kd + 1, 5, corrOff + 4 * BO - 2, lastCol,
-                 fx("=IF(" + host + "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*Information!R[{}]C27<0,0,"
-                    "R[-{}]C*R[-{}]C-R[-{}]C*Information!R[{}]C27),IF(R[-{}]C*R[-{}]C-R{}C*Information!R[{}]C27<0,0,"
-                    "R[-{}]C*R[-{}]C-R{}C*Information!R[{}]C27))",
-                    P, 4 * BO, 3 * BO, h, P, 4 * BO, 3 * BO, h, P, 4 * BO, kd, h, P, 4 * BO, kd, h));
+                 fx("=IF(" + host + "=\"\",0,INDEX(R[-{}]C:R[-{}]C," + host + ",0))", 3 * g.BO - 1, 2 * g.BO + 2));
+      const std::int32_t P = g.calcCorrectedOffset - 1;
+      const std::int32_t h = 100 - kd;
+      // The host proportion F of analysis i: "Information" row 100 + i, in the
+      // column of its own beside the active-analysis marker.
+      const std::string F = fx("Information!R[{}]C{}", h, frame::inclusion_columns::kHostProportion);
+      putFormula(calc, kd + 1, 5, g.calcCorrectedOffset + 4 * g.BO - 2, lastCol,
+                 fx("=IF(" + host + "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*" + F + "<0,0,R[-{}]C*R[-{}]C-R[-{}]C*" + F +
+                        "),IF(R[-{}]C*R[-{}]C-R{}C*" + F + "<0,0,R[-{}]C*R[-{}]C-R{}C*" + F + "))",
+                    P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, kd, P, 4 * g.BO, kd));
       subBlock(4);
       subBlock(5);
-      putFormula(calc, kd + 1, 2, kd + N, 2,
-                 fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")/Index(RC5:RC{},," + upperAt +
-                        "))",
-                    3 * BO, 3 * BO, lastCol, lastCol));
-      putFormula(calc, kd + 1, 3, kd + N, 3,
-                 fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")/Index(RC5:RC{},," + lowerAt +
-                        "))",
-                    3 * BO, 3 * BO, lastCol, lastCol));
-      putFormula(calc, kd + 1, 4, kd + N, 4,
+      // The partition coefficients (host/inclusion) of the two host-subtraction
+      // elements: the own host signal over the inclusion's signal. The
+      // corrected signal is the inclusion's share (1 - F) of the mixture, so
+      // it is divided by 1 - F to give the inclusion's own signal.
+      putFormula(calc, kd + 1, 2, kd + g.N, 2,
+                 fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
+                        upperAt + "))",
+                    3 * g.BO, 3 * g.BO, lastCol, lastCol));
+      putFormula(calc, kd + 1, 3, kd + g.N, 3,
+                 fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
+                        lowerAt + "))",
+                    3 * g.BO, 3 * g.BO, lastCol, lastCol));
+      putFormula(calc, kd + 1, 4, kd + g.N, 4,
                  fx("=IF(" + method + "=\"Kd(Fe/Mg)\",RC2/RC3,INDEX(RC5:RC{},," + upperAt + ")/IF(" + host +
                         "=\"\",INDEX(R[{}]C5:R[{}]C{},," + upperAt + "),INDEX(R{}C5:R{}C{},," + upperAt + ")))",
-                    lastCol, -3 * BO, -3 * BO, lastCol, kd, kd, lastCol));
+                    lastCol, -3 * g.BO, -3 * g.BO, lastCol, kd, kd, lastCol));
     }
   }
 
@@ -306,8 +304,9 @@ void CorrectTimeDrift() {
   // Drift-only runs: "Report" mirrors the corrected block.
   if (mainWindowOptions().TimeDrifCorr) {
     Sheet& report = *rs.ExcelBook->sheet("Report");
-    putFormula(report, 1, 1, BO, lastCol,
-               fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", corrOff, corrOff));
+    putFormula(
+        report, 1, 1, g.BO, lastCol,
+        fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
   }
 }
 

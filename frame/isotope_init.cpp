@@ -1,11 +1,15 @@
 #include "frame/isotope_init.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/failure.h"
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/text_file.h"
@@ -87,104 +91,127 @@ void IstopeRatioInit(CalcTypeWindow& w) {
   ignoreFailure([&] { w.saveProDataType(); });
 }
 
+namespace {
+
+// The constants of one calculation type. The ratio counts, FFNum, the axis
+// scale, the scroll threshold, the band factor and the plot factors are set
+// for every type (to these defaults unless given); a member with no value
+// here keeps the value it has.
+struct TypeConstants {
+  std::string_view type;
+  int pb = 0, hfNd = 0, li = 0, sr = 0, spare = 0, os = 0;  // ratio columns of each system
+  int ff = 0;
+  Long countAxisScale = -4132;
+  int scrollThreshold = 10;
+  int intBandFactor = 1;
+  double plotLow = 0.9, plotHigh = 1.1;
+  std::optional<int> plotRatioNum = {}, isoStdMark = {}, isobarNum = {};
+  std::optional<double> uncertaintyScale = {};
+  // Elements 1, 2, ... of InterfElement, IsobarIsotope and RatioName.
+  std::vector<std::string_view> interfering = {}, isobars = {}, ratios = {};
+};
+
+const std::vector<TypeConstants>& typeConstants() {
+  static const std::vector<TypeConstants> table = {
+      {.type = "LaserElementContent", .intBandFactor = 2, .isoStdMark = 2},
+      {.type = "LaserIsotopeAge",
+       .pb = 5,
+       .countAxisScale = -4133,
+       .scrollThreshold = 30,
+       .intBandFactor = 2,
+       .plotRatioNum = 5,
+       .isoStdMark = 1},
+      {.type = "LiIsoRatio",
+       .li = 1,
+       .plotLow = 0.95,
+       .plotHigh = 1.05,
+       .plotRatioNum = 1,
+       .isoStdMark = 1,
+       .isobarNum = 1,
+       .uncertaintyScale = 100,
+       .ratios = {"7Li/6Li"}},
+      {.type = "SrIsoRatio",
+       .sr = 3,
+       .ff = 2,
+       .plotLow = 0.995,
+       .plotHigh = 1.005,
+       .plotRatioNum = 1,
+       .isoStdMark = 0,
+       .isobarNum = 2,
+       .uncertaintyScale = 10000,
+       .interfering = {"Rb"},
+       .isobars = {"87Sr", "87Rb"},
+       .ratios = {"87Sr/86Sr"}},
+      {.type = "NdIsoRatio",
+       .hfNd = 3,
+       .ff = 2,
+       .plotLow = 0.995,
+       .plotHigh = 1.005,
+       .plotRatioNum = 1,
+       .isoStdMark = 0,
+       .isobarNum = 2,
+       .uncertaintyScale = 1000000,
+       .interfering = {"Sm"},
+       .isobars = {"144Nd", "144Sm"},
+       .ratios = {"143Nd/144Nd"}},
+      {.type = "HfIsoRatio",
+       .hfNd = 3,
+       .ff = 2,
+       .plotLow = 0.995,
+       .plotHigh = 1.005,
+       .plotRatioNum = 1,
+       .isoStdMark = 0,
+       .isobarNum = 3,
+       .uncertaintyScale = 1000000,
+       .interfering = {"Yb", "Lu"},
+       .isobars = {"176Hf", "176Yb", "176Lu"},
+       .ratios = {"176Hf/177Hf", "176Yb/177Hf", "176Lu/177Hf"}},
+      {.type = "OsIsoRatio",
+       .os = 2,
+       .ff = 2,
+       .plotLow = 0.99,
+       .plotHigh = 1.05,
+       .plotRatioNum = 1,
+       .isoStdMark = 0,
+       .isobarNum = 2,
+       .uncertaintyScale = 1000,
+       .interfering = {"Re"},
+       .isobars = {"187Os", "187Re"},
+       .ratios = {"187Os/188Os"}},
+      {.type = "PbIsoRatio", .pb = 5, .ff = 1, .plotRatioNum = 5, .isobarNum = 2, .ratios = {"207Pb/206Pb"}},
+  };
+  return table;
+}
+
+}  // namespace
+
 void IstopeRatioParameterInit() {
   RunState& rs = run();
-  rs.PbRatioNum = 0;
-  rs.HfNdRatioNum = 0;
-  rs.LiRatioNum = 0;
-  rs.SrRatioNum = 0;
-  rs.SpareRatioNum = 0;
-  rs.OsRatioNum = 0;
-  rs.CountAxisScale = -4132;
-  rs.FFNum = 0;
-  rs.ScrollThreshold = 10;
-  rs.IntBandFactor = 1;
-  rs.PlotHighFactor = 1.1;
-  rs.PlotLowFactor = 0.9;
+  static const TypeConstants kOtherType{};
+  const TypeConstants* c = &kOtherType;
+  for (const TypeConstants& t : typeConstants())
+    if (t.type == rs.ProDataType) c = &t;
 
-  const std::string& t = rs.ProDataType;
-  auto plot = [&](double low, double high) {
-    rs.PlotLowFactor = low;
-    rs.PlotHighFactor = high;
-  };
-  if (t == "LaserElementContent") {
-    rs.FFNum = 0;
-    rs.IntBandFactor = 2;
-    rs.IsoStdMark = 2;
-  } else if (t == "LaserIsotopeAge") {
-    rs.PbRatioNum = 5;
-    rs.PlotRatioNum = 5;
-    rs.CountAxisScale = -4133;
-    rs.ScrollThreshold = 30;
-    rs.IntBandFactor = 2;
-    rs.IsoStdMark = 1;
-  } else if (t == "LiIsoRatio") {
-    rs.LiRatioNum = 1;
-    rs.PlotRatioNum = 1;
-    plot(0.95, 1.05);
-    rs.IsoStdMark = 1;
-    rs.StandardUncertaintyScale = 100;
-    rs.IsobarNum = 1;
-    rs.RatioName[1] = Variant("7Li/6Li");
-  } else if (t == "SrIsoRatio") {
-    rs.SrRatioNum = 3;
-    rs.FFNum = 2;
-    rs.PlotRatioNum = 1;
-    plot(0.995, 1.005);
-    rs.IsoStdMark = 0;
-    rs.StandardUncertaintyScale = 10000;
-    rs.IsobarNum = 2;
-    rs.InterfElement[1] = "Rb";
-    rs.IsobarIsotope[1] = "87Sr";
-    rs.IsobarIsotope[2] = "87Rb";
-    rs.RatioName[1] = Variant("87Sr/86Sr");
-  } else if (t == "NdIsoRatio") {
-    rs.HfNdRatioNum = 3;
-    rs.FFNum = 2;
-    rs.PlotRatioNum = 1;
-    plot(0.995, 1.005);
-    rs.IsoStdMark = 0;
-    rs.StandardUncertaintyScale = 1000000;
-    rs.IsobarNum = 2;
-    rs.InterfElement[1] = "Sm";
-    rs.IsobarIsotope[1] = "144Nd";
-    rs.IsobarIsotope[2] = "144Sm";
-    rs.RatioName[1] = Variant("143Nd/144Nd");
-  } else if (t == "HfIsoRatio") {
-    rs.HfNdRatioNum = 3;
-    rs.FFNum = 2;
-    rs.PlotRatioNum = 1;
-    plot(0.995, 1.005);
-    rs.IsoStdMark = 0;
-    rs.StandardUncertaintyScale = 1000000;
-    rs.IsobarNum = 3;
-    rs.InterfElement[1] = "Yb";
-    rs.InterfElement[2] = "Lu";
-    rs.IsobarIsotope[1] = "176Hf";
-    rs.IsobarIsotope[2] = "176Yb";
-    rs.IsobarIsotope[3] = "176Lu";
-    rs.RatioName[1] = Variant("176Hf/177Hf");
-    rs.RatioName[2] = Variant("176Yb/177Hf");
-    rs.RatioName[3] = Variant("176Lu/177Hf");
-  } else if (t == "OsIsoRatio") {
-    rs.OsRatioNum = 2;
-    rs.FFNum = 2;
-    rs.PlotRatioNum = 1;
-    plot(0.99, 1.05);
-    rs.IsoStdMark = 0;
-    rs.StandardUncertaintyScale = 1000;
-    rs.IsobarNum = 2;
-    rs.InterfElement[1] = "Re";
-    rs.IsobarIsotope[1] = "187Os";
-    rs.IsobarIsotope[2] = "187Re";
-    rs.RatioName[1] = Variant("187Os/188Os");
-  } else if (t == "PbIsoRatio") {
-    rs.PbRatioNum = 5;
-    rs.FFNum = 1;
-    rs.PlotRatioNum = 5;
-    rs.IsobarNum = 2;
-    rs.RatioName[1] = Variant("207Pb/206Pb");
-  }
+  rs.PbRatioNum = c->pb;
+  rs.HfNdRatioNum = c->hfNd;
+  rs.LiRatioNum = c->li;
+  rs.SrRatioNum = c->sr;
+  rs.SpareRatioNum = c->spare;
+  rs.OsRatioNum = c->os;
+  rs.FFNum = c->ff;
+  rs.CountAxisScale = c->countAxisScale;
+  rs.ScrollThreshold = static_cast<Integer>(c->scrollThreshold);
+  rs.IntBandFactor = static_cast<Integer>(c->intBandFactor);
+  rs.PlotLowFactor = c->plotLow;
+  rs.PlotHighFactor = c->plotHigh;
+  if (c->plotRatioNum) rs.PlotRatioNum = *c->plotRatioNum;
+  if (c->isoStdMark) rs.IsoStdMark = *c->isoStdMark;
+  if (c->isobarNum) rs.IsobarNum = static_cast<Integer>(*c->isobarNum);
+  if (c->uncertaintyScale) rs.StandardUncertaintyScale = *c->uncertaintyScale;
+  for (std::size_t i = 0; i < c->interfering.size(); ++i) rs.InterfElement[i + 1] = std::string(c->interfering[i]);
+  for (std::size_t i = 0; i < c->isobars.size(); ++i) rs.IsobarIsotope[i + 1] = std::string(c->isobars[i]);
+  for (std::size_t i = 0; i < c->ratios.size(); ++i) rs.RatioName[i + 1] = Variant(c->ratios[i]);
+
   rs.RatioNum = variantNumber(rs.PbRatioNum) + variantNumber(rs.HfNdRatioNum) +
                 variantNumber(rs.LiRatioNum) + variantNumber(rs.SrRatioNum) +
                 variantNumber(rs.SpareRatioNum) + variantNumber(rs.OsRatioNum);
@@ -208,18 +235,32 @@ std::string formatFixed(double v, int decimals) {
 void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarget>& entries,
                           int decimals) {
   RunState& rs = run();
-  const std::vector<std::string> lines = readTextLines(commonParameterFile(fileName));
+  const std::filesystem::path file = commonParameterFile(fileName);
+  if (!std::filesystem::exists(file)) throw ParameterFileError(file, 0, "is missing");
+  std::vector<std::string> lines;
+  try {
+    lines = readTextLines(file);
+  } catch (const std::exception&) {
+    throw ParameterFileError(file, 0, "cannot be read");
+  }
+  // Entry k: its ratio's name (line 3k - 2), the source (3k - 1), the value (3k).
   std::size_t next = 0;
-  auto readLine = [&]() -> const std::string& {
+  auto readLine = [&](const std::string& what) -> const std::string& {
     if (next >= lines.size())
-      throw std::runtime_error(std::string(fileName) + ": input past end of file");
+      throw ParameterFileError(file, static_cast<int>(next + 1),
+                               "is missing: the file ends after line " + std::to_string(lines.size()) +
+                                   ", and line " + std::to_string(next + 1) + " should hold " + what);
     return lines[next++];
   };
   for (std::size_t k = 1; k <= entries.size(); ++k) {
     const EntryTarget& e = entries[k - 1];
-    rs.InterfCorrText(k, 1) = readLine();
-    rs.InterfCorrText(k, 2) = readLine();
-    double value = leadingNumber(readLine());
+    rs.InterfCorrText(k, 1) = readLine("the name of ratio " + std::to_string(k));
+    const std::string name = rs.InterfCorrText(k, 1);
+    rs.InterfCorrText(k, 2) = readLine("the source of " + name);
+    const std::string& valueLine = readLine("the value of " + name);
+    if (const std::string problem = leadingNumberProblem(valueLine); !problem.empty())
+      throw ParameterFileError(file, static_cast<int>(next), problem + ": it should hold the value of " + name);
+    double value = leadingNumber(valueLine);
     if (e.singleMember != nullptr) {
       *e.singleMember = static_cast<Single>(value);
       value = static_cast<double>(*e.singleMember);

@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "common/main_window_options.h"
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -81,23 +82,22 @@ void CreateWorkbook() {
     instanceSlot() = std::make_unique<sheet::Application>();
     rs.ExcelApp = instanceSlot().get();
   });
+  // The display settings are a record for the front end: setting them cannot fail.
   view = SpreadsheetView{};
-  ignoreFailure([&] { view.statusBar = false; });
-  ignoreFailure([&] { view.formulaBar = false; });
-  ignoreFailure([&] { view.visible = false; });
-  ignoreFailure([&] { view.screenUpdating = false; });
-  ignoreFailure([&] { view.fullScreen = true; });
-  ignoreFailure([&] { view.startupDialog = false; });
-  ignoreFailure([&] { view.windowState = -4137; });
-  ignoreFailure([&] { view.referenceStyle = 1; });
-  ignoreFailure([&] { view.fullScreenBarVisible = false; });
-  ignoreFailure([&] { view.chartBarVisible = false; });
-  ignoreFailure([&] { view.alerts = false; });
-  ignoreFailure([&] {
-    view.standardFont = "Times New Roman";
-    view.standardFontSize = 9;
-  });
-  ignoreFailure([&] { view.sheetsInNewWorkbook = sheetCount; });
+  view.statusBar = false;
+  view.formulaBar = false;
+  view.visible = false;
+  view.screenUpdating = false;
+  view.fullScreen = true;
+  view.startupDialog = false;
+  view.windowState = -4137;
+  view.referenceStyle = 1;
+  view.fullScreenBarVisible = false;
+  view.chartBarVisible = false;
+  view.alerts = false;
+  view.standardFont = "Times New Roman";
+  view.standardFontSize = 9;
+  view.sheetsInNewWorkbook = sheetCount;
   ignoreFailure([&] { rs.ExcelApp->setCalculation(sheet::CalcMode::Automatic); });
 
   ignoreFailure([&] {
@@ -149,7 +149,11 @@ void InitInformationSheet() {
     sheet::TextQuerySettings importSettings;  // tab and comma, trailing minus numbers
     importSettings.tab = true;
     importSettings.comma = true;
-    sheet::TextQueryImport(info, "A1", commonParameterFile("InformationSheet.csv").string(), importSettings);
+    // The template is checked first: a missing, empty, garbled or cut one
+    // stops the run naming it (below).
+    const std::filesystem::path infoTemplate = commonParameterFile("InformationSheet.csv");
+    (void)readParameterTable(infoTemplate);
+    sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
 
     // The shared cells through the cell map (frame/cell_map.h); the captions
     // and the starting values that only this sheet reads by their address.
@@ -270,12 +274,17 @@ void InitInformationSheet() {
         info.decor().setComment(50, 8, hiddenComment("IS or AYFC for Fluid inclusion"));
         info.decor().setComment(80, 8, shownComment("Matrix used for all inclusions", 40, 0));
         put(CellId::FixedInterval, Variant());
-        putAt("Z99", Variant("ISInclusion"));
-        putAt("AB99", Variant("SubMatrixEleRatio"));
-        putAt("X100", Variant("IN Normalized to:"));
-        putAt("Y100", Variant("Fe2+/TFe(IN)"));
-        info.decor().setComment(100, 26, shownComment("Internal standard for Inclusion (ppm)", 40, -40));
-        putAt("AA100", Variant("Host/(Host + Inclusion)"));
+        // The inclusion window's columns of the analysis rows; the host
+        // proportion and the targets have their own, beside the active-analysis
+        // marker and value (AA, AB) of every laser run.
+        namespace ic = inclusion_columns;
+        info.setValue(ic::kLabelRow, ic::kGivenValue, Variant("ISInclusion"));
+        info.setValue(ic::kLabelRow, ic::kTargetRecord, Variant("SubMatrixEleRatio"));
+        info.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant("IN Normalized to:"));
+        info.setValue(ic::kHeaderRow, ic::kFeRatio, Variant("Fe2+/TFe(IN)"));
+        info.decor().setComment(ic::kHeaderRow, ic::kGivenValue,
+                                shownComment("Internal standard for Inclusion (ppm)", 40, -40));
+        info.setValue(ic::kHeaderRow, ic::kHostProportion, Variant("Host/(Host + Inclusion)"));
       }
 
       if (rs.ProDataType == "SrIsoRatio") {
@@ -295,6 +304,10 @@ void InitInformationSheet() {
       if (rs.SinglePulseMode == 1) put(CellId::IsotopeSystem, Variant("SPData"));
     }
     info.setScrollArea("A99:BB600");
+  } catch (const ParameterFileError& e) {
+    // A parameter file of the frame (the template, an interference file) that
+    // cannot be used: the run stops here, before anything is computed.
+    StopRunForParameterFile(e);
   } catch (const std::exception&) {
     showMessage("Error was found in Initialization!", MsgStyle::OKWarning, rs.MsgTitle);
   }

@@ -11,8 +11,10 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
+#include "import/standards.h"
 #include "results/hf_isotopes.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
@@ -35,20 +37,104 @@ using results::i32;
 
 namespace {
 
-// A question whose No quits the spreadsheet instance and ends the program.
-bool askOrEnd(const std::string& question) {
-  if (showMessage(question, MsgStyle::YesNoQuestion, run().MsgTitle) == kAnswerYes) return true;
-  frame::QuitSpreadsheet();
-  endRun();
+bool askYes(const std::string& question) {
+  return showMessage(question, MsgStyle::YesNoQuestion, run().MsgTitle) == kAnswerYes;
 }
 
-// One used analysis of the material in the isotope QC list.
+// One used analysis of the material in the isotope QC list, with the block-0
+// row of the first analysis of its group (a run of consecutive used analyses,
+// whose list rows all hold the group's mean).
 struct ListEntry {
   long long analysis = 0;
   long long row = 0;
+  long long group = 0;
 };
 
+// What the question about a missing material decided: found (possibly the
+// run's first material), continue without one, declined, or no material to
+// take (already said).
+enum class MissingMaterial { Found, Continue, Stop, Unavailable };
+
+// The ratio columns of the last warning about missing reference values, so
+// that a recalibration against the same material does not repeat it.
+std::string& lastReferenceWarning() {
+  static std::string w;
+  return w;
+}
+
+// The material in force has no analysis in the run: the question whether to
+// use the run's first isotope reference material instead, or to continue
+// without one. The names are counted literally, as the standards bookkeeping
+// counts them. Stop: the analyst declined (the program stays open).
+MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
+  RunState& rs = run();
+  if (num(rs.QCIsotope(2)) != 0) return MissingMaterial::Found;
+  const std::string wanted = variantText(rs.QCIsotope(1));
+  const std::string first = variantText(rs.IsoStdTable(1, 1, 1));
+  if (first.empty()) {
+    return askYes("The selected standard (" + wanted +
+                  ") for isotopic ratio correction was not found! Would you like to continue?")
+               ? MissingMaterial::Continue
+               : MissingMaterial::Stop;
+  }
+  if (!askYes(wanted + " was not found! Would you like to use " + first +
+              " as external standard for isotopic ratio correction?"))
+    return MissingMaterial::Stop;
+  const int count = N >= 1 ? import::countLiteral(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
+  rs.QCIsotope(1) = Variant(first);
+  rs.QCIsotope(2) = Variant(static_cast<double>(count));
+  ignoreFailure([&] { info.setValue(33, 4, Variant(first)); });
+  ignoreFailure([&] { info.setValue(52, 4, Variant(first)); });
+  if (count > 0) return MissingMaterial::Found;
+  // The table names the material but the analysis list does not: asking again
+  // would ask the same question for ever.
+  showMessage(first + " has no analysis in the analysis list either: the isotope ratios are not calibrated "
+                      "against an isotope reference material and stay as measured.",
+              MsgStyle::OKWarning, rs.MsgTitle);
+  return MissingMaterial::Unavailable;
+}
+
+// The ratio columns (corrected against the certified values) whose reference
+// value the isotope reference table lacks for the material in force, named in
+// one message.
+void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long long R) {
+  RunState& rs = run();
+  std::vector<std::string> names;
+  for (long long k = 0; k < R; ++k) {
+    const auto col = i32(n + 5 + k);
+    if (calc.text(i32(D + 2), col) == "NoEs") continue;  // the standard's own measured ratio serves
+    const Variant ref = calc.value(i32(D + 3), col);
+    if (ref.isNumber() && ref.number() > 0) continue;
+    std::string label = calc.text(1, col);
+    if (label.empty()) label = "column " + std::to_string(n + 5 + k);
+    names.push_back(label);
+  }
+  const std::string material = variantText(rs.QCIsotope(1));
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : (i + 1 == names.size() ? " and " : ", ")) + names[i];
+  const std::string key = material + "|" + list;
+  if (names.empty() || key == lastReferenceWarning()) return;
+  lastReferenceWarning() = key;
+  const std::string file =
+      rs.IsotopeRatioFile.empty() ? std::string("the isotope reference file") : rs.IsotopeRatioFile + ".csv";
+  showMessage("The isotope reference table (" + file + ") has no reference value of " + material + " for " + list +
+                  ": " + (names.size() == 1 ? "this ratio cannot" : "these ratios cannot") + " be calibrated against " +
+                  material + " and " + (names.size() == 1 ? "its column stays" : "their columns stay") + " empty.",
+              MsgStyle::OKWarning, rs.MsgTitle);
+}
+
 }  // namespace
+
+std::string PreferredRatioUncertaintyFormula() {
+  const RunState& rs = run();
+  const frame::RunGeometry g = frame::runGeometry();
+  const long long L0 = g.calcDriftRow + 5 + num(rs.QCElement(2));
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
+            "MATCH(" +
+                ref(QCIsotopeName) + "&\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-{}]",
+            g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0, -g.D, -g.D, g.E);
+}
 
 void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   RunState& rs = run();
@@ -60,33 +146,41 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   Sheet& calc = *calcp;
   Sheet& info = *infop;
 
-  const long long N = num(rs.AnalysisNum);
-  const long long n = num(rs.IsotopeNum);
-  const long long R = num(rs.RatioNum);
-  const long long DC = num(rs.DataColNum);
-  const long long B = num(rs.BlockOffset);
-  const long long D = num(rs.CalcDriftRow);
-  const long long T = num(rs.CalcDriftCoefOffset);
-  const long long S = num(rs.CalcCorrectedOffset);
-  if (N <= 0 || R <= 0) return;
-  const long long ratio1 = n + 5, ratioN = DC + 4, unc1 = DC + 5, uncN = DC + R + 4;
-  const long long coef1 = T + 3, coefN = T + B - 2;
+  const frame::RunGeometry g = frame::runGeometry();
+  if (g.N <= 0 || g.E <= 0) return;
+  const std::int32_t ratio1 = g.n + 5, ratioN = g.D + 4, unc1 = g.D + 5, uncN = g.D + g.E + 4;
+  const std::int32_t coef1 = g.calcDriftCoefOffset + 3, coefN = g.calcDriftCoefOffset + g.BO - 2;
 
   // 1. The isotope QC list starts below the element QC list.
-  const long long L0 = D + 5 + num(rs.QCElement(2));
+  const long long L0 = g.calcDriftRow + 5 + num(rs.QCElement(2));
   long long L = L0;
+
+  // The material in force must have analyses in the run; declining the
+  // question keeps the calibration as it stands (a run's first calibration
+  // then passes the measured ratios through) and the program open.
+  const MissingMaterial missing = resolveMissingMaterial(info, g.N);
+  if (caller == 1) lastReferenceWarning().clear();
+  if ((missing == MissingMaterial::Stop || missing == MissingMaterial::Unavailable) && caller != 1) {
+    if (missing == MissingMaterial::Stop)
+      showMessage("The isotope ratios were not recalibrated.", MsgStyle::OKWarning, rs.MsgTitle);
+    return;
+  }
   rs.CalcQCListRow = Variant(static_cast<double>(L0));
+  // The number of analyses of the material in force, which a reopening reads back.
+  ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope(2)); });
 
   // 2. Old marks.
-  if (esp) ignoreFailure([&] { esp->clearContents(sheet::CellRect{11, i32(DC + 5), i32(N + 10), i32(DC + 6)}); });
+  if (esp) ignoreFailure([&] { esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6}); });
 
   // 3. Headings and default flags of the run's first call.
   if (caller == 1) {
-    ignoreFailure([&] { calc.setValue(i32(D + 3), 1, Variant("Isotopic ratios of external standard")); });
-    ignoreFailure([&] { calc.setValue(i32(D - 1), i32(DC + 5), Variant("Relative Uncertainty (1SE/Mea)")); });
+    ignoreFailure([&] { calc.setValue(g.calcDriftRow + 3, 1, Variant("Isotopic ratios of external standard")); });
+    ignoreFailure([&] { calc.setValue(g.calcDriftRow - 1, g.D + 5, Variant("Relative Uncertainty (1SE/Mea)")); });
     if (rs.ProDataType != "LaserIsotopeAge") {
-      ignoreFailure([&] { putValue(calc, D + 1, n + 5, D + 1, n + 2 * R + 4, Variant("NoQC")); });
-      ignoreFailure([&] { putValue(calc, D + 2, n + 5, D + 2, n + 2 * R + 4, Variant("NoEs")); });
+      ignoreFailure(
+          [&] { putValue(calc, g.calcDriftRow + 1, g.n + 5, g.calcDriftRow + 1, g.n + 2 * g.E + 4, Variant("NoQC")); });
+      ignoreFailure(
+          [&] { putValue(calc, g.calcDriftRow + 2, g.n + 5, g.calcDriftRow + 2, g.n + 2 * g.E + 4, Variant("NoEs")); });
     }
   }
 
@@ -95,30 +189,12 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   if (oldRows > 0)
     ignoreFailure([&] { calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols}); });
 
-  // 5. The material in force must have analyses in the run.
-  bool noMaterial = false;
-  while (num(rs.QCIsotope(2)) == 0) {
-    const std::string first = variantText(rs.IsoStdTable(1, 1, 1));
-    if (!first.empty()) {
-      askOrEnd(variantText(rs.QCIsotope(1)) + " was not found! Would you like to use " + first +
-               " as external standard for isotopic ratio correction?");
-      rs.QCIsotope(1) = Variant(first);
-      const Variant cnt = wf::countif(info.cells(101, 2, i32(100 + N), 2), Variant(first));
-      rs.QCIsotope(2) = cnt.isNumber() ? cnt : Variant(0.0);
-      ignoreFailure([&] { info.setValue(33, 4, Variant(first)); });
-      ignoreFailure([&] { info.setValue(52, 4, Variant(first)); });
-      if (num(rs.QCIsotope(2)) == 0) {
-        // The first material of the table has no analysis either: nothing to calibrate against.
-        noMaterial = true;
-        break;
-      }
-    } else {
-      askOrEnd("The selected standard (" + variantText(rs.QCIsotope(1)) +
-               ") for isotopic ratio correction was not found! Would you like to continue?");
-      noMaterial = true;
-      break;
-    }
-  }
+  // 5. Without a material the measured ratios pass unchanged.
+  bool noMaterial = missing != MissingMaterial::Found;
+  if (missing == MissingMaterial::Stop)
+    showMessage("The isotope ratios are not calibrated against an isotope reference material: they stay as "
+                "measured. Choose the standard in \"Isotope ratio setting\" of the signal selection window.",
+                MsgStyle::OKWarning, rs.MsgTitle);
 
   std::vector<ListEntry> used;
   if (noMaterial) {
@@ -127,22 +203,25 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     // ratios and their 1SE (an empty reference row would turn them into 0).
     ignoreFailure([&] { putValue(calc, coef1, ratio1, coefN, ratioN, Variant(1.0)); });
     ignoreFailure([&] { putValue(calc, coef1, unc1, coefN, uncN, Variant(0.0)); });
-    ignoreFailure([&] { putValue(calc, D + 3, ratio1, D + 3, ratioN, Variant(1.0)); });
-    ignoreFailure([&] { putValue(calc, D + 3, unc1, D + 3, uncN, Variant(0.0)); });
+    ignoreFailure([&] { putValue(calc, g.calcDriftRow + 3, ratio1, g.calcDriftRow + 3, ratioN, Variant(1.0)); });
+    ignoreFailure([&] { putValue(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, Variant(0.0)); });
   } else {
     // 6. Reference row: the certified ratio, or with "NoEs" the first used analysis' ratio;
     //    its uncertainty as a fraction of that ratio in both cases.
     ignoreFailure([&] {
-      putFormula(calc, D + 3, ratio1, D + 3, ratioN,
+      putFormula(calc, g.calcDriftRow + 3, ratio1, g.calcDriftRow + 3, ratioN,
                  fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-                    "MATCH(" + ref(QCIsotopeName) + "&\"_Ref\",R.V.!R120C3:R160C3,0)))",
-                    N + 3, L0, -n, -n));
+                    "MATCH(" +
+                        ref(QCIsotopeName) + "&\"_Ref\",R.V.!R120C3:R160C3,0)))",
+                    g.N + 3, L0, -g.n, -g.n));
     });
+    //    The analyst's choice of the uncertainty settings window (a value set on
+    //    its scroll bar) holds over a recalibration.
     ignoreFailure([&] {
-      putFormula(calc, D + 3, unc1, D + 3, uncN,
-                 fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-                    "MATCH(" + ref(QCIsotopeName) + "&\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-{}]",
-                    B + 4, R, 2 * B - 1, R, L0, -DC, -DC, R));
+      if (variantText(frame::readCell(*rs.ExcelBook, StdUncertaintySource)) == "SBAnal")
+        putFormula(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, "=" + ref(StdUncertaintyValue));
+      else
+        putFormula(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, PreferredRatioUncertaintyFormula());
     });
 
     // 7. The isotope QC list.
@@ -159,9 +238,9 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       const auto ss = static_cast<std::size_t>(s);
       const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1, 5)), static_cast<long long>(rs.IsoStdTable.upper1()));
       rs.IsoStdAnalysisIndex.resize(static_cast<std::size_t>(std::max(count, 1LL)), 5);
-      long long g = 0, p = 0;
+      long long groupStart = 0, p = 0;
       std::string u;
-      const std::string cr = "C[-" + std::to_string(R) + "]";
+      const std::string cr = "C[-" + std::to_string(g.E) + "]";
       for (long long j = 1; j <= count; ++j) {
         const auto jj = static_cast<std::size_t>(j);
         if (num(rs.IsoStdTable(ss, jj, 7)) == 0) continue;
@@ -174,33 +253,33 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
         });
         if (p != 0 && c - p == 1) {
-          u += fx("+R{}", c + B) + cr + "^2";
-          const std::string range = fx("R{}C:R{}C", g, c);
-          const std::string rangeU = fx("R{}", g) + cr + fx(":R{}", c) + cr;
+          u += fx("+R{}", c + g.BO) + cr + "^2";
+          const std::string range = fx("R{}C:R{}C", groupStart, c);
+          const std::string rangeU = fx("R{}", groupStart) + cr + fx(":R{}", c) + cr;
           ignoreFailure([&] {
-            putFormula(calc, L - (c - g), ratio1, L, ratioN,
+            putFormula(calc, L - (c - groupStart), ratio1, L, ratioN,
                        "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
           });
           ignoreFailure([&] {
-            putFormula(calc, L - (c - g), unc1, L, uncN,
-                       "=(SQRT(" + u + ")/" + std::to_string(c - g + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" + rangeU +
-                           ")-COUNTIF(" + rangeU + ",0)))");
+            putFormula(calc, L - (c - groupStart), unc1, L, uncN,
+                       "=(SQRT(" + u + ")/" + std::to_string(c - groupStart + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" +
+                           rangeU + ")-COUNTIF(" + rangeU + ",0)))");
           });
         } else {
-          u = fx("R{}", c + B) + cr + "^2";
+          u = fx("R{}", c + g.BO) + cr + "^2";
           ignoreFailure([&] { putFormula(calc, L, ratio1, L, ratioN, fx("=1/R{}C", c)); });
           ignoreFailure([&] { putFormula(calc, L, unc1, L, uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr); });
-          g = c;
+          groupStart = c;
         }
-        used.push_back({a, L});
+        used.push_back({a, L, groupStart});
         rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<Integer>(a);
         rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<Integer>(L);
 
         // Plausibility of the analysis against all analyses of the material.
         ignoreFailure([&] {
-          const Variant x = results::RelDeviationFromMean(calc.cells(4, 3, i32(N + 3), 3),
-                                                           calc.cells(4, i32(n + 7), i32(N + 3), i32(n + 7)),
-                                                           calc.value(i32(c), i32(n + 7)), rs.QCIsotope(1));
+          const Variant x =
+              results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, g.n + 7, g.N + 3, g.n + 7),
+                                            calc.value(i32(c), g.n + 7), rs.QCIsotope(1));
           if (x.isNumber() && x.number() > 10) {
             info.setValue(i32(100 + a), 13, Variant("Maybe wrong!"));
             showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj, 3)) + "(" +
@@ -210,8 +289,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           }
         });
         if (esp) {
-          ignoreFailure([&] { esp->setValue(i32(a + 10), i32(DC + 5), mark); });
-          ignoreFailure([&] { esp->setValue(i32(a + 10), i32(DC + 6), Variant(1.0)); });
+          ignoreFailure([&] { esp->setValue(i32(a + 10), g.D + 5, mark); });
+          ignoreFailure([&] { esp->setValue(i32(a + 10), g.D + 6, Variant(1.0)); });
         }
         L += 1;
         p = c;
@@ -222,10 +301,10 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       const long long K = static_cast<long long>(used.size());
       if (K == 0) {
         // No analysis of the material takes part: there is nothing to correct against.
-        ignoreFailure([&] { putValue(calc, coef1, ratio1, coefN, n + 2 * R + 4, Variant(sheet::ErrorCode::NA)); });
+        ignoreFailure([&] { putValue(calc, coef1, ratio1, coefN, g.n + 2 * g.E + 4, Variant(sheet::ErrorCode::NA)); });
       } else if (num(rs.QCIsotope(2)) <= 1 || K <= 1) {
         // 8. One analysis: every analysis takes its reciprocal ratio.
-        ignoreFailure([&] { putFormula(calc, coef1, ratio1, coefN, n + 2 * R + 4, fx("=R{}C", used[0].row)); });
+        ignoreFailure([&] { putFormula(calc, coef1, ratio1, coefN, g.n + 2 * g.E + 4, fx("=R{}C", used[0].row)); });
       } else {
         // 9. Bracketing: the line through the two used analyses around each analysis,
         //    continued through the last two after the last one.
@@ -239,11 +318,19 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
                           e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
           });
           ignoreFailure([&] { calc.setValue(i32(r), 4, Variant(weight)); });
-          ignoreFailure([&] {
-            putFormula(calc, r, unc1, r, uncN,
-                       fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, R, e1.row,
-                          e2.row, R, e2.row, R));
-          });
+          // Two list rows of one group hold one and the same mean: the line
+          // through them is flat and its uncertainty is the group's own,
+          // whatever the weight. Weighting them as two independent values
+          // would count the group twice and, outside the bracket, multiply its
+          // uncertainty by the distance to the group.
+          if (e1.group == e2.group)
+            ignoreFailure([&] { putFormula(calc, r, unc1, r, uncN, fx("=R{}C", e1.row)); });
+          else
+            ignoreFailure([&] {
+              putFormula(calc, r, unc1, r, uncN,
+                         fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, g.E,
+                            e1.row, e2.row, g.E, e2.row, g.E));
+            });
         };
         long long r0 = coef1;
         for (long long k = 1; k <= K; ++k) {
@@ -274,13 +361,16 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 10. Corrected rows: measured ratio x reference x coefficient, unless both flags stand.
   ignoreFailure([&] {
-    putFormula(calc, S + 3, ratio1, S + B - 2, ratioN,
-               fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", D + 1, D + 2, S - 1, S - 1, D + 3, B));
+    putFormula(calc, g.calcCorrectedOffset + 3, ratio1, g.calcCorrectedOffset + g.BO - 2, ratioN,
+               fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcDriftRow + 1, g.calcDriftRow + 2,
+                  g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1, g.calcDriftRow + 3, g.BO));
   });
   ignoreFailure([&] {
-    putFormula(calc, S + 3, unc1, S + B - 2, uncN,
-               fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
-                  D + 1, D + 2, S - B - 1, R, R, S - B - 1, R, 1 - S, R, D + 3, B));
+    putFormula(
+        calc, g.calcCorrectedOffset + 3, unc1, g.calcCorrectedOffset + g.BO - 2, uncN,
+        fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
+           g.calcDriftRow + 1, g.calcDriftRow + 2, g.calcCorrectedOffset - g.BO - 1, g.E, g.E,
+           g.calcCorrectedOffset - g.BO - 1, g.E, 1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
   });
 
   // 11. Interference ratio of Sr and Os runs.
@@ -291,6 +381,9 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     ignoreFailure([&] { info.setValue(33, 3, Variant(static_cast<double>(rs.IsoStdIndex - 1))); });
     ignoreFailure([&] { info.setValue(33, 4, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1)); });
   }
+
+  // The reference row now reads the material in force.
+  if (!noMaterial) ignoreFailure([&] { reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E); });
 }
 
 namespace {
@@ -322,16 +415,17 @@ void IsotopicFractionFactorExtCal(int first, int last) {
   RunState& rs = run();
   Sheet* calcp = results::runSheet("Calculation");
   if (calcp == nullptr) return;
-  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum), E = num(rs.RatioNum), F = num(rs.FFNum);
+  const frame::RunGeometry g = frame::runGeometry();
+  const long long F = num(rs.FFNum);
   for (int i = first; i <= last; ++i) {
-    const long long source = n + 2 * E + 5 + i, target = 4 * n + E + F + 6 + i;
+    const long long source = g.n + 2 * g.E + 5 + i, target = 4 * g.n + g.E + F + 6 + i;
     if (rs.STDFFFitMode == 3) {
       ignoreFailure([&] {
         if (rs.IsoStdIndex < 1 || rs.IsoStdIndex > 15) return;
-        averageOfStandard(*calcp, N, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1), source, target);
+        averageOfStandard(*calcp, g.N, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1), source, target);
       });
     } else {
-      linearFitOfStandard(*calcp, N, source, target);
+      linearFitOfStandard(*calcp, g.N, source, target);
     }
   }
 }
@@ -342,16 +436,17 @@ void CalculateRbReRatioBySTD() {
   Sheet* calcp = rs.ExcelBook->sheet("Calculation");
   Sheet* infop = rs.ExcelBook->sheet("Information");
   if (calcp == nullptr || infop == nullptr) return;
-  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum), E = num(rs.RatioNum), F = num(rs.FFNum);
+  const frame::RunGeometry g = frame::runGeometry();
+  const long long F = num(rs.FFNum);
   const bool named = rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15;
   const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1) : Variant();
   if (named) ignoreFailure([&] { infop->setValue(52, 4, name); });
   const Variant k52 = infop->value(52, 11);
-  const long long source = n + 2 * E + 7, target = 4 * n + E + F + 1;
+  const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
   if (k52.isNumber() && k52.number() == 3) {
-    if (named) ignoreFailure([&] { averageOfStandard(*calcp, N, name, source, target); });
+    if (named) ignoreFailure([&] { averageOfStandard(*calcp, g.N, name, source, target); });
   } else if (k52.isNumber() && k52.number() == 2) {
-    linearFitOfStandard(*calcp, N, source, target);
+    linearFitOfStandard(*calcp, g.N, source, target);
   }
 }
 

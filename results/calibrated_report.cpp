@@ -5,6 +5,7 @@
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
@@ -38,63 +39,59 @@ void redRule(Sheet& s, long long r1, long long c, long long r2) {
 
 void solutionLayout(Sheet& report, Sheet& calc) {
   RunState& rs = run();
-  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum);
-  const long long first = num(rs.CalcFirstRow);
-  const long long slope = num(rs.CaliSlopeRow), intercept = num(rs.CaliInterceptRow);
+  const frame::RunGeometry g = frame::runGeometry();
   // Without element standards there is no calibration line: the sheet keeps the
   // drift-corrected values that the calibration step mirrored into it.
   if (num(rs.EleStdAnalysisNum) == 0 && num(rs.EleStdNum) == 0) return;
 
-  sheet::copy(calc.cells(4, 1, i32(N + 3), 3), report.cell(4, 1));
-  sheet::copy(calc.cells(1, 5, 2, i32(n + 4)), report.cell(1, 5));
-  putFormula(report, 3, 5, 3, n + 4, "=if(Calibration!R26C=\"\",\"\",Calibration!R26C)");
+  sheet::copy(calc.cells(4, 1, g.N + 3, 3), report.cell(4, 1));
+  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(1, 5));
+  putFormula(report, 3, 5, 3, g.n + 4, "=if(Calibration!R26C=\"\",\"\",Calibration!R26C)");
   // An empty corrected value stays empty (no text times a number).
-  putFormula(report, 4, 5, N + 3, n + 4,
+  putFormula(report, 4, 5, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
                 "IF(Calculation!R3C=\"Counts\",RC4,1))",
-                first - 4, first - 4, slope, intercept));
+                g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
   report.setValue(1, 1, Variant("Number"));
   report.setValue(1, 2, Variant("Sample Name"));
   report.setValue(1, 3, Variant("Analysis No."));
   report.setValue(1, 4, Variant("Dilution Factor"));
   report.setValue(3, 2, Variant("Comments"));
-  putFormula(report, 4, 4, N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
-  redRule(report, 4, 4, N + 3);
+  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
+  redRule(report, 4, 4, g.N + 3);
 }
 
 void isotopeRatioLayout(Sheet& report) {
   RunState& rs = run();
-  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum);
-  const long long BO = num(rs.BlockOffset);
-  const long long corr = num(rs.CalcCorrectedOffset);
-  const long long R = num(rs.RatioNum);
-  const long long dataCols = num(rs.DataColNum);
-  const long long SVR = num(rs.SummaryValueRow);
-  const long long lastRow = BO - 2;
+  const frame::RunGeometry g = frame::runGeometry();
+  const std::int32_t lastRow = g.BO - 2;
   const std::string type = rs.ProDataType;
 
-  putFormula(report, 1, 1, lastRow, 3, fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", corr, corr));
+  putFormula(report, 1, 1, lastRow, 3,
+             fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
   putFormula(report, 3, 4, lastRow, 4,
              "=IF(Information!R[98]C13=\"\",\"\",Information!R[98]C13)&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
              "\"ExtCalStd\",IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"QCS\",\"QCStd\",\"\"))");
-  for (long long k = 1; k <= R; ++k) {
+  for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
     const long long valueCol = 3 + 2 * k, uncCol = 4 + 2 * k;
     putFormula(report, 1, valueCol, 2, valueCol,
-               fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", corr, n + c, corr, n + c));
+               fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.n + c,
+                  g.calcCorrectedOffset, g.n + c));
     putFormula(report, 3, valueCol, lastRow, valueCol,
-               fx("=IF(Calculation!R[{}]C{}=0,\"\",Calculation!R[{}]C{})", corr, n + c, corr, n + c));
+               fx("=IF(Calculation!R[{}]C{}=0,\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.n + c,
+                  g.calcCorrectedOffset, g.n + c));
     putFormula(report, 3, uncCol, lastRow, uncCol,
-               fx("=IF(iserror(Calculation!R[{}]C{})=true,\"\",Calculation!R[{}]C{})", corr, dataCols + c, corr,
-                  dataCols + c));
+               fx("=IF(iserror(Calculation!R[{}]C{})=true,\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.D + c,
+                  g.calcCorrectedOffset, g.D + c));
     report.setFormula(1, i32(uncCol), "=" + ref(SigmaLevel) + " & \"σ\"");
   }
   if (type != "PbIsoRatio") {
-    const long long refCol = 2 * R + 5;
-    report.setValue(1, i32(refCol), rs.RatioName(1));
-    report.setValue(1, i32(refCol + 1), Variant("1σ"));
-    report.setValue(2, i32(refCol), Variant("Ref"));
-    report.setValue(2, i32(refCol + 1), Variant("Ref"));
+    const std::int32_t refCol = 2 * g.E + 5;
+    report.setValue(1, refCol, rs.RatioName(1));
+    report.setValue(1, refCol + 1, Variant("1σ"));
+    report.setValue(2, refCol, Variant("Ref"));
+    report.setValue(2, refCol + 1, Variant("Ref"));
     const auto refFormula = [](const char* suffix) {
       return std::string("=if(iserror(Match(RC3 & \"") + suffix +
              "\",R.V.!R120C3:R160C3,0))=false,Index(R.V.!R120C5:R160C5,Match(RC3 & \"" + suffix +
@@ -103,16 +100,16 @@ void isotopeRatioLayout(Sheet& report) {
     putFormula(report, 3, refCol, lastRow, refCol, refFormula("_Ref"));
     putFormula(report, 3, refCol + 1, lastRow, refCol + 1, refFormula("_1s"));
     const std::string scale = variantText(rs.StandardUncertaintyScale);
-    report.setValue(1, i32(refCol + 2), Variant("RE"));
-    report.setValue(2, i32(refCol + 2), Variant("(1/" + scale + ")"));
+    report.setValue(1, refCol + 2, Variant("RE"));
+    report.setValue(2, refCol + 2, Variant("(1/" + scale + ")"));
     putFormula(report, 3, refCol + 2, lastRow, refCol + 2,
                fx("=if(RC{}<>\"\",", refCol) + scale + fx("*(RC5-RC{})/RC{},\"\")", refCol, refCol));
   }
   for (long long i = 1; i <= rs.IsobarNum; ++i) {
-    const long long col = 2 * R + 7 + i;
+    const long long col = 2 * g.E + 7 + i;
     const long long mon = num(rs.IsoMonitorCol(static_cast<std::size_t>(i)));
-    report.setFormula(1, i32(col), fx("=ElementSummary!R[{}]C{}", SVR - 4, mon));
-    putFormula(report, 2, col, N + 2, col, fx("=ElementSummary!R[{}]C{}", SVR - 3, mon));
+    report.setFormula(1, i32(col), fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 4, mon));
+    putFormula(report, 2, col, g.N + 2, col, fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon));
   }
   if (type == "LiIsoRatio") {
     report.setValue(1, 15, Variant("δ7LiLSVEC(‰)"));
@@ -120,22 +117,23 @@ void isotopeRatioLayout(Sheet& report) {
       sheet::CellFormat& f = report.decor().formatAt(1, 15);
       f.runs = {sheet::CharRun{1, 1, sheet::Script::Superscript}, sheet::CharRun{4, 5, sheet::Script::Subscript}};
     }
-    putFormula(report, 3, 15, N + 2, 15, "=1000*(RC5-12.17)/12.17");
+    putFormula(report, 3, 15, g.N + 2, 15, "=1000*(RC5-12.17)/12.17");
     report.setFormula(1, 16, "=" + ref(SigmaLevel) + " & \"σ\"");
-    putFormula(report, 3, 16, N + 2, 16, "=1000/12.17*RC6");
+    putFormula(report, 3, 16, g.N + 2, 16, "=1000/12.17*RC6");
     report.setValue(1, 11, Variant("Background"));
     report.setValue(2, 11, Variant("6Li"));
     report.setValue(2, 12, Variant("7Li"));
     report.setValue(1, 13, Variant("Raw Signal"));
     report.setValue(2, 13, Variant("6Li"));
     report.setValue(2, 14, Variant("7Li"));
-    putFormula(report, 3, 11, N + 2, 12, fx("=Calculation!R[{}]C[-6]", 2 * BO + 1));
-    putFormula(report, 3, 13, N + 2, 14, "=Calculation!R[1]C[-8]+RC[-2]");
+    putFormula(report, 3, 11, g.N + 2, 12, fx("=Calculation!R[{}]C[-6]", 2 * g.BO + 1));
+    putFormula(report, 3, 13, g.N + 2, 14, "=Calculation!R[1]C[-8]+RC[-2]");
   } else if (type == "SrIsoRatio") {
-    for (long long j = 1; j <= n; ++j)
-      putFormula(report, 1, 16 + j, N + 2, 16 + j,
-                 fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", corr, j + 4, corr, j + 4));
-    putFormula(report, 1, 17, 1, 16 + n, "=Calculation!R1C[-12] & Calculation!R2C[-12]");
+    for (long long j = 1; j <= g.n; ++j)
+      putFormula(report, 1, 16 + j, g.N + 2, 16 + j,
+                 fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, j + 4,
+                    g.calcCorrectedOffset, j + 4));
+    putFormula(report, 1, 17, 1, 16 + g.n, "=Calculation!R1C[-12] & Calculation!R2C[-12]");
   } else if (type == "HfIsoRatio") {
     if (hfIsotopeColumnsHook()) hfIsotopeColumnsHook()(report);
   }
@@ -143,23 +141,21 @@ void isotopeRatioLayout(Sheet& report) {
 
 void summaryMirrorLayout(Sheet& report) {
   RunState& rs = run();
-  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum);
-  const long long BO = num(rs.BlockOffset);
-  const long long SVR = num(rs.SummaryValueRow);
-  const long long dataCols = num(rs.DataColNum);
+  const frame::RunGeometry g = frame::runGeometry();
   const bool ages = rs.ProDataType == "LaserIsotopeAge";
   const bool inclusion = variantText(rs.SampleType) == "Inclusion";
   const long long K = inclusion && !ages ? 5 : 3;
-  const long long L = ages ? dataCols + num(rs.PbRatioNum) + 7 : (inclusion ? n + 4 : n + 6);
+  const long long L = ages ? g.D + num(rs.PbRatioNum) + 7 : (inclusion ? g.n + 4 : g.n + 6);
   const long long stdNum = num(rs.EleStdNum);
-  const long long bottom = K * BO;
+  const long long bottom = K * g.BO;
 
   report.range("A1:C" + std::to_string(bottom) + ",E2:" + columnLetters(L) + std::to_string(bottom))
-      .setFormula(fx("=IF(ElementSummary!R[{}]C=\"\",\"\",ElementSummary!R[{}]C)", SVR - 5, SVR - 5));
-  putFormula(report, 5, 4, N + 4, 4,
+      .setFormula(fx("=IF(ElementSummary!R[{}]C=\"\",\"\",ElementSummary!R[{}]C)", g.summaryValueRow - 5,
+                     g.summaryValueRow - 5));
+  putFormula(report, 5, 4, g.N + 4, 4,
              "=IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\","
              "Information!R[96]C11)");
-  report.range(fx("C1:C2,C{},C{}", N + 6, 2 * N + 10)).clearContents();
+  report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
 
   Sheet& info = *rs.ExcelBook->sheet("Information");
   for (long long i = 1; i <= stdNum - 1; ++i) {
@@ -167,11 +163,11 @@ void summaryMirrorLayout(Sheet& report) {
     report.setValue(i32(bottom + 1 + i), 3, Variant(info.text(27, i32(4 + i))));
   }
   if (stdNum - 1 > 0) {
-    putFormula(report, bottom + 2, 5, bottom + stdNum, dataCols + 4,
+    putFormula(report, bottom + 2, 5, bottom + stdNum, g.D + 4,
                "=INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))*IF(ElementSummary!R8C=\"Trace\",1,"
                "ElementSummary!R9C/10000)");
     report.decor().applyFormat(
-        sheet::CellRect{i32(bottom + 2), 1, i32(bottom + stdNum), i32(std::max(L, dataCols + 4))},
+        sheet::CellRect{i32(bottom + 2), 1, i32(bottom + stdNum), i32(std::max<long long>(L, g.D + 4))},
         [](sheet::CellFormat& f) {
           f.font.color = 3;
           f.font.bold = true;

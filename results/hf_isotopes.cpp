@@ -4,6 +4,7 @@
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "results/calibrated_report.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
@@ -39,20 +40,18 @@ long long hfLinkColumn() {
 
 void AddHfIsotopeColumns(Sheet& report) {
   RunState& rs = run();
-  const long long E = num(rs.RatioNum);
-  const long long b = num(rs.BlockOffset);
-  const long long N = num(rs.AnalysisNum);
-  const long long last = N + 2;
+  const frame::RunGeometry g = frame::runGeometry();
+  const std::int32_t last = g.N + 2;
 
-  putFormula(report, 1, 2 * E + 14, 1, 2 * E + 14, "=" + ref(SigmaLevel) + " & \"σ\"");
-  putFormula(report, 1, 2 * E + 16, 1, 2 * E + 16, "=" + ref(SigmaLevel) + " & \"σ\"");
+  putFormula(report, 1, 2 * g.E + 14, 1, 2 * g.E + 14, "=" + ref(SigmaLevel) + " & \"σ\"");
+  putFormula(report, 1, 2 * g.E + 16, 1, 2 * g.E + 16, "=" + ref(SigmaLevel) + " & \"σ\"");
 
   // Ages typed by the analyst; 0 until then, highlighted.
-  report.setValue(1, i32(2 * E + 12), Variant("Age (Ma)"));
-  putValue(report, 3, 2 * E + 12, last, 2 * E + 12, Variant(0.0));
+  report.setValue(1, 2 * g.E + 12, Variant("Age (Ma)"));
+  putValue(report, 3, 2 * g.E + 12, last, 2 * g.E + 12, Variant(0.0));
   if (last >= 3) {
     sheet::ConditionalFormat cf;
-    cf.ranges = {sheet::CellRect{3, i32(2 * E + 12), i32(last), i32(2 * E + 12)}};
+    cf.ranges = {sheet::CellRect{3, 2 * g.E + 12, last, 2 * g.E + 12}};
     cf.type = sheet::CfType::CellValue;
     cf.op = sheet::CfOperator::Equal;
     cf.formula1 = "0";
@@ -60,31 +59,31 @@ void AddHfIsotopeColumns(Sheet& report) {
     report.decor().conditionalFormats.push_back(cf);
   }
 
-  report.setValue(1, i32(2 * E + 13), Variant("εHf(0)"));
-  putFormula(report, 3, 2 * E + 13, last, 2 * E + 13, "=(RC5/0.282772-1)*10000");
-  putFormula(report, 3, 2 * E + 14, last, 2 * E + 14, "=10000*SQRT((5.127806E-05)^2+(RC6/RC5)^2)*RC5/0.282772");
+  report.setValue(1, 2 * g.E + 13, Variant("εHf(0)"));
+  putFormula(report, 3, 2 * g.E + 13, last, 2 * g.E + 13, "=(RC5/0.282772-1)*10000");
+  putFormula(report, 3, 2 * g.E + 14, last, 2 * g.E + 14, "=10000*SQRT((5.127806E-05)^2+(RC6/RC5)^2)*RC5/0.282772");
 
-  report.setValue(1, i32(2 * E + 15), Variant("εHf(t)"));
-  putFormula(report, 3, 2 * E + 15, last, 2 * E + 15, withG("=((RC5-RC7*{g})/(0.282772-0.0332*{g})-1)*10000"));
-  putFormula(report, 3, 2 * E + 16, last, 2 * E + 16,
+  report.setValue(1, 2 * g.E + 15, Variant("εHf(t)"));
+  putFormula(report, 3, 2 * g.E + 15, last, 2 * g.E + 15, withG("=((RC5-RC7*{g})/(0.282772-0.0332*{g})-1)*10000"));
+  putFormula(report, 3, 2 * g.E + 16, last, 2 * g.E + 16,
              withG("=sqrt(((RC6+RC8*{g})/(RC5-RC7*{g}))^2+((1.45E-05+0.0001*{g})/(0.282772-0.0332*{g}))^2)*"
                    "(RC5-RC7*{g})/(0.282772-0.0332*{g})*10000"));
 
-  report.setValue(1, i32(2 * E + 19), Variant("fLu/Hf"));
-  putFormula(report, 3, 2 * E + 19, last, 2 * E + 19, "=RC7/0.0332-1");
-  report.setValue(1, i32(2 * E + 17), Variant("TDM1"));
-  putFormula(report, 3, 2 * E + 17, last, 2 * E + 17, "=1/1.867E-11*LN(1+(RC5-0.28325)/(RC7-0.0384))/10^6");
-  report.setValue(1, i32(2 * E + 18), Variant("TDM2"));
-  putFormula(report, 3, 2 * E + 18, last, 2 * E + 18, "=RC23-(RC23-RC18)*((-0.65-RC25)/(-0.8099999))");
+  report.setValue(1, 2 * g.E + 19, Variant("fLu/Hf"));
+  putFormula(report, 3, 2 * g.E + 19, last, 2 * g.E + 19, "=RC7/0.0332-1");
+  report.setValue(1, 2 * g.E + 17, Variant("TDM1"));
+  putFormula(report, 3, 2 * g.E + 17, last, 2 * g.E + 17, "=1/1.867E-11*LN(1+(RC5-0.28325)/(RC7-0.0384))/10^6");
+  report.setValue(1, 2 * g.E + 18, Variant("TDM2"));
+  putFormula(report, 3, 2 * g.E + 18, last, 2 * g.E + 18, "=RC23-(RC23-RC18)*((-0.65-RC25)/(-0.8099999))");
 
   // "Calculation" mirrors "ElementSummary" column Q in a column of its own.
   if (Sheet* calc = rs.ExcelBook->sheet("Calculation")) {
     const long long col = hfLinkColumn();
-    putFormula(*calc, 4, col, b - 1, col, "=ElementSummary!R[7]C17");
+    putFormula(*calc, 4, col, g.BO - 1, col, "=ElementSummary!R[7]C17");
   }
 
   // Evolution lines of the depleted mantle and of the average crust.
-  const auto R = [&](long long k) { return i32(b + k); };
+  const auto R = [&](long long k) { return i32(g.BO + k); };
   const char* heads[] = {"Age", "176Lu/177Hf", "176Hf/177Hf", "εHf(0)", "εHf(t)"};
   for (int k = 0; k < 5; ++k) report.setValue(R(2), 6 + k, Variant(heads[k]));
   report.setValue(R(3), 5, Variant("DM"));
@@ -92,29 +91,29 @@ void AddHfIsotopeColumns(Sheet& report) {
   report.setValue(R(3), 6, Variant(0.0));
   report.setValue(R(3), 7, Variant(0.0384));
   report.setValue(R(3), 8, Variant(0.28325));
-  report.setFormula(R(3), 9, fx("=(Report!R{}C8/0.282772-1)*10000", b + 3));
-  report.setFormula(R(3), 10, fx("=Report!R{}C9", b + 3));
+  report.setFormula(R(3), 9, fx("=(Report!R{}C8/0.282772-1)*10000", g.BO + 3));
+  report.setFormula(R(3), 10, fx("=Report!R{}C9", g.BO + 3));
   report.setValue(R(4), 6, Variant(2700.0));
-  report.setFormula(R(4), 8, fx("=0.28325-0.0384*(EXP(0.00000000001867*Report!R{}C6*10^6)-1)", b + 4));
+  report.setFormula(R(4), 8, fx("=0.28325-0.0384*(EXP(0.00000000001867*Report!R{}C6*10^6)-1)", g.BO + 4));
   report.setFormula(R(4), 10,
                     fx("=((Report!R{}C8-Report!R{}C7*(EXP(0.00000000001867*Report!R{}C6*10^6)-1))/(0.282772-0.0332*"
                        "(EXP(0.00000000001867*Report!R{}C6*10^6)-1))-1)*10000",
-                       b + 3, b + 3, b + 4, b + 4));
+                       g.BO + 3, g.BO + 3, g.BO + 4, g.BO + 4));
   report.setValue(R(5), 6, Variant(0.0));
-  report.setFormula(R(5), 8, fx("=Report!R{}C8+0.015*(EXP(0.00000000001867*R{}C6*10^6)-1)", b + 4, b + 4));
-  report.setFormula(R(5), 9, fx("=(Report!R{}C8/0.282772-1)*10000", b + 5));
-  report.setFormula(R(5), 10, fx("=Report!R{}C9", b + 5));
-  report.setFormula(R(6), 6, fx("=Report!R{}C6", b + 4));
-  report.setFormula(R(6), 10, fx("=Report!R{}C10", b + 4));
+  report.setFormula(R(5), 8, fx("=Report!R{}C8+0.015*(EXP(0.00000000001867*R{}C6*10^6)-1)", g.BO + 4, g.BO + 4));
+  report.setFormula(R(5), 9, fx("=(Report!R{}C8/0.282772-1)*10000", g.BO + 5));
+  report.setFormula(R(5), 10, fx("=Report!R{}C9", g.BO + 5));
+  report.setFormula(R(6), 6, fx("=Report!R{}C6", g.BO + 4));
+  report.setFormula(R(6), 10, fx("=Report!R{}C10", g.BO + 4));
   report.setValue(R(3), 12, Variant("DM"));
   report.setValue(R(4), 12, Variant("BCC"));
-  report.setFormula(R(3), 13, fx("=AVERAGE(R{}C6:R{}C6)", b + 3, b + 4));
-  report.setFormula(R(4), 13, fx("=AVERAGE(R{}C6:R{}C6)", b + 5, b + 6));
-  report.setFormula(R(3), 14, fx("=AVERAGE(R{}C10:R{}C10)", b + 3, b + 4));
-  report.setFormula(R(4), 14, fx("=AVERAGE(R{}C10:R{}C10)", b + 5, b + 6));
-  putFormula(report, b + 8, 1, b + 8, 25, fx("=INDEX(Report!R3C:R{}C," + ref(ActiveSampNum) + ",0)", b));
+  report.setFormula(R(3), 13, fx("=AVERAGE(R{}C6:R{}C6)", g.BO + 3, g.BO + 4));
+  report.setFormula(R(4), 13, fx("=AVERAGE(R{}C6:R{}C6)", g.BO + 5, g.BO + 6));
+  report.setFormula(R(3), 14, fx("=AVERAGE(R{}C10:R{}C10)", g.BO + 3, g.BO + 4));
+  report.setFormula(R(4), 14, fx("=AVERAGE(R{}C10:R{}C10)", g.BO + 5, g.BO + 6));
+  putFormula(report, g.BO + 8, 1, g.BO + 8, 25, fx("=INDEX(Report!R3C:R{}C," + ref(ActiveSampNum) + ",0)", g.BO));
 
-  report.setScrollArea("A1:Z" + std::to_string(N + 4));
+  report.setScrollArea("A1:Z" + std::to_string(g.N + 4));
 }
 
 void InstallHfIsotopeColumns() { hfIsotopeColumnsHook() = [](Sheet& report) { AddHfIsotopeColumns(report); }; }

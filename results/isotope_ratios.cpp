@@ -8,7 +8,9 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "results/sheet_access.h"
+#include "results/uncalibrated_contents.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 
@@ -21,37 +23,39 @@ using frame::ref;
 void CalculateIsotopicRatios() {
   RunState& rs = run();
   setProgress("Calculate " + variantText(rs.IsotopeSystem) + " Isotopic Ratios!");
+  // Contents without an element reference material: empty columns and one note.
+  LeaveUncalibratedContentsEmpty();
   Sheet* esp = runSheet("ElementSummary");
   if (esp == nullptr) return;
   Sheet& es = *esp;
 
-  const long long N = num(rs.AnalysisNum);
-  const long long n = num(rs.IsotopeNum);
-  const long long R = num(rs.RatioNum);
-  const long long D = num(rs.DataColNum);
-  const long long F = num(rs.CalcFirstRow);
-  const long long V = num(rs.SummaryValueRow);
-  const long long U = num(rs.SummaryUncertRow);
-  if (N <= 0 || R <= 0) return;
+  const frame::RunGeometry g = frame::runGeometry();
+  if (g.N <= 0 || g.E <= 0) return;
 
   // A ratio that is not a positive number stays empty, and so does its uncertainty.
   ignoreFailure([&] {
-    putFormula(es, 11, n + 5, N + 10, D + 4,
+    putFormula(es, 11, g.n + 5, g.N + 10, g.D + 4,
                fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
-                  F - 11, F - 11, F - 11));
+                  g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
   });
-  ignoreFailure([&] { putFormula(es, V - 3, n + 5, V - 3, D + 4, "=R1C"); });
-  ignoreFailure([&] { putValue(es, V - 2, n + 5, V - 2, D + 4, Variant("Ratio")); });
-  ignoreFailure([&] { putFormula(es, U - 3, n + 5, U - 3, D + 4, "=R1C"); });
-  ignoreFailure([&] { putFormula(es, U - 2, n + 5, U - 2, D + 4, "=" + ref(SigmaLevel) + "&\"sigma\""); });
+  ignoreFailure([&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); });
+  ignoreFailure(
+      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); });
+  ignoreFailure([&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); });
   ignoreFailure([&] {
-    putFormula(es, V, n + 5, V + N - 1, D + 4, fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",R[{}]C)", 11 - V, 11 - V));
+    putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
+               "=" + ref(SigmaLevel) + "&\"sigma\"");
   });
   ignoreFailure([&] {
-    putFormula(es, U, n + 5, U + N - 1, D + 4,
+    putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
+               fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",R[{}]C)", 11 - g.summaryValueRow, 11 - g.summaryValueRow));
+  });
+  ignoreFailure([&] {
+    putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
                fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
                   "Calculation!R[{}]C[{}]))",
-                  V - U, F - U, R, F - U, R));
+                  g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, g.E,
+                  g.calcFirstRow - g.summaryUncertRow, g.E));
   });
 }
 
@@ -70,10 +74,9 @@ std::size_t textWidth(Sheet& s, std::int32_t r, std::int32_t c) {
 
 void FormatIsotopeRatioColumns(Sheet& sheet) {
   const RunState& rs = run();
-  const long long E = num(rs.RatioNum);
+  const frame::RunGeometry g = frame::runGeometry();
   const long long I = rs.IsobarNum;
-  const long long b = num(rs.BlockOffset);
-  const std::int32_t first = 3, last = static_cast<std::int32_t>(b - 2);
+  const std::int32_t first = 3, last = g.BO - 2;
   sheet::SheetDecor& decor = sheet.decor();
 
   const auto fmt = [&](long long c1, long long c2, const char* code) {
@@ -83,29 +86,29 @@ void FormatIsotopeRatioColumns(Sheet& sheet) {
   };
   const std::string& type = rs.ProDataType;
   if (type == "LiIsoRatio") {
-    fmt(5, 2 * E + 6, "0.000_)");
-    fmt(2 * E + 7, 2 * E + 7, "0.00_)");
-    fmt(2 * E + 9, 2 * E + 12, "0.00000_)");
-    fmt(2 * E + 13, 2 * E + 14, "0.0_)");
+    fmt(5, 2 * g.E + 6, "0.000_)");
+    fmt(2 * g.E + 7, 2 * g.E + 7, "0.00_)");
+    fmt(2 * g.E + 9, 2 * g.E + 12, "0.00000_)");
+    fmt(2 * g.E + 13, 2 * g.E + 14, "0.0_)");
   } else if (type == "SrIsoRatio") {
-    fmt(5, 2 * E + 6, "0.00000_)");
-    fmt(2 * E + 7, 2 * E + 18, "0.00_)");
+    fmt(5, 2 * g.E + 6, "0.00000_)");
+    fmt(2 * g.E + 7, 2 * g.E + 18, "0.00_)");
   } else if (type == "NdIsoRatio") {
-    fmt(5, 2 * E + 6, "0.000000_)");
-    fmt(2 * E + 7, 2 * E + 7, "0.0_)");
+    fmt(5, 2 * g.E + 6, "0.000000_)");
+    fmt(2 * g.E + 7, 2 * g.E + 7, "0.0_)");
   } else if (type == "HfIsoRatio") {
-    fmt(5, 2 * E + 6, "0.000000_)");
-    fmt(2 * E + 7, 2 * E + 7, "0.0_)");
-    fmt(2 * E + 13, 2 * E + 16, "0.0_)");
-    fmt(2 * E + 17, 2 * E + 18, "0_)");
-    fmt(2 * E + 19, 2 * E + 19, "0.00_)");
+    fmt(5, 2 * g.E + 6, "0.000000_)");
+    fmt(2 * g.E + 7, 2 * g.E + 7, "0.0_)");
+    fmt(2 * g.E + 13, 2 * g.E + 16, "0.0_)");
+    fmt(2 * g.E + 17, 2 * g.E + 18, "0_)");
+    fmt(2 * g.E + 19, 2 * g.E + 19, "0.00_)");
   } else if (type == "OsIsoRatio") {
-    fmt(5, 2 * E + 6, "0.0000_)");
-    fmt(2 * E + 7, 2 * E + 7, "0.0_)");
+    fmt(5, 2 * g.E + 6, "0.0000_)");
+    fmt(2 * g.E + 7, 2 * g.E + 7, "0.0_)");
   } else if (type == "PbIsoRatio") {
-    fmt(5, 2 * E + 6, "0.000_)");
+    fmt(5, 2 * g.E + 6, "0.000_)");
   }
-  fmt(2 * E + 8, 2 * E + 7 + I, "0_)");
+  fmt(2 * g.E + 8, 2 * g.E + 7 + I, "0_)");
 
   // Font of every cell in use, then the column widths fitted to the shown texts.
   const sheet::CellRect used = sheet.usedRange();

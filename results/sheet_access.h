@@ -12,10 +12,15 @@
 
 namespace peltrix::results {
 
+using frame::applyWrites;
+using frame::formulaAt;
+using frame::formulaTo;
 using frame::fx;
 using frame::num;
 using frame::putFormula;
 using frame::putValue;
+using frame::valueAt;
+using frame::valueTo;
 using sheet::Sheet;
 
 // A sheet of the run's workbook; null when there is no workbook or no such sheet.

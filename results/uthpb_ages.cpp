@@ -8,7 +8,9 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "results/sheet_access.h"
+#include "results/uncalibrated_contents.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
 
@@ -93,35 +95,31 @@ Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Ran
 void CalculateUThPbAges() {
   RunState& rs = run();
   setProgress("Calculating U-Th-Pb Isotope Ratio and Age!");
+  // Contents without an element reference material: empty columns and one note.
+  LeaveUncalibratedContentsEmpty();
   Sheet* esp = runSheet("ElementSummary");
   if (esp == nullptr) return;
   Sheet& es = *esp;
 
-  const long long N = num(rs.AnalysisNum);
-  const long long n = num(rs.IsotopeNum);
+  const frame::RunGeometry g = frame::runGeometry();
   const long long P = num(rs.PbRatioNum);
-  const long long D = num(rs.DataColNum);
-  const long long B = num(rs.BlockOffset);
-  const long long V = num(rs.SummaryValueRow);
-  const long long U = num(rs.SummaryUncertRow);
-  const long long F = num(rs.CalcFirstRow);
   const long long Q = P + 1;
-  if (N <= 0 || P <= 0) return;
+  if (g.N <= 0 || P <= 0) return;
 
   // Standard marks.
   ignoreFailure([&] {
-    for (long long i = 1; i <= N; ++i) {
+    for (long long i = 1; i <= g.N; ++i) {
       const std::string kind = variantText(rs.AnalysisTable(static_cast<std::size_t>(i), 4));
-      if (kind == "EleSTD") es.setValue(i32(i + 10), i32(D + 6), Variant(1.0));
-      if (kind == "IsoSTD") es.setValue(i32(i + 10), i32(D + 6), Variant(2.0));
+      if (kind == "EleSTD") es.setValue(i32(i + 10), g.D + 6, Variant(1.0));
+      if (kind == "IsoSTD") es.setValue(i32(i + 10), g.D + 6, Variant(2.0));
     }
   });
 
   // Corrected ratios of the analysis rows: a value that is not a positive number stays empty.
   ignoreFailure([&] {
-    putFormula(es, 11, n + 5, N + 10, D + 4,
+    putFormula(es, 11, g.n + 5, g.N + 10, g.D + 4,
                fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
-                  F - 11, F - 11, F - 11));
+                  g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
   });
 
   // The switches of the use flags, rows 1 and 2 of column D+6, are 1 (row 1) or
@@ -131,70 +129,84 @@ void CalculateUThPbAges() {
   // as a switch, so anything but the switch's own value is cleared.
   ignoreFailure([&] {
     for (int r : {1, 2}) {
-      const Variant v = es.value(r, i32(D + 6));
+      const Variant v = es.value(r, g.D + 6);
       if (!variantIsBlank(v) && !(v.isNumber() && v.number() == r))
-        es.clearContents(sheet::CellRect{r, i32(D + 6), r, i32(D + 6)});
+        es.clearContents(sheet::CellRect{r, g.D + 6, r, g.D + 6});
     }
   });
 
   // Use flags and chart flags.
   ignoreFailure([&] {
-    putFormula(es, V, D + 5, V + N - 1, D + 5,
-               fx("=IF(" + ref(ReportedMark) +
-                      "<>\"\",1,IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5])))",
-                  11 - V, 11 - V));
+    putFormula(
+        es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
+        fx("=IF(" + ref(ReportedMark) + "<>\"\",1,IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5])))",
+           11 - g.summaryValueRow, 11 - g.summaryValueRow));
   });
-  ignoreFailure([&] { putValue(es, V, D + 10, V + N - 1, D + 10, Variant(1.0)); });
+  ignoreFailure(
+      [&] { putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0)); });
 
   // Ratio headers.
-  ignoreFailure([&] { putFormula(es, V - 3, n + 5, V - 3, D + 4, "=R1C"); });
-  ignoreFailure([&] { putValue(es, V - 2, n + 5, V - 2, D + 4, Variant("Ratio")); });
-  ignoreFailure([&] { putFormula(es, U - 3, n + 5, U - 3, D + 4, "=R1C"); });
-  ignoreFailure([&] { putFormula(es, U - 2, n + 5, U - 2, D + 4, "=" + ref(SigmaLevel) + "&\"sigma\""); });
+  ignoreFailure([&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); });
+  ignoreFailure(
+      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); });
+  ignoreFailure([&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); });
+  ignoreFailure([&] {
+    putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
+               "=" + ref(SigmaLevel) + "&\"sigma\"");
+  });
 
   // Ratios of result block 1: the analysis-row ratio of a used analysis.
   ignoreFailure([&] {
-    putFormula(es, V, n + 5, V + N - 1, D + 4,
-               fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(RC{}=1,R[{}]C,\"\"))", 11 - V, D + 5, 11 - V));
+    putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
+               fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(RC{}=1,R[{}]C,\"\"))", 11 - g.summaryValueRow, g.D + 5,
+                  11 - g.summaryValueRow));
   });
 
   // Age headers.
-  ignoreFailure([&] { putFormula(es, V - 3, D + 6, V - 3, D + 5 + P, fx("=RC[-{}]", Q)); });
-  ignoreFailure([&] { putValue(es, V - 2, D + 6, V - 2, D + 4 + P, Variant("Age (Ma)")); });
-  ignoreFailure([&] { putFormula(es, U - 3, D + 6, U - 3, D + 5 + P, fx("=RC[-{}]", Q)); });
-  ignoreFailure([&] { putFormula(es, U - 2, D + 6, U - 2, D + 4 + P, "=" + ref(SigmaLevel) + "&\"sigma\""); });
+  ignoreFailure(
+      [&] { putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); });
+  ignoreFailure(
+      [&] { putValue(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P, Variant("Age (Ma)")); });
+  ignoreFailure(
+      [&] { putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); });
+  ignoreFailure([&] {
+    putFormula(es, g.summaryUncertRow - 2, g.D + 6, g.summaryUncertRow - 2, g.D + 4 + P,
+               "=" + ref(SigmaLevel) + "&\"sigma\"");
+  });
 
   // Ratio uncertainties of result block 2: only beside a ratio in block 1.
   ignoreFailure([&] {
-    putFormula(es, U, n + 5, U + N - 1, D + 4,
+    putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
                fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
                   "Calculation!R[{}]C[{}]))",
-                  V - U, F - U, P, F - U, P));
+                  g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, P,
+                  g.calcFirstRow - g.summaryUncertRow, P));
   });
 
   // Ages, each column by the ratio label above it.
   for (long long j = 1; j <= P; ++j) {
-    const long long col = D + 5 + j;
-    const std::string label = variantText(es.value(i32(V - 3), i32(col)));
+    const long long col = g.D + 5 + j;
+    const std::string label = variantText(es.value(g.summaryValueRow - 3, i32(col)));
     if (label == "207Pb/206Pb") {
       ignoreFailure([&] {
-        for (long long i = 1; i <= N; ++i) {
-          const Variant r = es.value(i32(V + i - 1), i32(n + 4 + j));
-          const Variant s = es.value(i32(U + i - 1), i32(n + 4 + j));
+        for (long long i = 1; i <= g.N; ++i) {
+          const Variant r = es.value(i32(g.summaryValueRow + i - 1), i32(g.n + 4 + j));
+          const Variant s = es.value(i32(g.summaryUncertRow + i - 1), i32(g.n + 4 + j));
           Variant age = kError;
           if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76Age(r);
-          es.setValue(i32(V + i - 1), i32(col), age);
+          es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
         }
       });
       ignoreFailure([&] {
-        putFormula(es, U, col, U + N - 1, col,
-                   fx("=sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
-                      "(" + ref(Lambda235Uncertainty) +
-                      "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
-                      ref(Lambda238Uncertainty) +
-                      "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
-                      "0.000155125*EXP(0.000155125*R[-{}]C))^2)",
-                      B, Q, B, B, B, Q, B, B, B, B, Q, B));
+        putFormula(
+            es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
+            fx("=sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
+               "(" +
+                   ref(Lambda235Uncertainty) + "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
+                   ref(Lambda238Uncertainty) +
+                   "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
+                   "0.000155125*EXP(0.000155125*R[-{}]C))^2)",
+               g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
       });
       continue;
     }
@@ -213,22 +225,22 @@ void CalculateUThPbAges() {
       continue;  // 238U/232Th: no age
     }
     ignoreFailure([&] {
-      putFormula(es, V, col, V + N - 1, col,
+      putFormula(es, g.summaryValueRow, col, g.summaryValueRow + g.N - 1, col,
                  fx("=IF(ISNUMBER(RC[-{}])=FALSE,\"\",Ln(1+RC[-{}", Q, Q) + tail);
     });
     ignoreFailure([&] {
-      putFormula(es, U, col, U + N - 1, col,
-                 fx("=IF(R[-{}]C=\"\",\"\",R[-{}]C*SQRT(((RC[-{}]/(1+R[-{}]C[-{}]))/LN(1+R[-{}]C[-{}]))^2+(", B, B, Q, B,
-                    Q, B, Q) +
+      putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
+                 fx("=IF(R[-{}]C=\"\",\"\",R[-{}]C*SQRT(((RC[-{}]/(1+R[-{}]C[-{}]))/LN(1+R[-{}]C[-{}]))^2+(", g.BO,
+                    g.BO, Q, g.BO, Q, g.BO, Q) +
                      epsilon + ")^2))");
     });
   }
 
   // Concordance and the headers of concordance and error correlation.
-  ignoreFailure([&] { es.setValue(i32(V - 2), i32(D + 11), Variant("Concordance")); });
-  ignoreFailure([&] { es.setValue(i32(V - 2), i32(D + 12), Variant("Rho")); });
+  ignoreFailure([&] { es.setValue(g.summaryValueRow - 2, g.D + 11, Variant("Concordance")); });
+  ignoreFailure([&] { es.setValue(g.summaryValueRow - 2, g.D + 12, Variant("Rho")); });
   ignoreFailure([&] {
-    putFormula(es, V, D + 11, V + N - 1, D + 11,
+    putFormula(es, g.summaryValueRow, g.D + 11, g.summaryValueRow + g.N - 1, g.D + 11,
                "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"Error\","
                "INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")");
   });

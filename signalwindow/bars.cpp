@@ -98,7 +98,6 @@ std::string backgroundEndFormula(int value) {
 
 void bkEndChange(Window& w) {
   if (guarded(w)) return;
-  ignoreFailure([] { calculationWorkbook(); });
   navigation::ManualCalculation manual;
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
@@ -118,12 +117,14 @@ void bkEndChange(Window& w) {
   } else if (p.bkS > p.bkE) {
     ignoreFailure([&] { bkEnd.setValue(position(cell(15, 3))); });
   }
-  ignoreFailure([&] {
-    if (s == nullptr) throw std::runtime_error("no analysis sheet");
-    s->setFormula(15, 3, backgroundEndFormula(bkEnd.value()));
+  eachIgnoringFailure({
+      [&] {
+        if (s == nullptr) throw std::runtime_error("no analysis sheet");
+        s->setFormula(15, 3, backgroundEndFormula(bkEnd.value()));
+      },
+      [] { navigation::setCalculationAutomatic(); },
+      [] { refreshResults(false); },
   });
-  ignoreFailure([] { navigation::setCalculationAutomatic(); });
-  ignoreFailure([] { refreshResults(false); });
 }
 
 // ---------------------------------------------------------------- signal
@@ -138,7 +139,6 @@ void signalStartChange(Window& w) {
     return;
   }
   RunState& r = run();
-  ignoreFailure([] { calculationWorkbook(); });
   navigation::ManualCalculation manual;
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
@@ -181,16 +181,22 @@ void signalStartChange(Window& w) {
     } else {
       ignoreFailure([&] { sheetRef().setValue(17, 2, p.sigE); });
     }
-    ignoreFailure([&] { sheetRef().setValue(16, 2, p.sigS); });
-    ignoreFailure([] { navigation::setCalculationAutomatic(); });
-    ignoreFailure([] { refreshResults(true); });
+    // The background end follows the new signal with the analysis switch held,
+    // so that its own handler stays quiet.
     auto& ca = w.get<ui::CheckBox>("ChangeAnalysis");
-    ignoreFailure([&] { ca.setChecked(true); });
-    ignoreFailure([&] { bar(w, "BKEnd").setValue(position(sheetRef().value(15, 3))); });
-    ignoreFailure([&] { ca.setChecked(false); });
+    eachIgnoringFailure({
+        [&] { sheetRef().setValue(16, 2, p.sigS); },
+        [] { navigation::setCalculationAutomatic(); },
+        [] { refreshResults(true); },
+        [&] { ca.setChecked(true); },
+        [&] { bar(w, "BKEnd").setValue(position(sheetRef().value(15, 3))); },
+        [&] { ca.setChecked(false); },
+    });
   }
-  ignoreFailure([] { navigation::setCalculationAutomatic(); });
-  ignoreFailure([&] { labelStep(w); });
+  eachIgnoringFailure({
+      [] { navigation::setCalculationAutomatic(); },
+      [&] { labelStep(w); },
+  });
 }
 
 void signalEndChange(Window& w) {
@@ -198,7 +204,6 @@ void signalEndChange(Window& w) {
     ignoreFailure([] { UpdateIntegratingTimeLabel(); });
     return;
   }
-  ignoreFailure([] { calculationWorkbook(); });
   navigation::ManualCalculation manual;
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
@@ -213,14 +218,17 @@ void signalEndChange(Window& w) {
   } else {
     bool differs = true;
     ignoreFailure([&] { differs = !variantEquals(sheetRef().value(17, 2), Variant(p.sigE)); });
-    if (differs) {
-      ignoreFailure([&] { sheetRef().setValue(17, 2, p.sigE); });
-      ignoreFailure([] { navigation::setCalculationAutomatic(); });
-      ignoreFailure([] { refreshResults(true); });
-    }
+    if (differs)
+      eachIgnoringFailure({
+          [&] { sheetRef().setValue(17, 2, p.sigE); },
+          [] { navigation::setCalculationAutomatic(); },
+          [] { refreshResults(true); },
+      });
   }
-  ignoreFailure([] { navigation::setCalculationAutomatic(); });
-  ignoreFailure([] { UpdateIntegratingTimeLabel(); });
+  eachIgnoringFailure({
+      [] { navigation::setCalculationAutomatic(); },
+      [] { UpdateIntegratingTimeLabel(); },
+  });
 }
 
 // ---------------------------------------------------------------- host
@@ -349,6 +357,12 @@ bool isotopeRatioRun() {
 sheet::Sheet& currentAnalysisSheet(Window& w) {
   return calculationSheet(w.get<ui::ComboBox>("Analyses").text());
 }
+
+sheet::Sheet& analysisSheet(int n) {
+  return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n), 1)));
+}
+
+int activeAnalysis() { return asInt(run().ActiveSampNum); }
 
 void refreshResults(bool signalHandler) {
   RunState& r = run();

@@ -3,6 +3,7 @@
 // autofilter, charts) and plain files of other programs (values, formulas
 // including shared ones, number formats, fonts, fills, visibility).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -19,6 +20,17 @@ namespace peltrix::sheet {
 namespace {
 
 using namespace io;
+
+// Numbers of attributes read defensively: "nan", "inf" and values beyond the
+// range of the target give the fallback or the nearest bound, never an
+// undefined conversion.
+double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+int boundedInt(double v, int lo, int hi) {
+  if (!(v >= lo)) return lo;  // also NaN
+  if (v > hi) return hi;
+  return static_cast<int>(v);
+}
+int boundedInt(const char* text, int lo, int hi) { return boundedInt(std::strtod(text, nullptr), lo, hi); }
 
 struct Part {
   std::string name;
@@ -134,7 +146,7 @@ class Reader {
     Font font;
     if (auto n = child(f, "name")) font.name = valOf(n);
     else if (auto r = child(f, "rFont")) font.name = valOf(r);
-    if (auto sz = child(f, "sz")) font.size = attribute(sz, "val").as_double(11);
+    if (auto sz = child(f, "sz")) font.size = finiteOr(attribute(sz, "val").as_double(11), 11);
     auto on = [&](const char* tag) {
       auto n = child(f, tag);
       if (!n) return false;
@@ -248,8 +260,8 @@ class Reader {
         if (auto p = child(v, "pane")) {
           std::string_view state = attribute(p, "state").value();
           if (state == "frozen" || state == "frozenSplit") {
-            d.frozenColumns = std::clamp(static_cast<int>(attribute(p, "xSplit").as_double()), 0, kMaxCols);
-            d.frozenRows = std::clamp(static_cast<int>(attribute(p, "ySplit").as_double()), 0, kMaxRows);
+            d.frozenColumns = boundedInt(attribute(p, "xSplit").as_double(), 0, kMaxCols);
+            d.frozenRows = boundedInt(attribute(p, "ySplit").as_double(), 0, kMaxRows);
           }
         }
       }
@@ -260,7 +272,8 @@ class Reader {
       bool hidden = attribute(c, "hidden").as_bool();
       if (c2 - c1 > 16384) continue;
       for (int k = c1; k <= c2; ++k) {
-        if (custom) d.columnWidths[k] = modelColumnWidth(attribute(c, "width").as_double());
+        const double width = attribute(c, "width").as_double();
+        if (custom && std::isfinite(width) && width >= 0) d.columnWidths[k] = modelColumnWidth(width);
         if (hidden) d.hiddenColumns.insert(k);
       }
     }
@@ -466,7 +479,8 @@ class Reader {
     for (auto sh : shapes) {
       auto cd = child(sh, "ClientData");
       if (std::string_view(attribute(cd, "ObjectType").value()) != "Note") continue;
-      std::int32_t row = std::atoi(child(cd, "Row").text().get()) + 1, col = std::atoi(child(cd, "Column").text().get()) + 1;
+      std::int32_t row = boundedInt(child(cd, "Row").text().get(), -1, kMaxRows) + 1,
+                   col = boundedInt(child(cd, "Column").text().get(), -1, kMaxCols) + 1;
       auto it = d.comments.find(CellKey{row, col});
       if (it == d.comments.end()) continue;
       Comment& cm = it->second;
@@ -484,6 +498,7 @@ class Reader {
         std::string_view key = item.substr(0, colon), val = item.substr(colon + 1);
         if (!val.ends_with("pt")) continue;
         double x = std::strtod(std::string(val.substr(0, val.size() - 2)).c_str(), nullptr);
+        if (!std::isfinite(x)) continue;
         if (key == "margin-left") left = x;
         else if (key == "margin-top") top = x;
         else if (key == "width") cm.width = x;
@@ -518,14 +533,15 @@ class Reader {
       constexpr double kEmu = 12700;
       if (kind == "absoluteAnchor") {
         auto pos = child(anchor, "pos"), ext = child(anchor, "ext");
-        c.placement = Placement{roundPoints(attribute(pos, "x").as_double() / kEmu), roundPoints(attribute(pos, "y").as_double() / kEmu),
-                                roundPoints(attribute(ext, "cx").as_double() / kEmu), roundPoints(attribute(ext, "cy").as_double() / kEmu)};
+        auto emu = [](const pugi::xml_attribute& a) { return roundPoints(finiteOr(a.as_double(), 0) / kEmu); };
+        c.placement = Placement{emu(attribute(pos, "x")), emu(attribute(pos, "y")), emu(attribute(ext, "cx")),
+                                emu(attribute(ext, "cy"))};
       } else {
         auto point = [&](const pugi::xml_node& m, double& x, double& y) {
-          int col = std::clamp(std::atoi(child(m, "col").text().get()), 0, kMaxCols - 1);
-          int row = std::clamp(std::atoi(child(m, "row").text().get()), 0, kMaxRows - 1);
-          x = columnLeftPoints(d, col + 1) + std::atof(child(m, "colOff").text().get()) / kEmu;
-          y = rowTopPoints(d, row + 1) + std::atof(child(m, "rowOff").text().get()) / kEmu;
+          int col = boundedInt(child(m, "col").text().get(), 0, kMaxCols - 1);
+          int row = boundedInt(child(m, "row").text().get(), 0, kMaxRows - 1);
+          x = columnLeftPoints(d, col + 1) + finiteOr(std::atof(child(m, "colOff").text().get()), 0) / kEmu;
+          y = rowTopPoints(d, row + 1) + finiteOr(std::atof(child(m, "rowOff").text().get()), 0) / kEmu;
         };
         double x1, y1, x2, y2;
         point(child(anchor, "from"), x1, y1);
@@ -533,8 +549,8 @@ class Reader {
           point(to, x2, y2);
         } else {
           auto ext = child(anchor, "ext");
-          x2 = x1 + attribute(ext, "cx").as_double() / kEmu;
-          y2 = y1 + attribute(ext, "cy").as_double() / kEmu;
+          x2 = x1 + finiteOr(attribute(ext, "cx").as_double(), 0) / kEmu;
+          y2 = y1 + finiteOr(attribute(ext, "cy").as_double(), 0) / kEmu;
         }
         c.placement = Placement{roundPoints(x1), roundPoints(y1), roundPoints(x2 - x1), roundPoints(y2 - y1)};
       }

@@ -1,0 +1,60 @@
+// The geometry of a run as whole numbers: its counts and the anchor rows of
+// "Calculation", "ElementSummary" and "Calibration". The import computes the
+// anchors into the run state (import/analysis_rows.h); a step takes them
+// once with runGeometry() and reads them by name, in place of converting run-
+// state members one by one. Rows and columns are the sheet's 1-based indices.
+#pragma once
+
+#include <cstdint>
+
+namespace peltrix::frame {
+
+struct RunGeometry {
+  // Counts.
+  std::int32_t N = 0;   // analyses (AnalysisNum)
+  std::int32_t n = 0;   // channels (IsotopeNum): columns 5 to n + 4
+  std::int32_t D = 0;   // data columns, channels and ratios (DataColNum)
+  std::int32_t E = 0;   // ratio columns (RatioNum)
+  std::int32_t M = 0;   // calibration-standard analyses (CaliStdAnalysisNum)
+  std::int32_t BO = 0;  // rows of one block of "Calculation" and "ElementSummary", N + 4 (BlockOffset)
+  std::int32_t K = 0;   // blocks of the summary: 3, or 6 with inclusions (SummaryBlockCount)
+  // "Calculation".
+  std::int32_t calcFirstRow = 0;
+  std::int32_t calcDriftRow = 0;
+  std::int32_t calcQCListRow = 0;
+  std::int32_t calcDriftCoefOffset = 0;
+  std::int32_t calcCorrectedOffset = 0;
+  std::int32_t kdRowOffset = 0;
+  // "ElementSummary".
+  std::int32_t summaryValueRow = 0;
+  std::int32_t summaryUncertRow = 0;
+  std::int32_t summaryLODRow = 0;
+  std::int32_t summaryInclValueRow = 0;
+  std::int32_t summaryInclUncertRow = 0;
+  std::int32_t summaryHostRow = 0;
+  // "Calibration".
+  std::int32_t caliSummaryRow = 0;
+  std::int32_t caliSlopeRow = 0;
+  std::int32_t caliInterceptRow = 0;
+  std::int32_t caliFitLineRow = 0;
+  std::int32_t caliAveObtainedRow = 0;
+  std::int32_t caliAveGivenRow = 0;
+  std::int32_t caliObtainedOffsetRow = 0;
+  std::int32_t caliGivenOffsetRow = 0;
+  std::int32_t caliObtainedDevRow = 0;
+  std::int32_t caliGivenDevRow = 0;
+  std::int32_t caliWeightRow = 0;
+  std::int32_t caliWeightedSlopeRow = 0;
+  std::int32_t caliWeightedAveSlopeRow = 0;
+  std::int32_t caliUseFlagRow = 0;
+  std::int32_t caliStdResultRow = 0;
+
+  // The last channel column and the last data column.
+  std::int32_t lastChannelCol() const { return n + 4; }
+  std::int32_t lastDataCol() const { return D + 4; }
+};
+
+// The geometry as the run state holds it now (an empty member gives 0).
+RunGeometry runGeometry();
+
+}  // namespace peltrix::frame
