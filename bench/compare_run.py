@@ -116,9 +116,15 @@ def main():
             d = json.loads(out.strip().splitlines()[-1])
             lo.append((d["load_s"], d["peak_rss_mb"]))
         loads.append(load_average())
-        # The program's phases, once.
+        # The program's phases, once, into empty result folders as every run (an earlier
+        # result of the same name would draw a question the script does not answer).
+        shutil.rmtree(os.path.join(work, "results"), ignore_errors=True)
+        os.makedirs(laser)
+        os.makedirs(solution)
         rc, _, _, out, err = timed([os.path.join(prog, "run_phases"), "--script", ui], env)
-        phases = json.loads(out.strip().splitlines()[-1]) if rc == 0 else {}
+        if rc != 0:
+            sys.exit("run_phases failed on %d analyses: %s" % (n, err.strip()))
+        phases = json.loads(out.strip().splitlines()[-1])
         summary = subprocess.run([os.path.join(binf, "peltrix-demo-summary"), result_file(),
                                   os.path.join(batch, "truth.csv")], capture_output=True, text=True).stdout
         m = re.search(r"all (\d+) unknowns: median ([0-9.]+), (\d+) of (\d+)", summary)
