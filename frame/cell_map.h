@@ -45,9 +45,9 @@ enum class CellId : std::uint8_t {
   RunWorkbookName, RunName, ReportedMark, RawSheetsDeleted, InstrumentMake,
   QCElementCount, QCElementName, QCAnalysisNum, BlankNum, StdNum, EleStdNum, EleStdAnalysisNum,
   IsoStdNum, IsoStdAnalysisNum, QCIsotopeName, StdAnalysisNum, QCIsotopeCount, QCIsotopePosition,
-  ElementSummaryOption, ShowElementSummary, ActiveStdNum,
+  ElementSummaryOption, ShowElementSummary, ActiveStdNum, FeRatioMarker,
   InternalStandard, InternalStdIndex, InternalStdSpare, InclusionNormalizer, InclusionNormalizerIndex, SampleISConc,
-  InterfStdPosition, InterfStdName, InterfMethod, InterfRatio, InterfFitMode,
+  InterfStdPosition, InterfStdName, InterfRefValue, InterfMethod, InterfRatio, InterfFitMode,
   HeaderRow, DataRowCount,
   PbRatioNum, HfNdRatioNum, LiRatioNum, SrRatioNum, SpareRatioNum, OsRatioNum,
   U238U235, Lambda235Uncertainty, Lambda238Uncertainty, Lambda232Uncertainty, SigmaLevel,
@@ -128,6 +128,9 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{ElementSummaryOption, "ElementSummaryOption", kInfo, 38, 4, Text},  // "ShowEleSum"
       FrameCell{ShowElementSummary, "ShowElementSummary", kInfo, 38, 5, Text},      // "ShowEleSum" or empty
       FrameCell{ActiveStdNum, "ActiveStdNum", kInfo, 41, 4, Number},
+      // "Fe2Fe3" once the content step has split Fe into Fe2+ and Fe3+ (runs
+      // whose sample type is not "Sulfide" and that measure Fe).
+      FrameCell{FeRatioMarker, "FeRatioMarker", kInfo, 48, 3, Text},
       // The normalising or internal-standard element; the inclusions'
       // normalising component ("BulkSal", "BulkCom" or an element) and its
       // position among the value columns, which in solution runs hold the
@@ -145,6 +148,9 @@ inline constexpr std::array kFrameCells = [] {
       // formulas and the fit (1 measured, 2 linear fit, 3 average).
       FrameCell{InterfStdPosition, "InterfStdPosition", kInfo, 52, 3, Value},  // a MATCH at creation
       FrameCell{InterfStdName, "InterfStdName", kInfo, 52, 4, ShownName},
+      // Its reference ratio, looked up in the isotope reference table (a
+      // formula in Sr and Os runs); the interference columns read it.
+      FrameCell{InterfRefValue, "InterfRefValue", kInfo, 52, 5, Value},
       FrameCell{InterfMethod, "InterfMethod", kInfo, 52, 6, Text},
       FrameCell{InterfRatio, "InterfRatio", kInfo, 52, 7, Value},
       FrameCell{InterfFitMode, "InterfFitMode", kInfo, 52, 11, Number},
@@ -249,6 +255,9 @@ inline constexpr std::int32_t kLabelRow = 99;
 
 // The reference a formula writes for the cell: "Information!R33C4".
 std::string ref(CellId id);
+// The same with the sheet name quoted, as the analysis sheets' formulas write
+// it: "'Information'!R33C4".
+std::string quotedRef(CellId id);
 // The cell's A1 address on its sheet: "D33".
 std::string a1(CellId id);
 
