@@ -8,6 +8,7 @@
 #include "common/run_state.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
+#include "reportwindow/report_windows.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
 #include "ui/failure.h"
@@ -71,6 +72,9 @@ void InstallResultWindowHooks() {
   hooks.saveWorkbook = [] { return SaveWorkingWorkbookReported(); };
   hooks.showHelp = [] { ShowHelpInformation(); };
   hooks.exportREEFigures = [] { ExportREEFigures(); };
+  reportwindow::InstallReportWindows();
+  hooks.showReportWindow = [] { reportwindow::ShowOutputReport(); };
+  hooks.showCalibrationModeNotice = [] { ShowCalibrationModeNotice(); };
   ui::app().setCellAction(TypeIntoWorkbookCell);
 }
 

@@ -114,6 +114,7 @@ struct PageSetup {
   double headerMargin = 0.3, footerMargin = 0.3;
   std::optional<int> firstPageNumber;         // none: automatic
   int scale = 100;                            // per cent, 10 to 400
+  std::vector<std::int32_t> rowBreaks;        // rows that begin a new page (manual breaks), ascending
   bool operator==(const PageSetup&) const = default;
 };
 

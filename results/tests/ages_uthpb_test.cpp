@@ -31,7 +31,7 @@ TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
       {"ElementSummary", 30, 39,
        "=IF(ISNUMBER(Calculation!R[136]C)=FALSE,\"\",IF(Calculation!R[136]C>0,Calculation!R[136]C,\"\"))"},
       {"ElementSummary", 35, 40,
-       "=IF(Information!R17C6<>\"\",1,IF(R1C[1]*R[-24]C[1]=1,\"\",IF(R2C[1]*R[-24]C[1]=2,\"\",RC[5])))"},
+       "=IF(R1C[1]*R[-24]C[1]=1,\"\",IF(R2C[1]*R[-24]C[1]=2,\"\",RC[5]))"},
       {"ElementSummary", 32, 35, "=R1C"},
       {"ElementSummary", 56, 39, "=R1C"},
       {"ElementSummary", 57, 35, sigmaHead},

@@ -219,6 +219,10 @@ class Reader {
       p.orientation = std::string_view(attribute(ps, "orientation").value()) == "landscape" ? Orientation::Landscape
                                                                                             : Orientation::Portrait;
     }
+    for (auto brk : children(child(root, "rowBreaks"), "brk")) {
+      const int row = attribute(brk, "id").as_int(0) + 1;
+      if (row > 1 && row <= kMaxRows && (p.rowBreaks.empty() || row > p.rowBreaks.back())) p.rowBreaks.push_back(row);
+    }
     if (auto hf = child(root, "headerFooter")) {
       splitHeaderFooter(child(hf, "oddHeader").text().get(), p.leftHeader, p.centerHeader, p.rightHeader);
       splitHeaderFooter(child(hf, "oddFooter").text().get(), p.leftFooter, p.centerFooter, p.rightFooter);

@@ -271,6 +271,13 @@ void writePageSetup(XmlWriter& w, const PageSetup& p) {
     if (!footer.empty()) w.textElement("oddFooter", footer);
     w.close();
   }
+  if (!p.rowBreaks.empty()) {
+    // A break's id is the row above it.
+    const auto n = static_cast<long long>(p.rowBreaks.size());
+    w.open("rowBreaks").attr("count", n).attr("manualBreakCount", n);
+    for (std::int32_t row : p.rowBreaks) w.open("brk").attr("id", row - 1).attr("max", 16383).attr("man", 1).close();
+    w.close();
+  }
 }
 
 std::string numberText(double d) { return XmlWriter::number(d); }

@@ -1,7 +1,7 @@
 // What a printed sheet needs besides its cells: alignment, wrapping and
 // borders of the cells, row heights, the page set-up (print area, title rows
 // and columns, header and footer, centring, orientation, paper, margins,
-// first page number, scale), the standard form of header codes and the
+// first page number, scale, page breaks), the standard form of header codes and the
 // fitting of column widths. Each is written to .xlsx, read back equal, and
 // follows inserted and deleted rows and columns.
 #include <gtest/gtest.h>
@@ -48,6 +48,7 @@ PageSetup reportPage() {
   p.footerMargin = 0.25;
   p.firstPageNumber = 3;
   p.scale = 85;
+  p.rowBreaks = {30, 41};
   return p;
 }
 
@@ -102,6 +103,8 @@ TEST(PrintSetup, PartsOfThePageSetup) {
             std::string::npos) << xml;
   EXPECT_NE(xml.find("<oddHeader>&amp;C&amp;\"SimSun,Regular\"&amp;14Institute &amp; Co Lab</oddHeader>"),
             std::string::npos) << xml;
+  EXPECT_NE(xml.find("<rowBreaks count=\"2\" manualBreakCount=\"2\"><brk id=\"29\" max=\"16383\" man=\"1\"/>"),
+            std::string::npos) << xml;
 
   const std::vector<DefinedName> names = printNames(0, "Hf Isotope", reportPage());
   ASSERT_EQ(names.size(), 2u);
@@ -120,6 +123,7 @@ TEST(PrintSetup, PrintAreaTitlesAndHeightsFollowInsertedAndDeletedLines) {
   EXPECT_EQ(s.decor().pageSetup.titleRow1, 3);
   EXPECT_EQ(s.decor().pageSetup.titleRow2, 5);
   EXPECT_EQ(s.decor().rowHeights.count(7), 1u);
+  EXPECT_EQ(s.decor().pageSetup.rowBreaks, (std::vector<std::int32_t>{32, 43}));
   s.deleteColumns(2, 2);  // the title columns go
   EXPECT_EQ(s.decor().pageSetup.titleCol1, 0);
   EXPECT_EQ(s.decor().pageSetup.printArea, (CellRect{3, 1, 42, 22}));
