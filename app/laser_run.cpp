@@ -147,6 +147,12 @@ ui::Window& ShowResultWindow(const std::string& name) {
   return *w;
 }
 
+void InstallSignalWindowLinks() {
+  signalwindow::SignalWindowLinks& links = signalwindow::signalWindowLinks();
+  links = {};
+  links.showCalibrationModeNotice = [] { ShowCalibrationModeNotice(); };
+}
+
 void InstallRunServices() {
   shell::runDrivers().RunLaserCalculation = [] { CalculateLaserData(); };
   // The isotope-ratio calibration inside the drift step and the εHf(t) columns of "Report".
@@ -155,6 +161,7 @@ void InstallRunServices() {
   shell::shellEnvironment().showHelp = [] { ShowHelpInformation(); };
   frame::programHooks().askCloseQuestion = AskCloseQuestion;
   InstallResultWindowHooks();
+  InstallSignalWindowLinks();
   InstallSolutionServices();
   ui::app().setSaveAction([](const std::string&) { SaveWorkingWorkbookReported(); });
   ui::workbookDisplay().title = [](const sheet::Workbook& book) {

@@ -48,5 +48,9 @@ ui::Window& ShowResultWindow(const std::string& name);
 // through which the result windows reach each other and the program.
 // Called by the main program after InstallShellWindows.
 void InstallRunServices();
+// The services of the program that the signal selection window's menus call
+// besides the result-window hooks (the calibration-mode notice); part of
+// InstallRunServices.
+void InstallSignalWindowLinks();
 
 }  // namespace peltrix::app

@@ -160,7 +160,104 @@ int addChart(Chart c) {
   return static_cast<int>(charts.size());
 }
 
+// ---------------------------------------------------------------- pages of a large chart
+
+// A chart whose series would pass the file format's series limit shows one
+// page of them, the page of the shown channel or analysis, named in its title.
+constexpr int kPageSize = 250;
+
+struct ChartPage {
+  int first = 1, last = 0;  // channels or analyses; for the REE patterns, `last` may be N + 1
+  std::string title;        // empty when everything fits
+};
+
+ChartPage pageAround(int item, int count, int fixedSeries, int tail, const char* what) {
+  ChartPage p;
+  if (count + tail + fixedSeries <= static_cast<int>(sheet::kMaxChartSeries)) {
+    p.first = 1;
+    p.last = count + tail;
+    return p;
+  }
+  const int index = std::clamp(item, 1, count) - 1;
+  p.first = index / kPageSize * kPageSize + 1;
+  p.last = std::min(count, p.first + kPageSize - 1);
+  p.title = std::string(what) + " " + std::to_string(p.first) + "-" + std::to_string(p.last) + " of " +
+            std::to_string(count);
+  return p;
+}
+
+// The channels of the signal chart: all of them and the three curves after
+// them, or the page of the chosen channel.
+ChartPage signalChannelPage() {
+  const RunState& r = run();
+  return pageAround(asInt(r.ActiveEleCol) - 4, asInt(r.IsotopeNum), 3, 0, "Channels");
+}
+
+// The patterns of the REE chart: every analysis and the row after them (N + 1
+// series) and the active analysis, or the page of the shown analysis.
+ChartPage reePatternPage() {
+  const RunState& r = run();
+  return pageAround(asInt(r.ActiveSampNum), asInt(r.AnalysisNum), 1, 1, "Analyses");
+}
+
+// The rows of the signal chart's ranges: those of its time series once it is
+// drawn (the ranges run to the row of the drawing), else the run's.
+std::pair<int, int> signalRows() {
+  const RunState& r = run();
+  int F = asInt(r.FirstDataRow), L = asInt(r.LastDataRow);
+  ignoreFailure([&] {
+    const Chart* c = chartByObject(r.ChartObjectIndex(1));
+    if (c->series.empty()) return;
+    const std::string& ref = c->series.front().x.ref;
+    const std::size_t colon = ref.find(':');
+    if (colon == std::string::npos) return;
+    const auto rowOf = [](const std::string& a1) { return std::stoi(a1.substr(a1.find_last_of('$') + 1)); };
+    F = rowOf(ref.substr(0, colon));
+    L = rowOf(ref.substr(colon + 1));
+  });
+  return {F, L};
+}
+
+ChartSeries channelSeries(int i) {
+  const RunState& r = run();
+  const int HR = asInt(r.HeaderRow);
+  const auto [F, L] = signalRows();
+  ChartSeries s;
+  s.name = nameRef(rc("ForFigure", HR, 4 + i));
+  s.x = data(rc("ForFigure", F, L, 4));
+  s.y = data(rc("ForFigure", F, L, 4 + i));
+  return s;
+}
+
+ChartSeries patternSeries(int analysis) {
+  const int row = 1000 + analysis;
+  ChartSeries s;
+  s.name = nameRef(rc("Report", row, 2));
+  s.x = data(rcRow("Report", 1000, 5, 18));
+  s.y = data(rcRow("Report", row, 5, 18));
+  return s;
+}
+
+// Puts the page's series in place of the chart's leading series (the ones
+// after them, `tail`, stay) when the chart shows another page.
+void showPage(Chart& c, const ChartPage& page, int tail, ChartSeries (*make)(int)) {
+  if (page.title.empty() || c.title == page.title) return;
+  std::vector<ChartSeries> series;
+  for (int i = page.first; i <= page.last; ++i) series.push_back(make(i));
+  const std::size_t keep = std::min(c.series.size(), static_cast<std::size_t>(tail));
+  series.insert(series.end(), c.series.end() - static_cast<std::ptrdiff_t>(keep), c.series.end());
+  c.series = std::move(series);
+  c.title = page.title;
+}
+
 }  // namespace
+
+void FollowChartPages() {
+  RunState& r = run();
+  ignoreFailure([&] { showPage(*chartByObject(r.ChartObjectIndex(1)), signalChannelPage(), 3, channelSeries); });
+  if (r.ChartObjectIndex(4) > 0)
+    ignoreFailure([&] { showPage(*chartByObject(r.ChartObjectIndex(4)), reePatternPage(), 1, patternSeries); });
+}
 
 double TimeAxisSpan(double totalTime) { return 10.0 * std::nearbyint((totalTime + 5.0) / 10.0); }
 
@@ -241,13 +338,10 @@ void DrawSignalSelectionPlots() {
   ignoreFailure([&] {
     Chart c;
     c.type = sheet::ChartType::XYScatterLinesNoMarkers;
-    for (int i = 1; i <= n; ++i) {
-      ChartSeries s;
-      s.name = nameRef(rc(ff, HR, 4 + i));
-      s.x = data(rc(ff, F, L, 4));
-      s.y = data(rc(ff, F, L, 4 + i));
-      c.series.push_back(std::move(s));
-    }
+    // A page of channels when all of them would pass the file's series limit.
+    const ChartPage page = signalChannelPage();
+    for (int i = page.first; i <= page.last; ++i) c.series.push_back(channelSeries(i));
+    c.title = page.title;
     c.yAxis.logScale = true;
     if (type == "HfIsoRatio") {
       c.xAxis.maximum.reset();
@@ -406,13 +500,10 @@ void DrawSignalSelectionPlots() {
         Chart c;
         c.type = sheet::ChartType::Line;
         c.legend.visible = false;
-        for (int row = 1001; row <= N + 1001; ++row) {
-          ChartSeries s;
-          s.name = nameRef(rc(rep, row, 2));
-          s.x = data(rcRow(rep, 1000, 5, 18));
-          s.y = data(rcRow(rep, row, 5, 18));
-          c.series.push_back(std::move(s));
-        }
+        // A page of analyses when all of them would pass the file's series limit.
+        const ChartPage page = reePatternPage();
+        for (int a = page.first; a <= page.last; ++a) c.series.push_back(patternSeries(a));
+        c.title = page.title;
         chartFont(c);
         c.xAxis.crosses = sheet::AxisCrosses::Custom;
         c.xAxis.crossesAt = 1;
@@ -427,7 +518,7 @@ void DrawSignalSelectionPlots() {
         active.x = data(rcRow(rv, 199, 15, 28));
         active.y = data(rcRow(rv, 200, 15, 28));
         active.line = line(5, sheet::LineWeight::Thick);
-        c.series.push_back(active);  // series N + 2
+        c.series.push_back(active);  // series N + 2 (the last one of a page)
         addChart(std::move(c));
         r.ChartObjectIndex(4) = 4;
       });

@@ -9,8 +9,10 @@
 //
 // The procedures take the signal selection window as an argument and reach
 // its controls by name, so that this library does not depend on the window's
-// own library. Procedures of windows that are not part of the program yet are
-// reached through navigationHooks(); an unset hook does nothing.
+// own library. Procedures of other windows are reached through
+// navigationHooks(); an unset hook does nothing. The hooks of this library's
+// own procedures (chart rescaling, concordia labels, report-sheet plots) are
+// set to them by default, so a test may replace them.
 #pragma once
 
 #include <functional>
@@ -94,6 +96,9 @@ void RefreshAnalysisState(ui::Window& w);
 void SyncIntervalBarsFromSheet(ui::Window& w);
 // Keeps the current analysis in view in the companion summary workbook.
 void ScrollFigureWindowToAnalysis();
+// Whether "Load Data" can load analysis n's raw file in an on-line run: its
+// sheet holds no readings yet, or its status is not "Ready".
+bool CanLoadAnalysisData(int n);
 // After an interval change in U-Th-Pb runs: the concordance box and the
 // 207Pb/206Pb ages around the current analysis.
 void CalConcordance(ui::Window& w);
@@ -111,9 +116,42 @@ void GetChartSize(Variant& width, Variant& height);
 void DrawSignalSelectionPlots();
 // Places the report-sheet plots (ChartObjectIndex 5 .. count + 4).
 void ArrangeChartObject(int count);
+// A chart whose series would pass the file format's limit (sheet::kMaxChartSeries)
+// shows one page of them: the signal chart the page of the chosen channel, the
+// REE pattern chart the page of the shown analysis, each named in its title.
+// Brings those pages to the channel and analysis shown now.
+void FollowChartPages();
 
 // The time-axis span of the signal charts for a largest time t (s):
 // 10 x round-half-even((t + 5) / 10).
 double TimeAxisSpan(double totalTime);
+
+// ---------------------------------------------------------------- report-sheet plots
+
+// The sequence plot of the first result ratio of every analysis with its
+// reference values and the active analysis; ChartObjectIndex entry 5.
+void DrawReportSequencePlot();
+// The age-εHf(t) plot of Hf runs with the depleted-mantle and crust lines;
+// ChartObjectIndex entry 6.
+void DrawEpsilonHfPlot();
+
+// ---------------------------------------------------------------- rescaling and the active analysis
+
+// Fits the value axes of the ratio chart and of the sequence plot to the
+// shown analysis.
+void RescaleSignalCharts();
+// Rewrites the age labels of the concordia chart when the age window of the
+// concordia block has moved.
+void UpdateConcordiaAgeLabels();
+// Takes the shown analysis out of the REE patterns (on "Figures") or of the
+// U-Th-Pb results, and puts it back.
+void HideActiveAnalysis();
+void ShowActiveAnalysis();
+// The bounds last given to the sequence plot (empty and 0 at program start).
+struct SequenceScale {
+  Variant min;
+  double max = 0;
+};
+SequenceScale& sequenceScale();
 
 }  // namespace peltrix::navigation

@@ -1,4 +1,5 @@
 // The analysis switch of the signal selection window and its helpers.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -39,7 +40,13 @@ sheet::Sheet& calculationSheet(const std::string& name) {
 }
 
 void setCalculationManual() {
-  if (run().ExcelApp != nullptr) run().ExcelApp->setCalculation(sheet::CalcMode::Manual);
+  sheet::Application* app = run().ExcelApp;
+  if (app == nullptr) return;
+  // Under automatic calculation every cell is up to date before the switch,
+  // as the spreadsheet has it; the engine calculates on reading, so the
+  // pending cells are calculated now.
+  if (app->calculation() == sheet::CalcMode::Automatic) app->calculate();
+  app->setCalculation(sheet::CalcMode::Manual);
 }
 
 void setCalculationAutomatic() {
@@ -60,12 +67,26 @@ std::map<std::string, WorkbookWindow>& workbookWindows() {
   return windows;
 }
 
+namespace {
+NavigationHooks defaultHooks() {
+  NavigationHooks h;
+  h.RescaleSignalCharts = RescaleSignalCharts;
+  h.UpdateConcordiaAgeLabels = UpdateConcordiaAgeLabels;
+  h.DrawReportSequencePlot = DrawReportSequencePlot;
+  h.DrawEpsilonHfPlot = DrawEpsilonHfPlot;
+  return h;
+}
+}  // namespace
+
 NavigationHooks& navigationHooks() {
-  static NavigationHooks hooks;
+  static NavigationHooks hooks = defaultHooks();
   return hooks;
 }
 
-void resetNavigationHooks() { navigationHooks() = NavigationHooks{}; }
+void resetNavigationHooks() {
+  navigationHooks() = defaultHooks();
+  sequenceScale() = SequenceScale{};
+}
 
 namespace {
 
@@ -125,7 +146,7 @@ void SelectAnalysis(ui::Window& w) {
     // The window's title in the interface language, then the sample.
     w.setCaption(shell::CaptionText("ChooseIntegral", "") + " - " +
                  variantText(r.AnalysisTable(static_cast<std::size_t>(n), 2)));
-    w.control("LoadOneNewData").setEnabled(!variantEquals(info.value(100 + n, 3), Variant("Ready")));
+    w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
     const Variant comment = info.value(100 + n, 13);
     w.get<ui::TextBox>("Comments").setText(variantIsBlank(comment) ? std::string("Please write note here!")
@@ -173,6 +194,7 @@ void SelectAnalysis(ui::Window& w) {
     }
 
     SyncIntervalBarsFromSheet(w);
+    ignoreFailure([] { FollowChartPages(); });
   } catch (...) {
     // Whatever failed, the bars must keep working: the guard box goes off and
     // calculation back to automatic before the failure passes on.
@@ -257,19 +279,32 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
 
 void ScrollFigureWindowToAnalysis() {
   RunState& r = run();
-  const double t = r.ScrollThreshold;
-  const double p = variantNumber(r.PrevActiveSampNum);
-  const double n = variantNumber(r.ActiveSampNum);
-  const bool scroll = (p > t && n > t) || (p > t && n < t) || (p < t && n > t) || (p <= t + 1 && n < p);
-  if (scroll && !variantIsBlank(r.CompanionWorkbookName)) {
+  // The companion's window shows the current analysis with the ScrollThreshold
+  // analyses before it: its first row depends on the analysis alone, so going
+  // to an analysis and back returns the window to where it was.
+  const int t = static_cast<int>(r.ScrollThreshold);
+  const int n = static_cast<int>(variantNumber(r.ActiveSampNum));
+  if (!variantIsBlank(r.CompanionWorkbookName)) {
     ignoreFailure([&] {
       const std::string name = variantText(r.CompanionWorkbookName);
       if (r.ExcelApp == nullptr || r.ExcelApp->workbook(name) == nullptr)
         throw std::runtime_error("no companion workbook");
-      workbookWindows()[name].scrolledRows += static_cast<int>(n - p);
+      workbookWindows()[name].scrolledRows = std::max(0, n - t);
     });
   }
   r.PrevActiveSampNum = r.ActiveSampNum;
+}
+
+bool CanLoadAnalysisData(int n) {
+  RunState& r = run();
+  sheet::Sheet& info = calculationSheet("Information");
+  if (!variantEquals(info.value(100 + n, 3), Variant("Ready"))) return true;
+  // "Ready" also marks the analyses an on-line run has not loaded yet: their
+  // sheets hold no reading.
+  sheet::Sheet* s = calculationWorkbook().sheet(analysisSheetName(n));
+  if (s == nullptr) return false;
+  const int first = asInt(r.FirstDataRow);
+  return !s->value(first, 4).isNumber() && variantNumber(wf::count(s->cells(first, 4, first + 10, 4))) == 0;
 }
 
 // ---------------------------------------------------------------- CalConcordance

@@ -358,6 +358,12 @@ sheet::Sheet& currentAnalysisSheet(Window& w) {
   return calculationSheet(w.get<ui::ComboBox>("Analyses").text());
 }
 
+sheet::Sheet& analysisSheet(int n) {
+  return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n), 1)));
+}
+
+int activeAnalysis() { return asInt(run().ActiveSampNum); }
+
 void refreshResults(bool signalHandler) {
   RunState& r = run();
   auto& hooks = navigation::navigationHooks();

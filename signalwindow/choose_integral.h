@@ -32,6 +32,34 @@ void ChangeInter();
 void UpdateIntegratingTimeLabel();
 // "Multi-standards calibration": hides this window and shows the calibration window.
 void ShowCalibrationFigure();
+// Puts the readings removed by the peak filter back into the interval of
+// the given kind (2 background, 3 signal) of analyses first..last.
+void UnFilterPeak(int first, int last, int kind);
+// Resets the check marks and captions of the sheet menus.
+void InitialMenu();
+// Back to the time-resolved view on "SignalSelection".
+void ShowTRAFigure();
+
+// The windows and services of other parts of the program that this window's
+// menus open or call. app/ sets those that the program has; a menu item whose
+// entry point is not set stays disabled (the window's README lists them).
+// Saving and the help box come through frame::programHooks().
+struct SignalWindowLinks {
+  std::function<void()> showIsotopeSettings;         // "Isotope ratio setting": IsotopeCorCal
+  std::function<void()> showUncertaintySettings;     // "Setting uncertainty": UncertaintySetting
+  std::function<void()> showCommonPbCorrection;      // "Common Pb correction": CommonPbCorr
+  std::function<void()> showInclusionWindow;         // "Calculate inclusion/host ratio": Inclusion
+  std::function<void()> showIsotopeRatioParameters;  // "Parameter" of isotope-ratio runs
+  std::function<void()> showUPbParameters;           // "Parameter" of U-Th-Pb runs
+  std::function<void()> showReportWindow;            // "Export report": OutputReport
+  std::function<void()> exportSignalIntensity;       // "Export intensity"
+  std::function<void()> exportREEPatterns;           // "Export REE patterns"
+  std::function<void()> showSinglePulseExport;       // "Export single pulse data": ExportSPData
+  // Before a laser report: the calibration-mode notice, whose answer goes to
+  // ISCheckAnswer (6: the analyst wants to set the internal-standard element).
+  std::function<void()> showCalibrationModeNotice;
+};
+SignalWindowLinks& signalWindowLinks();
 
 // The companion summary workbook's formulas for a calculation workbook name
 // (the pieces joined as the window writes them).

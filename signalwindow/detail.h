@@ -1,5 +1,5 @@
 // Inside the signal selection window's library: the parts that the design,
-// the set-up and the interval handlers share.
+// the set-up and the handlers share.
 #pragma once
 
 #include <string>
@@ -18,17 +18,28 @@ namespace peltrix::signalwindow {
 inline constexpr int kBorderWidth = 120;
 inline constexpr int kFrameHeight = 750;
 
-// Attaches the handlers of the controls and menus whose procedures are part
-// of the program.
-void attachHandlers(ui::Window& w);
-// The handler of "Multi-standards calibration".
+// Attach the handlers of the controls and menus, one group per file.
+void attachHandlers(ui::Window& w);          // interval bars, step boxes, integration time (bars.cpp)
+void attachOptionHandlers(ui::Window& w);    // integration and background options (options.cpp)
+void attachPeakHandlers(ui::Window& w);      // peak filtering and the filter proportion (peaks.cpp)
+void attachValueHandlers(ui::Window& w);     // per-analysis values, element choice, on-line loading (values.cpp)
+void attachViewHandlers(ui::Window& w);      // views, paging, curve and sheet menus (views.cpp)
+void attachMenuHandlers(ui::Window& w);      // save, export, report and settings menus (menus.cpp)
+// The handler of "Multi-standards calibration" (calibration_switch.cpp).
 void attachCalibrationSwitch(ui::Window& w);
 
 // Form Load: the set-up of the window for the run.
 void FormLoad(ui::Window& w);
+// The part of the set-up that enables the menus whose entry points other
+// parts of the program provide (menus.cpp).
+void enableLinkedMenus(ui::Window& w);
 
 // The sheet of the analysis named in the list `Analyses`.
 sheet::Sheet& currentAnalysisSheet(ui::Window& w);
+// The sheet of analysis n (its AnalysisTable entry) in the calculation workbook.
+sheet::Sheet& analysisSheet(int n);
+// ActiveSampNum as a whole number.
+int activeAnalysis();
 
 // The refresh of the dependent results after an interval change; the signal
 // handlers also refresh the concordia labels in U-Th-Pb runs.
@@ -36,5 +47,20 @@ void refreshResults(bool signalHandler);
 
 // True when ProDataType is IsotopeSystem followed by "IsoRatio".
 bool isotopeRatioRun();
+
+// Selects a sheet of the calculation workbook (made visible first) and shows
+// it in front in the workbook window.
+void selectSheet(const std::string& name);
+
+// The fixed background end of "Information" (a reading position) in seconds,
+// as the box "Fixed background" shows it.
+std::string fixedBackgroundSeconds(double position, double readingRate);
+
+// The number at the start of a text (blanks skipped; reading stops at the
+// first character that cannot continue a number); 0 when the text does not
+// begin with a number.
+double leadingNumber(const std::string& text);
+// The text as a number when the whole text is one (blanks around allowed).
+bool wholeNumber(const std::string& text, double& out);
 
 }  // namespace peltrix::signalwindow

@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/isotope_ratios.h"
@@ -143,7 +144,8 @@ void upbCompanion(double w, double h) {
     f.font.size = 8;
   });
   s.decor().setNumberFormat(rect(1, 3, lastRow, 6), "0.0_ ");
-  highlight(s, rect(3, 1, 103, 7), "$H3=1");
+  // The row of the current analysis is highlighted, whatever the number of analyses.
+  highlight(s, rect(3, 1, std::max(N + 2, 3), 7), "$H3=1");
   s.decor().hiddenColumns.insert(8);
   s.setScrollArea("A3:A" + std::to_string(N + 5));
   s.decor().frozenRows = 2;
@@ -163,6 +165,31 @@ void upbCompanion(double w, double h) {
   calc.left = w;
   calc.width = 2.1 * w;
   calc.height = 2.2 * h;
+}
+
+// The window stands beside the charts of "SignalSelection" (the sheet's top
+// left corner at the screen's), so the whole signal stays in view: right of
+// the charts of the top row when there is room in the spreadsheet window,
+// else below them.
+void placeBesideTheCharts(ui::Window& w, double chartW, double chartH) {
+  const std::string& type = run().ProDataType;
+  int columns = 0, rows = 1;
+  if (type == "LaserElementContent" || type == "CalFractFactor") columns = 1;
+  else if (type == "LaserIsotopeAge") columns = 2, rows = 2;
+  else if (type == "PbIsoRatio" || type == "NdIsoRatio") columns = 2;
+  else if (isotopeRatioRun()) columns = 3;
+  if (columns == 0 || chartW <= 0 || chartH <= 0) return;
+  constexpr double kGap = 6;  // points
+  const ui::Rect outer = w.geometry();
+  const double widthPoints = outer.width / static_cast<double>(ui::kTwipsPerPoint);
+  double left = columns * chartW + kGap, top = 0;
+  if (left + widthPoints > frame::spreadsheetView().windowWidth) {
+    left = 0;
+    top = rows * chartH + kGap;
+  }
+  w.setStartPosition(ui::StartPosition::Manual);
+  w.setGeometry({static_cast<int>(left * ui::kTwipsPerPoint), static_cast<int>(top * ui::kTwipsPerPoint), outer.width,
+                 outer.height});
 }
 
 }  // namespace
@@ -277,16 +304,10 @@ void FormLoad(ui::Window& w) {
     w.get<ui::TextBox>("Concordance").setText(sheet::formatValue(report.value(active + 2, 5), "0.000000"));
     elements.addItem(variantText(r.RatioName(1)));
     if (type == "HfIsoRatio") {
-      const Variant stored = info.value(82, 8);
-      if (!variantIsBlank(stored)) {
-        // The stored fixed background is shown without running the handlers
-        // of its controls, so H82 keeps its value.
+      // A stored fixed background end is shown; the box's handling keeps the
+      // end it shows, so "Information" H82 keeps its value.
+      if (!variantIsBlank(frame::readCell(calculationWorkbook(), frame::CellId::FixedBackgroundEnd)))
         w.get<ui::CheckBox>("FixedBKG").setChecked(true);
-        w.control("BKEnd").setEnabled(false);
-        w.control("BackgroundLength").setVisible(true);
-        const double seconds = std::floor(variantNumber(stored) / r.ReadingRate) + 1;
-        w.get<ui::TextBox>("FixedBGL").setText(variantText(Variant(seconds)));
-      }
       w.control("FeTotalOxide").setVisible(true);
       w.get<ui::Label>("SampleAgeFe").setCaption("Sample Age");
       w.get<ui::Label>("DMBCCAgeBulk").setCaption("BCC/DM Age");
@@ -348,6 +369,7 @@ void FormLoad(ui::Window& w) {
     w.menu("ShowReport").setVisible(false);
     w.menu("SHCSheet").setVisible(true);
   }
+  ignoreFailure([&] { placeBesideTheCharts(w, chartW, chartH); });
   view.screenUpdating = true;
   ignoreFailure([] { shell::WelcomeF().hide(); });
 }

@@ -31,8 +31,8 @@ MenuItem& heading(MenuItem& parent, const char* name, const char* caption) {
   return m;
 }
 
-// An item whose procedure is not part of the program yet: disabled, so that
-// the analyst cannot choose it.
+// An item without a procedure of its own: disabled, so that the analyst
+// cannot choose it.
 MenuItem& later(MenuItem& parent, const char* name, const char* caption) {
   MenuItem& m = parent.add(name, caption);
   m.setEnabled(false);
@@ -184,37 +184,39 @@ void DesignChooseIntegral(Window& w) {
   fp.setLargeChange(10);
   w.add<CheckBox>("FRValFixed", nullptr, {5040, 4680, 735, 375}).setCaption("Fixed");
 
-  // ---- menus
+  // ---- menus (items that hand the work to other parts of the program are
+  // enabled by enableLinkedMenus when their entry point is there)
   MenuItem& setting = w.addMenu("mainmenu", "Setting");
-  later(setting, "CalculateIHRatio", "Calculate inclusion/host ratio").setVisible(false);
-  later(setting, "FixedInteTime", "Fixed integrate interval");
+  setting.add("CalculateIHRatio", "Calculate inclusion/host ratio").setVisible(false);
+  setting.add("FixedInteTime", "Fixed integrate interval");
   setting.add("ResetIntervalInterval", "Reset integrate interval");
-  later(setting, "ExportSPD", "Export single pulse data").setVisible(false);
-  later(setting, "ShowRawTRA", "Show raw TRA data").setVisible(false);
-  later(setting, "IsoRSetting", "Isotope ratio setting");
-  later(setting, "CommonPbCorrection", "Common Pb correction").setVisible(false);
-  later(setting, "Settinguncertainty", "Setting uncertainty");
-  later(setting, "DelRedundantData", "Delete redundant data");
+  setting.add("ExportSPD", "Export single pulse data").setVisible(false);
+  setting.add("ShowRawTRA", "Show raw TRA data").setVisible(false);
+  setting.add("IsoRSetting", "Isotope ratio setting");
+  setting.add("CommonPbCorrection", "Common Pb correction").setVisible(false);
+  setting.add("Settinguncertainty", "Setting uncertainty");
+  setting.add("DelRedundantData", "Delete redundant data");
   setting.add("ShowCaliFigure", "Multi-standards calibration");
 
   MenuItem& display = w.addMenu("ShowTF", "Display");
-  later(display, "SHActiveAnalysis", "Hide active analysis").setVisible(false);
-  later(display, "SHIStandards", "Hide isotope standards").setVisible(false);
-  later(display, "SHEStandards", "Hide element standards").setVisible(false);
-  later(display, "TRAFigure", "TRA Figures");
+  display.add("SHActiveAnalysis", "Hide active analysis").setVisible(false);
+  display.add("SHIStandards", "Hide isotope standards").setVisible(false);
+  display.add("SHEStandards", "Hide element standards").setVisible(false);
+  display.add("TRAFigure", "TRA Figures");
   MenuItem& rae = display.add("RatioAgeError", "Ratio/Age/Uncertainty");
-  later(rae, "Age", "U-Th-Pb age").setChecked(true);
-  later(rae, "Ratio", "Isotope ratio");
-  later(rae, "AgeUncertainty", "Age uncertainty");
+  rae.add("Age", "U-Th-Pb age").setChecked(true);
+  rae.add("Ratio", "Isotope ratio");
+  rae.add("AgeUncertainty", "Age uncertainty");
   MenuItem& ree = display.add("REEPattern", "REE patterns");
   ree.setEnabled(false);
-  later(ree, "HAnalysisREE", "Hide selected analysis");
-  later(ree, "SAnalysisREE", "Show selected analysis");
-  later(display, "AgeeHfPlot", "Plot of measured 176/177Hf ratios vs. reference values").setVisible(false);
-  later(display, "ShowReport", "Results");
+  ree.add("HAnalysisREE", "Hide selected analysis");
+  ree.add("SAnalysisREE", "Show selected analysis");
+  display.add("AgeeHfPlot", "Plot of measured 176/177Hf ratios vs. reference values").setVisible(false);
+  display.add("ShowReport", "Results");
+  // Five sheet items that nothing shows: hidden, without a handler.
   later(display, "SHRVSheet", "Show R.V. sheet").setVisible(false);
-  later(display, "SHISheet", "Show INFORMATION sheet");
-  later(display, "SHCSheet", "Show CALCULATION sheet").setVisible(false);
+  display.add("SHISheet", "Show INFORMATION sheet");
+  display.add("SHCSheet", "Show CALCULATION sheet").setVisible(false);
   later(display, "SHCiSheet", "Show CALIBRATION sheet").setVisible(false);
   later(display, "SHESSheet", "Show ELEMENTSUMMARY sheet").setVisible(false);
   later(display, "SHFFSheet", "Show FORFIGURE sheet").setVisible(false);
@@ -222,36 +224,41 @@ void DesignChooseIntegral(Window& w) {
 
   MenuItem& filter = w.addMenu("FiltePeak", "Filter");
   MenuItem& rules = filter.add("Low2Blank", "Filtering rules");
-  later(rules, "sigma2rule", "2 sigma rule").setChecked(true);
-  later(rules, "sigma3rule", "3 sigma rule");
+  rules.add("sigma2rule", "2 sigma rule").setChecked(true);
+  rules.add("sigma3rule", "3 sigma rule");
   MenuItem& sam0 = filter.add("SAM0", "Sample Signal");
   heading(sam0, "Selectedsample", "SELECTED ANALYSIS");
-  later(sam0, "FilterPeakSig", "    Removing Peak");
-  later(sam0, "UnFilterPeakSig", "    Recovering Peak");
+  sam0.add("FilterPeakSig", "    Removing Peak");
+  sam0.add("UnFilterPeakSig", "    Recovering Peak");
   heading(sam0, "Allsamples", "ALL ANALYSES");
-  later(sam0, "FilterPeakSigAll", "    Removing Peak");
-  later(sam0, "UnFilterPeakSigAll", "    Recovering Peak");
+  sam0.add("FilterPeakSigAll", "    Removing Peak");
+  sam0.add("UnFilterPeakSigAll", "    Recovering Peak");
   MenuItem& sam1 = filter.add("SAM1", "Background Signal");
   heading(sam1, "ALL0", "SELECTED ANALYSIS");
-  later(sam1, "FilterPeakBG", "    Removing Peak");
-  later(sam1, "UnFilterPeakBG", "    Recovering Peak");
+  sam1.add("FilterPeakBG", "    Removing Peak");
+  sam1.add("UnFilterPeakBG", "    Recovering Peak");
   heading(sam1, "ALL1", "ALL ANALYSES");
-  later(sam1, "FilterPeakBGAll", "    Removing Peak");
-  later(sam1, "UnFilterPeakBGAll", "    Recovering Peak");
+  sam1.add("FilterPeakBGAll", "    Removing Peak");
+  sam1.add("UnFilterPeakBGAll", "    Recovering Peak");
 
   MenuItem& save = w.addMenu("SaveExport", "SaveExp");
-  later(save, "SaveCalData", "Save the calculated data");
-  later(save, "ExportReport", "Export report");
-  later(save, "ExportIntensity", "Export intensity");
-  later(save, "ExportREE", "Export REE patterns");
+  save.add("SaveCalData", "Save the calculated data");
+  save.add("ExportReport", "Export report");
+  save.add("ExportIntensity", "Export intensity");
+  save.add("ExportREE", "Export REE patterns");
   later(save, "ExportPbRatio", "Export Pb Ratio").setVisible(false);
 
-  w.addMenu("Information", "Parameter").setEnabled(false);
+  w.addMenu("Information", "Parameter");
   MenuItem& help = w.addMenu("Helpm", "Help");
-  later(help, "Help", "Help information");
+  help.add("Help", "Help information");
   later(help, "Admin", "Editor").setVisible(false);
 
   attachHandlers(w);
+  attachOptionHandlers(w);
+  attachPeakHandlers(w);
+  attachValueHandlers(w);
+  attachViewHandlers(w);
+  attachMenuHandlers(w);
   attachCalibrationSwitch(w);
 }
 

@@ -415,6 +415,8 @@ void ScriptRunner::runStep(const ScriptStep& s) {
           for (const auto& m : *level)
             if (byCaption ? stripAccelerator(m->caption()) == stripAccelerator(key) : m->name() == key) item = m.get();
           if (!item) fail(s, "no menu item " + (byCaption ? "\"" + key + "\"" : key) + " there");
+          // Opening a submenu on the way is its Click.
+          if (&seg != &s.menuPath.back() && item->hasHandler()) item->choose();
           level = &item->items();
         }
         item->choose();

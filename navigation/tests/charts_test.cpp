@@ -2,7 +2,9 @@
 // series, the grid, the chart indexes in "Information" and the time axis.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
+#include "sheet/io/files.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::testing {
@@ -212,6 +215,55 @@ TEST_F(Charts, InclusionAndHfScaleTheirOwnTimeAxis) {
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);
   EXPECT_FALSE(charts()[0].xAxis.maximum.has_value());
+}
+
+// A chart that would pass the file format's series limit shows a page of its
+// series, named in its title, that follows the shown analysis or channel; the
+// workbook saves.
+TEST_F(Charts, LargeChartsArePaged) {
+  build("LaserIsotopeAge", "", 11, std::vector<double>(300, 1.0));
+  navigation::DrawSignalSelectionPlots();
+  ASSERT_EQ(charts().size(), 4u);
+  sheet::Chart& ree = charts()[3];
+  EXPECT_LE(ree.series.size(), sheet::kMaxChartSeries);
+  EXPECT_EQ(ree.title, "Analyses 1-250 of 300");
+  EXPECT_EQ(ree.series[0].y.ref, "'Report'!$E$1001:$R$1001");
+  EXPECT_EQ(ree.series.back().name.ref, "'R.V.'!$L$199");  // the active analysis stays last
+  run().ActiveSampNum = Value(280);
+  navigation::FollowChartPages();
+  EXPECT_EQ(ree.title, "Analyses 251-300 of 300");
+  EXPECT_EQ(ree.series.size(), 51u);
+  EXPECT_EQ(ree.series[0].y.ref, "'Report'!$E$1251:$R$1251");
+  EXPECT_EQ(ree.series.back().name.ref, "'R.V.'!$L$199");
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("peltrix_paged_" + std::to_string(::getpid()) + ".xlsx");
+  EXPECT_NO_THROW(sheet::saveWorkbook(*book, file.string(), sheet::FileFormat::Xlsx));
+  std::filesystem::remove(file);
+  // A run that fits: no page, every analysis and the row after them.
+  TearDown();
+  SetUp();
+  build("LaserIsotopeAge", "", 11, {1.0, 2.0, 3.0});
+  navigation::DrawSignalSelectionPlots();
+  EXPECT_EQ(charts()[3].title, "");
+  EXPECT_EQ(charts()[3].series.size(), 3u + 1u + 1u);
+}
+
+TEST_F(Charts, SignalChartOfManyChannelsIsPaged) {
+  build("LaserElementContent", "", 260, {2.0});
+  run().ActiveEleCol = Value(5);
+  navigation::DrawSignalSelectionPlots();
+  ASSERT_EQ(charts().size(), 1u);
+  sheet::Chart& c = charts()[0];
+  EXPECT_EQ(c.series.size(), 250u + 3u);
+  EXPECT_EQ(c.title, "Channels 1-250 of 260");
+  EXPECT_EQ(c.series[2].y.ref, "'ForFigure'!$G$29:$G$48");
+  run().ActiveEleCol = Value(4 + 255);
+  navigation::FollowChartPages();
+  EXPECT_EQ(c.series.size(), 10u + 3u);
+  EXPECT_EQ(c.title, "Channels 251-260 of 260");
+  EXPECT_EQ(c.series[0].name.ref, "'ForFigure'!$IU$28");
+  EXPECT_EQ(c.series[0].x.ref, "'ForFigure'!$D$29:$D$48");
+  EXPECT_EQ(c.series[10].name.literal, "Integral");
 }
 
 }  // namespace

@@ -57,19 +57,17 @@ TEST_F(Switching, CompanionWindowScrollVectors) {
   excel->addWorkbook("16TempFileForIsotopeRatios1");
   run().CompanionWorkbookName = Value("16TempFileForIsotopeRatios1");
   run().ScrollThreshold = 10;
+  // The window's first row follows the analysis alone (the analysis and the
+  // ten before it in view), so a switch and the switch back cancel out.
   struct Step {
     int to;
-    int scrolled;  // rows moved by this switch
+    int firstRow;  // rows scrolled from the top
   };
-  // The first switch after the start (previous analysis empty) to 25, then
-  // 25 -> 12, 12 -> 5, 5 -> 3, 3 -> 5, 5 -> 11, 11 -> 10, 10 -> 11.
-  const Step steps[] = {{25, 25}, {12, -13}, {5, -7}, {3, -2}, {5, 0}, {11, 6}, {10, -1}, {11, 0}};
-  int total = 0;
+  const Step steps[] = {{25, 15}, {12, 2}, {5, 0}, {3, 0}, {5, 0}, {11, 1}, {10, 0}, {11, 1}, {25, 15}, {11, 1}};
   for (const Step& s : steps) {
     run().ActiveSampNum = Value(s.to);
     navigation::ScrollFigureWindowToAnalysis();
-    total += s.scrolled;
-    EXPECT_EQ(navigation::workbookWindows()["16TempFileForIsotopeRatios1"].scrolledRows, total) << "to " << s.to;
+    EXPECT_EQ(navigation::workbookWindows()["16TempFileForIsotopeRatios1"].scrolledRows, s.firstRow) << "to " << s.to;
     EXPECT_EQ(run().PrevActiveSampNum, Value(s.to));
   }
   // Without a companion workbook nothing scrolls, and the previous analysis is kept.

@@ -99,5 +99,28 @@ TEST_F(SignalWindowRun, MovingTheSignalRecalculatesThatAnalysisAndYesSaves) {
   EXPECT_TRUE(fs::exists(saved));
 }
 
+// "Save the calculated data" saves while the work goes on; a save that fails
+// is reported and the window stays open; the next save succeeds.
+TEST_F(SignalWindowRun, SavingWhileWorking) {
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script(laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
+  const fs::path saved = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  fs::remove_all(laserOut());
+  ASSERT_EQ(script("answer OK\nmenu ChooseIntegral SaveExport > SaveCalData\n"), -1);
+  ASSERT_FALSE(shownPrompts().empty());
+  EXPECT_NE(shownPrompts().back().find("The results could not be saved"), std::string::npos) << shownPrompts().back();
+  EXPECT_TRUE(signalwindow::ChooseIntegral().visible());
+  fs::create_directories(laserOut());
+  ASSERT_EQ(script("menu ChooseIntegral SaveExport > SaveCalData\n"), -1);
+  EXPECT_TRUE(fs::exists(saved));
+  // The work goes on, and the next save goes to the same file.
+  ASSERT_EQ(script("set ChooseIntegral.Comments \"after the first save\"\n"
+                   "menu ChooseIntegral SaveExport > SaveCalData\n"),
+            -1);
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+  EXPECT_EQ(wb.sheet("Information")->value(101, 13), Value("after the first save"));
+}
+
 }  // namespace
 }  // namespace peltrix::testing

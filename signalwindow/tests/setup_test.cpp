@@ -282,7 +282,8 @@ TEST_F(SignalFixture, UPbCompanionForThreeAnalysesFollowsTheViewSelector) {
   EXPECT_EQ(s.value(3, 3), Value(12.25));
   EXPECT_EQ(s.scrollArea(), "A3:A8");
   ASSERT_EQ(s.decor().conditionalFormats.size(), 1u);
-  EXPECT_EQ(s.decor().conditionalFormats[0].ranges[0], (sheet::CellRect{3, 1, 103, 7}));
+  // The highlight covers the rows of every analysis, 3 to N + 2.
+  EXPECT_EQ(s.decor().conditionalFormats[0].ranges[0], (sheet::CellRect{3, 1, 5, 7}));
   EXPECT_TRUE(s.decor().hiddenColumns.count(8));
   // The template file is never touched: the companion is a new workbook.
   EXPECT_EQ(comp->name(), "16TempFileForUPbAge1");
@@ -303,7 +304,8 @@ TEST_F(SignalFixture, HfStoredFixedBackgroundIsShownWithoutRewritingIt) {
     EXPECT_EQ(w.get<ui::CheckBox>("FixedBKG").checked(), stored);
     EXPECT_EQ(w.control("BKEnd").enabled(), !stored);
     EXPECT_EQ(w.control("BackgroundLength").visible(), stored);
-    EXPECT_EQ(w.get<ui::TextBox>("FixedBGL").text(), stored ? "11" : "");
+    // The stored end, reading 40 at 4 readings per second: 10 s.
+    EXPECT_EQ(w.get<ui::TextBox>("FixedBGL").text(), stored ? "10" : "");
     EXPECT_EQ(info().value(82, 8), stored ? Value(40) : Value());
   }
 }

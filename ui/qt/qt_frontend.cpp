@@ -986,6 +986,11 @@ void QtFrontEnd::buildMenuBar(WindowView& v) {
       a = menu->menuAction();
       into->addAction(a);
       for (const auto& sub : m.items()) add(menu, *sub);
+      // Opening a submenu is its Click, as the window model has it.
+      MenuItem* item = &m;
+      QObject::connect(menu, &QMenu::aboutToShow, menu, [this, item] {
+        if (item->hasHandler()) act([item] { item->choose(); });
+      });
     } else {
       a = new QAction(qs(m.caption()), into);
       MenuItem* item = &m;

@@ -1,0 +1,170 @@
+// The settings of the signal-selection charts that belong to one analysis or
+// to one state of the concordia: the value axes of the ratio chart and of the
+// sequence plot, the concordia age labels; and the shown analysis taken out
+// of the results and put back.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "frame/workbook_frame.h"
+#include "navigation/navigation.h"
+#include "results/uthpb_ages.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
+
+namespace peltrix::navigation {
+
+namespace {
+
+int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
+
+// The chart of a ChartObjectIndex entry on "SignalSelection"; throws when the
+// run did not draw it (entry 0).
+sheet::Chart& chartOfEntry(int entry) {
+  const int object = run().ChartObjectIndex(static_cast<std::size_t>(entry));
+  auto& charts = calculationSheet("SignalSelection").decor().charts;
+  if (object < 1 || object > static_cast<int>(charts.size()))
+    throw std::out_of_range("no chart for entry " + std::to_string(entry));
+  return charts[static_cast<std::size_t>(object - 1)];
+}
+
+void setValueAxis(sheet::Chart& c, const Variant& min, const Variant& max) {
+  if (max.isNumber()) c.yAxis.maximum = max.number(); else c.yAxis.maximum.reset();
+  if (min.isNumber()) c.yAxis.minimum = min.number(); else c.yAxis.minimum.reset();
+  if (min.isNumber() && max.isNumber()) c.yAxis.majorUnit = (max.number() - min.number()) / 5;
+  c.yAxis.crosses = sheet::AxisCrosses::Minimum;
+}
+
+// Cut (not rounded) to 8 decimal places, toward minus infinity.
+double cut8(double v) { return std::floor(v * 100000000.0) / 100000000.0; }
+// To 3 decimal places, halves to the even digit.
+double round3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
+
+// A comparison that cannot be made (an error value) counts as a difference.
+bool differs(const Variant& cell, const Variant& stored) {
+  if (cell.isError() || stored.isError()) return true;
+  return !variantEquals(cell, stored);
+}
+
+bool sequencePlotInFront() {
+  const RunState& r = run();
+  if (r.ProDataType != "HfIsoRatio") return true;
+  ui::Window* w = ui::app().findWindow("ChooseIntegral");
+  if (w == nullptr || !w->loaded()) return false;
+  ui::MenuItem* menu = w->findMenu("AgeeHfPlot");
+  return menu != nullptr && menu->caption() == variantText(r.AgeEHfPlotCaption);
+}
+
+}  // namespace
+
+SequenceScale& sequenceScale() {
+  static SequenceScale s;
+  return s;
+}
+
+void RescaleSignalCharts() {
+  RunState& r = run();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  ignoreFailure([&] { view.screenUpdating = false; });
+  const int a = asInt(r.ActiveSampNum);
+  ignoreFailure([&] {
+    sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a), 1)));
+    const int K = asInt(r.DataColNum) + asInt(r.FFNum);
+    const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
+    if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
+    if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
+    if (hi.isNumber()) r.ChartScaleMax = cut8(hi.number());
+    ignoreFailure([&] { setValueAxis(chartOfEntry(2), r.ChartScaleMin, r.ChartScaleMax); });
+  });
+  if (r.ProDataType != "LaserIsotopeAge" && sequencePlotInFront()) {
+    SequenceScale& seq = sequenceScale();
+    double lo = 0, hi = 0;
+    ignoreFailure([&] {
+      const Variant ratio = calculationSheet("Report").value(a + 2, 5);
+      if (!ratio.isNumber()) throw std::invalid_argument("no ratio");
+      lo = round3(variantNumber(r.PlotLowFactor) * ratio.number());
+      hi = round3(variantNumber(r.PlotHighFactor) * ratio.number());
+    });
+    if (lo != 0) seq.min = lo;
+    if (hi != 0) seq.max = hi;
+    ignoreFailure([&] { setValueAxis(chartOfEntry(5), seq.min, Variant(seq.max)); });
+  }
+  ignoreFailure([&] { view.screenUpdating = true; });
+}
+
+void UpdateConcordiaAgeLabels() {
+  RunState& r = run();
+  ignoreFailure([] { calculationWorkbook(); });
+  ignoreFailure([&] {
+    sheet::Sheet& rv = calculationSheet("R.V.");
+    const Variant last = rv.value(209, 4), first = rv.value(199, 4);
+    const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
+                       first.number() != static_cast<double>(r.LastConcordiaD199);
+    if (!moved) return;
+    ignoreFailure([&] {
+      sheet::Chart& c = chartOfEntry(3);
+      if (c.series.size() < 4) throw std::out_of_range("the concordia has no age marks");
+      auto& labels = c.series[3].pointLabels;
+      for (int i = 1; i <= 10; ++i) {
+        auto it = std::find_if(labels.begin(), labels.end(), [i](const sheet::DataLabel& l) { return l.point == i; });
+        if (it == labels.end()) {
+          sheet::DataLabel l;
+          l.point = i;
+          l.fontSize = 8;
+          labels.push_back(l);
+          it = labels.end() - 1;
+        }
+        it->text = rv.text(199 + i, 4);
+      }
+    });
+    r.LastConcordiaD209 = last;
+    ignoreFailure([&] {
+      const double d = std::nearbyint(variantNumber(first));
+      if (d < -32768 || d > 32767) throw std::out_of_range("not a 16-bit number");
+      r.LastConcordiaD199 = static_cast<Integer>(d);
+    });
+  });
+}
+
+void HideActiveAnalysis() {
+  RunState& r = run();
+  sheet::Workbook& wb = calculationWorkbook();
+  const int a = asInt(r.ActiveSampNum);
+  if (frame::spreadsheetView().activeSheet == "Figures") {
+    sheet::clear(calculationSheet("Report").cells(1000 + a, 4, 1000 + a, 4));
+  } else if (r.ProDataType == "LaserIsotopeAge") {
+    frame::clearCell(wb, frame::CellId::ReportedMark);
+    const int row = asInt(r.SummaryValueRow) + a - 1, col = asInt(r.DataColNum) + 10;
+    sheet::clear(calculationSheet("ElementSummary").cells(row, col, row, col));
+  }
+  UpdateConcordiaAgeLabels();
+}
+
+void ShowActiveAnalysis() {
+  RunState& r = run();
+  calculationWorkbook();
+  const int a = asInt(r.ActiveSampNum);
+  if (frame::spreadsheetView().activeSheet == "Figures") {
+    calculationSheet("Report").setValue(1000 + a, 4, Variant(1));
+  } else if (r.ProDataType == "LaserIsotopeAge") {
+    sheet::Sheet& es = calculationSheet("ElementSummary");
+    const int v = asInt(r.SummaryValueRow) + a - 1, u = asInt(r.SummaryUncertRow) + a - 1;
+    const int d = asInt(r.DataColNum), n = asInt(r.IsotopeNum);
+    es.setValue(v, d + 10, Variant(1));
+    const Variant ratio = es.value(v, n + 5), sigma = es.value(u, n + 5);
+    es.setValue(v, d + 6, results::Pb76Age(ratio));
+    es.setValue(u, d + 6, results::Pb76AgeError(ratio, sigma));
+  }
+  UpdateConcordiaAgeLabels();
+}
+
+}  // namespace peltrix::navigation

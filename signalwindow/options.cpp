@@ -1,0 +1,188 @@
+// The options of the signal selection window that apply to all analyses: the
+// fixed or personalised integration interval, the fixed background end and
+// the grand-average background.
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "navigation/navigation.h"
+#include "sheet/workbook.h"
+#include "signalwindow/choose_integral.h"
+#include "signalwindow/detail.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
+
+namespace peltrix::signalwindow {
+
+using frame::CellId;
+using navigation::calculationWorkbook;
+using ui::Window;
+
+namespace {
+
+int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
+
+Variant infoCell(CellId id) { return frame::readCell(calculationWorkbook(), id); }
+void setInfoCell(CellId id, const Variant& v) { frame::writeCell(calculationWorkbook(), id, v); }
+
+// ---------------------------------------------------------------- fixed or personalised interval
+
+void fixedInteTimeClick(Window& w) {
+  RunState& r = run();
+  ui::MenuItem& menu = w.menu("FixedInteTime");
+  const bool guarded = w.get<ui::CheckBox>("ChangeAnalysis").checked();
+  navigation::ManualCalculation manual;
+  const int answer = ui::msgBox(menu.checked() ? "Using personalized integrate time?" : "Using fixed integrate time?",
+                                ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle);
+  if (answer != ui::MsgYes) return;
+  menu.setChecked(!menu.checked());
+  ignoreFailure([] { calculationWorkbook(); });
+  bool fixedBefore = false;
+  ignoreFailure([&] { fixedBefore = variantText(infoCell(CellId::FixedInterval)) == "Yes"; });
+  if (menu.checked()) {
+    if (!fixedBefore) {
+      if (!guarded) ignoreFailure([] { setInfoCell(CellId::FixedInterval, Variant("Yes")); });
+      ignoreFailure([&] { w.control("SignalEnd").setEnabled(false); });
+      ignoreFailure([&] {
+        w.get<ui::ScrollBar>("InteTime").setValue(
+            static_cast<int>(std::nearbyint(variantNumber(infoCell(CellId::FixedIntegrationTime)))));
+      });
+      ignoreFailure([&] { w.control("InteTime").setEnabled(true); });
+      ignoreFailure([&] { w.control("CheckTime").setEnabled(false); });
+    }
+  } else {
+    ignoreFailure([&] { w.control("SignalEnd").setEnabled(true); });
+    ignoreFailure([&] { w.control("InteTime").setEnabled(false); });
+    ignoreFailure([&] { w.control("CheckTime").setEnabled(true); });
+    if (guarded) return;
+    bool personalEmpty = true;
+    ignoreFailure([&] { personalEmpty = variantIsBlank(analysisSheet(1).value(16, 2)); });
+    if (personalEmpty) {
+      // The effective bounds become the personalised bounds.
+      for (int i = 1; i <= asInt(r.AnalysisNum); ++i) {
+        ignoreFailure([&] {
+          sheet::Sheet& s = analysisSheet(i);
+          s.setValue(16, 2, s.value(16, 3));
+          s.setValue(17, 2, s.value(17, 3));
+        });
+      }
+    }
+    ignoreFailure([] { setInfoCell(CellId::FixedInterval, Variant("")); });
+  }
+  ignoreFailure([] { UpdateIntegratingTimeLabel(); });
+}
+
+// ---------------------------------------------------------------- fixed background
+
+// The end position of the fixed background ("Information" H82) is shown in
+// seconds; the box's change writes the position the seconds stand for. The
+// text shown for the stored position never rewrites it, so ticking the box
+// again leaves the end where it was.
+void fixedBKGClick(Window& w) {
+  RunState& r = run();
+  auto& box = w.get<ui::TextBox>("FixedBGL");
+  if (w.get<ui::CheckBox>("FixedBKG").checked()) {
+    if (variantIsBlank(infoCell(CellId::FixedBackgroundEnd)))
+      setInfoCell(CellId::FixedBackgroundEnd, Variant(w.get<ui::ScrollBar>("BKEnd").value()));
+    w.control("BKEnd").setEnabled(false);
+    box.setText(fixedBackgroundSeconds(variantNumber(infoCell(CellId::FixedBackgroundEnd)), r.ReadingRate));
+    w.control("BackgroundLength").setVisible(true);
+  } else {
+    frame::clearCell(calculationWorkbook(), CellId::FixedBackgroundEnd);
+    w.control("BKEnd").setEnabled(true);
+    w.control("BackgroundLength").setVisible(false);
+  }
+  // The bar shows the end that applies now (the guard keeps its handler from
+  // writing the analysis' own end over it).
+  ignoreFailure([&] {
+    auto& guard = w.get<ui::CheckBox>("ChangeAnalysis");
+    const bool was = guard.checked();
+    guard.setChecked(true);
+    ignoreFailure([&] {
+      w.get<ui::ScrollBar>("BKEnd").setValue(
+          static_cast<int>(std::nearbyint(variantNumber(currentAnalysisSheet(w).value(15, 3)))));
+    });
+    guard.setChecked(was);
+  });
+}
+
+void fixedBGLChange(Window& w) {
+  // The refusal empties the box; that change asks nothing again.
+  static bool emptying = false;
+  if (emptying) return;
+  RunState& r = run();
+  auto& box = w.get<ui::TextBox>("FixedBGL");
+  const std::string text = box.text();
+  const Variant stored = infoCell(CellId::FixedBackgroundEnd);
+  if (!text.empty() && !variantIsBlank(stored) && text == fixedBackgroundSeconds(variantNumber(stored), r.ReadingRate))
+    return;
+  double seconds = 0;
+  const bool number = !text.empty() && wholeNumber(text, seconds);
+  const double position = std::nearbyint(seconds * r.ReadingRate);
+  if (!number || position < 1) {
+    // A length that is no number is refused; the end stays where it was.
+    ui::msgBox("Please input number?", ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle);
+    emptying = true;
+    ignoreFailure([&] { box.setText(""); });
+    emptying = false;
+    return;
+  }
+  setInfoCell(CellId::FixedBackgroundEnd, Variant(position));
+  ignoreFailure([&] {
+    auto& guard = w.get<ui::CheckBox>("ChangeAnalysis");
+    const bool was = guard.checked();
+    guard.setChecked(true);
+    ignoreFailure([&] { w.get<ui::ScrollBar>("BKEnd").setValue(static_cast<int>(position)); });
+    guard.setChecked(was);
+  });
+}
+
+// ---------------------------------------------------------------- grand-average background
+
+void allSamABGClick(Window& w) {
+  RunState& r = run();
+  sheet::Sheet& info = navigation::calculationSheet("Information");
+  const bool on = w.get<ui::CheckBox>("AllSamABG").checked();
+  // K82 records the choice for all analyses (no cell of the frame map).
+  if (on)
+    info.setValue(82, 11, Variant("AllSamABG"));
+  else
+    info.setValue(82, 11, Variant());
+  w.get<ui::CheckBox>("GrandAveBK").setChecked(on);
+  for (int i = 1; i <= asInt(r.AnalysisNum); ++i) analysisSheet(i).setValue(1, 2, Variant(on ? 1 : 0));
+}
+
+void grandAveBKClick(Window& w) {
+  sheet::Sheet& s = analysisSheet(activeAnalysis());
+  if (w.get<ui::CheckBox>("GrandAveBK").checked())
+    s.setValue(1, 2, Variant(1));
+  else
+    s.setValue(1, 2, Variant());
+}
+
+}  // namespace
+
+std::string fixedBackgroundSeconds(double position, double readingRate) {
+  if (readingRate <= 0) throw std::domain_error("no reading rate");
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", position / readingRate);
+  std::string t = buf;
+  while (!t.empty() && t.back() == '0') t.pop_back();
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t;
+}
+
+void attachOptionHandlers(Window& w) {
+  w.menu("FixedInteTime").on([&w] { fixedInteTimeClick(w); });
+  w.control("FixedBKG").on(ui::Event::Click, [&w] { fixedBKGClick(w); });
+  w.control("FixedBGL").on(ui::Event::Change, [&w] { fixedBGLChange(w); });
+  w.control("AllSamABG").on(ui::Event::Click, [&w] { allSamABGClick(w); });
+  w.control("GrandAveBK").on(ui::Event::Click, [&w] { grandAveBKClick(w); });
+}
+
+}  // namespace peltrix::signalwindow

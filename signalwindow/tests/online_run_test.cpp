@@ -1,0 +1,89 @@
+// An on-line run: only the first analysis is imported at the start; "Load
+// Data" brings in the raw file of the analysis shown, reports a malformed file
+// and leaves the program open, and is usable until the file is in.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/tests/run_fixture.h"
+#include "navigation/navigation.h"
+#include "signalwindow/choose_integral.h"
+
+namespace peltrix::testing {
+namespace {
+
+using sheet::Value;
+
+class OnlineRun : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    navigation::resetNavigationHooks();
+    signalwindow::InstallSignalSelectionWindow();
+    batch_ = generate(8);
+  }
+  void TearDown() override {
+    signalwindow::InstallSignalSelectionWindow();
+    RunTest::TearDown();
+  }
+  samplegen::Batch batch_;
+};
+
+TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
+  ASSERT_EQ(start(), -1);
+  std::string choices = laserRunChoices();
+  // On-line: the start-up window's menu, then the same choices.
+  const std::string online = "answer Yes \"Please ensure that you have made a complete analysis list!\"\n"
+                             "menu WelcomeF MainFun > CalRawDataontime\n";
+  choices.replace(0, choices.find('\n') + 1, online);
+  // The quality-control glasses not loaded yet are reported by the drift correction.
+  for (const auto& a : batch_.analyses)
+    if (a.sample == "BCR-2G" && a.name != batch_.analyses[0].name)
+      choices += "answer OK \"Some elements of QC (" + a.name + ") could be wrong! Please check the integration interval of " + a.name + " later.\"\n";
+  ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
+  ui::Window& w = signalwindow::ChooseIntegral();
+  ASSERT_EQ(run().OnlineMode, 1);
+  EXPECT_TRUE(w.control("LoadOneNewData").visible());
+
+  const std::string second = variantText(run().AnalysisTable(2, 1));
+  sheet::Sheet& s = sheetOf(second.c_str());
+  ASSERT_FALSE(s.value(static_cast<int>(variantNumber(run().FirstDataRow)), 4).isNumber());
+  ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + second + "\"\n"), -1);
+  EXPECT_TRUE(w.control("LoadOneNewData").enabled());
+
+  // A malformed file is reported; nothing is imported and the button stays.
+  const fs::path file = raw_ / (second + ".D") / (second + ".csv");
+  std::string good;
+  {
+    std::ifstream in(file);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(file) << "this is,not,a data file\n";
+  ASSERT_EQ(script("answer OK \"Datafile of " + second + " could be wrong!\"\nclick ChooseIntegral.LoadOneNewData\n"), -1);
+  EXPECT_TRUE(w.visible());
+  EXPECT_TRUE(w.control("LoadOneNewData").enabled());
+  EXPECT_FALSE(s.value(static_cast<int>(variantNumber(run().FirstDataRow)), 4).isNumber());
+
+  // The real file: its readings and statistics are in, and the button is off.
+  std::ofstream(file) << good;
+  ASSERT_EQ(script("click ChooseIntegral.LoadOneNewData\n"), -1);
+  EXPECT_TRUE(s.value(static_cast<int>(variantNumber(run().FirstDataRow)), 4).isNumber());
+  EXPECT_TRUE(s.value(2, 5).isNumber());
+  EXPECT_EQ(sheetOf("Information").value(102, 3), Value("Ready"));
+  EXPECT_FALSE(w.control("LoadOneNewData").enabled());
+  EXPECT_EQ(s.visibility(), sheet::Visibility::Hidden);
+  EXPECT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
+  // The bars follow the new analysis.
+  EXPECT_EQ(w.get<ui::ScrollBar>("SignalEnd").value(), static_cast<int>(s.value(17, 3).number()));
+
+  // A file that is missing: "No data was found".
+  const std::string third = variantText(run().AnalysisTable(3, 1));
+  fs::remove_all(raw_ / (third + ".D"));
+  ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + third + "\"\nanswer OK \"No data was found for " + third +
+                   "!\"\nclick ChooseIntegral.LoadOneNewData\n"),
+            -1);
+  EXPECT_TRUE(w.control("LoadOneNewData").enabled());
+}
+
+}  // namespace
+}  // namespace peltrix::testing

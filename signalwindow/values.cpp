@@ -1,0 +1,397 @@
+// The per-analysis values of the signal selection window (comment, Fe ratio or
+// sample age, normalisation total or reference-line age), the element choice,
+// the background subtraction of one isotope, the deletion of the readings
+// after the signal, the single-pulse summary sheet and the on-line loading of
+// one analysis' data file.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "analysis/analysis_sheets.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "common/run_state.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "frame/workbook_frame.h"
+#include "import/analysis_list.h"
+#include "import/laser_import.h"
+#include "navigation/navigation.h"
+#include "results/uthpb_ages.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet_function.h"
+#include "signalwindow/choose_integral.h"
+#include "signalwindow/detail.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
+
+namespace fs = std::filesystem;
+
+namespace peltrix::signalwindow {
+
+using navigation::calculationSheet;
+using navigation::calculationWorkbook;
+using ui::Window;
+
+namespace {
+
+constexpr const char* kNotePlaceholder = "Please write note here!";
+
+int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
+std::string str(int v) { return std::to_string(v); }
+
+// The analysis switch and the set-up fill the boxes of the shown analysis
+// with the guard box ticked: what they show is the stored value, which is
+// never written back (a value shown with two decimals would otherwise
+// replace the stored one).
+bool showingAnalysis(Window& w) { return w.get<ui::CheckBox>("ChangeAnalysis").checked(); }
+
+// ---------------------------------------------------------------- comment
+
+void commentsChange(Window& w) {
+  sheet::Sheet& info = calculationSheet("Information");
+  const int n = activeAnalysis();
+  auto& box = w.get<ui::TextBox>("Comments");
+  const std::string text = box.text();
+  const std::string placeholder = kNotePlaceholder;
+  if (!text.empty() && variantText(info.value(100 + n, 13)) == text) return;
+  if (text.empty()) {
+    info.setValue(100 + n, 13, Variant());
+    box.setText(placeholder);
+    return;
+  }
+  if (text == placeholder) return;
+  // Typed in front of or behind the placeholder: what was typed stays.
+  if (text.size() > placeholder.size() && text.ends_with(placeholder)) {
+    box.setText(text.substr(0, text.size() - placeholder.size()));
+    return;
+  }
+  if (text.size() > placeholder.size() && text.starts_with(placeholder)) {
+    box.setText(text.substr(placeholder.size()));
+    return;
+  }
+  info.setValue(100 + n, 13, Variant(text));
+}
+
+// ---------------------------------------------------------------- Fe ratio, total
+
+void fe3Change(Window& w) {
+  if (showingAnalysis(w)) return;
+  RunState& r = run();
+  ignoreFailure([] { calculationWorkbook(); });
+  const double v = leadingNumber(w.get<ui::TextBox>("Fe3").text());
+  const int n = activeAnalysis();
+  if (r.ProDataType == "HfIsoRatio")
+    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * asInt(r.RatioNum) + 12, Variant(v)); });
+  else
+    ignoreFailure([&] { calculationSheet("Information").setValue(100 + n, 7, Variant(v)); });
+}
+
+void totalMetalOxideChange(Window& w) {
+  if (showingAnalysis(w)) return;
+  RunState& r = run();
+  calculationWorkbook();
+  auto& box = w.get<ui::TextBox>("TotalMetalOxide");
+  const std::string text = box.text();
+  if (r.ProDataType == "HfIsoRatio") {
+    calculationSheet("Report").setValue(asInt(r.BlockOffset) + 4, 6, Variant(leadingNumber(text)));
+    return;
+  }
+  sheet::Sheet& info = calculationSheet("Information");
+  const int n = activeAnalysis();
+  // While a number is being typed (nothing yet, a sign, a point) nothing is stored.
+  if (text.empty() || text == "-" || text == "+" || text == "." || text == "-." || text == "+.") return;
+  double v = 0;
+  if (!wholeNumber(text, v)) {
+    ui::msgBox("This value must be a number!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+    box.setText(variantText(info.value(100 + n, 6)));
+    return;
+  }
+  if (v > 100) {
+    ui::msgBox("This value must be <= 100!", ui::MsgButtons::OK);
+    box.setText("100");
+    return;
+  }
+  info.setValue(100 + n, 6, Variant(v));
+}
+
+// ---------------------------------------------------------------- element choice
+
+void elementListClick(Window& w) {
+  RunState& r = run();
+  auto& list = w.get<ui::ComboBox>("ElementList");
+  const std::string text = list.text();
+  if (text.empty() || w.get<ui::ComboBox>("Analyses").listIndex() < 0 || text == "BulkSal") return;
+  ignoreFailure([] { calculationWorkbook(); });
+  const int index = list.listIndex();
+  r.ActiveEleCol = index + 5;
+  const int col = index + 5;
+  if (col > asInt(r.IsotopeNum) + 4) return;
+  const int H = asInt(r.HeaderRow), K = asInt(r.DataColNum) + asInt(r.FFNum) + 6;
+  sheet::Sheet* ff = nullptr;
+  ignoreFailure([&] { ff = &calculationSheet("ForFigure"); });
+  if (ff != nullptr) {
+    ignoreFailure([&] { ff->setValue(H - 1, K, Variant(text)); });
+    ignoreFailure([&] {
+      const int last = H + asInt(r.SliceNum);
+      if (last >= asInt(r.FirstDataRow))
+        ff->cells(asInt(r.FirstDataRow), K, last, K)
+            .setFormula("=INDEX(RC1:RC" + str(asInt(r.DataColNum) + 4) + ",,R" + str(H) + "C)");
+    });
+    ignoreFailure([&] { ff->setValue(H, K, Variant(col)); });
+    ignoreFailure([] { navigation::FollowChartPages(); });
+    ignoreFailure([&] { w.get<ui::CheckBox>("SHElement").setChecked(variantIsBlank(ff->value(1, col))); });
+  }
+  ignoreFailure([&] {
+    sheet::Sheet& s = currentAnalysisSheet(w);
+    const Variant peaks = s.value(11, col);
+    auto& label = w.get<ui::Label>("SHEleName");
+    if (!variantIsBlank(peaks) && !variantEquals(peaks, Variant(0)))
+      label.setCaption(text + "(" + variantText(s.value(9, col)) + ")");
+    else
+      label.setCaption(text);
+  });
+  if (r.ProDataType == "CalFractFactor") {
+    ignoreFailure([&] {
+      frame::writeCell(calculationWorkbook(), frame::CellId::InternalStandard, Variant(text));
+      frame::writeCell(calculationWorkbook(), frame::CellId::InternalStdIndex, Variant(index + 1));
+    });
+  }
+}
+
+// ---------------------------------------------------------------- one isotope without background
+
+// The column whose background the box took away, so that clearing the box
+// gives back that isotope's background whichever element is chosen by then.
+int& clearedBackgroundColumn() {
+  static int column = 0;
+  return column;
+}
+
+void rb85Click(Window& w) {
+  RunState& r = run();
+  const bool off = w.get<ui::CheckBox>("Rb85").checked();
+  int col = 0;
+  if (off) {
+    col = w.get<ui::ComboBox>("ElementList").listIndex() + 5;
+    clearedBackgroundColumn() = col;
+  } else {
+    col = clearedBackgroundColumn() != 0 ? clearedBackgroundColumn()
+                                         : w.get<ui::ComboBox>("ElementList").listIndex() + 5;
+    clearedBackgroundColumn() = 0;
+  }
+  if (col < 5) return;
+  const int k = col - 4;
+  for (int i = 1; i <= asInt(r.AnalysisNum); ++i) {
+    sheet::Sheet& s = analysisSheet(i);
+    if (off) {
+      sheet::clear(s.cells(1, col, 1, col));
+    } else {
+      const int from = k > 4 ? 5 : k + 5;
+      sheet::copy(s.cells(1, from, 1, from), s.cells(1, col, 1, col));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- readings after the signal
+
+int lastTimeRow(sheet::Sheet& s) {
+  const int first = asInt(run().FirstDataRow);
+  for (int row = s.usedRange().row2; row >= first; --row)
+    if (!variantIsBlank(s.value(row, 4))) return row;
+  return first - 1;
+}
+
+void delRedundantDataClick(Window& w) {
+  RunState& r = run();
+  if (ui::msgBox("Do you really want to delete the redundant data? This operation cannot be recovered!",
+                 ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle) != ui::MsgYes)
+    return;
+  if (frame::spreadsheetView().activeSheet != "SignalSelection") return;
+  const int H = asInt(r.HeaderRow);
+  sheet::Sheet* s = nullptr;
+  ignoreFailure([&] { s = &currentAnalysisSheet(w); });
+  if (s == nullptr) return;
+  // The whole signal stays: the rows after its last reading go.
+  int from = 0;
+  ignoreFailure([&] { from = asInt(s->value(H - 1, 3)) + 1; });
+  if (from <= H) return;
+  ignoreFailure([&] {
+    const int to = H + asInt(r.DataRowCount) + 50;
+    if (to >= from) sheet::clear(calculationSheet("ForFigure").range(str(from) + ":" + str(to)));
+  });
+  // On the analysis sheet only its own readings: the kept values of removed
+  // peaks lie below them and stay.
+  ignoreFailure([&] {
+    const int to = lastTimeRow(*s);
+    if (to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
+  });
+  ignoreFailure([&] { r.SliceNum = s->value(18, 1); });
+  std::vector<const char*> bars = {"BKStart", "BKEnd", "SignalStart", "SignalEnd"};
+  if (variantEquals(r.SampleType, Variant("Inclusion"))) {
+    bars.push_back("HostStart");
+    bars.push_back("HostEnd");
+  }
+  for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(asInt(r.SliceNum)); });
+  ignoreFailure([&] { r.TotalTime = s->value(18, 2); });
+  ignoreFailure([&] {
+    auto& charts = calculationSheet("SignalSelection").decor().charts;
+    for (int e : {1, 2}) {
+      const int object = r.ChartObjectIndex(static_cast<std::size_t>(e));
+      if (object >= 1 && object <= static_cast<int>(charts.size()))
+        charts[static_cast<std::size_t>(object - 1)].xAxis.maximum.reset();
+    }
+  });
+}
+
+// ---------------------------------------------------------------- single-pulse summary
+
+void exportSPDClick() {
+  RunState& r = run();
+  sheet::Sheet& sum = calculationSheet("SPDataSum");
+  if (variantIsBlank(sum.value(1, 1))) {
+    const int U = asInt(r.SummaryValueRow);
+    sheet::Sheet& es = calculationSheet("ElementSummary");
+    const sheet::CellRect used = es.usedRange();
+    const int lastCol = std::max(used.col2, 1);
+    sheet::PasteOptions values;
+    values.type = sheet::PasteType::Values;
+    sheet::pasteSpecial(es.cells(U - 3, 1, U - 1, lastCol), sum.cells(2, 1, 4, lastCol), values);
+    sum.setFormula(1, 1, "=count(R5C:R5000C)");
+    r.SPDataSumLastRow = 5;
+  } else {
+    r.SPDataSumLastRow = static_cast<Integer>(5 + variantNumber(sum.value(1, 1)));
+  }
+  if (signalWindowLinks().showSinglePulseExport) signalWindowLinks().showSinglePulseExport();
+}
+
+// ---------------------------------------------------------------- on-line loading
+
+// The raw file of an analysis in an on-line run; throws when the make has no
+// path or the name would leave the raw-data folder.
+fs::path onlineDataFile(const std::string& analysis) {
+  RunState& r = run();
+  if (!isSafeAnalysisName(analysis)) throw std::invalid_argument("the analysis name is not a file name");
+  const fs::path folder = variantText(r.RawDataFolder);
+  const std::string make = variantText(r.InstrumentMake);
+  if (make == "Agilent") return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
+  if (make == "Elan") return fileInFolder(folder, analysis + ".xl");
+  throw std::runtime_error("no data file path for the make " + make);
+}
+
+// A file in the layout of the run's analysis sheets: the channel labels on
+// the header row, a time and a number for every channel on the first reading row.
+bool fitsTheRun(const ValueGrid& grid) {
+  RunState& r = run();
+  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = asInt(r.IsotopeNum);
+  const int header = H - 25, firstReading = F0 - 25;
+  if (header < 0 || firstReading < 0 || static_cast<int>(grid.size()) <= firstReading) return false;
+  const auto& labels = grid[static_cast<std::size_t>(header)];
+  const auto& reading = grid[static_cast<std::size_t>(firstReading)];
+  if (static_cast<int>(labels.size()) < n + 1 || static_cast<int>(reading.size()) < n + 1) return false;
+  for (int c = 1; c <= n; ++c)
+    if (variantIsBlank(labels[static_cast<std::size_t>(c)])) return false;
+  for (int c = 0; c <= n; ++c)
+    if (!reading[static_cast<std::size_t>(c)].isNumber()) return false;
+  return true;
+}
+
+void loadOneNewDataClick(Window& w) {
+  RunState& r = run();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  const std::string A = w.get<ui::ComboBox>("Analyses").text();
+  const int n = activeAnalysis();
+  view.screenUpdating = false;
+  sheet::Sheet* s = nullptr;
+  try {
+    const fs::path file = onlineDataFile(A);
+    TextImportSettings comma;
+    comma.tab = false;
+    comma.comma = true;
+    const ValueGrid grid = readDelimitedText(file, comma);
+    s = &calculationSheet(A);
+    s->setVisibility(sheet::Visibility::Visible);
+    view.activeSheet = A;
+    if (!fitsTheRun(grid)) {
+      ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+    } else {
+      placeGrid(*s, 25, 4, grid);
+      calculationSheet("Information").setValue(100 + n, 3, Variant("Ready"));
+      int first = n, last = n;
+      analysis::CalculateAverageValues(first, last);
+      if (r.ProDataType == "LaserIsotopeAge") {
+        sheet::Sheet& es = calculationSheet("ElementSummary");
+        const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
+        const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum);
+        if (variantEquals(es.value(v, d + 5), Variant(1))) {
+          const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
+          es.setValue(v, d + 6, results::Pb76Age(ratio));
+          es.setValue(u, d + 6, results::Pb76AgeError(ratio, sigma));
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    ui::msgBox("No data was found for " + A + "!", ui::MsgButtons::OK, ui::MsgIcon::None, r.MsgTitle);
+  }
+  ignoreFailure([&] {
+    view.activeSheet = "SignalSelection";
+    if (s == nullptr) s = &calculationSheet(A);
+    s->setVisibility(sheet::Visibility::Hidden);
+  });
+  // The analysis is shown afresh as at a switch: the bars take its limits and
+  // positions under the guard, "ForFigure" and the charts follow, and the
+  // button stays usable until the file of this analysis is in.
+  ignoreFailure([&] { navigation::SelectAnalysis(w); });
+  view.screenUpdating = true;
+}
+
+}  // namespace
+
+double leadingNumber(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const char* begin = text.c_str() + i;
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(v)) return 0;
+  // Hexadecimal, "inf" and "nan" are no numbers of the box.
+  for (const char* p = begin; p < end; ++p)
+    if (!(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '+' || *p == 'e' ||
+          *p == 'E'))
+      return 0;
+  return v;
+}
+
+bool wholeNumber(const std::string& text, double& out) {
+  std::size_t b = text.find_first_not_of(" \t");
+  std::size_t e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  const std::string t = text.substr(b, e - b + 1);
+  for (char c : t)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return false;
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+void attachValueHandlers(Window& w) {
+  clearedBackgroundColumn() = 0;
+  w.control("Comments").on(ui::Event::Change, [&w] { commentsChange(w); });
+  w.control("Fe3").on(ui::Event::Change, [&w] { fe3Change(w); });
+  w.control("TotalMetalOxide").on(ui::Event::Change, [&w] { totalMetalOxideChange(w); });
+  w.control("ElementList").on(ui::Event::Click, [&w] { elementListClick(w); });
+  w.control("Rb85").on(ui::Event::Click, [&w] { rb85Click(w); });
+  w.menu("DelRedundantData").on([&w] { delRedundantDataClick(w); });
+  w.menu("ExportSPD").on([] { exportSPDClick(); });
+  w.control("LoadOneNewData").on(ui::Event::Click, [&w] { loadOneNewDataClick(w); });
+}
+
+}  // namespace peltrix::signalwindow

@@ -1,0 +1,301 @@
+// What the analyst looks at: the result views of the companion summary
+// workbook (ages, ratios, age uncertainties), the time-resolved, REE-pattern
+// and result views of the calculation workbook, the page bar, the curve flag
+// of the chosen element, the active analysis and the standards on the charts,
+// and the two sheet menus.
+#include <cmath>
+#include <string>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "frame/workbook_frame.h"
+#include "navigation/navigation.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+#include "signalwindow/choose_integral.h"
+#include "signalwindow/detail.h"
+#include "ui/model.h"
+#include "ui/workbook_display.h"
+
+namespace peltrix::signalwindow {
+
+using navigation::calculationSheet;
+using navigation::calculationWorkbook;
+using ui::Window;
+
+namespace {
+
+int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
+
+constexpr int kNormalWindow = -4143, kMaximisedWindow = -4137;
+
+const std::string& activeSheetName() { return frame::spreadsheetView().activeSheet; }
+
+// ---------------------------------------------------------------- result views
+
+void resultView(Window& w, const char* item) {
+  RunState& r = run();
+  sheet::Workbook& wb = calculationWorkbook();
+  const std::string choice = item;
+  if (choice == "Age")
+    frame::writeCell(wb, frame::CellId::ViewSelector, Variant("Age"));
+  else if (choice == "Ratio")
+    frame::writeCell(wb, frame::CellId::ViewSelector, Variant("Ratio"));
+  else
+    calculationSheet("Information").setFormula(84, 4, "=R79C4 & \"s age\"");
+  for (const char* name : {"Age", "Ratio", "AgeUncertainty"}) w.menu(name).setChecked(choice == name);
+  // The companion summary shows the new view in its number format; a run
+  // without a companion has nothing more to format.
+  if (variantIsBlank(r.CompanionWorkbookName) || r.ExcelApp == nullptr) return;
+  sheet::Workbook* companion = r.ExcelApp->workbook(variantText(r.CompanionWorkbookName));
+  if (companion == nullptr || companion->sheetCount() == 0) return;
+  sheet::Sheet& s = companion->sheetAt(0);
+  sheet::CellRect cols;
+  cols.row1 = 1;
+  cols.row2 = sheet::kMaxRows;
+  cols.col1 = 3;
+  cols.col2 = 6;
+  s.decor().setNumberFormat(cols, choice == "Ratio" ? "0.0000_ " : "0.0_ ");
+}
+
+// ---------------------------------------------------------------- views of the calculation workbook
+
+void traFigureClick(Window& w) {
+  InitialMenu();
+  ShowTRAFigure();
+  w.menu("ShowReport").setEnabled(true);
+  w.menu("TRAFigure").setChecked(true);
+}
+
+void reePatternClick(Window& w) {
+  RunState& r = run();
+  InitialMenu();
+  if (r.ProDataType == "LaserElementContent") frame::spreadsheetView().activeWindowState = kMaximisedWindow;
+  w.get<ui::CheckBox>("ChangeAnalysis").setChecked(false);
+  for (const char* name : {"FiltePeak", "RatioAgeError", "SHActiveAnalysis", "SHIStandards", "SHEStandards"})
+    w.menu(name).setEnabled(false);
+  selectSheet("Figures");
+  navigation::workbookWindows()[variantText(r.WorkbookName)].scrolledRows = 0;  // cell A1 selected
+  w.get<ui::ScrollBar>("ChangPage").setValue(3);
+}
+
+// "Show selected analysis" and "Hide selected analysis" act on the patterns
+// only while "Figures" is the sheet in front.
+void reeFlag(bool shown) {
+  if (activeSheetName() != "Figures") return;
+  sheet::Sheet& report = calculationSheet("Report");
+  const int n = activeAnalysis();
+  if (shown)
+    report.setValue(1000 + n, 4, Variant(1));
+  else
+    sheet::clear(report.cells(1000 + n, 4, 1000 + n, 4));
+}
+
+// The rows one page of the REE patterns takes on "Figures", from the number of
+// analyses: the same both ways, so paging down and back returns to the same row.
+int pageRows(int analyses) { return static_cast<int>(std::floor(analyses / 10.0 + 0.5)); }
+
+void changPageChange(Window& w) {
+  RunState& r = run();
+  try {
+    calculationWorkbook();
+    auto& page = w.get<ui::ScrollBar>("ChangPage");
+    const int v = page.value();
+    const std::string sheetName = activeSheetName();
+    if (sheetName == "Figures") {
+      auto& window = navigation::workbookWindows()[variantText(r.WorkbookName)];
+      if (v == 3) {
+        window.scrolledRows = 0;  // cell A1 selected
+        r.LastPageValue = 3;
+      }
+      const int last = asInt(r.LastPageValue), N = asInt(r.AnalysisNum);
+      if (v <= last)
+        window.scrolledRows -= (last - v + 1) * pageRows(N);
+      else
+        window.scrolledRows += (v - last + 1) * pageRows(N);
+      if (window.scrolledRows < 0) window.scrolledRows = 0;
+      r.LastPageValue = v;
+    } else if (sheetName == "SignalSelection") {
+      auto& list = w.get<ui::ComboBox>("Analyses");
+      if (v != list.listIndex() + 3) list.setListIndex(v - 3);
+    }
+  } catch (const std::exception&) {
+    // The page bar ends quietly at its first failure.
+  }
+}
+
+void ageeHfPlotClick(Window& w) {
+  RunState& r = run();
+  calculationWorkbook();
+  if (activeSheetName() != "SignalSelection") return;
+  auto& charts = calculationSheet("SignalSelection").decor().charts;
+  const int object = r.ChartObjectIndex(6);
+  if (object < 1 || object > static_cast<int>(charts.size())) throw std::runtime_error("the Age-eHf(t) plot is not drawn");
+  sheet::Chart& plot = charts[static_cast<std::size_t>(object - 1)];
+  ui::MenuItem& menu = w.menu("AgeeHfPlot");
+  if (menu.caption() == variantText(r.HfRatioPlotCaption)) {
+    plot.placement.left += 1000;
+    menu.setCaption(variantText(r.AgeEHfPlotCaption));
+  } else {
+    plot.placement.left -= 1000;
+    menu.setCaption(variantText(r.HfRatioPlotCaption));
+  }
+}
+
+void shElementClick(Window& w) {
+  RunState& r = run();
+  sheet::Sheet& ff = calculationSheet("ForFigure");
+  auto& box = w.get<ui::CheckBox>("SHElement");
+  const int col = asInt(r.ActiveEleCol);
+  if (box.checked()) {
+    ff.setValue(1, col, Variant(""));
+    box.setCaption(variantText(r.ShownCaption));
+  } else {
+    ff.setValue(1, col, Variant(1));
+    box.setCaption(variantText(r.HiddenCaption));
+  }
+}
+
+void shActiveAnalysisClick(Window& w) {
+  RunState& r = run();
+  ui::MenuItem& menu = w.menu("SHActiveAnalysis");
+  if (menu.caption() == variantText(r.ShowActiveAnalysisCaption)) {
+    navigation::ShowActiveAnalysis();
+    menu.setCaption(variantText(r.HideActiveAnalysisCaption));
+  } else {
+    navigation::HideActiveAnalysis();
+    menu.setCaption(variantText(r.ShowActiveAnalysisCaption));
+  }
+  ignoreFailure([&] { w.control("Analyses").setFocus(); });
+}
+
+void standardsClick(Window& w, const char* item, int flagRow, const Variant& showCaption, const Variant& hideCaption) {
+  RunState& r = run();
+  sheet::Workbook& wb = calculationWorkbook();
+  frame::clearCell(wb, frame::CellId::ReportedMark);
+  sheet::Sheet& es = calculationSheet("ElementSummary");
+  const int col = asInt(r.DataColNum) + 6;
+  ui::MenuItem& menu = w.menu(item);
+  if (menu.checked()) {
+    menu.setChecked(false);
+    menu.setCaption(variantText(hideCaption));
+    sheet::clear(es.cells(flagRow, col, flagRow, col));
+  } else {
+    menu.setChecked(true);
+    menu.setCaption(variantText(showCaption));
+    es.setValue(flagRow, col, Variant(1));
+  }
+  navigation::UpdateConcordiaAgeLabels();
+}
+
+// ---------------------------------------------------------------- sheet menus
+
+void sheetMenuClick(Window& w, const char* item, const char* sheetName, const Variant& showCaption,
+                    const Variant& hideCaption, bool skipFailures) {
+  ui::MenuItem& menu = w.menu(item);
+  const std::string caption = menu.caption();
+  const bool show = caption == variantText(showCaption);
+  if (!show && caption != variantText(hideCaption)) return;
+  const auto step = [&](auto&& f) {
+    if (skipFailures)
+      ignoreFailure(f);
+    else
+      f();
+  };
+  step([] { InitialMenu(); });
+  if (show) {
+    step([&] { selectSheet(sheetName); });
+    step([&] { menu.setCaption(variantText(hideCaption)); });
+    step([&] { menu.setChecked(true); });
+  } else {
+    step([&] { calculationSheet(sheetName).setVisibility(sheet::Visibility::VeryHidden); });
+    step([] { selectSheet("SignalSelection"); });
+    step([&] { menu.setCaption(variantText(showCaption)); });
+    step([&] { menu.setChecked(false); });
+  }
+}
+
+void showReportClick(Window& w) {
+  InitialMenu();
+  selectSheet("Report");
+  w.menu("ShowReport").setChecked(true);
+}
+
+}  // namespace
+
+void selectSheet(const std::string& name) {
+  sheet::Workbook& wb = calculationWorkbook();
+  sheet::Sheet* s = wb.sheet(name);
+  if (s == nullptr) throw std::runtime_error("no sheet \"" + name + "\" in the calculation workbook");
+  if (s->visibility() != sheet::Visibility::Visible) s->setVisibility(sheet::Visibility::Visible);
+  frame::spreadsheetView().activeSheet = s->name();
+  ui::ShowWorkbookDisplay(&wb, s->name());
+}
+
+void InitialMenu() {
+  RunState& r = run();
+  Window& w = ChooseIntegral();
+  calculationWorkbook();
+  for (const char* name : {"SHISheet", "SHRVSheet", "SHCSheet", "SHCiSheet", "SHESSheet", "SHFFSheet", "SHASheet",
+                           "ShowReport", "TRAFigure"})
+    w.menu(name).setChecked(false);
+  w.menu("SHRVSheet").setCaption(variantText(r.ShowRVSheetCaption));
+  w.menu("SHCiSheet").setCaption(variantText(r.ShowCalibrationSheetCaption));
+  w.menu("SHCSheet").setCaption(variantText(r.ShowCalculationSheetCaption));
+  w.menu("SHISheet").setCaption(variantText(r.ShowInformationSheetCaption));
+  w.menu("SHESSheet").setCaption(variantText(r.ShowElementSummarySheetCaption));
+  w.menu("SHFFSheet").setCaption(variantText(r.ShowForFigureSheetCaption));
+  w.menu("SHASheet").setCaption(variantText(r.ShowRawDataCaption));
+}
+
+void ShowTRAFigure() {
+  RunState& r = run();
+  Window& w = ChooseIntegral();
+  ignoreFailure([] { calculationWorkbook(); });
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  if (r.ProDataType != "LaserElementContent") {
+    ignoreFailure([&] { view.activeWindowState = kNormalWindow; });
+    for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHIStandards", "SHEStandards"})
+      ignoreFailure([&] { w.menu(name).setEnabled(true); });
+  } else {
+    ignoreFailure([&] { view.activeWindowState = kMaximisedWindow; });
+  }
+  ignoreFailure([&] { w.menu("FiltePeak").setEnabled(true); });
+  ignoreFailure([] { selectSheet("SignalSelection"); });
+  ignoreFailure([&] { w.get<ui::ScrollBar>("ChangPage").setValue(activeAnalysis() + 2); });
+}
+
+void attachViewHandlers(Window& w) {
+  w.menu("Age").on([&w] { resultView(w, "Age"); });
+  w.menu("Ratio").on([&w] { resultView(w, "Ratio"); });
+  w.menu("AgeUncertainty").on([&w] { resultView(w, "AgeUncertainty"); });
+  w.menu("TRAFigure").on([&w] { traFigureClick(w); });
+  w.menu("REEPattern").on([&w] { reePatternClick(w); });
+  w.menu("HAnalysisREE").on([] { reeFlag(false); });
+  w.menu("SAnalysisREE").on([] { reeFlag(true); });
+  w.control("ChangPage").on(ui::Event::Change, [&w] { changPageChange(w); });
+  w.menu("AgeeHfPlot").on([&w] { ageeHfPlotClick(w); });
+  w.control("SHElement").on(ui::Event::Click, [&w] { shElementClick(w); });
+  w.menu("SHActiveAnalysis").on([&w] { shActiveAnalysisClick(w); });
+  w.menu("SHIStandards").on([&w] {
+    standardsClick(w, "SHIStandards", 2, run().ShowIsoStandardsCaption, run().HideIsoStandardsCaption);
+  });
+  w.menu("SHEStandards").on([&w] {
+    standardsClick(w, "SHEStandards", 1, run().ShowEleStandardsCaption, run().HideEleStandardsCaption);
+  });
+  w.menu("ShowReport").on([&w] { showReportClick(w); });
+  w.menu("SHISheet").on([&w] {
+    sheetMenuClick(w, "SHISheet", "Information", run().ShowInformationSheetCaption,
+                   run().HideInformationSheetCaption, false);
+  });
+  w.menu("SHCSheet").on([&w] {
+    sheetMenuClick(w, "SHCSheet", "Calculation", run().ShowCalculationSheetCaption,
+                   run().HideCalculationSheetCaption, true);
+  });
+}
+
+}  // namespace peltrix::signalwindow
