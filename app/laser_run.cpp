@@ -25,6 +25,8 @@
 #include "import/standards.h"
 #include "isotopes/isotope_calibration.h"
 #include "navigation/navigation.h"
+#include "reports/exports.h"
+#include "reportwindow/report_windows.h"
 #include "results/calibrated_report.h"
 #include "results/concordia.h"
 #include "results/element_contents.h"
@@ -151,6 +153,9 @@ void InstallSignalWindowLinks() {
   signalwindow::SignalWindowLinks& links = signalwindow::signalWindowLinks();
   links = {};
   links.showCalibrationModeNotice = [] { ShowCalibrationModeNotice(); };
+  links.showReportWindow = [] { reportwindow::ShowOutputReport(); };
+  links.exportSignalIntensity = [] { reports::ExportSignalIntensity(); };
+  links.showSinglePulseExport = [] { reportwindow::ShowExportSPData(); };
 }
 
 void InstallRunServices() {

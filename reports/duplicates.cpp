@@ -88,6 +88,16 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   // x: the last column of the table (the last one the walk passed).
   const std::int32_t x = std::max<std::int32_t>(3, pos - 1);
   out.tableLastColumn = x;
+  // Blank solutions that the run did not take as its blank reference material
+  // ("Blank", or a name beginning with "BLK" as the run's internal-standard
+  // rule reads them) stay in the table but are no samples.
+  const auto blankSolution = [&](std::int32_t c) {
+    for (std::int32_t row : {2, 3}) {
+      const std::string t = shown(last, row, c);
+      if (sheet::textEqualsIgnoreCase(t, "Blank") || t.rfind("BLK", 0) == 0) return true;
+    }
+    return false;
+  };
 
   // The reference materials stand first in the table, each followed by its
   // "Ref" column: a pair among them is no pair of samples.
@@ -143,8 +153,11 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   }
 
   // The samples of the report: every analysis but the reference materials', the
-  // QC and mixed-standard analyses taken out, each complete pair of samples once.
-  out.reportedSamples = std::max<long long>(0, N - E - completePairs - removed);
+  // QC and mixed-standard analyses taken out, the blank solutions outside the
+  // reference materials' block, each complete pair of samples once.
+  long long blanks = 0;
+  for (std::int32_t c = lastStandardColumn + 1; c <= x; ++c) blanks += blankSolution(c);
+  out.reportedSamples = std::max<long long>(0, N - E - completePairs - removed - blanks);
   rs.ReportedSampleNum = Variant(static_cast<double>(out.reportedSamples));
   frame::writeCell(calc, frame::CellId::ReportedSampleNum, rs.ReportedSampleNum);
 

@@ -1,6 +1,7 @@
 #include "reports/exports.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/run_state.h"
@@ -92,26 +93,32 @@ fs::path ExportSignalIntensity() {
     // The internal standard is blanked while the rows are taken, and comes back
     // whatever happens.
     struct Blanked {
+      struct Kept {
+        std::int32_t row;
+        bool formula;
+        std::string text;
+        sheet::Value value;
+      };
       sheet::Sheet& info;
-      std::string b49, b50;
-      Blanked(sheet::Sheet& s) : info(s), b49(s.formula(49, 2)), b50(s.formula(50, 2)) {
+      std::vector<Kept> kept;
+      explicit Blanked(sheet::Sheet& s) : info(s) {
+        for (std::int32_t row : {49, 50})
+          kept.push_back({row, s.hasFormula(row, 2), s.formula(row, 2), s.hasFormula(row, 2) ? sheet::Value() : s.value(row, 2)});
         info.clearContents(sheet::CellRect{49, 2, 50, 2});
         recalculate();
       }
       ~Blanked() {
-        restore(49, b49);
-        restore(50, b50);
+        for (const Kept& k : kept) {
+          try {
+            if (k.formula) info.setFormula(k.row, 2, k.text);
+            else info.setValue(k.row, 2, k.value);
+          } catch (const std::exception&) {
+          }
+        }
         recalculate();
       }
       static void recalculate() {
         if (run().ExcelApp != nullptr) run().ExcelApp->calculate();
-      }
-      void restore(std::int32_t row, const std::string& f) {
-        try {
-          if (f.starts_with("=")) info.setFormula(row, 2, f);
-          else if (!f.empty()) info.setValue(row, 2, sheet::Value(f));
-        } catch (const std::exception&) {
-        }
       }
     };
     sheet::CopiedCells copy = [&] {

@@ -194,9 +194,12 @@ void nextClick() {
 void formLoad(Window& w) {
   RunState& r = run();
   if (variantText(r.UILanguage) != "English") ignoreFailure([&] { shell::ChineseOutputReport(w); });
+  // The sample types; the box shows the run's own (C10), not its design text.
   ignoreFailure([&] {
     auto& type = w.get<ComboBox>("SampleType");
     for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
+    const std::string own = shownCell(CellId::SampleType);
+    if (!own.empty()) type.setText(own);
     r.SampleType = Variant(type.text());
   });
   ignoreFailure([&] { r.OwnerContact = Variant(shownCell(CellId::OwnerContact)); });

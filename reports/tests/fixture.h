@@ -38,6 +38,7 @@ class SolutionReportFixture : public ::testing::Test {
     fillReport(elements_);
   }
   void TearDown() override {
+    while (app_.workbookCount() > 0) app_.closeWorkbook(app_.workbookAt(0));
     run().ExcelApp = nullptr;
     run().ExcelBook = nullptr;
     resetRunState();

@@ -186,7 +186,9 @@ TEST_F(ReportDriver, TheReportStopsWithAMessageAndTouchesNothingElse) {
     EXPECT_NE(lastMessage().find("The report was not made: "), std::string::npos) << lastMessage();
     EXPECT_EQ(calcSheets(), (std::vector<std::string>{"Information", "LastReport", "Report"}));
     EXPECT_EQ(app_.workbookCount(), 1u) << "no report workbook stays open";
-    if (templateThere) EXPECT_EQ(bytesOf(templateFile()), templateBefore);
+    if (templateThere) {
+      EXPECT_EQ(bytesOf(templateFile()), templateBefore);
+    }
     EXPECT_FALSE(fs::exists(reportFile()));
   }
 }
