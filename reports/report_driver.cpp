@@ -107,8 +107,12 @@ std::string DuplicatePairList(sheet::Workbook& calc, long long pairs) {
 
 std::string ReferenceMaterialList(sheet::Workbook& calc, long long count) {
   Sheet& info = sheetOf(calc, "Information");
-  std::string list = info.text(27, 5);
-  for (long long k = 1; k <= count - 1; ++k) list += "," + info.text(27, i32(5 + k));
+  std::string list;
+  for (long long k = 0; k < count; ++k) {
+    const std::string name = info.text(27, i32(4 + k));
+    if (name.empty() || sheet::textEqualsIgnoreCase(name, "Blank")) continue;
+    list += (list.empty() ? "" : ",") + name;
+  }
   return list;
 }
 
@@ -146,7 +150,7 @@ ReportOutcome MakeLastReport() {
     if (variantText(rs.DataKind) == "SolutionData") {
       rs.DupPairNum = frame::readCell(calc, CellId::DupPairNum);
       rs.DupPairList = DuplicatePairList(calc, detail::whole(rs.DupPairNum));
-      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.StdNum) - 1));
+      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.StdNum)));
       if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
         log.attempt("Report table", [&] { FormatDataInReport(); });
         log.attempt("Duplicate samples", [&] { MarkDuplicateSamples(calc); });
@@ -171,7 +175,7 @@ ReportOutcome MakeLastReport() {
         rs.ReportedSampleNum = Variant(static_cast<double>(CountLaserSamples(calc)));
         frame::writeCell(calc, CellId::ReportedSampleNum, rs.ReportedSampleNum);
       });
-      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.EleStdNum) - 1));
+      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.EleStdNum)));
       FormatLaserReportWorkbook(report, calc);
     }
     log.attempt("Cover", [&] { FormatCoverAndDirection(report); });

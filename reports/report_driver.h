@@ -36,7 +36,8 @@ ReportOutcome MakeLastReport();
 // The parts of the driver, for the tests.
 // "name(partner),name(partner)": the duplicate pairs of "Information" rows 35 and 36.
 std::string DuplicatePairList(sheet::Workbook& calc, long long pairs);
-// The reference materials of "Information" row 27 from column E, joined by ",".
+// The reference materials of the run: the `count` entries of "Information"
+// row 27 from column D, less the blank's entry, joined by ",".
 std::string ReferenceMaterialList(sheet::Workbook& calc, long long count);
 // The Rho formula of an analysis (R1C1): the correlation of the 207Pb/235U and
 // 206Pb/238U readings of its signal.

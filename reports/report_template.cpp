@@ -107,6 +107,8 @@ void coverSol(Sheet& s) {
 
 void coverLal(Sheet& s) {
   coverHead(s);
+  // The method stands at the top of the second page.
+  for (std::int32_t row = 31; row <= 39; ++row) s.decor().rowHeights[row] = 4;
   text(s, 40, 1, "分析方法  Method");
   look(s, CellRect{40, 1, 40, 13}, 12, true, HAlign::Left);
   const char* lines[] = {
@@ -130,28 +132,29 @@ void resultSheet(Sheet& s) {
   s.decor().pageSetup.titleCol2 = 3;
   s.decor().pageSetup.titleRow1 = 1;
   s.decor().pageSetup.titleRow2 = 4;
-  s.decor().pageSetup.centerFooter = "&P / &N";
+  s.decor().pageSetup.rightFooter = "&P / &N";
 }
 
 void chargingNotice(Sheet& s) {
-  s.decor().columnWidths[1] = 4;
-  widths(s, 2, 9, 11);
+  s.decor().columnWidths[1] = 3;
+  widths(s, 2, 9, 8);
   widths(s, 11, 14, 9);
   look(s, CellRect{1, 1, 1, 9}, 10);
-  for (std::int32_t r : {2, 3, 4}) merge(s, CellRect{r, 2, r, 8});
-  look(s, CellRect{2, 2, 2, 8}, 14, true, HAlign::Center);
-  look(s, CellRect{3, 2, 3, 8}, 13, false, HAlign::Center);
-  look(s, CellRect{4, 2, 4, 8}, 18, true, HAlign::Center);
+  for (std::int32_t r : {2, 3, 4}) merge(s, CellRect{r, 2, r, 9});
+  look(s, CellRect{2, 2, 2, 9}, 14, true, HAlign::Center);
+  look(s, CellRect{3, 2, 3, 9}, 13, false, HAlign::Center);
+  look(s, CellRect{4, 2, 4, 9}, 18, true, HAlign::Center);
   s.decor().rowHeights[4] = 32;
   look(s, CellRect{7, 1, 7, 9}, 12, true, HAlign::Left);
-  // The sentence that prints the count, the unit price and the amount of K8:N8.
-  s.setFormula(8, 2,
-               "=\"    您（贵单位）送交的 \"&R8C11&\" 件样品已分析完毕，每件 \"&R8C12&\" 次分析，单价 \"&R8C13&"
-               "\" 元，共计 \"&R8C14&\" 元。\"");
-  merge(s, CellRect{8, 2, 9, 9});
-  look(s, CellRect{8, 2, 9, 9}, 12, false, HAlign::Left, VAlign::Center, true);
-  s.decor().rowHeights[8] = 22;
-  s.decor().rowHeights[9] = 22;
+  // The sentence that prints the count, the analyses per sample, the unit
+  // price and the amount of K8:N8 (which lie right of the printed area).
+  s.setFormula(8, 2, "=\"    您（贵单位）送交的 \"&R8C11&\" 件样品已分析完毕，每件 \"&R8C12&\" 次分析，\"");
+  s.setFormula(9, 2, "=\"    单价 \"&R8C13&\" 元，共计 \"&R8C14&\" 元。\"");
+  for (std::int32_t r : {8, 9}) {
+    merge(s, CellRect{r, 2, r, 9});
+    look(s, CellRect{r, 2, r, 9}, 12, false, HAlign::Left);
+    s.decor().rowHeights[r] = 20;
+  }
   text(s, 7, 11, "Samples");
   text(s, 7, 12, "Analyses");
   text(s, 7, 13, "Unit price");

@@ -200,7 +200,9 @@ TEST_F(ReportDriver, ThePartsOfTheDriver) {
   EXPECT_EQ(reports::DuplicatePairList(*book_, 2), "HK12(HK12b),TB03(8)");
   EXPECT_EQ(reports::DuplicatePairList(*book_, 0), "HK12(HK12b)");
   info.setValue(27, 6, Variant("BHVO-2G"));
-  EXPECT_EQ(reports::ReferenceMaterialList(*book_, 2), "BCR-2G,BHVO-2G");
+  EXPECT_EQ(reports::ReferenceMaterialList(*book_, 3), "BCR-2G,BHVO-2G");
+  info.setValue(27, 4, Variant("GSD-1G"));  // a run without a blank entry
+  EXPECT_EQ(reports::ReferenceMaterialList(*book_, 3), "GSD-1G,BCR-2G,BHVO-2G");
   EXPECT_EQ(reports::RhoFormula("LA25008", 36, 116, 41),
             "=COVAR('LA25008'!R36C47:R116C47,'LA25008'!R36C48:R116C48)/('LA25008'!R8C47*'LA25008'!R8C48)");
   EXPECT_EQ(reports::RhoFormula("it's", 1, 2, 3).substr(0, 14), "=COVAR('it''s'");

@@ -55,7 +55,7 @@ TEST(ReportTemplate, HoldsWhatTheReportStepsNeed) {
   notice.setValue(8, 13, sheet::Value(120.0));
   notice.setFormula(8, 14, "=RC[-3]*RC[-1]");
   EXPECT_NE(notice.text(8, 2).find(" 12 件样品"), std::string::npos) << notice.text(8, 2);
-  EXPECT_NE(notice.text(8, 2).find(" 1440 元"), std::string::npos) << notice.text(8, 2);
+  EXPECT_NE(notice.text(9, 2).find("单价 120 元，共计 1440 元"), std::string::npos) << notice.text(9, 2);
   EXPECT_EQ(t.sheet("CoverSol")->decor().pageSetup.printArea, (sheet::CellRect{1, 1, 55, 13}));
 }
 

@@ -180,14 +180,14 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
       if (p.text.find(text) != std::string::npos) return &p;
     return nullptr;
   };
-  const lo::Page* cover = pageWith("LA-ICP-MS/LA-MC-ICP-MS分析报告");
-  const lo::Page* results = pageWith(trace.text(5, 3));
+  const lo::Page* cover = pageWith("Batch No.");
+  const lo::Page* results = pageWith(trace.text(2, 2));  // the title of the contents block
   const lo::Page* notice = pageWith("收费通知单");
   ASSERT_NE(cover, nullptr);
   ASSERT_NE(results, nullptr);
   ASSERT_NE(notice, nullptr);
   for (const lo::Page* p : {cover, results, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
-  EXPECT_NE(notice->text.find(std::to_string(samples * 120)), std::string::npos) << "the amount prints";
+  EXPECT_NE(notice->text.find("共计 " + std::to_string(samples * 120) + " 元"), std::string::npos) << notice->text;
   if (updateDocs()) {
     const fs::path docs = fs::path(PELTRIX_SOURCE_DIR) / "docs";
     lo::pagePicture(*cover, docs / "report-laser-cover.png");
@@ -426,17 +426,27 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
       if (p.text.find(text) != std::string::npos) return &p;
     return nullptr;
   };
-  const lo::Page* cover = pageWith("Sample preparation");
+  const lo::Page* cover = pageWith("Batch No.");
+  const lo::Page* directions = pageWith("Sample preparation");
   const lo::Page* table = pageWith("Dilution Factor");
   const lo::Page* notice = pageWith("收费通知单");
   ASSERT_NE(cover, nullptr);
+  ASSERT_NE(directions, nullptr);
   ASSERT_NE(table, nullptr);
   ASSERT_NE(notice, nullptr);
-  for (const lo::Page* p : {cover, table, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
+  for (const lo::Page* p : {cover, directions, table, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
   EXPECT_NE(table->text.find("Unit: 10"), std::string::npos) << "the footer prints";
+  {
+    const std::size_t at = directions->text.find("analysed with the samples:");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = directions->text.substr(at, directions->text.find('\n', at) - at);
+    for (const char* material : {"BCR-2G", "BHVO-2G", "GSD-1G"})
+      EXPECT_NE(line.find(material), std::string::npos) << material << " in " << line;
+  }
   if (updateDocs()) {
     const fs::path docs = fs::path(PELTRIX_SOURCE_DIR) / "docs";
     lo::pagePicture(*cover, docs / "report-solution-cover.png");
+    lo::pagePicture(*directions, docs / "report-solution-directions.png");
     lo::pagePicture(*table, docs / "report-solution-table.png");
     lo::pagePicture(*notice, docs / "report-solution-charging-notice.png");
   }
