@@ -17,6 +17,7 @@ class OutputReportWindow : public RunTest {
   void SetUp() override {
     RunTest::SetUp();
     RunState& r = run();
+    r.AppFolder = Variant(program_.string());
     r.ExcelApp = &app_;
     book_ = &app_.addWorkbook("LA25_run_DataSummary.xlsx");
     r.ExcelBook = book_;
@@ -68,6 +69,18 @@ TEST_F(OutputReportWindow, LoadReadsInformationAndProposesTheFileName) {
   EXPECT_EQ(run().SaveFolder, Variant(laserOut().string()));
   EXPECT_FALSE(control<ui::ComboBox>("AnalysisBatch").visible()) << "a laser run has no register";
   EXPECT_EQ(window().caption(), "Information for Report");
+}
+
+TEST_F(OutputReportWindow, ChineseCaptions) {
+  run().UILanguage = Variant("中文");
+  reportwindow::ShowOutputReport();
+  EXPECT_EQ(window().caption(), "输出正式报告");
+  EXPECT_EQ(control<ui::Label>("Label1").caption(), "文件保存位置");
+  EXPECT_EQ(control<ui::CheckBox>("ICPctname").caption(), "样品前处理由送样人自己完成");
+  EXPECT_EQ(control<ui::CheckBox>("FormatNotice").caption(), "定制收费通知");
+  EXPECT_EQ(control<ui::CommandButton>("Command1").caption(), "下一步");
+  reportwindow::ShowExportSPData();
+  EXPECT_EQ(reportwindow::ExportSPData().caption(), "Save the selected single pulse data");
 }
 
 TEST_F(OutputReportWindow, AnEmptyOwnerProposesTheRunNameThenTheListPrefix) {

@@ -156,7 +156,8 @@ TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
   EXPECT_EQ(es.value(U + 3, D + 7), Variant(""));
   EXPECT_EQ(es.value(V + 3, D + 11), Variant("Error"));
 
-  // Hiding the element standards: analysis 3 leaves the results until "Reported" is set.
+  // Hiding the element standards: analysis 3 leaves the results, also once the
+  // run is marked "Reported" (a report changes no use flag).
   es.setValue(1, D + 6, 1);
   EXPECT_EQ(es.value(V + 2, D + 5), Variant(""));
   EXPECT_EQ(es.value(V + 2, n + 7), Variant(""));
@@ -164,9 +165,11 @@ TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
   EXPECT_EQ(es.value(V + 2, D + 8), Variant(""));
   EXPECT_EQ(es.value(V + 2, D + 11), Variant("Error"));
   info.setValue(17, 6, Variant("Reported"));
-  EXPECT_EQ(es.value(V + 2, D + 5), Variant(1.0));
+  EXPECT_EQ(es.value(V + 2, D + 5), Variant(""));
+  EXPECT_EQ(es.value(V + 2, D + 8), Variant(""));
+  es.setValue(1, D + 6, Variant());
   EXPECT_NEAR(value("ElementSummary", V + 2, D + 8), 337.13, 1e-6);
-  // A cleared chart flag hides any analysis while the report mark is empty.
+  // A cleared chart flag hides any analysis.
   info.setValue(17, 6, Variant());
   es.setValue(V, D + 10, Variant());
   EXPECT_TRUE(es.value(V, D + 5).isEmpty() || es.value(V, D + 5) == Variant(0.0));
