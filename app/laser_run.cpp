@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/analysis_sheets.h"
+#include "app/inclusion_services.h"
 #include "app/reopen.h"
 #include "app/result_windows.h"
 #include "app/save_close.h"
@@ -12,6 +13,7 @@
 #include "calibrationwindow/califigure.h"
 #include "calibration/external_calibration.h"
 #include "calibration/time_drift.h"
+#include "charts/result_charts.h"
 #include "common/main_window_options.h"
 #include "common/run_state.h"
 #include "frame/program_hooks.h"
@@ -23,7 +25,9 @@
 #include "import/nu_plasma.h"
 #include "import/reference_materials.h"
 #include "import/standards.h"
+#include "inclusionwindow/inclusion_window.h"
 #include "isotopes/isotope_calibration.h"
+#include "isotopewindows/isotope_windows.h"
 #include "navigation/navigation.h"
 #include "reports/exports.h"
 #include "reportwindow/report_windows.h"
@@ -93,9 +97,11 @@ std::vector<LaserRunStep> programSteps() {
       {"BuildConcordiaCurve", [] { return !calculatesFractionationFactor() && uPbAgeType(); },
        [] { results::BuildConcordiaCurve(); }},
       {"BuildCalibratedReport", unlessFF, [] { results::BuildCalibratedReport(); }},
-      {"WriteNormalizedDataForFigures", [] { return !calculatesFractionationFactor() && drawsReeCharts(); }, {}},
-      {"DrawREEAndSpiderDiagrams", [] { return !calculatesFractionationFactor() && drawsReeCharts(); }, {}},
-      {"DrawContentCalibrationPlot", unlessFF, {}},
+      {"WriteNormalizedDataForFigures", [] { return !calculatesFractionationFactor() && drawsReeCharts(); },
+       [] { charts::WriteNormalizedDataForFigures(); }},
+      {"DrawREEAndSpiderDiagrams", [] { return !calculatesFractionationFactor() && drawsReeCharts(); },
+       [] { charts::DrawREEAndSpiderDiagrams(); }},
+      {"DrawContentCalibrationPlot", unlessFF, [] { charts::DrawContentCalibrationPlot(); }},
       {"DrawSignalSelectionPlots", {}, [] { navigation::DrawSignalSelectionPlots(); }},
       {"HideWorkingSheets", {}, [] { frame::HideWorkingSheets(); }},
       {"ChooseIntegral", {}, [] { ShowResultWindow("ChooseIntegral"); }},
@@ -153,6 +159,13 @@ void InstallSignalWindowLinks() {
   signalwindow::SignalWindowLinks& links = signalwindow::signalWindowLinks();
   links = {};
   links.showCalibrationModeNotice = [] { ShowCalibrationModeNotice(); };
+  links.showIsotopeSettings = [] { isotopewindows::ShowIsotopeCorCal(); };
+  links.showUncertaintySettings = [] { isotopewindows::ShowUncertaintySetting(); };
+  links.showCommonPbCorrection = [] { isotopewindows::ShowCommonPbCorr(); };
+  links.showIsotopeRatioParameters = [] { isotopewindows::ShowParameterWindow(); };
+  links.showUPbParameters = [] { isotopewindows::ShowParameterWindow(); };
+  links.exportREEPatterns = [] { ExportREEFigures(); };
+  links.showInclusionWindow = [] { inclusionwindow::ShowInclusionWindow(); };
   links.showReportWindow = [] { reportwindow::ShowOutputReport(); };
   links.exportSignalIntensity = [] { reports::ExportSignalIntensity(); };
   links.showSinglePulseExport = [] { reportwindow::ShowExportSPData(); };
@@ -162,12 +175,14 @@ void InstallRunServices() {
   shell::runDrivers().RunLaserCalculation = [] { CalculateLaserData(); };
   // The isotope-ratio calibration inside the drift step and the εHf(t) columns of "Report".
   isotopes::InstallIsotopeSteps();
+  isotopewindows::InstallIsotopeWindows();
   InstallReopenWindow();
   shell::shellEnvironment().showHelp = [] { ShowHelpInformation(); };
   frame::programHooks().askCloseQuestion = AskCloseQuestion;
   InstallResultWindowHooks();
   InstallSignalWindowLinks();
   InstallSolutionServices();
+  InstallInclusionServices();
   ui::app().setSaveAction([](const std::string&) { SaveWorkingWorkbookReported(); });
   ui::workbookDisplay().title = [](const sheet::Workbook& book) {
     if (WorkbookFile(book) != nullptr || variantIsBlank(run().RunName)) return book.name();

@@ -148,6 +148,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.ActiveStdNum = rd.cell(CellId::ActiveStdNum);
   r.ActiveEleCol = rd.cell(CellId::ActiveEleCol);
   r.ActiveSampNum = rd.cell(CellId::ActiveSampNum);
+  // The first host-subtraction element of inclusion runs (its position).
+  r.HostElement1 = rd.cell(CellId::HostRatioNumeratorIndex);
   // CalibrationStrategy, InternalStandard and InternalStdIndex.
   calibration::loadCalibrationStrategy();
   r.FixedIntegrationTime = rd.cell(CellId::FixedIntegrationTime);

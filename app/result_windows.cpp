@@ -8,6 +8,8 @@
 #include "common/run_state.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
+#include "isotopewindows/isotope_windows.h"
+#include "navigation/navigation.h"
 #include "reportwindow/report_windows.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
@@ -34,6 +36,7 @@ void disableSignalIntervalControls() {
   ui::Window& w = signalwindow::ChooseIntegral();
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime"})
     ui::ignoreFailure([&] { w.control(name).setEnabled(false); });
+  ui::ignoreFailure([] { isotopewindows::RawDataSheetsDeleted(); });
 }
 
 }  // namespace
@@ -72,6 +75,12 @@ void InstallResultWindowHooks() {
   hooks.saveWorkbook = [] { return SaveWorkingWorkbookReported(); };
   hooks.showHelp = [] { ShowHelpInformation(); };
   hooks.exportREEFigures = [] { ExportREEFigures(); };
+  // The isotope settings window's methods that the analysis switch and the
+  // interval bars call, and the common-Pb window that follows the analysis.
+  navigation::NavigationHooks& nav = navigation::navigationHooks();
+  nav.ChangeFractionationFactor = [] { isotopewindows::ChangeFractionationFactor(); };
+  nav.InterferenceCorrectionCR = [] { isotopewindows::InterferenceCorrectionCR(); };
+  nav.ShowCommonPbState = [](bool corrected, const Variant& age) { isotopewindows::ShowCommonPbState(corrected, age); };
   reportwindow::InstallReportWindows();
   hooks.showReportWindow = [] { reportwindow::ShowOutputReport(); };
   hooks.showCalibrationModeNotice = [] { ShowCalibrationModeNotice(); };

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/reopen.h"
+#include "charts/result_charts.h"
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/run_state.h"
@@ -227,6 +228,9 @@ void ExportREEFigures() {
       sheet::paste(sheet::copyCells(from), copy.cells(used.row1, used.col1, used.row2, used.col2));
     }
     copy.decor() = figures->decor();
+    // The charts refer to "Report" of the calculation workbook, which the
+    // export does not hold: they keep the values they show now.
+    for (sheet::Chart& chart : copy.decor().charts) chart = charts::detachedChart(chart, wb);
     copy.insertRows(1, 2);
     copy.setValue(1, 1, sheet::Value("CI values from Taylor and McLennan (1985)"));
     copy.setValue(2, 1,

@@ -1,6 +1,7 @@
 #include "app/solution_services.h"
 
 #include "app/laser_run.h"
+#include "charts/result_charts.h"
 #include "frame/program_hooks.h"
 #include "shell/main_setting.h"
 #include "solution/solution_run.h"
@@ -11,6 +12,10 @@ namespace peltrix::app {
 void InstallSolutionServices() {
   shell::runDrivers().RunSolutionCalculation = [] { solution::CalculateSolutionData(); };
   solution::calibrationWindowHook() = [] { ShowResultWindow("CaliFigure"); };
+  solution::SolutionChartSteps& steps = solution::solutionChartSteps();
+  steps.WriteNormalizedDataForFigures = [] { charts::WriteNormalizedDataForFigures(); };
+  steps.DrawREEAndSpiderDiagrams = [] { charts::DrawREEAndSpiderDiagrams(); };
+  steps.DrawContentCalibrationPlot = [] { charts::DrawContentCalibrationPlot(); };
   solutionwindow::InstallSettingISFig();
   frame::programHooks().showSolutionSettings = [] { solutionwindow::ShowSettingISFig(); };
 }

@@ -230,7 +230,10 @@ void CorrectTimeDrift() {
     }
   } else {
     putValue(calc, g.calcDriftCoefOffset + 3, 5, g.calcDriftCoefOffset + 2 + g.N, lastCol, Variant(1.0));
-    if (solution || contentRun)
+    // A U-Th-Pb run without any element reference material has no element
+    // contents to calibrate and no element QC by design: nothing to ask.
+    const bool elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || num(rs.EleStdNum) > 1;
+    if ((solution || contentRun) && elementsCalibrated)
       askToStop("The number of QC for element analysis is less than 2! Do you want to stop the following calculation?");
   }
 
@@ -264,23 +267,27 @@ void CorrectTimeDrift() {
                  fx("=IF(" + host + "=\"\",0,INDEX(R[-{}]C:R[-{}]C," + host + ",0))", 3 * g.BO - 1, 2 * g.BO + 2));
       const std::int32_t P = g.calcCorrectedOffset - 1;
       const std::int32_t h = 100 - kd;
-      putFormula(
-          calc, kd + 1, 5, g.calcCorrectedOffset + 4 * g.BO - 2, lastCol,
-          fx("=IF(" + host +
-                 "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*Information!R[{}]C27<0,0,"
-                 "R[-{}]C*R[-{}]C-R[-{}]C*Information!R[{}]C27),IF(R[-{}]C*R[-{}]C-R{}C*Information!R[{}]C27<0,0,"
-                 "R[-{}]C*R[-{}]C-R{}C*Information!R[{}]C27))",
-             P, 4 * g.BO, 3 * g.BO, h, P, 4 * g.BO, 3 * g.BO, h, P, 4 * g.BO, kd, h, P, 4 * g.BO, kd, h));
+      // The host proportion F of analysis i: "Information" row 100 + i, in the
+      // column of its own beside the active-analysis marker.
+      const std::string F = fx("Information!R[{}]C{}", h, frame::inclusion_columns::kHostProportion);
+      putFormula(calc, kd + 1, 5, g.calcCorrectedOffset + 4 * g.BO - 2, lastCol,
+                 fx("=IF(" + host + "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*" + F + "<0,0,R[-{}]C*R[-{}]C-R[-{}]C*" + F +
+                        "),IF(R[-{}]C*R[-{}]C-R{}C*" + F + "<0,0,R[-{}]C*R[-{}]C-R{}C*" + F + "))",
+                    P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, kd, P, 4 * g.BO, kd));
       subBlock(4);
       subBlock(5);
-      putFormula(
-          calc, kd + 1, 2, kd + g.N, 2,
-          fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")/Index(RC5:RC{},," + upperAt + "))",
-             3 * g.BO, 3 * g.BO, lastCol, lastCol));
-      putFormula(
-          calc, kd + 1, 3, kd + g.N, 3,
-          fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")/Index(RC5:RC{},," + lowerAt + "))",
-             3 * g.BO, 3 * g.BO, lastCol, lastCol));
+      // The partition coefficients (host/inclusion) of the two host-subtraction
+      // elements: the own host signal over the inclusion's signal. The
+      // corrected signal is the inclusion's share (1 - F) of the mixture, so
+      // it is divided by 1 - F to give the inclusion's own signal.
+      putFormula(calc, kd + 1, 2, kd + g.N, 2,
+                 fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
+                        upperAt + "))",
+                    3 * g.BO, 3 * g.BO, lastCol, lastCol));
+      putFormula(calc, kd + 1, 3, kd + g.N, 3,
+                 fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
+                        lowerAt + "))",
+                    3 * g.BO, 3 * g.BO, lastCol, lastCol));
       putFormula(calc, kd + 1, 4, kd + g.N, 4,
                  fx("=IF(" + method + "=\"Kd(Fe/Mg)\",RC2/RC3,INDEX(RC5:RC{},," + upperAt + ")/IF(" + host +
                         "=\"\",INDEX(R[{}]C5:R[{}]C{},," + upperAt + "),INDEX(R{}C5:R{}C{},," + upperAt + ")))",

@@ -1,6 +1,7 @@
 // The element, unit, standard and analysis choice of the calibration window,
 // the notes, the calibration-mode and standards options and "Confirm", which
 // applies them to the current element.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "calibration/element_choices.h"
 #include "calibration/external_calibration.h"
 #include "calibrationwindow/califigure.h"
+#include "charts/result_charts.h"
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
 #include "frame/workbook_frame.h"
@@ -75,13 +77,10 @@ bool typedValue(const char* box, bool typed, long long row, long long col, const
   return true;
 }
 
-// The chart series of a standard analysis (chart object 1 of "CaliFigure").
+// The chart series of a standard analysis (series k of chart object 1 of
+// "CaliFigure", or of the chart that continues it).
 sheet::ChartSeries* standardSeries(long long index) {
-  sheet::Sheet& s = sheetOf(calibration::kCalibrationFigureSheet);
-  if (s.decor().charts.empty()) return nullptr;
-  auto& series = s.decor().charts.front().series;
-  if (index < 1 || index > static_cast<long long>(series.size())) return nullptr;
-  return &series[static_cast<std::size_t>(index - 1)];
+  return charts::calibrationStandardSeries(sheetOf(calibration::kCalibrationFigureSheet), index);
 }
 
 }  // namespace
@@ -217,8 +216,10 @@ void StandardsClick() {
   ignoreFailure([&] {
     const long long previous = rowOf(r.ActiveStdNum);
     if (sheet::ChartSeries* s = standardSeries(previous)) {
-      s->marker.background = static_cast<int>(previous + 2);
-      s->marker.foreground = static_cast<int>(previous + 2);
+      // Index k + 2, unlike its first look; a colour too light for the white chart is made visible.
+      const int color = charts::visibleSeriesColor(static_cast<int>(std::min(previous + 2, 1000LL)));
+      s->marker.background = color;
+      s->marker.foreground = color;
       s->marker.style = sheet::MarkerStyle::Diamond;
       s->marker.size = 10;
       s->xErrorBars.reset();

@@ -44,17 +44,20 @@ enum class CellId : std::uint8_t {
   DataKind, ProDataType, CalibrationStrategy, TimeDriftMarker, IsotopeSystem, OxideCorrOn, InternalStdCount,
   RunWorkbookName, RunName, ReportedMark, RawSheetsDeleted, InstrumentMake,
   QCElementCount, QCElementName, QCAnalysisNum, BlankNum, StdNum, EleStdNum, EleStdAnalysisNum,
-  IsoStdNum, IsoStdAnalysisNum, QCIsotopeName, StdAnalysisNum, QCIsotopeCount,
+  IsoStdNum, IsoStdAnalysisNum, QCIsotopeName, StdAnalysisNum, QCIsotopeCount, QCIsotopePosition,
   ElementSummaryOption, ShowElementSummary, ActiveStdNum,
   InternalStandard, InternalStdIndex, InternalStdSpare, InclusionNormalizer, InclusionNormalizerIndex, SampleISConc,
+  InterfStdPosition, InterfStdName, InterfMethod, InterfRatio, InterfFitMode,
   HeaderRow, DataRowCount,
   PbRatioNum, HfNdRatioNum, LiRatioNum, SrRatioNum, SpareRatioNum, OsRatioNum,
   U238U235, Lambda235Uncertainty, Lambda238Uncertainty, Lambda232Uncertainty, SigmaLevel,
+  StdUncertaintyValue, StdUncertaintySource,
   ActiveSampNum, ActiveSampleName, HostAnalysis, ActiveEleCol,
   HostSubtractionMethod, HostRatioNumerator, HostRatioNumeratorIndex, HostRatioDenominator,
-  HostRatioDenominatorIndex,
+  HostRatioDenominatorIndex, InclusionNormalizerRecord, InclusionNormalizerIndexRecord,
   FixedInterval, IntervalDelay, FixedIntegrationTime, TotalTime, FixedBackgroundEnd, ReadingRate,
   HalfSignalReadings, ViewSelector,
+  FFRatio1Name, FFRatio2Name, AnalyteFFMethod, FFStdPosition, FFStdName, FFStdName2, FFStdMean1, FFStdMean2,
   LastReportFolder, LastReportFile, SampleGivenTime, OwnerContact, PreparedByOwner, ReportDate, FormattedMark,
   DupPairNum,
   NormalizationCode,
@@ -122,6 +125,8 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{QCIsotopeName, "QCIsotopeName", kInfo, 33, 4, ShownName},
       FrameCell{StdAnalysisNum, "StdAnalysisNum", kInfo, 34, 3, Number},
       FrameCell{QCIsotopeCount, "QCIsotopeCount", kInfo, 34, 4, Number},
+      // The isotope standard's position in the isotope settings window's list (from 0).
+      FrameCell{QCIsotopePosition, "QCIsotopePosition", kInfo, 33, 3, Number},
       FrameCell{ElementSummaryOption, "ElementSummaryOption", kInfo, 38, 4, Text},  // "ShowEleSum"
       FrameCell{ShowElementSummary, "ShowElementSummary", kInfo, 38, 5, Text},      // "ShowEleSum" or empty
       FrameCell{ActiveStdNum, "ActiveStdNum", kInfo, 41, 4, Number},
@@ -136,6 +141,15 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{InclusionNormalizer, "InclusionNormalizer", kInfo, 50, 8, Value},
       FrameCell{InclusionNormalizerIndex, "InclusionNormalizerIndex", kInfo, 50, 9, Value},
       FrameCell{SampleISConc, "SampleISConc", kInfo, 50, 10, Value},
+      // The interfering element of an isotope system: the reference material
+      // measured for it (position from 0 in the isotope-standard list, and
+      // name), the method ("", "M", "CR", "CF"), the ratio of the Re-Os
+      // formulas and the fit (1 measured, 2 linear fit, 3 average).
+      FrameCell{InterfStdPosition, "InterfStdPosition", kInfo, 52, 3, Value},  // a MATCH at creation
+      FrameCell{InterfStdName, "InterfStdName", kInfo, 52, 4, ShownName},
+      FrameCell{InterfMethod, "InterfMethod", kInfo, 52, 6, Text},
+      FrameCell{InterfRatio, "InterfRatio", kInfo, 52, 7, Value},
+      FrameCell{InterfFitMode, "InterfFitMode", kInfo, 52, 11, Number},
       // The analysis sheets' geometry.
       FrameCell{HeaderRow, "HeaderRow", kInfo, 71, 3, Number},
       FrameCell{DataRowCount, "DataRowCount", kInfo, 72, 3, Number},
@@ -151,6 +165,10 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{Lambda238Uncertainty, "Lambda238Uncertainty", kInfo, 78, 6, Number},
       FrameCell{Lambda232Uncertainty, "Lambda232Uncertainty", kInfo, 78, 7, Number},
       FrameCell{SigmaLevel, "SigmaLevel", kInfo, 79, 4, Number},
+      // The external standard's uncertainty set on the scroll bar (relative),
+      // and where the standard's uncertainty comes from ("UVPR", "SBAnal").
+      FrameCell{StdUncertaintyValue, "StdUncertaintyValue", kInfo, 79, 5, Number},
+      FrameCell{StdUncertaintySource, "StdUncertaintySource", kInfo, 79, 6, Text},
       // The analysis and element on show, and the host subtraction of inclusions.
       FrameCell{ActiveSampNum, "ActiveSampNum", kInfo, 80, 3, Number},
       FrameCell{ActiveSampleName, "ActiveSampleName", kInfo, 80, 4, Text},  // its sheet
@@ -161,6 +179,10 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{HostRatioNumeratorIndex, "HostRatioNumeratorIndex", kInfo, 81, 9, Number},
       FrameCell{HostRatioDenominator, "HostRatioDenominator", kInfo, 81, 10, Text},
       FrameCell{HostRatioDenominatorIndex, "HostRatioDenominatorIndex", kInfo, 81, 11, Number},
+      // A record, for the analyst, of the inclusions' normalising component
+      // and its position (H50 and I50 hold the ones in use).
+      FrameCell{InclusionNormalizerRecord, "InclusionNormalizerRecord", kInfo, 81, 12, Text},
+      FrameCell{InclusionNormalizerIndexRecord, "InclusionNormalizerIndexRecord", kInfo, 81, 13, Value},
       // The interval settings and the view of the result windows.
       FrameCell{FixedInterval, "FixedInterval", kInfo, 82, 3, Text},  // "Yes" or empty
       FrameCell{IntervalDelay, "IntervalDelay", kInfo, 82, 4, Number},  // s
@@ -170,6 +192,18 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{ReadingRate, "ReadingRate", kInfo, 82, 9, Number},
       FrameCell{HalfSignalReadings, "HalfSignalReadings", kInfo, 82, 10, Number},
       FrameCell{ViewSelector, "ViewSelector", kInfo, 84, 4, Value},  // "Age", "Ratio", ...
+      // The fractionation factor of the analysed element: the names of its two
+      // ratios, the method (0 synchronous, 1 average, 2 standard by linear fit,
+      // 3 standard by average), the standard (position from 0, name twice) and
+      // the standard's mean factors.
+      FrameCell{FFRatio1Name, "FFRatio1Name", kInfo, 91, 4, Text},
+      FrameCell{FFRatio2Name, "FFRatio2Name", kInfo, 91, 5, Text},
+      FrameCell{AnalyteFFMethod, "AnalyteFFMethod", kInfo, 91, 11, Number},
+      FrameCell{FFStdPosition, "FFStdPosition", kInfo, 92, 3, Number},
+      FrameCell{FFStdName, "FFStdName", kInfo, 92, 4, ShownName},
+      FrameCell{FFStdName2, "FFStdName2", kInfo, 92, 5, ShownName},
+      FrameCell{FFStdMean1, "FFStdMean1", kInfo, 93, 4, Value},
+      FrameCell{FFStdMean2, "FFStdMean2", kInfo, 93, 5, Value},
       // The report: the folder and file name of the last report, the date the
       // samples were handed in, the owner's contact, "BySampOwner" when the
       // owner prepared the samples, the report date, "Formated" once the laser
@@ -212,6 +246,23 @@ static_assert(static_cast<std::size_t>(CellId::NormalizationCode) + 1 == kFrameC
 static_assert(detail::mapCellsDistinct(), "two entries of kFrameCells name the same cell");
 
 constexpr const FrameCell& frameCell(CellId id) { return kFrameCells[static_cast<std::size_t>(id)]; }
+
+// The columns of the analysis rows of "Information" (row 100 + n for analysis
+// n) in which runs of sample type "Inclusion" keep the inclusion window's
+// inputs and the solved host proportions. Columns AA and AB of the same rows
+// hold the active-analysis marker and value of every laser run, so the host
+// proportion and the record of the targets have columns of their own.
+namespace inclusion_columns {
+inline constexpr std::int32_t kNormalizingContent = 24;  // X: content of the normalising component
+inline constexpr std::int32_t kFeRatio = 25;             // Y: Fe2+/TFe (x of FexS) of the inclusion
+inline constexpr std::int32_t kGivenValue = 26;          // Z: given value of the host subtraction
+inline constexpr std::int32_t kPreviousValues = 29;      // AC: copy of the last replaced X or Z
+inline constexpr std::int32_t kHostProportion = 30;      // AD: host proportion F, Host/(Host + Inclusion)
+inline constexpr std::int32_t kTargetRecord = 31;        // AE: the last text typed as target
+// The header row of the columns, and the row of their labels above it.
+inline constexpr std::int32_t kHeaderRow = 100;
+inline constexpr std::int32_t kLabelRow = 99;
+}  // namespace inclusion_columns
 
 // The reference a formula writes for the cell: "Information!R33C4".
 std::string ref(CellId id);

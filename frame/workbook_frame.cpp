@@ -269,12 +269,17 @@ void InitInformationSheet() {
         info.decor().setComment(50, 8, hiddenComment("IS or AYFC for Fluid inclusion"));
         info.decor().setComment(80, 8, shownComment("Matrix used for all inclusions", 40, 0));
         put(CellId::FixedInterval, Variant());
-        putAt("Z99", Variant("ISInclusion"));
-        putAt("AB99", Variant("SubMatrixEleRatio"));
-        putAt("X100", Variant("IN Normalized to:"));
-        putAt("Y100", Variant("Fe2+/TFe(IN)"));
-        info.decor().setComment(100, 26, shownComment("Internal standard for Inclusion (ppm)", 40, -40));
-        putAt("AA100", Variant("Host/(Host + Inclusion)"));
+        // The inclusion window's columns of the analysis rows; the host
+        // proportion and the targets have their own, beside the active-analysis
+        // marker and value (AA, AB) of every laser run.
+        namespace ic = inclusion_columns;
+        info.setValue(ic::kLabelRow, ic::kGivenValue, Variant("ISInclusion"));
+        info.setValue(ic::kLabelRow, ic::kTargetRecord, Variant("SubMatrixEleRatio"));
+        info.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant("IN Normalized to:"));
+        info.setValue(ic::kHeaderRow, ic::kFeRatio, Variant("Fe2+/TFe(IN)"));
+        info.decor().setComment(ic::kHeaderRow, ic::kGivenValue,
+                                shownComment("Internal standard for Inclusion (ppm)", 40, -40));
+        info.setValue(ic::kHeaderRow, ic::kHostProportion, Variant("Host/(Host + Inclusion)"));
       }
 
       if (rs.ProDataType == "SrIsoRatio") {

@@ -14,6 +14,7 @@
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
+#include "import/standards.h"
 #include "results/hf_isotopes.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
@@ -36,20 +37,104 @@ using results::i32;
 
 namespace {
 
-// A question whose No quits the spreadsheet instance and ends the program.
-bool askOrEnd(const std::string& question) {
-  if (showMessage(question, MsgStyle::YesNoQuestion, run().MsgTitle) == kAnswerYes) return true;
-  frame::QuitSpreadsheet();
-  endRun();
+bool askYes(const std::string& question) {
+  return showMessage(question, MsgStyle::YesNoQuestion, run().MsgTitle) == kAnswerYes;
 }
 
-// One used analysis of the material in the isotope QC list.
+// One used analysis of the material in the isotope QC list, with the block-0
+// row of the first analysis of its group (a run of consecutive used analyses,
+// whose list rows all hold the group's mean).
 struct ListEntry {
   long long analysis = 0;
   long long row = 0;
+  long long group = 0;
 };
 
+// What the question about a missing material decided: found (possibly the
+// run's first material), continue without one, declined, or no material to
+// take (already said).
+enum class MissingMaterial { Found, Continue, Stop, Unavailable };
+
+// The ratio columns of the last warning about missing reference values, so
+// that a recalibration against the same material does not repeat it.
+std::string& lastReferenceWarning() {
+  static std::string w;
+  return w;
+}
+
+// The material in force has no analysis in the run: the question whether to
+// use the run's first isotope reference material instead, or to continue
+// without one. The names are counted literally, as the standards bookkeeping
+// counts them. Stop: the analyst declined (the program stays open).
+MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
+  RunState& rs = run();
+  if (num(rs.QCIsotope(2)) != 0) return MissingMaterial::Found;
+  const std::string wanted = variantText(rs.QCIsotope(1));
+  const std::string first = variantText(rs.IsoStdTable(1, 1, 1));
+  if (first.empty()) {
+    return askYes("The selected standard (" + wanted +
+                  ") for isotopic ratio correction was not found! Would you like to continue?")
+               ? MissingMaterial::Continue
+               : MissingMaterial::Stop;
+  }
+  if (!askYes(wanted + " was not found! Would you like to use " + first +
+              " as external standard for isotopic ratio correction?"))
+    return MissingMaterial::Stop;
+  const int count = N >= 1 ? import::countLiteral(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
+  rs.QCIsotope(1) = Variant(first);
+  rs.QCIsotope(2) = Variant(static_cast<double>(count));
+  ignoreFailure([&] { info.setValue(33, 4, Variant(first)); });
+  ignoreFailure([&] { info.setValue(52, 4, Variant(first)); });
+  if (count > 0) return MissingMaterial::Found;
+  // The table names the material but the analysis list does not: asking again
+  // would ask the same question for ever.
+  showMessage(first + " has no analysis in the analysis list either: the isotope ratios are not calibrated "
+                      "against an isotope reference material and stay as measured.",
+              MsgStyle::OKWarning, rs.MsgTitle);
+  return MissingMaterial::Unavailable;
+}
+
+// The ratio columns (corrected against the certified values) whose reference
+// value the isotope reference table lacks for the material in force, named in
+// one message.
+void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long long R) {
+  RunState& rs = run();
+  std::vector<std::string> names;
+  for (long long k = 0; k < R; ++k) {
+    const auto col = i32(n + 5 + k);
+    if (calc.text(i32(D + 2), col) == "NoEs") continue;  // the standard's own measured ratio serves
+    const Variant ref = calc.value(i32(D + 3), col);
+    if (ref.isNumber() && ref.number() > 0) continue;
+    std::string label = calc.text(1, col);
+    if (label.empty()) label = "column " + std::to_string(n + 5 + k);
+    names.push_back(label);
+  }
+  const std::string material = variantText(rs.QCIsotope(1));
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : (i + 1 == names.size() ? " and " : ", ")) + names[i];
+  const std::string key = material + "|" + list;
+  if (names.empty() || key == lastReferenceWarning()) return;
+  lastReferenceWarning() = key;
+  const std::string file =
+      rs.IsotopeRatioFile.empty() ? std::string("the isotope reference file") : rs.IsotopeRatioFile + ".csv";
+  showMessage("The isotope reference table (" + file + ") has no reference value of " + material + " for " + list +
+                  ": " + (names.size() == 1 ? "this ratio cannot" : "these ratios cannot") + " be calibrated against " +
+                  material + " and " + (names.size() == 1 ? "its column stays" : "their columns stay") + " empty.",
+              MsgStyle::OKWarning, rs.MsgTitle);
+}
+
 }  // namespace
+
+std::string PreferredRatioUncertaintyFormula() {
+  const RunState& rs = run();
+  const frame::RunGeometry g = frame::runGeometry();
+  const long long L0 = g.calcDriftRow + 5 + num(rs.QCElement(2));
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
+            "MATCH(" +
+                ref(QCIsotopeName) + "&\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-{}]",
+            g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0, -g.D, -g.D, g.E);
+}
 
 void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   RunState& rs = run();
@@ -69,7 +154,20 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   // 1. The isotope QC list starts below the element QC list.
   const long long L0 = g.calcDriftRow + 5 + num(rs.QCElement(2));
   long long L = L0;
+
+  // The material in force must have analyses in the run; declining the
+  // question keeps the calibration as it stands (a run's first calibration
+  // then passes the measured ratios through) and the program open.
+  const MissingMaterial missing = resolveMissingMaterial(info, g.N);
+  if (caller == 1) lastReferenceWarning().clear();
+  if ((missing == MissingMaterial::Stop || missing == MissingMaterial::Unavailable) && caller != 1) {
+    if (missing == MissingMaterial::Stop)
+      showMessage("The isotope ratios were not recalibrated.", MsgStyle::OKWarning, rs.MsgTitle);
+    return;
+  }
   rs.CalcQCListRow = Variant(static_cast<double>(L0));
+  // The number of analyses of the material in force, which a reopening reads back.
+  ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope(2)); });
 
   // 2. Old marks.
   if (esp) ignoreFailure([&] { esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6}); });
@@ -91,30 +189,12 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   if (oldRows > 0)
     ignoreFailure([&] { calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols}); });
 
-  // 5. The material in force must have analyses in the run.
-  bool noMaterial = false;
-  while (num(rs.QCIsotope(2)) == 0) {
-    const std::string first = variantText(rs.IsoStdTable(1, 1, 1));
-    if (!first.empty()) {
-      askOrEnd(variantText(rs.QCIsotope(1)) + " was not found! Would you like to use " + first +
-               " as external standard for isotopic ratio correction?");
-      rs.QCIsotope(1) = Variant(first);
-      const Variant cnt = wf::countif(info.cells(101, 2, 100 + g.N, 2), Variant(first));
-      rs.QCIsotope(2) = cnt.isNumber() ? cnt : Variant(0.0);
-      ignoreFailure([&] { info.setValue(33, 4, Variant(first)); });
-      ignoreFailure([&] { info.setValue(52, 4, Variant(first)); });
-      if (num(rs.QCIsotope(2)) == 0) {
-        // The first material of the table has no analysis either: nothing to calibrate against.
-        noMaterial = true;
-        break;
-      }
-    } else {
-      askOrEnd("The selected standard (" + variantText(rs.QCIsotope(1)) +
-               ") for isotopic ratio correction was not found! Would you like to continue?");
-      noMaterial = true;
-      break;
-    }
-  }
+  // 5. Without a material the measured ratios pass unchanged.
+  bool noMaterial = missing != MissingMaterial::Found;
+  if (missing == MissingMaterial::Stop)
+    showMessage("The isotope ratios are not calibrated against an isotope reference material: they stay as "
+                "measured. Choose the standard in \"Isotope ratio setting\" of the signal selection window.",
+                MsgStyle::OKWarning, rs.MsgTitle);
 
   std::vector<ListEntry> used;
   if (noMaterial) {
@@ -135,12 +215,13 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
                         ref(QCIsotopeName) + "&\"_Ref\",R.V.!R120C3:R160C3,0)))",
                     g.N + 3, L0, -g.n, -g.n));
     });
+    //    The analyst's choice of the uncertainty settings window (a value set on
+    //    its scroll bar) holds over a recalibration.
     ignoreFailure([&] {
-      putFormula(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN,
-                 fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-                    "MATCH(" +
-                        ref(QCIsotopeName) + "&\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-{}]",
-                    g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0, -g.D, -g.D, g.E));
+      if (variantText(frame::readCell(*rs.ExcelBook, StdUncertaintySource)) == "SBAnal")
+        putFormula(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, "=" + ref(StdUncertaintyValue));
+      else
+        putFormula(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, PreferredRatioUncertaintyFormula());
     });
 
     // 7. The isotope QC list.
@@ -189,7 +270,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           ignoreFailure([&] { putFormula(calc, L, unc1, L, uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr); });
           groupStart = c;
         }
-        used.push_back({a, L});
+        used.push_back({a, L, groupStart});
         if (used.size() <= decltype(rs.IsoStdAnalysisIndex)::upper0) {
           rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<Integer>(a);
           rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<Integer>(L);
@@ -238,11 +319,19 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
                           e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
           });
           ignoreFailure([&] { calc.setValue(i32(r), 4, Variant(weight)); });
-          ignoreFailure([&] {
-            putFormula(calc, r, unc1, r, uncN,
-                       fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, g.E, e1.row,
-                          e2.row, g.E, e2.row, g.E));
-          });
+          // Two list rows of one group hold one and the same mean: the line
+          // through them is flat and its uncertainty is the group's own,
+          // whatever the weight. Weighting them as two independent values
+          // would count the group twice and, outside the bracket, multiply its
+          // uncertainty by the distance to the group.
+          if (e1.group == e2.group)
+            ignoreFailure([&] { putFormula(calc, r, unc1, r, uncN, fx("=R{}C", e1.row)); });
+          else
+            ignoreFailure([&] {
+              putFormula(calc, r, unc1, r, uncN,
+                         fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, g.E,
+                            e1.row, e2.row, g.E, e2.row, g.E));
+            });
         };
         long long r0 = coef1;
         for (long long k = 1; k <= K; ++k) {
@@ -293,6 +382,9 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     ignoreFailure([&] { info.setValue(33, 3, Variant(static_cast<double>(rs.IsoStdIndex - 1))); });
     ignoreFailure([&] { info.setValue(33, 4, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1)); });
   }
+
+  // The reference row now reads the material in force.
+  if (!noMaterial) ignoreFailure([&] { reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E); });
 }
 
 namespace {

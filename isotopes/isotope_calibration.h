@@ -4,6 +4,8 @@
 // fractionation factors and interference ratios of the analysis sheets.
 #pragma once
 
+#include <string>
+
 #include "common/variant.h"
 
 namespace peltrix::isotopes {
@@ -12,6 +14,11 @@ namespace peltrix::isotopes {
 // default "NoQC"/"NoEs" flags); any other value: a recalibration. mark: the
 // standard mark written for the used analyses of the material (1 "std", 2 "QCS").
 void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark);
+
+// The formula of the reference-uncertainty cells (row CalcDriftRow + 3, the
+// uncertainty columns): the relative 1s of the material's preferred ratios, or
+// with "NoEs" above the 1SE of its first used analysis relative to its ratio.
+std::string PreferredRatioUncertaintyFormula();
 
 // Standard-derived fractionation factors, index 0 the analyte, 1 the
 // interfering element, by the run's fit mode (3 average, otherwise linear fit).

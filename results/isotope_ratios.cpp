@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "results/sheet_access.h"
+#include "results/uncalibrated_contents.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 
@@ -22,6 +23,8 @@ using frame::ref;
 void CalculateIsotopicRatios() {
   RunState& rs = run();
   setProgress("Calculate " + variantText(rs.IsotopeSystem) + " Isotopic Ratios!");
+  // Contents without an element reference material: empty columns and one note.
+  LeaveUncalibratedContentsEmpty();
   Sheet* esp = runSheet("ElementSummary");
   if (esp == nullptr) return;
   Sheet& es = *esp;

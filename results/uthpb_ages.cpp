@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "results/sheet_access.h"
+#include "results/uncalibrated_contents.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
 
@@ -94,6 +95,8 @@ Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Ran
 void CalculateUThPbAges() {
   RunState& rs = run();
   setProgress("Calculating U-Th-Pb Isotope Ratio and Age!");
+  // Contents without an element reference material: empty columns and one note.
+  LeaveUncalibratedContentsEmpty();
   Sheet* esp = runSheet("ElementSummary");
   if (esp == nullptr) return;
   Sheet& es = *esp;

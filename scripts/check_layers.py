@@ -4,7 +4,7 @@
 The layer table (layers.txt at the top of the repository) lists the top
 folders, lowest first. The code of a folder may include only its own folder
 and the folders listed before it. Tests (any <folder>/tests/), tools/, bench/
-and tests/ stand outside the order: they may include every listed folder,
+and tests/, fuzz/ stand outside the order: they may include every listed folder,
 tools/samplegen/, tests/ and their own folder (a tool its own tools/<name>/). A top folder that holds code and is neither
 listed nor one of those is an error.
 
@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 CODE = (".h", ".hpp", ".hh", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
-OUTSIDE = ("tools", "bench", "tests")        # test and tool code: its own rule
+OUTSIDE = ("tools", "bench", "tests", "fuzz")  # test, tool and fuzz code: its own rule
 FOR_TESTS = ("tools/samplegen/", "tests/")   # what only test and tool code may use
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

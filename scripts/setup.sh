@@ -11,6 +11,7 @@ PACKAGES=(
   libreoffice-calc-nogui python3-uno poppler-utils
   qt6-base-dev libgl-dev fonts-liberation fonts-wqy-microhei
   xvfb
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

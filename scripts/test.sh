@@ -17,3 +17,11 @@ ASAN_DIR="$BUILD_DIR-asan"
 cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTRIX_SANITIZE=ON -DPELTRIX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ASAN_DIR" -j"$JOBS" --target sheet_xlsx_test sheet_xls_test sheet_textimport_test
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextImport|TextQuery|Delimited)' -E 'LibreOffice'
+
+# The fuzz targets of fuzz/ (libFuzzer with ASan and UBSan, clang-16), each for
+# a short time from its seeds: a crash, hang, leak or sanitizer report fails.
+FUZZ_DIR="$BUILD_DIR-fuzz"
+CC=clang-16 CXX=clang++-16 cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
+  -DPELTRIX_BUILD_TESTS=OFF -DPELTRIX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$FUZZ_DIR" -j"$JOBS" --target peltrix_fuzz
+bash fuzz/run.sh "$FUZZ_DIR" "${FUZZ_SECONDS:-10}"

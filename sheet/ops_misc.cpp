@@ -130,14 +130,25 @@ bool goalSeek(const Range& goalCell, double goal, const Range& changingCell, con
   double f1 = f(x1);
   bool bracket = false;
   double lo = 0, flo = 0, hi = 0, fhi = 0;  // flo and fhi of opposite signs once bracket
+  int kept = 0;  // the end of the bracket that the last step kept: -1 lo, 1 hi
   for (int it = 0; it < options.maxIterations; ++it) {
     if (done(x1, f1)) return true;
     if (!std::isnan(f1) && !std::isnan(f0) && (f0 < 0) != (f1 < 0)) {
       bracket = true;
       lo = x0, flo = f0, hi = x1, fhi = f1;
+      kept = 0;
     } else if (bracket && !std::isnan(f1)) {
-      if ((f1 < 0) == (flo < 0)) lo = x1, flo = f1;
-      else hi = x1, fhi = f1;
+      // An end kept twice in a row weighs half (Illinois), so that false
+      // position also closes in on a root beside a steep or strongly bent part.
+      if ((f1 < 0) == (flo < 0)) {
+        lo = x1, flo = f1;
+        if (kept == 1) fhi /= 2;
+        kept = 1;
+      } else {
+        hi = x1, fhi = f1;
+        if (kept == -1) flo /= 2;
+        kept = -1;
+      }
     }
     double x2;
     if (std::isnan(f1)) {

@@ -31,6 +31,12 @@ using namespace detail;
 namespace {
 
 bool oxideOn() { return run().OxideCorrOn == 1; }
+
+void chartStep(std::function<void()> SolutionChartSteps::*step, const char* name) {
+  const std::function<void()>& call = solutionChartSteps().*step;
+  if (!call) throw ui::RunFailure(name, "the result charts are not part of this program");
+  call();
+}
 bool calibrates() { return !mainWindowOptions().TimeDrifCorr; }
 
 std::vector<SolutionRunStep> programSteps() {
@@ -54,9 +60,12 @@ std::vector<SolutionRunStep> programSteps() {
       {"OxideInterferenceCorrection2", [] { return calibrates() && oxideOn(); }, [] { OxideInterferenceCorrection2(); }},
       {"BuildCalibratedReport", calibrates, [] { results::BuildCalibratedReport(); }},
       {"BuildSolutionReport", calibrates, [] { BuildSolutionReport(); }},
-      {"WriteNormalizedDataForFigures", calibrates, {}},
-      {"DrawREEAndSpiderDiagrams", calibrates, {}},
-      {"DrawContentCalibrationPlot", calibrates, {}},
+      {"WriteNormalizedDataForFigures", calibrates,
+       [] { chartStep(&SolutionChartSteps::WriteNormalizedDataForFigures, "WriteNormalizedDataForFigures"); }},
+      {"DrawREEAndSpiderDiagrams", calibrates,
+       [] { chartStep(&SolutionChartSteps::DrawREEAndSpiderDiagrams, "DrawREEAndSpiderDiagrams"); }},
+      {"DrawContentCalibrationPlot", calibrates,
+       [] { chartStep(&SolutionChartSteps::DrawContentCalibrationPlot, "DrawContentCalibrationPlot"); }},
       {"HideWorkingSheets", {}, [] { frame::HideWorkingSheets(); }},
       {"CaliFigure", {}, [] {
          if (!calibrationWindowHook()) stopRun(noCalibrationWindowMessage(), programTitle(), MsgStyle::OKWarning);
@@ -80,6 +89,11 @@ bool leadingWholeNumber(const std::string& line, long long& out) {
 }
 
 }  // namespace
+
+SolutionChartSteps& solutionChartSteps() {
+  static SolutionChartSteps steps;
+  return steps;
+}
 
 std::function<void()>& calibrationWindowHook() {
   static std::function<void()> hook;

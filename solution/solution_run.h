@@ -6,8 +6,8 @@
 // (internal-standard normalisation and channel modes of "Calculation"), the
 // dilution check, the oxide correction when the option is on, the time-drift
 // correction and, unless "Time-drift correction" is chosen, the standards,
-// the calibration, the Ba/Eu oxide production, the reports and the charts;
-// it always ends by hiding the working sheets and showing the calibration
+// the calibration, the Ba/Eu oxide production, the reports and the charts
+// (solutionChartSteps()); it always ends by hiding the working sheets and showing the calibration
 // window. A step whose procedure is not part of the program yet stands in the
 // table without one and is skipped (missingSolutionRunSteps()).
 #pragma once
@@ -36,6 +36,17 @@ void CalculateSolutionData();
 // Shows the calibration window CaliFigure, where the run ends. The program
 // registers it; without it the run says so and ends with a code that is not 0.
 std::function<void()>& calibrationWindowHook();
+
+// The result charts of the run (the normalised data for the figures, the REE
+// and spider diagrams, the calibration chart) are steps of a layer above this
+// one: the program registers them here. A run that reaches one unregistered
+// fails, naming the step.
+struct SolutionChartSteps {
+  std::function<void()> WriteNormalizedDataForFigures;
+  std::function<void()> DrawREEAndSpiderDiagrams;
+  std::function<void()> DrawContentCalibrationPlot;
+};
+SolutionChartSteps& solutionChartSteps();
 
 // The driver's own steps.
 void ReadMixedStandardList();   // PersonalizedSetting/MixedMultiEleSTD.txt into MixedMultiEleSTD

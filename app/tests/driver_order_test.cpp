@@ -132,12 +132,8 @@ TEST_F(DriverOrder, AFailingStepEndsTheProgramNamingIt) {
   }
 }
 
-TEST_F(DriverOrder, TheMissingStepsAreNamed) {
-  const std::vector<std::string> missing = app::missingLaserRunSteps();
-  for (const char* present : {"InitInformationSheet", "CalculateElementContents", "BuildCalibratedReport",
-                              "HideWorkingSheets", "ChooseIntegral", "DrawSignalSelectionPlots"})
-    EXPECT_EQ(std::find(missing.begin(), missing.end(), present), missing.end()) << present;
-  EXPECT_NE(std::find(missing.begin(), missing.end(), "DrawContentCalibrationPlot"), missing.end());
+TEST_F(DriverOrder, EveryStepHasItsProcedure) {
+  EXPECT_TRUE(app::missingLaserRunSteps().empty());
 }
 
 }  // namespace

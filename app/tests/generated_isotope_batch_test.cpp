@@ -32,6 +32,10 @@ double published(const std::string& file, std::size_t keyCol1, const std::string
   return NAN;
 }
 
+const std::string kNoElementStandard =
+    "No element reference material was analysed in this run: element contents cannot be calibrated, and their "
+    "columns stay empty.";
+
 class GeneratedIsotopeBatch : public RunTest {
  protected:
   void generateKind(samplegen::Kind kind, int n = 30) {
@@ -67,10 +71,14 @@ double mean(const std::vector<double>& v) {
 // 91500's reference ratios inside the drift step.
 TEST_F(GeneratedIsotopeBatch, UPbAgesOfGJ1AndPlesoviceAgainst91500) {
   generateKind(samplegen::Kind::UPb);
-  // Zircon batches carry no element QC glass.
+  // Zircon batches carry no element reference material, so no element QC is
+  // asked for; the run says that contents cannot be calibrated, and names the
+  // ratios 91500 has no reference value for.
   ASSERT_EQ(runChoices("click PeltrixM.LaserIsoAge\n",
-                       "answer No \"The number of QC for element analysis is less than 2! Do you want to stop the "
-                       "following calculation?\"\n"),
+                       "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
+                       "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
+                       "columns stay empty.\"\n"
+                       "answer OK \"" + kNoElementStandard + "\"\n"),
             -1);
   ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
   sheet::Sheet& es = sheetOf("ElementSummary");
@@ -129,11 +137,13 @@ TEST_F(GeneratedIsotopeBatch, UPbAgesOfGJ1AndPlesoviceAgainst91500) {
 
 // Hf: 91500 brackets GJ-1, Plešovice and Mud Tank. The run corrects 176Yb
 // and 176Lu on mass 176 and the mass bias (exponential law, 179Hf/177Hf) per
-// reading; switching the "NoQC"/"NoEs" flags of the 176Hf/177Hf column off
-// calibrates that column on 91500 as the calibration window does.
+// reading; the isotope settings window ("Time-drift correction", then
+// "External calibration") calibrates the 176Hf/177Hf column on 91500.
 TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
   generateKind(samplegen::Kind::Hf);
-  ASSERT_EQ(runChoices("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n"), -1);
+  ASSERT_EQ(runChoices("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n",
+                       "answer OK \"" + kNoElementStandard + "\"\n"),
+            -1);
   ASSERT_EQ(run().ProDataType, "HfIsoRatio");
   RunState& rs = run();
   sheet::Sheet& calc = sheetOf("Calculation");
@@ -163,9 +173,17 @@ TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
   EXPECT_GT(calc.value(4, ch176).number() / calc.value(4, ch177).number() / ref91500, 1.01);
   EXPECT_LT(sheetOf("LA25001").value(2, n + R + 5).number(), -1.0);  // f of 179Hf/177Hf
 
-  // The calibration on 91500 for the 176Hf/177Hf column and its uncertainty.
+  // The calibration on 91500 for the 176Hf/177Hf column and its uncertainty,
+  // chosen in the isotope settings window: no flag is cleared by hand.
+  ASSERT_EQ(script("menu ChooseIntegral mainmenu > IsoRSetting\nwait IsotopeCorCal\n"
+                   "check IsotopeCorCal.ExternalCalibration.Enabled 0\n"
+                   "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n"
+                   "check IsotopeCorCal.UsedExternalStandard \"91500 as QC/ExtSTD\"\n"),
+            -1);
   for (int c : {c176, c176 + R})
-    for (int r : {D + 1, D + 2}) calc.clearContents(sheet::CellRect{r, c, r, c});
+    for (int r : {D + 1, D + 2}) EXPECT_EQ(calc.formula(r, c), "") << "R" << r << "C" << c;
+  // The columns after the first ratio keep their run-start flags.
+  EXPECT_EQ(calc.text(D + 1, c176 + 1), "NoQC");
   EXPECT_DOUBLE_EQ(calc.value(D + 3, c176).number(), ref91500);
 
   std::map<std::string, std::vector<double>> ratios;

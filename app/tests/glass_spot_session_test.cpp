@@ -33,6 +33,9 @@ TEST_F(GlassSpotSession, ZirconsGetTheirOwnIntegrationLengthAndAges) {
                    "interval of LA25002 later.\"\n"
                    "answer OK \"Some elements of QC (LA25003) could be wrong! Please check the integration "
                    "interval of LA25003 later.\"\n"
+                   "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
+                   "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
+                   "columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   RunState& rs = run();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/run_fixture.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
 
 namespace peltrix::testing {
 namespace {
@@ -56,6 +58,21 @@ TEST_F(SessionServices, TheReeExportCitesTheNormalisingValues) {
   sheet::Sheet& figures = *run().ExcelBook->sheet("Figures");
   figures.setValue(1, 2, Variant("La"));
   figures.setValue(2, 2, Variant(12.5));
+  // An REE pattern of one row of "Report", which the export does not hold.
+  sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+  report.setValue(1000, 5, Variant("La"));
+  report.setValue(1000, 6, Variant("Ce"));
+  report.setValue(1001, 2, Variant("HK12"));
+  report.setValue(1001, 5, Variant(54.7));
+  report.setValue(1001, 6, Variant(""));
+  sheet::Chart ree;
+  ree.type = sheet::ChartType::Line;
+  sheet::ChartSeries row;
+  row.name.ref = "Report!$B$1001";
+  row.x.ref = "Report!$E$1000:$F$1000";
+  row.y.ref = "Report!$E$1001:$F$1001";
+  ree.series.push_back(row);
+  figures.decor().charts.push_back(ree);
   run().SaveFolder = raw_.string();
   app::ExportREEFigures();
   const fs::path file = raw_ / "2025ECLA25_REE_Figures.xlsx";
@@ -66,6 +83,14 @@ TEST_F(SessionServices, TheReeExportCitesTheNormalisingValues) {
   EXPECT_EQ(copy.text(2, 1).rfind("Taylor, S.R. and McLennan, S.M., 1985.", 0), 0u);
   EXPECT_EQ(copy.value(3, 2), Variant("La"));
   EXPECT_EQ(copy.value(4, 2), Variant(12.5));
+  // The chart keeps the values it showed.
+  ASSERT_EQ(copy.decor().charts.size(), 1u);
+  const sheet::ChartSeries& kept = copy.decor().charts[0].series.at(0);
+  EXPECT_EQ(kept.name.literal, "HK12");
+  EXPECT_EQ(kept.x.texts, (std::vector<std::string>{"La", "Ce"}));
+  ASSERT_EQ(kept.y.numbers.size(), 2u);
+  EXPECT_EQ(kept.y.numbers[0], 54.7);
+  EXPECT_TRUE(kept.y.ref.empty());
   EXPECT_EQ(figures.visibility(), sheet::Visibility::VeryHidden);
   EXPECT_EQ(run().ExcelApp->workbookCount(), 1u);
   EXPECT_TRUE(frame::spreadsheetView().screenUpdating);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/run_fixture.h"
+#include "sheet/chart.h"
 #include "solution/solution_run.h"
+#include "solutionwindow/setting_isfig.h"
 #include "tools/samplegen/solution_batch.h"
 #include "tools/samplegen/solution_truth.h"
 
@@ -74,13 +76,18 @@ TEST_F(SolutionRun, EndsInTheCalibrationWindowThenSettingsSaveAndReopen) {
 
   // The solution settings, as the Parts reach them: the menu "OxideCorr".
   const int d = static_cast<int>(variantNumber(run().DataColNum));
-  ASSERT_EQ(script("menu CaliFigure SettingP\nwait SettingISFig\ncheck SettingISFig.Text1 0\n"
+  ASSERT_EQ(script("menu CaliFigure SettingP\nwait SettingISFig\ncheck SettingISFig.Text1 5\n"
                    "check SettingISFig.TGFlow.Enabled False\ncheck SettingISFig.MixedSolSTD 50\n"
                    "set SettingISFig.Text1 10\nclick SettingISFig.Check1\nset SettingISFig.SampleSol 12\n"
                    "set SettingISFig.HydroxidePro 0.0005\nclick SettingISFig.averagevalue\n"
                    "click SettingISFig.InputISValue\n"),
             -1);
   EXPECT_EQ(sheetOf("Calculation").value(3, d + 5), Variant(0.1));
+  // The variation chart's band lines carry the typed range.
+  sheet::Chart* variation = solutionwindow::findVariationChart(*run().ExcelBook);
+  ASSERT_NE(variation, nullptr);
+  EXPECT_EQ(variation->series[1].pointLabels.at(0).text, "+10%Err");
+  EXPECT_EQ(variation->series[2].pointLabels.at(0).text, "-10%Err");
   EXPECT_EQ(sheetOf("Calculation").value(3, d + 6), Variant("QC"));
   EXPECT_EQ(sheetOf("Calculation").value(13, d + 5), Variant("Average"));
   EXPECT_EQ(sheetOf("Information").value(50, 10), Variant(12.0));

@@ -132,16 +132,24 @@ TEST(CorrectTimeDrift, NoQCFlagAndTextValuesPassThrough) {
 }
 
 TEST(CorrectTimeDrift, FewerThanTwoQCs) {
+  // A U-Th-Pb run asks only when it calibrates element contents (it has an
+  // element reference material besides the blank); a zircon run without one
+  // has no element QC by design.
   struct Case {
     std::string type;
     std::string system;
+    int elementStandards;
     bool asks;
   };
-  const Case cases[] = {{"LaserElementContent", "", true}, {"LaserIsotopeAge", "", true}, {"SrIsoRatio", "Sr", false}};
+  const Case cases[] = {{"LaserElementContent", "", 2, true},
+                        {"LaserIsotopeAge", "", 2, true},
+                        {"LaserIsotopeAge", "", 1, false},
+                        {"SrIsoRatio", "Sr", 1, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(c.type + " " + std::to_string(c.elementStandards));
     buildBatch(driftBatch(6, {3}, c.type));
     run().IsotopeSystem = Variant(c.system);
+    run().EleStdNum = Variant(c.elementStandards);
     int handed = 0;
     isotopeRatioCalibrationHook() = [&](int caller, const Variant&) { handed = caller; };
     CorrectTimeDrift();
@@ -242,26 +250,35 @@ TEST(CorrectTimeDrift, InclusionHostSubtraction) {
       {"Calculation", 170, 1, "Host-corrected inclusion (Mix-Host*F)"},
       {"Calculation", 170, 5, "=IF(Information!R80C8=\"\",0,INDEX(R[-41]C:R[-30]C,Information!R80C8,0))"},
       {"Calculation", 171, 5,
-       "=IF(Information!R80C8=\"\",IF(R[-125]C*R[-56]C-R[-42]C*Information!R[-70]C27<0,0,R[-125]C*R[-56]C-R[-42]C*"
-       "Information!R[-70]C27),IF(R[-125]C*R[-56]C-R170C*Information!R[-70]C27<0,0,R[-125]C*R[-56]C-R170C*"
-       "Information!R[-70]C27))"},
+       "=IF(Information!R80C8=\"\",IF(R[-125]C*R[-56]C-R[-42]C*Information!R[-70]C30<0,0,R[-125]C*R[-56]C-R[-42]C*"
+       "Information!R[-70]C30),IF(R[-125]C*R[-56]C-R170C*Information!R[-70]C30<0,0,R[-125]C*R[-56]C-R170C*"
+       "Information!R[-70]C30))"},
       {"Calculation", 185, 5, "=R[-125]C*R[-70]C"},
       {"Calculation", 199, 5, "=R[-125]C*R[-84]C"},
       {"Calculation", 171, 2,
-       "=IF(Information!R81C8=0,1,Index(R[-42]C5:R[-42]C7,,Information!R81C9)/Index(RC5:RC7,,Information!R81C9))"},
+       "=IF(Information!R81C8=0,1,Index(R[-42]C5:R[-42]C7,,Information!R81C9)*(1-Information!R[-70]C30)/"
+       "Index(RC5:RC7,,Information!R81C9))"},
       {"Calculation", 171, 4,
        "=IF(Information!R81C7=\"Kd(Fe/Mg)\",RC2/RC3,INDEX(RC5:RC7,,Information!R81C9)/IF(Information!R80C8=\"\","
        "INDEX(R[-42]C5:R[-42]C7,,Information!R81C9),INDEX(R170C5:R170C7,,Information!R81C9)))"},
   });
-  // Host proportion 0.5 of analysis 3; a proportion that over-subtracts gives 0.
+  // Host proportion 0.5 of analysis 3 (column AD, beside the active-analysis
+  // marker in AA); a proportion that over-subtracts gives 0.
   sheet::Sheet& info = sheetNamed("Information");
   sheet::Sheet& calc = sheetNamed("Calculation");
-  info.setValue(103, 27, 0.5);
-  info.setValue(104, 27, 5.0);
+  info.setValue(103, 27, 1.0);
+  info.setValue(103, 30, 0.5);
+  info.setValue(104, 30, 5.0);
   // Analysis 3: mixture in stacked block 3 (row 48), coefficient row 112 + 5, own host row 126 + 5.
   const double mix = calc.value(48, 5).number() * calc.value(117, 5).number();
-  EXPECT_NEAR(calc.value(173, 5).number(), mix - 0.5 * calc.value(131, 5).number(), 1e-9);
+  const double corrected = mix - 0.5 * calc.value(131, 5).number();
+  EXPECT_NEAR(calc.value(173, 5).number(), corrected, 1e-9);
   EXPECT_EQ(calc.value(174, 5), Variant(0.0));
+  // The partition coefficient of element 1 (Na): the host over the inclusion's
+  // own signal, the corrected signal being its share 1 - F of the mixture.
+  info.setValue(81, 8, Variant("Na23"));
+  info.setValue(81, 9, 1.0);
+  EXPECT_NEAR(calc.value(173, 2).number(), calc.value(131, 5).number() * 0.5 / corrected, 1e-9);
   info.setValue(80, 8, 2.0);  // every inclusion subtracts the host of analysis 2
   EXPECT_DOUBLE_EQ(calc.value(170, 5).number(), calc.value(130, 5).number());
   EXPECT_NEAR(calc.value(173, 5).number(), mix - 0.5 * calc.value(130, 5).number(), 1e-9);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "calibrationwindow/tests/window_fixture.h"
@@ -106,6 +107,13 @@ class AdminMode : public Menus {
     dir_ = std::filesystem::temp_directory_path() / ("peltrix_caliadmin_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     ::setenv("PELTRIX_CONFIG_DIR", dir_.c_str(), 1);
+    // The dialog loads the start-up window, which reads the result folders from the program
+    // folder: give it one of its own, never the build's shared one.
+    const std::filesystem::path program = dir_ / "program";
+    std::filesystem::create_directories(program / "PersonalizedSetting");
+    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
+        << (dir_ / "LA").string() << "\r\n" << (dir_ / "SOL").string() << "\r\n";
+    shell::shellEnvironment().programFolder = [program] { return program; };
     shell::InstallShellWindows();
     shell::SaveAdminCode("qrs2024");
     using namespace std::chrono;
@@ -114,6 +122,7 @@ class AdminMode : public Menus {
   void TearDown() override {
     shell::SetAdminDateSource(nullptr);
     headless().setModalDriver(nullptr);
+    shell::ResetShellEnvironment();
     Menus::TearDown();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

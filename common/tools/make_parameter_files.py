@@ -94,10 +94,18 @@ for r in norm:
     if r["set"] not in sets:
         sets.append(r["set"])
 assert len(sets) <= 17, "at most 17 normalising sets fit above the isotope table"
-norm_elements = by_number(r["element"] for r in norm)
+# The charts plot the table's columns E to R (fields 5 to 18) as the REE
+# pattern and X to AO (fields 24 to 41) as the spider diagram; the other
+# elements fill S to W and the columns after AO, in the order of atomic number.
+REE = ["La", "Ce", "Pr", "Nd", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu"]
+SPIDER = ["Rb", "Ba", "Th", "U", "Nb", "Ta", "K", "La", "Ce", "Pb", "Sr", "Nd", "Zr", "Hf", "Sm", "Ti", "Y", "Yb"]
+assert len(REE) == 14 and len(SPIDER) == 18
+others = [e for e in by_number(r["element"] for r in norm) if e not in REE and e not in SPIDER]
+norm_elements = REE + others[:5] + SPIDER + others[5:]
+assert norm_elements[19:37] == SPIDER
 assert len(norm_elements) <= 104
 lines = [["Normalising set", "Unit", "", ""] + ["" for _ in norm_elements]]
-lines[0][4] = "Values from field 5, one column per element of line 2"
+lines[0][4] = "Values from field 5, one column per element of line 2 (REE in fields 5-18, spider elements in 24-41)"
 lines.append(["Element", "", "", ""] + norm_elements)
 for s in sets:
     vals = {r["element"]: r["value_ug_g"] for r in norm if r["set"] == s}

@@ -217,7 +217,11 @@ TEST_F(FrameTest, HafniumRunWithEmptyIsotopeQcAndInclusion) {
   EXPECT_EQ(text("E92"), "");
   EXPECT_EQ(text("C82"), "");
   EXPECT_EQ(text("H10"), "Oxide/Ele");
-  EXPECT_EQ(text("AA100"), "Host/(Host + Inclusion)");
+  // The host proportion and the targets have columns of their own, beside the
+  // active-analysis marker and value that the import writes into AA and AB.
+  EXPECT_EQ(text("AD100"), "Host/(Host + Inclusion)");
+  EXPECT_EQ(text("AE99"), "SubMatrixEleRatio");
+  EXPECT_EQ(text("AA100"), "");
   EXPECT_EQ(run().InterfCorrText(1, 1), "179Hf/177Hf");
   EXPECT_EQ(sheetNames(*run().ExcelBook).front(), "AllBK");
 }

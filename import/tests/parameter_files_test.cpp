@@ -238,7 +238,7 @@ TEST_F(Traceability, NormalisingAndInterferenceValues) {
         EXPECT_TRUE(sameNumber(norm[{rows[i][0], rows[1][f]}], rows[i][f])) << rows[i][0] << " " << rows[1][f];
         ++checked;
       }
-  EXPECT_EQ(checked, 238);
+  EXPECT_EQ(checked, 268);  // 238 values, and La, Ce, Nd, Sm, Yb again in the spider diagram's columns
 
   std::map<std::string, std::string> constants;
   for (const auto& r : readCsv(dataDir() / "isotope-constants.csv"))

@@ -41,7 +41,7 @@ TEST_F(ReferenceMaterialsTest, ElementContentRunLoadsThreeTables) {
   // Element properties from row 500 (symbols from E), normalising sets from row 100 (names in A).
   EXPECT_EQ(text(500, 5), "H");
   EXPECT_EQ(text(501, 4), "AtomicNumber");
-  EXPECT_EQ(text(101, 5), "Li");
+  EXPECT_EQ(text(101, 5), "La");         // the REE first, for the REE patterns
   EXPECT_EQ(text(102, 1), "Taylor and McLennan (1985)");
   EXPECT_EQ(text(119, 3), "");           // no isotope table
   EXPECT_EQ(text(700, 3), "");           // the placed file is gone

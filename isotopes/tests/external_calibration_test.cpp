@@ -346,3 +346,101 @@ TEST_F(ExternalCalibration, ContinuingWithoutAnyIsotopeStandardKeepsTheMeasuredR
 
 }  // namespace
 }  // namespace peltrix::isotopes
+
+namespace peltrix::isotopes {
+namespace {
+
+// Standards at the start only (analyses 1 and 2, one group): every later
+// analysis takes the group's mean, with the group's own relative uncertainty,
+// however far beyond the group it lies.
+TEST_F(ExternalCalibration, CoefficientsBeyondOneGroupKeepItsUncertainty) {
+  const UPbRun r = uPbRun(12, {1, 2});
+  calibration::CorrectTimeDrift();
+  const Rows g = rows();
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    const int col = static_cast<int>(g.n + 5 + c), ucol = static_cast<int>(g.DC + 5 + c);
+    const auto m = [&](int a) { return r.analyses[static_cast<std::size_t>(a - 1)].ratios[static_cast<std::size_t>(c)]; };
+    const double mean = (m(1) + m(2)) / 2;
+    // The group's relative uncertainty: both 1SE in quadrature over two, over the mean.
+    const double groupRel = std::sqrt(std::pow(0.005 * m(1), 2) + std::pow(0.005 * m(2), 2)) / 2 / mean;
+    EXPECT_NEAR(value("Calculation", static_cast<int>(g.L0), ucol), groupRel, 1e-15);
+    for (int a = 1; a <= 12; ++a) {
+      SCOPED_TRACE(a);
+      EXPECT_NEAR(value("Calculation", static_cast<int>(g.T + 2 + a), col) * mean, 1.0, 1e-12);
+      EXPECT_NEAR(value("Calculation", static_cast<int>(g.T + 2 + a), ucol), groupRel, 1e-15);
+      // The corrected ratio's uncertainty: the analysis' own, the reference's and the group's.
+      const double ref = value("Calculation", static_cast<int>(g.D + 3), ucol);
+      const double corrected = value("Calculation", static_cast<int>(g.S + 2 + a), col);
+      EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + a), ucol) /
+                      (corrected * std::sqrt(0.005 * 0.005 + ref * ref + groupRel * groupRel)),
+                  1.0, 1e-12);
+    }
+  }
+}
+
+// The run's first isotope reference material is named in the table but not
+// in the analysis list (a name with a wildcard character, which a pattern
+// count would have matched): "Yes" says so once and the ratios stay as
+// measured, instead of asking again and again; "No" keeps the program going.
+TEST_F(ExternalCalibration, MissingMaterialDoesNotLoopAndNoDoesNotEnd) {
+  for (const int answer : {kAnswerYes, kAnswerNo}) {
+    SCOPED_TRACE(answer == kAnswerYes ? "Yes" : "No");
+    const UPbRun r = uPbRun();
+    RunState& rs = run();
+    rs.QCIsotope(1) = Variant("GJ-1");
+    rs.QCIsotope(2) = 0;
+    rs.IsoStdTable(1, 1, 1) = Variant("9150?");
+    int questions = 0;
+    std::vector<std::string> notes;
+    services().message = [&](const std::string& prompt, MsgStyle style, const std::string&) {
+      if (style == MsgStyle::YesNoQuestion) {
+        ++questions;
+        return questions > 3 ? kAnswerNo : answer;
+      }
+      notes.push_back(prompt);
+      return kAnswerOK;
+    };
+    calibration::CorrectTimeDrift();  // returns: the program goes on
+    EXPECT_EQ(questions, 1);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(),
+              answer == kAnswerYes
+                  ? "9150? has no analysis in the analysis list either: the isotope ratios are not calibrated "
+                    "against an isotope reference material and stay as measured."
+                  : "The isotope ratios are not calibrated against an isotope reference material: they stay as "
+                    "measured. Choose the standard in \"Isotope ratio setting\" of the signal selection window.");
+    const Rows g = rows();
+    const auto m = [&](int a) { return r.analyses[static_cast<std::size_t>(a - 1)].ratios[2]; };
+    EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + 4), static_cast<int>(g.n + 7)), m(4), 1e-15);
+    // A later recalibration declined keeps what stands.
+    if (answer == kAnswerNo) {
+      const std::string before = sheetNamed("Calculation").formula(static_cast<int>(g.S + 3), static_cast<int>(g.n + 7));
+      questions = 0;
+      CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+      EXPECT_EQ(notes.back(), "The isotope ratios were not recalibrated.");
+      EXPECT_EQ(sheetNamed("Calculation").formula(static_cast<int>(g.S + 3), static_cast<int>(g.n + 7)), before);
+    }
+    resetServices();
+  }
+}
+
+// A ratio whose reference value the table lacks is named once, also over recalibrations.
+TEST_F(ExternalCalibration, RatiosWithoutReferenceValueAreNamedOnce) {
+  uPbRun();
+  std::vector<std::string> notes;
+  services().message = [&](const std::string& prompt, MsgStyle, const std::string&) {
+    notes.push_back(prompt);
+    return kAnswerOK;
+  };
+  calibration::CorrectTimeDrift();
+  CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  const std::string note =
+      "The isotope reference table (the isotope reference file) has no reference value of 91500 for 208Pb/232Th and "
+      "238U/232Th: these ratios cannot be calibrated against 91500 and their columns stay empty.";
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 1);
+  EXPECT_EQ(sheetNamed("Information").value(34, 4), Variant(4.0));  // the number of analyses of 91500
+}
+
+}  // namespace
+}  // namespace peltrix::isotopes

@@ -175,7 +175,7 @@ TEST(CalculateElementContents, InclusionBlocksOfTenAnalyses) {
   for (int a = 1; a <= 10; ++a) info.setValue(100 + a, 24, 100.0);
   info.setValue(81, 8, Variant("Mg"));
   info.setValue(81, 9, 2.0);
-  for (int a = 4; a <= 10; ++a) info.setValue(100 + a, 27, 0.3);
+  for (int a = 4; a <= 10; ++a) info.setValue(100 + a, 30, 0.3);  // the host proportions (column AD)
   for (int a = 4; a <= 8; ++a) {
     double total = 0;
     for (int c = 5; c <= 8; ++c) total += num("ElementSummary", 94 + a, c) * num("ElementSummary", 94 + a, 4);

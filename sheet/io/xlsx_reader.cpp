@@ -4,6 +4,7 @@
 // including shared ones, number formats, fonts, fills, visibility).
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -20,6 +21,17 @@ namespace peltrix::sheet {
 namespace {
 
 using namespace io;
+
+// Numbers of attributes read defensively: "nan", "inf" and values beyond the
+// range of the target give the fallback or the nearest bound, never an
+// undefined conversion.
+double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+int boundedInt(double v, int lo, int hi) {
+  if (!(v >= lo)) return lo;  // also NaN
+  if (v > hi) return hi;
+  return static_cast<int>(v);
+}
+int boundedInt(const char* text, int lo, int hi) { return boundedInt(std::strtod(text, nullptr), lo, hi); }
 
 struct Part {
   std::string name;
@@ -159,8 +171,8 @@ class Reader {
         if (colon == std::string::npos) continue;
         const std::string a = area.substr(0, colon), b = area.substr(colon + 1);
         if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0]))) {
-          p.titleRow1 = std::clamp(std::atoi(a.c_str()), 1, kMaxRows);
-          p.titleRow2 = std::clamp(std::atoi(b.c_str()), p.titleRow1, kMaxRows);
+          p.titleRow1 = boundedInt(a.c_str(), 1, kMaxRows);
+          p.titleRow2 = boundedInt(b.c_str(), p.titleRow1, kMaxRows);
         } else {
           std::int32_t r1, c1, r2, c2;
           if (parseCellName(a + "1", r1, c1) && parseCellName(b + "1", r2, c2)) {
@@ -205,22 +217,28 @@ class Reader {
       p.centerVertically = attribute(po, "verticalCentered").as_bool();
     }
     if (auto pm = child(root, "pageMargins")) {
-      p.leftMargin = attribute(pm, "left").as_double(p.leftMargin);
-      p.rightMargin = attribute(pm, "right").as_double(p.rightMargin);
-      p.topMargin = attribute(pm, "top").as_double(p.topMargin);
-      p.bottomMargin = attribute(pm, "bottom").as_double(p.bottomMargin);
-      p.headerMargin = attribute(pm, "header").as_double(p.headerMargin);
-      p.footerMargin = attribute(pm, "footer").as_double(p.footerMargin);
+      // A margin that is no number of inches keeps its default.
+      auto margin = [&](const char* name, double& m) {
+        const double v = finiteOr(attribute(pm, name).as_double(m), m);
+        if (v >= 0 && v <= 50) m = v;
+      };
+      margin("left", p.leftMargin);
+      margin("right", p.rightMargin);
+      margin("top", p.topMargin);
+      margin("bottom", p.bottomMargin);
+      margin("header", p.headerMargin);
+      margin("footer", p.footerMargin);
     }
     if (auto ps = child(root, "pageSetup")) {
-      p.paperSize = std::max(0, attribute(ps, "paperSize").as_int(0));
-      p.scale = std::clamp(attribute(ps, "scale").as_int(100), 10, 400);
-      if (attribute(ps, "useFirstPageNumber").as_bool()) p.firstPageNumber = attribute(ps, "firstPageNumber").as_int(1);
+      p.paperSize = boundedInt(attribute(ps, "paperSize").as_double(0), 0, 255);
+      p.scale = boundedInt(attribute(ps, "scale").as_double(100), 10, 400);
+      if (attribute(ps, "useFirstPageNumber").as_bool())
+        p.firstPageNumber = boundedInt(attribute(ps, "firstPageNumber").as_double(1), -32768, 32767);
       p.orientation = std::string_view(attribute(ps, "orientation").value()) == "landscape" ? Orientation::Landscape
                                                                                             : Orientation::Portrait;
     }
     for (auto brk : children(child(root, "rowBreaks"), "brk")) {
-      const int row = attribute(brk, "id").as_int(0) + 1;
+      const int row = boundedInt(attribute(brk, "id").as_double(0), 0, kMaxRows - 1) + 1;
       if (row > 1 && row <= kMaxRows && (p.rowBreaks.empty() || row > p.rowBreaks.back())) p.rowBreaks.push_back(row);
     }
     if (auto hf = child(root, "headerFooter")) {
@@ -246,7 +264,7 @@ class Reader {
     Font font;
     if (auto n = child(f, "name")) font.name = valOf(n);
     else if (auto r = child(f, "rFont")) font.name = valOf(r);
-    if (auto sz = child(f, "sz")) font.size = attribute(sz, "val").as_double(11);
+    if (auto sz = child(f, "sz")) font.size = finiteOr(attribute(sz, "val").as_double(11), 11);
     auto on = [&](const char* tag) {
       auto n = child(f, tag);
       if (!n) return false;
@@ -377,8 +395,8 @@ class Reader {
         if (auto p = child(v, "pane")) {
           std::string_view state = attribute(p, "state").value();
           if (state == "frozen" || state == "frozenSplit") {
-            d.frozenColumns = std::clamp(static_cast<int>(attribute(p, "xSplit").as_double()), 0, kMaxCols);
-            d.frozenRows = std::clamp(static_cast<int>(attribute(p, "ySplit").as_double()), 0, kMaxRows);
+            d.frozenColumns = boundedInt(attribute(p, "xSplit").as_double(), 0, kMaxCols);
+            d.frozenRows = boundedInt(attribute(p, "ySplit").as_double(), 0, kMaxRows);
           }
         }
       }
@@ -389,7 +407,8 @@ class Reader {
       bool hidden = attribute(c, "hidden").as_bool();
       if (c2 - c1 > 16384) continue;
       for (int k = c1; k <= c2; ++k) {
-        if (custom) d.columnWidths[k] = modelColumnWidth(attribute(c, "width").as_double());
+        const double width = attribute(c, "width").as_double();
+        if (custom && std::isfinite(width) && width >= 0) d.columnWidths[k] = modelColumnWidth(width);
         if (hidden) d.hiddenColumns.insert(k);
       }
     }
@@ -600,7 +619,8 @@ class Reader {
     for (auto sh : shapes) {
       auto cd = child(sh, "ClientData");
       if (std::string_view(attribute(cd, "ObjectType").value()) != "Note") continue;
-      std::int32_t row = std::atoi(child(cd, "Row").text().get()) + 1, col = std::atoi(child(cd, "Column").text().get()) + 1;
+      std::int32_t row = boundedInt(child(cd, "Row").text().get(), -1, kMaxRows) + 1,
+                   col = boundedInt(child(cd, "Column").text().get(), -1, kMaxCols) + 1;
       auto it = d.comments.find(CellKey{row, col});
       if (it == d.comments.end()) continue;
       Comment& cm = it->second;
@@ -618,6 +638,7 @@ class Reader {
         std::string_view key = item.substr(0, colon), val = item.substr(colon + 1);
         if (!val.ends_with("pt")) continue;
         double x = std::strtod(std::string(val.substr(0, val.size() - 2)).c_str(), nullptr);
+        if (!std::isfinite(x)) continue;
         if (key == "margin-left") left = x;
         else if (key == "margin-top") top = x;
         else if (key == "width") cm.width = x;
@@ -652,14 +673,15 @@ class Reader {
       constexpr double kEmu = 12700;
       if (kind == "absoluteAnchor") {
         auto pos = child(anchor, "pos"), ext = child(anchor, "ext");
-        c.placement = Placement{roundPoints(attribute(pos, "x").as_double() / kEmu), roundPoints(attribute(pos, "y").as_double() / kEmu),
-                                roundPoints(attribute(ext, "cx").as_double() / kEmu), roundPoints(attribute(ext, "cy").as_double() / kEmu)};
+        auto emu = [](const pugi::xml_attribute& a) { return roundPoints(finiteOr(a.as_double(), 0) / kEmu); };
+        c.placement = Placement{emu(attribute(pos, "x")), emu(attribute(pos, "y")), emu(attribute(ext, "cx")),
+                                emu(attribute(ext, "cy"))};
       } else {
         auto point = [&](const pugi::xml_node& m, double& x, double& y) {
-          int col = std::clamp(std::atoi(child(m, "col").text().get()), 0, kMaxCols - 1);
-          int row = std::clamp(std::atoi(child(m, "row").text().get()), 0, kMaxRows - 1);
-          x = columnLeftPoints(d, col + 1) + std::atof(child(m, "colOff").text().get()) / kEmu;
-          y = rowTopPoints(d, row + 1) + std::atof(child(m, "rowOff").text().get()) / kEmu;
+          int col = boundedInt(child(m, "col").text().get(), 0, kMaxCols - 1);
+          int row = boundedInt(child(m, "row").text().get(), 0, kMaxRows - 1);
+          x = columnLeftPoints(d, col + 1) + finiteOr(std::atof(child(m, "colOff").text().get()), 0) / kEmu;
+          y = rowTopPoints(d, row + 1) + finiteOr(std::atof(child(m, "rowOff").text().get()), 0) / kEmu;
         };
         double x1, y1, x2, y2;
         point(child(anchor, "from"), x1, y1);
@@ -667,8 +689,8 @@ class Reader {
           point(to, x2, y2);
         } else {
           auto ext = child(anchor, "ext");
-          x2 = x1 + attribute(ext, "cx").as_double() / kEmu;
-          y2 = y1 + attribute(ext, "cy").as_double() / kEmu;
+          x2 = x1 + finiteOr(attribute(ext, "cx").as_double(), 0) / kEmu;
+          y2 = y1 + finiteOr(attribute(ext, "cy").as_double(), 0) / kEmu;
         }
         c.placement = Placement{roundPoints(x1), roundPoints(y1), roundPoints(x2 - x1), roundPoints(y2 - y1)};
       }

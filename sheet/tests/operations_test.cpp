@@ -442,6 +442,11 @@ TEST_F(OpsTest, GoalSeekQuadratic) {
       {"=A1^2", 0, 2, true, nan},         // from 0: either root will do
       {"=A1^2+1", 3, 0, false, nan},      // no solution
       {"=EXP(A1)", 0, 10, true, std::log(10.0)},
+      // Steep and strongly bent before a pole, with errors beyond it (a
+      // partition coefficient as a function of the host proportion): the
+      // secant overshoots into the errors and false position must not stall.
+      {"=IF(14.27-26*A1<=0,1/0,26*(1-A1)/(14.27-26*A1))", 0, 9.7965, true,
+       (9.7965 * 14.27 - 26) / (9.7965 * 26 - 26)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.formula) + " = " + std::to_string(c.goal));

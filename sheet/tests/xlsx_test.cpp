@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "sheet/io/files.h"
+#include "sheet/io/zip_writer.h"
 #include "sheet/workbook.h"
 
 using namespace peltrix::sheet;
@@ -319,6 +320,55 @@ TEST(Xlsx, DamagedOrMissingFilesGiveFileError) {
   setReadLimits(saved);
   // Saving into a missing folder fails cleanly and leaves nothing.
   EXPECT_THROW(saveWorkbook(wb, dir.file("no/such/folder/x.xlsx")), FileError);
+}
+
+// Numbers in a file written elsewhere that no program writes ("nan", "inf",
+// 1e300, row numbers beyond the sheet) are bounded or ignored on reading.
+TEST(Xlsx, OutOfRangeNumbersInAFileAreBounded) {
+  TempDir dir;
+  const std::string ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")"
+                         R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  std::string bytes;
+  io::ZipOptions options;
+  options.threads = 1;
+  io::ZipStreamWriter zip([&](std::string_view b) { bytes.append(b); }, "bounded.xlsx", options);
+  zip.add("xl/workbook.xml", "<workbook" + ns + R"(><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+  zip.add("xl/_rels/workbook.xml.rels",
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type=")" + rel + R"(worksheet" Target="worksheets/sheet1.xml"/>)"
+          R"(<Relationship Id="rId2" Type=")" + rel + R"(styles" Target="styles.xml"/></Relationships>)");
+  zip.add("xl/styles.xml", "<styleSheet" + ns + R"(><fonts><font><sz val="inf"/><name val="Arial"/></font></fonts>)"
+                           R"(<cellXfs><xf numFmtId="0" fontId="0"/></cellXfs></styleSheet>)");
+  zip.add("xl/worksheets/sheet1.xml",
+          "<worksheet" + ns + R"(><sheetViews><sheetView><pane xSplit="1e300" ySplit="nan" state="frozen"/></sheetView></sheetViews>)"
+          R"(<cols><col min="2" max="3" width="nan" customWidth="1"/></cols>)"
+          R"(<sheetData><row r="1"><c r="A1" s="0"><v>1</v></c></row></sheetData><legacyDrawing r:id="rId2"/></worksheet>)");
+  zip.add("xl/worksheets/_rels/sheet1.xml.rels",
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type=")" + rel + R"(comments" Target="../comments1.xml"/>)"
+          R"(<Relationship Id="rId2" Type=")" + rel + R"(vmlDrawing" Target="../drawings/vmlDrawing1.vml"/></Relationships>)");
+  zip.add("xl/comments1.xml", "<comments" + ns + R"(><authors><author>a</author></authors><commentList>)"
+                              R"(<comment ref="A1" authorId="0"><text><t>note</t></text></comment></commentList></comments>)");
+  zip.add("xl/drawings/vmlDrawing1.vml",
+          R"(<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:x="urn:schemas-microsoft-com:office:excel">)"
+          R"(<v:shape style="margin-left:infpt;margin-top:nanpt;width:1e999pt"><x:ClientData ObjectType="Note">)"
+          R"(<x:Row>2147483647</x:Row><x:Column>0</x:Column></x:ClientData></v:shape>)"
+          R"(<v:shape style="margin-left:nanpt;width:infpt"><x:ClientData ObjectType="Note">)"
+          R"(<x:Row>0</x:Row><x:Column>0</x:Column></x:ClientData></v:shape></xml>)");
+  zip.finish();
+  const std::string p = dir.file("bounded.xlsx");
+  std::ofstream(p, std::ios::binary) << bytes;
+  Application app;
+  Sheet& s = openWorkbook(app, p).sheetAt(0);
+  EXPECT_EQ(s.value(1, 1), Value(1.0));
+  EXPECT_EQ(s.decor().frozenColumns, kMaxCols);
+  EXPECT_EQ(s.decor().frozenRows, 0);
+  EXPECT_TRUE(s.decor().columnWidths.empty());
+  EXPECT_EQ(s.decor().format(1, 1).font.size, 11);
+  const Comment* c = s.decor().comment(1, 1);
+  ASSERT_NE(c, nullptr);
+  for (double v : {c->width, c->height, c->offsetLeft, c->offsetTop}) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(Xlsx, DelimitedSaveAndOpen) {

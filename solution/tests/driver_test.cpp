@@ -156,9 +156,7 @@ TEST_F(Driver, StepsInTheirOrderAndTheirConditions) {
   CalculateSolutionData();
   EXPECT_EQ(std::vector<std::string>(called.end() - 3, called.end()),
             (std::vector<std::string>{"CorrectTimeDrift", "HideWorkingSheets", "CaliFigure"}));
-  EXPECT_EQ(missingSolutionRunSteps(),
-            (std::vector<std::string>{"WriteNormalizedDataForFigures", "DrawREEAndSpiderDiagrams",
-                                      "DrawContentCalibrationPlot"}));
+  EXPECT_TRUE(missingSolutionRunSteps().empty());
 }
 
 TEST_F(Driver, WithoutACalibrationWindowTheRunSaysSoAndDoesNotEndWithZero) {

@@ -1,8 +1,8 @@
 // The solution road without its windows: the run state that the main setting
 // window and the run command leave, a calculation workbook of six sheets, a
 // program folder with the shipped parameter files, message boxes answered
-// from a queue (OK by default), and the calibration window replaced by a
-// recorder.
+// from a queue (OK by default), the calibration window replaced by a
+// recorder, and the result charts of the program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/result_charts.h"
 #include "common/main_window_options.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -61,9 +62,13 @@ class SolutionRunTest : public ::testing::Test {
     };
     ResetSolutionRunSteps();
     calibrationWindowHook() = [this] { ++windowShown; };
+    solutionChartSteps() = SolutionChartSteps{[] { charts::WriteNormalizedDataForFigures(); },
+                                              [] { charts::DrawREEAndSpiderDiagrams(); },
+                                              [] { charts::DrawContentCalibrationPlot(); }};
   }
   void TearDown() override {
     calibrationWindowHook() = nullptr;
+    solutionChartSteps() = SolutionChartSteps{};
     ResetSolutionRunSteps();
     frame::QuitSpreadsheet();
     resetServices();

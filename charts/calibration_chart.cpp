@@ -1,0 +1,331 @@
+// The sheet "CaliFigure": the element-content calibration chart of every run
+// and, in solution runs, the QC chart, the element variation chart and the
+// cells of "Calculation" that feed the variation chart. Sizes and places are
+// fixed fractions of the height H of the spreadsheet's window.
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "calibration/calibration_figure.h"
+#include "calibration/external_calibration.h"
+#include "charts/result_charts.h"
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "common/services.h"
+#include "frame/formula_text.h"
+#include "frame/workbook_frame.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::charts {
+
+namespace {
+
+using frame::fx;
+using frame::num;
+using frame::putFormula;
+using sheet::Chart;
+using sheet::ChartSeries;
+
+sheet::Workbook& book() {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  return *rs.ExcelBook;
+}
+sheet::Sheet& sheetNamed(const char* name) {
+  sheet::Sheet* s = book().sheet(name);
+  if (s == nullptr) throw std::runtime_error(std::string("no sheet ") + name);
+  return *s;
+}
+sheet::Sheet& figureSheet() { return sheetNamed(calibration::kCalibrationFigureSheet); }
+
+std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
+sheet::ChartData data(const std::string& r1c1) {
+  sheet::ChartData d;
+  d.ref = chartRef(r1c1);
+  return d;
+}
+
+sheet::LineFormat line(int color, sheet::LineWeight weight) {
+  return sheet::LineFormat{sheet::LineStyle::Continuous, color, weight};
+}
+constexpr sheet::LineFormat kNoLine{sheet::LineStyle::None};
+
+// Adds a chart to "CaliFigure" as its next object.
+void placeChart(Chart c) {
+  auto& charts = figureSheet().decor().charts;
+  c.name = chartObjectName(charts.size() + 1);
+  charts.push_back(std::move(c));
+}
+
+// ---------------------------------------------------------------- calibration chart
+
+ChartSeries standardSeries(long long k, long long cc) {
+  const RunState& rs = run();
+  ChartSeries s;
+  const std::string col = "C" + std::to_string(cc);
+  s.x = data(fx("=Calibration!R{}", num(rs.CaliObtainedUsedRow) + k - 1) + col);
+  s.y = data(fx("=Calibration!R{}", num(rs.CaliGivenUsedRow) + k - 1) + col);
+  s.name.ref = chartRef(fx("=Calibration!R{}", static_cast<long long>(rs.CaliUseFlagRow) + k - 1) + col);
+  const int color = calibrationStandardColor(k);
+  s.marker = sheet::Marker{sheet::MarkerStyle::Diamond, 12, color, color};
+  s.line = kNoLine;
+  return s;
+}
+
+ChartSeries fitLineSeries(long long cc) {
+  const long long F = num(run().CaliFitLineRow);
+  const std::string col = std::to_string(cc);
+  ChartSeries s;
+  s.x = data(fx("=Calibration!R{}C", F + 2) + col + fx(":R{}C", F + 3) + col);
+  s.y = data(fx("=Calibration!R{}C", F) + col + fx(":R{}C", F + 1) + col);
+  s.name.literal = "FitLine";
+  s.line = line(5, sheet::LineWeight::Thick);
+  s.marker.style = sheet::MarkerStyle::None;
+  return s;
+}
+
+// The calibration chart with standards first..last (1-based) and the fitted line.
+Chart calibrationChart(double H, long long first, long long last, long long cc) {
+  Chart c;
+  // An XY scatter whose series say each whether they draw a line (the points
+  // none, the fitted line its own): the screen and every spreadsheet program
+  // draw the fitted line.
+  c.type = sheet::ChartType::XYScatterLines;
+  for (long long k = first; k <= last; ++k) c.series.push_back(standardSeries(k, cc));
+  c.series.push_back(fitLineSeries(cc));
+  // The legend lists the standard analyses only.
+  c.legend.deletedEntries.push_back(static_cast<int>(c.series.size()));
+  c.placement = sheet::Placement{20, 20, 0.75 * H, 0.8 * H};
+  c.chartArea.border.style = sheet::LineStyle::None;
+  c.chartArea.interiorColor = sheet::kColorNone;
+  c.fontName = "Times New Roman";
+  c.fontSize = 9;
+  c.plotArea.border = line(1, sheet::LineWeight::Thin);
+  c.plotArea.interiorColor = sheet::kColorNone;
+  c.plotArea.placement = sheet::Placement{0.02 * H, 0, 0.73 * H, 0.65 * H};
+  c.xAxis.title = "Obtained values";
+  c.yAxis.title = "Given (Reference Values)";
+  for (sheet::Axis* a : {&c.xAxis, &c.yAxis}) {
+    a->minimum = 0.0;
+    a->crosses = sheet::AxisCrosses::Automatic;
+    a->logScale = false;
+    a->numberFormat = "0.0E+00";
+  }
+  c.yAxis.majorGridlines = c.yAxis.minorGridlines = false;
+  c.xAxis.tickLabelRotation = 90;  // upward
+  c.legend.position = sheet::LegendPosition::Bottom;
+  c.legend.placement = sheet::Placement{0, 0.7 * H, 0.75 * H, 0.11 * H};
+  c.legend.border = false;
+  return c;
+}
+
+// ---------------------------------------------------------------- solution charts
+
+// The time-drift factors of the element QC analyses first..last (1-based),
+// one line per QC analysis over the elements.
+Chart qcChart(double H, long long first, long long last) {
+  const RunState& rs = run();
+  const long long D = num(rs.CalcDriftRow), n = num(rs.IsotopeNum);
+  Chart c;
+  c.type = sheet::ChartType::LineMarkers;
+  for (long long j = first; j <= last; ++j) {
+    ChartSeries s;
+    ignoreFailure([&] {
+      sheet::Sheet& calc = sheetNamed("Calculation");
+      const auto row = static_cast<std::int32_t>(D + 3 + j);
+      s.name.literal = calc.text(row, 2) + calc.text(row, 1);
+    });
+    s.x = data(fx("=Calculation!R{}C5:R{}C{}", D, D, n + 4));
+    s.y = data(fx("=Calculation!R{}C5:R{}C{}", D + 3 + j, D + 3 + j, n + 4));
+    const int color = visibleSeriesColor(static_cast<int>(std::min<long long>(j + 3, 1000)));
+    s.marker = sheet::Marker{sheet::MarkerStyle::Automatic, 6, color, color};
+    s.line.color = color;
+    c.series.push_back(std::move(s));
+  }
+  c.placement = sheet::Placement{0.75 * H + 20, 0, 0.75 * H, 0.8 * H / 2};
+  c.fontSize = 9;
+  // A chart-area border of line style 0 is none of the chart's line styles: no border.
+  c.chartArea.border.style = sheet::LineStyle::None;
+  c.plotArea.border = line(1, sheet::LineWeight::Thin);
+  c.plotArea.interiorColor = 2;
+  c.plotArea.placement = sheet::Placement{0, 0, 0.75 * H, 0.65 * H};
+  c.yAxis.majorGridlines = false;
+  c.yAxis.minimum = 0.9;
+  c.yAxis.maximum = 1.1;
+  c.xAxis.tickLabelSpacing = 1;
+  c.xAxis.tickLabelRotation = 90;
+  c.legend.position = sheet::LegendPosition::Right;
+  c.legend.placement = sheet::Placement{0.75 * H * 0.87, 0.65 * H * 0.04, 0.75 * H * 0.13, 0.65 * H * 0.9};
+  c.legend.border = false;
+  return c;
+}
+
+// The cells of "Calculation" that feed the variation chart.
+void layOutVariationCells() {
+  const RunState& rs = run();
+  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum), d = num(rs.DataColNum);
+  const long long band = d + 5, pick = d + 6;
+  auto calc = []() -> sheet::Sheet& { return sheetNamed("Calculation"); };
+  ignoreFailure([&] { putFormula(calc(), 2, pick, 2, pick, "=MATCH(R1C,R1C5:R1C[-2],0)"); });
+  ignoreFailure([&] { calc().setValue(1, static_cast<std::int32_t>(pick), Variant("In")); });
+  ignoreFailure([&] {
+    putFormula(calc(), 4, pick, N + 3, pick,
+               fx("=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(RC{}:RC{},,R2C),\"\"),INDEX(RC{}:RC{},,R2C))", n + 7,
+                  n + 106, n + 7, n + 106));
+  });
+  ignoreFailure([&] {
+    sheet::Sheet& s = calc();
+    const auto c = static_cast<std::int32_t>(band);
+    s.setValue(1, c, Variant(0.0));
+    s.setValue(2, c, Variant(static_cast<double>(N + 1)));
+    s.setValue(3, c, Variant(0.05));
+  });
+  ignoreFailure([&] {
+    putFormula(calc(), 4, band, 5, band, fx("=FORECAST(R[-3]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1+R3C)", N + 3, N + 3));
+  });
+  ignoreFailure([&] {
+    putFormula(calc(), 7, band, 8, band, fx("=FORECAST(R[-6]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1-R3C)", N + 3, N + 3));
+  });
+  ignoreFailure([&] {
+    putFormula(calc(), 10, band, 11, band,
+               fx("=IF(R13C=\"Average\",AVERAGE(R4C[1]:R{}C[1]),FORECAST(R[-9]C,R4C[1]:R{}C[1],R4C1:R{}C1))", N + 3,
+                  N + 3, N + 3));
+  });
+  ignoreFailure([&] { calc().setValue(13, static_cast<std::int32_t>(band), Variant("LinearFit")); });
+}
+
+sheet::DataLabel seriesNameLabel(int point) {
+  sheet::DataLabel l;
+  l.point = point;
+  l.showSeriesName = true;
+  return l;
+}
+
+Chart variationChart(double H) {
+  const RunState& rs = run();
+  const long long N = num(rs.AnalysisNum), d = num(rs.DataColNum);
+  const std::string band = std::to_string(d + 5), pick = std::to_string(d + 6);
+  const std::string last = std::to_string(N + 3);
+  Chart c;
+  c.type = sheet::ChartType::XYScatterLines;  // the points without a line, the three lines without markers
+  ChartSeries values;
+  values.name.ref = chartRef("=Calculation!R1C" + pick);
+  values.x = data("=Calculation!R4C1:R" + last + "C1");
+  values.y = data("=Calculation!R4C" + pick + ":R" + last + "C" + pick);
+  values.marker = sheet::Marker{sheet::MarkerStyle::Circle, 8, 3, 6};
+  values.line = kNoLine;
+  c.series.push_back(values);
+  const auto bandLine = [&](const char* name, int firstRow, int color, int labelPoint) {
+    ChartSeries s;
+    s.name.literal = name;
+    s.x = data("=Calculation!R1C" + band + ":R2C" + band);
+    s.y = data(fx("=Calculation!R{}C", firstRow) + band + fx(":R{}C", firstRow + 1) + band);
+    s.line = line(color, sheet::LineWeight::Medium);
+    s.marker.style = sheet::MarkerStyle::None;
+    s.pointLabels.push_back(seriesNameLabel(labelPoint));
+    return s;
+  };
+  // The band lines' labels carry their series name as their text too: the
+  // settings window finds the chart by them and rewrites them with the range.
+  for (ChartSeries s : {bandLine("+5%Err", 4, 3, 1), bandLine("-5%Err", 7, 5, 1)}) {
+    s.pointLabels.front().text = s.name.literal;
+    c.series.push_back(std::move(s));
+  }
+  ChartSeries centre = bandLine("", 10, 1, 2);
+  centre.name.ref = chartRef("=Calculation!R13C" + band);  // "LinearFit" or "Average"
+  c.series.push_back(centre);
+  c.placement = sheet::Placement{0.75 * H + 20, 0.4 * H, 0.75 * H, 0.8 * H / 2};
+  c.yAxis.majorGridlines = false;
+  c.fontSize = 9;
+  c.chartArea.border.style = sheet::LineStyle::None;
+  c.plotArea.border = line(1, sheet::LineWeight::Thin);
+  c.plotArea.interiorColor = 2;
+  c.plotArea.placement = sheet::Placement{0, 0, 0.75 * H, 0.65 * H};
+  c.xAxis.maximum = static_cast<double>(N + 1);
+  c.xAxis.minimum = 0.0;
+  c.legend.visible = false;
+  return c;
+}
+
+}  // namespace
+
+void DrawContentCalibrationPlot() {
+  RunState& rs = run();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  ignoreFailure([] { setProgress("Drawing Plot for Element Content Calibration!"); });
+  ignoreFailure([&] { view.activeWindowState = -4137; });
+  ignoreFailure([] {
+    sheet::Sheet& s = calibration::EnsureCalibrationFigureSheet();
+    s.decor().charts.clear();  // drawn once: a sheet kept from before holds no chart of this run
+  });
+  double H = 0;
+  ignoreFailure([&] { H = static_cast<float>(view.windowHeight); });
+  ignoreFailure([] {
+    sheet::Sheet& s = figureSheet();
+    s.decor().showGridlines = false;
+    s.decor().showHeadings = false;
+  });
+
+  // The calibration chart, continued on further objects beyond the series limit.
+  const long long M = std::max(0LL, num(rs.CaliStdAnalysisNum));
+  long long cc = 81;
+  ignoreFailure([&] { cc = calibration::chartMirrorColumn(); });
+  const long long per = static_cast<long long>(kStandardsPerCalibrationChart);
+  ignoreFailure([&] { placeChart(calibrationChart(H, 1, std::min(M, per), cc)); });
+  ignoreFailure([&] {
+    sheet::Sheet& info = sheetNamed("Information");
+    info.setValue(53, 3, Variant(0.75 * H));
+    info.setValue(54, 3, Variant(0.2 * H));
+  });
+
+  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  if (solution) {
+    const long long Q = num(rs.QCElement(2));
+    const long long qcPer = static_cast<long long>(sheet::kMaxChartSeries);
+    if (Q > 1) ignoreFailure([&] { placeChart(qcChart(H, 1, std::min(Q, qcPer))); });
+    layOutVariationCells();
+    ignoreFailure([&] { placeChart(variationChart(H)); });
+    // QC analyses beyond the series limit: further QC charts below the variation chart.
+    for (long long first = qcPer + 1, page = 1; Q > 1 && first <= Q; first += qcPer, ++page) {
+      ignoreFailure([&] {
+        Chart c = qcChart(H, first, std::min(Q, first + qcPer - 1));
+        c.placement.top = 0.8 * H + (page - 1) * 0.4 * H + 20;
+        placeChart(std::move(c));
+      });
+    }
+  }
+  // Standard analyses beyond the series limit: further calibration charts below the first.
+  for (long long first = per + 1, page = 1; first <= M; first += per, ++page) {
+    ignoreFailure([&] {
+      Chart c = calibrationChart(H, first, std::min(M, first + per - 1), cc);
+      c.placement.top = 20 + page * (0.8 * H + 20);
+      placeChart(std::move(c));
+    });
+  }
+  ignoreFailure([] { figureSheet().setScrollArea("A1"); });
+}
+
+sheet::ChartSeries* calibrationStandardSeries(sheet::Sheet& caliFigure, long long k) {
+  if (k < 1) return nullptr;
+  const auto per = static_cast<long long>(kStandardsPerCalibrationChart);
+  long long page = (k - 1) / per;
+  const auto index = static_cast<std::size_t>((k - 1) % per);
+  const auto endsWithFitLine = [](const Chart& c) {
+    return !c.series.empty() && c.series.back().name.ref.empty() && c.series.back().name.literal == "FitLine";
+  };
+  // Chart object 1, then the continuation charts in object order (the other
+  // charts that end with the fitted line); the standards stand before that line.
+  auto& charts = caliFigure.decor().charts;
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    Chart& c = charts[i];
+    if (i > 0 && !endsWithFitLine(c)) continue;
+    if (page-- > 0) continue;
+    const std::size_t standards = endsWithFitLine(c) ? c.series.size() - 1 : c.series.size();
+    return index < standards ? &c.series[index] : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace peltrix::charts

@@ -1,0 +1,206 @@
+// The REE patterns and spider diagrams on "Figures": line charts of the
+// normalised-data block of "Report", ten block rows per chart. The first
+// chart is built and formatted; every later one, of either kind, is a copy of
+// it whose series take the rows of their own slots.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "charts/result_charts.h"
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "common/services.h"
+#include "frame/formula_text.h"
+#include "frame/workbook_frame.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::charts {
+
+namespace {
+
+using frame::num;
+
+constexpr int kSlots = 10;
+
+struct Kind {
+  int firstColumn, lastColumn;
+  int infoColumn;  // "Information" row 86
+  const char* marker;
+  const char* progress;
+};
+constexpr Kind kKinds[] = {
+    {5, 18, 3, "REE", "Drawing CI-normalized REE Patterns ("},
+    {24, 41, 4, "Spider", "Drawing Spider Diagrams ("},
+};
+
+sheet::Workbook& book() {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  return *rs.ExcelBook;
+}
+sheet::Sheet& sheetNamed(const char* name) {
+  sheet::Sheet* s = book().sheet(name);
+  if (s == nullptr) throw std::runtime_error(std::string("no sheet ") + name);
+  return *s;
+}
+
+std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
+
+// The series of block row `row` for a kind.
+sheet::ChartSeries rowSeries(const Kind& kind, long long row, std::size_t slot) {
+  sheet::ChartSeries s;
+  const std::string r = std::to_string(row);
+  s.name.ref = chartRef("=Report!R" + r + "C2");
+  s.x.ref = chartRef("=Report!R1000C" + std::to_string(kind.firstColumn) + ":R1000C" + std::to_string(kind.lastColumn));
+  s.y.ref = chartRef("=Report!R" + r + "C" + std::to_string(kind.firstColumn) + ":R" + r + "C" +
+                     std::to_string(kind.lastColumn));
+  // Each slot a marker of its own in the series' colour: an element between
+  // two unmeasured ones (Dy between Tb and Ho) is a point without a line to
+  // its neighbours, drawn only by its marker.
+  s.marker.style = sheet::seriesMarker(slot);
+  s.marker.size = 5;
+  return s;
+}
+
+// What a cell of the block shows, as text ("" for an empty cell).
+std::string shown(sheet::Sheet& report, long long row, int col) {
+  const Variant v = report.value(static_cast<std::int32_t>(row), col);
+  if (v.isEmpty()) return "";
+  return variantText(v);
+}
+
+// Fills the ten slots from the block rows after r (updated): the rows whose
+// series the chart holds, in slot order. An element QC row (labels blanked,
+// flag 2) gives its slot to the next row, taken without a test (a second QC
+// row becomes a series without name or values), unless that row lies past
+// the end of the block; a row past the end (labels and flag empty) leaves its
+// slot empty.
+std::vector<long long> fillSlots(long long& r) {
+  std::vector<long long> rows;
+  const auto labelAndFlag = [](long long row) {
+    std::pair<std::string, std::string> cd;
+    ignoreFailure([&] {
+      sheet::Sheet& report = sheetNamed("Report");
+      cd = {shown(report, 1000 + row, 3), shown(report, 1000 + row, 4)};
+    });
+    return cd;
+  };
+  for (int s = 1; s <= kSlots; ++s) {
+    ++r;
+    const auto [c, d] = labelAndFlag(r);
+    if (c.empty() && d == "2") {
+      ++r;
+      const auto [nextC, nextD] = labelAndFlag(r);
+      if (!(nextC.empty() && nextD.empty())) rows.push_back(1000 + r);
+    } else if (c.empty() && d.empty()) {
+      continue;
+    } else {
+      rows.push_back(1000 + r);
+    }
+  }
+  return rows;
+}
+
+struct Geometry {
+  double H = 0, W = 0, plotHeight = 0, P = 0;
+};
+
+void formatFirstChart(sheet::Chart& c, const Geometry& g) {
+  c.fontName = "Times New Roman";
+  c.chartArea.border.style = sheet::LineStyle::None;
+  c.yAxis.majorGridlines = false;
+  c.yAxis.title = "CI-normalized values";
+  c.yAxis.logScale = true;
+  c.yAxis.crosses = sheet::AxisCrosses::Minimum;  // the category axis at the value axis' minimum
+  c.xAxis.crosses = sheet::AxisCrosses::Custom;   // the value axis at category 1
+  c.xAxis.crossesAt = 1;
+  c.xAxis.tickMarkSpacing = 1;
+  c.xAxis.tickLabelSpacing = 1;
+  c.xAxis.tickLabelRotation = 0;
+  c.plotArea.border = sheet::LineFormat{sheet::LineStyle::Continuous, 1, sheet::LineWeight::Thin};
+  c.plotArea.interiorColor = sheet::kColorNone;
+  c.plotArea.placement = sheet::Placement{g.P / 4, (g.H - g.plotHeight) / 2, g.P, g.plotHeight};
+  c.legend.border = false;
+  c.legend.position = sheet::LegendPosition::Right;
+  c.legend.placement = sheet::Placement{g.W * 3.8 / 5, (g.H - g.plotHeight) / 2, g.W / 5, g.plotHeight};
+}
+
+}  // namespace
+
+void DrawREEAndSpiderDiagrams() {
+  RunState& rs = run();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  ignoreFailure([&] { view.alerts = false; });
+  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  const int kinds = solution ? 2 : 1;
+  const long long N = num(rs.AnalysisNum);
+  // The rows of the block: every analysis, and in solution runs the reference
+  // materials with them (the blank counted once). The block's own count of
+  // reference materials is taken where it is the larger, so no row is left out.
+  long long R = N;
+  if (solution) R = N + std::max(num(rs.StdNum), num(rs.EleStdNum));
+
+  Geometry g;
+  ignoreFailure([&] {
+    view.activeWindowState = -4137;  // maximised
+    g.H = std::floor(view.windowHeight / 3);
+    g.W = std::floor(2 * g.H);
+    g.plotHeight = std::floor(0.9 * g.H);
+    g.P = std::floor(1.2 * g.H);
+  });
+  ignoreFailure([&] {
+    sheet::Sheet& figures = sheetNamed("Figures");
+    view.activeSheet = figures.name();
+    figures.decor().showGridlines = false;
+    figures.decor().showHeadings = false;
+  });
+
+  int C = 0;
+  sheet::Chart first;
+  for (int k = 0; k < kinds; ++k) {
+    const Kind& kind = kKinds[k];
+    const int S = C;
+    ignoreFailure([&] { sheetNamed("Information").setValue(86, kind.infoColumn, Variant(kind.marker)); });
+    long long r = 0;
+    do {
+      const std::vector<long long> rows = fillSlots(r);
+      ignoreFailure([&] {
+        sheet::Chart c;
+        if (C == 0) {
+          c.type = sheet::ChartType::Line;
+          formatFirstChart(c, g);
+        } else {
+          c = first;  // a copy keeps every format of the first chart
+          c.series.clear();
+        }
+        for (std::size_t s = 0; s < rows.size(); ++s) c.series.push_back(rowSeries(kind, rows[s], s));
+        const double left = k == 0 ? 0 : g.W;
+        const double top = 50 + (C - S) * g.H;
+        c.placement = sheet::Placement{left, top, g.W, g.H};
+        ++C;
+        c.name = chartObjectName(static_cast<std::size_t>(C));
+        sheet::Sheet& figures = sheetNamed("Figures");
+        figures.decor().charts.push_back(c);
+        if (C == 1) {
+          first = c;
+          figures.setValue(1, 1, Variant(static_cast<double>(C)));
+        }
+      });
+      ignoreFailure([&] {
+        const long long percent = R > 0 ? std::min<long long>(100, (r - 1) * 100 / R) : 100;
+        setProgress(std::string(kind.progress) + std::to_string(std::max<long long>(0, percent)) + "% was FINISHED)");
+      });
+    } while (r < R);
+  }
+  ignoreFailure([&] {
+    sheet::Sheet& info = sheetNamed("Information");
+    info.setValue(86, 5, Variant(g.H * C));
+    info.setValue(86, 6, Variant(g.H));
+  });
+}
+
+}  // namespace peltrix::charts

@@ -1,0 +1,88 @@
+// The result charts of a run: the normalised data for the figures (a block of
+// formulas at rows 998 to 1000 + K of "Report"), the REE patterns and spider
+// diagrams on "Figures", and the sheet "CaliFigure" with the element-content
+// calibration chart (and, in solution runs, the QC chart, the element
+// variation chart and the cells of "Calculation" that feed it).
+//
+// The charts are live: every series refers to cells of "Report",
+// "Calibration" or "Calculation", so the result windows change what a chart
+// shows by writing cells, never by drawing it again. Every statement of the
+// three steps ignores its own failure and the step goes on with the next one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "sheet/chart.h"
+
+namespace peltrix::sheet {
+class Sheet;
+class Workbook;
+}  // namespace peltrix::sheet
+
+namespace peltrix::charts {
+
+// ---------------------------------------------------------------- the steps
+
+// The block of normalised data in "Report": A999 "Values for normalizing",
+// B999 the name of the normalising set ("Taylor and McLennan (1985)" at
+// first; another name of the R.V. table's column A changes every value), row
+// 999 the set's values, row 1000 the element names of the table, row 998 the
+// position of each element in the header of the result rows, and from row
+// 1001 one row per analysis (laser runs: N rows; solution runs: N + the
+// element reference materials): the show flag in D (1 shown, 2 for an element
+// QC analysis), the labels in A to C and the results divided by row 999 in E
+// to DD, empty unless the flag is 1.
+void WriteNormalizedDataForFigures();
+
+// The REE patterns (columns E to R of the block) and, in solution runs, the
+// spider diagrams (columns X to AO) on "Figures": line charts of at most ten
+// block rows each, as many as the rows need, the REE patterns in one column
+// down the sheet and the spider diagrams beside them. An element QC row is not
+// plotted: its slot takes the next row. Writes "Information" C86:F86 and the
+// chart count into "Figures" A1.
+void DrawREEAndSpiderDiagrams();
+
+// The sheet "CaliFigure" (added before the active sheet unless the workbook
+// has one) with the calibration chart: one series per standard analysis (the
+// obtained against the given value of the element selected in the calibration
+// window, through the mirror column of "Calibration") and the fitted line; in
+// solution runs also the QC chart (with at least two element QC analyses),
+// the element variation chart and its cells in "Calculation" (band column
+// DataColNum + 5, pick column DataColNum + 6). Writes "Information" C53:C54.
+void DrawContentCalibrationPlot();
+
+// ---------------------------------------------------------------- shared
+
+// The object names of the charts (the spreadsheet's default names "Chart 1",
+// "Chart 2", ... in the order of creation on their sheet).
+std::string chartObjectName(std::size_t objectNumber);
+
+// A colour index of the default palette for a marker or line on the white
+// chart area: an index whose colour is too light to be seen there (white 2,
+// yellow 6 and 27, the pale 19, 20, 34, 35, 36) is replaced by a darker
+// palette colour (1, 46, 53, 49, 52, 42, 50, 43); an index outside the
+// palette (1..56) gives the automatic colour.
+int visibleSeriesColor(int paletteIndex);
+
+// The palette index of standard analysis k (1-based) in the calibration
+// chart: index k + 1, made visible (so the first standard is black, not white).
+int calibrationStandardColor(long long k);
+
+// The calibration chart holds this many standard analyses per chart object
+// (the fitted line takes the last series); a run with more standard analyses
+// continues them on further chart objects of "CaliFigure", each with the
+// fitted line again, so no standard is left out.
+inline constexpr std::size_t kStandardsPerCalibrationChart = sheet::kMaxChartSeries - 1;
+
+// The chart series of standard analysis k (1-based) on the sheet
+// "CaliFigure": series k of chart object 1, or of the continuation chart that
+// holds it; null when there is none.
+sheet::ChartSeries* calibrationStandardSeries(sheet::Sheet& caliFigure, long long k);
+
+// A copy of a chart whose series hold the values their references show now
+// (names, categories, values and custom error bars as literals): the chart of
+// a workbook that does not hold the sheets it refers to.
+sheet::Chart detachedChart(const sheet::Chart& chart, sheet::Workbook& source);
+
+}  // namespace peltrix::charts

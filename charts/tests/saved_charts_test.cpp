@@ -1,0 +1,438 @@
+// The result charts of whole runs as the analyst gets them: the sample batch
+// (samples/demo) through the laser road of scripts/demo.ui and a generated
+// Agilent solution batch through scripts/demo_solution.ui, each saved. The
+// saved result holds the charts with every block row plotted once, the
+// normalised values agree with the batch's truth divided by the normalising
+// values, and LibreOffice draws "Figures", "CaliFigure" and "SignalSelection"
+// with the colour of every series. PELTRIX_UPDATE_DOCS=1 puts LibreOffice's
+// pictures into docs/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "app/tests/run_fixture.h"
+#include "charts/result_charts.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
+#include "sheet/io/files.h"
+#include "sheet/io/zip.h"
+#include "sheet/io/zip_writer.h"
+#include "solutionwindow/setting_isfig.h"
+#include "tools/samplegen/solution_batch.h"
+
+namespace peltrix::testing {
+namespace {
+
+// ---------------------------------------------------------------- oracles
+
+std::vector<std::vector<std::string>> readCsv(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    std::string f;
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"')
+        quoted = !quoted;
+      else if (c == ',' && !quoted)
+        fields.push_back(f), f.clear();
+      else
+        f += c;
+    }
+    fields.push_back(f);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// The CI chondrite values of Taylor and McLennan (1985), from the data folder
+// when it is there, else from the shipped table.
+std::map<std::string, double> chondrite() {
+  std::map<std::string, double> out;
+  const fs::path data = fs::path(PELTRIX_SOURCE_DIR) / ".." / "shared" / "data" / "normalising-values.csv";
+  if (fs::exists(data)) {
+    for (const auto& r : readCsv(data))
+      if (r.size() >= 3 && r[0] == "Taylor and McLennan (1985)") out[r[1]] = std::stod(r[2]);
+    return out;
+  }
+  const auto rows = readCsv(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "NormalizedParameters.csv");
+  for (std::size_t r = 2; r < rows.size(); ++r)
+    if (rows[r][0] == "Taylor and McLennan (1985)")
+      for (std::size_t c = 4; c < rows[r].size(); ++c)
+        if (!rows[r][c].empty()) out[rows[1][c]] = std::stod(rows[r][c]);
+  return out;
+}
+
+const std::vector<std::string> kREE = {"La", "Ce", "Pr", "Nd", "Sm", "Eu", "Gd",
+                                       "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu"};
+
+// The block rows that the charts of a sheet plot, in chart and slot order.
+std::vector<int> plottedRows(const sheet::Sheet& figures, const std::string& firstColumn) {
+  std::vector<int> rows;
+  for (const sheet::Chart& c : figures.decor().charts)
+    for (const sheet::ChartSeries& s : c.series)
+      if (s.x.ref.rfind("Report!$" + firstColumn + "$1000:", 0) == 0)
+        rows.push_back(std::stoi(s.y.ref.substr(s.y.ref.rfind('$') + 1)));
+  return rows;
+}
+
+// ---------------------------------------------------------------- rendering
+
+// A copy of a saved workbook in which only `sheetName` is shown (and active)
+// and printed on one landscape page: LibreOffice prints what is shown.
+void onlySheet(const fs::path& from, const fs::path& to, const std::string& sheetName) {
+  sheet::io::ZipReader zip(from.string(), sheet::readFileBytes(from.string(), 1ull << 30));
+  const std::string workbook = zip.read("xl/workbook.xml");
+  const std::string rels = zip.read("xl/_rels/workbook.xml.rels");
+  std::vector<std::string> names;
+  std::string rid;
+  const std::regex sheetTag(R"(<sheet [^>]*/>)");
+  for (auto it = std::sregex_iterator(workbook.begin(), workbook.end(), sheetTag); it != std::sregex_iterator(); ++it) {
+    std::smatch m;
+    const std::string tag = it->str();
+    std::regex_search(tag, m, std::regex(R"re( name="([^"]*)")re"));
+    names.push_back(m[1]);
+    if (m[1] == sheetName) {
+      std::regex_search(tag, m, std::regex(R"re(r:id="([^"]*)")re"));
+      rid = m[1];
+    }
+  }
+  ASSERT_FALSE(rid.empty()) << sheetName;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(rels, m, std::regex("Id=\"" + rid + "\"[^>]*Target=\"([^\"]*)\"")));
+  const std::string part = "xl/" + m[1].str();
+  std::string out;
+  sheet::io::ZipStreamWriter writer([&](std::string_view b) { out.append(b); }, to.string());
+  for (const std::string& name : zip.names()) {
+    std::string data = zip.read(name);
+    if (name == "xl/workbook.xml") {
+      std::string shown;
+      std::size_t index = 0;
+      auto begin = std::sregex_iterator(data.begin(), data.end(), sheetTag);
+      std::size_t last = 0;
+      for (auto it = begin; it != std::sregex_iterator(); ++it, ++index) {
+        shown += data.substr(last, static_cast<std::size_t>(it->position()) - last);
+        std::string tag = std::regex_replace(it->str(), std::regex(R"re( state="[^"]*")re"), "");
+        if (names[index] != sheetName) tag.replace(0, 7, "<sheet state=\"hidden\" ");
+        shown += tag;
+        last = static_cast<std::size_t>(it->position() + it->length());
+      }
+      shown += data.substr(last);
+      shown = std::regex_replace(shown, std::regex(R"re( activeTab="\d+")re"), "");
+      const std::size_t view = shown.find("<workbookView");
+      if (view != std::string::npos) {
+        const auto pos = static_cast<std::size_t>(std::find(names.begin(), names.end(), sheetName) - names.begin());
+        shown.insert(view + 13, " activeTab=\"" + std::to_string(pos) + "\"");
+      }
+      data = shown;
+    } else if (name == part) {
+      const std::size_t open = data.find('>', data.find("<worksheet"));
+      data.insert(open + 1, "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
+      const std::size_t drawing = data.find("<drawing ");
+      data.insert(drawing == std::string::npos ? data.find("</worksheet>") : drawing,
+                  "<pageSetup orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"1\"/>");
+    }
+    writer.add(name, std::move(data));
+  }
+  writer.finish();
+  std::ofstream(to, std::ios::binary) << out;
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::map<std::int32_t, long> colours;
+  long inked = 0;
+  long count(std::int32_t rgb) const {
+    auto it = colours.find(rgb);
+    return it == colours.end() ? 0 : it->second;
+  }
+};
+
+bool haveLibreOffice() {
+  return std::system("command -v soffice >/dev/null 2>&1") == 0 &&
+         std::system("command -v pdftoppm >/dev/null 2>&1") == 0;
+}
+
+// LibreOffice's rendering of one sheet of a saved workbook: the picture's colours.
+Picture render(const fs::path& workbook, const std::string& sheetName, const fs::path& dir,
+               const std::string& docsName) {
+  Picture p;
+  const std::string base = "only-" + sheetName;
+  const fs::path copy = dir / (base + ".xlsx");
+  onlySheet(workbook, copy, sheetName);
+  const std::string cmd = "cd " + dir.string() + " && timeout 300 soffice -env:UserInstallation=file://" +
+                          (dir / "profile").string() + " --headless --convert-to pdf --outdir " + dir.string() + " " +
+                          copy.string() + " >/dev/null 2>&1 && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 " + base +
+                          ".pdf " + base + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return p;
+  fs::path ppm;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".ppm" && e.path().filename().string().rfind(base, 0) == 0) ppm = e.path();
+  if (ppm.empty()) return p;
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> p.width >> p.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255) return Picture{};
+  std::string pixels(static_cast<std::size_t>(p.width) * p.height * 3, '\0');
+  in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    const std::int32_t rgb = (static_cast<unsigned char>(pixels[i]) << 16) |
+                             (static_cast<unsigned char>(pixels[i + 1]) << 8) |
+                             static_cast<unsigned char>(pixels[i + 2]);
+    if (rgb != 0xFFFFFF) ++p.inked;
+    ++p.colours[rgb];
+  }
+  // The pictures for the README, in colour and smoothed.
+  const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
+  if (docs && std::string(docs) == "1" && !docsName.empty()) {
+    const fs::path target = fs::path(PELTRIX_SOURCE_DIR) / "docs" / (docsName + ".png");
+    const std::string png = "cd " + dir.string() + " && pdftoppm -r 96 -png -singlefile -f 1 -l 1 " + base + ".pdf " +
+                            (dir / docsName).string() + " >/dev/null 2>&1";
+    if (std::system(png.c_str()) == 0)
+      fs::copy_file(dir / (docsName + ".png"), target, fs::copy_options::overwrite_existing);
+  }
+  return p;
+}
+
+std::string hex(std::int32_t rgb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(rgb));
+  return buf;
+}
+
+void expectDrawn(const Picture& p, const std::string& what) {
+  ASSERT_GT(p.width, 0) << what << ": LibreOffice gave no picture";
+  EXPECT_GT(p.inked, static_cast<long>(p.width) * p.height / 100) << what << ": the page is (nearly) blank";
+}
+
+void expectColour(const Picture& p, std::int32_t rgb, long atLeast, const std::string& what) {
+  EXPECT_GE(p.count(rgb), atLeast) << what << ": colour " << hex(rgb) << " not drawn";
+}
+
+// ---------------------------------------------------------------- the runs
+
+class SavedCharts : public RunTest {
+ protected:
+  // The laser road of scripts/demo.ui on a copy of samples/demo (the REE
+  // export writes into the batch's folder): "Export REE patterns" of the
+  // signal selection window, then La139 shown in the calibration chart and
+  // "Export REE patterns" of the calibration window when the result is saved.
+  fs::path runLaserDemo() {
+    std::string text = readAll(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");
+    const fs::path batch = raw_ / "demo";
+    fs::copy(fs::path(PELTRIX_SOURCE_DIR) / "samples" / "demo", batch, fs::copy_options::recursive);
+    for (std::size_t at; (at = text.find("@BATCH@")) != std::string::npos;) text.replace(at, 7, batch.string());
+    const std::size_t signal = text.find("wait ChooseIntegral\n");
+    if (signal == std::string::npos) return {};
+    text.insert(signal + 20,
+                "check ChooseIntegral.ExportREE.Enabled True\nmenu ChooseIntegral SaveExport > ExportREE\n");
+    const std::size_t save = text.find("answer Yes \"Do you want to save the results? \"");
+    if (save == std::string::npos) return {};
+    // The same export from the calibration window, of the contents as saved.
+    text.insert(save, "pick CaliFigure.ElementName La139\nmenu CaliFigure Report > ExportREE\n");
+    if (start() != -1) return {};
+    if (script(text) != 0) return {};
+    for (const auto& e : fs::directory_iterator(laserOut()))
+      if (e.path().filename().string().ends_with("_DataSummary.xlsx")) return e.path();
+    return {};
+  }
+  // The solution road of scripts/demo_solution.ui on a generated Agilent batch.
+  fs::path runSolutionBatch() {
+    samplegen::SolutionOptions o;
+    o.outDir = raw_;
+    const samplegen::SolutionBatch batch = samplegen::generateSolutionBatch(o);
+    std::string text = readAll(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo_solution.ui");
+    const std::pair<std::string, std::string> fill[] = {{"@BATCH@", raw_.string()},
+                                                        {"@FILE@", batch.exportPath.filename().string()},
+                                                        {"@MAKE@", "Agilent"},
+                                                        {"@ANSWERS@\n", ""}};
+    for (const auto& [key, value] : fill)
+      for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    if (start() != -1) return {};
+    if (script(text) != 0) return {};
+    const fs::path saved = dir_ / "SOL" / "S2501_CalibratedData.xlsx";
+    return fs::exists(saved) ? saved : fs::path();
+  }
+};
+
+TEST_F(SavedCharts, LaserDemoBatch) {
+  const fs::path saved = runLaserDemo();
+  ASSERT_FALSE(saved.empty()) << "the demo run saved no result";
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+  const int N = 30;
+
+  // "Figures": three REE patterns of ten analyses each, every block row once.
+  const sheet::Sheet& figures = *wb.sheet("Figures");
+  ASSERT_EQ(figures.decor().charts.size(), 3u);
+  std::vector<int> rows = plottedRows(figures, "E");
+  std::vector<int> expected;
+  for (int k = 1; k <= N; ++k) expected.push_back(1000 + k);
+  EXPECT_EQ(rows, expected);
+  for (const sheet::Chart& c : figures.decor().charts) {
+    EXPECT_TRUE(c.yAxis.logScale);
+    EXPECT_EQ(c.yAxis.title, "CI-normalized values");
+  }
+  // The normalised values against the truth of the batch divided by the
+  // chondrite values: the unknowns and reference glasses of every REE measured.
+  sheet::Sheet& report = *wb.sheet("Report");
+  const auto ci = chondrite();
+  std::vector<double> ratios;
+  for (const auto& t : readCsv(fs::path(PELTRIX_SOURCE_DIR) / "samples" / "demo" / "truth.csv")) {
+    if (t.size() < 7 || (t[2] != "Unknown" && t[2] != "ReferenceGlass")) continue;
+    const auto ree = std::find(kREE.begin(), kREE.end(), t[4]);
+    if (ree == kREE.end()) continue;
+    const int row = 1000 + std::stoi(t[0].substr(t[0].size() - 3));
+    ASSERT_EQ(report.text(row, 2), t[0]);
+    const sheet::Value v = report.value(row, 5 + static_cast<int>(ree - kREE.begin()));
+    ASSERT_TRUE(v.isNumber()) << t[0] << " " << t[4];
+    ratios.push_back(v.number() / (std::stod(t[6]) / ci.at(t[4])));
+  }
+  ASSERT_GT(ratios.size(), 100u);
+  std::sort(ratios.begin(), ratios.end());
+  EXPECT_NEAR(ratios[ratios.size() / 2], 1.0, 0.03) << "median of the normalised values over the truth";
+  const auto within = std::count_if(ratios.begin(), ratios.end(), [](double r) { return std::abs(r - 1) < 0.15; });
+  EXPECT_GE(within, static_cast<long>(0.9 * ratios.size()));
+
+  // "CaliFigure": the calibration chart, one series per standard analysis and the fit line.
+  sheet::Sheet& figure = *wb.sheet("CaliFigure");
+  ASSERT_EQ(figure.decor().charts.size(), 1u);
+  const sheet::Chart& cal = figure.decor().charts[0];
+  const int M = static_cast<int>(cal.series.size()) - 1;
+  EXPECT_GT(M, 5);
+  EXPECT_EQ(cal.series.back().name.literal, "FitLine");
+  EXPECT_EQ(figure.text(1, 1), "Calibration Figure of La139");
+
+  // The REE export: "Figures" with its charts holding the values they showed.
+  fs::path exported;
+  for (const auto& e : fs::directory_iterator(raw_ / "demo"))
+    if (e.path().filename().string().ends_with("_REE_Figures.xlsx")) exported = e.path();
+  ASSERT_FALSE(exported.empty()) << "no REE export";
+  sheet::Workbook& exportBook = sheet::openWorkbook(app, exported.string());
+  ASSERT_EQ(exportBook.sheetCount(), 1);
+  const sheet::Sheet& copy = *exportBook.sheet("Figures");
+  ASSERT_EQ(copy.decor().charts.size(), 3u);
+  for (std::size_t j = 0; j < 3; ++j)
+    for (std::size_t s = 0; s < 10; ++s) {
+      const sheet::ChartSeries& series = copy.decor().charts[j].series.at(s);
+      EXPECT_TRUE(series.y.ref.empty());
+      EXPECT_EQ(series.name.literal, report.text(static_cast<int>(1001 + 10 * j + s), 2));
+      ASSERT_EQ(series.y.numbers.size(), 14u);
+      const sheet::Value la = report.value(static_cast<int>(1001 + 10 * j + s), 5);
+      ASSERT_TRUE(la.isNumber());
+      EXPECT_DOUBLE_EQ(series.y.numbers[0], la.number());
+    }
+
+  if (!haveLibreOffice()) GTEST_SKIP() << "soffice or pdftoppm absent: the rendering is not checked";
+  const fs::path lo = dir_ / "lo";
+  fs::create_directories(lo);
+  // Every slot's colour in the REE patterns (the series palette's first ten).
+  const Picture ree = render(saved, "Figures", lo, "libreoffice-laser-figures");
+  expectDrawn(ree, "Figures");
+  for (std::size_t s = 0; s < 10; ++s)
+    expectColour(ree, sheet::seriesColor(s), 30, "REE slot " + std::to_string(s + 1));
+  // The calibration chart: every standard analysis in its own colour (the
+  // first one highlighted by the calibration window in red) and the blue fit line.
+  const Picture calibration = render(saved, "CaliFigure", lo, "libreoffice-laser-califigure");
+  expectDrawn(calibration, "CaliFigure");
+  for (int k = 2; k <= M; ++k)
+    expectColour(calibration, sheet::paletteColor(charts::calibrationStandardColor(k)), 8,
+                 "standard analysis " + std::to_string(k));
+  expectColour(calibration, 0xFF0000, 100, "the highlighted standard");
+  expectColour(calibration, 0x0000FF, 100, "the fit line");
+  // The exported REE patterns draw as the result's do.
+  const Picture exportedPicture = render(exported, "Figures", lo, "");
+  expectDrawn(exportedPicture, "the REE export");
+  for (std::size_t s = 0; s < 10; ++s)
+    expectColour(exportedPicture, sheet::seriesColor(s), 30, "exported REE slot " + std::to_string(s + 1));
+  // The signal chart: the channels' colours, the red interval curve and the blue highlighted channel.
+  const Picture signal = render(saved, "SignalSelection", lo, "");
+  expectDrawn(signal, "SignalSelection");
+  for (std::size_t i = 0; i < sheet::kSeriesPaletteSize; ++i)
+    expectColour(signal, sheet::seriesColor(i), 15, "channel colour " + std::to_string(i + 1));
+  expectColour(signal, 0xFF0000, 100, "the interval curve");
+  expectColour(signal, 0x0000FF, 100, "the highlighted channel");
+}
+
+TEST_F(SavedCharts, SolutionBatch) {
+  const fs::path saved = runSolutionBatch();
+  ASSERT_FALSE(saved.empty()) << "the solution run saved no result";
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+  sheet::Sheet& report = *wb.sheet("Report");
+
+  // "Figures": the REE patterns and beside them the spider diagrams, the same
+  // block rows; no element QC row among them.
+  const sheet::Sheet& figures = *wb.sheet("Figures");
+  const std::vector<int> ree = plottedRows(figures, "E"), spider = plottedRows(figures, "X");
+  EXPECT_EQ(ree, spider);
+  ASSERT_FALSE(ree.empty());
+  std::size_t reeCharts = 0;
+  for (const sheet::Chart& c : figures.decor().charts) reeCharts += c.placement.left == 0;
+  EXPECT_EQ(reeCharts * 2, figures.decor().charts.size());
+  std::set<std::string> plotted;
+  for (int row : ree) {
+    EXPECT_NE(report.text(row - 997, 2), "ElementQC") << row;
+    EXPECT_NE(report.text(row - 997, 3), "ElementQC") << row;
+    plotted.insert(report.text(row, 2));
+  }
+  // Every unknown's REE against its truth over the chondrite values (the
+  // element's first channel, the one the element name finds in "Report").
+  const auto ci = chondrite();
+  int checked = 0;
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const auto& t : readCsv(raw_ / "truth.csv")) {
+    if (t.size() < 9 || t[3] != "Unknown" || !seen.insert({t[1], t[5]}).second) continue;
+    const auto element = std::find(kREE.begin(), kREE.end(), t[5]);
+    if (element == kREE.end()) continue;
+    for (int row = 1001; row <= 1000 + 40; ++row) {
+      if (report.text(row, 2) != t[1]) continue;
+      const sheet::Value v = report.value(row, 5 + static_cast<int>(element - kREE.begin()));
+      ASSERT_TRUE(v.isNumber()) << t[1] << " " << t[5];
+      EXPECT_NEAR(v.number() / (std::stod(t[7]) / ci.at(t[5])), 1.0, 0.05) << t[1] << " " << t[5];
+      EXPECT_TRUE(plotted.count(t[1])) << t[1];
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 50);
+
+  // "CaliFigure": the calibration chart, the QC chart and the variation chart,
+  // which the settings window finds.
+  sheet::Sheet& figure = *wb.sheet("CaliFigure");
+  ASSERT_EQ(figure.decor().charts.size(), 3u);
+  EXPECT_EQ(solutionwindow::findVariationChart(wb), &figure.decor().charts[2]);
+  const sheet::Chart& qc = figure.decor().charts[1];
+  const int M = static_cast<int>(figure.decor().charts[0].series.size()) - 1;
+
+  if (!haveLibreOffice()) GTEST_SKIP() << "soffice or pdftoppm absent: the rendering is not checked";
+  const fs::path lo = dir_ / "lo";
+  fs::create_directories(lo);
+  const Picture diagrams = render(saved, "Figures", lo, "libreoffice-solution-figures");
+  expectDrawn(diagrams, "Figures");
+  const std::size_t slots = std::min<std::size_t>(ree.size(), 10);
+  for (std::size_t s = 0; s < slots; ++s)
+    expectColour(diagrams, sheet::seriesColor(s), 30, "slot " + std::to_string(s + 1));
+  const Picture charts3 = render(saved, "CaliFigure", lo, "libreoffice-solution-califigure");
+  expectDrawn(charts3, "CaliFigure");
+  for (int k = 2; k <= M; ++k)
+    expectColour(charts3, sheet::paletteColor(charts::calibrationStandardColor(k)), 8,
+                 "standard analysis " + std::to_string(k));
+  for (const sheet::ChartSeries& s : qc.series)
+    expectColour(charts3, sheet::paletteColor(s.line.color), 30, s.name.literal);
+  expectColour(charts3, 0xFFFF00, 20, "the variation chart's points");
+  expectColour(charts3, 0x000000, 100, "the centre line and the frames");
+}
+
+}  // namespace
+}  // namespace peltrix::testing

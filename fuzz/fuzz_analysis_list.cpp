@@ -1,0 +1,43 @@
+// The analysis-list reader: line 1 of the input is the file prefix, the next
+// byte chooses the file kind (.csv or tab-delimited .txt) and the first-file
+// option, the rest is the list. The list is read as the run reads it; a list
+// it accepts names only analyses whose names can name a file and a sheet.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+#include "common/variant.h"
+#include "fuzz/run_fixture.h"
+#include "import/analysis_list.h"
+#include "ui/program.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace peltrix;
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  const std::string prefix = fuzz::takeLine(in);
+  const std::uint8_t choice = fuzz::takeByte(in);
+  const std::string file = (choice & 1) ? "list.txt" : "list.csv";
+  fuzz::writeInput(file, in);
+  fuzz::FuzzRun fr;
+  RunState& rs = run();
+  rs.RawDataFolder = sheet::Value(fuzz::scratchFolder().string());
+  rs.SelectedFileName = sheet::Value(file);
+  rs.FilePrefix = sheet::Value(prefix);
+  rs.UseFirstFileName = sheet::Value((choice & 2) ? 1 : 0);
+  rs.RefMaterialNum = 2;
+  rs.RefMaterialTable(1, 2) = sheet::Value("SRM 610");
+  rs.RefMaterialTable(1, 3) = sheet::Value("NIST610");
+  rs.RefMaterialTable(2, 2) = sheet::Value("BCR-2G");
+  rs.RefMaterialTable(2, 3) = sheet::Value("BCR2G");
+  try {
+    LoadAnalysisList();
+    const int n = static_cast<int>(variantNumber(rs.AnalysisNum));
+    if (n > kMaxAnalyses) __builtin_trap();
+    for (int i = 1; i <= n; ++i)
+      if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i, 1)))) __builtin_trap();
+  } catch (const ui::ProgramEnd&) {
+  } catch (const std::exception& e) {
+    fuzz::noteRefusal(e);
+  }
+  return 0;
+}

@@ -1,0 +1,297 @@
+#include "inclusions/host_subtraction.h"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/run_state.h"
+#include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::inclusions {
+
+namespace ic = frame::inclusion_columns;
+using enum frame::CellId;
+using frame::fx;
+using frame::num;
+using sheet::Sheet;
+
+namespace {
+
+constexpr std::array kTypes = {
+    InclusionTypeInfo{InclusionType::Silicate, "SilicateI", "Oxide/Ele", "OxideForm", "Silicate inclusion",
+                      "Fe2+/TFe"},
+    InclusionTypeInfo{InclusionType::Carbonate, "CarbonateI", "Carbonate/Ele", "CarbonateForm",
+                      "Carbonate inclusion", "Fe2+/TFe"},
+    InclusionTypeInfo{InclusionType::Sulfide, "SulfideI", "Sulfide/Ele", "SulfideForm", "Sulfide inclusion",
+                      "x of FexS"},
+    InclusionTypeInfo{InclusionType::Fluid, "FluidI", "Chloride/Ele", "ChlorideForm", "Fluid inclusion", "Fe2+/TFe"},
+};
+
+constexpr std::array<const char*, 5> kMethodTexts = {"Element count", "Element content", "Element ratio",
+                                                     "Kd(Element)", "Kd(Fe/Mg)"};
+
+sheet::Workbook& workbook() {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  return *rs.ExcelBook;
+}
+
+Sheet& info() { return runSheet("Information"); }
+
+std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
+
+// The last analysis row of "Information" (100 + N).
+std::int32_t lastRow() { return i32(100 + places().analyses); }
+
+// Copies one column of the analysis rows, header included, as values into the
+// column that keeps the previous entries (AC).
+void keepColumn(std::int32_t col) {
+  Sheet& s = info();
+  sheet::PasteOptions values;
+  values.type = sheet::PasteType::Values;
+  sheet::pasteSpecial(s.cells(ic::kHeaderRow, col, lastRow(), col), s.cell(ic::kHeaderRow, ic::kPreviousValues),
+                      values);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- kinds
+
+const InclusionTypeInfo& inclusionTypeInfo(InclusionType t) { return kTypes[static_cast<std::size_t>(t)]; }
+
+std::optional<InclusionType> inclusionTypeOfForm(std::string_view form) {
+  for (const InclusionTypeInfo& t : kTypes)
+    if (form == t.form) return t.type;
+  return std::nullopt;
+}
+
+const char* methodText(Method m) { return kMethodTexts[static_cast<std::size_t>(m)]; }
+
+std::optional<Method> methodOfText(std::string_view text) {
+  for (std::size_t i = 0; i < kMethodTexts.size(); ++i)
+    if (text == kMethodTexts[i]) return static_cast<Method>(i);
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- places
+
+Places places() {
+  const RunState& rs = run();
+  return Places{num(rs.AnalysisNum), num(rs.IsotopeNum), num(rs.KdRowOffset), num(rs.SummaryInclValueRow)};
+}
+
+Sheet& runSheet(std::string_view name) {
+  Sheet* s = workbook().sheet(name);
+  if (s == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"" + std::string(name) + "\"");
+  return *s;
+}
+
+Variant typedValue(std::string_view text) {
+  if (text.empty()) return Variant();
+  double d = 0;
+  if (sheet::parseNumber(text, d)) return Variant(d);
+  return Variant(std::string(text));
+}
+
+// ---------------------------------------------------------------- settings
+
+void WriteInclusionType(InclusionType t) {
+  const InclusionTypeInfo& i = inclusionTypeInfo(t);
+  sheet::Workbook& wb = workbook();
+  frame::writeCell(wb, InclusionMatrixKey, Variant(i.matrixKey));
+  frame::writeCell(wb, InclusionMatrixForm, Variant(i.form));
+  // The default Fe2+/TFe: 0.5 for the element reference materials, otherwise 1
+  // for sulfide (fluid) inclusions and 0.75 for the others.
+  const char* full = t == InclusionType::Fluid ? "ChlorideForm" : "SulfideForm";
+  if (lastRow() >= 101)
+    info().cells(101, ic::kFeRatio, lastRow(), ic::kFeRatio)
+        .setFormula("=IF(RC3<>\"EleSTD\",IF(" + frame::ref(InclusionMatrixForm) + "=\"" + full +
+                    "\",1,0.75),0.5)");
+}
+
+void WriteMethod(Method m) { frame::writeCell(workbook(), HostSubtractionMethod, Variant(methodText(m))); }
+
+std::string ReferenceLookupFormula(int channel) {
+  const long long k = channel + 4;
+  const std::string match = "MATCH(Information!RC2,R.V.!R2C3:R50C3,0)";
+  const std::string index = fx("INDEX(R.V.!R2C{}:R50C{},", k, k) + match + ")";
+  return "=IF(ISERROR(" + match + ")=TRUE,\"\",IF(" + index + "=0,\"\"," + index + "))";
+}
+
+void WriteNormalizingComponent(const std::string& text, int p) {
+  sheet::Workbook& wb = workbook();
+  Sheet& s = info();
+  keepColumn(ic::kNormalizingContent);
+  frame::writeCell(wb, InclusionNormalizerRecord, Variant(text));
+  frame::writeCell(wb, InclusionNormalizer, Variant(text));
+  frame::writeCell(wb, InclusionNormalizerIndexRecord, Variant(p));
+  frame::writeCell(wb, InclusionNormalizerIndex, Variant(p));
+  if (lastRow() >= 101) {
+    sheet::Range column = s.cells(101, ic::kNormalizingContent, lastRow(), ic::kNormalizingContent);
+    if (text == "BulkSal")
+      column.clearContents();
+    else if (text == "BulkCom")
+      column.setValue(Variant(100.0));
+    else
+      column.setFormula(ReferenceLookupFormula(p));
+  }
+  s.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant(text));
+}
+
+void WriteNormalizingContent(int n, double value) {
+  info().setValue(analysisRow(n), ic::kNormalizingContent, Variant(value));
+}
+
+void WriteFeRatio(int n, double value) { info().setValue(analysisRow(n), ic::kFeRatio, Variant(value)); }
+
+void WriteTarget(int n, std::string_view text, bool recordOnly) {
+  Sheet& s = info();
+  const Variant v = typedValue(text);
+  if (!recordOnly) s.setValue(analysisRow(n), ic::kGivenValue, v);
+  s.setValue(analysisRow(n), ic::kTargetRecord, v);
+}
+
+// ---------------------------------------------------------------- elements
+
+bool MarkElementTrace(int channel) {
+  Sheet& es = runSheet("ElementSummary");
+  if (!sheet::textEqualsIgnoreCase(es.text(8, channel + 4), "major")) return false;
+  es.setValue(8, channel + 4, Variant("trace"));
+  return true;
+}
+
+void KeepGivenValues() { keepColumn(ic::kGivenValue); }
+
+void WriteGivenLookup(int channel) {
+  if (lastRow() >= 101)
+    info().cells(101, ic::kGivenValue, lastRow(), ic::kGivenValue).setFormula(ReferenceLookupFormula(channel));
+}
+
+void ClearGivenValues() {
+  if (lastRow() < 101) return;
+  const sheet::Range given = info().cells(101, ic::kGivenValue, lastRow(), ic::kGivenValue);
+  sheet::clear(given, sheet::ClearWhat::Contents);
+  sheet::clear(given, sheet::ClearWhat::Formats);
+}
+
+void WriteGivenCaption(const std::string& caption) {
+  info().setValue(ic::kHeaderRow, ic::kGivenValue, Variant(caption));
+}
+
+void WriteHostElement1(const std::string& label, int channel) {
+  sheet::Workbook& wb = workbook();
+  frame::writeCell(wb, HostRatioNumerator, Variant(label));
+  frame::writeCell(wb, HostRatioNumeratorIndex, Variant(channel));
+}
+
+void WriteHostElement2(const std::string& label, int channel) {
+  sheet::Workbook& wb = workbook();
+  frame::writeCell(wb, HostRatioDenominator, Variant(label));
+  frame::writeCell(wb, HostRatioDenominatorIndex, Variant(channel));
+}
+
+void ClearHostElement2(bool position) {
+  sheet::Workbook& wb = workbook();
+  frame::clearCell(wb, HostRatioDenominator);
+  if (position) frame::clearCell(wb, HostRatioDenominatorIndex);
+}
+
+// ---------------------------------------------------------------- per analysis
+
+Variant HostProportion(int n) { return info().value(analysisRow(n), ic::kHostProportion); }
+
+bool HostProportionOpen(int n) {
+  const Variant f = HostProportion(n);
+  return variantIsBlank(f) || (f.isNumber() && f.number() == 0);
+}
+
+bool IsReferenceMaterial(int n) { return variantEquals(info().value(analysisRow(n), 3), Variant("EleSTD")); }
+
+Variant CountOfElement(int n, int channel) {
+  return runSheet("Calculation").value(i32(places().kdRow + n), channel + 4);
+}
+
+Variant InclusionRatio(int n) {
+  const Places p = places();
+  return runSheet("ElementSummary").value(i32(p.inclRow + n - 1), i32(p.channels + 5));
+}
+
+Variant KdOfElement1(int n) { return runSheet("Calculation").value(i32(places().kdRow + n), 2); }
+
+Variant KdFeMg(int n) { return runSheet("Calculation").value(i32(places().kdRow + n), 4); }
+
+SolveOutcome SolveHostProportion(int n, Method m, double target, int channel1) {
+  Sheet& s = info();
+  const std::int32_t r = analysisRow(n);
+  const Places p = places();
+  SolveOutcome out;
+
+  if (m == Method::ElementCount) {
+    // The host share that removes all of element 1 from the inclusion: the
+    // mixed over the host signal of element 1, copied while F is still 0.
+    const Variant d = KdFeMg(n);
+    if (!d.isNumber() || !std::isfinite(d.number())) {
+      out.status = SolveOutcome::Status::NotReached;
+      out.problem = "the mixed over the host signal of element 1 is no number (" + variantText(d) +
+                    "): the host signal of element 1 is missing or 0";
+    } else {
+      s.setValue(r, ic::kHostProportion, d);
+    }
+    out.hostProportion = HostProportion(n);
+    out.reached = CountOfElement(n, channel1);
+    return out;
+  }
+
+  Sheet* goalSheet = nullptr;
+  std::int32_t goalRow = 0, goalCol = 0;
+  switch (m) {
+    case Method::ElementContent:
+    case Method::ElementRatio:
+      goalSheet = &runSheet("ElementSummary");
+      goalRow = i32(p.inclRow + n - 1);
+      goalCol = i32(p.channels + 5);
+      break;
+    case Method::KdFeMg:
+      goalSheet = &runSheet("Calculation");
+      goalRow = i32(p.kdRow + n);
+      goalCol = 4;
+      break;
+    default:
+      goalSheet = &runSheet("Calculation");
+      goalRow = i32(p.kdRow + n);
+      goalCol = 2;
+      break;
+  }
+
+  const Variant before = s.value(r, ic::kHostProportion);
+  if (s.hasFormula(r, ic::kHostProportion)) {
+    out.status = SolveOutcome::Status::NotReached;
+    out.problem = "its host proportion (Information!" + sheet::columnLetters(ic::kHostProportion) +
+                  std::to_string(r) + ") holds a formula, which the goal seek cannot change";
+  } else if (!variantIsBlank(before) && !before.isNumber()) {
+    out.status = SolveOutcome::Status::NotReached;
+    out.problem = "its host proportion (Information!" + sheet::columnLetters(ic::kHostProportion) +
+                  std::to_string(r) + ") holds the text \"" + variantText(before) + "\"";
+  } else if (!sheet::goalSeek(goalSheet->cell(goalRow, goalCol), target, s.cell(r, ic::kHostProportion))) {
+    const Variant closestF = s.value(r, ic::kHostProportion);
+    const Variant closest = goalSheet->value(goalRow, goalCol);
+    out.status = SolveOutcome::Status::NotReached;
+    out.problem = "the goal seek did not reach " + sheet::formatGeneralNumber(target) + " (closest " +
+                  variantText(closest) + " at a host proportion of " + variantText(closestF) + ")";
+    // F goes back to what it was: a proportion that does not meet the target is no result.
+    if (variantIsBlank(before))
+      s.clearContents(sheet::CellRect{r, ic::kHostProportion, r, ic::kHostProportion});
+    else
+      s.setValue(r, ic::kHostProportion, before);
+  }
+  out.hostProportion = HostProportion(n);
+  out.reached = goalSheet->value(goalRow, goalCol);
+  return out;
+}
+
+void RecoverHostProportion(int n) { info().setValue(analysisRow(n), ic::kHostProportion, Variant(0.0)); }
+
+}  // namespace peltrix::inclusions

@@ -1,0 +1,168 @@
+#include "isotopes/common_pb.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "common/run_state.h"
+#include "frame/formula_text.h"
+#include "frame/run_geometry.h"
+#include "results/sheet_access.h"
+#include "results/uthpb_ages.h"
+#include "sheet/value.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::isotopes {
+
+using frame::num;
+using results::i32;
+using sheet::Sheet;
+
+namespace {
+
+// The decay constants (per Ma) as single-precision numbers widened to double.
+const double kL238 = static_cast<double>(0.000155125f);
+const double kL235 = static_cast<double>(0.00098485f);
+const double kL232 = static_cast<double>(0.000049475f);
+
+Sheet& sheetNamed(const char* name) {
+  Sheet* s = results::runSheet(name);
+  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
+  return *s;
+}
+
+// The offset cells in the order they are written: (row offset from the header
+// row, column offset from n + 5, composition row).
+struct OffsetCell {
+  int rowsAboveHeader;
+  int column;
+  int composition;
+};
+constexpr OffsetCell kOffsets[] = {{1, 0, 15}, {2, 0, 16}, {2, 1, 16}, {2, 2, 15}, {2, 3, 17}};
+
+// The three label styles of the analysis sheets.
+const char* const kStyles[][3] = {
+    {"201Hg", "Hg201", "Hg(201)"}, {"202Hg", "Hg202", "Hg(202)"}, {"204Pb", "Pb204", "Pb(204)"}};
+
+}  // namespace
+
+CommonPbComposition StaceyKramersComposition(double t) {
+  return {18.7 - (std::exp(kL238 * t) - 1.0) * 9.735, 15.628 - (std::exp(kL235 * t) - 1.0) * 9.735 / 137.88,
+          38.63 - (std::exp(kL232 * t) - 1.0) * 36.837};
+}
+
+std::string CompositionText(double ratio) {
+  return sheet::formatGeneralNumber(std::nearbyint(ratio * 1000.0) / 1000.0);
+}
+
+double MonitorFactor(HgMonitor m) {
+  switch (m) {
+    case HgMonitor::Hg201: return 13.22;
+    case HgMonitor::Hg202: return 29.8;
+    case HgMonitor::None: return 0;
+  }
+  return 0;
+}
+
+std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositionRow) {
+  const std::string row2 = frame::fx("R2C5:R2C{}", n + 4);
+  const std::string p = "IF(INDEX(" + row2 + ",R17C8)<15,0,INDEX(" + row2 + ",R17C8))";
+  std::string estimate;
+  if (monitor == HgMonitor::None)
+    estimate = "(" + p + ")";
+  else
+    estimate = "(" + p + "-(IF(ISERROR(INDEX(" + row2 + ",R15C8))=TRUE,0,INDEX(" + row2 + ",R15C8))*6.85)/" +
+               sheet::formatGeneralNumber(MonitorFactor(monitor)) + ")";
+  const std::string product = estimate + "*R" + std::to_string(compositionRow) + "C6";
+  return "=IF(" + product + "<0,0," + product + ")";
+}
+
+std::string MeasuredChannelLabel(const std::string& isotope) {
+  const RunState& rs = run();
+  Sheet* first = nullptr;
+  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1, 1)));
+  if (first == nullptr || n <= 0 || H <= 0) return {};
+  for (const auto& style : kStyles) {
+    if (isotope != style[0]) continue;
+    for (long long c = 5; c <= n + 4; ++c) {
+      const std::string label = first->text(i32(H), i32(c));
+      for (const char* candidate : style)
+        if (label == candidate) return label;
+    }
+  }
+  return {};
+}
+
+std::string CommonPbExclusion(int analysis) {
+  const RunState& rs = run();
+  const auto a = static_cast<std::size_t>(analysis);
+  const std::string sample = variantText(rs.AnalysisTable(a, 2));
+  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a, 4)) == "EleSTD")
+    return sample + " is an element reference material";
+  if (!sample.empty() && sample == variantText(rs.QCIsotope(1)))
+    return sample + " is the isotope standard of the calibration";
+  for (int i = 1; i <= rs.RefMaterialNum; ++i)
+    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i), 1)) == "Element" &&
+        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i), 2)) == sample && !sample.empty())
+      return sample + " is an element reference material";
+  return {};
+}
+
+void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
+  const RunState& rs = run();
+  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const std::string header = frame::fx("R{}C5:R{}C{}", H, H, n + 4);
+  std::string hg;
+  if (monitor != HgMonitor::None) {
+    const char* isotope = monitor == HgMonitor::Hg201 ? "201Hg" : "202Hg";
+    hg = MeasuredChannelLabel(isotope);
+    if (hg.empty()) hg = monitor == HgMonitor::Hg201 ? "Hg201" : "Hg202";
+  }
+  std::string pb = MeasuredChannelLabel("204Pb");
+  if (pb.empty()) pb = "Pb204";
+  s.setFormula(15, 8, "=MATCH(\"" + hg + "\"," + header + ",0)");
+  s.setFormula(17, 8, "=MATCH(\"" + pb + "\"," + header + ",0)");
+}
+
+void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settings) {
+  const RunState& rs = run();
+  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  // Typed entries: a number text becomes a number, as the boxes' own writes do.
+  s.setFormula(14, 6, settings.ageText.empty() || settings.ageText.front() == '=' ? "" : settings.ageText);
+  const std::string* texts[] = {&settings.r64, &settings.r74, &settings.r84};
+  for (int k = 0; k < 3; ++k)
+    s.setFormula(15 + k, 6, texts[k]->empty() || texts[k]->front() == '=' ? "" : *texts[k]);
+  for (const OffsetCell& c : kOffsets)
+    s.setFormula(i32(H - c.rowsAboveHeader), i32(n + 5 + c.column),
+                 CommonPbOffsetFormula(n, settings.monitor, c.composition));
+  sheetNamed("Information").setValue(100 + analysis, 11, Variant("CorComPb"));
+}
+
+void RemoveCommonPbOffsets(Sheet& s, int analysis) {
+  const RunState& rs = run();
+  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  for (const OffsetCell& c : kOffsets) {
+    const auto r = i32(H - c.rowsAboveHeader), col = i32(n + 5 + c.column);
+    s.clearContents(sheet::CellRect{r, col, r, col});
+  }
+  Sheet& info = sheetNamed("Information");
+  info.clearContents(sheet::CellRect{100 + analysis, 11, 100 + analysis, 11});
+}
+
+bool CommonPbCorrected(int analysis) {
+  Sheet* info = results::runSheet("Information");
+  return info != nullptr && info->text(100 + analysis, 11) == "CorComPb";
+}
+
+void RecomputePb76Age(int analysis) {
+  const frame::RunGeometry g = frame::runGeometry();
+  Sheet& es = sheetNamed("ElementSummary");
+  const std::int32_t v = g.summaryValueRow + analysis - 1, u = g.summaryUncertRow + analysis - 1;
+  const Variant r = es.value(v, g.n + 5);
+  const Variant sigma = es.value(u, g.n + 5);
+  es.setValue(v, g.D + 6, results::Pb76Age(r));
+  es.setValue(u, g.D + 6, results::Pb76AgeError(r, sigma));
+}
+
+}  // namespace peltrix::isotopes

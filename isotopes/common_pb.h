@@ -1,0 +1,75 @@
+// The 204Pb-based common-lead correction of one U-Th-Pb analysis: the common
+// lead of the second stage of the Stacey-Kramers model at a given age, the
+// five offset cells of the analysis sheet (common 206Pb, 207Pb and 208Pb
+// estimated from the 204 signal less the 204Hg of a mercury monitor), the
+// marker "CorComPb" of "Information" and the 207Pb/206Pb age that follows.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/variant.h"
+
+namespace peltrix::sheet {
+class Sheet;
+}
+
+namespace peltrix::isotopes {
+
+// Common-lead ratios 206Pb/204Pb, 207Pb/204Pb, 208Pb/204Pb.
+struct CommonPbComposition {
+  double r64 = 0, r74 = 0, r84 = 0;
+};
+
+// The oldest age of the model's second stage (Ma); an older age is refused.
+inline constexpr double kCommonPbMaxAge = 3700.0;
+// A 204 signal below this (cps) counts as no common lead.
+inline constexpr double kCommonPbMin204 = 15.0;
+
+// The second stage of the Stacey-Kramers model at t Ma (t <= 3700).
+CommonPbComposition StaceyKramersComposition(double t);
+// A composition ratio as the window shows it: rounded to three decimals (an
+// exact half to the even digit), in its shortest form ("18.7" at 0 Ma).
+std::string CompositionText(double ratio);
+
+// The mercury monitor whose signal estimates the 204Hg under 204Pb.
+enum class HgMonitor { None, Hg201, Hg202 };
+// 6.85 divided by this factor turns the monitor's signal into 204Hg.
+double MonitorFactor(HgMonitor m);
+
+// The formula of an offset cell: (P - M * 6.85 / K) times the composition cell
+// of row compositionRow (15, 16 or 17, column F), 0 when negative, with P the
+// 204 signal of row 2 (0 below 15 cps) and M the monitor's (0 when it was not
+// measured). n is IsotopeNum; without a monitor (K 0) the 204 signal is taken
+// as common lead whole.
+std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositionRow);
+
+// The header label of a channel of the analysis sheets by its isotope ("204Pb",
+// "201Hg", "202Hg"), in the label style the run uses; empty when not measured.
+std::string MeasuredChannelLabel(const std::string& isotope);
+
+// Why an analysis is not corrected for common lead: it is "SRM 610", an
+// element reference material of the run, or the isotope standard in force.
+// Empty when it may be corrected.
+std::string CommonPbExclusion(int analysis);
+
+struct CommonPbSettings {
+  std::string ageText;                    // Ma, as typed
+  std::string r64, r74, r84;              // the compositions as the boxes show them
+  HgMonitor monitor = HgMonitor::Hg201;
+};
+
+// The monitor and 204Pb positions (H15, H17) of the analysis sheet.
+void WriteCommonPbLookups(sheet::Sheet& analysisSheet, HgMonitor monitor);
+// Applies the correction to analysis a: its own age and composition cells
+// (F14:F17), the five offset cells and the marker "CorComPb".
+void ApplyCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis, const CommonPbSettings& settings);
+// Removes it: the offset cells and the marker emptied.
+void RemoveCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis);
+// Whether analysis a carries the marker.
+bool CommonPbCorrected(int analysis);
+// The 207Pb/206Pb age of analysis a and its uncertainty rewritten (values) from
+// its ratio in "ElementSummary".
+void RecomputePb76Age(int analysis);
+
+}  // namespace peltrix::isotopes

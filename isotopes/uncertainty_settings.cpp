@@ -1,0 +1,114 @@
+#include "isotopes/uncertainty_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "common/run_state.h"
+#include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "frame/run_geometry.h"
+#include "isotopes/isotope_calibration.h"
+#include "results/sheet_access.h"
+#include "results/uthpb_ages.h"
+#include "sheet/numfmt.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::isotopes {
+
+using enum frame::CellId;
+using frame::num;
+using frame::putFormula;
+using results::i32;
+using sheet::Sheet;
+
+namespace {
+
+sheet::Workbook& book() {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  return *rs.ExcelBook;
+}
+
+Sheet& sheetNamed(const char* name) {
+  Sheet* s = book().sheet(name);
+  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
+  return *s;
+}
+
+// The reference-uncertainty cells: row CalcDriftRow + 3, the uncertainty columns.
+void writeReferenceUncertainty(const std::string& formula) {
+  const frame::RunGeometry g = frame::runGeometry();
+  if (g.E <= 0 || g.calcDriftRow <= 0) return;
+  putFormula(sheetNamed("Calculation"), g.calcDriftRow + 3, g.D + 5, g.calcDriftRow + 3, g.D + g.E + 4, formula);
+}
+
+}  // namespace
+
+void RecalcAgeUncertainties() {
+  const frame::RunGeometry g = frame::runGeometry();
+  Sheet& es = sheetNamed("ElementSummary");
+  for (std::int32_t i = 1; i <= g.N; ++i) {
+    const Variant r = es.value(g.summaryValueRow + i - 1, g.n + 5);
+    const Variant u = es.value(g.summaryUncertRow + i - 1, g.n + 5);
+    es.setValue(g.summaryUncertRow + i - 1, g.D + 6, results::Pb76AgeError(r, u));
+  }
+}
+
+void SetSigmaLevel(int level) {
+  frame::writeCell(book(), SigmaLevel, Variant(static_cast<double>(level)));
+  // Only a U-Th-Pb run has 207Pb/206Pb ages; elsewhere the column holds other results.
+  if (run().ProDataType == "LaserIsotopeAge") RecalcAgeUncertainties();
+}
+
+UncertaintyScale UncertaintyScaleOf(const std::string& type) {
+  // The divisor the calculation type sets; U-Th-Pb ratios have 1000 (0.1 % a
+  // step), and Pb ratios, which have none, share it.
+  double divisor = variantNumber(run().StandardUncertaintyScale);
+  if (type == "LaserIsotopeAge" || type == "PbIsoRatio") divisor = 1000;
+  if (!(divisor > 0)) return {};
+  UncertaintyScale s;
+  s.divisor = divisor;
+  s.ppm = divisor >= 1000000;
+  s.decimals = s.ppm ? 0 : std::max(0, static_cast<int>(std::lround(std::log10(divisor / 100.0))));
+  return s;
+}
+
+std::string UncertaintyScaleText(const UncertaintyScale& scale, int v) {
+  if (scale.divisor <= 0) return {};
+  if (scale.ppm) return sheet::formatValue(Variant(v * 1e6 / scale.divisor), "0") + " ppm";
+  const std::string code = scale.decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(scale.decimals), '0');
+  return sheet::formatValue(Variant(v * 100.0 / scale.divisor), code) + "%";
+}
+
+int UncertaintyScrollValue(const UncertaintyScale& scale, double relative) {
+  if (scale.divisor <= 0 || !std::isfinite(relative)) return 0;
+  return static_cast<int>(std::clamp<long>(std::lround(relative * scale.divisor), 0, 100));
+}
+
+bool WriteScrollBarUncertainty(int v) {
+  const UncertaintyScale scale = UncertaintyScaleOf(run().ProDataType);
+  if (scale.divisor <= 0) return false;
+  frame::writeCell(book(), StdUncertaintyValue, Variant(v / scale.divisor));
+  return true;
+}
+
+void UseScrollBarUncertainty() {
+  frame::writeCell(book(), StdUncertaintySource, Variant("SBAnal"));
+  writeReferenceUncertainty("=" + frame::ref(StdUncertaintyValue));
+}
+
+void UsePreferredRatioUncertainty() {
+  writeReferenceUncertainty(PreferredRatioUncertaintyFormula());
+  frame::writeCell(book(), StdUncertaintySource, Variant("UVPR"));
+}
+
+void WriteDecayConstantUncertainties(bool considered) {
+  sheet::Workbook& wb = book();
+  frame::writeCell(wb, Lambda235Uncertainty, Variant(considered ? static_cast<double>(0.00068f) : 0.0));
+  frame::writeCell(wb, Lambda238Uncertainty, Variant(considered ? static_cast<double>(0.00054f) : 0.0));
+  frame::writeCell(wb, Lambda232Uncertainty, Variant(0.0));
+}
+
+}  // namespace peltrix::isotopes

@@ -1,0 +1,290 @@
+// The window CommonPbCorr ("Common Pb correction"): the common-lead composition
+// from the two-stage model age or typed, the mercury monitor, and the button
+// that corrects the current analysis or takes its correction back.
+#include <string>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "common/text_file.h"
+#include "frame/cell_map.h"
+#include "frame/workbook_frame.h"
+#include "isotopes/common_pb.h"
+#include "isotopewindows/detail.h"
+#include "isotopewindows/isotope_windows.h"
+#include "sheet/value.h"
+#include "sheet/workbook.h"
+#include "signalwindow/choose_integral.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
+
+namespace peltrix::isotopewindows {
+
+using namespace peltrix::ui;
+using isotopes::HgMonitor;
+
+namespace detail {
+
+namespace {
+
+template <class T>
+T& c(std::string_view name) {
+  return CommonPbCorr().get<T>(name);
+}
+
+const char* kCorrect = "Correct Common Pb";
+const char* kCancel = "Cancel Pb Correction";
+// The button's caption for each state, in the interface language.
+std::string correctCaption() { return englishInterface() ? kCorrect : "校正普通Pb"; }
+std::string cancelCaption() { return englishInterface() ? kCancel : "取消普通Pb校正"; }
+
+bool rawSheetsDeleted() {
+  bool deleted = false;
+  ignoreFailure([&] {
+    deleted = variantText(frame::readCell(activateWorkbook(), frame::CellId::RawSheetsDeleted)) == "DELRaw";
+  });
+  return deleted;
+}
+
+bool measured(const char* isotope) { return !isotopes::MeasuredChannelLabel(isotope).empty(); }
+
+// A typed entry into a cell of the current analysis sheet (never a formula).
+void typeInto(int row, int col, const std::string& text) {
+  sheet::Sheet& s = currentAnalysisSheet();
+  if (!text.empty() && text.front() == '=')
+    s.setValue(row, col, Variant(text));
+  else
+    s.setFormula(row, col, text);
+}
+
+void setComposition(const char* box, double ratio) { c<TextBox>(box).setText(isotopes::CompositionText(ratio)); }
+
+void stmTimeChange() {
+  RunState& r = run();
+  ignoreFailure([] { activateWorkbook(); });
+  const std::string age = c<TextBox>("STMTime").text();
+  const double leading = leadingNumber(age);
+  if (!c<ComboBox>("CPbCorrMethod").text().empty() && (age.empty() || leading > isotopes::kCommonPbMaxAge)) {
+    msgBox("The age must be less than 3700 Ma!", MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
+    return;
+  }
+  if (age.empty() || leading > isotopes::kCommonPbMaxAge) return;
+  double t = 0;
+  if (sheet::parseNumber(age, t)) {
+    const isotopes::CommonPbComposition pb = isotopes::StaceyKramersComposition(t);
+    ignoreFailure([&] { setComposition("CommPb64", pb.r64); });
+    ignoreFailure([&] { setComposition("CommPb74", pb.r74); });
+    ignoreFailure([&] { setComposition("CommPb84", pb.r84); });
+  }
+  ignoreFailure([&] { typeInto(14, 6, age); });
+}
+
+// The monitors that were measured can be chosen; the chosen one is measured
+// when either is.
+void offerMeasuredMonitors() {
+  const bool has201 = measured("201Hg"), has202 = measured("202Hg");
+  auto& hg201 = c<OptionButton>("Hg201");
+  auto& hg202 = c<OptionButton>("Hg202");
+  if (has201 || has202) {
+    if (hg201.enabled() && !has201) hg201.setEnabled(false);
+    if (hg202.enabled() && !has202) hg202.setEnabled(false);
+  }
+  if (hg201.value() && !has201 && has202) hg202.setValue(true);
+  if (hg202.value() && !has202 && has201) hg201.setValue(true);
+}
+
+void methodClick() {
+  const bool enabled = c<ComboBox>("CPbCorrMethod").text() == "204Pb";
+  if (!enabled) c<TextBox>("STMTime").setText("");
+  for (const char* name : {"STMTime", "Hg201", "Hg202", "CommPbCorr", "CommPb64", "CommPb74", "CommPb84"})
+    CommonPbCorr().control(name).setEnabled(enabled);
+  if (enabled) ignoreFailure([] { offerMeasuredMonitors(); });
+  if (rawSheetsDeleted()) {
+    c<CommandButton>("CommPbCorr").setEnabled(false);
+    c<TextBox>("STMTime").setEnabled(false);
+  }
+}
+
+// The monitor of a correction, or nothing when the analyst must choose first.
+bool chooseMonitor(HgMonitor& monitor) {
+  RunState& r = run();
+  const bool has201 = measured("201Hg"), has202 = measured("202Hg");
+  const bool pick201 = c<OptionButton>("Hg201").value(), pick202 = c<OptionButton>("Hg202").value();
+  if (!has201 && !has202) {
+    monitor = HgMonitor::None;
+    return msgBox("Neither Hg201 nor Hg202 was measured: the 204Hg under 204Pb cannot be subtracted. Correct the "
+                  "analysis with its whole 204 signal taken as common 204Pb?",
+                  MsgButtons::YesNo, MsgIcon::Question, r.MsgTitle) == MsgYes;
+  }
+  if (pick201 && has201) monitor = HgMonitor::Hg201;
+  else if (pick202 && has202) monitor = HgMonitor::Hg202;
+  else {
+    msgBox(std::string("Please choose the Hg monitor that was measured (") + (has201 ? "Hg201" : "Hg202") + ")!",
+           MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
+    return false;
+  }
+  return true;
+}
+
+void applyCommonPbCorrection() {
+  RunState& r = run();
+  activateWorkbook();
+  if (c<ComboBox>("CPbCorrMethod").text() != "204Pb") return;
+  const int a = activeAnalysis();
+  sheet::Sheet& s = currentAnalysisSheet();
+  auto& button = c<CommandButton>("CommPbCorr");
+  const std::string excluded = isotopes::CommonPbExclusion(a);
+  const bool corrected = isotopes::CommonPbCorrected(a);
+  const bool apply = excluded.empty() && !corrected;
+  HgMonitor monitor = HgMonitor::None;
+  if (c<OptionButton>("Hg201").value()) monitor = HgMonitor::Hg201;
+  if (c<OptionButton>("Hg202").value()) monitor = HgMonitor::Hg202;
+  if (apply) {
+    if (!measured("204Pb")) {
+      msgBox("No 204Pb was measured: common Pb cannot be corrected.", MsgButtons::OK, MsgIcon::Exclamation,
+             r.MsgTitle);
+      return;
+    }
+    if (!chooseMonitor(monitor)) return;
+  }
+  isotopes::WriteCommonPbLookups(s, monitor);
+  if (apply) {
+    const std::string age = c<TextBox>("STMTime").text();
+    if (age.empty()) {
+      msgBox("Please input time!", MsgButtons::OK, MsgIcon::Question, r.MsgTitle);
+      return;
+    }
+    isotopes::CommonPbSettings settings;
+    settings.ageText = age;
+    settings.r64 = c<TextBox>("CommPb64").text();
+    settings.r74 = c<TextBox>("CommPb74").text();
+    settings.r84 = c<TextBox>("CommPb84").text();
+    settings.monitor = monitor;
+    isotopes::ApplyCommonPbOffsets(s, a, settings);
+    button.setCaption(cancelCaption());
+  } else {
+    if (!excluded.empty() && !corrected)
+      msgBox(excluded + ": it is not corrected for common Pb.", MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
+    isotopes::RemoveCommonPbOffsets(s, a);
+    button.setCaption(correctCaption());
+  }
+  isotopes::RecomputePb76Age(a);
+}
+
+// The controls show the state of the current analysis: its method and model
+// age when corrected (its own composition cells kept as they are).
+void showState(bool corrected, const Variant& modelAge) {
+  auto& method = c<ComboBox>("CPbCorrMethod");
+  auto& age = c<TextBox>("STMTime");
+  if (corrected) {
+    method.setText("204Pb");
+    if (!variantIsBlank(modelAge)) {
+      sheet::Sheet& s = currentAnalysisSheet();
+      const std::string own[] = {s.text(15, 6), s.text(16, 6), s.text(17, 6)};
+      age.setText(variantText(modelAge));
+      const char* boxes[] = {"CommPb64", "CommPb74", "CommPb84"};
+      for (int k = 0; k < 3; ++k)
+        if (!own[k].empty()) c<TextBox>(boxes[k]).setText(own[k]);
+    }
+    c<CommandButton>("CommPbCorr").setCaption(cancelCaption());
+  } else {
+    c<CommandButton>("CommPbCorr").setCaption(correctCaption());
+    method.setListIndex(-1);
+    age.setText("");
+  }
+}
+
+}  // namespace
+
+void DesignCommonPbCorr(Window& w) {
+  w.setCaption("Common Pb correction");
+  w.setBorderStyle(BorderStyle::FixedSingle);
+  w.setButtons(false, false);
+  w.setStartPosition(StartPosition::WindowsDefault);
+  w.setFont(Font{"Times New Roman", 9});
+  w.setGeometry({0, 0, 4800 + kBorderWidth, 2340 + kTitleHeight});
+
+  auto& comp = w.add<Frame>("Frame1", nullptr, {120, 120, 2160, 1500});
+  comp.setCaption("Common Pb compositions");
+  const char* labels[] = {"206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"};
+  const char* boxes[] = {"CommPb64", "CommPb74", "CommPb84"};
+  const char* texts[] = {"18.700", "15.628", "38.630"};
+  for (int k = 0; k < 3; ++k) {
+    const int top = 330 + 390 * k;
+    auto& l = w.add<Label>(std::string("Label") + std::to_string(14 + k), &comp, {120, top + 30, 1020, 255});
+    l.setCaption(labels[k]);
+    auto& b = w.add<TextBox>(boxes[k], &comp, {1140, top, 900, 315});
+    b.setText(texts[k]);
+    b.setAlignment(Alignment::Center);
+    b.setEnabled(false);
+    const int row = 15 + k;
+    b.on(Event::Change, [row, name = std::string(boxes[k])] { typeInto(row, 6, c<TextBox>(name).text()); });
+  }
+
+  auto& set = w.add<Frame>("CorComPbSet", nullptr, {2400, 120, 2280, 1500});
+  set.setCaption("Common Pb Correction");
+  set.setForeColor(colors::Blue);
+  w.add<Label>("Label6", &set, {120, 360, 1020, 255}).setCaption("Corrected by");
+  auto& method = w.add<ComboBox>("CPbCorrMethod", &set, {1140, 315, 1020, 315});
+  method.setStyle(ComboStyle::DropDownList);
+  method.on(Event::Click, [] { methodClick(); });
+  w.add<Label>("Label5", &set, {120, 750, 1020, 255}).setCaption("Corrected at");
+  auto& age = w.add<TextBox>("STMTime", &set, {1140, 705, 660, 315});
+  age.setToolTip("Age in Ma");
+  age.setAlignment(Alignment::Center);
+  age.setEnabled(false);
+  age.on(Event::Change, [] { stmTimeChange(); });
+  w.add<Label>("Label10", &set, {1860, 750, 300, 255}).setCaption("Ma");
+  auto& hg201 = w.add<OptionButton>("Hg201", &set, {120, 1110, 1020, 255});
+  hg201.setCaption("Hg201");
+  hg201.setValue(true);  // design time: raises nothing
+  hg201.setEnabled(false);
+  auto& hg202 = w.add<OptionButton>("Hg202", &set, {1140, 1110, 1020, 255});
+  hg202.setCaption("Hg202");
+  hg202.setEnabled(false);
+
+  auto& button = w.add<CommandButton>("CommPbCorr", nullptr, {120, 1770, 4560, 420});
+  button.setCaption(kCorrect);
+  button.setEnabled(false);
+  button.on(Event::Click, [] { applyCommonPbCorrection(); });
+}
+
+void CommonPbCorrLoad(Window& w) {
+  ignoreFailure([] { activateWorkbook(); });
+  frame::spreadsheetView().alerts = false;
+  auto& method = c<ComboBox>("CPbCorrMethod");
+  for (const char* m : {"204Pb", "208Pb", "Andersen"}) method.addItem(m);
+  if (!englishInterface()) {
+    w.setCaption("普通Pb校正");
+    c<Frame>("Frame1").setCaption("普通Pb组成");
+    c<Frame>("CorComPbSet").setCaption("校正设置");
+    c<CommandButton>("CommPbCorr").setCaption(correctCaption());
+    c<Label>("Label6").setCaption("校正方法");
+    c<Label>("Label5").setCaption("校正年龄");
+  }
+  // The window opens on the state of the current analysis.
+  ignoreFailure([] {
+    const int a = activeAnalysis();
+    const bool corrected = isotopes::CommonPbCorrected(a);
+    showState(corrected, corrected ? currentAnalysisSheet().value(14, 6) : Variant());
+  });
+}
+
+void CommonPbCorrUnload(Window&) {
+  if (ui::MenuItem* m = signalwindow::ChooseIntegral().findMenu("CommonPbCorrection")) m->setChecked(false);
+}
+
+}  // namespace detail
+
+void ShowCommonPbState(bool corrected, const Variant& modelAge) {
+  if (!CommonPbCorr().loaded()) return;
+  detail::showState(corrected, modelAge);
+}
+
+void RawDataSheetsDeleted() {
+  Window& w = CommonPbCorr();
+  if (!w.loaded()) return;
+  w.control("CommPbCorr").setEnabled(false);
+  w.control("STMTime").setEnabled(false);
+}
+
+}  // namespace peltrix::isotopewindows

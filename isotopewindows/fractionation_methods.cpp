@@ -1,0 +1,288 @@
+// IsotopeCorCal: the options for the fractionation factor of the analysed
+// element and of the interfering element, the typed factor, the question on
+// replacing the interference reference material, and InterferenceCorrectionCR.
+#include <string>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "frame/workbook_frame.h"
+#include "isotopes/isotope_calibration.h"
+#include "isotopewindows/detail.h"
+#include "isotopewindows/isotope_windows.h"
+#include "sheet/workbook.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
+
+namespace peltrix::isotopewindows {
+
+using namespace peltrix::ui;
+using enum frame::CellId;
+using frame::num;
+
+namespace detail {
+
+namespace {
+
+template <class T>
+T& c(std::string_view name) {
+  return IsotopeCorCal().get<T>(name);
+}
+RunState& rs() { return run(); }
+sheet::Workbook& book() { return activateWorkbook(); }
+Variant cell(frame::CellId id) { return frame::readCell(book(), id); }
+void setCell(frame::CellId id, const Variant& v) { frame::writeCell(book(), id, v); }
+
+int listPosition() { return c<ComboBox>("IsoStdList").listIndex(); }
+std::string listText() { return c<ComboBox>("IsoStdList").text(); }
+
+std::string materialName(int s) {
+  if (s < 1 || s > static_cast<int>(decltype(rs().IsoStdTable)::upper0)) return {};
+  return variantText(rs().IsoStdTable(static_cast<std::size_t>(s), 1, 1));
+}
+
+// Columns of "Calculation" (n IsotopeNum, E RatioNum, F FFNum).
+long long analyteStdColumn() { return num(rs().IsotopeNum) + 2 * num(rs().RatioNum) + 5; }
+long long interferenceStdColumn() { return analyteStdColumn() + 1; }
+long long typedFFColumn() {
+  return 4 * num(rs().IsotopeNum) + num(rs().RatioNum) + num(rs().FFNum) + 7;
+}
+
+// Row 3 of a standard column of "Calculation": the material whose analyses it shows.
+void nameStandardColumn(long long col, const std::string& name) {
+  sheetOf("Calculation").setValue(3, static_cast<int>(col), Variant(name));
+}
+
+void setInterfCaption(const std::string& name) {
+  c<Frame>("InterferenceEleIsoR").setCaption(interferenceCaption(name));
+}
+
+// ---------------------------------------------------------------- analyte group
+
+void analyteSimple(int k91) {
+  if (!guardOn()) return;
+  activateWorkbook();
+  c<Frame>("LinearAve1").setVisible(false);
+  c<Frame>("FractionCorrGroup").setCaption(analyteCaption());
+  setCell(AnalyteFFMethod, Variant(static_cast<double>(k91)));
+  ChangeFractionationFactor();
+}
+
+void analyteFit(int k91) {
+  if (!guardOn()) return;
+  activateWorkbook();
+  setCell(AnalyteFFMethod, Variant(static_cast<double>(k91)));
+  rs().STDFFFitMode = static_cast<Integer>(k91);
+  isotopes::IsotopicFractionFactorExtCal(0, 0);
+  ChangeFractionationFactor();
+}
+
+void applyFFofSTDClick() {
+  if (!guardOn()) return;
+  c<Frame>("LinearAve1").setVisible(true);
+  const std::string name = listText();
+  if (name.empty()) return;
+  ScreenOff screen;
+  activateWorkbook();
+  setCell(FFStdName, Variant(name));
+  nameStandardColumn(analyteStdColumn(), name);
+  c<Frame>("FractionCorrGroup").setCaption(analyteCaption(name));
+  if (rs().STDFFFitMode == 3) {
+    c<OptionButton>("Average1").setValue(true);
+    setCell(AnalyteFFMethod, Variant(3.0));
+  } else {
+    c<OptionButton>("LinearFit1").setValue(true);
+    setCell(AnalyteFFMethod, Variant(2.0));
+  }
+  isotopes::IsotopicFractionFactorExtCal(0, 0);
+  ChangeFractionationFactor();
+}
+
+// ---------------------------------------------------------------- interference group
+
+// The interfering element's factor of each reading: no workbook write while
+// the window is not armed (the restore at load selects this option whenever
+// K52 is empty, and must not change the recorded method).
+void analyteFFClick() {
+  c<Frame>("LinearAve2").setVisible(false);
+  c<TextBox>("InputFF").setVisible(false);
+  c<Frame>("RorFGroup").setVisible(false);
+  setInterfCaption("");
+  if (!guardOn()) return;
+  activateWorkbook();
+  setCell(InterfMethod, Variant(""));
+  setCell(InterfFitMode, Variant(""));
+  ChangeFractionationFactor();
+}
+
+void measuredbySTDClick() {
+  ScreenOff screen;
+  c<TextBox>("InputFF").setVisible(true);
+  c<Frame>("RorFGroup").setVisible(false);
+  c<Frame>("LinearAve2").setVisible(true);
+  if (!guardOn()) return;
+  activateWorkbook();
+  RunState& r = rs();
+  sheet::Sheet& calc = sheetOf("Calculation");
+  const auto col = static_cast<int>(typedFFColumn());
+  const std::string saved = calc.text(2, col);
+  if (!variantIsBlank(calc.value(2, col))) {
+    c<TextBox>("InputFF").setText(saved);
+  } else {
+    c<TextBox>("InputFF").setText("");
+    calc.clearContents(sheet::CellRect{1, col, 1, col});
+  }
+  const int pos = listPosition();
+  r.IsoStdIndex = static_cast<Integer>(pos + 1);
+  nameStandardColumn(interferenceStdColumn(), listText());
+  setCell(InterfStdPosition, Variant(static_cast<double>(pos)));
+  setCell(InterfStdName, Variant(materialName(r.IsoStdIndex)));
+  setCell(InterfMethod, Variant("M"));
+  setCell(InterfFitMode, Variant(1.0));
+  isotopes::IsotopicFractionFactorExtCal(1, 1);
+  ChangeFractionationFactor();
+  setInterfCaption(listText());
+}
+
+// The typed factor of the interfering element, as typed, into every analysis
+// row, row 2 (kept for the next opening) and the marker "Input" in row 1.
+void inputFFChange() {
+  const long long N = num(rs().AnalysisNum);
+  const auto col = static_cast<int>(typedFFColumn());
+  std::string text = c<TextBox>("InputFF").text();
+  sheet::Sheet& calc = sheetOf("Calculation");
+  const auto write = [&](int r1, int r2) {
+    // Typed text is a value, never a formula.
+    if (!text.empty() && text.front() == '=')
+      calc.cells(r1, col, r2, col).setValue(Variant(text));
+    else
+      calc.cells(r1, col, r2, col).setFormula(text);
+  };
+  if (N >= 1) write(4, static_cast<int>(N + 3));
+  write(2, 2);
+  calc.setValue(1, col, Variant("Input"));
+}
+
+void calculatedbySTDClick() {
+  c<Frame>("RorFGroup").setVisible(true);
+  c<Frame>("LinearAve2").setVisible(true);
+  c<TextBox>("InputFF").setVisible(false);
+  if (!guardOn()) return;
+  ScreenOff screen;
+  setInterfCaption(listText());
+  activateWorkbook();
+  RunState& r = rs();
+  const int pos = listPosition();
+  r.IsoStdIndex = static_cast<Integer>(pos + 1);
+  nameStandardColumn(interferenceStdColumn(), listText());
+  setCell(InterfStdPosition, Variant(static_cast<double>(pos)));
+  setCell(InterfStdName, Variant(materialName(pos + 1)));
+  setCell(InterfMethod, Variant("CR"));
+  setCell(InterfFitMode, Variant(3.0));
+  InterferenceCorrectionCR();
+  ChangeFractionationFactor();
+}
+
+// The question when the material chosen in the list is not the one recorded
+// for the interference. False: go on without a material (none was recorded).
+bool replaceQuestion() {
+  RunState& r = rs();
+  const Variant recorded = cell(InterfStdPosition);
+  if (recorded.isNumber() && static_cast<int>(recorded.number()) + 1 == r.IsoStdIndex) return true;
+  const int answer = msgBox("Replacing " + r.InterfStd(1) + " with " + variantText(r.IsoQCStdNames(2)) +
+                                " for correcting interference?",
+                            MsgButtons::YesNo, MsgIcon::Question, r.MsgTitle);
+  if (answer == MsgYes) {
+    setCell(InterfStdPosition, Variant(static_cast<double>(listPosition())));
+    const std::string name = materialName(r.IsoStdIndex);
+    setCell(InterfStdName, Variant(name));
+    // The standard-only columns follow the new material.
+    nameStandardColumn(interferenceStdColumn(), name);
+    return true;
+  }
+  if (!recorded.isNumber()) return false;
+  r.IsoStdIndex = static_cast<Integer>(recorded.number() + 1);
+  return true;
+}
+
+enum class Member { RorFF, RorFR, LinearFit2, Average2 };
+
+void familyClick(Member m) {
+  if (!guardOn()) return;
+  RunState& r = rs();
+  struct BackToList {
+    ~BackToList() { run().IsoStdIndex = static_cast<Integer>(listPosition() + 1); }
+  } back;
+  if (!replaceQuestion()) return;
+  const bool screenSwitch = m == Member::RorFF || m == Member::RorFR;
+  if (screenSwitch) frame::spreadsheetView().screenUpdating = false;
+  struct ScreenOn {
+    bool on;
+    ~ScreenOn() {
+      if (on) frame::spreadsheetView().screenUpdating = true;
+    }
+  } screenOn{screenSwitch};
+  setInterfCaption(materialName(r.IsoStdIndex));
+  activateWorkbook();
+  const auto compute = [] {
+    if (c<OptionButton>("RorFR").value())
+      isotopes::CalculateRbReRatioBySTD();
+    else if (c<OptionButton>("MeasuredbySTD").value() || c<OptionButton>("RorFF").value())
+      isotopes::IsotopicFractionFactorExtCal(1, 1);
+  };
+  switch (m) {
+    case Member::RorFF:
+      setCell(InterfMethod, Variant("CF"));
+      isotopes::IsotopicFractionFactorExtCal(1, 1);
+      break;
+    case Member::RorFR:
+      setCell(InterfMethod, Variant("CR"));
+      isotopes::CalculateRbReRatioBySTD();
+      break;
+    case Member::LinearFit2:
+    case Member::Average2: {
+      const int mode = m == Member::LinearFit2 ? 2 : 3;
+      setCell(InterfFitMode, Variant(static_cast<double>(mode)));
+      r.STDFFFitMode = static_cast<Integer>(mode);
+      compute();
+      break;
+    }
+  }
+  ChangeFractionationFactor();
+}
+
+}  // namespace
+
+void attachFractionationHandlers(Window& w) {
+  w.get<OptionButton>("CorrInsFF").on(Event::Click, [] { analyteSimple(0); });
+  w.get<OptionButton>("CorrAveFF").on(Event::Click, [] { analyteSimple(1); });
+  w.get<OptionButton>("LinearFit1").on(Event::Click, [] { analyteFit(2); });
+  w.get<OptionButton>("Average1").on(Event::Click, [] { analyteFit(3); });
+  w.get<OptionButton>("ApplyFFofSTD").on(Event::Click, [] { applyFFofSTDClick(); });
+  w.get<OptionButton>("AnalyteFF").on(Event::Click, [] { analyteFFClick(); });
+  w.get<OptionButton>("MeasuredbySTD").on(Event::Click, [] { measuredbySTDClick(); });
+  w.get<TextBox>("InputFF").on(Event::Change, [] { inputFFChange(); });
+  w.get<OptionButton>("CalculatedbySTD").on(Event::Click, [] { calculatedbySTDClick(); });
+  w.get<OptionButton>("RorFF").on(Event::Click, [] { familyClick(Member::RorFF); });
+  w.get<OptionButton>("RorFR").on(Event::Click, [] { familyClick(Member::RorFR); });
+  w.get<OptionButton>("LinearFit2").on(Event::Click, [] { familyClick(Member::LinearFit2); });
+  w.get<OptionButton>("Average2").on(Event::Click, [] { familyClick(Member::Average2); });
+}
+
+}  // namespace detail
+
+void InterferenceCorrectionCR() {
+  if (!detail::guardOn()) return;
+  const auto opt = [](const char* name) { detail::c<OptionButton>(name).setValue(true); };
+  opt(run().STDFFFitMode == 2 ? "LinearFit2" : "Average2");
+  if (variantText(detail::cell(InterfMethod)) == "CR") {
+    opt("RorFR");
+    isotopes::CalculateRbReRatioBySTD();
+  } else {
+    opt("RorFF");
+    isotopes::IsotopicFractionFactorExtCal(1, 1);
+  }
+}
+
+}  // namespace peltrix::isotopewindows

@@ -1,0 +1,384 @@
+// IsotopeCorCal: loading and restoring the window from the workbook, the pick
+// of a material, the reset of the isotope QC/external standard, the analyses of
+// the standard that take part, the two calibration boxes, the "Ignore
+// interferences" box and the display of the fractionation factors.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "common/services.h"
+#include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "frame/workbook_frame.h"
+#include "isotopes/isotope_calibration.h"
+#include "isotopes/isotope_settings.h"
+#include "isotopewindows/detail.h"
+#include "isotopewindows/isotope_windows.h"
+#include "sheet/numfmt.h"
+#include "sheet/workbook.h"
+#include "shell/captions.h"
+#include "signalwindow/choose_integral.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
+
+namespace peltrix::isotopewindows {
+
+using namespace peltrix::ui;
+using enum frame::CellId;
+using frame::num;
+
+namespace detail {
+
+namespace {
+
+Window& W() { return IsotopeCorCal(); }
+template <class T>
+T& c(std::string_view name) {
+  return W().get<T>(name);
+}
+
+RunState& rs() { return run(); }
+int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
+
+sheet::Workbook& book() { return activateWorkbook(); }
+Variant cell(frame::CellId id) { return frame::readCell(book(), id); }
+void setCell(frame::CellId id, const Variant& v) { frame::writeCell(book(), id, v); }
+
+// The analyses that StandardList shows, as (material, analysis) of the
+// isotope-standard table, in list order.
+std::vector<std::pair<int, int>>& standardEntries() {
+  static std::vector<std::pair<int, int>> e;
+  return e;
+}
+
+// The (material, analysis) of column col of "Information" rows 31 to 34.
+std::pair<int, int> entryOfColumn(int col) {
+  const int materials = asInt(rs().IsoStdNum);
+  int first = 5;
+  for (int s = 1; s <= materials; ++s) {
+    const int count = isotopes::IsotopeStandardCount(s);
+    if (col < first + count) return {s, col - first + 1};
+    first += count;
+  }
+  return {0, 0};
+}
+
+bool ratioRunWithoutFrames() {
+  const std::string& t = rs().ProDataType;
+  return t == "LaserIsotopeAge" || t == "LiIsoRatio" || t == "PbIsoRatio";
+}
+
+std::string d33() { return variantText(cell(QCIsotopeName)); }
+
+void setUsedCaption(const std::string& text) { c<Label>("UsedExternalStandard").setCaption(text); }
+
+// Form Load, step 4: the analyses of every material whose name begins with the
+// name of the isotope QC (the displayed text of row 34 from column E).
+void fillStandardListByPrefix() {
+  auto& list = c<ComboBox>("StandardList");
+  sheet::Sheet& info = sheetOf("Information");
+  const std::string qc = variantText(rs().QCIsotope(1));
+  standardEntries().clear();
+  const int count = asInt(rs().IsoStdAnalysisNum);
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = info.text(34, 4 + i);
+    if (name.compare(0, qc.size(), qc) != 0) continue;
+    list.addItem(info.text(32, 4 + i));
+    standardEntries().push_back(entryOfColumn(4 + i));
+  }
+}
+
+// The calibration boxes from the flag rows (the handlers do not act: the
+// window is not armed while it loads).
+void restoreCalibrationBoxes() {
+  auto& drift = c<CheckBox>("TimeDriftCorr");
+  auto& ext = c<CheckBox>("ExternalCalibration");
+  if (num(rs().QCIsotope(2)) == 0) {
+    drift.setChecked(false);
+    drift.setEnabled(false);
+    ext.setEnabled(false);
+    return;
+  }
+  switch (isotopes::ReadCalibrationState()) {
+    case isotopes::CalibrationState::DriftOnly:
+      ext.setChecked(false);
+      ext.setEnabled(false);
+      drift.setChecked(true);
+      break;
+    case isotopes::CalibrationState::Neither:
+      ext.setChecked(false);
+      ext.setEnabled(false);
+      drift.setChecked(false);
+      break;
+    case isotopes::CalibrationState::DriftAndExternal:
+      drift.setChecked(true);
+      ext.setChecked(true);
+      break;
+  }
+}
+
+// Form Load, step 7: the frames and captions of the calculation type.
+void setUpFrames() {
+  RunState& r = rs();
+  const std::string& t = r.ProDataType;
+  if (ratioRunWithoutFrames()) {
+    c<Frame>("FFComparison").setVisible(false);
+    c<Frame>("InterferenceEleIsoR").setVisible(false);
+    c<CheckBox>("NoInterferenceCorr").setVisible(false);
+    // Only the standard's part is shown: the window ends below it.
+    Rect g = W().geometry();
+    g.height = 2160 + kTitleHeight;
+    W().setGeometry(g);
+    return;
+  }
+  c<Frame>("FFComparison").setVisible(true);
+  c<Frame>("InterferenceEleIsoR").setVisible(true);
+  c<CheckBox>("NoInterferenceCorr").setVisible(true);
+  const bool srOs = t == "SrIsoRatio" || t == "OsIsoRatio";
+  const bool ndHf = t == "NdIsoRatio" || t == "HfIsoRatio";
+  if (srOs) c<OptionButton>("AnalyteFF").setVisible(false);
+  if (ndHf) {
+    c<OptionButton>("CalculatedbySTD").setVisible(false);
+    c<Frame>("RorFGroup").setVisible(false);
+  }
+  c<Frame>("FractionCorrGroup").setCaption(analyteCaption());
+  c<OptionButton>("MeasuredbySTD").setCaption(variantText(r.MeasuredbySTDCaption));
+  c<OptionButton>("CalculatedbySTD").setCaption(variantText(r.CalculatedbySTDCaption));
+  if (!ndHf) c<OptionButton>("RorFR").setCaption(variantText(r.RorFRCaption));
+  const std::string isobars = r.IsobarIsotope(2) + r.IsobarIsotope(3) + r.IsobarIsotope(4);
+  auto& ignore = c<CheckBox>("NoInterferenceCorr");
+  ignore.setCaption("Ignore " + isobars + " interferences on " + r.IsobarIsotope(1));
+  ignore.setToolTip("If " + isobars + " content in the sample are too low to be accurately measured, please use this option!");
+}
+
+// The pick of a material (Click of IsoStdList).
+void isoStdListClick() {
+  RunState& r = rs();
+  ignoreFailure([] { activateWorkbook(); });
+  auto& list = c<ComboBox>("IsoStdList");
+  const int pos = list.listIndex();
+  r.IsoQCStdNames(1) = Variant(d33());
+  r.IsoQCStdNames(2) = Variant(list.text());
+  if (guardOn() && !ratioRunWithoutFrames()) {
+    r.InterfStd(1) = variantText(cell(InterfStdName));
+    setCell(FFStdName, Variant(list.text()));
+    setCell(FFStdName2, Variant(list.text()));
+    setCell(FFStdPosition, Variant(static_cast<double>(pos)));
+    c<Label>("STDName").setCaption(list.text() + " Ave");
+    ChangeFractionationFactor();
+  }
+  r.IsoStdIndex = static_cast<Integer>(pos + 1);
+  auto& analyses = c<ComboBox>("StandardList");
+  analyses.clear();
+  standardEntries().clear();
+  const int s = pos + 1;
+  for (int j = 1; j <= isotopes::IsotopeStandardCount(s) && j <= 50; ++j) {
+    analyses.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j), 3)));
+    standardEntries().emplace_back(s, j);
+  }
+}
+
+const char* kSelectStandard = "Please select the standard that you used for external calibration!";
+
+// "Reset isotope QC/ExtSTD": the picked material becomes the QC/external standard.
+void resetExternalStandardsClick() {
+  RunState& r = rs();
+  auto& list = c<ComboBox>("IsoStdList");
+  if (variantText(r.IsoQCStdNames(2)) == d33()) return;
+  if (list.listIndex() < 0) {
+    msgBox(kSelectStandard, MsgButtons::OKCancel, MsgIcon::Question, r.MsgTitle);
+    return;
+  }
+  ScreenOff screen;
+  activateWorkbook();
+  isotopes::SetIsotopeStandardInForce(list.listIndex() + 1);
+  setUsedCaption("QC/ExtSTD: " + list.text());
+  auto& drift = c<CheckBox>("TimeDriftCorr");
+  auto& ext = c<CheckBox>("ExternalCalibration");
+  if (r.ProDataType != "LaserIsotopeAge") {
+    if (num(r.QCIsotope(2)) == 0) {
+      drift.setChecked(false);
+      drift.setEnabled(false);
+      ext.setEnabled(false);
+    } else {
+      drift.setEnabled(true);
+      ext.setEnabled(true);
+    }
+  }
+  const int mode = !drift.checked() ? 0 : (ext.checked() ? 1 : 2);
+  isotopes::CalibrateIsotopeRatioByStandard(2, Variant(static_cast<double>(mode)));
+  sheet::Workbook& wb = book();
+  if (wb.sheet("SignalSelection") != nullptr) frame::spreadsheetView().activeSheet = "SignalSelection";
+}
+
+// "Validate" (used) and "Cancel" (not used) for the picked analysis of the standard.
+void setUseFlagClick(bool used) {
+  RunState& r = rs();
+  auto& list = c<ComboBox>("IsoStdList");
+  auto& analyses = c<ComboBox>("StandardList");
+  const int k = analyses.listIndex();
+  if (k < 0 || list.listIndex() < 0 || k >= static_cast<int>(standardEntries().size())) {
+    msgBox(kSelectStandard, MsgButtons::OKCancel, MsgIcon::Question, r.MsgTitle);
+    return;
+  }
+  const auto [s, j] = standardEntries()[static_cast<std::size_t>(k)];
+  isotopes::SetIsotopeStandardUseFlag(s, j, used);
+  const int mode = c<CheckBox>("ExternalCalibration").checked() ? 1 : 2;
+  isotopes::RecalibrateByIsotopeStandard(list.text(), mode);
+  ChangeFractionationFactor();
+}
+
+void noInterferenceCorrClick() {
+  activateWorkbook();
+  isotopes::SetInterferenceCorrectionIgnored(currentAnalysisSheet(), c<CheckBox>("NoInterferenceCorr").checked());
+}
+
+void calibrationBoxClick() {
+  if (guardOn()) ExternalCalibrationTimedriftCorrection();
+}
+
+}  // namespace
+
+void IsotopeCorCalLoad(Window& w) {
+  RunState& r = rs();
+  ignoreFailure([] { activateWorkbook(); });
+  if (!englishInterface()) ignoreFailure([&] { shell::ChineseIsotopeCorCal(w); });
+  ignoreFailure([&] {
+    auto& list = c<ComboBox>("IsoStdList");
+    const int materials = asInt(r.IsoStdNum);
+    for (int s = 1; s <= materials && s <= 15; ++s)
+      list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1, 1)));
+  });
+  ignoreFailure([] { fillStandardListByPrefix(); });
+  ignoreFailure([] { setUsedCaption("QC/ExtSTD: " + d33()); });
+  ignoreFailure([] { restoreCalibrationBoxes(); });
+  ignoreFailure([] { setUpFrames(); });
+  if (ratioRunWithoutFrames())
+    ignoreFailure([&] {
+      const int pos = asInt(cell(QCIsotopePosition));
+      auto& list = c<ComboBox>("IsoStdList");
+      if (pos >= 0 && pos < list.listCount()) list.setListIndex(pos);
+    });
+  LoadingFractionationFactors();
+}
+
+void IsotopeCorCalUnload(Window&) {
+  if (ui::MenuItem* m = signalwindow::ChooseIntegral().findMenu("IsoRSetting")) m->setChecked(false);
+}
+
+void attachIsotopeCorCalHandlers(Window& w) {
+  w.get<ComboBox>("IsoStdList").on(Event::Click, [] { isoStdListClick(); });
+  w.get<CommandButton>("ResetExternalStandards").on(Event::Click, [] { resetExternalStandardsClick(); });
+  w.get<CommandButton>("AddStd").on(Event::Click, [] { setUseFlagClick(true); });
+  w.get<CommandButton>("DeleteStd").on(Event::Click, [] { setUseFlagClick(false); });
+  w.get<CheckBox>("ExternalCalibration").on(Event::Click, [] { calibrationBoxClick(); });
+  w.get<CheckBox>("TimeDriftCorr").on(Event::Click, [] { calibrationBoxClick(); });
+  w.get<CheckBox>("NoInterferenceCorr").on(Event::Click, [] { noInterferenceCorrClick(); });
+}
+
+}  // namespace detail
+
+using detail::asInt;
+using detail::c;
+
+void LoadingFractionationFactors() {
+  RunState& r = run();
+  auto& list = c<ComboBox>("IsoStdList");
+  ignoreFailure([&] {
+    const Variant stored = detail::cell(detail::ratioRunWithoutFrames() ? QCIsotopePosition : FFStdPosition);
+    const int pos = asInt(stored);
+    if (stored.isNumber() || variantIsBlank(stored))
+      if (pos >= 0 && pos < list.listCount()) list.setListIndex(pos);
+  });
+  ignoreFailure([&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); });
+  ignoreFailure([&] {
+    c<Label>("SampleName")
+        .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis()), 1)));
+  });
+  ignoreFailure([&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); });
+  ignoreFailure([&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); });
+  if (num(r.FFNum) == 1)
+    ignoreFailure([&] {
+      for (const char* name : {"FF2Name", "STDFF2", "SamFF2"}) detail::W().control(name).setVisible(false);
+    });
+  ignoreFailure([&] {
+    const int k91 = asInt(detail::cell(AnalyteFFMethod));
+    if (k91 == 0) {
+      c<OptionButton>("CorrInsFF").setValue(true);
+    } else if (k91 == 1) {
+      c<OptionButton>("CorrAveFF").setValue(true);
+    } else {
+      c<OptionButton>("ApplyFFofSTD").setValue(true);
+      c<OptionButton>(k91 == 2 ? "LinearFit1" : "Average1").setValue(true);
+    }
+  });
+  ignoreFailure([&] {
+    const int k52 = asInt(detail::cell(InterfFitMode));
+    if (k52 == 0) {
+      c<OptionButton>("AnalyteFF").setValue(true);
+    } else if (k52 == 1) {
+      c<OptionButton>("MeasuredbySTD").setValue(true);
+    } else {
+      c<OptionButton>("CalculatedbySTD").setValue(true);
+      c<OptionButton>(variantText(detail::cell(InterfMethod)) == "CR" ? "RorFR" : "RorFF").setValue(true);
+      c<OptionButton>(k52 == 2 ? "LinearFit2" : "Average2").setValue(true);
+      c<Frame>("InterferenceEleIsoR")
+          .setCaption(detail::interferenceCaption(variantText(detail::cell(InterfStdName))));
+    }
+  });
+  if (!detail::ratioRunWithoutFrames())
+    ignoreFailure([&] {
+      c<CheckBox>("NoInterferenceCorr")
+          .setChecked(isotopes::InterferenceCorrectionIgnored(detail::currentAnalysisSheet()));
+    });
+}
+
+void ExternalCalibrationTimedriftCorrection() {
+  RunState& r = run();
+  detail::activateWorkbook();
+  auto& drift = c<CheckBox>("TimeDriftCorr");
+  auto& ext = c<CheckBox>("ExternalCalibration");
+  const std::string standard = detail::d33();
+  if (drift.checked()) {
+    if (ext.checked()) {
+      isotopes::WriteCalibrationState(isotopes::CalibrationState::DriftAndExternal);
+      detail::setUsedCaption(standard + " as QC/ExtSTD");
+    } else {
+      isotopes::WriteCalibrationState(isotopes::CalibrationState::DriftOnly);
+      detail::setUsedCaption(standard + " as QC");
+      ext.setEnabled(true);
+    }
+  } else {
+    if (ext.checked()) ext.setChecked(false);  // its handler comes back here, to the same state
+    isotopes::WriteCalibrationState(isotopes::CalibrationState::Neither);
+    ext.setEnabled(false);
+    detail::setUsedCaption("");
+  }
+  (void)r;
+}
+
+void ChangeFractionationFactor() {
+  RunState& r = run();
+  const int a = detail::activeAnalysis();
+  const auto box = [](const char* name, const Variant& v) {
+    const bool error = v.isError() || (v.isText() && v.text() == "ERR");
+    c<TextBox>(name).setText(error ? std::string("Error") : sheet::formatValue(v, "0.0000"));
+  };
+  if (detail::guardOn()) {
+    const long long DC = num(r.DataColNum);
+    ignoreFailure([&] { box("STDFF1", detail::cell(FFStdMean1)); });
+    ignoreFailure([&] { box("SamFF1", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 5))); });
+    ignoreFailure([&] { box("STDFF2", detail::cell(FFStdMean2)); });
+    ignoreFailure([&] { box("SamFF2", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 6))); });
+  }
+  // The calibrated ratio of an isotope-ratio run; a U-Th-Pb run's box holds the concordance.
+  if (detail::isotopeRatioRun())
+    ignoreFailure([&] {
+      const Variant v = detail::sheetOf("Report").value(a + 2, 5);
+      signalwindow::ChooseIntegral().get<TextBox>("Concordance").setText(sheet::formatValue(v, "0.000000"));
+    });
+}
+
+}  // namespace peltrix::isotopewindows

@@ -1,0 +1,157 @@
+// The window UncertaintySetting ("Setting Uncertainty"): the sigma level, the
+// decay-constant uncertainties of the U-Th-Pb ages and the source of the
+// external standard's uncertainty, each restored from the workbook at load.
+#include <string>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "frame/cell_map.h"
+#include "isotopes/uncertainty_settings.h"
+#include "isotopewindows/detail.h"
+#include "isotopewindows/isotope_windows.h"
+#include "sheet/workbook.h"
+#include "shell/captions.h"
+#include "ui/model.h"
+
+namespace peltrix::isotopewindows {
+
+using namespace peltrix::ui;
+using enum frame::CellId;
+
+namespace detail {
+
+namespace {
+
+template <class T>
+T& c(std::string_view name) {
+  return UncertaintySetting().get<T>(name);
+}
+
+Variant cell(frame::CellId id) { return frame::readCell(activateWorkbook(), id); }
+
+// The caption of the ticked box in the interface language.
+std::string preferredCaption() {
+  const std::string chinese = englishInterface() ? std::string() : shell::CaptionText("UncertaintySetting", "STDUncer");
+  return chinese.empty() ? std::string("Use 1s of the preferred ratios") : chinese;
+}
+
+// While the load restores the bar from the workbook, its value stands for
+// E79 and must not rewrite it (E79 may hold a value between two steps).
+bool& restoring() {
+  static bool r = false;
+  return r;
+}
+
+std::string scrollCaption(int v) {
+  const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(run().ProDataType);
+  return variantText(run().PreferredRatio1sCaption) + isotopes::UncertaintyScaleText(scale, v);
+}
+
+void standErrorChange() {
+  if (restoring()) return;
+  RunState& r = run();
+  ignoreFailure([] { activateWorkbook(); });
+  const int v = c<ScrollBar>("StandError").value();
+  const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(r.ProDataType);
+  if (scale.divisor <= 0) return;
+  ignoreFailure([&] { isotopes::WriteScrollBarUncertainty(v); });
+  ignoreFailure([&] { c<CheckBox>("STDUncer").setCaption(scrollCaption(v)); });
+  if (r.ProDataType == "LaserIsotopeAge") ignoreFailure([] { isotopes::RecalcAgeUncertainties(); });
+}
+
+void stdUncerClick() {
+  activateWorkbook();
+  auto& bar = c<ScrollBar>("StandError");
+  if (!c<CheckBox>("STDUncer").checked()) {
+    bar.setEnabled(true);
+    isotopes::UseScrollBarUncertainty();
+    standErrorChange();
+    return;
+  }
+  bar.setEnabled(false);
+  isotopes::UsePreferredRatioUncertainty();
+  c<CheckBox>("STDUncer").setCaption(preferredCaption());
+  if (run().ProDataType == "LaserIsotopeAge") isotopes::RecalcAgeUncertainties();
+}
+
+void conDecayUncClick() {
+  activateWorkbook();
+  isotopes::WriteDecayConstantUncertainties(c<CheckBox>("ConDecayUnc").checked());
+}
+
+}  // namespace
+
+void DesignUncertaintySetting(Window& w) {
+  w.setCaption("Setting Uncertainty");
+  w.setBorderStyle(BorderStyle::FixedSingle);
+  w.setButtons(false, false);
+  w.setStartPosition(StartPosition::CenterOwner);
+  w.setFont(Font{"Times New Roman", 9});
+  w.setGeometry({0, 0, 6360 + kBorderWidth, 2700 + kTitleHeight});
+
+  auto& sigma = w.add<Frame>("SigmaGroup", nullptr, {120, 120, 6120, 660});
+  sigma.setCaption("Uncertainty of the final results");
+  const char* names[] = {"sigma1", "sigma2", "sigma3"};
+  for (int k = 0; k < 3; ++k) {
+    auto& o = w.add<OptionButton>(names[k], &sigma, {240 + 1980 * k, 300, 1800, 255});
+    o.setCaption(std::to_string(k + 1) + " sigma");
+    o.on(Event::Click, [k] { SettingSigma(k + 1); });
+  }
+
+  auto& from = w.add<Frame>("UncertaintyfromSTD", nullptr, {120, 900, 6120, 1020});
+  from.setCaption("Uncertainty propagated from external standard");
+  from.setForeColor(Color::rgb(128, 0, 0));
+  auto& box = w.add<CheckBox>("STDUncer", &from, {240, 300, 5760, 255});
+  box.setCaption("Use 1s of the preferred ratios");
+  box.setValue(CheckState::Checked);  // design time: raises nothing
+  box.on(Event::Click, [] { stdUncerClick(); });
+  auto& bar = w.addScrollBar("StandError", false, &from, {240, 630, 5760, 255});
+  bar.setRange(0, 100);
+  bar.setValue(0);
+  bar.setEnabled(false);
+  bar.on(Event::Change, [] { standErrorChange(); });
+
+  auto& decay = w.add<CheckBox>("ConDecayUnc", nullptr, {120, 2100, 6120, 435});
+  decay.setCaption("Taking the uncertainties of decay constants into consideration (U-Pb)");
+  decay.setForeColor(colors::Blue);
+  decay.setValue(CheckState::Checked);
+  decay.setVisible(false);
+  decay.on(Event::Click, [] { conDecayUncClick(); });
+}
+
+void UncertaintySettingLoad(Window& w) {
+  ignoreFailure([] { activateWorkbook(); });
+  if (!englishInterface()) ignoreFailure([&] { shell::ChineseUncertaintySetting(w); });
+  const int level = static_cast<int>(variantNumber(cell(SigmaLevel)));
+  c<OptionButton>(level == 1 ? "sigma1" : level == 2 ? "sigma2" : "sigma3").setValue(true);
+  const Variant decay = cell(Lambda235Uncertainty);
+  c<CheckBox>("ConDecayUnc").setChecked(!(variantIsBlank(decay) || variantNumber(decay) == 0));
+  c<CheckBox>("ConDecayUnc").setVisible(true);
+  // The source of the standard's uncertainty and the scroll bar as the workbook holds them.
+  ignoreFailure([] {
+    const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(run().ProDataType);
+    if (scale.divisor <= 0) return;
+    const bool scrollBar = variantText(cell(StdUncertaintySource)) == "SBAnal";
+    const int v = isotopes::UncertaintyScrollValue(scale, variantNumber(cell(StdUncertaintyValue)));
+    restoring() = true;
+    struct Done {
+      ~Done() { restoring() = false; }
+    } done;
+    c<ScrollBar>("StandError").setValue(v);
+    if (scrollBar) {
+      c<CheckBox>("STDUncer").setChecked(false);
+      c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
+    } else {
+      c<CheckBox>("STDUncer").setCaption(preferredCaption());
+    }
+  });
+}
+
+}  // namespace detail
+
+void SettingSigma(int level) {
+  detail::activateWorkbook();
+  isotopes::SetSigmaLevel(level);
+}
+
+}  // namespace peltrix::isotopewindows
