@@ -183,7 +183,10 @@ void InstallRunServices() {
   InstallSignalWindowLinks();
   InstallSolutionServices();
   InstallInclusionServices();
-  ui::app().setSaveAction([](const std::string&) { SaveWorkingWorkbookReported(); });
+  // A save that fails is reported, and the script's action fails with it.
+  ui::app().setSaveAction([](const std::string&) {
+    if (!SaveWorkingWorkbookReported()) throw std::runtime_error("the results were not saved");
+  });
   ui::workbookDisplay().title = [](const sheet::Workbook& book) {
     if (WorkbookFile(book) != nullptr || variantIsBlank(run().RunName)) return book.name();
     return variantText(run().RunName);

@@ -1,7 +1,10 @@
 // Peltrix, the main program. On a desktop it shows its windows; headless
 // (--headless, or no display) it shows the start-up window and ends, or with
 // --script FILE runs a UI script against the program's windows.
+#include <iostream>
+
 #include "app/laser_run.h"
+#include "app/save_close.h"
 #include "calibrationwindow/califigure.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
@@ -9,7 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace peltrix;
-  return ui::programMain(argc, argv, "Peltrix", [] {
+  const int code = ui::programMain(argc, argv, "Peltrix", [] {
     shell::InstallShellWindows();
     app::InstallRunServices();
     signalwindow::InstallSignalSelectionWindow();
@@ -17,4 +20,10 @@ int main(int argc, char** argv) {
     shell::WelcomeF().show();
     return true;
   });
+  // A program run whose last save failed never ends as a success.
+  if (code == 0 && app::SaveFailedSinceLastSave()) {
+    std::cerr << "Peltrix: the results were not saved (the last save failed; see its message)\n";
+    return 1;
+  }
+  return code;
 }

@@ -259,6 +259,31 @@ void endReopening() {
   ReleaseReopenedInstance();
 }
 
+// What keeps a workbook from being reopened as a result, or "": a result says
+// in "Information" which kind it is and holds the sheets its run made.
+std::string missingResultParts(sheet::Workbook& wb) {
+  const std::string damaged = ": it is not a result of Peltrix, or it was damaged";
+  if (wb.sheet("Information") == nullptr) return "it has no sheet \"Information\"" + damaged;
+  const sheet::Value kind = frame::readCell(wb, frame::CellId::DataKind);
+  const bool laser = kind == sheet::Value("LaserData");
+  if (!laser && kind != sheet::Value("SolutionData"))
+    return "its sheet \"Information\" does not say which kind of result it is (cell " + frame::a1(frame::CellId::DataKind) +
+           " holds \"" + variantText(kind) + "\" where a result holds \"LaserData\" or \"SolutionData\")" + damaged;
+  std::vector<const char*> sheets = {"Information", "Calculation", "R.V.", "Calibration", "Figures", "Report"};
+  if (laser) sheets.insert(sheets.end(), {"ForFigure", "SignalSelection", "ElementSummary"});
+  std::string missing, all;
+  int count = 0;
+  for (const char* name : sheets) {
+    all += std::string(all.empty() ? "" : ", ") + "\"" + name + "\"";
+    if (wb.sheet(name) != nullptr) continue;
+    missing += std::string(missing.empty() ? "" : ", ") + "\"" + name + "\"";
+    ++count;
+  }
+  if (count == 0) return {};
+  return std::string("it has no sheet") + (count > 1 ? "s " : " ") + missing + " (a " + (laser ? "laser" : "solution") +
+         " result holds the sheets " + all + ")" + damaged;
+}
+
 // ---------------------------------------------------------------- the window
 
 void design(ui::Window& w) {
@@ -387,6 +412,15 @@ void ReopenResultWorkbook(const fs::path& file) {
         view.activeSheet = wb.sheetAt(i).name();
         break;
       }
+
+    // A workbook that is no result (or lost a sheet of one) is never taken
+    // for one and saved back: it is named with what it lacks and left alone.
+    if (const std::string missing = missingResultParts(wb); !missing.empty()) {
+      endReopening();
+      ui::app().frontEnd().reportFailure(file.string() + " cannot be reopened: " + missing +
+                                         ". The file was left as it is.");
+      ui::endProgram(1);
+    }
 
     r.WorkbookName = wb.name();
     reader = std::make_unique<Reader>(wb);

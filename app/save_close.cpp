@@ -1,6 +1,16 @@
 #include "app/save_close.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <regex>
 
 #include "app/reopen.h"
 #include "charts/result_charts.h"
@@ -45,21 +55,164 @@ fs::path resultFile(const Variant& folder, const std::string& name) {
   }
 }
 
-void saveTo(sheet::Workbook& wb, const fs::path& path) {
+// ---------------------------------------------------------------- results never replaced unasked
+
+// The identity of a file as a program run last saw it: another program that
+// saves over it, or a second run of the same batch, changes it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
+                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+struct KnownFile {
+  fs::path path;
+  std::optional<FileIdentity> identity;
+};
+std::map<const sheet::Workbook*, KnownFile>& workbookFiles() {
+  static std::map<const sheet::Workbook*, KnownFile> files;
+  return files;
+}
+bool& unsavedAfterFailure() {
+  static bool failed = false;
+  return failed;
+}
+
+std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
+  const auto it = workbookFiles().find(&wb);
+  return it == workbookFiles().end() ? std::nullopt : it->second.identity;
+}
+
+// The workbook written to `path` (replacing a file there at once, never
+// half-written), named in a failure as `target`.
+void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& target) {
   try {
     sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx);
   } catch (const sheet::FileError& e) {
-    throw SaveFailure(path.string(), e.reason());
+    throw SaveFailure(target.string(), e.reason());
   } catch (const std::exception& e) {
-    throw SaveFailure(path.string(), e.what());
+    throw SaveFailure(target.string(), e.what());
   }
+}
+
+void saveTo(sheet::Workbook& wb, const fs::path& path) {
+  RemoveStaleSaveFiles(path.parent_path());
+  writeWorkbook(wb, path, path);
   RememberWorkbookFile(wb, path);
+}
+
+bool anyFileAt(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The stem the numbered names grow from: "<RunName>_DataSummary" also for
+// "<RunName>_DataSummary_3".
+std::string numberingStem(const fs::path& file) {
+  std::string stem = file.stem().string();
+  static const std::regex numbered("(.*_(DataSummary|CalibratedData))_[0-9]+");
+  std::smatch m;
+  if (std::regex_match(stem, m, numbered)) stem = m[1];
+  return stem;
+}
+
+// The first of <stem>_2.xlsx, <stem>_3.xlsx, ... that is free.
+fs::path nextFreeName(const fs::path& file) {
+  const std::string stem = numberingStem(file);
+  for (int k = 2; k < 100000; ++k) {
+    const fs::path candidate = file.parent_path() / (stem + "_" + std::to_string(k) + ".xlsx");
+    if (!anyFileAt(candidate)) return candidate;
+  }
+  throw SaveFailure(file.string(), "no free name is left beside it");
+}
+
+bool askReplace(const fs::path& file) {
+  return ui::msgBox(ReplaceQuestion(file, nextFreeName(file)), ui::MsgButtons::YesNo, ui::MsgIcon::Exclamation,
+                    run().MsgTitle) == ui::MsgYes;
+}
+
+// A file of the program's save pattern beside `target`, holding the whole
+// workbook: "." + the target's name + "." + six characters.
+fs::path writeTemporaryBeside(sheet::Workbook& wb, const fs::path& target) {
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0)
+    throw SaveFailure(target.string(), std::string("cannot create a file in the folder: ") + std::strerror(errno));
+  ::close(fd);
+  try {
+    writeWorkbook(wb, temp, target);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  return temp;
+}
+
+// Gives the written file its name unless a file of that name appeared
+// meanwhile (false then). A hard link takes a name only while it is free; on
+// a file system without hard links the name is checked just before the rename.
+bool nameWithoutReplacing(const fs::path& temp, const fs::path& target) {
+  int e = 0;
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return true;
+  }
+  e = errno;
+  if (e == EEXIST) return false;
+  if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == ENOSYS || e == EMLINK) {
+    if (anyFileAt(target)) return false;
+    if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+    e = errno;
+  }
+  ::unlink(temp.c_str());
+  throw SaveFailure(target.string(), std::string("cannot name the file: ") + std::strerror(e));
+}
+
+// Saves a result under `target`. A file there is replaced without a question
+// only while it is the one this program run opened or saved (`known`);
+// otherwise the analyst decides: Yes replaces it, No keeps it and the results
+// go to the next free name. A free name is taken only if it is still free once
+// the workbook is written. Returns the file saved.
+fs::path saveResult(sheet::Workbook& wb, fs::path target, const std::optional<FileIdentity>& known) {
+  RemoveStaleSaveFiles(target.parent_path());
+  while (true) {
+    if (anyFileAt(target)) {
+      const bool ours = known && identityOf(target) == known;
+      if (ours || askReplace(target)) {
+        writeWorkbook(wb, target, target);  // written beside it, renamed over it
+        break;
+      }
+      target = nextFreeName(target);
+    }
+    const fs::path temp = writeTemporaryBeside(wb, target);
+    if (nameWithoutReplacing(temp, target)) break;
+    // Another program took the name while the workbook was written.
+    ::unlink(temp.c_str());
+  }
+  RememberWorkbookFile(wb, target);
+  return target;
 }
 
 void saveInPlace(sheet::Workbook& wb) {
   const fs::path* file = WorkbookFile(wb);
   if (file == nullptr) throw SaveFailure(wb.name(), "the workbook has not been saved to a file yet");
-  saveTo(wb, *file);
+  const fs::path target = *file;
+  const fs::path saved = saveResult(wb, target, KnownIdentity(wb));
+  if (saved == target) return;
+  // Kept beside a file another program wrote meanwhile: the workbook takes
+  // the name it was saved under, and the handlers find it by that name.
+  const std::string before = wb.name();
+  wb.setName(saved.filename().string());
+  if (variantText(run().WorkbookName) == before) run().WorkbookName = wb.name();
 }
 
 void quitSession() {
@@ -78,20 +231,18 @@ void restoreSpreadsheetWindow() {
 
 }  // namespace
 
-namespace {
-std::map<const sheet::Workbook*, fs::path>& workbookFiles() {
-  static std::map<const sheet::Workbook*, fs::path> files;
-  return files;
+void RememberWorkbookFile(const sheet::Workbook& wb, const fs::path& file) {
+  workbookFiles()[&wb] = {file, identityOf(file)};
 }
-}  // namespace
-
-void RememberWorkbookFile(const sheet::Workbook& wb, const fs::path& file) { workbookFiles()[&wb] = file; }
 const fs::path* WorkbookFile(const sheet::Workbook& wb) {
   const auto it = workbookFiles().find(&wb);
-  return it == workbookFiles().end() ? nullptr : &it->second;
+  return it == workbookFiles().end() ? nullptr : &it->second.path;
 }
 void ForgetWorkbookFile(const sheet::Workbook& wb) { workbookFiles().erase(&wb); }
-void ForgetWorkbookFiles() { workbookFiles().clear(); }
+void ForgetWorkbookFiles() {
+  workbookFiles().clear();
+  unsavedAfterFailure() = false;
+}
 
 fs::path ResultFilePath() {
   const RunState& r = run();
@@ -125,11 +276,18 @@ void SaveWorkingWorkbook() {
     return;
   }
   if (r.ExcelBook == nullptr) throw SaveFailure("", "no calculation workbook is open");
-  const fs::path path = ResultFilePath();
-  saveTo(*r.ExcelBook, path);
-  const std::string name = stem + ".xlsx";
+  // A new result: never over a file this program run did not save.
+  const fs::path saved = saveResult(*r.ExcelBook, ResultFilePath(), std::nullopt);
+  const std::string name = saved.filename().string();
   r.ExcelBook->setName(name);
   r.WorkbookName = name;
+}
+
+std::string ReplaceQuestion(const fs::path& file, const fs::path& nextFree) {
+  return "The result file " + file.string() +
+         " exists already, and this calculation neither opened nor saved it. Do you want to replace it with the "
+         "results of this calculation?\nNo keeps that file and saves the results as " +
+         nextFree.filename().string() + ".";
 }
 
 std::string SaveFailedMessage(const SaveFailure& f) {
@@ -137,13 +295,40 @@ std::string SaveFailedMessage(const SaveFailure& f) {
          "\nThe calculation stays open. Correct the result folder (or free some disk space) and save again.";
 }
 
+bool SaveFailedSinceLastSave() { return unsavedAfterFailure(); }
+
 bool SaveWorkingWorkbookReported() {
   try {
     SaveWorkingWorkbook();
+    unsavedAfterFailure() = false;
     return true;
   } catch (const SaveFailure& f) {
+    unsavedAfterFailure() = true;
     ui::msgBox(SaveFailedMessage(f), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, run().MsgTitle);
     return false;
+  }
+}
+
+void RemoveStaleSaveFiles(const fs::path& folder) {
+  // "." + the result's name + "." + six characters (a save's own temporary
+  // file), and ".." + ... + two such endings (the file a save writes for it).
+  static const std::regex pattern(
+      R"(\.\.?[^/]*_(DataSummary|CalibratedData)(_[0-9]+)?\.xlsx\.[A-Za-z0-9]{6}(\.[A-Za-z0-9]{6})?)");
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  const auto now = fs::file_time_type::clock::now();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const fs::path p = it->path();
+    if (!std::regex_match(p.filename().string(), pattern)) continue;
+    std::error_code e2;
+    if (!fs::is_regular_file(fs::symlink_status(p, e2))) continue;
+    // A save writes its file without pause: one untouched for this long was
+    // cut off (the program killed, the machine down).
+    const auto written = fs::last_write_time(p, e2);
+    if (e2 || now - written < kStaleSaveFileAge) continue;
+    fs::remove(p, e2);
   }
 }
 
@@ -160,6 +345,7 @@ void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {
     return;
   }
   if (answer == ui::MsgNo) {
+    unsavedAfterFailure() = false;  // the analyst chose to discard the work
     ui::ignoreFailure([] {
       frame::spreadsheetView().fullScreen = false;
       frame::spreadsheetView().formulaBar = true;

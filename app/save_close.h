@@ -5,6 +5,7 @@
 // help box.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -34,6 +35,7 @@ class SaveFailure : public std::runtime_error {
 void RememberWorkbookFile(const sheet::Workbook& wb, const std::filesystem::path& file);
 const std::filesystem::path* WorkbookFile(const sheet::Workbook& wb);
 void ForgetWorkbookFile(const sheet::Workbook& wb);
+// Forgets every file (and that a save failed): the session's end.
 void ForgetWorkbookFiles();
 
 // The file of the result of the current run: LaserOutputFolder/RunName
@@ -50,6 +52,25 @@ void SaveWorkingWorkbook();
 bool SaveWorkingWorkbookReported();
 // The message of a failed save.
 std::string SaveFailedMessage(const SaveFailure& f);
+// Whether the last save of this program run failed (and the analyst has not
+// saved or discarded the work since): the program then ends with a non-zero
+// exit code.
+bool SaveFailedSinceLastSave();
+
+// Results are never replaced unasked: a result file that exists and is neither
+// the one this program run reopened nor one it saved itself (and unchanged
+// since) is replaced only when the analyst answers Yes to this question; No
+// keeps it and saves the results under the next free name
+// (<RunName>_DataSummary_2.xlsx, _3, ...; the same for _CalibratedData).
+std::string ReplaceQuestion(const std::filesystem::path& file, const std::filesystem::path& nextFree);
+
+// Removes the temporary files of the program's own saves ("." + a result's
+// name + "." + six characters, and the files a save writes for them) that were
+// left in the folder by a save that was cut off: those untouched for
+// kStaleSaveFileAge (a save writes its file without pause). Called before
+// every save into a folder; failures are ignored.
+inline constexpr std::chrono::seconds kStaleSaveFileAge{120};
+void RemoveStaleSaveFiles(const std::filesystem::path& folder);
 
 // The close question of the result windows ("Do you want to save the
 // results? "), asked from a result window's close box. Yes: the signal

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "common/parameter_files.h"
 #include "common/text_file.h"
 
 namespace peltrix {
@@ -33,6 +34,20 @@ CountedList readCountedList(const std::filesystem::path& file, std::size_t bound
     list.items.push_back(std::move(item));
   }
   return list;
+}
+
+void checkCountedList(const std::filesystem::path& file, bool mustHoldItems) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) throw ParameterFileError(file, 0, "is missing");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ParameterFileError(file, 0, "cannot be read");
+  std::string line;
+  if (!std::getline(in, line) && line.empty()) throw ParameterFileError(file, 0, "is empty");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (const std::string problem = leadingNumberProblem(line); !problem.empty())
+    throw ParameterFileError(file, 1, problem + ": it should hold the number of items");
+  if (mustHoldItems && !(leadingNumber(line) >= 1))
+    throw ParameterFileError(file, 1, "(\"" + line + "\") gives no item: it should hold the number of items");
 }
 
 std::vector<std::string> mostRecentFirst(const std::vector<std::string>& listItems,

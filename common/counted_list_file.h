@@ -20,6 +20,11 @@ struct CountedList {
 // (bound 0 means no bound). Never throws: a missing file gives an empty list.
 CountedList readCountedList(const std::filesystem::path& file, std::size_t bound = 0);
 
+// Checks that a list file can fill its list: throws ParameterFileError when it
+// is missing, cannot be read, is empty, or its line 1 does not begin with the
+// number of items; with mustHoldItems also when that number is 0 (or less).
+void checkCountedList(const std::filesystem::path& file, bool mustHoldItems);
+
 // Most-recent-first rewrite: line 1 the number of items of the window's list,
 // line 2 the chosen item, then every list item that differs from the chosen one,
 // in list order. Throws std::runtime_error when the file cannot be written.

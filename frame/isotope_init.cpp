@@ -1,6 +1,7 @@
 #include "frame/isotope_init.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/text_file.h"
@@ -233,18 +235,32 @@ std::string formatFixed(double v, int decimals) {
 void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarget>& entries,
                           int decimals) {
   RunState& rs = run();
-  const std::vector<std::string> lines = readTextLines(commonParameterFile(fileName));
+  const std::filesystem::path file = commonParameterFile(fileName);
+  if (!std::filesystem::exists(file)) throw ParameterFileError(file, 0, "is missing");
+  std::vector<std::string> lines;
+  try {
+    lines = readTextLines(file);
+  } catch (const std::exception&) {
+    throw ParameterFileError(file, 0, "cannot be read");
+  }
+  // Entry k: its ratio's name (line 3k - 2), the source (3k - 1), the value (3k).
   std::size_t next = 0;
-  auto readLine = [&]() -> const std::string& {
+  auto readLine = [&](const std::string& what) -> const std::string& {
     if (next >= lines.size())
-      throw std::runtime_error(std::string(fileName) + ": input past end of file");
+      throw ParameterFileError(file, static_cast<int>(next + 1),
+                               "is missing: the file ends after line " + std::to_string(lines.size()) +
+                                   ", and line " + std::to_string(next + 1) + " should hold " + what);
     return lines[next++];
   };
   for (std::size_t k = 1; k <= entries.size(); ++k) {
     const EntryTarget& e = entries[k - 1];
-    rs.InterfCorrText(k, 1) = readLine();
-    rs.InterfCorrText(k, 2) = readLine();
-    double value = leadingNumber(readLine());
+    rs.InterfCorrText(k, 1) = readLine("the name of ratio " + std::to_string(k));
+    const std::string name = rs.InterfCorrText(k, 1);
+    rs.InterfCorrText(k, 2) = readLine("the source of " + name);
+    const std::string& valueLine = readLine("the value of " + name);
+    if (const std::string problem = leadingNumberProblem(valueLine); !problem.empty())
+      throw ParameterFileError(file, static_cast<int>(next), problem + ": it should hold the value of " + name);
+    double value = leadingNumber(valueLine);
     if (e.singleMember != nullptr) {
       *e.singleMember = static_cast<Single>(value);
       value = static_cast<double>(*e.singleMember);

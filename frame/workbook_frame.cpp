@@ -9,6 +9,7 @@
 
 #include "common/failure.h"
 #include "common/main_window_options.h"
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -148,7 +149,11 @@ void InitInformationSheet() {
     sheet::TextQuerySettings importSettings;  // tab and comma, trailing minus numbers
     importSettings.tab = true;
     importSettings.comma = true;
-    sheet::TextQueryImport(info, "A1", commonParameterFile("InformationSheet.csv").string(), importSettings);
+    // The template is checked first: a missing, empty, garbled or cut one
+    // stops the run naming it (below).
+    const std::filesystem::path infoTemplate = commonParameterFile("InformationSheet.csv");
+    (void)readParameterTable(infoTemplate);
+    sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
 
     // The shared cells through the cell map (frame/cell_map.h); the captions
     // and the starting values that only this sheet reads by their address.
@@ -299,6 +304,10 @@ void InitInformationSheet() {
       if (rs.SinglePulseMode == 1) put(CellId::IsotopeSystem, Variant("SPData"));
     }
     info.setScrollArea("A99:BB600");
+  } catch (const ParameterFileError& e) {
+    // A parameter file of the frame (the template, an interference file) that
+    // cannot be used: the run stops here, before anything is computed.
+    StopRunForParameterFile(e);
   } catch (const std::exception&) {
     showMessage("Error was found in Initialization!", MsgStyle::OKWarning, rs.MsgTitle);
   }

@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "import/laser_import.h"
+#include "sheet/io/files.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
 #include "common/services.h"
@@ -147,6 +148,9 @@ void LoadAnalysisList() {
     for (int k = 1; k <= rs.RefMaterialNum; ++k)
       refs.push_back({variantText(rs.RefMaterialTable(k, 2)), variantText(rs.RefMaterialTable(k, 3))});
     reading = readAnalysisEntries(std::move(cells), prefix, variantNumber(rs.UseFirstFileName) == 1, refs);
+  } catch (const sheet::FileError& e) {
+    // A list that cannot be read (missing, damaged, no workbook): the file and why.
+    fail("The analysis list " + e.path() + " cannot be read: " + e.reason() + ". " + listFailureMessage(prefix));
   } catch (const std::exception&) {
     fail(listFailureMessage(prefix));
   }

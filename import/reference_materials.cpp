@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "common/main_window_options.h"
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 
@@ -31,6 +33,119 @@ void deleteColumnsOf(sheet::Sheet& s, std::int32_t c1, std::int32_t c2) { s.dele
 
 bool cellIsText(const Variant& v, std::string_view text) {
   return !v.isEmpty() && !v.isError() && sheet::textEqualsIgnoreCase(variantText(v), text);
+}
+
+std::string trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return std::string(t);
+}
+
+bool blankLine(const std::vector<std::string>& fields) {
+  for (const auto& f : fields)
+    if (!trimmed(f).empty()) return false;
+  return true;
+}
+
+// ", field 30 (Sr), reads \"abc\", which is not a number"
+std::string notANumber(std::size_t f, const std::string& label, const std::string& value) {
+  std::string where = ", field " + std::to_string(f);
+  if (!trimmed(label).empty()) where += " (" + trimmed(label) + ")";
+  return where + ", reads \"" + value + "\", which is not a number (leave the field empty where there is no value)";
+}
+
+// Value fields from `first` on: a number or nothing, named by the label of line `labelLine`.
+void checkNumbers(const ParameterTable& t, std::size_t n, std::size_t first, std::size_t labelLine) {
+  const auto& fields = t.lines[n - 1];
+  for (std::size_t f = first; f <= fields.size(); ++f)
+    if (!ParameterTable::numberOrEmpty(fields[f - 1]))
+      t.fail(static_cast<int>(n), notANumber(f, t.field(labelLine, f), fields[f - 1]));
+}
+
+// The reference materials: line 1 the header with the element symbols from
+// field 7; every further line one material, its name in field 5 when field 4
+// marks it "Ref", from field 7 its reference values (a number or nothing).
+void checkReferenceMaterialTable(const std::filesystem::path& file) {
+  const ParameterTable t = readParameterTable(file);
+  if (t.lines[0].size() < 7)
+    t.fail(1, "holds " + std::to_string(t.lines[0].size()) +
+                  " fields: the header names the element of each value column from field 7 on");
+  bool material = false;
+  for (std::size_t n = 2; n <= t.lineCount(); ++n) {
+    if (blankLine(t.lines[n - 1])) continue;
+    material = true;
+    if (sheet::textEqualsIgnoreCase(t.field(n, 4), "Ref") && trimmed(t.field(n, 5)).empty())
+      t.fail(static_cast<int>(n), "marks a material \"Ref\" (field 4) without its name in field 5");
+    checkNumbers(t, n, 7, 1);
+  }
+  if (!material) t.fail(0, "holds no reference material, only its header line");
+}
+
+// The element properties: line 1 two labels and the element symbols from
+// field 3; every further line one property, its key in field 2; the
+// compound/element mass factors ("Oxide/Ele", ...) and the atomic numbers and
+// weights are numbers; the keys the run looks up are there.
+void checkElementPropertyTable(const std::filesystem::path& file, const std::vector<std::string>& requiredKeys) {
+  const ParameterTable t = readParameterTable(file);
+  if (t.lines[0].size() < 3 || trimmed(t.field(1, 3)).empty())
+    t.fail(1, "does not name the elements: the header holds two labels and the element symbols from field 3 on");
+  std::vector<std::string> keys;
+  for (std::size_t n = 2; n <= t.lineCount(); ++n) {
+    if (blankLine(t.lines[n - 1])) continue;
+    const std::string key = trimmed(t.field(n, 2));
+    if (key.empty()) t.fail(static_cast<int>(n), "has no property key in field 2");
+    keys.push_back(key);
+    if (key.ends_with("/Ele") || key == "AtomicNumber" || key == "AtomicWeight") checkNumbers(t, n, 3, 1);
+  }
+  for (const std::string& k : requiredKeys) {
+    bool found = false;
+    for (const auto& have : keys) found = found || sheet::textEqualsIgnoreCase(have, k);
+    if (!found) t.fail(0, "holds no line with the property key \"" + k + "\" in field 2, which this calculation looks up");
+  }
+}
+
+// The normalising sets: line 2 names the element of each value column from
+// field 5; every further line one set, its name in field 1 and its values
+// (a number or nothing) from field 5.
+void checkNormalizingTable(const std::filesystem::path& file) {
+  const ParameterTable t = readParameterTable(file);
+  if (t.lineCount() < 2 || trimmed(t.field(2, 5)).empty())
+    t.fail(2, "does not name the elements: line 2 names the element of each value column from field 5 on");
+  for (std::size_t n = 3; n <= t.lineCount(); ++n) {
+    if (blankLine(t.lines[n - 1])) continue;
+    if (trimmed(t.field(n, 1)).empty()) t.fail(static_cast<int>(n), "has no name of the normalising set in field 1");
+    checkNumbers(t, n, 5, 2);
+  }
+}
+
+// The isotope reference table: line 1 the header; every further line one
+// entry, its key in field 3 and its values (a number or nothing) from field 5.
+void checkIsotopeReferenceTable(const std::filesystem::path& file) {
+  const ParameterTable t = readParameterTable(file);
+  for (std::size_t n = 2; n <= t.lineCount(); ++n) {
+    if (blankLine(t.lines[n - 1])) continue;
+    if (trimmed(t.field(n, 3)).empty()) t.fail(static_cast<int>(n), "has no key (the standard's name and _Ref or _1s) in field 3");
+    checkNumbers(t, n, 5, 1);
+  }
+}
+
+// The property keys the run looks up by name: the compound factor and form of
+// the sample's matrix (and of the inclusion matrix) as "Information" holds
+// them, the oxides otherwise.
+std::vector<std::string> requiredPropertyKeys() {
+  std::vector<std::string> keys = {"Oxide/Ele", "OxideForm"};
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr || rs.ExcelBook->sheet("Information") == nullptr) return keys;
+  for (const frame::CellId id : {frame::CellId::MatrixKey, frame::CellId::MatrixForm, frame::CellId::InclusionMatrixKey,
+                                 frame::CellId::InclusionMatrixForm}) {
+    const sheet::Value v = frame::readCell(*rs.ExcelBook, id);
+    if (v.isText() && !v.text().empty()) {
+      bool have = false;
+      for (const auto& k : keys) have = have || k == v.text();
+      if (!have) keys.emplace_back(v.text());
+    }
+  }
+  return keys;
 }
 
 }  // namespace
@@ -59,6 +174,19 @@ void LoadReferenceMaterials() {
     rs.ParameterFileTable(4, 1) = rs.IsotopeRatioFile + ".csv";
     rs.ParameterFileTable(4, 2) = "C119";
     count = 4;
+  }
+
+  // Every table is checked before any is placed: a missing, empty, cut or
+  // malformed one stops the run with its file and line named.
+  try {
+    checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1, 1)), requiredPropertyKeys());
+    checkNormalizingTable(commonParameterFile(rs.ParameterFileTable(2, 1)));
+    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3, 1)));
+    if (count == 4) checkIsotopeReferenceTable(commonParameterFile(rs.ParameterFileTable(4, 1)));
+    if (options.OxideCor && options.SolutionEle)
+      (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
+  } catch (const ParameterFileError& e) {
+    StopRunForParameterFile(e);
   }
 
   sheet::Sheet& rv = rvSheet();

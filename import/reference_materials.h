@@ -6,7 +6,10 @@
 namespace peltrix::import {
 
 // Fills "R.V." of the calculation workbook, ParameterFileTable, RefMaterialNum
-// and RefMaterialTable. A missing table file throws (the run's failure path).
+// and RefMaterialTable. Every table is checked first: a missing, empty, cut or
+// malformed one (a value that is not a number, a property key the run looks up
+// missing) stops the run with a message naming the file and the line
+// (StopRunForParameterFile) before anything is placed.
 void LoadReferenceMaterials();
 
 }  // namespace peltrix::import

@@ -52,18 +52,27 @@ if [ "$ROAD" = solution ]; then
   esac
   SOLUTION_OUT=$(sed -n 2p "$SETTING" | tr -d '\r')
   mkdir -p "$SOLUTION_OUT"
-  rm -f "$SOLUTION_OUT/S2501_CalibratedData.xlsx"
+  # Results are never replaced unasked: an earlier demo result in the demo's
+  # own result folder is replaced (Yes), one in a folder of your own is kept
+  # and the new result saved beside it (No).
+  REPLACE=""
+  if [ -e "$SOLUTION_OUT/S2501_CalibratedData.xlsx" ]; then
+    mkdir -p "$BUILD/results/solution"
+    if [ "$(cd "$SOLUTION_OUT" && pwd -P)" = "$(cd "$BUILD/results/solution" && pwd -P)" ]; then REPLACE="answer Yes"
+    else REPLACE="answer No"; fi
+  fi
   SCRIPT="$BUILD/demo_solution.ui"
   # Passed through the environment: awk -v would read the backslashes.
-  ANSWERS="$ANSWERS" awk -v batch="$BATCH" -v file="$FILE" -v make="$MAKE_TEXT" '
+  ANSWERS="$ANSWERS" awk -v batch="$BATCH" -v file="$FILE" -v make="$MAKE_TEXT" -v replace="$REPLACE" '
     { gsub(/@BATCH@/, batch); gsub(/@FILE@/, file); gsub(/@MAKE@/, make) }
     /^@ANSWERS@$/ { if (ENVIRON["ANSWERS"] != "") print ENVIRON["ANSWERS"]; next }
+    /^close CaliFigure$/ && replace != "" { print replace }
     { print }' scripts/demo_solution.ui > "$SCRIPT"
   echo "demo: running Peltrix on the solution export $BATCH/$FILE"
   START=$(date +%s)
   "$BIN/Peltrix" --script "$SCRIPT"
   echo "demo: the run took $(( $(date +%s) - START )) s"
-  "$BIN/peltrix-solution-summary" "$SOLUTION_OUT/S2501_CalibratedData.xlsx" "$BATCH/truth.csv"
+  "$BIN/peltrix-solution-summary" "$(ls -t "$SOLUTION_OUT"/S2501_CalibratedData*.xlsx | head -n 1)" "$BATCH/truth.csv"
   exit 0
 fi
 
@@ -78,17 +87,30 @@ BATCH=$(cd "$BATCH" && pwd)
 LASER_OUT=$(head -n 1 "$SETTING" | tr -d '\r')
 mkdir -p "$LASER_OUT"
 
-# The UI script with the batch folder filled in.
+# Results are never replaced unasked. The run is named after the year of its
+# first analysis file: an earlier result of the demo batch in the demo's own
+# result folder is replaced (Yes to the question), one in a result folder of
+# your own is kept and the new result saved beside it (No).
+YEAR=$(date -r "$BATCH/LA25001.D/LA25001.csv" +%Y 2>/dev/null || date +%Y)
+ANSWER=""
+if [ -e "$LASER_OUT/${YEAR}ECLA25_DataSummary.xlsx" ]; then
+  mkdir -p "$BUILD/results/laser"
+  if [ "$(cd "$LASER_OUT" && pwd -P)" = "$(cd "$BUILD/results/laser" && pwd -P)" ]; then ANSWER="answer Yes"
+  else ANSWER="answer No"; fi
+fi
+
+# The UI script with the batch folder (and that answer) filled in.
 case "$BATCH" in *'"'*|*'\'*) echo "demo: the batch folder must not contain quotes or backslashes" >&2; exit 1;; esac
 SCRIPT="$BUILD/demo.ui"
-sed "s#@BATCH@#${BATCH//#/\\#}#" scripts/demo.ui > "$SCRIPT"
+sed "s#@BATCH@#${BATCH//#/\\#}#" scripts/demo.ui |
+  awk -v answer="$ANSWER" '/^close CaliFigure$/ && answer != "" { print answer } { print }' > "$SCRIPT"
 
 echo "demo: running Peltrix on $BATCH"
 START=$(date +%s)
 "$BIN/Peltrix" --script "$SCRIPT"
 echo "demo: the run took $(( $(date +%s) - START )) s"
 
-RESULT=$(ls -t "$LASER_OUT"/*_DataSummary.xlsx | head -n 1)
+RESULT=$(ls -t "$LASER_OUT"/*_DataSummary*.xlsx | head -n 1)
 TRUTH=()
 [ -f "$BATCH/truth.csv" ] && TRUTH=("$BATCH/truth.csv")
 "$BIN/peltrix-demo-summary" "$RESULT" "${TRUTH[@]}"

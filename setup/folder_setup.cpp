@@ -1,5 +1,7 @@
 #include "setup/folder_setup.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -54,13 +56,41 @@ void writeSettingFile(const fs::path& file, const std::string& line1, const std:
   }
 }
 
+// Makes a result folder ready for the results: a full path, created with its
+// parents where missing, and writable (a file is created in it and removed
+// again). Returns what keeps it from being used, or "".
+std::string prepareResultFolder(const std::string& text) {
+  const fs::path folder(text);
+  if (!folder.is_absolute()) return "it is not a full folder path";
+  std::error_code ec;
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) return "it names a file, not a folder";
+  fs::create_directories(folder, ec);
+  if (ec) return "it cannot be created (" + ec.message() + ")";
+  std::string probe = (folder / ".peltrix_write_test.XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::string("nothing can be written into it (") + std::strerror(errno) + ")";
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
 void next(ui::Window& w) {
   const std::string laser = w.get<ui::TextBox>("LaserDir").text();
   const std::string solution = w.get<ui::TextBox>("SolutionDir").text();
-  if (laser.empty() || solution.empty()) {
+  const auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
+  if (blank(laser) || blank(solution)) {
     ui::msgBox("Please set the correct folder to save the calculated data!", ui::MsgButtons::OK,
                ui::MsgIcon::Question, "Informatoin");
     return;
+  }
+  // The folders are created now, so that the first result can be saved there.
+  for (const auto& [folder, kind] : {std::pair{laser, "laser"}, std::pair{solution, "solution"}}) {
+    if (const std::string problem = prepareResultFolder(folder); !problem.empty()) {
+      ui::msgBox("The " + std::string(kind) + " result folder " + folder + " cannot be used: " + problem +
+                     ". Please choose another folder.",
+                 ui::MsgButtons::OK, ui::MsgIcon::Exclamation, "Information");
+      return;
+    }
   }
   const fs::path file = programFolder() / "PersonalizedSetting" / "Setting.txt";
   try {
@@ -152,7 +182,10 @@ ui::Window& SetupPeltrix() {
 }
 
 bool StartFolderSetup() {
-  if (FoldersAreSet()) return false;
+  // The record alone is not enough: without Setting.txt (deleted to choose the
+  // folders anew, or lost) the window is shown again.
+  std::error_code ec;
+  if (FoldersAreSet() && fs::exists(programFolder() / "PersonalizedSetting" / "Setting.txt", ec)) return false;
   SetupPeltrix().show();
   return true;
 }

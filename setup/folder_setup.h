@@ -1,8 +1,10 @@
 // The folder-setup program Ostrelle: its window SetupPeltrix asks once for the
-// laser and solution result folders and writes them to
-// PersonalizedSetting/Setting.txt in the program folder (line 1 the laser
-// result folder, line 2 the solution result folder). After one confirmed
-// "Next" every later start ends at once.
+// laser and solution result folders, creates them (a folder that is not a full
+// path, cannot be created or cannot be written is refused with a message) and
+// writes them to PersonalizedSetting/Setting.txt in the program folder (line 1
+// the laser result folder, line 2 the solution result folder). After one
+// confirmed "Next" every later start ends at once, as long as Setting.txt is
+// there: without it the window is shown again.
 #pragma once
 
 #include <filesystem>
@@ -25,8 +27,8 @@ bool FoldersAreSet();
 void InstallSetupWindow();
 ui::Window& SetupPeltrix();
 
-// The program's start: shows the window unless the folders are set. Returns
-// whether the window was shown.
+// The program's start: shows the window unless the folders are set and
+// Setting.txt is there. Returns whether the window was shown.
 bool StartFolderSetup();
 
 }  // namespace peltrix::setup

@@ -1,10 +1,12 @@
 #include "shell/main_setting.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
 #include "common/counted_list_file.h"
 #include "common/main_window_options.h"
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -123,9 +125,14 @@ void fileClick() {
     warning("Please confirm that the samples in " + name + " are correctly displayed by TIME! ");
 }
 
+// The remembered choice: the list file rewritten with the picked entry first.
+// A program folder the analyst cannot write (a shared, read-only installation)
+// keeps its files as they are: the choice counts for this calculation, the
+// list keeps its order at the next start, and nothing is said, as for
+// ProDataType.txt.
 void rewriteMostRecentFirst(const char* combo_, fs::path file) {
   auto& c = combo(combo_);
-  writeCountedListMostRecentFirst(file, c.items(), c.text());
+  ignoreFailure([&] { writeCountedListMostRecentFirst(file, c.items(), c.text()); });
 }
 
 void initialiseCalcType() {
@@ -188,6 +195,37 @@ void fillList(ui::ListControl& list, const std::vector<std::string>& items) {
   for (const auto& item : items) list.addItem(item);
 }
 
+// The list files of the window: those without which a calculation cannot be
+// set up must hold items; the personal lists may be empty.
+void reportListFiles() {
+  struct ListFile {
+    fs::path file;
+    const char* list;
+    bool mustHoldItems;
+  };
+  const ListFile files[] = {
+      {personalizedSettingFile("Analyzer.txt"), "analysts", false},
+      {commonParameterFile("SampleType.txt"), "sample types", true},
+      {commonParameterFile("ICPMSInstrument.txt"), "instrument makes", true},
+      {personalizedSettingFile("IsotopeStandard.txt"), "isotope standards", false},
+      {personalizedSettingFile("QCforElement.txt"), "QC standards", false},
+      {commonParameterFile("RawdataFormat.txt"), "raw-data formats", true},
+  };
+  std::string problems;
+  for (const ListFile& f : files) {
+    try {
+      checkCountedList(f.file, f.mustHoldItems);
+    } catch (const ParameterFileError& e) {
+      problems += "\n" + f.file.string() + ": " +
+                  (e.line() > 0 ? "line " + std::to_string(e.line()) + " " : std::string("the file ")) + e.problem() +
+                  " (the list of " + f.list + " stays empty).";
+    }
+  }
+  if (!problems.empty())
+    warning("The lists of this window cannot be filled from these files:" + problems +
+            "\nPlease correct the files (or put back the files shipped with the program).");
+}
+
 void loadWindow() {
   RunState& r = run();
   ui::Window& w = W();
@@ -222,7 +260,8 @@ void loadWindow() {
     // The format list has no bound; a count beyond its lines repeats the last item.
     const std::vector<std::string> lines = readTextLines(commonParameterFile("RawdataFormat.txt"));
     if (lines.empty()) return;
-    const double n = leadingNumber(lines[0]);
+    // A damaged count line cannot make the window add millions of entries.
+    const double n = std::min(leadingNumber(lines[0]), 10000.0);
     std::string last;
     for (long i = 1; i <= static_cast<long>(n); ++i) {
       if (static_cast<std::size_t>(i) < lines.size()) last = lines[static_cast<std::size_t>(i)];
@@ -304,6 +343,8 @@ void loadWindow() {
     C<ui::Frame>("ExtCP").setEnabled(true);
   });
   SyncMainWindowOptions();
+  // 15. A list file that cannot fill its list is named, once per loading.
+  ignoreFailure([] { reportListFiles(); });
 }
 
 // ---------------------------------------------------------------- the run command

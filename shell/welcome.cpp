@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -43,6 +44,21 @@ std::unique_ptr<ShellWindows>& windows() {
 int& progressSubscription() {
   static int id = 0;
   return id;
+}
+
+// Text that can name a folder: UTF-8 without control characters.
+bool validFolderText(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
 }
 
 std::string settingText(std::string_view key) {
@@ -85,8 +101,9 @@ void startupSequence(ui::Window& w) {
   }
   try {
     ReadSaveFolders();
-  } catch (const std::exception& e) {
-    ui::failProgram("Read the result folders", e.what());
+  } catch (const ParameterFileError& e) {
+    ui::app().frontEnd().reportFailure(SettingFileMessage(e));
+    ui::endProgram(1);
   }
 }
 
@@ -152,12 +169,37 @@ std::string FoldersNotSetMessage(const fs::path& settingFile) {
          "\"Setting Peltrix\" and confirm them with \"Next\", then start Peltrix again.";
 }
 
+std::string SettingFileMessage(const ParameterFileError& e) {
+  return "The result folders cannot be read from " + e.file().string() + ": " +
+         (e.line() > 0 ? "line " + std::to_string(e.line()) + " " : std::string("the file ")) + e.problem() +
+         ". Correct the file (line 1 the full path of the laser result folder, line 2 that of the solution result "
+         "folder), or delete it and start Peltrix again to choose the folders in the window \"Setting Peltrix\".";
+}
+
 void ReadSaveFolders() {
   const fs::path file = personalizedSettingFile("Setting.txt");
-  const std::vector<std::string> lines = readTextLines(file);
-  if (lines.size() < 2)
-    throw std::runtime_error(file.string() +
-                             " must hold the laser result folder on line 1 and the solution result folder on line 2");
+  std::vector<std::string> lines;
+  try {
+    lines = readTextLines(file);
+  } catch (const std::exception&) {
+    throw ParameterFileError(file, 0, "cannot be read");
+  }
+  const char* const what[] = {"the laser result folder", "the solution result folder"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const int line = static_cast<int>(i) + 1;
+    const std::string should = std::string(": it should hold the full path of ") + what[i];
+    if (lines.size() <= i) throw ParameterFileError(file, line, "is missing" + should);
+    const std::string& text = lines[i];
+    if (text.find_first_not_of(" \t") == std::string::npos) throw ParameterFileError(file, line, "is empty" + should);
+    if (!validFolderText(text))
+      throw ParameterFileError(file, line, "holds characters that no folder name holds (a control character or "
+                                           "bytes that are not UTF-8 text)" + should);
+    if (!fs::path(text).is_absolute())
+      throw ParameterFileError(file, line, "(\"" + text + "\") is not a full folder path" + should);
+    std::error_code ec;
+    if (fs::exists(text, ec) && !fs::is_directory(text, ec))
+      throw ParameterFileError(file, line, "(\"" + text + "\") names a file, not a folder" + should);
+  }
   run().LaserOutputFolder = lines[0];
   run().SolutionOutputFolder = lines[1];
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/parameter_files.h"
 #include "ui/process.h"
 
 namespace peltrix::ui {
@@ -47,9 +48,13 @@ ui::Window& WelcomeF();
 void DesignWelcomeF(ui::Window& w);
 
 // Reads PersonalizedSetting/Setting.txt into LaserOutputFolder and
-// SolutionOutputFolder; throws std::runtime_error when the file is missing or
-// has fewer than two lines.
+// SolutionOutputFolder. Throws ParameterFileError naming the line when the file
+// cannot be read, a line is missing or empty, holds bytes that are not text,
+// is not a full folder path, or names a file (a folder that does not exist yet
+// is not checked here: the save and the reopening say so).
 void ReadSaveFolders();
+// The start-up's message for such a file: what is wrong and how to mend it.
+std::string SettingFileMessage(const ParameterFileError& e);
 
 // The text of the start-up window's message when the result folders are not
 // set yet (the folder-setup program is open).

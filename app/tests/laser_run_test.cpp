@@ -272,15 +272,19 @@ TEST_F(LaserRun, AFailedSaveIsReportedAndTheSessionStaysOpen) {
   EXPECT_NE(message.find("missing"), std::string::npos) << message;
   EXPECT_NE(message.find("stays open"), std::string::npos) << message;
 
+  // The script's save fails with it (answered or not); the close saves and
+  // fails too, and the work stays open.
   ui::app().headless().clear();
-  EXPECT_EQ(script("answer OK\nsave\nanswer Yes \"Do you want to save the results? \"\nanswer OK\nclose ChooseIntegral\n"),
-            -1);
+  EXPECT_EQ(script("answer OK\nsave\n"), 2);
+  EXPECT_TRUE(app::SaveFailedSinceLastSave());
+  EXPECT_EQ(script("answer Yes \"Do you want to save the results? \"\nanswer OK\nclose ChooseIntegral\n"), -1);
   EXPECT_TRUE(ui::app().window("ChooseIntegral").visible());
   ASSERT_NE(run().ExcelBook, nullptr);
 
   fs::create_directories(dir_ / "missing");
   EXPECT_EQ(script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n"), 0);
   EXPECT_TRUE(fs::exists(dir_ / "missing" / (variantText(run().RunName) + "_DataSummary.xlsx")));
+  EXPECT_FALSE(app::SaveFailedSinceLastSave());
 }
 
 TEST_F(LaserRun, AResultNameCannotLeaveItsFolder) {
@@ -289,7 +293,7 @@ TEST_F(LaserRun, AResultNameCannotLeaveItsFolder) {
     SCOPED_TRACE(name);
     run().RunName = std::string(name);
     ui::app().headless().clear();
-    EXPECT_EQ(script("answer OK\nsave\n"), -1);
+    EXPECT_EQ(script("answer OK\nsave\n"), 2);
     ASSERT_EQ(ui::app().headless().shown().size(), 1u);
     EXPECT_NE(ui::app().headless().shown()[0].request.prompt.find("must not contain"), std::string::npos);
   }

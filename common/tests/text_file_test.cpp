@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/counted_list_file.h"
 #include "common/text_file.h"
@@ -87,7 +88,32 @@ TEST_F(CountedListTest, MostRecentFirstRewrite) {
   EXPECT_EQ(first, " 3");
   // The chosen item already first keeps the order of the others.
   EXPECT_EQ(mostRecentFirst({"A", "B", "C"}, "A"), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_FALSE(std::filesystem::exists(dir / "QCforElement.txt.tmp"));
+  // Nothing but the list stays in the folder.
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+// Two programs rewriting one list at once: each rewrite is whole, and the file
+// is one of them, never a mixture.
+TEST_F(CountedListTest, RewritesAtOnceNeverMix) {
+  const auto p = dir / "SampleType.txt";
+  const std::vector<std::string> a(2000, "Silicate"), b(2000, "Zircon");
+  std::thread t1([&] {
+    for (int i = 0; i < 50; ++i) writeCountedListMostRecentFirst(p, a, "first");
+  });
+  std::thread t2([&] {
+    for (int i = 0; i < 50; ++i) writeCountedListMostRecentFirst(p, b, "first");
+  });
+  t1.join();
+  t2.join();
+  const auto list = readCountedList(p);
+  ASSERT_EQ(list.count, 2000u);
+  ASSERT_EQ(list.items.size(), 2000u);
+  EXPECT_EQ(list.items[0], "first");
+  const std::string kind = list.items[1];
+  EXPECT_TRUE(kind == "Silicate" || kind == "Zircon") << kind;
+  for (std::size_t i = 1; i < list.items.size(); ++i) ASSERT_EQ(list.items[i], kind) << i;
 }
 
 }  // namespace

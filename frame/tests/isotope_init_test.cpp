@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/parameter_files.h"
 #include "common/run_state.h"
 #include "common/text_file.h"
 #include "frame/isotope_init.h"
@@ -212,18 +213,36 @@ TEST_F(InterferenceTest, CaptionFormatsAndSinglePrecision) {
   EXPECT_DOUBLE_EQ(variantNumber(run().Rb87Rb85Ref), 0.385706);
 }
 
-TEST_F(InterferenceTest, ShortOrMissingFileFailsAfterTheEntriesRead) {
+// A file cut short, a value line without a number, a missing file: each is
+// refused naming the file and the line (the values read before it stay).
+TEST_F(InterferenceTest, ShortGarbledOrMissingFileIsNamedWithItsLine) {
+  auto refusal = [](auto&& load) {
+    try {
+      load();
+    } catch (const ParameterFileError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no refusal");
+  };
   useFile("InterferenceCorrSmNdIsoRatio.txt", "146Nd/144Nd\nL\n0.7219\n147Sm/149Sm\nL\n1.08536\n");
-  EXPECT_THROW(LoadSmNdInterference(), std::exception);
+  std::string what = refusal([] { LoadSmNdInterference(); });
+  EXPECT_NE(what.find("InterferenceCorrSmNdIsoRatio.txt: line 7 is missing: the file ends after line 6"),
+            std::string::npos) << what;
   EXPECT_DOUBLE_EQ(variantNumber(run().Nd146Nd144Ref), 0.7219);
   EXPECT_FLOAT_EQ(run().Sm147Sm149Ref, 1.08536f);
   EXPECT_TRUE(run().Sm144Sm149Ref.isEmpty());
 
   useFile("InterferenceCorrReOsIsoRatio.txt", "189Os/188Os\nL\nno number\n187Re/185Re\nL\n1.67394\n");
+  what = refusal([] { LoadReOsInterference(); });
+  EXPECT_NE(what.find("line 3 (\"no number\") does not begin with a number: it should hold the value of 189Os/188Os"),
+            std::string::npos) << what;
+  // A number followed by its source still reads by the leading-number rule.
+  useFile("InterferenceCorrReOsIsoRatio.txt", "189Os/188Os\nL\n1.21922 (IUPAC)\n187Re/185Re\nL\n1.67394\n");
   LoadReOsInterference();
-  EXPECT_DOUBLE_EQ(variantNumber(run().Os189Os188Ref), 0);
+  EXPECT_DOUBLE_EQ(variantNumber(run().Os189Os188Ref), 1.21922);
   std::filesystem::remove(dir / "CommonParameters" / "InterferenceCorrReOsIsoRatio.txt");
-  EXPECT_THROW(LoadReOsInterference(), std::exception);
+  what = refusal([] { LoadReOsInterference(); });
+  EXPECT_NE(what.find("InterferenceCorrReOsIsoRatio.txt: the file is missing"), std::string::npos) << what;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/services.h"
 #include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
+#include "ui/program.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 
@@ -234,19 +235,40 @@ TEST_F(FrameTest, StrontiumRunWritesK52) {
   EXPECT_FLOAT_EQ(run().Sr88Sr86Ref, 8.375209f);
 }
 
-TEST_F(FrameTest, MissingTemplateShowsTheMessageOnce) {
+// A template that cannot be used stops the run naming the file (and the line);
+// a failure that is not the file's keeps the spreadsheet's message.
+TEST_F(FrameTest, TemplateThatCannotBeUsedStopsTheRunNamingIt) {
   const fs::path dir = fs::temp_directory_path() / ("peltrix_frame_missing_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
   fs::create_directories(dir / "CommonParameters");
-  run().AppFolder = Variant(dir.string());
-  laser("LaserElementContent", "Silicate");
-  CreateWorkbook();
-  InitInformationSheet();
-  ASSERT_EQ(services().shownMessages.size(), 1u);
-  EXPECT_EQ(services().shownMessages[0].prompt, "Error was found in Initialization!");
-  EXPECT_EQ(services().shownMessages[0].style, MsgStyle::OKWarning);
-  EXPECT_EQ(services().shownMessages[0].title, "Information");
-  EXPECT_EQ(text("C16"), "");  // the fixed cells are not written
-  EXPECT_EQ(run().CalibrationStrategy, "MCF Data");
+  const fs::path file = dir / "CommonParameters" / "InformationSheet.csv";
+  struct Case {
+    const char* what;
+    const char* content;  // nullptr: no file
+    const char* says;
+  } cases[] = {
+      {"missing", nullptr, "cannot be used: the file is missing."},
+      {"empty", "", "cannot be used: the file is empty."},
+      {"not text", "Workbook\n\x01\x02\x03\n", "cannot be used: line 2 holds a control character"},
+      {"not UTF-8", "Workbook\nDonn\xe9\x65s\n", "cannot be used: line 2 is not valid UTF-8 text"},
+      {"cut in a quoted field", "a,b\n\"Data-file", "line 2 is cut short: the file ends inside a quoted field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetServices();
+    fs::remove(file);
+    if (c.content != nullptr) std::ofstream(file, std::ios::binary) << c.content;
+    run().AppFolder = Variant(dir.string());
+    laser("LaserElementContent", "Silicate");
+    CreateWorkbook();
+    EXPECT_THROW(InitInformationSheet(), ui::ProgramEnd);
+    ASSERT_EQ(services().shownMessages.size(), 1u);
+    const ShownMessage& m = services().shownMessages[0];
+    EXPECT_NE(m.prompt.find(file.string()), std::string::npos) << m.prompt;
+    EXPECT_NE(m.prompt.find(c.says), std::string::npos) << m.prompt;
+    EXPECT_NE(m.prompt.find("stopped before anything was computed"), std::string::npos) << m.prompt;
+    EXPECT_EQ(m.style, MsgStyle::OKWarning);
+    EXPECT_EQ(text("C16"), "");  // the fixed cells are not written
+  }
   fs::remove_all(dir);
 }
 

@@ -140,7 +140,9 @@ TEST_F(LoadList, FailuresShowTheirWarningAndEndTheProgram) {
     std::string fileText;  // "" = no list file
     std::string message;
   } cases[] = {
-      {"", "Please check the analysis list (AB12_.XLS), Or one file name of analysis list is wrong!"},
+      {"", "The analysis list " + (tmp / "AB12_List.csv").string() +
+               " cannot be read: the file does not exist. Please check the analysis list (AB12_.XLS), Or one file "
+               "name of analysis list is wrong!"},
       {"File,Sample\nx1,y\n",
        "Letters of AB12 (prefix of the datafile name) was not found. Please check the Excel file of AB12_List!"},
       {"AB12001,a\nAB12/002,b\n", unsafeNameMessage("AB12/002", 2)},

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "ui/program.h"
 #include "import/reference_materials.h"
 
 namespace peltrix::import {
@@ -162,12 +163,13 @@ TEST_F(CustomTablesTest, EmptySelectionAndOxideTable) {
   EXPECT_EQ(text(202, 2), "156Gd");
   // A solution run without the file stops, naming it.
   fs::remove(dir / "CommonParameters" / "OxideInterferenceCorrection.csv");
-  try {
-    LoadReferenceMaterials();
-    ADD_FAILURE() << "no failure";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("OxideInterferenceCorrection.csv"), std::string::npos) << e.what();
-  }
+  resetServices();
+  EXPECT_THROW(LoadReferenceMaterials(), ui::ProgramEnd);
+  ASSERT_EQ(services().shownMessages.size(), 1u);
+  EXPECT_NE(services().shownMessages[0].prompt.find(
+                (dir / "CommonParameters" / "OxideInterferenceCorrection.csv").string() + " cannot be used: the file is missing"),
+            std::string::npos)
+      << services().shownMessages[0].prompt;
 }
 
 TEST_F(CustomTablesTest, LaserRunNeverReadsTheOxideTable) {

@@ -58,35 +58,80 @@ class SetupTest : public ::testing::Test {
   fs::path dir_, program_;
 };
 
-TEST_F(SetupTest, NextWritesTheDefaultFoldersOnceAndLaterStartsEndAtOnce) {
+TEST_F(SetupTest, NextCreatesAndWritesTheDefaultFoldersOnceAndLaterStartsEndAtOnce) {
   EXPECT_EQ(start("check SetupPeltrix.LaserDir \"" + (program_ / "CalibratedData_LA").string() +
                   "\"\ncheck SetupPeltrix.Dir1 \"" + program_.string() + "\"\nclick SetupPeltrix.SetupPeltrixP\n"),
             0);
   EXPECT_EQ(readAll(settingFile()),
             (program_ / "CalibratedData_LA").string() + "\n" + (program_ / "CalibratedData_SOL").string() + "\n");
-  EXPECT_FALSE(fs::exists(program_ / "CalibratedData_LA"));  // folders are not created
+  // The folders are there for the first save, and hold nothing.
+  for (const char* f : {"CalibratedData_LA", "CalibratedData_SOL"}) {
+    EXPECT_TRUE(fs::is_directory(program_ / f)) << f;
+    EXPECT_TRUE(fs::is_empty(program_ / f)) << f;
+  }
   EXPECT_TRUE(setup::FoldersAreSet());
 
   // A later start shows nothing and leaves the file alone.
-  fs::remove(settingFile());
+  const std::string before = readAll(settingFile());
   setup::InstallSetupWindow();
   EXPECT_EQ(start(""), 0);
   EXPECT_FALSE(setup::SetupPeltrix().visible());
-  EXPECT_FALSE(fs::exists(settingFile()));
+  EXPECT_EQ(readAll(settingFile()), before);
+
+  // Without Setting.txt (deleted to choose the folders anew) the window is shown again.
+  fs::remove(settingFile());
+  setup::InstallSetupWindow();
+  EXPECT_EQ(start("wait SetupPeltrix\nclick SetupPeltrix.SetupPeltrixP\n"), 0);
+  EXPECT_EQ(readAll(settingFile()), before);
+}
+
+// A folder that cannot hold results is refused with a message naming it and
+// why; nothing is written and the window stays open.
+TEST_F(SetupTest, FolderThatCannotHoldResultsIsRefused) {
+  std::ofstream(dir_ / "a-file") << "x";
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::string says;
+  } cases[] = {
+      {"not a full path", "results/la", "The laser result folder results/la cannot be used: it is not a full folder path."},
+      {"a file", (dir_ / "a-file").string(), "cannot be used: it names a file, not a folder."},
+      {"below a file", (dir_ / "a-file" / "la").string(), "cannot be used: it cannot be created ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::app().reset();
+    setup::InstallSetupWindow();
+    EXPECT_EQ(start("set SetupPeltrix.LaserDir \"" + c.folder + "\"\nanswer OK\nclick SetupPeltrix.SetupPeltrixP\n"
+                    "wait SetupPeltrix\n"),
+              0);
+    ASSERT_FALSE(ui::app().headless().shown().empty());
+    const std::string& prompt = ui::app().headless().shown().back().request.prompt;
+    EXPECT_NE(prompt.find(c.says), std::string::npos) << prompt;
+    EXPECT_FALSE(fs::exists(settingFile()));
+    EXPECT_FALSE(setup::FoldersAreSet());
+    // The other folder was not created either.
+    EXPECT_FALSE(fs::exists(program_ / "CalibratedData_SOL"));
+  }
 }
 
 TEST_F(SetupTest, ClickingABoxTakesTheFolderOfTheListAndTypingEditsIt) {
   fs::create_directories(dir_ / "results" / "la");
   EXPECT_EQ(start("set SetupPeltrix.Dir1 \"" + (dir_ / "results" / "la").string() + "\"\n"
                   "click SetupPeltrix.LaserDir\n"
-                  "set SetupPeltrix.SolutionDir \"   \"\n"
+                  "set SetupPeltrix.SolutionDir \"" + (dir_ / "results" / "sol ").string() + "\"\n"
                   "click SetupPeltrix.SetupPeltrixP\n"),
             0);
-  EXPECT_EQ(readAll(settingFile()), (dir_ / "results" / "la").string() + "\n   \n");
+  EXPECT_EQ(readAll(settingFile()), (dir_ / "results" / "la").string() + "\n" + (dir_ / "results" / "sol ").string() + "\n");
+  EXPECT_TRUE(fs::is_directory(dir_ / "results" / "sol "));
 }
 
 TEST_F(SetupTest, EmptyBoxOrFailedWriteKeepsTheWindowOpenAndWritesNothing) {
   EXPECT_EQ(start("set SetupPeltrix.SolutionDir \"\"\n"
+                  "answer OK \"Please set the correct folder to save the calculated data!\"\n"
+                  "click SetupPeltrix.SetupPeltrixP\n"
+                  "wait SetupPeltrix\n"
+                  "set SetupPeltrix.SolutionDir \"   \"\n"
                   "answer OK \"Please set the correct folder to save the calculated data!\"\n"
                   "click SetupPeltrix.SetupPeltrixP\n"
                   "wait SetupPeltrix\n"),
@@ -119,16 +164,31 @@ TEST_F(SetupTest, CancelAndConfirmedCloseWriteNothing) {
   EXPECT_EQ(start("wait SetupPeltrix\n"), 0);
 }
 
+// The program itself, installed in a folder of its own: it ends at once while
+// the folders are set and Setting.txt is there; without Setting.txt it shows
+// its window again.
 TEST_F(SetupTest, ProgramEndsAtOnceWhenTheFoldersAreSet) {
-  const fs::path program = ui::appFolder() / "Ostrelle";
-  ASSERT_TRUE(fs::exists(program));
+  const fs::path built = ui::appFolder() / "Ostrelle";
+  ASSERT_TRUE(fs::exists(built));
+  const fs::path installed = dir_ / "installed";
+  fs::create_directories(installed / "PersonalizedSetting");
+  std::error_code ec;
+  fs::create_hard_link(built, installed / "Ostrelle", ec);
+  if (ec) fs::copy_file(built, installed / "Ostrelle");
+  const fs::path setting = installed / "PersonalizedSetting" / "Setting.txt";
+  std::ofstream(setting) << "/la\n/sol\n";
   ui::saveSetting("Ostrelle", "Setup", "FoldersSet", "1");
   const fs::path s = dir_ / "s.txt";
   std::ofstream(s) << "click SetupPeltrix.SetupPeltrixP\n";
-  const fs::path shipped = program.parent_path() / "PersonalizedSetting" / "Setting.txt";
-  const bool existed = fs::exists(shipped);
-  EXPECT_EQ(std::system((program.string() + " --script " + s.string()).c_str()), 0);
-  EXPECT_EQ(fs::exists(shipped), existed);
+  const std::string command = (installed / "Ostrelle").string() + " --script " + s.string();
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readAll(setting), "/la\n/sol\n");
+
+  fs::remove(setting);
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readAll(setting),
+            (installed / "CalibratedData_LA").string() + "\n" + (installed / "CalibratedData_SOL").string() + "\n");
+  EXPECT_TRUE(fs::is_directory(installed / "CalibratedData_LA"));
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // defaults, prefix rules, the calculation-option cascades and the run command.
 #include "fixture.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <iterator>
+
 #include "common/counted_list_file.h"
 #include "frame/workbook_frame.h"
 
@@ -56,13 +61,98 @@ TEST_F(MainSetting, ListBoundsAndMissingFiles) {
   writeFile(program_ / "CommonParameters" / "RawdataFormat.txt", " 4\ncsv\nrun\n");
   fs::remove(program_ / "CommonParameters" / "SampleType.txt");
   writeFile(program_ / "PersonalizedSetting" / "DataFileNameSetting.txt", " 5\n 2.5\n");
-  openMainWindow();
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script("answer OK\nmenu WelcomeF MainFun > CalRawData\nwait PeltrixM\n"), -1);
   EXPECT_EQ(combo("Analyzer").listCount(), 20);
   EXPECT_EQ(run().AnalyzerList(20), "A20");
   EXPECT_EQ(combo("RawdataFormat").items(), (std::vector<std::string>{"csv", "run", "run", "run"}));
   EXPECT_EQ(combo("SampleType").listCount(), 0);
   EXPECT_EQ(combo("SampleType").text(), "");
   EXPECT_EQ(run().SolPrefixLength, 2);
+  // The empty list is said, naming its file.
+  ASSERT_EQ(shownPrompts().size(), 1u);
+  EXPECT_NE(shownPrompts()[0].find((program_ / "CommonParameters" / "SampleType.txt").string() +
+                                   ": the file is missing (the list of sample types stays empty)"),
+            std::string::npos)
+      << shownPrompts()[0];
+
+  // A damaged count line of the format list adds no more than 10000 entries.
+  writeFile(program_ / "CommonParameters" / "RawdataFormat.txt", "1e12\ncsv\n");
+  writeFile(program_ / "CommonParameters" / "SampleType.txt", " 1\nSilicate\n");
+  ASSERT_EQ(script("close PeltrixM\nmenu WelcomeF MainFun > CalRawData\nwait PeltrixM\n"), -1);
+  EXPECT_EQ(combo("RawdataFormat").listCount(), 10000);
+}
+
+// List files that cannot fill their lists: one message at the loading names
+// each file and what is wrong with it; the window opens all the same. The
+// personal lists (analysts, QC and isotope standards) may be empty.
+TEST_F(MainSetting, ListFilesThatCannotFillTheirListsAreNamed) {
+  struct Case {
+    const char* what;
+    const char* folder;
+    const char* file;
+    const char* content;  // nullptr: no file
+    const char* says;     // nullptr: no message
+  } cases[] = {
+      {"instrument list missing", "CommonParameters", "ICPMSInstrument.txt", nullptr,
+       "ICPMSInstrument.txt: the file is missing (the list of instrument makes stays empty)"},
+      {"instrument list empty", "CommonParameters", "ICPMSInstrument.txt", "",
+       "ICPMSInstrument.txt: the file is empty (the list of instrument makes stays empty)"},
+      {"sample types counted 0", "CommonParameters", "SampleType.txt", " 0\n",
+       "SampleType.txt: line 1 (\" 0\") gives no item: it should hold the number of items"},
+      {"sample types without a count line", "CommonParameters", "SampleType.txt", "Silicate\nZircon\n",
+       "SampleType.txt: line 1 (\"Silicate\") does not begin with a number: it should hold the number of items"},
+      {"format list missing", "CommonParameters", "RawdataFormat.txt", nullptr,
+       "RawdataFormat.txt: the file is missing (the list of raw-data formats stays empty)"},
+      {"QC list missing", "PersonalizedSetting", "QCforElement.txt", nullptr,
+       "QCforElement.txt: the file is missing (the list of QC standards stays empty)"},
+      {"no analysts", "PersonalizedSetting", "Analyzer.txt", " 0\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const fs::path file = program_ / c.folder / c.file;
+    fs::remove(file);
+    if (c.content != nullptr) writeFile(file, c.content);
+    ASSERT_EQ(start(), -1);
+    ASSERT_EQ(script(std::string(c.says ? "answer OK\n" : "") + "menu WelcomeF MainFun > CalRawData\nwait PeltrixM\n"), -1);
+    if (c.says == nullptr) {
+      EXPECT_TRUE(shownPrompts().empty());
+      continue;
+    }
+    ASSERT_EQ(shownPrompts().size(), 1u);
+    EXPECT_NE(shownPrompts()[0].find((program_ / c.folder).string() + "/" + c.says), std::string::npos)
+        << shownPrompts()[0];
+  }
+}
+
+// A program folder the analyst cannot write (a shared installation): the
+// remembered-choice rewrite of the list is skipped without a word, the choice
+// counts for this calculation, and the window goes on. Writing is refused the
+// way a read-only folder refuses it also to the test's superuser: every write
+// fails (a file-size limit of 0).
+TEST_F(MainSetting, UnwritableProgramFolderKeepsItsListsAndTheWindowGoesOn) {
+  openMainWindow();
+  const fs::path list = program_ / "CommonParameters" / "SampleType.txt";
+  const std::string before = readAll(list);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  const int rc = script("pick PeltrixM.SampleType Zircon\n");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(readAll(list), before);
+  EXPECT_TRUE(shownPrompts().empty());
+  EXPECT_EQ(combo("SampleType").text(), "Zircon");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(list.parent_path())) ++files;
+  EXPECT_EQ(files, static_cast<int>(std::distance(fs::directory_iterator(PELTRIX_SOURCE_DIR "/CommonParameters"),
+                                                  fs::directory_iterator())));
 }
 
 TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {

@@ -231,7 +231,7 @@ def generate(count, seed):
 
 
 # --------------------------------------------------------------------------------------
-# The spec file both sides read
+# The workbook file both sides read
 
 def esc(s):
     return s.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
@@ -249,7 +249,7 @@ def unesc(s):
     return "".join(out)
 
 
-def write_spec(path, cells, formulas):
+def write_workbook_file(path, cells, formulas):
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         for name in ("Data", "Other", "Calc"):
             f.write(f"S\t{name}\n")
@@ -267,8 +267,8 @@ def write_spec(path, cells, formulas):
             f.write("\t".join(["F", fid, "Calc", str(r), str(c), esc(text)]) + "\n")
 
 
-def run_engine(evaluator, spec, out):
-    subprocess.run([evaluator, spec, out], check=True)
+def run_engine(evaluator, book, out):
+    subprocess.run([evaluator, book, out], check=True)
     res = {}
     with open(out, encoding="utf-8") as f:
         for line in f:
@@ -622,10 +622,10 @@ def main():
     formulas = generate(args.count, args.seed)
     work = tempfile.mkdtemp(prefix="difftest-")
     try:
-        spec = os.path.join(work, "spec.tsv")
-        write_spec(spec, CELLS, formulas)
+        book = os.path.join(work, "book.tsv")
+        write_workbook_file(book, CELLS, formulas)
         t0 = time.time()
-        engine = run_engine(args.eval, spec, os.path.join(work, "engine.tsv"))
+        engine = run_engine(args.eval, book, os.path.join(work, "engine.tsv"))
         t_engine = time.time() - t0
         refused = sum(1 for v in engine.values() if v[0] == "p")
         print(f"engine: {len(engine)} formulas in {t_engine:.2f} s, {refused} refused")

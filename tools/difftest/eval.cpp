@@ -1,5 +1,5 @@
-// peltrix-difftest-eval SPEC.tsv OUT.tsv: the engine's side of the differential run
-// (tools/difftest/difftest.py). SPEC holds one workbook: sheets, input cells and R1C1
+// peltrix-difftest-eval BOOK.tsv OUT.tsv: the engine's side of the differential run
+// (tools/difftest/difftest.py). BOOK holds one workbook: sheets, input cells and R1C1
 // formula cells, in the format of the golden set (tools/golden/README.md: S, V and F
 // records, F without expected values). Every formula is entered in manual mode, then
 // the workbook is calculated once; OUT gets one line per formula:
@@ -80,7 +80,7 @@ struct Formula {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: peltrix-difftest-eval SPEC.tsv OUT.tsv\n");
+    std::fprintf(stderr, "usage: peltrix-difftest-eval BOOK.tsv OUT.tsv\n");
     return 2;
   }
   std::ifstream in(argv[1]);

@@ -1,0 +1,586 @@
+// Bad input as a laboratory meets it, run through the program's windows: one
+// table of cases, each with what is broken, what the analyst does, and what
+// must follow: the exit code, the message (naming the file and the problem)
+// and what the result folder then holds. Nothing is half-written, and an
+// earlier result stays as it was unless the analyst chose to replace it.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <unistd.h>
+
+#include "app/tests/run_fixture.h"
+#include "import/laser_import.h"
+#include "sheet/tests/xlsx_fixture.h"
+#include "tools/samplegen/solution_batch.h"
+
+namespace peltrix::testing {
+namespace {
+
+// What the result folder holds after the case.
+enum class Results {
+  Untouched,    // the earlier result, byte for byte, and nothing else
+  SavedBeside,  // the earlier result as it was and the new one under the next free name
+  Replaced,     // one result: the new one, in place of the earlier
+  NoneSaved,    // no file at all (there was no earlier result)
+  Saved,        // the new result (there was no earlier result)
+  Kept,         // the one result file, as the case found it
+};
+
+class BadInputRun;
+struct Case;
+void PrintTo(const Case& c, std::ostream* os);
+
+struct Case {
+  const char* name;
+  bool earlierResult;  // a result of the same name stands in the result folder before the run
+  // Breaks the input and acts as the analyst; returns the program's exit code
+  // (-1: the program keeps running).
+  std::function<int(BadInputRun&)> act;
+  int code;
+  std::vector<std::string> says;  // parts of the message(s); {laser}, {program}, {raw} stand for the folders
+  Results results;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The contents the test writes as the earlier result (any bytes will do: only
+// a reopening reads a result).
+constexpr const char* kEarlier = "the earlier result of this batch";
+
+class BadInputRun : public RunTest, public ::testing::WithParamInterface<Case> {
+ public:
+  using RunTest::dir_, RunTest::program_, RunTest::raw_;
+  using RunTest::laserOut, RunTest::laserRunChoices, RunTest::restartProgram, RunTest::script, RunTest::start;
+
+  void SetUp() override {
+    RunTest::SetUp();
+    batch_ = generate(6);
+    runName_ = acquisitionYear(dataFile(1)) + "EC" + "LA25";
+  }
+
+  // The files of the batch and of the program.
+  fs::path dataFile(int i) const {
+    const std::string& n = batch_.analyses[i - 1].name;
+    return raw_ / (n + ".D") / (n + ".csv");
+  }
+  fs::path common(const char* name) const { return program_ / "CommonParameters" / name; }
+  fs::path result(const std::string& suffix = "") const { return laserOut() / (runName_ + "_DataSummary" + suffix + ".xlsx"); }
+  static std::string read(const fs::path& p) { return readAll(p); }
+  static void write(const fs::path& p, const std::string& text) { writeFile(p, text); }
+  // Replaces the first occurrence of `from` after the channel labels of a raw file.
+  void replaceInReadings(int analysis, int line, int field, const std::string& value) {
+    std::string text = read(dataFile(analysis));
+    std::size_t at = text.find("Time [Sec]");
+    for (int k = 0; k < line; ++k) at = text.find('\n', at) + 1;
+    for (int f = 1; f < field; ++f) at = text.find(',', at) + 1;
+    text.replace(at, text.find_first_of(",\r\n", at) - at, value);
+    write(dataFile(analysis), text);
+  }
+
+  // What the analyst does: the run up to the signal window, with the answers
+  // given before the run command.
+  int laserRun(const std::string& answers = "", const std::string& make = "Agilent") {
+    if (start() != -1) return -2;
+    std::string choices = laserRunChoices();
+    choices.replace(choices.find("Agilent"), 7, make);
+    return script(choices + answers + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+  }
+  // The run with the analysis list given as an .xls file of these bytes.
+  int laserRunFromXlsList(const std::string& bytes) {
+    fs::remove(batch_.listPath);
+    write(raw_ / "LA25_List.xls", bytes);
+    if (start() != -1) return -2;
+    std::string choices = laserRunChoices();
+    choices.replace(choices.find("LA25_List.xlsx"), 14, "LA25_List.xls");
+    return script(choices + "answer OK\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+  }
+  // The run, then the close box of the signal window with Yes to the save
+  // question and the answers given.
+  int laserRunSaved(const std::string& answers = "") {
+    const int code = laserRun();
+    if (code != -1) return code;
+    return script("answer Yes \"Do you want to save the results? \"\n" + answers + "close ChooseIntegral\n");
+  }
+
+  // Everything the program said: the message boxes and the failures.
+  std::string said() const {
+    std::string all = outside_;
+    for (const auto& m : ui::app().headless().shown()) all += m.request.prompt + "\n";
+    for (const auto& f : ui::app().headless().failures()) all += f + "\n";
+    return all;
+  }
+  std::string expand(std::string s) const {
+    const std::map<std::string, std::string> tokens = {
+        {"{laser}", laserOut().string()}, {"{program}", program_.string()}, {"{raw}", raw_.string()},
+        {"{dir}", dir_.string()}, {"@RUN@", runName_}, {"@LINE@", line_}};
+    for (const auto& [token, value] : tokens)
+      for (std::size_t at; (at = s.find(token)) != std::string::npos;) s.replace(at, token.size(), value);
+    return s;
+  }
+
+  samplegen::Batch batch_;
+  std::string runName_;
+  std::string line_;     // a line number the case found
+  std::string outside_;  // what a program run as its own process printed
+};
+
+// A result the program can open: a workbook with "Report".
+bool isResultWorkbook(const fs::path& p) {
+  try {
+    sheet::Application app;
+    return sheet::openWorkbook(app, p.string()).sheet("Report") != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `act` while the process cannot write a byte into any file (a file-size
+// limit of 0): the way a read-only folder refuses the program, also to the
+// superuser the tests may run as.
+int withoutWriting(const std::function<int()>& act) {
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  ::setrlimit(RLIMIT_FSIZE, &none);
+  const int code = act();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  return code;
+}
+
+// The analysis list written by hand with formula text from elsewhere beside
+// the names: a backslash in A1 text (it once hung the reader) and an array
+// operation of 2^34 elements (it once exhausted the memory).
+void listWithForeignFormulas(BadInputRun& t) {
+  std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Batch of 12 March</t></is></c>)"
+                     R"(<c r="F1"><f>A1\2</f><v>0</v></c><c r="G1"><f>SUM(1:1*A:A)</f><v>0</v></c></row>)";
+  int r = 2;
+  for (const auto& a : t.batch_.analyses) {
+    ++r;
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"B" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + a.name +
+            "</t></is></c><c r=\"C" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + a.sample + "</t></is></c></row>";
+  }
+  sheet::testfixture::writeBytes(t.batch_.listPath.string(), sheet::testfixture::xlsxWithSheetData(rows, "List"));
+}
+
+// The program itself in a program folder of its own (for what only its exit
+// code or a second program shows): returns the exit code of `program args`.
+int runInstalled(BadInputRun& t, const char* program, const std::string& args) {
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  for (const char* p : {"Peltrix", "Ostrelle"}) {
+    std::error_code ec;
+    fs::create_hard_link(bin / p, t.program_ / p, ec);
+    if (ec) fs::copy_file(bin / p, t.program_ / p, fs::copy_options::overwrite_existing);
+  }
+  const fs::path out = t.dir_ / "out.txt";
+  const std::string cmd =
+      "cd " + t.dir_.string() + " && " + (t.program_ / program).string() + " " + args + " >" + out.string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  t.outside_ += BadInputRun::read(out);
+  fs::remove(out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      // ---- raw files
+      {"RawFileCutShort", true,
+       [](BadInputRun& t) {
+         const std::string text = t.read(t.dataFile(3));
+         t.write(t.dataFile(3), text.substr(0, text.size() / 2 + 7));
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25003.D/LA25003.csv", "cut short", "Do you want to continue"}, Results::Untouched},
+      {"RawFileReadingNaN", true,
+       [](BadInputRun& t) {
+         t.replaceInReadings(2, 10, 3, "NaN");
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads \"NaN\""}, Results::Untouched},
+      {"RawFileReadingInfinite", true,
+       [](BadInputRun& t) {
+         t.replaceInReadings(2, 10, 3, "inf");
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads \"inf\""}, Results::Untouched},
+      {"RawFileReadingBeyondTheLargestNumber", true,
+       [](BadInputRun& t) {
+         t.replaceInReadings(2, 10, 3, "1e400");
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads \"1e400\""}, Results::Untouched},
+      {"RawFileReadingText", true,
+       [](BadInputRun& t) {
+         t.replaceInReadings(2, 10, 3, "n.d.");
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads \"n.d.\""}, Results::Untouched},
+      {"RawFileChannelMissing", true,
+       [](BadInputRun& t) {
+         // The Sr88 column taken out of the labels and of every reading.
+         std::string text = t.read(t.dataFile(5));
+         const std::size_t header = text.find("Time [Sec]");
+         const std::string labels = text.substr(header, text.find('\n', header) - header);
+         int column = 0;
+         for (std::size_t at = 0; at < labels.find(",Sr88,"); at = labels.find(',', at) + 1) ++column;
+         std::string out = text.substr(0, header);
+         std::size_t at = header;
+         while (at < text.size()) {
+           const std::size_t end = text.find('\n', at);
+           std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+           std::size_t from = 0;
+           for (int k = 0; k < column && from != std::string::npos; ++k) from = line.find(',', from) + 1;
+           const std::size_t to = line.find(',', from);
+           if (from != std::string::npos && to != std::string::npos) line.erase(from, to + 1 - from);
+           out += line;
+           if (end == std::string::npos) break;
+           at = end + 1;
+         }
+         t.write(t.dataFile(5), out);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{raw}/LA25005.D/LA25005.csv", "the channel Sr88 of the run is missing"}, Results::Untouched},
+      {"RawFileChannelRenamed", true,
+       [](BadInputRun& t) {
+         std::string text = t.read(t.dataFile(4));
+         text.replace(text.find(",Sr88,"), 6, ",Sr86,");
+         t.write(t.dataFile(4), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{raw}/LA25004.D/LA25004.csv", "the channel Sr88 of the run is labelled Sr86 in it"}, Results::Untouched},
+      {"RawFileChannelsSwapped", true,
+       [](BadInputRun& t) {
+         std::string text = t.read(t.dataFile(2));
+         text.replace(text.find(",Li7,Na23,"), 10, ",Na23,Li7,");
+         t.write(t.dataFile(2), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{raw}/LA25002.D/LA25002.csv", "another order (Na23 where the run has Li7)"}, Results::Untouched},
+      {"RawFileNegativeCountsAreReadings", true,
+       [](BadInputRun& t) {
+         t.replaceInReadings(2, 3, 2, "-4.5");
+         return t.laserRun();
+       },
+       -1, {}, Results::Untouched},
+      // ---- the analysis list and the instrument make
+      {"ListNameWithABar", true,
+       [](BadInputRun& t) {
+         sheet::Application app;
+         sheet::Workbook& wb = sheet::openWorkbook(app, t.batch_.listPath.string());
+         sheet::Sheet& s = wb.sheetAt(0);
+         for (int r = 1; r <= 20; ++r)
+           if (s.text(r, 2) == "LA25002") s.setValue(r, 2, sheet::Value("LA25|002"));
+         sheet::saveWorkbook(wb, t.batch_.listPath.string());
+         return t.laserRun("answer OK\n");
+       },
+       1, {"\"LA25|002\"", "cannot name a file or a sheet: it holds the character \"|\""}, Results::Untouched},
+      {"ListNameWithATrailingNonBreakingSpace", true,
+       [](BadInputRun& t) {
+         sheet::Application app;
+         sheet::Workbook& wb = sheet::openWorkbook(app, t.batch_.listPath.string());
+         sheet::Sheet& s = wb.sheetAt(0);
+         for (int r = 1; r <= 20; ++r)
+           if (s.text(r, 2) == "LA25003") s.setValue(r, 2, sheet::Value("LA25003\xC2\xA0"));
+         sheet::saveWorkbook(wb, t.batch_.listPath.string());
+         return t.laserRun("answer OK\n");
+       },
+       1, {"cannot name a file or a sheet: it ends in a non-breaking space"}, Results::Untouched},
+      {"ListXlsOfThirtyBytes", true,
+       [](BadInputRun& t) {
+         const std::string good = t.read(fs::path(PELTRIX_SOURCE_DIR) / "sheet/tests/data/analysis_list.xls");
+         return t.laserRunFromXlsList(good.substr(0, 30));
+       },
+       1, {"{raw}/LA25_List.xls", "the file is truncated"}, Results::Untouched},
+      {"ListXlsThatCrashedTheReader", true,
+       [](BadInputRun& t) {
+         return t.laserRunFromXlsList(t.read(fs::path(PELTRIX_SOURCE_DIR) / "sheet/tests/data/xls_damaged/freexl_segv.xls"));
+       },
+       1, {"{raw}/LA25_List.xls", "the workbook is damaged"}, Results::Untouched},
+      {"ListWithFormulaTextFromElsewhere", true,
+       [](BadInputRun& t) {
+         listWithForeignFormulas(t);
+         return t.laserRun();
+       },
+       -1, {}, Results::Untouched},
+      {"WrongInstrumentMake", true, [](BadInputRun& t) { return t.laserRun("answer OK\n", "iCAP Q"); }, 1,
+       {"do not look like an export of iCAP Q", "{raw}/LA25001.D/LA25001.csv"}, Results::Untouched},
+      {"NuPlasmaForALaserContentBatch", true, [](BadInputRun& t) { return t.laserRun("answer OK\n", "Nu Plasma"); }, 1,
+       {"the calculation type LaserElementContent has none"}, Results::Untouched},
+      // ---- parameter files
+      {"ReferenceMaterialsCutInHalf", true,
+       [](BadInputRun& t) {
+         const std::string text = t.read(t.common("InternationalMaterials_RCV.csv"));
+         const std::string half = text.substr(0, text.size() / 2);
+         t.write(t.common("InternationalMaterials_RCV.csv"), half);
+         t.line_ = std::to_string(std::count(half.begin(), half.end(), '\n') + 1);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{program}/CommonParameters/InternationalMaterials_RCV.csv cannot be used: line @LINE@ is cut short",
+           "stopped before anything was computed"},
+       Results::Untouched},
+      {"ReferenceMaterialsEmpty", true,
+       [](BadInputRun& t) {
+         t.write(t.common("InternationalMaterials_RCV.csv"), "");
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{program}/CommonParameters/InternationalMaterials_RCV.csv cannot be used: the file is empty"},
+       Results::Untouched},
+      {"ReferenceValueThatIsNoNumber", true,
+       [](BadInputRun& t) {
+         std::string text = t.read(t.common("InternationalMaterials_RCV.csv"));
+         text.replace(text.find(",683,"), 5, ",6 83,");  // Ba of BCR-2G
+         t.write(t.common("InternationalMaterials_RCV.csv"), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"InternationalMaterials_RCV.csv cannot be used: line 2, field 51 (Ba), reads \"6 83\", which is not a number"},
+       Results::Untouched},
+      {"ElementPropertiesEmpty", true,
+       [](BadInputRun& t) {
+         t.write(t.common("ElementsName.csv"), "");
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{program}/CommonParameters/ElementsName.csv cannot be used: the file is empty"}, Results::Untouched},
+      {"ElementPropertiesWithoutTheOxideFactors", true,
+       [](BadInputRun& t) {
+         std::string text = t.read(t.common("ElementsName.csv"));
+         const std::size_t at = text.find("Compound/element mass factor,Oxide/Ele");
+         text.erase(at, text.find('\n', at) + 1 - at);
+         t.write(t.common("ElementsName.csv"), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"ElementsName.csv cannot be used: the file holds no line with the property key \"Oxide/Ele\""},
+       Results::Untouched},
+      {"InformationTemplateMissing", true,
+       [](BadInputRun& t) {
+         fs::remove(t.common("InformationSheet.csv"));
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{program}/CommonParameters/InformationSheet.csv cannot be used: the file is missing"}, Results::Untouched},
+      // ---- the program's own files: start-up and the main setting window
+      {"SettingFileGarbled", true,
+       [](BadInputRun& t) {
+         t.write(t.program_ / "PersonalizedSetting" / "Setting.txt", std::string("\x01\xfe\x7f garbage\r\n\x02", 14));
+         return t.start();
+       },
+       1, {"{program}/PersonalizedSetting/Setting.txt: line 1 holds characters that no folder name holds"},
+       Results::Untouched},
+      {"InstrumentListMissing", true,
+       [](BadInputRun& t) {
+         fs::remove(t.common("ICPMSInstrument.txt"));
+         if (t.start() != -1) return -2;
+         return t.script("answer OK\nmenu WelcomeF MainFun > CalRawData\nwait PeltrixM\ncheck PeltrixM.DataForm.ListCount 0\n");
+       },
+       -1, {"{program}/CommonParameters/ICPMSInstrument.txt: the file is missing (the list of instrument makes stays empty)"},
+       Results::Untouched},
+      {"SampleTypeListEmpty", true,
+       [](BadInputRun& t) {
+         t.write(t.common("SampleType.txt"), "");
+         if (t.start() != -1) return -2;
+         return t.script("answer OK\nmenu WelcomeF MainFun > CalRawData\nwait PeltrixM\n");
+       },
+       -1, {"{program}/CommonParameters/SampleType.txt: the file is empty (the list of sample types stays empty)"},
+       Results::Untouched},
+      {"ProgramFolderReadOnly", true,
+       [](BadInputRun& t) {
+         const std::string before = t.read(t.common("SampleType.txt"));
+         if (t.start() != -1) return -2;
+         if (t.script(t.laserRunChoices()) != -1) return -3;
+         const int code = withoutWriting([&] { return t.script("pick PeltrixM.SampleType Zircon\npick PeltrixM.SampleType Silicate\n"); });
+         if (code != -1 || t.read(t.common("SampleType.txt")) != before) return -4;
+         return t.script("click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+       },
+       -1, {}, Results::Untouched},
+      // ---- saving: never over a result unasked, nothing half-written
+      {"EarlierResultNotReplacedUnasked", true, [](BadInputRun& t) { return t.laserRunSaved(); }, 2,
+       {"The result file {laser}/" "@RUN@_DataSummary.xlsx exists already",
+        "No keeps that file and saves the results as @RUN@_DataSummary_2.xlsx"},
+       Results::Untouched},
+      {"EarlierResultKept", true, [](BadInputRun& t) { return t.laserRunSaved("answer No\n"); }, 0,
+       {"exists already"}, Results::SavedBeside},
+      {"EarlierResultReplacedOnYes", true, [](BadInputRun& t) { return t.laserRunSaved("answer Yes\n"); }, 0,
+       {"exists already"}, Results::Replaced},
+      {"ResultSavedOverByAnotherProgram", false,
+       [](BadInputRun& t) {
+         if (t.laserRun() != -1 || t.script("save\n") != -1) return -2;
+         t.write(t.result(), kEarlier);  // another program saved a result of the same name since
+         // No: saved beside it; the next save goes there without a question.
+         return t.script("answer No\nsave\nsave\n");
+       },
+       -1, {"@RUN@_DataSummary.xlsx exists already", "saves the results as @RUN@_DataSummary_2.xlsx"},
+       Results::SavedBeside},
+      {"StaleTemporaryFilesOfACutOffSave", false,
+       [](BadInputRun& t) {
+         const fs::path stale = t.laserOut() / ("." + t.result().filename().string() + ".aB3dE9");
+         const fs::path stale2 = t.laserOut() / (".." + t.result().filename().string() + ".aB3dE9.Zz09yX");
+         const fs::path fresh = t.laserOut() / ".Other_DataSummary.xlsx.Q1w2E3";
+         const fs::path foreign = t.laserOut() / ".notes.txt.aB3dE9";
+         for (const auto& p : {stale, stale2, fresh, foreign}) t.write(p, "PK\x03\x04 half a workbook");
+         const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+         for (const auto& p : {stale, stale2, foreign}) fs::last_write_time(p, old);
+         const int code = t.laserRunSaved();
+         // A save still writing its file (modified just now) and files of other names stay.
+         if (!fs::exists(fresh) || !fs::exists(foreign) || fs::exists(stale) || fs::exists(stale2)) return -2;
+         fs::remove(fresh);
+         fs::remove(foreign);
+         return code;
+       },
+       0, {}, Results::Saved},
+      {"SaveIntoAMissingFolderFailsTheScript", false,
+       [](BadInputRun& t) {
+         if (t.laserRun() != -1) return -2;
+         run().LaserOutputFolder = (t.dir_ / "gone").string();
+         return t.script("answer OK\nsave\n");
+       },
+       2, {"The results could not be saved: {dir}/gone/@RUN@_DataSummary.xlsx", "The calculation stays open"},
+       Results::NoneSaved},
+      {"FailedSaveEndsTheProgramNonZero", false,
+       [](BadInputRun& t) {
+         // The program itself, as a laboratory's script runs it: the laser
+         // result folder of Setting.txt does not exist, so the save at the
+         // close fails; the failure's message is answered and the script ends.
+         t.write(t.program_ / "PersonalizedSetting" / "Setting.txt", (t.dir_ / "gone").string() + "\n/sol\n");
+         t.write(t.dir_ / "run.ui", t.laserRunChoices() +
+                                        "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
+                                        "answer Yes \"Do you want to save the results? \"\nanswer OK\nclose ChooseIntegral\n");
+         return runInstalled(t, "Peltrix", "--script " + (t.dir_ / "run.ui").string());
+       },
+       1, {"Peltrix: the results were not saved"}, Results::NoneSaved},
+      {"ReopenedWorkbookWithoutReport", false,
+       [](BadInputRun& t) {
+         if (t.laserRun() != -1 || t.script("save\n") != -1) return -2;
+         {
+           sheet::Application app;
+           sheet::Workbook& wb = sheet::openWorkbook(app, t.result().string());
+           wb.removeSheet(*wb.sheet("Report"));
+           sheet::saveWorkbook(wb, t.result().string());
+         }
+         const std::string before = t.read(t.result());
+         t.restartProgram();
+         if (t.start() != -1) return -3;
+         const int code = t.script("menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 " +
+                                   t.result().filename().string() + "\nclick ChangeCalibratedData.Command1\n");
+         return t.read(t.result()) == before ? code : -4;
+       },
+       1, {"{laser}/@RUN@_DataSummary.xlsx cannot be reopened: it has no sheet \"Report\"", "left as it is"},
+       Results::Kept},
+      {"ReopenedFormulaOfUnknownNameSavedBack", false,
+       [](BadInputRun& t) {
+         if (t.laserRun() != -1 || t.script("save\n") != -1) return -2;
+         {  // edited elsewhere: a formula naming an unknown function shaped like a cell
+           sheet::Application app;
+           sheet::Workbook& wb = sheet::openWorkbook(app, t.result().string());
+           wb.sheet("Report")->setFormula(2, 30, "=MAXo2+XFE1");
+           sheet::saveWorkbook(wb, t.result().string());
+         }
+         t.restartProgram();
+         if (t.start() != -1) return -3;
+         if (t.script("menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 " +
+                      t.result().filename().string() + "\nclick ChangeCalibratedData.Command1\nsave\n") != -1)
+           return -4;
+         sheet::Application app;
+         return sheet::openWorkbook(app, t.result().string()).sheet("Report")->formula(2, 30) == "=MAXo2+XFE1" ? -1 : -5;
+       },
+       -1, {}, Results::Saved},
+      // ---- solution results and the first start
+      {"EarlierSolutionResultKept", false,
+       [](BadInputRun& t) {
+         samplegen::SolutionOptions o;
+         o.outDir = t.raw_;
+         const auto batch = samplegen::generateSolutionBatch(o);
+         const std::string file = batch.exportPath.filename().string();
+         t.write(t.dir_ / "SOL" / "S2501_CalibratedData.xlsx", kEarlier);
+         if (t.start() != -1) return -2;
+         const int code = t.script(
+             "menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.SolutionEle\n"
+             "click PeltrixM.OxideCor\nset PeltrixM.Dir1 \"" + t.raw_.string() + "\"\n"
+             "answer OK \"Please confirm that the samples in " + file + " are correctly displayed by TIME! \"\n"
+             "pick PeltrixM.File1 " + file + "\nclick PeltrixM.DataCalibration\nwait CaliFigure\n"
+             "answer Yes \"Do you want to save the results? \"\nanswer No\nclose CaliFigure\n");
+         const bool kept = t.read(t.dir_ / "SOL" / "S2501_CalibratedData.xlsx") == kEarlier &&
+                           isResultWorkbook(t.dir_ / "SOL" / "S2501_CalibratedData_2.xlsx") &&
+                           filesIn(t.dir_ / "SOL").size() == 2;
+         return kept ? code : -3;
+       },
+       0, {"{dir}/SOL/S2501_CalibratedData.xlsx exists already", "saves the results as S2501_CalibratedData_2.xlsx"},
+       Results::NoneSaved},
+      {"FirstStartCreatesTheResultFolders", false,
+       [](BadInputRun& t) {
+         fs::remove(t.program_ / "PersonalizedSetting" / "Setting.txt");
+         t.write(t.dir_ / "setup.ui", "click SetupPeltrix.SetupPeltrixP\n");
+         const int code = runInstalled(t, "Ostrelle", "--script " + (t.dir_ / "setup.ui").string());
+         const bool made = fs::is_directory(t.program_ / "CalibratedData_LA") &&
+                           fs::is_directory(t.program_ / "CalibratedData_SOL") &&
+                           t.read(t.program_ / "PersonalizedSetting" / "Setting.txt") ==
+                               (t.program_ / "CalibratedData_LA").string() + "\n" +
+                                   (t.program_ / "CalibratedData_SOL").string() + "\n";
+         return made ? code : -2;
+       },
+       0, {}, Results::NoneSaved},
+  };
+  return table;
+}
+
+TEST_P(BadInputRun, EndsAsItShould) {
+  const Case& c = GetParam();
+  if (c.earlierResult) write(result(), kEarlier);
+  const int code = c.act(*this);
+  EXPECT_EQ(code, c.code) << said();
+  const std::string text = said();
+  for (std::string part : c.says) {
+    part = expand(part);
+    EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part << "\nsaid:\n" << text;
+  }
+  if (c.says.empty() && code > 0) ADD_FAILURE() << "ended without a message";
+  if (c.says.empty() && c.code == -1) {
+    EXPECT_TRUE(ui::app().headless().shown().empty()) << text;
+  }
+
+  // The result folder: nothing half-written, the earlier result as the analyst chose.
+  const std::vector<std::string> files = filesIn(laserOut());
+  const std::string name = result().filename().string(), second = result("_2").filename().string();
+  switch (c.results) {
+    case Results::Untouched:
+      EXPECT_EQ(files, std::vector<std::string>{name});
+      EXPECT_EQ(read(result()), kEarlier);
+      break;
+    case Results::SavedBeside:
+      EXPECT_EQ(files, (std::vector<std::string>{name, second}));
+      EXPECT_EQ(read(result()), kEarlier);
+      EXPECT_TRUE(isResultWorkbook(result("_2")));
+      break;
+    case Results::Replaced:
+    case Results::Saved:
+      EXPECT_EQ(files, std::vector<std::string>{name});
+      EXPECT_TRUE(isResultWorkbook(result()));
+      break;
+    case Results::Kept:
+      EXPECT_EQ(files, std::vector<std::string>{name});
+      break;
+    case Results::NoneSaved:
+      EXPECT_TRUE(files.empty()) << files.front();
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputRun, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace peltrix::testing
