@@ -209,8 +209,12 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
                    "set PeltrixM.Dir1 " + quoted(raw_.string()) + "\npick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso 91500\n"
-                   "answer No \"The number of QC for element analysis is less than 2! Do you want to stop the "
-                   "following calculation?\"\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
+                   "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
+                   "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
+                   "columns stay empty.\"\n"
+                   "answer OK \"No element reference material was analysed in this run: element contents cannot be "
+                   "calibrated, and their columns stay empty.\"\n"
+                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
   const frame::RunGeometry g = frame::runGeometry();
