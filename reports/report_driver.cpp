@@ -158,6 +158,9 @@ ReportOutcome MakeLastReport() {
       FormatPrintedReport(report, calc);
     } else {
       const std::string system = variantText(rs.IsotopeSystem);
+      // The ages and "Rho" first, so that the number formats see their values
+      // (a "Rho" filled after them would print all its digits).
+      if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
       if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData == 1) {
         log.attempt("Number formats", [&] {
           if (!system.empty() && rs.ProDataType == system + "IsoRatio")
@@ -168,7 +171,6 @@ ReportOutcome MakeLastReport() {
         frame::writeCell(calc, CellId::FormattedMark, Variant("Formated"));
       }
       frame::writeCell(calc, CellId::ReportedMark, Variant("Reported"));
-      if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
       // A laser report counts its samples: every analysis but the reference
       // materials' and the QC analyses.
       log.attempt("Sample count", [&] {

@@ -58,6 +58,7 @@ class ReportRuns : public RunTest {
     RunTest::SetUp();
     signalwindow::InstallSignalSelectionWindow();
     calibrationwindow::InstallCalibrationWindow();
+    reports_ = dir_ / "reports";  // the test's own folder, known only from here on
     fs::create_directories(reports_);
   }
 
@@ -108,7 +109,7 @@ class ReportRuns : public RunTest {
     const auto& shown = ui::app().headless().shown();
     return shown.empty() ? std::string() : shown.back().request.prompt;
   }
-  fs::path reports_ = dir_ / "reports";
+  fs::path reports_;
 };
 
 // The laser report: the values of "Report" (less the Pb isotopes, merged into
@@ -270,6 +271,25 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   }
   EXPECT_GT(compared, 5);
   EXPECT_EQ(age.decor().format(5, 13).font.size, 9);
+
+  // LibreOffice shows each number of "Age" (the values of "Report" above)
+  // through the report's format: the ratios, uncertainties and ages in full.
+  if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
+  const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"Age"});
+  int shownCompared = 0, rhoShown = 0;
+  for (std::int32_t r = 5; r <= g.N + 4; ++r)
+    for (std::int32_t c = 4; c <= 28; ++c) {
+      const Variant v = age.value(r, c);
+      if (!v.isNumber()) continue;
+      const std::string code = age.decor().numberFormat(r, c);
+      SCOPED_TRACE("Age row " + std::to_string(r) + " col " + std::to_string(c) + " code \"" + code + "\"");
+      EXPECT_NE(code, "General");
+      expectShownAs(shown.cell("Age", r, c), v.number(), code);
+      ++shownCompared;
+      rhoShown += c == 27;
+    }
+  EXPECT_GE(shownCompared, 10 * g.N);
+  EXPECT_GT(rhoShown, g.N / 2) << "Rho is printed in a few digits";
 }
 
 // The intensity export and the single-pulse export read back equal to the
