@@ -35,10 +35,10 @@ std::string quoted(const std::string& text) {
 
 // LibreOffice's text of a number is the number rounded to the decimals of
 // its format (a readable few, at most four here), as the report prints it.
-void expectShownAs(const std::string& lo, double v, const std::string& code) {
+void expectShownAs(const std::string& lo, double v, const std::string& code, int maxDecimals = 4) {
   const std::size_t dot = code.find('.');
   const int decimals = dot == std::string::npos ? 0 : static_cast<int>(code.find_first_not_of('0', dot + 1) - dot - 1);
-  EXPECT_LE(decimals, 4);
+  EXPECT_LE(decimals, maxDecimals);
   std::string text = lo;
   while (!text.empty() && text.back() == ' ') text.pop_back();
   const std::size_t shownDot = text.find('.');
@@ -290,6 +290,67 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
     }
   EXPECT_GE(shownCompared, 10 * g.N);
   EXPECT_GT(rhoShown, g.N / 2) << "Rho is printed in a few digits";
+}
+
+// A Hf isotope-ratio report from the signal selection window: the sheet
+// "Hf Isotope" holds the values of "Report" as LibreOffice shows them, the
+// ratios in six decimals.
+TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
+  samplegen::Options o;
+  o.analyses = 12;
+  o.outDir = raw_;
+  o.kind = samplegen::Kind::Hf;
+  samplegen::generateBatch(o);
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\n"
+                   "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n"
+                   "set PeltrixM.Dir1 " + quoted(raw_.string()) + "\npick PeltrixM.File1 LA25_List.xlsx\n"
+                   "set PeltrixM.ICPQCIso 91500\n"
+                   "answer OK \"No element reference material was analysed in this run: element contents cannot be "
+                   "calibrated, and their columns stay empty.\"\n"
+                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
+            -1);
+  ASSERT_EQ(run().ProDataType, "HfIsoRatio");
+  ASSERT_EQ(script("answer Yes \"Have you inputed the ages for calculations of εHf(t)?\"\n"
+                   "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
+                   "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 " + quoted(reports_.string()) + "\n"
+                   "click OutputReport.FormatData\nclick OutputReport.Command1\n"),
+            -1);
+  const fs::path file = reports_ / "LA25_Report_Zircon.xlsx";
+  ASSERT_TRUE(fs::exists(file)) << lastBox();
+  sheet::Application other;
+  sheet::Workbook& rep = sheet::openWorkbook(other, file.string());
+  ASSERT_NE(rep.sheet("Hf Isotope"), nullptr);
+  EXPECT_EQ(rep.sheet("Age"), nullptr);
+  sheet::Sheet& iso = *rep.sheet("Hf Isotope");
+  sheet::Sheet& report = sheetOf("Report");
+  const std::int32_t N = static_cast<std::int32_t>(variantNumber(run().AnalysisNum));
+  // The rows of "Report" stand in the same rows, or one lower when a title row was put above them.
+  // (analysis 1, named in column B, stands in row 3 of "Report").
+  const std::int32_t shift = iso.text(3, 2) == report.text(3, 2) ? 0 : 1;
+  for (std::int32_t r = 3; r <= N + 2; ++r) ASSERT_EQ(iso.text(r + shift, 2), report.text(r, 2)) << r;
+  if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
+  const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"Hf Isotope"});
+  int compared = 0, sixDecimals = 0;
+  for (std::int32_t r = 1; r <= N + 4; ++r)
+    for (std::int32_t c = 5; c <= report.usedRange().col2; ++c) {
+      const Variant v = report.value(r, c);
+      if (!v.isNumber()) continue;
+      EXPECT_EQ(iso.value(r + shift, c), v) << r << "," << c;
+      const std::string code = iso.decor().numberFormat(r + shift, c);
+      const std::string lo = shown.cell("Hf Isotope", r + shift, c);
+      SCOPED_TRACE("Hf Isotope row " + std::to_string(r + shift) + " col " + std::to_string(c) + " code \"" + code +
+                   "\" LibreOffice \"" + lo + "\"");
+      if (code == "General") {  // the ages the analyst types (column R), shown as typed
+        EXPECT_EQ(lo, std::to_string(static_cast<long long>(v.number())));
+        continue;
+      }
+      expectShownAs(lo, v.number(), code, 6);
+      sixDecimals += code.rfind("0.000000", 0) == 0;
+      ++compared;
+    }
+  EXPECT_GE(compared, 5 * N);
+  EXPECT_GE(sixDecimals, N) << "the ratios";
 }
 
 // The intensity export and the single-pulse export read back equal to the
