@@ -71,9 +71,10 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address) {
   SetNumberFormatByMagnitude(s, cell.row1, cell.col1);
 }
 
-void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n) {
+void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
+                            std::int32_t blocks) {
   const std::int32_t firstRow = proDataType == "HfIsoRatio" ? 3 : 5;
-  const std::int32_t lastRow = 3 * (N + 4);
+  const std::int32_t lastRow = blocks * (N + 4);
   for (std::int32_t r = firstRow; r <= lastRow; ++r) {
     if (variantIsBlank(report.value(r, 3))) continue;  // no result in this row
     for (std::int32_t k = 5; k <= n + 17; ++k) {
@@ -140,8 +141,10 @@ void FormatDataInReport() {
     BuildLastReport(calc);
     active = "LastReport";
   } else if (kind == "LaserData") {
+    // Inclusion runs add two result blocks; they print in the same formats.
     FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, static_cast<std::int32_t>(variantNumber(rs.AnalysisNum)),
-                           static_cast<std::int32_t>(variantNumber(rs.IsotopeNum)));
+                           static_cast<std::int32_t>(variantNumber(rs.IsotopeNum)),
+                           variantText(rs.SampleType) == "Inclusion" ? 5 : 3);
   }
   sheet::Sheet& sheet = sheetOf(calc, active);
   reportFont(sheet);

@@ -43,13 +43,15 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::int32_t row, std::int32_t 
 // The same for a cell given by its address ("$E$7").
 void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address);
 
-// The laser "Report" in place: rows 5 (3 in "HfIsoRatio" runs) to 3(N + 4),
+// The laser "Report" in place: rows 5 (3 in "HfIsoRatio" runs) to the end of
+// its result blocks, blocks × (N + 4) (five blocks in inclusion runs, else three),
 // columns E to n + 17, by the kind in row 3 of each column ("Ratio" "0.0000 ",
 // "Age (Ma)" "0_ " above 100 and "0.0_ " above 0.1, six decimals in Hf runs,
 // else the magnitude rule); a row whose column C is empty holds no result and
 // is passed over, an empty cell is passed over; a column without a kind in
 // row 3 prints white (it holds the sheet's working values).
-void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n);
+void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
+                            std::int32_t blocks = 3);
 
 // The solution "LastReport" of the calculation workbook (replacing an older
 // one): cell (r, k) shows "Report" cell (k, r) by the formula

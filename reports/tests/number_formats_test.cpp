@@ -88,6 +88,22 @@ TEST(NumberFormats, TheLaserReportByTheKindOfEachColumn) {
   EXPECT_EQ(fmt(7, 5), "General");
   EXPECT_EQ(fmt(5, 20), "General");
 
+  // An inclusion run's two further blocks (rows 3(N + 4) + 1 on) print in
+  // the same formats; a run of three blocks leaves them.
+  for (const std::int32_t blocks : {3, 5}) {
+    sheet::Sheet& inc = app.addWorkbook().addSheet("Report");
+    inc.setValue(3, 5, Variant(139.0));
+    for (const std::int32_t r : {5, 3 * (N + 4) + 5, 4 * (N + 4) + 5}) {
+      inc.setValue(r, 3, Variant("MI-1"));
+      inc.setValue(r, 5, Variant(27.123456789012));
+    }
+    reports::FormatLaserReportSheet(inc, "LaserElementContent", N, n, blocks);
+    SCOPED_TRACE(blocks);
+    EXPECT_EQ(inc.decor().numberFormat(5, 5), "0.0_ ");
+    for (const std::int32_t r : {3 * (N + 4) + 5, 4 * (N + 4) + 5})
+      EXPECT_EQ(inc.decor().numberFormat(r, 5), blocks == 5 ? "0.0_ " : "General") << r;
+  }
+
   // An Hf run: six decimals except under "RE (ppm)".
   sheet::Sheet& hf = app.addWorkbook().addSheet("Report");
   hf.setValue(3, 5, Variant("Ratio"));
