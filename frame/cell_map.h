@@ -58,6 +58,8 @@ enum class CellId : std::uint8_t {
   FixedInterval, IntervalDelay, FixedIntegrationTime, TotalTime, FixedBackgroundEnd, ReadingRate,
   HalfSignalReadings, ViewSelector,
   FFRatio1Name, FFRatio2Name, AnalyteFFMethod, FFStdPosition, FFStdName, FFStdName2, FFStdMean1, FFStdMean2,
+  LastReportFolder, LastReportFile, SampleGivenTime, OwnerContact, PreparedByOwner, ReportDate, FormattedMark,
+  DupPairNum,
   NormalizationCode,
 };
 
@@ -208,6 +210,21 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{FFStdName2, "FFStdName2", kInfo, 92, 5, ShownName},
       FrameCell{FFStdMean1, "FFStdMean1", kInfo, 93, 4, Value},
       FrameCell{FFStdMean2, "FFStdMean2", kInfo, 93, 5, Value},
+      // The report: the folder and file name of the last report, the date the
+      // samples were handed in, the owner's contact, "BySampOwner" when the
+      // owner prepared the samples, the report date, "Formated" once the laser
+      // "Report" sheet has its number formats, the number of duplicate pairs
+      // (rows 35 and 36 from column D hold the pairs). The solution report
+      // keeps the corner of its table in H17, the cell of RawSheetsDeleted
+      // (a solution run has no analysis sheets to delete).
+      FrameCell{LastReportFolder, "LastReportFolder", kInfo, 2, 5, Text},
+      FrameCell{LastReportFile, "LastReportFile", kInfo, 2, 6, Text},
+      FrameCell{SampleGivenTime, "SampleGivenTime", kInfo, 8, 4, Value},
+      FrameCell{OwnerContact, "OwnerContact", kInfo, 8, 5, Value},
+      FrameCell{PreparedByOwner, "PreparedByOwner", kInfo, 11, 2, Text},  // "BySampOwner" or empty
+      FrameCell{ReportDate, "ReportDate", kInfo, 12, 3, Value},           // a date value
+      FrameCell{FormattedMark, "FormattedMark", kInfo, 17, 7, Text},      // "Formated"
+      FrameCell{DupPairNum, "DupPairNum", kInfo, 35, 3, Number},
       // The normalisation code that goes with the strategy tag.
       FrameCell{NormalizationCode, "NormalizationCode", "ElementSummary", 10, 4, Text},
   };
