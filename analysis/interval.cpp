@@ -1,13 +1,12 @@
 // The proposal of the background and signal intervals of one analysis sheet.
-// The moving-deviation rule runs in the spreadsheet: work formulas down five
-// spare columns, read back three positions and one mean, then clear the
-// columns. Its proposal stands where it finds the main ablation of the trace;
+// The moving-deviation rule is the arithmetic of five spare work columns of
+// the sheet (trace, flags, moving deviation), computed as the spreadsheet
+// computes their formulas (analysis/interval_columns.cpp) and cleared. Its proposal stands where it finds the main ablation of the trace;
 // where it does not (a pre-ablation shot, a spike taken for the onset), the
 // same rule runs on the trace from the clean gas blank on, without spikes
 // (analysis/interval_rule.h).
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,35 +14,38 @@
 #include "analysis/detail.h"
 #include "analysis/interval_rule.h"
 #include "common/failure.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
-#include "sheet/worksheet_function.h"
 
 namespace peltrix::analysis {
 
+using frame::CellId;
 using detail::ProposalCall;
 using detail::str;
 using detail::writeFormula;
 using sheet::Value;
-namespace wf = sheet::worksheet_function;
 
 namespace {
 
 constexpr const char* kFirstSecond = "Int(1*R18C1/R18C2)";
 
+// The run's fixed integration length and, beside it, the delay of 2 % of it.
 void writeFixedLength(sheet::Sheet& info, int seconds) {
+  constexpr const frame::FrameCell& length = frame::frameCell(CellId::FixedIntegrationTime);
+  constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
+  static_assert(length.row == delay.row, "the delay's formula reads the length in its own row");
   run().FixedIntegrationTime = Variant(seconds);
-  info.setValue(82, 5, Value(seconds));
-  writeFormula(info, 82, 4, "=Int(RC5*0.02)");
+  info.setValue(length.row, length.col, Value(seconds));
+  writeFormula(info, delay.row, delay.col, "=Int(RC" + str(length.col) + "*0.02)");
 }
-
-// Half away from zero to four decimals.
-double round4(double v) { return std::round(v * 1e4) / 1e4; }
 
 double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.number() : fallback; }
 
-// The readings of the first second of a sheet (A18 readings over B18 seconds).
+// The readings of the first second of a sheet (A18 readings over B18 seconds),
+// from the readings themselves (the two cells count and bound them).
 int firstSecondReadings(sheet::Sheet& s) {
-  const double a = numberOr(s.value(18, 1), 0), b = numberOr(s.value(18, 2), 0);
+  const detail::ReadingSpan span = detail::readingSpan(s, detail::whole(run().FirstDataRow));
+  const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
 }
 
@@ -70,14 +72,6 @@ bool runStartsAfterFirstSecond() {
   return t && t->hasFormula(14, 3);
 }
 
-std::vector<double> traceOf(sheet::Sheet& s, int firstRow, int lastRow, int col) {
-  std::vector<double> x;
-  x.reserve(static_cast<std::size_t>(std::max(0, lastRow - firstRow + 1)));
-  for (const auto& row : s.cells(firstRow, col, lastRow, col).values())
-    x.push_back(row.empty() || !row[0].isNumber() ? std::numeric_limits<double>::quiet_NaN() : row[0].number());
-  return x;
-}
-
 }  // namespace
 
 namespace detail {
@@ -88,7 +82,6 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   sheet::Sheet& info = detail::sheetNamed("Information");
   const detail::Geometry g = detail::geometry();
   const int S = g.S, F0 = g.F0;
-  const int last = F0 + S - 1;
   const double rate = static_cast<double>(rs.ReadingRate);
   const std::string rateText = singleText(rs.ReadingRate);
   const bool templateCall = call == ProposalCall::Template;
@@ -97,48 +90,16 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     s.setValue(14, 3, Value(1));
     writeFormula(s, 15, 3, "=R14C");
     writeFixedLength(info, static_cast<int>(std::floor(0.9 * S / rate)));
-    writeFormula(s, 14, 2, "=int('Information'!R82C4*" + rateText + ")");
+    writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
     return -1;
   }
 
   const int c0 = detail::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
-  const std::string sF0 = str(F0), sLast = str(last);
-  const auto matchFlag = [&](int fromRow) {
-    return static_cast<int>(detail::fnNumber(wf::match(1, s.cells(fromRow, c0 + 1, last, c0 + 1), 0)));
-  };
-  const auto stdevWindow = [](const std::string& to) {
-    return "STDEV(RC[-2]:R[" + to + "]C[-2])";
-  };
-
-  writeFormula(s, F0, c0, last, c0, "=Average(RC5:RC" + str(g.n + 4) + ")");
-  const std::vector<double> trace = traceOf(s, F0, last, c0);
-  const int w1 = S <= 100 ? 5 : 7;
-  const int w2 = S <= 100 ? 7 : 9;
-  writeFormula(s, F0, c0 + 1, last, c0 + 1, "=IF(RC[1]=MAX(R" + sF0 + "C[1]:R" + sLast + "C[1]),1,0)");
-  {
-    const std::string w = stdevWindow(str(w1));
-    writeFormula(s, F0, c0 + 2, last, c0 + 2, "=IF(ISERROR(" + w + ")=TRUE,0," + w + ")");
-  }
-  int bgEnd = matchFlag(F0) - 3;
-  {
-    const std::string w = stdevWindow(str(-w2));
-    writeFormula(s, F0, c0 + 2, last, c0 + 2, "=IF(ISERROR(" + w + ")=TRUE,0," + w + ")");
-  }
-  int onset = matchFlag(F0);
-  const double level =
-      round4(detail::fnNumber(wf::average(s.cells(std::min(F0, F0 + bgEnd), c0, std::max(F0, F0 + bgEnd), c0))));
-  writeFormula(s, F0, c0, last, c0, "=Average(RC5:RC" + str(g.n + 4) + ")+" + numberText(level));
-  {
-    const std::string w = stdevWindow(str(w2));
-    writeFormula(s, F0, c0 + 2, last, c0 + 2,
-                 "=IF(ISERROR(" + w + ")=TRUE,0," + w + "/AVERAGE(RC[-2]:R[" + str(w2) + "]C[-2]))");
-  }
-  const int s10 = onset + F0 + 10;
-  writeFormula(s, std::min(s10, last), c0 + 1, std::max(s10, last), c0 + 1,
-               "=IF(RC[1]=MAX(R" + str(s10) + "C[1]:R" + sLast + "C[1]),1,0)");
-  const int endPosition = static_cast<int>(
-      detail::fnNumber(wf::match(1, s.cells(std::min(onset + F0 - 1, last), c0 + 1, std::max(onset + F0 - 1, last), c0 + 1), 0)));
-  int signalLength = endPosition - (2 * S) / 100;
+  SheetRule sheetRule = movingDeviationRuleOnSheet(s, c0);
+  const std::vector<double> trace = std::move(sheetRule.trace);
+  int bgEnd = sheetRule.bgEnd;
+  int onset = sheetRule.onset;
+  int signalLength = sheetRule.signalLength;
   sheet::clear(s.cells(19, c0, std::max(19, F0 + S), c0 + 4));
 
   // Does the rule's proposal lie in the main ablation of the trace? Its
@@ -187,9 +148,10 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   if (onset < 0.1 * S)
     writeFormula(s, 15, 3, "=R14C");
   else
-    writeFormula(s, 15, 3, "=if('Information'!R82C8=\"\"," + str(bgEnd) + ",'Information'!R82C8)");
+    writeFormula(s, 15, 3, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(bgEnd) + "," +
+                          frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
   // The start stays on one of the sheet's own readings (A18 holds their count).
-  writeFormula(s, 14, 2, "=MIN(int('Information'!R82C4*" + rateText + ")+" + str(onset) + ",R18C1)");
+  writeFormula(s, 14, 2, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(onset) + ",R18C1)");
   return signalLength > 0 ? static_cast<int>(std::floor(signalLength / rate)) : -1;
 }
 
@@ -197,7 +159,8 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
   RunState& rs = run();
   if (rs.SubtractBKG != 1) return;
   sheet::Sheet& info = detail::sheetNamed("Information");
-  const Value e82 = info.value(82, 5);
+  constexpr const frame::FrameCell& e82Cell = frame::frameCell(CellId::FixedIntegrationTime);
+  const Value e82 = info.value(e82Cell.row, e82Cell.col);
   const int first = e82.isNumber() ? static_cast<int>(e82.number()) : -1;
   std::vector<int> all = lengths;
   all.push_back(first);

@@ -8,12 +8,14 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
 
 namespace peltrix::analysis {
 
+using frame::CellId;
 using detail::str;
 using detail::writeFormula;
 using detail::writeValue;
@@ -42,9 +44,8 @@ void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n) {
   sheet::copy(t.cells(r1, n + 5, H, right), s.cells(r1, n + 5, H, right));
 }
 
-int readingCount(sheet::Sheet& s, int F0) {
-  return static_cast<int>(detail::fnNumber(wf::count(s.cells(F0, 4, detail::kLastReadingRow, 4))));
-}
+// COUNT of the time column from F0 to the last reading row.
+int readingCount(sheet::Sheet& s, int F0) { return detail::readingSpan(s, F0).count; }
 
 }  // namespace
 
@@ -136,6 +137,9 @@ void CalculateAverageValues(int first, int last) {
       current = detail::analysisName(i);
       setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
       sheet::Sheet& s = detail::sheetNamed(current);
+      // An analysis loaded again with more readings than the run's sheets reach
+      // is not cut short: it fails here, naming the analysis.
+      if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
       const int slices = readingCount(s, F0);
       rs.SliceNum = Variant(slices);
       const int L = F0 + slices - 1;
@@ -181,7 +185,7 @@ void CalculateAverageValues(int first, int last) {
         const std::string ref = "'Calculation'!R" + r + "C" + str(c);
         writeFormula(s, H - 2, c, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
       }
-      writeFormula(s, H - 2, K + 1, "=IF('Information'!R52C6=\"CR\",'Calculation'!R" + r + "C," + rb + ")");
+      writeFormula(s, H - 2, K + 1, "=IF(" + frame::quotedRef(CellId::InterfMethod) + "=\"CR\",'Calculation'!R" + r + "C," + rb + ")");
     }
   } catch (const std::exception&) {
     showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, rs.MsgTitle);

@@ -17,9 +17,11 @@ namespace {
 
 using namespace io;
 
-// Deflate level 3: the parts come out about 10 % larger than at the usual
-// level 6 and are deflated 2.3 times faster (libdeflate on saved results).
-constexpr int kDeflateLevel = 3;
+// Deflate level 1: on the saved result of 500 analyses (248 MB of parts) the
+// package comes out 13 % larger than at the usual level 6 (40.8 against
+// 36.2 MB; 2 % larger than at level 3) and is deflated 3 times faster than at
+// level 6 (1.5 times faster than at level 3).
+constexpr int kDeflateLevel = 1;
 // The sheet texts written ahead of the package at most (unless one sheet's
 // text alone is larger).
 constexpr std::size_t kTextBytesAhead = 8u << 20;
@@ -148,6 +150,8 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
     }
     sheets.push_back({s.name(), s.visibility(), rid});
     if (!asChart[i] && d.autoFilter) names.push_back(filterDatabaseName(i, s.name(), d.autoFilter->range));
+    if (!asChart[i])
+      for (DefinedName& name : printNames(i, s.name(), d.pageSetup)) names.push_back(std::move(name));
   }
   if (pkg.overrides != planned) throw std::logic_error("the .xlsx parts differ from their content types");
   bookRels.push_back({"rId" + std::to_string(n + 1), "styles", "styles.xml"});
