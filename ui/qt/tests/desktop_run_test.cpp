@@ -504,6 +504,17 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     for (int i = 0; i < view->tabs()->count(); ++i) tabs.push_back(view->tabs()->tabText(i).toStdString());
     EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Report"), tabs.end());
     EXPECT_EQ(std::find(tabs.begin(), tabs.end(), "Calculation"), tabs.end()) << "a working sheet is shown";
+    // The "Shown" box as the chart's flag cell of the current element has it,
+    // on the screen too.
+    {
+      const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, static_cast<int>(variantNumber(run().ActiveEleCol)));
+      const bool shownFlag = flag.isEmpty() || (flag.isText() && flag.text().empty());
+      EXPECT_EQ(result.get<ui::CheckBox>("SHElement").checked(), shownFlag);
+      auto* box = qobject_cast<QAbstractButton*>(widget(result, "SHElement"));
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->isChecked(), shownFlag);
+      EXPECT_EQ(box->text().toStdString(), shownFlag ? "Shown" : "Hidden");
+    }
     // The window follows the sheet the program makes active (after the
     // action that made it so), and a tab the analyst clicks becomes the
     // program's active sheet.
@@ -807,6 +818,9 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
             EXPECT_EQ(want, chinese ? "积分时间: " : "Integrating time: ");
             shown = shown.substr(0, want.size());
           }
+          // "Shown" says the state of the current element's curve, as the set-up found it.
+          if (window == "ChooseIntegral" && std::string_view(row.control) == "SHElement")
+            want = variantText(w->get<ui::CheckBox>("SHElement").checked() ? run().ShownCaption : run().HiddenCaption);
           EXPECT_EQ(shown, want) << (*row.control ? row.control : "(window title)");
         }
       }
