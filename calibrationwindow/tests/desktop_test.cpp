@@ -15,13 +15,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/laser_run.h"
@@ -34,6 +30,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/desktop_fixture.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -46,113 +43,34 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
-
-// An X server on a free display; the display number comes back through -displayfd.
-class Xvfb {
- public:
-  Xvfb() {
-    std::string binary;
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-      if (::access((fs::path(dir) / "Xvfb").c_str(), X_OK) == 0) binary = (fs::path(dir) / "Xvfb").string();
-    if (binary.empty()) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: by default the server resets when its last client leaves, and a
-      // program that connects during the reset is refused (Qt then aborts); the
-      // a test may start the program more than once on the same server.
-      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-noreset",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-int colourCount(const QImage& image) {
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-  return static_cast<int>(colours.size());
-}
-
-bool waitShown(QWidget* top) {
-  return QTest::qWaitFor(
-      [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); },
-      5000);
-}
+using peltrix::testing::binFolder;
+using peltrix::testing::colourCount;
+using peltrix::testing::freshProgramState;
+using peltrix::testing::makeProgramFolders;
+using peltrix::testing::ProgramFolders;
+using peltrix::testing::startDesktop;
+using peltrix::testing::waitShown;
+using peltrix::testing::Xvfb;
 
 TEST(CalibrationWindowDesktop, TheWindowOnTheScreen) {
   Xvfb x;
   if (x.display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
-  ::setenv("DISPLAY", x.display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::unsetenv("PELTRIX_HEADLESS");
+  x.use();
 
   // A program folder, result folders, settings and a batch of seven analyses.
   const fs::path dir = fs::temp_directory_path() / ("peltrix_calidesk_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  const fs::path program = dir / "program", laser = dir / "LA", batchDir = dir / "batch";
-  fs::create_directories(program);
-  for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-    fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-  fs::create_directories(laser);
-  fs::create_directories(dir / "SOL");
-  std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-      << laser.string() << "\r\n" << (dir / "SOL").string() << "\r\n";
-  fs::create_directories(dir / "config");
-  ::setenv("PELTRIX_CONFIG_DIR", (dir / "config").c_str(), 1);
-  ui::saveSetting("VetraApp", "Startup", "CEV", "English");
+  const ProgramFolders folders = makeProgramFolders(dir);
+  const fs::path& laser = folders.laser;
+  const fs::path& batchDir = folders.batch;
   samplegen::Options o;
   o.analyses = 7;
   o.outDir = batchDir;
   samplegen::generateBatch(o);
-  resetRunState();
-  resetServices();
-  mainWindowOptions() = MainWindowOptions{};
-  ui::app().reset();
-  shell::ResetShellEnvironment();
-  shell::shellEnvironment().programFolder = [program] { return program; };
-  shell::shellEnvironment().startCompanion = [](std::string_view) {
-    ui::StartResult r;
-    r.started = true;
-    return r;
-  };
+  freshProgramState(folders.program);
 
-  static char name[] = "Peltrix";
-  static char* argv[] = {name, nullptr};
-  int argc = 1;
-  auto desktop = ui::qt::Desktop::start(argc, argv);
+  auto desktop = startDesktop();
   ASSERT_NE(desktop, nullptr);
   ui::qt::QtFrontEnd& fe = desktop->frontEnd();
-  fe.setFailureBoxes(false);
   std::vector<std::string> unexpected;
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
     if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);

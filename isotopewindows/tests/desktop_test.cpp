@@ -13,13 +13,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/laser_run.h"
@@ -31,6 +27,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/desktop_fixture.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -41,101 +38,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
-
-// An X server on a free display; the display number comes back through -displayfd.
-class Xvfb {
- public:
-  Xvfb() {
-    std::string binary;
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-      if (::access((fs::path(dir) / "Xvfb").c_str(), X_OK) == 0) binary = (fs::path(dir) / "Xvfb").string();
-    if (binary.empty()) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: by default the server resets when its last client leaves, and a
-      // program that connects during the reset is refused (Qt then aborts); the
-      // a test may start the program more than once on the same server.
-      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-noreset",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-int colourCount(const QImage& image) {
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-  return static_cast<int>(colours.size());
-}
-
-bool waitShown(QWidget* top) {
-  return QTest::qWaitFor(
-      [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); },
-      5000);
-}
+using peltrix::testing::binFolder;
+using peltrix::testing::colourCount;
+using peltrix::testing::freshProgramState;
+using peltrix::testing::makeProgramFolders;
+using peltrix::testing::ProgramFolders;
+using peltrix::testing::startDesktop;
+using peltrix::testing::waitShown;
+using peltrix::testing::Xvfb;
 
 // A program folder, result folders, settings (English) and a batch of the kind.
 class IsotopeDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (x_.display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
-    ::setenv("DISPLAY", x_.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::unsetenv("PELTRIX_HEADLESS");
+    x_.use();
     dir_ = fs::temp_directory_path() / ("peltrix_isodesk_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    program_ = dir_ / "program";
-    fs::create_directories(program_);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program_ / d, fs::copy_options::recursive);
-    fs::create_directories(dir_ / "LA");
-    fs::create_directories(dir_ / "SOL");
-    std::ofstream(program_ / "PersonalizedSetting" / "Setting.txt")
-        << (dir_ / "LA").string() << "\r\n" << (dir_ / "SOL").string() << "\r\n";
-    fs::create_directories(dir_ / "config");
-    ::setenv("PELTRIX_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    ui::saveSetting("VetraApp", "Startup", "CEV", "English");
-    resetRunState();
-    resetServices();
-    mainWindowOptions() = MainWindowOptions{};
-    ui::app().reset();
-    shell::ResetShellEnvironment();
-    shell::shellEnvironment().programFolder = [this] { return program_; };
-    shell::shellEnvironment().startCompanion = [](std::string_view) {
-      ui::StartResult r;
-      r.started = true;
-      return r;
-    };
+    folders_ = makeProgramFolders(dir_);
+    freshProgramState(folders_.program);
     shots_ = binFolder() / "desktop_shots";
     fs::create_directories(shots_);
   }
@@ -148,7 +68,7 @@ class IsotopeDesktop : public ::testing::Test {
   void runTo(samplegen::Kind kind, const char* option, const char* element) {
     samplegen::Options o;
     o.analyses = 30;
-    o.outDir = dir_ / "batch";
+    o.outDir = folders_.batch;
     o.kind = kind;
     if (kind == samplegen::Kind::UPb) o.commonPbPercent = 5;
     samplegen::generateBatch(o);
@@ -162,7 +82,7 @@ class IsotopeDesktop : public ::testing::Test {
     m.get<ui::ComboBox>("DataForm").pick(m.get<ui::ComboBox>("DataForm").findItem("Agilent"));
     m.control(option).userClick();
     if (element != nullptr) m.get<ui::ComboBox>("IsoRatioN").pick(m.get<ui::ComboBox>("IsoRatioN").findItem(element));
-    m.control("Dir1").userSet((dir_ / "batch").string());
+    m.control("Dir1").userSet(folders_.batch.string());
     m.control("File1").userSet("LA25_List.xlsx");
     m.control("ICPQCIso").userSet("91500");
     m.control("DataCalibration").userClick();
@@ -181,19 +101,16 @@ class IsotopeDesktop : public ::testing::Test {
   }
 
   Xvfb x_;
-  fs::path dir_, program_, shots_;
+  ProgramFolders folders_;
+  fs::path dir_, shots_;
 };
 
 // Hf: the settings window with its two method frames, the uncertainty
 // settings and the Lu-Yb-Hf parameters.
 TEST_F(IsotopeDesktop, HfWindows) {
-  static char name[] = "Peltrix";
-  static char* argv[] = {name, nullptr};
-  int argc = 1;
-  auto desktop = ui::qt::Desktop::start(argc, argv);
+  auto desktop = startDesktop();
   ASSERT_NE(desktop, nullptr);
   ui::qt::QtFrontEnd& fe = desktop->frontEnd();
-  fe.setFailureBoxes(false);
   std::vector<std::string> unexpected;
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
     if (r.prompt.rfind("No element reference material", 0) == 0) return static_cast<int>(ui::MsgOK);
@@ -244,13 +161,9 @@ TEST_F(IsotopeDesktop, HfWindows) {
 // U-Pb: the settings window without the method frames, the common-Pb window
 // after a correction, and the decay constants.
 TEST_F(IsotopeDesktop, UPbWindows) {
-  static char name[] = "Peltrix";
-  static char* argv[] = {name, nullptr};
-  int argc = 1;
-  auto desktop = ui::qt::Desktop::start(argc, argv);
+  auto desktop = startDesktop();
   ASSERT_NE(desktop, nullptr);
   ui::qt::QtFrontEnd& fe = desktop->frontEnd();
-  fe.setFailureBoxes(false);
   std::vector<std::string> unexpected;
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
     if (r.prompt.rfind("No element reference material", 0) == 0 || r.prompt.rfind("The isotope reference table", 0) == 0)

@@ -43,15 +43,11 @@
 #include <cstdio>
 #include <sstream>
 #include <iostream>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +64,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/desktop_fixture.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -82,86 +79,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
-
-std::string findXvfb() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const fs::path p = fs::path(dir) / "Xvfb";
-    if (::access(p.c_str(), X_OK) == 0) return p.string();
-  }
-  return {};
-}
-
-// An X server on a free display; the display number comes back through -displayfd.
-class Xvfb {
- public:
-  explicit Xvfb(const std::string& binary) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // The server ends with the test, also when the test dies, and keeps
-      // none of the test's output open (the test runner waits for it).
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-      }
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: by default the server resets when its last client leaves, and a
-      // program that connects during the reset is refused (Qt then aborts); the
-      // a test may start the program more than once on the same server.
-      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-noreset",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// Not blank: the image holds more than a handful of colours.
-int colourCount(const QImage& image) {
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-  return static_cast<int>(colours.size());
-}
+using peltrix::testing::binFolder;
+using peltrix::testing::colourCount;
+using peltrix::testing::freshProgramState;
+using peltrix::testing::makeProgramFolders;
+using peltrix::testing::savePicture;
+using peltrix::testing::startDesktop;
+using peltrix::testing::waitShown;
+using peltrix::testing::Xvfb;
 
 class DesktopRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string xvfb = findXvfb();
-    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary (apt-get install xvfb)";
-    x_ = std::make_unique<Xvfb>(xvfb);
+    if (peltrix::testing::findXvfb().empty()) GTEST_SKIP() << "no Xvfb binary (apt-get install xvfb)";
+    x_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", x_->display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // the real X server, not drawing off screen
-    ::unsetenv("PELTRIX_HEADLESS");
+    x_->use();
 
     dir_ = fs::temp_directory_path() / ("peltrix_desktop_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -180,43 +113,15 @@ class DesktopRun : public ::testing::Test {
   // state, the windows and the services of the program as at its start.
   // `language`: the persisted interface language ("" as on a fresh configuration).
   void freshProgram(const std::string& language = "English") {
-    app::ForgetWorkbookFiles();
-    app::ReleaseReopenedInstance();
-    frame::QuitSpreadsheet();
-    app::ResetLaserRunSteps();
-    resetRunState();
-    resetServices();
-    mainWindowOptions() = MainWindowOptions{};
-    ui::app().reset();
-    shell::ResetShellEnvironment();
-    shell::runDrivers() = shell::RunDrivers{};
-
     const fs::path run = dir_ / "run";
-    fs::remove_all(run);
-    const fs::path program = run / "program";
-    fs::create_directories(program);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-    fs::create_directories(laser());
-    fs::create_directories(run / "SOL");
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << laser().string() << "\r\n" << (run / "SOL").string() << "\r\n";
-    fs::create_directories(run / "config");
-    ::setenv("PELTRIX_CONFIG_DIR", (run / "config").c_str(), 1);
-    if (!language.empty()) ui::saveSetting("VetraApp", "Startup", "CEV", language);
+    freshProgramState(run / "program");
+    makeProgramFolders(run, language);
     // Seven analyses: the reference glasses that open and close the session
     // and one unknown (LA25004) between them.
     samplegen::Options o;
     o.analyses = 7;
     o.outDir = batch();
     batch_ = samplegen::generateBatch(o);
-    shell::shellEnvironment().programFolder = [program] { return program; };
-    // The folder-setup program the start-up starts beside it is a program of its own.
-    shell::shellEnvironment().startCompanion = [](std::string_view) {
-      ui::StartResult r;
-      r.started = true;
-      return r;
-    };
   }
   fs::path laser() const { return dir_ / "run" / "LA"; }
   fs::path batch() const { return dir_ / "run" / "batch"; }
@@ -375,12 +280,6 @@ class DesktopRun : public ::testing::Test {
     ASSERT_TRUE(q->isEnabled() && q->isVisible()) << control;
     QTest::mouseClick(q, Qt::LeftButton, {}, q->rect().center());
   }
-  // Waits (events running) until the window is on the screen.
-  bool waitShown(QWidget* top) {
-    return QTest::qWaitFor([top] { return top != nullptr && top->isVisible() && top->windowHandle() &&
-                                          top->windowHandle()->isExposed(); },
-                           5000);
-  }
   // The window's picture under a title bar bearing its title, saved as
   // desktop_shots/<name>.png (and docs/<name>.png when asked); false when it
   // came out blank.
@@ -399,10 +298,7 @@ class DesktopRun : public ::testing::Test {
     p.drawText(QRect(8, 0, window.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, top->windowTitle());
     p.drawImage(0, bar, window);
     p.end();
-    const QString file = QString::fromStdString((shots_ / (name + ".png")).string());
-    image.save(file);
-    const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
-    if (docs && std::string(docs) == "1") image.save(QString::fromStdString((fs::path(PELTRIX_SOURCE_DIR) / "docs" / (name + ".png")).string()));
+    savePicture(image, shots_ / (name + ".png"), name);
     return colourCount(window) > 8;
   }
 
@@ -469,14 +365,10 @@ std::vector<std::string> differences(sheet::Workbook& a, sheet::Workbook& b) {
 }
 
 TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) {
-  static char name[] = "Peltrix";
-  static char* argv[] = {name, nullptr};
-  int argc = 1;
-  desktop_ = ui::qt::Desktop::start(argc, argv);
+  desktop_ = startDesktop();
   ASSERT_NE(desktop_, nullptr) << "the display was not taken for windows";
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-  fe.setFailureBoxes(false);
   std::vector<std::string> unexpected;
   int saveQuestions = 0;
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
@@ -645,13 +537,9 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
   std::string analysis;
 
   // With windows.
-  static char name[] = "Peltrix";
-  static char* argv[] = {name, nullptr};
-  int argc = 1;
-  desktop_ = ui::qt::Desktop::start(argc, argv);
+  desktop_ = startDesktop();
   ASSERT_NE(desktop_, nullptr);
   ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-  fe.setFailureBoxes(false);
   std::vector<std::string> unexpected;
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
     if (r.prompt == "Do you want to save the results? ") return ui::MsgYes;
@@ -769,17 +657,13 @@ std::string shownCaption(ui::qt::QtFrontEnd& fe, ui::Window& w, const shell::Cap
 TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
   const std::set<std::string> notBuilt = {"CaliFigure", "IsotopeCorCal", "UncertaintySetting",
                                           "SettingISFig", "Inclusion", "OutputReport"};
-  static char name[] = "Peltrix";
-  static char* argv[] = {name, nullptr};
   for (const bool chinese : {false, true}) {
     SCOPED_TRACE(chinese ? "Chinese" : "English");
     freshProgram(chinese ? "" : "English");
-    int argc = 1;
-    desktop_ = ui::qt::Desktop::start(argc, argv);
+    desktop_ = startDesktop();
     ASSERT_NE(desktop_, nullptr);
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-    fe.setFailureBoxes(false);
-    std::vector<std::string> titles;
+      std::vector<std::string> titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
       titles.push_back(r.title);
       return r.buttons == ui::MsgButtons::OK ? ui::MsgOK : ui::MsgNo;
@@ -857,17 +741,13 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
   struct Language {
     std::string persisted, tag, msgTitle, startMenu;
   } languages[] = {{"English", "en", "Information", "MainFunctions"}, {"", "zh", "提示信息", "主要功能"}};
-  static char name[] = "Peltrix";
-  static char* argv[] = {name, nullptr};
   for (const Language& lang : languages) {
     SCOPED_TRACE(lang.tag);
     if (lang.tag != "en") freshProgram(lang.persisted);
-    int argc = 1;
-    desktop_ = ui::qt::Desktop::start(argc, argv);
+    desktop_ = startDesktop();
     ASSERT_NE(desktop_, nullptr);
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-    fe.setFailureBoxes(false);
-    std::vector<std::string> unexpected, titles;
+      std::vector<std::string> unexpected, titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
       titles.push_back(r.title);
       if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;

@@ -1,0 +1,205 @@
+// What the desktop tests share: Peltrix with its Qt windows on an X server of
+// its own (Xvfb; the tests skip without it), a program folder with its
+// parameter folders, result folders and settings, the program's state as at
+// its start, and the pictures the tests take of the windows.
+// Only tests linked with Qt (Qt6::Test), the desktop front end and the run
+// (peltrix_app) include it.
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/laser_run.h"
+#include "app/reopen.h"
+#include "app/save_close.h"
+#include "common/main_window_options.h"
+#include "common/run_state.h"
+#include "common/services.h"
+#include "frame/workbook_frame.h"
+#include "shell/main_setting.h"
+#include "shell/welcome.h"
+#include "ui/model.h"
+#include "ui/program.h"
+#include "ui/qt/desktop.h"
+#include "ui/settings.h"
+
+namespace peltrix::testing {
+
+// The folder of the running test executable.
+inline std::filesystem::path binFolder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = '\0';
+  return std::filesystem::path(buf).parent_path();
+}
+
+// The Xvfb binary ("" when it is not installed).
+inline std::string findXvfb() {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    const std::filesystem::path p = std::filesystem::path(dir) / "Xvfb";
+    if (::access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return {};
+}
+
+// An X server on a free display; the display number comes back through -displayfd.
+// `screen`: the screen's size and depth, as Xvfb takes it ("1400x1000x24").
+// display() is "" when Xvfb is not installed or did not start.
+class Xvfb {
+ public:
+  explicit Xvfb(const std::string& screen = "1400x1000x24") {
+    const std::string binary = findXvfb();
+    if (binary.empty()) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // The server ends with the test, also when the test dies, and keeps
+      // none of the test's output open (the test runner waits for it).
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+      }
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      // -noreset: by default the server resets when its last client leaves, and a
+      // program that connects during the reset is refused (Qt then aborts); a
+      // test may start the program more than once on the same server.
+      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+              "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  const std::string& display() const { return display_; }
+  // The program's windows go to this server (the real X server, not drawn off screen).
+  void use() const {
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("PELTRIX_HEADLESS");
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Not blank: the image holds more than a handful of colours (every third pixel counted).
+inline int colourCount(const QImage& image) {
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+  return static_cast<int>(colours.size());
+}
+
+// Waits (events running) until the window is on the screen.
+inline bool waitShown(QWidget* top) {
+  return QTest::qWaitFor(
+      [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); },
+      5000);
+}
+
+// Saves the picture as `file`; with PELTRIX_UPDATE_DOCS=1 also as docs/<docsName>.png of the source tree.
+inline void savePicture(const QImage& image, const std::filesystem::path& file, const std::string& docsName) {
+  image.save(QString::fromStdString(file.string()));
+  const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
+  if (docs && std::string(docs) == "1")
+    image.save(QString::fromStdString((std::filesystem::path(PELTRIX_SOURCE_DIR) / "docs" / (docsName + ".png")).string()));
+}
+
+// The folders of a program set up under a folder of its own.
+struct ProgramFolders {
+  std::filesystem::path program;  // the parameter folders beside the executables
+  std::filesystem::path laser;    // LA/: the laser results
+  std::filesystem::path batch;    // batch/: for the generated batch (not made here)
+};
+
+// Makes `root` afresh: program/ with copies of CommonParameters/ and
+// PersonalizedSetting/ (its Setting.txt naming the result folders LA/ and
+// SOL/), and config/ as the settings folder (PELTRIX_CONFIG_DIR) holding the
+// interface language `language` ("" leaves it unset, as on a fresh configuration).
+inline ProgramFolders makeProgramFolders(const std::filesystem::path& root, const std::string& language = "English") {
+  namespace fs = std::filesystem;
+  fs::remove_all(root);
+  const ProgramFolders f{root / "program", root / "LA", root / "batch"};
+  fs::create_directories(f.program);
+  for (const char* d : {"CommonParameters", "PersonalizedSetting"})
+    fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, f.program / d, fs::copy_options::recursive);
+  fs::create_directories(f.laser);
+  fs::create_directories(root / "SOL");
+  std::ofstream(f.program / "PersonalizedSetting" / "Setting.txt")
+      << f.laser.string() << "\r\n" << (root / "SOL").string() << "\r\n";
+  fs::create_directories(root / "config");
+  ::setenv("PELTRIX_CONFIG_DIR", (root / "config").c_str(), 1);
+  if (!language.empty()) ui::saveSetting("VetraApp", "Startup", "CEV", language);
+  return f;
+}
+
+// The run state, the windows and the services of the program as at its start,
+// the program started from `program`; the folder-setup program the start-up
+// starts beside it is a program of its own, reported started.
+inline void freshProgramState(const std::filesystem::path& program) {
+  app::ForgetWorkbookFiles();
+  app::ReleaseReopenedInstance();
+  frame::QuitSpreadsheet();
+  app::ResetLaserRunSteps();
+  resetRunState();
+  resetServices();
+  mainWindowOptions() = MainWindowOptions{};
+  ui::app().reset();
+  shell::ResetShellEnvironment();
+  shell::runDrivers() = shell::RunDrivers{};
+  shell::shellEnvironment().programFolder = [program] { return program; };
+  shell::shellEnvironment().startCompanion = [](std::string_view) {
+    ui::StartResult r;
+    r.started = true;
+    return r;
+  };
+}
+
+// Peltrix's desktop on the display in DISPLAY, failures not shown in boxes
+// (the tests answer the message boxes themselves); nullptr when the display
+// was not taken for windows.
+inline std::unique_ptr<ui::qt::Desktop> startDesktop() {
+  static char name[] = "Peltrix";
+  static char* argv[] = {name, nullptr};
+  static int argc = 1;
+  auto desktop = ui::qt::Desktop::start(argc, argv);
+  if (desktop) desktop->frontEnd().setFailureBoxes(false);
+  return desktop;
+}
+
+}  // namespace peltrix::testing
