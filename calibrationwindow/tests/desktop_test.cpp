@@ -43,58 +43,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-using peltrix::testing::binFolder;
-using peltrix::testing::colourCount;
-using peltrix::testing::freshProgramState;
-using peltrix::testing::makeProgramFolders;
-using peltrix::testing::ProgramFolders;
-using peltrix::testing::startDesktop;
-using peltrix::testing::waitShown;
-using peltrix::testing::Xvfb;
+using namespace peltrix::testing;
 
-TEST(CalibrationWindowDesktop, TheWindowOnTheScreen) {
-  Xvfb x;
-  if (x.display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
-  x.use();
+class CalibrationWindowDesktop : public DesktopTest {
+ protected:
+  CalibrationWindowDesktop() : DesktopTest("calidesk") {}
+};
 
-  // A program folder, result folders, settings and a batch of seven analyses.
-  const fs::path dir = fs::temp_directory_path() / ("peltrix_calidesk_" + std::to_string(::getpid()));
-  const ProgramFolders folders = makeProgramFolders(dir);
-  const fs::path& laser = folders.laser;
-  const fs::path& batchDir = folders.batch;
-  samplegen::Options o;
-  o.analyses = 7;
-  o.outDir = batchDir;
-  samplegen::generateBatch(o);
-  freshProgramState(folders.program);
+TEST_F(CalibrationWindowDesktop, TheWindowOnTheScreen) {
+  // A batch of seven analyses.
+  makeBatch({.analyses = 7});
 
   auto desktop = startDesktop();
   ASSERT_NE(desktop, nullptr);
   ui::qt::QtFrontEnd& fe = desktop->frontEnd();
   std::vector<std::string> unexpected;
-  fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-    if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);
-    unexpected.push_back(r.prompt);
-    return static_cast<int>(ui::MsgOK);
-  });
+  fe.setMessageBoxHandler(saveOnYes(unexpected));
 
   bool shown = false;
   const int code = ui::runProgram([&] {
-    shell::InstallShellWindows();
-    app::InstallRunServices();
-    signalwindow::InstallSignalSelectionWindow();
-    calibrationwindow::InstallCalibrationWindow();
-    shell::WelcomeF().show();
-    shell::WelcomeF().menu("CalRawData").choose();
-    ui::Window& m = shell::PeltrixM();
-    m.get<ui::ComboBox>("DataForm").pick(m.get<ui::ComboBox>("DataForm").findItem("Agilent"));
-    m.control("LaserEleContent").userClick();
-    m.control("Dir1").userSet(batchDir.string());
-    m.control("File1").userSet("LA25_List.xlsx");
-    m.get<ui::ComboBox>("SampleType").pick(m.get<ui::ComboBox>("SampleType").findItem("Silicate"));
-    m.control("ICPQCEle").userSet("BCR-2G");
-    m.control("DataCalibration").userClick();
-    ASSERT_TRUE(signalwindow::ChooseIntegral().visible());
+    ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserEleContent", "", "Silicate", "ICPQCEle", "BCR-2G"},
+                                  calibrationwindow::InstallCalibrationWindow));
 
     signalwindow::ChooseIntegral().menu("ShowCaliFigure").choose();
     ui::Window& w = calibrationwindow::CaliFigure();
@@ -172,11 +141,9 @@ TEST(CalibrationWindowDesktop, TheWindowOnTheScreen) {
   EXPECT_EQ(code, 0);
   for (const std::string& u : unexpected) ADD_FAILURE() << "unexpected message: " << u;
   bool saved = false;
-  for (const auto& e : fs::directory_iterator(laser)) saved |= e.path().filename().string().ends_with("_DataSummary.xlsx");
+  for (const auto& e : fs::directory_iterator(folders_.laser)) saved |= e.path().filename().string().ends_with("_DataSummary.xlsx");
   EXPECT_TRUE(saved);
   desktop.reset();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

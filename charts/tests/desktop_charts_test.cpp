@@ -45,13 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-using peltrix::testing::binFolder;
-using peltrix::testing::freshProgramState;
-using peltrix::testing::makeProgramFolders;
-using peltrix::testing::ProgramFolders;
-using peltrix::testing::savePicture;
-using peltrix::testing::startDesktop;
-using peltrix::testing::Xvfb;
+using namespace peltrix::testing;
 
 std::map<QRgb, int> colours(const QImage& image) {
   std::map<QRgb, int> out;
@@ -81,47 +75,24 @@ int near(const std::map<QRgb, int>& counts, std::int32_t rgb) {
   return n;
 }
 
-TEST(ResultChartsDesktop, CalibrationChartAndREEPatternsOnTheScreen) {
-  Xvfb x("1600x1200x24");
-  if (x.display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
-  x.use();
+class ResultChartsDesktop : public DesktopTest {
+ protected:
+  ResultChartsDesktop() : DesktopTest("chartdesk", "1600x1200x24") {}
+};
 
-  const fs::path dir = fs::temp_directory_path() / ("peltrix_chartdesk_" + std::to_string(::getpid()));
-  const ProgramFolders folders = makeProgramFolders(dir);
-  const fs::path& batchDir = folders.batch;
-  samplegen::Options o;
-  o.analyses = 12;
-  o.outDir = batchDir;
-  samplegen::generateBatch(o);
-  freshProgramState(folders.program);
+TEST_F(ResultChartsDesktop, CalibrationChartAndREEPatternsOnTheScreen) {
+  makeBatch({.analyses = 12});
 
   auto desktop = startDesktop();
   ASSERT_NE(desktop, nullptr);
   ui::qt::QtFrontEnd& fe = desktop->frontEnd();
   std::vector<std::string> unexpected;
-  fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-    if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);
-    unexpected.push_back(r.prompt);
-    return static_cast<int>(ui::MsgOK);
-  });
+  fe.setMessageBoxHandler(saveOnYes(unexpected));
 
   bool shown = false;
   const int code = ui::runProgram([&] {
-    shell::InstallShellWindows();
-    app::InstallRunServices();
-    signalwindow::InstallSignalSelectionWindow();
-    calibrationwindow::InstallCalibrationWindow();
-    shell::WelcomeF().show();
-    shell::WelcomeF().menu("CalRawData").choose();
-    ui::Window& m = shell::PeltrixM();
-    m.get<ui::ComboBox>("DataForm").pick(m.get<ui::ComboBox>("DataForm").findItem("Agilent"));
-    m.control("LaserEleContent").userClick();
-    m.control("Dir1").userSet(batchDir.string());
-    m.control("File1").userSet("LA25_List.xlsx");
-    m.get<ui::ComboBox>("SampleType").pick(m.get<ui::ComboBox>("SampleType").findItem("Silicate"));
-    m.control("ICPQCEle").userSet("BCR-2G");
-    m.control("DataCalibration").userClick();
-    ASSERT_TRUE(signalwindow::ChooseIntegral().visible());
+    ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserEleContent", "", "Silicate", "ICPQCEle", "BCR-2G"},
+                                  calibrationwindow::InstallCalibrationWindow));
     signalwindow::ChooseIntegral().menu("ShowCaliFigure").choose();
     ui::Window& w = calibrationwindow::CaliFigure();
     auto& elements = w.get<ui::ComboBox>("ElementName");
@@ -165,8 +136,6 @@ TEST(ResultChartsDesktop, CalibrationChartAndREEPatternsOnTheScreen) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(unexpected.empty()) << (unexpected.empty() ? "" : unexpected.front());
   desktop.reset();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -43,33 +43,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-using peltrix::testing::binFolder;
-using peltrix::testing::colourCount;
-using peltrix::testing::freshProgramState;
-using peltrix::testing::makeProgramFolders;
-using peltrix::testing::ProgramFolders;
-using peltrix::testing::savePicture;
-using peltrix::testing::startDesktop;
-using peltrix::testing::waitShown;
-using peltrix::testing::Xvfb;
+using namespace peltrix::testing;
 
-TEST(InclusionWindowDesktop, TheWindowOnTheScreen) {
-  Xvfb x;
-  if (x.display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
-  x.use();
+class InclusionWindowDesktop : public DesktopTest {
+ protected:
+  InclusionWindowDesktop() : DesktopTest("incldesk") {}
+};
 
-  // A program folder, result folders, settings and a batch of melt inclusions.
-  const fs::path dir = fs::temp_directory_path() / ("peltrix_incldesk_" + std::to_string(::getpid()));
-  const ProgramFolders folders = makeProgramFolders(dir);
-  const fs::path& laser = folders.laser;
-  const fs::path& batchDir = folders.batch;
-  samplegen::Options o;
-  o.kind = samplegen::Kind::Inclusion;
-  o.analyses = 14;
-  o.outDir = batchDir;
-  const samplegen::Batch batch = samplegen::generateBatch(o);
+TEST_F(InclusionWindowDesktop, TheWindowOnTheScreen) {
+  // A batch of melt inclusions.
+  const samplegen::Batch batch = makeBatch({.analyses = 14, .kind = samplegen::Kind::Inclusion});
   const samplegen::AnalysisTruth& mi = batch.analyses[3];  // LA25004, an inclusion
-  freshProgramState(folders.program);
 
   auto desktop = startDesktop();
   ASSERT_NE(desktop, nullptr);
@@ -83,22 +67,9 @@ TEST(InclusionWindowDesktop, TheWindowOnTheScreen) {
 
   bool shown = false;
   const int code = ui::runProgram([&] {
-    shell::InstallShellWindows();
-    app::InstallRunServices();
-    signalwindow::InstallSignalSelectionWindow();
-    inclusionwindow::InstallInclusionWindow();
-    shell::WelcomeF().show();
-    shell::WelcomeF().menu("CalRawData").choose();
-    ui::Window& m = shell::PeltrixM();
-    m.get<ui::ComboBox>("DataForm").pick(m.get<ui::ComboBox>("DataForm").findItem("Agilent"));
-    m.control("LaserEleContent").userClick();
-    m.control("Dir1").userSet(batchDir.string());
-    m.control("File1").userSet("LA25_List.xlsx");
-    m.get<ui::ComboBox>("SampleType").pick(m.get<ui::ComboBox>("SampleType").findItem("Inclusion"));
-    m.control("ICPQCEle").userSet("BCR-2G");
-    m.control("DataCalibration").userClick();
+    ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserEleContent", "", "Inclusion", "ICPQCEle", "BCR-2G"},
+                                  inclusionwindow::InstallInclusionWindow));
     ui::Window& signal = signalwindow::ChooseIntegral();
-    ASSERT_TRUE(signal.visible());
 
     // The inclusion analysis: its mixed part as signal, the host before it.
     auto& analyses = signal.get<ui::ComboBox>("Analyses");
@@ -155,15 +126,13 @@ TEST(InclusionWindowDesktop, TheWindowOnTheScreen) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(code, 0);
   bool saved = false;
-  for (const auto& e : fs::directory_iterator(laser)) saved |= e.path().filename().string().ends_with("_DataSummary.xlsx");
+  for (const auto& e : fs::directory_iterator(folders_.laser)) saved |= e.path().filename().string().ends_with("_DataSummary.xlsx");
   EXPECT_TRUE(saved);
   for (const std::string& b : boxes)
     EXPECT_TRUE(b.rfind("Please", 0) == 0 || b.rfind("You did not select", 0) == 0 ||
                 b.rfind("Value of Kd(Fe/Mg)", 0) == 0 || b == "Do you want to save the results? ")
         << b;
   desktop.reset();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

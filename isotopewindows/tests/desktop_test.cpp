@@ -38,55 +38,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-using peltrix::testing::binFolder;
-using peltrix::testing::colourCount;
-using peltrix::testing::freshProgramState;
-using peltrix::testing::makeProgramFolders;
-using peltrix::testing::ProgramFolders;
-using peltrix::testing::startDesktop;
-using peltrix::testing::waitShown;
-using peltrix::testing::Xvfb;
+using namespace peltrix::testing;
 
-// A program folder, result folders, settings (English) and a batch of the kind.
-class IsotopeDesktop : public ::testing::Test {
+// The program on the desktop, with a batch of the kind the test asks for.
+class IsotopeDesktop : public DesktopTest {
  protected:
+  IsotopeDesktop() : DesktopTest("isodesk") {}
   void SetUp() override {
-    if (x_.display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
-    x_.use();
-    dir_ = fs::temp_directory_path() / ("peltrix_isodesk_" + std::to_string(::getpid()));
-    folders_ = makeProgramFolders(dir_);
-    freshProgramState(folders_.program);
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
     shots_ = binFolder() / "desktop_shots";
     fs::create_directories(shots_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
   // The run up to the signal selection window, through the windows.
   void runTo(samplegen::Kind kind, const char* option, const char* element) {
-    samplegen::Options o;
-    o.analyses = 30;
-    o.outDir = folders_.batch;
-    o.kind = kind;
-    if (kind == samplegen::Kind::UPb) o.commonPbPercent = 5;
-    samplegen::generateBatch(o);
-    shell::InstallShellWindows();
-    app::InstallRunServices();
-    signalwindow::InstallSignalSelectionWindow();
-    calibrationwindow::InstallCalibrationWindow();
-    shell::WelcomeF().show();
-    shell::WelcomeF().menu("CalRawData").choose();
-    ui::Window& m = shell::PeltrixM();
-    m.get<ui::ComboBox>("DataForm").pick(m.get<ui::ComboBox>("DataForm").findItem("Agilent"));
-    m.control(option).userClick();
-    if (element != nullptr) m.get<ui::ComboBox>("IsoRatioN").pick(m.get<ui::ComboBox>("IsoRatioN").findItem(element));
-    m.control("Dir1").userSet(folders_.batch.string());
-    m.control("File1").userSet("LA25_List.xlsx");
-    m.control("ICPQCIso").userSet("91500");
-    m.control("DataCalibration").userClick();
-    ASSERT_TRUE(signalwindow::ChooseIntegral().visible());
+    makeBatch({.analyses = 30, .kind = kind, .commonPbPercent = kind == samplegen::Kind::UPb ? 5.0 : 0.0});
+    ASSERT_TRUE(runToSignalWindow(folders_.batch, {option, element ? element : "", "", "ICPQCIso", "91500"},
+                                  calibrationwindow::InstallCalibrationWindow));
   }
 
   QWidget* shoot(ui::qt::QtFrontEnd& fe, ui::Window& w, const char* file) {
@@ -100,9 +69,7 @@ class IsotopeDesktop : public ::testing::Test {
     return top;
   }
 
-  Xvfb x_;
-  ProgramFolders folders_;
-  fs::path dir_, shots_;
+  fs::path shots_;
 };
 
 // Hf: the settings window with its two method frames, the uncertainty

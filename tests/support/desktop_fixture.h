@@ -6,6 +6,8 @@
 // (peltrix_app) include it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QString>
@@ -17,13 +19,17 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include "app/laser_run.h"
 #include "app/reopen.h"
@@ -34,6 +40,8 @@
 #include "frame/workbook_frame.h"
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
+#include "signalwindow/choose_integral.h"
+#include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
 #include "ui/qt/desktop.h"
@@ -200,6 +208,90 @@ inline std::unique_ptr<ui::qt::Desktop> startDesktop() {
   auto desktop = ui::qt::Desktop::start(argc, argv);
   if (desktop) desktop->frontEnd().setFailureBoxes(false);
   return desktop;
+}
+
+// The message boxes answered as the analyst ends a run: "Yes" to saving the
+// results, OK to every other box, whose prompt is noted in `unexpected`.
+inline std::function<int(const ui::MessageBoxRequest&)> saveOnYes(std::vector<std::string>& unexpected) {
+  return [&unexpected](const ui::MessageBoxRequest& r) {
+    if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);
+    unexpected.push_back(r.prompt);
+    return static_cast<int>(ui::MsgOK);
+  };
+}
+
+// A test of the program with windows: an X server of its own (the test skips
+// without Xvfb), the program folders made afresh under
+// <temporary folder>/peltrix_<name>_<pid> and the program's state as at its
+// start; the folders go with the test.
+class DesktopTest : public ::testing::Test {
+ protected:
+  // `screen`: the X server's screen, as Xvfb takes it.
+  explicit DesktopTest(std::string name, std::string screen = "1400x1000x24")
+      : name_(std::move(name)), screen_(std::move(screen)) {}
+  void SetUp() override {
+    x_ = std::make_unique<Xvfb>(screen_);
+    if (x_->display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
+    x_->use();
+    dir_ = std::filesystem::temp_directory_path() / ("peltrix_" + name_ + "_" + std::to_string(::getpid()));
+    folders_ = makeProgramFolders(dir_);
+    freshProgramState(folders_.program);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  // The batch `o` asks for, generated in the batch folder.
+  samplegen::Batch makeBatch(samplegen::Options o) const {
+    o.outDir = folders_.batch;
+    return samplegen::generateBatch(o);
+  }
+
+  std::filesystem::path dir_;
+  ProgramFolders folders_;
+
+ private:
+  std::string name_, screen_;
+  std::unique_ptr<Xvfb> x_;
+};
+
+// The main setting window's choices for a run of the generated batch.
+struct RunChoices {
+  const char* runOption;      // the option button of the kind of run ("LaserEleContent", "LaserIsoAge", ...)
+  std::string isotopeSystem;  // picked in "IsoRatioN" ("" leaves it)
+  std::string sampleType;     // picked in "SampleType" ("" leaves it)
+  const char* qcControl;      // the box of the QC reference material ("ICPQCEle", "ICPQCIso")
+  std::string qc;             // the QC reference material typed there
+};
+
+// The analyst's way to the signal selection window, through the model's
+// windows: the program's windows and run services installed (and the test's
+// own with `installOwn`), the start-up window's "Calculate raw data
+// off-line", the main setting window with Agilent data, the choices, the
+// batch's list LA25_List.xlsx in `batch`, and "Calibration + Correction".
+// Returns whether the signal selection window is shown.
+inline bool runToSignalWindow(const std::filesystem::path& batch, const RunChoices& c,
+                              const std::function<void()>& installOwn = {}) {
+  shell::InstallShellWindows();
+  app::InstallRunServices();
+  signalwindow::InstallSignalSelectionWindow();
+  if (installOwn) installOwn();
+  shell::WelcomeF().show();
+  shell::WelcomeF().menu("CalRawData").choose();
+  ui::Window& m = shell::PeltrixM();
+  const auto pick = [&m](const char* control, const std::string& text) {
+    auto& box = m.get<ui::ComboBox>(control);
+    box.pick(box.findItem(text));
+  };
+  pick("DataForm", "Agilent");
+  m.control(c.runOption).userClick();
+  if (!c.isotopeSystem.empty()) pick("IsoRatioN", c.isotopeSystem);
+  m.control("Dir1").userSet(batch.string());
+  m.control("File1").userSet("LA25_List.xlsx");
+  if (!c.sampleType.empty()) pick("SampleType", c.sampleType);
+  m.control(c.qcControl).userSet(c.qc);
+  m.control("DataCalibration").userClick();
+  return signalwindow::ChooseIntegral().visible();
 }
 
 }  // namespace peltrix::testing

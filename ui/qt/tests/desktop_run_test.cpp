@@ -79,19 +79,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-using peltrix::testing::binFolder;
-using peltrix::testing::colourCount;
-using peltrix::testing::freshProgramState;
-using peltrix::testing::makeProgramFolders;
-using peltrix::testing::savePicture;
-using peltrix::testing::startDesktop;
-using peltrix::testing::waitShown;
-using peltrix::testing::Xvfb;
+using namespace peltrix::testing;
 
 class DesktopRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (peltrix::testing::findXvfb().empty()) GTEST_SKIP() << "no Xvfb binary (apt-get install xvfb)";
+    if (findXvfb().empty()) GTEST_SKIP() << "no Xvfb binary (apt-get install xvfb)";
     x_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
     x_->use();

@@ -42,42 +42,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace peltrix;
-using peltrix::testing::binFolder;
-using peltrix::testing::colourCount;
-using peltrix::testing::freshProgramState;
-using peltrix::testing::makeProgramFolders;
-using peltrix::testing::ProgramFolders;
-using peltrix::testing::savePicture;
-using peltrix::testing::startDesktop;
-using peltrix::testing::waitShown;
-using peltrix::testing::Xvfb;
+using namespace peltrix::testing;
 
-class SignalWindowDesktop : public ::testing::Test {
+class SignalWindowDesktop : public DesktopTest {
  protected:
+  SignalWindowDesktop() : DesktopTest("signal_desktop", "1600x1000x24") {}
   void SetUp() override {
-    x_ = std::make_unique<Xvfb>("1600x1000x24");
-    if (x_->display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
-    x_->use();
-    dir_ = fs::temp_directory_path() / ("peltrix_signal_desktop_" + std::to_string(::getpid()));
-    const ProgramFolders folders = makeProgramFolders(dir_);
-    samplegen::Options o;
-    o.analyses = 9;
-    o.outDir = folders.batch;
-    samplegen::generateBatch(o);
-    freshProgramState(folders.program);
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    makeBatch({.analyses = 9});
     shots_ = binFolder() / "signal_shots";
     fs::create_directories(shots_);
   }
   void TearDown() override {
     desktop_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    DesktopTest::TearDown();
   }
   void save(const QImage& image, const std::string& name) { savePicture(image, shots_ / (name + ".png"), name); }
 
-  std::unique_ptr<Xvfb> x_;
   std::unique_ptr<ui::qt::Desktop> desktop_;
-  fs::path dir_, shots_;
+  fs::path shots_;
 };
 
 TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
@@ -106,7 +90,7 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     };
     pick("DataForm", "Agilent");
     m.control("LaserEleContent").userClick();
-    m.control("Dir1").userSet((dir_ / "batch").string());
+    m.control("Dir1").userSet(folders_.batch.string());
     pick("File1", "LA25_List.xlsx");
     pick("SampleType", "Silicate");
     m.control("ICPQCEle").userSet("BCR-2G");
