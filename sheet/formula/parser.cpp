@@ -119,6 +119,13 @@ bool scanA1(std::string_view s, std::size_t& j, Corner& out, bool allowPartial) 
 
 }  // namespace
 
+bool readsAsReferenceInOtherNotation(std::string_view name, bool a1) {
+  std::size_t k = 0;
+  Corner c;
+  if (a1) return scanR1C1(name, k, c) && k == name.size();
+  return scanA1(name, k, c, false) && k == name.size();
+}
+
 bool shapedLikeR1C1Reference(std::string_view n) {
   std::size_t k = 0;
   auto digits = [&] {
@@ -674,13 +681,21 @@ struct Parser {
         return add(std::move(n));
       }
       if (!isAlpha(name[0]) && name[0] != '_' && static_cast<unsigned char>(name[0]) < 0x80) fail("unexpected character");
-      // In A1 a name shaped like a cell beyond the sheet ("XFE1", "MAXO2", "A0") is an
-      // unknown name (#NAME?), as the spreadsheet reads it: so a formula whose unknown
-      // name prints that way reads back. In R1C1 such a shape ("R0C1", "RC16385") is a
-      // mistake in a reference and refused.
-      if (!a1 && shapedLikeR1C1Reference(name)) {
+      // A name must read as a name in both notations, as the spreadsheet's rule for
+      // names has it: the formula is printed in either and read back (a saved workbook
+      // holds A1 text). A name that the other notation reads as a reference ("ZC3",
+      // "Dat3" are A1 cells; "R", "RC", "R1C1", "R08C" are R1C1 references) would change
+      // meaning on the way, so it is refused. A1 shapes beyond the sheet ("XFE1",
+      // "MAXO2", "A0") are names in both, as the spreadsheet reads them; R1C1 shapes
+      // beyond it ("R0C1", "RC16385") are a mistake in a reference, refused in both.
+      if (shapedLikeR1C1Reference(name)) {
         i = st;
-        fail("reference outside the sheet");
+        fail(a1 ? "a name that reads as an R1C1 reference outside the sheet" : "reference outside the sheet");
+      }
+      if (readsAsReferenceInOtherNotation(name, a1)) {
+        i = st;
+        fail(std::string("'") + name + "' cannot be a name: it reads as a cell reference in " +
+             (a1 ? "R1C1" : "A1") + " notation");
       }
       Node n{Node::Name};
       n.text = name;

@@ -221,6 +221,7 @@ std::string printFormula(const Program& p, bool a1, std::int32_t row, std::int32
     const KeptText& k = *p.kept;
     std::string out;
     if (a1 && !k.a1 && r1c1ToA1(k.text, row, col, out)) return "=" + out;
+    if (!a1 && k.a1 && a1ToR1C1(k.text, row, col, out)) return "=" + out;  // A1 text kept where it is
     return "=" + k.text;
   }
   Printer pr{p, a1, row, col, ownBook, "="};

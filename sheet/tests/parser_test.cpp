@@ -119,11 +119,11 @@ TEST_F(ParserTest, A1Forms) {
   }
 }
 
-TEST_F(ParserTest, A1NamesThatLookLikeR1C1StayNames) {
+// Printed to R1C1 they would read back as references (bad_input_test.cpp).
+TEST_F(ParserTest, A1NamesThatLookLikeR1C1AreRefused) {
   for (const char* f : {"=RC+1", "=R1C1", "=r+c"}) {
     SCOPED_TRACE(f);
-    s->setFormula(25, 5, f, Notation::A1);
-    EXPECT_EQ(s->value(25, 5), Value(ErrorCode::Name));
+    EXPECT_THROW(s->setFormula(25, 5, f, Notation::A1), FormulaError);
   }
 }
 
