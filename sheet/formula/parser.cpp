@@ -249,12 +249,14 @@ struct Parser {
   }
 
   // True for an expression whose value may be a reference: a reference, INDEX, CHOOSE,
-  // IF, another ":" and such in parentheses.
+  // IF, another ":" and such in parentheses; also #REF!, which a reference that left the
+  // sheet prints as ("R[-1]C:R[2]C:INDEX(...)" in row 1 is "#REF!:INDEX(...)" in A1).
   bool mayBeReference(std::uint32_t id) const {
     const Node& n = p.nodes[id];
     switch (n.kind) {
       case Node::Ref:
       case Node::Range: return true;
+      case Node::Error: return n.a == std::uint32_t(ErrorCode::Ref);
       case Node::Paren: return mayBeReference(n.kids[0]);
       case Node::Call: return n.text == "INDEX" || n.text == "CHOOSE" || n.text == "IF";
       default: return false;
@@ -917,12 +919,18 @@ bool a1ToR1C1(std::string_view t, std::int32_t row, std::int32_t col, std::strin
       if (k == std::string_view::npos) return false;
       out.append(t.substr(i, k + 1 - i));
       i = k + 1;
-    } else if (c == '#') {
-      std::size_t k = i + 1;
-      while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '/' || t[k] == '!' || t[k] == '?'))
-        ++k;
-      out.append(t.substr(i, k - i));
-      i = k;
+    } else if (c == '#') {  // an error value, exactly: "#REF!/A1" is "#REF!", "/" and a cell
+      static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+      std::size_t len = 0;
+      for (const char* e : errors) {
+        const std::size_t n = std::strlen(e);
+        bool eq = t.size() - i >= n;
+        for (std::size_t m = 0; eq && m < n; ++m) eq = upper(t[i + m]) == e[m];
+        if (eq) len = n;
+      }
+      if (len == 0) return false;  // the full parser reports it
+      out.append(t.substr(i, len));
+      i += len;
     } else if (isDigit(c) || c == '.') {
       std::size_t k = i;
       while (k < t.size() && (isDigit(t[k]) || t[k] == '.')) ++k;

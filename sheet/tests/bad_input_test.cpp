@@ -154,6 +154,25 @@ TEST_F(BadInputTest, NamesPrintAndReadBackInBothNotations) {
   }
 }
 
+// A reference that left the sheet prints as #REF! in A1; around the range operator the
+// A1 text still reads back (as #REF!, which the operator passes on).
+TEST_F(BadInputTest, ReferencesThatLeftTheSheetReadBackAroundTheRangeOperator) {
+  const char* cases[][2] = {
+      {"=LINEST(R[1]C[-1]:R[4]C[-1]:R[4]C[-1],C[-1],R[5]C[-1]:R[8]C[-1])", "=LINEST(#REF!:#REF!,#REF!,#REF!)"},
+      {"=SUM(R[-1]C:INDEX(C[1],2))", "=SUM(#REF!:INDEX(B:B,2))"},
+      {"=SUM(INDEX(C[1],2):(R[-1]C))", "=SUM(INDEX(B:B,2):(#REF!))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    s.setFormula(1, 1, c[0]);
+    EXPECT_EQ(s.formula(1, 1, Notation::A1), c[1]);
+    EXPECT_EQ(s.value(1, 1), Value(ErrorCode::Ref));
+    other.setFormula(1, 1, c[1], Notation::A1);
+    EXPECT_EQ(other.formula(1, 1, Notation::A1), c[1]);
+    EXPECT_EQ(other.value(1, 1), Value(ErrorCode::Ref));
+  }
+}
+
 // A file written before names were refused, whose formula holds one that reads as an
 // R1C1 reference, still opens: the formula is kept as its text and listed.
 TEST_F(BadInputTest, FileWithANameShapedLikeAnR1C1ReferenceOpens) {
