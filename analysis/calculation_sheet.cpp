@@ -7,10 +7,12 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 
 namespace peltrix::analysis {
 
+using frame::CellId;
 using detail::str;
 using detail::writeFormula;
 using sheet::Value;
@@ -34,7 +36,7 @@ void SummaryCalculatedData() {
     const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
     const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };
 
-    writeFormula(calc, 1, 4, "='Information'!R50C3");
+    writeFormula(calc, 1, 4, "=" + frame::quotedRef(CellId::InternalStdIndex));
 
     // Titles and headers by type. Fractionation-factor runs show the two halves
     // in blocks 0 to 2, unnormalised.
@@ -54,14 +56,14 @@ void SummaryCalculatedData() {
     if (inclusion) {
       if (!ffRun) {
         title(0, "Host intensity (cps)(BKG cor. and normalized)");
-        titleFormula(1, "=\"Host \" & 'Information'!R79C4 & \" sigma uncertainty (normalized)\"");
+        titleFormula(1, "=\"Host \" & " + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty (normalized)\"");
       }
       title(3, "Inclusion intensity (cps)(BKG cor. and normalized)");
       title(4, "Inclusion 1 sigma uncertainty");
       title(5, "Background intensity (cps) (normalized)");
     } else if (!ffRun) {
       title(0, "Signal intersity of the sample (normalized)");
-      titleFormula(1, "='Information'!R79C4 & \" sigma uncertainty of sample (normalized)\"");
+      titleFormula(1, "=" + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty of sample (normalized)\"");
     }
     if (ffRun) {
       title(0, "First half intensity");
@@ -114,7 +116,7 @@ void SummaryCalculatedData() {
         channels(2, "=" + q + "!R3C");
       } else {
         channels(0, "=" + q + "!R2C/" + q + "!R2C4");
-        channels(1, "='Information'!R79C4*" + q + "!R7C/" + q + "!R2C4");
+        channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + q + "!R7C/" + q + "!R2C4");
         if (type == "LiIsoRatio")
           channels(2, "=" + q + "!R1C");
         else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
@@ -122,7 +124,7 @@ void SummaryCalculatedData() {
       }
 
       const std::string meanCell = "=IF(ISERROR(" + q + "!R2C)=true,0," + q + "!R2C)";
-      const std::string sigmaCell = "=" + q + "!R7C*'Information'!R79C4";
+      const std::string sigmaCell = "=" + q + "!R7C*" + frame::quotedRef(CellId::SigmaLevel);
       if (type == "LaserIsotopeAge") {
         writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
         writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);

@@ -82,6 +82,16 @@ void writeValue(sheet::Sheet& s, int r1, int c1, int r2, int c2, const sheet::Va
   s.cells(r1, c1, r2, c2).setValue(v);
 }
 
+void writeCellFormula(frame::CellId id, std::string_view text) {
+  const frame::FrameCell& c = frame::frameCell(id);
+  writeFormula(sheetNamed(c.sheet), c.row, c.col, text);
+}
+
+void writeCellValue(frame::CellId id, const sheet::Value& v) {
+  const frame::FrameCell& c = frame::frameCell(id);
+  writeValue(sheetNamed(c.sheet), c.row, c.col, v);
+}
+
 double fnNumber(const sheet::Value& v) {
   if (!v.isNumber()) throw RunFailure("worksheet function failed");
   return v.number();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::analysis::detail {
@@ -54,6 +55,10 @@ inline void writeFormula(sheet::Sheet& s, int r, int c, std::string_view text) {
 }
 void writeValue(sheet::Sheet& s, int r1, int c1, int r2, int c2, const sheet::Value& v);
 inline void writeValue(sheet::Sheet& s, int r, int c, const sheet::Value& v) { writeValue(s, r, c, r, c, v); }
+// A fixed cell of the run (frame/cell_map.h) in the calculation workbook: its
+// formula or its value. Throws when its sheet is missing.
+void writeCellFormula(frame::CellId id, std::string_view text);
+void writeCellValue(frame::CellId id, const sheet::Value& v);
 
 // The number of a worksheet function's result; throws when it is an error or
 // no number (the failure of the function call).

@@ -6,9 +6,11 @@
 #include "analysis/detail.h"
 #include "analysis/isotope_columns.h"
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 
 namespace peltrix::analysis {
 
+using frame::CellId;
 void WriteFractFactorColumns() {
   const RunState& rs = run();
   sheet::Sheet& t = detail::sheetNamed(detail::analysisName(1));
@@ -21,13 +23,13 @@ void WriteFractFactorColumns() {
 
   // A failing write abandons the procedure; the caller goes on.
   t.setValue(g.H, cA, sheet::Value(variantText(rs.IsotopeSystem) + " FF_Used"));
-  detail::writeFormula(t, g.H - 1, cA, "=if(R1C=\"\",'Information'!R91C11,R1C)");
+  detail::writeFormula(t, g.H - 1, cA, "=if(R1C=\"\"," + frame::quotedRef(CellId::AnalyteFFMethod) + ",R1C)");
   detail::writeFormula(t, g.F0, cA, last, cA,
                        "=IF(R" + H1 + "C=0,RC" + own + ",IF(R" + H1 + "C=1,SUMIF(R" + F0 + "C3:R" + L + "C3,3,R" +
                            F0 + "C" + own + ":R" + L + "C" + own + ")/(COUNTIF(R" + F0 + "C3:R" + L +
                            "C3,\"3\")-R9C),R" + H2 + "C))");
   t.setValue(g.H, cI, sheet::Value(rs.InterfElement(1) + " FF_Used"));
-  detail::writeFormula(t, g.H - 1, cI, "='Information'!R52C6");
+  detail::writeFormula(t, g.H - 1, cI, "=" + frame::quotedRef(CellId::InterfMethod));
   detail::writeFormula(t, g.F0, cI, last, cI,
                        "=IF(R" + H1 + "C=0,RC" + ownInterf + ",IF(R" + H1 + "C=\"CR\",RC[-1],R" + H2 + "C))");
 }

@@ -15,11 +15,13 @@
 #include "analysis/detail.h"
 #include "analysis/interval_rule.h"
 #include "common/failure.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 
 namespace peltrix::analysis {
 
+using frame::CellId;
 using detail::ProposalCall;
 using detail::str;
 using detail::writeFormula;
@@ -30,10 +32,14 @@ namespace {
 
 constexpr const char* kFirstSecond = "Int(1*R18C1/R18C2)";
 
+// The run's fixed integration length and, beside it, the delay of 2 % of it.
 void writeFixedLength(sheet::Sheet& info, int seconds) {
+  constexpr const frame::FrameCell& length = frame::frameCell(CellId::FixedIntegrationTime);
+  constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
+  static_assert(length.row == delay.row, "the delay's formula reads the length in its own row");
   run().FixedIntegrationTime = Variant(seconds);
-  info.setValue(82, 5, Value(seconds));
-  writeFormula(info, 82, 4, "=Int(RC5*0.02)");
+  info.setValue(length.row, length.col, Value(seconds));
+  writeFormula(info, delay.row, delay.col, "=Int(RC" + str(length.col) + "*0.02)");
 }
 
 // Half away from zero to four decimals.
@@ -97,7 +103,7 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     s.setValue(14, 3, Value(1));
     writeFormula(s, 15, 3, "=R14C");
     writeFixedLength(info, static_cast<int>(std::floor(0.9 * S / rate)));
-    writeFormula(s, 14, 2, "=int('Information'!R82C4*" + rateText + ")");
+    writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
     return -1;
   }
 
@@ -187,9 +193,10 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   if (onset < 0.1 * S)
     writeFormula(s, 15, 3, "=R14C");
   else
-    writeFormula(s, 15, 3, "=if('Information'!R82C8=\"\"," + str(bgEnd) + ",'Information'!R82C8)");
+    writeFormula(s, 15, 3, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(bgEnd) + "," +
+                          frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
   // The start stays on one of the sheet's own readings (A18 holds their count).
-  writeFormula(s, 14, 2, "=MIN(int('Information'!R82C4*" + rateText + ")+" + str(onset) + ",R18C1)");
+  writeFormula(s, 14, 2, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(onset) + ",R18C1)");
   return signalLength > 0 ? static_cast<int>(std::floor(signalLength / rate)) : -1;
 }
 
@@ -197,7 +204,8 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
   RunState& rs = run();
   if (rs.SubtractBKG != 1) return;
   sheet::Sheet& info = detail::sheetNamed("Information");
-  const Value e82 = info.value(82, 5);
+  constexpr const frame::FrameCell& e82Cell = frame::frameCell(CellId::FixedIntegrationTime);
+  const Value e82 = info.value(e82Cell.row, e82Cell.col);
   const int first = e82.isNumber() ? static_cast<int>(e82.number()) : -1;
   std::vector<int> all = lengths;
   all.push_back(first);

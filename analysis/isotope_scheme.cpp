@@ -15,12 +15,22 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 
 namespace peltrix::analysis::iso {
 
 namespace {
 
 using detail::skip;
+using frame::CellId;
+
+// The interfering element's ratio on the analyte's mass: the interference
+// material's calibrated ratio when the method is "CR", else the template's
+// reference ratio `fallback`.
+std::string interferenceChoice(const std::string& fallback) {
+  return "=if(" + frame::quotedRef(CellId::InterfMethod) + "=\"CR\"," + frame::quotedRef(CellId::InterfRatio) + "," +
+         fallback + ")";
+}
 
 // One step of a block, run in table order.
 struct Op {
@@ -108,7 +118,7 @@ std::vector<Op> calibrationColumns(const std::string& calLabel, const std::strin
   const std::string expected = "RC{b:" + base + "}*R{H-1}C/({" + mBase + "}^RC{K+6})";
   return {
       {Op::Label, "K+8", 0, calLabel},
-      {Op::Cell, "K+8", -1, "='Information'!R52C5"},
+      {Op::Cell, "K+8", -1, "=" + frame::quotedRef(CellId::InterfRefValue)},
       {Op::Readings, "K+8", 0,
        "=IF(RC{D+8}<>\"Int\",\"\",(RC{b:" + mixed + "}-" + expected + ")/RC{b:" + monitor + "}*({" + mInterf +
            "}^RC{K+7}))"},
@@ -214,10 +224,10 @@ System strontium() {
           {Op::Monitor, "", 2, "86Sr"},
           {Op::CopyBg, "", 0, ""},
           {Op::Label, "D+5", -1, "Mass discrimination Factor (FF)"},
-          {Op::Info, "D91", 0, "88Sr/86Sr"},
+          {Op::Info, frame::a1(CellId::FFRatio1Name), 0, "88Sr/86Sr"},
           {Op::Label, "D+5", 0, "88Sr/86Sr"},
           {Op::Readings, "D+5", 0, fFormula("88Sr", "86Sr", "Sr88Sr86Ref", "m88/86", kEmpty)},
-          {Op::Info, "E91", 0, "87Rb/85Rb"},
+          {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "87Rb/85Rb"},
           {Op::Label, "D+6", 0, "87Rb/85Rb"},
           {Op::Readings, "D+6", 0,
            "=LOG({Rb87Rb85Ref}/(IF(R{H-1}C{K+7}=\"M\",RC{b:87Sr},RC{K+2})/RC{b:85Rb}))/LOG({m87/85})"},
@@ -226,7 +236,7 @@ System strontium() {
       calibrationColumns("87Rb85Rb_Cal", "87Rb_Cal", "87Sr", "86Sr", "85Rb", "m87/86", "m87/85"),
       {
           {Op::Label, "K+1", 0, "87Rb(On87Sr)"},
-          {Op::Cell, "K+1", -2, "=if('Information'!R52C6=\"CR\",'Information'!R52C7,{Rb87Rb85Ref})"},
+          {Op::Cell, "K+1", -2, interferenceChoice("{Rb87Rb85Ref}")},
           {Op::Readings, "K+1", 0, "=RC{b:85Rb}*R{H-2}C/({m87/85}^RC{K+7})"},
           {Op::Label, "K+3", 0, "87Sr_Cor"},
           {Op::Readings, "K+3", 0, corrected("87Sr", "-RC{K+1}")},
@@ -274,7 +284,7 @@ System osmium() {
           {Op::Monitor, "", 2, "185Re"},
           {Op::CopyBg, "", 0, ""},
           {Op::Label, "D+5", -1, "Mass discrimination coefficient (f)"},
-          {Op::Info, "D91", 0, "189Os/188Os"},
+          {Op::Info, frame::a1(CellId::FFRatio1Name), 0, "189Os/188Os"},
           {Op::Label, "D+5", 0, "189Os/188Os"},
           {Op::Readings, "D+5", 0,
            "=IF(RC{b:188Os}*RC{b:189Os}<=0,\"\",LOG({Os189Os188Ref}/(RC{b:189Os}/RC{b:188Os}))/LOG({m189/188}))"},
@@ -285,12 +295,12 @@ System osmium() {
           {Op::Label, "D+6", 0, "187Re(+Os)/185Re"},
           {Op::Readings, "D+6", 0,
            "=LOG({Re187Re185Ref}/(IF(R{H-1}C{K+7}=\"M\",RC{b:187Os},RC{K+2})/RC{b:185Re}))/LOG({m187/185})"},
-          {Op::Info, "E91", 0, "187Re/185Re"},
+          {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "187Re/185Re"},
           {Op::FractFactor, "", 0, ""},
       },
       calibrationColumns("187Re185Re_Cal", "187Re_Cal", "187Os", "188Os", "185Re", "m187/188", "m187/185"),
       {
-          {Op::Cell, "K+1", -2, "=if('Information'!R52C6=\"CR\",'Information'!R52C7,{Re187Re185Ref})"},
+          {Op::Cell, "K+1", -2, interferenceChoice("{Re187Re185Ref}")},
           {Op::Label, "K+1", 0, "187Re(On187Os)"},
           {Op::Readings, "K+1", 0, "=RC{b:185Re}*R{H-2}C/({m187/185}^RC{K+7})"},
           {Op::Label, "K+3", 0, "187Os_Cor"},
@@ -365,7 +375,7 @@ System neodymium() {
        {{"147Sm"}, {"149Sm"}}},
       {Op::Label, "D+6", 0, "147Sm/149Sm"},
       {Op::Readings, "D+6", 0, fFormula("147Sm", "149Sm", "Sm147Sm149Ref", "m147/149", "0")},
-      {Op::Info, "E91", 0, "147Sm/149Sm"},
+      {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "147Sm/149Sm"},
       {Op::FractFactor, "", 0, ""},
       {Op::Label, "4n+5", 0, "144Sm(On144Nd)"},
       {Op::Readings, "4n+5", 0,
@@ -390,7 +400,7 @@ void runPairChoice(Block& b, const System& s, const Op& op) {
   for (const Pair& p : s.pairs) {
     if (!b.has(p.upper) || !b.has(p.lower)) continue;
     b.label(b.geometry().H, c, p.name);
-    skip([&] { detail::sheetNamed("Information").range("E91").setValue(sheet::Value(p.name)); });
+    skip([&] { detail::sheetNamed("Information").range(frame::a1(CellId::FFRatio2Name)).setValue(sheet::Value(p.name)); });
     b.readings(c, fFormula(p.upper, p.lower, p.ref, p.mass, "0"));
     run().IsoMonitorCol(static_cast<std::size_t>(op.row)) = Variant(b.col(p.upper));
     return;

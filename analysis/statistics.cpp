@@ -8,12 +8,14 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
 
 namespace peltrix::analysis {
 
+using frame::CellId;
 using detail::str;
 using detail::writeFormula;
 using detail::writeValue;
@@ -181,7 +183,7 @@ void CalculateAverageValues(int first, int last) {
         const std::string ref = "'Calculation'!R" + r + "C" + str(c);
         writeFormula(s, H - 2, c, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
       }
-      writeFormula(s, H - 2, K + 1, "=IF('Information'!R52C6=\"CR\",'Calculation'!R" + r + "C," + rb + ")");
+      writeFormula(s, H - 2, K + 1, "=IF(" + frame::quotedRef(CellId::InterfMethod) + "=\"CR\",'Calculation'!R" + r + "C," + rb + ")");
     }
   } catch (const std::exception&) {
     showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, rs.MsgTitle);

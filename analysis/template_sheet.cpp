@@ -6,12 +6,14 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
 
 namespace peltrix::analysis {
 
+using frame::CellId;
 using detail::skip;
 using detail::str;
 using detail::writeFormula;
@@ -131,7 +133,8 @@ void BuildAnalysisSheetTemplate() {
   skip([&] { t.setValue(H, 2, Value("BgSig")); });
   skip([&] { t.setValue(H, 3, Value("Sig")); });
   skip([&] { writeFormula(t, 1, 4, "=LARGE(R" + str(F0) + "C5:R" + str(L) + "C" + str(n + 4) + ",1)"); });
-  const std::string d2 = "=IF('Information'!R50C3=\"\",1,INDEX(RC5:RC" + str(n + 5) + ",,'Information'!R50C3))";
+  const std::string is = frame::quotedRef(CellId::InternalStdIndex);
+  const std::string d2 = "=IF(" + is + "=\"\",1,INDEX(RC5:RC" + str(n + 5) + ",," + is + "))";
   skip([&] { writeFormula(t, 2, 4, d2); });
 
   skip([&] { SetDefaultIntegrateInterval(name, 0); });
@@ -139,11 +142,12 @@ void BuildAnalysisSheetTemplate() {
   // The signal end: the start plus the run's integration length, but never
   // beyond the sheet's own last reading (A18, its reading count): the length
   // is the run's, the sheet may hold fewer readings or rise later.
-  const std::string fixedEnd = "MIN(int('Information'!R82C5*" + rate + ")+R16C3,R18C1)";
+  const std::string fixedEnd = "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+R16C3,R18C1)";
+  const std::string fixedOn = frame::quotedRef(CellId::FixedInterval);
   skip([&] { writeFormula(t, 16, 2, "=R14C2"); });
   skip([&] { writeFormula(t, 17, 2, "=" + fixedEnd); });
-  skip([&] { writeFormula(t, 16, 3, "=IF('Information'!R82C3=\"\",R16C2,R14C2)"); });
-  skip([&] { writeFormula(t, 17, 3, "=IF('Information'!R82C3=\"\",R17C2," + fixedEnd + ")"); });
+  skip([&] { writeFormula(t, 16, 3, "=IF(" + fixedOn + "=\"\",R16C2,R14C2)"); });
+  skip([&] { writeFormula(t, 17, 3, "=IF(" + fixedOn + "=\"\",R17C2," + fixedEnd + ")"); });
   skip([&] { writeFormula(t, H - 2, 2, "=R14C3+" + str(base)); });
   skip([&] { writeFormula(t, H - 1, 2, "=R15C3+" + str(base)); });
   skip([&] { writeFormula(t, H - 2, 3, "=R16C3+" + str(base)); });
@@ -160,8 +164,8 @@ void BuildAnalysisSheetTemplate() {
   const bool ownBackgroundCells = detail::inclusionLayout() || detail::fractionFactorLayout();
   if (detail::inclusionLayout()) {
     const std::string labelsRow = q + "!R" + str(H) + "C5:" + q + "!R" + str(H) + "C" + str(n + 4);
-    skip([&] { writeFormula(detail::sheetNamed("Information"), 81, 9, "=Match(R81C8," + labelsRow + ",0)"); });
-    skip([&] { writeFormula(detail::sheetNamed("Information"), 81, 11, "=Match(R81C10," + labelsRow + ",0)"); });
+    skip([&] { detail::writeCellFormula(CellId::HostRatioNumeratorIndex, "=Match(R81C8," + labelsRow + ",0)"); });
+    skip([&] { detail::writeCellFormula(CellId::HostRatioDenominatorIndex, "=Match(R81C10," + labelsRow + ",0)"); });
     for (const auto& [cell, text] : {std::pair{"A2", "Host-Bg(cps)"}, {"A3", "Mixed-Bg(cps)"},
                                      {"A6", "Mixed 1 sigma"}, {"A7", "Host 1 sigma"}})
       skip([&] { t.range(cell).setValue(Value(text)); });
@@ -181,7 +185,7 @@ void BuildAnalysisSheetTemplate() {
     skip([&] { writeFormula(t, H - 1, 3, "=R[-1]C+int((R17C3-R16C3)/2)"); });
     skip([&] {
       const double half = detail::fnNumber(t.value(H - 1, 3)) - detail::fnNumber(t.value(H - 2, 3)) + 1;
-      detail::sheetNamed("Information").setValue(82, 10, Value(half));
+      detail::writeCellValue(CellId::HalfSignalReadings, Value(half));
     });
     skip([&] { writeFormula(t, F0, 2, L, 2, colB2); });
   } else {
@@ -237,22 +241,24 @@ void BuildAnalysisSheetTemplate() {
     const std::string& type = rs.ProDataType;
     const int N = detail::whole(rs.AnalysisNum);
     if (type == "SrIsoRatio" || type == "OsIsoRatio") {
-      skip([&] { detail::sheetNamed("Information").setValue(52, 6, Value("CR")); });
+      skip([&] { detail::writeCellValue(CellId::InterfMethod, Value("CR")); });
       skip([&] {
-        writeFormula(detail::sheetNamed("Information"), 52, 5,
-                     "=INDEX('R.V.'!R120C5:R160C5,MATCH(R52C4&\"_Ref\",'R.V.'!R120C3:R160C3,0))");
+        detail::writeCellFormula(CellId::InterfRefValue,
+                                 "=INDEX('R.V.'!R120C5:R160C5,MATCH(R52C4&\"_Ref\",'R.V.'!R120C3:R160C3,0))");
       });
-      skip([&] { writeFormula(detail::sheetNamed("Calculation"), 3, n + 2 * E + 6, "='Information'!R52C4"); });
+      skip([&] {
+        writeFormula(detail::sheetNamed("Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));
+      });
     }
     if (type == "SrIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio" || type == "OsIsoRatio") {
       const std::string crit = "'Calculation'!R4C3:R" + str(N + 3) + "C3";
       skip([&] {
-        writeFormula(detail::sheetNamed("Information"), 93, 4,
+        detail::writeCellFormula(CellId::FFStdMean1,
                      "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 5) + ":R" + str(N + 3) + "C" +
                          str(n + E + 5) + ")");
       });
       skip([&] {
-        writeFormula(detail::sheetNamed("Information"), 93, 5,
+        detail::writeCellFormula(CellId::FFStdMean2,
                      "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 6) + ":R" + str(N + 3) + "C" +
                          str(n + E + 6) + ")");
       });
@@ -264,11 +270,14 @@ void BuildAnalysisSheetTemplate() {
   // ---- 8. the run's counts in "Information" ------------------------------------
   skip([&] {
     sheet::Sheet& info = detail::sheetNamed("Information");
-    skip([&] { info.setValue(3, 3, Value(n)); });
-    skip([&] { info.setValue(16, 4, Value(rs.ProDataType)); });
-    skip([&] { info.setValue(71, 3, Value(H)); });
-    skip([&] { info.setValue(82, 9, Value(std::stod(rate))); });
-    skip([&] { info.setValue(82, 6, rs.TotalTime); });
+    const auto put = [&](CellId id, const Value& v) {
+      skip([&] { info.setValue(frame::frameCell(id).row, frame::frameCell(id).col, v); });
+    };
+    put(CellId::IsotopeNum, Value(n));
+    put(CellId::ProDataType, Value(rs.ProDataType));
+    put(CellId::HeaderRow, Value(H));
+    put(CellId::ReadingRate, Value(std::stod(rate)));
+    put(CellId::TotalTime, rs.TotalTime);
   });
 }
 

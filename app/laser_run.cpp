@@ -29,6 +29,8 @@
 #include "isotopes/isotope_calibration.h"
 #include "isotopewindows/isotope_windows.h"
 #include "navigation/navigation.h"
+#include "reports/exports.h"
+#include "reportwindow/report_windows.h"
 #include "results/calibrated_report.h"
 #include "results/concordia.h"
 #include "results/element_contents.h"
@@ -164,6 +166,9 @@ void InstallSignalWindowLinks() {
   links.showUPbParameters = [] { isotopewindows::ShowParameterWindow(); };
   links.exportREEPatterns = [] { ExportREEFigures(); };
   links.showInclusionWindow = [] { inclusionwindow::ShowInclusionWindow(); };
+  links.showReportWindow = [] { reportwindow::ShowOutputReport(); };
+  links.exportSignalIntensity = [] { reports::ExportSignalIntensity(); };
+  links.showSinglePulseExport = [] { reportwindow::ShowExportSPData(); };
 }
 
 void InstallRunServices() {

@@ -10,6 +10,7 @@
 #include "frame/workbook_frame.h"
 #include "isotopewindows/isotope_windows.h"
 #include "navigation/navigation.h"
+#include "reportwindow/report_windows.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
 #include "ui/failure.h"
@@ -80,6 +81,9 @@ void InstallResultWindowHooks() {
   nav.ChangeFractionationFactor = [] { isotopewindows::ChangeFractionationFactor(); };
   nav.InterferenceCorrectionCR = [] { isotopewindows::InterferenceCorrectionCR(); };
   nav.ShowCommonPbState = [](bool corrected, const Variant& age) { isotopewindows::ShowCommonPbState(corrected, age); };
+  reportwindow::InstallReportWindows();
+  hooks.showReportWindow = [] { reportwindow::ShowOutputReport(); };
+  hooks.showCalibrationModeNotice = [] { ShowCalibrationModeNotice(); };
   ui::app().setCellAction(TypeIntoWorkbookCell);
 }
 

@@ -54,12 +54,16 @@ struct QCEntry {
   long long block0Row = 0;
 };
 
-// Solution runs: the internal-standard values from the first "MIXQC(QC)" analysis
-// on must lie within 20 % of their mean.
+// Solution runs: the internal-standard values from the first QC analysis on
+// must lie within 20 % of their mean. The first QC is the analysis named
+// "MIXQC(QC)" (a QC solution "MIXQC" in an export with a data-file and a
+// sample-name column), or else the first analysis the QC tagging relabelled:
+// the exports with one name column (Thermo X Series II, Varian, Optimass)
+// carry the QC only as its tag.
 void checkInternalStandard(Sheet& calc, long long n) {
   RunState& rs = run();
   const sheet::CellRect used = calc.usedRange();
-  std::optional<sheet::Range> hit;
+  std::optional<long long> first;
   if (used.rows() > 0) {
     sheet::Range where = calc.cells(1, 1, used.row2, std::max<std::int32_t>(used.col2, 2));
     sheet::FindOptions o;
@@ -67,15 +71,20 @@ void checkInternalStandard(Sheet& calc, long long n) {
     o.lookIn = sheet::LookIn::Values;
     o.lookAt = sheet::LookAt::Whole;
     o.order = sheet::SearchOrder::ByColumns;
-    hit = sheet::find(where, "MIXQC(QC)", o);
+    if (const auto hit = sheet::find(where, "MIXQC(QC)", o)) first = hit->areas().front().row1;
   }
-  if (!hit) {
-    showMessage("The analysis \"MIXQC(QC)\" was not found in the \"Calculation\" sheet! The check of the "
-                "internal standard values is skipped.",
+  const std::string tag = variantText(rs.QCElement(1));
+  for (long long r = 4; !first && !tag.empty() && r <= n; ++r)
+    if (calc.text(static_cast<std::int32_t>(r), 2) == tag || calc.text(static_cast<std::int32_t>(r), 3) == tag)
+      first = r;
+  if (!first) {
+    const std::string names = tag.empty() ? "\"MIXQC(QC)\"" : "\"MIXQC(QC)\" or \"" + tag + "\"";
+    showMessage("No QC analysis (" + names +
+                    ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
                 MsgStyle::OKWarning, rs.MsgTitle);
     return;
   }
-  const long long f = hit->areas().front().row1;
+  const long long f = *first;
   const long long last = n;  // last analysis row N + 3
   calc.setFormula(1, 3,
                   fx("=IF(MAX(R{}C4:R{}C4)<AVERAGE(R{}C4:R{}C4)*1.2,IF(MIN(R{}C4:R{}C4)>AVERAGE(R{}C4:R{}C4)*0.8,"

@@ -198,7 +198,7 @@ void DesignCaliFigure(Window& w) {
 
   MenuItem& save = w.addMenu("Report", "SaveExp");
   save.add("SaveCalData", "Save the calculated data");
-  // The report window and the exports are not part of the program yet.
+  // The set-up enables the report and the exports the program offers.
   save.add("ExportReport", "Export report").setEnabled(false);
   save.add("ExportIntensity", "Export intensity").setEnabled(false);
   save.add("ExportREE", "Export REE patterns").setEnabled(false);

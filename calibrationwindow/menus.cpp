@@ -12,6 +12,7 @@
 #include "common/run_state.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
+#include "reports/exports.h"
 #include "sheet/numfmt.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -210,6 +211,19 @@ void SaveCalDataClick() {
   frame::programHooks().saveWorkbook();
 }
 
+// "Export report": the calibration-mode notice, then the report window,
+// unless the analyst wants to set the normalising element of a laser run first.
+void ExportReportClick() {
+  RunState& r = run();
+  const frame::ProgramHooks& hooks = frame::programHooks();
+  if (!hooks.showReportWindow || !hooks.showCalibrationModeNotice) return;
+  // The decision rests on this click's answer alone, never on one given before.
+  r.ISCheckAnswer = Variant();
+  hooks.showCalibrationModeNotice();
+  r.PreviousSheetName = frame::spreadsheetView().activeSheet;
+  if (solutionRun() || !variantEquals(r.ISCheckAnswer, Variant(6))) hooks.showReportWindow();
+}
+
 void ShowChooseInteClick() {
   RunState& r = run();
   if (solutionRun()) return;
@@ -335,6 +349,8 @@ void attachMenuHandlers(Window& w) {
     if (frame::programHooks().exportREEFigures) frame::programHooks().exportREEFigures();
   });
   w.menu("ShowChooseInte").on([] { ShowChooseInteClick(); });
+  w.menu("ExportReport").on([] { ExportReportClick(); });
+  w.menu("ExportIntensity").on([] { reports::ExportSignalIntensity(); });
   w.menu("Deletesheets").on([] { DeletesheetsClick(); });
   w.menu("ShowStandResult").on([] { ShowResultsofStandards(); });
   w.get<Label>("MSCLabel6").on(Event::Click, [] { ShowResultsofStandards(); });

@@ -252,11 +252,12 @@ struct RunState {
   Variant AnalysisBatchNo;
   Variant StandardList;
   std::string DupPairList;
-  Variant LabInfo1, LabInfo2, LabInfo3, LabInfo4, LabInfo5, LabInfo6, LabInfo7, LabInfo8;
+  Variant LabInfo1, LabInfo2, LabInfo3, LabInfo4, LabInfo5, LabInfo6, LabInfo7, LabInfo8, LabInfo9;
   std::string ReportLastCell;
   Integer FormatReportData = 0;
   Integer FormatReportCover = 0;
   Integer FormatChargingNotice = 0;
+  Integer PreparedByOwner = 0;
   Array1<Variant, 20> UnReportedEle;
   Array2<Variant, 5, 50> AnalysisRecord;
 

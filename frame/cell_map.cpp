@@ -17,6 +17,11 @@ std::string ref(CellId id) {
   return std::string(c.sheet) + "!R" + std::to_string(c.row) + "C" + std::to_string(c.col);
 }
 
+std::string quotedRef(CellId id) {
+  const FrameCell& c = frameCell(id);
+  return "'" + std::string(c.sheet) + "'!R" + std::to_string(c.row) + "C" + std::to_string(c.col);
+}
+
 std::string a1(CellId id) {
   const FrameCell& c = frameCell(id);
   return sheet::columnLetters(c.col) + std::to_string(c.row);

@@ -45,9 +45,9 @@ enum class CellId : std::uint8_t {
   RunWorkbookName, RunName, ReportedMark, RawSheetsDeleted, InstrumentMake,
   QCElementCount, QCElementName, QCAnalysisNum, BlankNum, StdNum, EleStdNum, EleStdAnalysisNum,
   IsoStdNum, IsoStdAnalysisNum, QCIsotopeName, StdAnalysisNum, QCIsotopeCount, QCIsotopePosition,
-  ElementSummaryOption, ShowElementSummary, ActiveStdNum,
+  ElementSummaryOption, ShowElementSummary, ActiveStdNum, FeRatioMarker,
   InternalStandard, InternalStdIndex, InternalStdSpare, InclusionNormalizer, InclusionNormalizerIndex, SampleISConc,
-  InterfStdPosition, InterfStdName, InterfMethod, InterfRatio, InterfFitMode,
+  InterfStdPosition, InterfStdName, InterfRefValue, InterfMethod, InterfRatio, InterfFitMode,
   HeaderRow, DataRowCount,
   PbRatioNum, HfNdRatioNum, LiRatioNum, SrRatioNum, SpareRatioNum, OsRatioNum,
   U238U235, Lambda235Uncertainty, Lambda238Uncertainty, Lambda232Uncertainty, SigmaLevel,
@@ -58,6 +58,8 @@ enum class CellId : std::uint8_t {
   FixedInterval, IntervalDelay, FixedIntegrationTime, TotalTime, FixedBackgroundEnd, ReadingRate,
   HalfSignalReadings, ViewSelector,
   FFRatio1Name, FFRatio2Name, AnalyteFFMethod, FFStdPosition, FFStdName, FFStdName2, FFStdMean1, FFStdMean2,
+  LastReportFolder, LastReportFile, SampleGivenTime, OwnerContact, PreparedByOwner, ReportDate, FormattedMark,
+  DupPairNum,
   NormalizationCode,
 };
 
@@ -128,6 +130,9 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{ElementSummaryOption, "ElementSummaryOption", kInfo, 38, 4, Text},  // "ShowEleSum"
       FrameCell{ShowElementSummary, "ShowElementSummary", kInfo, 38, 5, Text},      // "ShowEleSum" or empty
       FrameCell{ActiveStdNum, "ActiveStdNum", kInfo, 41, 4, Number},
+      // "Fe2Fe3" once the content step has split Fe into Fe2+ and Fe3+ (runs
+      // whose sample type is not "Sulfide" and that measure Fe).
+      FrameCell{FeRatioMarker, "FeRatioMarker", kInfo, 48, 3, Text},
       // The normalising or internal-standard element; the inclusions'
       // normalising component ("BulkSal", "BulkCom" or an element) and its
       // position among the value columns, which in solution runs hold the
@@ -145,6 +150,9 @@ inline constexpr std::array kFrameCells = [] {
       // formulas and the fit (1 measured, 2 linear fit, 3 average).
       FrameCell{InterfStdPosition, "InterfStdPosition", kInfo, 52, 3, Value},  // a MATCH at creation
       FrameCell{InterfStdName, "InterfStdName", kInfo, 52, 4, ShownName},
+      // Its reference ratio, looked up in the isotope reference table (a
+      // formula in Sr and Os runs); the interference columns read it.
+      FrameCell{InterfRefValue, "InterfRefValue", kInfo, 52, 5, Value},
       FrameCell{InterfMethod, "InterfMethod", kInfo, 52, 6, Text},
       FrameCell{InterfRatio, "InterfRatio", kInfo, 52, 7, Value},
       FrameCell{InterfFitMode, "InterfFitMode", kInfo, 52, 11, Number},
@@ -202,6 +210,21 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{FFStdName2, "FFStdName2", kInfo, 92, 5, ShownName},
       FrameCell{FFStdMean1, "FFStdMean1", kInfo, 93, 4, Value},
       FrameCell{FFStdMean2, "FFStdMean2", kInfo, 93, 5, Value},
+      // The report: the folder and file name of the last report, the date the
+      // samples were handed in, the owner's contact, "BySampOwner" when the
+      // owner prepared the samples, the report date, "Formated" once the laser
+      // "Report" sheet has its number formats, the number of duplicate pairs
+      // (rows 35 and 36 from column D hold the pairs). The solution report
+      // keeps the corner of its table in H17, the cell of RawSheetsDeleted
+      // (a solution run has no analysis sheets to delete).
+      FrameCell{LastReportFolder, "LastReportFolder", kInfo, 2, 5, Text},
+      FrameCell{LastReportFile, "LastReportFile", kInfo, 2, 6, Text},
+      FrameCell{SampleGivenTime, "SampleGivenTime", kInfo, 8, 4, Value},
+      FrameCell{OwnerContact, "OwnerContact", kInfo, 8, 5, Value},
+      FrameCell{PreparedByOwner, "PreparedByOwner", kInfo, 11, 2, Text},  // "BySampOwner" or empty
+      FrameCell{ReportDate, "ReportDate", kInfo, 12, 3, Value},           // a date value
+      FrameCell{FormattedMark, "FormattedMark", kInfo, 17, 7, Text},      // "Formated"
+      FrameCell{DupPairNum, "DupPairNum", kInfo, 35, 3, Number},
       // The normalisation code that goes with the strategy tag.
       FrameCell{NormalizationCode, "NormalizationCode", "ElementSummary", 10, 4, Text},
   };
@@ -249,6 +272,9 @@ inline constexpr std::int32_t kLabelRow = 99;
 
 // The reference a formula writes for the cell: "Information!R33C4".
 std::string ref(CellId id);
+// The same with the sheet name quoted, as the analysis sheets' formulas write
+// it: "'Information'!R33C4".
+std::string quotedRef(CellId id);
 // The cell's A1 address on its sheet: "D33".
 std::string a1(CellId id);
 

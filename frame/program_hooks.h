@@ -40,6 +40,12 @@ struct ProgramHooks {
   // The solution settings window SettingISFig (solutionwindow/), shown modeless
   // by the calibration window's menu "OxideCorr" (SettingP).
   std::function<void()> showSolutionSettings;
+  // "Export report" of a result window: the report window OutputReport
+  // (reportwindow/), shown modeless, and before a laser report the
+  // calibration-mode notice, whose answer goes to ISCheckAnswer (6: the
+  // analyst wants to set the normalising element first).
+  std::function<void()> showReportWindow;
+  std::function<void()> showCalibrationModeNotice;
 };
 
 inline ProgramHooks& programHooks() {

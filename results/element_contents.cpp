@@ -151,7 +151,7 @@ void feStep(Sheet& es) {
                   fx("=R[{}]C*R[{}]C4*IF(R8C=\"Trace\",10000/R[{}]C{},1)", 11 - V, 11 - V, 11 - V, fcol)),
     });
   } else {
-    ignoreFailure([&] { rs.ExcelBook->sheet("Information")->setValue(48, 3, Variant("Fe2Fe3")); });
+    ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, FeRatioMarker, Variant("Fe2Fe3")); });
     applyWrites(es, {
         formulaAt(10, fcol, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)/FeO\",\"Other\")"),
         formulaAt(5, fe, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\",\"\")"),

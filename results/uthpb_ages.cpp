@@ -135,12 +135,12 @@ void CalculateUThPbAges() {
     }
   });
 
-  // Use flags and chart flags.
+  // Use flags and chart flags. A report of the run ("Reported" in F17) leaves
+  // them as the analyst set them.
   ignoreFailure([&] {
-    putFormula(
-        es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
-        fx("=IF(" + ref(ReportedMark) + "<>\"\",1,IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5])))",
-           11 - g.summaryValueRow, 11 - g.summaryValueRow));
+    putFormula(es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
+               fx("=IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5]))", 11 - g.summaryValueRow,
+                  11 - g.summaryValueRow));
   });
   ignoreFailure(
       [&] { putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0)); });

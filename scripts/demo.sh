@@ -45,11 +45,6 @@ if [ "$ROAD" = solution ]; then
     optimass) MAKE_TEXT="Optimass"; ANSWERS="" ;;
     *) echo "demo: unknown make $MAKE" >&2; exit 2 ;;
   esac
-  # Their analysis names leave no room for the QC solution "MIXQC": the drift
-  # step says that it skips the check of the internal standard.
-  case "$MAKE" in thermo|varian|optimass)
-    ANSWERS="$ANSWERS"$'\n''answer OK "The analysis \"MIXQC(QC)\" was not found in the \"Calculation\" sheet! The check of the internal standard values is skipped."' ;;
-  esac
   SOLUTION_OUT=$(sed -n 2p "$SETTING" | tr -d '\r')
   mkdir -p "$SOLUTION_OUT"
   # Results are never replaced unasked: an earlier demo result in the demo's

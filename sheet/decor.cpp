@@ -4,6 +4,50 @@
 
 namespace peltrix::sheet {
 
+std::string normalizeHeaderFooter(std::string_view text) {
+  // Local (Chinese) names of the fonts and styles a header code may name.
+  static const std::pair<std::string_view, std::string_view> kNames[] = {
+      {"宋体", "SimSun"},      {"新宋体", "NSimSun"}, {"黑体", "SimHei"},    {"仿宋", "FangSong"},
+      {"楷体", "KaiTi"},       {"微软雅黑", "Microsoft YaHei"},
+      {"常规", "Regular"},     {"加粗", "Bold"},      {"倾斜", "Italic"},    {"加粗 倾斜", "Bold Italic"}};
+  auto standard = [](std::string_view part) {
+    for (auto& [local, english] : kNames)
+      if (part == local) return std::string(english);
+    return std::string(part);
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
+      out += "&&";
+      i += 2;
+      continue;
+    }
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '"') {
+      const std::size_t end = text.find('"', i + 2);
+      if (end == std::string_view::npos) {
+        out.append(text.substr(i));
+        break;
+      }
+      const std::string_view code = text.substr(i + 2, end - i - 2);
+      const std::size_t comma = code.find(',');
+      out += "&\"";
+      if (comma == std::string_view::npos) {
+        out += standard(code);
+      } else {
+        out += standard(code.substr(0, comma));
+        out += ',';
+        out += standard(code.substr(comma + 1));
+      }
+      out += '"';
+      i = end + 1;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 const CellFormat& SheetDecor::defaultFormat() {
   static const CellFormat f;
   return f;
@@ -105,6 +149,31 @@ void moveRects(std::vector<CellRect>& rects, std::int32_t at, std::int32_t count
   rects.swap(out);
 }
 
+void moveHeights(std::map<std::int32_t, double>& m, std::int32_t at, std::int32_t count) {
+  std::map<std::int32_t, double> out;
+  for (auto& [i, v] : m)
+    if (auto n = moved(i, at, count)) out[*n] = v;
+  m.swap(out);
+}
+
+// The print area and the title lines follow their cells; what is deleted whole goes.
+void movePageSetup(PageSetup& p, std::int32_t at, std::int32_t count, bool rows) {
+  if (p.printArea) {
+    CellRect r = *p.printArea;
+    if (rows ? movedSpan(r.row1, r.row2, at, count) : movedSpan(r.col1, r.col2, at, count)) p.printArea = r;
+    else p.printArea.reset();
+  }
+  if (rows) {
+    std::vector<std::int32_t> breaks;
+    for (std::int32_t b : p.rowBreaks)
+      if (auto n = moved(b, at, count); n && *n > 1) breaks.push_back(*n);
+    p.rowBreaks.swap(breaks);
+  }
+  std::int32_t& a = rows ? p.titleRow1 : p.titleCol1;
+  std::int32_t& b = rows ? p.titleRow2 : p.titleCol2;
+  if (a > 0 && !movedSpan(a, b, at, count)) a = b = 0;
+}
+
 }  // namespace
 
 void SheetDecor::shiftRows(std::int32_t at, std::int32_t count) {
@@ -112,6 +181,8 @@ void SheetDecor::shiftRows(std::int32_t at, std::int32_t count) {
   moveKeys(formats, at, count, true);
   moveKeys(comments, at, count, true);
   moveSet(hiddenRows, at, count);
+  moveHeights(rowHeights, at, count);
+  movePageSetup(pageSetup, at, count, true);
   moveRects(merges, at, count, true);
   for (auto& cf : conditionalFormats) moveRects(cf.ranges, at, count, true);
   std::erase_if(conditionalFormats, [](const ConditionalFormat& cf) { return cf.ranges.empty(); });
@@ -127,6 +198,7 @@ void SheetDecor::shiftColumns(std::int32_t at, std::int32_t count) {
   for (auto& [c, w] : columnWidths)
     if (auto n = moved(c, at, count)) widths[*n] = w;
   columnWidths.swap(widths);
+  movePageSetup(pageSetup, at, count, false);
   moveRects(merges, at, count, false);
   for (auto& cf : conditionalFormats) moveRects(cf.ranges, at, count, false);
   std::erase_if(conditionalFormats, [](const ConditionalFormat& cf) { return cf.ranges.empty(); });

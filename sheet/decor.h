@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart.h"
@@ -37,11 +38,25 @@ struct Font {
   bool operator==(const Font&) const = default;
 };
 
+// Alignment of a cell's content.
+enum class HAlign : std::uint8_t { General, Left, Center, Right };
+enum class VAlign : std::uint8_t { Bottom, Center, Top };
+
+// Border lines on the edges of a cell: thin, continuous, in the automatic colour.
+struct Borders {
+  bool left = false, right = false, top = false, bottom = false;
+  bool operator==(const Borders&) const = default;
+};
+
 struct CellFormat {
   std::string numberFormat = "General";
   Font font;
   int interiorColor = kColorNone;       // palette index 1..56 or none
   std::vector<CharRun> runs;            // per-character scripts (text cells)
+  HAlign horizontal = HAlign::General;
+  VAlign vertical = VAlign::Bottom;
+  bool wrapText = false;
+  Borders borders;
   bool operator==(const CellFormat&) const = default;
 };
 
@@ -79,6 +94,35 @@ struct AutoFilter {
   bool operator==(const AutoFilter&) const = default;
 };
 
+enum class Orientation : std::uint8_t { Portrait, Landscape };
+
+// How a sheet prints. Header and footer texts use the spreadsheet's header
+// codes (&P page, &N pages, &"Font,Style" a font, &14 a size, &X superscript
+// on/off, && an ampersand); fonts and styles are kept in their standard
+// (English) names, see normalizeHeaderFooter. A default PageSetup is not
+// written to files, so a sheet that never set one saves as before.
+struct PageSetup {
+  std::optional<CellRect> printArea;
+  std::int32_t titleRow1 = 0, titleRow2 = 0;  // rows repeated on every page; 0: none
+  std::int32_t titleCol1 = 0, titleCol2 = 0;  // columns repeated on every page; 0: none
+  std::string leftHeader, centerHeader, rightHeader;
+  std::string leftFooter, centerFooter, rightFooter;
+  bool centerHorizontally = false, centerVertically = false;
+  Orientation orientation = Orientation::Portrait;
+  int paperSize = 0;                          // the file format's number (9 A4, 1 Letter); 0: the printer's
+  double leftMargin = 0.7, rightMargin = 0.7, topMargin = 0.75, bottomMargin = 0.75;  // inches
+  double headerMargin = 0.3, footerMargin = 0.3;
+  std::optional<int> firstPageNumber;         // none: automatic
+  int scale = 100;                            // per cent, 10 to 400
+  std::vector<std::int32_t> rowBreaks;        // rows that begin a new page (manual breaks), ascending
+  bool operator==(const PageSetup&) const = default;
+};
+
+// The standard form of a header or footer text: the local names of fonts and
+// styles inside &"Font,Style" codes become their English names ("宋体" ->
+// "SimSun", "常规" -> "Regular", "加粗" -> "Bold"); the rest stands as it is.
+std::string normalizeHeaderFooter(std::string_view text);
+
 struct CellKey {
   std::int32_t row = 1, col = 1;
   auto operator<=>(const CellKey&) const = default;  // row-major order
@@ -93,12 +137,14 @@ struct SheetDecor {
   std::vector<CellRect> merges;
   std::vector<ConditionalFormat> conditionalFormats;
   std::map<std::int32_t, double> columnWidths;      // characters of the standard font
+  std::map<std::int32_t, double> rowHeights;        // points; rows without entry: the default height
   std::set<std::int32_t> hiddenRows, hiddenColumns;
   std::int32_t frozenRows = 0, frozenColumns = 0;   // panes frozen above/left of these
   int zoom = 100;
   std::optional<AutoFilter> autoFilter;
   bool showGridlines = true;
   bool showHeadings = true;
+  PageSetup pageSetup;
 
   // Charts: the chart objects of a worksheet, in object order (object index
   // = position + 1). A chart sheet holds exactly its one chart in charts[0].
@@ -123,8 +169,9 @@ struct SheetDecor {
   void removeComment(std::int32_t row, std::int32_t col);
 
   // Rows/columns inserted (count > 0) or deleted (count < 0) at `at`: formats,
-  // comments, merges, conditional formats, hidden rows/columns and widths move
-  // with their cells; what lay in deleted rows/columns goes.
+  // comments, merges, conditional formats, hidden rows/columns, widths and
+  // heights, the print area and the title rows/columns move with their cells;
+  // what lay in deleted rows/columns goes.
   void shiftRows(std::int32_t at, std::int32_t count);
   void shiftColumns(std::int32_t at, std::int32_t count);
 };

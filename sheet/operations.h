@@ -1,7 +1,8 @@
 // Range operations with the spreadsheet's semantics: copy and paste-special,
 // auto-fill, clear, cut, find / find-next / replace (with the remembered
 // search settings of the application), sort, autofilter, special cells,
-// text-to-columns, unmerge, goal seek and the used range.
+// text-to-columns, unmerge, goal seek, the used range and the fitting of
+// column widths.
 //
 // Every operation works on the public model (sheet/workbook.h) and on the
 // sheet's SheetDecor for formats, merges, hidden rows and the autofilter.
@@ -216,6 +217,15 @@ void textToColumns(const Range& source, const Range& destination, const TextToCo
 
 // Unmerges every merged area that touches the range (values stay in the top-left cell).
 void unmerge(const Range& range);
+
+// --- column widths ---------------------------------------------------------------
+
+// AutoFit of whole columns: each column of `columns` (the columns its areas
+// span) gets the width of its widest displayed text (the value through the
+// cell's number format, in the cell's font size), within the used rows; a
+// column without content, and cells inside merged areas, are left out.
+// Full-width (East Asian) characters count double.
+void autoFitColumns(Sheet& sheet, std::int32_t col1, std::int32_t col2);
 
 // --- goal seek -------------------------------------------------------------------
 

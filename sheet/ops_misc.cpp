@@ -1,7 +1,9 @@
-// Text-to-columns and goal seek.
+// Text-to-columns, goal seek and the fitting of column widths.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "sheet/numfmt.h"
 #include "sheet/operations.h"
 #include "sheet/ops_util.h"
 
@@ -171,6 +173,57 @@ bool goalSeek(const Range& goalCell, double goal, const Range& changingCell, con
   if (done(x1, f1)) return true;
   f(bestX);  // leave the value that came closest
   return false;
+}
+
+// --- column widths ---------------------------------------------------------------
+
+namespace {
+
+// Width of a text in characters of the standard font: a full-width (East
+// Asian) character takes two.
+double textWidth(std::string_view t) {
+  double w = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = c;
+    if (len > 1 && i + len <= t.size()) {
+      cp = c & (0xFF >> (len + 1));
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+    }
+    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                      (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+    w += wide ? 2 : 1;
+    i += len;
+  }
+  return w;
+}
+
+}  // namespace
+
+void autoFitColumns(Sheet& sheet, std::int32_t col1, std::int32_t col2) {
+  const CellRect used = sheet.usedRange();
+  if (used.rows() == 0) return;
+  SheetDecor& d = sheet.decor();
+  col1 = std::max(col1, used.col1);
+  col2 = std::min(col2, used.col2);
+  for (std::int32_t c = col1; c <= col2; ++c) {
+    double widest = 0;
+    for (std::int32_t r = used.row1; r <= used.row2; ++r) {
+      const Value v = sheet.value(r, c);
+      if (v.isEmpty()) continue;
+      if (std::any_of(d.merges.begin(), d.merges.end(), [&](const CellRect& m) {
+            return r >= m.row1 && r <= m.row2 && c >= m.col1 && c <= m.col2;
+          }))
+        continue;
+      const CellFormat& f = d.format(r, c);
+      const std::string shown = formatValue(v, f.numberFormat);
+      widest = std::max(widest, textWidth(shown) * f.font.size / 11.0);
+    }
+    if (widest > 0) d.columnWidths[c] = std::min(255.0, std::ceil((widest + 0.7) * 100) / 100);
+  }
 }
 
 }  // namespace peltrix::sheet

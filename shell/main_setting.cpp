@@ -366,13 +366,21 @@ void runCommand() {
     ignoreFailure([] { combo("IsoRatioN").setFocus(); });
     return;
   }
+  const bool solution = option("SolutionEle").value();
+  const std::function<void()>& driver =
+      solution ? runDrivers().RunSolutionCalculation : runDrivers().RunLaserCalculation;
+  // A road this program does not carry says so; the window stays open.
+  if (!driver) {
+    warning(std::string(solution ? "The solution run" : "The laser run") +
+            " is not part of this program: nothing was calculated.");
+    return;
+  }
   r.SampleType = combo("SampleType").text();
   r.SampleOwner = C<ui::TextBox>("ICPsname").text();
   r.AnalyzerName = combo("Analyzer").text();
   r.InstrumentMake = combo("DataForm").text();
   r.QCElement(1) = combo("ICPQCEle").text();
   r.QCIsotope(1) = combo("ICPQCIso").text();
-  const bool solution = option("SolutionEle").value();
   const bool isotopeRatio = option("IsotopicRatio").value();
   SyncMainWindowOptions();
   W().hide();
@@ -380,8 +388,6 @@ void runCommand() {
   // A new calculation is never a reopened one.
   r.ReopenFlag = Variant();
 
-  const std::function<void()>& driver =
-      solution ? runDrivers().RunSolutionCalculation : runDrivers().RunLaserCalculation;
   std::string step = "isotope-ratio initialisation";
   try {
     if (isotopeRatio) {
@@ -389,7 +395,6 @@ void runCommand() {
       frame::IstopeRatioParameterInit();
       SyncMainWindowOptions();
     }
-    if (!driver) return;
     step = "CreateWorkbook";
     frame::CreateWorkbook();
     step = solution ? "CalculateSolutionData" : "CalculateLaserData";

@@ -18,8 +18,9 @@ namespace peltrix::shell {
 
 // The two run drivers behind the button "Calibration + Correction". The run
 // command checks the window, copies its choices into the run state, hides the
-// window and, when the driver of the chosen road is set, creates the
-// calculation workbook and calls it. An unset driver does nothing more.
+// window, creates the calculation workbook and calls the driver of the chosen
+// road. A road whose driver is not set says so in a message, and the window
+// stays open with nothing changed.
 struct RunDrivers {
   std::function<void()> RunLaserCalculation;
   std::function<void()> RunSolutionCalculation;

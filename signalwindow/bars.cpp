@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/cell_map.h"
 #include "navigation/navigation.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
@@ -20,6 +21,7 @@
 
 namespace peltrix::signalwindow {
 
+using frame::CellId;
 using navigation::calculationSheet;
 using navigation::calculationWorkbook;
 using ui::ScrollBar;
@@ -93,7 +95,8 @@ void bkStartChange(Window& w) {
 }
 
 std::string backgroundEndFormula(int value) {
-  return "=if('Information'!R82C8=\"\"," + std::to_string(value) + ",'Information'!R82C8)";
+  const std::string end = frame::quotedRef(CellId::FixedBackgroundEnd);
+  return "=if(" + end + "=\"\"," + std::to_string(value) + "," + end + ")";
 }
 
 void bkEndChange(Window& w) {
@@ -163,7 +166,7 @@ void signalStartChange(Window& w) {
   if (accepted) {
     bool fixedNewStart = true;
     ignoreFailure([&] {
-      fixedNewStart = calculationSheet("Information").text(82, 3) == "Yes" &&
+      fixedNewStart = variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes" &&
                       !variantEquals(sheetRef().value(14, 2), Variant(p.sigS));
     });
     if (fixedNewStart) {
@@ -318,11 +321,11 @@ void inteTimeChange(Window& w) {
   // Automatic calculation comes back whatever fails below.
   navigation::ManualCalculation manual;
   if (inteTime.value() < 10) ui::msgBox("The time is too short!", ui::MsgButtons::OK);
-  calculationSheet("Information").setValue(82, 5, inteTime.value());
+  frame::writeCell(calculationWorkbook(), CellId::FixedIntegrationTime, Variant(inteTime.value()));
   UpdateIntegratingTimeLabel();
   if (isotopeRatioRun()) {
     callHook(navigation::navigationHooks().ChangeFractionationFactor);
-    if (calculationSheet("Information").text(52, 4) ==
+    if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
         variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum)), 2)))
       callHook(navigation::navigationHooks().InterferenceCorrectionCR);
   }
@@ -330,13 +333,14 @@ void inteTimeChange(Window& w) {
 
 void delayTimeChange(Window& w) {
   sheet::Sheet& info = calculationSheet("Information");
+  constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   const std::string text = w.get<ui::TextBox>("DelayTime").text();
-  if (text == info.text(82, 4)) return;
+  if (text == info.text(delay.row, delay.col)) return;
   // Typed text is a value, never a formula.
   if (!text.empty() && text.front() == '=')
-    info.setValue(82, 4, Variant(text));
+    info.setValue(delay.row, delay.col, Variant(text));
   else
-    info.setFormula(82, 4, text);
+    info.setFormula(delay.row, delay.col, text);
 }
 
 void resetIntervalClick() {
@@ -374,7 +378,7 @@ void refreshResults(bool signalHandler) {
   }
   if (isotopeRatioRun()) {
     callHook(hooks.ChangeFractionationFactor);
-    if (calculationSheet("Information").text(52, 4) ==
+    if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
         variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum)), 2)))
       callHook(hooks.InterferenceCorrectionCR);
   }

@@ -22,6 +22,7 @@
 
 namespace peltrix::signalwindow {
 
+using frame::CellId;
 using navigation::calculationSheet;
 using navigation::calculationWorkbook;
 
@@ -221,9 +222,10 @@ void FormLoad(ui::Window& w) {
 
   sheet::Sheet& info = calculationSheet("Information");
   // 5-8
-  r.ActiveEleCol = info.value(81, 3);
+  r.ActiveEleCol = frame::readCell(calculationWorkbook(), CellId::ActiveEleCol);
   w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime));
-  w.get<ui::TextBox>("DelayTime").setText(info.text(82, 4));
+  constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
+  w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
     w.get<ui::ScrollBar>(name).setMax(wholeNumber(r.DataRowCount));
 
@@ -236,7 +238,7 @@ void FormLoad(ui::Window& w) {
   }
   const std::string sampleType = variantText(r.SampleType);
   if (sampleType == "Inclusion" || sampleType == "Precipitation particle") {
-    info.setValue(82, 3, Variant(""));
+    frame::writeCell(calculationWorkbook(), CellId::FixedInterval, Variant(""));
     for (const char* name : {"HostStart", "HostEnd", "Label5", "Label9", "CheckSTD"})
       w.control(name).setVisible(true);
     w.control("SigSLab").move(w.control("SigSLab").geometry().left, 3783);
@@ -272,10 +274,12 @@ void FormLoad(ui::Window& w) {
   // 15: calibration without normalisation
   if (variantEquals(r.InstrumentMake, Variant("Nu Plasma")) || variantEquals(r.InstrumentMake, Variant("Neptune")) ||
       type == "PbIsoRatio") {
-    info.cells(50, 2, 50, 3).clearContents();
-    info.setValue(16, 5, Variant("SEC Data"));
-    info.setValue(50, 4, Variant(""));
-    calculationSheet("ElementSummary").setValue(10, 4, Variant("SEC"));
+    sheet::Workbook& wb = calculationWorkbook();
+    frame::clearCell(wb, CellId::InternalStandard);
+    frame::clearCell(wb, CellId::InternalStdIndex);
+    frame::writeCell(wb, CellId::CalibrationStrategy, Variant("SEC Data"));
+    frame::writeCell(wb, CellId::InternalStdSpare, Variant(""));
+    frame::writeCell(wb, CellId::NormalizationCode, Variant("SEC"));
     r.CalibrationStrategy = "SEC Data";
     r.InternalStandard = Variant("");
   }
@@ -347,7 +351,7 @@ void FormLoad(ui::Window& w) {
   // 18-21
   if (r.SinglePulseMode == 1) w.menu("ExportSPD").setVisible(true);
   calculationWorkbook();
-  if (info.text(82, 3) == "Yes") {
+  if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
     w.menu("FixedInteTime").setChecked(true);
     w.control("CheckTime").setEnabled(false);
     w.get<ui::ScrollBar>("InteTime").setValue(wholeNumber(r.FixedIntegrationTime));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sheet/operations.h"
+#include "solution/classification.h"
 #include "solution/detail.h"
 
 namespace peltrix::solution {
@@ -36,6 +37,19 @@ void BuildSolutionReport() {
     return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j), static_cast<std::size_t>(f));
   };
 
+  // The sample name stands under "Sample Name" (B), the analysis's identifier
+  // under "Analysis No." (C). The exports with a data-file and a sample-name
+  // column (Agilent, Elan, POEMS3) bring the identifier in column B of the
+  // list and the sample name in C: their rows change the two round. The makes
+  // with one name column have the name in B already.
+  if (replicateKeyColumn(variantText(rs.InstrumentMake)) == 3) {
+    for (long long r = 4; r <= N + 3; ++r) {
+      const Variant id = report.value(i32(r), 2), name = report.value(i32(r), 3);
+      report.setValue(i32(r), 2, name);
+      report.setValue(i32(r), 3, id);
+    }
+  }
+
   // 1. Room for the standards block.
   report.insertRows(4, i32(S + A));
   // 2. One row per analysis of each material, then its reference row. The
@@ -53,8 +67,10 @@ void BuildSolutionReport() {
       }
       const long long analysis = num(Variant(a));
       report.setValue(i32(r), 1, Variant(static_cast<double>(analysis)));
-      report.setValue(i32(r), 2, Variant(field(k, j, 3)));
-      report.setValue(i32(r), 3, Variant(field(k, j, 1)));
+      // The material's name as the list writes it, and the analysis's label
+      // beside it there (its identifier or its number).
+      report.setValue(i32(r), 2, Variant(field(k, j, 1)));
+      report.setValue(i32(r), 3, Variant(field(k, j, 3)));
       report.setFormula(i32(r), 4,
                         fx("=IF(ISNUMBER(Information!R{}C4)=TRUE,Information!R{}C4,1)", analysis + 100, analysis + 100));
       putFormula(report, r, 5, r, n + 4,

@@ -19,27 +19,30 @@ namespace peltrix::viewer {
 
 namespace {
 
-// Factors from the IUPAC 2021 standard atomic weights (the project's reference
-// data, also in CommonParameters/ElementsName.csv); each factor is the molar
-// mass ratio its label names, rounded to four decimals.
+// The table's own fixed values: each number is the text the window shows,
+// trailing zeros included (the atomic weights are the rounded ones the factors
+// were worked out with, O = 16.00). Three factors are the molar-mass ratios of
+// their labels from those weights where the received table had numbers that
+// are not: NiO/Ni 1.2726 (not 1.2716, which neither 58.69 nor Ni/NiO 0.7858
+// gives), FeO/MnO 1.0128 (not 1.0037) and Fe2O3/MnO 2.2512 (not 0.9031).
 constexpr FactorRow kTable[kFactorRows] = {
-    {"Si", "28.085", "SiO2/Si", "2.1393", "Si/SiO2", "0.4674"},
-    {"Ti", "47.867", "TiO2/Ti", "1.6685", "Ti/TiO2", "0.5993"},
-    {"Al", "26.982", "Al2O3/2Al", "1.8894", "2Al/Al2O3", "0.5293"},
-    {"Fe", "55.845", "Fe2O3/2Fe", "1.4297", "2Fe/Fe2O3", "0.6994"},
-    {"Fe", "55.845", "FeO/Fe", "1.2865", "Fe/FeO", "0.7773"},
-    {"Mn", "54.938", "MnO/Mn", "1.2912", "Mn/MnO", "0.7745"},
-    {"Mg", "24.305", "MgO/Mg", "1.6583", "Mg/MgO", "0.6030"},
-    {"Ca", "40.078", "CaO/Ca", "1.3992", "Ca/CaO", "0.7147"},
-    {"Na", "22.990", "Na2O/2Na", "1.3480", "2Na/Na2O", "0.7419"},
-    {"K", "39.098", "K2O/2K", "1.2046", "2K/K2O", "0.8302"},
-    {"P", "30.974", "P2O5/2P", "2.2913", "2P/P2O5", "0.4364"},
-    {"Cr", "51.996", "Cr2O3/2Cr", "1.4615", "2Cr/Cr2O3", "0.6842"},
-    {"Ni", "58.693", "NiO/Ni", "1.2726", "Ni/NiO", "0.7858"},
+    {"Si", "28.09", "SiO2/Si", "2.1392", "Si/SiO2", "0.4675"},
+    {"Ti", "47.88", "TiO2/Ti", "1.6683", "Ti/TiO2", "0.5994"},
+    {"Al", "26.98", "Al2O3/2Al", "1.8895", "2Al/Al2O3", "0.5292"},
+    {"Fe", "55.85", "Fe2O3/2Fe", "1.4297", "2Fe/Fe2O3", "0.6994"},
+    {"Fe", "55.85", "FeO/Fe", "1.2865", "Fe/FeO", "0.7773"},
+    {"Mn", "54.94", "MnO/Mn", "1.2912", "Mn/MnO", "0.7745"},
+    {"Mg", "24.31", "MgO/Mg", "1.6582", "Mg/MgO", "0.6031"},
+    {"Ca", "40.08", "CaO/Ca", "1.3992", "Ca/CaO", "0.7147"},
+    {"Na", "22.99", "Na2O/2Na", "1.3480", "2Na/Na2O", "0.7419"},
+    {"K", "39.098", "K2O/2K", "1.2046", "2K/K2O", "0.8301"},
+    {"P", "30.974", "P2O5/2P", "2.2914", "2P/P2O5", "0.4364"},
+    {"Cr", "52.0", "Cr2O3/2Cr", "1.4615", "2Cr/Cr2O3", "0.6842"},
+    {"Ni", "58.69", "NiO/Ni", "1.2726", "Ni/NiO", "0.7858"},
     {"", "", "HfO2/Hf", "1.1793", "Hf/HfO2", "0.8480"},
     {"", "", "ZrO2/Zr", "1.3508", "Zr/ZrO2", "0.7403"},
     {"", "", "Fe2O3/2FeO", "1.1113", "2FeO/Fe2O3", "0.8998"},
-    {"", "", "FeO/MnO", "1.0128", "Fe2O3/MnO", "2.2511"},
+    {"", "", "FeO/MnO", "1.0128", "Fe2O3/MnO", "2.2512"},
 };
 
 struct ViewerWindows {

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "app/tests/run_fixture.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
 
 namespace peltrix::testing {
 namespace {
@@ -133,6 +135,34 @@ TEST_F(GeneratedIsotopeBatch, UPbAgesOfGJ1AndPlesoviceAgainst91500) {
   EXPECT_NEAR(ples68 / ples, 1.0, 0.005);
   EXPECT_NEAR(gj176 / gj1, 1.0, 0.005);
   EXPECT_NEAR(gj168 / gj1, 1.0, 0.005);
+}
+
+// A large U-Pb session through the run and its save: no chart of the result
+// passes the file format's series limit (the charts whose series grow with
+// the analyses or the channels show a page of them), so the workbook saves.
+TEST_F(GeneratedIsotopeBatch, AThreeHundredAnalysisUPbRunSaves) {
+  generateKind(samplegen::Kind::UPb, 300);
+  ASSERT_EQ(runChoices("click PeltrixM.LaserIsoAge\n",
+                       "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
+                       "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
+                       "columns stay empty.\"\n"
+                       "answer OK \"" + kNoElementStandard + "\"\n"),
+            -1);
+  ASSERT_EQ(variantNumber(run().AnalysisNum), 300);
+  sheet::Workbook& book = *run().ExcelBook;
+  int charts = 0;
+  for (int i = 0; i < book.sheetCount(); ++i)
+    for (const sheet::Chart& c : book.sheetAt(i).decor().charts) {
+      ++charts;
+      EXPECT_LE(c.series.size(), sheet::kMaxChartSeries) << book.sheetAt(i).name() << " " << c.name;
+    }
+  EXPECT_GE(charts, 3);
+  ASSERT_EQ(script("save\n"), -1);
+  const fs::path saved = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  ASSERT_TRUE(fs::exists(saved));
+  sheet::Application other;
+  sheet::Workbook& reread = sheet::openWorkbook(other, saved.string());
+  EXPECT_EQ(reread.sheet("ElementSummary") != nullptr, true);
 }
 
 // Hf: 91500 brackets GJ-1, Plešovice and Mud Tank. The run corrects 176Yb

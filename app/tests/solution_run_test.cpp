@@ -118,8 +118,6 @@ TEST_F(SolutionRun, EndsInTheCalibrationWindowThenSettingsSaveAndReopen) {
 }
 
 TEST_F(SolutionRun, ScriptedRunOfEveryMakeRecoversTheTruthWithinOnePercent) {
-  const std::string mixqc = "answer OK " + quoted("The analysis \"MIXQC(QC)\" was not found in the \"Calculation\" "
-                                                  "sheet! The check of the internal standard values is skipped.") + "\n";
   const struct {
     samplegen::SolutionMake make;
     std::string answers;  // the notes the make's export brings, before the run's
@@ -127,9 +125,9 @@ TEST_F(SolutionRun, ScriptedRunOfEveryMakeRecoversTheTruthWithinOnePercent) {
       {samplegen::SolutionMake::Agilent, ""},
       {samplegen::SolutionMake::AgilentChinese, ""},
       {samplegen::SolutionMake::ThermoXSeriesII,
-       "answer OK \"Please confirm that no space in your data file name before run the program!\"\n" + mixqc},
-      {samplegen::SolutionMake::Varian, mixqc},
-      {samplegen::SolutionMake::Optimass, mixqc},
+       "answer OK \"Please confirm that no space in your data file name before run the program!\"\n"},
+      {samplegen::SolutionMake::Varian, ""},
+      {samplegen::SolutionMake::Optimass, ""},
       {samplegen::SolutionMake::Elan, ""},
   };
   for (const auto& m : makes) {

@@ -202,39 +202,50 @@ TEST(CorrectTimeDrift, MoreThanNinetyNineQCs) {
             canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 229), 5)));
 }
 
+// The check runs from the first QC analysis: the one named "MIXQC(QC)", or
+// else (exports with one name column) the first one the QC tagging relabelled.
 TEST(CorrectTimeDrift, SolutionInternalStandardCheck) {
   struct Case {
-    bool mixqc;
+    int mixqcRow;   // row of "MIXQC(QC)" in column C, 0 for none
+    int taggedRow;  // row of the QC tag "ElementQC" in column B, 0 for none
     double outlier;  // internal-standard value of the last analysis (others 1)
     std::vector<std::string> prompts;
+    int from;  // first row the check reads
   };
   const std::string question =
       "Internal standard value could be wrong for one or more samples! Do you want to stop the following calculation?";
   const std::string fewQC =
       "The number of QC for element analysis is less than 2! Do you want to stop the following calculation?";
-  const std::string noMix =
-      "The analysis \"MIXQC(QC)\" was not found in the \"Calculation\" sheet! The check of the internal standard "
-      "values is skipped.";
+  const std::string noQC =
+      "No QC analysis (\"MIXQC(QC)\" or \"ElementQC\") was found in the \"Calculation\" sheet! The check of the "
+      "internal standard values is skipped.";
   const Case cases[] = {
-      {true, 1.1, {fewQC}},
-      {true, 1.6, {question, fewQC}},
-      {false, 1.6, {noMix, fewQC}},
+      {5, 0, 1.1, {fewQC}, 5},
+      {5, 0, 1.6, {question, fewQC}, 5},
+      {6, 5, 1.6, {question, fewQC}, 6},   // the named QC first
+      {0, 6, 1.6, {question, fewQC}, 6},   // one name column: the tagged QC
+      {0, 6, 1.1, {fewQC}, 6},
+      {0, 0, 1.6, {noQC, fewQC}, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mixqcRow) + " " + std::to_string(c.taggedRow) + " " + std::to_string(c.outlier));
     Batch b = driftBatch(5, {});
     b.dataKind = "SolutionData";
     b.proDataType = "Concentration";
     buildBatch(b);
+    run().QCElement(1) = Variant("ElementQC");
     sheet::Sheet& calc = sheetNamed("Calculation");
-    if (c.mixqc) calc.setValue(5, 2, Variant("MIXQC(QC)"));
+    if (c.mixqcRow) calc.setValue(c.mixqcRow, 3, Variant("MIXQC(QC)"));
+    if (c.taggedRow) calc.setValue(c.taggedRow, 2, Variant("ElementQC"));
     for (int a = 1; a <= 5; ++a) calc.setValue(a + 3, 4, a == 5 ? c.outlier : 1.0);
     CorrectTimeDrift();
     ASSERT_EQ(shown().size(), c.prompts.size());
     for (std::size_t i = 0; i < c.prompts.size(); ++i) EXPECT_EQ(shown()[i].prompt, c.prompts[i]);
-    if (c.mixqc) {
+    if (c.from) {
       EXPECT_EQ(canonical(calc.formula(1, 3)),
-                canonical("=IF(MAX(R5C4:R8C4)<AVERAGE(R5C4:R8C4)*1.2,IF(MIN(R5C4:R8C4)>AVERAGE(R5C4:R8C4)*0.8,"
-                          "\"OK\",\"ISErr\"),\"ISErr\")"));
+                canonical(fx("=IF(MAX(R{}C4:R8C4)<AVERAGE(R{}C4:R8C4)*1.2,IF(MIN(R{}C4:R8C4)>AVERAGE(R{}C4:R8C4)*0.8,"
+                             "\"OK\",\"ISErr\"),\"ISErr\")",
+                             c.from, c.from, c.from, c.from)));
     }
   }
 }

@@ -206,8 +206,9 @@ TEST_F(Menus, BackToTheSignalWindowSaveHelpAndClose) {
   EXPECT_FALSE(signal);
   EXPECT_TRUE(w.visible());
   // Waiting for other parts of the program: disabled, not silent.
-  for (const char* m : {"ExportReport", "ExportIntensity", "ExportREE", "SettingP", "SHRDSheet"})
+  for (const char* m : {"ExportReport", "ExportREE", "SettingP", "SHRDSheet"})
     EXPECT_FALSE(M(m).enabled()) << m;
+  EXPECT_TRUE(M("ExportIntensity").enabled()) << "the intensity export is part of the program";
 }
 
 TEST_F(Menus, ASolutionRunSetsUpItsOwnWay) {

@@ -397,11 +397,12 @@ TEST_F(SavedCharts, SolutionBatch) {
     const auto element = std::find(kREE.begin(), kREE.end(), t[5]);
     if (element == kREE.end()) continue;
     for (int row = 1001; row <= 1000 + 40; ++row) {
-      if (report.text(row, 2) != t[1]) continue;
+      // The block row of the analysis: its identifier under "Analysis No.".
+      if (report.text(row, 3) != t[1]) continue;
       const sheet::Value v = report.value(row, 5 + static_cast<int>(element - kREE.begin()));
       ASSERT_TRUE(v.isNumber()) << t[1] << " " << t[5];
       EXPECT_NEAR(v.number() / (std::stod(t[7]) / ci.at(t[5])), 1.0, 0.05) << t[1] << " " << t[5];
-      EXPECT_TRUE(plotted.count(t[1])) << t[1];
+      EXPECT_TRUE(plotted.count(t[2])) << t[1] << " " << t[2];  // each pattern named by its sample
       ++checked;
     }
   }

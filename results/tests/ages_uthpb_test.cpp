@@ -31,7 +31,7 @@ TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
       {"ElementSummary", 30, 39,
        "=IF(ISNUMBER(Calculation!R[136]C)=FALSE,\"\",IF(Calculation!R[136]C>0,Calculation!R[136]C,\"\"))"},
       {"ElementSummary", 35, 40,
-       "=IF(Information!R17C6<>\"\",1,IF(R1C[1]*R[-24]C[1]=1,\"\",IF(R2C[1]*R[-24]C[1]=2,\"\",RC[5])))"},
+       "=IF(R1C[1]*R[-24]C[1]=1,\"\",IF(R2C[1]*R[-24]C[1]=2,\"\",RC[5]))"},
       {"ElementSummary", 32, 35, "=R1C"},
       {"ElementSummary", 56, 39, "=R1C"},
       {"ElementSummary", 57, 35, sigmaHead},
@@ -156,7 +156,8 @@ TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
   EXPECT_EQ(es.value(U + 3, D + 7), Variant(""));
   EXPECT_EQ(es.value(V + 3, D + 11), Variant("Error"));
 
-  // Hiding the element standards: analysis 3 leaves the results until "Reported" is set.
+  // Hiding the element standards: analysis 3 leaves the results, also once the
+  // run is marked "Reported" (a report changes no use flag).
   es.setValue(1, D + 6, 1);
   EXPECT_EQ(es.value(V + 2, D + 5), Variant(""));
   EXPECT_EQ(es.value(V + 2, n + 7), Variant(""));
@@ -164,9 +165,11 @@ TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
   EXPECT_EQ(es.value(V + 2, D + 8), Variant(""));
   EXPECT_EQ(es.value(V + 2, D + 11), Variant("Error"));
   info.setValue(17, 6, Variant("Reported"));
-  EXPECT_EQ(es.value(V + 2, D + 5), Variant(1.0));
+  EXPECT_EQ(es.value(V + 2, D + 5), Variant(""));
+  EXPECT_EQ(es.value(V + 2, D + 8), Variant(""));
+  es.setValue(1, D + 6, Variant());
   EXPECT_NEAR(value("ElementSummary", V + 2, D + 8), 337.13, 1e-6);
-  // A cleared chart flag hides any analysis while the report mark is empty.
+  // A cleared chart flag hides any analysis.
   info.setValue(17, 6, Variant());
   es.setValue(V, D + 10, Variant());
   EXPECT_TRUE(es.value(V, D + 5).isEmpty() || es.value(V, D + 5) == Variant(0.0));

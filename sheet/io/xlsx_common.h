@@ -84,9 +84,14 @@ inline double columnLeftPoints(const SheetDecor& d, std::int32_t col) {
   for (std::int32_t c = 1; c < col; ++c) x += columnWidthPoints(d, c);
   return x;
 }
+inline double rowHeightPoints(const SheetDecor& d, std::int32_t row) {
+  if (d.hiddenRows.count(row)) return 0;
+  auto h = d.rowHeights.find(row);
+  return h == d.rowHeights.end() ? kDefaultRowHeight : h->second;
+}
 inline double rowTopPoints(const SheetDecor& d, std::int32_t row) {
   double y = 0;
-  for (std::int32_t r = 1; r < row; ++r) y += d.hiddenRows.count(r) ? 0 : kDefaultRowHeight;
+  for (std::int32_t r = 1; r < row; ++r) y += rowHeightPoints(d, r);
   return y;
 }
 

@@ -86,8 +86,7 @@ std::string vmlDrawingXml(const SheetDecor& d, int n) {
   auto rowAt = [&](double y, int& row, int& px) {
     int r = 1;
     double top = 0;
-    while (r < 1048576 && top + (d.hiddenRows.count(r) ? 0 : kDefaultRowHeight) <= y)
-      top += d.hiddenRows.count(r++) ? 0 : kDefaultRowHeight;
+    while (r < 1048576 && top + rowHeightPoints(d, r) <= y) top += rowHeightPoints(d, r++);
     row = r - 1;
     px = static_cast<int>(std::lround((y - top) / 0.75));
   };

@@ -37,16 +37,24 @@ class StyleTable {
   std::string xml() const;
 
  private:
-  struct Xf { int numFmt, font, fill; };
+  struct Xf {
+    int numFmt, font, fill, border = 0;
+    HAlign horizontal = HAlign::General;
+    VAlign vertical = VAlign::Bottom;
+    bool wrap = false;
+    bool aligned() const { return horizontal != HAlign::General || vertical != VAlign::Bottom || wrap; }
+  };
   static std::string key(const CellFormat& f);
   int numFmtId(const std::string& code);
   int fontId(const Font& f);
   int fillId(int color);
+  int borderId(const Borders& b);
 
   std::vector<std::pair<int, std::string>> numFmts_;  // custom codes
   std::map<std::string, int> numFmtIds_;
   std::vector<Font> fonts_{Font{}};
   std::vector<int> fills_;                            // solid fill colours, from fill 2 on
+  std::vector<Borders> borders_{Borders{}};           // border 0: none
   std::vector<Xf> xfs_{Xf{0, 0, 0}};
   std::map<std::string, int> xfIndex_;
   std::vector<const ConditionalFormat*> dxfs_;
@@ -146,6 +154,12 @@ CommentTargets writeComments(Package& pkg, const SheetDecor& d);
 std::string numberText(double d);
 std::string errorWord(ErrorCode e);
 
+// The page set-up of a worksheet (<printOptions>, <pageMargins>, <pageSetup>,
+// <headerFooter>); nothing for a default PageSetup.
+void writePageSetup(XmlWriter& w, const PageSetup& p);
+// The text of <oddHeader>/<oddFooter>: "&L", "&C", "&R" before the sections that are not empty.
+std::string headerFooterText(const std::string& left, const std::string& center, const std::string& right);
+
 // A worksheet is written in three steps. indexWorksheet adds the sheet's
 // cell formats, texts and conditional formats to the package's tables, in
 // the order the cells are written; worksheetRelationships writes its drawing
@@ -180,6 +194,9 @@ struct DefinedName {
 };
 // The hidden name an autofilter of sheet `sheetIndex` needs.
 DefinedName filterDatabaseName(int sheetIndex, const std::string& sheetName, const CellRect& range);
+// The names of a sheet's print area and print titles ("_xlnm.Print_Area",
+// "_xlnm.Print_Titles"); none for a sheet without them.
+std::vector<DefinedName> printNames(int sheetIndex, const std::string& sheetName, const PageSetup& p);
 
 struct WorkbookSheet {
   std::string name;

@@ -3,6 +3,7 @@
 // autofilter, charts) and plain files of other programs (values, formulas
 // including shared ones, number formats, fonts, fills, visibility).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -115,6 +116,7 @@ class Reader {
 
     LoadingBook lb(app, path_);
     auto sheets = child(book, "sheets");
+    std::vector<Sheet*> loaded;
     for (auto sh : children(sheets, "sheet")) {
       std::string name = attribute(sh, "name").value();
       Sheet& s = lb.addSheet(name);
@@ -124,11 +126,127 @@ class Reader {
       auto it = bookRels.find(attribute(sh, "id").value());
       if (it == bookRels.end()) throw FileError(path_, "the sheet " + name + " has no part");
       readSheetPart(s, it->second);
+      loaded.push_back(&s);
+    }
+    for (auto dn : children(child(book, "definedNames"), "definedName")) {
+      auto local = attribute(dn, "localSheetId");
+      if (!local || local.as_uint() >= loaded.size()) continue;
+      readPrintName(loaded[local.as_uint()]->decor().pageSetup, attribute(dn, "name").value(), dn.text().get());
     }
     return lb.finish();
   }
 
  private:
+  // --- print area and titles -------------------------------------------------
+  // "'Sheet'!$A$1:$M$55" -> "$A$1:$M$55" (each comma-separated area).
+  static std::vector<std::string> areasOf(std::string_view formula) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= formula.size(); ++i) {
+      const char c = i < formula.size() ? formula[i] : ',';
+      if (c == '\'') {
+        quoted = !quoted;  // a doubled quote toggles twice
+        cur += c;
+      } else if (c == ',' && !quoted) {
+        const auto bang = cur.rfind('!');
+        out.push_back(bang == std::string::npos ? cur : cur.substr(bang + 1));
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    return out;
+  }
+
+  static void readPrintName(PageSetup& p, std::string_view name, std::string_view formula) {
+    if (name == "_xlnm.Print_Area") {
+      std::vector<std::string> areas = areasOf(formula);
+      CellRect r;
+      if (areas.size() == 1 && parseRectName(areas[0], r)) p.printArea = r;
+    } else if (name == "_xlnm.Print_Titles") {
+      for (std::string area : areasOf(formula)) {
+        std::erase(area, '$');
+        const auto colon = area.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string a = area.substr(0, colon), b = area.substr(colon + 1);
+        if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0]))) {
+          p.titleRow1 = boundedInt(a.c_str(), 1, kMaxRows);
+          p.titleRow2 = boundedInt(b.c_str(), p.titleRow1, kMaxRows);
+        } else {
+          std::int32_t r1, c1, r2, c2;
+          if (parseCellName(a + "1", r1, c1) && parseCellName(b + "1", r2, c2)) {
+            p.titleCol1 = c1;
+            p.titleCol2 = std::max(c1, c2);
+          }
+        }
+      }
+    }
+  }
+
+  // The sections of <oddHeader>/<oddFooter>: "&L", "&C" and "&R" start them;
+  // "&&" and the quoted font names of "&\"Font,Style\"" are text.
+  static void splitHeaderFooter(std::string_view t, std::string& left, std::string& center, std::string& right) {
+    std::string* cur = &center;
+    for (std::size_t i = 0; i < t.size();) {
+      if (t[i] == '&' && i + 1 < t.size()) {
+        const char c = t[i + 1];
+        if (c == 'L' || c == 'C' || c == 'R') {
+          cur = c == 'L' ? &left : c == 'C' ? &center : &right;
+          i += 2;
+          continue;
+        }
+        if (c == '"') {
+          const std::size_t end = t.find('"', i + 2);
+          const std::size_t stop = end == std::string_view::npos ? t.size() : end + 1;
+          cur->append(t.substr(i, stop - i));
+          i = stop;
+          continue;
+        }
+        cur->append(t.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      *cur += t[i++];
+    }
+  }
+
+  static void readPageSetup(PageSetup& p, const pugi::xml_node& root) {
+    if (auto po = child(root, "printOptions")) {
+      p.centerHorizontally = attribute(po, "horizontalCentered").as_bool();
+      p.centerVertically = attribute(po, "verticalCentered").as_bool();
+    }
+    if (auto pm = child(root, "pageMargins")) {
+      // A margin that is no number of inches keeps its default.
+      auto margin = [&](const char* name, double& m) {
+        const double v = finiteOr(attribute(pm, name).as_double(m), m);
+        if (v >= 0 && v <= 50) m = v;
+      };
+      margin("left", p.leftMargin);
+      margin("right", p.rightMargin);
+      margin("top", p.topMargin);
+      margin("bottom", p.bottomMargin);
+      margin("header", p.headerMargin);
+      margin("footer", p.footerMargin);
+    }
+    if (auto ps = child(root, "pageSetup")) {
+      p.paperSize = boundedInt(attribute(ps, "paperSize").as_double(0), 0, 255);
+      p.scale = boundedInt(attribute(ps, "scale").as_double(100), 10, 400);
+      if (attribute(ps, "useFirstPageNumber").as_bool())
+        p.firstPageNumber = boundedInt(attribute(ps, "firstPageNumber").as_double(1), -32768, 32767);
+      p.orientation = std::string_view(attribute(ps, "orientation").value()) == "landscape" ? Orientation::Landscape
+                                                                                            : Orientation::Portrait;
+    }
+    for (auto brk : children(child(root, "rowBreaks"), "brk")) {
+      const int row = boundedInt(attribute(brk, "id").as_double(0), 0, kMaxRows - 1) + 1;
+      if (row > 1 && row <= kMaxRows && (p.rowBreaks.empty() || row > p.rowBreaks.back())) p.rowBreaks.push_back(row);
+    }
+    if (auto hf = child(root, "headerFooter")) {
+      splitHeaderFooter(child(hf, "oddHeader").text().get(), p.leftHeader, p.centerHeader, p.rightHeader);
+      splitHeaderFooter(child(hf, "oddFooter").text().get(), p.leftFooter, p.centerFooter, p.rightFooter);
+    }
+  }
+
   // --- styles ---------------------------------------------------------------
   static int colorOf(const pugi::xml_node& c, int fallback) {
     if (!c) return fallback;
@@ -179,6 +297,15 @@ class Reader {
       std::string_view type = attribute(pf, "patternType").value();
       fills.push_back(type == "solid" ? colorOf(child(pf, "fgColor"), kColorNone) : kColorNone);
     }
+    // Borders: an edge with any line style counts as a thin line.
+    std::vector<Borders> borders;
+    for (auto b : children(child(root, "borders"), "border")) {
+      auto edge = [&](const char* tag) {
+        std::string_view style = attribute(child(b, tag), "style").value();
+        return !style.empty() && style != "none";
+      };
+      borders.push_back(Borders{edge("left"), edge("right"), edge("top"), edge("bottom")});
+    }
     xfs_.clear();
     for (auto x : children(child(root, "cellXfs"), "xf")) {
       CellFormat f;
@@ -189,6 +316,14 @@ class Reader {
       std::size_t fi = attribute(x, "fontId").as_uint(), fl = attribute(x, "fillId").as_uint();
       if (fi < fonts.size()) f.font = fonts[fi];
       if (fl < fills.size()) f.interiorColor = fills[fl];
+      if (std::size_t bi = attribute(x, "borderId").as_uint(); bi < borders.size()) f.borders = borders[bi];
+      if (auto al = child(x, "alignment")) {
+        std::string_view h = attribute(al, "horizontal").value(), v = attribute(al, "vertical").value();
+        f.horizontal = h == "left" ? HAlign::Left : h == "center" ? HAlign::Center : h == "right" ? HAlign::Right
+                                                                                              : HAlign::General;
+        f.vertical = v == "center" ? VAlign::Center : v == "top" ? VAlign::Top : VAlign::Bottom;
+        f.wrapText = attribute(al, "wrapText").as_bool();
+      }
       xfs_.push_back(std::move(f));
     }
     if (xfs_.empty()) xfs_.push_back(CellFormat{});
@@ -278,6 +413,7 @@ class Reader {
       }
     }
     readCells(s, child(root, "sheetData"));
+    readPageSetup(d.pageSetup, root);
     if (auto af = child(root, "autoFilter")) {
       CellRect rr;
       if (parseRectName(attribute(af, "ref").value(), rr)) {
@@ -371,6 +507,10 @@ class Reader {
       else ++row;
       if (row < 1 || row > kMaxRows) throw FileError(path_, "a row number is out of range");
       if (attribute(rn, "hidden").as_bool()) d.hiddenRows.insert(row);
+      if (attribute(rn, "customHeight").as_bool()) {
+        const double ht = attribute(rn, "ht").as_double(-1);
+        if (ht >= 0 && ht <= 409.5) d.rowHeights[row] = ht;
+      }
       std::int32_t col = 0;
       for (auto c : children(rn, "c")) {
         if (auto a = attribute(c, "r")) {

@@ -41,11 +41,25 @@ int StyleTable::fillId(int color) {
   return static_cast<int>(fills_.size() + 1);
 }
 
+int StyleTable::borderId(const Borders& b) {
+  for (std::size_t i = 0; i < borders_.size(); ++i) if (borders_[i] == b) return static_cast<int>(i);
+  borders_.push_back(b);
+  return static_cast<int>(borders_.size() - 1);
+}
+
 std::string StyleTable::key(const CellFormat& f) {
   std::string key = f.numberFormat;
   key += '\x1f';
   key += f.font.name + '\x1f' + XmlWriter::number(f.font.size) + '\x1f' + (f.font.bold ? '1' : '0') +
          (f.font.italic ? '1' : '0') + '\x1f' + std::to_string(f.font.color) + '\x1f' + std::to_string(f.interiorColor);
+  key += '\x1f';
+  key += static_cast<char>('0' + static_cast<int>(f.horizontal));
+  key += static_cast<char>('0' + static_cast<int>(f.vertical));
+  key += f.wrapText ? '1' : '0';
+  key += f.borders.left ? '1' : '0';
+  key += f.borders.right ? '1' : '0';
+  key += f.borders.top ? '1' : '0';
+  key += f.borders.bottom ? '1' : '0';
   return key;
 }
 
@@ -58,9 +72,10 @@ int StyleTable::xf(const CellFormat& f) {
   std::string key = StyleTable::key(f);
   auto it = xfIndex_.find(key);
   if (it != xfIndex_.end()) return it->second;
-  Xf x{numFmtId(f.numberFormat.empty() ? "General" : f.numberFormat), fontId(f.font), fillId(f.interiorColor)};
+  Xf x{numFmtId(f.numberFormat.empty() ? "General" : f.numberFormat), fontId(f.font), fillId(f.interiorColor),
+       borderId(f.borders), f.horizontal, f.vertical, f.wrapText};
   int idx = 0;
-  if (!(x.numFmt == 0 && x.font == 0 && x.fill == 0)) {
+  if (!(x.numFmt == 0 && x.font == 0 && x.fill == 0 && x.border == 0 && !x.aligned())) {
     xfs_.push_back(x);
     idx = static_cast<int>(xfs_.size() - 1);
   }
@@ -96,14 +111,33 @@ std::string StyleTable::xml() const {
         .open("fgColor").attr("indexed", indexedFromColor(c)).close()
         .open("bgColor").attr("indexed", 64).close().close().close();
   w.close();
-  w.open("borders").attr("count", 1).open("border").leaf("left").leaf("right").leaf("top").leaf("bottom").leaf("diagonal").close().close();
+  w.open("borders").attr("count", static_cast<long long>(borders_.size()));
+  for (const Borders& b : borders_) {
+    w.open("border");
+    for (auto [tag, on] : {std::pair{"left", b.left}, {"right", b.right}, {"top", b.top}, {"bottom", b.bottom}}) {
+      if (on) w.open(tag).attr("style", "thin").open("color").attr("auto", 1).close().close();
+      else w.leaf(tag);
+    }
+    w.leaf("diagonal").close();
+  }
+  w.close();
   w.open("cellStyleXfs").attr("count", 1).open("xf").attr("numFmtId", 0).attr("fontId", 0).attr("fillId", 0).attr("borderId", 0).close().close();
   w.open("cellXfs").attr("count", static_cast<long long>(xfs_.size()));
   for (auto& x : xfs_) {
-    w.open("xf").attr("numFmtId", x.numFmt).attr("fontId", x.font).attr("fillId", x.fill).attr("borderId", 0).attr("xfId", 0);
+    w.open("xf").attr("numFmtId", x.numFmt).attr("fontId", x.font).attr("fillId", x.fill).attr("borderId", x.border).attr("xfId", 0);
     if (x.numFmt) w.attr("applyNumberFormat", 1);
     if (x.font) w.attr("applyFont", 1);
     if (x.fill) w.attr("applyFill", 1);
+    if (x.border) w.attr("applyBorder", 1);
+    if (x.aligned()) {
+      static const char* const kHorizontal[] = {"general", "left", "center", "right"};
+      static const char* const kVertical[] = {"bottom", "center", "top"};
+      w.attr("applyAlignment", 1).open("alignment");
+      if (x.horizontal != HAlign::General) w.attr("horizontal", kHorizontal[static_cast<int>(x.horizontal)]);
+      if (x.vertical != VAlign::Bottom) w.attr("vertical", kVertical[static_cast<int>(x.vertical)]);
+      if (x.wrap) w.attr("wrapText", 1);
+      w.close();
+    }
     w.close();
   }
   w.close();

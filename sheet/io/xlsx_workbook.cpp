@@ -28,6 +28,23 @@ DefinedName filterDatabaseName(int sheetIndex, const std::string& sheetName, con
   return DefinedName{"_xlnm._FilterDatabase", sheetIndex, true, quotedSheetName(sheetName) + "!" + area};
 }
 
+std::vector<DefinedName> printNames(int sheetIndex, const std::string& sheetName, const PageSetup& p) {
+  std::vector<DefinedName> out;
+  const std::string sheet = quotedSheetName(sheetName) + "!";
+  if (p.printArea) {
+    const CellRect& r = *p.printArea;
+    out.push_back({"_xlnm.Print_Area", sheetIndex, false,
+                   sheet + absoluteCellName(r.row1, r.col1) + ":" + absoluteCellName(r.row2, r.col2)});
+  }
+  std::string titles;
+  if (p.titleCol1 > 0)
+    titles = sheet + "$" + columnName(p.titleCol1) + ":$" + columnName(p.titleCol2);
+  if (p.titleRow1 > 0)
+    titles += (titles.empty() ? "" : ",") + sheet + "$" + std::to_string(p.titleRow1) + ":$" + std::to_string(p.titleRow2);
+  if (!titles.empty()) out.push_back({"_xlnm.Print_Titles", sheetIndex, false, titles});
+  return out;
+}
+
 std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab, const std::vector<DefinedName>& names) {
   XmlWriter book;
   book.open("workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel);

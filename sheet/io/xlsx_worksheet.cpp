@@ -66,6 +66,10 @@ void forEachRow(const SheetDecor& d, const CellRect& used, Fn&& fn) {
     firstRow = std::min(firstRow, *d.hiddenRows.begin());
     lastRow = std::max(lastRow, *d.hiddenRows.rbegin());
   }
+  if (!d.rowHeights.empty()) {
+    firstRow = std::min(firstRow, d.rowHeights.begin()->first);
+    lastRow = std::max(lastRow, d.rowHeights.rbegin()->first);
+  }
   RowCells cols;
   auto fit = d.formats.lower_bound(CellKey{firstRow, 1});
   for (std::int32_t r = firstRow; r <= lastRow; ++r) {
@@ -97,11 +101,23 @@ class CellWriter {
     char rowText[12];
     std::string_view rowDigits = digits(rowText, r);
     bool open = false;
-    auto openRow = [&] {
-      if (open) return;
+    const auto height = s_.decor().rowHeights.find(r);
+    const bool tall = height != s_.decor().rowHeights.end();
+    auto rowStart = [&] {
       out() += "<row r=\"";
       out() += rowDigits;
-      out() += hidden ? "\" hidden=\"1\">" : "\">";
+      out() += '"';
+      if (hidden) out() += " hidden=\"1\"";
+      if (tall) {
+        out() += " ht=\"";
+        out() += numberText(height->second);
+        out() += "\" customHeight=\"1\"";
+      }
+    };
+    auto openRow = [&] {
+      if (open) return;
+      rowStart();
+      out() += '>';
       open = true;
     };
     for (auto [c, f] : cols) {
@@ -166,10 +182,9 @@ class CellWriter {
     }
     if (open) {
       out() += "</row>";
-    } else if (hidden) {
-      out() += "<row r=\"";
-      out() += rowDigits;
-      out() += "\" hidden=\"1\"/>";
+    } else if (hidden || tall) {
+      rowStart();
+      out() += "/>";
     }
   }
 
@@ -222,6 +237,48 @@ class CellWriter {
 };
 
 }  // namespace
+
+std::string headerFooterText(const std::string& left, const std::string& center, const std::string& right) {
+  std::string t;
+  if (!left.empty()) t += "&L" + left;
+  if (!center.empty()) t += "&C" + center;
+  if (!right.empty()) t += "&R" + right;
+  return t;
+}
+
+void writePageSetup(XmlWriter& w, const PageSetup& p) {
+  static const PageSetup kDefault;
+  if (p == kDefault) return;
+  if (p.centerHorizontally || p.centerVertically) {
+    w.open("printOptions");
+    if (p.centerHorizontally) w.attr("horizontalCentered", 1);
+    if (p.centerVertically) w.attr("verticalCentered", 1);
+    w.close();
+  }
+  w.open("pageMargins").attr("left", p.leftMargin).attr("right", p.rightMargin).attr("top", p.topMargin)
+      .attr("bottom", p.bottomMargin).attr("header", p.headerMargin).attr("footer", p.footerMargin).close();
+  w.open("pageSetup");
+  if (p.paperSize > 0) w.attr("paperSize", p.paperSize);
+  if (p.scale != 100) w.attr("scale", p.scale);
+  if (p.firstPageNumber) w.attr("firstPageNumber", *p.firstPageNumber).attr("useFirstPageNumber", 1);
+  w.attr("orientation", p.orientation == Orientation::Landscape ? "landscape" : "portrait");
+  w.close();
+  const std::string header = headerFooterText(p.leftHeader, p.centerHeader, p.rightHeader);
+  const std::string footer = headerFooterText(p.leftFooter, p.centerFooter, p.rightFooter);
+  if (!header.empty() || !footer.empty()) {
+    w.open("headerFooter");
+    if (!header.empty()) w.textElement("oddHeader", header);
+    if (!footer.empty()) w.textElement("oddFooter", footer);
+    w.close();
+  }
+  if (!p.rowBreaks.empty()) {
+    // A break's id is the row above it.
+    const auto n = static_cast<long long>(p.rowBreaks.size());
+    w.open("rowBreaks").attr("count", n).attr("manualBreakCount", n);
+    for (std::int32_t row : p.rowBreaks) w.open("brk").attr("id", row - 1).attr("max", 16383).attr("man", 1).close();
+    w.close();
+  }
+}
 
 std::string numberText(double d) { return XmlWriter::number(d); }
 
@@ -317,6 +374,8 @@ std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& 
       w.textElement("formula", cf.formula2);
     w.close().close();
   }
+
+  writePageSetup(w, d.pageSetup);
 
   if (!d.charts.empty()) w.open("drawing").attr("r:id", "rId1").close();
   if (!d.comments.empty()) w.open("legacyDrawing").attr("r:id", "rId2").close();

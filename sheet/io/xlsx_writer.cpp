@@ -148,6 +148,8 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
     }
     sheets.push_back({s.name(), s.visibility(), rid});
     if (!asChart[i] && d.autoFilter) names.push_back(filterDatabaseName(i, s.name(), d.autoFilter->range));
+    if (!asChart[i])
+      for (DefinedName& name : printNames(i, s.name(), d.pageSetup)) names.push_back(std::move(name));
   }
   if (pkg.overrides != planned) throw std::logic_error("the .xlsx parts differ from their content types");
   bookRels.push_back({"rId" + std::to_string(n + 1), "styles", "styles.xml"});

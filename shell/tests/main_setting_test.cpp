@@ -417,5 +417,29 @@ TEST_F(MainSetting, SolutionRoadAndFailedStep) {
   EXPECT_EQ(run().ExcelApp, nullptr);  // the spreadsheet instance was quit
 }
 
+// A road without its driver says so; the window stays open and nothing of the
+// run is begun (no workbook, no driver called).
+TEST_F(MainSetting, ARoadWithoutItsDriverSaysSoAndKeepsTheWindow) {
+  bool laser = false;
+  shell::runDrivers().RunLaserCalculation = [&] { laser = true; };
+  openMainWindow();
+  const std::string said = "The solution run is not part of this program: nothing was calculated.";
+  ASSERT_EQ(script("pick PeltrixM.DataForm Agilent\nset PeltrixM.prefile S2301\nclick PeltrixM.SolutionEle\n"
+                   "answer OK \"" + said + "\"\nclick PeltrixM.DataCalibration\n"),
+            -1);
+  EXPECT_TRUE(main().visible());
+  EXPECT_EQ(run().ExcelBook, nullptr);
+  EXPECT_FALSE(laser);
+  ASSERT_EQ(ui::app().headless().shown().size(), 1u);
+  EXPECT_EQ(ui::app().headless().shown()[0].request.icon, ui::MsgIcon::Exclamation);
+
+  shell::runDrivers().RunLaserCalculation = nullptr;
+  ASSERT_EQ(script("click PeltrixM.LaserEleContent\nset PeltrixM.prefile AB12\n"
+                   "answer OK \"The laser run is not part of this program: nothing was calculated.\"\n"
+                   "click PeltrixM.DataCalibration\n"),
+            -1);
+  EXPECT_TRUE(main().visible());
+}
+
 }  // namespace
 }  // namespace peltrix::testing

@@ -40,17 +40,11 @@ TEST_F(GeneratedSolutionBatch, EveryMakeRecoversTheTruthWithinOnePercent) {
   const std::vector<std::pair<SolutionMake, std::vector<std::string>>> makes = {
       {SolutionMake::Agilent, {}},
       {SolutionMake::AgilentChinese, {}},
-      // The makes whose analysis names leave no room for "MIXQC(QC)".
-      {SolutionMake::ThermoXSeriesII,
-       {"Please confirm that no space in your data file name before run the program!",
-        "The analysis \"MIXQC(QC)\" was not found in the \"Calculation\" sheet! The check of the internal standard "
-        "values is skipped."}},
-      {SolutionMake::Varian,
-       {"The analysis \"MIXQC(QC)\" was not found in the \"Calculation\" sheet! The check of the internal standard "
-        "values is skipped."}},
-      {SolutionMake::Optimass,
-       {"The analysis \"MIXQC(QC)\" was not found in the \"Calculation\" sheet! The check of the internal standard "
-        "values is skipped."}},
+      // The makes with one name column carry the QC as its tag only: the check
+      // of the internal standard runs from the first tagged QC all the same.
+      {SolutionMake::ThermoXSeriesII, {"Please confirm that no space in your data file name before run the program!"}},
+      {SolutionMake::Varian, {}},
+      {SolutionMake::Optimass, {}},
       {SolutionMake::Elan, {}},
   };
   for (const auto& [make, expectedMessages] : makes) {
@@ -61,6 +55,8 @@ TEST_F(GeneratedSolutionBatch, EveryMakeRecoversTheTruthWithinOnePercent) {
     ASSERT_FALSE(runDriver()) << (messages.empty() ? "" : messages.back());
     EXPECT_EQ(messages, expectedMessages);
     EXPECT_EQ(windowShown, 1);
+    // The internal-standard check ran, from the first QC analysis on.
+    EXPECT_EQ(sheetOf("Calculation").formula(1, 3).rfind("=IF(MAX(R", 0), 0u) << sheetOf("Calculation").formula(1, 3);
     const auto rec = recoveries();
     // Every unknown analysis and channel (the internal standard aside).
     int unknowns = 0;

@@ -11,8 +11,9 @@ namespace {
 
 class Report : public SolutionRunTest {
  protected:
-  // N analyses named A1..AN in "Report" rows 4.. as the calibrated report
-  // leaves them, channels Ba and Eu, slope 2 and intercept 0 in "Calibration".
+  // N analyses in "Report" rows 4.. as the calibrated report leaves them (an
+  // Agilent export: the data file D1.d..DN.d in column B, the sample name
+  // A1..AN in C), channels Ba and Eu, slope 2 and intercept 0 in "Calibration".
   void reportOf(int N) {
     chooseSolutionRun(tmp, "x.xlsx", "Agilent", "S2501", false);
     frame::CreateWorkbook();
@@ -36,7 +37,8 @@ class Report : public SolutionRunTest {
     }
     for (int a = 1; a <= N; ++a) {
       report.setValue(a + 3, 1, a);
-      report.setValue(a + 3, 2, Variant("A" + std::to_string(a)));
+      report.setValue(a + 3, 2, Variant("D" + std::to_string(a) + ".d"));
+      report.setValue(a + 3, 3, Variant("A" + std::to_string(a)));
       report.setValue(a + 3, 5, Variant(100.0 * a));
       report.setValue(a + 3, 6, Variant(1.0 * a));
       // The drift-corrected values of analysis a in "Calculation" row 300 + a.
@@ -70,7 +72,7 @@ TEST_F(Report, OneMaterialWithTwoAnalysesBesidesTheBlank) {
   entry(2, "BCR-2G", {7, 9}, 3);
   rs.EleStdNum = 2;
   rs.EleStdAnalysisNum = 3;
-  sheetOf("Report").setValue(6, 2, Variant());  // analysis 3 has no sample name
+  sheetOf("Report").setValue(6, 3, Variant());  // analysis 3 has no sample name
   BuildSolutionReport();
   sheet::Sheet& report = sheetOf("Report");
   // Row 4 the Blank's reference row, rows 5 and 6 the two analyses, row 7 the material's.
@@ -78,8 +80,10 @@ TEST_F(Report, OneMaterialWithTwoAnalysesBesidesTheBlank) {
   EXPECT_EQ(report.text(4, 3), "Blank");
   EXPECT_EQ(report.value(5, 1), Variant(7.0));
   EXPECT_EQ(report.value(6, 1), Variant(9.0));
-  EXPECT_EQ(report.text(5, 2), "L7");
-  EXPECT_EQ(report.text(6, 3), "BCR-2G");
+  // The material's name under "Sample Name", the analysis's label beside it.
+  EXPECT_EQ(report.text(5, 2), "BCR-2G");
+  EXPECT_EQ(report.text(5, 3), "L7");
+  EXPECT_EQ(report.text(6, 2), "BCR-2G");
   EXPECT_EQ(report.text(7, 2), "Ref");
   EXPECT_EQ(report.value(7, 5), Variant(683.0));
   // Calibrated: value times slope; "Counts" channels times the dilution factor.
@@ -91,6 +95,10 @@ TEST_F(Report, OneMaterialWithTwoAnalysesBesidesTheBlank) {
   for (int r = 8; r <= 15; ++r) list.push_back(report.value(r, 1).number());
   EXPECT_EQ(list, (std::vector<double>{1, 2, 3, 4, 5, 6, 8, 10}));
   EXPECT_TRUE(report.text(10, 2).empty());
+  // The list rows: the sample name under "Sample Name", the data file under "Analysis No.".
+  EXPECT_EQ(report.text(8, 2), "A1");
+  EXPECT_EQ(report.text(8, 3), "D1.d");
+  EXPECT_EQ(report.text(10, 3), "D3.d");
   EXPECT_TRUE(report.value(16, 1).isEmpty()) << "the table ends in row N + S + 3";
   EXPECT_EQ(report.scrollArea(), "A1:EE22");
   // The mirror in "Calibration": row X + i repeats "Report" row 1 + i, empty as empty.
@@ -125,6 +133,43 @@ TEST_F(Report, CorrectedEuSubtractsBaTimesTheOxideProduction) {
   EXPECT_DOUBLE_EQ(report.value(6, 7).number(), report.value(6, 6).number());
   report.setValue(1, 6, Variant("Nd"));
   EXPECT_EQ(report.value(6, 7), Variant(""));
+}
+
+// Which column of the list names the sample depends on the make: the makes
+// with a data-file and a sample-name column swap the two, the makes with one
+// name column keep it in B.
+TEST_F(Report, TheSampleNameStandsUnderSampleName) {
+  const struct {
+    const char* make;
+    const char* b;  // list cells B and C of the analysis as the calibrated report leaves them
+    const char* c;
+    const char* sampleName;
+    const char* analysisNo;
+  } cases[] = {
+      {"Agilent", "S2501006.d", "HK12", "HK12", "S2501006.d"},
+      {"Elan", "S2501006", "HK12", "HK12", "S2501006"},
+      {"Thermo X Series II", "HK12", "", "HK12", ""},
+      {"Optimass", "HK12", "Sample", "HK12", "Sample"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    reportOf(3);
+    run().InstrumentMake = Variant(c.make);
+    entry(1, "BCR-2G", {2}, 3);
+    run().EleStdTable(1, 1, 3) = "S2501002.d";
+    run().EleStdNum = 1;
+    run().EleStdAnalysisNum = 1;
+    sheet::Sheet& report = sheetOf("Report");
+    report.setValue(4, 2, Variant(c.b));
+    report.setValue(4, 3, *c.c ? Variant(c.c) : Variant());
+    BuildSolutionReport();
+    EXPECT_EQ(report.text(4, 2), "BCR-2G");
+    EXPECT_EQ(report.text(4, 3), "S2501002.d");
+    EXPECT_EQ(report.text(5, 2), "Ref");
+    EXPECT_EQ(report.value(6, 1), Variant(1.0));
+    EXPECT_EQ(report.text(6, 2), c.sampleName);
+    EXPECT_EQ(report.text(6, 3), c.analysisNo);
+  }
 }
 
 TEST_F(Report, WithoutStandardsNothingIsGathered) {

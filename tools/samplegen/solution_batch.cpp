@@ -347,9 +347,14 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
     if (u >= 8) name += "-" + std::to_string(u / 8 + 1);
     const double w = matRng.uniform(0.15, 0.85);
     Material mat{name, "Unknown", {}};
+    // One scatter per element: every isotope of an element (147Sm and 152Sm,
+    // 151Eu and 153Eu, ...) measures the one content the rock has.
+    std::map<std::string, double> scatter;
     for (std::size_t k = 0; k < nc; ++k) {
       const double base = w * standards[0].content[k] + (1 - w) * standards[1].content[k];
-      mat.content.push_back(base * std::exp(0.3 * matRng.normal()));
+      const auto [it, first] = scatter.try_emplace(batch.channels[k].element, 1.0);
+      if (first) it->second = std::exp(0.3 * matRng.normal());
+      mat.content.push_back(base * it->second);
     }
     unknowns.push_back(std::move(mat));
   }

@@ -399,8 +399,11 @@ QFont toQFont(const Font& f) {
     families = {"Liberation Sans", "Arimo", "DejaVu Sans Condensed", "Sans Serif"};
   else if (f.name == "Times New Roman")
     families = {"Liberation Serif", "Tinos", "DejaVu Serif Condensed", "Serif"};
+  else if (f.name == "Clarendon Blk BT")  // a slab serif most systems lack: an installed serif in its place
+    families = {"Clarendon Blk BT", "DejaVu Serif", "Liberation Serif", "Serif"};
   QFont q;
   q.setFamilies(families);
+  if (f.name == "Clarendon Blk BT") q.setStyleHint(QFont::Serif);
   q.setPointSizeF(f.size > 0 ? f.size : 8.0);
   q.setBold(f.bold);
   q.setItalic(f.italic);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ui/frontend.h"
 #include "ui/model.h"
@@ -140,25 +142,28 @@ double molarMass(const std::string& side, const std::map<std::string, double>& w
   return mass * multiplier;
 }
 
-TEST(ElementOxideTable, FactorsFollowTheShippedAtomicWeights) {
-  std::ifstream in(std::string(PELTRIX_SOURCE_DIR) + "/CommonParameters/ElementsName.csv");
-  ASSERT_TRUE(in);
-  std::string header, line, weightsLine;
-  std::getline(in, header);
-  while (std::getline(in, line))
-    if (line.rfind("Atomic weight", 0) == 0) weightsLine = line;
-  ASSERT_FALSE(weightsLine.empty());
-  auto split = [](const std::string& s) {
-    std::vector<std::string> out;
-    std::stringstream ss(s);
-    std::string cell;
-    while (std::getline(ss, cell, ',')) out.push_back(cell);
-    return out;
-  };
-  const auto symbols = split(header), values = split(weightsLine);
+// The table is the window's own fixed data, its numbers shown as the texts
+// they are (rounded atomic weights, four-decimal factors). Each factor is the
+// molar-mass ratio its label names: checked against the IUPAC 2021 atomic
+// weights of the reference-data folder, within what the table's rounded
+// weights explain (3e-4); its atomic weights within 0.02 of them.
+TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
+  const fs::path data = fs::path(PELTRIX_SOURCE_DIR).parent_path() / "shared" / "data" / "elements.csv";
+  std::ifstream in(data);
+  ASSERT_TRUE(in) << data;
+  std::string line;
+  std::getline(in, line);
+  ASSERT_EQ(line.rfind("symbol,name,atomic_number,atomic_weight", 0), 0u);
   std::map<std::string, double> weights;
-  for (std::size_t k = 2; k < symbols.size() && k < values.size(); ++k)
-    if (!values[k].empty()) weights[symbols[k]] = std::stod(values[k]);
+  while (std::getline(in, line)) {
+    // The first four fields hold no quoted commas.
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    std::string cell;
+    while (f.size() < 4 && std::getline(ss, cell, ',')) f.push_back(cell);
+    if (f.size() == 4 && !f[3].empty()) weights.emplace(f[0], std::stod(f[3]));
+  }
+  ASSERT_TRUE(weights.count("O") && weights.count("Hf") && weights.count("Zr"));
 
   const viewer::FactorRow* t = viewer::FactorTable();
   for (int r = 0; r < viewer::kFactorRows; ++r) {
@@ -167,13 +172,20 @@ TEST(ElementOxideTable, FactorsFollowTheShippedAtomicWeights) {
       const std::string l = label;
       const auto slash = l.find('/');
       const double factor = molarMass(l.substr(0, slash), weights) / molarMass(l.substr(slash + 1), weights);
-      EXPECT_NEAR(std::stod(text), factor, 0.00005 + 1e-9) << l;
+      EXPECT_NEAR(std::stod(text), factor, 3e-4) << l;
       EXPECT_EQ(std::string(text).size() - std::string(text).find('.'), 5u) << "four decimals: " << text;
     }
-    if (*t[r].element) {
-      EXPECT_NEAR(std::stod(t[r].atomicWeight), weights.at(t[r].element), 0.0005);
-    }
+    if (*t[r].element) EXPECT_NEAR(std::stod(t[r].atomicWeight), weights.at(t[r].element), 0.02);
   }
+  // The window shows the texts as they stand, trailing zeros included.
+  ui::app().reset();
+  viewer::InstallViewerWindows();
+  ui::Window& w = viewer::ElementOxideT();
+  EXPECT_EQ(w.get<ui::TextBox>("AtomicWeight12").text(), "52.0");
+  EXPECT_EQ(w.get<ui::TextBox>("ElementFactor14").text(), "0.8480");
+  EXPECT_EQ(w.get<ui::TextBox>("OxideFactor9").text(), "1.3480");
+  EXPECT_EQ(w.get<ui::TextBox>("AtomicWeight1").text(), "28.09");
+  ui::app().reset();
 }
 
 TEST_F(ViewerTest, ProgramRunsAScriptAgainstTheChosenWindow) {

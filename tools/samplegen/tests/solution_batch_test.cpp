@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/support/run_fixture.h"
@@ -41,6 +42,17 @@ TEST(SolutionBatch, SameSeedSameFilesAndATruthRowPerAnalysisAndChannel) {
     }
     EXPECT_EQ(unknowns, 8);  // six solutions, two of them measured again
     EXPECT_EQ(qcs, 4);
+    // A solution has one content of each element, whichever isotope measures it
+    // (147Sm and 152Sm, 151Eu and 153Eu, 157Gd and 158Gd).
+    std::map<std::pair<int, std::string>, double> contentOf;
+    int shared = 0;
+    for (const auto& t : truth) {
+      const auto [it, first] = contentOf.try_emplace({t.analysis, t.element}, t.content);
+      if (first) continue;
+      ++shared;
+      EXPECT_EQ(t.content, it->second) << t.sample << " " << t.channel;
+    }
+    EXPECT_EQ(shared, 3 * static_cast<int>(a.analyses.size()));
   }
   std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,168 @@
+// The cover of the report and the charging notice.
+#include <string>
+#include <vector>
+
+#include "common/run_state.h"
+#include "common/services.h"
+#include "common/variant.h"
+#include "reports/detail.h"
+#include "reports/report_builders.h"
+#include "reports/report_settings.h"
+#include "sheet/decor.h"
+#include "sheet/io/xlsx_common.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::reports {
+
+using detail::putText;
+using detail::sheetOf;
+using detail::text;
+using sheet::CellRect;
+using sheet::Sheet;
+
+namespace {
+
+bool solutionReport() { return variantText(run().DataKind) == "SolutionData"; }
+
+void removeSheet(ReportWorkbook& report, const char* name) {
+  if (Sheet* s = report.sheet(name)) report.book().removeSheet(*s);
+}
+
+// The number of names of a comma-separated list.
+long long listCount(const std::string& list) {
+  if (list.empty()) return 0;
+  long long n = 1;
+  for (char c : list)
+    if (c == ',') ++n;
+  return n;
+}
+
+std::string numberText(const Variant& v) { return variantIsBlank(v) ? std::string() : variantText(v); }
+
+}  // namespace
+
+void FormatCoverAndDirection(ReportWorkbook& report) {
+  RunState& rs = run();
+  detail::StepLog& log = detail::stepLog();
+  setProgress("Format cover and direction for the REPORT");
+  const std::vector<std::string> lines = ReadCoverLines();
+  const auto line = [&](std::size_t i) { return i >= 1 && i <= lines.size() ? lines[i - 1] : std::string(); };
+  const bool solution = solutionReport();
+  Sheet* info = report.sheet("CoverInformation");
+
+  if (rs.FormatReportCover == 1) {
+    if (info) putText(*info, 3, 2, CoverTitle(solution));
+    if (solution) {
+      removeSheet(report, "Age");
+      log.attempt("Cover", [&] {
+        Sheet& cover = sheetOf(report.book(), "CoverSol");
+        cover.rename("Cover");
+        for (std::size_t i = 1; i <= lines.size(); ++i) putText(cover, static_cast<std::int32_t>(30 + i), 1, line(i));
+        putText(cover, 34, 1, line(4) + text(rs.StandardList) + ".");
+        putText(cover, 39, 1,
+                line(9) + (rs.PreparedByOwner == 1 ? "（样品制备由送样人自己完成）：" : "："));
+        putText(cover, 37, 1, line(7) + rs.DupPairList + ".");
+        putText(cover, 48, 1, line(18) + text(rs.LabInfo9) + ".");
+        sheet::unmerge(cover.cells(30, 1, 30, 13));
+        cover.decor().merges.push_back(CellRect{30, 1, 30, 13});
+        const std::int32_t lastLine = 30 + static_cast<std::int32_t>(lines.size());
+        const std::int32_t r1 = std::min(31, lastLine), r2 = std::max(31, lastLine);
+        sheet::unmerge(cover.cells(r1, 1, r2, 13));
+        sheet::pasteSpecial(cover.cells(30, 1, 30, 13), cover.cells(r1, 1, r2, 13),
+                            sheet::PasteOptions{sheet::PasteType::Formats});
+        cover.decor().applyFormat(CellRect{r1, 1, r2, 13}, [](sheet::CellFormat& f) {
+          f.font.name = "Times New Roman";
+          f.vertical = sheet::VAlign::Center;
+          f.horizontal = sheet::HAlign::Left;
+          f.wrapText = true;
+        });
+        const double h30 = sheet::io::rowHeightPoints(cover.decor(), 30);
+        for (std::int32_t r : {35, 37, 54, 55}) cover.decor().rowHeights[r] = 2.2 * h30;
+      });
+    } else {
+      log.attempt("Cover", [&] {
+        Sheet& cover = sheetOf(report.book(), "CoverLal");
+        cover.rename("Cover");
+        // The number printed is the number of reference materials the sentence names.
+        putText(cover, 45, 1,
+                "    此次分析共测定" + std::to_string(listCount(text(rs.StandardList))) + "份标准物质：" +
+                    text(rs.StandardList) + ".");
+      });
+    }
+    if (Sheet* cover = report.sheet("Cover")) {
+      sheet::PageSetup& p = cover->decor().pageSetup;
+      p.orientation = sheet::Orientation::Landscape;
+      p.paperSize = 9;
+      p.scale = 100;
+      p.bottomMargin = 0.6;
+      p.printArea = CellRect{1, 1, 55, 13};
+    }
+  } else if (solution) {
+    removeSheet(report, "Age");
+  }
+
+  if (info) {
+    putText(*info, 1, 2, text(rs.LabInfo1));
+    putText(*info, 2, 2, text(rs.LabInfo2));
+    putText(*info, 4, 2, text(rs.AnalysisBatchNo));
+    putText(*info, 5, 2, numberText(rs.ReportedSampleNum) + "(" + text(rs.SampleType) + ")");
+    putText(*info, 6, 2, text(rs.SampleOwner));
+    putText(*info, 7, 2, text(rs.AnalyzerName));
+    info->setValue(10, 2, Variant(detail::todaySerial()));
+    putText(*info, 11, 2, text(rs.SampleGivenTime) + ".");
+  } else {
+    log.note("Cover", "the report template has no sheet \"CoverInformation\"");
+  }
+  // The cover keeps what its formulas show, not the formulas.
+  if (Sheet* cover = report.sheet("Cover")) {
+    log.attempt("Cover", [&] {
+      const CellRect used = cover->usedRange();
+      if (used.rows() > 0)
+        sheet::pasteSpecial(cover->cells(1, 1, used.row2, used.col2), cover->cell(1, 1),
+                            sheet::PasteOptions{sheet::PasteType::Values});
+    });
+  }
+  if (info) info->setVisibility(sheet::Visibility::Hidden);
+}
+
+void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices) {
+  RunState& rs = run();
+  setProgress("Make charging requisition for analysis!");
+  if (rs.FormatChargingNotice != 1) {
+    removeSheet(report, "ChargingNotice");
+    return;
+  }
+  Sheet& notice = sheetOf(report.book(), "ChargingNotice");
+  const bool solution = solutionReport();
+  putText(notice, 1, 1, "分析批号: " + text(rs.AnalysisBatchNo));
+  putText(notice, 1, 4, text(rs.OwnerContact));
+  putText(notice, 2, 2, text(rs.LabInfo1));
+  putText(notice, 3, 2, text(rs.LabInfo2));
+  putText(notice, 4, 2, ChargingNoticeTitle(solution));
+  notice.setValue(8, 11, rs.ReportedSampleNum.isNumber() ? rs.ReportedSampleNum
+                                                         : Variant(variantNumber(rs.ReportedSampleNum)));
+  notice.setValue(8, 12, Variant(1.0));
+  notice.setValue(8, 13, Variant(solution ? prices.solution : prices.laser));
+  notice.setFormula(8, 14, "=RC[-3]*RC[-1]");
+  if (variantText(rs.SampleOwner) == "Optional") {
+    // No owner given: the name the cover shows, when there is a cover.
+    if (report.sheet("Cover") != nullptr) notice.setFormula(7, 1, "=Cover!R15C8&\" 先生/女士: \"");
+    else putText(notice, 7, 1, " 先生/女士: ");
+  } else {
+    putText(notice, 7, 1, text(rs.SampleOwner) + " 先生/女士: ");
+  }
+  putText(notice, 10, 2, text(rs.LabInfo3));
+  putText(notice, 11, 2, text(rs.LabInfo4));
+  putText(notice, 12, 2, text(rs.LabInfo5));
+  putText(notice, 13, 2, text(rs.LabInfo6));
+  putText(notice, 14, 2, text(rs.LabInfo8));
+  putText(notice, 20, 4, text(rs.LabInfo2));
+  putText(notice, 22, 4, text(rs.LabInfo7));
+  notice.setValue(23, 4, Variant(detail::todaySerial()));
+  putText(notice, 25, 1, "标注方式:");
+  putText(notice, 26, 1, "作者单位中出现“" + text(rs.LabInfo1) + text(rs.LabInfo2) + "”。");
+  notice.decor().pageSetup.printArea = CellRect{1, 1, 66, 9};
+}
+
+}  // namespace peltrix::reports

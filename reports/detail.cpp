@@ -1,0 +1,61 @@
+#include "reports/detail.h"
+
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+
+namespace peltrix::reports::detail {
+
+sheet::Workbook& calculationWorkbook() {
+  RunState& r = run();
+  if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName))
+    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return *wb;
+  if (r.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  return *r.ExcelBook;
+}
+
+sheet::Sheet& sheetOf(sheet::Workbook& wb, std::string_view name) {
+  sheet::Sheet* s = wb.sheet(name);
+  if (s == nullptr) throw std::runtime_error("the workbook " + wb.name() + " has no sheet \"" + std::string(name) + "\"");
+  return *s;
+}
+
+double todaySerial() {
+  using namespace std::chrono;
+  const std::time_t now = system_clock::to_time_t(system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  const sys_days today{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                       day{static_cast<unsigned>(local.tm_mday)}};
+  constexpr sys_days origin{year{1899} / December / 30};
+  return static_cast<double>((today - origin).count());
+}
+
+void putText(sheet::Sheet& s, std::int32_t row, std::int32_t col, const std::string& text) {
+  if (text.empty()) s.clearContents(sheet::CellRect{row, col, row, col});
+  else s.setValue(row, col, sheet::Value(text));
+}
+
+bool StepLog::attempt(std::string_view step, const std::function<void()>& statement) {
+  try {
+    statement();
+    return true;
+  } catch (const std::exception& e) {
+    note(step, e.what());
+    return false;
+  }
+}
+
+void StepLog::note(std::string_view step, std::string_view what) {
+  std::string line = std::string(step) + ": " + std::string(what);
+  for (const std::string& f : failures_)
+    if (f == line) return;
+  failures_.push_back(std::move(line));
+}
+
+StepLog& stepLog() {
+  static StepLog log;
+  return log;
+}
+
+}  // namespace peltrix::reports::detail

@@ -1,0 +1,49 @@
+// Inside the report library: what the builders share.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/run_state.h"
+#include "common/variant.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::reports::detail {
+
+// The calculation workbook: the workbook named WorkbookName in the run's
+// spreadsheet, else the run's own workbook; std::runtime_error when none is open.
+sheet::Workbook& calculationWorkbook();
+// A sheet of a workbook by name; std::runtime_error naming it when missing.
+sheet::Sheet& sheetOf(sheet::Workbook& wb, std::string_view name);
+
+// Today's date as the spreadsheet's date value (days since 30 December 1899).
+double todaySerial();
+
+// A text from outside the program (the laboratory's files, the owner, a
+// register cell) into a cell: always a text value, never a formula or a
+// number read from it.
+void putText(sheet::Sheet& s, std::int32_t row, std::int32_t col, const std::string& text);
+
+// A member as the text a report prints.
+inline std::string text(const Variant& v) { return variantText(v); }
+inline long long whole(const Variant& v) { return static_cast<long long>(variantNumber(v)); }
+
+// The steps of a report whose statements failed: the builders go on after a
+// failing statement and note it here; the driver tells the analyst at the end.
+class StepLog {
+ public:
+  // Runs a statement; a failure is noted under the step's name and ignored.
+  bool attempt(std::string_view step, const std::function<void()>& statement);
+  void note(std::string_view step, std::string_view what);
+  const std::vector<std::string>& failures() const { return failures_; }
+  void clear() { failures_.clear(); }
+
+ private:
+  std::vector<std::string> failures_;
+};
+StepLog& stepLog();
+
+}  // namespace peltrix::reports::detail

@@ -1,0 +1,199 @@
+#include "reports/duplicates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/run_state.h"
+#include "common/services.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "reports/detail.h"
+#include "reports/number_formats.h"
+#include "sheet/decor.h"
+#include "sheet/numfmt.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::reports {
+
+using detail::sheetOf;
+using sheet::CellRect;
+using sheet::kMaxRows;
+
+namespace {
+
+// The text a cell shows, trimmed.
+std::string shown(sheet::Sheet& s, std::int32_t row, std::int32_t col) {
+  std::string t = s.text(row, col);
+  const auto b = t.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+bool matchesEntry(const std::string& cell, const std::string& entry) {
+  return !entry.empty() && sheet::textEqualsIgnoreCase(cell, entry);
+}
+
+sheet::Range wholeColumn(sheet::Sheet& s, std::int32_t col) { return s.cells(1, col, kMaxRows, col); }
+
+}  // namespace
+
+DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
+  RunState& rs = run();
+  detail::StepLog& log = detail::stepLog();
+  setProgress("Mark duplicate samples in the REPORT");
+  sheet::Sheet& last = sheetOf(calc, "LastReport");
+  sheet::Sheet& info = sheetOf(calc, "Information");
+  const std::int32_t N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
+  const std::int32_t n = static_cast<std::int32_t>(variantNumber(rs.IsotopeNum));
+  const std::int32_t E = static_cast<std::int32_t>(variantNumber(rs.EleStdAnalysisNum));
+  const std::int32_t P = std::max(0, static_cast<std::int32_t>(variantNumber(rs.DupPairNum)));
+  DuplicateMarking out;
+
+  // The walk over the table: QC analyses out to the right, mixed standards and
+  // the blank's reference values out of the table.
+  const std::int32_t qcBefore = N + E + 6;
+  long long removed = 0;               // QC and mixed-standard analyses taken out
+  std::vector<std::int32_t> movedQC;  // where the moved QC columns stand now
+  const auto shiftLeftFrom = [&](std::int32_t col) {
+    for (std::int32_t& m : movedQC)
+      if (m > col) --m;
+  };
+  std::int32_t pos = 4;
+  for (int guard = 0; guard < 100000; ++guard) {
+    if (pos > 4 && shown(last, 2, pos).empty()) break;
+    if (std::find(movedQC.begin(), movedQC.end(), pos) != movedQC.end()) break;  // the moved QC columns
+    const std::string r2 = shown(last, 2, pos), r3 = shown(last, 3, pos);
+    if (r2 == "ElementQC" || r3 == "ElementQC") {
+      sheet::cutInsert(wholeColumn(last, pos), qcBefore);
+      shiftLeftFrom(pos);
+      movedQC.push_back(qcBefore > pos ? qcBefore - 1 : qcBefore);
+      ++removed;
+      continue;
+    }
+    if (r3 == "MEleSTD") {
+      last.deleteColumns(pos, 1);
+      shiftLeftFrom(pos);
+      ++removed;
+      continue;
+    }
+    if (r3 == "BLANK" && r2 == "Ref") {
+      last.deleteColumns(pos, 1);
+      shiftLeftFrom(pos);
+      continue;
+    }
+    ++pos;
+  }
+  // x: the last column of the table (the last one the walk passed).
+  const std::int32_t x = std::max<std::int32_t>(3, pos - 1);
+  out.tableLastColumn = x;
+  // Blank solutions that the run did not take as its blank reference material
+  // ("Blank", or a name beginning with "BLK" as the run's internal-standard
+  // rule reads them) stay in the table but are no samples.
+  const auto blankSolution = [&](std::int32_t c) {
+    for (std::int32_t row : {2, 3}) {
+      const std::string t = shown(last, row, c);
+      if (sheet::textEqualsIgnoreCase(t, "Blank") || t.rfind("BLK", 0) == 0) return true;
+    }
+    return false;
+  };
+
+  // The reference materials stand first in the table, each followed by its
+  // "Ref" column: a pair among them is no pair of samples.
+  std::int32_t lastStandardColumn = 3;
+  for (std::int32_t c = 4; c <= x; ++c)
+    if (shown(last, 2, c) == "Ref") lastStandardColumn = c;
+
+  // The duplicate pairs, each a block of three columns from N + E + 8 (never
+  // over the table or the moved QC columns).
+  std::int32_t firstBlock = std::max(N + E + 8, x + 2);
+  for (std::int32_t m : movedQC) firstBlock = std::max(firstBlock, m + 2);
+  std::int32_t u = 0;
+  int completePairs = 0;
+  for (std::int32_t i = 1; i <= P; ++i) {
+    const std::string first = shown(info, 35, 3 + i), second = shown(info, 36, 3 + i);
+    std::vector<std::int32_t> found;
+    for (std::int32_t m = 4; m <= x && found.size() < 2; ++m) {
+      const std::string r2 = shown(last, 2, m), r3 = shown(last, 3, m);
+      if (matchesEntry(r2, first) || matchesEntry(r3, first) || matchesEntry(r2, second) || matchesEntry(r3, second))
+        found.push_back(m);
+    }
+    out.matchesPerPair.push_back(static_cast<int>(found.size()));
+    const std::int32_t block = firstBlock + u;
+    for (std::size_t j = 0; j < found.size(); ++j) {
+      const std::int32_t m = found[j];
+      log.attempt("Duplicate samples", [&] {
+        if (2 + i > 56) throw std::runtime_error("pair " + std::to_string(i) + " has no colour of its own");
+        last.decor().applyFormat(CellRect{1, m, n + 5, m}, [&](sheet::CellFormat& f) { f.font.color = 2 + i; });
+      });
+      last.range(sheet::columnLetters(block + static_cast<std::int32_t>(j)) + "1:" +
+                 sheet::columnLetters(block + static_cast<std::int32_t>(j)) + std::to_string(n + 4))
+          .setFormula("=RC" + std::to_string(m));
+    }
+    const std::int32_t diff = block + 2;
+    last.setValue(3, diff, Variant("RD%"));
+    if (found.size() == 2) {
+      if (found[0] > lastStandardColumn && found[1] > lastStandardColumn) ++completePairs;
+      last.cells(5, diff, n + 4, diff).setFormula(kRelativeDifferenceFormula);
+      for (std::int32_t r = 5; r <= n + 4; ++r) {
+        const sheet::Value v = last.value(r, diff);
+        if (!v.isNumber()) continue;  // an element missing from a copy: the error shows
+        sheet::CellFormat& f = last.decor().formatAt(r, diff);
+        if (std::fabs(v.number()) > 10) f.font.color = 5;
+        if (v.number() < 0) {
+          f.font.color = 3;
+          f.numberFormat = std::string(kFormat2);
+        } else {
+          SetNumberFormatByMagnitude(last, r, diff);
+        }
+      }
+    }
+    u += 3;
+  }
+
+  // The samples of the report: every analysis but the reference materials', the
+  // QC and mixed-standard analyses taken out, the blank solutions outside the
+  // reference materials' block, each complete pair of samples once.
+  long long blanks = 0;
+  for (std::int32_t c = lastStandardColumn + 1; c <= x; ++c) blanks += blankSolution(c);
+  out.reportedSamples = std::max<long long>(0, N - E - completePairs - removed - blanks);
+  rs.ReportedSampleNum = Variant(static_cast<double>(out.reportedSamples));
+  frame::writeCell(calc, frame::CellId::ReportedSampleNum, rs.ReportedSampleNum);
+
+  // The table's look: its header rows and its last printed row.
+  log.attempt("Table borders", [&] {
+    last.decor().applyFormat(CellRect{1, 1, 3, x}, [&](sheet::CellFormat& f) {
+      f.horizontal = sheet::HAlign::Center;
+      f.vertical = sheet::VAlign::Center;
+      f.numberFormat = sheet::normalizeFormatCode("G/通用格式");
+    });
+    last.decor().applyFormat(CellRect{1, 1, 1, x}, [](sheet::CellFormat& f) { f.borders.top = true; });
+    last.decor().applyFormat(CellRect{3, 1, 3, x}, [](sheet::CellFormat& f) { f.borders.bottom = true; });
+  });
+  const std::string lastLabel = shown(last, n + 4, 1);
+  const std::int32_t L = lastLabel == "In" || lastLabel == "Rh" ? n + 3 : n + 4;
+  out.lastRow = L;
+  log.attempt("Table borders", [&] {
+    last.decor().applyFormat(CellRect{L, 1, L, x}, [](sheet::CellFormat& f) { f.borders.bottom = true; });
+  });
+  // The corner of the table, which the printed report takes as the end of its print area.
+  frame::writeCell(calc, frame::CellId::RawSheetsDeleted,
+                   Variant("$" + sheet::columnLetters(x) + "$" + std::to_string(L)));
+  log.attempt("Table labels", [&] {
+    last.decor().applyFormat(CellRect{1, 1, n + 4, 2}, [&](sheet::CellFormat& f) {
+      f.horizontal = sheet::HAlign::Center;
+      f.vertical = sheet::VAlign::Center;
+      f.numberFormat = sheet::normalizeFormatCode("G/通用格式");
+    });
+  });
+  // Column 3 (the third header row of "Report") goes behind the table, and an
+  // empty column A comes in front: the layout the printed report copies.
+  log.attempt("Table columns", [&] {
+    sheet::cutInsert(wholeColumn(last, 3), x + 2);
+    last.insertColumns(1, 1);
+  });
+  return out;
+}
+
+}  // namespace peltrix::reports

@@ -1,0 +1,174 @@
+#include "reports/exports.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "common/paths.h"
+#include "common/run_state.h"
+#include "common/services.h"
+#include "common/variant.h"
+#include "frame/run_geometry.h"
+#include "frame/workbook_frame.h"
+#include "reports/detail.h"
+#include "sheet/io/files.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace peltrix::reports {
+
+using detail::sheetOf;
+using sheet::kMaxCols;
+using sheet::kMaxRows;
+
+namespace {
+
+// Screen updating off for the life of the object.
+struct QuietScreen {
+  QuietScreen() { frame::spreadsheetView().screenUpdating = false; }
+  ~QuietScreen() { frame::spreadsheetView().screenUpdating = true; }
+};
+
+// A new workbook of the run's spreadsheet with one sheet, closed (unsaved
+// when not saved) at the end of the object's life.
+class ExportBook {
+ public:
+  ExportBook() {
+    RunState& r = run();
+    if (r.ExcelApp == nullptr) throw std::runtime_error("the spreadsheet of the run is not open");
+    app_ = r.ExcelApp;
+    book_ = &app_->addWorkbook();
+    book_->addSheet("Sheet1");
+  }
+  ~ExportBook() { app_->closeWorkbook(*book_); }
+  ExportBook(const ExportBook&) = delete;
+  ExportBook& operator=(const ExportBook&) = delete;
+  sheet::Workbook& book() { return *book_; }
+  sheet::Sheet& sheet() { return book_->sheetAt(0); }
+
+ private:
+  sheet::Application* app_;
+  sheet::Workbook* book_;
+};
+
+// Saves into SaveFolder, else into ReopenedWorkbookFolder; throws naming both tries.
+fs::path saveExport(sheet::Workbook& wb, const std::string& file) {
+  RunState& r = run();
+  std::string why;
+  for (const Variant* folder : {&r.SaveFolder, &r.ReopenedWorkbookFolder}) {
+    if (variantIsBlank(*folder)) continue;
+    try {
+      const fs::path target = fileInFolder(fs::path(variantText(*folder)), file);
+      sheet::saveWorkbook(wb, target.string(), sheet::FileFormat::Xlsx);
+      return target;
+    } catch (const sheet::FileError& e) {
+      why += (why.empty() ? "" : "; ") + e.path() + ": " + e.reason();
+    } catch (const std::invalid_argument& e) {
+      why += (why.empty() ? "" : "; ") + std::string(e.what());
+    }
+  }
+  throw std::runtime_error(why.empty() ? "no export folder is set" : why);
+}
+
+void tellFailure(const std::string& what, const std::exception& e) {
+  showMessage(what + " could not be exported: " + e.what() + "\nThe calculation stays open.", MsgStyle::OKWarning,
+              run().MsgTitle);
+}
+
+}  // namespace
+
+fs::path ExportSignalIntensity() {
+  RunState& r = run();
+  QuietScreen quiet;
+  try {
+    sheet::Workbook& calc = detail::calculationWorkbook();
+    sheet::Sheet& info = sheetOf(calc, "Information");
+    sheet::Sheet& calculation = sheetOf(calc, "Calculation");
+    const long long N = detail::whole(r.AnalysisNum);
+    const long long blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
+    const std::int32_t lastRow = static_cast<std::int32_t>(blocks * (N + 4));
+    if (lastRow < 1) throw std::runtime_error("the run has no analyses");
+
+    // The internal standard is blanked while the rows are taken, and comes back
+    // whatever happens.
+    struct Blanked {
+      struct Kept {
+        std::int32_t row;
+        bool formula;
+        std::string text;
+        sheet::Value value;
+      };
+      sheet::Sheet& info;
+      std::vector<Kept> kept;
+      explicit Blanked(sheet::Sheet& s) : info(s) {
+        for (std::int32_t row : {49, 50})
+          kept.push_back({row, s.hasFormula(row, 2), s.formula(row, 2), s.hasFormula(row, 2) ? sheet::Value() : s.value(row, 2)});
+        info.clearContents(sheet::CellRect{49, 2, 50, 2});
+        recalculate();
+      }
+      ~Blanked() {
+        for (const Kept& k : kept) {
+          try {
+            if (k.formula) info.setFormula(k.row, 2, k.text);
+            else info.setValue(k.row, 2, k.value);
+          } catch (const std::exception&) {
+          }
+        }
+        recalculate();
+      }
+      static void recalculate() {
+        if (run().ExcelApp != nullptr) run().ExcelApp->calculate();
+      }
+    };
+    sheet::CopiedCells copy = [&] {
+      Blanked blanked(info);
+      return sheet::copyCells(calculation.cells(1, 1, lastRow, kMaxCols));
+    }();
+
+    ExportBook out;
+    sheet::Sheet& s = out.sheet();
+    sheet::paste(copy, s.cell(1, 1), sheet::PasteOptions{sheet::PasteType::Values});
+    s.setValue(3, 2, Variant("Signal intensity"));
+    s.setValue(static_cast<std::int32_t>(N + 7), 2, Variant("1 sigma"));
+    s.setValue(static_cast<std::int32_t>(2 * N + 11), 2, Variant("Blank"));
+    s.clearContents(sheet::CellRect{1, 4, kMaxRows, 4});
+    s.clearContents(sheet::CellRect{3, 1, 3, 1});
+    return saveExport(out.book(), variantText(r.RunName) + "_Intensity.xlsx");
+  } catch (const std::exception& e) {
+    tellFailure("The signal intensities", e);
+    return {};
+  }
+}
+
+void SaveOneSPData() {
+  RunState& r = run();
+  sheet::Workbook& calc = detail::calculationWorkbook();
+  const frame::RunGeometry g = frame::runGeometry();
+  const std::int32_t row = g.summaryValueRow + static_cast<std::int32_t>(variantNumber(r.ActiveSampNum)) - 1;
+  if (row < 1) throw std::runtime_error("no analysis is active");
+  sheet::Sheet& sum = sheetOf(calc, "SPDataSum");
+  if (r.SPDataSumLastRow >= 5000) throw std::runtime_error("\"SPDataSum\" is full (rows 6 to 5000)");
+  r.SPDataSumLastRow = static_cast<Integer>(r.SPDataSumLastRow + 1);
+  sheet::pasteSpecial(sheetOf(calc, "ElementSummary").cells(row, 1, row, kMaxCols), sum.cell(r.SPDataSumLastRow, 1),
+                      sheet::PasteOptions{sheet::PasteType::Values});
+}
+
+fs::path ExportLastSPReport() {
+  RunState& r = run();
+  QuietScreen quiet;
+  try {
+    sheet::Sheet& sum = sheetOf(detail::calculationWorkbook(), "SPDataSum");
+    ExportBook out;
+    const sheet::CellRect used = sum.usedRange();
+    if (used.rows() > 0)
+      sheet::pasteSpecial(sum.cells(1, 1, used.row2, used.col2), out.sheet().cell(1, 1),
+                          sheet::PasteOptions{sheet::PasteType::Values});
+    return saveExport(out.book(), variantText(r.RunName) + "_SPDData.xlsx");
+  } catch (const std::exception& e) {
+    tellFailure("The single pulse data", e);
+    return {};
+  }
+}
+
+}  // namespace peltrix::reports

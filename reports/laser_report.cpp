@@ -1,0 +1,260 @@
+// The laser report workbook.
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "common/run_state.h"
+#include "common/services.h"
+#include "common/variant.h"
+#include "reports/detail.h"
+#include "reports/report_builders.h"
+#include "sheet/decor.h"
+#include "sheet/operations.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::reports {
+
+using detail::sheetOf;
+using sheet::CellRect;
+using sheet::kMaxCols;
+using sheet::kMaxRows;
+using sheet::Sheet;
+
+namespace {
+
+std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
+
+// The column of the first cell of a row that shows the text (columns from B
+// rightwards, then A), 0 when none does.
+std::int32_t findInRow(Sheet& s, std::int32_t row, const std::string& what) {
+  const sheet::CellRect used = s.usedRange();
+  const std::int32_t last = used.rows() == 0 ? 1 : used.col2;
+  for (std::int32_t c = 2; c <= last; ++c)
+    if (s.text(row, c) == what) return c;
+  return s.text(row, 1) == what ? 1 : 0;
+}
+
+sheet::Range rows(Sheet& s, std::int32_t r1, std::int32_t r2) { return s.cells(r1, 1, r2, kMaxCols); }
+sheet::Range column(Sheet& s, std::int32_t c) { return s.cells(1, c, kMaxRows, c); }
+
+void pasteValuesThenFormats(const sheet::CopiedCells& copy, const sheet::Range& at) {
+  sheet::paste(copy, at, sheet::PasteOptions{sheet::PasteType::Values});
+  sheet::paste(copy, at, sheet::PasteOptions{sheet::PasteType::Formats});
+}
+
+std::string quoted(const std::string& text) {
+  std::string q = "\"";
+  for (char c : text) {
+    q += c;
+    if (c == '"') q += '"';
+  }
+  return q + "\"";
+}
+
+// Sum4 / Sum3 and Rss4 / Rss3: the total Pb of a row and its uncertainty.
+std::string totalFormula(std::int32_t p204, std::int32_t p206, std::int32_t p207, std::int32_t p208, bool rss) {
+  auto term = [&](std::int32_t col, const char* weight) {
+    const std::string t = "RC" + std::to_string(col) + "*" + weight;
+    return rss ? "(" + t + ")^2" : t;
+  };
+  std::string sum;
+  if (p204 > 0) sum = term(p204, "0.014") + "+";
+  sum += term(p206, "0.241") + "+" + term(p207, "0.221") + "+" + term(p208, "0.524");
+  const std::string value = rss ? "sqrt(" + sum + ")" : sum;
+  return "=IF(ISERROR(" + sum + ")=TRUE,\"\"," + value + ")";
+}
+
+}  // namespace
+
+std::string MarkFormula(bool hfLayout, const std::vector<std::string>& runStandards) {
+  std::vector<std::string> names = {"GJ-1", "KR-7", "91500std"};
+  if (hfLayout) {
+    names.push_back("Monastery");
+  } else {
+    for (const char* n : {"SRM 610", "BCR-2G", "BHVO-2G", "BIR-1G"}) names.push_back(n);
+  }
+  for (const std::string& n : runStandards)
+    if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  std::string f = "=IF(OR(RC[2]=91500,RC[2]=\"91500\"";
+  for (const std::string& n : names) f += ",RC[2]=" + quoted(n);
+  return f + "),\"std\",\"Rep\")";
+}
+
+std::vector<std::string> RunStandardNames(sheet::Workbook& calc) {
+  RunState& rs = run();
+  Sheet& info = sheetOf(calc, "Information");
+  const long long N = detail::whole(rs.AnalysisNum);
+  std::vector<std::string> names;
+  auto add = [&](const std::string& n) {
+    if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  };
+  for (long long i = 1; i <= N && i <= 500; ++i) {
+    const std::string kind = info.text(i32(100 + i), 3);
+    if (kind == "EleSTD" || kind == "IsoSTD") add(info.text(i32(100 + i), 2));
+  }
+  add(detail::text(rs.QCElement[1]));
+  add(detail::text(rs.QCIsotope[1]));
+  return names;
+}
+
+long long CountLaserSamples(sheet::Workbook& calc) {
+  RunState& rs = run();
+  Sheet& info = sheetOf(calc, "Information");
+  const long long N = detail::whole(rs.AnalysisNum);
+  const std::string qcElement = detail::text(rs.QCElement[1]), qcIsotope = detail::text(rs.QCIsotope[1]);
+  long long samples = 0;
+  for (long long i = 1; i <= N && i <= 500; ++i) {
+    const std::string kind = info.text(i32(100 + i), 3);
+    const std::string name = info.text(i32(100 + i), 2);
+    if (kind == "EleSTD" || kind == "IsoSTD") continue;
+    if (!name.empty() && (sheet::textEqualsIgnoreCase(name, qcElement) || sheet::textEqualsIgnoreCase(name, qcIsotope)))
+      continue;
+    ++samples;
+  }
+  return samples;
+}
+
+void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
+  RunState& rs = run();
+  detail::StepLog& log = detail::stepLog();
+  setProgress("Format printed pages in the REPORT");
+  const std::int32_t N = i32(detail::whole(rs.AnalysisNum));
+  const std::int32_t E = i32(detail::whole(rs.EleStdNum));
+  const std::int32_t n = i32(detail::whole(rs.IsotopeNum));
+  const std::int32_t R = i32(detail::whole(rs.RatioNum));
+  const std::string type = rs.ProDataType;
+  const std::string system = detail::text(rs.IsotopeSystem);
+  const bool isoRatio = !system.empty() && type == system + "IsoRatio";
+  const std::int32_t k = detail::text(rs.SampleType) == "Inclusion" ? 5 : 3;
+  const std::int32_t lastRow = type == "HfIsoRatio" ? N + 4 : k * (N + 4) + E + 2;
+  const std::int32_t blockRows = 3 * (N + 4);
+  const std::int32_t tableRows = blockRows + E + 2;
+
+  // The rows of "Report", taken now (a missing sheet ends the report here).
+  const sheet::CopiedCells copy = sheet::copyCells(rows(sheetOf(calc, "Report"), 1, lastRow));
+
+  // The template: the .xlsx, else the older .xls; a template missing either
+  // sheet counts as one that cannot be used.
+  Sheet* trace = nullptr;
+  std::string why;
+  for (const auto& path : {ReportWorkbook::templatePath(), ReportWorkbook::olderTemplatePath()}) {
+    try {
+      report.open(path);
+      trace = report.sheet("TraceEle");
+      if (trace == nullptr) throw ReportFailure("the report template " + path.string() + " has no sheet \"TraceEle\"");
+      pasteValuesThenFormats(copy, trace->cell(1, 1));
+      break;
+    } catch (const std::exception& e) {
+      why += (why.empty() ? "" : "; ") + std::string(e.what());
+      report.close();
+      trace = nullptr;
+    }
+  }
+  if (trace == nullptr) throw ReportFailure(why);
+  if (!variantIsBlank(trace->value(1, 5))) trace->insertRows(1, 1);
+
+  Sheet* finish = trace;
+  const std::vector<std::string> standards = RunStandardNames(calc);
+  if (isoRatio) {
+    if (type == "HfIsoRatio") {
+      log.attempt("Isotope sheet", [&] {
+        trace->cells(4, 1, N + 3, 1).setFormula(MarkFormula(true, standards));
+        sheet::toggleAutoFilter(trace->cells(3, 1, N + 3, 1));
+      });
+    }
+    log.attempt("Isotope sheet", [&] { trace->rename(system + " Isotope"); });
+    if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
+  } else {
+    log.attempt("Marks", [&] { trace->cells(5, 1, blockRows, 1).setFormula(MarkFormula(false, standards)); });
+    std::int32_t p204 = findInRow(*trace, 3, "204");
+    if (p204 > 0 && trace->text(2, p204) != "Pb") p204 = 0;
+    const std::int32_t p206 = findInRow(*trace, 3, "206"), p207 = findInRow(*trace, 3, "207"),
+                       p208 = findInRow(*trace, 3, "208");
+    std::int32_t T = n + 2 * R + 9;
+    if (p206 > 0 && p207 > 0 && p208 > 0) {
+      log.attempt("Total Pb", [&] {
+        trace->setValue(2, T, Variant("Pb"));
+        trace->setValue(4, T, Variant("ppm"));
+        trace->setValue(3, T, Variant("Total"));
+        if (type == "LaserIsotopeAge") {
+          if (p204 > 0) trace->setValue(3, p204, Variant("Common Pb"));
+          trace->cells(5, T, N + 4, T).setFormula(totalFormula(p204, p206, p207, p208, false));
+          trace->cells(N + 8, T, 2 * N + 8, T).setFormula(totalFormula(p204, p206, p207, p208, true));
+          trace->cells(2 * N + 12, T, 3 * N + 12, T).setFormula(totalFormula(p204, p206, p207, p208, false));
+        } else if (type == "LaserElementContent") {
+          trace->cells(5, T, 3 * N + 12, T).setFormula("=RC" + std::to_string(p208));
+        }
+        // The total takes the place of the 206 column.
+        sheet::pasteSpecial(trace->cells(1, T, blockRows, T), trace->cell(1, p206),
+                            sheet::PasteOptions{sheet::PasteType::Values});
+        T = p206;
+        for (std::int32_t r : {N + 6, 2 * N + 10}) trace->setValue(r, p206, Variant("Pb"));
+        for (std::int32_t r : {N + 7, 2 * N + 11}) trace->setValue(r, p206, Variant("Total"));
+        for (std::int32_t r : {N + 8, 2 * N + 12}) trace->setValue(r, p206, Variant("ppm"));
+        sheet::clear(trace->cells(1, std::min(p207, p208), tableRows, std::max(p207, p208)));
+      });
+      if (type == "LaserIsotopeAge") {
+        log.attempt("Age sheet", [&] {
+          Sheet& age = sheetOf(report.book(), "Age");
+          pasteValuesThenFormats(sheet::copyCells(trace->usedRange().rows() ? trace->cells(1, 1, trace->usedRange().row2,
+                                                                                               trace->usedRange().col2)
+                                                                                : trace->cell(1, 1)),
+                                 age.cell(1, 1));
+        });
+      }
+      log.attempt("Total Pb", [&] {
+        const std::int32_t right = std::max(p207, p208);
+        if (right + 1 <= n + 25)
+          sheet::copy(trace->cells(1, right + 1, tableRows, n + 25), trace->cell(1, std::min(p207, p208)));
+        sheet::clear(trace->cells(1, n + 3, tableRows, n + 25));
+      });
+    }
+    log.attempt("Marks", [&] { sheet::toggleAutoFilter(trace->cells(4, 1, 600, 1)); });
+
+    if (type == "LaserElementContent") {
+      if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
+    } else if (Sheet* agePtr = report.sheet("Age")) {
+      Sheet& age = *agePtr;
+      finish = agePtr;
+      // Staging columns EA to EX, then E to DZ deleted: EA to EX become E to AB.
+      constexpr std::int32_t EA = 131;
+      auto stageColumn = [&](std::int32_t from, std::int32_t to) {
+        if (from > 0) sheet::copy(column(age, from), column(age, to));
+      };
+      log.attempt("Age sheet", [&] {
+        stageColumn(findInRow(age, 3, "Common Pb"), EA);
+        stageColumn(T, EA + 1);
+        stageColumn(findInRow(age, 3, "232"), EA + 2);
+        stageColumn(findInRow(age, 3, "238"), EA + 3);
+        const char* ratios[] = {"207Pb/206Pb", "207Pb/235U", "206Pb/238U", "208Pb/232Th"};
+        for (std::int32_t q = 1; q <= 4; ++q) rs.RatioName(static_cast<std::size_t>(q)) = Variant(ratios[q - 1]);
+        for (std::int32_t q = 1; q <= 4; ++q) {
+          const std::int32_t x = findInRow(age, 2, ratios[q - 1]);
+          if (x == 0) continue;
+          sheet::copy(age.cells(1, x, N + 4, x), age.cell(1, 133 + 2 * q));
+          sheet::copy(age.cells(N + 5, x, 2 * N + 8, x), age.cell(1, 134 + 2 * q));
+          sheet::copy(age.cells(1, x + 6, N + 4, x + 6), age.cell(1, 142 + 2 * q));
+          sheet::copy(age.cells(N + 5, x + 6, 2 * N + 8, x + 6), age.cell(1, 143 + 2 * q));
+        }
+        if (const std::int32_t rho = findInRow(age, 3, "Rho"); rho > 0)
+          sheet::copy(age.cells(1, rho, N + 4, rho), age.cell(1, 153));
+        if (const std::int32_t conc = findInRow(age, 3, "Concordance"); conc > 0)
+          sheet::copy(age.cells(1, conc, N + 4, conc), age.cell(1, 154));
+        age.deleteColumns(5, EA - 5);
+        sheet::clear(age.cells(N + 5, 1, 3 * N + 20, kMaxCols));
+        age.cells(4, 1, N + 4, 1).setFormula(MarkFormula(false, standards));
+        sheet::toggleAutoFilter(age.cells(4, 1, 200, 1));
+      });
+    }
+  }
+
+  // The sheet shown last: font size 9 and fitted columns.
+  log.attempt("Fonts and widths", [&] {
+    const CellRect used = finish->usedRange();
+    if (used.rows() > 0) finish->decor().applyFormat(used, [](sheet::CellFormat& f) { f.font.size = 9; });
+    sheet::autoFitColumns(*finish, 1, kMaxCols);
+  });
+  report.saveUnderReportName();
+}
+
+}  // namespace peltrix::reports

@@ -1,0 +1,155 @@
+#include "reports/number_formats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/run_state.h"
+#include "common/services.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "frame/program_hooks.h"
+#include "frame/run_geometry.h"
+#include "frame/workbook_frame.h"
+#include "reports/detail.h"
+#include "sheet/decor.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::reports {
+
+using detail::sheetOf;
+
+namespace {
+
+// The number a cell's value stands for, when it stands for one.
+bool numberOf(const sheet::Value& v, double& out) {
+  if (v.isNumber()) {
+    out = v.number();
+    return true;
+  }
+  if (v.isText()) return sheet::parseNumber(v.text(), out);
+  return false;
+}
+
+void setFormat(sheet::Sheet& s, std::int32_t row, std::int32_t col, std::string_view code) {
+  s.decor().formatAt(row, col).numberFormat = std::string(code);
+}
+
+void progressLine(std::int32_t done, std::int32_t last) {
+  const long long pct = last > 0 ? static_cast<long long>(100.0 * done / last) : 100;
+  setProgress("Formating Data in REPORT (" + std::to_string(pct) + "% was FINISHED)");
+}
+
+// Times New Roman 9 on every cell the sheet uses.
+void reportFont(sheet::Sheet& s) {
+  const sheet::CellRect used = s.usedRange();
+  if (used.rows() == 0) return;
+  s.decor().applyFormat(used, [](sheet::CellFormat& f) {
+    f.font.name = "Times New Roman";
+    f.font.size = 9;
+  });
+}
+
+}  // namespace
+
+std::string_view MagnitudeFormat(double v) {
+  if (v >= 100) return kFormat0;
+  if (v >= 10) return kFormat1;
+  if (v >= 0.1) return kFormat2;
+  if (v >= 0.01) return kFormat3;
+  return kFormat4;
+}
+
+void SetNumberFormatByMagnitude(sheet::Sheet& s, std::int32_t row, std::int32_t col) {
+  double v = 0;
+  if (!numberOf(s.value(row, col), v)) return;
+  setFormat(s, row, col, MagnitudeFormat(v));
+}
+
+void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address) {
+  const sheet::CellRect cell = s.range(address).areas().front();
+  SetNumberFormatByMagnitude(s, cell.row1, cell.col1);
+}
+
+void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
+                            std::int32_t blocks) {
+  const std::int32_t firstRow = proDataType == "HfIsoRatio" ? 3 : 5;
+  const std::int32_t lastRow = blocks * (N + 4);
+  for (std::int32_t r = firstRow; r <= lastRow; ++r) {
+    if (variantIsBlank(report.value(r, 3))) continue;  // no result in this row
+    for (std::int32_t k = 5; k <= n + 17; ++k) {
+      const sheet::Value v = report.value(r, k);
+      const std::string kind = report.text(3, k);
+      if (kind.empty()) {
+        report.decor().formatAt(r, k).font.color = 2;  // the sheet's working columns
+        continue;
+      }
+      if (v.isError() || variantIsBlank(v)) continue;  // an error stays visible; nothing to format
+      double x = 0;
+      if (!numberOf(v, x)) continue;
+      if (proDataType == "HfIsoRatio" && report.text(1, k) != "RE (ppm)") {
+        setFormat(report, r, k, kFormat6);
+      } else if (kind == "Ratio") {
+        setFormat(report, r, k, kRatioFormat);
+      } else if (kind == "Age (Ma)") {
+        if (x > 100) setFormat(report, r, k, kFormat0);
+        else if (x > 0.1) setFormat(report, r, k, kFormat1);
+      } else {
+        setFormat(report, r, k, MagnitudeFormat(x));
+      }
+    }
+    progressLine(r, lastRow);
+  }
+}
+
+void BuildLastReport(sheet::Workbook& calc) {
+  RunState& rs = run();
+  sheet::Sheet& report = sheetOf(calc, "Report");
+  const std::int32_t n = static_cast<std::int32_t>(variantNumber(rs.IsotopeNum));
+  const std::int32_t N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
+  const std::int32_t S = static_cast<std::int32_t>(variantNumber(rs.StdNum));
+  // One column per row of "Report": its analyses and reference-value rows.
+  std::int32_t lastK = N + S + 3;
+  const sheet::CellRect used = report.usedRange();
+  if (used.rows() > 0) lastK = std::max(lastK, used.row2);
+
+  // A "LastReport" left from an earlier report of this workbook is built anew.
+  if (sheet::Sheet* old = calc.sheet("LastReport")) calc.removeSheet(*old);
+  sheet::Sheet& last = calc.addSheet("LastReport", calc.sheetIndex(report));
+  frame::writeCell(calc, frame::CellId::ReportedMark, Variant("Reported"));
+
+  for (std::int32_t r = 1; r <= n + 5; ++r) {
+    for (std::int32_t k = 1; k <= lastK; ++k) {
+      const std::string ref = "Report!R" + std::to_string(k) + "C" + std::to_string(r);
+      last.setFormula(r, k, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
+      const sheet::Value v = last.value(r, k);
+      if ((v.isText() && v.text().empty()) || k < 3 || r < 4) continue;
+      if (v.isError()) continue;  // printed as it is: the reader sees that the value failed
+      SetNumberFormatByMagnitude(last, r, k);
+    }
+    progressLine(r, n + 5);
+  }
+}
+
+void FormatDataInReport() {
+  RunState& rs = run();
+  sheet::Workbook& calc = detail::calculationWorkbook();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  const std::string kind = variantText(rs.DataKind);
+  std::string active = "Report";
+  if (kind == "SolutionData") {
+    BuildLastReport(calc);
+    active = "LastReport";
+  } else if (kind == "LaserData") {
+    // Inclusion runs add two result blocks; they print in the same formats.
+    FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, static_cast<std::int32_t>(variantNumber(rs.AnalysisNum)),
+                           static_cast<std::int32_t>(variantNumber(rs.IsotopeNum)),
+                           variantText(rs.SampleType) == "Inclusion" ? 5 : 3);
+  }
+  sheet::Sheet& sheet = sheetOf(calc, active);
+  reportFont(sheet);
+  if (sheet.visibility() == sheet::Visibility::Visible) view.activeSheet = sheet.name();
+  if (frame::programHooks().saveWorkbook) frame::programHooks().saveWorkbook();
+}
+
+}  // namespace peltrix::reports

@@ -1,0 +1,61 @@
+// The builders of the report workbook, in the order the driver runs them:
+// the laser report workbook (laser road) or the printed solution report
+// (solution road), then the cover and the charging notice. Each works on the
+// report workbook it is given and on the calculation workbook, never on
+// "the active workbook". The builders that open and save the report workbook
+// throw ReportFailure when that fails; every other statement that fails is
+// noted in the report's step log and the builder goes on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reports/report_settings.h"
+#include "reports/report_workbook.h"
+
+namespace peltrix::sheet {
+class Workbook;
+class Sheet;
+}  // namespace peltrix::sheet
+
+namespace peltrix::reports {
+
+// FormatLaserReportWorkbook: "Report" of a laser run into the template's
+// "TraceEle" (values and formats; the four Pb isotope columns merged into one
+// total-Pb column; "std"/"Rep" marks and a filter), the U-Th-Pb "Age" sheet,
+// or the isotope-ratio sheet (IsotopeSystem & " Isotope"); saved under the
+// report's name.
+void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc);
+
+// FormatPrintedReport: the template saved under the report's name, the
+// "Information" block into "CoverInformation", the table of "LastReport"
+// into the printed sheet "Report" (marks "R" of the reported element rows,
+// the unreported ones filtered out, frozen panes, page set-up with header and
+// footers).
+void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc);
+
+// FormatCoverAndDirection: the cover (switch "Format Report Cover"), the cover
+// data of "CoverInformation" (then hidden), the cover's formulas turned into values.
+void FormatCoverAndDirection(ReportWorkbook& report);
+
+// MakeChargingNotice: the sheet "ChargingNotice" filled (switch "Format
+// Charging Notice") or removed.
+void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices);
+
+// The "std"/"Rep" mark of the laser result rows (R1C1, in column A): "std"
+// for a row whose name (column C) is one of the common reference materials or
+// of this run's reference materials, else "Rep".
+std::string MarkFormula(bool hfLayout, const std::vector<std::string>& runStandards);
+// The reference materials and QC standards of the laser run, by the sample
+// names of their analyses ("Information" rows 101 on).
+std::vector<std::string> RunStandardNames(sheet::Workbook& calc);
+// The laser run's samples: analyses that are neither reference materials nor
+// QC analyses.
+long long CountLaserSamples(sheet::Workbook& calc);
+
+// The report titles by data kind.
+std::string ReportTitle(bool solution);          // "ICP-MS分析报告" / "LA-ICP-MS分析报告"
+std::string CoverTitle(bool solution);           // "ICP-MS分析报告" / "LA-ICP-MS/LA-MC-ICP-MS分析报告"
+std::string ChargingNoticeTitle(bool solution);  // "ICP-MS分析收费通知单" / "LA-ICP-MS分析收费通知单"
+
+}  // namespace peltrix::reports

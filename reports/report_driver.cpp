@@ -1,0 +1,206 @@
+#include "reports/report_driver.h"
+
+#include <string>
+
+#include "common/run_state.h"
+#include "common/services.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "frame/run_geometry.h"
+#include "frame/workbook_frame.h"
+#include "reports/detail.h"
+#include "reports/duplicates.h"
+#include "reports/number_formats.h"
+#include "reports/report_builders.h"
+#include "reports/report_settings.h"
+#include "reports/report_workbook.h"
+#include "results/isotope_ratios.h"
+#include "results/uthpb_ages.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::reports {
+
+using detail::sheetOf;
+using frame::CellId;
+using sheet::Sheet;
+
+namespace {
+
+std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
+
+// A sheet name as a formula names it: always quoted, quotes doubled.
+std::string formulaSheetName(const std::string& name) {
+  std::string q = "'";
+  for (char c : name) {
+    q += c;
+    if (c == '\'') q += '\'';
+  }
+  return q + "'";
+}
+
+// The U-Th-Pb refresh: the 207Pb/206Pb ages and their uncertainties as values,
+// the "Rho" formula of every analysis.
+void refreshAgesAndRho(sheet::Workbook& calc) {
+  RunState& rs = run();
+  detail::StepLog& log = detail::stepLog();
+  const frame::RunGeometry g = frame::runGeometry();
+  Sheet& es = sheetOf(calc, "ElementSummary");
+  Sheet& info = sheetOf(calc, "Information");
+  const std::int32_t R = i32(detail::whole(rs.RatioNum));
+  const std::int32_t headerRow = i32(detail::whole(rs.HeaderRow));
+  const std::int32_t rhoCol = g.D + R + 7;
+  log.attempt("Rho", [&] { es.setValue(g.summaryValueRow - 2, rhoCol, Variant("Rho")); });
+  for (std::int32_t i = 0; i < g.N; ++i) {
+    const std::int32_t n = i + 1;
+    log.attempt("Ages and Rho", [&] {
+      for (std::size_t k = 1; k <= 4 && n <= 500; ++k)
+        rs.SignalIntervalRow(static_cast<std::size_t>(n), k) =
+            static_cast<Integer>(variantNumber(info.value(100 + n, 16 + static_cast<std::int32_t>(k))) + headerRow);
+      const Variant r = es.value(g.summaryValueRow + i, g.n + 5);
+      const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
+      es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76Age(r));
+      es.setValue(g.summaryUncertRow + i, g.D + 6, results::Pb76AgeError(r, s));
+      const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n), 1));
+      if (sheetName.empty()) return;
+      es.setFormula(g.summaryValueRow + i, rhoCol,
+                    RhoFormula(sheetName, rs.SignalIntervalRow(static_cast<std::size_t>(n), 3),
+                               rs.SignalIntervalRow(static_cast<std::size_t>(n), 4), g.n));
+    });
+  }
+}
+
+// Only the report workbook's own sheets stay.
+void keepReportSheets(ReportWorkbook& report) {
+  const std::string system = variantText(run().IsotopeSystem);
+  sheet::Workbook& book = report.book();
+  for (int p = book.sheetCount() - 1; p >= 0; --p) {
+    Sheet& s = book.sheetAt(p);
+    if (!KeptReportSheet(s.name(), system) && book.sheetCount() > 1) book.removeSheet(s);
+  }
+}
+
+void tell(const ReportOutcome& o) {
+  RunState& rs = run();
+  if (!o.stopped.empty()) {
+    showMessage("The report was not made: " + o.stopped +
+                    "\nThe calculation stays open; correct this and choose \"Export report\" again.",
+                MsgStyle::OKWarning, rs.MsgTitle);
+    return;
+  }
+  if (!o.failures.empty()) {
+    std::string list;
+    for (const std::string& f : o.failures) list += "\n- " + f;
+    showMessage("The report was saved as " + o.file.string() + ", but these steps failed:" + list,
+                MsgStyle::OKWarning, rs.MsgTitle);
+  }
+}
+
+}  // namespace
+
+std::string DuplicatePairList(sheet::Workbook& calc, long long pairs) {
+  Sheet& info = sheetOf(calc, "Information");
+  std::string list = info.text(35, 4) + "(" + info.text(36, 4) + ")";
+  for (long long k = 1; k <= pairs - 1; ++k)
+    list += "," + info.text(35, i32(4 + k)) + "(" + info.text(36, i32(4 + k)) + ")";
+  return list;
+}
+
+std::string ReferenceMaterialList(sheet::Workbook& calc, long long count) {
+  Sheet& info = sheetOf(calc, "Information");
+  std::string list;
+  for (long long k = 0; k < count; ++k) {
+    const std::string name = info.text(27, i32(4 + k));
+    if (name.empty() || sheet::textEqualsIgnoreCase(name, "Blank")) continue;
+    list += (list.empty() ? "" : ",") + name;
+  }
+  return list;
+}
+
+std::string RhoFormula(const std::string& analysisSheet, int signalStartRow, int signalEndRow, int isotopeNum) {
+  const std::string s = formulaSheetName(analysisSheet);
+  const std::string x = std::to_string(isotopeNum + 6), y = std::to_string(isotopeNum + 7);
+  const std::string a = std::to_string(signalStartRow), b = std::to_string(signalEndRow);
+  return "=COVAR(" + s + "!R" + a + "C" + x + ":R" + b + "C" + x + "," + s + "!R" + a + "C" + y + ":R" + b + "C" + y +
+         ")/(" + s + "!R8C" + x + "*" + s + "!R8C" + y + ")";
+}
+
+ReportOutcome MakeLastReport() {
+  RunState& rs = run();
+  detail::StepLog& log = detail::stepLog();
+  log.clear();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  ReportOutcome outcome;
+  setProgress("Format REPORT for print");
+  view.alerts = false;
+  view.screenUpdating = false;
+
+  ReadLaboratoryTexts();
+  ReadUnreportedElements();
+  const ChargingPrices prices = ReadChargingPrices();
+  if (!prices.problem.empty()) log.note("ChargingPrices.txt", prices.problem + "; the default price is charged");
+
+  ReportWorkbook report;
+  try {
+    sheet::Workbook& calc = detail::calculationWorkbook();
+    frame::writeCell(calc, CellId::ReportDate, Variant(detail::todaySerial()));
+    rs.AnalysisBatchNo = frame::readCell(calc, CellId::BatchPrefix);
+    if (Sheet* r = calc.sheet("Report"); r != nullptr && r->visibility() == sheet::Visibility::Visible)
+      view.activeSheet = r->name();
+
+    if (variantText(rs.DataKind) == "SolutionData") {
+      rs.DupPairNum = frame::readCell(calc, CellId::DupPairNum);
+      rs.DupPairList = DuplicatePairList(calc, detail::whole(rs.DupPairNum));
+      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.StdNum)));
+      if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
+        log.attempt("Report table", [&] { FormatDataInReport(); });
+        log.attempt("Duplicate samples", [&] { MarkDuplicateSamples(calc); });
+      }
+      FormatPrintedReport(report, calc);
+    } else {
+      const std::string system = variantText(rs.IsotopeSystem);
+      // The ages and "Rho" first, so that the number formats see their values
+      // (a "Rho" filled after them would print all its digits).
+      if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
+      if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData == 1) {
+        log.attempt("Number formats", [&] {
+          if (!system.empty() && rs.ProDataType == system + "IsoRatio")
+            results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));
+          else
+            FormatDataInReport();
+        });
+        frame::writeCell(calc, CellId::FormattedMark, Variant("Formated"));
+      }
+      frame::writeCell(calc, CellId::ReportedMark, Variant("Reported"));
+      // A laser report counts its samples: every analysis but the reference
+      // materials' and the QC analyses.
+      log.attempt("Sample count", [&] {
+        rs.ReportedSampleNum = Variant(static_cast<double>(CountLaserSamples(calc)));
+        frame::writeCell(calc, CellId::ReportedSampleNum, rs.ReportedSampleNum);
+      });
+      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.EleStdNum)));
+      FormatLaserReportWorkbook(report, calc);
+    }
+    log.attempt("Cover", [&] { FormatCoverAndDirection(report); });
+    log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
+    keepReportSheets(report);
+    report.save();
+    outcome.saved = true;
+    outcome.file = report.savedPath();
+  } catch (const std::exception& e) {
+    outcome.stopped = e.what();
+  }
+  report.close();
+  outcome.failures = log.failures();
+  if (!rs.PreviousSheetName.empty()) {
+    try {
+      Sheet& previous = sheetOf(detail::calculationWorkbook(), rs.PreviousSheetName);
+      if (previous.visibility() == sheet::Visibility::Visible) view.activeSheet = previous.name();
+    } catch (const std::exception&) {
+    }
+  }
+  view.screenUpdating = true;
+  tell(outcome);
+  return outcome;
+}
+
+}  // namespace peltrix::reports

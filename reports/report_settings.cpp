@@ -1,0 +1,110 @@
+#include "reports/report_settings.h"
+
+#include <stdexcept>
+
+#include "common/paths.h"
+#include "common/run_state.h"
+#include "common/text_file.h"
+#include "sheet/io/files.h"
+#include "sheet/textimport.h"
+#include "sheet/value.h"
+
+namespace peltrix::reports {
+
+std::vector<std::string> ReadLaboratoryFile(std::string_view name) {
+  const std::filesystem::path file = personalizedSettingFile(name);
+  std::string bytes;
+  try {
+    bytes = sheet::readFileBytes(file.string(), 1u << 20);
+  } catch (const sheet::FileError& e) {
+    throw std::runtime_error(e.what());
+  }
+  std::string text;
+  try {
+    text = sheet::decodeText(bytes, 65001, file.string());
+  } catch (const sheet::FileError&) {
+    try {
+      text = sheet::decodeText(bytes, 936, file.string());
+    } catch (const sheet::FileError& e) {
+      throw std::runtime_error(e.what());
+    }
+  }
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = end + 1;
+  }
+  return lines;
+}
+
+namespace {
+
+std::vector<std::string> linesOrNone(std::string_view name) {
+  try {
+    return ReadLaboratoryFile(name);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+void ReadLaboratoryTexts() {
+  RunState& r = run();
+  Variant* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
+                     &r.LabInfo6, &r.LabInfo7, &r.LabInfo8, &r.LabInfo9};
+  const std::vector<std::string> lines = linesOrNone("LaboratoryInformation.txt");
+  for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = Variant(lines[i]);
+}
+
+void ReadUnreportedElements() {
+  RunState& r = run();
+  const std::vector<std::string> lines = linesOrNone("UnReportedEle.txt");
+  for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = Variant(lines[k - 1]);
+}
+
+std::vector<std::string> ReadCoverLines() {
+  const std::vector<std::string> lines = linesOrNone("SamplePreparation.txt");
+  if (lines.empty()) return {};
+  const double n = leadingNumber(lines[0]);
+  const std::size_t count = n <= 0 ? 0 : n >= 50 ? 50 : static_cast<std::size_t>(n);
+  std::vector<std::string> cover(count);
+  for (std::size_t i = 0; i < count && i + 1 < lines.size(); ++i) cover[i] = lines[i + 1];
+  return cover;
+}
+
+ChargingPrices ReadChargingPrices() {
+  ChargingPrices p;
+  std::vector<std::string> lines;
+  try {
+    lines = ReadLaboratoryFile("ChargingPrices.txt");
+  } catch (const std::exception&) {
+    return p;
+  }
+  const char* what[] = {"the price per solution sample", "the price per laser sample"};
+  double* price[] = {&p.solution, &p.laser};
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (i >= lines.size()) continue;
+    // The first word of the line; a comment may follow it ("500  per solution sample").
+    std::string field;
+    if (const std::size_t b = lines[i].find_first_not_of(" \t"); b != std::string::npos) {
+      const std::size_t e = lines[i].find_first_of(" \t", b);
+      field = lines[i].substr(b, e == std::string::npos ? std::string::npos : e - b);
+    }
+    double v = 0;
+    if (sheet::parseNumber(field, v) && v >= 0) {
+      *price[i] = v;
+    } else {
+      p.problem += (p.problem.empty() ? "" : "; ") + std::string("line ") + std::to_string(i + 1) + " (\"" + lines[i] +
+                   "\") is not " + what[i];
+    }
+  }
+  return p;
+}
+
+}  // namespace peltrix::reports

@@ -1,0 +1,46 @@
+// The laboratory's report settings: the texts of PersonalizedSetting read at
+// every report, so that an edit takes effect at the next one. Each file is
+// read line by line, in UTF-8 or, when it is not valid UTF-8, in the Chinese
+// code page (GBK) of the laboratory's older files.
+//
+//   LaboratoryInformation.txt  lines 1 to 9 -> LabInfo1 ... LabInfo9
+//   UnReportedEle.txt          lines 1 to 20 -> UnReportedEle(1 ... 20)
+//   SamplePreparation.txt      line 1 the number N of cover lines, then the lines (at most 50)
+//   ChargingPrices.txt         line 1 the price per solution sample, line 2 per laser sample
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace peltrix::reports {
+
+// The lines of a file of PersonalizedSetting, decoded; std::runtime_error
+// when it cannot be read.
+std::vector<std::string> ReadLaboratoryFile(std::string_view name);
+
+// LabInfo1 ... LabInfo9 from the lines the file has; the others keep their
+// values. A missing file changes nothing.
+void ReadLaboratoryTexts();
+// UnReportedEle(1 ... 20) from the lines the file has; the others keep theirs.
+void ReadUnreportedElements();
+// The cover lines of the solution cover: line 1's leading number N (0 when it
+// holds none), then lines 2 to N + 1, at most 50, "" for lines the file lacks.
+// A missing file gives no lines.
+std::vector<std::string> ReadCoverLines();
+
+// The unit prices of the charging notice.
+struct ChargingPrices {
+  double solution = 500;  // per solution sample
+  double laser = 120;     // per laser sample
+  std::string problem;    // why a default stands for a line of the file ("" when none)
+};
+inline constexpr double kDefaultSolutionPrice = 500;
+inline constexpr double kDefaultLaserPrice = 120;
+// The prices of ChargingPrices.txt; a missing file gives the defaults; a line
+// that is not a price (a number not below 0) keeps its default and says so in
+// `problem`.
+ChargingPrices ReadChargingPrices();
+
+}  // namespace peltrix::reports

@@ -1,0 +1,128 @@
+#include "reports/report_workbook.h"
+
+#include <array>
+#include <system_error>
+
+#include "common/paths.h"
+#include "common/run_state.h"
+#include "common/variant.h"
+#include "sheet/io/files.h"
+#include "sheet/value.h"
+#include "sheet/workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace peltrix::reports {
+
+namespace {
+
+bool samePath(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  const fs::path ca = fs::weakly_canonical(a, ec1), cb = fs::weakly_canonical(b, ec2);
+  if (ec1 || ec2) return a.lexically_normal() == b.lexically_normal();
+  return ca == cb;
+}
+
+}  // namespace
+
+bool KeptReportSheet(std::string_view name, std::string_view isotopeSystem) {
+  static constexpr std::array<std::string_view, 7> kKept = {"ChargingNotice", "Cover",           "Report",  "Age",
+                                                            "TraceEle",       "CoverInformation", "Contract"};
+  for (std::string_view k : kKept)
+    if (name == k) return true;
+  return !isotopeSystem.empty() && name == std::string(isotopeSystem) + " Isotope";
+}
+
+ReportWorkbook::~ReportWorkbook() { close(); }
+
+fs::path ReportWorkbook::templatePath() { return personalizedSettingFile("CommonReportModel.xlsx"); }
+fs::path ReportWorkbook::olderTemplatePath() { return personalizedSettingFile("CommonReportModel.xls"); }
+
+void ReportWorkbook::open(const fs::path& templateFile) {
+  close();
+  RunState& r = run();
+  if (r.ExcelApp == nullptr) throw ReportFailure("the spreadsheet of the run is not open");
+  try {
+    book_ = &sheet::openWorkbook(*r.ExcelApp, templateFile.string());
+  } catch (const sheet::FileError& e) {
+    throw ReportFailure("the report template " + templateFile.string() + " cannot be opened: " + e.reason());
+  } catch (const std::exception& e) {
+    throw ReportFailure("the report template " + templateFile.string() + " cannot be opened: " + e.what());
+  }
+  openedFrom_ = templateFile;
+  saved_.clear();
+}
+
+void ReportWorkbook::saveUnderReportName() {
+  RunState& r = run();
+  const std::string name = variantText(r.ReportFileName);
+  const std::string file = name + ".xlsx";
+  std::string why;
+  auto attempt = [&](const Variant& folder) -> bool {
+    if (variantIsBlank(folder)) return false;
+    fs::path target;
+    try {
+      target = fileInFolder(fs::path(variantText(folder)), file);
+    } catch (const std::invalid_argument& e) {
+      why += (why.empty() ? "" : "; ") + std::string(e.what());
+      return false;
+    }
+    if (samePath(target, templatePath()) || samePath(target, olderTemplatePath())) {
+      why += (why.empty() ? "" : "; ") + target.string() + " is the report template, which is never written";
+      return false;
+    }
+    try {
+      sheet::saveWorkbook(book(), target.string(), sheet::FileFormat::Xlsx);
+    } catch (const sheet::FileError& e) {
+      why += (why.empty() ? "" : "; ") + e.path() + ": " + e.reason();
+      return false;
+    }
+    saved_ = target;
+    return true;
+  };
+  if (name.empty()) throw ReportFailure("the report has no file name");
+  if (sheet::textEqualsIgnoreCase(file, variantText(r.WorkbookName)) ||
+      sheet::textEqualsIgnoreCase(name, variantText(r.WorkbookName)))
+    throw ReportFailure("the report file name \"" + name + "\" is the name of the calculation workbook");
+  if (!attempt(r.SaveFolder) && !attempt(r.ReopenedWorkbookFolder)) {
+    if (why.empty()) why = "no report folder is set";
+    throw ReportFailure("the report could not be saved: " + why);
+  }
+  // The workbook now bears the file's name (another open workbook of that name keeps its own).
+  try {
+    book().setName(file);
+  } catch (const std::exception&) {
+  }
+  r.ReportFileName = Variant(book().name());
+}
+
+void ReportWorkbook::save() {
+  if (saved_.empty()) throw ReportFailure("the report workbook has not been saved under its name yet");
+  try {
+    sheet::saveWorkbook(book(), saved_.string(), sheet::FileFormat::Xlsx);
+  } catch (const sheet::FileError& e) {
+    throw ReportFailure("the report could not be saved: " + e.path() + ": " + e.reason());
+  }
+}
+
+void ReportWorkbook::close() {
+  if (book_ == nullptr) return;
+  RunState& r = run();
+  if (r.ExcelApp != nullptr) {
+    for (std::size_t i = 0; i < r.ExcelApp->workbookCount(); ++i)
+      if (&r.ExcelApp->workbookAt(i) == book_) {
+        r.ExcelApp->closeWorkbook(*book_);
+        break;
+      }
+  }
+  book_ = nullptr;
+}
+
+sheet::Workbook& ReportWorkbook::book() {
+  if (book_ == nullptr) throw std::logic_error("no report workbook is open");
+  return *book_;
+}
+
+sheet::Sheet* ReportWorkbook::sheet(std::string_view name) { return book_ == nullptr ? nullptr : book_->sheet(name); }
+
+}  // namespace peltrix::reports

@@ -1,0 +1,111 @@
+// The intensity export on a small "Calculation": the blocks as values without
+// the internal standard, the labels, the internal standard back afterwards;
+// a failed save is told, leaves no workbook open and the program going on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "common/run_state.h"
+#include "common/services.h"
+#include "reports/exports.h"
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IntensityExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetRunState();
+    resetServices();
+    dir_ = fs::temp_directory_path() / ("peltrix_exports_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    RunState& r = run();
+    r.ExcelApp = &app_;
+    sheet::Workbook& wb = app_.addWorkbook("run.xlsx");
+    r.ExcelBook = &wb;
+    r.WorkbookName = Variant("run.xlsx");
+    r.AnalysisNum = Variant(2);
+    r.ExportBlockNum = 3;
+    r.RunName = Variant("2025-03-12_LA25");
+    r.SaveFolder = Variant(dir_.string());
+    sheet::Sheet& info = wb.addSheet("Information");
+    info.setValue(50, 2, Variant("Si29"));
+    info.setValue(49, 2, Variant(7.0));
+    sheet::Sheet& calc = wb.addSheet("Calculation");
+    // Three blocks of N + 4 = 6 rows from row 3; the count rates divided by an
+    // internal-standard factor that is 1 while B50 is empty.
+    for (int k = 0; k < 3; ++k) {
+      const int top = 3 + 6 * k;
+      calc.setValue(top, 1, Variant(k == 0 ? "Signal intersity of the sample (normalized)" : "block"));
+      for (int i = 1; i <= 2; ++i) {
+        calc.setValue(top + i, 1, Variant(i));
+        calc.setValue(top + i, 2, Variant("LA2500" + std::to_string(i)));
+        calc.setValue(top + i, 3, Variant(i == 1 ? "NIST-610" : "HK12"));
+        calc.setValue(top + i, 4, Variant(0.5));
+        calc.setValue(top + i, 6, Variant(1000.0 * (k + 1) + i));
+        calc.setFormula(top + i, 5, "=RC6/IF(Information!R50C2=\"\",1,4)");
+      }
+    }
+  }
+  void TearDown() override {
+    while (app_.workbookCount() > 0) app_.closeWorkbook(app_.workbookAt(0));
+    run().ExcelApp = nullptr;
+    run().ExcelBook = nullptr;
+    fs::remove_all(dir_);
+    resetRunState();
+  }
+  sheet::Application app_;
+  fs::path dir_;
+};
+
+TEST_F(IntensityExport, BlocksAsValuesWithoutTheInternalStandard) {
+  sheet::Sheet& calc = *run().ExcelBook->sheet("Calculation");
+  EXPECT_EQ(calc.value(4, 5), Variant(1001.0 / 4));
+  const fs::path file = reports::ExportSignalIntensity();
+  ASSERT_EQ(file, dir_ / "2025-03-12_LA25_Intensity.xlsx");
+  EXPECT_EQ(app_.workbookCount(), 1u);
+  // The calculation workbook keeps its internal standard.
+  EXPECT_EQ(run().ExcelBook->sheet("Information")->value(50, 2), Variant("Si29"));
+  EXPECT_EQ(run().ExcelBook->sheet("Information")->value(49, 2), Variant(7.0));
+  EXPECT_EQ(calc.value(4, 5), Variant(1001.0 / 4));
+  sheet::Application other;
+  sheet::Sheet& out = sheet::openWorkbook(other, file.string()).sheetAt(0);
+  EXPECT_EQ(out.text(3, 2), "Signal intensity");
+  EXPECT_EQ(out.text(9, 2), "1 sigma");
+  EXPECT_EQ(out.text(15, 2), "Blank");
+  EXPECT_TRUE(out.value(3, 1).isEmpty());
+  EXPECT_FALSE(out.hasFormula(4, 5));
+  for (int r : {4, 5, 10, 11, 16, 17}) {
+    EXPECT_EQ(out.value(r, 5), calc.value(r, 6)) << "row " << r << ": the count rate, not normalised";
+    EXPECT_TRUE(out.value(r, 4).isEmpty());
+    EXPECT_EQ(out.value(r, 3), calc.value(r, 3));
+  }
+  EXPECT_TRUE(out.value(21, 5).isEmpty()) << "three blocks only";
+}
+
+TEST_F(IntensityExport, AFailedSaveIsToldAndTheProgramGoesOn) {
+  run().SaveFolder = Variant((dir_ / "missing").string());
+  run().ReopenedWorkbookFolder = Variant((dir_ / "also missing").string());
+  EXPECT_TRUE(reports::ExportSignalIntensity().empty());
+  ASSERT_EQ(services().shownMessages.size(), 1u);
+  EXPECT_NE(services().shownMessages[0].prompt.find("The signal intensities could not be exported: "), std::string::npos);
+  EXPECT_NE(services().shownMessages[0].prompt.find("also missing"), std::string::npos) << "both folders were tried";
+  EXPECT_EQ(app_.workbookCount(), 1u) << "the export's workbook is closed";
+  EXPECT_EQ(run().ExcelBook->sheet("Information")->value(50, 2), Variant("Si29"));
+  EXPECT_TRUE(fs::is_empty(dir_));
+  // The run's name would leave the folder: refused the same way.
+  run().SaveFolder = Variant(dir_.string());
+  run().RunName = Variant("../up");
+  EXPECT_TRUE(reports::ExportSignalIntensity().empty());
+  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "up_Intensity.xlsx"));
+}
+
+}  // namespace
+}  // namespace peltrix::testing

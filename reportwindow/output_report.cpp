@@ -1,0 +1,421 @@
+// The report window OutputReport.
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common/counted_list_file.h"
+#include "common/paths.h"
+#include "common/run_state.h"
+#include "common/variant.h"
+#include "frame/cell_map.h"
+#include "reports/report_driver.h"
+#include "reports/report_settings.h"
+#include "reportwindow/report_windows.h"
+#include "sheet/io/files.h"
+#include "sheet/numfmt.h"
+#include "sheet/workbook.h"
+#include "shell/captions.h"
+#include "shell/welcome.h"
+#include "ui/failure.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
+
+namespace fs = std::filesystem;
+
+namespace peltrix::reportwindow {
+
+using frame::CellId;
+using ui::ignoreFailure;
+using namespace peltrix::ui;
+
+namespace {
+
+constexpr Color kLightYellow = Color::rgb(255, 255, 192);
+constexpr Color kLightOrange = Color::rgb(255, 224, 192);
+// The window's own font; the front end falls back to an installed serif font.
+const ui::Font kWindowFont{"Clarendon Blk BT", 9};
+const ui::Font kTextFont{"Times New Roman", 9};
+// "宋体" 9, in its standard name, with the Chinese character set.
+const ui::Font kChineseFont{"SimSun", 9, false, false, false, 134};
+
+std::unique_ptr<Window>& slot() {
+  app();  // the application is constructed first and outlives the window
+  static std::unique_ptr<Window> w;
+  return w;
+}
+
+template <class T>
+T& C(std::string_view name) {
+  return OutputReport().get<T>(name);
+}
+
+sheet::Workbook& calculationBook() {
+  RunState& r = run();
+  if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName))
+    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return *wb;
+  if (r.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  return *r.ExcelBook;
+}
+
+// The text a cell of "Information" shows.
+std::string shownCell(CellId id) {
+  const frame::FrameCell& c = frame::frameCell(id);
+  sheet::Sheet* info = calculationBook().sheet(c.sheet);
+  if (info == nullptr) return {};
+  return sheet::formatValue(info->value(c.row, c.col), info->decor().numberFormat(c.row, c.col));
+}
+
+// A text typed by the analyst into its cell: always a text, never a formula.
+void writeText(CellId id, const std::string& text) {
+  sheet::Workbook& wb = calculationBook();
+  if (text.empty()) frame::clearCell(wb, id);
+  else frame::writeCell(wb, id, Variant(text));
+}
+
+bool solutionRun() { return variantText(run().DataKind) == "SolutionData"; }
+
+std::string todayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+  return buf;
+}
+
+// The first n characters (not bytes) of a UTF-8 text.
+std::string firstChars(const std::string& s, std::size_t n) {
+  std::size_t i = 0, count = 0;
+  while (i < s.size() && count < n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++count;
+  }
+  return s.substr(0, i);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void ownerChange() {
+  RunState& r = run();
+  const std::string owner = C<TextBox>("SYRen").text();
+  writeText(CellId::SampleOwner, owner);
+  writeText(CellId::OwnerContact, variantText(r.OwnerContact));
+  r.SampleOwner = Variant(owner);
+  const std::string name = shownCell(CellId::FilePrefix) + "_Report_" + owner;
+  C<TextBox>("FileName").setText(name);
+  r.ReportFileName = Variant(name);
+}
+
+void analyzerChange() {
+  const std::string analyst = C<TextBox>("Analyzer").text();
+  writeText(CellId::AnalyzerName, analyst);
+  run().AnalyzerName = Variant(analyst);
+}
+
+void givenTimeChange() {
+  const std::string date = C<TextBox>("GivenTime").text();
+  writeText(CellId::SampleGivenTime, date);
+  run().SampleGivenTime = Variant(date);
+}
+
+void sampleTypeClick() {
+  const std::string type = C<ComboBox>("SampleType").text();
+  run().SampleType = Variant(type);
+  writeText(CellId::SampleType, type);
+}
+
+void preparedClick() {
+  const bool ticked = C<CheckBox>("ICPctname").checked();
+  writeText(CellId::PreparedByOwner, ticked ? "BySampOwner" : "");
+  run().PreparedByOwner = ticked ? 1 : 0;
+}
+
+void dirChange() {
+  const std::string path = C<DirListBox>("Dir1").path();
+  C<TextBox>("SavePosition").setText(path);
+  run().SaveFolder = Variant(path);
+}
+
+void batchClick() {
+  RunState& r = run();
+  auto& batch = C<ComboBox>("AnalysisBatch");
+  if (batch.listIndex() < 0) return;
+  const std::size_t record = static_cast<std::size_t>(batch.listIndex()) + 1;
+  if (record > 50) return;
+  const std::string number = variantText(r.AnalysisRecord(1, record));
+  const std::string owner = variantText(r.AnalysisRecord(2, record));
+  const std::string samples = variantText(r.AnalysisRecord(3, record));
+  const std::string contact = variantText(r.AnalysisRecord(4, record));
+  auto& ownerBox = C<TextBox>("SYRen");
+  if (!ownerBox.text().empty() && ownerBox.text() != "Optional" && C<CheckBox>("AddSYRen").checked()) {
+    ownerBox.setText(ownerBox.text() + "&" + owner + samples);
+  } else {
+    r.OwnerContact = Variant("Tel: " + contact);
+    ownerBox.setText(owner + samples);
+  }
+  if (firstChars(variantText(r.FilePrefix), 6) != firstChars(number, 6))
+    msgBox("The selected analysis batch number may be wrong. Be careful!", MsgButtons::OK, MsgIcon::None, r.MsgTitle);
+}
+
+void nextClick() {
+  RunState& r = run();
+  Window& w = OutputReport();
+  w.hide();
+  const std::string name = C<TextBox>("FileName").text();
+  // The report's file stays in its folder: a name that would leave it is refused.
+  if (const std::string fault = fileNameFault(name); !fault.empty()) {
+    msgBox("The file name \"" + name + "\" cannot name the report: it " + fault + ". Please correct the file name.",
+           MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
+    w.show();
+    return;
+  }
+  r.ReportFileName = Variant(name);
+  const std::string folder = C<TextBox>("SavePosition").text();
+  if (folder == shownCell(CellId::LastReportFolder) && name == shownCell(CellId::LastReportFile)) {
+    if (msgBox("Do you want to overwrite the previous report?", MsgButtons::YesNo, MsgIcon::None, r.MsgTitle) !=
+        MsgYes) {
+      w.show();
+      return;
+    }
+  }
+  writeText(CellId::LastReportFolder, folder);
+  writeText(CellId::LastReportFile, name);
+  Window& welcome = shell::WelcomeF();
+  ignoreFailure([&] { welcome.show(); });
+  ignoreFailure([&] { welcome.menu("MainFun").setEnabled(false); });
+  reports::MakeLastReport();
+  ignoreFailure([&] { welcome.hide(); });
+}
+
+// ---------------------------------------------------------------- load
+
+void formLoad(Window& w) {
+  RunState& r = run();
+  if (variantText(r.UILanguage) != "English") ignoreFailure([&] { shell::ChineseOutputReport(w); });
+  // The sample types; the box shows the run's own (C10), not its design text.
+  ignoreFailure([&] {
+    auto& type = w.get<ComboBox>("SampleType");
+    for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
+    const std::string own = shownCell(CellId::SampleType);
+    if (!own.empty()) type.setText(own);
+    r.SampleType = Variant(type.text());
+  });
+  ignoreFailure([&] { r.OwnerContact = Variant(shownCell(CellId::OwnerContact)); });
+  ignoreFailure([&] { w.get<TextBox>("SYRen").setText(shownCell(CellId::SampleOwner)); });
+  ignoreFailure([&] {
+    auto& analyst = w.get<TextBox>("Analyzer");
+    analyst.setText(shownCell(CellId::AnalyzerName));
+    if (analyst.text().empty()) analyst.setText(r.AnalyzerList(1));
+  });
+  ignoreFailure([&] {
+    const std::string given = shownCell(CellId::SampleGivenTime);
+    w.get<TextBox>("GivenTime").setText(given.empty() ? todayText() : given);
+  });
+  ignoreFailure([&] {
+    auto& prepared = w.get<CheckBox>("ICPctname");
+    prepared.setChecked(shownCell(CellId::PreparedByOwner) == "BySampOwner");
+    r.PreparedByOwner = prepared.checked() ? 1 : 0;
+  });
+  ignoreFailure([&] {
+    auto& file = w.get<TextBox>("FileName");
+    if (file.text().empty()) {
+      sheet::Sheet& info = *calculationBook().sheet("Information");
+      file.setText(info.text(17, 5) + "_Report_" + info.text(8, 3));
+      r.ReportFileName = Variant(file.text());
+    }
+  });
+  // The starting folder: the last report's folder, else the result folder of the run.
+  ignoreFailure([&] {
+    auto& dir = w.get<DirListBox>("Dir1");
+    std::vector<std::string> folders;
+    if (!shownCell(CellId::LastReportFile).empty()) {
+      folders.push_back(shownCell(CellId::LastReportFolder));
+      folders.push_back(shownCell(CellId::RawDataFolder));
+    }
+    folders.push_back(variantText(solutionRun() ? r.SolutionOutputFolder : r.LaserOutputFolder));
+    for (const std::string& f : folders) {
+      std::error_code ec;
+      if (f.empty() || !fs::is_directory(f, ec)) continue;
+      w.get<DriveListBox>("Drive1").setDrive(f);
+      dir.setPath(f);
+      if (C<TextBox>("SavePosition").text() != dir.path()) dirChange();
+      break;
+    }
+  });
+  if (solutionRun()) ignoreFailure([] { LoadAnalysisBatch(); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the register
+
+void LoadAnalysisBatch() {
+  RunState& r = run();
+  Window& w = OutputReport();
+  auto& batch = w.get<ComboBox>("AnalysisBatch");
+  ignoreFailure([&] {
+    const std::vector<std::string> lines = reports::ReadLaboratoryFile("AnalyzedRecordFileName.txt");
+    r.AnalyzedRecordName = lines.empty() ? std::string() : lines[0];
+  });
+  ignoreFailure([&] {
+    if (r.AnalyzedRecordName.empty() || r.ExcelApp == nullptr) return;
+    const fs::path folder(variantText(r.SolutionOutputFolder));
+    fs::path file = fileInFolder(folder, r.AnalyzedRecordName + ".xls");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) file = fileInFolder(folder, r.AnalyzedRecordName + ".xlsx");
+    sheet::Workbook& book = sheet::openWorkbook(*r.ExcelApp, file.string());
+    struct Closing {
+      sheet::Application& app;
+      sheet::Workbook& book;
+      ~Closing() { app.closeWorkbook(book); }
+    } closing{*r.ExcelApp, book};
+    sheet::Sheet* sheet = nullptr;
+    for (int i = 0; i < book.sheetCount() && sheet == nullptr; ++i)
+      if (book.sheetAt(i).visibility() == sheet::Visibility::Visible) sheet = &book.sheetAt(i);
+    if (sheet == nullptr) return;
+    const auto shown = [&](std::int32_t row, std::int32_t col) -> std::string {
+      if (col <= 0) return {};
+      return sheet::formatValue(sheet->value(row, col), sheet->decor().numberFormat(row, col));
+    };
+    // The four fields by their header texts, wherever they stand.
+    const sheet::CellRect used = sheet->usedRange();
+    const auto columnOf = [&](const std::string& header) -> std::int32_t {
+      for (std::int32_t row = used.row1; used.rows() > 0 && row <= used.row2; ++row)
+        for (std::int32_t col = used.col1; col <= used.col2; ++col)
+          if (shown(row, col).find(header) != std::string::npos) return col;
+      return 0;
+    };
+    const std::int32_t ownerCol = columnOf("送样人姓名"), batchCol = columnOf("分析批号"),
+                       samplesCol = columnOf("样品编号"), contactCol = columnOf("联系方式");
+    std::size_t n = 1;
+    for (std::int32_t row = 2; row <= 60; ++row) {
+      const std::string number = shown(row, batchCol);
+      if (number.empty() || (number[0] != 'S' && number[0] != 'N') || n >= 50) continue;
+      const std::string owner = shown(row, ownerCol), samples = shown(row, samplesCol),
+                        contact = shown(row, contactCol);
+      batch.addItem(number + "_" + owner + "_" + samples + "_" + contact);
+      r.AnalysisRecord(1, n) = Variant(number);
+      r.AnalysisRecord(2, n) = Variant(owner);
+      r.AnalysisRecord(3, n) = Variant(samples);
+      r.AnalysisRecord(4, n) = Variant(contact);
+      ++n;
+    }
+  });
+  for (const char* name : {"AnalysisBatch", "AddSYRen", "AnalBatchCaption"})
+    ignoreFailure([&] { w.control(name).setVisible(true); });
+}
+
+// ---------------------------------------------------------------- design
+
+void DesignOutputReport(Window& w) {
+  w.setCaption("Information for Report");
+  w.setBorderStyle(BorderStyle::FixedSingle);
+  w.setButtons(false, false);
+  w.setStartPosition(StartPosition::WindowsDefault);
+  w.setGeometry({0, 0, 6000, 5160});
+  w.setFont(kWindowFont);
+  auto label = [&](const char* name, const char* caption, Rect g) -> Label& {
+    Label& l = w.add<Label>(name, nullptr, g);
+    l.setCaption(caption);
+    l.setFont(kTextFont);
+    return l;
+  };
+  auto textBox = [&](const char* name, Rect g) -> TextBox& {
+    TextBox& t = w.add<TextBox>(name, nullptr, g);
+    t.setFont(kTextFont);
+    t.setBackColor(colors::WindowBackground);
+    return t;
+  };
+  label("Label1", "Saving path", {120, 150, 1080, 255});
+  textBox("SavePosition", {1260, 90, 4500, 315}).setBackColor(kLightYellow);
+  label("Label2", "File name", {120, 510, 1080, 255});
+  textBox("FileName", {1260, 450, 4500, 315}).setBackColor(kLightOrange);
+  w.add<DriveListBox>("Drive1", nullptr, {120, 900, 2400, 315});
+  w.add<DirListBox>("Dir1", nullptr, {120, 1260, 2400, 2280});
+
+  auto& caption = label("AnalBatchCaption", "Anal. batch", {2640, 930, 900, 255});
+  caption.setVisible(false);
+  auto& batch = w.add<ComboBox>("AnalysisBatch", nullptr, {3600, 900, 1860, 315});
+  batch.setText("Batch No.& Name");
+  batch.setBackColor(kLightYellow);
+  batch.setFont(kChineseFont);
+  batch.setVisible(false);
+  auto& add = w.add<CheckBox>("AddSYRen", nullptr, {5520, 930, 240, 255});
+  add.setCaption("Check1");
+  add.setToolTip("Add more name to the datafile name.");
+  add.setFont(kChineseFont);
+  add.setVisible(false);
+
+  label("Label3", "Owner", {2640, 1350, 900, 255});
+  textBox("SYRen", {3600, 1290, 2160, 315});
+  label("Label4", "Analyzer", {2640, 1740, 900, 255});
+  textBox("Analyzer", {3600, 1680, 2160, 315});
+  label("Label5", "Date", {2640, 2130, 900, 255});
+  textBox("GivenTime", {3600, 2070, 2160, 315});
+  label("Label6", "SampleType", {2640, 2520, 900, 255});
+  auto& type = w.add<ComboBox>("SampleType", nullptr, {3600, 2460, 2160, 315});
+  type.setText("Combo1");
+  type.setFont(kChineseFont);
+  auto& prepared = w.add<CheckBox>("ICPctname", nullptr, {2640, 2910, 3120, 300});
+  prepared.setCaption("Samples were prepared by the owner");
+  prepared.setFont(kTextFont);
+
+  auto& frame = w.add<Frame>("Frame1", nullptr, {120, 3660, 5640, 720});
+  frame.setCaption("Setting of Report");
+  const std::pair<const char*, const char*> switches[] = {
+      {"FormatCover", "Format Report Cover"}, {"FormatData", "Format Report Data"},
+      {"FormatNotice", "Format Charging Notice"}};
+  int left = 120;
+  for (const auto& [name, text] : switches) {
+    auto& box = w.add<CheckBox>(name, &frame, {left, 300, 1800, 300});
+    box.setCaption(text);
+    box.setFont(kTextFont);
+    left += 1840;
+  }
+  auto& next = w.add<CommandButton>("Command1", nullptr, {4440, 4500, 1320, 420});
+  next.setCaption("Next");
+  next.setFont(kTextFont);
+
+  // Handlers.
+  w.get<TextBox>("SYRen").on(Event::Change, ownerChange);
+  batch.on(Event::Click, batchClick);
+  w.get<TextBox>("Analyzer").on(Event::Change, analyzerChange);
+  w.get<TextBox>("GivenTime").on(Event::Change, givenTimeChange);
+  type.on(Event::Click, sampleTypeClick);
+  prepared.on(Event::Click, preparedClick);
+  w.get<DriveListBox>("Drive1").on(Event::Change, [] {
+    C<DirListBox>("Dir1").setPath(C<DriveListBox>("Drive1").drive());
+  });
+  w.get<DirListBox>("Dir1").on(Event::Change, dirChange);
+  w.get<CheckBox>("FormatCover").on(Event::Click, [] {
+    run().FormatReportCover = C<CheckBox>("FormatCover").checked() ? 1 : 0;
+  });
+  w.get<CheckBox>("FormatData").on(Event::Click, [] {
+    run().FormatReportData = C<CheckBox>("FormatData").checked() ? 1 : 0;
+  });
+  w.get<CheckBox>("FormatNotice").on(Event::Click, [] {
+    run().FormatChargingNotice = C<CheckBox>("FormatNotice").checked() ? 1 : 0;
+  });
+  next.on(Event::Click, nextClick);
+}
+
+Window& OutputReport() {
+  if (!slot()) InstallReportWindows();
+  return *slot();
+}
+
+void ShowOutputReport() { OutputReport().show(Modality::Modeless); }
+
+namespace detail {
+void installOutputReport() {
+  slot().reset();
+  slot() = std::make_unique<Window>("OutputReport");
+  Window& w = *slot();
+  w.setDesign(DesignOutputReport);
+  w.onLoad([&w] { formLoad(w); });
+}
+}  // namespace detail
+
+}  // namespace peltrix::reportwindow

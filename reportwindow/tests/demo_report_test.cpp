@@ -1,0 +1,177 @@
+// The reports of the two demo roads, made by the program Peltrix itself: the
+// main job's script (scripts/demo.ui on the committed sample batch) and the
+// solution road's (scripts/demo_solution.ui on a generated Agilent export),
+// each with the report asked for before the close. LibreOffice opens every
+// report and shows the values of the result workbook's "Report".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "reportwindow/tests/libreoffice.h"
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
+#include "tools/samplegen/solution_batch.h"
+
+namespace peltrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path binFolder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = '\0';
+  return fs::path(buf).parent_path();
+}
+
+void replaceAll(std::string& s, const std::string& what, const std::string& with) {
+  for (std::size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size()) s.replace(at, what.size(), with);
+}
+
+// The report lines: "Export report" of the calibration window, the report
+// window filled in with every switch on, "Next".
+std::string reportLines(const std::string& notice, const fs::path& folder, const std::string& owner) {
+  return notice + "menu CaliFigure Report > ExportReport\nwait OutputReport\nset OutputReport.SYRen " + owner +
+         "\nset OutputReport.Dir1 \"" + folder.string() +
+         "\"\nclick OutputReport.FormatCover\nclick OutputReport.FormatData\nclick OutputReport.FormatNotice\n"
+         "click OutputReport.Command1\n";
+}
+
+class DemoReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("peltrix_demo_reports_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    program_ = dir_ / "program";
+    fs::create_directories(program_);
+    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program_ / p);
+    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
+      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program_ / d, fs::copy_options::recursive);
+    for (const char* d : {"laser", "solution", "reports"}) fs::create_directories(dir_ / d);
+    std::ofstream(program_ / "PersonalizedSetting" / "Setting.txt")
+        << (dir_ / "laser").string() << "\r\n" << (dir_ / "solution").string() << "\r\n";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // Runs the program on a script; its exit code, stderr kept for the failure.
+  int runScript(const std::string& script) {
+    std::ofstream(dir_ / "script.ui") << script;
+    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
+                            (program_ / "Peltrix").string() + " --script " + (dir_ / "script.ui").string() + " 2>" +
+                            (dir_ / "stderr.txt").string();
+    return std::system(cmd.c_str());
+  }
+  // The script with the report lines before its closing question.
+  static std::string withReport(std::string script, const std::string& lines) {
+    const std::size_t close = script.find("answer Yes \"Do you want to save the results? \"");
+    EXPECT_NE(close, std::string::npos);
+    script.insert(close, lines);
+    return script;
+  }
+  // LibreOffice's text of each number of a result sheet is the number of the
+  // result workbook's "Report" through the report's format.
+  static int compareShown(const lo::Sheets& shown, const std::string& sheetName, sheet::Sheet& printed,
+                          const std::function<sheet::Value(std::int32_t, std::int32_t)>& source, std::int32_t rows,
+                          std::int32_t cols) {
+    int compared = 0;
+    for (std::int32_t r = 1; r <= rows; ++r)
+      for (std::int32_t c = 1; c <= cols; ++c) {
+        const sheet::Value v = source(r, c);
+        if (!v.isNumber()) continue;
+        const std::string code = printed.decor().numberFormat(r, c);
+        std::string text = shown.cell(sheetName, r, c);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (code == "General" || text.empty()) continue;
+        const std::size_t dot = code.find('.');
+        const int decimals = dot == std::string::npos ? 0 : static_cast<int>(code.find_first_not_of('0', dot + 1) - dot - 1);
+        EXPECT_LE(std::fabs(std::stod(text) - v.number()), 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9) + 1e-9 * std::fabs(v.number()))
+            << sheetName << " row " << r << " col " << c << " \"" << text << "\" " << code;
+        ++compared;
+      }
+    return compared;
+  }
+  fs::path dir_, program_;
+};
+
+TEST_F(DemoReports, TheMainJobsLaserReport) {
+  if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
+  std::ifstream in(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string script = ss.str();
+  replaceAll(script, "@BATCH@", (fs::path(PELTRIX_SOURCE_DIR) / "samples" / "demo").string());
+  const std::string notice =
+      "answer OK \"Element contents were calibrated against multiple reference materials without applying an "
+      "internal standard!\"\n";
+  ASSERT_EQ(runScript(withReport(script, reportLines(notice, dir_ / "reports", "Demo"))), 0)
+      << lo::read(dir_ / "stderr.txt");
+  const fs::path report = dir_ / "reports" / "LA25_Report_Demo.xlsx";
+  ASSERT_TRUE(fs::exists(report));
+  fs::path result;
+  for (const auto& e : fs::directory_iterator(dir_ / "laser")) result = e.path();
+  sheet::Application app;
+  sheet::Workbook& resultBook = sheet::openWorkbook(app, result.string());
+  sheet::Sheet& source = *resultBook.sheet("Report");
+  EXPECT_EQ(resultBook.sheet("Information")->text(17, 6), "Reported");
+  sheet::Sheet& trace = *sheet::openWorkbook(app, report.string()).sheet("TraceEle");
+  const lo::Sheets shown = lo::asShown(report, dir_ / "lo", dir_ / "profile", {"TraceEle"});
+  // The channel columns up to the Pb isotopes stand where they stand in "Report".
+  std::int32_t firstPb = 5;
+  while (firstPb < 200 && trace.text(2, firstPb) != "Pb") ++firstPb;
+  for (std::int32_t c = 5; c < firstPb; ++c) ASSERT_EQ(trace.text(2, c), source.text(2, c)) << c;
+  const int compared = compareShown(shown, "TraceEle", trace, [&](std::int32_t r, std::int32_t c) {
+    return c >= 5 && c < firstPb && r >= 5 ? source.value(r, c) : sheet::Value();
+  }, 3 * (30 + 4), firstPb - 1);
+  EXPECT_GT(compared, 1000);
+}
+
+TEST_F(DemoReports, TheSolutionRoadsReport) {
+  if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
+  samplegen::SolutionOptions o;
+  o.outDir = dir_ / "batch";
+  const samplegen::SolutionBatch batch = samplegen::generateSolutionBatch(o);
+  std::ifstream in(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo_solution.ui");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string script = ss.str();
+  replaceAll(script, "@BATCH@", (dir_ / "batch").string());
+  replaceAll(script, "@FILE@", batch.exportPath.filename().string());
+  replaceAll(script, "@MAKE@", "Agilent");
+  replaceAll(script, "@ANSWERS@\n", "");
+  ASSERT_EQ(runScript(withReport(script, reportLines("", dir_ / "reports", "Demo"))), 0) << lo::read(dir_ / "stderr.txt");
+  const fs::path report = dir_ / "reports" / "S2501_Report_Demo.xlsx";
+  ASSERT_TRUE(fs::exists(report));
+  sheet::Application app;
+  sheet::Workbook& result = sheet::openWorkbook(app, (dir_ / "solution" / "S2501_CalibratedData.xlsx").string());
+  ASSERT_NE(result.sheet("LastReport"), nullptr);
+  sheet::Sheet& source = *result.sheet("Report");
+  sheet::Sheet& printed = *sheet::openWorkbook(app, report.string()).sheet("Report");
+  const lo::Sheets shown = lo::asShown(report, dir_ / "lo", dir_ / "profile", {"Report"});
+  // Each printed column is a "Report" row: its sample, analysis and number.
+  std::map<std::int32_t, std::int32_t> rowOf;
+  const std::int32_t x = printed.range(result.sheet("Information")->text(17, 8)).areas().front().col1;
+  for (std::int32_t c = 4; c <= x; ++c)
+    for (std::int32_t r = 4; r <= source.usedRange().row2; ++r)
+      if (source.text(r, 1) == printed.text(1, c) && source.text(r, 2) == printed.text(2, c) &&
+          source.text(r, 3) == printed.text(3, c))
+        rowOf.emplace(c, r);  // the first: rows far below hold the normalised copies
+  EXPECT_EQ(static_cast<std::int32_t>(rowOf.size()), x - 3);
+  const int compared = compareShown(shown, "Report", printed, [&](std::int32_t r, std::int32_t c) {
+    const auto it = rowOf.find(c);
+    return it == rowOf.end() || r < 5 ? sheet::Value() : source.value(it->second, r);
+  }, 60, x);
+  EXPECT_GT(compared, 300);
+}
+
+}  // namespace
+}  // namespace peltrix::testing

@@ -1,0 +1,148 @@
+// LibreOffice as the independent reader of the report files: every sheet as
+// text (numbers as the sheet shows them), and the printed pages as a PDF with
+// a grey picture of each page.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace peltrix::testing {
+
+namespace lo {
+
+namespace fs = std::filesystem;
+
+inline bool available() { return std::system("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") == 0; }
+
+inline std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline int soffice(const fs::path& profile, const std::string& args) {
+  const std::string cmd = "timeout 300 soffice -env:UserInstallation=file://" + profile.string() + " --headless " +
+                          args + " >/dev/null 2>&1";
+  return std::system(cmd.c_str());
+}
+
+// Splits one line of LibreOffice's CSV (comma, double quotes).
+inline std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') cur += '"', ++i;
+      else if (c == '"') quoted = false;
+      else cur += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// Every sheet of a workbook as LibreOffice shows its cells: sheet name ->
+// rows of fields (1-based access through cell()).
+struct Sheets {
+  std::map<std::string, std::vector<std::vector<std::string>>> rows;
+  std::string cell(const std::string& sheet, int row, int col) const {
+    auto it = rows.find(sheet);
+    if (it == rows.end() || row < 1 || row > static_cast<int>(it->second.size())) return {};
+    const auto& r = it->second[static_cast<std::size_t>(row - 1)];
+    return col >= 1 && col <= static_cast<int>(r.size()) ? r[static_cast<std::size_t>(col - 1)] : std::string();
+  }
+};
+
+inline Sheets asShown(const fs::path& workbook, const fs::path& out, const fs::path& profile,
+                      const std::vector<std::string>& sheets) {
+  fs::create_directories(out);
+  soffice(profile,
+          "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' --outdir " +
+              out.string() + " " + workbook.string());
+  Sheets result;
+  for (const std::string& s : sheets) {
+    std::istringstream in(read(out / (workbook.stem().string() + "-" + s + ".csv")));
+    std::string line;
+    auto& rows = result.rows[s];
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      rows.push_back(csvFields(line));
+    }
+  }
+  return result;
+}
+
+// The printed pages: the PDF's text and the share of dark pixels of each page.
+struct Page {
+  std::string text;
+  double ink = 0;  // share of pixels darker than light grey
+  fs::path pdf;
+  int number = 0;
+};
+
+inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& out, const fs::path& profile) {
+  fs::create_directories(out);
+  soffice(profile, "--convert-to pdf --outdir " + out.string() + " " + workbook.string());
+  const fs::path pdf = out / (workbook.stem().string() + ".pdf");
+  std::vector<Page> pages;
+  if (!fs::exists(pdf)) return pages;
+  std::system(("pdftoppm -gray -r 30 " + pdf.string() + " " + (out / "page").string()).c_str());
+  for (int p = 1;; ++p) {
+    fs::path pgm;
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("page-", 0) != 0 || e.path().extension() != ".pgm") continue;
+      if (std::stoi(name.substr(5)) == p) pgm = e.path();
+    }
+    if (pgm.empty()) break;
+    Page page;
+    page.pdf = pdf;
+    page.number = p;
+    const std::string bytes = read(pgm);
+    // P5 <w> <h> 255\n<pixels>
+    std::istringstream head(bytes);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    head >> magic >> w >> h >> max;
+    const std::size_t start = bytes.size() - static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::size_t dark = 0;
+    for (std::size_t i = start; i < bytes.size(); ++i)
+      if (static_cast<unsigned char>(bytes[i]) < 200) ++dark;
+    page.ink = w * h > 0 ? static_cast<double>(dark) / (static_cast<double>(w) * h) : 0;
+    const fs::path txt = out / ("page-" + std::to_string(p) + ".txt");
+    std::system(("pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + pdf.string() + " " +
+                 txt.string())
+                    .c_str());
+    page.text = read(txt);
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+// A picture of one page for the documentation.
+inline void pagePicture(const Page& page, const fs::path& png) {
+  fs::create_directories(png.parent_path());
+  const fs::path stem = png.parent_path() / png.stem();
+  std::system(("pdftoppm -png -singlefile -r 60 -f " + std::to_string(page.number) + " -l " +
+               std::to_string(page.number) + " " + page.pdf.string() + " " + stem.string())
+                  .c_str());
+}
+
+}  // namespace lo
+
+}  // namespace peltrix::testing
