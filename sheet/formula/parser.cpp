@@ -3,8 +3,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sheet/formula/program.h"
 #include "sheet/workbook.h"
@@ -147,6 +149,13 @@ bool shapedLikeR1C1Reference(std::string_view n) {
 
 namespace {
 
+// Bounds that keep reading, compiling and printing a formula within the stack: levels
+// of parentheses, function calls and signs (the spreadsheet allows 64 levels of nested
+// functions), and the depth of the formula's tree (a chain of 4096 operators, as in
+// "=1+1+...+1", already takes the spreadsheet's 8192 characters).
+constexpr int kMaxNesting = 255;
+constexpr std::uint32_t kMaxTreeDepth = 4096;
+
 struct Parser {
   std::string_view s;
   std::size_t i = 0;
@@ -154,6 +163,20 @@ struct Parser {
   std::int32_t row, col;
   const SlotResolver& resolve;
   Program& p;
+  int nesting = 0;
+  std::vector<std::uint32_t> depth;  // of each node's subtree
+
+  struct Nest {
+    Parser& parser;
+    explicit Nest(Parser& pr) : parser(pr) {
+      if (++parser.nesting > kMaxNesting)
+        parser.fail("the formula is nested too deeply (more than " + std::to_string(kMaxNesting) +
+                    " levels of parentheses, functions and signs)");
+    }
+    ~Nest() { --parser.nesting; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+  };
 
   [[noreturn]] void fail(const std::string& what) const {
     throw FormulaError(what + " at position " + std::to_string(i + 1) + " of \"" + std::string(s) + "\"");
@@ -173,6 +196,11 @@ struct Parser {
     return false;
   }
   std::uint32_t add(Node n) {
+    std::uint32_t d = 1;
+    for (std::uint32_t k : n.kids) d = std::max(d, depth[k] + 1);
+    if (d > kMaxTreeDepth)
+      fail("the formula is too long a chain of operations (more than " + std::to_string(kMaxTreeDepth) + " deep)");
+    depth.push_back(d);
     p.nodes.push_back(std::move(n));
     return std::uint32_t(p.nodes.size() - 1);
   }
@@ -184,6 +212,7 @@ struct Parser {
   }
 
   std::uint32_t parseCompare() {
+    Nest nest(*this);
     std::uint32_t l = parseConcat();
     for (;;) {
       ws();
@@ -235,7 +264,10 @@ struct Parser {
       ++i;
       Node n{Node::Unary};
       n.op = op;
-      n.kids = {parseUnary()};
+      {
+        Nest nest(*this);
+        n.kids = {parseUnary()};
+      }
       return add(std::move(n));
     }
     std::uint32_t e = parseRangeOperand();
@@ -810,7 +842,7 @@ std::unique_ptr<Program> parseFormula(std::string_view text, bool a1, std::int32
   auto p = std::make_unique<Program>();
   std::string_view body = text;
   if (!body.empty() && body[0] == '=') body.remove_prefix(1);
-  Parser ps{body, 0, a1, row, col, resolve, *p};
+  Parser ps{body, 0, a1, row, col, resolve, *p, 0, {}};
   ps.ws();
   if (ps.i >= body.size()) throw FormulaError("empty formula");
   p->root = ps.parseCompare();

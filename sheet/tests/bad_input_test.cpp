@@ -173,6 +173,46 @@ TEST_F(BadInputTest, ReferencesThatLeftTheSheetReadBackAroundTheRangeOperator) {
   }
 }
 
+// Formulas nested beyond all reason (a fuzzed one of 1,800 bytes overflowed the stack)
+// are refused with a message; everything the spreadsheet itself accepts still reads.
+TEST_F(BadInputTest, DeeplyNestedFormulasAreRefusedNotACrash) {
+  auto repeat = [](const std::string& t, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += t;
+    return out;
+  };
+  struct Case {
+    std::string formula;
+    const char* refusal;  // null: accepted, value 1
+  };
+  const Case cases[] = {
+      {"=" + repeat("(", 254) + "1" + repeat(")", 254), nullptr},
+      {"=" + repeat("(", 255) + "1" + repeat(")", 255), "nested too deeply"},
+      {"=" + repeat("ABS(", 64) + "-1" + repeat(")", 64), nullptr},  // the spreadsheet's own limit
+      {"=" + repeat("ABS(", 400) + "1" + repeat(")", 400), "nested too deeply"},
+      {"=" + repeat("--", 100) + "1", nullptr},
+      {"=" + repeat("-", 300) + "1", "nested too deeply"},
+      {"=" + repeat("0*", 4000) + "1", nullptr},  // 8,000 characters
+      {"=" + repeat("1+", 5000) + "1", "too long a chain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula.substr(0, 12) + "... (" + std::to_string(c.formula.size()) + " characters)");
+    if (c.refusal) {
+      try {
+        s.setFormula(1, 1, c.formula, Notation::A1);
+        ADD_FAILURE() << "accepted";
+      } catch (const FormulaError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    s.setFormula(1, 1, c.formula, Notation::A1);
+    EXPECT_EQ(s.formula(1, 1, Notation::A1), c.formula);
+    other.setFormula(1, 1, s.formula(1, 1));
+    EXPECT_EQ(other.value(1, 1), Value(c.formula.find("0*") != std::string::npos ? 0.0 : 1.0));
+  }
+}
+
 // A file written before names were refused, whose formula holds one that reads as an
 // R1C1 reference, still opens: the formula is kept as its text and listed.
 TEST_F(BadInputTest, FileWithANameShapedLikeAnR1C1ReferenceOpens) {
