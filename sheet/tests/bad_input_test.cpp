@@ -213,6 +213,27 @@ TEST_F(BadInputTest, DeeplyNestedFormulasAreRefusedNotACrash) {
   }
 }
 
+// The ":" operator between whole rows or columns prints its operands in parentheses:
+// bare, "R2" and "R2" would read back as the one reference "R2:R2".
+TEST_F(BadInputTest, RangeOperatorOnWholeRowsAndColumnsPrintsBack) {
+  const char* cases[][3] = {  // R1C1 at B3, R1C1 printed, A1 printed
+      {"=SUM(R2:R2:R2)", "=SUM((R2):(R2))", "=SUM(($2:$2):($2:$2))"},
+      {"=SUM(C[1]:C[1]:C3)", "=SUM((C[1]):(C3))", "=SUM((C:C):($C:$C))"},
+      {"=SUM(R1C1:R2C2:(R4))", "=SUM(R1C1:R2C2:(R4))", "=SUM($A$1:$B$2:($4:$4))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    s.setFormula(3, 2, c[0]);
+    EXPECT_EQ(s.formula(3, 2), c[1]);
+    EXPECT_EQ(s.formula(3, 2, Notation::A1), c[2]);
+    other.setFormula(3, 2, c[1]);
+    EXPECT_EQ(other.formula(3, 2), c[1]);
+    other.setFormula(3, 2, c[2], Notation::A1);
+    EXPECT_EQ(other.formula(3, 2), c[1]);
+    EXPECT_EQ(other.formula(3, 2, Notation::A1), c[2]);
+  }
+}
+
 // A file written before names were refused, whose formula holds one that reads as an
 // R1C1 reference, still opens: the formula is kept as its text and listed.
 TEST_F(BadInputTest, FileWithANameShapedLikeAnR1C1ReferenceOpens) {
