@@ -26,6 +26,16 @@ namespace peltrix::analysis {
 // when its readings cannot be located.
 void BuildAnalysisSheetTemplate();
 
+// The last row of the analysis sheets that the reading counts and ranges end
+// at: row 3000, or the last reading of the run's longest analysis (Information
+// C72, DataRowCount readings from FirstDataRow) when that lies further down.
+int LastReadingRow();
+
+// Stops the run before anything is computed when an analysis has readings
+// past row 10000 of its sheet (more than an analysis sheet takes): a message
+// names the analysis, its readings and the limit, and the program ends.
+void CheckAnalysisLengths();
+
 // Proposes the background and signal intervals of one analysis sheet from its
 // own signal; index 0 marks the template call. Throws when the proposal cannot
 // be formed (the caller decides what follows).

@@ -38,8 +38,22 @@ struct Geometry {
 };
 Geometry geometry();
 
-// The last row a reading may stand in; counts and ranges end there.
+// The last row that the counts and ranges of the readings end at in a run of
+// ordinary analyses; a run with a longer analysis reaches its last reading
+// (LastReadingRow), at most row kReadingRowLimit.
 inline constexpr int kLastReadingRow = 3000;
+inline constexpr int kReadingRowLimit = 10000;
+// The readings of a sheet as its reading count A18 and its time span B18 give
+// them (=Count and =Max of the time column D from F0 to LastReadingRow()),
+// from the readings as they stand, so that nothing else is calculated first.
+struct ReadingSpan {
+  int count = 0;
+  double max = 0;         // the largest time; 0 without readings
+  bool maxError = false;  // an error in the column: =Max gives the error
+};
+ReadingSpan readingSpan(sheet::Sheet& s, int F0);
+// Whether a reading (a number in the time column D) stands below `row`.
+bool hasReadingsBelow(sheet::Sheet& s, int row);
 // The largest analysis index of the analysis table.
 inline constexpr int kMaxAnalysisIndex = 500;
 
@@ -91,6 +105,18 @@ bool hasPooledBackgroundSheet();   // the types whose workbook carries "AllBK"
 // background subtraction).
 enum class ProposalCall { Template, CopyLoop, Reset };
 int proposeIntervals(std::string_view sheetName, ProposalCall call);
+
+// The moving-deviation rule on the readings of sheet s, with the work columns
+// c0 to c0 + 4 (trace, flags, deviation) computed as the spreadsheet computes
+// their formulas, without writing them: background end, onset, signal length
+// in positions from the first reading, and the trace (the mean of all channels
+// of each reading; NaN where it is not a number). Throws RunFailure where a
+// worksheet function of the rule fails.
+struct SheetRule {
+  int bgEnd = 0, onset = 0, signalLength = 0;
+  std::vector<double> trace;
+};
+SheetRule movingDeviationRuleOnSheet(sheet::Sheet& s, int c0);
 
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information

@@ -1,13 +1,12 @@
 // The proposal of the background and signal intervals of one analysis sheet.
-// The moving-deviation rule runs in the spreadsheet: work formulas down five
-// spare columns, read back three positions and one mean, then clear the
-// columns. Its proposal stands where it finds the main ablation of the trace;
+// The moving-deviation rule is the arithmetic of five spare work columns of
+// the sheet (trace, flags, moving deviation), computed as the spreadsheet
+// computes their formulas (analysis/interval_columns.cpp) and cleared. Its proposal stands where it finds the main ablation of the trace;
 // where it does not (a pre-ablation shot, a spike taken for the onset), the
 // same rule runs on the trace from the clean gas blank on, without spikes
 // (analysis/interval_rule.h).
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,6 @@
 #include "common/failure.h"
 #include "frame/cell_map.h"
 #include "sheet/operations.h"
-#include "sheet/worksheet_function.h"
 
 namespace peltrix::analysis {
 
@@ -26,7 +24,6 @@ using detail::ProposalCall;
 using detail::str;
 using detail::writeFormula;
 using sheet::Value;
-namespace wf = sheet::worksheet_function;
 
 namespace {
 
@@ -42,14 +39,13 @@ void writeFixedLength(sheet::Sheet& info, int seconds) {
   writeFormula(info, delay.row, delay.col, "=Int(RC" + str(length.col) + "*0.02)");
 }
 
-// Half away from zero to four decimals.
-double round4(double v) { return std::round(v * 1e4) / 1e4; }
-
 double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.number() : fallback; }
 
-// The readings of the first second of a sheet (A18 readings over B18 seconds).
+// The readings of the first second of a sheet (A18 readings over B18 seconds),
+// from the readings themselves (the two cells count and bound them).
 int firstSecondReadings(sheet::Sheet& s) {
-  const double a = numberOr(s.value(18, 1), 0), b = numberOr(s.value(18, 2), 0);
+  const detail::ReadingSpan span = detail::readingSpan(s, detail::whole(run().FirstDataRow));
+  const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
 }
 
@@ -76,14 +72,6 @@ bool runStartsAfterFirstSecond() {
   return t && t->hasFormula(14, 3);
 }
 
-std::vector<double> traceOf(sheet::Sheet& s, int firstRow, int lastRow, int col) {
-  std::vector<double> x;
-  x.reserve(static_cast<std::size_t>(std::max(0, lastRow - firstRow + 1)));
-  for (const auto& row : s.cells(firstRow, col, lastRow, col).values())
-    x.push_back(row.empty() || !row[0].isNumber() ? std::numeric_limits<double>::quiet_NaN() : row[0].number());
-  return x;
-}
-
 }  // namespace
 
 namespace detail {
@@ -94,7 +82,6 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   sheet::Sheet& info = detail::sheetNamed("Information");
   const detail::Geometry g = detail::geometry();
   const int S = g.S, F0 = g.F0;
-  const int last = F0 + S - 1;
   const double rate = static_cast<double>(rs.ReadingRate);
   const std::string rateText = singleText(rs.ReadingRate);
   const bool templateCall = call == ProposalCall::Template;
@@ -108,43 +95,11 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   }
 
   const int c0 = detail::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
-  const std::string sF0 = str(F0), sLast = str(last);
-  const auto matchFlag = [&](int fromRow) {
-    return static_cast<int>(detail::fnNumber(wf::match(1, s.cells(fromRow, c0 + 1, last, c0 + 1), 0)));
-  };
-  const auto stdevWindow = [](const std::string& to) {
-    return "STDEV(RC[-2]:R[" + to + "]C[-2])";
-  };
-
-  writeFormula(s, F0, c0, last, c0, "=Average(RC5:RC" + str(g.n + 4) + ")");
-  const std::vector<double> trace = traceOf(s, F0, last, c0);
-  const int w1 = S <= 100 ? 5 : 7;
-  const int w2 = S <= 100 ? 7 : 9;
-  writeFormula(s, F0, c0 + 1, last, c0 + 1, "=IF(RC[1]=MAX(R" + sF0 + "C[1]:R" + sLast + "C[1]),1,0)");
-  {
-    const std::string w = stdevWindow(str(w1));
-    writeFormula(s, F0, c0 + 2, last, c0 + 2, "=IF(ISERROR(" + w + ")=TRUE,0," + w + ")");
-  }
-  int bgEnd = matchFlag(F0) - 3;
-  {
-    const std::string w = stdevWindow(str(-w2));
-    writeFormula(s, F0, c0 + 2, last, c0 + 2, "=IF(ISERROR(" + w + ")=TRUE,0," + w + ")");
-  }
-  int onset = matchFlag(F0);
-  const double level =
-      round4(detail::fnNumber(wf::average(s.cells(std::min(F0, F0 + bgEnd), c0, std::max(F0, F0 + bgEnd), c0))));
-  writeFormula(s, F0, c0, last, c0, "=Average(RC5:RC" + str(g.n + 4) + ")+" + numberText(level));
-  {
-    const std::string w = stdevWindow(str(w2));
-    writeFormula(s, F0, c0 + 2, last, c0 + 2,
-                 "=IF(ISERROR(" + w + ")=TRUE,0," + w + "/AVERAGE(RC[-2]:R[" + str(w2) + "]C[-2]))");
-  }
-  const int s10 = onset + F0 + 10;
-  writeFormula(s, std::min(s10, last), c0 + 1, std::max(s10, last), c0 + 1,
-               "=IF(RC[1]=MAX(R" + str(s10) + "C[1]:R" + sLast + "C[1]),1,0)");
-  const int endPosition = static_cast<int>(
-      detail::fnNumber(wf::match(1, s.cells(std::min(onset + F0 - 1, last), c0 + 1, std::max(onset + F0 - 1, last), c0 + 1), 0)));
-  int signalLength = endPosition - (2 * S) / 100;
+  SheetRule sheetRule = movingDeviationRuleOnSheet(s, c0);
+  const std::vector<double> trace = std::move(sheetRule.trace);
+  int bgEnd = sheetRule.bgEnd;
+  int onset = sheetRule.onset;
+  int signalLength = sheetRule.signalLength;
   sheet::clear(s.cells(19, c0, std::max(19, F0 + S), c0 + 4));
 
   // Does the rule's proposal lie in the main ablation of the trace? Its

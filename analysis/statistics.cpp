@@ -44,9 +44,8 @@ void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n) {
   sheet::copy(t.cells(r1, n + 5, H, right), s.cells(r1, n + 5, H, right));
 }
 
-int readingCount(sheet::Sheet& s, int F0) {
-  return static_cast<int>(detail::fnNumber(wf::count(s.cells(F0, 4, detail::kLastReadingRow, 4))));
-}
+// COUNT of the time column from F0 to the last reading row.
+int readingCount(sheet::Sheet& s, int F0) { return detail::readingSpan(s, F0).count; }
 
 }  // namespace
 
@@ -138,6 +137,9 @@ void CalculateAverageValues(int first, int last) {
       current = detail::analysisName(i);
       setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
       sheet::Sheet& s = detail::sheetNamed(current);
+      // An analysis loaded again with more readings than the run's sheets reach
+      // is not cut short: it fails here, naming the analysis.
+      if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
       const int slices = readingCount(s, F0);
       rs.SliceNum = Variant(slices);
       const int L = F0 + slices - 1;

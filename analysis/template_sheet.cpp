@@ -76,7 +76,7 @@ void BuildAnalysisSheetTemplate() {
   rs.FirstDataRow = Variant(F0);
   rs.HeaderRow = Variant(H);
 
-  const std::string dRange = "R" + str(F0) + "C4:R" + str(detail::kLastReadingRow) + "C4";
+  const std::string dRange = "R" + str(F0) + "C4:R" + str(LastReadingRow()) + "C4";
   skip([&] { rs.SliceNum = Variant(detail::fnNumber(wf::count(t.range(dRange)))); });
   skip([&] { rs.TotalTime = Variant(detail::fnNumber(wf::max(t.range(dRange)))); });
   skip([&] {

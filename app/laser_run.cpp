@@ -75,6 +75,11 @@ std::vector<LaserRunStep> programSteps() {
       {"LoadAnalysisList", {}, [] { peltrix::LoadAnalysisList(); }},
       {"FormatNuPlasmaData", {}, [] { peltrix::FormatNuPlasmaData(); }},
       {"LoadAnalyses", {}, [] { peltrix::LoadAnalyses(); }},
+      // The limits of the run, before anything is computed.
+      {"CheckRunLimits", {}, [] {
+         analysis::CheckAnalysisLengths();
+         import::CheckStandardLimits();
+       }},
       {"MarkQCSamples", {}, [] { import::MarkQCSamples(); }},
       {"WriteAnalysisTable", {}, [] { import::WriteAnalysisTable(); }},
       {"BuildAnalysisSheetTemplate", {}, [] { analysis::BuildAnalysisSheetTemplate(); }},

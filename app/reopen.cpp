@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "app/laser_run.h"
 #include "app/save_close.h"
@@ -206,9 +207,20 @@ void restoreTables(Reader& rd) {
   }
 
   const std::size_t standards = indexOf(r.IsoStdNum);
+  // The table sized from the saved counts of analyses per material.
+  if (standards > analyses) throw std::out_of_range("more isotope standards than analyses");
+  std::vector<std::size_t> counts(standards + 1, 0);
+  std::size_t most = 1;
+  for (std::size_t s = 1, o = 0; s <= standards; ++s) {
+    counts[s] = indexOf(rd.info(905, 5 + static_cast<int>(o)));
+    if (o + counts[s] > analyses) throw std::out_of_range("more isotope-standard analyses than analyses");
+    most = std::max(most, counts[s]);
+    o += counts[s];
+  }
+  r.IsoStdTable.resize(std::max<std::size_t>(standards, 1), most, 10);
   int offset = 0;
   for (std::size_t s = 1; s <= standards; ++s) {
-    const std::size_t n = indexOf(rd.info(905, 5 + offset));
+    const std::size_t n = counts[s];
     for (std::size_t j = 1; j <= n; ++j) {
       const int col = 4 + static_cast<int>(j) + offset;
       for (const int field : {1, 2, 3, 4, 5, 7, 8})

@@ -5,7 +5,12 @@
 #
 #   bench/compare_peers.sh [--sizes 100x300x30[,100x600x30,...]] [--runs 3]
 #                          [--anchors hf,lo-uno] [--timeout 600] [--skip-peers]
-#                          [--build DIR]
+#                          [--interleave] [--build DIR]
+#
+# --interleave: each run of this engine follows one run of every peer on the same
+# size (peer, ours, peer, ours, ...), so that the load of the machine hits both alike;
+# the peers' medians are then those of this session's runs. The load average is
+# printed at the start and the end.
 #
 # The peers run through ../shared/bench/run_peers.sh with PEER_BENCH_DIR (default
 # /tmp/peltrix-peer-bench), which also generates the workloads and their expected.json.
@@ -17,7 +22,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 shared=${PELTRIX_SHARED_BENCH:-$repo/../shared/bench}
 export PEER_BENCH_DIR=${PEER_BENCH_DIR:-/tmp/peltrix-peer-bench}
-sizes=100x300x30 runs=3 anchors=hf,lo-uno timeout=600 skip_peers=0
+sizes=100x300x30 runs=3 anchors=hf,lo-uno timeout=600 skip_peers=0 interleave=0
 build=$repo/build-bench
 while [ $# -gt 0 ]; do
   case $1 in
@@ -26,12 +31,14 @@ while [ $# -gt 0 ]; do
     --anchors) anchors=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --skip-peers) skip_peers=1; shift ;;
+    --interleave) interleave=1; shift ;;
     --build) build=$2; shift 2 ;;
     *) sed -n '2,16p' "$0" >&2; exit 2 ;;
   esac
 done
 
-if [ "$skip_peers" = 0 ]; then
+echo "# load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$skip_peers" = 0 ] && [ "$interleave" = 0 ]; then
   "$shared/run_peers.sh" --sizes "$sizes" --runs "$runs" --anchors "$anchors" --timeout "$timeout"
 fi
 
@@ -50,6 +57,7 @@ engine=$build/bin/engine_run
 mkdir -p "$PEER_BENCH_DIR/results"
 ours=$PEER_BENCH_DIR/results/peltrix-runs.jsonl
 stamp=$(date +%Y-%m-%dT%H:%M:%S)
+sleep 1  # the peers' records of this session carry a later stamp than the previous session's
 IFS=, read -ra size_list <<<"$sizes"
 status=0
 for size in "${size_list[@]}"; do
@@ -60,6 +68,9 @@ for size in "${size_list[@]}"; do
   fi
   values=/tmp/engine-anchor-peltrix-N${N}_S${S}_n${n}.values.json
   for ((r = 1; r <= runs; r++)); do
+    if [ "$interleave" = 1 ] && [ "$skip_peers" = 0 ]; then
+      "$shared/run_peers.sh" --sizes "$size" --runs 1 --anchors "$anchors" --timeout "$timeout"
+    fi
     err=$(mktemp)
     if ! line=$(/usr/bin/time -f "GNUTIME %e %U %S %M" "$engine" "$size" \
                   --expected "$work/expected.json" --values-out "$values" 2>"$err"); then
@@ -92,14 +103,41 @@ EOF
     | sed 's/^/#   /' || status=1
 done
 
-python3 - "$PEER_BENCH_DIR/results/summary.jsonl" "$ours" "$stamp" "$sizes" <<'EOF'
+echo "# load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$PEER_BENCH_DIR/results/summary.jsonl" "$ours" "$stamp" "$sizes" "$interleave" \
+  "$PEER_BENCH_DIR/results/runs.jsonl" <<'EOF'
 import json, statistics, sys
-summary, ours_path, stamp, sizes = sys.argv[1:]
+summary, ours_path, stamp, sizes, interleave, runs_path = sys.argv[1:]
 peers = {}
 for line in open(summary):
     s = json.loads(line)
     if s.get("runs_ok"):
         peers[(s["anchor"], s["N"], s["S"], s["n"])] = s   # the latest wins
+if interleave == "1":
+    # The medians of this session's runs of each peer, taken between ours.
+    runs = {}
+    for line in open(runs_path):
+        r = json.loads(line)
+        if r.get("status") == "ok" and r.get("when", "") >= stamp:
+            runs.setdefault((r["anchor"], r["N"], r["S"], r["n"]), []).append(r)
+    def medof(xs):
+        xs = [x for x in xs if x is not None]
+        return round(statistics.median(xs), 3) if xs else None
+    def at(r, *path):
+        for k in path:
+            r = r.get(k) if isinstance(r, dict) else None
+        return r
+    for key, rs in runs.items():
+        s = {"when": "%s, %d runs between this engine's" % (stamp, len(rs)), "runs_ok": len(rs),
+             "peak_rss_mb": medof([r.get("peak_rss_mb") for r in rs])}
+        for ph in ("load", "calc_all", "recompute", "build"):
+            s[ph + "_wall_s"] = medof([at(r, "bench", ph, "wall_s") for r in rs])
+            s[ph + "_cpu_s"] = medof([at(r, "bench", ph, "cpu_s") for r in rs])
+        if key[0] == "lo-uno":
+            s["load_plus_calc_wall_s"] = medof([at(r, "bench", "load", "wall_s") + at(r, "bench", "calc_all", "wall_s")
+                                               for r in rs if at(r, "bench", "load", "wall_s") is not None])
+            s["soffice_peak_rss_mb"] = medof([at(r, "bench", "peak_rss_mb") for r in rs])
+        peers[key] = s
 ours = [json.loads(l) for l in open(ours_path)]
 ours = [o for o in ours if o.get("when") == stamp and o.get("check") == "ok"]
 

@@ -6,6 +6,7 @@
 // caller ends it with frame::QuitSpreadsheet()).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -42,7 +43,7 @@ inline const GeneratedBatch& generatedWithParameters(const std::string& bench, i
 }
 
 // SRM 610 as the one calibration standard (the generator's published values;
-// its first 100 analyses, as many as the standards table holds),
+// all its analyses, the standards table sized for them),
 // matrix factors 1, the internal-standard contents of the analyses.
 inline void standardsOfTheBatch(const samplegen::Batch& batch, int si) {
   auto& rs = run();
@@ -53,7 +54,7 @@ inline void standardsOfTheBatch(const samplegen::Batch& batch, int si) {
   const int n = static_cast<int>(batch.channels.size());
   std::vector<int> stdAnalyses;
   for (int a = 1; a <= N; ++a)
-    if (batch.analyses[a - 1].role == "ExternalStandard" && stdAnalyses.size() < 100) stdAnalyses.push_back(a);
+    if (batch.analyses[a - 1].role == "ExternalStandard") stdAnalyses.push_back(a);
   rv.cells(2, 1, 92, n + 4).clearContents();
   rv.setValue(2, 3, Variant("NIST-610"));
   rv.setValue(52, 4, Variant("Silicate"));
@@ -69,6 +70,7 @@ inline void standardsOfTheBatch(const samplegen::Batch& batch, int si) {
   info.setValue(10, 4, Variant("Oxide/Ele"));
   info.setValue(10, 5, Variant("OxideForm"));
   const long long corr = static_cast<long long>(variantNumber(rs.CalcCorrectedOffset));
+  rs.EleStdTable.resize(2, std::max<std::size_t>(stdAnalyses.size(), 1), 10);
   rs.EleStdTable(1, 1, 1) = "Blank";
   rs.EleStdTable(1, 1, 5) = "1";
   rs.EleStdTable(2, 1, 1) = "NIST-610";

@@ -91,6 +91,64 @@ class Array3 {
   std::vector<T> data_;
 };
 
+// A two-dimensional array whose bounds (0 To n0, 0 To n1) the run sets from
+// what it holds; the constructor's bounds stand until then. A write beyond a
+// bound throws std::out_of_range like the fixed arrays.
+template <typename T>
+class SizedArray2 {
+ public:
+  SizedArray2(std::size_t n0, std::size_t n1) { resize(n0, n1); }
+  // New bounds; every element is emptied.
+  void resize(std::size_t n0, std::size_t n1) {
+    n0_ = n0;
+    n1_ = n1;
+    data_.assign((n0 + 1) * (n1 + 1), T{});
+  }
+  std::size_t upper0() const { return n0_; }
+  std::size_t upper1() const { return n1_; }
+  T& operator()(std::size_t i, std::size_t j) { return data_[index(i, j)]; }
+  const T& operator()(std::size_t i, std::size_t j) const { return data_[index(i, j)]; }
+  void clear() { data_.assign(data_.size(), T{}); }
+
+ private:
+  std::size_t index(std::size_t i, std::size_t j) const {
+    if (i > n0_ || j > n1_) throw std::out_of_range("array index beyond its bound");
+    return i * (n1_ + 1) + j;
+  }
+  std::size_t n0_ = 0, n1_ = 0;
+  std::vector<T> data_;
+};
+
+// A three-dimensional array whose bounds (0 To n0, 0 To n1, 0 To n2) the run
+// sets from what it holds (the standards tables: materials, analyses per
+// material, fields).
+template <typename T>
+class SizedArray3 {
+ public:
+  SizedArray3(std::size_t n0, std::size_t n1, std::size_t n2) { resize(n0, n1, n2); }
+  // New bounds; every element is emptied.
+  void resize(std::size_t n0, std::size_t n1, std::size_t n2) {
+    n0_ = n0;
+    n1_ = n1;
+    n2_ = n2;
+    data_.assign((n0 + 1) * (n1 + 1) * (n2 + 1), T{});
+  }
+  std::size_t upper0() const { return n0_; }
+  std::size_t upper1() const { return n1_; }
+  std::size_t upper2() const { return n2_; }
+  T& operator()(std::size_t i, std::size_t j, std::size_t k) { return data_[index(i, j, k)]; }
+  const T& operator()(std::size_t i, std::size_t j, std::size_t k) const { return data_[index(i, j, k)]; }
+  void clear() { data_.assign(data_.size(), T{}); }
+
+ private:
+  std::size_t index(std::size_t i, std::size_t j, std::size_t k) const {
+    if (i > n0_ || j > n1_ || k > n2_) throw std::out_of_range("array index beyond its bound");
+    return (i * (n1_ + 1) + j) * (n2_ + 1) + k;
+  }
+  std::size_t n0_ = 0, n1_ = 0, n2_ = 0;
+  std::vector<T> data_;
+};
+
 using Integer = std::int16_t;
 using Long = std::int32_t;
 using Single = float;
@@ -265,8 +323,11 @@ struct RunState {
   Array2<Variant, 500, 10> AnalysisTable;
   Array2<Variant, 200, 20> IsotopeTable;
   Array2<Variant, 200, 10> RefMaterialTable;
-  Array3<std::string, 100, 100, 10> EleStdTable;
-  Array3<Variant, 15, 50, 10> IsoStdTable;
+  // The standards tables: sized by the standards bookkeeping from the run's
+  // materials and their analyses (and by reopening from the saved rows); the
+  // bounds below stand until then.
+  SizedArray3<std::string> EleStdTable{100, 100, 10};
+  SizedArray3<Variant> IsoStdTable{15, 50, 10};
   Integer IsoStdIndex = 0;
   Integer IsoStdFirstAnalysis = 0;
   Array1<Variant, 2> IsoQCStdNames;
@@ -358,7 +419,7 @@ struct RunState {
   Variant IntervalProposalValue;
   Integer IntervalProposalRow = 0;
   Variant CaliModeWorkRow;
-  Array2<Variant, 100, 3> DriftQCTable;
+  SizedArray2<Variant> DriftQCTable{100, 3};  // sized by the drift correction: one entry per QC
   Variant AgeCellAddress;
   Variant ReportCellAddress;
   Variant Pb76AgeNode1, Pb76AgeNode2, Pb76AgeNode3;
@@ -367,7 +428,7 @@ struct RunState {
   Integer ChartHeight = 0;
   Variant ChartAxisMinimum;
   double ChartAxisMinimumValue = 0;
-  Array2<Integer, 100, 5> IsoStdAnalysisIndex;
+  SizedArray2<Integer> IsoStdAnalysisIndex{100, 5};  // sized by the isotope calibration
   Array1<std::string, 20> NuPlasmaLabelLines;
   Array2<Variant, 10, 2> NuPlasmaMassTable;
   Array1<std::string, 10> NuPlasmaColumnLabels;

@@ -61,6 +61,11 @@ std::string listFailureMessage(std::string_view prefix) {
          "_.XLS), Or one file name of analysis list is wrong!";
 }
 
+std::string listTooLongMessage(std::string_view prefix) {
+  return "The analysis list " + std::string(prefix) + "_List holds more than " + std::to_string(kMaxAnalyses) +
+         " analyses! Please split the batch into runs of at most " + std::to_string(kMaxAnalyses) + " analyses.";
+}
+
 std::string unsafeNameMessage(std::string_view name, int row) {
   return "The data file name \"" + std::string(name) + "\" in row " + std::to_string(row) +
          " of the analysis list cannot name a file or a sheet: it " + analysisNameFault(name) +
@@ -160,7 +165,7 @@ void LoadAnalysisList() {
       fail(prefixNotFoundMessage(prefix));
       break;
     case ListReading::Status::TooMany:
-      fail(listFailureMessage(prefix));
+      fail(listTooLongMessage(prefix));
       break;
     case ListReading::Status::UnsafeName:
       fail(unsafeNameMessage(reading.badName, reading.badRow));

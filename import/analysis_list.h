@@ -56,6 +56,7 @@ bool isSafeAnalysisName(std::string_view name);
 // The messages of the list.
 std::string prefixNotFoundMessage(std::string_view prefix);
 std::string listFailureMessage(std::string_view prefix);
+std::string listTooLongMessage(std::string_view prefix);  // more than kMaxAnalyses entries
 std::string unsafeNameMessage(std::string_view name, int row);
 
 // Reads the list workbook RawDataFolder/SelectedFileName into AnalysisTable and

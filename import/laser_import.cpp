@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/run_state.h"
@@ -197,6 +204,85 @@ int countReadings(Sheet& s) {
 }
 
 // What the import of one-file-per-analysis exports carries from file to file.
+// The raw files of the analyses read ahead of the import loop on a few
+// threads, at most `ahead` files beyond the one the loop takes, so that the
+// loop finds each file read (or the reason it could not be) when it comes to
+// it. Reading a file is the same call as the loop would make; the loop still
+// places the readings, asks its questions and names its sheets in order.
+class RawFilePrefetch {
+ public:
+  RawFilePrefetch(std::vector<fs::path> files, std::size_t threads, std::size_t ahead)
+      : files_(std::move(files)), slots_(files_.size()), ahead_(std::max<std::size_t>(ahead, 1)) {
+    for (std::size_t t = 0; t < threads && t < files_.size(); ++t) workers_.emplace_back([this] { work(); });
+  }
+  ~RawFilePrefetch() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  RawFilePrefetch(const RawFilePrefetch&) = delete;
+  RawFilePrefetch& operator=(const RawFilePrefetch&) = delete;
+
+  // The reading of file i (0-based, taken in order); throws what reading it
+  // threw. Another file than the one read ahead is read here.
+  LaserRawFile take(std::size_t i, const fs::path& file) {
+    if (i >= files_.size() || files_[i] != file) return readLaserRawFile(file);
+    std::unique_lock<std::mutex> lock(m_);
+    taken_ = i;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return slots_[i].done; });
+    Slot slot = std::move(slots_[i]);
+    slots_[i] = Slot{};
+    lock.unlock();
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    return std::move(slot.raw);
+  }
+
+ private:
+  struct Slot {
+    bool done = false;
+    LaserRawFile raw;
+    std::exception_ptr failure;
+  };
+  void work() {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return stop_ || (next_ < files_.size() && next_ <= taken_ + ahead_); });
+        if (stop_) return;
+        i = next_++;
+      }
+      Slot slot;
+      try {
+        std::error_code ec;
+        // A missing file is the loop's to report: it finds it missing itself.
+        if (!files_[i].empty() && fs::is_regular_file(files_[i], ec)) slot.raw = readLaserRawFile(files_[i]);
+      } catch (...) {
+        slot.failure = std::current_exception();
+      }
+      slot.done = true;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        slots_[i] = std::move(slot);
+      }
+      cv_.notify_all();
+    }
+  }
+
+  std::vector<fs::path> files_;
+  std::vector<Slot> slots_;
+  std::size_t ahead_;
+  std::size_t next_ = 0, taken_ = 0;
+  bool stop_ = false;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<std::thread> workers_;
+};
+
 struct RawFileChecks {
   std::vector<std::string> runLabels;  // the channel labels of the first file with readings
   std::string firstWithLabels;         // its analysis
@@ -210,7 +296,7 @@ struct RawFileChecks {
 // one without readings, leaves the sheet empty for the no-data question and
 // returns what is wrong with it.
 std::string importRawFile(Sheet& s, const fs::path& file, const std::string& listed, const fs::path& rawFolder,
-                          const std::string& make, RawFileChecks& check) {
+                          const std::string& make, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
   RunState& rs = run();
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
@@ -224,7 +310,7 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
   }
   LaserRawFile raw;
   try {
-    raw = readLaserRawFile(file);
+    raw = read();
   } catch (const std::exception& e) {
     return "The raw file " + file.string() + " cannot be read (" + e.what() + ").";
   }
@@ -276,6 +362,19 @@ void LoadAnalyses() {
 
   fs::path firstFile;
   RawFileChecks check;
+  // One raw file per analysis: read ahead on other threads.
+  std::unique_ptr<RawFilePrefetch> prefetch;
+  const bool oneFileEach = rs.OnlineMode != 1 && make != "Varian" && !(make == "Thermo X2" && allInOne);
+  if (oneFileEach && count >= 2) {
+    std::vector<fs::path> files(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i)
+      ignoreFailure([&] {
+        files[static_cast<std::size_t>(i - 1)] =
+            laserDataFile(rawFolder, variantText(rs.AnalysisTable(i, 1)), rs.RawDataExt, make);
+      });
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores, 4), 16);
+  }
   for (int i = 1; i <= count; ++i) {
     setProgress("Loading Analyses (" + std::to_string(i) + " of " + std::to_string(count) + " was FINISHED!)");
     // The new sheet goes in front of the previous one, so analyses 1..N stand
@@ -302,7 +401,10 @@ void LoadAnalyses() {
       } catch (const std::exception& e) {
         why = e.what();
       }
-      if (!file.empty()) why = importRawFile(s, file, listed, rawFolder, make, check);
+      if (!file.empty())
+        why = importRawFile(s, file, listed, rawFolder, make, check, [&] {
+          return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file);
+        });
       const AnalysisNaming naming =
           analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);
       rs.AnalysisTable(i, 1) = Variant(naming.name);

@@ -10,6 +10,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "sheet/workbook.h"
+#include "ui/program.h"
 
 namespace peltrix::import {
 
@@ -127,6 +128,35 @@ void MarkQCSamples() {
   info.setValue(23, 3, rs.QCAnalysisNum);
 }
 
+int ElementMaterialsInList() {
+  RunState& rs = run();
+  const auto N = static_cast<std::size_t>(std::max(0.0, variantNumber(rs.AnalysisNum)));
+  int materials = 0;
+  for (int i = 1; i <= rs.RefMaterialNum; ++i) {
+    const std::string name = variantText(rs.RefMaterialTable(i, 2));
+    if (!variantEquals(rs.RefMaterialTable(i, 1), Variant("Element")) || name.empty() ||
+        name == variantText(rs.RefMaterialTable(i - 1, 2)))
+      continue;
+    for (std::size_t a = 1; a <= N; ++a)
+      if (matchesLiteral(rs.AnalysisTable(a, 2), name)) {
+        ++materials;
+        break;
+      }
+  }
+  return materials;
+}
+
+void CheckStandardLimits() {
+  RunState& rs = run();
+  const int materials = ElementMaterialsInList();
+  if (materials <= kMaxElementMaterials) return;
+  showMessage("The analysis list holds analyses of " + std::to_string(materials) +
+                  " element reference materials, more than a run takes: at most " +
+                  std::to_string(kMaxElementMaterials) + ". Please split the batch! The calculation stops.",
+              MsgStyle::OKWarning, rs.MsgTitle);
+  ui::endProgram(1);
+}
+
 void CollectStandardInformation() {
   RunState& rs = run();
   const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
@@ -140,14 +170,22 @@ void CollectStandardInformation() {
     rs.IsoStdNum = 0;
     rs.EleStdAnalysisNum = 1;
     rs.BlankNum = 1;
-    ignoreFailure([&] {
-      rs.EleStdTable(1, 1, 1) = "Blank";
-      rs.EleStdTable(1, 1, 5) = "1";
-    });
   } else {
     rs.IsoStdAnalysisNum = 0;
     rs.EleStdAnalysisNum = 0;
   }
+  // The standards tables, sized for the materials present (a laser run's blank
+  // is element material 1 with its one entry).
+  const auto sizeTables = [&](std::size_t elements, std::size_t mostElement, std::size_t isotopes,
+                              std::size_t mostIsotope) {
+    rs.EleStdTable.resize(std::max<std::size_t>(elements, 1), std::max<std::size_t>(mostElement, 1), 10);
+    rs.IsoStdTable.resize(std::max<std::size_t>(isotopes, 1), std::max<std::size_t>(mostIsotope, 1), 10);
+    if (!solution) {
+      rs.EleStdTable(1, 1, 1) = "Blank";
+      rs.EleStdTable(1, 1, 5) = "1";
+    }
+  };
+  sizeTables(1, 1, 1, 1);
   sheet::Sheet* rvp = nullptr;
   sheet::Sheet* infop = nullptr;
   ignoreFailure([&] { rvp = &sheetNamed("R.V."); });
@@ -161,6 +199,32 @@ void CollectStandardInformation() {
   });
 
   const sheet::CellRect S{100, 2, N + 300, 3};  // rows 100..N+300, columns B..C
+
+  // The materials present and their analyses, counted first: the standards
+  // tables are sized from them, so every analysis counted is also stored.
+  std::vector<int> present(static_cast<std::size_t>(std::max(0, static_cast<int>(rs.RefMaterialNum))) + 1, 0);
+  {
+    std::size_t elements = solution ? 0 : 1, isotopes = 0;  // a laser run's blank is element material 1
+    std::size_t mostElement = 1, mostIsotope = 1;  // at least the blank's one entry
+    for (int i = 1; i <= rs.RefMaterialNum; ++i) {
+      ignoreFailure([&] {
+        const std::string name = variantText(rs.RefMaterialTable(i, 2));
+        const int c = countLiteral(info, S.row1, S.col1, S.row2, S.col2, name);
+        if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1, 2))) return;
+        present[static_cast<std::size_t>(i)] = c;
+        const Variant kind = rs.RefMaterialTable(i, 1);
+        if (variantEquals(kind, Variant("Element"))) {
+          ++elements;
+          mostElement = std::max(mostElement, static_cast<std::size_t>(c));
+        } else if (variantEquals(kind, Variant("Isotope"))) {
+          ++isotopes;
+          mostIsotope = std::max(mostIsotope, static_cast<std::size_t>(c));
+        }
+      });
+    }
+    sizeTables(elements, mostElement, isotopes, mostIsotope);
+  }
+
   int r = 1;
   // Element ordinals of the element materials and isotope ordinals, to number
   // their rows in "R.V." once the kinds are sorted.
@@ -171,8 +235,8 @@ void CollectStandardInformation() {
     ignoreFailure([&] {
       const std::string name = variantText(rs.RefMaterialTable(i, 2));
       const Variant kind = rs.RefMaterialTable(i, 1);
-      const int c = countLiteral(info, S.row1, S.col1, S.row2, S.col2, name);
-      if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1, 2))) return;
+      const int c = present[static_cast<std::size_t>(i)];
+      if (c == 0) return;
       ++r;
       auto matches = [&](Cell cell) { return matchesLiteral(info.value(cell.row, cell.col), name); };
       auto locate = [&](std::int32_t& row) -> Cell {
@@ -233,13 +297,13 @@ void CollectStandardInformation() {
   // order found; then the isotope materials).
   for (const auto& [k, ordinal] : elementEntries)
     ignoreFailure([&, k = k, ordinal = ordinal] {
-      for (int j = 1; j <= 100; ++j)
+      for (std::size_t j = 1; j <= rs.EleStdTable.upper1(); ++j)
         if (!rs.EleStdTable(k, j, 1).empty()) rs.EleStdTable(k, j, 6) = numberText(1 + ordinal);
     });
   for (std::size_t t = 0; t < isotopeEntries.size(); ++t)
     ignoreFailure([&] {
       const int s = isotopeEntries[t];
-      for (int j = 1; j <= 50; ++j)
+      for (std::size_t j = 1; j <= rs.IsoStdTable.upper1(); ++j)
         if (!variantIsBlank(rs.IsoStdTable(s, j, 1)))
           rs.IsoStdTable(s, j, 6) = 1 + realElements + static_cast<int>(t) + 1;
     });

@@ -226,7 +226,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
     // 7. The isotope QC list.
     long long s = 0;
-    for (long long k = 1; k <= static_cast<long long>(decltype(rs.IsoStdTable)::upper0); ++k) {
+    for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.upper0()); ++k) {
       if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1, 1)) == variantText(rs.QCIsotope(1)) &&
           !variantText(rs.QCIsotope(1)).empty()) {
         s = k;
@@ -236,7 +236,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     if (s > 0) {
       rs.IsoStdIndex = static_cast<Integer>(s);
       const auto ss = static_cast<std::size_t>(s);
-      const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1, 5)), 50);
+      const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1, 5)), static_cast<long long>(rs.IsoStdTable.upper1()));
+      rs.IsoStdAnalysisIndex.resize(static_cast<std::size_t>(std::max(count, 1LL)), 5);
       long long groupStart = 0, p = 0;
       std::string u;
       const std::string cr = "C[-" + std::to_string(g.E) + "]";
@@ -271,10 +272,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           groupStart = c;
         }
         used.push_back({a, L, groupStart});
-        if (used.size() <= decltype(rs.IsoStdAnalysisIndex)::upper0) {
-          rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<Integer>(a);
-          rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<Integer>(L);
-        }
+        rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<Integer>(a);
+        rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<Integer>(L);
 
         // Plausibility of the analysis against all analyses of the material.
         ignoreFailure([&] {

@@ -112,14 +112,14 @@ bool InterferenceCorrectionIgnored(Sheet& analysisSheet) {
 
 int IsotopeStandardCount(int s) {
   const RunState& rs = run();
-  if (s < 1 || s > static_cast<int>(decltype(rs.IsoStdTable)::upper0)) return 0;
+  if (s < 1 || s > static_cast<int>(rs.IsoStdTable.upper0())) return 0;
   return static_cast<int>(variantNumber(rs.IsoStdTable(static_cast<std::size_t>(s), 1, 5)));
 }
 
 int IsotopeStandardIndex(const std::string& name) {
   const RunState& rs = run();
   if (name.empty()) return 0;
-  for (std::size_t s = 1; s <= decltype(rs.IsoStdTable)::upper0; ++s)
+  for (std::size_t s = 1; s <= rs.IsoStdTable.upper0(); ++s)
     if (variantText(rs.IsoStdTable(s, 1, 1)) == name) return static_cast<int>(s);
   return 0;
 }

@@ -164,7 +164,7 @@ void SelectAnalysis(ui::Window& w) {
       label.setCaption(eleText);
 
     const int first = asInt(r.FirstDataRow), header = asInt(r.HeaderRow);
-    r.SliceNum = wf::count(as->cells(first, 4, 2000, 4));
+    r.SliceNum = wf::count(as->cells(first, 4, analysis::LastReadingRow(), 4));
     const int lastRow = header + asInt(r.SliceNum);
     r.TotalTime = lastRow >= first ? wf::max(as->cells(first, 4, lastRow, 4)) : wf::max(as->cells(first, 4, first, 4));
 

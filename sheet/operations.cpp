@@ -118,7 +118,7 @@ Range usedRange(Sheet& sheet) {
 
 // --- copy and paste ----------------------------------------------------------------
 
-CopiedCells copyCells(const Range& source) {
+CopiedCells copyCells(const Range& source, bool formulaValues) {
   Sheet& s = source.sheet();
   const CellRect& a = firstArea(source);
   CopiedCells cp;
@@ -136,8 +136,13 @@ CopiedCells copyCells(const Range& source) {
     for (std::int32_t j = 0; j < cp.storedCols_; ++j) {
       const std::int32_t c = a.col1 + j;
       auto& cell = cp.cells_[std::size_t(i) * cp.storedCols_ + j];
-      if (s.hasFormula(r, c)) cell.formula = s.formula(r, c, Notation::R1C1);
-      cell.value = s.value(r, c);
+      if (s.hasFormula(r, c)) {
+        cell.formula = s.formula(r, c, Notation::R1C1);
+        if (formulaValues) cell.value = s.value(r, c);
+      } else {
+        // A constant is what it holds: reading it calculates nothing.
+        cell.value = s.storedValue(r, c);
+      }
     }
   }
   auto rowIndex = [&](std::int32_t r) -> std::int32_t {
@@ -237,7 +242,8 @@ void paste(const CopiedCells& cp, const Range& destination, const PasteOptions& 
 }
 
 void pasteSpecial(const Range& source, const Range& destination, const PasteOptions& options) {
-  paste(copyCells(source), destination, options);
+  // Pasting everything writes a formula cell's formula, never its value.
+  paste(copyCells(source, options.type != PasteType::All), destination, options);
 }
 
 // --- cut -------------------------------------------------------------------------

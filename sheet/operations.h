@@ -45,7 +45,7 @@ class CopiedCells {
   std::int32_t cols() const { return cols_; }
 
  private:
-  friend CopiedCells copyCells(const Range& source);
+  friend CopiedCells copyCells(const Range& source, bool formulaValues);
   friend void paste(const CopiedCells& copy, const Range& destination, const PasteOptions& options);
   struct Cell {
     Value value;
@@ -61,7 +61,10 @@ class CopiedCells {
   bool wholeRows_ = false;        // the copy spans every column of the sheet
 };
 
-CopiedCells copyCells(const Range& source);
+// The cells of the source's first area. With formulaValues false a formula cell
+// carries its formula only: enough for pasting everything, and the copy then
+// does not calculate the source's formulas to read their values.
+CopiedCells copyCells(const Range& source, bool formulaValues = true);
 // Pastes into the destination: at its top-left cell, or repeated over it when the
 // destination is an exact multiple of the copy (one row copied onto many rows
 // fills them). Formulas keep their relative references (R1C1 text moves as it

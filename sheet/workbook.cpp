@@ -456,6 +456,8 @@ Value Sheet::value(std::int32_t row, std::int32_t col) {
   return d_->get(row, col);
 }
 
+const Value& Sheet::storedValue(std::int32_t row, std::int32_t col) const { return d_->get(row, col); }
+
 void Sheet::setValue(std::int32_t row, std::int32_t col, Value v) {
   checkCell(row, col);
   setCellValue(*d_, row, col, std::move(v));

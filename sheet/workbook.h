@@ -135,6 +135,10 @@ class Sheet {
 
   // Cell access. value() recalculates first in automatic mode.
   Value value(std::int32_t row, std::int32_t col);
+  // The value the cell holds now, without calculating anything first: a
+  // constant as it stands; a formula's last calculated value, which may be out
+  // of date (callers that read formulas use value()).
+  const Value& storedValue(std::int32_t row, std::int32_t col) const;
   void setValue(std::int32_t row, std::int32_t col, Value v);  // removes a formula
   // Text starting with "=" is a formula (throws FormulaError when invalid);
   // other text is entered like typing: a number text becomes a number, TRUE/FALSE

@@ -21,10 +21,11 @@ namespace {
 
 // The table's own fixed values: each number is the text the window shows,
 // trailing zeros included (the atomic weights are the rounded ones the factors
-// were worked out with, O = 16.00). Three factors are the molar-mass ratios of
-// their labels from those weights where the received table had numbers that
-// are not: NiO/Ni 1.2726 (not 1.2716, which neither 58.69 nor Ni/NiO 0.7858
-// gives), FeO/MnO 1.0128 (not 1.0037) and Fe2O3/MnO 2.2512 (not 0.9031).
+// were worked out with, O = 16.00). NiO/Ni reads 1.2726, the molar-mass ratio
+// that both 58.69 and the row's own Ni/NiO 0.7858 give (the received table's
+// 1.2716 gives neither). The last row, FeO/MnO 1.0037 and Fe2O3/MnO 0.9031, is
+// no element-oxide conversion and no molar-mass ratio of its labels; its
+// meaning is not known here, so it stands as received.
 constexpr FactorRow kTable[kFactorRows] = {
     {"Si", "28.09", "SiO2/Si", "2.1392", "Si/SiO2", "0.4675"},
     {"Ti", "47.88", "TiO2/Ti", "1.6683", "Ti/TiO2", "0.5994"},
@@ -42,7 +43,7 @@ constexpr FactorRow kTable[kFactorRows] = {
     {"", "", "HfO2/Hf", "1.1793", "Hf/HfO2", "0.8480"},
     {"", "", "ZrO2/Zr", "1.3508", "Zr/ZrO2", "0.7403"},
     {"", "", "Fe2O3/2FeO", "1.1113", "2FeO/Fe2O3", "0.8998"},
-    {"", "", "FeO/MnO", "1.0128", "Fe2O3/MnO", "2.2512"},
+    {"", "", "FeO/MnO", "1.0037", "Fe2O3/MnO", "0.9031"},
 };
 
 struct ViewerWindows {

@@ -14,6 +14,7 @@ namespace {
 
 const std::vector<std::string> kFront = {
     "InitInformationSheet", "LoadReferenceMaterials", "LoadAnalysisList", "FormatNuPlasmaData", "LoadAnalyses",
+    "CheckRunLimits",
     "MarkQCSamples", "WriteAnalysisTable", "BuildAnalysisSheetTemplate", "WriteForFigureSheet",
     "WriteSignalStatistics"};
 
@@ -127,7 +128,7 @@ TEST_F(DriverOrder, AFailingStepEndsTheProgramNamingIt) {
     ASSERT_FALSE(ui::app().headless().failures().empty());
     const std::string report = ui::app().headless().failures().back();
     EXPECT_NE(report.find("the step \"MarkQCSamples\" failed: the QC list is damaged"), std::string::npos) << report;
-    EXPECT_EQ(calls_.back(), "LoadAnalyses");
+    EXPECT_EQ(calls_.back(), "CheckRunLimits");
     EXPECT_EQ(run().ExcelApp, nullptr);
   }
 }

@@ -146,7 +146,7 @@ TEST_F(LoadList, FailuresShowTheirWarningAndEndTheProgram) {
       {"File,Sample\nx1,y\n",
        "Letters of AB12 (prefix of the datafile name) was not found. Please check the Excel file of AB12_List!"},
       {"AB12001,a\nAB12/002,b\n", unsafeNameMessage("AB12/002", 2)},
-      {longList(501), "Please check the analysis list (AB12_.XLS), Or one file name of analysis list is wrong!"},
+      {longList(501), "The analysis list AB12_List holds more than 500 analyses! Please split the batch into runs of at most 500 analyses."},
   };
   for (const auto& c : cases) {
     resetServices();

@@ -2,12 +2,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "import/analysis_rows.h"
 #include "import/reference_materials.h"
 #include "import/standards.h"
+#include "ui/failure.h"
 
 namespace peltrix::import {
 namespace {
@@ -158,6 +162,98 @@ TEST_F(StandardsTest, NoReferenceMaterialInTheList) {
   EXPECT_EQ(infoText("D29"), "BLANK");
   EXPECT_EQ(infoText("C25"), "1");
   EXPECT_EQ(infoText("C31"), "");
+}
+
+// A batch of 500 analyses with more analyses of one material than a fixed
+// table would hold (102 of NIST-610, 60 of 91500): every analysis counted is
+// stored, listed in "Information" and in the isotope-standard rows.
+TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
+  newRun("LaserData", "LaserIsotopeAge");
+  run().QCElement[1] = Variant("BCR-2G");
+  run().QCIsotope[1] = Variant("91500");
+  frame::InitInformationSheet();
+  LoadReferenceMaterials();
+  std::vector<std::pair<std::string, std::string>> list;
+  std::vector<int> nist, zircon;
+  for (int i = 1; i <= 500; ++i) {
+    const char* sample = i % 5 == 1 && nist.size() < 102 ? "NIST-610" : i % 5 == 3 && zircon.size() < 60 ? "91500" : "S";
+    if (std::string(sample) == "NIST-610") nist.push_back(i);
+    if (std::string(sample) == "91500") zircon.push_back(i);
+    char name[16];
+    std::snprintf(name, sizeof name, "A%03d", i);
+    list.emplace_back(name, sample);
+  }
+  ASSERT_EQ(nist.size(), 100u);  // every fifth analysis; two more at the end
+  list[497].second = "NIST-610";
+  list[498].second = "NIST-610";
+  nist.push_back(498);
+  nist.push_back(499);
+  ASSERT_EQ(zircon.size(), 60u);
+  listAnalyses(list);
+  channels({"Li", "Sr", "U"});
+  MarkQCSamples();
+  WriteAnalysisTable();
+  CollectStandardInformation();
+  const RunState& rs = run();
+  EXPECT_EQ(variantNumber(rs.EleStdAnalysisNum), 103);
+  EXPECT_EQ(variantNumber(rs.CaliStdAnalysisNum), 103);
+  EXPECT_EQ(variantNumber(rs.IsoStdAnalysisNum), 60);
+  EXPECT_EQ(variantNumber(rs.StdAnalysisNum), 163);
+  const double corrected = variantNumber(rs.CalcCorrectedOffset);
+  for (std::size_t j = 1; j <= nist.size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(rs.EleStdTable(2, j, 1), "NIST-610");
+    EXPECT_EQ(rs.EleStdTable(2, j, 2), std::to_string(nist[j - 1]));
+    EXPECT_EQ(rs.EleStdTable(2, j, 4), std::to_string(static_cast<int>(corrected) + 2 + nist[j - 1]));
+    EXPECT_EQ(rs.EleStdTable(2, j, 5), "102");
+    // Rows 28 to 30 of "Information": the blank in D, NIST-610 from E on.
+    EXPECT_EQ(info().text(28, 4 + static_cast<int>(j)), list[nist[j - 1] - 1].first);
+    EXPECT_EQ(info().text(29, 4 + static_cast<int>(j)), "NIST-610");
+    EXPECT_EQ(info().text(101 + nist[j - 1] - 1, 3), "EleSTD");
+  }
+  EXPECT_EQ(info().text(29, 4 + 103), "");
+  for (std::size_t j = 1; j <= zircon.size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 2)), zircon[j - 1]);
+    EXPECT_EQ(info().value(902, 4 + static_cast<int>(j)).number(), zircon[j - 1]);
+    EXPECT_EQ(info().text(34, 4 + static_cast<int>(j)), "91500");
+  }
+  EXPECT_EQ(info().text(34, 4 + 61), "");
+}
+
+// The element reference materials the list names, counted before the run:
+// any letter case, a repeated table entry once, isotope materials not at all;
+// beyond the rows of the reference-value table the run is refused.
+TEST_F(StandardsTest, ElementMaterialsOfTheListAndTheirLimit) {
+  newRun("LaserData", "LaserElementContent");
+  frame::InitInformationSheet();
+  LoadReferenceMaterials();
+  listAnalyses({{"A01", "nist-610"}, {"A02", "NIST-610"}, {"A03", "BCR-2G"}, {"A04", "91500"}, {"A05", "S1"}});
+  EXPECT_EQ(ElementMaterialsInList(), 2);
+  CheckStandardLimits();  // passes
+  EXPECT_TRUE(services().shownMessages.empty());
+
+  RunState& rs = run();
+  std::vector<std::pair<std::string, std::string>> list;
+  rs.RefMaterialNum = 49;
+  for (int i = 1; i <= 49; ++i) {
+    const std::string name = "GLASS-" + std::to_string(i);
+    rs.RefMaterialTable(i, 1) = Variant("Element");
+    rs.RefMaterialTable(i, 2) = Variant(name);
+    list.emplace_back("A" + std::to_string(i), name);
+  }
+  listAnalyses(list);
+  EXPECT_EQ(ElementMaterialsInList(), 49);
+  try {
+    CheckStandardLimits();
+    ADD_FAILURE() << "a run with 49 element reference materials went on";
+  } catch (const ui::ProgramEnd& e) {
+    EXPECT_EQ(e.code(), 1);
+  }
+  ASSERT_EQ(services().shownMessages.size(), 1u);
+  EXPECT_EQ(services().shownMessages[0].prompt,
+            "The analysis list holds analyses of 49 element reference materials, more than a run takes: at most 48. "
+            "Please split the batch! The calculation stops.");
 }
 
 // Tables whose isotope material precedes the element materials: field 6 still

@@ -17,9 +17,11 @@ namespace {
 
 using namespace io;
 
-// Deflate level 3: the parts come out about 10 % larger than at the usual
-// level 6 and are deflated 2.3 times faster (libdeflate on saved results).
-constexpr int kDeflateLevel = 3;
+// Deflate level 1: on the saved result of 500 analyses (248 MB of parts) the
+// package comes out 13 % larger than at the usual level 6 (40.8 against
+// 36.2 MB; 2 % larger than at level 3) and is deflated 3 times faster than at
+// level 6 (1.5 times faster than at level 3).
+constexpr int kDeflateLevel = 1;
 // The sheet texts written ahead of the package at most (unless one sheet's
 // text alone is larger).
 constexpr std::size_t kTextBytesAhead = 8u << 20;

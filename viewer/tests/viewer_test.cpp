@@ -146,7 +146,8 @@ double molarMass(const std::string& side, const std::map<std::string, double>& w
 // they are (rounded atomic weights, four-decimal factors). Each factor is the
 // molar-mass ratio its label names: checked against the IUPAC 2021 atomic
 // weights of the reference-data folder, within what the table's rounded
-// weights explain (3e-4); its atomic weights within 0.02 of them.
+// weights explain (3e-4); its atomic weights within 0.02 of them. The last
+// row (FeO/MnO, Fe2O3/MnO) is no such ratio and stands as received.
 TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
   const fs::path data = fs::path(PELTRIX_SOURCE_DIR).parent_path() / "shared" / "data" / "elements.csv";
   std::ifstream in(data);
@@ -166,7 +167,7 @@ TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
   ASSERT_TRUE(weights.count("O") && weights.count("Hf") && weights.count("Zr"));
 
   const viewer::FactorRow* t = viewer::FactorTable();
-  for (int r = 0; r < viewer::kFactorRows; ++r) {
+  for (int r = 0; r + 1 < viewer::kFactorRows; ++r) {
     SCOPED_TRACE(t[r].oxideLabel);
     for (auto [label, text] : {std::pair{t[r].oxideLabel, t[r].oxideFactor}, std::pair{t[r].elementLabel, t[r].elementFactor}}) {
       const std::string l = label;
@@ -185,6 +186,8 @@ TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
   EXPECT_EQ(w.get<ui::TextBox>("ElementFactor14").text(), "0.8480");
   EXPECT_EQ(w.get<ui::TextBox>("OxideFactor9").text(), "1.3480");
   EXPECT_EQ(w.get<ui::TextBox>("AtomicWeight1").text(), "28.09");
+  EXPECT_EQ(w.get<ui::TextBox>("OxideFactor17").text(), "1.0037");
+  EXPECT_EQ(w.get<ui::TextBox>("ElementFactor17").text(), "0.9031");
   ui::app().reset();
 }
 

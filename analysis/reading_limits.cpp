@@ -1,0 +1,77 @@
+// How far the readings of a run's analysis sheets reach: the last reading row
+// that counts and ranges end at, and the refusal of an analysis longer than an
+// analysis sheet takes.
+#include <algorithm>
+#include <string>
+
+#include "analysis/analysis_sheets.h"
+#include "analysis/detail.h"
+#include "common/services.h"
+#include "ui/program.h"
+
+namespace peltrix::analysis {
+
+int LastReadingRow() {
+  const RunState& rs = run();
+  const int F0 = detail::whole(rs.FirstDataRow);
+  const int longest = detail::whole(rs.DataRowCount);
+  if (F0 <= 0 || longest <= 0) return detail::kLastReadingRow;
+  return std::clamp(F0 + longest - 1, detail::kLastReadingRow, detail::kReadingRowLimit);
+}
+
+namespace detail {
+
+ReadingSpan readingSpan(sheet::Sheet& s, int F0) {
+  ReadingSpan span;
+  bool any = false;
+  const int last = LastReadingRow();
+  for (int r = F0; r <= last; ++r) {
+    const sheet::Value& v = s.storedValue(r, 4);
+    if (v.isError()) span.maxError = true;
+    if (!v.isNumber()) continue;
+    ++span.count;
+    if (!any || v.number() > span.max) span.max = v.number();
+    any = true;
+  }
+  return span;
+}
+
+bool hasReadingsBelow(sheet::Sheet& s, int row) {
+  const sheet::CellRect used = s.usedRange();
+  for (int r = used.row2; r > row; --r)
+    if (s.value(r, 4).isNumber()) return true;
+  return false;
+}
+
+}  // namespace detail
+
+void CheckAnalysisLengths() {
+  RunState& rs = run();
+  const int N = detail::whole(rs.AnalysisNum);
+  for (int i = 1; i <= N; ++i) {
+    const std::string name = detail::analysisName(i);
+    sheet::Sheet* s = detail::book().sheet(name);
+    if (s == nullptr) continue;
+    // The readings as the import counts them: the numbers of the first channel column.
+    const sheet::CellRect used = s->usedRange();
+    if (used.row2 <= detail::kReadingRowLimit || used.col1 > 5 || used.col2 < 5) continue;
+    int row = 0, first = 0, lastReading = 0, readings = 0;
+    for (const auto& cell : s->cells(1, 5, used.row2, 5).values()) {
+      ++row;
+      if (cell.empty() || !cell[0].isNumber()) continue;
+      if (first == 0) first = row;
+      lastReading = row;
+      ++readings;
+    }
+    if (lastReading <= detail::kReadingRowLimit) continue;
+    const int limit = detail::kReadingRowLimit - first + 1;
+    showMessage("The analysis " + name + " has " + std::to_string(readings) + " readings, more than an analysis takes: " +
+                    "at most " + std::to_string(limit) + " readings (rows " + std::to_string(first) + " to " +
+                    std::to_string(detail::kReadingRowLimit) +
+                    " of its sheet). Please shorten or split the analysis! The calculation stops.",
+                MsgStyle::OKWarning, rs.MsgTitle);
+    ui::endProgram(1);
+  }
+}
+
+}  // namespace peltrix::analysis

@@ -1,0 +1,140 @@
+// Large batches through the program's own run: generated batches of 300, 400,
+// 450 and 500 analyses (the limit of a run) go through `Peltrix --script` with the
+// demo's script (calibration window, 29Si as normalising element, saved on
+// closing), and the saved result recovers the generator's truth as the
+// 30-analysis batch does: the same median of measured / true content within
+// 1 %, the same share of values within 10 % of the truth within a tenth of it.
+// Any message box the script does not expect (a QC warning, a failed step)
+// fails the run. Slow (about a minute): labelled "slow".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "tools/samplegen/batch_generator.h"
+
+namespace peltrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path binFolder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = '\0';
+  return fs::path(buf).parent_path();
+}
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Recovery {
+  int exitCode = -1;
+  double median = 0;
+  int within = 0, values = 0;
+  std::string summary;
+  double share() const { return values > 0 ? static_cast<double>(within) / values : 0; }
+};
+
+class BatchRecovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("peltrix_recovery_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    const fs::path program = dir_ / "program";
+    fs::create_directories(program);
+    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
+    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
+      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
+    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
+        << (dir_ / "results" / "laser").string() << "\r\n" << (dir_ / "results" / "solution").string() << "\r\n";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // A generated batch of n analyses (seed 1) run and saved by the program,
+  // then summarised against its truth.
+  Recovery runBatch(int n) {
+    Recovery r;
+    const fs::path batch = dir_ / ("batch" + std::to_string(n));
+    const fs::path results = dir_ / "results" / "laser";
+    fs::remove_all(results);
+    fs::create_directories(results);
+    fs::create_directories(dir_ / "results" / "solution");
+    samplegen::Options o;
+    o.analyses = n;
+    o.outDir = batch;
+    samplegen::generateBatch(o);
+    std::string script = readAll(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");
+    for (std::size_t at; (at = script.find("@BATCH@")) != std::string::npos;) script.replace(at, 7, batch.string());
+    std::ofstream(dir_ / "demo.ui") << script;
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
+                            (dir_ / "program" / "Peltrix").string() + " --script " + (dir_ / "demo.ui").string() +
+                            " 2>" + err.string();
+    r.exitCode = std::system(cmd.c_str());
+    if (r.exitCode != 0) {
+      r.summary = readAll(err);
+      return r;
+    }
+    fs::path result;
+    for (const auto& e : fs::directory_iterator(results)) result = e.path();
+    const fs::path out = dir_ / "summary.txt";
+    const std::string sum = (binFolder() / "peltrix-demo-summary").string() + " " + result.string() + " " +
+                            (batch / "truth.csv").string() + " >" + out.string();
+    if (std::system(sum.c_str()) != 0) r.exitCode = -2;
+    r.summary = readAll(out);
+    const std::size_t all = r.summary.find("all ");
+    if (all == std::string::npos ||
+        std::sscanf(r.summary.c_str() + all, "all %*d unknowns: median %lf, %d of %d", &r.median, &r.within,
+                    &r.values) != 3)
+      r.exitCode = -3;
+    fs::remove_all(batch);
+    return r;
+  }
+
+  // The batch of n analyses recovers the truth as the 30-analysis batch does.
+  void recoversLikeThirty(int n) {
+    const Recovery ref = runBatch(30);
+    ASSERT_EQ(ref.exitCode, 0) << ref.summary;
+    EXPECT_NEAR(ref.median, 1.0, 0.02) << ref.summary;
+    EXPECT_GE(ref.share(), 0.9) << ref.summary;
+    const Recovery big = runBatch(n);
+    ASSERT_EQ(big.exitCode, 0) << big.summary;
+    EXPECT_NE(big.summary.find("Analyses:        " + std::to_string(n)), std::string::npos) << big.summary;
+    EXPECT_LE(std::abs(big.median - ref.median), 0.01 * ref.median)
+        << n << " analyses: median " << big.median << ", 30 analyses: " << ref.median;
+    EXPECT_LE(std::abs(big.share() - ref.share()), 0.1 * ref.share())
+        << n << " analyses: " << big.within << " of " << big.values << " within 10 %, 30 analyses: " << ref.within
+        << " of " << ref.values;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BatchRecovery, ThreeHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(300); }
+
+TEST_F(BatchRecovery, FiveHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(500); }
+
+// The batches whose QC analyses once drew a "Some elements of QC (...) could be
+// wrong!" box (a detector spike taken for the onset of a QC's signal).
+TEST_F(BatchRecovery, FourHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(400); }
+TEST_F(BatchRecovery, FourHundredFiftyAnalysesRecoverLikeThirty) { recoversLikeThirty(450); }
+
+}  // namespace
+}  // namespace peltrix::testing
