@@ -196,6 +196,8 @@ void InstallRunServices() {
     if (WorkbookFile(book) != nullptr || variantIsBlank(run().RunName)) return book.name();
     return variantText(run().RunName);
   };
+  ui::workbookDisplay().activeSheet = [] { return frame::spreadsheetView().activeSheet; };
+  ui::workbookDisplay().sheetChosen = [](const std::string& sheet) { frame::spreadsheetView().activeSheet = sheet; };
 }
 
 }  // namespace peltrix::app

@@ -23,11 +23,12 @@ namespace peltrix::app {
 namespace {
 
 // The calibration window's "TRA signal selection": the signal selection
-// window with the element last worked on there.
+// window with the element last worked on there, back in its time-resolved view.
 void showSignalSelectionWindow(int elementIndex) {
   ui::Window& w = signalwindow::ChooseIntegral();
   ui::ignoreFailure([&] { w.get<ui::ComboBox>("ElementList").setListIndex(elementIndex); });
   ShowResultWindow("ChooseIntegral");
+  ui::ignoreFailure([] { signalwindow::ShowTRAFigure(); });
 }
 
 // The analysis sheets are gone: the interval bars, the integration time and the

@@ -135,6 +135,7 @@ void DesignCaliFigure(Window& w) {
 
   // ---- notes, confirm, the analysis list of the REE view
   auto& notes = w.add<TextBox>("Ccomments", nullptr, {120, 3720, 2415, 570});
+  notes.setMultiLine(true);
   notes.setText("Comments");
   notes.setBackColor(kLightYellow);
   notes.setToolTip("Write notes for the element");

@@ -269,6 +269,13 @@ void FormLoad(ui::Window& w) {
     }
   }
   elements.setListIndex(asInt(r.ActiveEleCol) - 5);
+  // "Shown" as the chart's flag cell of that element has it, caption too (the
+  // element list's Click returns at once here: no analysis is chosen yet).
+  ignoreFailure([&] {
+    auto& box = w.get<ui::CheckBox>("SHElement");
+    box.setChecked(variantIsBlank(calculationSheet("ForFigure").value(1, asInt(r.ActiveEleCol))));
+    box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+  });
   w.get<ui::ScrollBar>("ChangPage").setMax(asInt(r.BlockOffset) - 2);
 
   // 15: calibration without normalisation

@@ -145,7 +145,13 @@ void elementListClick(Window& w) {
     });
     ignoreFailure([&] { ff->setValue(H, K, Variant(col)); });
     ignoreFailure([] { navigation::FollowChartPages(); });
-    ignoreFailure([&] { w.get<ui::CheckBox>("SHElement").setChecked(variantIsBlank(ff->value(1, col))); });
+    ignoreFailure([&] {
+      // The caption follows the state also when the state stays as it was
+      // (no Click): at the set-up the box is cleared under the caption "Shown".
+      auto& box = w.get<ui::CheckBox>("SHElement");
+      box.setChecked(variantIsBlank(ff->value(1, col)));
+      box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+    });
   }
   ignoreFailure([&] {
     sheet::Sheet& s = currentAnalysisSheet(w);

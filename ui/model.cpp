@@ -243,6 +243,7 @@ void CaptionedControl::setCaption(std::string c) {
 Label::Label(Window& w, Container* p, std::string name) : CaptionedControl(w, p, std::move(name), ControlKind::Label) {}
 void Label::setAutoSize(bool a) { if (a != autoSize_) { autoSize_ = a; notify(Property::Style); } }
 void Label::setAlignment(Alignment a) { if (a != alignment_) { alignment_ = a; notify(Property::Style); } }
+void Label::setTransparent(bool t) { if (t != transparent_) { transparent_ = t; notify(Property::Style); } }
 
 // ---------------------------------------------------------------- TextBox
 
@@ -264,6 +265,14 @@ void TextBox::setMaxLength(int n) {
 }
 void TextBox::setPasswordChar(std::string c) { passwordChar_ = std::move(c); notify(Property::Style); }
 void TextBox::setAlignment(Alignment a) { alignment_ = a; notify(Property::Style); }
+void TextBox::setMultiLine(bool m) {
+  if (m == multiLine_) return;
+  if (window().loaded())
+    throw ControlError("the text box " + window().name() + "." + name() +
+                       " gets several lines in its window's design, not once the window is loaded");
+  multiLine_ = m;
+}
+void TextBox::setLocked(bool l) { if (l != locked_) { locked_ = l; notify(Property::Style); } }
 
 void TextBox::userClick() { raise(Event::Click); }
 void TextBox::userSet(std::string_view value) {
@@ -279,6 +288,7 @@ CommandButton::CommandButton(Window& w, Container* p, std::string name)
     : CaptionedControl(w, p, std::move(name), ControlKind::CommandButton) {}
 void CommandButton::press() { raise(Event::Click); }
 void CommandButton::setDefault(bool d) { default_ = d; notify(Property::Style); }
+void CommandButton::setCancel(bool c) { cancel_ = c; notify(Property::Style); }
 
 // ---------------------------------------------------------------- CheckBox
 
@@ -514,6 +524,7 @@ void PictureBox::setBorder(bool b) { border_ = b; notify(Property::Style); }
 
 Image::Image(Window& w, Container* p, std::string name) : Control(w, p, std::move(name), ControlKind::Image) {}
 void Image::setPicture(std::string path) { picture_ = std::move(path); notify(Property::Picture); }
+void Image::setStretch(bool s) { if (s != stretch_) { stretch_ = s; notify(Property::Style); } }
 
 Line::Line(Window& w, Container* p, std::string name) : Control(w, p, std::move(name), ControlKind::Line) {
   setForeColor(colors::WindowText);

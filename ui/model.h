@@ -286,6 +286,7 @@ class Label : public CaptionedControl {
   Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment a);
   bool transparent() const { return transparent_; }
+  void setTransparent(bool t);  // the container shows through the label
 
  private:
   bool autoSize_ = false;
@@ -304,8 +305,13 @@ class TextBox : public Control {
   void setMaxLength(int n);
   const std::string& passwordChar() const { return passwordChar_; }
   void setPasswordChar(std::string c);
+  // Several lines with wrapping: set in the window's design (the box is
+  // another kind of widget on the screen); ControlError once it is loaded.
   bool multiLine() const { return multiLine_; }
+  void setMultiLine(bool m);
+  // Locked: the analyst cannot type into it (code still sets its text).
   bool locked() const { return locked_; }
+  void setLocked(bool l);
   Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment a);
   std::string valueText() const override { return text_; }
@@ -329,6 +335,7 @@ class CommandButton : public CaptionedControl {
   bool isDefault() const { return default_; }
   void setDefault(bool d);
   bool isCancel() const { return cancel_; }
+  void setCancel(bool c);  // Escape in its window presses it
 
  private:
   bool default_ = false;
@@ -493,6 +500,7 @@ class Image : public Control {
   const std::string& picture() const { return picture_; }
   void setPicture(std::string path);
   bool stretch() const { return stretch_; }
+  void setStretch(bool s);  // the picture fills the control
 
  private:
   std::string picture_;

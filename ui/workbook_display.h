@@ -26,6 +26,11 @@ struct WorkbookDisplay {
   // The title of the workbook's window: its file name once it has one, the
   // run's name before (set by the run; empty: the workbook's own name).
   std::function<std::string(const sheet::Workbook& book)> title;
+  // The sheet the program made the active one (set by the run; the window
+  // follows it after each action of the analyst), and the sheet the analyst
+  // brought to the front by its tab (the program's active sheet from then on).
+  std::function<std::string()> activeSheet;
+  std::function<void(const std::string& sheet)> sheetChosen;
 };
 
 inline WorkbookDisplay& workbookDisplay() {

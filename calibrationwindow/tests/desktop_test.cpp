@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -36,7 +37,9 @@
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
+#include "sheet/workbook.h"
 #include "ui/qt/desktop.h"
+#include "ui/qt/workbook_view.h"
 #include "ui/settings.h"
 
 namespace {
@@ -66,7 +69,10 @@ class Xvfb {
     if (pid_ == 0) {
       ::close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
+      // -noreset: by default the server resets when its last client leaves, and a
+      // program that connects during the reset is refused (Qt then aborts); the
+      // a test may start the program more than once on the same server.
+      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-noreset",
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -208,12 +214,45 @@ TEST(CalibrationWindowDesktop, TheWindowOnTheScreen) {
       const QImage sheet = book->grab().toImage();
       sheet.save(QString::fromStdString((shots / "calibration-workbook.png").string()));
     }
+    // The notes box takes several lines.
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(fe.widgetOf(w.control("Ccomments"))), nullptr);
+    // The workbook window followed the program to the calibration chart sheet.
+    ASSERT_NE(desktop->workbookView(), nullptr);
+    ASSERT_NE(desktop->workbookView()->currentSheet(), nullptr);
+    EXPECT_EQ(desktop->workbookView()->currentSheet()->name(), "CaliFigure");
+
+    // "TRA signal selection": the signal window again, in its time-resolved
+    // view (the workbook on "SignalSelection", the page bar on the current
+    // analysis, "Filter" available), on the element last worked on here, and
+    // its "Shown" box as the chart's flag cell of that element has it.
+    ui::Window& signal = signalwindow::ChooseIntegral();
+    auto& page = signal.get<ui::ScrollBar>("ChangPage");
+    const int current = static_cast<int>(variantNumber(run().ActiveSampNum)) + 2;
+    page.setValue(page.min() != current ? page.min() : page.max());
+    fe.actionOf(w.menu("ShowChooseInte"))->trigger();
+    QWidget* signalTop = fe.widgetOf(signal);
+    ASSERT_TRUE(waitShown(signalTop));
+    EXPECT_FALSE(top->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(signal.get<ui::ComboBox>("ElementList").text(), "Si29");
+    EXPECT_EQ(page.value(), current);
+    EXPECT_TRUE(signal.menu("FiltePeak").enabled());
+    ASSERT_NE(desktop->workbookView()->currentSheet(), nullptr);
+    EXPECT_EQ(desktop->workbookView()->currentSheet()->name(), "SignalSelection");
+    auto* shownBox = qobject_cast<QAbstractButton*>(fe.widgetOf(signal.control("SHElement")));
+    ASSERT_NE(shownBox, nullptr);
+    const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, static_cast<int>(variantNumber(run().ActiveEleCol)));
+    const bool flagEmpty = flag.isEmpty() || (flag.isText() && flag.text().empty());
+    EXPECT_EQ(signal.get<ui::CheckBox>("SHElement").checked(), flagEmpty);
+    EXPECT_EQ(shownBox->isChecked(), flagEmpty) << "the box on the screen differs from the window's state";
+    EXPECT_TRUE(shownBox->isEnabled());
+
     shown = true;
-    w.unload();  // "Yes": saved, the program ends
+    signal.unload();  // "Yes": saved, the program ends
   });
   EXPECT_TRUE(shown);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+  for (const std::string& u : unexpected) ADD_FAILURE() << "unexpected message: " << u;
   bool saved = false;
   for (const auto& e : fs::directory_iterator(laser)) saved |= e.path().filename().string().ends_with("_DataSummary.xlsx");
   EXPECT_TRUE(saved);

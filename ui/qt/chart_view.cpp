@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "sheet/numfmt.h"
 #include "sheet/workbook.h"
@@ -284,6 +285,43 @@ bool isScatter(ChartType t) {
   return t == ChartType::XYScatter || t == ChartType::XYScatterLines || t == ChartType::XYScatterLinesNoMarkers;
 }
 
+// Whether a series joins its points with a line, as the saved file has it: a
+// line of style None never; in a markers-only scatter a series only with a
+// line of its own (one left as it comes draws its markers alone).
+bool drawsLine(ChartType t, const sheet::LineFormat& line) {
+  if (line.style == sheet::LineStyle::None) return false;
+  return t != ChartType::XYScatter || line != sheet::LineFormat{};
+}
+
+// A tick label's extent across the axis and along it when turned by
+// `degrees` (counter-clockwise, 90 reads upward).
+struct TurnedExtent {
+  double across = 0, along = 0;
+};
+TurnedExtent turnedExtent(double width, double height, int degrees) {
+  const double a = std::abs(degrees) * std::numbers::pi / 180.0;
+  return {width * std::sin(a) + height * std::cos(a), width * std::cos(a) + height * std::sin(a)};
+}
+
+// Draws a tick label below the point `at` of a horizontal axis, turned by
+// `degrees`: level labels centred under it, turned ones with the end nearest
+// the axis at it (upward labels end there, downward ones start there).
+void drawXTickLabel(QPainter& p, const QFontMetricsF& fm, QPointF at, double room, const QString& text, int degrees) {
+  const double w = fm.horizontalAdvance(text), h = fm.height();
+  if (degrees == 0) {
+    p.drawText(QRectF(at.x() - room / 2, at.y(), room, h), Qt::AlignCenter, text);
+    return;
+  }
+  p.save();
+  const double a = std::abs(degrees) * std::numbers::pi / 180.0;
+  // The label's edge near the axis lies on the axis' side: shift by half its height turned.
+  p.translate(at.x(), at.y() + h / 2 * std::cos(a));
+  p.rotate(-degrees);
+  if (degrees > 0) p.drawText(QRectF(-w - 2, -h / 2, w + 2, h), Qt::AlignRight | Qt::AlignVCenter, text);
+  else p.drawText(QRectF(0, -h / 2, w + 2, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+  p.restore();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- resolve
@@ -456,11 +494,27 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
   }
   // Room for the tick labels inside: at the left, below, and half the last X
   // label at the right, so that it is not cut off.
+  // Turned X labels (rotation asked by the chart) take the room of their
+  // longest text across the axis.
+  const int xTurn = std::clamp(chart.xAxis.tickLabelRotation, -90, 90);
+  double xLabelAcross = tfm.height();
+  if (chart.xAxis.visible && xTurn != 0) {
+    double widest = 0;
+    if (scatter) {
+      for (double v : xs.ticks) widest = std::max(widest, tfm.horizontalAdvance(tickText(v, chart.xAxis)));
+    } else if (!data.series.empty()) {
+      widest = tfm.horizontalAdvance(QString::number(categories));
+      for (const std::string& t : data.series.front().categories) widest = std::max(widest, tfm.horizontalAdvance(qs(t)));
+    }
+    xLabelAcross = turnedExtent(widest, tfm.height(), xTurn).across;
+    // Never more than half the plot area's outer height.
+    xLabelAcross = std::min(xLabelAcross, outer.height() / 2);
+  }
   double right = 4 * scale;
-  if (chart.xAxis.visible && scatter && !xs.ticks.empty())
+  if (chart.xAxis.visible && scatter && !xs.ticks.empty() && xTurn == 0)
     right = std::max(right, tfm.horizontalAdvance(tickText(xs.ticks.back(), chart.xAxis)) / 2 + 2);
   const double left = chart.yAxis.visible ? yLabelW + 6 * scale : 0;
-  const double bottom = chart.xAxis.visible ? tfm.height() + 6 * scale : 0;
+  const double bottom = chart.xAxis.visible ? xLabelAcross + 6 * scale : 0;
   const double top = chart.yAxis.visible ? tfm.height() / 2 : 2;
   QRectF plot = outer.adjusted(left, top, -right, -bottom);
   if (plot.width() < 4 || plot.height() < 4) {
@@ -502,8 +556,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
         const double x = px(v);
         p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 3));
         const QString t = tickText(v, chart.xAxis);
-        const double w = tfm.horizontalAdvance(t);
-        p.drawText(QRectF(x - w / 2 - 2, plot.bottom() + 4, w + 4, tfm.height()), Qt::AlignCenter, t);
+        drawXTickLabel(p, tfm, QPointF(x, plot.bottom() + 4), tfm.horizontalAdvance(t) + 4, t, xTurn);
       }
     } else {
       const ResolvedSeries* first = data.series.empty() ? nullptr : &data.series.front();
@@ -513,6 +566,8 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
         double widest = tfm.horizontalAdvance(QString::number(categories));
         if (first)
           for (const std::string& t : first->categories) widest = std::max(widest, tfm.horizontalAdvance(qs(t)));
+        // Turned labels stand side by side by their height, not their width.
+        if (xTurn != 0) widest = std::min(widest, tfm.height() / std::sin(std::abs(xTurn) * std::numbers::pi / 180.0));
         const double slot = plot.width() / categories;
         while (every < categories && slot * every < widest + 6) ++every;
       }
@@ -520,8 +575,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
         const QString t = first && k < first->categories.size() && !first->categories[k].empty()
                               ? qs(first->categories[k])
                               : QString::number(k + 1);
-        const double x = catX(k), w = plot.width() / categories * every;
-        p.drawText(QRectF(x - w / 2, plot.bottom() + 4, w, tfm.height()), Qt::AlignCenter, t);
+        drawXTickLabel(p, tfm, QPointF(catX(k), plot.bottom() + 4), plot.width() / categories * every, t, xTurn);
       }
     }
   }
@@ -573,7 +627,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
       }
       p.setBrush(Qt::NoBrush);
     } else {
-      const bool lines = chart.type != ChartType::XYScatter && m.line.style != sheet::LineStyle::None;
+      const bool lines = drawsLine(chart.type, m.line);
       if (lines) {
         QPen pen(lineColor, penWidth(m.line.weight, scale), penStyle(seriesDash(m.line, no)));
         p.setPen(pen);
@@ -745,7 +799,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
         p.drawRect(QRectF(mid.x() - 4 * scale, mid.y() - 4 * scale, 8 * scale, 8 * scale));
         p.setBrush(Qt::NoBrush);
       } else {
-        if (chart.type != ChartType::XYScatter && m.line.style != sheet::LineStyle::None) {
+        if (drawsLine(chart.type, m.line)) {
           p.setPen(QPen(c, penWidth(m.line.weight, scale), penStyle(seriesDash(m.line, static_cast<int>(i)))));
           p.drawLine(QPointF(mid.x() - 9 * scale, mid.y()), QPointF(mid.x() + 9 * scale, mid.y()));
         }

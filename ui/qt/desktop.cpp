@@ -63,12 +63,18 @@ void Desktop::showWorkbook(sheet::Workbook& book, const std::string& activeSheet
     auto* layout = new QVBoxLayout(workbookWindow_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     workbookView_ = new WorkbookView(workbookWindow_.get());
+    // A tab the analyst chooses becomes the program's active sheet.
+    workbookView_->setSheetChosen([this](const std::string& name) {
+      programSheet_ = name;
+      if (workbookDisplay().sheetChosen) workbookDisplay().sheetChosen(name);
+    });
     layout->addWidget(workbookView_);
     workbookWindow_->resize(1000, 640);
   }
   if (workbookView_->workbook() != &book) workbookView_->setWorkbook(&book);
   else workbookView_->refresh();
   if (!activeSheet.empty()) workbookView_->showSheet(activeSheet);
+  programSheet_ = activeSheet;
   updateWorkbookTitle();
   // Behind the result window that made it visible.
   workbookWindow_->show();
@@ -89,9 +95,19 @@ void Desktop::refreshWorkbookSoon() {
     refreshQueued_ = false;
     if (workbookView_->workbook() != nullptr) {
       workbookView_->refresh();
+      followActiveSheet();
       updateWorkbookTitle();  // saved: the file's name
     }
   });
+}
+
+void Desktop::followActiveSheet() {
+  const WorkbookDisplay& display = workbookDisplay();
+  if (!display.activeSheet) return;
+  const std::string name = display.activeSheet();
+  if (name == programSheet_) return;  // the analyst's own tab stays in front
+  programSheet_ = name;
+  if (!name.empty()) workbookView_->showSheet(name);  // a hidden sheet leaves the window as it is
 }
 
 void Desktop::updateWorkbookTitle() {

@@ -14,7 +14,9 @@
 // With windows, the calculation workbook gets a window of its own: when a
 // result window opens the run shows it (the visible sheets as tabs, open to
 // typing), it is read again after every user action, and it closes before
-// the workbook ends. The window bears the workbook's title: its file name
+// the workbook ends. When the program makes another sheet the active one,
+// the window shows it after the action; a tab the analyst picks becomes the
+// program's active sheet. The window bears the workbook's title: its file name
 // once saved, the run's name before.
 #pragma once
 
@@ -58,11 +60,14 @@ class Desktop {
   void closeWorkbook();
   void refreshWorkbookSoon();
   void updateWorkbookTitle();
+  // Brings the sheet the program made active to the front, when it changed.
+  void followActiveSheet();
 
   std::unique_ptr<QApplication> qapp_;
   std::unique_ptr<QtFrontEnd> frontEnd_;
   std::unique_ptr<QWidget> workbookWindow_;
   WorkbookView* workbookView_ = nullptr;
+  std::string programSheet_;  // the program's active sheet the window last followed
   bool refreshQueued_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -365,6 +368,13 @@ void fitLabel(QLabel* l, const Label& lab) {
   l->setGeometry(twipsToPixels(g.left), twipsToPixels(g.top), std::max(w, need), h);
 }
 
+// AutoSize: a picture box takes its picture's size (and its border's).
+void fitPicture(QFrame* f, const PictureBox& pb) {
+  if (!pb.autoSize() || pb.picture().empty()) return;
+  const QPixmap pix(qs(pb.picture()));
+  if (!pix.isNull()) f->resize(pix.size() + QSize(2 * f->frameWidth(), 2 * f->frameWidth()));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- helpers
@@ -566,7 +576,8 @@ void QtFrontEnd::windowLoaded(Window& w) {
   views_[&w] = std::move(v);
   for (const auto& c : w.controls()) buildControl(ref, *c);
   buildMenuBar(ref);
-  for (Property p : {Property::Caption, Property::Colors, Property::Font, Property::Style, Property::Geometry})
+  for (Property p : {Property::Caption, Property::Colors, Property::Font, Property::Picture, Property::Style,
+                     Property::Geometry})
     syncWindow(ref, p);
 }
 
@@ -609,8 +620,11 @@ void QtFrontEnd::syncWindow(WindowView& v, Property p) {
       break;
     }
     case Property::Font: v.client->setFont(toQFont(w.font())); break;
-    case Property::Surface:
-    case Property::Picture: v.client->update(); break;
+    case Property::Surface: v.client->update(); break;
+    case Property::Picture:
+      top->setWindowIcon(w.icon().empty() ? QIcon() : QIcon(qs(w.icon())));
+      v.client->update();
+      break;
     case Property::Children: buildMenuBar(v); [[fallthrough]];
     case Property::Style:
     case Property::Geometry: {
@@ -799,6 +813,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
         fitLabel(static_cast<QLabel*>(w), *lab);
       } else {
         w->setGeometry(twipsToPixels(g.left), twipsToPixels(g.top), twipsToPixels(g.width), twipsToPixels(g.height));
+        if (auto* pb = dynamic_cast<PictureBox*>(&c)) fitPicture(static_cast<QFrame*>(w), *pb);
       }
       break;
     }
@@ -854,6 +869,9 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
           } else if (auto* pe = dynamic_cast<QPlainTextEdit*>(w)) {
             if (pe->toPlainText() != qs(t.text())) pe->setPlainText(qs(t.text()));
             pe->setReadOnly(t.locked());
+            QTextOption option = pe->document()->defaultTextOption();
+            option.setAlignment(qtAlignment(t.alignment()));
+            pe->document()->setDefaultTextOption(option);
           }
           break;
         }
@@ -934,6 +952,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
         case ControlKind::PictureBox: {
           auto& pb = static_cast<PictureBox&>(c);
           static_cast<QFrame*>(w)->setFrameStyle(pb.border() ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+          fitPicture(static_cast<QFrame*>(w), pb);
           w->update();
           break;
         }

@@ -563,7 +563,11 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
   tabs_->setUsesScrollButtons(true);
   layout->addWidget(stack_, 1);
   layout->addWidget(tabs_);
-  connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { showTab(i); });
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+    showTab(i);
+    if (!programShows_ && sheetChosen_)
+      if (Sheet* s = currentSheet()) sheetChosen_(s->name());
+  });
   connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCharts(); });
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCharts(); });
   connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
@@ -615,7 +619,9 @@ void WorkbookView::refresh() {
 bool WorkbookView::showSheet(const std::string& name) {
   for (std::size_t i = 0; i < visible_.size(); ++i)
     if (textEqualsIgnoreCase(visible_[i]->name(), name)) {
+      programShows_ = true;
       tabs_->setCurrentIndex(static_cast<int>(i));
+      programShows_ = false;
       return true;
     }
   return false;

@@ -89,6 +89,9 @@ class WorkbookView : public QWidget {
   // Shows the sheet of that name when it is visible; false otherwise.
   bool showSheet(const std::string& name);
   sheet::Sheet* currentSheet() const;
+  // Called when the analyst brings a sheet to the front by its tab (not when
+  // the program shows one, nor when the tabs are laid out again).
+  void setSheetChosen(std::function<void(const std::string& sheet)> f) { sheetChosen_ = std::move(f); }
 
   QTabBar* tabs() const { return tabs_; }
   QTableView* table() const { return table_; }
@@ -109,6 +112,8 @@ class WorkbookView : public QWidget {
   sheet::Workbook* book_ = nullptr;
   std::vector<sheet::Sheet*> visible_;
   QTabBar* tabs_;
+  std::function<void(const std::string&)> sheetChosen_;
+  bool programShows_ = false;  // showSheet is changing the tab
   QStackedWidget* stack_;
   QTableView* table_;
   ChartView* chartSheet_;

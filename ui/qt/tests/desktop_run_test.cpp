@@ -117,7 +117,10 @@ class Xvfb {
       }
       ::close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
+      // -noreset: by default the server resets when its last client leaves, and a
+      // program that connects during the reset is refused (Qt then aborts); the
+      // a test may start the program more than once on the same server.
+      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-noreset",
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -501,7 +504,29 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     for (int i = 0; i < view->tabs()->count(); ++i) tabs.push_back(view->tabs()->tabText(i).toStdString());
     EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Report"), tabs.end());
     EXPECT_EQ(std::find(tabs.begin(), tabs.end(), "Calculation"), tabs.end()) << "a working sheet is shown";
-    ASSERT_TRUE(view->showSheet("Report"));
+    // The "Shown" box as the chart's flag cell of the current element has it,
+    // on the screen too.
+    {
+      const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, static_cast<int>(variantNumber(run().ActiveEleCol)));
+      const bool shownFlag = flag.isEmpty() || (flag.isText() && flag.text().empty());
+      EXPECT_EQ(result.get<ui::CheckBox>("SHElement").checked(), shownFlag);
+      auto* box = qobject_cast<QAbstractButton*>(widget(result, "SHElement"));
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->isChecked(), shownFlag);
+      EXPECT_EQ(box->text().toStdString(), shownFlag ? "Shown" : "Hidden");
+    }
+    // The window follows the sheet the program makes active (after the
+    // action that made it so), and a tab the analyst clicks becomes the
+    // program's active sheet.
+    fe.act([] { frame::spreadsheetView().activeSheet = "Information"; });
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->currentSheet() && view->currentSheet()->name() == "Information"; }, 3000))
+        << "the workbook window stays on " << (view->currentSheet() ? view->currentSheet()->name() : "(none)");
+    const auto reportTab = std::find(tabs.begin(), tabs.end(), "Report") - tabs.begin();
+    QTest::mouseClick(view->tabs(), Qt::LeftButton, {}, view->tabs()->tabRect(static_cast<int>(reportTab)).center());
+    EXPECT_EQ(frame::spreadsheetView().activeSheet, "Report");
+    fe.act([] {});  // an action that leaves the active sheet: the analyst's tab stays
+    QApplication::processEvents();
+    ASSERT_EQ(view->currentSheet()->name(), "Report");
     // The screen of the X server: the result window before the workbook.
     QApplication::processEvents();
     EXPECT_GT(colourCount(QGuiApplication::primaryScreen()->grabWindow(0).toImage()), 8);
@@ -793,6 +818,9 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
             EXPECT_EQ(want, chinese ? "积分时间: " : "Integrating time: ");
             shown = shown.substr(0, want.size());
           }
+          // "Shown" says the state of the current element's curve, as the set-up found it.
+          if (window == "ChooseIntegral" && std::string_view(row.control) == "SHElement")
+            want = variantText(w->get<ui::CheckBox>("SHElement").checked() ? run().ShownCaption : run().HiddenCaption);
           EXPECT_EQ(shown, want) << (*row.control ? row.control : "(window title)");
         }
       }

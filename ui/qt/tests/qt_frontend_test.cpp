@@ -19,9 +19,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -224,6 +227,73 @@ TEST_F(Fixture, UserActionsRaiseHandlersOnce) {
   // A second trigger takes the mark away again (the model keeps it, not the action).
   fe->actionOf(w.menu("Online"))->trigger();
   EXPECT_FALSE(fe->actionOf(w.menu("Online"))->isChecked());
+}
+
+// What a window's design declares of its boxes, labels, buttons and pictures
+// reaches the widgets; what cannot change once the window stands is refused.
+TEST_F(Fixture, DesignedPropertiesReachTheWidgets) {
+  const std::filesystem::path png = std::filesystem::temp_directory_path() / "peltrix_ui_qt_picture.png";
+  {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(png.string())));
+  }
+  Window d("Design", app);
+  int escapes = 0, notesChanges = 0;
+  d.setDesign([&](Window& win) {
+    win.setGeometry({0, 0, 6000, 4000});
+    win.setIcon(png.string());
+    auto& notes = win.add<TextBox>("Notes", nullptr, {120, 120, 2400, 570});
+    notes.setMultiLine(true);
+    notes.setAlignment(Alignment::Right);
+    notes.on(Event::Change, [&] { ++notesChanges; });
+    win.add<TextBox>("Shown", nullptr, {120, 800, 2400, 315}).setLocked(true);
+    auto& lockedNotes = win.add<TextBox>("LockedNotes", nullptr, {120, 1200, 2400, 570});
+    lockedNotes.setMultiLine(true);
+    lockedNotes.setLocked(true);
+    win.add<Label>("Over", nullptr, {120, 1900, 1500, 300}).setTransparent(true);
+    auto& cancel = win.add<CommandButton>("Cancel", nullptr, {3000, 120, 1200, 375});
+    cancel.setCancel(true);
+    cancel.on(Event::Click, [&] { ++escapes; });
+    auto& pic = win.add<PictureBox>("Pic", nullptr, {3000, 800, 300, 300});
+    pic.setAutoSize(true);
+    pic.setPicture(png.string());
+    win.add<Image>("Img", nullptr, {3000, 2000, 1500, 1500}).setStretch(true);
+  });
+  d.show();
+  auto get = [&](const char* name) { return fe->widgetOf(d.control(name)); };
+
+  auto* notes = qobject_cast<QPlainTextEdit*>(get("Notes"));
+  ASSERT_NE(notes, nullptr) << "the multi-line box is a one-line box on the screen";
+  EXPECT_EQ(notes->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  notes->insertPlainText("NIST610 drifts\nrerun tomorrow");
+  EXPECT_EQ(d.get<TextBox>("Notes").text(), "NIST610 drifts\nrerun tomorrow");
+  EXPECT_EQ(notesChanges, 1);
+  d.get<TextBox>("Notes").setText("from the sheet");
+  EXPECT_EQ(notes->toPlainText(), "from the sheet");
+
+  auto* shown = qobject_cast<QLineEdit*>(get("Shown"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isReadOnly());
+  d.get<TextBox>("Shown").setLocked(false);
+  EXPECT_FALSE(shown->isReadOnly());
+  auto* lockedNotes = qobject_cast<QPlainTextEdit*>(get("LockedNotes"));
+  ASSERT_NE(lockedNotes, nullptr);
+  EXPECT_TRUE(lockedNotes->isReadOnly());
+
+  EXPECT_FALSE(qobject_cast<QLabel*>(get("Over"))->autoFillBackground()) << "a transparent label paints its back";
+  QWidget* top = fe->widgetOf(d);
+  for (QShortcut* sc : top->findChildren<QShortcut*>())
+    if (sc->key() == QKeySequence(Qt::Key_Escape)) emit sc->activated();
+  EXPECT_EQ(escapes, 1) << "Escape does not press the cancel button";
+  const int frame = qobject_cast<QFrame*>(get("Pic"))->frameWidth();
+  EXPECT_EQ(get("Pic")->size(), QSize(40 + 2 * frame, 30 + 2 * frame)) << "AutoSize: the picture's size";
+  EXPECT_FALSE(top->windowIcon().isNull());
+
+  // Several lines are a matter of the design: refused once the window is loaded.
+  EXPECT_THROW(d.get<TextBox>("Shown").setMultiLine(true), ControlError);
+  d.unload();
+  std::filesystem::remove(png);
 }
 
 TEST_F(Fixture, ModalWindowAndTheEndOfTheProgram) {
@@ -706,3 +776,121 @@ TEST(Charts, SignalChartDrawsEverySeriesWithNumbersAndTitlesOutside) {
 }
 
 }  // namespace
+
+namespace {
+// Pixels of the image within `tolerance` (per channel) of the colour rgb.
+int pixelsNear(const QImage& img, std::int32_t rgb, int tolerance = 40) {
+  const QColor want(static_cast<QRgb>(rgb));
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
+          std::abs(c.blue() - want.blue()) <= tolerance)
+        ++n;
+    }
+  return n;
+}
+}  // namespace
+
+// Whether a series joins its points, as the saved file has it: a markers-only
+// scatter draws a series' line only when the series has a line of its own
+// (as the reference lines of the epsilon-Hf plot), never one left as it comes.
+TEST(Charts, ALineOnlyWhereTheChartAndTheSeriesAskForOne) {
+  qapp();
+  sheet::Application xl;
+  sheet::Workbook& book = xl.addWorkbook("Calc");
+  struct Case {
+    const char* what;
+    sheet::ChartType type;
+    sheet::LineFormat line;
+    bool line_drawn;
+  } cases[] = {
+      {"markers-only scatter, line as it comes", sheet::ChartType::XYScatter, sheet::LineFormat{}, false},
+      {"markers-only scatter, a line of its own", sheet::ChartType::XYScatter,
+       sheet::LineFormat{sheet::LineStyle::Continuous, sheet::kColorAutomatic, sheet::LineWeight::Medium}, true},
+      {"scatter with lines, line as it comes", sheet::ChartType::XYScatterLines, sheet::LineFormat{}, true},
+      {"scatter with lines, no line", sheet::ChartType::XYScatterLines, sheet::LineFormat{sheet::LineStyle::None}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    sheet::Chart c;
+    c.type = k.type;
+    c.legend.visible = false;
+    sheet::ChartSeries s;
+    s.x.numbers = {1, 5, 10};
+    s.y.numbers = {1, 8, 2};
+    s.line = k.line;
+    s.marker = sheet::Marker{sheet::MarkerStyle::Square, 5, 5, 5};  // blue markers, the line in the series colour
+    c.series.push_back(s);
+    QImage img(480, 288, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      qt::paintChart(p, QRectF(0, 0, 480, 288), c, qt::resolveChart(book, c));
+    }
+    if (const char* keep = std::getenv("PELTRIX_KEEP_QT_CHART")) img.save(QString(keep) + k.what + ".png");
+    const int linePixels = pixelsNear(img, sheet::seriesColor(0), 20);
+    if (k.line_drawn) EXPECT_GT(linePixels, 150);
+    else EXPECT_LT(linePixels, 5);
+    EXPECT_GT(pixelsNear(img, 0x0000FF, 10), 30) << "the markers";
+  }
+}
+
+// Tick labels turned upward where the chart asks for it (the calibration and
+// report charts): they stand below the axis as tall as the longest text, and
+// the plot area gives them the room.
+TEST(Charts, TurnedTickLabelsStandBelowTheAxis) {
+  qapp();
+  sheet::Application xl;
+  sheet::Workbook& book = xl.addWorkbook("Calc");
+  sheet::Chart c;
+  c.type = sheet::ChartType::Line;
+  c.legend.visible = false;
+  c.xAxis.tickLabelSpacing = 1;
+  sheet::ChartSeries s;
+  s.x.texts = {"LA25001-NIST610", "LA25002-BCR2G", "LA25003-unknown", "LA25004-NIST612"};
+  s.y.numbers = {3, 4, 2, 5};
+  s.line.color = 3;
+  c.series.push_back(s);
+  const QString longest = "LA25001-NIST610";
+  // Rows below the plot frame's lowest row that hold ink, and that row.
+  struct Measured {
+    int frameBottom = -1, inkRows = 0;
+  };
+  auto measure = [&](int rotation) {
+    c.xAxis.tickLabelRotation = rotation;
+    QImage img(480, 360, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      qt::paintChart(p, QRectF(0, 0, 480, 360), c, qt::resolveChart(book, c));
+    }
+    Measured m;
+    for (int y = img.height() - 1; y >= 0 && m.frameBottom < 0; --y) {
+      int grey = 0;
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 180) ++grey;
+      if (grey > img.width() / 2) m.frameBottom = y;
+    }
+    int first = -1, last = -1;
+    for (int y = m.frameBottom + 4; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+    m.inkRows = first < 0 ? 0 : last - first + 1;
+    return m;
+  };
+  QFont f("Sans Serif");
+  f.setPixelSize(static_cast<int>(std::lround(c.fontSize * 480 / c.placement.width)));
+  const double textWidth = QFontMetricsF(f).horizontalAdvance(longest);
+  const Measured level = measure(0), upward = measure(90);
+  ASSERT_GT(level.frameBottom, 0);
+  ASSERT_GT(upward.frameBottom, 0);
+  EXPECT_LT(level.inkRows, textWidth / 2) << "level labels are one line high";
+  EXPECT_GT(upward.inkRows, textWidth * 0.8) << "upward labels stand as tall as their text";
+  EXPECT_LT(upward.frameBottom, level.frameBottom - textWidth / 2) << "the plot area makes room for them";
+}
