@@ -5,14 +5,8 @@
 // that saving and reopening a workbook relies on).
 //
 // PELTRIX_FUZZ_KNOWN_FAULTS lists open engine faults the target steps around
-// until they are mended (comma-separated; fuzz/run.sh sets it, see README):
+// until they are mended (comma-separated; see README):
 //   backslash    A1 text with "\" outside quotes is skipped (the A1 parser loops)
-//   cell-names   the A1 half of the round trip is not checked when the R1C1
-//                text holds a name shaped like an A1 cell ("=ZC3", "=Dat3",
-//                "=ISER0"): printed to A1 it becomes a cell reference or is
-//                refused; likewise A1 text holding a name shaped like an R1C1
-//                reference ("=R08C&R30C") is not round-tripped
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,68 +39,6 @@ struct Book {
   }
 };
 
-// Whether R1C1 text holds a name (outside quotes, not a function, sheet or
-// R1C1 reference) that reads as an A1 cell: letters then digits.
-bool holdsCellShapedName(std::string_view f) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < f.size();) {
-    const char ch = f[i];
-    if (ch == '"') quoted = !quoted;
-    if (quoted || !std::isalpha(static_cast<unsigned char>(ch)) ||
-        (i > 0 && (std::isalnum(static_cast<unsigned char>(f[i - 1])) || f[i - 1] == '_' || f[i - 1] == '.'))) {
-      ++i;
-      continue;
-    }
-    std::size_t e = i;
-    while (e < f.size() && (std::isalnum(static_cast<unsigned char>(f[e])) || f[e] == '_' || f[e] == '.')) ++e;
-    const std::string_view word = f.substr(i, e - i);
-    i = e;
-    if (e < f.size() && (f[e] == '(' || f[e] == '!' || f[e] == '[')) continue;
-    std::size_t letters = 0;
-    while (letters < word.size() && std::isalpha(static_cast<unsigned char>(word[letters]))) ++letters;
-    if (letters == 0 || letters == word.size()) continue;
-    bool digits = true;
-    for (std::size_t k = letters; k < word.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(word[k]));
-    if (digits) return true;
-  }
-  return false;
-}
-
-// Whether A1 text holds a name (outside quotes, not a function or sheet)
-// that reads as an R1C1 reference: R, C, R8, C3, R08C, R2C3.
-bool holdsR1C1ShapedName(std::string_view f) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < f.size();) {
-    const char ch = f[i];
-    if (ch == '"') quoted = !quoted;
-    if (quoted || !std::isalpha(static_cast<unsigned char>(ch)) ||
-        (i > 0 && (std::isalnum(static_cast<unsigned char>(f[i - 1])) || f[i - 1] == '_' || f[i - 1] == '.'))) {
-      ++i;
-      continue;
-    }
-    std::size_t e = i;
-    while (e < f.size() && (std::isalnum(static_cast<unsigned char>(f[e])) || f[e] == '_' || f[e] == '.')) ++e;
-    std::string_view w = f.substr(i, e - i);
-    i = e;
-    if (e < f.size() && (f[e] == '(' || f[e] == '!' || f[e] == '[')) continue;
-    auto digits = [&w] {
-      std::size_t k = 0;
-      while (k < w.size() && std::isdigit(static_cast<unsigned char>(w[k]))) ++k;
-      w.remove_prefix(k);
-    };
-    if (!w.empty() && (w[0] == 'R' || w[0] == 'r')) {
-      w.remove_prefix(1);
-      digits();
-    }
-    if (!w.empty() && (w[0] == 'C' || w[0] == 'c')) {
-      w.remove_prefix(1);
-      digits();
-    }
-    if (w.empty()) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)s.text(row, col);
   const std::string r1c1 = s.formula(row, col, Notation::R1C1);
   const std::string a1 = s.formula(row, col, Notation::A1);
-  if (peltrix::fuzz::knownFault("cell-names") && n == Notation::A1 && holdsR1C1ShapedName(a1)) return 0;
   // Each print reads back as the same formula: the R1C1 print as itself; the
   // A1 print as the same A1 text, and as the same R1C1 formula unless a
   // reference left the sheet (R[-1] in row 1 prints as #REF! in A1).
@@ -138,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();  // the printed R1C1 formula is refused
   }
   if (s.formula(row, col, Notation::R1C1) != r1c1) __builtin_trap();
-  if (peltrix::fuzz::knownFault("cell-names") && holdsCellShapedName(r1c1)) return 0;
   try {
     s.setFormula(row, col, a1, Notation::A1);
   } catch (const FormulaError&) {

@@ -20,8 +20,9 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Open engine faults fuzz_formula steps around until they are mended (see
-# fuzz/README.md); PELTRIX_FUZZ_KNOWN_FAULTS= (empty) checks everything.
-export PELTRIX_FUZZ_KNOWN_FAULTS=${PELTRIX_FUZZ_KNOWN_FAULTS-cell-names}
+# fuzz/README.md): none are open; PELTRIX_FUZZ_KNOWN_FAULTS=backslash steps
+# around a mended one in older trees.
+export PELTRIX_FUZZ_KNOWN_FAULTS=${PELTRIX_FUZZ_KNOWN_FAULTS-}
 for s in llvm-symbolizer-16 llvm-symbolizer; do
   if command -v $s >/dev/null; then export ASAN_SYMBOLIZER_PATH=$(command -v $s); break; fi
 done

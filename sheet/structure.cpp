@@ -3,6 +3,7 @@
 // spreadsheet adjusts references (ranges grow and shrink, references into
 // deleted cells become #REF!).
 #include <algorithm>
+#include <cctype>
 
 #include "sheet/engine.h"
 
@@ -108,6 +109,77 @@ std::unique_ptr<Program> adjustProgram(const Program& p, const SheetData* own, s
   return np;
 }
 
+// Formula text the engine could not read has no references it knows to adjust: the
+// cell keeps its text as it stands and is marked as not adjusted (listed so by
+// Workbook::unreadableFormulas), rather than guessing at the text.
+// R1C1 text (whose relative references would follow the cell as it moves, as in a
+// copy, and could even leave the sheet) is fixed as the A1 text it showed where it stood.
+const Program* markedNotAdjusted(FCell& f) {
+  const Program& p = *f.prog;
+  if (p.kept->notAdjusted && p.kept->a1) return &p;
+  auto np = std::make_unique<Program>(p);
+  auto k = std::make_shared<KeptText>(*p.kept);
+  k->notAdjusted = true;
+  std::string a1;
+  if (!k->a1 && r1c1ToA1(k->text, f.row, f.col, a1)) {
+    k->text = std::move(a1);
+    k->a1 = true;
+    k->row = f.row;
+    k->col = f.col;
+  }
+  np->kept = std::move(k);
+  const Program* out = np.get();
+  f.sheet->book->data().programs.push_back(std::move(np));
+  return out;
+}
+
+// Whether kept formula text names the sheet in front of a "!" (S!A1, 'Ana 01'!A1,
+// [Book]S!A1, '[Book]O''Neil'!A1), outside text in double quotes; case-insensitive,
+// as sheet names are.
+bool mayName(std::string_view t, std::string_view sheet) {
+  auto lower = [](std::string_view v) {
+    std::string out(v);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  const std::string want = lower(sheet);
+  auto same = [&](std::string n) {
+    const std::size_t close = n.rfind(']');
+    if (close != std::string::npos) n.erase(0, close + 1);
+    return lower(n) == want;
+  };
+  auto nameChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c >= 0x80; };
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '"' || c == '\'') {  // text, or a quoted sheet name ('' and "" stand for one quote)
+      std::string inner;
+      std::size_t k = i + 1;
+      for (; k < t.size(); ++k) {
+        if (t[k] == c) {
+          if (k + 1 < t.size() && t[k + 1] == c) {
+            inner += c;
+            ++k;
+            continue;
+          }
+          break;
+        }
+        inner += t[k];
+      }
+      if (c == '\'' && k + 1 < t.size() && t[k + 1] == '!' && same(inner)) return true;
+      i = k + 1;
+    } else if (nameChar(static_cast<unsigned char>(c)) || c == '[') {
+      std::size_t k = i;
+      while (k < t.size() && (nameChar(static_cast<unsigned char>(t[k])) || t[k] == '[' || t[k] == ']')) ++k;
+      if (k < t.size() && t[k] == '!' && same(std::string(t.substr(i, k - i)))) return true;
+      i = k;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
 void shiftSheet(const Shift& sh) {
   SheetData& X = *sh.sheet;
   AppData& app = appOf(X);
@@ -121,6 +193,11 @@ void shiftSheet(const Shift& sh) {
       for (FCell& f : s->data().fpool)
         if (f.prog && (f.sheet == &X || (f.prog->crossSheet && refersTo(*f.prog, &X)))) affected.push_back(&f);
   for (FCell* f : affected) unregisterDependencies(f);
+  for (auto& b : app.books)
+    for (auto& s : b->data().sheets)
+      for (FCell& f : s->data().fpool)
+        if (f.prog && f.prog->kept && f.sheet != &X && mayName(f.prog->kept->text, X.name))
+          f.prog = markedNotAdjusted(f);
 
   // New positions and programs, computed before anything moves.
   struct Plan {
@@ -139,7 +216,9 @@ void shiftSheet(const Shift& sh) {
       if (!sh.move(axis, n)) pl.removed = true;
       else axis = n;
     }
-    if (!pl.removed) {
+    if (!pl.removed && f->prog->kept) {
+      pl.prog = markedNotAdjusted(*f);
+    } else if (!pl.removed) {
       if (auto np = adjustProgram(*f->prog, f->sheet, f->row, f->col, pl.row, pl.col, sh)) {
         BookData& bd = f->sheet->book->data();
         std::string key = printFormula(*np, false, pl.row, pl.col, f->sheet->book).substr(1);

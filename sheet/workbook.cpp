@@ -259,14 +259,6 @@ const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::
   if (n == Notation::R1C1) {
     key = std::string(body);
   } else {
-    // An A1 name that R1C1 text cannot hold ("R0C1") has no R1C1 key: the program stays
-    // the cell's own, so the R1C1 text never finds it.
-    for (const Node& nd : prog->nodes)
-      if (nd.kind == Node::Name && shapedLikeR1C1Reference(nd.text)) {
-        const Program* own = prog.get();
-        b.programs.push_back(std::move(prog));
-        return own;
-      }
     key = printFormula(*prog, false, row, col, s.book).substr(1);
     auto it = b.intern.find(key);
     if (it != b.intern.end()) return it->second;
@@ -413,9 +405,14 @@ std::vector<UnreadableFormula> Workbook::unreadableFormulas() {
   for (auto& sh : d_->sheets) {
     std::vector<UnreadableFormula> mine;
     for (FCell& f : sh->data().fpool)
-      if (f.prog && f.prog->kept)
+      if (f.prog && f.prog->kept) {
+        const KeptText& k = *f.prog->kept;
+        std::string problem = k.problem;
+        if (k.notAdjusted)
+          problem += "; rows or columns were inserted or deleted since, and its references were not adjusted";
         mine.push_back(UnreadableFormula{sh->name(), f.row, f.col, columnLetters(f.col) + std::to_string(f.row),
-                                         sh->formula(f.row, f.col, Notation::A1), f.prog->kept->problem});
+                                         sh->formula(f.row, f.col, Notation::A1), std::move(problem), k.notAdjusted});
+      }
     std::sort(mine.begin(), mine.end(),
               [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
     out.insert(out.end(), mine.begin(), mine.end());

@@ -43,6 +43,9 @@ struct UnreadableFormula {
   std::string address;  // "B7"
   std::string formula;  // as Sheet::formula gives it (A1)
   std::string problem;  // what the reader found
+  // Rows or columns were inserted or deleted (on its sheet or on a sheet its text names)
+  // since it was kept: its text still points where it pointed before. `problem` says so too.
+  bool notAdjusted = false;
 };
 
 class Application;
@@ -145,7 +148,8 @@ class Sheet {
   // losing it: the cell shows #NAME?, formula() gives the text back as written (A1 text
   // that could be rewritten token by token also as R1C1), and the workbook lists it
   // (Workbook::unreadableFormulas). Its references do not adjust when rows or columns
-  // are inserted or deleted, and nothing it names is a dependency.
+  // are inserted or deleted: it keeps its text and is then listed as not adjusted
+  // (UnreadableFormula::notAdjusted). Nothing it names is a dependency.
   void keepUnreadableFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n,
                              std::string problem);
   bool hasUnreadableFormula(std::int32_t row, std::int32_t col) const;

@@ -3,8 +3,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sheet/formula/program.h"
 #include "sheet/workbook.h"
@@ -119,6 +121,13 @@ bool scanA1(std::string_view s, std::size_t& j, Corner& out, bool allowPartial) 
 
 }  // namespace
 
+bool readsAsReferenceInOtherNotation(std::string_view name, bool a1) {
+  std::size_t k = 0;
+  Corner c;
+  if (a1) return scanR1C1(name, k, c) && k == name.size();
+  return scanA1(name, k, c, false) && k == name.size();
+}
+
 bool shapedLikeR1C1Reference(std::string_view n) {
   std::size_t k = 0;
   auto digits = [&] {
@@ -140,6 +149,13 @@ bool shapedLikeR1C1Reference(std::string_view n) {
 
 namespace {
 
+// Bounds that keep reading, compiling and printing a formula within the stack: levels
+// of parentheses, function calls and signs (the spreadsheet allows 64 levels of nested
+// functions), and the depth of the formula's tree (a chain of 4096 operators, as in
+// "=1+1+...+1", already takes the spreadsheet's 8192 characters).
+constexpr int kMaxNesting = 255;
+constexpr std::uint32_t kMaxTreeDepth = 4096;
+
 struct Parser {
   std::string_view s;
   std::size_t i = 0;
@@ -147,6 +163,20 @@ struct Parser {
   std::int32_t row, col;
   const SlotResolver& resolve;
   Program& p;
+  int nesting = 0;
+  std::vector<std::uint32_t> depth;  // of each node's subtree
+
+  struct Nest {
+    Parser& parser;
+    explicit Nest(Parser& pr) : parser(pr) {
+      if (++parser.nesting > kMaxNesting)
+        parser.fail("the formula is nested too deeply (more than " + std::to_string(kMaxNesting) +
+                    " levels of parentheses, functions and signs)");
+    }
+    ~Nest() { --parser.nesting; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+  };
 
   [[noreturn]] void fail(const std::string& what) const {
     throw FormulaError(what + " at position " + std::to_string(i + 1) + " of \"" + std::string(s) + "\"");
@@ -166,6 +196,11 @@ struct Parser {
     return false;
   }
   std::uint32_t add(Node n) {
+    std::uint32_t d = 1;
+    for (std::uint32_t k : n.kids) d = std::max(d, depth[k] + 1);
+    if (d > kMaxTreeDepth)
+      fail("the formula is too long a chain of operations (more than " + std::to_string(kMaxTreeDepth) + " deep)");
+    depth.push_back(d);
     p.nodes.push_back(std::move(n));
     return std::uint32_t(p.nodes.size() - 1);
   }
@@ -177,6 +212,7 @@ struct Parser {
   }
 
   std::uint32_t parseCompare() {
+    Nest nest(*this);
     std::uint32_t l = parseConcat();
     for (;;) {
       ws();
@@ -228,7 +264,10 @@ struct Parser {
       ++i;
       Node n{Node::Unary};
       n.op = op;
-      n.kids = {parseUnary()};
+      {
+        Nest nest(*this);
+        n.kids = {parseUnary()};
+      }
       return add(std::move(n));
     }
     std::uint32_t e = parseRangeOperand();
@@ -242,12 +281,14 @@ struct Parser {
   }
 
   // True for an expression whose value may be a reference: a reference, INDEX, CHOOSE,
-  // IF, another ":" and such in parentheses.
+  // IF, another ":" and such in parentheses; also #REF!, which a reference that left the
+  // sheet prints as ("R[-1]C:R[2]C:INDEX(...)" in row 1 is "#REF!:INDEX(...)" in A1).
   bool mayBeReference(std::uint32_t id) const {
     const Node& n = p.nodes[id];
     switch (n.kind) {
       case Node::Ref:
       case Node::Range: return true;
+      case Node::Error: return n.a == std::uint32_t(ErrorCode::Ref);
       case Node::Paren: return mayBeReference(n.kids[0]);
       case Node::Call: return n.text == "INDEX" || n.text == "CHOOSE" || n.text == "IF";
       default: return false;
@@ -674,13 +715,21 @@ struct Parser {
         return add(std::move(n));
       }
       if (!isAlpha(name[0]) && name[0] != '_' && static_cast<unsigned char>(name[0]) < 0x80) fail("unexpected character");
-      // In A1 a name shaped like a cell beyond the sheet ("XFE1", "MAXO2", "A0") is an
-      // unknown name (#NAME?), as the spreadsheet reads it: so a formula whose unknown
-      // name prints that way reads back. In R1C1 such a shape ("R0C1", "RC16385") is a
-      // mistake in a reference and refused.
-      if (!a1 && shapedLikeR1C1Reference(name)) {
+      // A name must read as a name in both notations, as the spreadsheet's rule for
+      // names has it: the formula is printed in either and read back (a saved workbook
+      // holds A1 text). A name that the other notation reads as a reference ("ZC3",
+      // "Dat3" are A1 cells; "R", "RC", "R1C1", "R08C" are R1C1 references) would change
+      // meaning on the way, so it is refused. A1 shapes beyond the sheet ("XFE1",
+      // "MAXO2", "A0") are names in both, as the spreadsheet reads them; R1C1 shapes
+      // beyond it ("R0C1", "RC16385") are a mistake in a reference, refused in both.
+      if (shapedLikeR1C1Reference(name)) {
         i = st;
-        fail("reference outside the sheet");
+        fail(a1 ? "a name that reads as an R1C1 reference outside the sheet" : "reference outside the sheet");
+      }
+      if (readsAsReferenceInOtherNotation(name, a1)) {
+        i = st;
+        fail(std::string("'") + name + "' cannot be a name: it reads as a cell reference in " +
+             (a1 ? "R1C1" : "A1") + " notation");
       }
       Node n{Node::Name};
       n.text = name;
@@ -793,7 +842,7 @@ std::unique_ptr<Program> parseFormula(std::string_view text, bool a1, std::int32
   auto p = std::make_unique<Program>();
   std::string_view body = text;
   if (!body.empty() && body[0] == '=') body.remove_prefix(1);
-  Parser ps{body, 0, a1, row, col, resolve, *p};
+  Parser ps{body, 0, a1, row, col, resolve, *p, 0, {}};
   ps.ws();
   if (ps.i >= body.size()) throw FormulaError("empty formula");
   p->root = ps.parseCompare();
@@ -902,12 +951,18 @@ bool a1ToR1C1(std::string_view t, std::int32_t row, std::int32_t col, std::strin
       if (k == std::string_view::npos) return false;
       out.append(t.substr(i, k + 1 - i));
       i = k + 1;
-    } else if (c == '#') {
-      std::size_t k = i + 1;
-      while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '/' || t[k] == '!' || t[k] == '?'))
-        ++k;
-      out.append(t.substr(i, k - i));
-      i = k;
+    } else if (c == '#') {  // an error value, exactly: "#REF!/A1" is "#REF!", "/" and a cell
+      static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+      std::size_t len = 0;
+      for (const char* e : errors) {
+        const std::size_t n = std::strlen(e);
+        bool eq = t.size() - i >= n;
+        for (std::size_t m = 0; eq && m < n; ++m) eq = upper(t[i + m]) == e[m];
+        if (eq) len = n;
+      }
+      if (len == 0) return false;  // the full parser reports it
+      out.append(t.substr(i, len));
+      i += len;
     } else if (isDigit(c) || c == '.') {
       std::size_t k = i;
       while (k < t.size() && (isDigit(t[k]) || t[k] == '.')) ++k;

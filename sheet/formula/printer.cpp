@@ -155,6 +155,18 @@ struct Printer {
     }
   }
 
+  // An operand of the ":" operator that is whole rows or columns goes in parentheses:
+  // bare, it would merge with the operator ("R2" and "R2" as "R2:R2", one reference;
+  // "$2:$2" and "$2:$2" as "$2:$2:$2:$2") or not read at all ("R2:R3C3").
+  void rangeOperand(std::uint32_t id) {
+    const Node& n = p.nodes[id];
+    const bool whole = n.kind == Node::Ref && !p.refs[n.a].refError &&
+                       (p.refs[n.a].kind == RefSpec::Rows || p.refs[n.a].kind == RefSpec::Cols);
+    if (whole) out += '(';
+    node(id);
+    if (whole) out += ')';
+  }
+
   void node(std::uint32_t id) {
     const Node& n = p.nodes[id];
     switch (n.kind) {
@@ -189,7 +201,7 @@ struct Printer {
       case Node::Binary: node(n.kids[0]); out += opText(n.op); node(n.kids[1]); break;
       case Node::Paren: out += '('; node(n.kids[0]); out += ')'; break;
       case Node::Name: out += n.text; break;
-      case Node::Range: node(n.kids[0]); out += ':'; node(n.kids[1]); break;
+      case Node::Range: rangeOperand(n.kids[0]); out += ':'; rangeOperand(n.kids[1]); break;
       case Node::Call:
         out += n.text;
         out += '(';
@@ -221,6 +233,7 @@ std::string printFormula(const Program& p, bool a1, std::int32_t row, std::int32
     const KeptText& k = *p.kept;
     std::string out;
     if (a1 && !k.a1 && r1c1ToA1(k.text, row, col, out)) return "=" + out;
+    if (!a1 && k.a1 && a1ToR1C1(k.text, row, col, out)) return "=" + out;  // A1 text kept where it is
     return "=" + k.text;
   }
   Printer pr{p, a1, row, col, ownBook, "="};

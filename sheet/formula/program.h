@@ -101,13 +101,17 @@ struct ArrayConst {
 
 // Formula text this engine cannot read (from a file written elsewhere), kept as it
 // stands: the program prints it back and evaluates to #NAME?. R1C1 text when the A1
-// text could be rewritten token by token (so it moves with its cell), else A1 text as
-// written at (row, col).
+// text could be rewritten token by token (so it moves with its cell when copied), else
+// A1 text as written at (row, col); A1 text too once rows or columns were inserted or
+// deleted (notAdjusted), so that it stays as it stood.
 struct KeptText {
   std::string text;  // without "="
   bool a1 = false;
   std::int32_t row = 0, col = 0;
   std::string problem;  // what the reader found
+  // Rows or columns were inserted or deleted, on its sheet or on a sheet its text
+  // names, after it was kept: its references (as text) did not follow.
+  bool notAdjusted = false;
 };
 
 // The cells a ":" between computed references can span: the rectangle around the
@@ -176,8 +180,13 @@ bool r1c1ToA1(std::string_view r1c1, std::int32_t row, std::int32_t col, std::st
 // Sheet-name quoting as formulas need it.
 std::string quoteSheetName(std::string_view book, std::string_view sheet);
 
-// True for a name the R1C1 reader refuses as a reference beyond the sheet ("R0C1",
-// "RC16385"): the A1 reader takes it as an unknown name, R1C1 text cannot hold it.
+// True for a name (read in A1 when a1, else in R1C1) that the other notation reads as a
+// reference within the sheet: "RC", "R1C1", "R08C" in A1; "ZC3", "Dat3", "A01" in R1C1.
+// The readers refuse such names, so that every formula prints in both notations.
+bool readsAsReferenceInOtherNotation(std::string_view name, bool a1);
+
+// True for a name shaped like an R1C1 reference beyond the sheet ("R0C1", "RC16385"):
+// both readers refuse it.
 bool shapedLikeR1C1Reference(std::string_view name);
 
 // Column letters <-> number ("A" = 1, "XFD" = 16384).

@@ -110,6 +110,10 @@ TEST_F(ParserTest, A1Forms) {
       {"=Calculation!XFD1048576", "=Calculation!R[1048551]C[16379]"},
       {"=log10(100)", "=LOG10(100)", "=LOG10(100)"},
       {"=[Other]Data!A1", "=[Other]Data!R[-24]C[-4]"},
+      // An error value ends where its text ends ("#REF!/A1" once read "A1" as a name).
+      {"=#REF!/A1", "=#REF!/R[-24]C[-4]"},
+      {"=#N/A/E25+#DIV/0!/$B$1", "=#N/A/RC+#DIV/0!/R1C2"},
+      {"=#num!/E24", "=#NUM!/R[-1]C", "=#NUM!/E24"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a1);
@@ -119,11 +123,11 @@ TEST_F(ParserTest, A1Forms) {
   }
 }
 
-TEST_F(ParserTest, A1NamesThatLookLikeR1C1StayNames) {
+// Printed to R1C1 they would read back as references (bad_input_test.cpp).
+TEST_F(ParserTest, A1NamesThatLookLikeR1C1AreRefused) {
   for (const char* f : {"=RC+1", "=R1C1", "=r+c"}) {
     SCOPED_TRACE(f);
-    s->setFormula(25, 5, f, Notation::A1);
-    EXPECT_EQ(s->value(25, 5), Value(ErrorCode::Name));
+    EXPECT_THROW(s->setFormula(25, 5, f, Notation::A1), FormulaError);
   }
 }
 

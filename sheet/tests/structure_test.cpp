@@ -95,6 +95,38 @@ TEST_F(StructureTest, SharedFormulasStayShared) {
   EXPECT_FALSE(s->hasFormula(25, 2));
 }
 
+// Formula text the engine could not read keeps its text through inserted and deleted
+// rows and columns (nothing in it is guessed at); the workbook lists it as not adjusted
+// once its sheet, or a sheet its text names, changed shape. Formulas the engine reads
+// adjust as before beside it.
+TEST_F(StructureTest, UnreadableFormulasKeepTheirTextAndAreListedAsNotAdjusted) {
+  Workbook& wb = *app.workbook("Book1");
+  Sheet& u = wb.addSheet("U");
+  s->keepUnreadableFormula(3, 4, "=SUM((A1:A3,A5))", Notation::A1, "union");   // on the sheet that changes
+  t->keepUnreadableFormula(4, 4, "=SUM((S!A1,S!A2))", Notation::A1, "union");  // names it
+  t->keepUnreadableFormula(5, 4, "=SUM(('U'!A1,A2,\"S!\"))", Notation::A1, "union");  // names another sheet
+  u.keepUnreadableFormula(1, 1, "=SUM((A1,A2))", Notation::A1, "union");
+  auto notAdjusted = [&] {
+    std::vector<std::string> out;
+    for (const UnreadableFormula& k : wb.unreadableFormulas())
+      if (k.notAdjusted) {
+        out.push_back(k.sheet + "!" + k.address + " " + k.formula);
+        EXPECT_NE(k.problem.find("union; rows or columns were inserted or deleted since"), std::string::npos);
+      }
+    return out;
+  };
+  EXPECT_TRUE(notAdjusted().empty());
+  s->insertRows(2, 2);
+  EXPECT_EQ(notAdjusted(), (std::vector<std::string>{"S!D5 =SUM((A1:A3,A5))", "T!D4 =SUM((S!A1,S!A2))"}));
+  EXPECT_EQ(s->value(5, 4), Value(ErrorCode::Name));
+  EXPECT_EQ(s->range("B11").formula(Notation::A1), "=SUM(A1:A4)");  // B9 before: read formulas adjust
+  s->deleteColumns(3, 1);  // the kept cell moves to C5, its text stays
+  EXPECT_EQ(s->formula(5, 3, Notation::A1), "=SUM((A1:A3,A5))");
+  EXPECT_TRUE(s->hasUnreadableFormula(5, 3));
+  u.deleteRows(10, 1);
+  EXPECT_EQ(notAdjusted().size(), 4u);
+}
+
 }  // namespace
 
 namespace {
