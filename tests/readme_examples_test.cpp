@@ -27,17 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
+using peltrix::testing::binFolder;
 
 struct Example {
   int line = 0;          // of the opening fence

@@ -17,27 +17,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct Recovery {
   int exitCode = -1;

@@ -24,27 +24,13 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

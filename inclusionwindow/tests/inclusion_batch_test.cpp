@@ -31,6 +31,7 @@
 #include "frame/cell_map.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/program_files.h"
 #include "tests/support/run_fixture.h"
 #include "tools/samplegen/batch_generator.h"
 
@@ -40,21 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ic = frame::inclusion_columns;
 using sheet::Value;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string num(double v, const char* pattern = "%.8g") {
   char buf[64];

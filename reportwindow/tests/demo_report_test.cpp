@@ -17,20 +17,13 @@
 #include "reportwindow/tests/libreoffice.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/program_files.h"
 #include "tools/samplegen/solution_batch.h"
 
 namespace peltrix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
 
 void replaceAll(std::string& s, const std::string& what, const std::string& with) {
   for (std::size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size()) s.replace(at, what.size(), with);

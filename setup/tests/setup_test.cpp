@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "setup/folder_setup.h"
+#include "tests/support/program_files.h"
 #include "ui/frontend.h"
 #include "ui/headless.h"
 #include "ui/model.h"
@@ -18,15 +19,9 @@
 
 namespace fs = std::filesystem;
 using namespace peltrix;
+using peltrix::testing::readAll;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class SetupTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/program_files.h"
 #include "tests/support/run_fixture.h"
 #include "tools/samplegen/batch_generator.h"
 
@@ -23,21 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using sheet::Value;
-
-fs::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return fs::path(buf).parent_path();
-}
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class WorkingSession : public ::testing::Test {
  protected:

@@ -41,6 +41,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -48,15 +49,6 @@
 #include "ui/settings.h"
 
 namespace peltrix::testing {
-
-// The folder of the running test executable.
-inline std::filesystem::path binFolder() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  buf[n] = '\0';
-  return std::filesystem::path(buf).parent_path();
-}
 
 // The Xvfb binary ("" when it is not installed).
 inline std::string findXvfb() {
