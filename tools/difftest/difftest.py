@@ -24,6 +24,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "golden"))
+from office import start_office  # noqa: E402
+
 try:
     import uno
     from com.sun.star.beans import PropertyValue
@@ -285,31 +288,9 @@ LO_ERRORS = {532: "#DIV/0!", 519: "#VALUE!", 524: "#REF!", 525: "#NAME?", 503: "
 LO_ERROR_FORMULAS = {"#N/A": "=NA()", "#DIV/0!": "=1/0"}
 
 
-def start_office(tmp):
-    port = 2317
-    prof = "file://" + os.path.join(tmp, "profile")
-    proc = subprocess.Popen(
-        ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-         "-env:UserInstallation=" + prof, f"--accept=socket,host=127.0.0.1,port={port};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    local = uno.getComponentContext()
-    res = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for _ in range(120):
-        try:
-            ctx = res.resolve(f"uno:socket,host=127.0.0.1,port={port};urp;StarOffice.ComponentContext")
-            break
-        except Exception:
-            time.sleep(0.5)
-    else:
-        proc.kill()
-        raise RuntimeError("LibreOffice did not start")
-    desk = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-    return proc, desk
-
-
 def run_libreoffice(cells, formulas):
     tmp = tempfile.mkdtemp(prefix="difftest-lo-")
-    proc, desk = start_office(tmp)
+    proc, desk = start_office(tmp, 2317)
     try:
         pv = PropertyValue()
         pv.Name = "Hidden"

@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import cases  # noqa: E402
+from office import start_office  # noqa: E402
 
 OUT = os.path.join(ROOT, "sheet", "tests", "golden", "cases.tsv")
 
@@ -75,28 +76,6 @@ def num(x):
     if r == "-0.0":
         r = "0.0"
     return r
-
-
-def start_office(tmp):
-    port = 2301
-    prof = "file://" + os.path.join(tmp, "profile")
-    proc = subprocess.Popen(
-        ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-         "-env:UserInstallation=" + prof, f"--accept=socket,host=127.0.0.1,port={port};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    local = uno.getComponentContext()
-    res = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for _ in range(120):
-        try:
-            ctx = res.resolve(f"uno:socket,host=127.0.0.1,port={port};urp;StarOffice.ComponentContext")
-            break
-        except Exception:
-            time.sleep(0.5)
-    else:
-        proc.kill()
-        raise RuntimeError("LibreOffice did not start")
-    desk = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-    return proc, desk
 
 
 def new_doc(desk):
@@ -199,7 +178,7 @@ def evaluate(desk, g):
 
 def main():
     tmp = tempfile.mkdtemp(prefix="golden-lo-")
-    proc, desk = start_office(tmp)
+    proc, desk = start_office(tmp, 2301)
     lines = [
         "# Golden formula cases; expected values computed by LibreOffice Calc "
         "(tools/golden/make_golden.py). Format: tools/golden/README.md",
