@@ -6,7 +6,6 @@
 // carry them. Nothing is written: the columns would be cleared afterwards, and
 // reading the readings as they stand calculates nothing else of the workbook.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -15,46 +14,21 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
+#include "sheet/arithmetic.h"
 #include "sheet/value.h"
 
 namespace peltrix::analysis::detail {
 
 namespace {
 
+using sheet::approxEqual;
 using sheet::ErrorCode;
+using sheet::numberResult;
+using sheet::settledSum;
 using sheet::Value;
-
-// A number result of an operator: too small for a normal number is 0, too large #NUM!.
-Value numberResult(double d) {
-  const double m = std::fabs(d);
-  if (m >= DBL_MIN && m <= DBL_MAX) return Value(d);
-  if (m < DBL_MIN) return Value(0.0);
-  return Value(ErrorCode::Num);
-}
 
 // A number result of a function: infinities and NaN are #NUM!.
 Value functionResult(double d) { return std::isfinite(d) ? Value(d) : Value(ErrorCode::Num); }
-
-// Numbers compare equal up to the last few bits (relative 2^-48).
-bool approxEqual(double a, double b) {
-  if (a == b) return true;
-  if (a == 0 || b == 0) return false;
-  constexpr double e48 = 1.0 / (16777216.0 * 16777216.0);
-  const double d = std::fabs(a - b);
-  if (!std::isfinite(d)) return false;
-  return d < std::fabs(a) * e48 && d < std::fabs(b) * e48;
-}
-
-bool exactInteger(double x) { return std::fabs(x) <= 9007199254740992.0 && x == std::trunc(x); }
-
-// The final addition of a formula: a sum within conversion error of zero is 0.
-double settledSum(double a, double b) {
-  const double s = a + b;
-  if (std::fabs(s) < std::fabs(a) * 3.6e-15 && ((a < 0 && b > 0) || (b < 0 && a > 0)) && approxEqual(a, -b) &&
-      !(exactInteger(a) && exactInteger(b)))
-    return 0.0;
-  return s;
-}
 
 // "=": two numbers to the last few bits, anything else as the sheet compares values.
 Value equals(const Value& a, const Value& b) {
