@@ -19,15 +19,6 @@ namespace {
 
 using sheet::Sheet;
 
-// The run's calculation workbook, addressed by name: never the active one.
-Sheet& runSheet(const char* name) {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  Sheet* s = rs.ExcelBook->sheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
-  return *s;
-}
-
 std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 
 long long lastElementColumn() { return num(run().IsotopeNum) + 4; }
@@ -82,7 +73,7 @@ std::string ContentWeightedInterceptFormula(long long c) {
 void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {
   if (mode == CalibrationMode::Unchanged) return;
   const RunState& rs = run();
-  Sheet& cal = runSheet("Calibration");
+  Sheet& cal = calculationSheet("Calibration");
   const long long slope = num(rs.CaliSlopeRow), intercept = num(rs.CaliInterceptRow);
   switch (mode) {
     case CalibrationMode::Typed:
@@ -119,14 +110,14 @@ void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& t
 long long UseFlagRow(long long stdIndex) { return run().CaliUseFlagRow + stdIndex - 1; }
 
 std::string UseFlagText(long long row) {
-  Sheet& cal = runSheet("Calibration");
+  Sheet& cal = calculationSheet("Calibration");
   return variantText(cal.value(i32(row), 1)) + variantText(cal.value(i32(row), 3));
 }
 
 void ApplyStandardAction(StandardAction action, long long col, long long stdIndex, const std::string& material,
                          bool allElements) {
   if (action == StandardAction::None) return;
-  Sheet& cal = runSheet("Calibration");
+  Sheet& cal = calculationSheet("Calibration");
   const long long r0 = UseFlagRow(stdIndex);
   const long long first = firstFlagRow(), last = lastFlagRow();
   const auto needStandard = [&] {
@@ -184,7 +175,7 @@ long long driftFlagRow() {
 
 void SetTimeDriftCorrection(long long col, bool on) {
   checkColumn(col);
-  Sheet& calc = runSheet("Calculation");
+  Sheet& calc = calculationSheet("Calculation");
   if (on)
     sheet::clear(calc.cell(i32(driftFlagRow()), i32(col)), sheet::ClearWhat::All);
   else
@@ -192,7 +183,7 @@ void SetTimeDriftCorrection(long long col, bool on) {
 }
 
 bool TimeDriftCorrectionOn(long long col) {
-  return !variantEquals(runSheet("Calculation").value(i32(driftFlagRow()), i32(col)), Variant("NoQC"));
+  return !variantEquals(calculationSheet("Calculation").value(i32(driftFlagRow()), i32(col)), Variant("NoQC"));
 }
 
 // ---------------------------------------------------------------- matrix sum
@@ -202,18 +193,18 @@ std::string MatrixFactorFormula(long long col) {
 }
 
 bool IsotopeInCalibration(long long col) {
-  Sheet& cal = runSheet("Calibration");
+  Sheet& cal = calculationSheet("Calibration");
   return cal.hasFormula(1, i32(col)) || !variantIsBlank(cal.value(1, i32(col)));
 }
 
 void RemoveIsotopeFromCalibration(long long col) {
   checkColumn(col);
-  runSheet("Calibration").setValue(1, i32(col), Variant());
+  calculationSheet("Calibration").setValue(1, i32(col), Variant());
 }
 
 void RestoreIsotopeToCalibration(long long col) {
   checkColumn(col);
-  runSheet("Calibration").setFormula(1, i32(col), MatrixFactorFormula(col));
+  calculationSheet("Calibration").setFormula(1, i32(col), MatrixFactorFormula(col));
 }
 
 }  // namespace peltrix::calibration

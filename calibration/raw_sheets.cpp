@@ -23,18 +23,6 @@ namespace {
 
 using sheet::Sheet;
 
-sheet::Workbook& book() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  return *rs.ExcelBook;
-}
-
-Sheet& sheetNamed(const char* name) {
-  Sheet* s = book().sheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
-  return *s;
-}
-
 std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 
 // The distance of the stored copy from its source: 110 columns, or more when
@@ -110,12 +98,12 @@ bool IsCoreSheet(const std::string& name) {
 }
 
 std::vector<std::string> RawDataSheets() {
-  Sheet& info = sheetNamed("Information");
+  Sheet& info = calculationSheet("Information");
   std::vector<std::string> out;
   for (int a = 1; a <= 5000; ++a) {
     if (variantIsBlank(info.value(100 + a, 1))) break;
     const std::string name = info.text(100 + a, 1);
-    if (IsCoreSheet(name) || book().sheet(name) == nullptr) continue;
+    if (IsCoreSheet(name) || calculationBook().sheet(name) == nullptr) continue;
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
   }
   return out;
@@ -123,9 +111,9 @@ std::vector<std::string> RawDataSheets() {
 
 std::vector<std::string> DeleteRawDataSheets() {
   RunState& rs = run();
-  Sheet& calc = sheetNamed("Calculation");
-  rs.AnalysisNum = frame::readCell(book(), frame::CellId::AnalysisNum);
-  rs.IsotopeNum = frame::readCell(book(), frame::CellId::IsotopeNum);
+  Sheet& calc = calculationSheet("Calculation");
+  rs.AnalysisNum = frame::readCell(calculationBook(), frame::CellId::AnalysisNum);
+  rs.IsotopeNum = frame::readCell(calculationBook(), frame::CellId::IsotopeNum);
   const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum);
   if (N < 1 || n < 1) throw std::runtime_error("the workbook holds no analyses to keep");
   const std::vector<std::string> names = RawDataSheets();
@@ -169,8 +157,8 @@ std::vector<std::string> DeleteRawDataSheets() {
   }
 
   // Every other formula that reads an analysis sheet keeps the value it shows.
-  for (int i = 0; i < book().sheetCount(); ++i) {
-    Sheet& s = book().sheetAt(i);
+  for (int i = 0; i < calculationBook().sheetCount(); ++i) {
+    Sheet& s = calculationBook().sheetAt(i);
     if (std::find(names.begin(), names.end(), s.name()) != names.end()) continue;
     if (&s == &calc)
       freezeReferences(s, names, lastRow + 1);
@@ -179,17 +167,17 @@ std::vector<std::string> DeleteRawDataSheets() {
   }
 
   for (const std::string& name : names) {
-    Sheet* s = book().sheet(name);
+    Sheet* s = calculationBook().sheet(name);
     if (s == nullptr) continue;
     s->setVisibility(sheet::Visibility::Visible);
-    book().removeSheet(*s);
+    calculationBook().removeSheet(*s);
   }
-  frame::writeCell(book(), frame::CellId::RawSheetsDeleted, Variant("DELRaw"));
+  frame::writeCell(calculationBook(), frame::CellId::RawSheetsDeleted, Variant("DELRaw"));
   return names;
 }
 
 bool RawDataSheetsDeleted() {
-  return variantEquals(frame::readCell(book(), frame::CellId::RawSheetsDeleted), Variant("DELRaw"));
+  return variantEquals(frame::readCell(calculationBook(), frame::CellId::RawSheetsDeleted), Variant("DELRaw"));
 }
 
 }  // namespace peltrix::calibration

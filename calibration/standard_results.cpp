@@ -16,9 +16,7 @@ using frame::putValue;
 
 std::vector<StandardResult> CollectStandardResults() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  sheet::Sheet* cal = rs.ExcelBook->sheet("Calibration");
-  if (cal == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"Calibration\"");
+  sheet::Sheet& cal = calculationSheet("Calibration");
   const long long first = num(rs.CaliStdResultRow) + 3;
   const long long last = first + num(rs.StdNum) + num(rs.StdAnalysisNum);
   const auto cc = static_cast<std::int32_t>(chartMirrorColumn());
@@ -30,13 +28,13 @@ std::vector<StandardResult> CollectStandardResults() {
   bool failed = false;
   for (long long i = first; i <= last; ++i) {
     const auto r = static_cast<std::int32_t>(i);
-    const bool refInA = cal->text(r, 1) == "Ref";
-    if (cal->text(r, 2) == "Ref" || refInA) {
+    const bool refInA = cal.text(r, 1) == "Ref";
+    if (cal.text(r, 2) == "Ref" || refInA) {
       if (refInA) nameCol = 2;
       StandardResult e;
       if (!failed) e.mean = q > 0 ? sum / q : 0;
-      e.name = cal->value(r, nameCol);
-      e.reference = cal->value(r, cc);
+      e.name = cal.value(r, nameCol);
+      e.reference = cal.value(r, cc);
       if (e.mean && e.reference.isNumber() && e.reference.number() != 0)
         e.relativeError = 100 * (*e.mean - e.reference.number()) / e.reference.number();
       if (static_cast<int>(out.size()) < kMaxStandardResults) out.push_back(e);
@@ -44,7 +42,7 @@ std::vector<StandardResult> CollectStandardResults() {
       q = 0;
       failed = false;
     } else {
-      const Variant v = cal->value(r, cc);
+      const Variant v = cal.value(r, cc);
       if (v.isError()) failed = true;
       sum += v.isNumber() ? v.number() : 0;
       ++q;

@@ -16,20 +16,7 @@ using frame::putValue;
 
 namespace {
 
-sheet::Sheet& information() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  sheet::Sheet* s = rs.ExcelBook->sheet("Information");
-  if (s == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"Information\"");
-  return *s;
-}
-
 int analysisCount() { return static_cast<int>(num(run().AnalysisNum)); }
-
-sheet::Workbook& book() {
-  if (run().ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  return *run().ExcelBook;
-}
 
 }  // namespace
 
@@ -52,7 +39,7 @@ std::string InternalStandardContentFormula(int index, double d) {
 void WriteInternalStandardContents(int index, const std::string& label, const std::string& sampleType,
                                    bool keepTyped) {
   if (index < 1) throw std::out_of_range("no internal-standard element is chosen");
-  sheet::Sheet& info = information();
+  sheet::Sheet& info = calculationSheet("Information");
   const int N = analysisCount();
   const std::string formula = InternalStandardContentFormula(index, DefaultInternalStandardContent(label, sampleType));
   if (!keepTyped) {
@@ -66,7 +53,7 @@ void WriteInternalStandardContents(int index, const std::string& label, const st
 }
 
 int TypedInternalStandardContents() {
-  sheet::Sheet& info = information();
+  sheet::Sheet& info = calculationSheet("Information");
   int typed = 0;
   for (int a = 1; a <= analysisCount(); ++a)
     if (!info.hasFormula(100 + a, 8) && !variantIsBlank(info.value(100 + a, 8))) ++typed;
@@ -79,11 +66,11 @@ std::string InternalStandardCountFormula(int N) {
 
 void WriteInternalStandardCount() {
   const frame::FrameCell& c = frame::frameCell(frame::CellId::InternalStdCount);
-  book().sheet(c.sheet)->setFormula(c.row, c.col, InternalStandardCountFormula(analysisCount()));
+  calculationBook().sheet(c.sheet)->setFormula(c.row, c.col, InternalStandardCountFormula(analysisCount()));
 }
 
 std::optional<double> InternalStandardCount() {
-  const Variant v = frame::readCell(book(), frame::CellId::InternalStdCount);
+  const Variant v = frame::readCell(calculationBook(), frame::CellId::InternalStdCount);
   if (!v.isNumber()) return std::nullopt;
   return v.number();
 }
@@ -102,9 +89,9 @@ SampleMatrixCells SampleMatrixCellsOf(SampleMatrix m) {
 
 void SetSampleMatrix(SampleMatrix m) {
   const SampleMatrixCells c = SampleMatrixCellsOf(m);
-  frame::writeCell(book(), frame::CellId::SampleType, Variant(c.name));
-  frame::writeCell(book(), frame::CellId::MatrixKey, Variant(c.formKey));
-  frame::writeCell(book(), frame::CellId::MatrixForm, Variant(c.formName));
+  frame::writeCell(calculationBook(), frame::CellId::SampleType, Variant(c.name));
+  frame::writeCell(calculationBook(), frame::CellId::MatrixKey, Variant(c.formKey));
+  frame::writeCell(calculationBook(), frame::CellId::MatrixForm, Variant(c.formName));
 }
 
 std::optional<SampleMatrix> SampleMatrixOfForm(const std::string& form) {

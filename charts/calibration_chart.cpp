@@ -28,17 +28,7 @@ using frame::putFormula;
 using sheet::Chart;
 using sheet::ChartSeries;
 
-sheet::Workbook& book() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  return *rs.ExcelBook;
-}
-sheet::Sheet& sheetNamed(const char* name) {
-  sheet::Sheet* s = book().sheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("no sheet ") + name);
-  return *s;
-}
-sheet::Sheet& figureSheet() { return sheetNamed(calibration::kCalibrationFigureSheet); }
+sheet::Sheet& figureSheet() { return calculationSheet(calibration::kCalibrationFigureSheet); }
 
 std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
 sheet::ChartData data(const std::string& r1c1) {
@@ -133,7 +123,7 @@ Chart qcChart(double H, long long first, long long last) {
   for (long long j = first; j <= last; ++j) {
     ChartSeries s;
     ignoreFailure([&] {
-      sheet::Sheet& calc = sheetNamed("Calculation");
+      sheet::Sheet& calc = calculationSheet("Calculation");
       const auto row = static_cast<std::int32_t>(D + 3 + j);
       s.name.literal = calc.text(row, 2) + calc.text(row, 1);
     });
@@ -167,7 +157,7 @@ void layOutVariationCells() {
   const RunState& rs = run();
   const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum), d = num(rs.DataColNum);
   const long long band = d + 5, pick = d + 6;
-  auto calc = []() -> sheet::Sheet& { return sheetNamed("Calculation"); };
+  auto calc = []() -> sheet::Sheet& { return calculationSheet("Calculation"); };
   ignoreFailure([&] { putFormula(calc(), 2, pick, 2, pick, "=MATCH(R1C,R1C5:R1C[-2],0)"); });
   ignoreFailure([&] { calc().setValue(1, static_cast<std::int32_t>(pick), Variant("In")); });
   ignoreFailure([&] {
@@ -275,7 +265,7 @@ void DrawContentCalibrationPlot() {
   const long long per = static_cast<long long>(kStandardsPerCalibrationChart);
   ignoreFailure([&] { placeChart(calibrationChart(H, 1, std::min(M, per), cc)); });
   ignoreFailure([&] {
-    sheet::Sheet& info = sheetNamed("Information");
+    sheet::Sheet& info = calculationSheet("Information");
     info.setValue(53, 3, Variant(0.75 * H));
     info.setValue(54, 3, Variant(0.2 * H));
   });

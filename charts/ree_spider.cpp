@@ -37,17 +37,6 @@ constexpr Kind kKinds[] = {
     {24, 41, 4, "Spider", "Drawing Spider Diagrams ("},
 };
 
-sheet::Workbook& book() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  return *rs.ExcelBook;
-}
-sheet::Sheet& sheetNamed(const char* name) {
-  sheet::Sheet* s = book().sheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("no sheet ") + name);
-  return *s;
-}
-
 std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
 
 // The series of block row `row` for a kind.
@@ -84,7 +73,7 @@ std::vector<long long> fillSlots(long long& r) {
   const auto labelAndFlag = [](long long row) {
     std::pair<std::string, std::string> cd;
     ignoreFailure([&] {
-      sheet::Sheet& report = sheetNamed("Report");
+      sheet::Sheet& report = calculationSheet("Report");
       cd = {shown(report, 1000 + row, 3), shown(report, 1000 + row, 4)};
     });
     return cd;
@@ -153,7 +142,7 @@ void DrawREEAndSpiderDiagrams() {
     g.P = std::floor(1.2 * g.H);
   });
   ignoreFailure([&] {
-    sheet::Sheet& figures = sheetNamed("Figures");
+    sheet::Sheet& figures = calculationSheet("Figures");
     view.activeSheet = figures.name();
     figures.decor().showGridlines = false;
     figures.decor().showHeadings = false;
@@ -164,7 +153,7 @@ void DrawREEAndSpiderDiagrams() {
   for (int k = 0; k < kinds; ++k) {
     const Kind& kind = kKinds[k];
     const int S = C;
-    ignoreFailure([&] { sheetNamed("Information").setValue(86, kind.infoColumn, Variant(kind.marker)); });
+    ignoreFailure([&] { calculationSheet("Information").setValue(86, kind.infoColumn, Variant(kind.marker)); });
     long long r = 0;
     do {
       const std::vector<long long> rows = fillSlots(r);
@@ -183,7 +172,7 @@ void DrawREEAndSpiderDiagrams() {
         c.placement = sheet::Placement{left, top, g.W, g.H};
         ++C;
         c.name = chartObjectName(static_cast<std::size_t>(C));
-        sheet::Sheet& figures = sheetNamed("Figures");
+        sheet::Sheet& figures = calculationSheet("Figures");
         figures.decor().charts.push_back(c);
         if (C == 1) {
           first = c;
@@ -197,7 +186,7 @@ void DrawREEAndSpiderDiagrams() {
     } while (r < R);
   }
   ignoreFailure([&] {
-    sheet::Sheet& info = sheetNamed("Information");
+    sheet::Sheet& info = calculationSheet("Information");
     info.setValue(86, 5, Variant(g.H * C));
     info.setValue(86, 6, Variant(g.H));
   });

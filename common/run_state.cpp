@@ -1,6 +1,10 @@
 #include "common/run_state.h"
 
 #include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "sheet/workbook.h"
 
 namespace peltrix {
 
@@ -14,5 +18,17 @@ std::unique_ptr<RunState>& instance() {
 RunState& run() { return *instance(); }
 
 void resetRunState() { instance() = std::make_unique<RunState>(); }
+
+sheet::Workbook& calculationBook() {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  return *rs.ExcelBook;
+}
+
+sheet::Sheet& calculationSheet(std::string_view name) {
+  sheet::Sheet* s = calculationBook().sheet(name);
+  if (s == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"" + std::string(name) + "\"");
+  return *s;
+}
 
 }  // namespace peltrix

@@ -19,12 +19,14 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/variant.h"
 
 namespace peltrix::sheet {
 class Application;
+class Sheet;
 class Workbook;
 }  // namespace peltrix::sheet
 
@@ -438,6 +440,11 @@ struct RunState {
 
 // The one record of the process.
 RunState& run();
+
+// The run's calculation workbook (`ExcelBook`); a std::runtime_error when none is open.
+sheet::Workbook& calculationBook();
+// Its sheet `name`; a std::runtime_error naming the sheet when the workbook has none.
+sheet::Sheet& calculationSheet(std::string_view name);
 
 // Replaces the record by a fresh, empty one. The program never calls this (a
 // program run serves one calculation or reopening); tests use it between cases.

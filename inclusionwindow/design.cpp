@@ -155,11 +155,6 @@ Filling::Filling() { ++fillDepth(); }
 Filling::~Filling() { --fillDepth(); }
 bool filling() { return fillDepth() > 0; }
 
-sheet::Workbook& book() {
-  if (run().ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  return *run().ExcelBook;
-}
-
 int current() { return static_cast<int>(variantNumber(run().ActiveSampNum)); }
 
 double boxNumber(std::string_view text) { return leadingNumber(text); }
@@ -183,7 +178,7 @@ std::optional<inc::Method> checkedMethod() {
 }
 
 std::optional<inc::Method> cellMethod() {
-  return inc::methodOfText(variantText(frame::readCell(book(), frame::CellId::HostSubtractionMethod)));
+  return inc::methodOfText(variantText(frame::readCell(calculationBook(), frame::CellId::HostSubtractionMethod)));
 }
 
 std::string symbolOf(int channel) {
@@ -234,7 +229,7 @@ void FormLoad(Window& w) {
 
   // The inclusion type from I10.
   ignoreFailure([&] {
-    const std::string form = variantText(frame::readCell(book(), frame::CellId::InclusionMatrixForm));
+    const std::string form = variantText(frame::readCell(calculationBook(), frame::CellId::InclusionMatrixForm));
     const auto type = inc::inclusionTypeOfForm(form);
     if (!type) return;
     const inc::InclusionTypeInfo& t = inc::inclusionTypeInfo(*type);
@@ -275,11 +270,11 @@ void FormLoad(Window& w) {
   // The normalising component in use, as H50 shows it.
   ignoreFailure([&] {
     w.get<ComboBox>("Element3").setText(
-        variantText(frame::readCell(book(), frame::CellId::InclusionNormalizer)));
+        variantText(frame::readCell(calculationBook(), frame::CellId::InclusionNormalizer)));
   });
   ignoreFailure([&] { w.control("Element3").setEnabled(w.caption() != "Melt/Fluid inclusion"); });
   ignoreFailure([&] {
-    if (variantIsBlank(frame::readCell(book(), frame::CellId::HostSubtractionMethod)))
+    if (variantIsBlank(frame::readCell(calculationBook(), frame::CellId::HostSubtractionMethod)))
       w.control("Element1").setEnabled(false);
   });
   ignoreFailure([] { LoadDataForInclusion(1); });

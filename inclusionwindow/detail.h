@@ -42,9 +42,6 @@ class Filling {
 };
 bool filling();
 
-// The calculation workbook; std::runtime_error when none is open.
-sheet::Workbook& book();
-
 // The current analysis n (ActiveSampNum).
 int current();
 // The number of a text as the boxes read it: its leading number, 0 when none.

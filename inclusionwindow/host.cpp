@@ -28,7 +28,7 @@ std::string lastAnalysisRow() {
 
 sheet::Sheet& information() { return inc::runSheet("Information"); }
 
-Variant readCell(frame::CellId id) { return frame::readCell(book(), id); }
+Variant readCell(frame::CellId id) { return frame::readCell(calculationBook(), id); }
 
 // A label begins with the element when its first two characters are exactly it.
 bool beginsWith(const std::string& label, const char* element) { return label.rfind(element, 0) == 0; }

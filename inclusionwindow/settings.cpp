@@ -71,7 +71,7 @@ void element3Click() {
   RunState& r = run();
   auto& list = C<ComboBox>("Element3");
   const std::string chosen = list.text();
-  const std::string inUse = variantText(frame::readCell(book(), frame::CellId::InclusionNormalizer));
+  const std::string inUse = variantText(frame::readCell(calculationBook(), frame::CellId::InclusionNormalizer));
   if (inUse == chosen) return;
   if (msgBox("Do you want to change component in the inclusion for normalization?", MsgButtons::OKCancel,
              MsgIcon::Question, title()) == MsgCancel) {
@@ -80,7 +80,7 @@ void element3Click() {
       list.setListIndex(-1);
       list.setText("");
     } else {
-      const int at = static_cast<int>(variantNumber(frame::readCell(book(),
+      const int at = static_cast<int>(variantNumber(frame::readCell(calculationBook(),
                                                                     frame::CellId::InclusionNormalizerIndex)));
       if (at >= 1 && at <= list.listCount()) {
         list.setListIndex(at - 1);
@@ -189,10 +189,10 @@ void sameMatrixClick() {
   auto& box = C<CheckBox>("SameMatrix");
   const int n = current();
   if (box.checked()) {
-    frame::writeCell(book(), frame::CellId::HostAnalysis, Variant(n));
+    frame::writeCell(calculationBook(), frame::CellId::HostAnalysis, Variant(n));
     box.setCaption("Use the same matrix (" + variantText(r.AnalysisTable(static_cast<std::size_t>(n), 1)) + ")");
   } else {
-    frame::clearCell(book(), frame::CellId::HostAnalysis);
+    frame::clearCell(calculationBook(), frame::CellId::HostAnalysis);
     box.setCaption("Use the same matrix for all inclusions");
   }
 }

@@ -25,30 +25,18 @@ using sheet::Sheet;
 
 namespace {
 
-sheet::Workbook& book() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  return *rs.ExcelBook;
-}
-
-Sheet& sheetNamed(const char* name) {
-  Sheet* s = book().sheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
-  return *s;
-}
-
 // The reference-uncertainty cells: row CalcDriftRow + 3, the uncertainty columns.
 void writeReferenceUncertainty(const std::string& formula) {
   const frame::RunGeometry g = frame::runGeometry();
   if (g.E <= 0 || g.calcDriftRow <= 0) return;
-  putFormula(sheetNamed("Calculation"), g.calcDriftRow + 3, g.D + 5, g.calcDriftRow + 3, g.D + g.E + 4, formula);
+  putFormula(calculationSheet("Calculation"), g.calcDriftRow + 3, g.D + 5, g.calcDriftRow + 3, g.D + g.E + 4, formula);
 }
 
 }  // namespace
 
 void RecalcAgeUncertainties() {
   const frame::RunGeometry g = frame::runGeometry();
-  Sheet& es = sheetNamed("ElementSummary");
+  Sheet& es = calculationSheet("ElementSummary");
   for (std::int32_t i = 1; i <= g.N; ++i) {
     const Variant r = es.value(g.summaryValueRow + i - 1, g.n + 5);
     const Variant u = es.value(g.summaryUncertRow + i - 1, g.n + 5);
@@ -57,7 +45,7 @@ void RecalcAgeUncertainties() {
 }
 
 void SetSigmaLevel(int level) {
-  frame::writeCell(book(), SigmaLevel, Variant(static_cast<double>(level)));
+  frame::writeCell(calculationBook(), SigmaLevel, Variant(static_cast<double>(level)));
   // Only a U-Th-Pb run has 207Pb/206Pb ages; elsewhere the column holds other results.
   if (run().ProDataType == "LaserIsotopeAge") RecalcAgeUncertainties();
 }
@@ -90,22 +78,22 @@ int UncertaintyScrollValue(const UncertaintyScale& scale, double relative) {
 bool WriteScrollBarUncertainty(int v) {
   const UncertaintyScale scale = UncertaintyScaleOf(run().ProDataType);
   if (scale.divisor <= 0) return false;
-  frame::writeCell(book(), StdUncertaintyValue, Variant(v / scale.divisor));
+  frame::writeCell(calculationBook(), StdUncertaintyValue, Variant(v / scale.divisor));
   return true;
 }
 
 void UseScrollBarUncertainty() {
-  frame::writeCell(book(), StdUncertaintySource, Variant("SBAnal"));
+  frame::writeCell(calculationBook(), StdUncertaintySource, Variant("SBAnal"));
   writeReferenceUncertainty("=" + frame::ref(StdUncertaintyValue));
 }
 
 void UsePreferredRatioUncertainty() {
   writeReferenceUncertainty(PreferredRatioUncertaintyFormula());
-  frame::writeCell(book(), StdUncertaintySource, Variant("UVPR"));
+  frame::writeCell(calculationBook(), StdUncertaintySource, Variant("UVPR"));
 }
 
 void WriteDecayConstantUncertainties(bool considered) {
-  sheet::Workbook& wb = book();
+  sheet::Workbook& wb = calculationBook();
   frame::writeCell(wb, Lambda235Uncertainty, Variant(considered ? static_cast<double>(0.00068f) : 0.0));
   frame::writeCell(wb, Lambda238Uncertainty, Variant(considered ? static_cast<double>(0.00054f) : 0.0));
   frame::writeCell(wb, Lambda232Uncertainty, Variant(0.0));

@@ -9,13 +9,7 @@
 
 namespace peltrix::solution::detail {
 
-Sheet& sheetOf(std::string_view name) {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("the calculation workbook is not open");
-  Sheet* s = rs.ExcelBook->sheet(name);
-  if (s == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"" + std::string(name) + "\"");
-  return *s;
-}
+Sheet& sheetOf(std::string_view name) { return calculationSheet(name); }
 
 std::string programTitle() { return ui::app().title(); }
 

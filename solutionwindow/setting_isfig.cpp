@@ -43,18 +43,6 @@ T& C(std::string_view name) {
   return SettingISFig().get<T>(name);
 }
 
-sheet::Workbook& book() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  return *rs.ExcelBook;
-}
-
-sheet::Sheet& sheetNamed(const char* name) {
-  sheet::Sheet* s = book().sheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
-  return *s;
-}
-
 long long N() { return frame::num(run().AnalysisNum); }
 long long n() { return frame::num(run().IsotopeNum); }
 long long d() { return frame::num(run().DataColNum); }
@@ -73,7 +61,7 @@ Variant entered(const std::string& text) {
 }
 
 void relabelLimitLines(const std::string& range) {
-  sheet::Chart* chart = findVariationChart(book());
+  sheet::Chart* chart = findVariationChart(calculationBook());
   if (chart == nullptr) return;  // no chart yet: the range is stored and the chart step reads it
   for (int s : {1, 2}) {
     auto& labels = chart->series[static_cast<std::size_t>(s)].pointLabels;
@@ -94,19 +82,19 @@ void plotVariation(const std::string& valueRange) {
   if (variantText(rs.DataKind) != "SolutionData") return;
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
-  sheet::Sheet& calc = sheetNamed("Calculation");
+  sheet::Sheet& calc = calculationSheet("Calculation");
   calc.setVisibility(sheet::Visibility::Visible);
   view.activeSheet = calc.name();
   frame::putFormula(calc, 4, n() + 6, N() + 3, n() + 6,
                     "=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(" + valueRange + ",,R2C),\"\"),INDEX(" + valueRange +
                         ",,R2C))");
-  if (book().sheet("CaliFigure") != nullptr) view.activeSheet = "CaliFigure";
+  if (calculationBook().sheet("CaliFigure") != nullptr) view.activeSheet = "CaliFigure";
   calc.setVisibility(sheet::Visibility::Hidden);
   view.screenUpdating = true;
 }
 
 void showCalculation() {
-  sheet::Sheet& calc = sheetNamed("Calculation");
+  sheet::Sheet& calc = calculationSheet("Calculation");
   calc.setVisibility(sheet::Visibility::Visible);
   frame::spreadsheetView().activeSheet = calc.name();
 }
@@ -114,8 +102,8 @@ void showCalculation() {
 void load(ui::Window& w) {
   RunState& rs = run();
   if (!shell::EnglishInterface()) ui::ignoreFailure([&] { shell::ChineseSettingISFig(w); });
-  sheet::Sheet& calc = sheetNamed("Calculation");
-  sheet::Sheet& rv = sheetNamed("R.V.");
+  sheet::Sheet& calc = calculationSheet("Calculation");
+  sheet::Sheet& rv = calculationSheet("R.V.");
   const Variant range = calc.value(3, static_cast<int>(d() + 5));
   C<ui::TextBox>("Text1").setText(variantText(Variant(100 * variantNumber(range))));
   C<ui::CheckBox>("Check1").setChecked(shown(calc.value(3, static_cast<int>(d() + 6))) == "QC");
@@ -126,7 +114,7 @@ void load(ui::Window& w) {
   C<ui::TextBox>("TGFlow").setText(shown(rv.value(209, 2)));
   C<ui::TextBox>("Ceoxide").setText(shown(rv.value(210, 2)));
   for (const auto& [box, cell] : kConcentrationCells)
-    C<ui::TextBox>(box).setText(shown(frame::readCell(book(), cell)));
+    C<ui::TextBox>(box).setText(shown(frame::readCell(calculationBook(), cell)));
   C<ui::TextBox>("HydroxidePro").setText(shown(rv.value(212, 2)));
 }
 
@@ -210,26 +198,26 @@ void DesignSettingISFig(ui::Window& w) {
   // Handlers.
   range.on(Event::Change, [] {
     const std::string text = C<TextBox>("Text1").text();
-    sheetNamed("Calculation").setValue(3, static_cast<int>(d() + 5), Variant(leadingNumber(text) / 100));
+    calculationSheet("Calculation").setValue(3, static_cast<int>(d() + 5), Variant(leadingNumber(text) / 100));
     relabelLimitLines(text);
   });
   w.get<CheckBox>("Check1").on(Event::Click, [] {
-    sheetNamed("Calculation")
+    calculationSheet("Calculation")
         .setValue(3, static_cast<int>(d() + 6), Variant(C<CheckBox>("Check1").checked() ? "QC" : ""));
   });
-  fit.on(Event::Click, [] { sheetNamed("Calculation").setValue(13, static_cast<int>(d() + 5), Variant("LinearFit")); });
+  fit.on(Event::Click, [] { calculationSheet("Calculation").setValue(13, static_cast<int>(d() + 5), Variant("LinearFit")); });
   w.get<OptionButton>("averagevalue").on(Event::Click, [] {
-    sheetNamed("Calculation").setValue(13, static_cast<int>(d() + 5), Variant("Average"));
+    calculationSheet("Calculation").setValue(13, static_cast<int>(d() + 5), Variant("Average"));
   });
   w.get<OptionButton>("Option1").on(Event::Click, [] { plotVariation(fx("RC5:RC{}", n() + 4)); });
   w.get<OptionButton>("Option2").on(Event::Click, [] { plotVariation(fx("RC{}:RC{}", n() + 7, n() + 106)); });
   for (const auto& [name, row] : {std::pair{"TGFlow", 209}, std::pair{"Ceoxide", 210}, std::pair{"HydroxidePro", 212}})
     w.get<TextBox>(name).on(Event::Change, [name = std::string(name), row = row] {
-      sheetNamed("R.V.").setValue(row, 2, Variant(leadingNumber(C<TextBox>(name).text())));
+      calculationSheet("R.V.").setValue(row, 2, Variant(leadingNumber(C<TextBox>(name).text())));
     });
   for (const auto& [box, cell] : kConcentrationCells)
     w.get<TextBox>(box).on(Event::Change, [box = std::string(box), cell = cell] {
-      frame::writeCell(book(), cell, entered(C<TextBox>(box).text()));
+      frame::writeCell(calculationBook(), cell, entered(C<TextBox>(box).text()));
     });
   w.get<CommandButton>("InputISValue").on(Event::Click, [] { showCalculation(); });
 }
