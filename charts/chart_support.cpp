@@ -14,65 +14,10 @@ namespace peltrix::charts {
 
 namespace {
 
-// "Report!$E$1001:$R$1001", "'R.V.'!$D$1", "(a,b)": the areas with their sheets.
-std::vector<std::pair<std::string, std::string>> areasOf(std::string ref) {
-  std::vector<std::pair<std::string, std::string>> out;
-  if (ref.size() >= 2 && ref.front() == '(' && ref.back() == ')') ref = ref.substr(1, ref.size() - 2);
-  std::size_t i = 0;
-  while (i < ref.size()) {
-    std::string sheetName;
-    if (ref[i] == '\'') {
-      ++i;
-      while (i < ref.size()) {
-        if (ref[i] == '\'' && i + 1 < ref.size() && ref[i + 1] == '\'') {
-          sheetName += '\'';
-          i += 2;
-          continue;
-        }
-        if (ref[i] == '\'') {
-          ++i;
-          break;
-        }
-        sheetName += ref[i++];
-      }
-      if (i < ref.size() && ref[i] == '!') ++i;
-    }
-    std::size_t end = ref.find(',', i);
-    if (end == std::string::npos) end = ref.size();
-    std::string part = ref.substr(i, end - i);
-    if (sheetName.empty()) {
-      const std::size_t bang = part.rfind('!');
-      if (bang != std::string::npos) {
-        sheetName = part.substr(0, bang);
-        part = part.substr(bang + 1);
-      }
-    }
-    out.emplace_back(sheetName, part);
-    i = end + 1;
-  }
-  return out;
-}
-
-// The values a reference shows, row by row; empty when it cannot be read.
-std::vector<sheet::Value> valuesOf(sheet::Workbook& wb, const std::string& ref) {
-  std::vector<sheet::Value> out;
-  try {
-    for (const auto& [sheetName, address] : areasOf(ref)) {
-      sheet::Sheet* s = wb.sheet(sheetName);
-      if (s == nullptr) return {};
-      for (const auto& row : s->range(address).values())
-        for (const sheet::Value& v : row) out.push_back(v);
-    }
-  } catch (const std::exception&) {
-    return {};
-  }
-  return out;
-}
-
 // Numbers as a chart reads them: anything else is a gap.
 void detachNumbers(sheet::ChartData& d, sheet::Workbook& wb) {
   if (d.ref.empty()) return;
-  const std::vector<sheet::Value> values = valuesOf(wb, d.ref);
+  const std::vector<sheet::Value> values = sheet::chartReferenceValues(wb, nullptr, d.ref);
   d.ref.clear();
   d.numbers.clear();
   d.texts.clear();
@@ -84,7 +29,7 @@ void detachNumbers(sheet::ChartData& d, sheet::Workbook& wb) {
 void detachLabels(sheet::ChartData& d, sheet::Workbook& wb, bool texts) {
   if (d.ref.empty()) return;
   if (!texts) return detachNumbers(d, wb);
-  const std::vector<sheet::Value> values = valuesOf(wb, d.ref);
+  const std::vector<sheet::Value> values = sheet::chartReferenceValues(wb, nullptr, d.ref);
   d.ref.clear();
   d.numbers.clear();
   d.texts.clear();
@@ -135,7 +80,7 @@ sheet::Chart detachedChart(const sheet::Chart& chart, sheet::Workbook& source) {
   const bool xy = scatter(c.type);
   for (sheet::ChartSeries& s : c.series) {
     if (!s.name.ref.empty()) {
-      const std::vector<sheet::Value> v = valuesOf(source, s.name.ref);
+      const std::vector<sheet::Value> v = sheet::chartReferenceValues(source, nullptr, s.name.ref);
       s.name.literal = v.empty() || v.front().isEmpty() ? std::string() : sheet::formatValue(v.front(), "General");
       s.name.ref.clear();
     }

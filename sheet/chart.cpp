@@ -143,4 +143,63 @@ std::string chartReferenceA1(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The areas of a chart reference with their sheet names ("" where an area names none).
+std::vector<std::pair<std::string, std::string>> chartReferenceAreas(std::string_view ref) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!ref.empty() && ref.front() == '=') ref.remove_prefix(1);
+  if (ref.size() >= 2 && ref.front() == '(' && ref.back() == ')') ref = ref.substr(1, ref.size() - 2);
+  std::size_t i = 0;
+  while (i < ref.size()) {
+    std::string sheetName;
+    if (ref[i] == '\'') {
+      ++i;
+      while (i < ref.size()) {
+        if (ref[i] == '\'' && i + 1 < ref.size() && ref[i + 1] == '\'') {
+          sheetName += '\'';
+          i += 2;
+          continue;
+        }
+        if (ref[i] == '\'') {
+          ++i;
+          break;
+        }
+        sheetName += ref[i++];
+      }
+      if (i < ref.size() && ref[i] == '!') ++i;
+    }
+    std::size_t end = ref.find(',', i);
+    if (end == std::string::npos) end = ref.size();
+    std::string part(ref.substr(i, end - i));
+    if (sheetName.empty()) {
+      const std::size_t bang = part.rfind('!');
+      if (bang != std::string::npos) {
+        sheetName = part.substr(0, bang);
+        part = part.substr(bang + 1);
+      }
+    }
+    out.emplace_back(sheetName, part);
+    i = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Value> chartReferenceValues(Workbook& book, Sheet* home, std::string_view ref) {
+  std::vector<Value> out;
+  try {
+    for (const auto& [sheetName, address] : chartReferenceAreas(ref)) {
+      Sheet* s = sheetName.empty() ? home : book.sheet(sheetName);
+      if (s == nullptr) return {};
+      for (const auto& row : s->range(address).values())
+        for (const Value& v : row) out.push_back(v);
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return out;
+}
+
 }  // namespace peltrix::sheet

@@ -204,4 +204,14 @@ struct Chart {
 // reference that is neither.
 std::string chartReferenceA1(std::string_view text);
 
+class Sheet;
+class Value;
+class Workbook;
+
+// The values a chart data reference in A1 form shows ("Report!$C$3:$C$20",
+// "'R.V.'!$D$200:$D$209", "(a,b)", with or without a leading "="), area by area
+// and row by row; an area without a sheet name reads `home`. Empty when the
+// reference cannot be read (a missing sheet, a malformed area).
+std::vector<Value> chartReferenceValues(Workbook& book, Sheet* home, std::string_view ref);
+
 }  // namespace peltrix::sheet

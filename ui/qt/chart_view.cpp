@@ -22,59 +22,10 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // ---------------------------------------------------------------- data
 
-// "Report!$C$3:$C$20", "'R.V.'!$D$200:$D$209", "(a,b)": the areas with their sheets.
-std::vector<std::pair<std::string, std::string>> splitReference(std::string ref) {
-  std::vector<std::pair<std::string, std::string>> out;
-  if (!ref.empty() && ref.front() == '=') ref.erase(0, 1);
-  if (ref.size() >= 2 && ref.front() == '(' && ref.back() == ')') ref = ref.substr(1, ref.size() - 2);
-  std::size_t i = 0;
-  while (i < ref.size()) {
-    std::string sheetName, address;
-    if (ref[i] == '\'') {
-      ++i;
-      while (i < ref.size()) {
-        if (ref[i] == '\'' && i + 1 < ref.size() && ref[i + 1] == '\'') { sheetName += '\''; i += 2; continue; }
-        if (ref[i] == '\'') { ++i; break; }
-        sheetName += ref[i++];
-      }
-      if (i < ref.size() && ref[i] == '!') ++i;
-    }
-    std::size_t end = ref.find(',', i);
-    if (end == std::string::npos) end = ref.size();
-    std::string part = ref.substr(i, end - i);
-    if (sheetName.empty()) {
-      std::size_t bang = part.rfind('!');
-      if (bang != std::string::npos) {
-        sheetName = part.substr(0, bang);
-        part = part.substr(bang + 1);
-      }
-    }
-    address = part;
-    out.emplace_back(sheetName, address);
-    i = end + 1;
-  }
-  return out;
-}
-
-std::vector<Value> readValues(Workbook& book, Sheet* home, const std::string& ref) {
-  std::vector<Value> out;
-  try {
-    for (const auto& [sheetName, address] : splitReference(ref)) {
-      Sheet* s = sheetName.empty() ? home : book.sheet(sheetName);
-      if (!s) return {};
-      for (const auto& row : s->range(address).values())
-        for (const Value& v : row) out.push_back(v);
-    }
-  } catch (const std::exception&) {
-    return {};
-  }
-  return out;
-}
-
 std::vector<double> numbersOf(Workbook& book, Sheet* home, const ChartData& d) {
   if (d.ref.empty()) return d.numbers;
   std::vector<double> out;
-  for (const Value& v : readValues(book, home, d.ref)) out.push_back(v.isNumber() ? v.number() : kNaN);
+  for (const Value& v : chartReferenceValues(book, home, d.ref)) out.push_back(v.isNumber() ? v.number() : kNaN);
   return out;
 }
 
@@ -86,7 +37,7 @@ std::vector<std::string> textsOf(Workbook& book, Sheet* home, const ChartData& d
     return t;
   }
   std::vector<std::string> out;
-  for (const Value& v : readValues(book, home, d.ref)) out.push_back(formatValue(v, "General"));
+  for (const Value& v : chartReferenceValues(book, home, d.ref)) out.push_back(formatValue(v, "General"));
   return out;
 }
 
@@ -331,7 +282,7 @@ ResolvedChart resolveChart(Workbook& book, const Chart& chart, Sheet* home) {
   for (const ChartSeries& s : chart.series) {
     ResolvedSeries out;
     if (!s.name.ref.empty()) {
-      auto v = readValues(book, home, s.name.ref);
+      auto v = chartReferenceValues(book, home, s.name.ref);
       if (!v.empty()) out.name = formatValue(v.front(), "General");
     } else {
       out.name = s.name.literal;
