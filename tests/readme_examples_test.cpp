@@ -83,12 +83,22 @@ std::vector<Example> examplesOf(std::istream& in) {
   return out;
 }
 
-// The block as this test runs it: build/ and /tmp/ moved (see above).
-std::string placed(std::string text, const fs::path& build, const fs::path& scratch) {
-  text = std::regex_replace(text, std::regex(R"((^|[\s"'=(:])build(?=[/\s"')]|$))", std::regex::multiline),
-                            "$1" + build.string());
-  text = std::regex_replace(text, std::regex(R"((^|[\s"'=(:])/tmp/)", std::regex::multiline), "$1" + scratch.string() + "/");
-  return text;
+// The block as this test runs it: build/ and /tmp/ moved (see above), in one
+// pass over the text, so a build folder that itself lies under /tmp/ is not
+// moved a second time.
+std::string placed(const std::string& text, const fs::path& build, const fs::path& scratch) {
+  static const std::regex word(R"((^|[\s"'=(:])(build(?=[/\s"')]|$)|/tmp/))", std::regex::multiline);
+  std::string out;
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    out.append(last, m[0].first);
+    out += m[1].str();
+    out += m[2].str() == "build" ? build.string() : scratch.string() + "/";
+    last = m[0].second;
+  }
+  out.append(last, text.cend());
+  return out;
 }
 
 std::string shellQuoted(const std::string& s) {
@@ -210,6 +220,8 @@ TEST(ReadmeBlocks, SplitsFencedBlocksAndTheirMarkers) {
   EXPECT_EQ(placed("build/bin/x -o /tmp/a BUILD=build/y\ncmake --build build -j4\n", "/b", "/s"),
             "/b/bin/x -o /s/a BUILD=/b/y\ncmake --build /b -j4\n");
   EXPECT_EQ(placed("cmake -B build-bench; ls mybuild/", "/b", "/s"), "cmake -B build-bench; ls mybuild/");
+  // A checkout under /tmp/: the build path put in is not moved again.
+  EXPECT_EQ(placed("build/bin/Peltrix -o /tmp/out\n", "/tmp/x/build", "/tmp/s"), "/tmp/x/build/bin/Peltrix -o /tmp/s/out\n");
 }
 
 }  // namespace
