@@ -7,15 +7,27 @@
 #   solution export of MAKE (agilent, agilent-cn, thermo, varian, optimass,
 #   elan; default agilent) run through scripts/demo_solution.ui to its saved
 #   <prefix>_CalibratedData.xlsx, then the recovery of every unknown.
+#
+# BATCH=folder runs another sample batch of peltrix-samplegen (prefix LA25,
+# Agilent); a folder that holds no such batch is refused. The demo writes only
+# into folders it creates (the build folder, the batch it generates); your own
+# batch runs with scripts/batch.sh.
 set -euo pipefail
 ROAD=${1:-laser}
 case "$ROAD" in laser|solution) ;; *) echo "usage: bash scripts/demo.sh [solution [MAKE]]" >&2; exit 2;; esac
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-bash scripts/setup.sh
+bash scripts/setup.sh run
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new build folder builds the programs alone (no tests, no benchmarks: their
+# packages come with scripts/test.sh); an existing one keeps its options.
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" >/dev/null
+else
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=OFF \
+    -DPELTRIX_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$BUILD_DIR" -j"$JOBS" --target Peltrix Ostrelle peltrix-samplegen peltrix-demo-summary \
   peltrix-solution-summary peltrix_parameter_files
 BUILD=$(cd "$BUILD_DIR" && pwd)
@@ -67,15 +79,26 @@ if [ "$ROAD" = solution ]; then
   START=$(date +%s)
   "$BIN/Peltrix" --script "$SCRIPT"
   echo "demo: the run took $(( $(date +%s) - START )) s"
-  "$BIN/peltrix-solution-summary" "$(ls -t "$SOLUTION_OUT"/S2501_CalibratedData*.xlsx | head -n 1)" "$BATCH/truth.csv"
+  RESULT=$(ls -t "$SOLUTION_OUT"/S2501_CalibratedData*.xlsx | head -n 1)
+  "$BIN/peltrix-solution-summary" "$RESULT" "$BATCH/truth.csv"
+  echo "demo: the result is $RESULT"
   exit 0
 fi
 
-# The sample batch (committed in samples/demo; generated when absent).
+# The sample batch (committed in samples/demo). A folder that does not exist
+# yet is created and the sample batch generated into it; an existing folder
+# must hold a sample batch (the list LA25_List.xlsx and the Agilent exports
+# LA25*.D), else the demo refuses it and writes nothing into it.
 BATCH=${BATCH:-$ROOT/samples/demo}
-if [ ! -f "$BATCH/LA25_List.xlsx" ]; then
-  echo "demo: generating the sample batch in $BATCH"
+if [ ! -e "$BATCH" ]; then
+  echo "demo: generating the sample batch in the new folder $BATCH"
   "$BIN/peltrix-samplegen" -o "$BATCH"
+elif [ ! -f "$BATCH/LA25_List.xlsx" ] || ! compgen -G "$BATCH/LA25*.D" >/dev/null; then
+  echo "demo: $BATCH holds no sample batch (LA25_List.xlsx and LA25*.D folders): the demo runs only" \
+    "the sample batch of peltrix-samplegen, and writes nothing into a folder of yours." >&2
+  echo "demo: run your own batch with: bash scripts/batch.sh $BATCH --prefix PREFIX --make MAKE" \
+    "(README, \"Your own batch\")" >&2
+  exit 2
 fi
 BATCH=$(cd "$BATCH" && pwd)
 
@@ -109,3 +132,4 @@ RESULT=$(ls -t "$LASER_OUT"/*_DataSummary*.xlsx | head -n 1)
 TRUTH=()
 [ -f "$BATCH/truth.csv" ] && TRUTH=("$BATCH/truth.csv")
 "$BIN/peltrix-demo-summary" "$RESULT" "${TRUTH[@]}"
+echo "demo: the result is $RESULT"

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Peltrix needs.
+# Installs the Debian packages Peltrix needs:
+#   bash scripts/setup.sh run    building and running the programs (scripts/demo.sh)
+#   bash scripts/setup.sh test   also what the tests, benchmarks and fuzz runs need (scripts/test.sh; the default)
 # Safe to run again: packages already present are skipped quickly.
 set -euo pipefail
 
-PACKAGES=(
+WHAT=${1:-test}
+RUN=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev libdeflate-dev libpugixml-dev libfreexl-dev zlib1g-dev
   libicu-dev
-  libreoffice-calc-nogui python3-uno poppler-utils
   qt6-base-dev libgl-dev fonts-liberation fonts-wqy-microhei
+)
+TEST=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libreoffice-calc-nogui python3-uno poppler-utils
   xvfb
   clang-16 libclang-rt-16-dev
 )
+case "$WHAT" in
+  run) PACKAGES=("${RUN[@]}") ;;
+  test) PACKAGES=("${RUN[@]}" "${TEST[@]}") ;;
+  *) echo "usage: bash scripts/setup.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,10 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # No folder includes a folder above it (layers.txt).
 python3 scripts/check_layers.py
-bash scripts/setup.sh
+bash scripts/setup.sh test
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
 

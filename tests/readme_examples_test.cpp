@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -147,6 +148,16 @@ class ReadmeExamples : public ::testing::Test {
                            << (build_ / "results" / "solution").string() << "\r\n";
   }
 
+  // The start of every example's command: the repository root, no display,
+  // the settings in a folder of the example's own (created here).
+  std::string preamble(const fs::path& dir) const {
+    fs::create_directories(dir / "config");
+    return "cd " + shellQuoted(PELTRIX_SOURCE_DIR) +
+           " && unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM"
+           " && export PELTRIX_HEADLESS=1 JOBS=4 BUILD_DIR=" + shellQuoted(build_.string()) +
+           " PELTRIX_CONFIG_DIR=" + shellQuoted((dir / "config").string()) + " && ";
+  }
+
   fs::path readme_, build_, scratch_;
   std::vector<Example> examples_;
 };
@@ -171,11 +182,7 @@ TEST_F(ReadmeExamples, RunAsWritten) {
     if (e.marked) continue;
     ++n;
     const fs::path dir = scratch_ / ("example" + std::to_string(n));
-    fs::create_directories(dir / "config");
-    std::string command = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) +
-                          " && unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM"
-                          " && export PELTRIX_HEADLESS=1 JOBS=4 BUILD_DIR=" + shellQuoted(build_.string()) +
-                          " PELTRIX_CONFIG_DIR=" + shellQuoted((dir / "config").string()) + " && ";
+    std::string command = preamble(dir);
     if (e.language == "sh") {
       command += "set -eo pipefail\n" + placed(e.text, build_, dir);
     } else {
@@ -190,6 +197,68 @@ TEST_F(ReadmeExamples, RunAsWritten) {
                        << output;
   }
   EXPECT_GT(n, 0);
+}
+
+// Every file and folder below `root`, by relative path: its kind, bytes and
+// modification time.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    std::string what = e.is_directory() ? "folder" : "file ";
+    if (e.is_regular_file()) {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      what += ss.str();
+    }
+    what += " @" + std::to_string(e.last_write_time().time_since_epoch().count());
+    out[rel] = what;
+  }
+  return out;
+}
+
+// The own-batch route of the README as written: its block runs up to the line
+// that runs scripts/batch.sh (making the batch), then that line; the batch
+// folder (that line's first argument) is the same before and after, and the
+// result the script names is a saved workbook of the batch.
+TEST_F(ReadmeExamples, OwnBatchAsWritten) {
+  const Example* block = nullptr;
+  for (const Example& e : examples_)
+    if (e.language == "sh" && e.text.find("scripts/batch.sh") != std::string::npos) block = &e;
+  ASSERT_NE(block, nullptr) << "the README shows no run of scripts/batch.sh";
+  ensureResultFolders();
+  const fs::path dir = scratch_ / "own-batch";
+  const std::string text = placed(block->text, build_, dir);
+  const std::size_t call = text.find("scripts/batch.sh");
+  const std::size_t lineStart = text.rfind('\n', call) == std::string::npos ? 0 : text.rfind('\n', call) + 1;
+  std::istringstream words(text.substr(call + std::string("scripts/batch.sh").size()));
+  std::string folderWord;
+  words >> folderWord;
+  const fs::path folder = folderWord;
+  ASSERT_TRUE(folder.is_absolute()) << "the batch folder of the README's run: " << folderWord;
+
+  std::string output;
+  ASSERT_EQ(runBash(preamble(dir) + "set -eo pipefail\n" + text.substr(0, lineStart), dir / "make.txt", output), 0)
+      << "README line " << block->line << ", making the batch:\n" << output;
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
+  const auto before = snapshot(folder);
+
+  const int code = runBash("timeout 600 bash -c " + shellQuoted(preamble(dir) + "set -eo pipefail\n" +
+                                                                 text.substr(lineStart)),
+                           dir / "run.txt", output);
+  ASSERT_EQ(code, 0) << "README line " << block->line << ":\n" << block->text << "--- output:\n" << output;
+  EXPECT_TRUE(snapshot(folder) == before) << "the run changed the batch folder " << folder;
+
+  const std::string said = "batch: the result is ";
+  const std::size_t at = output.rfind(said);
+  ASSERT_NE(at, std::string::npos) << output;
+  std::string result = output.substr(at + said.size());
+  result.erase(result.find_last_not_of("\r\n") + 1);
+  EXPECT_TRUE(fs::is_regular_file(result)) << result;
+  EXPECT_NE(fs::path(result).filename().string().find("_DataSummary"), std::string::npos) << result;
+  std::error_code ec;
+  fs::remove(result, ec);
 }
 
 // The reader of the blocks, on a small text: languages, markers and reasons.
