@@ -1,5 +1,6 @@
 // Brevilo, the content viewer: it shows the window that ShowContent names
-// (driven by a UI script when headless).
+// (driven by a UI script when headless); started alone, it says what it needs
+// and ends with exit code 1.
 #include "ui/program_main.h"
 #include "viewer/content_viewer.h"
 
@@ -7,7 +8,14 @@ int main(int argc, char** argv) {
   using namespace peltrix;
   return ui::programMain(argc, argv, "Brevilo", [] {
     viewer::InstallViewerWindows();
-    viewer::ShowSelectedContent();
+    if (!viewer::ShowSelectedContent()) {
+      // Started alone: it says what it is for, and the run is no success.
+      ui::app().frontEnd().reportFailure(
+          "Brevilo shows one of Peltrix's information windows when Peltrix asks for it: start Peltrix and "
+          "choose \"MainFunctions\" > \"Calculation coefficient of element and oxide\", "
+          "\"SignalSelectionTips\" or \"ReferencesForCitation\" in its start-up window.");
+      ui::endProgram(1);
+    }
     return true;
   });
 }

@@ -23,6 +23,7 @@
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/frontend.h"
+#include "ui/notice.h"
 #include "ui/model.h"
 #include "ui/program.h"
 
@@ -251,7 +252,7 @@ fs::path ResultFilePath() {
   return resultFile(r.LaserOutputFolder, variantText(r.RunName) + "_DataSummary.xlsx");
 }
 
-void SaveWorkingWorkbook() {
+fs::path SaveWorkingWorkbook() {
   RunState& r = run();
   sheet::Workbook* active = nullptr;
   try {
@@ -262,18 +263,18 @@ void SaveWorkingWorkbook() {
   // A reopened result goes back to its own file.
   if (!variantIsBlank(r.ReopenedWorkbookFolder) && IsReopenedWorkbook(*active)) {
     saveInPlace(*active);
-    return;
+    return *WorkbookFile(*active);
   }
   std::string stem;
   if (kindIs("LaserData")) stem = variantText(r.RunName) + "_DataSummary";
   else if (kindIs("SolutionData")) stem = variantText(r.FilePrefix) + "_CalibratedData";
   else {
     saveInPlace(*active);
-    return;
+    return *WorkbookFile(*active);
   }
   if (variantText(r.WorkbookName).starts_with(stem) && WorkbookFile(*active) != nullptr) {
     saveInPlace(*active);
-    return;
+    return *WorkbookFile(*active);
   }
   if (r.ExcelBook == nullptr) throw SaveFailure("", "no calculation workbook is open");
   // A new result: never over a file this program run did not save.
@@ -281,6 +282,7 @@ void SaveWorkingWorkbook() {
   const std::string name = saved.filename().string();
   r.ExcelBook->setName(name);
   r.WorkbookName = name;
+  return saved;
 }
 
 std::string ReplaceQuestion(const fs::path& file, const fs::path& nextFree) {
@@ -299,8 +301,10 @@ bool SaveFailedSinceLastSave() { return unsavedAfterFailure(); }
 
 bool SaveWorkingWorkbookReported() {
   try {
-    SaveWorkingWorkbook();
+    const fs::path saved = SaveWorkingWorkbook();
     unsavedAfterFailure() = false;
+    ui::notify("The results were saved as " + saved.string(),
+                                variantText(run().MsgTitle));
     return true;
   } catch (const SaveFailure& f) {
     unsavedAfterFailure() = true;

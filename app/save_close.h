@@ -46,7 +46,7 @@ std::filesystem::path ResultFilePath();
 
 // Saves the calculation workbook: in place for a reopened result, else under
 // its result name the first time and in place afterwards. Throws SaveFailure.
-void SaveWorkingWorkbook();
+std::filesystem::path SaveWorkingWorkbook();
 // The same for the menus and the program's save action: a failure is shown
 // in a message box and the session stays open. False when it failed.
 bool SaveWorkingWorkbookReported();

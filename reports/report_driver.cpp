@@ -17,6 +17,7 @@
 #include "results/isotope_ratios.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
+#include "ui/notice.h"
 
 namespace peltrix::reports {
 
@@ -87,7 +88,11 @@ void tell(const ReportOutcome& o) {
                 MsgStyle::OKWarning, rs.MsgTitle);
     return;
   }
-  if (!o.failures.empty()) {
+  if (o.failures.empty()) {
+    ui::notify("The report was saved as " + o.file.string(), variantText(rs.MsgTitle));
+    return;
+  }
+  {
     std::string list;
     for (const std::string& f : o.failures) list += "\n- " + f;
     showMessage("The report was saved as " + o.file.string() + ", but these steps failed:" + list,

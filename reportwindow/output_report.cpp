@@ -314,7 +314,7 @@ void DesignOutputReport(Window& w) {
   w.setBorderStyle(BorderStyle::FixedSingle);
   w.setButtons(false, false);
   w.setStartPosition(StartPosition::WindowsDefault);
-  w.setGeometry({0, 0, 6000, 5160});
+  w.setGeometry({0, 0, 7800, 5160});
   w.setFont(kWindowFont);
   auto label = [&](const char* name, const char* caption, Rect g) -> Label& {
     Label& l = w.add<Label>(name, nullptr, g);
@@ -329,52 +329,52 @@ void DesignOutputReport(Window& w) {
     return t;
   };
   label("Label1", "Saving path", {120, 150, 1080, 255});
-  textBox("SavePosition", {1260, 90, 4500, 315}).setBackColor(kLightYellow);
+  textBox("SavePosition", {1260, 90, 6300, 315}).setBackColor(kLightYellow);
   label("Label2", "File name", {120, 510, 1080, 255});
-  textBox("FileName", {1260, 450, 4500, 315}).setBackColor(kLightOrange);
-  w.add<DriveListBox>("Drive1", nullptr, {120, 900, 2400, 315});
-  w.add<DirListBox>("Dir1", nullptr, {120, 1260, 2400, 2280});
+  textBox("FileName", {1260, 450, 6300, 315}).setBackColor(kLightOrange);
+  w.add<DriveListBox>("Drive1", nullptr, {120, 900, 3300, 315});
+  w.add<DirListBox>("Dir1", nullptr, {120, 1260, 3300, 2280});
 
-  auto& caption = label("AnalBatchCaption", "Anal. batch", {2640, 930, 900, 255});
+  auto& caption = label("AnalBatchCaption", "Anal. batch", {3540, 930, 1080, 255});
   caption.setVisible(false);
-  auto& batch = w.add<ComboBox>("AnalysisBatch", nullptr, {3600, 900, 1860, 315});
+  auto& batch = w.add<ComboBox>("AnalysisBatch", nullptr, {4680, 900, 2580, 315});
   batch.setText("Batch No.& Name");
   batch.setBackColor(kLightYellow);
   batch.setFont(kChineseFont);
   batch.setVisible(false);
-  auto& add = w.add<CheckBox>("AddSYRen", nullptr, {5520, 930, 240, 255});
+  auto& add = w.add<CheckBox>("AddSYRen", nullptr, {7320, 930, 240, 255});
   add.setCaption("Check1");
   add.setToolTip("Add more name to the datafile name.");
   add.setFont(kChineseFont);
   add.setVisible(false);
 
-  label("Label3", "Owner", {2640, 1350, 900, 255});
-  textBox("SYRen", {3600, 1290, 2160, 315});
-  label("Label4", "Analyzer", {2640, 1740, 900, 255});
-  textBox("Analyzer", {3600, 1680, 2160, 315});
-  label("Label5", "Date", {2640, 2130, 900, 255});
-  textBox("GivenTime", {3600, 2070, 2160, 315});
-  label("Label6", "SampleType", {2640, 2520, 900, 255});
-  auto& type = w.add<ComboBox>("SampleType", nullptr, {3600, 2460, 2160, 315});
+  label("Label3", "Owner", {3540, 1350, 1080, 255});
+  textBox("SYRen", {4680, 1290, 2880, 315});
+  label("Label4", "Analyzer", {3540, 1740, 1080, 255});
+  textBox("Analyzer", {4680, 1680, 2880, 315});
+  label("Label5", "Date", {3540, 2130, 1080, 255});
+  textBox("GivenTime", {4680, 2070, 2880, 315});
+  label("Label6", "SampleType", {3540, 2520, 1080, 255});
+  auto& type = w.add<ComboBox>("SampleType", nullptr, {4680, 2460, 2880, 315});
   type.setText("Combo1");
   type.setFont(kChineseFont);
-  auto& prepared = w.add<CheckBox>("ICPctname", nullptr, {2640, 2910, 3120, 300});
+  auto& prepared = w.add<CheckBox>("ICPctname", nullptr, {3540, 2910, 4020, 300});
   prepared.setCaption("Samples were prepared by the owner");
   prepared.setFont(kTextFont);
 
-  auto& frame = w.add<Frame>("Frame1", nullptr, {120, 3660, 5640, 720});
+  auto& frame = w.add<Frame>("Frame1", nullptr, {120, 3660, 7440, 720});
   frame.setCaption("Setting of Report");
   const std::pair<const char*, const char*> switches[] = {
       {"FormatCover", "Format Report Cover"}, {"FormatData", "Format Report Data"},
       {"FormatNotice", "Format Charging Notice"}};
   int left = 120;
   for (const auto& [name, text] : switches) {
-    auto& box = w.add<CheckBox>(name, &frame, {left, 300, 1800, 300});
+    auto& box = w.add<CheckBox>(name, &frame, {left, 300, 2400, 300});
     box.setCaption(text);
     box.setFont(kTextFont);
-    left += 1840;
+    left += 2440;
   }
-  auto& next = w.add<CommandButton>("Command1", nullptr, {4440, 4500, 1320, 420});
+  auto& next = w.add<CommandButton>("Command1", nullptr, {6240, 4500, 1320, 420});
   next.setCaption("Next");
   next.setFont(kTextFont);
 

@@ -33,14 +33,14 @@ std::unique_ptr<ui::Window>& window() {
 
 fs::path programFolder() { return programFolderSource()(); }
 
-// Replaces the file whole: the lines go to a temporary file beside it, which
-// is then renamed over the old one.
+// Replaces the file whole: the lines, each ended by CR LF, go to a temporary
+// file beside it, which is then renamed over the old one.
 void writeSettingFile(const fs::path& file, const std::string& line1, const std::string& line2) {
   const fs::path temp = file.parent_path() / (file.filename().string() + ".tmp" + std::to_string(::getpid()));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + file.string());
-    out << line1 << "\n" << line2 << "\n";
+    out << line1 << "\r\n" << line2 << "\r\n";
     out.close();
     if (!out) {
       std::error_code ec;
@@ -181,11 +181,32 @@ ui::Window& SetupPeltrix() {
   return *window();
 }
 
+bool SettingFileNamesTwoFolders(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  for (int i = 0; i < 2; ++i) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos || !fs::path(line).is_absolute()) return false;
+    std::error_code ec;
+    if (fs::exists(line, ec) && !fs::is_directory(line, ec)) return false;
+  }
+  return true;
+}
+
 bool StartFolderSetup() {
-  // The record alone is not enough: without Setting.txt (deleted to choose the
-  // folders anew, or lost) the window is shown again.
+  // A Setting.txt that names the two folders is kept: the program ends at once
+  // (also for settings of a new user or a new settings folder). The record
+  // alone is not enough: without Setting.txt (deleted to choose the folders
+  // anew, or lost) the window is shown again.
+  const fs::path file = programFolder() / "PersonalizedSetting" / "Setting.txt";
+  if (SettingFileNamesTwoFolders(file)) {
+    ui::ignoreFailure([] { ui::saveSetting(kRecordApp, kRecordSection, kRecordKey, "1"); });
+    return false;
+  }
   std::error_code ec;
-  if (FoldersAreSet() && fs::exists(programFolder() / "PersonalizedSetting" / "Setting.txt", ec)) return false;
+  if (FoldersAreSet() && fs::exists(file, ec)) return false;
   SetupPeltrix().show();
   return true;
 }

@@ -27,8 +27,13 @@ bool FoldersAreSet();
 void InstallSetupWindow();
 ui::Window& SetupPeltrix();
 
-// The program's start: shows the window unless the folders are set and
-// Setting.txt is there. Returns whether the window was shown.
+// Whether the file's first two lines (CR LF or LF ended) each name a full
+// folder path, not a file.
+bool SettingFileNamesTwoFolders(const std::filesystem::path& file);
+
+// The program's start: shows the window unless Setting.txt names the two
+// folders, or the folders are set and Setting.txt is there. Returns whether
+// the window was shown.
 bool StartFolderSetup();
 
 }  // namespace peltrix::setup

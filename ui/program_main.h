@@ -48,7 +48,14 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
     app().setTitle(name);
     std::optional<Script> parsed;
     if (script) parsed = parseScriptFile(*script);
-    if (!start()) return;
+    if (!start()) {
+      // A script is never left unrun: a program with nothing to do fails it.
+      if (parsed && !parsed->steps.empty())
+        throw ScriptFailure(parsed->source + ":" + std::to_string(parsed->steps.front().line) + ": " +
+                            parsed->steps.front().text + ": the program ended at its start (" + name +
+                            " had nothing to show), so this line and the rest were not run");
+      return;
+    }
     if (parsed) runScript(app(), *parsed);
 #ifdef PELTRIX_HAVE_QT
     if (desktop) desktop->exec();

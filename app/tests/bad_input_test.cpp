@@ -528,8 +528,8 @@ const std::vector<Case>& cases() {
          const bool made = fs::is_directory(t.program_ / "CalibratedData_LA") &&
                            fs::is_directory(t.program_ / "CalibratedData_SOL") &&
                            t.read(t.program_ / "PersonalizedSetting" / "Setting.txt") ==
-                               (t.program_ / "CalibratedData_LA").string() + "\n" +
-                                   (t.program_ / "CalibratedData_SOL").string() + "\n";
+                               (t.program_ / "CalibratedData_LA").string() + "\r\n" +
+                                   (t.program_ / "CalibratedData_SOL").string() + "\r\n";
          return made ? code : -2;
        },
        0, {}, Results::NoneSaved},

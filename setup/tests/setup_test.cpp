@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "setup/folder_setup.h"
 #include "tests/support/program_files.h"
@@ -58,7 +59,7 @@ TEST_F(SetupTest, NextCreatesAndWritesTheDefaultFoldersOnceAndLaterStartsEndAtOn
                   "\"\ncheck SetupPeltrix.Dir1 \"" + program_.string() + "\"\nclick SetupPeltrix.SetupPeltrixP\n"),
             0);
   EXPECT_EQ(readAll(settingFile()),
-            (program_ / "CalibratedData_LA").string() + "\n" + (program_ / "CalibratedData_SOL").string() + "\n");
+            (program_ / "CalibratedData_LA").string() + "\r\n" + (program_ / "CalibratedData_SOL").string() + "\r\n");
   // The folders are there for the first save, and hold nothing.
   for (const char* f : {"CalibratedData_LA", "CalibratedData_SOL"}) {
     EXPECT_TRUE(fs::is_directory(program_ / f)) << f;
@@ -117,7 +118,8 @@ TEST_F(SetupTest, ClickingABoxTakesTheFolderOfTheListAndTypingEditsIt) {
                   "set SetupPeltrix.SolutionDir \"" + (dir_ / "results" / "sol ").string() + "\"\n"
                   "click SetupPeltrix.SetupPeltrixP\n"),
             0);
-  EXPECT_EQ(readAll(settingFile()), (dir_ / "results" / "la").string() + "\n" + (dir_ / "results" / "sol ").string() + "\n");
+  EXPECT_EQ(readAll(settingFile()),
+            (dir_ / "results" / "la").string() + "\r\n" + (dir_ / "results" / "sol ").string() + "\r\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "results" / "sol "));
 }
 
@@ -159,9 +161,36 @@ TEST_F(SetupTest, CancelAndConfirmedCloseWriteNothing) {
   EXPECT_EQ(start("wait SetupPeltrix\n"), 0);
 }
 
+// A Setting.txt that names two folders is kept whatever the settings say (a
+// new user, a new settings folder): no window. One that does not is not.
+TEST_F(SetupTest, ValidSettingFileEndsTheStartForNewSettingsToo) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool shown;
+  } cases[] = {
+      {"CR LF", "/la\r\n/sol\r\n", false},
+      {"LF", "/la\n/sol\n", false},
+      {"one line", "/la\r\n", true},
+      {"relative", "la\r\n/sol\r\n", true},
+      {"blank line", "/la\r\n  \r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "config");
+    fs::create_directories(dir_ / "config");
+    std::ofstream(settingFile(), std::ios::binary) << c.text;
+    ui::app().reset();
+    setup::InstallSetupWindow();
+    EXPECT_EQ(start(""), 0);
+    EXPECT_EQ(setup::SetupPeltrix().visible(), c.shown);
+    EXPECT_EQ(readAll(settingFile()), c.text);
+  }
+}
+
 // The program itself, installed in a folder of its own: it ends at once while
-// the folders are set and Setting.txt is there; without Setting.txt it shows
-// its window again.
+// the folders are set and Setting.txt is there, and fails a script it then
+// cannot run; without Setting.txt it shows its window again.
 TEST_F(SetupTest, ProgramEndsAtOnceWhenTheFoldersAreSet) {
   const fs::path built = ui::appFolder() / "Ostrelle";
   ASSERT_TRUE(fs::exists(built));
@@ -176,13 +205,18 @@ TEST_F(SetupTest, ProgramEndsAtOnceWhenTheFoldersAreSet) {
   const fs::path s = dir_ / "s.txt";
   std::ofstream(s) << "click SetupPeltrix.SetupPeltrixP\n";
   const std::string command = (installed / "Ostrelle").string() + " --script " + s.string();
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(std::system((installed / "Ostrelle").string().c_str()), 0);
+  const int code = std::system((command + " 2>" + (dir_ / "err.txt").string()).c_str());
+  EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 2) << code;
+  EXPECT_NE(readAll(dir_ / "err.txt").find("s.txt:1: click SetupPeltrix.SetupPeltrixP: the program ended at its start"),
+            std::string::npos)
+      << readAll(dir_ / "err.txt");
   EXPECT_EQ(readAll(setting), "/la\n/sol\n");
 
   fs::remove(setting);
   EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(readAll(setting),
-            (installed / "CalibratedData_LA").string() + "\n" + (installed / "CalibratedData_SOL").string() + "\n");
+  EXPECT_EQ(readAll(setting), (installed / "CalibratedData_LA").string() + "\r\n" +
+                                  (installed / "CalibratedData_SOL").string() + "\r\n");
   EXPECT_TRUE(fs::is_directory(installed / "CalibratedData_LA"));
 }
 

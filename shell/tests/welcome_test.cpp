@@ -29,7 +29,7 @@ TEST_F(Welcome, MissingOrShortSettingFileEndsWithAMessage) {
   EXPECT_EQ(start(), 1);
   EXPECT_EQ(started_, std::vector<std::string>{"Ostrelle"});  // the folder setup is open
   ASSERT_EQ(ui::app().headless().failures().size(), 1u);
-  EXPECT_NE(ui::app().headless().failures()[0].find("being set up"), std::string::npos);
+  EXPECT_NE(ui::app().headless().failures()[0].find("Setting Peltrix"), std::string::npos);
 
   shell::InstallShellWindows();
   ui::app().reset();

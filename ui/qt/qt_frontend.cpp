@@ -1,5 +1,7 @@
 #include "ui/qt/qt_frontend.h"
 
+#include "ui/notice.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -423,9 +425,15 @@ QFont toQFont(const Font& f) {
 
 // ---------------------------------------------------------------- front end
 
-QtFrontEnd::QtFrontEnd(Application& app) : app_(app) { app_.setFrontEnd(this); }
+QtFrontEnd::QtFrontEnd(Application& app) : app_(app) {
+  app_.setFrontEnd(this);
+  noticeShower() = [this](std::string_view text, std::string_view title, bool ending) {
+    showNotice(text, title, ending);
+  };
+}
 
 QtFrontEnd::~QtFrontEnd() {
+  noticeShower() = nullptr;
   app_.setFrontEnd(nullptr);
   for (auto& [w, v] : views_) {
     static_cast<TopWindow*>(v->top)->dead = true;
@@ -546,6 +554,32 @@ void QtFrontEnd::reportFailure(std::string_view text) {
   QMessageBox box(QMessageBox::Critical, qs(app_.title()), QString::fromUtf8(text.data(), text.size()));
   box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   box.exec();
+}
+
+void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool ending) {
+  const std::string t = title.empty() ? app_.title() : std::string(title);
+  if (boxHandler_) {  // the tests answer the boxes themselves
+    if (ending) boxHandler_({std::string(text), MsgButtons::OK, MsgIcon::Information, t});
+    return;
+  }
+  if (!failureBoxes_) return;
+  auto* box = new QMessageBox(QMessageBox::Information, qs(t), QString::fromUtf8(text.data(), text.size()));
+  box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
+  if (ending) {
+    // In front of the windows of the programs started just before (the
+    // folder set-up takes the focus when it opens), until the user's OK.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    box->exec();
+    delete box;
+    return;
+  }
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+  box->raise();
 }
 
 int QtFrontEnd::lineHeight(const Font& f) const {

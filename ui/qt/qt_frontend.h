@@ -50,6 +50,8 @@ class QtFrontEnd : public FrontEnd {
   void runModal(Window& w) override;
   int messageBox(const MessageBoxRequest& request) override;
   void reportFailure(std::string_view text) override;
+  // The desktop's notices (ui/notice.h).
+  void showNotice(std::string_view text, std::string_view title, bool ending);
   int lineHeight(const Font& f) const override;
   int textHeight(const Font& f, int widthTwips, std::string_view text) const override;
 

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -534,7 +535,17 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
   });
   connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, follow);
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
-  grid->geometryChanged = [this] { placeFrozen(); };
+  grid->geometryChanged = [this] {
+    placeFrozen();
+    placeCharts();
+  };
+  // The chart scroll bars, over the grid's right and bottom edges; shown only
+  // while the charts reach beyond the view.
+  for (int i = 0; i < 2; ++i) {
+    chartBars_[i] = new QScrollBar(i == 0 ? Qt::Horizontal : Qt::Vertical, table_);
+    chartBars_[i]->hide();
+    connect(chartBars_[i], &QScrollBar::valueChanged, this, [this] { placeCharts(); });
+  }
   // A new sheet or scroll area: widths, hidden rows and columns and panes again.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { layoutSheet(); });
   // The grid grew with the used range: what grew beyond the scroll area stays out of reach.
@@ -644,8 +655,11 @@ void WorkbookView::showTab(int index) {
   stack_->setCurrentWidget(table_);
   model_->setSheet(s);  // laid out on the reset
   if (!s) return;
+  chartZoom_ = 1.0;
+  for (QScrollBar* b : chartBars_) b->setValue(0);
   for (const sheet::Chart& c : s->decor().charts) {
     auto* view = new ChartView(table_->viewport());
+    view->installEventFilter(this);
     view->setChart(book_, s, c);
     view->show();
     charts_.push_back(view);
@@ -726,14 +740,68 @@ void WorkbookView::placeFrozen() {
 }
 
 void WorkbookView::placeCharts() {
-  const int dx = table_->horizontalHeader()->offset(), dy = table_->verticalHeader()->offset();
+  if (placing_) return;
+  placing_ = true;
+  const QSize port = table_->viewport()->size();
+  // The scale at which the largest chart fits the view, and the charts' extent.
+  double fit = 0, right = 0, bottom = 0;
   for (ChartView* v : charts_) {
     const Placement& p = v->chart().placement;
-    v->setGeometry(static_cast<int>(std::lround(p.left * kPixelsPerPoint)) - dx,
-                   static_cast<int>(std::lround(p.top * kPixelsPerPoint)) - dy,
-                   static_cast<int>(std::lround(p.width * kPixelsPerPoint)),
-                   static_cast<int>(std::lround(p.height * kPixelsPerPoint)));
+    if (p.width <= 0 || p.height <= 0) continue;
+    const double f = std::min(port.width() / (p.width * kPixelsPerPoint), port.height() / (p.height * kPixelsPerPoint));
+    fit = fit == 0 ? f : std::min(fit, f);
+    right = std::max(right, (p.left + p.width) * kPixelsPerPoint);
+    bottom = std::max(bottom, (p.top + p.height) * kPixelsPerPoint);
   }
+  chartScale_ = (fit > 0 ? fit : 1.0) * chartZoom_;
+  // Scroll bars where the scaled charts reach beyond the view.
+  const int reach[2] = {static_cast<int>(std::lround(right * chartScale_)) - port.width(),
+                        static_cast<int>(std::lround(bottom * chartScale_)) - port.height()};
+  const QRect inner = table_->viewport()->geometry();
+  const int thick = chartBars_[1]->sizeHint().width();
+  for (int i = 0; i < 2; ++i) {
+    QScrollBar* b = chartBars_[i];
+    const bool shown = !charts_.empty() && reach[i] > 0;
+    b->setRange(0, shown ? reach[i] : 0);
+    b->setPageStep(i == 0 ? port.width() : port.height());
+    b->setSingleStep(20);
+    if (i == 0) b->setGeometry(inner.left(), inner.bottom() + 1 - thick, inner.width() - thick, thick);
+    else b->setGeometry(inner.right() + 1 - thick, inner.top(), thick, inner.height() - thick);
+    b->setVisible(shown);
+    if (shown) b->raise();
+  }
+  const int dx = table_->horizontalHeader()->offset() + chartBars_[0]->value();
+  const int dy = table_->verticalHeader()->offset() + chartBars_[1]->value();
+  for (ChartView* v : charts_) {
+    const Placement& p = v->chart().placement;
+    const double k = kPixelsPerPoint * chartScale_;
+    v->setGeometry(static_cast<int>(std::lround(p.left * k)) - dx, static_cast<int>(std::lround(p.top * k)) - dy,
+                   static_cast<int>(std::lround(p.width * k)), static_cast<int>(std::lround(p.height * k)));
+  }
+  placing_ = false;
+}
+
+void WorkbookView::setChartZoom(double zoom) {
+  chartZoom_ = std::clamp(zoom, 0.25, 8.0);
+  placeCharts();
+}
+
+bool WorkbookView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && qobject_cast<ChartView*>(watched)) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint turn = wheel->angleDelta();
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      setChartZoom(chartZoom_ * std::pow(1.25, turn.y() / 120.0));
+    } else {
+      // Shift turns the wheel sideways, as in the grid.
+      const bool sideways = (wheel->modifiers() & Qt::ShiftModifier) || turn.y() == 0;
+      QScrollBar* b = chartBars_[sideways ? 0 : 1];
+      const int amount = sideways ? (turn.x() != 0 ? turn.x() : turn.y()) : turn.y();
+      b->setValue(b->value() - amount * b->singleStep() * 3 / 120);
+    }
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace peltrix::ui::qt

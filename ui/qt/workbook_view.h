@@ -26,6 +26,7 @@
 
 #include "sheet/function_api.h"
 
+class QScrollBar;
 class QStackedWidget;
 class QTabBar;
 class QTableView;
@@ -97,6 +98,19 @@ class WorkbookView : public QWidget {
   QTableView* table() const { return table_; }
   SheetTableModel* model() const { return model_; }
   const std::vector<ChartView*>& charts() const { return charts_; }
+  // The charts of a worksheet are drawn at a scale at which the largest one
+  // fits the grid's view (they grow with the window), times the zoom the
+  // analyst chose with Ctrl and the wheel over a chart; the wheel over a chart
+  // moves them, as do the chart scroll bars when they reach beyond the view.
+  double chartScale() const { return chartScale_; }
+  double chartZoom() const { return chartZoom_; }
+  void setChartZoom(double zoom);
+  QScrollBar* chartScrollBar(Qt::Orientation o) const { return chartBars_[o == Qt::Horizontal ? 0 : 1]; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public:
   // The frozen panes over the grid (hidden when nothing is frozen that way):
   // the frozen rows, the frozen columns, and the block frozen both ways.
   QTableView* frozenRows() const { return frozen_[0]; }
@@ -120,6 +134,9 @@ class WorkbookView : public QWidget {
   SheetTableModel* model_;
   QTableView* frozen_[3];
   std::vector<ChartView*> charts_;
+  double chartScale_ = 1.0, chartZoom_ = 1.0;
+  QScrollBar* chartBars_[2];  // horizontal, vertical
+  bool placing_ = false;
 };
 
 }  // namespace peltrix::ui::qt

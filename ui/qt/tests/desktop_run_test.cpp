@@ -37,6 +37,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -792,10 +793,41 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
       EXPECT_EQ(table->rowAt(0), 0);
       EXPECT_EQ(table->columnAt(0), 0);
       EXPECT_TRUE(titledShot(book, "desktop-workbook-information-" + lang.tag));
-      if (lang.tag == "en" && view->showSheet("SignalSelection")) {
-        book->resize(book->width(), 860);  // the whole signal chart
-        EXPECT_FALSE(view->charts().empty()) << "the signal charts are missing";
-        EXPECT_TRUE(titledShot(book, "desktop-signal-chart"));
+      if (view->showSheet("SignalSelection")) {
+        // The signal chart fits the window, on a laptop's 1366 x 768 screen
+        // too, and grows with it; Ctrl and the wheel zoom it, the wheel and
+        // the scroll bars then move it.
+        ASSERT_FALSE(view->charts().empty()) << "the signal charts are missing";
+        ui::qt::ChartView* chart = view->charts().front();
+        const auto inView = [&] {
+          QApplication::processEvents();
+          const QRect port(QPoint(0, 0), view->table()->viewport()->size());
+          return port.contains(chart->geometry());
+        };
+        book->resize(1300, 640);
+        EXPECT_TRUE(inView()) << "the chart is cut at 1300 x 640";
+        const int smallWidth = chart->width();
+        book->resize(1366, 740);
+        EXPECT_TRUE(inView());
+        EXPECT_GT(chart->width(), smallWidth) << "the chart does not grow with its window";
+        QWheelEvent zoom(QPointF(50, 50), chart->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 240),
+                         Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &zoom);
+        QApplication::processEvents();
+        EXPECT_NEAR(view->chartZoom(), 1.5625, 1e-9);
+        QScrollBar* down = view->chartScrollBar(Qt::Vertical);
+        ASSERT_TRUE(down->isVisible()) << "no scroll bar for the zoomed chart";
+        QWheelEvent scroll(QPointF(50, 50), chart->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &scroll);
+        QApplication::processEvents();
+        EXPECT_GT(down->value(), 0) << "the wheel does not move the zoomed chart";
+        view->setChartZoom(1);
+        EXPECT_TRUE(inView());
+        EXPECT_FALSE(down->isVisible());
+        book->resize(1100, 640);
+        EXPECT_TRUE(inView());
+        EXPECT_TRUE(titledShot(book, "desktop-signal-chart-" + lang.tag));
       }
       reached = true;
       // Closing the result window asks to save; No ends the program.
