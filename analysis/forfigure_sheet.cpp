@@ -68,7 +68,12 @@ void WriteForFigureSheet() {
       writeFormula(ff, F0, n + 5, last, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
       writeFormula(ff, F0, band, last, band, bandMirror);
     } else {
-      writeFormula(ff, F0, 1, last, n + 4, plain);
+      // The channels' readings go to a log axis: one it cannot draw (0 or
+      // less) is #N/A, a gap in the curve, so no spreadsheet draws a line
+      // across it.
+      writeFormula(ff, F0, 1, last, 4, plain);
+      writeFormula(ff, F0, 5, last, n + 4,
+                   "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE,IF(" + q + "!RC>0," + q + "!RC,NA()),\"\"))");
     }
 
     writeFormula(ff, F0, curveCol, last, curveCol,

@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "frame/workbook_frame.h"
+#include "sheet/chart_print.h"
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
@@ -96,6 +97,9 @@ std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
 // The workbook written to `path` (replacing a file there at once, never
 // half-written), named in a failure as `target`.
 void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& target) {
+  // The chart sheets print each on one page, wherever their charts stand now.
+  for (const char* name : {"SignalSelection", "CaliFigure", "Figures"})
+    if (sheet::Sheet* s = wb.sheet(name)) sheet::printChartsOnOnePage(*s);
   try {
     sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx);
   } catch (const sheet::FileError& e) {

@@ -125,7 +125,7 @@ Chart qcChart(double H, long long first, long long last) {
     ignoreFailure([&] {
       sheet::Sheet& calc = calculationSheet("Calculation");
       const auto row = static_cast<std::int32_t>(D + 3 + j);
-      s.name.literal = calc.text(row, 2) + calc.text(row, 1);
+      s.name.literal = calc.text(row, 2) + " " + calc.text(row, 1);
     });
     s.x = data(fx("=Calculation!R{}C5:R{}C{}", D, D, n + 4));
     s.y = data(fx("=Calculation!R{}C5:R{}C{}", D + 3 + j, D + 3 + j, n + 4));

@@ -43,7 +43,8 @@ std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r
 sheet::ChartSeries rowSeries(const Kind& kind, long long row, std::size_t slot) {
   sheet::ChartSeries s;
   const std::string r = std::to_string(row);
-  s.name.ref = chartRef("=Report!R" + r + "C2");
+  // Named by the sample (block column C), as the legend reads in print.
+  s.name.ref = chartRef("=Report!R" + r + "C3");
   s.x.ref = chartRef("=Report!R1000C" + std::to_string(kind.firstColumn) + ":R1000C" + std::to_string(kind.lastColumn));
   s.y.ref = chartRef("=Report!R" + r + "C" + std::to_string(kind.firstColumn) + ":R" + r + "C" +
                      std::to_string(kind.lastColumn));
@@ -177,6 +178,8 @@ void DrawREEAndSpiderDiagrams() {
         if (C == 1) {
           first = c;
           figures.setValue(1, 1, Variant(static_cast<double>(C)));
+          // The count is kept, but neither shown nor printed above the charts.
+          figures.decor().formatAt(1, 1).numberFormat = ";;;";
         }
       });
       ignoreFailure([&] {

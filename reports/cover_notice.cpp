@@ -110,7 +110,7 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
     putText(*info, 6, 2, text(rs.SampleOwner));
     putText(*info, 7, 2, text(rs.AnalyzerName));
     info->setValue(10, 2, Variant(detail::todaySerial()));
-    putText(*info, 11, 2, text(rs.SampleGivenTime) + ".");
+    putText(*info, 11, 2, text(rs.SampleGivenTime));
   } else {
     log.note("Cover", "the report template has no sheet \"CoverInformation\"");
   }

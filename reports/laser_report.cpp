@@ -165,7 +165,12 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
     log.attempt("Isotope sheet", [&] { trace->rename(system + " Isotope"); });
     if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
   } else {
-    log.attempt("Marks", [&] { trace->cells(5, 1, blockRows, 1).setFormula(MarkFormula(false, standards)); });
+    // The marks stand on the analyses' rows of the three blocks (contents,
+    // uncertainties, detection limits), not on their heading rows.
+    log.attempt("Marks", [&] {
+      for (std::int32_t b = 0; b < 3; ++b)
+        trace->cells(b * (N + 4) + 5, 1, b * (N + 4) + N + 4, 1).setFormula(MarkFormula(false, standards));
+    });
     std::int32_t p204 = findInRow(*trace, 3, "204");
     if (p204 > 0 && trace->text(2, p204) != "Pb") p204 = 0;
     const std::int32_t p206 = findInRow(*trace, 3, "206"), p207 = findInRow(*trace, 3, "207"),

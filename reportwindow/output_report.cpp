@@ -97,13 +97,19 @@ std::string firstChars(const std::string& s, std::size_t n) {
 
 // ---------------------------------------------------------------- handlers
 
+// The owner's part of a proposed report name: "_" and the owner, nothing for
+// no owner or the main setting window's placeholder "Optional".
+std::string ownerSuffix(const std::string& owner) {
+  return owner.empty() || owner == "Optional" ? std::string() : "_" + owner;
+}
+
 void ownerChange() {
   RunState& r = run();
   const std::string owner = C<TextBox>("SYRen").text();
   writeText(CellId::SampleOwner, owner);
   writeText(CellId::OwnerContact, variantText(r.OwnerContact));
   r.SampleOwner = Variant(owner);
-  const std::string name = shownCell(CellId::FilePrefix) + "_Report_" + owner;
+  const std::string name = shownCell(CellId::FilePrefix) + "_Report" + ownerSuffix(owner);
   C<TextBox>("FileName").setText(name);
   r.ReportFileName = Variant(name);
 }
@@ -222,7 +228,10 @@ void formLoad(Window& w) {
     auto& file = w.get<TextBox>("FileName");
     if (file.text().empty()) {
       sheet::Sheet& info = *calculationBook().sheet("Information");
-      file.setText(info.text(17, 5) + "_Report_" + info.text(8, 3));
+      // The owner's name joins the run's name; the window's placeholder
+      // "Optional" (no owner given) does not.
+      const std::string owner = info.text(8, 3);
+      file.setText(info.text(17, 5) + "_Report" + ownerSuffix(owner));
       r.ReportFileName = Variant(file.text());
     }
   });

@@ -1,9 +1,13 @@
 #include "sheet/chart.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <stdexcept>
 
+#include "sheet/chart_print.h"
+#include "sheet/decor.h"
+#include "sheet/io/xlsx_common.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::sheet {
@@ -200,6 +204,33 @@ std::vector<Value> chartReferenceValues(Workbook& book, Sheet* home, std::string
     return {};
   }
   return out;
+}
+
+CellRect chartsCellArea(const SheetDecor& d) {
+  double right = 0, bottom = 0;
+  for (const Chart& c : d.charts) {
+    right = std::max(right, c.placement.left + c.placement.width);
+    bottom = std::max(bottom, c.placement.top + c.placement.height);
+  }
+  if (d.charts.empty() || right <= 0 || bottom <= 0) return CellRect{1, 1, 0, 0};
+  std::int32_t col = 1, row = 1;
+  for (double x = io::columnWidthPoints(d, 1); x < right && col < kMaxCols; x += io::columnWidthPoints(d, ++col)) {
+  }
+  for (double y = io::rowHeightPoints(d, 1); y < bottom && row < kMaxRows; y += io::rowHeightPoints(d, ++row)) {
+  }
+  return CellRect{1, 1, row, col};
+}
+
+void printChartsOnOnePage(Sheet& s) {
+  SheetDecor& d = s.decor();
+  const CellRect area = chartsCellArea(d);
+  if (area.row2 < 1) return;
+  PageSetup& p = d.pageSetup;
+  p.printArea = area;
+  p.orientation = Orientation::Landscape;
+  p.leftMargin = p.rightMargin = 0.4;
+  p.topMargin = p.bottomMargin = 0.5;
+  p.centerHorizontally = true;
 }
 
 }  // namespace peltrix::sheet

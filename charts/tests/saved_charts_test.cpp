@@ -87,8 +87,8 @@ std::vector<int> plottedRows(const sheet::Sheet& figures, const std::string& fir
 
 // ---------------------------------------------------------------- rendering
 
-// A copy of a saved workbook in which only `sheetName` is shown (and active)
-// and printed on one landscape page: LibreOffice prints what is shown.
+// A copy of a saved workbook in which only `sheetName` is shown (and active):
+// LibreOffice prints what is shown, with the sheet's own page set-up.
 void onlySheet(const fs::path& from, const fs::path& to, const std::string& sheetName) {
   sheet::io::ZipReader zip(from.string(), sheet::readFileBytes(from.string(), 1ull << 30));
   const std::string workbook = zip.read("xl/workbook.xml");
@@ -107,9 +107,6 @@ void onlySheet(const fs::path& from, const fs::path& to, const std::string& shee
     }
   }
   ASSERT_FALSE(rid.empty()) << sheetName;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(rels, m, std::regex("Id=\"" + rid + "\"[^>]*Target=\"([^\"]*)\"")));
-  const std::string part = "xl/" + m[1].str();
   std::string out;
   sheet::io::ZipStreamWriter writer([&](std::string_view b) { out.append(b); }, to.string());
   for (const std::string& name : zip.names()) {
@@ -134,12 +131,6 @@ void onlySheet(const fs::path& from, const fs::path& to, const std::string& shee
         shown.insert(view + 13, " activeTab=\"" + std::to_string(pos) + "\"");
       }
       data = shown;
-    } else if (name == part) {
-      const std::size_t open = data.find('>', data.find("<worksheet"));
-      data.insert(open + 1, "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
-      const std::size_t drawing = data.find("<drawing ");
-      data.insert(drawing == std::string::npos ? data.find("</worksheet>") : drawing,
-                  "<pageSetup orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"1\"/>");
     }
     writer.add(name, std::move(data));
   }
@@ -148,6 +139,7 @@ void onlySheet(const fs::path& from, const fs::path& to, const std::string& shee
 }
 
 struct Picture {
+  int pages = 0;  // of the printed sheet
   int width = 0, height = 0;
   std::map<std::int32_t, long> colours;
   long inked = 0;
@@ -162,7 +154,18 @@ bool haveLibreOffice() {
          std::system("command -v pdftoppm >/dev/null 2>&1") == 0;
 }
 
-// LibreOffice's rendering of one sheet of a saved workbook: the picture's colours.
+// The number of pages of a PDF file (pdfinfo), 0 when it cannot be read.
+int pdfPages(const fs::path& pdf) {
+  const fs::path out = pdf.string() + ".info";
+  if (std::system(("pdfinfo " + pdf.string() + " >" + out.string() + " 2>/dev/null").c_str()) != 0) return 0;
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Pages:", 0) == 0) return std::atoi(line.c_str() + 6);
+  return 0;
+}
+
+// LibreOffice's rendering of one sheet of a saved workbook: the number of
+// pages it prints and the first page's colours.
 Picture render(const fs::path& workbook, const std::string& sheetName, const fs::path& dir,
                const std::string& docsName) {
   Picture p;
@@ -174,6 +177,7 @@ Picture render(const fs::path& workbook, const std::string& sheetName, const fs:
                           copy.string() + " >/dev/null 2>&1 && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 " + base +
                           ".pdf " + base + " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return p;
+  p.pages = pdfPages(dir / (base + ".pdf"));
   fs::path ppm;
   for (auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".ppm" && e.path().filename().string().rfind(base, 0) == 0) ppm = e.path();
@@ -212,6 +216,7 @@ std::string hex(std::int32_t rgb) {
 }
 
 void expectDrawn(const Picture& p, const std::string& what) {
+  EXPECT_EQ(p.pages, 1) << what << ": the sheet should print on one page";
   ASSERT_GT(p.width, 0) << what << ": LibreOffice gave no picture";
   EXPECT_GT(p.inked, static_cast<long>(p.width) * p.height / 100) << what << ": the page is (nearly) blank";
 }
@@ -327,7 +332,7 @@ TEST_F(SavedCharts, LaserDemoBatch) {
     for (std::size_t s = 0; s < 10; ++s) {
       const sheet::ChartSeries& series = copy.decor().charts[j].series.at(s);
       EXPECT_TRUE(series.y.ref.empty());
-      EXPECT_EQ(series.name.literal, report.text(static_cast<int>(1001 + 10 * j + s), 2));
+      EXPECT_EQ(series.name.literal, report.text(static_cast<int>(1001 + 10 * j + s), 3));
       ASSERT_EQ(series.y.numbers.size(), 14u);
       const sheet::Value la = report.value(static_cast<int>(1001 + 10 * j + s), 5);
       ASSERT_TRUE(la.isNumber());

@@ -85,7 +85,7 @@ TEST_F(OutputReportWindow, ChineseCaptions) {
 
 TEST_F(OutputReportWindow, AnEmptyOwnerProposesTheRunNameThenTheListPrefix) {
   reportwindow::ShowOutputReport();
-  EXPECT_EQ(control<ui::TextBox>("FileName").text(), "2025-03-12_LA25_Report_");
+  EXPECT_EQ(control<ui::TextBox>("FileName").text(), "2025-03-12_LA25_Report");
   ASSERT_EQ(script("set OutputReport.SYRen \"=cmd|' /C calc'!A0\"\n"), -1);
   EXPECT_EQ(control<ui::TextBox>("FileName").text(), "LA25_Report_=cmd|' /C calc'!A0");
   EXPECT_FALSE(info().hasFormula(8, 3)) << "the owner is cell text, never a formula";

@@ -156,7 +156,9 @@ std::string errorWord(ErrorCode e);
 
 // The page set-up of a worksheet (<printOptions>, <pageMargins>, <pageSetup>,
 // <headerFooter>); nothing for a default PageSetup.
-void writePageSetup(XmlWriter& w, const PageSetup& p);
+// fitToOnePage: the print area fitted to one page (a worksheet whose charts
+// have a print area).
+void writePageSetup(XmlWriter& w, const PageSetup& p, bool fitToOnePage = false);
 // The text of <oddHeader>/<oddFooter>: "&L", "&C", "&R" before the sections that are not empty.
 std::string headerFooterText(const std::string& left, const std::string& center, const std::string& right);
 

@@ -246,7 +246,7 @@ std::string headerFooterText(const std::string& left, const std::string& center,
   return t;
 }
 
-void writePageSetup(XmlWriter& w, const PageSetup& p) {
+void writePageSetup(XmlWriter& w, const PageSetup& p, bool fitToOnePage) {
   static const PageSetup kDefault;
   if (p == kDefault) return;
   if (p.centerHorizontally || p.centerVertically) {
@@ -259,7 +259,8 @@ void writePageSetup(XmlWriter& w, const PageSetup& p) {
       .attr("bottom", p.bottomMargin).attr("header", p.headerMargin).attr("footer", p.footerMargin).close();
   w.open("pageSetup");
   if (p.paperSize > 0) w.attr("paperSize", p.paperSize);
-  if (p.scale != 100) w.attr("scale", p.scale);
+  if (p.scale != 100 && !fitToOnePage) w.attr("scale", p.scale);
+  if (fitToOnePage) w.attr("fitToWidth", 1).attr("fitToHeight", 1);
   if (p.firstPageNumber) w.attr("firstPageNumber", *p.firstPageNumber).attr("useFirstPageNumber", 1);
   w.attr("orientation", p.orientation == Orientation::Landscape ? "landscape" : "portrait");
   w.close();
@@ -295,6 +296,9 @@ std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& 
   // (and pages reserved but never written take no memory).
   w.buffer().reserve(index.textBytes);
   w.open("worksheet").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel);
+  // Charts with a print area print fitted to one page.
+  const bool fitToOnePage = !d.charts.empty() && d.pageSetup.printArea.has_value();
+  if (fitToOnePage) w.open("sheetPr").open("pageSetUpPr").attr("fitToPage", 1).close().close();
   const CellRect& used = index.used;
   bool hasCells = used.rows() > 0 && used.cols() > 0;
   w.open("dimension").attr("ref", hasCells ? rectName(used) : std::string("A1")).close();
@@ -375,7 +379,7 @@ std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& 
     w.close().close();
   }
 
-  writePageSetup(w, d.pageSetup);
+  writePageSetup(w, d.pageSetup, fitToOnePage);
 
   if (!d.charts.empty()) w.open("drawing").attr("r:id", "rId1").close();
   if (!d.comments.empty()) w.open("legacyDrawing").attr("r:id", "rId2").close();

@@ -1,0 +1,21 @@
+// Printing the charts of a worksheet on one page.
+#pragma once
+
+#include "sheet/function_api.h"
+
+namespace peltrix::sheet {
+
+class Sheet;
+struct SheetDecor;
+
+// The cells that the charts of a worksheet cover, from A1 to the cell under
+// the farthest chart corner; row2 0 when the sheet has no chart.
+CellRect chartsCellArea(const SheetDecor& d);
+
+// The charts of a worksheet printed on one page: the print area covers them,
+// landscape, with narrow margins, centred across. A worksheet with charts and
+// a print area is saved fitted to one page (xlsx). A sheet without charts is
+// left as it is.
+void printChartsOnOnePage(Sheet& s);
+
+}  // namespace peltrix::sheet
