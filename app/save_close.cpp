@@ -430,7 +430,9 @@ void ExportREEFigures() {
     copy.setValue(2, 1,
                   sheet::Value("Taylor, S.R. and McLennan, S.M., 1985. The continental crust: Its composition and "
                                "evolution. Blackwell Scientific, London, 328 pp."));
-    saveTo(out, resultFile(r.SaveFolder, variantText(r.RunName) + "_REE_Figures.xlsx"));
+    const fs::path file = resultFile(r.SaveFolder, variantText(r.RunName) + "_REE_Figures.xlsx");
+    saveTo(out, file);
+    ui::notify("The REE patterns were saved as " + file.string(), r.MsgTitle);
   } catch (const SaveFailure& f) {
     ui::msgBox(SaveFailedMessage(f), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
   }

@@ -13,6 +13,7 @@
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/notice.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +62,7 @@ fs::path saveExport(sheet::Workbook& wb, const std::string& file) {
     try {
       const fs::path target = fileInFolder(fs::path(variantText(*folder)), file);
       sheet::saveWorkbook(wb, target.string(), sheet::FileFormat::Xlsx);
+      ui::notify("The export was saved as " + target.string(), r.MsgTitle);
       return target;
     } catch (const sheet::FileError& e) {
       why += (why.empty() ? "" : "; ") + e.path() + ": " + e.reason();

@@ -98,7 +98,7 @@ void startupSequence(ui::Window& w) {
   const fs::path settingFile = personalizedSettingFile("Setting.txt");
   if (!fs::exists(settingFile)) {
     ui::reportNotice(FoldersNotSetMessage(settingFile, !EnglishInterface()),
-                                      variantText(r.MsgTitle));
+                                      r.MsgTitle);
     ui::endProgram(1);
   }
   try {

@@ -740,19 +740,27 @@ void WorkbookView::placeFrozen() {
 }
 
 void WorkbookView::placeCharts() {
-  if (placing_) return;
+  if (placing_ || chartBars_[0] == nullptr) return;
   placing_ = true;
   const QSize port = table_->viewport()->size();
-  // The scale at which the largest chart fits the view, and the charts' extent.
+  // The scale at which every chart fits the view with the row of charts it
+  // stands in and the margin above the first one (charts further down are
+  // reached by scrolling), and the charts' extent.
+  double top = -1;
+  for (ChartView* v : charts_) top = top < 0 ? v->chart().placement.top : std::min(top, v->chart().placement.top);
   double fit = 0, right = 0, bottom = 0;
   for (ChartView* v : charts_) {
     const Placement& p = v->chart().placement;
     if (p.width <= 0 || p.height <= 0) continue;
-    const double f = std::min(port.width() / (p.width * kPixelsPerPoint), port.height() / (p.height * kPixelsPerPoint));
+    const double f = std::min(port.width() / ((p.left + p.width) * kPixelsPerPoint),
+                              port.height() / ((std::max(0.0, top) + p.height) * kPixelsPerPoint));
     fit = fit == 0 ? f : std::min(fit, f);
     right = std::max(right, (p.left + p.width) * kPixelsPerPoint);
     bottom = std::max(bottom, (p.top + p.height) * kPixelsPerPoint);
   }
+  // Beyond their own size only in a maximised window: the signal selection
+  // window stands beside the charts at their own size.
+  if (fit > 1 && !(window() && window()->isMaximized())) fit = 1;
   chartScale_ = (fit > 0 ? fit : 1.0) * chartZoom_;
   // Scroll bars where the scaled charts reach beyond the view.
   const int reach[2] = {static_cast<int>(std::lround(right * chartScale_)) - port.width(),
@@ -787,7 +795,7 @@ void WorkbookView::setChartZoom(double zoom) {
 }
 
 bool WorkbookView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Wheel && qobject_cast<ChartView*>(watched)) {
+  if (event->type() == QEvent::Wheel && dynamic_cast<ChartView*>(watched) != nullptr) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     const QPoint turn = wheel->angleDelta();
     if (wheel->modifiers() & Qt::ControlModifier) {

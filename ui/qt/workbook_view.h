@@ -98,8 +98,8 @@ class WorkbookView : public QWidget {
   QTableView* table() const { return table_; }
   SheetTableModel* model() const { return model_; }
   const std::vector<ChartView*>& charts() const { return charts_; }
-  // The charts of a worksheet are drawn at a scale at which the largest one
-  // fits the grid's view (they grow with the window), times the zoom the
+  // The charts of a worksheet are drawn at a scale at which each fits the
+  // grid's view (beyond their own size only in a maximised window), times the zoom the
   // analyst chose with Ctrl and the wheel over a chart; the wheel over a chart
   // moves them, as do the chart scroll bars when they reach beyond the view.
   double chartScale() const { return chartScale_; }
@@ -135,7 +135,7 @@ class WorkbookView : public QWidget {
   QTableView* frozen_[3];
   std::vector<ChartView*> charts_;
   double chartScale_ = 1.0, chartZoom_ = 1.0;
-  QScrollBar* chartBars_[2];  // horizontal, vertical
+  QScrollBar* chartBars_[2] = {nullptr, nullptr};  // horizontal, vertical
   bool placing_ = false;
 };
 
