@@ -307,8 +307,7 @@ bool SaveWorkingWorkbookReported() {
   try {
     const fs::path saved = SaveWorkingWorkbook();
     unsavedAfterFailure() = false;
-    ui::notify("The results were saved as " + saved.string(),
-                                variantText(run().MsgTitle));
+    ui::notify("The results were saved as " + saved.string(), run().MsgTitle);
     return true;
   } catch (const SaveFailure& f) {
     unsavedAfterFailure() = true;

@@ -163,6 +163,8 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices) {
   putText(notice, 25, 1, "标注方式:");
   putText(notice, 26, 1, "作者单位中出现“" + text(rs.LabInfo1) + text(rs.LabInfo2) + "”。");
   notice.decor().pageSetup.printArea = CellRect{1, 1, 66, 9};
+  // Its columns and their texts printed on one page across.
+  notice.decor().pageSetup.scale = detail::kWholePageScale;
 }
 
 }  // namespace peltrix::reports

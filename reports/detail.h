@@ -13,6 +13,10 @@
 
 namespace peltrix::reports::detail {
 
+// The print scale (per cent) at which the charging notice and the contract
+// page, each one page of the template, print whole across an A4 page.
+inline constexpr int kWholePageScale = 85;
+
 // The calculation workbook: the workbook named WorkbookName in the run's
 // spreadsheet, else the run's own workbook; std::runtime_error when none is open.
 sheet::Workbook& calculationWorkbook();

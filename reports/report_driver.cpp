@@ -89,15 +89,13 @@ void tell(const ReportOutcome& o) {
     return;
   }
   if (o.failures.empty()) {
-    ui::notify("The report was saved as " + o.file.string(), variantText(rs.MsgTitle));
+    ui::notify("The report was saved as " + o.file.string(), rs.MsgTitle);
     return;
   }
-  {
-    std::string list;
-    for (const std::string& f : o.failures) list += "\n- " + f;
-    showMessage("The report was saved as " + o.file.string() + ", but these steps failed:" + list,
-                MsgStyle::OKWarning, rs.MsgTitle);
-  }
+  std::string list;
+  for (const std::string& f : o.failures) list += "\n- " + f;
+  showMessage("The report was saved as " + o.file.string() + ", but these steps failed:" + list, MsgStyle::OKWarning,
+              rs.MsgTitle);
 }
 
 }  // namespace
@@ -188,6 +186,10 @@ ReportOutcome MakeLastReport() {
     log.attempt("Cover", [&] { FormatCoverAndDirection(report); });
     log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
     keepReportSheets(report);
+    // The laboratory's contract page prints whole across the page (the
+    // template's one wide column holds its text).
+    if (Sheet* contract = report.book().sheet("Contract"); contract && contract->decor().pageSetup.scale == 100)
+      contract->decor().pageSetup.scale = detail::kWholePageScale;
     report.save();
     outcome.saved = true;
     outcome.file = report.savedPath();

@@ -226,7 +226,10 @@ void printChartsOnOnePage(Sheet& s) {
   const CellRect area = chartsCellArea(d);
   if (area.row2 < 1) return;
   PageSetup& p = d.pageSetup;
-  p.printArea = area;
+  // A hidden sheet with a print area is printed all the same (LibreOffice):
+  // it gets one when it is shown.
+  if (s.visibility() == Visibility::Visible) p.printArea = area;
+  else p.printArea.reset();
   p.orientation = Orientation::Landscape;
   p.leftMargin = p.rightMargin = 0.4;
   p.topMargin = p.bottomMargin = 0.5;

@@ -12,10 +12,11 @@ struct SheetDecor;
 // the farthest chart corner; row2 0 when the sheet has no chart.
 CellRect chartsCellArea(const SheetDecor& d);
 
-// The charts of a worksheet printed on one page: the print area covers them,
-// landscape, with narrow margins, centred across. A worksheet with charts and
-// a print area is saved fitted to one page (xlsx). A sheet without charts is
-// left as it is.
+// The charts of a worksheet printed on one page: landscape, with narrow
+// margins, centred across, the print area over the charts (none while the
+// sheet is hidden, which a spreadsheet would print all the same). A worksheet
+// with charts and a page set-up of its own is saved fitted to one page (xlsx).
+// A sheet without charts is left as it is.
 void printChartsOnOnePage(Sheet& s);
 
 }  // namespace peltrix::sheet

@@ -41,7 +41,10 @@ TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
   expectFormula(f, 27, curve, "=INDEX(R28C1:R28C7,,R28C)");
   expectFormula(f, 28, 1, 28, 7, "=IF(R1C=\"\",\"\",'F 1'!RC)");
   expectFormula(f, 28, 8, "=IF(R1C=\"\",\"\",'F 1'!RC8)");
-  expectFormula(f, 29, 1, 108, n + 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 1'!RC)=TRUE,'F 1'!RC,\"\"))");
+  expectFormula(f, 29, 1, 108, 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 1'!RC)=TRUE,'F 1'!RC,\"\"))");
+  // The channels go to a log axis: a reading of 0 or less is #N/A, a gap.
+  expectFormula(f, 29, 5, 108, n + 4,
+                "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 1'!RC)=TRUE,IF('F 1'!RC>0,'F 1'!RC,NA()),\"\"))");
   expectFormula(f, 29, curve, 108, curve, "=IF(INDEX(RC1:RC7,,R28C)=0,\"\",INDEX(RC1:RC7,,R28C))");
   EXPECT_EQ(f.value(27, curve), Value("Ch10"));
   EXPECT_EQ(f.value(40, curve), sheetNamed("F 1").value(40, 5));
@@ -60,7 +63,10 @@ TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
   f.setValue(28, curve, Value(6));  // the element list chose the second channel
   WriteForFigureSheet();
   EXPECT_EQ(num(run().ActiveSampNum), 2);
-  expectFormula(f, 29, 1, 88, n + 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 2'!RC)=TRUE,'F 2'!RC,\"\"))");
+  expectFormula(f, 29, 1, 88, 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 2'!RC)=TRUE,'F 2'!RC,\"\"))");
+  // The channels go to a log axis: a reading of 0 or less is #N/A, a gap.
+  expectFormula(f, 29, 5, 88, n + 4,
+                "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 2'!RC)=TRUE,IF('F 2'!RC>0,'F 2'!RC,NA()),\"\"))");
   for (int c = 1; c <= curve; ++c) EXPECT_FALSE(f.hasFormula(89, c));
   EXPECT_EQ(f.value(28, curve), Value(6));
   EXPECT_EQ(f.value(50, curve), sheetNamed("F 2").value(50, 6));

@@ -239,7 +239,7 @@ TEST(REEAndSpiderDiagrams, TwentyFiveLaserAnalysesGiveThreeREEPatterns) {
     ASSERT_EQ(c.series.size(), counts[j]);
     for (std::size_t s = 0; s < c.series.size(); ++s) {
       const std::string row = std::to_string(1001 + 10 * j + s);
-      EXPECT_EQ(c.series[s].name.ref, "Report!$B$" + row);
+      EXPECT_EQ(c.series[s].name.ref, "Report!$C$" + row);  // the sample
       EXPECT_EQ(c.series[s].x.ref, "Report!$E$1000:$R$1000");
       EXPECT_EQ(c.series[s].y.ref, "Report!$E$" + row + ":$R$" + row);
       EXPECT_EQ(c.series[s].marker.style, sheet::seriesMarker(s)) << "every slot marks its points";
@@ -521,7 +521,7 @@ TEST(CalibrationChart, SolutionRunChartsAndTheVariationCells) {
   const std::vector<int> qcColors = {4, 5, 46};  // j + 3, yellow made visible
   for (int j = 1; j <= 3; ++j) {
     const sheet::ChartSeries& q = qc.series[j - 1];
-    EXPECT_EQ(q.name.literal, "ElementQC" + std::to_string(3 * j));
+    EXPECT_EQ(q.name.literal, "ElementQC " + std::to_string(3 * j));
     EXPECT_EQ(q.x.ref, "Calculation!$E$100:$G$100");
     EXPECT_EQ(q.y.ref, "Calculation!$E$" + std::to_string(103 + j) + ":$G$" + std::to_string(103 + j));
     EXPECT_EQ(q.line.color, qcColors[j - 1]);

@@ -130,7 +130,18 @@ void onlySheet(const fs::path& from, const fs::path& to, const std::string& shee
         const auto pos = static_cast<std::size_t>(std::find(names.begin(), names.end(), sheetName) - names.begin());
         shown.insert(view + 13, " activeTab=\"" + std::to_string(pos) + "\"");
       }
-      data = shown;
+      // LibreOffice prints a hidden sheet that has a print area: only the
+      // shown sheet keeps its own.
+      const auto own = static_cast<std::size_t>(std::find(names.begin(), names.end(), sheetName) - names.begin());
+      const std::regex area(R"re(<definedName name="_xlnm.Print_Area" localSheetId="(\d+)">[^<]*</definedName>)re");
+      std::string kept;
+      std::size_t from = 0;
+      for (auto it = std::sregex_iterator(shown.begin(), shown.end(), area); it != std::sregex_iterator(); ++it) {
+        kept += shown.substr(from, static_cast<std::size_t>(it->position()) - from);
+        if (std::stoul((*it)[1].str()) == own) kept += it->str();
+        from = static_cast<std::size_t>(it->position() + it->length());
+      }
+      data = kept + shown.substr(from);
     }
     writer.add(name, std::move(data));
   }

@@ -189,6 +189,15 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
   ASSERT_NE(notice, nullptr);
   for (const lo::Page* p : {cover, results, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
   EXPECT_NE(notice->text.find("共计 " + std::to_string(samples * 120) + " 元"), std::string::npos) << notice->text;
+  // Every page prints whole: the notice on one page (no second page with the
+  // ends of its lines), the contract page from the first character of its text.
+  int noticePages = 0;
+  for (const lo::Page& p : pages) noticePages += p.text.find("收费通知单") != std::string::npos;
+  EXPECT_EQ(noticePages, 1);
+  const std::string contract = rep.sheet("Contract")->text(3, 1);
+  ASSERT_GE(contract.size(), 12u);
+  EXPECT_NE(pageWith(contract.substr(0, 12)), nullptr) << "the contract page is cut: " << contract;
+  for (const lo::Page& p : pages) EXPECT_GT(p.ink, 0.002) << "page " << p.number << " is (nearly) blank";
   if (updateDocs()) {
     const fs::path docs = fs::path(PELTRIX_SOURCE_DIR) / "docs";
     lo::pagePicture(*cover, docs / "report-laser-cover.png");

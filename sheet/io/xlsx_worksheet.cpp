@@ -296,8 +296,8 @@ std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& 
   // (and pages reserved but never written take no memory).
   w.buffer().reserve(index.textBytes);
   w.open("worksheet").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel);
-  // Charts with a print area print fitted to one page.
-  const bool fitToOnePage = !d.charts.empty() && d.pageSetup.printArea.has_value();
+  // Charts with a page set-up of their own print fitted to one page.
+  const bool fitToOnePage = !d.charts.empty() && !(d.pageSetup == PageSetup{});
   if (fitToOnePage) w.open("sheetPr").open("pageSetUpPr").attr("fitToPage", 1).close().close();
   const CellRect& used = index.used;
   bool hasCells = used.rows() > 0 && used.cols() > 0;

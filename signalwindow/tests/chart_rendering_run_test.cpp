@@ -43,8 +43,12 @@ class ChartRendering : public RunTest {
   std::map<std::int32_t, long> render(const fs::path& result, const std::string& picture) {
     sheet::Application app;
     sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
+    // (LibreOffice prints a hidden sheet that has a print area: theirs go.)
     for (int i = 0; i < wb.sheetCount(); ++i)
-      if (wb.sheetAt(i).name() != "SignalSelection") wb.sheetAt(i).setVisibility(sheet::Visibility::Hidden);
+      if (wb.sheetAt(i).name() != "SignalSelection") {
+        wb.sheetAt(i).setVisibility(sheet::Visibility::Hidden);
+        wb.sheetAt(i).decor().pageSetup.printArea.reset();
+      }
     // The charts two to a row, scaled to the width of a printed page (they
     // are laid out for a screen); their parts keep their proportions.
     auto& charts = wb.sheet("SignalSelection")->decor().charts;
