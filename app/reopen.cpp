@@ -371,7 +371,7 @@ void InstallReopenWindow() {
 }
 
 ui::Window& ChangeCalibratedData() {
-  if (!windowSlot()) throw std::logic_error("the reopening window is not installed");
+  if (!windowSlot()) throw ui::StatementFailure("the reopening window is not installed");
   return *windowSlot();
 }
 

@@ -178,7 +178,7 @@ void InstallSetupWindow() {
 }
 
 ui::Window& SetupPeltrix() {
-  if (!window()) throw std::logic_error("the setup window is not installed");
+  if (!window()) throw ui::StatementFailure("the setup window is not installed");
   return *window();
 }
 
