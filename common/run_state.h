@@ -1,7 +1,9 @@
-// The run state: the one process-wide record that every procedure and window of
-// the main program reads and writes by member name. It is created empty when the
-// program starts and nothing resets it during a program run; each member keeps
-// the last value written.
+// The run state: the record that every procedure and window of the main
+// program reads and writes by member name through run(). The program's record
+// is created empty when the program starts and nothing resets it during a
+// program run; each member keeps the last value written. A FreshRunState puts a
+// record of its own in its place for as long as it lives (a test fixture holds
+// one, so every test starts on an empty record).
 //
 // Conventions of the members:
 //  - Variant: a cell value (empty, number, text, boolean); compared with the
@@ -17,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -438,16 +441,32 @@ struct RunState {
   Array1<std::string, 5> AgilentUnitSuffixes;
 };
 
-// The one record of the process.
+// The current record: the program's, or the newest FreshRunState's.
 RunState& run();
+
+// An empty record that run() returns while this lives; the record current
+// before it comes back when it ends. Scopes nest and end in reverse order.
+class FreshRunState {
+ public:
+  FreshRunState();
+  ~FreshRunState();
+  FreshRunState(const FreshRunState&) = delete;
+  FreshRunState& operator=(const FreshRunState&) = delete;
+
+  RunState& state() { return *state_; }
+
+ private:
+  std::unique_ptr<RunState> state_;
+  RunState* previous_;
+};
 
 // The run's calculation workbook (`ExcelBook`); a std::runtime_error when none is open.
 sheet::Workbook& calculationBook();
 // Its sheet `name`; a std::runtime_error naming the sheet when the workbook has none.
 sheet::Sheet& calculationSheet(std::string_view name);
 
-// Replaces the record by a fresh, empty one. The program never calls this (a
-// program run serves one calculation or reopening); tests use it between cases.
+// Empties the current record. The program never calls this (a program run
+// serves one calculation or reopening).
 void resetRunState();
 
 }  // namespace peltrix

@@ -9,7 +9,6 @@ namespace peltrix {
 namespace {
 
 TEST(RunState, StartsEmptyAndKeepsWrites) {
-  resetRunState();
   RunState& rs = run();
   EXPECT_TRUE(rs.AnalysisNum.isEmpty());
   EXPECT_TRUE(variantEquals(rs.AnalysisNum, 0));
@@ -20,6 +19,39 @@ TEST(RunState, StartsEmptyAndKeepsWrites) {
   EXPECT_EQ(run().AnalysisTable(500, 1).text(), "A500");
   resetRunState();
   EXPECT_TRUE(run().AnalysisTable(500, 1).isEmpty());
+}
+
+// A fresh state is current while it lives; nested ones end in reverse order and
+// the record before each comes back with what it held.
+TEST(RunState, FreshStatesNestAndRestoreTheRecordBefore) {
+  RunState& outer = run();
+  outer.RunName = Variant("outer");
+  {
+    FreshRunState a;
+    EXPECT_EQ(&run(), &a.state());
+    EXPECT_TRUE(run().RunName.isEmpty());
+    run().RunName = Variant("a");
+    {
+      FreshRunState b;
+      EXPECT_TRUE(run().RunName.isEmpty());
+      run().AnalysisTable(1, 1) = Variant("b");
+    }
+    EXPECT_EQ(&run(), &a.state());
+    EXPECT_EQ(run().RunName.text(), "a");
+    EXPECT_TRUE(run().AnalysisTable(1, 1).isEmpty());
+  }
+  EXPECT_EQ(&run(), &outer);
+  EXPECT_EQ(run().RunName.text(), "outer");
+}
+
+// Every test starts on an empty record of its own, whatever the test before wrote.
+TEST(RunState, EveryTestStartsOnAnEmptyRecordA) {
+  EXPECT_TRUE(run().WorkbookName.isEmpty());
+  run().WorkbookName = Variant("left by A");
+}
+TEST(RunState, EveryTestStartsOnAnEmptyRecordB) {
+  EXPECT_TRUE(run().WorkbookName.isEmpty());
+  run().WorkbookName = Variant("left by B");
 }
 
 TEST(RunState, WritesBeyondABoundFail) {
@@ -46,7 +78,6 @@ TEST(Variant, ComparesAsTheSpreadsheet) {
 }
 
 TEST(Paths, ParameterFilesLieBesideTheProgram) {
-  resetRunState();
   run().AppFolder = Variant("/opt/peltrix");
   EXPECT_EQ(commonParameterFile("SampleType.txt"), std::filesystem::path("/opt/peltrix/CommonParameters/SampleType.txt"));
   EXPECT_EQ(personalizedSettingFile("Analyzer.txt"),

@@ -72,7 +72,6 @@ std::string dumpInformation(sheet::Workbook& wb) {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     mainWindowOptions() = MainWindowOptions{};
     RunState& rs = run();

@@ -93,16 +93,16 @@ TEST_F(AllInOne, FileIsReadInCodePage936) {
   EXPECT_TRUE(shown().empty());  // the name check passes on the converted text
 }
 
-TEST_F(AllInOne, SearchesThatFindNothingStopNamingTheBlock) {
+TEST_F(AllInOne, AVarianSearchThatFindsNothingStopsNamingTheBlock) {
   // A Varian list name the file does not hold.
   batch(dataDir() / "varian", "Varian", "VA01", ".prn", {{"VA01001", "SRM 610"}, {"VA01009", "x"}});
   EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, blockNotFoundMessage("VA01001", "VA01.prn"));
+}
 
+TEST_F(AllInOne, AThermoX2SearchThatFindsNothingStopsNamingTheBlock) {
   // A Thermo X2 file without a reading 0 in A1:A50.
-  TearDown();
-  SetUp();
   writeFile(tmp / "TX02.csv", "header\nSample,AB-1\nReading,Time,7Li\n,(s),cps\n5,0.1,10\n6,0.2,11\n");
   batch(tmp, "Thermo X2", "TX02", ".csv", {{"TX02001", "AB-1"}});
   EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);

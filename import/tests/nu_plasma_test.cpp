@@ -66,9 +66,9 @@ TEST_F(NuPlasma, ConvertedExportsImportWithoutAQuestion) {
   EXPECT_EQ(s.value(30, 4), Value(1.0));
   EXPECT_EQ(s.value(30, 5), Value(0.1));
   EXPECT_EQ(run().DataRowCount, Value(12));
+}
 
-  TearDown();
-  SetUp();
+TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
   setUpRun(".csv", {"HF01"});
   run().FilePrefix = Value("HF");
   run().ProDataType = "HfIsoRatio";

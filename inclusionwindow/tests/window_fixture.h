@@ -52,7 +52,6 @@ class InclusionWindowTest : public ::testing::Test {
     ui::app().reset();
     frame::QuitSpreadsheet();
     resetServices();
-    resetRunState();
   }
 
   // Installs and shows the window (its load runs).

@@ -25,7 +25,6 @@ using sheet::Value;
 class Rescale : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     navigation::resetNavigationHooks();
     ui::app().reset();
@@ -35,7 +34,6 @@ class Rescale : public ::testing::Test {
   void TearDown() override {
     window.reset();
     ui::app().reset();
-    resetRunState();
   }
 
   // Two analyses; K + 5 = column 10 holds the ratio chart's bounds.

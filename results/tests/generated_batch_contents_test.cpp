@@ -58,7 +58,6 @@ class GeneratedBatchContents : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(tmp, ec);
     resetServices();
-    resetRunState();
   }
 
   // Runs the batch through every step up to "Report"; driftCorrection false

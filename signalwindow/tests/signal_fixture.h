@@ -39,7 +39,6 @@ struct RunShape {
 class SignalFixture : public RunWorkbookTest {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     navigation::resetNavigationHooks();
     navigation::workbookWindows().clear();
