@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -75,11 +76,13 @@ double numberOf(const Variant& v) {
   return variantNumber(v);
 }
 
-Integer integerOf(const Variant& v) {
+// A stored index or marker: the program saves these as whole numbers of 16
+// bits, so a value beyond -32768..32767 is not one it saved.
+int integerOf(const Variant& v) {
   const double d = std::nearbyint(numberOf(v));  // to the nearest, halves to even
-  if (!(d >= std::numeric_limits<Integer>::min() && d <= std::numeric_limits<Integer>::max()))
+  if (!(d >= std::numeric_limits<std::int16_t>::min() && d <= std::numeric_limits<std::int16_t>::max()))
     throw std::out_of_range("overflow: " + variantText(v) + " is beyond an integer");
-  return static_cast<Integer>(d);
+  return static_cast<int>(d);
 }
 
 std::size_t indexOf(const Variant& v) {
@@ -155,7 +158,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   calibration::loadCalibrationStrategy();
   r.FixedIntegrationTime = rd.cell(CellId::FixedIntegrationTime);
   r.ReadingRate = static_cast<Single>(numberOf(rd.cell(CellId::ReadingRate)));
-  if (rd.cell(CellId::IsotopeSystem) == Variant("SPData")) r.SinglePulseMode = 1;
+  if (rd.cell(CellId::IsotopeSystem) == Variant("SPData")) r.SinglePulseMode = true;
 
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.fullScreen = true;

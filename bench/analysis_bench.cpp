@@ -29,7 +29,7 @@ void AnalysisSheets(benchmark::State& state) {
     state.PauseTiming();
     auto app = bench::laserImportRun(folder, {"Information", "Report", "Calculation", "R.V.", "ForFigure"});
     auto& rs = run();
-    rs.SubtractBKG = 1;
+    rs.SubtractBKG = true;
     rs.IntBandFactor = 2;
     rs.RatioNum = Value(0);
     rs.FFNum = Value(0);

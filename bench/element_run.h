@@ -109,7 +109,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   rs.SampleType = Variant("Silicate");
   rs.InstrumentMake = Variant("Agilent");
   rs.CalcCode = Variant("EC");
-  rs.SubtractBKG = 1;
+  rs.SubtractBKG = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();
   useBatchFiles(g.folder);

@@ -8,7 +8,8 @@
 // Conventions of the members:
 //  - Variant: a cell value (empty, number, text, boolean); compared with the
 //    spreadsheet's rules (compareValues: empty equals 0 and "").
-//  - Integer: 16-bit signed; Long: 32-bit signed; Single: 32-bit float.
+//  - int: counts, rows, columns, indices and stored 0/1 markers; bool: a
+//    switch the analyst sets for the run; Single: 32-bit float.
 //  - Arrays have inclusive bounds (0 To n); index 0 is mostly unused. A write
 //    beyond a bound throws std::out_of_range (a run-time error of the writer).
 //
@@ -154,8 +155,6 @@ class SizedArray3 {
   std::vector<T> data_;
 };
 
-using Integer = std::int16_t;
-using Long = std::int32_t;
 using Single = float;
 
 struct RunState {
@@ -165,7 +164,7 @@ struct RunState {
   Variant BlankNum;
   Variant DupPairNum;
   Variant PrefixLength;
-  Integer SolPrefixLength = 0;
+  int SolPrefixLength = 0;
   Variant QCAnalysisNum;
   Array1<Variant, 2> QCElement;
   Array1<Variant, 2> QCIsotope;
@@ -176,7 +175,7 @@ struct RunState {
   Variant IsoStdNum;
   Variant IsoStdAnalysisNum;
   Variant CaliStdAnalysisNum;
-  Integer RefMaterialNum = 0;
+  int RefMaterialNum = 0;
   Variant IsotopeNum;
   Variant PbRatioNum;
   Variant HfNdRatioNum;
@@ -186,7 +185,7 @@ struct RunState {
   Variant OsRatioNum;
   Variant RatioNum;
   Variant DataColNum;
-  Integer LoadedAnalysisCount = 0;  // analyses imported so far in an on-line run
+  int LoadedAnalysisCount = 0;  // analyses imported so far in an on-line run
 
   // ---- Geometry of the analysis sheets --------------------------------------
   Variant FFNum;
@@ -199,7 +198,7 @@ struct RunState {
   Variant TotalTime;
   Single ReadingRate = 0;
   Variant FixedIntegrationTime;
-  Array2<Integer, 500, 4> SignalIntervalRow;
+  Array2<int, 500, 4> SignalIntervalRow;
 
   // ---- Anchors of the result sheets (computed by the block-anchor step) -----
   Variant BlockOffset;
@@ -228,7 +227,7 @@ struct RunState {
   Variant CaliWeightRow;
   Variant CaliWeightedSlopeRow;
   Variant CaliWeightedAveSlopeRow;
-  Integer CaliUseFlagRow = 0;
+  int CaliUseFlagRow = 0;
   Variant CaliStdResultRow;
   Variant SummaryValueRow;
   Variant SummaryUncertRow;
@@ -245,7 +244,7 @@ struct RunState {
   Variant Pb208Col;
   Variant U235Col;
   Variant U238Col;
-  Integer Th232Col = 0;
+  int Th232Col = 0;
   Array1<Variant, 4> IsoMonitorCol;
 
   // ---- Current selections of the result windows -----------------------------
@@ -254,27 +253,27 @@ struct RunState {
   Variant ActiveEleCol;
   Variant ActiveStdNum;
   std::string SelectedStandardName;
-  Integer StdResultPage = 0;
+  int StdResultPage = 0;
   Variant InternalStdIndex;
   Variant HostElement1;
   Variant ISCheckAnswer;
   Variant LastPageValue;
-  Array1<Integer, 6> ChartObjectIndex;
+  Array1<int, 6> ChartObjectIndex;
   Variant ChartScaleMin;
   Variant ChartScaleMax;
   Variant LastConcordiaD209;
-  Integer LastConcordiaD199 = 0;
+  int LastConcordiaD199 = 0;
   Variant CompanionWorkbookName;
   std::string PreviousSheetName;
 
   // ---- Options of the run -----------------------------------------------------
   Variant AllInOneS;
   Variant UseFirstFileName;
-  Integer SubtractBKG = 0;
-  Integer SinglePulseMode = 0;
-  Integer SPDataSumLastRow = 0;
-  Integer OnlineMode = 0;
-  Integer OxideCorrOn = 0;
+  bool SubtractBKG = false;
+  bool SinglePulseMode = false;
+  int SPDataSumLastRow = 0;
+  bool OnlineMode = false;
+  int OxideCorrOn = 0;
   Variant ReopenFlag;
 
   // ---- Files and folders (held without a trailing separator) ----------------
@@ -317,10 +316,10 @@ struct RunState {
   std::string DupPairList;
   Variant LabInfo1, LabInfo2, LabInfo3, LabInfo4, LabInfo5, LabInfo6, LabInfo7, LabInfo8, LabInfo9;
   std::string ReportLastCell;
-  Integer FormatReportData = 0;
-  Integer FormatReportCover = 0;
-  Integer FormatChargingNotice = 0;
-  Integer PreparedByOwner = 0;
+  bool FormatReportData = false;
+  bool FormatReportCover = false;
+  bool FormatChargingNotice = false;
+  bool PreparedByOwner = false;
   Array1<Variant, 20> UnReportedEle;
   Array2<Variant, 5, 50> AnalysisRecord;
 
@@ -333,11 +332,11 @@ struct RunState {
   // bounds below stand until then.
   SizedArray3<std::string> EleStdTable{100, 100, 10};
   SizedArray3<Variant> IsoStdTable{15, 50, 10};
-  Integer IsoStdIndex = 0;
-  Integer IsoStdFirstAnalysis = 0;
+  int IsoStdIndex = 0;
+  int IsoStdFirstAnalysis = 0;
   Array1<Variant, 2> IsoQCStdNames;
   Array1<std::string, 2> InterfStd;
-  Integer STDFFFitMode = 0;
+  int STDFFFitMode = 0;
   Array1<Variant, 50> StandardResultNames;
   Array1<Variant, 50> StandardResultValues;
   Array1<Variant, 50> StandardReferenceValues;
@@ -355,16 +354,16 @@ struct RunState {
   Array1<Variant, 4> RatioName;
   Array1<std::string, 4> InterfElement;
   Array1<std::string, 5> IsobarIsotope;
-  Integer IsobarNum = 0;
+  int IsobarNum = 0;
   Variant StandardUncertaintyScale;
-  Long CountAxisScale = 0;
+  int CountAxisScale = 0;
   Variant PlotRatioNum;
   Variant IsoStdMark;
   Variant PlotLowFactor;
   Variant PlotHighFactor;
-  Integer IntBandFactor = 0;
-  Integer ExportBlockNum = 0;
-  Integer ScrollThreshold = 0;
+  int IntBandFactor = 0;
+  int ExportBlockNum = 0;
+  int ScrollThreshold = 0;
 
   // ---- Reference ratios of the isotope corrections ---------------------------
   Variant Rb87Rb85Ref;
@@ -388,7 +387,7 @@ struct RunState {
 
   // ---- Interface language and shared captions ---------------------------------
   Variant UILanguage;
-  Integer RecordsShown = 0;
+  int RecordsShown = 0;
   std::string MsgTitle;
   Variant ShowActiveAnalysisCaption, HideActiveAnalysisCaption;
   Variant ShowInformationSheetCaption, HideInformationSheetCaption;
@@ -422,7 +421,7 @@ struct RunState {
 
   // ---- Working values of single procedures -----------------------------------
   Variant IntervalProposalValue;
-  Integer IntervalProposalRow = 0;
+  int IntervalProposalRow = 0;
   Variant CaliModeWorkRow;
   SizedArray2<Variant> DriftQCTable{100, 3};  // sized by the drift correction: one entry per QC
   Variant AgeCellAddress;
@@ -430,10 +429,10 @@ struct RunState {
   Variant Pb76AgeNode1, Pb76AgeNode2, Pb76AgeNode3;
   double Pb76AgeTrial = 0;
   Variant ChartWidth;
-  Integer ChartHeight = 0;
+  int ChartHeight = 0;
   Variant ChartAxisMinimum;
   double ChartAxisMinimumValue = 0;
-  SizedArray2<Integer> IsoStdAnalysisIndex{100, 5};  // sized by the isotope calibration
+  SizedArray2<int> IsoStdAnalysisIndex{100, 5};  // sized by the isotope calibration
   Array1<std::string, 20> NuPlasmaLabelLines;
   Array2<Variant, 10, 2> NuPlasmaMassTable;
   Array1<std::string, 10> NuPlasmaColumnLabels;

@@ -89,7 +89,7 @@ void ComputeCalibrationBlockRows() {
   rs.CaliWeightRow = 47 + 6 * (M + 2);
   rs.CaliWeightedSlopeRow = 47 + 7 * (M + 2);
   rs.CaliWeightedAveSlopeRow = 47 + 8 * (M + 2);
-  rs.CaliUseFlagRow = static_cast<Integer>(47 + 9 * (M + 2));
+  rs.CaliUseFlagRow = static_cast<int>(47 + 9 * (M + 2));
   rs.CaliStdResultRow = 47 + 10 * (M + 2);
 }
 

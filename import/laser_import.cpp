@@ -364,7 +364,7 @@ void LoadAnalyses() {
   RawFileChecks check;
   // One raw file per analysis: read ahead on other threads.
   std::unique_ptr<RawFilePrefetch> prefetch;
-  const bool oneFileEach = rs.OnlineMode != 1 && make != "Varian" && !(make == "Thermo X2" && allInOne);
+  const bool oneFileEach = !rs.OnlineMode && make != "Varian" && !(make == "Thermo X2" && allInOne);
   if (oneFileEach && count >= 2) {
     std::vector<fs::path> files(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i)
@@ -385,7 +385,7 @@ void LoadAnalyses() {
 
     bool placeholder = false;
     std::string why;  // what is wrong with the analysis' raw file
-    if (rs.OnlineMode == 1 && i > rs.LoadedAnalysisCount) {
+    if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       placeholder = true;
       infoSet(100 + i, 3, Value("Ready"));
     } else if (make == "Varian") {

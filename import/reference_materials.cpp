@@ -222,7 +222,7 @@ void LoadReferenceMaterials() {
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
-  rs.RefMaterialNum = static_cast<Integer>(n);
+  rs.RefMaterialNum = static_cast<int>(n);
   for (std::int32_t i = 1; i <= n; ++i) {
     rs.RefMaterialTable(i, 1) = rv.value(600 + i, 1);
     rs.RefMaterialTable(i, 2) = rv.value(600 + i, 3);

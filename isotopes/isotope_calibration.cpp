@@ -234,7 +234,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       }
     }
     if (s > 0) {
-      rs.IsoStdIndex = static_cast<Integer>(s);
+      rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
       const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1, 5)), static_cast<long long>(rs.IsoStdTable.upper1()));
       rs.IsoStdAnalysisIndex.resize(static_cast<std::size_t>(std::max(count, 1LL)), 5);
@@ -272,8 +272,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           groupStart = c;
         }
         used.push_back({a, L, groupStart});
-        rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<Integer>(a);
-        rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<Integer>(L);
+        rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<int>(a);
+        rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<int>(L);
 
         // Plausibility of the analysis against all analyses of the material.
         ignoreFailure([&] {
@@ -295,7 +295,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         L += 1;
         p = c;
       }
-      rs.IsoStdFirstAnalysis = static_cast<Integer>(num(rs.IsoStdTable(ss, 1, 2)));
+      rs.IsoStdFirstAnalysis = static_cast<int>(num(rs.IsoStdTable(ss, 1, 2)));
       rs.CalcQCListRow = Variant(static_cast<double>(L));
 
       const long long K = static_cast<long long>(used.size());

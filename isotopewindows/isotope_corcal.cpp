@@ -169,7 +169,7 @@ void isoStdListClick() {
     c<Label>("STDName").setCaption(list.text() + " Ave");
     ChangeFractionationFactor();
   }
-  r.IsoStdIndex = static_cast<Integer>(pos + 1);
+  r.IsoStdIndex = static_cast<int>(pos + 1);
   auto& analyses = c<ComboBox>("StandardList");
   analyses.clear();
   standardEntries().clear();

@@ -309,7 +309,7 @@ void DrawSignalSelectionPlots() {
     Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
     GetChartSize(w, h);
     r.ChartWidth = w;
-    r.ChartHeight = static_cast<Integer>(variantNumber(h));
+    r.ChartHeight = static_cast<int>(variantNumber(h));
   });
 
   const int n = asInt(r.IsotopeNum), N = asInt(r.AnalysisNum);

@@ -104,7 +104,7 @@ void DrawReportSequencePlot() {
   c.xAxis.tickLabelRotation = 90;
   c.xAxis.tickMarkSpacing = 1;
   c.xAxis.tickLabelSpacing = N > 40 ? 2 : 1;
-  r.ChartObjectIndex(5) = static_cast<Integer>(place(std::move(c)));
+  r.ChartObjectIndex(5) = static_cast<int>(place(std::move(c)));
 }
 
 void DrawEpsilonHfPlot() {
@@ -155,7 +155,7 @@ void DrawEpsilonHfPlot() {
   c.legend.visible = false;
   c.xAxis.title = "Age (Ma)";
   c.yAxis.title = "eHf(t)";
-  r.ChartObjectIndex(6) = static_cast<Integer>(place(std::move(c)));
+  r.ChartObjectIndex(6) = static_cast<int>(place(std::move(c)));
 }
 
 }  // namespace peltrix::navigation

@@ -130,7 +130,7 @@ void UpdateConcordiaAgeLabels() {
     ignoreFailure([&] {
       const double d = std::nearbyint(variantNumber(first));
       if (d < -32768 || d > 32767) throw std::out_of_range("not a 16-bit number");
-      r.LastConcordiaD199 = static_cast<Integer>(d);
+      r.LastConcordiaD199 = static_cast<int>(d);
     });
   });
 }

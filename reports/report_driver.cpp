@@ -55,7 +55,7 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
     log.attempt("Ages and Rho", [&] {
       for (std::size_t k = 1; k <= 4 && n <= 500; ++k)
         rs.SignalIntervalRow(static_cast<std::size_t>(n), k) =
-            static_cast<Integer>(variantNumber(info.value(100 + n, 16 + static_cast<std::int32_t>(k))) + headerRow);
+            static_cast<int>(variantNumber(info.value(100 + n, 16 + static_cast<std::int32_t>(k))) + headerRow);
       const Variant r = es.value(g.summaryValueRow + i, g.n + 5);
       const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
       es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76Age(r));
@@ -161,7 +161,7 @@ ReportOutcome MakeLastReport() {
       // The ages and "Rho" first, so that the number formats see their values
       // (a "Rho" filled after them would print all its digits).
       if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
-      if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData == 1) {
+      if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData) {
         log.attempt("Number formats", [&] {
           if (!system.empty() && rs.ProDataType == system + "IsoRatio")
             results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));

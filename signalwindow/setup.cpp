@@ -231,7 +231,7 @@ void FormLoad(ui::Window& w) {
 
   // 9-10
   ui::Rect outer = w.geometry();
-  if (r.OnlineMode == 1) {
+  if (r.OnlineMode) {
     outer.height = 5300;
     w.setGeometry(outer);
     w.control("LoadOneNewData").setVisible(true);
@@ -335,7 +335,7 @@ void FormLoad(ui::Window& w) {
   } else if (type == "LaserIsotopeAge") {
     sheet::Sheet& rv = calculationSheet("R.V.");
     r.LastConcordiaD209 = rv.value(209, 4);
-    r.LastConcordiaD199 = static_cast<Integer>(wholeNumber(rv.value(199, 4)));
+    r.LastConcordiaD199 = static_cast<int>(wholeNumber(rv.value(199, 4)));
     for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHEStandards", "SHIStandards", "CommonPbCorrection"})
       w.menu(name).setVisible(true);
     sheet::Sheet& es = calculationSheet("ElementSummary");
@@ -356,7 +356,7 @@ void FormLoad(ui::Window& w) {
   }
 
   // 18-21
-  if (r.SinglePulseMode == 1) w.menu("ExportSPD").setVisible(true);
+  if (r.SinglePulseMode) w.menu("ExportSPD").setVisible(true);
   calculationWorkbook();
   if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
     w.menu("FixedInteTime").setChecked(true);

@@ -75,7 +75,7 @@ class AnalysisFixture : public RunWorkbookTest {
     RunState& rs = run();
     rs.InstrumentMake = Value("Agilent");
     rs.SampleType = Value("Silicate");
-    rs.SubtractBKG = 1;
+    rs.SubtractBKG = true;
   }
   // Sets the calculation type and its per-type constants.
   void setType(const std::string& type, const std::string& system = "") {

@@ -17,7 +17,7 @@ class Calculation : public AnalysisFixture {
   void runType(const std::string& type, const std::string& system = "", const std::string& sampleType = "Silicate") {
     setType(type, system);
     run().SampleType = Value(sampleType);
-    run().SubtractBKG = 0;
+    run().SubtractBKG = false;
     const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
     const Readings r = isotopes ? isotopeRun(type, 60, 20) : stepSignal(60, 20, 4);
     addAnalysis(1, "S 1", r, 28, "GJ-1");
@@ -168,7 +168,7 @@ TEST_F(Calculation, FractionationFactorRun) {
 
 TEST_F(Calculation, FailureStopsAtTheAnalysisAndShowsItsMessage) {
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "S 1", stepSignal(60, 20));
   addAnalysis(2, "S 2", stepSignal(60, 20));
   addAnalysis(3, "S 3", stepSignal(60, 20));

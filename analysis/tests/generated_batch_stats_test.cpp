@@ -64,7 +64,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   setType("LaserElementContent");
   rs.CalcCode = Value("EC");
   rs.DataKind = Value("LaserData");
-  rs.SubtractBKG = 1;
+  rs.SubtractBKG = true;
   LoadAnalysisList();
   LoadAnalyses();
   ASSERT_TRUE(services().shownMessages.empty());

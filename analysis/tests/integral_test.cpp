@@ -33,7 +33,7 @@ TEST_P(ColumnsAndScaleCells, PerType) {
   const IntegralCase& c = GetParam();
   SCOPED_TRACE(c.type);
   setType(c.type, c.system);
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "I 1", isotopeRun(c.type, 60, 20));
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("I 1");

@@ -227,7 +227,7 @@ TEST_P(ShorterAnalysis, SignalWindowStaysWithinItsReadings) {
 
 TEST_F(Interval, WithoutBackgroundSubtractionEveryCallSetsTheLength) {
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(100, 30));              // 30 s
   addAnalysis(2, "A2", stepSignal(200, 30, 3, 100, 5000, 0.15));  // 200 readings, 30 s
   BuildAnalysisSheetTemplate();

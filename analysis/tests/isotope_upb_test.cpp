@@ -62,7 +62,7 @@ TEST_P(SinglePulse, UThPbGoldenFormulasAndRow2) {
        "=IF(RC8*RC9=0,\"Null\",(RC8-R26C)/RC9)"},
       {"238U/232Th", "=IF(RC10*RC9=0,\"Null\",(RC10-R1C10)/(RC9-R1C9))", "=IF(RC10*RC9=0,\"Null\",RC10/RC9)"},
   };
-  run().SinglePulseMode = static_cast<Integer>(pulse);
+  run().SinglePulseMode = pulse != 0;
   prepare("LaserIsotopeAge", "", labels, 3);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");

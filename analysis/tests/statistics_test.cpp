@@ -141,7 +141,7 @@ TEST_P(DirectComputation, ValuesEqualItIncludingTheLastReading) {
 
 TEST_F(Statistics, WithoutBackgroundSubtractionRowOneIsZero) {
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   build();
   sheet::Sheet& s = sheetNamed("A1");
   for (int c = 5; c <= 7; ++c) {

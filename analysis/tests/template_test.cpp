@@ -27,7 +27,7 @@ TEST_P(GeometryOfTheReadingBlock, Case) {
   const GeometryCase& c = GetParam();
   SCOPED_TRACE(c.what);
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(c.readings, 20, 3, 100, 5000, 0.3, c.t0));
   BuildAnalysisSheetTemplate();
   EXPECT_EQ(num(run().FirstDataRow), c.F0);
@@ -73,7 +73,7 @@ TEST_P(LabelRowTest, Case) {
   const LabelRowCase& c = GetParam();
   SCOPED_TRACE(sheet::toText(c.candidate));
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   sheet::Sheet& s = addAnalysis(1, "A1", stepSignal(40, 10), 27);
   s.setValue(28, 5, c.candidate);
   for (int col = 6; col <= 7; ++col) s.setValue(28, col, Value());
@@ -96,7 +96,7 @@ TEST_P(WithoutLabelRow, AttomTakesTwoRowsAboveAndOtherMakesStop) {
   const char* make = GetParam();
   SCOPED_TRACE(make);
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   run().InstrumentMake = Value(make);
   Readings r = stepSignal(40, 10);
   r.labels = {"Mass 7", "Mass 23", "Mass 24"};
@@ -123,7 +123,7 @@ TEST_F(Template, NoFirstReadingStopsNamingTheAnalysis) {
 TEST_F(Template, ChannelCount) {
   SCOPED_TRACE("isotope ratio: an exported ratio label ends the channels and is cleared");
   setType("HfIsoRatio", "Hf");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   // An exported ratio block of twelve columns (12 to 23) right of the seven
   // Hf channels; the Hf block's own columns take 12 to 22 (ratios, factors,
   // band and flags), column 23 stays free.
@@ -151,7 +151,7 @@ TEST_F(Template, ChannelCount) {
 TEST_F(Template, ChannelCountOfElementContent) {
   SCOPED_TRACE("element content: the row below the header decides");
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   Readings r = stepSignal(40, 10, 4);
   r.labels = {"Li7", "Na23", "Mg24"};  // one label short
   sheet::Sheet& s = addAnalysis(1, "A1", r);
@@ -181,7 +181,7 @@ TEST_P(SmallestReadingForTheBand, Case) {
   const SmallestReadingCase& c = GetParam();
   SCOPED_TRACE(c.what);
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   run().InstrumentMake = Value(c.make);
   Readings r = stepSignal(100, 30, 2);
   for (int i = 0; i < 100; ++i) {
@@ -342,7 +342,7 @@ TEST_F(Template, FractionationHalves) {
 
 TEST_F(Template, BandValuesByWindow) {
   setType("LaserElementContent");  // band factor 2
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(100, 30));
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("A1");
@@ -359,7 +359,7 @@ TEST_F(Template, BandValuesByWindow) {
 
 TEST_F(Template, ReferenceCellsOfIsotopeRatioRuns) {
   setType("SrIsoRatio", "Sr");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "A1", isotopeRun("SrIsoRatio", 60, 20));
   addAnalysis(2, "A2", isotopeRun("SrIsoRatio", 60, 20));
   BuildAnalysisSheetTemplate();
@@ -373,7 +373,7 @@ TEST_F(Template, ReferenceCellsOfIsotopeRatioRuns) {
 
 TEST_F(Template, NoReferenceCellsInElementContentRuns) {
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(60, 20, 6));
   BuildAnalysisSheetTemplate();
   EXPECT_FALSE(info().hasFormula(52, 5));

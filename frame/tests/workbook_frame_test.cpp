@@ -172,7 +172,7 @@ TEST_F(FrameTest, SampleTypeKeys) {
 
 TEST_F(FrameTest, OptionalSheetsAndHiding) {
   laser("LaserIsotopeAge", "Zircon");
-  run().SinglePulseMode = 1;
+  run().SinglePulseMode = true;
   mainWindowOptions().IsotopicRatio = true;
   run().IsotopeSystem = Variant("Pb");
   CreateWorkbook();

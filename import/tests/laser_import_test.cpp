@@ -212,7 +212,7 @@ TEST_F(LoadLaser, MissingFileAndTheNoDataQuestionNo) {
 TEST_F(LoadLaser, OnlinePlaceholders) {
   const fs::path folder = copyFixture("plain");
   batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL003", "b"}, {"PL004", "c"}});
-  run().OnlineMode = 1;
+  run().OnlineMode = true;
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(info().value(101, 3).isEmpty(), true);

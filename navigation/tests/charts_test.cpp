@@ -148,7 +148,7 @@ TEST_F(Charts, SequencePlotIsArrangedInTheThirdCell) {
   build("SrIsoRatio", "Sr", 6, {30});
   navigation::navigationHooks().DrawReportSequencePlot = [this] {
     charts().push_back(sheet::Chart{});
-    run().ChartObjectIndex(5) = static_cast<Integer>(charts().size());
+    run().ChartObjectIndex(5) = static_cast<int>(charts().size());
   };
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 3u);

@@ -44,8 +44,8 @@ class ReportDriver : public SolutionReportFixture {
     r.SampleType = Variant("Whole rock");
     r.AnalyzerName = Variant("Analyst");
     r.SampleGivenTime = Variant("2025-03-01");
-    r.FormatReportCover = 1;
-    r.FormatChargingNotice = 1;
+    r.FormatReportCover = true;
+    r.FormatChargingNotice = true;
     r.MsgTitle = "Information";
     sheet::Sheet& info = sheet("Information");
     info.setValue(7, 3, Variant("S2501"));

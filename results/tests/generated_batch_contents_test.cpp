@@ -79,7 +79,7 @@ class GeneratedBatchContents : public ::testing::Test {
     rs.MsgTitle = "Information";
     rs.InstrumentMake = Variant("Agilent");
     rs.CalcCode = Variant("EC");
-    rs.SubtractBKG = 1;
+    rs.SubtractBKG = true;
     frame::IstopeRatioParameterInit();
     frame::CreateWorkbook();
     useGeneratedBatchFiles(tmp / "batch");

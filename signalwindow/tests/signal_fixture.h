@@ -67,8 +67,8 @@ class SignalFixture : public RunWorkbookTest {
     r.IsotopeSystem = Value(shape.system);
     r.SampleType = Value(shape.sampleType);
     r.InstrumentMake = Value(shape.make);
-    r.OnlineMode = static_cast<Integer>(shape.online);
-    r.SinglePulseMode = static_cast<Integer>(shape.singlePulse);
+    r.OnlineMode = shape.online != 0;
+    r.SinglePulseMode = shape.singlePulse != 0;
     r.UILanguage = Value("English");
     r.IntegratingTimeCaption = Value("Integrating time: ");
     r.ShowEleStandardsCaption = Value("Show element standards");
