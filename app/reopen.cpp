@@ -220,14 +220,20 @@ void restoreTables(Reader& rd) {
     most = std::max(most, counts[s]);
     o += counts[s];
   }
-  r.IsoStdTable.resize(std::max<std::size_t>(standards, 1), most, 10);
+  r.IsoStdTable.resize(std::max<std::size_t>(standards, 1), most);
   int offset = 0;
   for (std::size_t s = 1; s <= standards; ++s) {
     const std::size_t n = counts[s];
     for (std::size_t j = 1; j <= n; ++j) {
       const int col = 4 + static_cast<int>(j) + offset;
-      for (const int field : {1, 2, 3, 4, 5, 7, 8})
-        r.IsoStdTable(s, j, static_cast<std::size_t>(field)) = rd.info(900 + field, col);
+      IsoStdEntry& e = r.IsoStdTable(s, j);
+      e.name = rd.info(901, col);
+      e.analysis = rd.info(902, col);
+      e.label = rd.info(903, col);
+      e.calcRow = rd.info(904, col);
+      e.count = rd.info(905, col);
+      e.used = rd.info(907, col);
+      e.firstBlockRow = rd.info(908, col);
     }
     offset += static_cast<int>(n);
   }

@@ -73,17 +73,17 @@ void MakeExternalCalibration() {
   // Standard rows.
   long long o = 0;
   for (long long k = 1; k <= stdNum; ++k) {
-    const auto field = [&](long long j, int f) {
-      return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j), static_cast<std::size_t>(f));
+    const auto entry = [&](long long j) -> const EleStdEntry& {
+      return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
     };
-    const std::string name = field(1, 1);
-    const std::string label = field(1, 3);
-    const long long count = num(Variant(field(1, 5)));
-    const long long v = num(Variant(field(1, 6)));
+    const std::string name = entry(1).name;
+    const std::string label = entry(1).label;
+    const long long count = num(Variant(entry(1).count));
+    const long long v = num(Variant(entry(1).refValueRow));
     for (long long j = 1; j <= count; ++j) {
       const long long s = o + j - 1;
-      const long long a = num(Variant(field(j, 2)));
-      const long long c = num(Variant(field(j, 4)));
+      const long long a = num(Variant(entry(j).analysis));
+      const long long c = num(Variant(entry(j).calcRow));
       const std::string rows5 = fx("A{},A{},A{},A{},A{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s);
       cal.range(rows5).setValue(Variant(static_cast<double>(s + 1)));
       cal.range(fx("C{},C{},C{},C{},C{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s)).setValue(Variant(name));

@@ -125,34 +125,57 @@ class SizedArray2 {
   std::vector<T> data_;
 };
 
-// A three-dimensional array whose bounds (0 To n0, 0 To n1, 0 To n2) the run
-// sets from what it holds (the standards tables: materials, analyses per
-// material, fields).
-template <typename T>
-class SizedArray3 {
+// A standards table: for each reference material s of the run, the entries
+// of its analyses j in list order, entry (s, j) a struct of named fields.
+// Materials and analyses count from 1 as the run numbers them; index 0 of
+// either stays an empty entry. The run sets the bounds from what it holds; an
+// entry beyond them throws std::out_of_range like the fixed arrays.
+template <typename Entry>
+class StandardTable {
  public:
-  SizedArray3(std::size_t n0, std::size_t n1, std::size_t n2) { resize(n0, n1, n2); }
-  // New bounds; every element is emptied.
-  void resize(std::size_t n0, std::size_t n1, std::size_t n2) {
-    n0_ = n0;
-    n1_ = n1;
-    n2_ = n2;
-    data_.assign((n0 + 1) * (n1 + 1) * (n2 + 1), T{});
+  StandardTable(std::size_t materials, std::size_t analyses) { resize(materials, analyses); }
+  // New bounds; every entry is emptied.
+  void resize(std::size_t materials, std::size_t analyses) {
+    materials_ = materials;
+    analyses_ = analyses;
+    entries_.assign((materials + 1) * (analyses + 1), Entry{});
   }
-  std::size_t upper0() const { return n0_; }
-  std::size_t upper1() const { return n1_; }
-  std::size_t upper2() const { return n2_; }
-  T& operator()(std::size_t i, std::size_t j, std::size_t k) { return data_[index(i, j, k)]; }
-  const T& operator()(std::size_t i, std::size_t j, std::size_t k) const { return data_[index(i, j, k)]; }
-  void clear() { data_.assign(data_.size(), T{}); }
+  std::size_t materials() const { return materials_; }  // the last material index
+  std::size_t analyses() const { return analyses_; }    // the last analysis index of a material
+  Entry& operator()(std::size_t s, std::size_t j) { return entries_[index(s, j)]; }
+  const Entry& operator()(std::size_t s, std::size_t j) const { return entries_[index(s, j)]; }
+  void clear() { entries_.assign(entries_.size(), Entry{}); }
 
  private:
-  std::size_t index(std::size_t i, std::size_t j, std::size_t k) const {
-    if (i > n0_ || j > n1_ || k > n2_) throw std::out_of_range("array index beyond its bound");
-    return (i * (n1_ + 1) + j) * (n2_ + 1) + k;
+  std::size_t index(std::size_t s, std::size_t j) const {
+    if (s > materials_ || j > analyses_) throw std::out_of_range("standards table entry beyond its bound");
+    return s * (analyses_ + 1) + j;
   }
-  std::size_t n0_ = 0, n1_ = 0, n2_ = 0;
-  std::vector<T> data_;
+  std::size_t materials_ = 0, analyses_ = 0;
+  std::vector<Entry> entries_;
+};
+
+// An analysis of an element reference material (entry (k, j) of `EleStdTable`).
+// The fields hold texts, numbers written as text; the readers convert them.
+struct EleStdEntry {
+  std::string name;         // the material's name as the analysis list writes it
+  std::string analysis;     // the analysis number n: its row of "Information" is 100 + n
+  std::string label;        // the analysis label beside the name in the list
+  std::string calcRow;      // its row in the drift-corrected block of "Calculation"
+  std::string count;        // the material's number of analyses
+  std::string refValueRow;  // the material's row of the reference values in "R.V."
+};
+
+// An analysis of an isotope reference material (entry (s, j) of `IsoStdTable`).
+struct IsoStdEntry {
+  Variant name;           // the material's name as the analysis list writes it
+  Variant analysis;       // the analysis number n: its row of "Information" is 100 + n
+  Variant label;          // the analysis label beside the name in the list
+  Variant calcRow;        // its row in the drift-corrected block of "Calculation"
+  Variant count;          // the material's number of analyses
+  Variant refValueRow;    // the material's row of the reference values in "R.V."
+  Variant used;           // 1 when the analysis takes part in the external calibration, 0 not
+  Variant firstBlockRow;  // n + 3: its row in the first block of "Calculation"
 };
 
 using Single = float;
@@ -330,8 +353,8 @@ struct RunState {
   // The standards tables: sized by the standards bookkeeping from the run's
   // materials and their analyses (and by reopening from the saved rows); the
   // bounds below stand until then.
-  SizedArray3<std::string> EleStdTable{100, 100, 10};
-  SizedArray3<Variant> IsoStdTable{15, 50, 10};
+  StandardTable<EleStdEntry> EleStdTable{100, 100};
+  StandardTable<IsoStdEntry> IsoStdTable{15, 50};
   int IsoStdIndex = 0;
   int IsoStdFirstAnalysis = 0;
   Array1<Variant, 2> IsoQCStdNames;

@@ -38,8 +38,8 @@ int listPosition() { return c<ComboBox>("IsoStdList").listIndex(); }
 std::string listText() { return c<ComboBox>("IsoStdList").text(); }
 
 std::string materialName(int s) {
-  if (s < 1 || s > static_cast<int>(rs().IsoStdTable.upper0())) return {};
-  return variantText(rs().IsoStdTable(static_cast<std::size_t>(s), 1, 1));
+  if (s < 1 || s > static_cast<int>(rs().IsoStdTable.materials())) return {};
+  return variantText(rs().IsoStdTable(static_cast<std::size_t>(s), 1).name);
 }
 
 // Columns of "Calculation" (n IsotopeNum, E RatioNum, F FFNum).

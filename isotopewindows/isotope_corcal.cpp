@@ -175,7 +175,7 @@ void isoStdListClick() {
   standardEntries().clear();
   const int s = pos + 1;
   for (int j = 1; j <= isotopes::IsotopeStandardCount(s) && j <= 50; ++j) {
-    analyses.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j), 3)));
+    analyses.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).label));
     standardEntries().emplace_back(s, j);
   }
 }
@@ -249,7 +249,7 @@ void IsotopeCorCalLoad(Window& w) {
     auto& list = c<ComboBox>("IsoStdList");
     const int materials = asInt(r.IsoStdNum);
     for (int s = 1; s <= materials && s <= 15; ++s)
-      list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1, 1)));
+      list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1).name));
   });
   ignoreFailure([] { fillStandardListByPrefix(); });
   ignoreFailure([] { setUsedCaption("QC/ExtSTD: " + d33()); });

@@ -57,15 +57,15 @@ TEST(RunState, EveryTestStartsOnAnEmptyRecordB) {
 TEST(RunState, WritesBeyondABoundFail) {
   RunState& rs = run();
   EXPECT_THROW(rs.AnalysisTable(501, 1) = 1, std::out_of_range);
-  EXPECT_THROW(rs.EleStdTable(101, 1, 1) = "x", std::out_of_range);
-  EXPECT_THROW(rs.IsoStdTable(16, 1, 1) = 1, std::out_of_range);
+  EXPECT_THROW(rs.EleStdTable(101, 1).name = "x", std::out_of_range);
+  EXPECT_THROW(rs.IsoStdTable(16, 1).name = 1, std::out_of_range);
   // The standards tables take the bounds the run gives them, and hold no more.
-  rs.EleStdTable.resize(3, 120, 10);
-  rs.EleStdTable(3, 120, 10) = "x";
-  EXPECT_THROW(rs.EleStdTable(3, 121, 1) = "x", std::out_of_range);
-  EXPECT_THROW(rs.EleStdTable(4, 1, 1) = "x", std::out_of_range);
-  rs.EleStdTable.resize(1, 1, 10);
-  EXPECT_TRUE(rs.EleStdTable(1, 1, 1).empty());
+  rs.EleStdTable.resize(3, 120);
+  rs.EleStdTable(3, 120).refValueRow = "x";
+  EXPECT_THROW(rs.EleStdTable(3, 121).name = "x", std::out_of_range);
+  EXPECT_THROW(rs.EleStdTable(4, 1).name = "x", std::out_of_range);
+  rs.EleStdTable.resize(1, 1);
+  EXPECT_TRUE(rs.EleStdTable(1, 1).name.empty());
   EXPECT_THROW(rs.QCElement[3] = 1, std::out_of_range);
 }
 
