@@ -155,6 +155,13 @@ class StandardTable {
   std::vector<Entry> entries_;
 };
 
+// A reference material of the run's technique (entry k of `RefMaterialTable`).
+struct RefMaterialEntry {
+  Variant kind;             // "Element" or "Isotope"
+  Variant name;             // its name as analysis lists write it
+  Variant alternativeName;  // its name in the reference-value table
+};
+
 // An analysis of an element reference material (entry (k, j) of `EleStdTable`).
 // The fields hold texts, numbers written as text; the readers convert them.
 struct EleStdEntry {
@@ -349,7 +356,7 @@ struct RunState {
   // ---- Tables of the run ------------------------------------------------------
   Array2<Variant, 500, 10> AnalysisTable;
   Array2<Variant, 200, 20> IsotopeTable;
-  Array2<Variant, 200, 10> RefMaterialTable;
+  Array1<RefMaterialEntry, 200> RefMaterialTable;  // entries 1 to RefMaterialNum
   // The standards tables: sized by the standards bookkeeping from the run's
   // materials and their analyses (and by reopening from the saved rows); the
   // bounds below stand until then.

@@ -151,7 +151,7 @@ void LoadAnalysisList() {
     std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols);
     std::vector<RefMaterialName> refs;
     for (int k = 1; k <= rs.RefMaterialNum; ++k)
-      refs.push_back({variantText(rs.RefMaterialTable(k, 2)), variantText(rs.RefMaterialTable(k, 3))});
+      refs.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
     reading = readAnalysisEntries(std::move(cells), prefix, variantNumber(rs.UseFirstFileName) == 1, refs);
   } catch (const sheet::FileError& e) {
     // A list that cannot be read (missing, damaged, no workbook): the file and why.

@@ -133,9 +133,9 @@ int ElementMaterialsInList() {
   const auto N = static_cast<std::size_t>(std::max(0.0, variantNumber(rs.AnalysisNum)));
   int materials = 0;
   for (int i = 1; i <= rs.RefMaterialNum; ++i) {
-    const std::string name = variantText(rs.RefMaterialTable(i, 2));
-    if (!variantEquals(rs.RefMaterialTable(i, 1), Variant("Element")) || name.empty() ||
-        name == variantText(rs.RefMaterialTable(i - 1, 2)))
+    const std::string name = variantText(rs.RefMaterialTable(i).name);
+    if (!variantEquals(rs.RefMaterialTable(i).kind, Variant("Element")) || name.empty() ||
+        name == variantText(rs.RefMaterialTable(i - 1).name))
       continue;
     for (std::size_t a = 1; a <= N; ++a)
       if (matchesLiteral(rs.AnalysisTable(a, 2), name)) {
@@ -208,11 +208,11 @@ void CollectStandardInformation() {
     std::size_t mostElement = 1, mostIsotope = 1;  // at least the blank's one entry
     for (int i = 1; i <= rs.RefMaterialNum; ++i) {
       ignoreFailure([&] {
-        const std::string name = variantText(rs.RefMaterialTable(i, 2));
+        const std::string name = variantText(rs.RefMaterialTable(i).name);
         const int c = countLiteral(info, S.row1, S.col1, S.row2, S.col2, name);
-        if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1, 2))) return;
+        if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1).name)) return;
         present[static_cast<std::size_t>(i)] = c;
-        const Variant kind = rs.RefMaterialTable(i, 1);
+        const Variant kind = rs.RefMaterialTable(i).kind;
         if (variantEquals(kind, Variant("Element"))) {
           ++elements;
           mostElement = std::max(mostElement, static_cast<std::size_t>(c));
@@ -233,8 +233,8 @@ void CollectStandardInformation() {
   std::vector<int> isotopeEntries;
   for (int i = 1; i <= rs.RefMaterialNum; ++i) {
     ignoreFailure([&] {
-      const std::string name = variantText(rs.RefMaterialTable(i, 2));
-      const Variant kind = rs.RefMaterialTable(i, 1);
+      const std::string name = variantText(rs.RefMaterialTable(i).name);
+      const Variant kind = rs.RefMaterialTable(i).kind;
       const int c = present[static_cast<std::size_t>(i)];
       if (c == 0) return;
       ++r;

@@ -103,8 +103,8 @@ std::string CommonPbExclusion(int analysis) {
   if (!sample.empty() && sample == variantText(rs.QCIsotope(1)))
     return sample + " is the isotope standard of the calibration";
   for (int i = 1; i <= rs.RefMaterialNum; ++i)
-    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i), 1)) == "Element" &&
-        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i), 2)) == sample && !sample.empty())
+    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&
+        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).name) == sample && !sample.empty())
       return sample + " is an element reference material";
   return {};
 }

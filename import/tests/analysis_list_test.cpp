@@ -88,8 +88,8 @@ class LoadList : public ImportFixture {
     run().SelectedFileName = sheet::Value(file);
     run().FilePrefix = sheet::Value(prefix);
     run().RefMaterialNum = 1;
-    run().RefMaterialTable(1, 2) = sheet::Value("SRM 610");
-    run().RefMaterialTable(1, 3) = sheet::Value("NIST SRM 610");
+    run().RefMaterialTable(1).name = sheet::Value("SRM 610");
+    run().RefMaterialTable(1).alternativeName = sheet::Value("NIST SRM 610");
   }
 };
 

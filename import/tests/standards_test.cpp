@@ -240,8 +240,8 @@ TEST_F(StandardsTest, ElementMaterialsOfTheListAndTheirLimit) {
   rs.RefMaterialNum = 49;
   for (int i = 1; i <= 49; ++i) {
     const std::string name = "GLASS-" + std::to_string(i);
-    rs.RefMaterialTable(i, 1) = Variant("Element");
-    rs.RefMaterialTable(i, 2) = Variant(name);
+    rs.RefMaterialTable(i).kind = Variant("Element");
+    rs.RefMaterialTable(i).name = Variant(name);
     list.emplace_back("A" + std::to_string(i), name);
   }
   listAnalyses(list);
