@@ -36,7 +36,7 @@ void AnalysisSheets(benchmark::State& state) {
     peltrix::LoadAnalysisList();
     peltrix::LoadAnalyses();
     const int n = static_cast<int>(peltrix::variantNumber(rs.AnalysisNum));
-    rs.BlockOffset = Value(n + 4);
+    rs.BlockOffset = n + 4;
     state.ResumeTiming();
 
     bench::writeAnalysisSheets(n);

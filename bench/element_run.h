@@ -122,7 +122,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   auto& info = *rs.ExcelBook->sheet("Information");
   info.setValue(50, 2, Variant("Si"));
   info.setValue(50, 3, si + 1);
-  rs.BlockOffset = Variant(N + 4.0);
+  rs.BlockOffset = N + 4;
   writeAnalysisSheets(N);
   rs.QCElement(1) = Variant("BCR-2G");
   import::MarkQCSamples();

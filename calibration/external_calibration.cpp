@@ -40,8 +40,8 @@ void MakeExternalCalibration() {
   const std::int32_t last = g.n + 4;
   const std::int32_t h = g.M + 2;
   const long long B0 = 31, B1 = 31 + h, B2 = 31 + 2 * h, B3 = 31 + 3 * h;
-  rs.CaliObtainedUsedRow = Variant(static_cast<double>(B2));
-  rs.CaliGivenUsedRow = Variant(static_cast<double>(B3));
+  rs.CaliObtainedUsedRow = static_cast<int>(B2);
+  rs.CaliGivenUsedRow = static_cast<int>(B3);
   const long long B4 = g.caliObtainedDevRow, B5 = g.caliGivenDevRow, B6 = g.caliWeightRow, B7 = g.caliWeightedSlopeRow,
                   B8 = g.caliWeightedAveSlopeRow, B9 = g.caliUseFlagRow, B10 = g.caliStdResultRow;
   const long long stdNum = num(rs.EleStdNum);

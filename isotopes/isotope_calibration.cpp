@@ -165,7 +165,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       showMessage("The isotope ratios were not recalibrated.", MsgStyle::OKWarning, rs.MsgTitle);
     return;
   }
-  rs.CalcQCListRow = Variant(static_cast<double>(L0));
+  rs.CalcQCListRow = static_cast<int>(L0);
   // The number of analyses of the material in force, which a reopening reads back.
   ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope(2)); });
 
@@ -296,7 +296,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         p = c;
       }
       rs.IsoStdFirstAnalysis = static_cast<int>(num(rs.IsoStdTable(ss, 1).analysis));
-      rs.CalcQCListRow = Variant(static_cast<double>(L));
+      rs.CalcQCListRow = static_cast<int>(L);
 
       const long long K = static_cast<long long>(used.size());
       if (K == 0) {

@@ -106,7 +106,7 @@ class AnalysisFixture : public RunWorkbookTest {
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value(sample));
     run().AnalysisNum = Value(std::max(i, int(variantNumber(run().AnalysisNum))));
-    run().BlockOffset = Value(variantNumber(run().AnalysisNum) + 4);
+    run().BlockOffset = static_cast<int>(variantNumber(run().AnalysisNum) + 4);
     return s;
   }
 

@@ -70,7 +70,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   ASSERT_TRUE(services().shownMessages.empty());
   const int N = num(rs.AnalysisNum);
   ASSERT_EQ(N, 30);
-  rs.BlockOffset = Value(N + 4);
+  rs.BlockOffset = N + 4;
   info().setValue(50, 3, Value(3));  // internal standard: the third channel
   info().setValue(79, 4, Value(2));  // 2 sigma
 

@@ -59,9 +59,9 @@ class Charts : public ::testing::Test {
     r.HeaderRow = Value(HR);
     r.FirstDataRow = Value(HR + 1);
     r.AnalysisNum = Value(static_cast<int>(seconds.size()));
-    r.BlockOffset = Value(static_cast<int>(seconds.size()) + 4);
-    r.SummaryValueRow = Value(20);
-    r.SummaryUncertRow = Value(40);
+    r.BlockOffset = static_cast<int>(seconds.size()) + 4;
+    r.SummaryValueRow = 20;
+    r.SummaryUncertRow = 40;
     int longest = 0;
     for (std::size_t i = 0; i < seconds.size(); ++i) {
       const std::string name = "A" + std::to_string(i + 1);

@@ -41,7 +41,7 @@ class ReportPlots : public ::testing::Test {
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
     r.AnalysisNum = Value(analyses);
-    r.BlockOffset = Value(analyses + 4);
+    r.BlockOffset = analyses + 4;
     r.ChartWidth = Value(300.0);
     r.ChartHeight = 280;
     r.ChartScaleMin = Value(0.703);
@@ -157,8 +157,8 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
   r.FFNum = Value(2);
   r.HeaderRow = Value(28);
   r.FirstDataRow = Value(29);
-  r.SummaryValueRow = Value(20);
-  r.SummaryUncertRow = Value(40);
+  r.SummaryValueRow = 20;
+  r.SummaryUncertRow = 40;
   r.DataRowCount = Value(100);
   for (int i = 1; i <= 6; ++i) {
     sheet::Sheet& s = book->addSheet("A" + std::to_string(i));

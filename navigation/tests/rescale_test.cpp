@@ -52,8 +52,8 @@ class Rescale : public ::testing::Test {
     r.DataColNum = Value(5);
     r.FFNum = Value(0);
     r.AnalysisNum = Value(2);
-    r.SummaryValueRow = Value(20);
-    r.SummaryUncertRow = Value(30);
+    r.SummaryValueRow = 20;
+    r.SummaryUncertRow = 30;
     r.AnalysisTable(1, 1) = Value("A1");
     r.AnalysisTable(2, 1) = Value("A2");
     r.ActiveSampNum = Value(1);

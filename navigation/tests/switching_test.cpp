@@ -86,8 +86,8 @@ class Concordance : public Switching {
     r.AnalysisNum = Value(N);
     r.IsotopeNum = Value(n);
     r.DataColNum = Value(D);
-    r.SummaryValueRow = Value(U);
-    r.SummaryUncertRow = Value(V);
+    r.SummaryValueRow = U;
+    r.SummaryUncertRow = V;
     sheet::Sheet& es = *book->sheet("ElementSummary");
     for (int m = 1; m <= N; ++m) {
       es.setValue(U + m - 1, n + 5, Value(0.0725));

@@ -95,7 +95,7 @@ class GeneratedBatchContents : public ::testing::Test {
     info.setValue(50, 2, Variant(internalStandard));
     info.setValue(50, 3, si + 1);
     info.setValue(79, 4, 1.0);
-    rs.BlockOffset = Variant(N + 4.0);
+    rs.BlockOffset = N + 4;
 
     analysis::BuildAnalysisSheetTemplate();
     analysis::WriteForFigureSheet();

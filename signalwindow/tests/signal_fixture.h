@@ -79,7 +79,7 @@ class SignalFixture : public RunWorkbookTest {
     const int N = shape.analyses, n = shape.channels;
     const int ratios = shape.type == "LaserIsotopeAge" ? 5 : (shape.system.empty() ? 0 : 1);
     r.AnalysisNum = Value(N);
-    r.BlockOffset = Value(N + 4);
+    r.BlockOffset = N + 4;
     r.IsotopeNum = Value(n);
     r.RatioNum = Value(ratios);
     r.DataColNum = Value(n + ratios);
@@ -88,8 +88,8 @@ class SignalFixture : public RunWorkbookTest {
     r.RatioName(1) = Value(shape.system.empty() ? "" : "87Sr/86Sr");
     r.HeaderRow = Value(kHeader);
     r.FirstDataRow = Value(kHeader + 1);
-    r.SummaryValueRow = Value(11 + N + 4);
-    r.SummaryUncertRow = Value(11 + 2 * (N + 4));
+    r.SummaryValueRow = 11 + N + 4;
+    r.SummaryUncertRow = 11 + 2 * (N + 4);
     r.ReadingRate = 10;
     r.FixedIntegrationTime = Value(5);
     r.ActiveSampNum = Value(1);
