@@ -98,8 +98,9 @@ TEST_P(RawFiles, Case) {
     EXPECT_EQ(shown()[0].style, c.style);
     EXPECT_TRUE(has(shown()[0].prompt, (tmp / "raw" / "A02.csv").string())) << shown()[0].prompt;
     for (const auto& part : c.says) EXPECT_TRUE(has(shown()[0].prompt, part)) << shown()[0].prompt;
-    if (c.style == MsgStyle::YesNoQuestion)
+    if (c.style == MsgStyle::YesNoQuestion) {
       EXPECT_TRUE(has(shown()[0].prompt, "Do you want to continue the following calculation?"));
+    }
   }
   if (!ends) {
     int readings = 0;

@@ -103,7 +103,9 @@ TEST_P(LinesWithoutAReading, AmongTheReadingsAreLeftOutWithANote) {
   LoadAnalyses();
   EXPECT_EQ(times("A02"), c.times);
   // Negative counts stay readings as the file holds them.
-  if (std::string(c.what) == "negative counts") EXPECT_EQ(sheetNamed("A02").value(28, 5), Value(-3.5));
+  if (std::string(c.what) == "negative counts") {
+    EXPECT_EQ(sheetNamed("A02").value(28, 5), Value(-3.5));
+  }
   if (c.note.empty()) {
     EXPECT_TRUE(shown().empty());
     return;
