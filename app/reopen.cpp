@@ -191,11 +191,11 @@ void restoreTables(Reader& rd) {
       // The analysis rows of "Calculation" hold the ordinal in A, the analysis
       // name in B and the sample name in C.
       sheet::Sheet& calc = rd.sheet("Calculation");
-      r.AnalysisTable(i, 1) = calc.value(3 + static_cast<int>(i), 2);
-      r.AnalysisTable(i, 2) = calc.value(3 + static_cast<int>(i), 3);
+      r.AnalysisTable(i).name = calc.value(3 + static_cast<int>(i), 2);
+      r.AnalysisTable(i).sample = calc.value(3 + static_cast<int>(i), 3);
     } else {
-      r.AnalysisTable(i, 1) = rd.info(row, 1);
-      r.AnalysisTable(i, 2) = rd.info(row, 2);
+      r.AnalysisTable(i).name = rd.info(row, 1);
+      r.AnalysisTable(i).sample = rd.info(row, 2);
     }
   }
 
@@ -258,8 +258,8 @@ void showResultWindow(Reader& rd, const Variant& timeDriftMarker) {
     return;
   }
   // A result whose analysis sheets were deleted keeps the recorded time.
-  if (numberOf(r.TotalTime) == 0 && r.ExcelBook->sheet(variantText(r.AnalysisTable(1, 1))) != nullptr) {
-    sheet::Sheet& first = rd.sheet(variantText(r.AnalysisTable(1, 1)).c_str());
+  if (numberOf(r.TotalTime) == 0 && r.ExcelBook->sheet(variantText(r.AnalysisTable(1).name)) != nullptr) {
+    sheet::Sheet& first = rd.sheet(variantText(r.AnalysisTable(1).name).c_str());
     double largest = 0;
     bool any = false;
     const int r1 = static_cast<int>(numberOf(r.FirstDataRow)), r2 = static_cast<int>(numberOf(r.LastDataRow));

@@ -155,6 +155,14 @@ class StandardTable {
   std::vector<Entry> entries_;
 };
 
+// An analysis of the run (entry i of `AnalysisTable`, i = 1 to `AnalysisNum` in list order).
+struct AnalysisEntry {
+  Variant name;          // the analysis name, which is its sheet's name
+  Variant sample;        // the sample name
+  Variant ordinal;       // i
+  Variant standardKind;  // "EleSTD" or "IsoSTD" for an analysis of a reference material, else empty
+};
+
 // A reference material of the run's technique (entry k of `RefMaterialTable`).
 struct RefMaterialEntry {
   Variant kind;             // "Element" or "Isotope"
@@ -354,7 +362,7 @@ struct RunState {
   Array2<Variant, 5, 50> AnalysisRecord;
 
   // ---- Tables of the run ------------------------------------------------------
-  Array2<Variant, 500, 10> AnalysisTable;
+  Array1<AnalysisEntry, 500> AnalysisTable;  // entries 1 to AnalysisNum
   Array2<Variant, 200, 20> IsotopeTable;
   Array1<RefMaterialEntry, 200> RefMaterialTable;  // entries 1 to RefMaterialNum
   // The standards tables: sized by the standards bookkeeping from the run's

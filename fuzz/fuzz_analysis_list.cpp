@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int n = static_cast<int>(variantNumber(rs.AnalysisNum));
     if (n > kMaxAnalyses) __builtin_trap();
     for (int i = 1; i <= n; ++i)
-      if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i, 1)))) __builtin_trap();
+      if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i).name))) __builtin_trap();
   } catch (const ui::ProgramEnd&) {
   } catch (const std::exception& e) {
     fuzz::noteRefusal(e);

@@ -175,9 +175,9 @@ void LoadAnalysisList() {
   }
   for (std::size_t k = 0; k < reading.entries.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
-    rs.AnalysisTable(i, 1) = Variant(reading.entries[k].name);
-    rs.AnalysisTable(i, 2) = Variant(reading.entries[k].sample);
-    rs.AnalysisTable(i, 3) = Variant(i);
+    rs.AnalysisTable(i).name = Variant(reading.entries[k].name);
+    rs.AnalysisTable(i).sample = Variant(reading.entries[k].sample);
+    rs.AnalysisTable(i).ordinal = Variant(i);
     rs.AnalysisNum = Variant(i);
   }
 }

@@ -138,7 +138,7 @@ int ElementMaterialsInList() {
         name == variantText(rs.RefMaterialTable(i - 1).name))
       continue;
     for (std::size_t a = 1; a <= N; ++a)
-      if (matchesLiteral(rs.AnalysisTable(a, 2), name)) {
+      if (matchesLiteral(rs.AnalysisTable(a).sample, name)) {
         ++materials;
         break;
       }
@@ -263,7 +263,7 @@ void CollectStandardInformation() {
             rs.EleStdTable(k, j).calcRow = numberText(correctedOffset + 2 + n);
             rs.EleStdTable(k, j).count = numberText(c);
           });
-          ignoreFailure([&] { rs.AnalysisTable(n, 4) = Variant("EleSTD"); });
+          ignoreFailure([&] { rs.AnalysisTable(n).standardKind = Variant("EleSTD"); });
           if (!solution) info.setValue(row, 3, Variant("EleSTD"));
         }
       } else if (variantEquals(kind, Variant("Isotope"))) {
@@ -284,7 +284,7 @@ void CollectStandardInformation() {
             rs.IsoStdTable(s, j).used = 1;
             rs.IsoStdTable(s, j).firstBlockRow = n + 3;
           });
-          ignoreFailure([&] { rs.AnalysisTable(n, 4) = Variant("IsoSTD"); });
+          ignoreFailure([&] { rs.AnalysisTable(n).standardKind = Variant("IsoSTD"); });
           info.setValue(row, 3, Variant("IsoSTD"));
         }
       }
@@ -360,7 +360,7 @@ void CollectStandardInformation() {
   ignoreFailure([&] { info.setValue(29, 3, rs.EleStdAnalysisNum); });
   ignoreFailure([&] { info.setValue(29, 4, Variant("BLANK")); });
   ignoreFailure([&] { info.setValue(34, 3, rs.StdAnalysisNum); });
-  ignoreFailure([&] { info.setValue(80, 4, rs.AnalysisTable(1, 1)); });
+  ignoreFailure([&] { info.setValue(80, 4, rs.AnalysisTable(1).name); });
   const std::string system = variantText(rs.IsotopeSystem);
   if (!rs.IsoStdAnalysisNum.isEmpty() &&
       (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {

@@ -199,8 +199,8 @@ void findProportionClick() {
   ignoreFailure([&] { showIn("HostProportion", boxText(out.hostProportion)); });
   if (out.status == inc::SolveOutcome::Status::NotReached) {
     // This analysis keeps its previous host proportion; the others are untouched.
-    msgBox("The host proportion of " + variantText(r.AnalysisTable(static_cast<std::size_t>(n), 1)) + " (" +
-               variantText(r.AnalysisTable(static_cast<std::size_t>(n), 2)) + ") was not solved: " + out.problem +
+    msgBox("The host proportion of " + variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name) + " (" +
+               variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample) + ") was not solved: " + out.problem +
                ". It keeps its previous value; please check its given value and intervals, and try again.",
            MsgButtons::OK, MsgIcon::Exclamation, title());
     return;

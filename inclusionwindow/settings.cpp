@@ -190,7 +190,7 @@ void sameMatrixClick() {
   const int n = current();
   if (box.checked()) {
     frame::writeCell(calculationBook(), frame::CellId::HostAnalysis, Variant(n));
-    box.setCaption("Use the same matrix (" + variantText(r.AnalysisTable(static_cast<std::size_t>(n), 1)) + ")");
+    box.setCaption("Use the same matrix (" + variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name) + ")");
   } else {
     frame::clearCell(calculationBook(), frame::CellId::HostAnalysis);
     box.setCaption("Use the same matrix for all inclusions");

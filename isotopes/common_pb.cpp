@@ -81,7 +81,7 @@ std::string MeasuredChannelLabel(const std::string& isotope) {
   const RunState& rs = run();
   Sheet* first = nullptr;
   const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
-  if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1, 1)));
+  if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1).name));
   if (first == nullptr || n <= 0 || H <= 0) return {};
   for (const auto& style : kStyles) {
     if (isotope != style[0]) continue;
@@ -97,8 +97,8 @@ std::string MeasuredChannelLabel(const std::string& isotope) {
 std::string CommonPbExclusion(int analysis) {
   const RunState& rs = run();
   const auto a = static_cast<std::size_t>(analysis);
-  const std::string sample = variantText(rs.AnalysisTable(a, 2));
-  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a, 4)) == "EleSTD")
+  const std::string sample = variantText(rs.AnalysisTable(a).sample);
+  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
     return sample + " is an element reference material";
   if (!sample.empty() && sample == variantText(rs.QCIsotope(1)))
     return sample + " is the isotope standard of the calibration";

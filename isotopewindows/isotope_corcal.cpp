@@ -295,7 +295,7 @@ void LoadingFractionationFactors() {
   ignoreFailure([&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); });
   ignoreFailure([&] {
     c<Label>("SampleName")
-        .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis()), 1)));
+        .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis())).name));
   });
   ignoreFailure([&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); });
   ignoreFailure([&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); });

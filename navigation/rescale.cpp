@@ -77,7 +77,7 @@ void RescaleSignalCharts() {
   ignoreFailure([&] { view.screenUpdating = false; });
   const int a = asInt(r.ActiveSampNum);
   ignoreFailure([&] {
-    sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a), 1)));
+    sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
     const int K = asInt(r.DataColNum) + asInt(r.FFNum);
     const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
     if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;

@@ -119,7 +119,7 @@ void callHook(const std::function<void()>& h) {
   if (h) h();
 }
 
-std::string analysisSheetName(int n) { return variantText(run().AnalysisTable(static_cast<std::size_t>(n), 1)); }
+std::string analysisSheetName(int n) { return variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name); }
 
 }  // namespace
 
@@ -145,7 +145,7 @@ void SelectAnalysis(ui::Window& w) {
 
     // The window's title in the interface language, then the sample.
     w.setCaption(shell::CaptionText("ChooseIntegral", "") + " - " +
-                 variantText(r.AnalysisTable(static_cast<std::size_t>(n), 2)));
+                 variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample));
     w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
     const Variant comment = info.value(100 + n, 13);

@@ -60,7 +60,7 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
       const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
       es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76Age(r));
       es.setValue(g.summaryUncertRow + i, g.D + 6, results::Pb76AgeError(r, s));
-      const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n), 1));
+      const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n)).name);
       if (sheetName.empty()) return;
       es.setFormula(g.summaryValueRow + i, rhoCol,
                     RhoFormula(sheetName, rs.SignalIntervalRow(static_cast<std::size_t>(n), 3),

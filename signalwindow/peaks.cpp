@@ -138,7 +138,7 @@ void removeReading(sheet::Sheet& s, Readings& rd, std::size_t index, int j, int 
   rd.cells.erase(rd.cells.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::string analysisName(int a) { return variantText(run().AnalysisTable(static_cast<std::size_t>(a), 1)); }
+std::string analysisName(int a) { return variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name); }
 
 // Screen updating off for the life of the object, on again after.
 struct QuietScreen {

@@ -257,7 +257,7 @@ void FormLoad(ui::Window& w) {
 
   // 11-14
   auto& analyses = w.get<ui::ComboBox>("Analyses");
-  for (int i = 1; i <= N; ++i) analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i), 1)));
+  for (int i = 1; i <= N; ++i) analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
   auto& elements = w.get<ui::ComboBox>("ElementList");
   {
     sheet::Sheet& es = calculationSheet("ElementSummary");

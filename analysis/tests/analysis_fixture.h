@@ -101,8 +101,8 @@ class AnalysisFixture : public RunWorkbookTest {
     }
     if (!block.empty())
       s.cells(headerRow + 1, 4, headerRow + int(block.size()), 4 + int(r.labels.size())).setValues(block);
-    run().AnalysisTable(i, 1) = Value(name);
-    run().AnalysisTable(i, 2) = Value(sample);
+    run().AnalysisTable(i).name = Value(name);
+    run().AnalysisTable(i).sample = Value(sample);
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value(sample));
     run().AnalysisNum = Value(std::max(i, int(variantNumber(run().AnalysisNum))));

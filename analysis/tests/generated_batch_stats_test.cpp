@@ -86,7 +86,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   ASSERT_EQ(H, 28);
   const int R = N + 4;
   for (int i = 1; i <= N; ++i) {
-    const std::string name = variantText(rs.AnalysisTable(i, 1));
+    const std::string name = variantText(rs.AnalysisTable(i).name);
     SCOPED_TRACE(name);
     sheet::Sheet& s = sheetNamed(name);
     const auto raw = readRawReadings(opts.outDir / (name + ".D") / (name + ".csv"));
@@ -164,7 +164,7 @@ TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
   ASSERT_TRUE(services().shownMessages.empty());
   ASSERT_EQ(num(rs.AnalysisNum), analyses);
   for (int i = 1; i <= analyses; ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i, 1)));
+    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
     SCOPED_TRACE(s.name());
     const int readings = batch.analyses[i - 1].readings;
     ASSERT_EQ(number(s, 18, 1), readings);

@@ -138,7 +138,7 @@ class IntervalColumns : public AnalysisFixture {
   void expectSameRuleOnEverySheet() {
     RunState& rs = peltrix::run();
     for (int i = 1; i <= num(rs.AnalysisNum); ++i)
-      expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i, 1))));
+      expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i).name)));
   }
 
   fs::path tmp;

@@ -255,7 +255,7 @@ TEST_F(Statistics, FailureNamesTheAnalysisAndEndsTheProgram) {
   addAnalysis(1, "A1", stepSignal(60, 20));
   addAnalysis(2, "A2", stepSignal(60, 20));
   BuildAnalysisSheetTemplate();
-  run().AnalysisTable(2, 1) = Value("Missing");
+  run().AnalysisTable(2).name = Value("Missing");
   EXPECT_THROW(CalculateAverageValues(2, 2), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
   EXPECT_EQ(services().shownMessages[0].prompt, "Datafile of Missing could be wrong!");

@@ -103,7 +103,7 @@ inline void buildBatch(const Batch& b) {
     const Analysis& x = b.analyses[a - 1];
     info.setValue(100 + a, 1, Variant("A" + std::to_string(a)));
     info.setValue(100 + a, 2, Variant(x.sample));
-    rs.AnalysisTable(a, 1) = Variant("A" + std::to_string(a));
+    rs.AnalysisTable(a).name = Variant("A" + std::to_string(a));
     if (!b.qcName.empty() && x.sample == b.qcName) ++qc;
   }
   rs.QCElement(1) = Variant(b.qcName);

@@ -14,11 +14,11 @@ TEST(RunState, StartsEmptyAndKeepsWrites) {
   EXPECT_TRUE(variantEquals(rs.AnalysisNum, 0));
   EXPECT_TRUE(variantEquals(rs.AnalysisNum, Variant("")));
   EXPECT_EQ(rs.ExcelBook, nullptr);
-  rs.AnalysisTable(500, 1) = Variant("A500");
-  EXPECT_TRUE(rs.AnalysisTable(0, 1).isEmpty());
-  EXPECT_EQ(run().AnalysisTable(500, 1).text(), "A500");
+  rs.AnalysisTable(500).name = Variant("A500");
+  EXPECT_TRUE(rs.AnalysisTable(0).name.isEmpty());
+  EXPECT_EQ(run().AnalysisTable(500).name.text(), "A500");
   resetRunState();
-  EXPECT_TRUE(run().AnalysisTable(500, 1).isEmpty());
+  EXPECT_TRUE(run().AnalysisTable(500).name.isEmpty());
 }
 
 // A fresh state is current while it lives; nested ones end in reverse order and
@@ -34,11 +34,11 @@ TEST(RunState, FreshStatesNestAndRestoreTheRecordBefore) {
     {
       FreshRunState b;
       EXPECT_TRUE(run().RunName.isEmpty());
-      run().AnalysisTable(1, 1) = Variant("b");
+      run().AnalysisTable(1).name = Variant("b");
     }
     EXPECT_EQ(&run(), &a.state());
     EXPECT_EQ(run().RunName.text(), "a");
-    EXPECT_TRUE(run().AnalysisTable(1, 1).isEmpty());
+    EXPECT_TRUE(run().AnalysisTable(1).name.isEmpty());
   }
   EXPECT_EQ(&run(), &outer);
   EXPECT_EQ(run().RunName.text(), "outer");
@@ -56,7 +56,7 @@ TEST(RunState, EveryTestStartsOnAnEmptyRecordB) {
 
 TEST(RunState, WritesBeyondABoundFail) {
   RunState& rs = run();
-  EXPECT_THROW(rs.AnalysisTable(501, 1) = 1, std::out_of_range);
+  EXPECT_THROW(rs.AnalysisTable(501).name = 1, std::out_of_range);
   EXPECT_THROW(rs.EleStdTable(101, 1).name = "x", std::out_of_range);
   EXPECT_THROW(rs.IsoStdTable(16, 1).name = 1, std::out_of_range);
   // The standards tables take the bounds the run gives them, and hold no more.

@@ -71,8 +71,8 @@ TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
   run().IsotopeNum = Value(5);
   run().AnalysisNum = Value(2);
-  run().AnalysisTable(1, 1) = Value("TX01001");
-  run().AnalysisTable(1, 2) = Value("SRM 610");
+  run().AnalysisTable(1).name = Value("TX01001");
+  run().AnalysisTable(1).sample = Value("SRM 610");
   AllInOneSplit split;
   split.setTemp2(readDelimitedText(dataDir() / "thermox2" / "TX01.csv", {}));
   const std::size_t before = split.temp2().size();

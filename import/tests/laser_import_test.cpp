@@ -68,7 +68,7 @@ class LoadLaser : public ImportFixture {
   void batch(const fs::path& folder, const std::string& make, const std::string& prefix,
              const std::vector<std::pair<std::string, std::string>>& list, const std::string& ext = ".csv") {
     laserBatch(folder, make, prefix, ext, list);
-    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1, 3) = Value(static_cast<int>(k + 1));
+    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1).ordinal = Value(static_cast<int>(k + 1));
   }
   sheet::Sheet& info() { return sheetNamed("Information"); }
 };
@@ -162,7 +162,7 @@ TEST_F(LoadLaser, LongNames) {
   writeFile(folder / "AB12002.csv", "Time,Li7\n0.3,5\n");
   batch(folder, "Attom", "AB12", {{"AB12001_spot1", "x"}, {"AB12002", "y"}});
   LoadAnalyses();
-  EXPECT_EQ(run().AnalysisTable(1, 1), Value("AB12_1"));
+  EXPECT_EQ(run().AnalysisTable(1).name, Value("AB12_1"));
   EXPECT_EQ(sheetNamed("AB12_1").value(26, 5), Value(5.0));
   EXPECT_EQ(info().value(101, 54), Value("AB12001_spot1"));
   EXPECT_TRUE(info().value(102, 54).isEmpty());

@@ -84,9 +84,9 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
     EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).used), 1);
     EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).firstBlockRow), iso[j - 1][2]);
   }
-  EXPECT_EQ(variantText(rs.AnalysisTable(1, 4)), "EleSTD");
-  EXPECT_EQ(variantText(rs.AnalysisTable(3, 4)), "IsoSTD");
-  EXPECT_TRUE(rs.AnalysisTable(2, 4).isEmpty());
+  EXPECT_EQ(variantText(rs.AnalysisTable(1).standardKind), "EleSTD");
+  EXPECT_EQ(variantText(rs.AnalysisTable(3).standardKind), "IsoSTD");
+  EXPECT_TRUE(rs.AnalysisTable(2).standardKind.isEmpty());
 }
 
 TEST_F(StandardsTest, WorkedInstanceInformationRows) {

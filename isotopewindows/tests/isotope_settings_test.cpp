@@ -42,7 +42,7 @@ class IsotopeSettings : public IsotopeWindowTest {
   // Runs the rows in order and compares each with what happened; prints the table.
   void expectTrace(const std::vector<TraceRow>& rows, const char* title) {
     const std::vector<std::string> sheets = {"Information", "Calculation", "ElementSummary",
-                                             variantText(run().AnalysisTable(1, 1))};
+                                             variantText(run().AnalysisTable(1).name)};
     std::cout << "| handler (" << title << ") | cells written | nested handlers |\n|---|---|---|\n";
     for (const TraceRow& row : rows) {
       SCOPED_TRACE(row.action);
@@ -75,7 +75,7 @@ class IsotopeSettings : public IsotopeWindowTest {
   int interfFFCol() const { return 4 * n() + R() + F() + 7; }
   std::string ignoreCell() const {
     const int H = static_cast<int>(variantNumber(run().HeaderRow));
-    return cellName(variantText(run().AnalysisTable(1, 1)), H - 1, 4 * n() + R() + 5);
+    return cellName(variantText(run().AnalysisTable(1).name), H - 1, 4 * n() + R() + 5);
   }
 };
 

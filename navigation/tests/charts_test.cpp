@@ -72,7 +72,7 @@ class Charts : public ::testing::Test {
       s.setValue(18, 1, Value(readings));
       s.setValue(1, variantNumber(r.DataColNum) + 5, Value(0.70512));
       s.setValue(2, variantNumber(r.DataColNum) + 5, Value(0.7125));
-      r.AnalysisTable(i + 1, 1) = Value(name);
+      r.AnalysisTable(i + 1).name = Value(name);
     }
     r.DataRowCount = Value(longest);
     r.TotalTime = Value(seconds.empty() ? 0 : seconds[0]);

@@ -164,7 +164,7 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
     sheet::Sheet& s = book->addSheet("A" + std::to_string(i));
     for (int k = 1; k <= 100; ++k) s.setValue(28 + k, 4, Value(0.1 * k));
     s.setValue(18, 1, Value(100));
-    r.AnalysisTable(static_cast<std::size_t>(i), 1) = Value("A" + std::to_string(i));
+    r.AnalysisTable(static_cast<std::size_t>(i)).name = Value("A" + std::to_string(i));
   }
   frame::spreadsheetView().windowWidth = 930;
   frame::spreadsheetView().windowHeight = 600;

@@ -54,8 +54,8 @@ class Rescale : public ::testing::Test {
     r.AnalysisNum = Value(2);
     r.SummaryValueRow = 20;
     r.SummaryUncertRow = 30;
-    r.AnalysisTable(1, 1) = Value("A1");
-    r.AnalysisTable(2, 1) = Value("A2");
+    r.AnalysisTable(1).name = Value("A1");
+    r.AnalysisTable(2).name = Value("A2");
     r.ActiveSampNum = Value(1);
     r.AgeEHfPlotCaption = Value("Age-eHf(t) plot");
     r.HfRatioPlotCaption = Value("Plot of measured 176/177Hf ratios vs. reference values");

@@ -201,7 +201,7 @@ class GeneratedBatchContents : public ::testing::Test {
     const int H = static_cast<int>(variantNumber(rs.HeaderRow));
     std::set<int> out;
     for (int a = 1; a <= N; ++a) {
-      const std::string name = variantText(rs.AnalysisTable(a, 1));
+      const std::string name = variantText(rs.AnalysisTable(a).name);
       sheet::Sheet& s = sheetNamed(name.c_str());
       const auto raw = readRawReadings(tmp / "batch" / (name + ".D") / (name + ".csv"));
       const int sg1 = static_cast<int>(s.value(H - 2, 3).number()), sg2 = static_cast<int>(s.value(H - 1, 3).number());
@@ -257,7 +257,7 @@ TEST_F(GeneratedBatchContents, RecoversTheTruthAndTheDirectComputation) {
   const int F0 = static_cast<int>(variantNumber(rs.FirstDataRow));
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
-    const std::string name = variantText(rs.AnalysisTable(a, 1));
+    const std::string name = variantText(rs.AnalysisTable(a).name);
     sheet::Sheet& s = sheetNamed(name.c_str());
     const auto raw = readRawReadings(tmp / "batch" / (name + ".D") / (name + ".csv"));
     const int lastRow = H + static_cast<int>(raw.size());

@@ -77,7 +77,7 @@ inline void isotopeStandard(const std::string& name, const std::vector<int>& ana
     rs.IsoStdTable(1, j + 1).analysis = analyses[j];
     rs.IsoStdTable(1, j + 1).label = Variant("A" + std::to_string(analyses[j]));
     rs.IsoStdTable(1, j + 1).used = 1;
-    rs.AnalysisTable(static_cast<std::size_t>(analyses[j]), 4) = Variant("IsoSTD");
+    rs.AnalysisTable(static_cast<std::size_t>(analyses[j])).standardKind = Variant("IsoSTD");
   }
   sheetNamed("Information").setValue(33, 4, Variant(name));
   sheet::Sheet& rv = sheetNamed("R.V.");

@@ -137,8 +137,8 @@ class SignalFixture : public RunWorkbookTest {
     s.setFormula(kHeader - 1, 3, "=R17C3+" + std::to_string(kHeader));
     s.setValue(kHeader - 2, 1, Value(kHeader + 100));
     s.setValue(kHeader - 1, 1, Value(kHeader + 150));
-    run().AnalysisTable(static_cast<std::size_t>(i), 1) = Value(name);
-    run().AnalysisTable(static_cast<std::size_t>(i), 2) = Value("S" + std::to_string(i));
+    run().AnalysisTable(static_cast<std::size_t>(i)).name = Value(name);
+    run().AnalysisTable(static_cast<std::size_t>(i)).sample = Value("S" + std::to_string(i));
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value("S" + std::to_string(i)));
     return s;
