@@ -119,7 +119,6 @@ Chart calibrationChart(double H, long long first, long long last, long long cc) 
 // one line per QC analysis over the elements.
 Chart qcChart(double H, long long first, long long last) {
   const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
   const long long D = geo.calcDriftRow, n = geo.n;
   Chart c;
   c.type = sheet::ChartType::LineMarkers;
@@ -158,7 +157,6 @@ Chart qcChart(double H, long long first, long long last) {
 // The cells of "Calculation" that feed the variation chart.
 void layOutVariationCells() {
   const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
   const long long N = geo.N, n = geo.n, d = geo.D;
   const long long band = d + 5, pick = d + 6;
   auto calc = []() -> sheet::Sheet& { return calculationSheet("Calculation"); };
@@ -199,7 +197,6 @@ sheet::DataLabel seriesNameLabel(int point) {
 
 Chart variationChart(double H) {
   const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
   const long long N = geo.N, d = geo.D;
   const std::string band = std::to_string(d + 5), pick = std::to_string(d + 6);
   const std::string last = std::to_string(N + 3);
@@ -265,7 +262,7 @@ void DrawContentCalibrationPlot() {
   });
 
   // The calibration chart, continued on further objects beyond the series limit.
-  const long long M = std::max(0LL, geo.M);
+  const long long M = std::max<long long>(0, geo.M);
   long long cc = 81;
   ignoreFailure([&] { cc = calibration::chartMirrorColumn(); });
   const long long per = static_cast<long long>(kStandardsPerCalibrationChart);

@@ -81,7 +81,6 @@ std::optional<Method> methodOfText(std::string_view text) {
 
 Places places() {
   const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
   return Places{geo.N, geo.n, geo.kdRowOffset, geo.summaryInclValueRow};
 }
 

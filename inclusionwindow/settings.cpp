@@ -71,7 +71,6 @@ void helpClick() {
 void element3Click() {
   const frame::RunGeometry geo = frame::runGeometry();
   if (filling()) return;
-  RunState& r = run();
   auto& list = C<ComboBox>("Element3");
   const std::string chosen = list.text();
   const std::string inUse = variantText(frame::readCell(calculationBook(), frame::CellId::InclusionNormalizer));

@@ -362,7 +362,6 @@ void ExternalCalibrationTimedriftCorrection() {
 
 void ChangeFractionationFactor() {
   const frame::RunGeometry geo = frame::runGeometry();
-  RunState& r = run();
   const int a = detail::activeAnalysis();
   const auto box = [](const char* name, const Variant& v) {
     const bool error = v.isError() || (v.isText() && v.text() == "ERR");

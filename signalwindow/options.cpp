@@ -148,7 +148,6 @@ void fixedBGLChange(Window& w) {
 
 void allSamABGClick(Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
-  RunState& r = run();
   sheet::Sheet& info = navigation::calculationSheet("Information");
   const bool on = w.get<ui::CheckBox>("AllSamABG").checked();
   // K82 records the choice for all analyses (no cell of the frame map).

@@ -185,7 +185,6 @@ int& clearedBackgroundColumn() {
 
 void rb85Click(Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
-  RunState& r = run();
   const bool off = w.get<ui::CheckBox>("Rb85").checked();
   int col = 0;
   if (off) {

@@ -177,7 +177,6 @@ void shActiveAnalysisClick(Window& w) {
 
 void standardsClick(Window& w, const char* item, int flagRow, const Variant& showCaption, const Variant& hideCaption) {
   const frame::RunGeometry geo = frame::runGeometry();
-  RunState& r = run();
   sheet::Workbook& wb = calculationWorkbook();
   frame::clearCell(wb, frame::CellId::ReportedMark);
   sheet::Sheet& es = calculationSheet("ElementSummary");

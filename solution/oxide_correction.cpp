@@ -357,7 +357,6 @@ void OxideInterferenceCorrection() {
 
 void OxideInterferenceCorrection2() {
   const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
   Sheet& cal = sheetOf("Calibration");
   ignoreFailure([&] { frame::spreadsheetView().activeSheet = cal.name(); });
   const long long n = channelCount();

@@ -182,7 +182,6 @@ void ReadMixedStandardList() {
 
 void WriteSolutionFormulas() {
   const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
   Sheet& calc = sheetOf("Calculation");
   const long long N = analysisCount(), n = channelCount();
   const long long R = geo.BO;
