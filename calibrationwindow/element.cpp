@@ -14,6 +14,7 @@
 #include "charts/result_charts.h"
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -88,12 +89,12 @@ sheet::ChartSeries* standardSeries(long long index) {
 // ---------------------------------------------------------------- element
 
 void ShowFitValues() {
-  const RunState& r = run();
+  const frame::RunGeometry g = frame::runGeometry();
   const long long cc = calibration::chartMirrorColumn();
   sheet::Sheet& cal = sheetOf("Calibration");
-  showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(cc))));
-  showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(cc))));
-  showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc))));
+  showInBox("Correlation", boxText(cal.value(g.caliSummaryRow, i32(cc))));
+  showInBox("Intercept", boxText(cal.value(g.caliInterceptRow, i32(cc))));
+  showInBox("SlopeValue", boxText(cal.value(g.caliSlopeRow, i32(cc))));
 }
 
 void ChooseElement(bool force) {
@@ -143,7 +144,8 @@ void ChooseElement(bool force) {
   ignoreFailure([&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); });
   ignoreFailure([&] { calibration::SetCalibrationFigureTitle(label); });
   ignoreFailure([&] {
-    const long long helper = rowOf(r.IsotopeNum) + rowOf(r.RatioNum) + 6;
+    const frame::RunGeometry g = frame::runGeometry();
+    const long long helper = g.n + g.E + 6;
     sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
     sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
   });
@@ -268,8 +270,9 @@ void ApplyElementCalibration() {
     if (C<OptionButton>("RevisedbyHand").value()) {
       calibration::TypedFit fit;
       // Checked before anything is written (ConfirmEleCClick).
-      typedValue("SlopeValue", typedBoxes().slope, rowOf(r.CaliSlopeRow), c, "slope", fit.slope);
-      typedValue("Intercept", typedBoxes().intercept, rowOf(r.CaliInterceptRow), c, "intercept", fit.intercept);
+      const frame::RunGeometry g = frame::runGeometry();
+      typedValue("SlopeValue", typedBoxes().slope, g.caliSlopeRow, c, "slope", fit.slope);
+      typedValue("Intercept", typedBoxes().intercept, g.caliInterceptRow, c, "intercept", fit.intercept);
       calibration::ApplyCalibrationMode(CalibrationMode::Typed, c, fit);
     } else if (C<OptionButton>("SimpleLinearFit").value()) {
       calibration::ApplyCalibrationMode(CalibrationMode::SimpleLinearFit, c);
@@ -311,20 +314,21 @@ void ApplyElementCalibration() {
   if (C<ComboBox>("Standards").text().empty() && C<ComboBox>("ElementName").text().empty()) return;
   ignoreFailure([&] {
     sheet::Sheet& cal = sheetOf("Calibration");
-    showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(c))));
-    showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
-    showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
+    const frame::RunGeometry g = frame::runGeometry();
+    showInBox("Correlation", boxText(cal.value(g.caliSummaryRow, i32(c))));
+    showInBox("Intercept", boxText(cal.value(g.caliInterceptRow, i32(c))));
+    showInBox("SlopeValue", boxText(cal.value(g.caliSlopeRow, i32(c))));
   });
   ignoreFailure([&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(c))); });
 }
 
 void ConfirmEleCClick() {
-  RunState& r = run();
   // Typed slope and intercept must be numbers; nothing is applied otherwise.
   if (C<OptionButton>("RevisedbyHand").value()) {
+    const frame::RunGeometry g = frame::runGeometry();
     Variant v;
-    if (!typedValue("SlopeValue", typedBoxes().slope, rowOf(r.CaliSlopeRow), activeColumn(), "slope", v)) return;
-    if (!typedValue("Intercept", typedBoxes().intercept, rowOf(r.CaliInterceptRow), activeColumn(), "intercept", v))
+    if (!typedValue("SlopeValue", typedBoxes().slope, g.caliSlopeRow, activeColumn(), "slope", v)) return;
+    if (!typedValue("Intercept", typedBoxes().intercept, g.caliInterceptRow, activeColumn(), "intercept", v))
       return;
   }
   ApplyElementCalibration();

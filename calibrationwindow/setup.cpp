@@ -12,6 +12,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/program_hooks.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/numfmt.h"
@@ -81,6 +82,7 @@ int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 
 // Step 7 of the set-up: a solution run.
 void solutionSetup(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   ignoreFailure([&] { w.menu("SHCiSheet").setVisible(true); });
   ignoreFailure([&] { w.menu("TRAAnalysis").setEnabled(false); });
@@ -100,7 +102,7 @@ void solutionSetup(Window& w) {
   ignoreFailure([&] {
     sheet::Sheet& report = sheetOf("Report");
     auto& analyses = w.get<ComboBox>("Analyses");
-    const int rows = asInt(r.StdNum) + asInt(r.AnalysisNum);
+    const int rows = asInt(r.StdNum) + geo.N;
     for (int i = 1; i <= rows && i <= 500; ++i) {
       Variant name = report.value(3 + i, 2);
       if (report.text(3 + i, 1) == "Ref") name = Variant(variantText(name) + "Ref");
@@ -120,6 +122,7 @@ void solutionSetup(Window& w) {
 
 // Step 8: a laser run.
 void laserSetup(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   ignoreFailure([&] { w.menu("SettingP").setEnabled(false); });
   // The results of the standards are a solution run's.
@@ -166,7 +169,7 @@ void laserSetup(Window& w) {
   });
   ignoreFailure([&] {
     auto& analyses = w.get<ComboBox>("Analyses");
-    for (int i = 1; i <= asInt(r.AnalysisNum); ++i)
+    for (int i = 1; i <= geo.N; ++i)
       analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
     analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
   });
@@ -181,6 +184,7 @@ void laserSetup(Window& w) {
 }  // namespace
 
 void FormLoad(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   if (!shell::EnglishInterface()) ignoreFailure([&] { shell::ChineseCaliFigure(w); });
@@ -214,13 +218,13 @@ void FormLoad(Window& w) {
   });
   ignoreFailure([&] {
     auto& elements = w.get<ComboBox>("ElementName");
-    for (int i = 1; i <= asInt(r.IsotopeNum); ++i)
+    for (int i = 1; i <= geo.n; ++i)
       elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i), 1)));
   });
   ignoreFailure([&] {
     sheet::Sheet& cal = sheetOf("Calibration");
     auto& standards = w.get<ComboBox>("Standards");
-    for (int i = 0; i < asInt(r.CaliStdAnalysisNum); ++i)
+    for (int i = 0; i < geo.M; ++i)
       standards.addItem(cal.text(31 + i, 1) + "_" + cal.text(31 + i, 3));
   });
 

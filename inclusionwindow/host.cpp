@@ -6,6 +6,7 @@
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "inclusionwindow/detail.h"
 #include "inclusionwindow/inclusion_window.h"
 #include "sheet/workbook.h"
@@ -23,7 +24,8 @@ using namespace detail;
 namespace {
 
 std::string lastAnalysisRow() {
-  return std::to_string(100 + static_cast<long long>(variantNumber(run().AnalysisNum)));
+  const frame::RunGeometry geo = frame::runGeometry();
+  return std::to_string(100 + geo.N);
 }
 
 sheet::Sheet& information() { return inc::runSheet("Information"); }

@@ -78,9 +78,10 @@ std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositio
 }
 
 std::string MeasuredChannelLabel(const std::string& isotope) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
   Sheet* first = nullptr;
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = geo.n, H = num(rs.HeaderRow);
   if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1).name));
   if (first == nullptr || n <= 0 || H <= 0) return {};
   for (const auto& style : kStyles) {
@@ -110,8 +111,9 @@ std::string CommonPbExclusion(int analysis) {
 }
 
 void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = geo.n, H = num(rs.HeaderRow);
   const std::string header = frame::fx("R{}C5:R{}C{}", H, H, n + 4);
   std::string hg;
   if (monitor != HgMonitor::None) {
@@ -126,8 +128,9 @@ void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
 }
 
 void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settings) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = geo.n, H = num(rs.HeaderRow);
   // Typed entries: a number text becomes a number, as the boxes' own writes do.
   s.setFormula(14, 6, settings.ageText.empty() || settings.ageText.front() == '=' ? "" : settings.ageText);
   const std::string* texts[] = {&settings.r64, &settings.r74, &settings.r84};
@@ -140,8 +143,9 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
 }
 
 void RemoveCommonPbOffsets(Sheet& s, int analysis) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = geo.n, H = num(rs.HeaderRow);
   for (const OffsetCell& c : kOffsets) {
     const auto r = i32(H - c.rowsAboveHeader), col = i32(n + 5 + c.column);
     s.clearContents(sheet::CellRect{r, col, r, col});

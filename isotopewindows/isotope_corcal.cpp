@@ -11,6 +11,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "isotopes/isotope_calibration.h"
 #include "isotopes/isotope_settings.h"
@@ -360,14 +361,14 @@ void ExternalCalibrationTimedriftCorrection() {
 }
 
 void ChangeFractionationFactor() {
-  RunState& r = run();
+  const frame::RunGeometry geo = frame::runGeometry();
   const int a = detail::activeAnalysis();
   const auto box = [](const char* name, const Variant& v) {
     const bool error = v.isError() || (v.isText() && v.text() == "ERR");
     c<TextBox>(name).setText(error ? std::string("Error") : sheet::formatValue(v, "0.0000"));
   };
   if (detail::guardOn()) {
-    const long long DC = num(r.DataColNum);
+    const long long DC = geo.D;
     ignoreFailure([&] { box("STDFF1", detail::cell(FFStdMean1)); });
     ignoreFailure([&] { box("SamFF1", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 5))); });
     ignoreFailure([&] { box("STDFF2", detail::cell(FFStdMean2)); });

@@ -11,6 +11,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -79,12 +80,13 @@ Chart* chartByObject(int objectNumber) {
 // The largest time of every analysis sheet: the time axis and the ranges are
 // sized to the longest analysis, not to the first one.
 double longestTime() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   double longest = variantNumber(r.TotalTime);
   const int first = asInt(r.FirstDataRow);
   const int last = asInt(r.HeaderRow) + std::max(asInt(r.DataRowCount), 1);
   sheet::Workbook& wb = calculationWorkbook();
-  for (int i = 1; i <= asInt(r.AnalysisNum) && i <= 500; ++i) {
+  for (int i = 1; i <= geo.N && i <= 500; ++i) {
     ignoreFailure([&] {
       sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
       if (s == nullptr) return;
@@ -189,15 +191,17 @@ ChartPage pageAround(int item, int count, int fixedSeries, int tail, const char*
 // The channels of the signal chart: all of them and the three curves after
 // them, or the page of the chosen channel.
 ChartPage signalChannelPage() {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveEleCol) - 4, asInt(r.IsotopeNum), 3, 0, "Channels");
+  return pageAround(asInt(r.ActiveEleCol) - 4, geo.n, 3, 0, "Channels");
 }
 
 // The patterns of the REE chart: every analysis and the row after them (N + 1
 // series) and the active analysis, or the page of the shown analysis.
 ChartPage reePatternPage() {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveSampNum), asInt(r.AnalysisNum), 1, 1, "Analyses");
+  return pageAround(asInt(r.ActiveSampNum), geo.N, 1, 1, "Analyses");
 }
 
 // The rows of the signal chart's ranges: those of its time series once it is
@@ -294,6 +298,7 @@ void ArrangeChartObject(int count) {
 }
 
 void DrawSignalSelectionPlots() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   ignoreFailure([] { setProgress("Drawing Plots for Signal Selection!"); });
   ignoreFailure([] {
@@ -312,11 +317,11 @@ void DrawSignalSelectionPlots() {
     r.ChartHeight = static_cast<int>(variantNumber(h));
   });
 
-  const int n = asInt(r.IsotopeNum), N = asInt(r.AnalysisNum);
+  const int n = geo.n, N = geo.N;
   const int HR = asInt(r.HeaderRow), F = asInt(r.FirstDataRow);
-  const int K = asInt(r.DataColNum) + asInt(r.FFNum);
+  const int K = geo.D + asInt(r.FFNum);
   const int P = asInt(r.PlotRatioNum);
-  const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
+  const int U = geo.summaryValueRow, V = geo.summaryUncertRow;
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
   const std::string firstSheet = variantText(r.AnalysisTable(1).name);
   const std::string& type = r.ProDataType;

@@ -11,6 +11,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
@@ -72,13 +73,14 @@ SequenceScale& sequenceScale() {
 }
 
 void RescaleSignalCharts() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   ignoreFailure([&] { view.screenUpdating = false; });
   const int a = asInt(r.ActiveSampNum);
   ignoreFailure([&] {
     sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
-    const int K = asInt(r.DataColNum) + asInt(r.FFNum);
+    const int K = geo.D + asInt(r.FFNum);
     const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
     if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
     if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
@@ -136,6 +138,7 @@ void UpdateConcordiaAgeLabels() {
 }
 
 void HideActiveAnalysis() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   sheet::Workbook& wb = calculationWorkbook();
   const int a = asInt(r.ActiveSampNum);
@@ -143,13 +146,14 @@ void HideActiveAnalysis() {
     sheet::clear(calculationSheet("Report").cells(1000 + a, 4, 1000 + a, 4));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     frame::clearCell(wb, frame::CellId::ReportedMark);
-    const int row = asInt(r.SummaryValueRow) + a - 1, col = asInt(r.DataColNum) + 10;
+    const int row = geo.summaryValueRow + a - 1, col = geo.D + 10;
     sheet::clear(calculationSheet("ElementSummary").cells(row, col, row, col));
   }
   UpdateConcordiaAgeLabels();
 }
 
 void ShowActiveAnalysis() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   calculationWorkbook();
   const int a = asInt(r.ActiveSampNum);
@@ -157,8 +161,8 @@ void ShowActiveAnalysis() {
     calculationSheet("Report").setValue(1000 + a, 4, Variant(1));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     sheet::Sheet& es = calculationSheet("ElementSummary");
-    const int v = asInt(r.SummaryValueRow) + a - 1, u = asInt(r.SummaryUncertRow) + a - 1;
-    const int d = asInt(r.DataColNum), n = asInt(r.IsotopeNum);
+    const int v = geo.summaryValueRow + a - 1, u = geo.summaryUncertRow + a - 1;
+    const int d = geo.D, n = geo.n;
     es.setValue(v, d + 10, Variant(1));
     const Variant ratio = es.value(v, n + 5), sigma = es.value(u, n + 5);
     es.setValue(v, d + 6, results::Pb76Age(ratio));

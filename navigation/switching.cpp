@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
@@ -210,11 +211,12 @@ void SelectAnalysis(ui::Window& w) {
 // ---------------------------------------------------------------- RefreshAnalysisState
 
 void RefreshAnalysisState(ui::Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int n = asInt(r.ActiveSampNum);
-  const int v = asInt(r.SummaryValueRow) + n - 1;
-  const int u = asInt(r.SummaryUncertRow) + n - 1;
-  const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum);
+  const int v = geo.summaryValueRow + n - 1;
+  const int u = geo.summaryUncertRow + n - 1;
+  const int d = geo.D, iso = geo.n;
   sheet::Sheet& es = calculationSheet("ElementSummary");
 
   const Variant plotted = es.value(v, d + 5);
@@ -310,10 +312,11 @@ bool CanLoadAnalysisData(int n) {
 // ---------------------------------------------------------------- CalConcordance
 
 void CalConcordance(ui::Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int n = asInt(r.ActiveSampNum);
-  const int valueRow0 = asInt(r.SummaryValueRow), uncertRow0 = asInt(r.SummaryUncertRow);
-  const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum), count = asInt(r.AnalysisNum);
+  const int valueRow0 = geo.summaryValueRow, uncertRow0 = geo.summaryUncertRow;
+  const int d = geo.D, iso = geo.n, count = geo.N;
   sheet::Sheet* es = nullptr;
   ignoreFailure([&] { es = &calculationSheet("ElementSummary"); });
   const auto need = [&]() -> sheet::Sheet& {
@@ -355,9 +358,10 @@ void CalConcordance(ui::Window& w) {
 // ---------------------------------------------------------------- zircon standard
 
 void CheckZirconStandard() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int n = asInt(r.ActiveSampNum);
-  const int iso = asInt(r.IsotopeNum), count = asInt(r.AnalysisNum);
+  const int iso = geo.n, count = geo.N;
   sheet::Sheet& es = calculationSheet("ElementSummary");
   if (!variantEquals(es.value(10 + n, iso + 10), Variant(1))) return;
   sheet::Sheet& calc = calculationSheet("Calculation");

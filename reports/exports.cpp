@@ -79,13 +79,14 @@ void tellFailure(const std::string& what, const std::exception& e) {
 }  // namespace
 
 fs::path ExportSignalIntensity() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   QuietScreen quiet;
   try {
     sheet::Workbook& calc = detail::calculationWorkbook();
     sheet::Sheet& info = sheetOf(calc, "Information");
     sheet::Sheet& calculation = sheetOf(calc, "Calculation");
-    const long long N = detail::whole(r.AnalysisNum);
+    const long long N = geo.N;
     const long long blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
     const std::int32_t lastRow = static_cast<std::int32_t>(blocks * (N + 4));
     if (lastRow < 1) throw std::runtime_error("the run has no analyses");

@@ -41,12 +41,13 @@ std::string formulaSheetName(const std::string& name) {
 // The U-Th-Pb refresh: the 207Pb/206Pb ages and their uncertainties as values,
 // the "Rho" formula of every analysis.
 void refreshAgesAndRho(sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   detail::StepLog& log = detail::stepLog();
   const frame::RunGeometry g = frame::runGeometry();
   Sheet& es = sheetOf(calc, "ElementSummary");
   Sheet& info = sheetOf(calc, "Information");
-  const std::int32_t R = i32(detail::whole(rs.RatioNum));
+  const std::int32_t R = i32(geo.E);
   const std::int32_t headerRow = i32(detail::whole(rs.HeaderRow));
   const std::int32_t rhoCol = g.D + R + 7;
   log.attempt("Rho", [&] { es.setValue(g.summaryValueRow - 2, rhoCol, Variant("Rho")); });

@@ -194,8 +194,9 @@ void feStep(Sheet& es) {
 }  // namespace
 
 long long feFactorColumn() {
+  const frame::RunGeometry geo = frame::runGeometry();
   // The result columns of an element-content run end at DataColNum + 6.
-  const long long lastUsed = num(run().DataColNum) + 6;
+  const long long lastUsed = geo.D + 6;
   return lastUsed < 151 ? 151 : lastUsed + 1;
 }
 

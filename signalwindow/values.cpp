@@ -15,6 +15,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
@@ -81,25 +82,27 @@ void commentsChange(Window& w) {
 // ---------------------------------------------------------------- Fe ratio, total
 
 void fe3Change(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   if (showingAnalysis(w)) return;
   RunState& r = run();
   ignoreFailure([] { calculationWorkbook(); });
   const double v = leadingNumber(w.get<ui::TextBox>("Fe3").text());
   const int n = activeAnalysis();
   if (r.ProDataType == "HfIsoRatio")
-    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * asInt(r.RatioNum) + 12, Variant(v)); });
+    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * geo.E + 12, Variant(v)); });
   else
     ignoreFailure([&] { calculationSheet("Information").setValue(100 + n, 7, Variant(v)); });
 }
 
 void totalMetalOxideChange(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   if (showingAnalysis(w)) return;
   RunState& r = run();
   calculationWorkbook();
   auto& box = w.get<ui::TextBox>("TotalMetalOxide");
   const std::string text = box.text();
   if (r.ProDataType == "HfIsoRatio") {
-    calculationSheet("Report").setValue(asInt(r.BlockOffset) + 4, 6, Variant(leadingNumber(text)));
+    calculationSheet("Report").setValue(geo.BO + 4, 6, Variant(leadingNumber(text)));
     return;
   }
   sheet::Sheet& info = calculationSheet("Information");
@@ -123,6 +126,7 @@ void totalMetalOxideChange(Window& w) {
 // ---------------------------------------------------------------- element choice
 
 void elementListClick(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   auto& list = w.get<ui::ComboBox>("ElementList");
   const std::string text = list.text();
@@ -131,8 +135,8 @@ void elementListClick(Window& w) {
   const int index = list.listIndex();
   r.ActiveEleCol = index + 5;
   const int col = index + 5;
-  if (col > asInt(r.IsotopeNum) + 4) return;
-  const int H = asInt(r.HeaderRow), K = asInt(r.DataColNum) + asInt(r.FFNum) + 6;
+  if (col > geo.n + 4) return;
+  const int H = asInt(r.HeaderRow), K = geo.D + asInt(r.FFNum) + 6;
   sheet::Sheet* ff = nullptr;
   ignoreFailure([&] { ff = &calculationSheet("ForFigure"); });
   if (ff != nullptr) {
@@ -141,7 +145,7 @@ void elementListClick(Window& w) {
       const int last = H + asInt(r.SliceNum);
       if (last >= asInt(r.FirstDataRow))
         ff->cells(asInt(r.FirstDataRow), K, last, K)
-            .setFormula("=INDEX(RC1:RC" + str(asInt(r.DataColNum) + 4) + ",,R" + str(H) + "C)");
+            .setFormula("=INDEX(RC1:RC" + str(geo.D + 4) + ",,R" + str(H) + "C)");
     });
     ignoreFailure([&] { ff->setValue(H, K, Variant(col)); });
     ignoreFailure([] { navigation::FollowChartPages(); });
@@ -180,7 +184,7 @@ int& clearedBackgroundColumn() {
 }
 
 void rb85Click(Window& w) {
-  RunState& r = run();
+  const frame::RunGeometry geo = frame::runGeometry();
   const bool off = w.get<ui::CheckBox>("Rb85").checked();
   int col = 0;
   if (off) {
@@ -193,7 +197,7 @@ void rb85Click(Window& w) {
   }
   if (col < 5) return;
   const int k = col - 4;
-  for (int i = 1; i <= asInt(r.AnalysisNum); ++i) {
+  for (int i = 1; i <= geo.N; ++i) {
     sheet::Sheet& s = analysisSheet(i);
     if (off) {
       sheet::clear(s.cells(1, col, 1, col));
@@ -258,10 +262,11 @@ void delRedundantDataClick(Window& w) {
 // ---------------------------------------------------------------- single-pulse summary
 
 void exportSPDClick() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   sheet::Sheet& sum = calculationSheet("SPDataSum");
   if (variantIsBlank(sum.value(1, 1))) {
-    const int U = asInt(r.SummaryValueRow);
+    const int U = geo.summaryValueRow;
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const sheet::CellRect used = es.usedRange();
     const int lastCol = std::max(used.col2, 1);
@@ -293,8 +298,9 @@ fs::path onlineDataFile(const std::string& analysis) {
 // A file in the layout of the run's analysis sheets: the channel labels on
 // the header row, a time and a number for every channel on the first reading row.
 bool fitsTheRun(const ValueGrid& grid) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = asInt(r.IsotopeNum);
+  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = geo.n;
   const int header = H - 25, firstReading = F0 - 25;
   if (header < 0 || firstReading < 0 || static_cast<int>(grid.size()) <= firstReading) return false;
   const auto& labels = grid[static_cast<std::size_t>(header)];
@@ -308,6 +314,7 @@ bool fitsTheRun(const ValueGrid& grid) {
 }
 
 void loadOneNewDataClick(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   const std::string A = w.get<ui::ComboBox>("Analyses").text();
@@ -332,8 +339,8 @@ void loadOneNewDataClick(Window& w) {
       analysis::CalculateAverageValues(first, last);
       if (r.ProDataType == "LaserIsotopeAge") {
         sheet::Sheet& es = calculationSheet("ElementSummary");
-        const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
-        const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum);
+        const int v = geo.summaryValueRow + n - 1, u = geo.summaryUncertRow + n - 1;
+        const int d = geo.D, iso = geo.n;
         if (variantEquals(es.value(v, d + 5), Variant(1))) {
           const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
           es.setValue(v, d + 6, results::Pb76Age(ratio));

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "frame/run_geometry.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"
 #include "solution/detail.h"
@@ -25,14 +26,15 @@ std::string correctedEuFormula(long long n) {
 }
 
 void BuildSolutionReport() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   Sheet& report = sheetOf("Report");
   const long long N = analysisCount(), n = channelCount();
   const long long S = num(rs.EleStdNum), A = num(rs.EleStdAnalysisNum);
   // Without element standards the report mirrors the drift-corrected values.
   if (S <= 0) return;
-  const long long X = num(rs.CaliStdResultRow);
-  const long long slope = num(rs.CaliSlopeRow), intercept = num(rs.CaliInterceptRow);
+  const long long X = geo.caliStdResultRow;
+  const long long slope = geo.caliSlopeRow, intercept = geo.caliInterceptRow;
   const auto entry = [&](long long k, long long j) -> const EleStdEntry& {
     return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
   };
