@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "common/run_state.h"
 #include "frame/formula_text.h"
-#include "frame/run_geometry.h"
+#include "common/run_state.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::calibration {
 
 using frame::fx;
 using frame::num;
-using frame::RunGeometry;
 using frame::putFormula;
 using frame::putValue;
 
@@ -23,25 +22,28 @@ using sheet::Sheet;
 
 std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 
-long long lastElementColumn(const RunGeometry& g) { return g.lastChannelCol(); }
+long long lastElementColumn() { return num(run().IsotopeNum) + 4; }
 
 // The last column that the "all elements" actions clear: column CA, or the
 // last element column where more than 75 isotopes are measured.
-long long lastClearedColumn(const RunGeometry& g) { return std::max<long long>(79, lastElementColumn(g)); }
+long long lastClearedColumn() { return std::max<long long>(79, lastElementColumn()); }
 
 // First rows of blocks 2 (obtained values in use) and 3 (given values in use).
-long long obtainedUsedRow(const RunGeometry& g) { return 31 + 2 * (g.M + 2); }
-long long givenUsedRow(const RunGeometry& g) { return 31 + 3 * (g.M + 2); }
+long long obtainedUsedRow() { return 31 + 2 * (num(run().CaliStdAnalysisNum) + 2); }
+long long givenUsedRow() { return 31 + 3 * (num(run().CaliStdAnalysisNum) + 2); }
 
 // The rows the "every analysis" actions write: the standard rows and, with a
 // blank point, the empty row below them.
-long long firstFlagRow(const RunGeometry& g) { return g.caliUseFlagRow; }
-long long lastFlagRow(const RunGeometry& g) { return g.caliUseFlagRow + num(run().BlankNum) + g.M - 1; }
+long long firstFlagRow() { return run().CaliUseFlagRow; }
+long long lastFlagRow() {
+  const RunState& rs = run();
+  return rs.CaliUseFlagRow + num(rs.BlankNum) + num(rs.CaliStdAnalysisNum) - 1;
+}
 
 Variant flagValue(const std::string& text) { return text.empty() ? Variant() : Variant(text); }
 
-void checkColumn(const RunGeometry& g, long long col) {
-  if (col < 5 || col > lastElementColumn(g))
+void checkColumn(long long col) {
+  if (col < 5 || col > lastElementColumn())
     throw std::out_of_range("column " + std::to_string(col) + " is not an element column");
 }
 
@@ -50,55 +52,53 @@ void checkColumn(const RunGeometry& g, long long col) {
 // ---------------------------------------------------------------- modes
 
 std::string SimpleFitSlopeFormula(long long c) {
-  const RunGeometry geo = frame::runGeometry();
-  const long long o = obtainedUsedRow(geo), g = givenUsedRow(geo), M = geo.M;
+  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = num(run().CaliStdAnalysisNum);
   return fx("=SLOPE(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
 }
 
 std::string SimpleFitInterceptFormula(long long c) {
-  const RunGeometry geo = frame::runGeometry();
-  const long long o = obtainedUsedRow(geo), g = givenUsedRow(geo), M = geo.M;
+  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = num(run().CaliStdAnalysisNum);
   return fx("=INTERCEPT(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
 }
 
 std::string ContentWeightedSlopeFormula(long long c) {
-  return fx("=R{}C{}", frame::runGeometry().caliWeightedAveSlopeRow, c);
+  return fx("=R{}C{}", num(run().CaliWeightedAveSlopeRow), c);
 }
 
 std::string ContentWeightedInterceptFormula(long long c) {
-  const RunGeometry g = frame::runGeometry();
-  return fx("=IF(R{}C1=\"Normal\",IF(R27C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", g.caliObtainedOffsetRow, c,
-            g.caliAveGivenRow, c, g.caliAveObtainedRow, c, g.caliSlopeRow, c);
+  const RunState& rs = run();
+  return fx("=IF(R{}C1=\"Normal\",IF(R27C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", num(rs.CaliObtainedOffsetRow), c,
+            num(rs.CaliAveGivenRow), c, num(rs.CaliAveObtainedRow), c, num(rs.CaliSlopeRow), c);
 }
 
 void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {
   if (mode == CalibrationMode::Unchanged) return;
-  const RunGeometry g = frame::runGeometry();
+  const RunState& rs = run();
   Sheet& cal = calculationSheet("Calibration");
-  const long long slope = g.caliSlopeRow, intercept = g.caliInterceptRow;
+  const long long slope = num(rs.CaliSlopeRow), intercept = num(rs.CaliInterceptRow);
   switch (mode) {
     case CalibrationMode::Typed:
-      checkColumn(g, col);
+      checkColumn(col);
       cal.setValue(i32(slope), i32(col), typed.slope);
       cal.setValue(i32(intercept), i32(col), typed.intercept);
       break;
     case CalibrationMode::SimpleLinearFit:
-      checkColumn(g, col);
+      checkColumn(col);
       cal.setFormula(i32(slope), i32(col), SimpleFitSlopeFormula(col));
       cal.setFormula(i32(intercept), i32(col), SimpleFitInterceptFormula(col));
       break;
     case CalibrationMode::NoCalibration:
       if (allElements) {
-        putValue(cal, slope, 5, slope, lastElementColumn(g), Variant(1.0));
-        putValue(cal, intercept, 5, intercept, lastElementColumn(g), Variant(0.0));
+        putValue(cal, slope, 5, slope, lastElementColumn(), Variant(1.0));
+        putValue(cal, intercept, 5, intercept, lastElementColumn(), Variant(0.0));
       } else {
-        checkColumn(g, col);
+        checkColumn(col);
         cal.setValue(i32(slope), i32(col), Variant(1.0));
         cal.setValue(i32(intercept), i32(col), Variant(0.0));
       }
       break;
     case CalibrationMode::ContentWeighted:
-      checkColumn(g, col);
+      checkColumn(col);
       cal.setFormula(i32(slope), i32(col), ContentWeightedSlopeFormula(col));
       cal.setFormula(i32(intercept), i32(col), ContentWeightedInterceptFormula(col));
       break;
@@ -108,7 +108,7 @@ void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& t
 
 // ---------------------------------------------------------------- standards in use
 
-long long UseFlagRow(long long stdIndex) { return frame::runGeometry().caliUseFlagRow + stdIndex - 1; }
+long long UseFlagRow(long long stdIndex) { return run().CaliUseFlagRow + stdIndex - 1; }
 
 std::string UseFlagText(long long row) {
   Sheet& cal = calculationSheet("Calibration");
@@ -119,47 +119,46 @@ void ApplyStandardAction(StandardAction action, long long col, long long stdInde
                          bool allElements) {
   if (action == StandardAction::None) return;
   Sheet& cal = calculationSheet("Calibration");
-  const RunGeometry g = frame::runGeometry();
-  const long long r0 = g.caliUseFlagRow + stdIndex - 1;
-  const long long first = firstFlagRow(g), last = lastFlagRow(g);
+  const long long r0 = UseFlagRow(stdIndex);
+  const long long first = firstFlagRow(), last = lastFlagRow();
   const auto needStandard = [&] {
-    const long long M = g.M;
+    const long long M = num(run().CaliStdAnalysisNum);
     if (stdIndex < 1 || stdIndex > M)
       throw std::out_of_range("standard analysis " + std::to_string(stdIndex) + " is not one of the " +
                               std::to_string(M) + " standard analyses");
   };
   switch (action) {
     case StandardAction::RemoveFromElement:
-      checkColumn(g, col);
+      checkColumn(col);
       needStandard();
       cal.setValue(i32(r0), i32(col), Variant());
       break;
     case StandardAction::AddToElement:
-      checkColumn(g, col);
+      checkColumn(col);
       needStandard();
       cal.setValue(i32(r0), i32(col), flagValue(UseFlagText(r0)));
       break;
     case StandardAction::RemoveFromAllElements:
       needStandard();
-      putValue(cal, r0, 5, r0, lastClearedColumn(g), Variant());
+      putValue(cal, r0, 5, r0, lastClearedColumn(), Variant());
       break;
     case StandardAction::AddAllToElement:
-      checkColumn(g, col);
+      checkColumn(col);
       for (long long r = first; r <= last; ++r) cal.setValue(i32(r), i32(col), flagValue(UseFlagText(r)));
       break;
     case StandardAction::RemoveMaterial:
-      if (!allElements) checkColumn(g, col);
+      if (!allElements) checkColumn(col);
       for (long long r = first; r <= last; ++r) {
         if (!variantEquals(cal.value(i32(r), 3), Variant(material)) || material.empty()) continue;
         if (allElements)
-          sheet::clear(cal.cells(i32(r), 5, i32(r), i32(lastClearedColumn(g))), sheet::ClearWhat::All);
+          sheet::clear(cal.cells(i32(r), 5, i32(r), i32(lastClearedColumn())), sheet::ClearWhat::All);
         else
           sheet::clear(cal.cell(i32(r), i32(col)), sheet::ClearWhat::All);
       }
       break;
     case StandardAction::RecoverAll:
       for (long long r = first; r <= last; ++r)
-        putValue(cal, r, 5, r, lastElementColumn(g), flagValue(UseFlagText(r)));
+        putValue(cal, r, 5, r, lastElementColumn(), flagValue(UseFlagText(r)));
       break;
     case StandardAction::None: break;
   }
@@ -169,14 +168,14 @@ void ApplyStandardAction(StandardAction action, long long col, long long stdInde
 
 namespace {
 long long driftFlagRow() {
-  const long long row = frame::runGeometry().calcDriftRow + 1;
-  if (row <= 1) throw std::runtime_error("the drift correction block has not been laid out");
+  const long long row = num(run().CalcDriftRow) + 1;
+  if (row <= 1) throw ui::StatementFailure("the drift correction block has not been laid out");
   return row;
 }
 }  // namespace
 
 void SetTimeDriftCorrection(long long col, bool on) {
-  checkColumn(frame::runGeometry(), col);
+  checkColumn(col);
   Sheet& calc = calculationSheet("Calculation");
   if (on)
     sheet::clear(calc.cell(i32(driftFlagRow()), i32(col)), sheet::ClearWhat::All);
@@ -200,12 +199,12 @@ bool IsotopeInCalibration(long long col) {
 }
 
 void RemoveIsotopeFromCalibration(long long col) {
-  checkColumn(frame::runGeometry(), col);
+  checkColumn(col);
   calculationSheet("Calibration").setValue(1, i32(col), Variant());
 }
 
 void RestoreIsotopeToCalibration(long long col) {
-  checkColumn(frame::runGeometry(), col);
+  checkColumn(col);
   calculationSheet("Calibration").setFormula(1, i32(col), MatrixFactorFormula(col));
 }
 

@@ -9,9 +9,9 @@
 #include "frame/formula_text.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::calibration {
 
@@ -115,14 +115,13 @@ std::vector<std::string> DeleteRawDataSheets() {
   Sheet& calc = calculationSheet("Calculation");
   rs.AnalysisNum = frame::readCell(calculationBook(), frame::CellId::AnalysisNum);
   rs.IsotopeNum = frame::readCell(calculationBook(), frame::CellId::IsotopeNum);
-  const frame::RunGeometry geo = frame::runGeometry();
-  const long long N = geo.N, n = geo.n;
-  if (N < 1 || n < 1) throw std::runtime_error("the workbook holds no analyses to keep");
+  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum);
+  if (N < 1 || n < 1) throw ui::StatementFailure("the workbook holds no analyses to keep");
   const std::vector<std::string> names = RawDataSheets();
 
   // The stacked blocks of "Calculation": three, six in inclusion runs.
   const long long BO = N + 4;
-  const long long blocks = std::max<long long>(3, geo.K);
+  const long long blocks = std::max<long long>(3, num(rs.SummaryBlockCount));
   const long long lastRow = blocks * BO - 1;
 
   // Freeze the header rows and the blocks.

@@ -14,7 +14,6 @@
 #include "charts/result_charts.h"
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
-#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -89,12 +88,12 @@ sheet::ChartSeries* standardSeries(long long index) {
 // ---------------------------------------------------------------- element
 
 void ShowFitValues() {
-  const frame::RunGeometry g = frame::runGeometry();
+  const RunState& r = run();
   const long long cc = calibration::chartMirrorColumn();
   sheet::Sheet& cal = sheetOf("Calibration");
-  showInBox("Correlation", boxText(cal.value(g.caliSummaryRow, i32(cc))));
-  showInBox("Intercept", boxText(cal.value(g.caliInterceptRow, i32(cc))));
-  showInBox("SlopeValue", boxText(cal.value(g.caliSlopeRow, i32(cc))));
+  showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(cc))));
+  showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(cc))));
+  showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc))));
 }
 
 void ChooseElement(bool force) {
@@ -111,10 +110,8 @@ void ChooseElement(bool force) {
   if (laserRun()) {
     r.BlankNum = Variant(1);
     ignoreFailure([&] { C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(8, i32(col))); });
-    ignoreFailure([&] {
-      M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
+    M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
                                                                         : caption(r.AddIsotopeCaption));
-    });
   } else {
     std::string unit;
     ignoreFailure([&] {
@@ -140,19 +137,20 @@ void ChooseElement(bool force) {
   ignoreFailure([&] { C<CheckBox>("TDCor").setChecked(calibration::TimeDriftCorrectionOn(col)); });
 
   const long long cc = calibration::chartMirrorColumn();
-  ignoreFailure([&] { sheetOf("Calibration").setValue(28, i32(cc), Variant(index + 1)); });
-  ignoreFailure([&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); });
-  ignoreFailure([&] { calibration::SetCalibrationFigureTitle(label); });
-  ignoreFailure([&] {
-    const frame::RunGeometry g = frame::runGeometry();
-    const long long helper = g.n + g.E + 6;
-    sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
-    sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
+  eachIgnoringFailure({
+      [&] { sheetOf("Calibration").setValue(28, i32(cc), Variant(index + 1)); },
+      [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
+      [&] { calibration::SetCalibrationFigureTitle(label); },
+      [&] {
+        const long long helper = rowOf(r.IsotopeNum) + rowOf(r.RatioNum) + 6;
+        sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
+        sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
+      },
+      [] { ShowFitValues(); },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(col))); },
+      [] { UpdateStandardOptionCaptions(); },
+      [] { ShowStandardResults(); },
   });
-  ignoreFailure([] { ShowFitValues(); });
-  ignoreFailure([&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(col))); });
-  ignoreFailure([] { UpdateStandardOptionCaptions(); });
-  ignoreFailure([] { ShowStandardResults(); });
 }
 
 void EleUnitClick() {
@@ -162,9 +160,7 @@ void EleUnitClick() {
   const std::string unit = unitBox.text();
   if (laserRun()) {
     // The normalising box is for the strategies that normalise.
-    ignoreFailure([&] {
-      C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
-    });
+    C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
     ignoreFailure([&] { sheetOf("ElementSummary").setValue(8, i32(col), Variant(unit)); });
     return;
   }
@@ -185,9 +181,11 @@ void EleUnitClick() {
     cal.setValue(24, i32(col), Variant(unit));
     cal.setValue(25, i32(col), Variant("(" + cal.text(24, i32(col)) + ") " + cal.text(26, i32(col))));
   });
-  ignoreFailure([&] { C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon"); });
-  ignoreFailure([&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); });
-  ignoreFailure([] { ShowStandardResults(); });
+  C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
+  eachIgnoringFailure({
+      [&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); },
+      [] { ShowStandardResults(); },
+  });
 }
 
 // ---------------------------------------------------------------- standard
@@ -229,22 +227,24 @@ void StandardsClick() {
     }
   });
   r.ActiveStdNum = Variant(C<ComboBox>("Standards").listIndex() + 1);
-  ignoreFailure([&] {
-    if (sheet::ChartSeries* s = standardSeries(rowOf(r.ActiveStdNum))) {
-      s->marker.background = sheet::kColorNone;
-      s->marker.foreground = 3;
-      s->marker.style = sheet::MarkerStyle::Circle;
-      s->marker.size = 20;
-      sheet::ErrorBars bars;
-      bars.include = sheet::ErrorBarInclude::Both;
-      bars.type = sheet::ErrorBarType::Percent;
-      bars.amount = 20;
-      bars.line.color = 3;
-      s->xErrorBars = bars;
-      s->yErrorBars = bars;
-    }
+  eachIgnoringFailure({
+      [&] {
+        if (sheet::ChartSeries* s = standardSeries(rowOf(r.ActiveStdNum))) {
+          s->marker.background = sheet::kColorNone;
+          s->marker.foreground = 3;
+          s->marker.style = sheet::MarkerStyle::Circle;
+          s->marker.size = 20;
+          sheet::ErrorBars bars;
+          bars.include = sheet::ErrorBarInclude::Both;
+          bars.type = sheet::ErrorBarType::Percent;
+          bars.amount = 20;
+          bars.line.color = 3;
+          s->xErrorBars = bars;
+          s->yErrorBars = bars;
+        }
+      },
+      [] { UpdateStandardOptionCaptions(); },
   });
-  ignoreFailure([] { UpdateStandardOptionCaptions(); });
   view.screenUpdating = true;
 }
 
@@ -270,9 +270,8 @@ void ApplyElementCalibration() {
     if (C<OptionButton>("RevisedbyHand").value()) {
       calibration::TypedFit fit;
       // Checked before anything is written (ConfirmEleCClick).
-      const frame::RunGeometry g = frame::runGeometry();
-      typedValue("SlopeValue", typedBoxes().slope, g.caliSlopeRow, c, "slope", fit.slope);
-      typedValue("Intercept", typedBoxes().intercept, g.caliInterceptRow, c, "intercept", fit.intercept);
+      typedValue("SlopeValue", typedBoxes().slope, rowOf(r.CaliSlopeRow), c, "slope", fit.slope);
+      typedValue("Intercept", typedBoxes().intercept, rowOf(r.CaliInterceptRow), c, "intercept", fit.intercept);
       calibration::ApplyCalibrationMode(CalibrationMode::Typed, c, fit);
     } else if (C<OptionButton>("SimpleLinearFit").value()) {
       calibration::ApplyCalibrationMode(CalibrationMode::SimpleLinearFit, c);
@@ -312,23 +311,24 @@ void ApplyElementCalibration() {
 
   // The boxes show what the element's cells hold now.
   if (C<ComboBox>("Standards").text().empty() && C<ComboBox>("ElementName").text().empty()) return;
-  ignoreFailure([&] {
-    sheet::Sheet& cal = sheetOf("Calibration");
-    const frame::RunGeometry g = frame::runGeometry();
-    showInBox("Correlation", boxText(cal.value(g.caliSummaryRow, i32(c))));
-    showInBox("Intercept", boxText(cal.value(g.caliInterceptRow, i32(c))));
-    showInBox("SlopeValue", boxText(cal.value(g.caliSlopeRow, i32(c))));
+  eachIgnoringFailure({
+      [&] {
+        sheet::Sheet& cal = sheetOf("Calibration");
+        showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(c))));
+        showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
+        showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
+      },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(c))); },
   });
-  ignoreFailure([&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(c))); });
 }
 
 void ConfirmEleCClick() {
+  RunState& r = run();
   // Typed slope and intercept must be numbers; nothing is applied otherwise.
   if (C<OptionButton>("RevisedbyHand").value()) {
-    const frame::RunGeometry g = frame::runGeometry();
     Variant v;
-    if (!typedValue("SlopeValue", typedBoxes().slope, g.caliSlopeRow, activeColumn(), "slope", v)) return;
-    if (!typedValue("Intercept", typedBoxes().intercept, g.caliInterceptRow, activeColumn(), "intercept", v))
+    if (!typedValue("SlopeValue", typedBoxes().slope, rowOf(r.CaliSlopeRow), activeColumn(), "slope", v)) return;
+    if (!typedValue("Intercept", typedBoxes().intercept, rowOf(r.CaliInterceptRow), activeColumn(), "intercept", v))
       return;
   }
   ApplyElementCalibration();

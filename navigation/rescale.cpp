@@ -11,7 +11,6 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
@@ -27,16 +26,6 @@ namespace peltrix::navigation {
 namespace {
 
 int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-
-// The chart of a ChartObjectIndex entry on "SignalSelection"; throws when the
-// run did not draw it (entry 0).
-sheet::Chart& chartOfEntry(int entry) {
-  const int object = run().ChartObjectIndex(static_cast<std::size_t>(entry));
-  auto& charts = calculationSheet("SignalSelection").decor().charts;
-  if (object < 1 || object > static_cast<int>(charts.size()))
-    throw std::out_of_range("no chart for entry " + std::to_string(entry));
-  return charts[static_cast<std::size_t>(object - 1)];
-}
 
 void setValueAxis(sheet::Chart& c, const Variant& min, const Variant& max) {
   if (max.isNumber()) c.yAxis.maximum = max.number(); else c.yAxis.maximum.reset();
@@ -73,72 +62,75 @@ SequenceScale& sequenceScale() {
 }
 
 void RescaleSignalCharts() {
-  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  ignoreFailure([&] { view.screenUpdating = false; });
+  view.screenUpdating = false;
   const int a = asInt(r.ActiveSampNum);
   ignoreFailure([&] {
     sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
-    const int K = geo.D + asInt(r.FFNum);
+    const int K = asInt(r.DataColNum) + asInt(r.FFNum);
     const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
     if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
     if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
     if (hi.isNumber()) r.ChartScaleMax = cut8(hi.number());
-    ignoreFailure([&] { setValueAxis(chartOfEntry(2), r.ChartScaleMin, r.ChartScaleMax); });
+    ignoreFailure([&] {
+      if (sheet::Chart* c = findChart(2)) setValueAxis(*c, r.ChartScaleMin, r.ChartScaleMax);
+    });
   });
   if (r.ProDataType != "LaserIsotopeAge" && sequencePlotInFront()) {
     SequenceScale& seq = sequenceScale();
     double lo = 0, hi = 0;
     ignoreFailure([&] {
       const Variant ratio = calculationSheet("Report").value(a + 2, 5);
-      if (!ratio.isNumber()) throw std::invalid_argument("no ratio");
+      if (!ratio.isNumber()) return;  // no ratio: the scale stays
       lo = round3(variantNumber(r.PlotLowFactor) * ratio.number());
       hi = round3(variantNumber(r.PlotHighFactor) * ratio.number());
     });
     if (lo != 0) seq.min = lo;
     if (hi != 0) seq.max = hi;
-    ignoreFailure([&] { setValueAxis(chartOfEntry(5), seq.min, Variant(seq.max)); });
+    ignoreFailure([&] {
+      if (sheet::Chart* c = findChart(5)) setValueAxis(*c, seq.min, Variant(seq.max));
+    });
   }
-  ignoreFailure([&] { view.screenUpdating = true; });
+  view.screenUpdating = true;
 }
 
 void UpdateConcordiaAgeLabels() {
   RunState& r = run();
-  ignoreFailure([] { calculationWorkbook(); });
-  ignoreFailure([&] {
-    sheet::Sheet& rv = calculationSheet("R.V.");
-    const Variant last = rv.value(209, 4), first = rv.value(199, 4);
-    const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
-                       first.number() != static_cast<double>(r.LastConcordiaD199);
-    if (!moved) return;
-    ignoreFailure([&] {
-      sheet::Chart& c = chartOfEntry(3);
-      if (c.series.size() < 4) throw std::out_of_range("the concordia has no age marks");
-      auto& labels = c.series[3].pointLabels;
-      for (int i = 1; i <= 10; ++i) {
-        auto it = std::find_if(labels.begin(), labels.end(), [i](const sheet::DataLabel& l) { return l.point == i; });
-        if (it == labels.end()) {
-          sheet::DataLabel l;
-          l.point = i;
-          l.fontSize = 8;
-          labels.push_back(l);
-          it = labels.end() - 1;
-        }
-        it->text = rv.text(199 + i, 4);
-      }
-    });
-    r.LastConcordiaD209 = last;
-    ignoreFailure([&] {
-      const double d = std::nearbyint(variantNumber(first));
-      if (d < -32768 || d > 32767) throw std::out_of_range("not a 16-bit number");
-      r.LastConcordiaD199 = static_cast<int>(d);
-    });
+  eachIgnoringFailure({
+      [] { calculationWorkbook(); },
+      [&] {
+        sheet::Sheet& rv = calculationSheet("R.V.");
+        const Variant last = rv.value(209, 4), first = rv.value(199, 4);
+        const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
+                           first.number() != static_cast<double>(r.LastConcordiaD199);
+        if (!moved) return;
+        ignoreFailure([&] {
+          sheet::Chart* c = findChart(3);
+          if (c == nullptr || c->series.size() < 4) return;  // no concordia, or one without its age marks
+          auto& labels = c->series[3].pointLabels;
+          for (int i = 1; i <= 10; ++i) {
+            auto it = std::find_if(labels.begin(), labels.end(), [i](const sheet::DataLabel& l) { return l.point == i; });
+            if (it == labels.end()) {
+              sheet::DataLabel l;
+              l.point = i;
+              l.fontSize = 8;
+              labels.push_back(l);
+              it = labels.end() - 1;
+            }
+            it->text = rv.text(199 + i, 4);
+          }
+        });
+        r.LastConcordiaD209 = last;
+        ignoreFailure([&] {
+          const double d = std::nearbyint(variantNumber(first));
+          if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<int>(d);  // else it overflows: kept
+        });
+      },
   });
 }
 
 void HideActiveAnalysis() {
-  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   sheet::Workbook& wb = calculationWorkbook();
   const int a = asInt(r.ActiveSampNum);
@@ -146,14 +138,13 @@ void HideActiveAnalysis() {
     sheet::clear(calculationSheet("Report").cells(1000 + a, 4, 1000 + a, 4));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     frame::clearCell(wb, frame::CellId::ReportedMark);
-    const int row = geo.summaryValueRow + a - 1, col = geo.D + 10;
+    const int row = asInt(r.SummaryValueRow) + a - 1, col = asInt(r.DataColNum) + 10;
     sheet::clear(calculationSheet("ElementSummary").cells(row, col, row, col));
   }
   UpdateConcordiaAgeLabels();
 }
 
 void ShowActiveAnalysis() {
-  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   calculationWorkbook();
   const int a = asInt(r.ActiveSampNum);
@@ -161,8 +152,8 @@ void ShowActiveAnalysis() {
     calculationSheet("Report").setValue(1000 + a, 4, Variant(1));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     sheet::Sheet& es = calculationSheet("ElementSummary");
-    const int v = geo.summaryValueRow + a - 1, u = geo.summaryUncertRow + a - 1;
-    const int d = geo.D, n = geo.n;
+    const int v = asInt(r.SummaryValueRow) + a - 1, u = asInt(r.SummaryUncertRow) + a - 1;
+    const int d = asInt(r.DataColNum), n = asInt(r.IsotopeNum);
     es.setValue(v, d + 10, Variant(1));
     const Variant ratio = es.value(v, n + 5), sigma = es.value(u, n + 5);
     es.setValue(v, d + 6, results::Pb76Age(ratio));

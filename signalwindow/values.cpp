@@ -15,7 +15,6 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
@@ -82,27 +81,25 @@ void commentsChange(Window& w) {
 // ---------------------------------------------------------------- Fe ratio, total
 
 void fe3Change(Window& w) {
-  const frame::RunGeometry geo = frame::runGeometry();
   if (showingAnalysis(w)) return;
   RunState& r = run();
   ignoreFailure([] { calculationWorkbook(); });
   const double v = leadingNumber(w.get<ui::TextBox>("Fe3").text());
   const int n = activeAnalysis();
   if (r.ProDataType == "HfIsoRatio")
-    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * geo.E + 12, Variant(v)); });
+    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * asInt(r.RatioNum) + 12, Variant(v)); });
   else
     ignoreFailure([&] { calculationSheet("Information").setValue(100 + n, 7, Variant(v)); });
 }
 
 void totalMetalOxideChange(Window& w) {
-  const frame::RunGeometry geo = frame::runGeometry();
   if (showingAnalysis(w)) return;
   RunState& r = run();
   calculationWorkbook();
   auto& box = w.get<ui::TextBox>("TotalMetalOxide");
   const std::string text = box.text();
   if (r.ProDataType == "HfIsoRatio") {
-    calculationSheet("Report").setValue(geo.BO + 4, 6, Variant(leadingNumber(text)));
+    calculationSheet("Report").setValue(asInt(r.BlockOffset) + 4, 6, Variant(leadingNumber(text)));
     return;
   }
   sheet::Sheet& info = calculationSheet("Information");
@@ -126,7 +123,6 @@ void totalMetalOxideChange(Window& w) {
 // ---------------------------------------------------------------- element choice
 
 void elementListClick(Window& w) {
-  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   auto& list = w.get<ui::ComboBox>("ElementList");
   const std::string text = list.text();
@@ -135,26 +131,28 @@ void elementListClick(Window& w) {
   const int index = list.listIndex();
   r.ActiveEleCol = index + 5;
   const int col = index + 5;
-  if (col > geo.n + 4) return;
-  const int H = asInt(r.HeaderRow), K = geo.D + asInt(r.FFNum) + 6;
+  if (col > asInt(r.IsotopeNum) + 4) return;
+  const int H = asInt(r.HeaderRow), K = asInt(r.DataColNum) + asInt(r.FFNum) + 6;
   sheet::Sheet* ff = nullptr;
   ignoreFailure([&] { ff = &calculationSheet("ForFigure"); });
   if (ff != nullptr) {
-    ignoreFailure([&] { ff->setValue(H - 1, K, Variant(text)); });
-    ignoreFailure([&] {
-      const int last = H + asInt(r.SliceNum);
-      if (last >= asInt(r.FirstDataRow))
-        ff->cells(asInt(r.FirstDataRow), K, last, K)
-            .setFormula("=INDEX(RC1:RC" + str(geo.D + 4) + ",,R" + str(H) + "C)");
-    });
-    ignoreFailure([&] { ff->setValue(H, K, Variant(col)); });
-    ignoreFailure([] { navigation::FollowChartPages(); });
-    ignoreFailure([&] {
-      // The caption follows the state also when the state stays as it was
-      // (no Click): at the set-up the box is cleared under the caption "Shown".
-      auto& box = w.get<ui::CheckBox>("SHElement");
-      box.setChecked(variantIsBlank(ff->value(1, col)));
-      box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+    eachIgnoringFailure({
+        [&] { ff->setValue(H - 1, K, Variant(text)); },
+        [&] {
+          const int last = H + asInt(r.SliceNum);
+          if (last >= asInt(r.FirstDataRow))
+            ff->cells(asInt(r.FirstDataRow), K, last, K)
+                .setFormula("=INDEX(RC1:RC" + str(asInt(r.DataColNum) + 4) + ",,R" + str(H) + "C)");
+        },
+        [&] { ff->setValue(H, K, Variant(col)); },
+        [] { navigation::FollowChartPages(); },
+        [&] {
+          // The caption follows the state also when the state stays as it was
+          // (no Click): at the set-up the box is cleared under the caption "Shown".
+          auto& box = w.get<ui::CheckBox>("SHElement");
+          box.setChecked(variantIsBlank(ff->value(1, col)));
+          box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+        },
     });
   }
   ignoreFailure([&] {
@@ -184,7 +182,7 @@ int& clearedBackgroundColumn() {
 }
 
 void rb85Click(Window& w) {
-  const frame::RunGeometry geo = frame::runGeometry();
+  RunState& r = run();
   const bool off = w.get<ui::CheckBox>("Rb85").checked();
   int col = 0;
   if (off) {
@@ -197,7 +195,7 @@ void rb85Click(Window& w) {
   }
   if (col < 5) return;
   const int k = col - 4;
-  for (int i = 1; i <= geo.N; ++i) {
+  for (int i = 1; i <= asInt(r.AnalysisNum); ++i) {
     sheet::Sheet& s = analysisSheet(i);
     if (off) {
       sheet::clear(s.cells(1, col, 1, col));
@@ -237,36 +235,39 @@ void delRedundantDataClick(Window& w) {
   });
   // On the analysis sheet only its own readings: the kept values of removed
   // peaks lie below them and stay.
-  ignoreFailure([&] {
-    const int to = lastTimeRow(*s);
-    if (to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
+  eachIgnoringFailure({
+      [&] {
+        const int to = lastTimeRow(*s);
+        if (to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
+      },
+      [&] { r.SliceNum = s->value(18, 1); },
   });
-  ignoreFailure([&] { r.SliceNum = s->value(18, 1); });
   std::vector<const char*> bars = {"BKStart", "BKEnd", "SignalStart", "SignalEnd"};
   if (variantEquals(r.SampleType, Variant("Inclusion"))) {
     bars.push_back("HostStart");
     bars.push_back("HostEnd");
   }
   for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(asInt(r.SliceNum)); });
-  ignoreFailure([&] { r.TotalTime = s->value(18, 2); });
-  ignoreFailure([&] {
-    auto& charts = calculationSheet("SignalSelection").decor().charts;
-    for (int e : {1, 2}) {
-      const int object = r.ChartObjectIndex(static_cast<std::size_t>(e));
-      if (object >= 1 && object <= static_cast<int>(charts.size()))
-        charts[static_cast<std::size_t>(object - 1)].xAxis.maximum.reset();
-    }
+  eachIgnoringFailure({
+      [&] { r.TotalTime = s->value(18, 2); },
+      [&] {
+        auto& charts = calculationSheet("SignalSelection").decor().charts;
+        for (int e : {1, 2}) {
+          const int object = r.ChartObjectIndex(static_cast<std::size_t>(e));
+          if (object >= 1 && object <= static_cast<int>(charts.size()))
+            charts[static_cast<std::size_t>(object - 1)].xAxis.maximum.reset();
+        }
+      },
   });
 }
 
 // ---------------------------------------------------------------- single-pulse summary
 
 void exportSPDClick() {
-  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   sheet::Sheet& sum = calculationSheet("SPDataSum");
   if (variantIsBlank(sum.value(1, 1))) {
-    const int U = geo.summaryValueRow;
+    const int U = asInt(r.SummaryValueRow);
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const sheet::CellRect used = es.usedRange();
     const int lastCol = std::max(used.col2, 1);
@@ -292,15 +293,14 @@ fs::path onlineDataFile(const std::string& analysis) {
   const std::string make = variantText(r.InstrumentMake);
   if (make == "Agilent") return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
   if (make == "Elan") return fileInFolder(folder, analysis + ".xl");
-  throw std::runtime_error("no data file path for the make " + make);
+  throw ui::StatementFailure("no data file path for the make " + make);
 }
 
 // A file in the layout of the run's analysis sheets: the channel labels on
 // the header row, a time and a number for every channel on the first reading row.
 bool fitsTheRun(const ValueGrid& grid) {
-  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = geo.n;
+  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = asInt(r.IsotopeNum);
   const int header = H - 25, firstReading = F0 - 25;
   if (header < 0 || firstReading < 0 || static_cast<int>(grid.size()) <= firstReading) return false;
   const auto& labels = grid[static_cast<std::size_t>(header)];
@@ -314,7 +314,6 @@ bool fitsTheRun(const ValueGrid& grid) {
 }
 
 void loadOneNewDataClick(Window& w) {
-  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   const std::string A = w.get<ui::ComboBox>("Analyses").text();
@@ -339,8 +338,8 @@ void loadOneNewDataClick(Window& w) {
       analysis::CalculateAverageValues(first, last);
       if (r.ProDataType == "LaserIsotopeAge") {
         sheet::Sheet& es = calculationSheet("ElementSummary");
-        const int v = geo.summaryValueRow + n - 1, u = geo.summaryUncertRow + n - 1;
-        const int d = geo.D, iso = geo.n;
+        const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
+        const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum);
         if (variantEquals(es.value(v, d + 5), Variant(1))) {
           const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
           es.setValue(v, d + 6, results::Pb76Age(ratio));
