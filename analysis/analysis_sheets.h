@@ -18,7 +18,7 @@ class Sheet;
 
 namespace peltrix::analysis {
 
-// Builds the template on the sheet of analysis 1 (AnalysisTable(1, 1)): the
+// Builds the template on the sheet of analysis 1 (AnalysisTable(1).name): the
 // geometry members of the run state, the header block, the interval cells and
 // rows, the reading flags and the chart band, the interval proposal, the
 // isotope-system columns and the integration columns, and the "Information"

@@ -59,7 +59,7 @@ inline constexpr int kMaxAnalysisIndex = 500;
 
 sheet::Workbook& book();
 sheet::Sheet& sheetNamed(std::string_view name);  // throws when missing
-std::string analysisName(int i);                  // AnalysisTable(i, 1)
+std::string analysisName(int i);                  // AnalysisTable(i).name
 
 // One formula text on the rectangle r1..r2 x c1..c2 (one write). An empty
 // rectangle writes nothing.

@@ -86,7 +86,7 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   const std::string rateText = singleText(rs.ReadingRate);
   const bool templateCall = call == ProposalCall::Template;
 
-  if (rs.SubtractBKG == 0) {
+  if (!rs.SubtractBKG) {
     s.setValue(14, 3, Value(1));
     writeFormula(s, 15, 3, "=R14C");
     writeFixedLength(info, static_cast<int>(std::floor(0.9 * S / rate)));
@@ -157,7 +157,7 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
 
 void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
   RunState& rs = run();
-  if (rs.SubtractBKG != 1) return;
+  if (!rs.SubtractBKG) return;
   sheet::Sheet& info = detail::sheetNamed("Information");
   constexpr const frame::FrameCell& e82Cell = frame::frameCell(CellId::FixedIntegrationTime);
   const Value e82 = info.value(e82Cell.row, e82Cell.col);

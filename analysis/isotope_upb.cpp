@@ -179,8 +179,8 @@ bool WriteUThPbColumns(Block& b) {
     look("238U");
     look("232Th");
     rs.U238Col = Variant(b.col("238U"));
-    rs.Th232Col = static_cast<Integer>(b.col("232Th"));
-    writeColumns(b, kUThPb, rs.SinglePulseMode == 1);
+    rs.Th232Col = static_cast<int>(b.col("232Th"));
+    writeColumns(b, kUThPb, rs.SinglePulseMode);
   }
   return true;
 }

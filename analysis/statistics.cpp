@@ -64,7 +64,7 @@ void WriteSignalStatistics(int i) {
   // Background rows.
   const std::string bgStd = "=DSTDEVP(R" + H + "C2:R" + L + "C,R" + H + "C,R14C4:R15C4)";
   const std::string bgNum = "=COUNTIF(R" + F0 + "C2:R" + L + "C2,1)-R10C";
-  if (rs.SubtractBKG == 1) {
+  if (rs.SubtractBKG) {
     const std::string ownMean = "IF(R" + numRow + "C<>0,SUMIF(R" + F0 + "C2:R" + L + "C2,1,R" + F0 + "C:R" + L +
                                 "C)/R" + numRow + "C,0)";
     const std::string row1 =
@@ -108,7 +108,7 @@ void WriteSignalStatistics(int i) {
   }
 
   const bool ratioMeans =
-      (detail::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge") && rs.SinglePulseMode == 0;
+      (detail::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge") && !rs.SinglePulseMode;
   if (ratioMeans) {
     const std::string k = str(g.E + g.ff + 1);
     writeFormula(s, 2, n + 5, 2, g.dataCol + g.ff + 4,

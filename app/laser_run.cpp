@@ -87,7 +87,7 @@ std::vector<LaserRunStep> programSteps() {
       {"WriteForFigureSheet", {}, [] { analysis::WriteForFigureSheet(); }},
       {"WriteSignalStatistics", {}, [] { analysis::WriteSignalStatistics(1); }},
       // In on-line mode the other analyses are loaded one by one later.
-      {"CalculateAverageValues", [] { return run().OnlineMode != 1; },
+      {"CalculateAverageValues", [] { return !run().OnlineMode; },
        [] { analysis::CalculateAverageValues(2, analysisCount()); }},
       {"NormalizeIsotopeLabels", {}, [] { peltrix::NormalizeIsotopeLabels(); }},
       {"SummaryCalculatedData", {}, [] { analysis::SummaryCalculatedData(); }},

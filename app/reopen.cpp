@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -76,11 +77,13 @@ double numberOf(const Variant& v) {
   return variantNumber(v);
 }
 
-Integer integerOf(const Variant& v) {
+// A stored index or marker: the program saves these as whole numbers of 16
+// bits, so a value beyond -32768..32767 is not one it saved.
+int integerOf(const Variant& v) {
   const double d = std::nearbyint(numberOf(v));  // to the nearest, halves to even
-  if (!(d >= std::numeric_limits<Integer>::min() && d <= std::numeric_limits<Integer>::max()))
+  if (!(d >= std::numeric_limits<std::int16_t>::min() && d <= std::numeric_limits<std::int16_t>::max()))
     throw std::out_of_range("overflow: " + variantText(v) + " is beyond an integer");
-  return static_cast<Integer>(d);
+  return static_cast<int>(d);
 }
 
 std::size_t indexOf(const Variant& v) {
@@ -156,7 +159,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   calibration::loadCalibrationStrategy();
   r.FixedIntegrationTime = rd.cell(CellId::FixedIntegrationTime);
   r.ReadingRate = static_cast<Single>(numberOf(rd.cell(CellId::ReadingRate)));
-  if (rd.cell(CellId::IsotopeSystem) == Variant("SPData")) r.SinglePulseMode = 1;
+  if (rd.cell(CellId::IsotopeSystem) == Variant("SPData")) r.SinglePulseMode = true;
 
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.fullScreen = true;
@@ -189,11 +192,11 @@ void restoreTables(Reader& rd) {
       // The analysis rows of "Calculation" hold the ordinal in A, the analysis
       // name in B and the sample name in C.
       sheet::Sheet& calc = rd.sheet("Calculation");
-      r.AnalysisTable(i, 1) = calc.value(3 + static_cast<int>(i), 2);
-      r.AnalysisTable(i, 2) = calc.value(3 + static_cast<int>(i), 3);
+      r.AnalysisTable(i).name = calc.value(3 + static_cast<int>(i), 2);
+      r.AnalysisTable(i).sample = calc.value(3 + static_cast<int>(i), 3);
     } else {
-      r.AnalysisTable(i, 1) = rd.info(row, 1);
-      r.AnalysisTable(i, 2) = rd.info(row, 2);
+      r.AnalysisTable(i).name = rd.info(row, 1);
+      r.AnalysisTable(i).sample = rd.info(row, 2);
     }
   }
 
@@ -218,14 +221,20 @@ void restoreTables(Reader& rd) {
     most = std::max(most, counts[s]);
     o += counts[s];
   }
-  r.IsoStdTable.resize(std::max<std::size_t>(standards, 1), most, 10);
+  r.IsoStdTable.resize(std::max<std::size_t>(standards, 1), most);
   int offset = 0;
   for (std::size_t s = 1; s <= standards; ++s) {
     const std::size_t n = counts[s];
     for (std::size_t j = 1; j <= n; ++j) {
       const int col = 4 + static_cast<int>(j) + offset;
-      for (const int field : {1, 2, 3, 4, 5, 7, 8})
-        r.IsoStdTable(s, j, static_cast<std::size_t>(field)) = rd.info(900 + field, col);
+      IsoStdEntry& e = r.IsoStdTable(s, j);
+      e.name = rd.info(901, col);
+      e.analysis = rd.info(902, col);
+      e.label = rd.info(903, col);
+      e.calcRow = rd.info(904, col);
+      e.count = rd.info(905, col);
+      e.used = rd.info(907, col);
+      e.firstBlockRow = rd.info(908, col);
     }
     offset += static_cast<int>(n);
   }
@@ -250,8 +259,8 @@ void showResultWindow(Reader& rd, const Variant& timeDriftMarker) {
     return;
   }
   // A result whose analysis sheets were deleted keeps the recorded time.
-  if (numberOf(r.TotalTime) == 0 && r.ExcelBook->sheet(variantText(r.AnalysisTable(1, 1))) != nullptr) {
-    sheet::Sheet& first = rd.sheet(variantText(r.AnalysisTable(1, 1)).c_str());
+  if (numberOf(r.TotalTime) == 0 && r.ExcelBook->sheet(variantText(r.AnalysisTable(1).name)) != nullptr) {
+    sheet::Sheet& first = rd.sheet(variantText(r.AnalysisTable(1).name).c_str());
     double largest = 0;
     bool any = false;
     const int r1 = static_cast<int>(numberOf(r.FirstDataRow)), r2 = static_cast<int>(numberOf(r.LastDataRow));

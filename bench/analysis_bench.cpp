@@ -29,14 +29,14 @@ void AnalysisSheets(benchmark::State& state) {
     state.PauseTiming();
     auto app = bench::laserImportRun(folder, {"Information", "Report", "Calculation", "R.V.", "ForFigure"});
     auto& rs = run();
-    rs.SubtractBKG = 1;
+    rs.SubtractBKG = true;
     rs.IntBandFactor = 2;
     rs.RatioNum = Value(0);
     rs.FFNum = Value(0);
     peltrix::LoadAnalysisList();
     peltrix::LoadAnalyses();
     const int n = static_cast<int>(peltrix::variantNumber(rs.AnalysisNum));
-    rs.BlockOffset = Value(n + 4);
+    rs.BlockOffset = n + 4;
     state.ResumeTiming();
 
     bench::writeAnalysisSheets(n);

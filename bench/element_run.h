@@ -70,16 +70,16 @@ inline void standardsOfTheBatch(const samplegen::Batch& batch, int si) {
   info.setValue(10, 4, Variant("Oxide/Ele"));
   info.setValue(10, 5, Variant("OxideForm"));
   const long long corr = static_cast<long long>(variantNumber(rs.CalcCorrectedOffset));
-  rs.EleStdTable.resize(2, std::max<std::size_t>(stdAnalyses.size(), 1), 10);
-  rs.EleStdTable(1, 1, 1) = "Blank";
-  rs.EleStdTable(1, 1, 5) = "1";
-  rs.EleStdTable(2, 1, 1) = "NIST-610";
-  rs.EleStdTable(2, 1, 3) = "NIST-610";
-  rs.EleStdTable(2, 1, 5) = std::to_string(stdAnalyses.size());
-  rs.EleStdTable(2, 1, 6) = "2";
+  rs.EleStdTable.resize(2, std::max<std::size_t>(stdAnalyses.size(), 1));
+  rs.EleStdTable(1, 1).name = "Blank";
+  rs.EleStdTable(1, 1).count = "1";
+  rs.EleStdTable(2, 1).name = "NIST-610";
+  rs.EleStdTable(2, 1).label = "NIST-610";
+  rs.EleStdTable(2, 1).count = std::to_string(stdAnalyses.size());
+  rs.EleStdTable(2, 1).refValueRow = "2";
   for (std::size_t j = 0; j < stdAnalyses.size(); ++j) {
-    rs.EleStdTable(2, j + 1, 2) = std::to_string(stdAnalyses[j]);
-    rs.EleStdTable(2, j + 1, 4) = std::to_string(corr + stdAnalyses[j] + 2);
+    rs.EleStdTable(2, j + 1).analysis = std::to_string(stdAnalyses[j]);
+    rs.EleStdTable(2, j + 1).calcRow = std::to_string(corr + stdAnalyses[j] + 2);
   }
   rs.EleStdNum = 2;
   rs.EleStdAnalysisNum = static_cast<double>(stdAnalyses.size() + 1);
@@ -109,7 +109,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   rs.SampleType = Variant("Silicate");
   rs.InstrumentMake = Variant("Agilent");
   rs.CalcCode = Variant("EC");
-  rs.SubtractBKG = 1;
+  rs.SubtractBKG = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();
   useBatchFiles(g.folder);
@@ -122,7 +122,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   auto& info = *rs.ExcelBook->sheet("Information");
   info.setValue(50, 2, Variant("Si"));
   info.setValue(50, 3, si + 1);
-  rs.BlockOffset = Variant(N + 4.0);
+  rs.BlockOffset = N + 4;
   writeAnalysisSheets(N);
   rs.QCElement(1) = Variant("BCR-2G");
   import::MarkQCSamples();

@@ -4,6 +4,7 @@
 
 #include "frame/formula_text.h"
 #include "common/run_state.h"
+#include "frame/run_geometry.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 #include "frame/workbook_frame.h"
@@ -17,6 +18,7 @@ using frame::putFormula;
 using frame::putValue;
 
 sheet::Sheet& EnsureCalibrationFigureSheet() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   sheet::Workbook& wb = *rs.ExcelBook;
@@ -26,7 +28,7 @@ sheet::Sheet& EnsureCalibrationFigureSheet() {
   sheet::Sheet& s = wb.addSheet(kCalibrationFigureSheet, position);
   s.decor().columnWidths[1] = 40;  // the title in A1 reads whole
   // At creation the chart shows the first element.
-  if (num(rs.IsotopeNum) >= 1)
+  if (geo.n >= 1)
     s.setValue(1, 1, Variant("Calibration Figure of " + variantText(rs.IsotopeTable(1, 1))));
   return s;
 }

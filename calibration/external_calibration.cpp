@@ -40,8 +40,8 @@ void MakeExternalCalibration() {
   const std::int32_t last = g.n + 4;
   const std::int32_t h = g.M + 2;
   const long long B0 = 31, B1 = 31 + h, B2 = 31 + 2 * h, B3 = 31 + 3 * h;
-  rs.CaliObtainedUsedRow = Variant(static_cast<double>(B2));
-  rs.CaliGivenUsedRow = Variant(static_cast<double>(B3));
+  rs.CaliObtainedUsedRow = static_cast<int>(B2);
+  rs.CaliGivenUsedRow = static_cast<int>(B3);
   const long long B4 = g.caliObtainedDevRow, B5 = g.caliGivenDevRow, B6 = g.caliWeightRow, B7 = g.caliWeightedSlopeRow,
                   B8 = g.caliWeightedAveSlopeRow, B9 = g.caliUseFlagRow, B10 = g.caliStdResultRow;
   const long long stdNum = num(rs.EleStdNum);
@@ -73,17 +73,17 @@ void MakeExternalCalibration() {
   // Standard rows.
   long long o = 0;
   for (long long k = 1; k <= stdNum; ++k) {
-    const auto field = [&](long long j, int f) {
-      return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j), static_cast<std::size_t>(f));
+    const auto entry = [&](long long j) -> const EleStdEntry& {
+      return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
     };
-    const std::string name = field(1, 1);
-    const std::string label = field(1, 3);
-    const long long count = num(Variant(field(1, 5)));
-    const long long v = num(Variant(field(1, 6)));
+    const std::string name = entry(1).name;
+    const std::string label = entry(1).label;
+    const long long count = num(Variant(entry(1).count));
+    const long long v = num(Variant(entry(1).refValueRow));
     for (long long j = 1; j <= count; ++j) {
       const long long s = o + j - 1;
-      const long long a = num(Variant(field(j, 2)));
-      const long long c = num(Variant(field(j, 4)));
+      const long long a = num(Variant(entry(j).analysis));
+      const long long c = num(Variant(entry(j).calcRow));
       const std::string rows5 = fx("A{},A{},A{},A{},A{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s);
       cal.range(rows5).setValue(Variant(static_cast<double>(s + 1)));
       cal.range(fx("C{},C{},C{},C{},C{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s)).setValue(Variant(name));

@@ -5,6 +5,7 @@
 #include "calibration/external_calibration.h"
 #include "frame/formula_text.h"
 #include "common/run_state.h"
+#include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::calibration {
@@ -15,9 +16,10 @@ using frame::putFormula;
 using frame::putValue;
 
 std::vector<StandardResult> CollectStandardResults() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   sheet::Sheet& cal = calculationSheet("Calibration");
-  const long long first = num(rs.CaliStdResultRow) + 3;
+  const long long first = geo.caliStdResultRow + 3;
   const long long last = first + num(rs.StdNum) + num(rs.StdAnalysisNum);
   const auto cc = static_cast<std::int32_t>(chartMirrorColumn());
 

@@ -5,6 +5,7 @@
 #include "frame/formula_text.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::calibration {
@@ -16,7 +17,7 @@ using frame::putValue;
 
 namespace {
 
-int analysisCount() { return static_cast<int>(num(run().AnalysisNum)); }
+int analysisCount() { return frame::runGeometry().N; }
 
 }  // namespace
 

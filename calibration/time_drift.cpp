@@ -264,7 +264,7 @@ void CorrectTimeDrift() {
 
     if (inclusion) {
       const std::int32_t kd = g.calcCorrectedOffset + 3 * g.BO + 2;
-      rs.KdRowOffset = Variant(static_cast<double>(kd));
+      rs.KdRowOffset = static_cast<int>(kd);
       calc.setValue(kd, 1, Variant("Host-corrected inclusion (Mix-Host*F)"));
       calc.setValue(g.calcCorrectedOffset, 1, Variant("Time-drift corrected host (=Mea.*Cal.Coef.)"));
       // The host-subtraction cells of "Information": the host analysis, the

@@ -290,7 +290,7 @@ void DeletesheetsClick() {
 // ---------------------------------------------------------------- results of standards
 
 void page(int delta) {
-  run().StdResultPage = static_cast<Integer>(run().StdResultPage + delta);
+  run().StdResultPage = static_cast<int>(run().StdResultPage + delta);
   ShowStandardResults();
   ignoreFailure([] { C<ComboBox>("ElementName").setFocus(); });
 }

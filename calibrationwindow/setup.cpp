@@ -106,7 +106,7 @@ void solutionSetup(Window& w) {
     for (int i = 1; i <= rows && i <= 500; ++i) {
       Variant name = report.value(3 + i, 2);
       if (report.text(3 + i, 1) == "Ref") name = Variant(variantText(name) + "Ref");
-      r.AnalysisTable(static_cast<std::size_t>(i), 1) = name;
+      r.AnalysisTable(static_cast<std::size_t>(i)).name = name;
       analyses.addItem(variantText(name));
     }
   });
@@ -171,7 +171,7 @@ void laserSetup(Window& w) {
   ignoreFailure([&] {
     auto& analyses = w.get<ComboBox>("Analyses");
     for (int i = 1; i <= asInt(r.AnalysisNum); ++i)
-      analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i), 1)));
+      analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
     analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
   });
   // The element of the signal selection window. Its refresh always runs, so the

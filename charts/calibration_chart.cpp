@@ -13,6 +13,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -65,7 +66,8 @@ ChartSeries standardSeries(long long k, long long cc) {
 }
 
 ChartSeries fitLineSeries(long long cc) {
-  const long long F = num(run().CaliFitLineRow);
+  const frame::RunGeometry geo = frame::runGeometry();
+  const long long F = geo.caliFitLineRow;
   const std::string col = std::to_string(cc);
   ChartSeries s;
   s.x = data(fx("=Calibration!R{}C", F + 2) + col + fx(":R{}C", F + 3) + col);
@@ -116,8 +118,8 @@ Chart calibrationChart(double H, long long first, long long last, long long cc) 
 // The time-drift factors of the element QC analyses first..last (1-based),
 // one line per QC analysis over the elements.
 Chart qcChart(double H, long long first, long long last) {
-  const RunState& rs = run();
-  const long long D = num(rs.CalcDriftRow), n = num(rs.IsotopeNum);
+  const frame::RunGeometry geo = frame::runGeometry();
+  const long long D = geo.calcDriftRow, n = geo.n;
   Chart c;
   c.type = sheet::ChartType::LineMarkers;
   for (long long j = first; j <= last; ++j) {
@@ -154,8 +156,8 @@ Chart qcChart(double H, long long first, long long last) {
 
 // The cells of "Calculation" that feed the variation chart.
 void layOutVariationCells() {
-  const RunState& rs = run();
-  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum), d = num(rs.DataColNum);
+  const frame::RunGeometry geo = frame::runGeometry();
+  const long long N = geo.N, n = geo.n, d = geo.D;
   const long long band = d + 5, pick = d + 6;
   auto calc = []() -> sheet::Sheet& { return calculationSheet("Calculation"); };
   eachIgnoringFailure({
@@ -196,8 +198,8 @@ sheet::DataLabel seriesNameLabel(int point) {
 }
 
 Chart variationChart(double H) {
-  const RunState& rs = run();
-  const long long N = num(rs.AnalysisNum), d = num(rs.DataColNum);
+  const frame::RunGeometry geo = frame::runGeometry();
+  const long long N = geo.N, d = geo.D;
   const std::string band = std::to_string(d + 5), pick = std::to_string(d + 6);
   const std::string last = std::to_string(N + 3);
   Chart c;
@@ -244,6 +246,7 @@ Chart variationChart(double H) {
 }  // namespace
 
 void DrawContentCalibrationPlot() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   ignoreFailure([] { setProgress("Drawing Plot for Element Content Calibration!"); });
@@ -263,7 +266,7 @@ void DrawContentCalibrationPlot() {
   });
 
   // The calibration chart, continued on further objects beyond the series limit.
-  const long long M = std::max(0LL, num(rs.CaliStdAnalysisNum));
+  const long long M = std::max<long long>(0, geo.M);
   long long cc = 81;
   ignoreFailure([&] { cc = calibration::chartMirrorColumn(); });
   const long long per = static_cast<long long>(kStandardsPerCalibrationChart);

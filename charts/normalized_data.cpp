@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::charts {
@@ -35,9 +36,10 @@ constexpr long long kFirstColumn = 5, kLastColumn = 108;
 }  // namespace
 
 void WriteNormalizedDataForFigures() {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
   const bool solution = variantText(rs.DataKind) == "SolutionData";
-  const long long N = num(rs.AnalysisNum);
+  const long long N = geo.N;
   const long long K = solution ? N + num(rs.EleStdNum) : N;
   const long long last = 1000 + K;
   // The source row of block row 1000 + k: "Report" row 3 + k (solution) or 4 + k (laser).

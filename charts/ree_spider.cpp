@@ -13,6 +13,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -122,12 +123,13 @@ void formatFirstChart(sheet::Chart& c, const Geometry& g) {
 }  // namespace
 
 void DrawREEAndSpiderDiagrams() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.alerts = false;
   const bool solution = variantText(rs.DataKind) == "SolutionData";
   const int kinds = solution ? 2 : 1;
-  const long long N = num(rs.AnalysisNum);
+  const long long N = geo.N;
   // The rows of the block: every analysis, and in solution runs the reference
   // materials with them (the blank counted once). The block's own count of
   // reference materials is taken where it is the larger, so no row is left out.

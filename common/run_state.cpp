@@ -10,15 +10,23 @@
 namespace peltrix {
 
 namespace {
-std::unique_ptr<RunState>& instance() {
-  static std::unique_ptr<RunState> state = std::make_unique<RunState>();
+// The program's record, and the record run() returns now.
+RunState*& current() {
+  static RunState program;
+  static RunState* state = &program;
   return state;
 }
 }  // namespace
 
-RunState& run() { return *instance(); }
+RunState& run() { return *current(); }
 
-void resetRunState() { instance() = std::make_unique<RunState>(); }
+FreshRunState::FreshRunState() : state_(std::make_unique<RunState>()), previous_(current()) {
+  current() = state_.get();
+}
+
+FreshRunState::~FreshRunState() { current() = previous_; }
+
+void resetRunState() { *current() = RunState{}; }
 
 sheet::Workbook& calculationBook() {
   RunState& rs = run();

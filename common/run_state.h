@@ -1,12 +1,15 @@
-// The run state: the one process-wide record that every procedure and window of
-// the main program reads and writes by member name. It is created empty when the
-// program starts and nothing resets it during a program run; each member keeps
-// the last value written.
+// The run state: the record that every procedure and window of the main
+// program reads and writes by member name through run(). The program's record
+// is created empty when the program starts and nothing resets it during a
+// program run; each member keeps the last value written. A FreshRunState puts a
+// record of its own in its place for as long as it lives (a test fixture holds
+// one, so every test starts on an empty record).
 //
 // Conventions of the members:
 //  - Variant: a cell value (empty, number, text, boolean); compared with the
 //    spreadsheet's rules (compareValues: empty equals 0 and "").
-//  - Integer: 16-bit signed; Long: 32-bit signed; Single: 32-bit float.
+//  - int: counts, rows, columns, indices and stored 0/1 markers; bool: a
+//    switch the analyst sets for the run; Single: 32-bit float.
 //  - Arrays have inclusive bounds (0 To n); index 0 is mostly unused. A write
 //    beyond a bound throws std::out_of_range (a run-time error of the writer).
 //
@@ -17,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -121,38 +125,74 @@ class SizedArray2 {
   std::vector<T> data_;
 };
 
-// A three-dimensional array whose bounds (0 To n0, 0 To n1, 0 To n2) the run
-// sets from what it holds (the standards tables: materials, analyses per
-// material, fields).
-template <typename T>
-class SizedArray3 {
+// A standards table: for each reference material s of the run, the entries
+// of its analyses j in list order, entry (s, j) a struct of named fields.
+// Materials and analyses count from 1 as the run numbers them; index 0 of
+// either stays an empty entry. The run sets the bounds from what it holds; an
+// entry beyond them throws std::out_of_range like the fixed arrays.
+template <typename Entry>
+class StandardTable {
  public:
-  SizedArray3(std::size_t n0, std::size_t n1, std::size_t n2) { resize(n0, n1, n2); }
-  // New bounds; every element is emptied.
-  void resize(std::size_t n0, std::size_t n1, std::size_t n2) {
-    n0_ = n0;
-    n1_ = n1;
-    n2_ = n2;
-    data_.assign((n0 + 1) * (n1 + 1) * (n2 + 1), T{});
+  StandardTable(std::size_t materials, std::size_t analyses) { resize(materials, analyses); }
+  // New bounds; every entry is emptied.
+  void resize(std::size_t materials, std::size_t analyses) {
+    materials_ = materials;
+    analyses_ = analyses;
+    entries_.assign((materials + 1) * (analyses + 1), Entry{});
   }
-  std::size_t upper0() const { return n0_; }
-  std::size_t upper1() const { return n1_; }
-  std::size_t upper2() const { return n2_; }
-  T& operator()(std::size_t i, std::size_t j, std::size_t k) { return data_[index(i, j, k)]; }
-  const T& operator()(std::size_t i, std::size_t j, std::size_t k) const { return data_[index(i, j, k)]; }
-  void clear() { data_.assign(data_.size(), T{}); }
+  std::size_t materials() const { return materials_; }  // the last material index
+  std::size_t analyses() const { return analyses_; }    // the last analysis index of a material
+  Entry& operator()(std::size_t s, std::size_t j) { return entries_[index(s, j)]; }
+  const Entry& operator()(std::size_t s, std::size_t j) const { return entries_[index(s, j)]; }
+  void clear() { entries_.assign(entries_.size(), Entry{}); }
 
  private:
-  std::size_t index(std::size_t i, std::size_t j, std::size_t k) const {
-    if (i > n0_ || j > n1_ || k > n2_) throw std::out_of_range("array index beyond its bound");
-    return (i * (n1_ + 1) + j) * (n2_ + 1) + k;
+  std::size_t index(std::size_t s, std::size_t j) const {
+    if (s > materials_ || j > analyses_) throw std::out_of_range("standards table entry beyond its bound");
+    return s * (analyses_ + 1) + j;
   }
-  std::size_t n0_ = 0, n1_ = 0, n2_ = 0;
-  std::vector<T> data_;
+  std::size_t materials_ = 0, analyses_ = 0;
+  std::vector<Entry> entries_;
 };
 
-using Integer = std::int16_t;
-using Long = std::int32_t;
+// An analysis of the run (entry i of `AnalysisTable`, i = 1 to `AnalysisNum` in list order).
+struct AnalysisEntry {
+  Variant name;          // the analysis name, which is its sheet's name
+  Variant sample;        // the sample name
+  Variant ordinal;       // i
+  Variant standardKind;  // "EleSTD" or "IsoSTD" for an analysis of a reference material, else empty
+};
+
+// A reference material of the run's technique (entry k of `RefMaterialTable`).
+struct RefMaterialEntry {
+  Variant kind;             // "Element" or "Isotope"
+  Variant name;             // its name as analysis lists write it
+  Variant alternativeName;  // its name in the reference-value table
+};
+
+// An analysis of an element reference material (entry (k, j) of `EleStdTable`).
+// The fields hold texts, numbers written as text; the readers convert them.
+struct EleStdEntry {
+  std::string name;         // the material's name as the analysis list writes it
+  std::string analysis;     // the analysis number n: its row of "Information" is 100 + n
+  std::string label;        // the analysis label beside the name in the list
+  std::string calcRow;      // its row in the drift-corrected block of "Calculation"
+  std::string count;        // the material's number of analyses
+  std::string refValueRow;  // the material's row of the reference values in "R.V."
+};
+
+// An analysis of an isotope reference material (entry (s, j) of `IsoStdTable`).
+struct IsoStdEntry {
+  Variant name;           // the material's name as the analysis list writes it
+  Variant analysis;       // the analysis number n: its row of "Information" is 100 + n
+  Variant label;          // the analysis label beside the name in the list
+  Variant calcRow;        // its row in the drift-corrected block of "Calculation"
+  Variant count;          // the material's number of analyses
+  Variant refValueRow;    // the material's row of the reference values in "R.V."
+  Variant used;           // 1 when the analysis takes part in the external calibration, 0 not
+  Variant firstBlockRow;  // n + 3: its row in the first block of "Calculation"
+};
+
 using Single = float;
 
 struct RunState {
@@ -162,7 +202,7 @@ struct RunState {
   Variant BlankNum;
   Variant DupPairNum;
   Variant PrefixLength;
-  Integer SolPrefixLength = 0;
+  int SolPrefixLength = 0;
   Variant QCAnalysisNum;
   Array1<Variant, 2> QCElement;
   Array1<Variant, 2> QCIsotope;
@@ -173,7 +213,7 @@ struct RunState {
   Variant IsoStdNum;
   Variant IsoStdAnalysisNum;
   Variant CaliStdAnalysisNum;
-  Integer RefMaterialNum = 0;
+  int RefMaterialNum = 0;
   Variant IsotopeNum;
   Variant PbRatioNum;
   Variant HfNdRatioNum;
@@ -183,7 +223,7 @@ struct RunState {
   Variant OsRatioNum;
   Variant RatioNum;
   Variant DataColNum;
-  Integer LoadedAnalysisCount = 0;  // analyses imported so far in an on-line run
+  int LoadedAnalysisCount = 0;  // analyses imported so far in an on-line run
 
   // ---- Geometry of the analysis sheets --------------------------------------
   Variant FFNum;
@@ -196,43 +236,43 @@ struct RunState {
   Variant TotalTime;
   Single ReadingRate = 0;
   Variant FixedIntegrationTime;
-  Array2<Integer, 500, 4> SignalIntervalRow;
+  Array2<int, 500, 4> SignalIntervalRow;
 
   // ---- Anchors of the result sheets (computed by the block-anchor step) -----
-  Variant BlockOffset;
-  Variant SummaryBlockCount;
-  Variant CalcFirstRow;
-  Variant CalcSigmaRow;
-  Variant CalcBkgSigmaRow;
-  Variant CalcInclusionRow;
-  Variant CalcDriftRow;
-  Variant CalcQCListRow;
-  Variant CalcDriftCoefOffset;
-  Variant CalcCorrectedOffset;
-  Variant KdRowOffset;
-  Variant CaliSummaryRow;
-  Variant CaliSlopeRow;
-  Variant CaliInterceptRow;
-  Variant CaliFitLineRow;
-  Variant CaliAveObtainedRow;
-  Variant CaliAveGivenRow;
-  Variant CaliObtainedOffsetRow;
-  Variant CaliGivenOffsetRow;
-  Variant CaliObtainedUsedRow;
-  Variant CaliGivenUsedRow;
-  Variant CaliObtainedDevRow;
-  Variant CaliGivenDevRow;
-  Variant CaliWeightRow;
-  Variant CaliWeightedSlopeRow;
-  Variant CaliWeightedAveSlopeRow;
-  Integer CaliUseFlagRow = 0;
-  Variant CaliStdResultRow;
-  Variant SummaryValueRow;
-  Variant SummaryUncertRow;
-  Variant SummaryLODRow;
-  Variant SummaryInclValueRow;
-  Variant SummaryInclUncertRow;
-  Variant SummaryHostRow;
+  int BlockOffset = 0;
+  int SummaryBlockCount = 0;
+  int CalcFirstRow = 0;
+  int CalcSigmaRow = 0;
+  int CalcBkgSigmaRow = 0;
+  int CalcInclusionRow = 0;
+  int CalcDriftRow = 0;
+  int CalcQCListRow = 0;
+  int CalcDriftCoefOffset = 0;
+  int CalcCorrectedOffset = 0;
+  int KdRowOffset = 0;
+  int CaliSummaryRow = 0;
+  int CaliSlopeRow = 0;
+  int CaliInterceptRow = 0;
+  int CaliFitLineRow = 0;
+  int CaliAveObtainedRow = 0;
+  int CaliAveGivenRow = 0;
+  int CaliObtainedOffsetRow = 0;
+  int CaliGivenOffsetRow = 0;
+  int CaliObtainedUsedRow = 0;
+  int CaliGivenUsedRow = 0;
+  int CaliObtainedDevRow = 0;
+  int CaliGivenDevRow = 0;
+  int CaliWeightRow = 0;
+  int CaliWeightedSlopeRow = 0;
+  int CaliWeightedAveSlopeRow = 0;
+  int CaliUseFlagRow = 0;
+  int CaliStdResultRow = 0;
+  int SummaryValueRow = 0;
+  int SummaryUncertRow = 0;
+  int SummaryLODRow = 0;
+  int SummaryInclValueRow = 0;
+  int SummaryInclUncertRow = 0;
+  int SummaryHostRow = 0;
 
   // ---- Columns of the isotope systems on the analysis sheets ----------------
   Variant Hg202Col;
@@ -242,7 +282,7 @@ struct RunState {
   Variant Pb208Col;
   Variant U235Col;
   Variant U238Col;
-  Integer Th232Col = 0;
+  int Th232Col = 0;
   Array1<Variant, 4> IsoMonitorCol;
 
   // ---- Current selections of the result windows -----------------------------
@@ -251,27 +291,27 @@ struct RunState {
   Variant ActiveEleCol;
   Variant ActiveStdNum;
   std::string SelectedStandardName;
-  Integer StdResultPage = 0;
+  int StdResultPage = 0;
   Variant InternalStdIndex;
   Variant HostElement1;
   Variant ISCheckAnswer;
   Variant LastPageValue;
-  Array1<Integer, 6> ChartObjectIndex;
+  Array1<int, 6> ChartObjectIndex;
   Variant ChartScaleMin;
   Variant ChartScaleMax;
   Variant LastConcordiaD209;
-  Integer LastConcordiaD199 = 0;
+  int LastConcordiaD199 = 0;
   Variant CompanionWorkbookName;
   std::string PreviousSheetName;
 
   // ---- Options of the run -----------------------------------------------------
   Variant AllInOneS;
   Variant UseFirstFileName;
-  Integer SubtractBKG = 0;
-  Integer SinglePulseMode = 0;
-  Integer SPDataSumLastRow = 0;
-  Integer OnlineMode = 0;
-  Integer OxideCorrOn = 0;
+  bool SubtractBKG = false;
+  bool SinglePulseMode = false;
+  int SPDataSumLastRow = 0;
+  bool OnlineMode = false;
+  int OxideCorrOn = 0;
   Variant ReopenFlag;
 
   // ---- Files and folders (held without a trailing separator) ----------------
@@ -314,27 +354,27 @@ struct RunState {
   std::string DupPairList;
   Variant LabInfo1, LabInfo2, LabInfo3, LabInfo4, LabInfo5, LabInfo6, LabInfo7, LabInfo8, LabInfo9;
   std::string ReportLastCell;
-  Integer FormatReportData = 0;
-  Integer FormatReportCover = 0;
-  Integer FormatChargingNotice = 0;
-  Integer PreparedByOwner = 0;
+  bool FormatReportData = false;
+  bool FormatReportCover = false;
+  bool FormatChargingNotice = false;
+  bool PreparedByOwner = false;
   Array1<Variant, 20> UnReportedEle;
   Array2<Variant, 5, 50> AnalysisRecord;
 
   // ---- Tables of the run ------------------------------------------------------
-  Array2<Variant, 500, 10> AnalysisTable;
+  Array1<AnalysisEntry, 500> AnalysisTable;  // entries 1 to AnalysisNum
   Array2<Variant, 200, 20> IsotopeTable;
-  Array2<Variant, 200, 10> RefMaterialTable;
+  Array1<RefMaterialEntry, 200> RefMaterialTable;  // entries 1 to RefMaterialNum
   // The standards tables: sized by the standards bookkeeping from the run's
   // materials and their analyses (and by reopening from the saved rows); the
   // bounds below stand until then.
-  SizedArray3<std::string> EleStdTable{100, 100, 10};
-  SizedArray3<Variant> IsoStdTable{15, 50, 10};
-  Integer IsoStdIndex = 0;
-  Integer IsoStdFirstAnalysis = 0;
+  StandardTable<EleStdEntry> EleStdTable{100, 100};
+  StandardTable<IsoStdEntry> IsoStdTable{15, 50};
+  int IsoStdIndex = 0;
+  int IsoStdFirstAnalysis = 0;
   Array1<Variant, 2> IsoQCStdNames;
   Array1<std::string, 2> InterfStd;
-  Integer STDFFFitMode = 0;
+  int STDFFFitMode = 0;
   Array1<Variant, 50> StandardResultNames;
   Array1<Variant, 50> StandardResultValues;
   Array1<Variant, 50> StandardReferenceValues;
@@ -352,16 +392,16 @@ struct RunState {
   Array1<Variant, 4> RatioName;
   Array1<std::string, 4> InterfElement;
   Array1<std::string, 5> IsobarIsotope;
-  Integer IsobarNum = 0;
+  int IsobarNum = 0;
   Variant StandardUncertaintyScale;
-  Long CountAxisScale = 0;
+  int CountAxisScale = 0;
   Variant PlotRatioNum;
   Variant IsoStdMark;
   Variant PlotLowFactor;
   Variant PlotHighFactor;
-  Integer IntBandFactor = 0;
-  Integer ExportBlockNum = 0;
-  Integer ScrollThreshold = 0;
+  int IntBandFactor = 0;
+  int ExportBlockNum = 0;
+  int ScrollThreshold = 0;
 
   // ---- Reference ratios of the isotope corrections ---------------------------
   Variant Rb87Rb85Ref;
@@ -385,7 +425,7 @@ struct RunState {
 
   // ---- Interface language and shared captions ---------------------------------
   Variant UILanguage;
-  Integer RecordsShown = 0;
+  int RecordsShown = 0;
   std::string MsgTitle;
   Variant ShowActiveAnalysisCaption, HideActiveAnalysisCaption;
   Variant ShowInformationSheetCaption, HideInformationSheetCaption;
@@ -419,7 +459,7 @@ struct RunState {
 
   // ---- Working values of single procedures -----------------------------------
   Variant IntervalProposalValue;
-  Integer IntervalProposalRow = 0;
+  int IntervalProposalRow = 0;
   Variant CaliModeWorkRow;
   SizedArray2<Variant> DriftQCTable{100, 3};  // sized by the drift correction: one entry per QC
   Variant AgeCellAddress;
@@ -427,10 +467,10 @@ struct RunState {
   Variant Pb76AgeNode1, Pb76AgeNode2, Pb76AgeNode3;
   double Pb76AgeTrial = 0;
   Variant ChartWidth;
-  Integer ChartHeight = 0;
+  int ChartHeight = 0;
   Variant ChartAxisMinimum;
   double ChartAxisMinimumValue = 0;
-  SizedArray2<Integer> IsoStdAnalysisIndex{100, 5};  // sized by the isotope calibration
+  SizedArray2<int> IsoStdAnalysisIndex{100, 5};  // sized by the isotope calibration
   Array1<std::string, 20> NuPlasmaLabelLines;
   Array2<Variant, 10, 2> NuPlasmaMassTable;
   Array1<std::string, 10> NuPlasmaColumnLabels;
@@ -438,16 +478,32 @@ struct RunState {
   Array1<std::string, 5> AgilentUnitSuffixes;
 };
 
-// The one record of the process.
+// The current record: the program's, or the newest FreshRunState's.
 RunState& run();
+
+// An empty record that run() returns while this lives; the record current
+// before it comes back when it ends. Scopes nest and end in reverse order.
+class FreshRunState {
+ public:
+  FreshRunState();
+  ~FreshRunState();
+  FreshRunState(const FreshRunState&) = delete;
+  FreshRunState& operator=(const FreshRunState&) = delete;
+
+  RunState& state() { return *state_; }
+
+ private:
+  std::unique_ptr<RunState> state_;
+  RunState* previous_;
+};
 
 // The run's calculation workbook (`ExcelBook`); a std::runtime_error when none is open.
 sheet::Workbook& calculationBook();
 // Its sheet `name`; a std::runtime_error naming the sheet when the workbook has none.
 sheet::Sheet& calculationSheet(std::string_view name);
 
-// Replaces the record by a fresh, empty one. The program never calls this (a
-// program run serves one calculation or reopening); tests use it between cases.
+// Empties the current record. The program never calls this (a program run
+// serves one calculation or reopening).
 void resetRunState();
 
 }  // namespace peltrix

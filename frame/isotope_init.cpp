@@ -103,7 +103,7 @@ struct TypeConstants {
   std::string_view type;
   int pb = 0, hfNd = 0, li = 0, sr = 0, spare = 0, os = 0;  // ratio columns of each system
   int ff = 0;
-  Long countAxisScale = -4132;
+  int countAxisScale = -4132;
   int scrollThreshold = 10;
   int intBandFactor = 1;
   double plotLow = 0.9, plotHigh = 1.1;
@@ -202,13 +202,13 @@ void IstopeRatioParameterInit() {
   rs.OsRatioNum = c->os;
   rs.FFNum = c->ff;
   rs.CountAxisScale = c->countAxisScale;
-  rs.ScrollThreshold = static_cast<Integer>(c->scrollThreshold);
-  rs.IntBandFactor = static_cast<Integer>(c->intBandFactor);
+  rs.ScrollThreshold = static_cast<int>(c->scrollThreshold);
+  rs.IntBandFactor = static_cast<int>(c->intBandFactor);
   rs.PlotLowFactor = c->plotLow;
   rs.PlotHighFactor = c->plotHigh;
   if (c->plotRatioNum) rs.PlotRatioNum = *c->plotRatioNum;
   if (c->isoStdMark) rs.IsoStdMark = *c->isoStdMark;
-  if (c->isobarNum) rs.IsobarNum = static_cast<Integer>(*c->isobarNum);
+  if (c->isobarNum) rs.IsobarNum = static_cast<int>(*c->isobarNum);
   if (c->uncertaintyScale) rs.StandardUncertaintyScale = *c->uncertaintyScale;
   for (std::size_t i = 0; i < c->interfering.size(); ++i) rs.InterfElement[i + 1] = std::string(c->interfering[i]);
   for (std::size_t i = 0; i < c->isobars.size(); ++i) rs.IsobarIsotope[i + 1] = std::string(c->isobars[i]);

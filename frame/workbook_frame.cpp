@@ -140,7 +140,7 @@ void InitInformationSheet() {
     rs.ActiveEleCol = 5;
     rs.NISCaption = solution ? rs.InternalStdEleCaption : rs.NormalizingEleCaption;
 
-    if (rs.SinglePulseMode == 1) addSheetBeforeActive(wb, "SPDataSum");
+    if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
     const std::string system = variantText(rs.IsotopeSystem);
     if (rs.ProDataType == "LaserIsotopeAge" || rs.ProDataType == system + "IsoRatio")
       addSheetBeforeActive(wb, "AllBK");
@@ -301,7 +301,7 @@ void InitInformationSheet() {
       } else if (rs.ProDataType == "OsIsoRatio") {
         LoadReOsInterference();
       }
-      if (rs.SinglePulseMode == 1) put(CellId::IsotopeSystem, Variant("SPData"));
+      if (rs.SinglePulseMode) put(CellId::IsotopeSystem, Variant("SPData"));
     }
     info.setScrollArea("A99:BB600");
   } catch (const ParameterFileError& e) {

@@ -25,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.FilePrefix = sheet::Value(prefix);
   rs.UseFirstFileName = sheet::Value((choice & 2) ? 1 : 0);
   rs.RefMaterialNum = 2;
-  rs.RefMaterialTable(1, 2) = sheet::Value("SRM 610");
-  rs.RefMaterialTable(1, 3) = sheet::Value("NIST610");
-  rs.RefMaterialTable(2, 2) = sheet::Value("BCR-2G");
-  rs.RefMaterialTable(2, 3) = sheet::Value("BCR2G");
+  rs.RefMaterialTable(1).name = sheet::Value("SRM 610");
+  rs.RefMaterialTable(1).alternativeName = sheet::Value("NIST610");
+  rs.RefMaterialTable(2).name = sheet::Value("BCR-2G");
+  rs.RefMaterialTable(2).alternativeName = sheet::Value("BCR2G");
   try {
     LoadAnalysisList();
     const int n = static_cast<int>(variantNumber(rs.AnalysisNum));
     if (n > kMaxAnalyses) __builtin_trap();
     for (int i = 1; i <= n; ++i)
-      if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i, 1)))) __builtin_trap();
+      if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i).name))) __builtin_trap();
   } catch (const ui::ProgramEnd&) {
   } catch (const std::exception& e) {
     fuzz::noteRefusal(e);

@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.CalcCode = sheet::Value("EC");
   rs.AllInOneS = sheet::Value(m.allInOne ? 1 : 0);
   rs.AnalysisNum = sheet::Value(1);
-  rs.AnalysisTable(1, 1) = sheet::Value(prefix + "001");
-  rs.AnalysisTable(1, 2) = sheet::Value("SRM 610");
-  rs.AnalysisTable(1, 3) = sheet::Value(1);
+  rs.AnalysisTable(1).name = sheet::Value(prefix + "001");
+  rs.AnalysisTable(1).sample = sheet::Value("SRM 610");
+  rs.AnalysisTable(1).ordinal = sheet::Value(1);
   try {
     FormatNuPlasmaData();
     LoadAnalyses();

@@ -19,7 +19,6 @@ class FuzzRun {
  public:
   explicit FuzzRun(std::initializer_list<const char*> sheets = {"Information", "Report", "Calculation", "R.V."},
                    int answer = kAnswerYes) {
-    resetRunState();
     resetServices();
     excel_ = std::make_unique<sheet::Application>();
     book_ = &excel_->addWorkbook("Book1");
@@ -31,13 +30,11 @@ class FuzzRun {
     rs.AppFolder = sheet::Value(scratchFolder().string());
     services().message = [answer](const std::string&, MsgStyle, const std::string&) { return answer; };
   }
-  ~FuzzRun() {
-    resetServices();
-    resetRunState();
-  }
+  ~FuzzRun() { resetServices(); }
   sheet::Workbook& book() { return *book_; }
 
  private:
+  FreshRunState state_;  // the input's own run state, dropped with the run
   std::unique_ptr<sheet::Application> excel_;
   sheet::Workbook* book_ = nullptr;
 };

@@ -111,8 +111,8 @@ void AllInOneSplit::prepare(const std::filesystem::path& file) {
   // Start value of DataRowCount: the distance of the first two analysis names
   // in column A, else the row of the largest reading number less 2.
   ignoreFailure([&] {
-    const int r2 = findName(temp2_, variantText(rs.AnalysisTable(2, 1)));
-    const int r1 = findName(temp2_, variantText(rs.AnalysisTable(1, 1)));
+    const int r2 = findName(temp2_, variantText(rs.AnalysisTable(2).name));
+    const int r1 = findName(temp2_, variantText(rs.AnalysisTable(1).name));
     if (r1 && r2) rs.DataRowCount = Variant(r2 - r1);
   });
   if (variantNumber(rs.DataRowCount) < 10) {
@@ -132,11 +132,11 @@ void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
   RunState& rs = run();
   const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
   const int count = static_cast<int>(variantNumber(rs.AnalysisNum));
-  const std::string name = variantText(rs.AnalysisTable(i, 1));
+  const std::string name = variantText(rs.AnalysisTable(i).name);
 
   int m = 0;
   if (i < count) {
-    m = findName(temp2_, variantText(rs.AnalysisTable(i + 1, 1)));
+    m = findName(temp2_, variantText(rs.AnalysisTable(i + 1).name));
     if (!m) stop(blockNotFoundMessage(name, fileName_));
   } else {
     // The last block reaches to the last reading of the file.
@@ -155,8 +155,8 @@ void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
 void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   RunState& rs = run();
   const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
-  const std::string name = variantText(rs.AnalysisTable(i, 1));
-  const std::string sample = variantText(rs.AnalysisTable(i, 2));
+  const std::string name = variantText(rs.AnalysisTable(i).name);
+  const std::string sample = variantText(rs.AnalysisTable(i).sample);
   auto isZero = [](const Variant& v) {
     return (v.isNumber() && v.number() == 0) || (v.isText() && v.text() == "0");
   };

@@ -151,7 +151,7 @@ void LoadAnalysisList() {
     std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols);
     std::vector<RefMaterialName> refs;
     for (int k = 1; k <= rs.RefMaterialNum; ++k)
-      refs.push_back({variantText(rs.RefMaterialTable(k, 2)), variantText(rs.RefMaterialTable(k, 3))});
+      refs.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
     reading = readAnalysisEntries(std::move(cells), prefix, variantNumber(rs.UseFirstFileName) == 1, refs);
   } catch (const sheet::FileError& e) {
     // A list that cannot be read (missing, damaged, no workbook): the file and why.
@@ -175,9 +175,9 @@ void LoadAnalysisList() {
   }
   for (std::size_t k = 0; k < reading.entries.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
-    rs.AnalysisTable(i, 1) = Variant(reading.entries[k].name);
-    rs.AnalysisTable(i, 2) = Variant(reading.entries[k].sample);
-    rs.AnalysisTable(i, 3) = Variant(i);
+    rs.AnalysisTable(i).name = Variant(reading.entries[k].name);
+    rs.AnalysisTable(i).sample = Variant(reading.entries[k].sample);
+    rs.AnalysisTable(i).ordinal = Variant(i);
     rs.AnalysisNum = Variant(i);
   }
 }

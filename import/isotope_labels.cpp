@@ -106,7 +106,7 @@ void NormalizeIsotopeLabels() {
   if (solution) {
     src = calc;
   } else {
-    src = book->sheet(variantText(rs.AnalysisTable(1, 1)));
+    src = book->sheet(variantText(rs.AnalysisTable(1).name));
     labelRow = static_cast<int>(variantNumber(rs.HeaderRow));
   }
   Variant first;

@@ -365,13 +365,13 @@ void LoadAnalyses() {
   RawFileChecks check;
   // One raw file per analysis: read ahead on other threads.
   std::unique_ptr<RawFilePrefetch> prefetch;
-  const bool oneFileEach = rs.OnlineMode != 1 && make != "Varian" && !(make == "Thermo X2" && allInOne);
+  const bool oneFileEach = !rs.OnlineMode && make != "Varian" && !(make == "Thermo X2" && allInOne);
   if (oneFileEach && count >= 2) {
     std::vector<fs::path> files(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i)
       ignoreFailure([&] {
         files[static_cast<std::size_t>(i - 1)] =
-            laserDataFile(rawFolder, variantText(rs.AnalysisTable(i, 1)), rs.RawDataExt, make);
+            laserDataFile(rawFolder, variantText(rs.AnalysisTable(i).name), rs.RawDataExt, make);
       });
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores, 4), 16);
@@ -386,7 +386,7 @@ void LoadAnalyses() {
 
     bool placeholder = false;
     std::string why;  // what is wrong with the analysis' raw file
-    if (rs.OnlineMode == 1 && i > rs.LoadedAnalysisCount) {
+    if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       placeholder = true;
       infoSet(100 + i, 3, Value("Ready"));
     } else if (make == "Varian") {
@@ -394,7 +394,7 @@ void LoadAnalyses() {
     } else if (make == "Thermo X2" && allInOne) {
       ignoreFailure([&] { split.thermoX2Block(i, s); });
     } else {
-      const std::string listed = variantText(rs.AnalysisTable(i, 1));
+      const std::string listed = variantText(rs.AnalysisTable(i).name);
       fs::path file;
       try {
         file = laserDataFile(rawFolder, listed, rs.RawDataExt, make);
@@ -408,12 +408,12 @@ void LoadAnalyses() {
         });
       const AnalysisNaming naming =
           analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);
-      rs.AnalysisTable(i, 1) = Variant(naming.name);
+      rs.AnalysisTable(i).name = Variant(naming.name);
       if (naming.renamed) infoSet(100 + i, 54, Value(listed));
       if (make == "Neptune") neptuneHeaderFix(s);
     }
 
-    const std::string name = variantText(rs.AnalysisTable(i, 1));
+    const std::string name = variantText(rs.AnalysisTable(i).name);
     if (!placeholder) {
       // No data: nothing at D25 and F26, or not one reading in the first channel column.
       const bool empty = variantIsBlank(s.value(25, 4)) && variantIsBlank(s.value(26, 6));
@@ -429,7 +429,7 @@ void LoadAnalyses() {
     }
     s.rename(name);
     infoSet(100 + i, 1, Value(name));
-    infoSet(100 + i, 2, rs.AnalysisTable(i, 2));
+    infoSet(100 + i, 2, rs.AnalysisTable(i).sample);
 
     const int readings = countReadings(s);
     rs.TemplateSliceNum = Variant(readings);

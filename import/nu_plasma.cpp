@@ -172,7 +172,7 @@ void FormatNuPlasmaData() {
   const TextImportSettings settings{true, true, true};
   fs::path current;  // the export being converted
   auto openExport = [&](int i) {
-    const std::string name = variantText(rs.AnalysisTable(i, 1));
+    const std::string name = variantText(rs.AnalysisTable(i).name);
     fs::path file;
     try {
       file = findNuPlasmaExport(folder, name, rs.RawDataExt);
@@ -198,8 +198,8 @@ void FormatNuPlasmaData() {
     }
   };
   auto saveConverted = [&](int i, const ValueGrid& g) {
-    rs.AnalysisTable(i, 1) = Variant("Re" + variantText(rs.AnalysisTable(i, 1)));
-    saveTabText(g, fileInFolder(folder, variantText(rs.AnalysisTable(i, 1)) + rs.RawDataExt));
+    rs.AnalysisTable(i).name = Variant("Re" + variantText(rs.AnalysisTable(i).name));
+    saveTabText(g, fileInFolder(folder, variantText(rs.AnalysisTable(i).name) + rs.RawDataExt));
   };
 
   if (runFiles) {

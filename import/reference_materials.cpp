@@ -223,11 +223,11 @@ void LoadReferenceMaterials() {
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
-  rs.RefMaterialNum = static_cast<Integer>(n);
+  rs.RefMaterialNum = static_cast<int>(n);
   for (std::int32_t i = 1; i <= n; ++i) {
-    rs.RefMaterialTable(i, 1) = rv.value(600 + i, 1);
-    rs.RefMaterialTable(i, 2) = rv.value(600 + i, 3);
-    rs.RefMaterialTable(i, 3) = rv.value(600 + i, 4);
+    rs.RefMaterialTable(i).kind = rv.value(600 + i, 1);
+    rs.RefMaterialTable(i).name = rv.value(600 + i, 3);
+    rs.RefMaterialTable(i).alternativeName = rv.value(600 + i, 4);
   }
 
   // The oxide parameters belong to solution runs only: the box stays ticked

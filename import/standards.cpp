@@ -133,12 +133,12 @@ int ElementMaterialsInList() {
   const auto N = static_cast<std::size_t>(std::max(0.0, variantNumber(rs.AnalysisNum)));
   int materials = 0;
   for (int i = 1; i <= rs.RefMaterialNum; ++i) {
-    const std::string name = variantText(rs.RefMaterialTable(i, 2));
-    if (!variantEquals(rs.RefMaterialTable(i, 1), Variant("Element")) || name.empty() ||
-        name == variantText(rs.RefMaterialTable(i - 1, 2)))
+    const std::string name = variantText(rs.RefMaterialTable(i).name);
+    if (!variantEquals(rs.RefMaterialTable(i).kind, Variant("Element")) || name.empty() ||
+        name == variantText(rs.RefMaterialTable(i - 1).name))
       continue;
     for (std::size_t a = 1; a <= N; ++a)
-      if (matchesLiteral(rs.AnalysisTable(a, 2), name)) {
+      if (matchesLiteral(rs.AnalysisTable(a).sample, name)) {
         ++materials;
         break;
       }
@@ -178,11 +178,11 @@ void CollectStandardInformation() {
   // is element material 1 with its one entry).
   const auto sizeTables = [&](std::size_t elements, std::size_t mostElement, std::size_t isotopes,
                               std::size_t mostIsotope) {
-    rs.EleStdTable.resize(std::max<std::size_t>(elements, 1), std::max<std::size_t>(mostElement, 1), 10);
-    rs.IsoStdTable.resize(std::max<std::size_t>(isotopes, 1), std::max<std::size_t>(mostIsotope, 1), 10);
+    rs.EleStdTable.resize(std::max<std::size_t>(elements, 1), std::max<std::size_t>(mostElement, 1));
+    rs.IsoStdTable.resize(std::max<std::size_t>(isotopes, 1), std::max<std::size_t>(mostIsotope, 1));
     if (!solution) {
-      rs.EleStdTable(1, 1, 1) = "Blank";
-      rs.EleStdTable(1, 1, 5) = "1";
+      rs.EleStdTable(1, 1).name = "Blank";
+      rs.EleStdTable(1, 1).count = "1";
     }
   };
   sizeTables(1, 1, 1, 1);
@@ -210,11 +210,11 @@ void CollectStandardInformation() {
     std::size_t mostElement = 1, mostIsotope = 1;  // at least the blank's one entry
     for (int i = 1; i <= rs.RefMaterialNum; ++i) {
       ignoreFailure([&] {
-        const std::string name = variantText(rs.RefMaterialTable(i, 2));
+        const std::string name = variantText(rs.RefMaterialTable(i).name);
         const int c = countLiteral(info, S.row1, S.col1, S.row2, S.col2, name);
-        if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1, 2))) return;
+        if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1).name)) return;
         present[static_cast<std::size_t>(i)] = c;
-        const Variant kind = rs.RefMaterialTable(i, 1);
+        const Variant kind = rs.RefMaterialTable(i).kind;
         if (variantEquals(kind, Variant("Element"))) {
           ++elements;
           mostElement = std::max(mostElement, static_cast<std::size_t>(c));
@@ -235,8 +235,8 @@ void CollectStandardInformation() {
   std::vector<int> isotopeEntries;
   for (int i = 1; i <= rs.RefMaterialNum; ++i) {
     ignoreFailure([&] {
-      const std::string name = variantText(rs.RefMaterialTable(i, 2));
-      const Variant kind = rs.RefMaterialTable(i, 1);
+      const std::string name = variantText(rs.RefMaterialTable(i).name);
+      const Variant kind = rs.RefMaterialTable(i).kind;
       const int c = present[static_cast<std::size_t>(i)];
       if (c == 0) return;
       ++r;
@@ -260,13 +260,13 @@ void CollectStandardInformation() {
           const std::int32_t n = row - 100;
           eachIgnoringFailure({
               [&] {
-                rs.EleStdTable(k, j, 1) = name;
-                rs.EleStdTable(k, j, 2) = numberText(n);
-                rs.EleStdTable(k, j, 3) = variantText(info.value(found.row, found.col - 1));
-                rs.EleStdTable(k, j, 4) = numberText(correctedOffset + 2 + n);
-                rs.EleStdTable(k, j, 5) = numberText(c);
+                rs.EleStdTable(k, j).name = name;
+                rs.EleStdTable(k, j).analysis = numberText(n);
+                rs.EleStdTable(k, j).label = variantText(info.value(found.row, found.col - 1));
+                rs.EleStdTable(k, j).calcRow = numberText(correctedOffset + 2 + n);
+                rs.EleStdTable(k, j).count = numberText(c);
               },
-              [&] { rs.AnalysisTable(n, 4) = Variant("EleSTD"); },
+              [&] { rs.AnalysisTable(n).standardKind = Variant("EleSTD"); },
           });
           if (!solution) info.setValue(row, 3, Variant("EleSTD"));
         }
@@ -281,15 +281,15 @@ void CollectStandardInformation() {
           const std::int32_t n = row - 100;
           eachIgnoringFailure({
               [&] {
-                rs.IsoStdTable(s, j, 1) = Variant(name);
-                rs.IsoStdTable(s, j, 2) = n;
-                rs.IsoStdTable(s, j, 3) = info.value(found.row, found.col - 1);
-                rs.IsoStdTable(s, j, 4) = correctedOffset + 2 + n;
-                rs.IsoStdTable(s, j, 5) = c;
-                rs.IsoStdTable(s, j, 7) = 1;
-                rs.IsoStdTable(s, j, 8) = n + 3;
+                rs.IsoStdTable(s, j).name = Variant(name);
+                rs.IsoStdTable(s, j).analysis = n;
+                rs.IsoStdTable(s, j).label = info.value(found.row, found.col - 1);
+                rs.IsoStdTable(s, j).calcRow = correctedOffset + 2 + n;
+                rs.IsoStdTable(s, j).count = c;
+                rs.IsoStdTable(s, j).used = 1;
+                rs.IsoStdTable(s, j).firstBlockRow = n + 3;
               },
-              [&] { rs.AnalysisTable(n, 4) = Variant("IsoSTD"); },
+              [&] { rs.AnalysisTable(n).standardKind = Variant("IsoSTD"); },
           });
           info.setValue(row, 3, Variant("IsoSTD"));
         }
@@ -303,15 +303,15 @@ void CollectStandardInformation() {
   // order found; then the isotope materials).
   for (const auto& [k, ordinal] : elementEntries)
     ignoreFailure([&, k = k, ordinal = ordinal] {
-      for (std::size_t j = 1; j <= rs.EleStdTable.upper1(); ++j)
-        if (!rs.EleStdTable(k, j, 1).empty()) rs.EleStdTable(k, j, 6) = numberText(1 + ordinal);
+      for (std::size_t j = 1; j <= rs.EleStdTable.analyses(); ++j)
+        if (!rs.EleStdTable(k, j).name.empty()) rs.EleStdTable(k, j).refValueRow = numberText(1 + ordinal);
     });
   for (std::size_t t = 0; t < isotopeEntries.size(); ++t)
     ignoreFailure([&] {
       const int s = isotopeEntries[t];
-      for (std::size_t j = 1; j <= rs.IsoStdTable.upper1(); ++j)
-        if (!variantIsBlank(rs.IsoStdTable(s, j, 1)))
-          rs.IsoStdTable(s, j, 6) = 1 + realElements + static_cast<int>(t) + 1;
+      for (std::size_t j = 1; j <= rs.IsoStdTable.analyses(); ++j)
+        if (!variantIsBlank(rs.IsoStdTable(s, j).name))
+          rs.IsoStdTable(s, j).refValueRow = 1 + realElements + static_cast<int>(t) + 1;
     });
 
   rs.StdNum = variantNumber(rs.IsoStdNum) + variantNumber(rs.EleStdNum);
@@ -323,12 +323,12 @@ void CollectStandardInformation() {
     int o = 0;
     const int eleNum = static_cast<int>(variantNumber(rs.EleStdNum));
     for (int k = 1; k <= eleNum; ++k) {
-      info.setValue(27, 3 + k, typedValue(rs.EleStdTable(k, 1, 1)));
-      const int count = static_cast<int>(variantNumber(typedValue(rs.EleStdTable(k, 1, 5))));
+      info.setValue(27, 3 + k, typedValue(rs.EleStdTable(k, 1).name));
+      const int count = static_cast<int>(variantNumber(typedValue(rs.EleStdTable(k, 1).count)));
       for (int j = 1; j <= count; ++j) {
-        info.setValue(28, 3 + o + j, typedValue(rs.EleStdTable(k, j, 3)));
-        info.setValue(29, 3 + o + j, typedValue(rs.EleStdTable(k, j, 1)));
-        info.setValue(30, 3 + o + j, typedValue(rs.EleStdTable(k, j, 4)));
+        info.setValue(28, 3 + o + j, typedValue(rs.EleStdTable(k, j).label));
+        info.setValue(29, 3 + o + j, typedValue(rs.EleStdTable(k, j).name));
+        info.setValue(30, 3 + o + j, typedValue(rs.EleStdTable(k, j).calcRow));
       }
       o += count;
     }
@@ -338,18 +338,22 @@ void CollectStandardInformation() {
     int o = 0;
     const int isoNum = static_cast<int>(variantNumber(rs.IsoStdNum));
     for (int s = 1; s <= isoNum; ++s) {
-      info.setValue(31, 4 + s, rs.IsoStdTable(s, 1, 1));
-      const int count = static_cast<int>(variantNumber(rs.IsoStdTable(s, 1, 5)));
+      info.setValue(31, 4 + s, rs.IsoStdTable(s, 1).name);
+      const int count = static_cast<int>(variantNumber(rs.IsoStdTable(s, 1).count));
       for (int j = 1; j <= count; ++j) {
         const int col = 4 + o + j;
-        info.setValue(32, col, rs.IsoStdTable(s, j, 3));
-        info.setValue(33, col, rs.IsoStdTable(s, j, 4));
-        info.setValue(34, col, rs.IsoStdTable(s, j, 1));
-        info.setValue(900, col, rs.IsoStdTable(s, j, 1));
-        info.setValue(901, col, rs.IsoStdTable(s, j, 1));
-        for (int f = 2; f <= 5; ++f) info.setValue(900 + f, col, rs.IsoStdTable(s, j, f));
-        info.setValue(907, col, rs.IsoStdTable(s, j, 7));
-        info.setValue(908, col, rs.IsoStdTable(s, j, 8));
+        const IsoStdEntry& e = rs.IsoStdTable(s, j);
+        info.setValue(32, col, e.label);
+        info.setValue(33, col, e.calcRow);
+        info.setValue(34, col, e.name);
+        info.setValue(900, col, e.name);
+        info.setValue(901, col, e.name);
+        info.setValue(902, col, e.analysis);
+        info.setValue(903, col, e.label);
+        info.setValue(904, col, e.calcRow);
+        info.setValue(905, col, e.count);
+        info.setValue(907, col, e.used);
+        info.setValue(908, col, e.firstBlockRow);
       }
       o += count;
     }
@@ -363,7 +367,7 @@ void CollectStandardInformation() {
       [&] { info.setValue(29, 3, rs.EleStdAnalysisNum); },
       [&] { info.setValue(29, 4, Variant("BLANK")); },
       [&] { info.setValue(34, 3, rs.StdAnalysisNum); },
-      [&] { info.setValue(80, 4, rs.AnalysisTable(1, 1)); },
+      [&] { info.setValue(80, 4, rs.AnalysisTable(1).name); },
   });
   const std::string system = variantText(rs.IsotopeSystem);
   if (!rs.IsoStdAnalysisNum.isEmpty() &&

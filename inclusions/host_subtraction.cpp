@@ -7,6 +7,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -80,8 +81,8 @@ std::optional<Method> methodOfText(std::string_view text) {
 // ---------------------------------------------------------------- places
 
 Places places() {
-  const RunState& rs = run();
-  return Places{num(rs.AnalysisNum), num(rs.IsotopeNum), num(rs.KdRowOffset), num(rs.SummaryInclValueRow)};
+  const frame::RunGeometry geo = frame::runGeometry();
+  return Places{geo.N, geo.n, geo.kdRowOffset, geo.summaryInclValueRow};
 }
 
 Sheet& runSheet(std::string_view name) {

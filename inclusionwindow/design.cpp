@@ -8,6 +8,7 @@
 #include "common/run_state.h"
 #include "common/text_file.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "inclusionwindow/detail.h"
 #include "inclusionwindow/inclusion_window.h"
@@ -182,7 +183,8 @@ std::optional<inc::Method> cellMethod() {
 }
 
 std::string symbolOf(int channel) {
-  if (channel < 1 || channel > static_cast<int>(variantNumber(run().IsotopeNum))) return {};
+  const frame::RunGeometry geo = frame::runGeometry();
+  if (channel < 1 || channel > geo.n) return {};
   return variantText(run().IsotopeTable(static_cast<std::size_t>(channel), 2));
 }
 
@@ -215,6 +217,7 @@ bool ihRatioChecked() {
 // ---------------------------------------------------------------- load and unload
 
 void FormLoad(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   Filling fill;
   if (!shell::EnglishInterface()) {
@@ -257,7 +260,7 @@ void FormLoad(Window& w) {
     auto& e1 = w.get<ComboBox>("Element1");
     auto& e2 = w.get<ComboBox>("Element2");
     auto& e3 = w.get<ComboBox>("Element3");
-    const int m = static_cast<int>(variantNumber(r.IsotopeNum));
+    const int m = geo.n;
     for (int i = 1; i <= m; ++i) {
       const std::string labelText = variantText(r.IsotopeTable(static_cast<std::size_t>(i), 1));
       e1.addItem(labelText);

@@ -6,6 +6,7 @@
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "inclusionwindow/detail.h"
 #include "inclusionwindow/inclusion_window.h"
 #include "sheet/workbook.h"
@@ -23,7 +24,8 @@ using namespace detail;
 namespace {
 
 std::string lastAnalysisRow() {
-  return std::to_string(100 + static_cast<long long>(variantNumber(run().AnalysisNum)));
+  const frame::RunGeometry geo = frame::runGeometry();
+  return std::to_string(100 + geo.N);
 }
 
 sheet::Sheet& information() { return inc::runSheet("Information"); }
@@ -201,8 +203,8 @@ void findProportionClick() {
   });
   if (out.status == inc::SolveOutcome::Status::NotReached) {
     // This analysis keeps its previous host proportion; the others are untouched.
-    msgBox("The host proportion of " + variantText(r.AnalysisTable(static_cast<std::size_t>(n), 1)) + " (" +
-               variantText(r.AnalysisTable(static_cast<std::size_t>(n), 2)) + ") was not solved: " + out.problem +
+    msgBox("The host proportion of " + variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name) + " (" +
+               variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample) + ") was not solved: " + out.problem +
                ". It keeps its previous value; please check its given value and intervals, and try again.",
            MsgButtons::OK, MsgIcon::Exclamation, title());
     return;

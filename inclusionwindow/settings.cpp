@@ -5,6 +5,7 @@
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "inclusionwindow/detail.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
@@ -24,7 +25,8 @@ constexpr const char* kTypeItems[] = {"SilicateI", "CarbonateI", "SulfideI", "Fl
 constexpr const char* kMethodItems[] = {"Elementcount", "Elementcontent", "Elementratio", "KdElement", "KdFeMg"};
 
 std::string lastAnalysisRow() {
-  return std::to_string(100 + static_cast<long long>(variantNumber(run().AnalysisNum)));
+  const frame::RunGeometry geo = frame::runGeometry();
+  return std::to_string(100 + geo.N);
 }
 
 sheet::Sheet& information() { return inc::runSheet("Information"); }
@@ -67,8 +69,8 @@ void helpClick() {
 
 // The analyst picks a normalising component.
 void element3Click() {
+  const frame::RunGeometry geo = frame::runGeometry();
   if (filling()) return;
-  RunState& r = run();
   auto& list = C<ComboBox>("Element3");
   const std::string chosen = list.text();
   const std::string inUse = variantText(frame::readCell(calculationBook(), frame::CellId::InclusionNormalizer));
@@ -94,7 +96,7 @@ void element3Click() {
   }
   const int p = shownPosition(list);
   inc::WriteNormalizingComponent(chosen, p);
-  const int m = static_cast<int>(variantNumber(r.IsotopeNum));
+  const int m = geo.n;
   if (chosen == "BulkSal") {
     msgBox("Please input the bulk salinity for your inclusion sample in the RANGE of X101:X" + lastAnalysisRow() + "!",
            MsgButtons::OK, MsgIcon::Exclamation, title());
@@ -190,7 +192,7 @@ void sameMatrixClick() {
   const int n = current();
   if (box.checked()) {
     frame::writeCell(calculationBook(), frame::CellId::HostAnalysis, Variant(n));
-    box.setCaption("Use the same matrix (" + variantText(r.AnalysisTable(static_cast<std::size_t>(n), 1)) + ")");
+    box.setCaption("Use the same matrix (" + variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name) + ")");
   } else {
     frame::clearCell(calculationBook(), frame::CellId::HostAnalysis);
     box.setCaption("Use the same matrix for all inclusions");

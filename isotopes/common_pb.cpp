@@ -79,10 +79,11 @@ std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositio
 }
 
 std::string MeasuredChannelLabel(const std::string& isotope) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
   Sheet* first = nullptr;
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
-  if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1, 1)));
+  const long long n = geo.n, H = num(rs.HeaderRow);
+  if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1).name));
   if (first == nullptr || n <= 0 || H <= 0) return {};
   for (const auto& style : kStyles) {
     if (isotope != style[0]) continue;
@@ -98,21 +99,22 @@ std::string MeasuredChannelLabel(const std::string& isotope) {
 std::string CommonPbExclusion(int analysis) {
   const RunState& rs = run();
   const auto a = static_cast<std::size_t>(analysis);
-  const std::string sample = variantText(rs.AnalysisTable(a, 2));
-  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a, 4)) == "EleSTD")
+  const std::string sample = variantText(rs.AnalysisTable(a).sample);
+  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
     return sample + " is an element reference material";
   if (!sample.empty() && sample == variantText(rs.QCIsotope(1)))
     return sample + " is the isotope standard of the calibration";
   for (int i = 1; i <= rs.RefMaterialNum; ++i)
-    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i), 1)) == "Element" &&
-        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i), 2)) == sample && !sample.empty())
+    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&
+        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).name) == sample && !sample.empty())
       return sample + " is an element reference material";
   return {};
 }
 
 void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = geo.n, H = num(rs.HeaderRow);
   const std::string header = frame::fx("R{}C5:R{}C{}", H, H, n + 4);
   std::string hg;
   if (monitor != HgMonitor::None) {
@@ -127,8 +129,9 @@ void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
 }
 
 void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settings) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = geo.n, H = num(rs.HeaderRow);
   // Typed entries: a number text becomes a number, as the boxes' own writes do.
   s.setFormula(14, 6, settings.ageText.empty() || settings.ageText.front() == '=' ? "" : settings.ageText);
   const std::string* texts[] = {&settings.r64, &settings.r74, &settings.r84};
@@ -141,8 +144,9 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
 }
 
 void RemoveCommonPbOffsets(Sheet& s, int analysis) {
+  const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = geo.n, H = num(rs.HeaderRow);
   for (const OffsetCell& c : kOffsets) {
     const auto r = i32(H - c.rowsAboveHeader), col = i32(n + 5 + c.column);
     s.clearContents(sheet::CellRect{r, col, r, col});

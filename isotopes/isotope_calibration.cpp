@@ -70,7 +70,7 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   RunState& rs = run();
   if (num(rs.QCIsotope(2)) != 0) return MissingMaterial::Found;
   const std::string wanted = variantText(rs.QCIsotope(1));
-  const std::string first = variantText(rs.IsoStdTable(1, 1, 1));
+  const std::string first = variantText(rs.IsoStdTable(1, 1).name);
   if (first.empty()) {
     return askYes("The selected standard (" + wanted +
                   ") for isotopic ratio correction was not found! Would you like to continue?")
@@ -167,7 +167,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       showMessage("The isotope ratios were not recalibrated.", MsgStyle::OKWarning, rs.MsgTitle);
     return;
   }
-  rs.CalcQCListRow = Variant(static_cast<double>(L0));
+  rs.CalcQCListRow = static_cast<int>(L0);
   // The number of analyses of the material in force, which a reopening reads back.
   ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope(2)); });
 
@@ -232,30 +232,30 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
     // 7. The isotope QC list.
     long long s = 0;
-    for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.upper0()); ++k) {
-      if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1, 1)) == variantText(rs.QCIsotope(1)) &&
+    for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k) {
+      if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == variantText(rs.QCIsotope(1)) &&
           !variantText(rs.QCIsotope(1)).empty()) {
         s = k;
         break;
       }
     }
     if (s > 0) {
-      rs.IsoStdIndex = static_cast<Integer>(s);
+      rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
-      const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1, 5)), static_cast<long long>(rs.IsoStdTable.upper1()));
+      const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1).count), static_cast<long long>(rs.IsoStdTable.analyses()));
       rs.IsoStdAnalysisIndex.resize(static_cast<std::size_t>(std::max(count, 1LL)), 5);
       long long groupStart = 0, p = 0;
       std::string u;
       const std::string cr = "C[-" + std::to_string(g.E) + "]";
       for (long long j = 1; j <= count; ++j) {
         const auto jj = static_cast<std::size_t>(j);
-        if (num(rs.IsoStdTable(ss, jj, 7)) == 0) continue;
-        const long long a = num(rs.IsoStdTable(ss, jj, 2));
+        if (num(rs.IsoStdTable(ss, jj).used) == 0) continue;
+        const long long a = num(rs.IsoStdTable(ss, jj).analysis);
         const long long c = a + 3;
         ignoreFailure([&] {
           calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
           calc.setValue(i32(L), 2, Variant("IsotopeQC"));
-          calc.setValue(i32(L), 3, rs.IsoStdTable(ss, jj, 1));
+          calc.setValue(i32(L), 3, rs.IsoStdTable(ss, jj).name);
           calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
         });
         if (p != 0 && c - p == 1) {
@@ -282,8 +282,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           groupStart = c;
         }
         used.push_back({a, L, groupStart});
-        rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<Integer>(a);
-        rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<Integer>(L);
+        rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<int>(a);
+        rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<int>(L);
 
         // Plausibility of the analysis against all analyses of the material.
         ignoreFailure([&] {
@@ -292,7 +292,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
                                             calc.value(i32(c), g.n + 7), rs.QCIsotope(1));
           if (x.isNumber() && x.number() > 10) {
             info.setValue(i32(100 + a), 13, Variant("Maybe wrong!"));
-            showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj, 3)) + "(" +
+            showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
                             variantText(rs.QCIsotope(1)) +
                             ") for external calibration could be wrong, please check the integration interval!",
                         MsgStyle::OKWarning, rs.MsgTitle);
@@ -307,8 +307,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         L += 1;
         p = c;
       }
-      rs.IsoStdFirstAnalysis = static_cast<Integer>(num(rs.IsoStdTable(ss, 1, 2)));
-      rs.CalcQCListRow = Variant(static_cast<double>(L));
+      rs.IsoStdFirstAnalysis = static_cast<int>(num(rs.IsoStdTable(ss, 1).analysis));
+      rs.CalcQCListRow = static_cast<int>(L);
 
       const long long K = static_cast<long long>(used.size());
       if (K == 0) {
@@ -396,7 +396,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {
     eachIgnoringFailure({
         [&] { info.setValue(33, 3, Variant(static_cast<double>(rs.IsoStdIndex - 1))); },
-        [&] { info.setValue(33, 4, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1)); },
+        [&] { info.setValue(33, 4, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name); },
     });
   }
 
@@ -440,7 +440,7 @@ void IsotopicFractionFactorExtCal(int first, int last) {
     if (rs.STDFFFitMode == 3) {
       ignoreFailure([&] {
         if (rs.IsoStdIndex < 1 || rs.IsoStdIndex > 15) return;
-        averageOfStandard(*calcp, g.N, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1), source, target);
+        averageOfStandard(*calcp, g.N, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name, source, target);
       });
     } else {
       linearFitOfStandard(*calcp, g.N, source, target);
@@ -457,7 +457,7 @@ void CalculateRbReRatioBySTD() {
   const frame::RunGeometry g = frame::runGeometry();
   const long long F = num(rs.FFNum);
   const bool named = rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15;
-  const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1) : Variant();
+  const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name : Variant();
   if (named) ignoreFailure([&] { infop->setValue(52, 4, name); });
   const Variant k52 = infop->value(52, 11);
   const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;

@@ -112,15 +112,15 @@ bool InterferenceCorrectionIgnored(Sheet& analysisSheet) {
 
 int IsotopeStandardCount(int s) {
   const RunState& rs = run();
-  if (s < 1 || s > static_cast<int>(rs.IsoStdTable.upper0())) return 0;
-  return static_cast<int>(variantNumber(rs.IsoStdTable(static_cast<std::size_t>(s), 1, 5)));
+  if (s < 1 || s > static_cast<int>(rs.IsoStdTable.materials())) return 0;
+  return static_cast<int>(variantNumber(rs.IsoStdTable(static_cast<std::size_t>(s), 1).count));
 }
 
 int IsotopeStandardIndex(const std::string& name) {
   const RunState& rs = run();
   if (name.empty()) return 0;
-  for (std::size_t s = 1; s <= rs.IsoStdTable.upper0(); ++s)
-    if (variantText(rs.IsoStdTable(s, 1, 1)) == name) return static_cast<int>(s);
+  for (std::size_t s = 1; s <= rs.IsoStdTable.materials(); ++s)
+    if (variantText(rs.IsoStdTable(s, 1).name) == name) return static_cast<int>(s);
   return 0;
 }
 
@@ -136,13 +136,13 @@ void SetIsotopeStandardUseFlag(int s, int j, bool used) {
   RunState& rs = run();
   const int col = IsotopeStandardColumn(s, j);
   if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
-  rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j), 7) = Variant(used ? 1.0 : 0.0);
+  rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = Variant(used ? 1.0 : 0.0);
   sheetNamed("Information").setValue(907, col, Variant(used ? 1.0 : 0.0));
 }
 
 void SetIsotopeStandardInForce(int s) {
   RunState& rs = run();
-  const std::string name = variantText(rs.IsoStdTable(static_cast<std::size_t>(s), 1, 1));
+  const std::string name = variantText(rs.IsoStdTable(static_cast<std::size_t>(s), 1).name);
   sheet::Workbook& wb = *rs.ExcelBook;
   frame::writeCell(wb, QCIsotopePosition, Variant(static_cast<double>(s - 1)));
   frame::writeCell(wb, QCIsotopeName, Variant(name));

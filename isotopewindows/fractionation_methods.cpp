@@ -38,8 +38,8 @@ int listPosition() { return c<ComboBox>("IsoStdList").listIndex(); }
 std::string listText() { return c<ComboBox>("IsoStdList").text(); }
 
 std::string materialName(int s) {
-  if (s < 1 || s > static_cast<int>(rs().IsoStdTable.upper0())) return {};
-  return variantText(rs().IsoStdTable(static_cast<std::size_t>(s), 1, 1));
+  if (s < 1 || s > static_cast<int>(rs().IsoStdTable.materials())) return {};
+  return variantText(rs().IsoStdTable(static_cast<std::size_t>(s), 1).name);
 }
 
 // Columns of "Calculation" (n IsotopeNum, E RatioNum, F FFNum).
@@ -73,7 +73,7 @@ void analyteFit(int k91) {
   if (!guardOn()) return;
   activateWorkbook();
   setCell(AnalyteFFMethod, Variant(static_cast<double>(k91)));
-  rs().STDFFFitMode = static_cast<Integer>(k91);
+  rs().STDFFFitMode = static_cast<int>(k91);
   isotopes::IsotopicFractionFactorExtCal(0, 0);
   ChangeFractionationFactor();
 }
@@ -134,7 +134,7 @@ void measuredbySTDClick() {
     calc.clearContents(sheet::CellRect{1, col, 1, col});
   }
   const int pos = listPosition();
-  r.IsoStdIndex = static_cast<Integer>(pos + 1);
+  r.IsoStdIndex = static_cast<int>(pos + 1);
   nameStandardColumn(interferenceStdColumn(), listText());
   setCell(InterfStdPosition, Variant(static_cast<double>(pos)));
   setCell(InterfStdName, Variant(materialName(r.IsoStdIndex)));
@@ -174,7 +174,7 @@ void calculatedbySTDClick() {
   activateWorkbook();
   RunState& r = rs();
   const int pos = listPosition();
-  r.IsoStdIndex = static_cast<Integer>(pos + 1);
+  r.IsoStdIndex = static_cast<int>(pos + 1);
   nameStandardColumn(interferenceStdColumn(), listText());
   setCell(InterfStdPosition, Variant(static_cast<double>(pos)));
   setCell(InterfStdName, Variant(materialName(pos + 1)));
@@ -202,7 +202,7 @@ bool replaceQuestion() {
     return true;
   }
   if (!recorded.isNumber()) return false;
-  r.IsoStdIndex = static_cast<Integer>(recorded.number() + 1);
+  r.IsoStdIndex = static_cast<int>(recorded.number() + 1);
   return true;
 }
 
@@ -212,7 +212,7 @@ void familyClick(Member m) {
   if (!guardOn()) return;
   RunState& r = rs();
   struct BackToList {
-    ~BackToList() { run().IsoStdIndex = static_cast<Integer>(listPosition() + 1); }
+    ~BackToList() { run().IsoStdIndex = static_cast<int>(listPosition() + 1); }
   } back;
   if (!replaceQuestion()) return;
   const bool screenSwitch = m == Member::RorFF || m == Member::RorFR;
@@ -244,7 +244,7 @@ void familyClick(Member m) {
     case Member::Average2: {
       const int mode = m == Member::LinearFit2 ? 2 : 3;
       setCell(InterfFitMode, Variant(static_cast<double>(mode)));
-      r.STDFFFitMode = static_cast<Integer>(mode);
+      r.STDFFFitMode = static_cast<int>(mode);
       compute();
       break;
     }

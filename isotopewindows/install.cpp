@@ -109,7 +109,7 @@ sheet::Sheet& currentAnalysisSheet() {
     const std::string name = static_cast<ui::ComboBox*>(c)->text();
     if (!name.empty()) return sheetOf(name);
   }
-  return sheetOf(variantText(run().AnalysisTable(static_cast<std::size_t>(activeAnalysis()), 1)));
+  return sheetOf(variantText(run().AnalysisTable(static_cast<std::size_t>(activeAnalysis())).name));
 }
 
 bool guardOn() {

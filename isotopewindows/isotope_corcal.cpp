@@ -169,13 +169,13 @@ void isoStdListClick() {
     c<Label>("STDName").setCaption(list.text() + " Ave");
     ChangeFractionationFactor();
   }
-  r.IsoStdIndex = static_cast<Integer>(pos + 1);
+  r.IsoStdIndex = static_cast<int>(pos + 1);
   auto& analyses = c<ComboBox>("StandardList");
   analyses.clear();
   standardEntries().clear();
   const int s = pos + 1;
   for (int j = 1; j <= isotopes::IsotopeStandardCount(s) && j <= 50; ++j) {
-    analyses.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j), 3)));
+    analyses.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).label));
     standardEntries().emplace_back(s, j);
   }
 }
@@ -250,7 +250,7 @@ void IsotopeCorCalLoad(Window& w) {
         auto& list = c<ComboBox>("IsoStdList");
         const int materials = asInt(r.IsoStdNum);
         for (int s = 1; s <= materials && s <= 15; ++s)
-          list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1, 1)));
+          list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1).name));
       },
       [] { fillStandardListByPrefix(); },
       [] { setUsedCaption("QC/ExtSTD: " + d33()); },
@@ -298,7 +298,7 @@ void LoadingFractionationFactors() {
       [&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); },
       [&] {
         c<Label>("SampleName")
-            .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis()), 1)));
+            .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis())).name));
       },
       [&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); },
       [&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },

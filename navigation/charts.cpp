@@ -79,7 +79,7 @@ double longestTime() {
   sheet::Workbook& wb = calculationWorkbook();
   for (int i = 1; i <= asInt(r.AnalysisNum) && i <= 500; ++i) {
     ignoreFailure([&] {
-      sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i), 1)));
+      sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
       if (s == nullptr) return;
       const Variant m = sheet::worksheet_function::max(s->cells(first, 4, std::max(first, last), 4));
       if (m.isNumber()) longest = std::max(longest, m.number());
@@ -317,7 +317,7 @@ void DrawSignalSelectionPlots() {
         Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
         GetChartSize(w, h);
         r.ChartWidth = w;
-        r.ChartHeight = static_cast<Integer>(variantNumber(h));
+        r.ChartHeight = static_cast<int>(variantNumber(h));
       },
   });
 
@@ -327,7 +327,7 @@ void DrawSignalSelectionPlots() {
   const int P = asInt(r.PlotRatioNum);
   const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
-  const std::string firstSheet = variantText(r.AnalysisTable(1, 1));
+  const std::string firstSheet = variantText(r.AnalysisTable(1).name);
   const std::string& type = r.ProDataType;
   const bool inclusion = variantEquals(r.SampleType, Variant("Inclusion"));
 

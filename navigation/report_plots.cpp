@@ -5,6 +5,7 @@
 
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -65,8 +66,9 @@ constexpr int kRed = 3, kGreen = 4, kBlue = 5;
 }  // namespace
 
 void DrawReportSequencePlot() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int N = asInt(r.AnalysisNum), B = asInt(r.BlockOffset), R = asInt(r.RatioNum);
+  const int N = geo.N, B = geo.BO, R = geo.E;
   const double H = r.ChartHeight;
   Chart c;
   c.type = sheet::ChartType::LineMarkers;
@@ -104,12 +106,13 @@ void DrawReportSequencePlot() {
   c.xAxis.tickLabelRotation = 90;
   c.xAxis.tickMarkSpacing = 1;
   c.xAxis.tickLabelSpacing = N > 40 ? 2 : 1;
-  r.ChartObjectIndex(5) = static_cast<Integer>(place(std::move(c)));
+  r.ChartObjectIndex(5) = static_cast<int>(place(std::move(c)));
 }
 
 void DrawEpsilonHfPlot() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int B = asInt(r.BlockOffset);
+  const int B = geo.BO;
   Chart c;
   c.type = sheet::ChartType::XYScatter;
 
@@ -155,7 +158,7 @@ void DrawEpsilonHfPlot() {
   c.legend.visible = false;
   c.xAxis.title = "Age (Ma)";
   c.yAxis.title = "eHf(t)";
-  r.ChartObjectIndex(6) = static_cast<Integer>(place(std::move(c)));
+  r.ChartObjectIndex(6) = static_cast<int>(place(std::move(c)));
 }
 
 }  // namespace peltrix::navigation

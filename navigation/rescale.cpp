@@ -67,7 +67,7 @@ void RescaleSignalCharts() {
   view.screenUpdating = false;
   const int a = asInt(r.ActiveSampNum);
   ignoreFailure([&] {
-    sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a), 1)));
+    sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
     const int K = asInt(r.DataColNum) + asInt(r.FFNum);
     const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
     if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
@@ -124,7 +124,7 @@ void UpdateConcordiaAgeLabels() {
         r.LastConcordiaD209 = last;
         ignoreFailure([&] {
           const double d = std::nearbyint(variantNumber(first));
-          if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<Integer>(d);  // else it overflows: kept
+          if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<int>(d);  // else it overflows: kept
         });
       },
   });

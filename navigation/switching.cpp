@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
@@ -125,7 +126,7 @@ void callHook(const std::function<void()>& h) {
   if (h) h();
 }
 
-std::string analysisSheetName(int n) { return variantText(run().AnalysisTable(static_cast<std::size_t>(n), 1)); }
+std::string analysisSheetName(int n) { return variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name); }
 
 }  // namespace
 
@@ -151,7 +152,7 @@ void SelectAnalysis(ui::Window& w) {
 
     // The window's title in the interface language, then the sample.
     w.setCaption(shell::CaptionText("ChooseIntegral", "") + " - " +
-                 variantText(r.AnalysisTable(static_cast<std::size_t>(n), 2)));
+                 variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample));
     w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
     const Variant comment = info.value(100 + n, 13);
@@ -218,11 +219,12 @@ void SelectAnalysis(ui::Window& w) {
 // ---------------------------------------------------------------- RefreshAnalysisState
 
 void RefreshAnalysisState(ui::Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int n = asInt(r.ActiveSampNum);
-  const int v = asInt(r.SummaryValueRow) + n - 1;
-  const int u = asInt(r.SummaryUncertRow) + n - 1;
-  const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum);
+  const int v = geo.summaryValueRow + n - 1;
+  const int u = geo.summaryUncertRow + n - 1;
+  const int d = geo.D, iso = geo.n;
   sheet::Sheet& es = calculationSheet("ElementSummary");
 
   const Variant plotted = es.value(v, d + 5);
@@ -320,10 +322,11 @@ bool CanLoadAnalysisData(int n) {
 // ---------------------------------------------------------------- CalConcordance
 
 void CalConcordance(ui::Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int n = asInt(r.ActiveSampNum);
-  const int valueRow0 = asInt(r.SummaryValueRow), uncertRow0 = asInt(r.SummaryUncertRow);
-  const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum), count = asInt(r.AnalysisNum);
+  const int valueRow0 = geo.summaryValueRow, uncertRow0 = geo.summaryUncertRow;
+  const int d = geo.D, iso = geo.n, count = geo.N;
   sheet::Sheet* es = nullptr;
   ignoreFailure([&] { es = &calculationSheet("ElementSummary"); });
   const auto need = [&]() -> sheet::Sheet& {
@@ -365,9 +368,10 @@ void CalConcordance(ui::Window& w) {
 // ---------------------------------------------------------------- zircon standard
 
 void CheckZirconStandard() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int n = asInt(r.ActiveSampNum);
-  const int iso = asInt(r.IsotopeNum), count = asInt(r.AnalysisNum);
+  const int iso = geo.n, count = geo.N;
   sheet::Sheet& es = calculationSheet("ElementSummary");
   if (!variantEquals(es.value(10 + n, iso + 10), Variant(1))) return;
   sheet::Sheet& calc = calculationSheet("Calculation");

@@ -51,7 +51,7 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
   const bool solution = solutionReport();
   Sheet* info = report.sheet("CoverInformation");
 
-  if (rs.FormatReportCover == 1) {
+  if (rs.FormatReportCover) {
     if (info) putText(*info, 3, 2, CoverTitle(solution));
     if (solution) {
       removeSheet(report, "Age");
@@ -61,7 +61,7 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
         for (std::size_t i = 1; i <= lines.size(); ++i) putText(cover, static_cast<std::int32_t>(30 + i), 1, line(i));
         putText(cover, 34, 1, line(4) + text(rs.StandardList) + ".");
         putText(cover, 39, 1,
-                line(9) + (rs.PreparedByOwner == 1 ? "（样品制备由送样人自己完成）：" : "："));
+                line(9) + (rs.PreparedByOwner ? "（样品制备由送样人自己完成）：" : "："));
         putText(cover, 37, 1, line(7) + rs.DupPairList + ".");
         putText(cover, 48, 1, line(18) + text(rs.LabInfo9) + ".");
         sheet::unmerge(cover.cells(30, 1, 30, 13));
@@ -129,7 +129,7 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
 void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices) {
   RunState& rs = run();
   setProgress("Make charging requisition for analysis!");
-  if (rs.FormatChargingNotice != 1) {
+  if (!rs.FormatChargingNotice) {
     removeSheet(report, "ChargingNotice");
     return;
   }

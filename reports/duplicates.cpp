@@ -8,6 +8,7 @@
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "reports/detail.h"
 #include "reports/number_formats.h"
 #include "sheet/decor.h"
@@ -41,13 +42,14 @@ sheet::Range wholeColumn(sheet::Sheet& s, std::int32_t col) { return s.cells(1, 
 }  // namespace
 
 DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   detail::StepLog& log = detail::stepLog();
   setProgress("Mark duplicate samples in the REPORT");
   sheet::Sheet& last = sheetOf(calc, "LastReport");
   sheet::Sheet& info = sheetOf(calc, "Information");
-  const std::int32_t N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
-  const std::int32_t n = static_cast<std::int32_t>(variantNumber(rs.IsotopeNum));
+  const std::int32_t N = geo.N;
+  const std::int32_t n = geo.n;
   const std::int32_t E = static_cast<std::int32_t>(variantNumber(rs.EleStdAnalysisNum));
   const std::int32_t P = std::max(0, static_cast<std::int32_t>(variantNumber(rs.DupPairNum)));
   DuplicateMarking out;

@@ -152,7 +152,7 @@ void SaveOneSPData() {
   if (row < 1) throw ui::StatementFailure("no analysis is active");
   sheet::Sheet& sum = sheetOf(calc, "SPDataSum");
   if (r.SPDataSumLastRow >= 5000) throw ui::StatementFailure("\"SPDataSum\" is full (rows 6 to 5000)");
-  r.SPDataSumLastRow = static_cast<Integer>(r.SPDataSumLastRow + 1);
+  r.SPDataSumLastRow = static_cast<int>(r.SPDataSumLastRow + 1);
   sheet::pasteSpecial(sheetOf(calc, "ElementSummary").cells(row, 1, row, kMaxCols), sum.cell(r.SPDataSumLastRow, 1),
                       sheet::PasteOptions{sheet::PasteType::Values});
 }

@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 #include "reports/detail.h"
 #include "reports/report_builders.h"
 #include "sheet/decor.h"
@@ -81,9 +82,10 @@ std::string MarkFormula(bool hfLayout, const std::vector<std::string>& runStanda
 }
 
 std::vector<std::string> RunStandardNames(sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   Sheet& info = sheetOf(calc, "Information");
-  const long long N = detail::whole(rs.AnalysisNum);
+  const long long N = geo.N;
   std::vector<std::string> names;
   auto add = [&](const std::string& n) {
     if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
@@ -98,9 +100,10 @@ std::vector<std::string> RunStandardNames(sheet::Workbook& calc) {
 }
 
 long long CountLaserSamples(sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   Sheet& info = sheetOf(calc, "Information");
-  const long long N = detail::whole(rs.AnalysisNum);
+  const long long N = geo.N;
   const std::string qcElement = detail::text(rs.QCElement[1]), qcIsotope = detail::text(rs.QCIsotope[1]);
   long long samples = 0;
   for (long long i = 1; i <= N && i <= 500; ++i) {
@@ -115,13 +118,14 @@ long long CountLaserSamples(sheet::Workbook& calc) {
 }
 
 void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   detail::StepLog& log = detail::stepLog();
   setProgress("Format printed pages in the REPORT");
-  const std::int32_t N = i32(detail::whole(rs.AnalysisNum));
+  const std::int32_t N = i32(geo.N);
   const std::int32_t E = i32(detail::whole(rs.EleStdNum));
-  const std::int32_t n = i32(detail::whole(rs.IsotopeNum));
-  const std::int32_t R = i32(detail::whole(rs.RatioNum));
+  const std::int32_t n = i32(geo.n);
+  const std::int32_t R = i32(geo.E);
   const std::string type = rs.ProDataType;
   const std::string system = detail::text(rs.IsotopeSystem);
   const bool isoRatio = !system.empty() && type == system + "IsoRatio";

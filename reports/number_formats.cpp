@@ -103,10 +103,11 @@ void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, 
 }
 
 void BuildLastReport(sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   sheet::Sheet& report = sheetOf(calc, "Report");
-  const std::int32_t n = static_cast<std::int32_t>(variantNumber(rs.IsotopeNum));
-  const std::int32_t N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
+  const std::int32_t n = geo.n;
+  const std::int32_t N = geo.N;
   const std::int32_t S = static_cast<std::int32_t>(variantNumber(rs.StdNum));
   // One column per row of "Report": its analyses and reference-value rows.
   std::int32_t lastK = N + S + 3;
@@ -132,6 +133,7 @@ void BuildLastReport(sheet::Workbook& calc) {
 }
 
 void FormatDataInReport() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   sheet::Workbook& calc = detail::calculationWorkbook();
   frame::SpreadsheetView& view = frame::spreadsheetView();
@@ -142,8 +144,8 @@ void FormatDataInReport() {
     active = "LastReport";
   } else if (kind == "LaserData") {
     // Inclusion runs add two result blocks; they print in the same formats.
-    FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, static_cast<std::int32_t>(variantNumber(rs.AnalysisNum)),
-                           static_cast<std::int32_t>(variantNumber(rs.IsotopeNum)),
+    FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, geo.N,
+                           geo.n,
                            variantText(rs.SampleType) == "Inclusion" ? 5 : 3);
   }
   sheet::Sheet& sheet = sheetOf(calc, active);

@@ -7,6 +7,7 @@
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "reports/detail.h"
 #include "reports/number_formats.h"
 #include "reports/report_builders.h"
@@ -45,10 +46,11 @@ std::string CoverTitle(bool solution) { return solution ? "ICP-MS分析报告" :
 std::string ChargingNoticeTitle(bool solution) { return solution ? "ICP-MS分析收费通知单" : "LA-ICP-MS分析收费通知单"; }
 
 void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   detail::StepLog& log = detail::stepLog();
   setProgress("Format printed page of the REPORT");
-  const std::int32_t n = i32(detail::whole(rs.IsotopeNum));
+  const std::int32_t n = i32(geo.n);
   Sheet& info = sheetOf(calc, "Information");
   rs.ReportLastCell = variantText(frame::readCell(calc, frame::CellId::RawSheetsDeleted));
   const sheet::CopiedCells infoRows = sheet::copyCells(info.cells(1, 1, 49, kMaxCols));

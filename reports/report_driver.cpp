@@ -42,12 +42,13 @@ std::string formulaSheetName(const std::string& name) {
 // The U-Th-Pb refresh: the 207Pb/206Pb ages and their uncertainties as values,
 // the "Rho" formula of every analysis.
 void refreshAgesAndRho(sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   detail::StepLog& log = detail::stepLog();
   const frame::RunGeometry g = frame::runGeometry();
   Sheet& es = sheetOf(calc, "ElementSummary");
   Sheet& info = sheetOf(calc, "Information");
-  const std::int32_t R = i32(detail::whole(rs.RatioNum));
+  const std::int32_t R = i32(geo.E);
   const std::int32_t headerRow = i32(detail::whole(rs.HeaderRow));
   const std::int32_t rhoCol = g.D + R + 7;
   log.attempt("Rho", [&] { es.setValue(g.summaryValueRow - 2, rhoCol, Variant("Rho")); });
@@ -56,12 +57,12 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
     log.attempt("Ages and Rho", [&] {
       for (std::size_t k = 1; k <= 4 && n <= 500; ++k)
         rs.SignalIntervalRow(static_cast<std::size_t>(n), k) =
-            static_cast<Integer>(variantNumber(info.value(100 + n, 16 + static_cast<std::int32_t>(k))) + headerRow);
+            static_cast<int>(variantNumber(info.value(100 + n, 16 + static_cast<std::int32_t>(k))) + headerRow);
       const Variant r = es.value(g.summaryValueRow + i, g.n + 5);
       const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
       es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76Age(r));
       es.setValue(g.summaryUncertRow + i, g.D + 6, results::Pb76AgeError(r, s));
-      const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n), 1));
+      const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n)).name);
       if (sheetName.empty()) return;
       es.setFormula(g.summaryValueRow + i, rhoCol,
                     RhoFormula(sheetName, rs.SignalIntervalRow(static_cast<std::size_t>(n), 3),
@@ -164,7 +165,7 @@ ReportOutcome MakeLastReport() {
       // The ages and "Rho" first, so that the number formats see their values
       // (a "Rho" filled after them would print all its digits).
       if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
-      if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData == 1) {
+      if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData) {
         log.attempt("Number formats", [&] {
           if (!system.empty() && rs.ProDataType == system + "IsoRatio")
             results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));

@@ -136,7 +136,7 @@ void sampleTypeClick() {
 void preparedClick() {
   const bool ticked = C<CheckBox>("ICPctname").checked();
   writeText(CellId::PreparedByOwner, ticked ? "BySampOwner" : "");
-  run().PreparedByOwner = ticked ? 1 : 0;
+  run().PreparedByOwner = ticked;
 }
 
 void dirChange() {
@@ -224,7 +224,7 @@ void formLoad(Window& w) {
       [&] {
         auto& prepared = w.get<CheckBox>("ICPctname");
         prepared.setChecked(shownCell(CellId::PreparedByOwner) == "BySampOwner");
-        r.PreparedByOwner = prepared.checked() ? 1 : 0;
+        r.PreparedByOwner = prepared.checked();
       },
       [&] {
         auto& file = w.get<TextBox>("FileName");
@@ -403,13 +403,13 @@ void DesignOutputReport(Window& w) {
   });
   w.get<DirListBox>("Dir1").on(Event::Change, dirChange);
   w.get<CheckBox>("FormatCover").on(Event::Click, [] {
-    run().FormatReportCover = C<CheckBox>("FormatCover").checked() ? 1 : 0;
+    run().FormatReportCover = C<CheckBox>("FormatCover").checked();
   });
   w.get<CheckBox>("FormatData").on(Event::Click, [] {
-    run().FormatReportData = C<CheckBox>("FormatData").checked() ? 1 : 0;
+    run().FormatReportData = C<CheckBox>("FormatData").checked();
   });
   w.get<CheckBox>("FormatNotice").on(Event::Click, [] {
-    run().FormatChargingNotice = C<CheckBox>("FormatNotice").checked() ? 1 : 0;
+    run().FormatChargingNotice = C<CheckBox>("FormatNotice").checked();
   });
   next.on(Event::Click, nextClick);
 }

@@ -55,7 +55,7 @@ void inclusionStep(Sheet& es, Sheet& calc) {
              "INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixKey) + ",R.V.!R52C4:R92C4,0)))");
   const std::int32_t inclRow = g.calcFirstRow + 3 * g.BO;
   const std::int32_t inclSigmaRow = g.calcFirstRow + 4 * g.BO;
-  rs.CalcInclusionRow = Variant(static_cast<double>(inclRow));
+  rs.CalcInclusionRow = static_cast<int>(inclRow);
   es.setFormula(g.summaryValueRow - 3, 2, "=\"Element contents in hosts (\"&R10C4&\")\"");
 
   // Block 6: raw inclusion contents and their normalisation factors.
@@ -194,8 +194,9 @@ void feStep(Sheet& es) {
 }  // namespace
 
 long long feFactorColumn() {
+  const frame::RunGeometry geo = frame::runGeometry();
   // The result columns of an element-content run end at DataColNum + 6.
-  const long long lastUsed = num(run().DataColNum) + 6;
+  const long long lastUsed = geo.D + 6;
   return lastUsed < 151 ? 151 : lastUsed + 1;
 }
 
@@ -205,8 +206,8 @@ void CalculateElementContents() {
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t last = g.n + 4;
   const std::int32_t sigmaRow = g.calcFirstRow + g.BO, bkgSigmaRow = g.calcFirstRow + 2 * g.BO;
-  rs.CalcSigmaRow = Variant(static_cast<double>(sigmaRow));
-  rs.CalcBkgSigmaRow = Variant(static_cast<double>(bkgSigmaRow));
+  rs.CalcSigmaRow = static_cast<int>(sigmaRow);
+  rs.CalcBkgSigmaRow = static_cast<int>(bkgSigmaRow);
 
   Sheet& es = *rs.ExcelBook->sheet("ElementSummary");
   Sheet& calc = *rs.ExcelBook->sheet("Calculation");

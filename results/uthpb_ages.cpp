@@ -109,7 +109,7 @@ void CalculateUThPbAges() {
   // Standard marks.
   ignoreFailure([&] {
     for (long long i = 1; i <= g.N; ++i) {
-      const std::string kind = variantText(rs.AnalysisTable(static_cast<std::size_t>(i), 4));
+      const std::string kind = variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).standardKind);
       if (kind == "EleSTD") es.setValue(i32(i + 10), g.D + 6, Variant(1.0));
       if (kind == "IsoSTD") es.setValue(i32(i + 10), g.D + 6, Variant(2.0));
     }

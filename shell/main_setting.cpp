@@ -284,7 +284,7 @@ void loadWindow() {
       return;
     }
     const std::vector<std::string> lines = readTextLines(f);
-    r.SolPrefixLength = lines.size() >= 2 ? static_cast<Integer>(roundHalfEven(leadingNumber(lines[1]))) : 0;
+    r.SolPrefixLength = lines.size() >= 2 ? static_cast<int>(roundHalfEven(leadingNumber(lines[1]))) : 0;
   });
   // 6. Processing data type.
   ignoreFailure([&] {
@@ -342,7 +342,7 @@ void loadWindow() {
     if (name) option(name).setValue(true);
   });
   // 13. Background subtraction.
-  r.SubtractBKG = check("SubtractBKG").checked() ? 1 : 0;
+  r.SubtractBKG = check("SubtractBKG").checked();
   // 14. Enable the calculation options.
   ignoreFailure([] {
     for (const char* n : {"LaserIsoAge", "LaserEleContent", "IsotopicRatio", "CalFF", "SolutionEle"})
@@ -609,14 +609,14 @@ void design(ui::Window& w) {
   sinp.on(Event::Click, [] {
     RunState& r = run();
     if (check("SinP").checked()) {
-      r.SinglePulseMode = 1;
+      r.SinglePulseMode = true;
       r.SPDataSumLastRow = 5;
     } else {
-      r.SinglePulseMode = 0;
+      r.SinglePulseMode = false;
     }
   });
   bkg.on(Event::Click, [] {
-    RunState& r = run(); r.SubtractBKG = check("SubtractBKG").checked() ? 1 : 0; });
+    RunState& r = run(); r.SubtractBKG = check("SubtractBKG").checked(); });
   sampleType.on(Event::Click, [] { rewriteMostRecentFirst("SampleType", commonParameterFile("SampleType.txt")); });
   w.get<ComboBox>("ICPQCEle").on(Event::Click, [] {
     rewriteMostRecentFirst("ICPQCEle", personalizedSettingFile("QCforElement.txt"));

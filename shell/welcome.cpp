@@ -113,14 +113,14 @@ void onLineMenu(ui::Window& w) {
   ui::MenuItem& item = w.menu("CalRawDataontime");
   if (item.checked()) {
     item.setChecked(false);
-    run().OnlineMode = 0;
+    run().OnlineMode = false;
     return;
   }
   if (ui::msgBox("Please ensure that you have made a complete analysis list!", ui::MsgButtons::YesNo,
                  ui::MsgIcon::Question, run().MsgTitle) != ui::MsgYes)
     return;
   ui::ignoreFailure([&] { item.setChecked(true); });
-  run().OnlineMode = 1;
+  run().OnlineMode = true;
   ui::ignoreFailure([] { PeltrixM().setCaption("Major setting for calculation in time"); });
   ui::ignoreFailure([] { PeltrixM().show(); });
 }

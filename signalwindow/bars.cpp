@@ -328,7 +328,7 @@ void inteTimeChange(Window& w) {
   if (isotopeRatioRun()) {
     callHook(navigation::navigationHooks().ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum)), 2)))
+        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum))).sample))
       callHook(navigation::navigationHooks().InterferenceCorrectionCR);
   }
 }
@@ -348,7 +348,7 @@ void delayTimeChange(Window& w) {
 void resetIntervalClick() {
   RunState& r = run();
   const int n = asInt(r.ActiveSampNum);
-  analysis::SetDefaultIntegrateInterval(variantText(r.AnalysisTable(static_cast<std::size_t>(n), 1)), n);
+  analysis::SetDefaultIntegrateInterval(variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name), n);
 }
 
 }  // namespace
@@ -365,7 +365,7 @@ sheet::Sheet& currentAnalysisSheet(Window& w) {
 }
 
 sheet::Sheet& analysisSheet(int n) {
-  return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n), 1)));
+  return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name));
 }
 
 int activeAnalysis() { return asInt(run().ActiveSampNum); }
@@ -381,7 +381,7 @@ void refreshResults(bool signalHandler) {
   if (isotopeRatioRun()) {
     callHook(hooks.ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum)), 2)))
+        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum))).sample))
       callHook(hooks.InterferenceCorrectionCR);
   }
 }

@@ -10,6 +10,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "navigation/navigation.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
@@ -33,6 +34,7 @@ void setInfoCell(CellId id, const Variant& v) { frame::writeCell(calculationWork
 // ---------------------------------------------------------------- fixed or personalised interval
 
 void fixedInteTimeClick(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   ui::MenuItem& menu = w.menu("FixedInteTime");
   const bool guarded = w.get<ui::CheckBox>("ChangeAnalysis").checked();
@@ -64,7 +66,7 @@ void fixedInteTimeClick(Window& w) {
     ignoreFailure([&] { personalEmpty = variantIsBlank(analysisSheet(1).value(16, 2)); });
     if (personalEmpty) {
       // The effective bounds become the personalised bounds.
-      for (int i = 1; i <= asInt(r.AnalysisNum); ++i) {
+      for (int i = 1; i <= geo.N; ++i) {
         ignoreFailure([&] {
           sheet::Sheet& s = analysisSheet(i);
           s.setValue(16, 2, s.value(16, 3));
@@ -145,7 +147,7 @@ void fixedBGLChange(Window& w) {
 // ---------------------------------------------------------------- grand-average background
 
 void allSamABGClick(Window& w) {
-  RunState& r = run();
+  const frame::RunGeometry geo = frame::runGeometry();
   sheet::Sheet& info = navigation::calculationSheet("Information");
   const bool on = w.get<ui::CheckBox>("AllSamABG").checked();
   // K82 records the choice for all analyses (no cell of the frame map).
@@ -154,7 +156,7 @@ void allSamABGClick(Window& w) {
   else
     info.setValue(82, 11, Variant());
   w.get<ui::CheckBox>("GrandAveBK").setChecked(on);
-  for (int i = 1; i <= asInt(r.AnalysisNum); ++i) analysisSheet(i).setValue(1, 2, Variant(on ? 1 : 0));
+  for (int i = 1; i <= geo.N; ++i) analysisSheet(i).setValue(1, 2, Variant(on ? 1 : 0));
 }
 
 void grandAveBKClick(Window& w) {

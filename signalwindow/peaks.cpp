@@ -22,6 +22,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/numfmt.h"
@@ -138,7 +139,7 @@ void removeReading(sheet::Sheet& s, Readings& rd, std::size_t index, int j, int 
   rd.cells.erase(rd.cells.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::string analysisName(int a) { return variantText(run().AnalysisTable(static_cast<std::size_t>(a), 1)); }
+std::string analysisName(int a) { return variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name); }
 
 // Screen updating off for the life of the object, on again after.
 struct QuietScreen {
@@ -242,9 +243,10 @@ void FilterPeak(Window& w, int first, int last, int kind) {
 
 // The handlers of the background items do nothing while the main ratio is selected.
 void filterMenu(Window& w, bool all, int kind) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   if (kind == 2 && mainRatioSelected(w)) return;
-  const int n = activeAnalysis(), N = asInt(r.AnalysisNum);
+  const int n = activeAnalysis(), N = geo.N;
   const char* question = nullptr;
   if (kind == 3) question = all ? "Do you want to filter the data peaks of ALL SAMPLES?" : "Are you sure to filter the peaks of sample signal?";
   else if (all) question = "Are you sure to filter the blank peaks of ALL SAMPLES?";
@@ -253,9 +255,10 @@ void filterMenu(Window& w, bool all, int kind) {
 }
 
 void recoverMenu(Window& w, bool all, int kind) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   if (kind == 2 && mainRatioSelected(w)) return;
-  const int n = activeAnalysis(), N = asInt(r.AnalysisNum);
+  const int n = activeAnalysis(), N = geo.N;
   if (all) {
     const char* question = kind == 3 ? "Do you want to recover the data peaks of ALL SAMPLES?"
                                      : "Do you want to recover the blank peaks of ALL SAMPLES?";

@@ -8,6 +8,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/isotope_ratios.h"
@@ -79,8 +80,9 @@ void highlight(sheet::Sheet& s, const sheet::CellRect& area, const std::string& 
 }
 
 void isotopeRatioCompanion(double w, double h) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int N = asInt(r.AnalysisNum);
+  const int N = geo.N;
   const std::string W = variantText(r.WorkbookName);
   sheet::Workbook& wb = openCompanion("16TempFileForIsotopeRatios");
   frame::spreadsheetView().fullScreen = true;
@@ -114,11 +116,12 @@ void isotopeRatioCompanion(double w, double h) {
 }
 
 void upbCompanion(double w, double h) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int N = asInt(r.AnalysisNum), n = asInt(r.IsotopeNum);
+  const int N = geo.N, n = geo.n;
   const std::string W = variantText(r.WorkbookName);
-  const int a = asInt(r.SummaryValueRow) - 3, u = asInt(r.SummaryUncertRow) - 3;
-  const int b = asInt(r.DataColNum) + 3, c = n + 2;
+  const int a = geo.summaryValueRow - 3, u = geo.summaryUncertRow - 3;
+  const int b = geo.D + 3, c = n + 2;
   sheet::Workbook& wb = openCompanion("16TempFileForUPbAge");
   r.CompanionWorkbookName = wb.name();
   frame::spreadsheetView().fullScreen = true;
@@ -205,11 +208,12 @@ std::string CompanionActiveFlagFormula(const std::string& workbookName) {
 }
 
 void FormLoad(ui::Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   const std::string& type = r.ProDataType;
   const bool isoRatio = isotopeRatioRun();
-  const int N = asInt(r.AnalysisNum), n = asInt(r.IsotopeNum);
+  const int N = geo.N, n = geo.n;
 
   // 1-4
   Variant cw, ch;
@@ -231,7 +235,7 @@ void FormLoad(ui::Window& w) {
 
   // 9-10
   ui::Rect outer = w.geometry();
-  if (r.OnlineMode == 1) {
+  if (r.OnlineMode) {
     outer.height = 5300;
     w.setGeometry(outer);
     w.control("LoadOneNewData").setVisible(true);
@@ -257,7 +261,7 @@ void FormLoad(ui::Window& w) {
 
   // 11-14
   auto& analyses = w.get<ui::ComboBox>("Analyses");
-  for (int i = 1; i <= N; ++i) analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i), 1)));
+  for (int i = 1; i <= N; ++i) analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
   auto& elements = w.get<ui::ComboBox>("ElementList");
   {
     sheet::Sheet& es = calculationSheet("ElementSummary");
@@ -276,7 +280,7 @@ void FormLoad(ui::Window& w) {
     box.setChecked(variantIsBlank(calculationSheet("ForFigure").value(1, asInt(r.ActiveEleCol))));
     box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
   });
-  w.get<ui::ScrollBar>("ChangPage").setMax(asInt(r.BlockOffset) - 2);
+  w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
 
   // 15: calibration without normalisation
   if (variantEquals(r.InstrumentMake, Variant("Nu Plasma")) || variantEquals(r.InstrumentMake, Variant("Neptune")) ||
@@ -325,9 +329,9 @@ void FormLoad(ui::Window& w) {
       auto& bulk = w.get<ui::Label>("Bulk");
       bulk.setCaption("Ma");
       bulk.move(bulk.geometry().left, 260);
-      w.get<ui::TextBox>("Fe3").setText(variantText(report.value(active + 2, 12 + 2 * asInt(r.RatioNum))));
+      w.get<ui::TextBox>("Fe3").setText(variantText(report.value(active + 2, 12 + 2 * geo.E)));
       auto& tmo = w.get<ui::TextBox>("TotalMetalOxide");
-      tmo.setText(variantText(report.value(asInt(r.BlockOffset) + 4, 6)));
+      tmo.setText(variantText(report.value(geo.BO + 4, 6)));
       tmo.setToolTip("Age of BCC/DM");
       w.menu("AgeeHfPlot").setVisible(true);
     }
@@ -335,11 +339,11 @@ void FormLoad(ui::Window& w) {
   } else if (type == "LaserIsotopeAge") {
     sheet::Sheet& rv = calculationSheet("R.V.");
     r.LastConcordiaD209 = rv.value(209, 4);
-    r.LastConcordiaD199 = static_cast<Integer>(wholeNumber(rv.value(199, 4)));
+    r.LastConcordiaD199 = static_cast<int>(wholeNumber(rv.value(199, 4)));
     for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHEStandards", "SHIStandards", "CommonPbCorrection"})
       w.menu(name).setVisible(true);
     sheet::Sheet& es = calculationSheet("ElementSummary");
-    const int col = asInt(r.DataColNum) + 6;
+    const int col = geo.D + 6;
     if (variantEquals(es.value(1, col), Variant(1))) {
       w.menu("SHEStandards").setCaption(variantText(r.ShowEleStandardsCaption));
       w.menu("SHEStandards").setChecked(true);
@@ -356,7 +360,7 @@ void FormLoad(ui::Window& w) {
   }
 
   // 18-21
-  if (r.SinglePulseMode == 1) w.menu("ExportSPD").setVisible(true);
+  if (r.SinglePulseMode) w.menu("ExportSPD").setVisible(true);
   calculationWorkbook();
   if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
     w.menu("FixedInteTime").setChecked(true);

@@ -277,7 +277,7 @@ void exportSPDClick() {
     sum.setFormula(1, 1, "=count(R5C:R5000C)");
     r.SPDataSumLastRow = 5;
   } else {
-    r.SPDataSumLastRow = static_cast<Integer>(5 + variantNumber(sum.value(1, 1)));
+    r.SPDataSumLastRow = static_cast<int>(5 + variantNumber(sum.value(1, 1)));
   }
   if (signalWindowLinks().showSinglePulseExport) signalWindowLinks().showSinglePulseExport();
 }

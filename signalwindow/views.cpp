@@ -10,6 +10,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -100,6 +101,7 @@ void reeFlag(bool shown) {
 int pageRows(int analyses) { return static_cast<int>(std::floor(analyses / 10.0 + 0.5)); }
 
 void changPageChange(Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   try {
     calculationWorkbook();
@@ -112,7 +114,7 @@ void changPageChange(Window& w) {
         window.scrolledRows = 0;  // cell A1 selected
         r.LastPageValue = 3;
       }
-      const int last = asInt(r.LastPageValue), N = asInt(r.AnalysisNum);
+      const int last = asInt(r.LastPageValue), N = geo.N;
       if (v <= last)
         window.scrolledRows -= (last - v + 1) * pageRows(N);
       else
@@ -173,11 +175,11 @@ void shActiveAnalysisClick(Window& w) {
 }
 
 void standardsClick(Window& w, const char* item, int flagRow, const Variant& showCaption, const Variant& hideCaption) {
-  RunState& r = run();
+  const frame::RunGeometry geo = frame::runGeometry();
   sheet::Workbook& wb = calculationWorkbook();
   frame::clearCell(wb, frame::CellId::ReportedMark);
   sheet::Sheet& es = calculationSheet("ElementSummary");
-  const int col = asInt(r.DataColNum) + 6;
+  const int col = geo.D + 6;
   ui::MenuItem& menu = w.menu(item);
   if (menu.checked()) {
     menu.setChecked(false);

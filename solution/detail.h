@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "frame/formula_text.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::solution::detail {
@@ -27,8 +28,8 @@ Sheet& sheetOf(std::string_view name);
 inline std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 
 // The number of analyses N and of channels n of the run.
-inline long long analysisCount() { return num(run().AnalysisNum); }
-inline long long channelCount() { return num(run().IsotopeNum); }
+inline long long analysisCount() { return frame::runGeometry().N; }
+inline long long channelCount() { return frame::runGeometry().n; }
 
 // The program's own title (stops and short notes carry it).
 std::string programTitle();

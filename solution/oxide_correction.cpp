@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "sheet/operations.h"
 #include "frame/workbook_frame.h"
 #include "solution/detail.h"
@@ -355,12 +356,12 @@ void OxideInterferenceCorrection() {
 }
 
 void OxideInterferenceCorrection2() {
-  RunState& rs = run();
+  const frame::RunGeometry geo = frame::runGeometry();
   Sheet& cal = sheetOf("Calibration");
   ignoreFailure([&] { frame::spreadsheetView().activeSheet = cal.name(); });
   const long long n = channelCount();
-  const long long M = num(rs.CaliStdAnalysisNum);
-  const long long O = num(rs.CaliObtainedDevRow), G = num(rs.CaliGivenDevRow);
+  const long long M = geo.M;
+  const long long O = geo.caliObtainedDevRow, G = geo.caliGivenDevRow;
   const auto skip = [&](const std::string& reason) {
     cal.clearContents(sheet::CellRect{i32(O), i32(n + 6), i32(O), i32(n + 7)});
     if (M >= 1) cal.clearContents(sheet::CellRect{i32(G), i32(n + 6), i32(G + M - 1), i32(n + 8)});

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "frame/run_geometry.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"
 #include "solution/detail.h"
@@ -25,16 +26,17 @@ std::string correctedEuFormula(long long n) {
 }
 
 void BuildSolutionReport() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   Sheet& report = sheetOf("Report");
   const long long N = analysisCount(), n = channelCount();
   const long long S = num(rs.EleStdNum), A = num(rs.EleStdAnalysisNum);
   // Without element standards the report mirrors the drift-corrected values.
   if (S <= 0) return;
-  const long long X = num(rs.CaliStdResultRow);
-  const long long slope = num(rs.CaliSlopeRow), intercept = num(rs.CaliInterceptRow);
-  const auto field = [&](long long k, long long j, int f) {
-    return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j), static_cast<std::size_t>(f));
+  const long long X = geo.caliStdResultRow;
+  const long long slope = geo.caliSlopeRow, intercept = geo.caliInterceptRow;
+  const auto entry = [&](long long k, long long j) -> const EleStdEntry& {
+    return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
   };
 
   // The sample name stands under "Sample Name" (B), the analysis's identifier
@@ -57,10 +59,10 @@ void BuildSolutionReport() {
   std::set<long long> emptied;
   long long o = 0;
   for (long long k = 1; k <= S; ++k) {
-    const long long cnt = std::max<long long>(1, num(Variant(field(k, 1, 5))));
+    const long long cnt = std::max<long long>(1, num(Variant(entry(k, 1).count)));
     for (long long j = 1; j <= cnt; ++j) {
       const long long r = o + j + 3;
-      const std::string a = field(k, j, 2);
+      const std::string a = entry(k, j).analysis;
       if (a.empty()) {  // a pseudo-material without analyses (the blank)
         emptied.insert(r);
         continue;
@@ -69,22 +71,22 @@ void BuildSolutionReport() {
       report.setValue(i32(r), 1, Variant(static_cast<double>(analysis)));
       // The material's name as the list writes it, and the analysis's label
       // beside it there (its identifier or its number).
-      report.setValue(i32(r), 2, Variant(field(k, j, 1)));
-      report.setValue(i32(r), 3, Variant(field(k, j, 3)));
+      report.setValue(i32(r), 2, Variant(entry(k, j).name));
+      report.setValue(i32(r), 3, Variant(entry(k, j).label));
       report.setFormula(i32(r), 4,
                         fx("=IF(ISNUMBER(Information!R{}C4)=TRUE,Information!R{}C4,1)", analysis + 100, analysis + 100));
       putFormula(report, r, 5, r, n + 4,
                  fx("=IF(Calculation!R{}C=\"\",\"\",(Calculation!R{}C*Calibration!R{}C+Calibration!R{}C)*"
                     "IF(Calculation!R3C=\"Counts\",RC4,1))",
-                    num(Variant(field(k, j, 4))), num(Variant(field(k, j, 4))), slope, intercept));
+                    num(Variant(entry(k, j).calcRow)), num(Variant(entry(k, j).calcRow)), slope, intercept));
       const long long listRow = analysis + S + A + 3;
       report.clearContents(sheet::CellRect{i32(listRow), 2, i32(listRow), 2});
       emptied.insert(listRow);
     }
     const long long ref = o + cnt + 4;
     report.setValue(i32(ref), 2, Variant("Ref"));
-    report.setValue(i32(ref), 3, Variant(field(k, 1, 1)));
-    const long long rvRow = num(Variant(field(k, 1, 6)));
+    report.setValue(i32(ref), 3, Variant(entry(k, 1).name));
+    const long long rvRow = num(Variant(entry(k, 1).refValueRow));
     if (rvRow > 0) putFormula(report, ref, 5, ref, n + 4, fx("=R.V.!R{}C", rvRow));
     o += cnt + 1;
   }

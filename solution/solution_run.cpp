@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/text_file.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "import/analysis_rows.h"
 #include "import/isotope_labels.h"
 #include "import/reference_materials.h"
@@ -180,10 +181,10 @@ void ReadMixedStandardList() {
 }
 
 void WriteSolutionFormulas() {
-  RunState& rs = run();
+  const frame::RunGeometry geo = frame::runGeometry();
   Sheet& calc = sheetOf("Calculation");
   const long long N = analysisCount(), n = channelCount();
-  const long long R = num(rs.BlockOffset);
+  const long long R = geo.BO;
   // The rows as the export left them, below the first block.
   const sheet::CellRect used = calc.usedRange();
   const long long lastCol = std::max<long long>(used.col2, 2 * n + 6);
@@ -200,14 +201,15 @@ void WriteSolutionFormulas() {
              fx("=IF(R3C=\"OxideCorCon\",R[{}]C4*RC[{}]*R{}C[{}],IF(R3C=\"Counts\",R[{}]C[{}],R[{}]C))", N + 4, n + 2, fit,
                 n + 2, R, n + 2, R));
   // The analysis names for the drift-corrected block.
-  sheet::copy(calc.cells(4, 1, i32(R), 3), calc.cell(i32(num(rs.CalcCorrectedOffset) + 3), 1));
+  sheet::copy(calc.cells(4, 1, i32(R), 3), calc.cell(i32(geo.calcCorrectedOffset + 3), 1));
 }
 
 void CheckDilutionFactors() {
+  const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   if (!exportHasDilutionFactors(variantText(rs.InstrumentMake))) return;
   Sheet& calc = sheetOf("Calculation");
-  const long long N = analysisCount(), R = num(rs.BlockOffset);
+  const long long N = analysisCount(), R = geo.BO;
   for (long long i = 1; i <= N; ++i) {
     const Variant d = calc.value(i32(R + 3 + i), 4);
     if (d.isNumber() && d.number() > 0) continue;

@@ -10,6 +10,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -43,9 +44,9 @@ T& C(std::string_view name) {
   return SettingISFig().get<T>(name);
 }
 
-long long N() { return frame::num(run().AnalysisNum); }
-long long n() { return frame::num(run().IsotopeNum); }
-long long d() { return frame::num(run().DataColNum); }
+long long N() { return frame::runGeometry().N; }
+long long n() { return frame::runGeometry().n; }
+long long d() { return frame::runGeometry().D; }
 
 // The text of a cell's value as a text box shows it.
 std::string shown(const Variant& v) { return variantIsBlank(v) ? std::string() : variantText(v); }

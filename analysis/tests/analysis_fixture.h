@@ -75,7 +75,7 @@ class AnalysisFixture : public RunWorkbookTest {
     RunState& rs = run();
     rs.InstrumentMake = Value("Agilent");
     rs.SampleType = Value("Silicate");
-    rs.SubtractBKG = 1;
+    rs.SubtractBKG = true;
   }
   // Sets the calculation type and its per-type constants.
   void setType(const std::string& type, const std::string& system = "") {
@@ -101,12 +101,12 @@ class AnalysisFixture : public RunWorkbookTest {
     }
     if (!block.empty())
       s.cells(headerRow + 1, 4, headerRow + int(block.size()), 4 + int(r.labels.size())).setValues(block);
-    run().AnalysisTable(i, 1) = Value(name);
-    run().AnalysisTable(i, 2) = Value(sample);
+    run().AnalysisTable(i).name = Value(name);
+    run().AnalysisTable(i).sample = Value(sample);
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value(sample));
     run().AnalysisNum = Value(std::max(i, int(variantNumber(run().AnalysisNum))));
-    run().BlockOffset = Value(variantNumber(run().AnalysisNum) + 4);
+    run().BlockOffset = static_cast<int>(variantNumber(run().AnalysisNum) + 4);
     return s;
   }
 

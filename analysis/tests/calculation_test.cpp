@@ -17,7 +17,7 @@ class Calculation : public AnalysisFixture {
   void runType(const std::string& type, const std::string& system = "", const std::string& sampleType = "Silicate") {
     setType(type, system);
     run().SampleType = Value(sampleType);
-    run().SubtractBKG = 0;
+    run().SubtractBKG = false;
     const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
     const Readings r = isotopes ? isotopeRun(type, 60, 20) : stepSignal(60, 20, 4);
     addAnalysis(1, "S 1", r, 28, "GJ-1");
@@ -65,61 +65,61 @@ TEST_F(Calculation, ElementContentBlocks) {
   EXPECT_EQ(services().lastProgress, "Summarizing All Analyses in One Sheet!");
 }
 
-TEST_F(Calculation, IsotopeRatioTypes) {
-  struct Case {
-    const char* type;
-    const char* system;
-    bool block2Ordinals;
-    bool headers;
-  };
-  const Case cases[] = {{"HfIsoRatio", "Hf", false, true},
-                        {"SrIsoRatio", "Sr", true, true},
-                        {"NdIsoRatio", "Nd", true, true},
-                        {"OsIsoRatio", "Os", true, true},
-                        {"PbIsoRatio", "Pb", true, true},
-                        {"LiIsoRatio", "Li", true, false}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.type);
-    TearDown();
-    SetUp();
-    runType(k.type, k.system);
-    sheet::Sheet& c = calc();
-    const int n = static_cast<int>(isotopeChannels(k.type).size()), E = num(run().RatioNum), ff = num(run().FFNum), dc = n + E, K = 4 * n + E + ff;
-    for (int i = 1; i <= 2; ++i) {
-      const std::string q = "'S " + std::to_string(i) + "'";
-      const int r0 = 3 + i, r1 = R + 3 + i, r2 = 2 * R + 3 + i;
-      EXPECT_EQ(c.value(r2, 1), k.block2Ordinals ? Value(i) : Value());
-      EXPECT_TRUE(c.value(r2, 2).isEmpty());
-      const bool li = std::string(k.type) == "LiIsoRatio";
-      if (li)
-        expectFormula(c, r2, 5, r2, n + 4, "=" + q + "!R1C");
-      else
-        EXPECT_FALSE(c.hasFormula(r2, 5));
-      expectFormula(c, r0, n + 5, r0, dc + 4, "=IF(ISERROR(" + q + "!R2C)=true,0," + q + "!R2C)");
-      expectFormula(c, r1, n + 5, r1, dc + 4, "=" + q + "!R7C*'Information'!R79C4");
-      const auto factor = [&](int col) {
-        const std::string src = q + "!R2C" + std::to_string(col);
-        return "=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))";
-      };
-      expectFormula(c, r0, dc + 5, factor(dc + 5));
-      expectFormula(c, r0, dc + E + 6, factor(dc + 6));
-      if (!li) expectFormula(c, r0, dc + E + 5, factor(dc + 5));
-      expectFormula(c, r0, dc + 6, factor(dc + 6));
-      const std::string type = k.type;
-      if (type == "SrIsoRatio" || type == "OsIsoRatio")
-        expectFormula(c, r0, dc + E + ff + 5,
-                      "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R26C" + std::to_string(K + 8) + ",\"\"))");
-    }
-    if (k.headers) {
-      EXPECT_EQ(c.value(2, dc + E + 5), Value("Correction factors from standards"));
-      EXPECT_EQ(c.value(1, dc + 5), Value("FF of " + std::string(k.system)));
-      EXPECT_EQ(c.value(1, dc + E + 5), Value("FF of " + std::string(k.system)));
-      EXPECT_EQ(c.value(1, dc + 6), Value("FF of " + run().InterfElement(1)));
-      EXPECT_EQ(c.value(1, dc + E + 7), Value("IsoRatio of " + run().InterfElement(1)));
-    } else {
-      EXPECT_EQ(c.value(2 * R + 3, 1), Value("Background intensity (cps)"));
-      EXPECT_TRUE(c.value(2, dc + E + 5).isEmpty());
-    }
+struct RatioTypeCase {
+  const char* type;
+  const char* system;
+  bool block2Ordinals;
+  bool headers;
+};
+class IsotopeRatioTypes : public Calculation, public ::testing::WithParamInterface<RatioTypeCase> {};
+INSTANTIATE_TEST_SUITE_P(Calculation, IsotopeRatioTypes,
+                         ::testing::Values(RatioTypeCase{"HfIsoRatio", "Hf", false, true},
+                                           RatioTypeCase{"SrIsoRatio", "Sr", true, true},
+                                           RatioTypeCase{"NdIsoRatio", "Nd", true, true},
+                                           RatioTypeCase{"OsIsoRatio", "Os", true, true},
+                                           RatioTypeCase{"PbIsoRatio", "Pb", true, true},
+                                           RatioTypeCase{"LiIsoRatio", "Li", true, false}));
+
+TEST_P(IsotopeRatioTypes, Case) {
+  const RatioTypeCase& k = GetParam();
+  SCOPED_TRACE(k.type);
+  runType(k.type, k.system);
+  sheet::Sheet& c = calc();
+  const int n = static_cast<int>(isotopeChannels(k.type).size()), E = num(run().RatioNum), ff = num(run().FFNum), dc = n + E, K = 4 * n + E + ff;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string q = "'S " + std::to_string(i) + "'";
+    const int r0 = 3 + i, r1 = R + 3 + i, r2 = 2 * R + 3 + i;
+    EXPECT_EQ(c.value(r2, 1), k.block2Ordinals ? Value(i) : Value());
+    EXPECT_TRUE(c.value(r2, 2).isEmpty());
+    const bool li = std::string(k.type) == "LiIsoRatio";
+    if (li)
+      expectFormula(c, r2, 5, r2, n + 4, "=" + q + "!R1C");
+    else
+      EXPECT_FALSE(c.hasFormula(r2, 5));
+    expectFormula(c, r0, n + 5, r0, dc + 4, "=IF(ISERROR(" + q + "!R2C)=true,0," + q + "!R2C)");
+    expectFormula(c, r1, n + 5, r1, dc + 4, "=" + q + "!R7C*'Information'!R79C4");
+    const auto factor = [&](int col) {
+      const std::string src = q + "!R2C" + std::to_string(col);
+      return "=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))";
+    };
+    expectFormula(c, r0, dc + 5, factor(dc + 5));
+    expectFormula(c, r0, dc + E + 6, factor(dc + 6));
+    if (!li) expectFormula(c, r0, dc + E + 5, factor(dc + 5));
+    expectFormula(c, r0, dc + 6, factor(dc + 6));
+    const std::string type = k.type;
+    if (type == "SrIsoRatio" || type == "OsIsoRatio")
+      expectFormula(c, r0, dc + E + ff + 5,
+                    "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R26C" + std::to_string(K + 8) + ",\"\"))");
+  }
+  if (k.headers) {
+    EXPECT_EQ(c.value(2, dc + E + 5), Value("Correction factors from standards"));
+    EXPECT_EQ(c.value(1, dc + 5), Value("FF of " + std::string(k.system)));
+    EXPECT_EQ(c.value(1, dc + E + 5), Value("FF of " + std::string(k.system)));
+    EXPECT_EQ(c.value(1, dc + 6), Value("FF of " + run().InterfElement(1)));
+    EXPECT_EQ(c.value(1, dc + E + 7), Value("IsoRatio of " + run().InterfElement(1)));
+  } else {
+    EXPECT_EQ(c.value(2 * R + 3, 1), Value("Background intensity (cps)"));
+    EXPECT_TRUE(c.value(2, dc + E + 5).isEmpty());
   }
 }
 
@@ -136,42 +136,39 @@ TEST_F(Calculation, FactorCellsFollowTheStandardNamedInRowThree) {
   EXPECT_EQ(c.value(5, dc + E + 5), Value(2.5));
 }
 
-TEST_F(Calculation, InclusionAndFractionationFactorRuns) {
-  {
-    SCOPED_TRACE("inclusion");
-    runType("LaserElementContent", "", "Inclusion");
-    sheet::Sheet& c = calc();
-    EXPECT_EQ(c.value(3, 1), Value("Host intensity (cps)(BKG cor. and normalized)"));
-    expectFormula(c, R + 3, 1, "=\"Host \" & 'Information'!R79C4 & \" sigma uncertainty (normalized)\"");
-    EXPECT_EQ(c.value(3 * R + 3, 1), Value("Inclusion intensity (cps)(BKG cor. and normalized)"));
-    EXPECT_EQ(c.value(4 * R + 3, 1), Value("Inclusion 1 sigma uncertainty"));
-    EXPECT_EQ(c.value(5 * R + 3, 1), Value("Background intensity (cps) (normalized)"));
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(c.value(k * R + 5, 1), Value(2));
-    expectFormula(c, 3 * R + 5, 5, 3 * R + 5, 8, "='S 2'!R3C/'S 2'!R2C4");
-    expectFormula(c, 4 * R + 5, 5, 4 * R + 5, 8, "='S 2'!R6C/'S 2'!R2C4");
-    expectFormula(c, 5 * R + 5, 5, 5 * R + 5, 8, "='S 2'!R1C/'S 2'!R2C4");
+TEST_F(Calculation, InclusionRun) {
+  SCOPED_TRACE("inclusion");
+  runType("LaserElementContent", "", "Inclusion");
+  sheet::Sheet& c = calc();
+  EXPECT_EQ(c.value(3, 1), Value("Host intensity (cps)(BKG cor. and normalized)"));
+  expectFormula(c, R + 3, 1, "=\"Host \" & 'Information'!R79C4 & \" sigma uncertainty (normalized)\"");
+  EXPECT_EQ(c.value(3 * R + 3, 1), Value("Inclusion intensity (cps)(BKG cor. and normalized)"));
+  EXPECT_EQ(c.value(4 * R + 3, 1), Value("Inclusion 1 sigma uncertainty"));
+  EXPECT_EQ(c.value(5 * R + 3, 1), Value("Background intensity (cps) (normalized)"));
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(c.value(k * R + 5, 1), Value(2));
+  expectFormula(c, 3 * R + 5, 5, 3 * R + 5, 8, "='S 2'!R3C/'S 2'!R2C4");
+  expectFormula(c, 4 * R + 5, 5, 4 * R + 5, 8, "='S 2'!R6C/'S 2'!R2C4");
+  expectFormula(c, 5 * R + 5, 5, 5 * R + 5, 8, "='S 2'!R1C/'S 2'!R2C4");
+}
+
+TEST_F(Calculation, FractionationFactorRun) {
+  SCOPED_TRACE("fractionation factor: the two halves in blocks 0 to 2");
+  runType("CalFractFactor");
+  sheet::Sheet& c = calc();
+  const char* titles[] = {"First half intensity", "First half 1 sigma", "Last half intensity",
+                          "Last half 1 sigma",    "Background 1 sigma", "Fractionation Factor"};
+  const char* cells[] = {"R2C", "R6C", "R3C", "R7C", "R4C", "R5C"};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(c.value(k * R + 3, 1), Value(titles[k]));
+    EXPECT_EQ(c.value(k * R + 4, 1), Value(1));
+    expectFormula(c, k * R + 4, 5, k * R + 4, 8, std::string("='S 1'!") + cells[k]);
   }
-  {
-    SCOPED_TRACE("fractionation factor: the two halves in blocks 0 to 2");
-    TearDown();
-    SetUp();
-    runType("CalFractFactor");
-    sheet::Sheet& c = calc();
-    const char* titles[] = {"First half intensity", "First half 1 sigma", "Last half intensity",
-                            "Last half 1 sigma",    "Background 1 sigma", "Fractionation Factor"};
-    const char* cells[] = {"R2C", "R6C", "R3C", "R7C", "R4C", "R5C"};
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_EQ(c.value(k * R + 3, 1), Value(titles[k]));
-      EXPECT_EQ(c.value(k * R + 4, 1), Value(1));
-      expectFormula(c, k * R + 4, 5, k * R + 4, 8, std::string("='S 1'!") + cells[k]);
-    }
-    expectFormula(c, 4, 4, "='S 1'!R2C4");
-  }
+  expectFormula(c, 4, 4, "='S 1'!R2C4");
 }
 
 TEST_F(Calculation, FailureStopsAtTheAnalysisAndShowsItsMessage) {
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "S 1", stepSignal(60, 20));
   addAnalysis(2, "S 2", stepSignal(60, 20));
   addAnalysis(3, "S 3", stepSignal(60, 20));

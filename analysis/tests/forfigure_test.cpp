@@ -117,32 +117,33 @@ TEST_F(ForFigure, ScaledModeFactors) {
   EXPECT_EQ(f.value(28, 6), Value("84Sr"));
 }
 
-TEST_F(ForFigure, UnscaledRatioModePlacesTheBandWhereTheRatioChartReadsIt) {
-  struct Case {
-    const char* type;
-    const char* system;
-  };
-  for (const Case& c : {Case{"HfIsoRatio", "Hf"}, Case{"LaserIsotopeAge", ""}}) {
-    SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
-    prepare(c.type, c.system, "Agilent");
-    run().SampleType = Value("Inclusion");
-    WriteForFigureSheet();
-    sheet::Sheet& f = ff();
-    const int n = static_cast<int>(isotopeChannels(c.type).size()), dc = n + num(run().RatioNum), band = dc + num(run().FFNum) + 5;
-    expectFormula(f, 29, 1, 108, n + 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 1'!RC)=TRUE,'F 1'!RC,\"\"))");
-    expectFormula(f, 29, n + 5, 108, dc + 4, "=IF(R1C=\"\",\"\",'F 1'!RC)");
-    const std::string bandMirror = "=IF(R1C=\"\",\"\",'F 1'!RC" + std::to_string(band) + ")";
-    expectFormula(f, 29, band, 108, band, bandMirror);
-    expectFormula(f, 28, band, bandMirror);
-    EXPECT_EQ(f.value(28, band), Value("Integral"));
-    EXPECT_EQ(f.value(40, band), sheetNamed("F 1").value(40, band));
-    EXPECT_TRUE(f.value(20, 5).isEmpty());
-    // Inclusion runs get the host means too.
-    expectFormula(f, 16, 4, "=Averageif(R29C[-2]:R109C[-2],2,R29C:R109C)");
-    expectFormula(f, 16, 1, "=Averageif(R29C[1]:R109C[1],2,R29C:R109C)");
-  }
+struct UnscaledCase {
+  const char* type;
+  const char* system;
+};
+class UnscaledRatioMode : public ForFigure, public ::testing::WithParamInterface<UnscaledCase> {};
+INSTANTIATE_TEST_SUITE_P(ForFigure, UnscaledRatioMode,
+                         ::testing::Values(UnscaledCase{"HfIsoRatio", "Hf"}, UnscaledCase{"LaserIsotopeAge", ""}));
+
+TEST_P(UnscaledRatioMode, PlacesTheBandWhereTheRatioChartReadsIt) {
+  const UnscaledCase& c = GetParam();
+  SCOPED_TRACE(c.type);
+  prepare(c.type, c.system, "Agilent");
+  run().SampleType = Value("Inclusion");
+  WriteForFigureSheet();
+  sheet::Sheet& f = ff();
+  const int n = static_cast<int>(isotopeChannels(c.type).size()), dc = n + num(run().RatioNum), band = dc + num(run().FFNum) + 5;
+  expectFormula(f, 29, 1, 108, n + 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 1'!RC)=TRUE,'F 1'!RC,\"\"))");
+  expectFormula(f, 29, n + 5, 108, dc + 4, "=IF(R1C=\"\",\"\",'F 1'!RC)");
+  const std::string bandMirror = "=IF(R1C=\"\",\"\",'F 1'!RC" + std::to_string(band) + ")";
+  expectFormula(f, 29, band, 108, band, bandMirror);
+  expectFormula(f, 28, band, bandMirror);
+  EXPECT_EQ(f.value(28, band), Value("Integral"));
+  EXPECT_EQ(f.value(40, band), sheetNamed("F 1").value(40, band));
+  EXPECT_TRUE(f.value(20, 5).isEmpty());
+  // Inclusion runs get the host means too.
+  expectFormula(f, 16, 4, "=Averageif(R29C[-2]:R109C[-2],2,R29C:R109C)");
+  expectFormula(f, 16, 1, "=Averageif(R29C[1]:R109C[1],2,R29C:R109C)");
 }
 
 TEST_F(ForFigure, LaterCallsKeepTheFixedCellsAndTheAnalysisOnShow) {

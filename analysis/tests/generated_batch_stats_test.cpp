@@ -64,13 +64,13 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   setType("LaserElementContent");
   rs.CalcCode = Value("EC");
   rs.DataKind = Value("LaserData");
-  rs.SubtractBKG = 1;
+  rs.SubtractBKG = true;
   LoadAnalysisList();
   LoadAnalyses();
   ASSERT_TRUE(services().shownMessages.empty());
   const int N = num(rs.AnalysisNum);
   ASSERT_EQ(N, 30);
-  rs.BlockOffset = Value(N + 4);
+  rs.BlockOffset = N + 4;
   info().setValue(50, 3, Value(3));  // internal standard: the third channel
   info().setValue(79, 4, Value(2));  // 2 sigma
 
@@ -86,7 +86,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   ASSERT_EQ(H, 28);
   const int R = N + 4;
   for (int i = 1; i <= N; ++i) {
-    const std::string name = variantText(rs.AnalysisTable(i, 1));
+    const std::string name = variantText(rs.AnalysisTable(i).name);
     SCOPED_TRACE(name);
     sheet::Sheet& s = sheetNamed(name);
     const auto raw = readRawReadings(opts.outDir / (name + ".D") / (name + ".csv"));
@@ -137,46 +137,46 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
 // Every analysis of the demo batches (12 and 30 analyses; the generator varies
 // their lengths, and a spike can move an onset late) gets background and signal
 // windows within its own readings, also with the fixed integration length.
-TEST_F(GeneratedBatch, EveryWindowLiesWithinItsAnalysisReadings) {
-  for (const int analyses : {12, 30}) {
-    SCOPED_TRACE(analyses);
-    TearDown();
-    SetUp();
-    samplegen::Options opts;
-    opts.analyses = analyses;
-    opts.outDir = tmp / "batch";
-    const samplegen::Batch batch = samplegen::generateBatch(opts);
-    RunState& rs = run();
-    rs.RawDataFolder = Value(opts.outDir.string());
-    rs.SelectedFileName = Value("LA25_List.xlsx");
-    rs.FilePrefix = Value("LA25");
-    rs.RawDataExt = ".csv";
-    setType("LaserElementContent");
-    rs.CalcCode = Value("EC");
-    rs.DataKind = Value("LaserData");
-    LoadAnalysisList();
-    LoadAnalyses();
-    info().setValue(82, 3, Value("Yes"));
-    BuildAnalysisSheetTemplate();
-    WriteSignalStatistics(1);
-    CalculateAverageValues(2, num(rs.AnalysisNum));
-    ASSERT_TRUE(services().shownMessages.empty());
-    ASSERT_EQ(num(rs.AnalysisNum), analyses);
-    for (int i = 1; i <= analyses; ++i) {
-      sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i, 1)));
-      SCOPED_TRACE(s.name());
-      const int readings = batch.analyses[i - 1].readings;
-      ASSERT_EQ(number(s, 18, 1), readings);
-      const int bgS = int(number(s, 14, 3)), bgE = int(number(s, 15, 3));
-      const int sgS = int(number(s, 16, 3)), sgE = int(number(s, 17, 3));
-      EXPECT_LE(1, bgS);
-      EXPECT_LE(bgS, bgE);
-      EXPECT_LE(bgE, readings);
-      EXPECT_LE(1, sgS);
-      EXPECT_LE(sgS, sgE);
-      EXPECT_LE(sgE, readings);
-      EXPECT_EQ(number(s, 9, 5), sgE - sgS + 1);
-    }
+class DemoBatches : public GeneratedBatch, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(GeneratedBatch, DemoBatches, ::testing::Values(12, 30));
+
+TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
+  const int analyses = GetParam();
+  SCOPED_TRACE(analyses);
+  samplegen::Options opts;
+  opts.analyses = analyses;
+  opts.outDir = tmp / "batch";
+  const samplegen::Batch batch = samplegen::generateBatch(opts);
+  RunState& rs = run();
+  rs.RawDataFolder = Value(opts.outDir.string());
+  rs.SelectedFileName = Value("LA25_List.xlsx");
+  rs.FilePrefix = Value("LA25");
+  rs.RawDataExt = ".csv";
+  setType("LaserElementContent");
+  rs.CalcCode = Value("EC");
+  rs.DataKind = Value("LaserData");
+  LoadAnalysisList();
+  LoadAnalyses();
+  info().setValue(82, 3, Value("Yes"));
+  BuildAnalysisSheetTemplate();
+  WriteSignalStatistics(1);
+  CalculateAverageValues(2, num(rs.AnalysisNum));
+  ASSERT_TRUE(services().shownMessages.empty());
+  ASSERT_EQ(num(rs.AnalysisNum), analyses);
+  for (int i = 1; i <= analyses; ++i) {
+    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    SCOPED_TRACE(s.name());
+    const int readings = batch.analyses[i - 1].readings;
+    ASSERT_EQ(number(s, 18, 1), readings);
+    const int bgS = int(number(s, 14, 3)), bgE = int(number(s, 15, 3));
+    const int sgS = int(number(s, 16, 3)), sgE = int(number(s, 17, 3));
+    EXPECT_LE(1, bgS);
+    EXPECT_LE(bgS, bgE);
+    EXPECT_LE(bgE, readings);
+    EXPECT_LE(1, sgS);
+    EXPECT_LE(sgS, sgE);
+    EXPECT_LE(sgE, readings);
+    EXPECT_EQ(number(s, 9, 5), sgE - sgS + 1);
   }
 }
 

@@ -9,48 +9,48 @@ using analysis::WriteSignalStatistics;
 
 class Integral : public AnalysisFixture {};
 
-TEST_F(Integral, ColumnsAndScaleCellsPerType) {
-  struct Case {
-    const char* type;
-    const char* system;
-    int band;  // offset from n
-    int flags;
-    const char* lower;  // {5} and {9}: the columns n + 5 and n + 9
-    const char* upper;
+struct IntegralCase {
+  const char* type;
+  const char* system;
+  int band;  // offset from n
+  int flags;
+  const char* lower;  // {5} and {9}: the columns n + 5 and n + 9
+  const char* upper;
+};
+const IntegralCase kIntegralCases[] = {
+    {"LaserIsotopeAge", "", 10, 5, "=10^INT(LOG(MIN(R2C[-5]:R2C[-1])))", "=10^INT(LOG(MAX(RC[-5]:RC[-1]))+1)"},
+    {"PbIsoRatio", "Pb", 11, 6, "=0.9*MIN(R2C{5}:R2C{9})", "=1.1*MAX(R2C{5}:R2C{9})"},
+    {"LiIsoRatio", "Li", 6, 1, "=0.95*R2C{5}", "=1.05*R2C{5}"},
+    {"SrIsoRatio", "Sr", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
+    {"NdIsoRatio", "Nd", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
+    {"HfIsoRatio", "Hf", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
+    {"OsIsoRatio", "Os", 9, 4, "=0.99*R2C{5}", "=1.05*R2C{5}"},
+};
+class ColumnsAndScaleCells : public Integral, public ::testing::WithParamInterface<IntegralCase> {};
+INSTANTIATE_TEST_SUITE_P(Integral, ColumnsAndScaleCells, ::testing::ValuesIn(kIntegralCases));
+
+TEST_P(ColumnsAndScaleCells, PerType) {
+  const IntegralCase& c = GetParam();
+  SCOPED_TRACE(c.type);
+  setType(c.type, c.system);
+  run().SubtractBKG = false;
+  addAnalysis(1, "I 1", isotopeRun(c.type, 60, 20));
+  BuildAnalysisSheetTemplate();
+  sheet::Sheet& t = sheetNamed("I 1");
+  const int n = static_cast<int>(isotopeChannels(c.type).size()), cInt = n + c.band;
+  const auto columns = [&](std::string f) {
+    for (const auto& [mark, col] : {std::pair{"{5}", n + 5}, {"{9}", n + 9}})
+      for (std::size_t at; (at = f.find(mark)) != std::string::npos;) f.replace(at, 3, std::to_string(col));
+    return f;
   };
-  const Case cases[] = {
-      {"LaserIsotopeAge", "", 10, 5, "=10^INT(LOG(MIN(R2C[-5]:R2C[-1])))", "=10^INT(LOG(MAX(RC[-5]:RC[-1]))+1)"},
-      {"PbIsoRatio", "Pb", 11, 6, "=0.9*MIN(R2C{5}:R2C{9})", "=1.1*MAX(R2C{5}:R2C{9})"},
-      {"LiIsoRatio", "Li", 6, 1, "=0.95*R2C{5}", "=1.05*R2C{5}"},
-      {"SrIsoRatio", "Sr", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
-      {"NdIsoRatio", "Nd", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
-      {"HfIsoRatio", "Hf", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
-      {"OsIsoRatio", "Os", 9, 4, "=0.99*R2C{5}", "=1.05*R2C{5}"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
-    setType(c.type, c.system);
-    run().SubtractBKG = 0;
-    addAnalysis(1, "I 1", isotopeRun(c.type, 60, 20));
-    BuildAnalysisSheetTemplate();
-    sheet::Sheet& t = sheetNamed("I 1");
-    const int n = static_cast<int>(isotopeChannels(c.type).size()), cInt = n + c.band;
-    const auto columns = [&](std::string f) {
-      for (const auto& [mark, col] : {std::pair{"{5}", n + 5}, {"{9}", n + 9}})
-        for (std::size_t at; (at = f.find(mark)) != std::string::npos;) f.replace(at, 3, std::to_string(col));
-      return f;
-    };
-    EXPECT_EQ(t.value(28, cInt), Value("Integral"));
-    expectFormula(t, 29, cInt, 88, cInt, "=IF(RC2+RC3=3,R2C,IF(RC2+RC3=1,R2C/5,R1C))");
-    for (int k = 1; k <= c.flags; ++k) EXPECT_EQ(t.value(28, cInt + k), Value("INTNum"));
-    EXPECT_TRUE(t.value(28, cInt + c.flags + 1).isEmpty());
-    expectFormula(t, 29, cInt + 1, 88, cInt + c.flags,
-                  "=IF(RC3=0,\"\",IF(RC[-" + std::to_string(c.flags + 1) + "]=\"\",\"\",\"INT\"))");
-    expectFormula(t, 1, cInt, columns(c.lower));
-    expectFormula(t, 2, cInt, columns(c.upper));
-  }
+  EXPECT_EQ(t.value(28, cInt), Value("Integral"));
+  expectFormula(t, 29, cInt, 88, cInt, "=IF(RC2+RC3=3,R2C,IF(RC2+RC3=1,R2C/5,R1C))");
+  for (int k = 1; k <= c.flags; ++k) EXPECT_EQ(t.value(28, cInt + k), Value("INTNum"));
+  EXPECT_TRUE(t.value(28, cInt + c.flags + 1).isEmpty());
+  expectFormula(t, 29, cInt + 1, 88, cInt + c.flags,
+                "=IF(RC3=0,\"\",IF(RC[-" + std::to_string(c.flags + 1) + "]=\"\",\"\",\"INT\"))");
+  expectFormula(t, 1, cInt, columns(c.lower));
+  expectFormula(t, 2, cInt, columns(c.upper));
 }
 
 TEST_F(Integral, PbFlagsFollowTheirValueColumns) {

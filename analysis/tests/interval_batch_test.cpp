@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <tuple>
 
 #include "analysis/tests/analysis_fixture.h"
 #include "import/analysis_list.h"
@@ -118,46 +119,48 @@ class IntervalBatch : public AnalysisFixture {
 // analysis of the plain 30-analysis batches of each kind. Where it does not
 // (a detector spike in the signal taken for the onset), the proposal lies in
 // the right part.
-TEST_F(IntervalBatch, PlainBatchesKeepTheRulesProposalWhereItFindsTheAblation) {
-  for (const auto kind : {samplegen::Kind::ElementContent, samplegen::Kind::UPb, samplegen::Kind::Hf}) {
-    for (const int analyses : {12, 30}) {
-      SCOPED_TRACE("kind " + std::to_string(int(kind)) + ", " + std::to_string(analyses) + " analyses");
-      TearDown();
-      SetUp();
-      samplegen::Options o;
-      o.kind = kind;
-      o.analyses = analyses;
-      const samplegen::Batch b = run(o);
-      RunState& rs = peltrix::run();
-      const double rate = double(rs.ReadingRate);
-      int kept = 0;
-      for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
-        sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i, 1)));
-        SCOPED_TRACE(s.name());
-        const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
-        const std::vector<double> x = trace(s);
-        const Rule want = rule(x);
-        const int S = int(x.size());
-        const bool found = timeAt(s, want.onset) > tl.ablationStart && timeAt(s, want.onset) < tl.ablationEnd &&
-                           timeAt(s, std::max(1, want.bgEnd)) < tl.ablationStart;
-        if (i == 1) {
-          ASSERT_TRUE(found);
-          EXPECT_EQ(number(info(), 82, 5), std::floor(want.signalLength / rate));
-          EXPECT_EQ(s.hasFormula(14, 3), want.onset >= 0.15 * S);
-        }
-        if (found) {
-          ++kept;
-          const int delay = int(std::floor(number(info(), 82, 4) * float(rate)));
-          EXPECT_EQ(number(s, 14, 2), std::min(delay + want.onset, S));
-          if (want.onset >= 0.1 * S) EXPECT_EQ(number(s, 15, 3), want.bgEnd);
-        } else {
-          EXPECT_LT(timeAt(s, int(number(s, 15, 3))), tl.ablationStart);
-          EXPECT_GT(timeAt(s, int(number(s, 16, 3))), tl.ablationStart);
-        }
-      }
-      if (analyses == 30) EXPECT_EQ(kept, 30);
+class PlainBatches : public IntervalBatch,
+                     public ::testing::WithParamInterface<std::tuple<samplegen::Kind, int>> {};
+INSTANTIATE_TEST_SUITE_P(IntervalBatch, PlainBatches,
+                         ::testing::Combine(::testing::Values(samplegen::Kind::ElementContent, samplegen::Kind::UPb,
+                                                              samplegen::Kind::Hf),
+                                            ::testing::Values(12, 30)));
+
+TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
+  const auto [kind, analyses] = GetParam();
+  SCOPED_TRACE("kind " + std::to_string(int(kind)) + ", " + std::to_string(analyses) + " analyses");
+  samplegen::Options o;
+  o.kind = kind;
+  o.analyses = analyses;
+  const samplegen::Batch b = run(o);
+  RunState& rs = peltrix::run();
+  const double rate = double(rs.ReadingRate);
+  int kept = 0;
+  for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
+    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    SCOPED_TRACE(s.name());
+    const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
+    const std::vector<double> x = trace(s);
+    const Rule want = rule(x);
+    const int S = int(x.size());
+    const bool found = timeAt(s, want.onset) > tl.ablationStart && timeAt(s, want.onset) < tl.ablationEnd &&
+                       timeAt(s, std::max(1, want.bgEnd)) < tl.ablationStart;
+    if (i == 1) {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(number(info(), 82, 5), std::floor(want.signalLength / rate));
+      EXPECT_EQ(s.hasFormula(14, 3), want.onset >= 0.15 * S);
+    }
+    if (found) {
+      ++kept;
+      const int delay = int(std::floor(number(info(), 82, 4) * float(rate)));
+      EXPECT_EQ(number(s, 14, 2), std::min(delay + want.onset, S));
+      if (want.onset >= 0.1 * S) EXPECT_EQ(number(s, 15, 3), want.bgEnd);
+    } else {
+      EXPECT_LT(timeAt(s, int(number(s, 15, 3))), tl.ablationStart);
+      EXPECT_GT(timeAt(s, int(number(s, 16, 3))), tl.ablationStart);
     }
   }
+  if (analyses == 30) EXPECT_EQ(kept, 30);
 }
 
 // Each analysis' proposal lies in the right part of its signal: the
@@ -165,52 +168,53 @@ TEST_F(IntervalBatch, PlainBatchesKeepTheRulesProposalWhereItFindsTheAblation) {
 // start in the ablation and the signal end at most a few seconds into the
 // washout (the rule's useful length ends where the signal falls fastest; the
 // batch's length is the median of the analyses' own).
-TEST_F(IntervalBatch, EachProposalLiesInTheRightPart) {
-  struct Case {
-    const char* what;
-    void (*set)(samplegen::Options&);
-  } cases[] = {
-      {"clean", [](samplegen::Options&) {}},
-      {"pre-ablation shot", [](samplegen::Options& o) { o.preAblationShot = true; }},
-      {"spikes in background and signal", [](samplegen::Options& o) { o.spikes = true; }},
-      {"Thermo, shot and spikes", [](samplegen::Options& o) {
-         o.layout = samplegen::Layout::Qtegra;
-         o.preAblationShot = o.spikes = true;
-       }},
-      {"12-s ablation", [](samplegen::Options& o) { o.ablationMin = o.ablationMax = 12; }},
-      {"carbonates, 10-20 s", [](samplegen::Options& o) {
-         o.kind = samplegen::Kind::Carbonate;
-         o.ablationMin = 10;
-         o.ablationMax = 20;
-       }},
-      {"detector spike in a signal", [](samplegen::Options& o) { o.seed = 2; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    samplegen::Options o;
-    c.set(o);
-    const samplegen::Batch b = run(o);
-    RunState& rs = peltrix::run();
-    for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
-      sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i, 1)));
-      SCOPED_TRACE(s.name());
-      const samplegen::AnalysisTruth& truth = b.analyses[i - 1];
-      const samplegen::Timeline& tl = truth.timeline;
-      const int bg1 = int(number(s, 14, 3)), bg2 = int(number(s, 15, 3));
-      const int sg1 = int(number(s, 16, 3)), sg2 = int(number(s, 17, 3));
-      EXPECT_LE(bg1, bg2);
-      EXPECT_GE(timeAt(s, bg1), tl.gasBlankStart);
-      EXPECT_LT(timeAt(s, bg2), tl.ablationStart);
-      EXPECT_GE(bg2 - bg1, 10) << "a background of a few readings";
-      for (const samplegen::Spike& k : truth.spikes)
-        if (k.channel < 0) EXPECT_FALSE(k.reading >= bg1 && k.reading <= bg2) << "a burst in the background";
-      EXPECT_GT(timeAt(s, sg1), tl.ablationStart);
-      EXPECT_LT(timeAt(s, sg1), tl.ablationEnd);
-      EXPECT_GT(sg2, sg1 + 10);
-      EXPECT_LT(timeAt(s, sg2), tl.ablationEnd + 5);
-    }
+struct RightPartCase {
+  const char* what;
+  void (*set)(samplegen::Options&);
+};
+const RightPartCase kRightPartCases[] = {
+    {"clean", [](samplegen::Options&) {}},
+    {"pre-ablation shot", [](samplegen::Options& o) { o.preAblationShot = true; }},
+    {"spikes in background and signal", [](samplegen::Options& o) { o.spikes = true; }},
+    {"Thermo, shot and spikes", [](samplegen::Options& o) {
+       o.layout = samplegen::Layout::Qtegra;
+       o.preAblationShot = o.spikes = true;
+     }},
+    {"12-s ablation", [](samplegen::Options& o) { o.ablationMin = o.ablationMax = 12; }},
+    {"carbonates, 10-20 s", [](samplegen::Options& o) {
+       o.kind = samplegen::Kind::Carbonate;
+       o.ablationMin = 10;
+       o.ablationMax = 20;
+     }},
+    {"detector spike in a signal", [](samplegen::Options& o) { o.seed = 2; }},
+};
+class RightPart : public IntervalBatch, public ::testing::WithParamInterface<RightPartCase> {};
+INSTANTIATE_TEST_SUITE_P(IntervalBatch, RightPart, ::testing::ValuesIn(kRightPartCases));
+
+TEST_P(RightPart, EachProposalLiesInIt) {
+  const RightPartCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  samplegen::Options o;
+  c.set(o);
+  const samplegen::Batch b = run(o);
+  RunState& rs = peltrix::run();
+  for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
+    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    SCOPED_TRACE(s.name());
+    const samplegen::AnalysisTruth& truth = b.analyses[i - 1];
+    const samplegen::Timeline& tl = truth.timeline;
+    const int bg1 = int(number(s, 14, 3)), bg2 = int(number(s, 15, 3));
+    const int sg1 = int(number(s, 16, 3)), sg2 = int(number(s, 17, 3));
+    EXPECT_LE(bg1, bg2);
+    EXPECT_GE(timeAt(s, bg1), tl.gasBlankStart);
+    EXPECT_LT(timeAt(s, bg2), tl.ablationStart);
+    EXPECT_GE(bg2 - bg1, 10) << "a background of a few readings";
+    for (const samplegen::Spike& k : truth.spikes)
+      if (k.channel < 0) EXPECT_FALSE(k.reading >= bg1 && k.reading <= bg2) << "a burst in the background";
+    EXPECT_GT(timeAt(s, sg1), tl.ablationStart);
+    EXPECT_LT(timeAt(s, sg1), tl.ablationEnd);
+    EXPECT_GT(sg2, sg1 + 10);
+    EXPECT_LT(timeAt(s, sg2), tl.ablationEnd + 5);
   }
 }
 
@@ -227,7 +231,7 @@ TEST_F(IntervalBatch, ZirconBatchOpeningWithGlassSpotsGetsTheZirconsLength) {
   EXPECT_EQ(num(rs.FixedIntegrationTime), int(E82));
   int zircons = 0;
   for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i, 1)));
+    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
     SCOPED_TRACE(s.name());
     const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
     const double sg1 = timeAt(s, int(number(s, 16, 3))), sg2 = timeAt(s, int(number(s, 17, 3)));
@@ -246,43 +250,44 @@ TEST_F(IntervalBatch, ZirconBatchOpeningWithGlassSpotsGetsTheZirconsLength) {
 
 // Every analysis sheet keeps its own file's header lines (its acquisition
 // time) and channel labels under the template's header block.
-TEST_F(IntervalBatch, EachAnalysisSheetKeepsItsOwnHeaderLines) {
-  for (const auto layout : {samplegen::Layout::Agilent, samplegen::Layout::Qtegra}) {
-    SCOPED_TRACE(int(layout));
-    TearDown();
-    SetUp();
-    samplegen::Options o;
-    o.analyses = 4;
-    o.layout = layout;
-    // Latin-1 "µ" in the Agilent method name, GBK Chinese in the Qtegra tune name.
-    const bool latin1 = layout == samplegen::Layout::Agilent;
-    o.headerEncoding = latin1 ? samplegen::HeaderEncoding::Latin1 : samplegen::HeaderEncoding::Gbk;
-    const samplegen::Batch b = run(o);
-    RunState& rs = peltrix::run();
-    const int H = num(rs.HeaderRow);
-    ASSERT_NE(b.analyses[0].acquired, b.analyses[1].acquired);
-    for (int i = 1; i <= 4; ++i) {
-      sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i, 1)));
-      SCOPED_TRACE(s.name());
-      // "2025-03-12 09:04:26" as the export writes it: 12/03/2025 09:04:26 or 12.03.2025 09:04:26.
-      const std::string& a = b.analyses[i - 1].acquired;
-      const std::string day = a.substr(8, 2), month = a.substr(5, 2), year = a.substr(0, 4), time = a.substr(11);
-      std::string header;
-      for (int r = 25; r < H; ++r)
-        for (int c = 4; c <= 6; ++c) header += s.text(r, c) + "|";
-      if (layout == samplegen::Layout::Agilent) {
-        EXPECT_NE(header.find(day + "/" + month + "/" + year + " " + time), std::string::npos) << header;
-        EXPECT_NE(header.find(s.name() + ".D"), std::string::npos) << header;  // its own data-file path
-      } else {
-        EXPECT_NE(header.find("Started|" + day + "." + month + "." + year + " " + time), std::string::npos) << header;
-      }
-      EXPECT_NE(header.find(latin1 ? "40\u00b5m" : "\u6fc0\u5149\u5265\u8680"), std::string::npos)
-          << "the header's own text: " << header;
-      EXPECT_EQ(s.value(H, 5), sheetNamed(variantText(rs.AnalysisTable(1, 1))).value(H, 5));
-      // The template's cells of the header block.
-      EXPECT_EQ(s.value(H, 2), Value("BgSig"));
-      EXPECT_TRUE(s.hasFormula(H - 2, 2));
+class HeaderLines : public IntervalBatch, public ::testing::WithParamInterface<samplegen::Layout> {};
+INSTANTIATE_TEST_SUITE_P(IntervalBatch, HeaderLines,
+                         ::testing::Values(samplegen::Layout::Agilent, samplegen::Layout::Qtegra));
+
+TEST_P(HeaderLines, EachAnalysisSheetKeepsItsOwn) {
+  const samplegen::Layout layout = GetParam();
+  SCOPED_TRACE(int(layout));
+  samplegen::Options o;
+  o.analyses = 4;
+  o.layout = layout;
+  // Latin-1 "µ" in the Agilent method name, GBK Chinese in the Qtegra tune name.
+  const bool latin1 = layout == samplegen::Layout::Agilent;
+  o.headerEncoding = latin1 ? samplegen::HeaderEncoding::Latin1 : samplegen::HeaderEncoding::Gbk;
+  const samplegen::Batch b = run(o);
+  RunState& rs = peltrix::run();
+  const int H = num(rs.HeaderRow);
+  ASSERT_NE(b.analyses[0].acquired, b.analyses[1].acquired);
+  for (int i = 1; i <= 4; ++i) {
+    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    SCOPED_TRACE(s.name());
+    // "2025-03-12 09:04:26" as the export writes it: 12/03/2025 09:04:26 or 12.03.2025 09:04:26.
+    const std::string& a = b.analyses[i - 1].acquired;
+    const std::string day = a.substr(8, 2), month = a.substr(5, 2), year = a.substr(0, 4), time = a.substr(11);
+    std::string header;
+    for (int r = 25; r < H; ++r)
+      for (int c = 4; c <= 6; ++c) header += s.text(r, c) + "|";
+    if (layout == samplegen::Layout::Agilent) {
+      EXPECT_NE(header.find(day + "/" + month + "/" + year + " " + time), std::string::npos) << header;
+      EXPECT_NE(header.find(s.name() + ".D"), std::string::npos) << header;  // its own data-file path
+    } else {
+      EXPECT_NE(header.find("Started|" + day + "." + month + "." + year + " " + time), std::string::npos) << header;
     }
+    EXPECT_NE(header.find(latin1 ? "40\u00b5m" : "\u6fc0\u5149\u5265\u8680"), std::string::npos)
+        << "the header's own text: " << header;
+    EXPECT_EQ(s.value(H, 5), sheetNamed(variantText(rs.AnalysisTable(1).name)).value(H, 5));
+    // The template's cells of the header block.
+    EXPECT_EQ(s.value(H, 2), Value("BgSig"));
+    EXPECT_TRUE(s.hasFormula(H - 2, 2));
   }
 }
 

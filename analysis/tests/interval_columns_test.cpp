@@ -138,19 +138,19 @@ class IntervalColumns : public AnalysisFixture {
   void expectSameRuleOnEverySheet() {
     RunState& rs = peltrix::run();
     for (int i = 1; i <= num(rs.AnalysisNum); ++i)
-      expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i, 1))));
+      expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i).name)));
   }
 
   fs::path tmp;
   int compared = 0;
 };
 
-TEST_F(IntervalColumns, GeneratedBatchesOfEveryKindAndQuirk) {
-  struct Case {
-    const char* what;
-    samplegen::Options o;
-  };
-  std::vector<Case> cases;
+struct QuirkCase {
+  const char* what;
+  samplegen::Options o;
+};
+std::vector<QuirkCase> everyKindAndQuirk() {
+  std::vector<QuirkCase> cases;
   const auto add = [&](const char* what, auto set) {
     samplegen::Options o;
     o.analyses = 16;
@@ -168,14 +168,17 @@ TEST_F(IntervalColumns, GeneratedBatchesOfEveryKindAndQuirk) {
   add("melt inclusions", [](samplegen::Options& o) { o.kind = samplegen::Kind::Inclusion; });
   add("a long analysis", [](samplegen::Options& o) { o.longAnalysis = 5, o.longReadings = 4000; });
   add("seed 7", [](samplegen::Options& o) { o.seed = 7; });
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    importBatch(c.o);
-    expectSameRuleOnEverySheet();
-  }
-  EXPECT_GE(compared, 16 * 11);
+  return cases;
+}
+class GeneratedBatches : public IntervalColumns, public ::testing::WithParamInterface<QuirkCase> {};
+INSTANTIATE_TEST_SUITE_P(IntervalColumns, GeneratedBatches, ::testing::ValuesIn(everyKindAndQuirk()));
+
+TEST_P(GeneratedBatches, OfEveryKindAndQuirk) {
+  const QuirkCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  importBatch(c.o);
+  expectSameRuleOnEverySheet();
+  EXPECT_GE(compared, 16);
 }
 
 // Readings of 60 rows (the short windows) with text among them, a reading

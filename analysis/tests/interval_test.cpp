@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "analysis/interval_rule.h"
+#include <tuple>
+
 #include "analysis/tests/analysis_fixture.h"
 
 namespace peltrix::testing {
@@ -80,59 +82,57 @@ Proposal reference(const std::vector<double>& x) {
 
 class Interval : public AnalysisFixture {};
 
-TEST_F(Interval, ProposalMatchesTheMovingDeviationRule) {
-  for (int S : {60, 100, 101, 300}) {
-    for (double rise : {0.05, 0.12, 0.30}) {
-      for (bool zeroStart : {false, true}) {
-        SCOPED_TRACE("S " + std::to_string(S) + " rise " + std::to_string(rise) + (zeroStart ? " t0=0" : ""));
-        TearDown();
-        SetUp();
-        setType("LaserElementContent");
-        const int readings = S + (zeroStart ? 1 : 0);
-        const Readings r = stepSignal(readings, int(std::lround(rise * S)) + (zeroStart ? 1 : 0), 3, 100, 5000, 0.3,
-                                      zeroStart ? 0.0 : 0.3);
-        addAnalysis(1, "A1", r);
-        BuildAnalysisSheetTemplate();
-        ASSERT_EQ(num(run().SliceNum), S);
-        std::vector<double> x;
-        for (int j = zeroStart ? 1 : 0; j < readings; ++j)
-          x.push_back(std::accumulate(r.counts[j].begin(), r.counts[j].end(), 0.0) / r.counts[j].size());
-        const Proposal want = reference(x);
-        const double rate = std::floor(S / r.time.back() * 100 + 0.5) / 100;
-        sheet::Sheet& t = sheetNamed("A1");
+class MovingDeviationRule : public Interval, public ::testing::WithParamInterface<std::tuple<int, double, bool>> {};
+INSTANTIATE_TEST_SUITE_P(Interval, MovingDeviationRule,
+                         ::testing::Combine(::testing::Values(60, 100, 101, 300), ::testing::Values(0.05, 0.12, 0.30),
+                                            ::testing::Bool()));
 
-        const int seconds = int(std::floor(want.signalLength / float(rate)));
-        EXPECT_EQ(info().value(82, 5), Value(seconds));
-        EXPECT_EQ(num(run().FixedIntegrationTime), seconds);
-        const int delay = int(std::floor(seconds * 0.02));
-        EXPECT_EQ(info().value(82, 4), Value(delay));
-        EXPECT_EQ(number(t, 14, 2), std::floor(delay * float(rate)) + want.onset);
-        if (want.onset < 0.15 * S) {
-          EXPECT_EQ(t.value(14, 3), Value(1));
-        } else {
-          expectFormula(t, 14, 3, "=Int(1*R18C1/R18C2)");
-          EXPECT_EQ(number(t, 14, 3), std::floor(S / r.time.back()));
-        }
-        if (want.onset < 0.1 * S) {
-          expectFormula(t, 15, 3, "=R14C");
-        } else {
-          expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(want.bgEnd) + ",'Information'!R82C8)");
-          info().setValue(82, 8, Value(7));  // a fixed background end replaces the proposal
-          EXPECT_EQ(number(t, 15, 3), 7);
-        }
-        // The flags follow the proposal: the first signal row is the onset
-        // (plus the delay) counted from the first reading.
-        const int F0 = num(run().FirstDataRow);
-        const int start = int(number(t, 14, 2));
-        EXPECT_EQ(number(t, F0 + start - 1, 3), 3);
-        EXPECT_EQ(number(t, F0 + start - 2, 3), 0);
-        // Work columns are empty again.
-        const int c0 = 3 + 0 + 14;
-        for (int c = c0; c <= c0 + 4; ++c)
-          for (int row = 19; row <= F0 + S; ++row) ASSERT_TRUE(t.value(row, c).isEmpty()) << row << "," << c;
-      }
-    }
+TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
+  const auto [S, rise, zeroStart] = GetParam();
+  SCOPED_TRACE("S " + std::to_string(S) + " rise " + std::to_string(rise) + (zeroStart ? " t0=0" : ""));
+  setType("LaserElementContent");
+  const int readings = S + (zeroStart ? 1 : 0);
+  const Readings r = stepSignal(readings, int(std::lround(rise * S)) + (zeroStart ? 1 : 0), 3, 100, 5000, 0.3,
+                                zeroStart ? 0.0 : 0.3);
+  addAnalysis(1, "A1", r);
+  BuildAnalysisSheetTemplate();
+  ASSERT_EQ(num(run().SliceNum), S);
+  std::vector<double> x;
+  for (int j = zeroStart ? 1 : 0; j < readings; ++j)
+    x.push_back(std::accumulate(r.counts[j].begin(), r.counts[j].end(), 0.0) / r.counts[j].size());
+  const Proposal want = reference(x);
+  const double rate = std::floor(S / r.time.back() * 100 + 0.5) / 100;
+  sheet::Sheet& t = sheetNamed("A1");
+
+  const int seconds = int(std::floor(want.signalLength / float(rate)));
+  EXPECT_EQ(info().value(82, 5), Value(seconds));
+  EXPECT_EQ(num(run().FixedIntegrationTime), seconds);
+  const int delay = int(std::floor(seconds * 0.02));
+  EXPECT_EQ(info().value(82, 4), Value(delay));
+  EXPECT_EQ(number(t, 14, 2), std::floor(delay * float(rate)) + want.onset);
+  if (want.onset < 0.15 * S) {
+    EXPECT_EQ(t.value(14, 3), Value(1));
+  } else {
+    expectFormula(t, 14, 3, "=Int(1*R18C1/R18C2)");
+    EXPECT_EQ(number(t, 14, 3), std::floor(S / r.time.back()));
   }
+  if (want.onset < 0.1 * S) {
+    expectFormula(t, 15, 3, "=R14C");
+  } else {
+    expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(want.bgEnd) + ",'Information'!R82C8)");
+    info().setValue(82, 8, Value(7));  // a fixed background end replaces the proposal
+    EXPECT_EQ(number(t, 15, 3), 7);
+  }
+  // The flags follow the proposal: the first signal row is the onset
+  // (plus the delay) counted from the first reading.
+  const int F0 = num(run().FirstDataRow);
+  const int start = int(number(t, 14, 2));
+  EXPECT_EQ(number(t, F0 + start - 1, 3), 3);
+  EXPECT_EQ(number(t, F0 + start - 2, 3), 0);
+  // Work columns are empty again.
+  const int c0 = 3 + 0 + 14;
+  for (int c = c0; c <= c0 + 4; ++c)
+    for (int row = 19; row <= F0 + S; ++row) ASSERT_TRUE(t.value(row, c).isEmpty()) << row << "," << c;
 }
 
 // The rule outside the sheet (used where the proposal is mended) gives what
@@ -188,46 +188,46 @@ TEST_F(Interval, OrdinaryCallsKeepTheRunLengthAndTheBackgroundStart) {
 // background subtraction, from the last analysis proposed); an analysis with
 // fewer readings, or a late onset, must still get a signal window that ends at
 // its own last reading at the latest.
-TEST_F(Interval, SignalWindowStaysWithinTheReadingsOfAShorterAnalysis) {
-  for (const int subtract : {1, 0}) {
-    SCOPED_TRACE(subtract);
-    TearDown();
-    SetUp();
-    setType("LaserElementContent");
-    run().SubtractBKG = subtract;
-    addAnalysis(1, "A1", stepSignal(300, 40));  // the template: 300 readings
-    addAnalysis(2, "A2", stepSignal(120, 70));  // shorter, rising late
-    addAnalysis(3, "A3", stepSignal(300, 40));
-    info().setValue(82, 3, Value("Yes"));       // fixed integration length
-    BuildAnalysisSheetTemplate();
-    if (subtract == 1) info().setValue(82, 5, Value(30));  // the analyst's length, 100 readings
-    analysis::WriteSignalStatistics(1);
-    analysis::CalculateAverageValues(2, 3);
-    ASSERT_TRUE(services().shownMessages.empty());
-    for (const char* name : {"A1", "A2", "A3"}) {
-      SCOPED_TRACE(name);
-      sheet::Sheet& s = sheetNamed(name);
-      const int readings = int(number(s, 18, 1));
-      for (int col : {2, 3}) {
-        const int start = int(number(s, 16, col)), end = int(number(s, 17, col));
-        EXPECT_GE(start, 1);
-        EXPECT_LE(start, end);
-        EXPECT_LE(end, readings) << "column " << col;
-      }
-      EXPECT_GE(int(number(s, 14, 3)), 1);
-      EXPECT_LE(int(number(s, 15, 3)), readings);
+class ShorterAnalysis : public Interval, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Interval, ShorterAnalysis, ::testing::Values(1, 0));
+
+TEST_P(ShorterAnalysis, SignalWindowStaysWithinItsReadings) {
+  const int subtract = GetParam();
+  SCOPED_TRACE(subtract);
+  setType("LaserElementContent");
+  run().SubtractBKG = subtract;
+  addAnalysis(1, "A1", stepSignal(300, 40));  // the template: 300 readings
+  addAnalysis(2, "A2", stepSignal(120, 70));  // shorter, rising late
+  addAnalysis(3, "A3", stepSignal(300, 40));
+  info().setValue(82, 3, Value("Yes"));       // fixed integration length
+  BuildAnalysisSheetTemplate();
+  if (subtract == 1) info().setValue(82, 5, Value(30));  // the analyst's length, 100 readings
+  analysis::WriteSignalStatistics(1);
+  analysis::CalculateAverageValues(2, 3);
+  ASSERT_TRUE(services().shownMessages.empty());
+  for (const char* name : {"A1", "A2", "A3"}) {
+    SCOPED_TRACE(name);
+    sheet::Sheet& s = sheetNamed(name);
+    const int readings = int(number(s, 18, 1));
+    for (int col : {2, 3}) {
+      const int start = int(number(s, 16, col)), end = int(number(s, 17, col));
+      EXPECT_GE(start, 1);
+      EXPECT_LE(start, end);
+      EXPECT_LE(end, readings) << "column " << col;
     }
-    // The shorter analysis keeps a signal: its window ends at its last reading.
-    sheet::Sheet& a2 = sheetNamed("A2");
-    EXPECT_EQ(number(a2, 17, 3), 120);
-    EXPECT_EQ(number(a2, 9, 5), 120 - number(a2, 16, 3) + 1);
-    EXPECT_GT(number(a2, 2, 5), 0);
+    EXPECT_GE(int(number(s, 14, 3)), 1);
+    EXPECT_LE(int(number(s, 15, 3)), readings);
   }
+  // The shorter analysis keeps a signal: its window ends at its last reading.
+  sheet::Sheet& a2 = sheetNamed("A2");
+  EXPECT_EQ(number(a2, 17, 3), 120);
+  EXPECT_EQ(number(a2, 9, 5), 120 - number(a2, 16, 3) + 1);
+  EXPECT_GT(number(a2, 2, 5), 0);
 }
 
 TEST_F(Interval, WithoutBackgroundSubtractionEveryCallSetsTheLength) {
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(100, 30));              // 30 s
   addAnalysis(2, "A2", stepSignal(200, 30, 3, 100, 5000, 0.15));  // 200 readings, 30 s
   BuildAnalysisSheetTemplate();

@@ -61,59 +61,60 @@ TEST_F(IsotopeScheme, HafniumGoldenFormulas) {
   EXPECT_TRUE(services().shownMessages.empty());
 }
 
-TEST_F(IsotopeScheme, HafniumYbPairsAndStops) {
-  const std::string first =
-      "Yb171, Yb173 or Lu175  was not measured, which is necessary for correcting mass discrimination of Hf isotopes.";
-  const std::string noPair =
-      "At least two isotopes of Yb must be measured, which is necessary for correcting mass discrimination of Hf "
-      "isotopes.";
-  struct Case {
-    const char* what;
-    std::vector<std::string> missing;
-    std::string pair;      // "" when the block stops
-    std::string formula;   // Yb f formula of the pair
-    int monitor;           // IsoMonitorCol(2)
-    std::string message;   // stop message
-    bool hfFWritten;       // the Hf f column stands when it stops
-  };
-  const Case cases[] = {
-      {"all three Yb", {}, "173Yb/171Yb", "=IF(RC37*RC35<=0,0,LOG(1.14319/(RC37/RC35))/LOG(1.011711))", 7, "", true},
-      {"171Yb missing", {"171Yb"}, "173Yb/172Yb", "=IF(RC37*RC36<=0,0,LOG(0.74255/(RC37/RC36))/LOG(1.005826))", 7,
-       "", true},
-      {"175Lu missing", {"175Lu"}, "", "", 0, first, false},
-      {"171Yb and 173Yb missing", {"171Yb", "173Yb"}, "", "", 0, first, false},
-      {"only 173Yb", {"171Yb", "172Yb"}, "", "", 0, noPair, true},
-      // 176Yb is estimated from 173Yb only: without it the run stops (no pair 172Yb/171Yb run).
-      {"173Yb missing", {"173Yb"}, "", "", 0,
-       "Yb173 was not measured, which is necessary for calculating the interference-corrected Hf isotope ratios.",
-       false},
-      {"177Hf missing", {"177Hf"}, "", "", 0,
-       "Hf177 was not measured, which is necessary for calculating the interference-corrected Hf isotope ratios.",
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    std::vector<std::string> labels = kHfLabels;
-    for (auto& l : labels)
-      for (const auto& m : c.missing)
-        if (l == m) l = "X" + l;  // another channel in its place keeps n = 10
-    prepare("HfIsoRatio", "Hf", labels, 4);
-    sheet::Sheet& t = sheetNamed("A1");
-    if (c.pair.empty()) {
-      expectStop(c.message);
-      EXPECT_EQ(t.hasFormula(kF0, 18), c.hfFWritten);
-      EXPECT_FALSE(t.hasFormula(kF0, 19));
-      EXPECT_TRUE(t.value(kH, 15).isEmpty());
-      continue;
-    }
-    ASSERT_TRUE(runBlock());
-    EXPECT_EQ(t.value(kH, 19), Value(c.pair));
-    EXPECT_EQ(info().value(91, 5), Value(c.pair));
-    expectColumn(19, c.formula, 4);
-    EXPECT_EQ(num(run().IsoMonitorCol(2)), c.monitor);
+const char* const kHfFirst =
+    "Yb171, Yb173 or Lu175  was not measured, which is necessary for correcting mass discrimination of Hf isotopes.";
+
+struct YbPairCase {
+  const char* what;
+  std::vector<std::string> missing;
+  std::string pair;      // "" when the block stops
+  std::string formula;   // Yb f formula of the pair
+  int monitor;           // IsoMonitorCol(2)
+  std::string message;   // stop message
+  bool hfFWritten;       // the Hf f column stands when it stops
+};
+const std::string kNoYbPair =
+    "At least two isotopes of Yb must be measured, which is necessary for correcting mass discrimination of Hf "
+    "isotopes.";
+const YbPairCase kYbPairs[] = {
+    {"all three Yb", {}, "173Yb/171Yb", "=IF(RC37*RC35<=0,0,LOG(1.14319/(RC37/RC35))/LOG(1.011711))", 7, "", true},
+    {"171Yb missing", {"171Yb"}, "173Yb/172Yb", "=IF(RC37*RC36<=0,0,LOG(0.74255/(RC37/RC36))/LOG(1.005826))", 7,
+     "", true},
+    {"175Lu missing", {"175Lu"}, "", "", 0, kHfFirst, false},
+    {"171Yb and 173Yb missing", {"171Yb", "173Yb"}, "", "", 0, kHfFirst, false},
+    {"only 173Yb", {"171Yb", "172Yb"}, "", "", 0, kNoYbPair, true},
+    // 176Yb is estimated from 173Yb only: without it the run stops (no pair 172Yb/171Yb run).
+    {"173Yb missing", {"173Yb"}, "", "", 0,
+     "Yb173 was not measured, which is necessary for calculating the interference-corrected Hf isotope ratios.",
+     false},
+    {"177Hf missing", {"177Hf"}, "", "", 0,
+     "Hf177 was not measured, which is necessary for calculating the interference-corrected Hf isotope ratios.",
+     false},
+};
+class HafniumYbPairs : public IsotopeScheme, public ::testing::WithParamInterface<YbPairCase> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeScheme, HafniumYbPairs, ::testing::ValuesIn(kYbPairs));
+
+TEST_P(HafniumYbPairs, AndStops) {
+  const YbPairCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  std::vector<std::string> labels = kHfLabels;
+  for (auto& l : labels)
+    for (const auto& m : c.missing)
+      if (l == m) l = "X" + l;  // another channel in its place keeps n = 10
+  prepare("HfIsoRatio", "Hf", labels, 4);
+  sheet::Sheet& t = sheetNamed("A1");
+  if (c.pair.empty()) {
+    expectStop(c.message);
+    EXPECT_EQ(t.hasFormula(kF0, 18), c.hfFWritten);
+    EXPECT_FALSE(t.hasFormula(kF0, 19));
+    EXPECT_TRUE(t.value(kH, 15).isEmpty());
+    return;
   }
+  ASSERT_TRUE(runBlock());
+  EXPECT_EQ(t.value(kH, 19), Value(c.pair));
+  EXPECT_EQ(info().value(91, 5), Value(c.pair));
+  expectColumn(19, c.formula, 4);
+  EXPECT_EQ(num(run().IsoMonitorCol(2)), c.monitor);
 }
 
 TEST_F(IsotopeScheme, LookupIgnoresCaseAndTakesTheLeftmostLabel) {
@@ -170,43 +171,44 @@ TEST_F(IsotopeScheme, NeodymiumGoldenFormulas) {
   EXPECT_EQ(num(run().IsoMonitorCol(2)), 10);
 }
 
-TEST_F(IsotopeScheme, NeodymiumStops) {
-  const std::string first =
-      "Nd143 or Nd144 was not measured, which is necessary for correcting mass discrimination of Nd isotopes.";
-  const std::string sm =
-      "At least two isotopes of Sm must be measured, which is necessary for correcting mass discrimination.";
-  struct Case {
-    const char* missing;
-    std::string message;
-    bool ndFWritten;
-  };
-  const Case cases[] = {
-      {"144Nd", first, false},
-      {"143Nd", first, false},
-      {"149Sm", sm, true},
-      {"147Sm", sm, true},  // 148Sm does not stand in
-      {"146Nd", "Nd146 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
-                "ratios.", false},
-      {"145Nd", "Nd145 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
-                "ratios.", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.missing);
-    TearDown();
-    SetUp();
-    std::vector<std::string> labels = kNdLabels;
-    for (auto& l : labels)
-      if (l == c.missing) l = "X" + l;
-    prepare("NdIsoRatio", "Nd", labels, 4);
-    expectStop(c.message);
-    EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 18), c.ndFWritten);
-    EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 35), c.ndFWritten);
-    EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, 19));
-    EXPECT_TRUE(info().value(91, 5).isEmpty());
-  }
-  // 142Nd, 148Sm and 150Nd are looked up and used nowhere.
-  TearDown();
-  SetUp();
+const char* const kNdFirst =
+    "Nd143 or Nd144 was not measured, which is necessary for correcting mass discrimination of Nd isotopes.";
+const char* const kNoSmPair =
+    "At least two isotopes of Sm must be measured, which is necessary for correcting mass discrimination.";
+struct NdStopCase {
+  const char* missing;
+  std::string message;
+  bool ndFWritten;
+};
+const NdStopCase kNdStops[] = {
+    {"144Nd", kNdFirst, false},
+    {"143Nd", kNdFirst, false},
+    {"149Sm", kNoSmPair, true},
+    {"147Sm", kNoSmPair, true},  // 148Sm does not stand in
+    {"146Nd", "Nd146 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
+              "ratios.", false},
+    {"145Nd", "Nd145 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
+              "ratios.", false},
+};
+class NeodymiumStops : public IsotopeScheme, public ::testing::WithParamInterface<NdStopCase> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeScheme, NeodymiumStops, ::testing::ValuesIn(kNdStops));
+
+TEST_P(NeodymiumStops, Case) {
+  const NdStopCase& c = GetParam();
+  SCOPED_TRACE(c.missing);
+  std::vector<std::string> labels = kNdLabels;
+  for (auto& l : labels)
+    if (l == c.missing) l = "X" + l;
+  prepare("NdIsoRatio", "Nd", labels, 4);
+  expectStop(c.message);
+  EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 18), c.ndFWritten);
+  EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 35), c.ndFWritten);
+  EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, 19));
+  EXPECT_TRUE(info().value(91, 5).isEmpty());
+}
+
+// 142Nd, 148Sm and 150Nd are looked up and used nowhere.
+TEST_F(IsotopeScheme, NeodymiumRunsWithout142Nd148SmAnd150Nd) {
   prepare("NdIsoRatio", "Nd", {"143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "149Sm"}, 3);
   EXPECT_TRUE(runBlock());
   EXPECT_TRUE(services().shownMessages.empty());
@@ -248,122 +250,120 @@ TEST_F(IsotopeScheme, StrontiumGoldenFormulas) {
   EXPECT_EQ(num(run().IsoMonitorCol(2)), 7);
 }
 
-TEST_F(IsotopeScheme, StrontiumDoublyChargedIons) {
+struct DoublyChargedCase {
+  const char* what;
+  std::vector<std::string> labels;
+  std::map<int, std::string> rewritten;  // copy column -> formula
+};
+const DoublyChargedCase kDoublyCharged[] = {
+    {"both",
+     kSrLabels,
+     {{26, "=RC[-21]-R1C[-21]-RC31* 0.26978 / 0.22869"},
+      {27, "=RC[-21]-R1C[-21]-RC31* 0.1491 / 0.22869-RC32* 0.02982 / 0.16103"},
+      {28, "=RC[-21]-R1C[-21]-RC32* 0.2168 / 0.16103"},
+      {29, "=RC[-21]-R1C[-21]-RC32* 0.32026 / 0.16103"}}},
+    {"only 167Er++",
+     {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "167Er++", "Ca44"},
+     {{26, "=RC[-21]-R1C[-21]-RC31* 0.26978 / 0.22869"}, {27, "=RC[-21]-R1C[-21]-RC31* 0.1491 / 0.22869"}}},
+    {"only 173Yb++",
+     {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "Ca44", "173Yb++"},
+     {{27, "=RC[-21]-R1C[-21]-RC32* 0.02982 / 0.16103"},
+      {28, "=RC[-21]-R1C[-21]-RC32* 0.2168 / 0.16103"},
+      {29, "=RC[-21]-R1C[-21]-RC32* 0.32026 / 0.16103"}}},
+    {"neither", {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "Ca44", "Ca43"}, {}},
+};
+class StrontiumDoublyChargedIons : public IsotopeScheme, public ::testing::WithParamInterface<DoublyChargedCase> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeScheme, StrontiumDoublyChargedIons, ::testing::ValuesIn(kDoublyCharged));
+
+TEST_P(StrontiumDoublyChargedIons, Case) {
   // Copies: b84 = 26, b85 = 27, b86 = 28, b87 = 29, b167 = 31, b173 = 32 (with both monitors).
   const std::string plain = "=RC[-21]-R1C[-21]";
-  struct Case {
-    const char* what;
-    std::vector<std::string> labels;
-    std::map<int, std::string> rewritten;  // copy column -> formula
-  };
-  const Case cases[] = {
-      {"both",
-       kSrLabels,
-       {{26, "=RC[-21]-R1C[-21]-RC31* 0.26978 / 0.22869"},
-        {27, "=RC[-21]-R1C[-21]-RC31* 0.1491 / 0.22869-RC32* 0.02982 / 0.16103"},
-        {28, "=RC[-21]-R1C[-21]-RC32* 0.2168 / 0.16103"},
-        {29, "=RC[-21]-R1C[-21]-RC32* 0.32026 / 0.16103"}}},
-      {"only 167Er++",
-       {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "167Er++", "Ca44"},
-       {{26, "=RC[-21]-R1C[-21]-RC31* 0.26978 / 0.22869"}, {27, "=RC[-21]-R1C[-21]-RC31* 0.1491 / 0.22869"}}},
-      {"only 173Yb++",
-       {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "Ca44", "173Yb++"},
-       {{27, "=RC[-21]-R1C[-21]-RC32* 0.02982 / 0.16103"},
-        {28, "=RC[-21]-R1C[-21]-RC32* 0.2168 / 0.16103"},
-        {29, "=RC[-21]-R1C[-21]-RC32* 0.32026 / 0.16103"}}},
-      {"neither", {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "Ca44", "Ca43"}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    prepare("SrIsoRatio", "Sr", c.labels, 3);
-    ASSERT_TRUE(runBlock());
-    for (int col = 26; col <= 32; ++col) {
-      const auto it = c.rewritten.find(col);
-      expectColumn(col, it == c.rewritten.end() ? plain : it->second, 3);
-    }
+  const DoublyChargedCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  prepare("SrIsoRatio", "Sr", c.labels, 3);
+  ASSERT_TRUE(runBlock());
+  for (int col = 26; col <= 32; ++col) {
+    const auto it = c.rewritten.find(col);
+    expectColumn(col, it == c.rewritten.end() ? plain : it->second, 3);
   }
 }
 
-TEST_F(IsotopeScheme, StrontiumAndOsmiumStops) {
-  struct Case {
-    const char* type;
-    const char* system;
-    std::vector<std::string> labels;
-    std::string message;
-    bool analyteFWritten;
-  };
-  const Case cases[] = {
-      {"SrIsoRatio", "Sr", {"84Sr", "85Rb", "86Sr", "87Sr", "Ca44"},
-       "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes.", false},
-      {"SrIsoRatio", "Sr", {"84Sr", "85Rb", "Ca44", "87Sr", "88Sr"},
-       "Sr86 was not measured, which is necessary for calculating the interference-corrected Sr isotope ratios.",
-       false},
-      {"OsIsoRatio", "Os", {"Ir191", "187Os", "188Os", "189Os"},
-       "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes.", false},
-      {"OsIsoRatio", "Os", {"185Re", "187Os", "188Os", "Ir193"},
-       "Os189 was not measured, which is necessary for calculating the interference-corrected Os isotope ratios.",
-       false},
-      {"OsIsoRatio", "Os", {"185Re", "186Os", "188Os", "189Os"},
-       "Os187 was not measured, which is necessary for correcting the 187Re interference and mass discrimination "
-       "of Os isotopes.",
-       true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    TearDown();
-    SetUp();
-    prepare(c.type, c.system, c.labels, 3);
-    expectStop(c.message);
-    const int n = int(c.labels.size());
-    const int fCol = n + num(run().RatioNum) + 5;
-    EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, fCol), c.analyteFWritten);
-    EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, fCol + 1));
-    EXPECT_TRUE(info().value(91, 5).isEmpty());
-  }
+struct SrOsStopCase {
+  const char* type;
+  const char* system;
+  std::vector<std::string> labels;
+  std::string message;
+  bool analyteFWritten;
+};
+const SrOsStopCase kSrOsStops[] = {
+    {"SrIsoRatio", "Sr", {"84Sr", "85Rb", "86Sr", "87Sr", "Ca44"},
+     "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes.", false},
+    {"SrIsoRatio", "Sr", {"84Sr", "85Rb", "Ca44", "87Sr", "88Sr"},
+     "Sr86 was not measured, which is necessary for calculating the interference-corrected Sr isotope ratios.",
+     false},
+    {"OsIsoRatio", "Os", {"Ir191", "187Os", "188Os", "189Os"},
+     "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes.", false},
+    {"OsIsoRatio", "Os", {"185Re", "187Os", "188Os", "Ir193"},
+     "Os189 was not measured, which is necessary for calculating the interference-corrected Os isotope ratios.",
+     false},
+    {"OsIsoRatio", "Os", {"185Re", "186Os", "188Os", "189Os"},
+     "Os187 was not measured, which is necessary for correcting the 187Re interference and mass discrimination "
+     "of Os isotopes.",
+     true},
+};
+class StrontiumAndOsmiumStops : public IsotopeScheme, public ::testing::WithParamInterface<SrOsStopCase> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeScheme, StrontiumAndOsmiumStops, ::testing::ValuesIn(kSrOsStops));
+
+TEST_P(StrontiumAndOsmiumStops, Case) {
+  const SrOsStopCase& c = GetParam();
+  SCOPED_TRACE(c.message);
+  prepare(c.type, c.system, c.labels, 3);
+  expectStop(c.message);
+  const int n = int(c.labels.size());
+  const int fCol = n + num(run().RatioNum) + 5;
+  EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, fCol), c.analyteFWritten);
+  EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, fCol + 1));
+  EXPECT_TRUE(info().value(91, 5).isEmpty());
 }
 
 // The Sr, Os, Nd and Hf blocks look each isotope up under its one mass-first
 // label ("176Hf"); unlike the U-Pb block they take no other spelling. A header
 // row in another style therefore stops the run at the block's first check,
 // before any cell is written.
-TEST_F(IsotopeScheme, SchemeLookupTakesOnlyTheMassFirstLabel) {
-  const std::string hfFirst =
-      "Yb171, Yb173 or Lu175  was not measured, which is necessary for correcting mass discrimination of Hf isotopes.";
-  struct Case {
-    const char* type;
-    const char* system;
-    std::vector<std::string> labels;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"HfIsoRatio", "Hf", {"Yb171", "Yb172", "Yb173", "Lu175", "Hf176", "Hf177", "Hf178", "Hf179"}, hfFirst},
-      {"HfIsoRatio", "Hf",
-       {"Yb(171)", "Yb(172)", "Yb(173)", "Lu(175)", "Hf(176)", "Hf(177)", "Hf(178)", "Hf(179)"}, hfFirst},
-      {"HfIsoRatio", "Hf",
-       {"Yb(171\xEF\xBC\x89", "Yb(173\xEF\xBC\x89", "Lu(175\xEF\xBC\x89", "Hf(176\xEF\xBC\x89", "Hf(177\xEF\xBC\x89",
-        "Hf(179\xEF\xBC\x89"},
-       hfFirst},
-      {"SrIsoRatio", "Sr", {"Sr84", "Rb85", "Sr86", "Sr87", "Sr88"},
-       "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes."},
-      {"OsIsoRatio", "Os", {"Re185", "Os187", "Os188", "Os189"},
-       "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes."},
-      {"NdIsoRatio", "Nd", {"Nd143", "Nd144", "Nd145", "Nd146", "Sm147", "Sm149"},
-       "Nd143 or Nd144 was not measured, which is necessary for correcting mass discrimination of Nd isotopes."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.labels.front());
-    TearDown();
-    SetUp();
-    prepare(c.type, c.system, c.labels, 3);
-    expectStop(c.message);
-    const int n = int(c.labels.size());
-    sheet::Sheet& t = sheetNamed("A1");
-    EXPECT_TRUE(t.value(kH, 3 * n + 5).isEmpty());  // no label copy
-    EXPECT_FALSE(t.hasFormula(kF0, 3 * n + 5));
-    EXPECT_FALSE(t.hasFormula(kF0, n + num(run().RatioNum) + 5));
-  }
+struct MassFirstCase {
+  const char* type;
+  const char* system;
+  std::vector<std::string> labels;
+  std::string message;
+};
+const MassFirstCase kMassFirst[] = {
+    {"HfIsoRatio", "Hf", {"Yb171", "Yb172", "Yb173", "Lu175", "Hf176", "Hf177", "Hf178", "Hf179"}, kHfFirst},
+    {"HfIsoRatio", "Hf",
+     {"Yb(171)", "Yb(172)", "Yb(173)", "Lu(175)", "Hf(176)", "Hf(177)", "Hf(178)", "Hf(179)"}, kHfFirst},
+    {"HfIsoRatio", "Hf",
+     {"Yb(171\xEF\xBC\x89", "Yb(173\xEF\xBC\x89", "Lu(175\xEF\xBC\x89", "Hf(176\xEF\xBC\x89", "Hf(177\xEF\xBC\x89",
+      "Hf(179\xEF\xBC\x89"},
+     kHfFirst},
+    {"SrIsoRatio", "Sr", {"Sr84", "Rb85", "Sr86", "Sr87", "Sr88"},
+     "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes."},
+    {"OsIsoRatio", "Os", {"Re185", "Os187", "Os188", "Os189"},
+     "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes."},
+    {"NdIsoRatio", "Nd", {"Nd143", "Nd144", "Nd145", "Nd146", "Sm147", "Sm149"},
+     kNdFirst},
+};
+class MassFirstLabel : public IsotopeScheme, public ::testing::WithParamInterface<MassFirstCase> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeScheme, MassFirstLabel, ::testing::ValuesIn(kMassFirst));
+
+TEST_P(MassFirstLabel, SchemeLookupTakesOnlyIt) {
+  const MassFirstCase& c = GetParam();
+  SCOPED_TRACE(c.labels.front());
+  prepare(c.type, c.system, c.labels, 3);
+  expectStop(c.message);
+  const int n = int(c.labels.size());
+  sheet::Sheet& t = sheetNamed("A1");
+  EXPECT_TRUE(t.value(kH, 3 * n + 5).isEmpty());  // no label copy
+  EXPECT_FALSE(t.hasFormula(kF0, 3 * n + 5));
+  EXPECT_FALSE(t.hasFormula(kF0, n + num(run().RatioNum) + 5));
 }
 
 TEST_F(IsotopeScheme, OsmiumGoldenFormulas) {
@@ -532,40 +532,39 @@ TEST_F(IsotopeScheme, NeodymiumRecoversTrueRatios) {
 // Mode "CR": the Sm f in use is the Nd f in use. With the reading's own Nd f
 // (K91 = 0) the Nd f is the fixed point of the 144Sm correction; the columns
 // stand without a circular reference.
-TEST_F(IsotopeScheme, NeodymiumSelfReferringModeSolvesTheFixedPoint) {
+class NeodymiumSelfReferringMode : public IsotopeScheme, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeScheme, NeodymiumSelfReferringMode, ::testing::Values(0, 1));
+
+TEST_P(NeodymiumSelfReferringMode, SolvesTheFixedPoint) {
   NdTruth truth;
   truth.n149 = 1.2e5;  // a strong 144Sm: 144Sm/144Nd about 2.8 %
   const auto m = ndReadings(truth, truth.fNd);  // Sm fractionates like Nd
-  for (const int method : {0, 1}) {
-    SCOPED_TRACE(method);
-    TearDown();
-    SetUp();
-    // Readings 0 to 2 carry the signal; reading 3 has none (background only).
-    prepare("NdIsoRatio", "Nd", kNdLabels, 4, [&](int i) {
-      if (i < 3) return m;
-      auto none = m;
-      for (auto& [k, v] : none) v = 0;
-      return none;
-    });
-    info().setValue(52, 6, Value("CR"));
-    info().setValue(91, 11, Value(method));
-    sheetNamed("A1").cells(kF0, 3, kF0 + 3, 3).setValues({{Value(3)}, {Value(3)}, {Value(3)}, {Value(0)}});
-    ASSERT_TRUE(runBlock());
-    EXPECT_EQ(sheetNamed("A1").value(kF0 + 3, 18), Value(""));
-    // Hand computation: f = log(R_ref * (144 - 144Sm(f)) / 146) / log(m146/144),
-    // iterated to convergence in double precision.
-    const double b146 = m.at("146Nd") , b144 = m.at("144Nd"), b149 = m.at("149Sm");
-    double f = 0;
-    for (int k = 0; k < 200; ++k)
-      f = std::log10(0.7219 * (b144 - b149 * 0.22266 * std::pow(1.034779, f)) / b146) / std::log10(1.013919);
-    expectRel(f, truth.fNd, 1e-12);
-    for (int i = 0; i < 3; ++i) {
-      expectRel(at(i, 18), f, 1e-12);
-      expectRel(at(i, 51), f, 1e-12);
-      expectRel(at(i, 52), f, 1e-12);
-      expectRel(at(i, 48), truth.n144, 1e-12);
-      expectRel(at(i, 15), truth.R143, 1e-12);
-    }
+  const int method = GetParam();
+  // Readings 0 to 2 carry the signal; reading 3 has none (background only).
+  prepare("NdIsoRatio", "Nd", kNdLabels, 4, [&](int i) {
+    if (i < 3) return m;
+    auto none = m;
+    for (auto& [k, v] : none) v = 0;
+    return none;
+  });
+  info().setValue(52, 6, Value("CR"));
+  info().setValue(91, 11, Value(method));
+  sheetNamed("A1").cells(kF0, 3, kF0 + 3, 3).setValues({{Value(3)}, {Value(3)}, {Value(3)}, {Value(0)}});
+  ASSERT_TRUE(runBlock());
+  EXPECT_EQ(sheetNamed("A1").value(kF0 + 3, 18), Value(""));
+  // Hand computation: f = log(R_ref * (144 - 144Sm(f)) / 146) / log(m146/144),
+  // iterated to convergence in double precision.
+  const double b146 = m.at("146Nd") , b144 = m.at("144Nd"), b149 = m.at("149Sm");
+  double f = 0;
+  for (int k = 0; k < 200; ++k)
+    f = std::log10(0.7219 * (b144 - b149 * 0.22266 * std::pow(1.034779, f)) / b146) / std::log10(1.013919);
+  expectRel(f, truth.fNd, 1e-12);
+  for (int i = 0; i < 3; ++i) {
+    expectRel(at(i, 18), f, 1e-12);
+    expectRel(at(i, 51), f, 1e-12);
+    expectRel(at(i, 52), f, 1e-12);
+    expectRel(at(i, 48), truth.n144, 1e-12);
+    expectRel(at(i, 15), truth.R143, 1e-12);
   }
 }
 

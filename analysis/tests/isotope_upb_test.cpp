@@ -1,5 +1,7 @@
 // The U-Th-Pb and Pb ratio columns (label styles, Hg monitor and 204Hg
 // correction, the "not U-Pb data" question, the Hg stop) and the Li column.
+#include <tuple>
+
 #include "analysis/tests/isotope_fixture.h"
 
 namespace peltrix::testing {
@@ -38,7 +40,11 @@ TEST_F(IsotopeUPb, PbGoldenFormulas) {
   EXPECT_EQ(run().Th232Col, 0);
 }
 
-TEST_F(IsotopeUPb, UThPbGoldenFormulasAndSinglePulseRow2) {
+class SinglePulse : public IsotopeUPb, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeUPb, SinglePulse, ::testing::Values(0, 1));
+
+TEST_P(SinglePulse, UThPbGoldenFormulasAndRow2) {
+  const int pulse = GetParam();
   const std::vector<std::string> labels = {"Pb204", "Pb206", "Pb207", "Pb208", "Th232", "U238"};
   struct Col {
     const char* label;
@@ -56,99 +62,95 @@ TEST_F(IsotopeUPb, UThPbGoldenFormulasAndSinglePulseRow2) {
        "=IF(RC8*RC9=0,\"Null\",(RC8-R26C)/RC9)"},
       {"238U/232Th", "=IF(RC10*RC9=0,\"Null\",(RC10-R1C10)/(RC9-R1C9))", "=IF(RC10*RC9=0,\"Null\",RC10/RC9)"},
   };
-  for (const int pulse : {0, 1}) {
-    SCOPED_TRACE(pulse);
-    TearDown();
-    SetUp();
-    run().SinglePulseMode = static_cast<Integer>(pulse);
-    prepare("LaserIsotopeAge", "", labels, 3);
-    ASSERT_TRUE(runBlock());
-    sheet::Sheet& t = sheetNamed("A1");
-    for (int k = 0; k < 5; ++k) {
-      EXPECT_EQ(t.value(kH, 11 + k), Value(golden[k].label));
-      expectColumn(11 + k, golden[k].reading, 3);
-      if (pulse == 1) expectFormula(t, 2, 11 + k, golden[k].row2);
-      else EXPECT_FALSE(t.hasFormula(2, 11 + k));
-    }
-    EXPECT_EQ(num(run().U238Col), 10);
-    EXPECT_EQ(run().Th232Col, 9);
-    EXPECT_EQ(num(run().Pb204Col), 5);
-    EXPECT_TRUE(t.value(15, 8).isEmpty());  // no Hg: H15 unwritten, no message
-    EXPECT_TRUE(services().shownMessages.empty());
+  run().SinglePulseMode = pulse != 0;
+  prepare("LaserIsotopeAge", "", labels, 3);
+  ASSERT_TRUE(runBlock());
+  sheet::Sheet& t = sheetNamed("A1");
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(t.value(kH, 11 + k), Value(golden[k].label));
+    expectColumn(11 + k, golden[k].reading, 3);
+    if (pulse == 1) expectFormula(t, 2, 11 + k, golden[k].row2);
+    else EXPECT_FALSE(t.hasFormula(2, 11 + k));
+  }
+  EXPECT_EQ(num(run().U238Col), 10);
+  EXPECT_EQ(run().Th232Col, 9);
+  EXPECT_EQ(num(run().Pb204Col), 5);
+  EXPECT_TRUE(t.value(15, 8).isEmpty());  // no Hg: H15 unwritten, no message
+  EXPECT_TRUE(services().shownMessages.empty());
+}
+
+struct LabelStyleCase {
+  const char* what;
+  std::vector<std::string> labels;  // columns 5.. ; 206Pb first, then 207Pb, 238U, 205Tl, 203Tl
+  int c206, c207, c238;
+  bool tlColumn;  // PbIsoRatio column n+10 gets its formula
+};
+const LabelStyleCase kLabelStyles[] = {
+    {"style 1", {"Pb206", "Pb207", "U238", "Tl205", "Tl203", "Hg202"}, 5, 6, 7, true},
+    {"style 2", {"Pb(206)", "Pb(207)", "U(238)", "Tl(205\xEF\xBC\x89", "Tl(203)", "Hg(202)"}, 5, 6, 7, true},
+    {"style 2, 205Tl with an ASCII parenthesis",
+     {"Pb(206)", "Pb(207)", "U(238)", "Tl(205)", "Tl(203)", "Hg(202)"}, 5, 6, 7, false},
+    {"style 3", {"206Pb", "207Pb", "238U", "205Tl", "203Tl", "202Hg"}, 5, 6, 7, false},
+    {"lower case", {"pb206", "PB207", "u238", "tl205", "TL203", "hg202"}, 5, 6, 7, true},
+    {"mixed styles", {"Pb206", "207Pb", "U238", "Tl205", "Tl203", "Hg202"}, 5, 0, 7, true},
+    {"duplicate label", {"Pb206", "Pb207", "Pb206", "U238", "Tl205", "Tl203", "Hg202"}, 5, 6, 8, true},
+};
+class LabelStyles : public IsotopeUPb,
+                    public ::testing::WithParamInterface<std::tuple<LabelStyleCase, const char*>> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeUPb, LabelStyles,
+                         ::testing::Combine(::testing::ValuesIn(kLabelStyles),
+                                            ::testing::Values("LaserIsotopeAge", "PbIsoRatio")));
+
+TEST_P(LabelStyles, Case) {
+  const auto& [c, type] = GetParam();
+  SCOPED_TRACE(c.what);
+  SCOPED_TRACE(type);
+  prepare(type, std::string(type) == "PbIsoRatio" ? "Pb" : "", c.labels, 3);
+  ASSERT_TRUE(runBlock());
+  EXPECT_EQ(num(run().Pb206Col), c.c206);
+  EXPECT_EQ(num(run().Pb207Col), c.c207);
+  const int n = int(c.labels.size());
+  sheet::Sheet& t = sheetNamed("A1");
+  EXPECT_EQ(t.value(kH, n + 5), Value("207Pb/206Pb"));
+  EXPECT_EQ(t.hasFormula(kF0, n + 5), c.c207 != 0);  // needs 207Pb
+  if (std::string(type) == "PbIsoRatio") {
+    EXPECT_EQ(t.value(kH, n + 10), Value("205Tl/203Tl"));
+    EXPECT_EQ(t.hasFormula(kF0, n + 10), c.tlColumn);
+  } else {
+    EXPECT_EQ(num(run().U238Col), c.c238);
   }
 }
 
-TEST_F(IsotopeUPb, LabelStyles) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> labels;  // columns 5.. ; 206Pb first, then 207Pb, 238U, 205Tl, 203Tl
-    int c206, c207, c238;
-    bool tlColumn;  // PbIsoRatio column n+10 gets its formula
-  };
-  const Case cases[] = {
-      {"style 1", {"Pb206", "Pb207", "U238", "Tl205", "Tl203", "Hg202"}, 5, 6, 7, true},
-      {"style 2", {"Pb(206)", "Pb(207)", "U(238)", "Tl(205\xEF\xBC\x89", "Tl(203)", "Hg(202)"}, 5, 6, 7, true},
-      {"style 2, 205Tl with an ASCII parenthesis",
-       {"Pb(206)", "Pb(207)", "U(238)", "Tl(205)", "Tl(203)", "Hg(202)"}, 5, 6, 7, false},
-      {"style 3", {"206Pb", "207Pb", "238U", "205Tl", "203Tl", "202Hg"}, 5, 6, 7, false},
-      {"lower case", {"pb206", "PB207", "u238", "tl205", "TL203", "hg202"}, 5, 6, 7, true},
-      {"mixed styles", {"Pb206", "207Pb", "U238", "Tl205", "Tl203", "Hg202"}, 5, 0, 7, true},
-      {"duplicate label", {"Pb206", "Pb207", "Pb206", "U238", "Tl205", "Tl203", "Hg202"}, 5, 6, 8, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const char* type : {"LaserIsotopeAge", "PbIsoRatio"}) {
-      SCOPED_TRACE(type);
-      TearDown();
-      SetUp();
-      prepare(type, std::string(type) == "PbIsoRatio" ? "Pb" : "", c.labels, 3);
-      ASSERT_TRUE(runBlock());
-      EXPECT_EQ(num(run().Pb206Col), c.c206);
-      EXPECT_EQ(num(run().Pb207Col), c.c207);
-      const int n = int(c.labels.size());
-      sheet::Sheet& t = sheetNamed("A1");
-      EXPECT_EQ(t.value(kH, n + 5), Value("207Pb/206Pb"));
-      EXPECT_EQ(t.hasFormula(kF0, n + 5), c.c207 != 0);  // needs 207Pb
-      if (std::string(type) == "PbIsoRatio") {
-        EXPECT_EQ(t.value(kH, n + 10), Value("205Tl/203Tl"));
-        EXPECT_EQ(t.hasFormula(kF0, n + 10), c.tlColumn);
-      } else {
-        EXPECT_EQ(num(run().U238Col), c.c238);
-      }
-    }
-  }
+struct HgCase {
+  const char* what;
+  std::vector<std::string> labels;  // Pb204, Pb206, Pb207, Pb208 in 5..8, then the Hg channels
+  int h15;                          // 0: unwritten
+  int hgCol;
+  const char* factor;
+};
+class HgMonitor : public IsotopeUPb, public ::testing::WithParamInterface<HgCase> {};
+INSTANTIATE_TEST_SUITE_P(
+    IsotopeUPb, HgMonitor,
+    ::testing::Values(HgCase{"both Hg", {"Pb204", "Pb206", "Pb207", "Pb208", "Hg201", "Hg202"}, 9, 10, "0.23"},
+                      HgCase{"only 201Hg", {"Pb204", "Pb206", "Pb207", "Pb208", "Hg201", "Ca44"}, 9, 9, "0.518"},
+                      HgCase{"only 202Hg", {"Pb204", "Pb206", "Pb207", "Pb208", "Ca44", "Hg202"}, 10, 10, "0.23"}));
+
+TEST_P(HgMonitor, AndTheHgCorrectionOf204Pb) {
+  const HgCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  prepare("PbIsoRatio", "Pb", c.labels, 3);
+  ASSERT_TRUE(runBlock());
+  sheet::Sheet& t = sheetNamed("A1");
+  EXPECT_EQ(t.value(15, 8), Value(c.h15));
+  const std::string h = std::to_string(c.hgCol);
+  expectColumn(13, "=IF(RC6*RC5=0,\"Null\",(RC6-R1C6-R2C6*R2C3)/(RC5-R1C5-R2C5*R2C3-(RC" + h + "-R1C" + h +
+                       ")*" + c.factor + "))", 3);
+  EXPECT_EQ(num(run().IsoMonitorCol(1)), c.hgCol);
+  EXPECT_EQ(num(run().IsoMonitorCol(2)), 8);
 }
 
-TEST_F(IsotopeUPb, HgMonitorAndTheHgCorrectionOf204Pb) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> labels;  // Pb204, Pb206, Pb207, Pb208 in 5..8, then the Hg channels
-    int h15;                          // 0: unwritten
-    int hgCol;
-    const char* factor;
-  };
-  const Case cases[] = {
-      {"both Hg", {"Pb204", "Pb206", "Pb207", "Pb208", "Hg201", "Hg202"}, 9, 10, "0.23"},
-      {"only 201Hg", {"Pb204", "Pb206", "Pb207", "Pb208", "Hg201", "Ca44"}, 9, 9, "0.518"},
-      {"only 202Hg", {"Pb204", "Pb206", "Pb207", "Pb208", "Ca44", "Hg202"}, 10, 10, "0.23"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    prepare("PbIsoRatio", "Pb", c.labels, 3);
-    ASSERT_TRUE(runBlock());
-    sheet::Sheet& t = sheetNamed("A1");
-    EXPECT_EQ(t.value(15, 8), Value(c.h15));
-    const std::string h = std::to_string(c.hgCol);
-    expectColumn(13, "=IF(RC6*RC5=0,\"Null\",(RC6-R1C6-R2C6*R2C3)/(RC5-R1C5-R2C5*R2C3-(RC" + h + "-R1C" + h +
-                         ")*" + c.factor + "))", 3);
-    EXPECT_EQ(num(run().IsoMonitorCol(1)), c.hgCol);
-    EXPECT_EQ(num(run().IsoMonitorCol(2)), 8);
-  }
-  // No Hg in a Pb run: the message under the program's title, nothing written.
-  TearDown();
-  SetUp();
+// No Hg in a Pb run: the message under the program's title, nothing written.
+TEST_F(IsotopeUPb, NoHgStopsAPbRun) {
   prepare("PbIsoRatio", "Pb", {"Pb204", "Pb206", "Pb207", "Pb208"}, 3);
   EXPECT_THROW(runBlock(), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
@@ -160,34 +162,34 @@ TEST_F(IsotopeUPb, HgMonitorAndTheHgCorrectionOf204Pb) {
   EXPECT_NE(run().ExcelApp, nullptr);  // the spreadsheet is not quit
 }
 
-TEST_F(IsotopeUPb, NotUPbDataQuestion) {
+class NotUPbData : public IsotopeUPb, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeUPb, NotUPbData, ::testing::Values("LaserIsotopeAge", "PbIsoRatio"));
+
+TEST_P(NotUPbData, YesGoesOnAsAnElementContentRun) {
   const std::string question =
       "The data is not for U-Pb isotopic dating! Continue to calculate ELEMENT contents (Yes) or Stop the following "
       "calculation (No)?";
-  for (const char* type : {"LaserIsotopeAge", "PbIsoRatio"}) {
-    SCOPED_TRACE(type);
-    // Yes: the run goes on as an element-content run; nothing is written.
-    TearDown();
-    SetUp();
-    prepare(type, "", {"Hg202", "Pb207", "Pb208", "U238"}, 3);
-    services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerYes; };
-    EXPECT_FALSE(runBlock());
-    ASSERT_EQ(services().shownMessages.size(), 1u);
-    EXPECT_EQ(services().shownMessages[0].prompt, question);
-    EXPECT_EQ(services().shownMessages[0].style, MsgStyle::YesNoQuestion);
-    EXPECT_EQ(services().shownMessages[0].title, "Information");
-    EXPECT_EQ(run().ProDataType, "LaserElementContent");
-    EXPECT_TRUE(sheetNamed("A1").value(kH, 9).isEmpty());
-    EXPECT_TRUE(sheetNamed("A1").value(15, 8).isEmpty());  // no style: no Hg looked up
-    // No: the spreadsheet is quit and the program ends.
-    TearDown();
-    SetUp();
-    prepare(type, "", {"Hg202", "Pb207", "Pb208", "U238"}, 3);
-    services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerNo; };
-    EXPECT_THROW(runBlock(), ui::ProgramEnd);
-    EXPECT_EQ(run().ExcelApp, nullptr);
-    EXPECT_EQ(run().ExcelBook, nullptr);
-  }
+  const char* type = GetParam();
+  // Yes: the run goes on as an element-content run; nothing is written.
+  prepare(type, "", {"Hg202", "Pb207", "Pb208", "U238"}, 3);
+  services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerYes; };
+  EXPECT_FALSE(runBlock());
+  ASSERT_EQ(services().shownMessages.size(), 1u);
+  EXPECT_EQ(services().shownMessages[0].prompt, question);
+  EXPECT_EQ(services().shownMessages[0].style, MsgStyle::YesNoQuestion);
+  EXPECT_EQ(services().shownMessages[0].title, "Information");
+  EXPECT_EQ(run().ProDataType, "LaserElementContent");
+  EXPECT_TRUE(sheetNamed("A1").value(kH, 9).isEmpty());
+  EXPECT_TRUE(sheetNamed("A1").value(15, 8).isEmpty());  // no style: no Hg looked up
+}
+
+TEST_P(NotUPbData, NoQuitsTheSpreadsheetAndEndsTheProgram) {
+  const char* type = GetParam();
+  prepare(type, "", {"Hg202", "Pb207", "Pb208", "U238"}, 3);
+  services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerNo; };
+  EXPECT_THROW(runBlock(), ui::ProgramEnd);
+  EXPECT_EQ(run().ExcelApp, nullptr);
+  EXPECT_EQ(run().ExcelBook, nullptr);
 }
 
 TEST_F(IsotopeUPb, PbRatiosOfSyntheticReadings) {
@@ -234,41 +236,40 @@ TEST_F(IsotopeUPb, ZeroReadingGivesNullAndStaysOutOfTheMean) {
 
 // ---- Li ------------------------------------------------------------------------------
 
-TEST_F(IsotopeUPb, LithiumLabelsAndRatio) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> labels;
-    int c6, c7;
-  };
-  const Case cases[] = {
-      {"6Li and 7Li", {"Na23", "6Li", "7Li"}, 6, 7},
-      {"Li6 and Li7", {"Li6", "Li7", "Na23"}, 5, 6},
-      {"6Li and Li7", {"6Li", "Na23", "Li7"}, 5, 7},
-      {"lower case", {"li6", "Na23", "LI7"}, 5, 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    prepare("LiIsoRatio", "Li", c.labels, 3, [&](int i) {
-      std::map<std::string, double> m;
-      m[c.labels[c.c6 - 5]] = 1e4 * (i + 1);
-      m[c.labels[c.c7 - 5]] = 1.2e5 * (i + 1);
-      return m;
-    });
-    ASSERT_TRUE(runBlock());
-    sheet::Sheet& t = sheetNamed("A1");
-    EXPECT_EQ(t.value(kH, c.c6), Value("6Li"));
-    EXPECT_EQ(t.value(kH, c.c7), Value("7Li"));
-    EXPECT_EQ(t.value(kH, 8), Value("7Li/6Li"));
-    const std::string s6 = std::to_string(c.c6), s7 = std::to_string(c.c7);
-    expectColumn(8, "=IF(RC" + s6 + "*RC" + s7 + "=0,\"\",(RC" + s7 + "-R1C" + s7 + ")/(RC" + s6 + "-R1C" + s6 + "))", 3);
-    EXPECT_EQ(num(run().IsoMonitorCol(1)), c.c7);
-    for (int i = 0; i < 3; ++i) expectRel(at(i, 8), 12.0, 1e-12);
-  }
-  // Without a 7Li channel only the label stands.
-  TearDown();
-  SetUp();
+struct LithiumCase {
+  const char* what;
+  std::vector<std::string> labels;
+  int c6, c7;
+};
+class LithiumLabels : public IsotopeUPb, public ::testing::WithParamInterface<LithiumCase> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeUPb, LithiumLabels,
+                         ::testing::Values(LithiumCase{"6Li and 7Li", {"Na23", "6Li", "7Li"}, 6, 7},
+                                           LithiumCase{"Li6 and Li7", {"Li6", "Li7", "Na23"}, 5, 6},
+                                           LithiumCase{"6Li and Li7", {"6Li", "Na23", "Li7"}, 5, 7},
+                                           LithiumCase{"lower case", {"li6", "Na23", "LI7"}, 5, 7}));
+
+TEST_P(LithiumLabels, AndRatio) {
+  const LithiumCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  prepare("LiIsoRatio", "Li", c.labels, 3, [&](int i) {
+    std::map<std::string, double> m;
+    m[c.labels[c.c6 - 5]] = 1e4 * (i + 1);
+    m[c.labels[c.c7 - 5]] = 1.2e5 * (i + 1);
+    return m;
+  });
+  ASSERT_TRUE(runBlock());
+  sheet::Sheet& t = sheetNamed("A1");
+  EXPECT_EQ(t.value(kH, c.c6), Value("6Li"));
+  EXPECT_EQ(t.value(kH, c.c7), Value("7Li"));
+  EXPECT_EQ(t.value(kH, 8), Value("7Li/6Li"));
+  const std::string s6 = std::to_string(c.c6), s7 = std::to_string(c.c7);
+  expectColumn(8, "=IF(RC" + s6 + "*RC" + s7 + "=0,\"\",(RC" + s7 + "-R1C" + s7 + ")/(RC" + s6 + "-R1C" + s6 + "))", 3);
+  EXPECT_EQ(num(run().IsoMonitorCol(1)), c.c7);
+  for (int i = 0; i < 3; ++i) expectRel(at(i, 8), 12.0, 1e-12);
+}
+
+// Without a 7Li channel only the label stands.
+TEST_F(IsotopeUPb, LithiumLabelWithout7Li) {
   prepare("LiIsoRatio", "Li", {"6Li", "Na23", "Mg24"}, 3);
   ASSERT_TRUE(runBlock());
   EXPECT_EQ(sheetNamed("A1").value(kH, 8), Value("7Li/6Li"));

@@ -25,63 +25,64 @@ class Statistics : public AnalysisFixture {
   }
 };
 
-TEST_F(Statistics, GoldenRowsPerLayout) {
-  struct Case {
-    const char* layout;
-    const char* sampleType;
-    const char* type;
-  };
-  const Case cases[] = {{"standard", "Silicate", "LaserElementContent"},
-                        {"inclusion", "Precipitation particle", "LaserElementContent"},
-                        {"fractionation factor", "Silicate", "CalFractFactor"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.layout);
-    TearDown();
-    SetUp();
-    setType(c.type);
-    run().SampleType = Value(c.sampleType);
-    build();
-    sheet::Sheet& s = sheetNamed("A1");
-    const std::string layout = c.layout;
-    // F0 29, L 128, H 28, channels E..G.
-    const bool own = layout != "standard";
-    const std::string cnt = own ? "R20C" : "R6C", sd = own ? "R19C" : "R5C";
-    // Element-content and fractionation-factor workbooks have no "AllBK".
-    expectFormula(s, 1, 5, 1, 7, "=IF(" + cnt + "<>0,SUMIF(R29C2:R128C2,1,R29C:R128C)/" + cnt + ",0)");
-    expectFormula(s, 4, 5, 4, 7, "=" + sd + "/SQRT(" + cnt + ")");
-    const std::string bgStd = "=DSTDEVP(R28C2:R128C,R28C,R14C4:R15C4)";
-    const std::string bgNum = "=COUNTIF(R29C2:R128C2,1)-R10C";
-    const std::string sig3 = "SUMIF(R29C3:R128C3,3,R29C:R128C)", cnt3 = "COUNTIF(R29C3:R128C3,3)";
-    const std::string sig2 = "SUMIF(R29C2:R128C2,2,R29C:R128C)", cnt2 = "COUNTIF(R29C2:R128C2,2)";
-    const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<R1C,0," + sig3 + "/" + cnt3 + "-R1C)";
-    if (layout == "standard") {
-      expectFormula(s, 5, 5, 5, 7, bgStd);
-      expectFormula(s, 6, 5, 6, 7, bgNum);
-      expectFormula(s, 2, 5, 2, 7, "=IF(" + sig3 + "/R9C<R1C,0," + sig3 + "/R9C-R1C)");
-      expectFormula(s, 7, 5, 7, 7, "=R[1]C/SQRT(R[2]C)");
-      expectFormula(s, 8, 5, 8, 7, "=DSTDEV(R28C3:R128C,R28C,R16C4:R17C4)");
-      expectFormula(s, 9, 5, 9, 7, "=COUNTIF(R29C3:R128C3,3)-R11C");
-      EXPECT_FALSE(s.hasFormula(3, 5));
-      EXPECT_FALSE(s.hasFormula(19, 5));
-    } else {
-      expectFormula(s, 19, 5, 19, 7, bgStd);
-      expectFormula(s, 20, 5, 20, 7, bgNum);
-      expectFormula(s, 3, 5, 3, 7, mixed);
-    }
-    if (layout == "inclusion") {
-      expectFormula(s, 2, 5, 2, 7,
-                    "=IF(" + sig2 + "/(" + cnt2 + "-R9C)<R1C,0," + sig2 + "/(" + cnt2 + "-R9C)-R1C)");
-      expectFormula(s, 5, 5, 5, 7, bgStd);
-      expectFormula(s, 6, 5, 6, 7, "=DSTDEV(R28C3:R128C,R28C,R16C4:R17C4)/SQRT(" + cnt3 + ")");
-      expectFormula(s, 7, 5, 7, 7, "=(DSTDEVP(R28C2:R128C,R28C,R14C5:R15C5)/SQRT(" + cnt2 + "))");
-      EXPECT_FALSE(s.hasFormula(9, 5));
-    }
-    if (layout == "fractionation factor") {
-      expectFormula(s, 2, 5, 2, 7, "=IF(" + sig2 + "/" + cnt2 + "<R1C,0," + sig2 + "/" + cnt2 + "-R1C)");
-      expectFormula(s, 5, 5, 5, 7, "=(R2C/R2C4)/(R3C/R3C4)");
-      expectFormula(s, 6, 5, 6, 7, "=DSTDEVP(R28C2:R128C,R28C,R14C5:R15C5)/SQRT(" + cnt2 + ")");
-      expectFormula(s, 7, 5, 7, 7, "=DSTDEV(R28C3:R128C,R28C,R16C4:R17C4)/SQRT(" + cnt3 + ")");
-    }
+struct StatisticsLayout {
+  const char* layout;
+  const char* sampleType;
+  const char* type;
+};
+class GoldenRowsPerLayout : public Statistics, public ::testing::WithParamInterface<StatisticsLayout> {};
+INSTANTIATE_TEST_SUITE_P(
+    Statistics, GoldenRowsPerLayout,
+    ::testing::Values(StatisticsLayout{"standard", "Silicate", "LaserElementContent"},
+                      StatisticsLayout{"inclusion", "Precipitation particle", "LaserElementContent"},
+                      StatisticsLayout{"fractionation factor", "Silicate", "CalFractFactor"}));
+
+TEST_P(GoldenRowsPerLayout, Case) {
+  const StatisticsLayout& c = GetParam();
+  SCOPED_TRACE(c.layout);
+  setType(c.type);
+  run().SampleType = Value(c.sampleType);
+  build();
+  sheet::Sheet& s = sheetNamed("A1");
+  const std::string layout = c.layout;
+  // F0 29, L 128, H 28, channels E..G.
+  const bool own = layout != "standard";
+  const std::string cnt = own ? "R20C" : "R6C", sd = own ? "R19C" : "R5C";
+  // Element-content and fractionation-factor workbooks have no "AllBK".
+  expectFormula(s, 1, 5, 1, 7, "=IF(" + cnt + "<>0,SUMIF(R29C2:R128C2,1,R29C:R128C)/" + cnt + ",0)");
+  expectFormula(s, 4, 5, 4, 7, "=" + sd + "/SQRT(" + cnt + ")");
+  const std::string bgStd = "=DSTDEVP(R28C2:R128C,R28C,R14C4:R15C4)";
+  const std::string bgNum = "=COUNTIF(R29C2:R128C2,1)-R10C";
+  const std::string sig3 = "SUMIF(R29C3:R128C3,3,R29C:R128C)", cnt3 = "COUNTIF(R29C3:R128C3,3)";
+  const std::string sig2 = "SUMIF(R29C2:R128C2,2,R29C:R128C)", cnt2 = "COUNTIF(R29C2:R128C2,2)";
+  const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<R1C,0," + sig3 + "/" + cnt3 + "-R1C)";
+  if (layout == "standard") {
+    expectFormula(s, 5, 5, 5, 7, bgStd);
+    expectFormula(s, 6, 5, 6, 7, bgNum);
+    expectFormula(s, 2, 5, 2, 7, "=IF(" + sig3 + "/R9C<R1C,0," + sig3 + "/R9C-R1C)");
+    expectFormula(s, 7, 5, 7, 7, "=R[1]C/SQRT(R[2]C)");
+    expectFormula(s, 8, 5, 8, 7, "=DSTDEV(R28C3:R128C,R28C,R16C4:R17C4)");
+    expectFormula(s, 9, 5, 9, 7, "=COUNTIF(R29C3:R128C3,3)-R11C");
+    EXPECT_FALSE(s.hasFormula(3, 5));
+    EXPECT_FALSE(s.hasFormula(19, 5));
+  } else {
+    expectFormula(s, 19, 5, 19, 7, bgStd);
+    expectFormula(s, 20, 5, 20, 7, bgNum);
+    expectFormula(s, 3, 5, 3, 7, mixed);
+  }
+  if (layout == "inclusion") {
+    expectFormula(s, 2, 5, 2, 7,
+                  "=IF(" + sig2 + "/(" + cnt2 + "-R9C)<R1C,0," + sig2 + "/(" + cnt2 + "-R9C)-R1C)");
+    expectFormula(s, 5, 5, 5, 7, bgStd);
+    expectFormula(s, 6, 5, 6, 7, "=DSTDEV(R28C3:R128C,R28C,R16C4:R17C4)/SQRT(" + cnt3 + ")");
+    expectFormula(s, 7, 5, 7, 7, "=(DSTDEVP(R28C2:R128C,R28C,R14C5:R15C5)/SQRT(" + cnt2 + "))");
+    EXPECT_FALSE(s.hasFormula(9, 5));
+  }
+  if (layout == "fractionation factor") {
+    expectFormula(s, 2, 5, 2, 7, "=IF(" + sig2 + "/" + cnt2 + "<R1C,0," + sig2 + "/" + cnt2 + "-R1C)");
+    expectFormula(s, 5, 5, 5, 7, "=(R2C/R2C4)/(R3C/R3C4)");
+    expectFormula(s, 6, 5, 6, 7, "=DSTDEVP(R28C2:R128C,R28C,R14C5:R15C5)/SQRT(" + cnt2 + ")");
+    expectFormula(s, 7, 5, 7, 7, "=DSTDEV(R28C3:R128C,R28C,R16C4:R17C4)/SQRT(" + cnt3 + ")");
   }
 }
 
@@ -95,52 +96,52 @@ TEST_F(Statistics, PooledBranchOnlyWhereTheWorkbookHasAllBK) {
   expectFormula(sheetNamed("A1"), 2, 12, 2, 16, "=AVERAGEIF(R29C[6]:R128C[6],\"INT\",R29C:R128C)");
 }
 
-TEST_F(Statistics, ValuesEqualDirectComputationIncludingTheLastReading) {
-  // First reading at t = 0: the last reading must still be counted.
-  for (bool zeroStart : {false, true}) {
-    SCOPED_TRACE(zeroStart ? "t0 = 0" : "t0 > 0");
-    TearDown();
-    SetUp();
-    setType("LaserElementContent");
-    const int readings = 100;
-    const Readings r = stepSignal(readings, 30, 3, 100, 5000, 0.3, zeroStart ? 0.0 : 0.3);
-    addAnalysis(1, "A1", r);
-    BuildAnalysisSheetTemplate();
-    WriteSignalStatistics(1);
-    sheet::Sheet& s = sheetNamed("A1");
-    const int F0 = num(run().FirstDataRow);
-    const int first = zeroStart ? 1 : 0;  // index of position 1 in r
-    // Background positions 2..20, signal 40..(last reading).
-    s.setValue(14, 3, Value(2));
-    s.setValue(15, 3, Value(20));
-    s.setValue(16, 2, Value(40));
-    const int lastPos = readings - first;
-    s.setValue(17, 2, Value(lastPos));
-    ASSERT_EQ(number(s, F0 + lastPos - 1, 3), 3);
-    for (int k = 0; k < 3; ++k) {
-      double bs = 0, ss = 0;
-      for (int p = 2; p <= 20; ++p) bs += r.counts[first + p - 1][k];
-      for (int p = 40; p <= lastPos; ++p) ss += r.counts[first + p - 1][k];
-      const double bg = bs / 19, sig = ss / (lastPos - 39);
-      double bv = 0, sv = 0;
-      for (int p = 2; p <= 20; ++p) bv += std::pow(r.counts[first + p - 1][k] - bg, 2);
-      for (int p = 40; p <= lastPos; ++p) sv += std::pow(r.counts[first + p - 1][k] - sig, 2);
-      const double bsd = std::sqrt(bv / 19), ssd = std::sqrt(sv / (lastPos - 40));
-      EXPECT_NEAR(number(s, 1, 5 + k), bg, 1e-9 * bg);
-      EXPECT_NEAR(number(s, 2, 5 + k), sig - bg, 1e-9 * sig);
-      EXPECT_NEAR(number(s, 5, 5 + k), bsd, 1e-9 * bsd);
-      EXPECT_EQ(number(s, 6, 5 + k), 19);
-      EXPECT_NEAR(number(s, 4, 5 + k), bsd / std::sqrt(19.0), 1e-9 * bsd);
-      EXPECT_NEAR(number(s, 8, 5 + k), ssd, 1e-9 * ssd);
-      EXPECT_EQ(number(s, 9, 5 + k), lastPos - 39);
-      EXPECT_NEAR(number(s, 7, 5 + k), ssd / std::sqrt(lastPos - 39.0), 1e-9 * ssd);
-    }
+// First reading at t = 0: the last reading must still be counted.
+class DirectComputation : public Statistics, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Statistics, DirectComputation, ::testing::Bool());
+
+TEST_P(DirectComputation, ValuesEqualItIncludingTheLastReading) {
+  const bool zeroStart = GetParam();
+  SCOPED_TRACE(zeroStart ? "t0 = 0" : "t0 > 0");
+  setType("LaserElementContent");
+  const int readings = 100;
+  const Readings r = stepSignal(readings, 30, 3, 100, 5000, 0.3, zeroStart ? 0.0 : 0.3);
+  addAnalysis(1, "A1", r);
+  BuildAnalysisSheetTemplate();
+  WriteSignalStatistics(1);
+  sheet::Sheet& s = sheetNamed("A1");
+  const int F0 = num(run().FirstDataRow);
+  const int first = zeroStart ? 1 : 0;  // index of position 1 in r
+  // Background positions 2..20, signal 40..(last reading).
+  s.setValue(14, 3, Value(2));
+  s.setValue(15, 3, Value(20));
+  s.setValue(16, 2, Value(40));
+  const int lastPos = readings - first;
+  s.setValue(17, 2, Value(lastPos));
+  ASSERT_EQ(number(s, F0 + lastPos - 1, 3), 3);
+  for (int k = 0; k < 3; ++k) {
+    double bs = 0, ss = 0;
+    for (int p = 2; p <= 20; ++p) bs += r.counts[first + p - 1][k];
+    for (int p = 40; p <= lastPos; ++p) ss += r.counts[first + p - 1][k];
+    const double bg = bs / 19, sig = ss / (lastPos - 39);
+    double bv = 0, sv = 0;
+    for (int p = 2; p <= 20; ++p) bv += std::pow(r.counts[first + p - 1][k] - bg, 2);
+    for (int p = 40; p <= lastPos; ++p) sv += std::pow(r.counts[first + p - 1][k] - sig, 2);
+    const double bsd = std::sqrt(bv / 19), ssd = std::sqrt(sv / (lastPos - 40));
+    EXPECT_NEAR(number(s, 1, 5 + k), bg, 1e-9 * bg);
+    EXPECT_NEAR(number(s, 2, 5 + k), sig - bg, 1e-9 * sig);
+    EXPECT_NEAR(number(s, 5, 5 + k), bsd, 1e-9 * bsd);
+    EXPECT_EQ(number(s, 6, 5 + k), 19);
+    EXPECT_NEAR(number(s, 4, 5 + k), bsd / std::sqrt(19.0), 1e-9 * bsd);
+    EXPECT_NEAR(number(s, 8, 5 + k), ssd, 1e-9 * ssd);
+    EXPECT_EQ(number(s, 9, 5 + k), lastPos - 39);
+    EXPECT_NEAR(number(s, 7, 5 + k), ssd / std::sqrt(lastPos - 39.0), 1e-9 * ssd);
   }
 }
 
 TEST_F(Statistics, WithoutBackgroundSubtractionRowOneIsZero) {
   setType("LaserElementContent");
-  run().SubtractBKG = 0;
+  run().SubtractBKG = false;
   build();
   sheet::Sheet& s = sheetNamed("A1");
   for (int c = 5; c <= 7; ++c) {
@@ -254,7 +255,7 @@ TEST_F(Statistics, FailureNamesTheAnalysisAndEndsTheProgram) {
   addAnalysis(1, "A1", stepSignal(60, 20));
   addAnalysis(2, "A2", stepSignal(60, 20));
   BuildAnalysisSheetTemplate();
-  run().AnalysisTable(2, 1) = Value("Missing");
+  run().AnalysisTable(2).name = Value("Missing");
   EXPECT_THROW(CalculateAverageValues(2, 2), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
   EXPECT_EQ(services().shownMessages[0].prompt, "Datafile of Missing could be wrong!");

@@ -43,9 +43,10 @@ Snapshot restoredMembers() {
   for (std::size_t k = 1; k <= 6; ++k)
     s.push_back({"ChartObjectIndex(" + std::to_string(k) + ")", Variant(double(r.ChartObjectIndex(k)))});
   const auto N = static_cast<std::size_t>(variantNumber(r.AnalysisNum));
-  for (std::size_t i = 1; i <= N; ++i)
-    for (std::size_t f : {1u, 2u})
-      s.push_back({"AnalysisTable(" + std::to_string(i) + "," + std::to_string(f) + ")", r.AnalysisTable(i, f)});
+  for (std::size_t i = 1; i <= N; ++i) {
+    s.push_back({"AnalysisTable(" + std::to_string(i) + ").name", r.AnalysisTable(i).name});
+    s.push_back({"AnalysisTable(" + std::to_string(i) + ").sample", r.AnalysisTable(i).sample});
+  }
   const auto n = static_cast<std::size_t>(variantNumber(r.DataColNum));
   for (std::size_t i = 1; i <= n; ++i)
     for (std::size_t f : {1u, 2u, 3u})
@@ -139,7 +140,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
   for (std::size_t i = 0; i < batch_.analyses.size(); ++i)
     if (batch_.analyses[i].role == "Unknown") a = static_cast<int>(i) + 1;
   const int H = static_cast<int>(variantNumber(run().HeaderRow));
-  sheet::Sheet& analysisSheet = sheetOf(variantText(run().AnalysisTable(a, 1)).c_str());
+  sheet::Sheet& analysisSheet = sheetOf(variantText(run().AnalysisTable(a).name).c_str());
   const double first = analysisSheet.value(H - 2, 3).number(), last = analysisSheet.value(H - 1, 3).number();
   ASSERT_GT(last - first, 40);
   const double old = content(a, 1);
@@ -335,8 +336,8 @@ TEST_F(LaserRun, ReopeningCases) {
   ASSERT_EQ(reopen(zoom), -1);
   EXPECT_EQ(app::ReopenedZoom(), 80);  // 640 / 800
   EXPECT_GT(variantNumber(run().TotalTime), 60);
-  EXPECT_EQ(variantText(run().AnalysisTable(2, 1)), batch_.analyses[1].name);
-  EXPECT_EQ(variantText(run().AnalysisTable(2, 2)), batch_.analyses[1].sample);
+  EXPECT_EQ(variantText(run().AnalysisTable(2).name), batch_.analyses[1].name);
+  EXPECT_EQ(variantText(run().AnalysisTable(2).sample), batch_.analyses[1].sample);
 
   // A workbook without "Information": the program ends with a report.
   const std::string broken = variant("Broken_DataSummary.xlsx", [](sheet::Workbook& wb) {

@@ -103,7 +103,7 @@ inline void buildBatch(const Batch& b) {
     const Analysis& x = b.analyses[a - 1];
     info.setValue(100 + a, 1, Variant("A" + std::to_string(a)));
     info.setValue(100 + a, 2, Variant(x.sample));
-    rs.AnalysisTable(a, 1) = Variant("A" + std::to_string(a));
+    rs.AnalysisTable(a).name = Variant("A" + std::to_string(a));
     if (!b.qcName.empty() && x.sample == b.qcName) ++qc;
   }
   rs.QCElement(1) = Variant(b.qcName);
@@ -163,19 +163,19 @@ inline void standards(const std::vector<Standard>& list, bool blank = true) {
   if (blank) {
     k = 1;
     total = 1;
-    rs.EleStdTable(1, 1, 1) = "Blank";
-    rs.EleStdTable(1, 1, 5) = "1";
+    rs.EleStdTable(1, 1).name = "Blank";
+    rs.EleStdTable(1, 1).count = "1";
     info.setValue(27, 4, Variant("Blank"));
   }
   for (const auto& s : list) {
     ++k;
-    rs.EleStdTable(k, 1, 1) = s.name;
-    rs.EleStdTable(k, 1, 3) = s.name + "_label";
-    rs.EleStdTable(k, 1, 5) = std::to_string(s.analyses.size());
-    rs.EleStdTable(k, 1, 6) = std::to_string(s.rvRow);
+    rs.EleStdTable(k, 1).name = s.name;
+    rs.EleStdTable(k, 1).label = s.name + "_label";
+    rs.EleStdTable(k, 1).count = std::to_string(s.analyses.size());
+    rs.EleStdTable(k, 1).refValueRow = std::to_string(s.rvRow);
     for (std::size_t j = 0; j < s.analyses.size(); ++j) {
-      rs.EleStdTable(k, j + 1, 2) = std::to_string(s.analyses[j]);
-      rs.EleStdTable(k, j + 1, 4) = std::to_string(corr + s.analyses[j] + 2);
+      rs.EleStdTable(k, j + 1).analysis = std::to_string(s.analyses[j]);
+      rs.EleStdTable(k, j + 1).calcRow = std::to_string(corr + s.analyses[j] + 2);
       info.setValue(100 + s.analyses[j], 3, Variant("EleSTD"));
     }
     info.setValue(27, 3 + k, Variant(s.name));

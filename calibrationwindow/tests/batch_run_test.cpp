@@ -137,7 +137,7 @@ class CalibrationRun : public RunTest {
     const int H = static_cast<int>(variantNumber(run().HeaderRow));
     std::set<int> out;
     for (int a = 1; a <= N; ++a) {
-      const std::string name = variantText(run().AnalysisTable(a, 1));
+      const std::string name = variantText(run().AnalysisTable(a).name);
       sheet::Sheet& s = sheetOf(name.c_str());
       const auto raw = readRawReadings(raw_ / (name + ".D") / (name + ".csv"));
       const int s1 = static_cast<int>(s.value(H - 2, 3).number()), s2 = static_cast<int>(s.value(H - 1, 3).number());
@@ -214,7 +214,7 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
   const int F0 = static_cast<int>(variantNumber(rs.FirstDataRow));
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
-    const std::string name = variantText(rs.AnalysisTable(a, 1));
+    const std::string name = variantText(rs.AnalysisTable(a).name);
     sheet::Sheet& s = sheetOf(name.c_str());
     const auto raw = readRawReadings(raw_ / (name + ".D") / (name + ".csv"));
     const int lastRow = H + static_cast<int>(raw.size());

@@ -43,7 +43,6 @@ class CaliWindowTest : public ::testing::Test {
     frame::programHooks() = frame::ProgramHooks{};
     frame::QuitSpreadsheet();
     resetServices();
-    resetRunState();
   }
 
   // Ten laser analyses on Si, Ca, La, Ce: NIST610 at 2 and 9, BCR (also the QC

@@ -40,7 +40,6 @@ struct FakeWindow : CalcTypeWindow {
 class CalcTypeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     run().QCElementList[1] = Variant("NIST-610");
     run().IsotopeStandardList[1] = Variant("91500");
   }
@@ -160,7 +159,6 @@ class InterferenceTest : public ::testing::Test {
  protected:
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("peltrix_interference_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
   void SetUp() override {
-    resetRunState();
     std::filesystem::create_directories(dir / "CommonParameters");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }

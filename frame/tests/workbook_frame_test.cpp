@@ -72,7 +72,6 @@ std::string dumpInformation(sheet::Workbook& wb) {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     mainWindowOptions() = MainWindowOptions{};
     RunState& rs = run();
@@ -173,7 +172,7 @@ TEST_F(FrameTest, SampleTypeKeys) {
 
 TEST_F(FrameTest, OptionalSheetsAndHiding) {
   laser("LaserIsotopeAge", "Zircon");
-  run().SinglePulseMode = 1;
+  run().SinglePulseMode = true;
   mainWindowOptions().IsotopicRatio = true;
   run().IsotopeSystem = Variant("Pb");
   CreateWorkbook();

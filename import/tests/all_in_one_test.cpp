@@ -71,8 +71,8 @@ TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
   run().IsotopeNum = Value(5);
   run().AnalysisNum = Value(2);
-  run().AnalysisTable(1, 1) = Value("TX01001");
-  run().AnalysisTable(1, 2) = Value("SRM 610");
+  run().AnalysisTable(1).name = Value("TX01001");
+  run().AnalysisTable(1).sample = Value("SRM 610");
   AllInOneSplit split;
   split.setTemp2(readDelimitedText(dataDir() / "thermox2" / "TX01.csv", {}));
   const std::size_t before = split.temp2().size();
@@ -93,16 +93,16 @@ TEST_F(AllInOne, FileIsReadInCodePage936) {
   EXPECT_TRUE(shown().empty());  // the name check passes on the converted text
 }
 
-TEST_F(AllInOne, SearchesThatFindNothingStopNamingTheBlock) {
+TEST_F(AllInOne, AVarianSearchThatFindsNothingStopsNamingTheBlock) {
   // A Varian list name the file does not hold.
   batch(dataDir() / "varian", "Varian", "VA01", ".prn", {{"VA01001", "SRM 610"}, {"VA01009", "x"}});
   EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, blockNotFoundMessage("VA01001", "VA01.prn"));
+}
 
+TEST_F(AllInOne, AThermoX2SearchThatFindsNothingStopsNamingTheBlock) {
   // A Thermo X2 file without a reading 0 in A1:A50.
-  TearDown();
-  SetUp();
   writeFile(tmp / "TX02.csv", "header\nSample,AB-1\nReading,Time,7Li\n,(s),cps\n5,0.1,10\n6,0.2,11\n");
   batch(tmp, "Thermo X2", "TX02", ".csv", {{"TX02001", "AB-1"}});
   EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);

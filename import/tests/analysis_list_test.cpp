@@ -88,8 +88,8 @@ class LoadList : public ImportFixture {
     run().SelectedFileName = sheet::Value(file);
     run().FilePrefix = sheet::Value(prefix);
     run().RefMaterialNum = 1;
-    run().RefMaterialTable(1, 2) = sheet::Value("SRM 610");
-    run().RefMaterialTable(1, 3) = sheet::Value("NIST SRM 610");
+    run().RefMaterialTable(1).name = sheet::Value("SRM 610");
+    run().RefMaterialTable(1).alternativeName = sheet::Value("NIST SRM 610");
   }
 };
 
@@ -98,9 +98,9 @@ TEST_F(LoadList, ReadsADelimitedTextList) {
   LoadAnalysisList();
   EXPECT_EQ(services().lastProgress, "Loading Analysis List!");
   ASSERT_EQ(run().AnalysisNum, sheet::Value(3));
-  EXPECT_EQ(run().AnalysisTable(1, 1), sheet::Value("AB12001"));
-  EXPECT_EQ(run().AnalysisTable(1, 2), sheet::Value("SRM 610"));
-  EXPECT_EQ(run().AnalysisTable(3, 3), sheet::Value(3));
+  EXPECT_EQ(run().AnalysisTable(1).name, sheet::Value("AB12001"));
+  EXPECT_EQ(run().AnalysisTable(1).sample, sheet::Value("SRM 610"));
+  EXPECT_EQ(run().AnalysisTable(3).ordinal, sheet::Value(3));
 }
 
 TEST_F(LoadList, ReadsAWorkbookListByDisplayedText) {
@@ -117,8 +117,8 @@ TEST_F(LoadList, ReadsAWorkbookListByDisplayedText) {
   listAt(tmp, "AB12_List.xlsx", "AB12");
   LoadAnalysisList();
   ASSERT_EQ(run().AnalysisNum, sheet::Value(2));
-  EXPECT_EQ(run().AnalysisTable(1, 2), sheet::Value("610"));
-  EXPECT_EQ(run().AnalysisTable(2, 1), sheet::Value("AB12002"));
+  EXPECT_EQ(run().AnalysisTable(1).sample, sheet::Value("610"));
+  EXPECT_EQ(run().AnalysisTable(2).name, sheet::Value("AB12002"));
 }
 
 std::string longList(int n) {
@@ -132,7 +132,7 @@ TEST_F(LoadList, FiveHundredEntriesAreReadInFull) {
   listAt(tmp, "AB12_List.csv", "AB12");
   LoadAnalysisList();
   EXPECT_EQ(run().AnalysisNum, sheet::Value(500));
-  EXPECT_EQ(run().AnalysisTable(500, 1), sheet::Value("AB121500"));
+  EXPECT_EQ(run().AnalysisTable(500).name, sheet::Value("AB121500"));
 }
 
 TEST_F(LoadList, FailuresShowTheirWarningAndEndTheProgram) {

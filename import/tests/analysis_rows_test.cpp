@@ -41,8 +41,8 @@ TEST_F(AnchorsTest, CalculationAndSummaryAnchors) {
     EXPECT_EQ(n(rs.CalcDriftRow), c.drift);
     EXPECT_EQ(n(rs.CalcQCListRow), c.qcList);
     EXPECT_EQ(n(rs.KdRowOffset), c.kd);
-    const Variant* summary[] = {&rs.SummaryValueRow,     &rs.SummaryUncertRow,     &rs.SummaryLODRow,
-                                &rs.SummaryInclValueRow, &rs.SummaryInclUncertRow, &rs.SummaryHostRow};
+    const int* summary[] = {&rs.SummaryValueRow,     &rs.SummaryUncertRow,     &rs.SummaryLODRow,
+                            &rs.SummaryInclValueRow, &rs.SummaryInclUncertRow, &rs.SummaryHostRow};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(n(*summary[k]), c.summary[k]) << k;
     sheet::Sheet& info = sheetNamed("Information");
     EXPECT_EQ(info.value(64, 3).number(), c.corrected);

@@ -3,6 +3,8 @@
 // the right result, never in a value taken silently.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/paths.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
@@ -36,73 +38,77 @@ class BadInput : public ImportFixture {
 // leaves the choice to the analyst (No ends the run before anything is saved,
 // Yes leaves the unusable readings out), a channel that differs from the
 // run's ends the run, negative counts are readings.
-TEST_F(BadInput, RawFiles) {
-  const std::string h = std::string("Header\r\n") + kLabels;
-  struct Case {
-    const char* what;
-    std::string file;
-    MsgStyle style;  // OK: no message at all
-    std::vector<std::string> says;
-    int readingsOnYes;  // -1: the run ends whatever the answer
-  } cases[] = {
-      {"file cut within a reading", h + "0.3,100,200\r\n0.6,110,210\r\n0.9,12", MsgStyle::YesNoQuestion,
-       {"line 5", "cut short"}, 2},
-      {"file cut within the time", h + "0.3,100,200\r\n0.6,110,210\r\n0.", MsgStyle::YesNoQuestion,
-       {"line 5", "cut short"}, 2},
-      {"NaN", h + "0.3,100,200\r\n0.6,NaN,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-       {"line 4", "Li7 reads \"NaN\""}, 2},
-      {"inf", h + "0.3,100,200\r\n0.6,110,inf\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-       {"line 4", "Sr88 reads \"inf\""}, 2},
-      {"1e400", h + "0.3,100,200\r\n0.6,1e400,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-       {"line 4", "Li7 reads \"1e400\""}, 2},
-      {"text in a reading", h + "0.3,100,200\r\n0.6,n.d.,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-       {"line 4", "Li7 reads \"n.d.\""}, 2},
-      {"missing value", h + "0.3,100,200\r\n0.6,,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-       {"line 4", "no value for Li7"}, 2},
-      {"value without a label", h + "0.3,100,200\r\n0.6,110,210,5\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-       {"line 4", "more values than the 2 channel labels"}, 2},
-      {"missing channel", "Header\r\nTime [Sec],Li7\r\n0.3,100\r\n", MsgStyle::OKWarning,
-       {"the channel Sr88 of the run is missing"}, -1},
-      {"extra channel", "Header\r\nTime [Sec],Li7,Sr88,Ba137\r\n0.3,100,200,5\r\n", MsgStyle::OKWarning,
-       {"it holds the channel Ba137, which the run does not measure"}, -1},
-      {"swapped channels", "Header\r\nTime [Sec],Sr88,Li7\r\n0.3,200,100\r\n", MsgStyle::OKWarning,
-       {"another order (Sr88 where the run has Li7)"}, -1},
-      {"renamed channel", "Header\r\nTime [Sec],Li7,Sr86\r\n0.3,100,20\r\n", MsgStyle::OKWarning,
-       {"the channel Sr88 of the run is labelled Sr86 in it"}, -1},
-      {"negative counts", h + "0.3,-4.5,200\r\n0.6,110,-0.5\r\n", MsgStyle::OK, {}, 2},
-  };
-  for (const Case& c : cases) {
-    for (const int answer : {kAnswerNo, kAnswerYes}) {
-      SCOPED_TRACE(std::string(c.what) + (answer == kAnswerYes ? ", Yes" : ", No"));
-      TearDown();
-      SetUp();
-      twoFiles(c.file);
-      answers = {answer};
-      const bool ends = c.readingsOnYes < 0 || (c.style == MsgStyle::YesNoQuestion && answer == kAnswerNo);
-      if (ends) {
-        EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
-        EXPECT_EQ(book->sheet("A02"), nullptr) << "the run ends before the analysis is named";
-      } else {
-        LoadAnalyses();
-      }
-      if (c.style == MsgStyle::OK) {
-        EXPECT_TRUE(shown().empty());
-      } else {
-        ASSERT_EQ(shown().size(), 1u);
-        EXPECT_EQ(shown()[0].style, c.style);
-        EXPECT_TRUE(has(shown()[0].prompt, (tmp / "raw" / "A02.csv").string())) << shown()[0].prompt;
-        for (const auto& part : c.says) EXPECT_TRUE(has(shown()[0].prompt, part)) << shown()[0].prompt;
-        if (c.style == MsgStyle::YesNoQuestion)
-          EXPECT_TRUE(has(shown()[0].prompt, "Do you want to continue the following calculation?"));
-      }
-      if (!ends) {
-        int readings = 0;
-        for (int r = 27; r <= 40; ++r) readings += sheetNamed("A02").value(r, 4).isNumber() ? 1 : 0;
-        EXPECT_EQ(readings, c.readingsOnYes);
-        for (int r = 27; r < 27 + readings; ++r)
-          for (int col = 5; col <= 6; ++col) EXPECT_TRUE(sheetNamed("A02").value(r, col).isNumber());
-      }
+const std::string kHeader = std::string("Header\r\n") + kLabels;
+struct RawFileCase {
+  const char* what;
+  std::string file;
+  MsgStyle style;  // OK: no message at all
+  std::vector<std::string> says;
+  int readingsOnYes;  // -1: the run ends whatever the answer
+};
+const RawFileCase kRawFileCases[] = {
+    {"file cut within a reading", kHeader + "0.3,100,200\r\n0.6,110,210\r\n0.9,12", MsgStyle::YesNoQuestion,
+     {"line 5", "cut short"}, 2},
+    {"file cut within the time", kHeader + "0.3,100,200\r\n0.6,110,210\r\n0.", MsgStyle::YesNoQuestion,
+     {"line 5", "cut short"}, 2},
+    {"NaN", kHeader + "0.3,100,200\r\n0.6,NaN,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
+     {"line 4", "Li7 reads \"NaN\""}, 2},
+    {"inf", kHeader + "0.3,100,200\r\n0.6,110,inf\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
+     {"line 4", "Sr88 reads \"inf\""}, 2},
+    {"1e400", kHeader + "0.3,100,200\r\n0.6,1e400,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
+     {"line 4", "Li7 reads \"1e400\""}, 2},
+    {"text in a reading", kHeader + "0.3,100,200\r\n0.6,n.d.,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
+     {"line 4", "Li7 reads \"n.d.\""}, 2},
+    {"missing value", kHeader + "0.3,100,200\r\n0.6,,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
+     {"line 4", "no value for Li7"}, 2},
+    {"value without a label", kHeader + "0.3,100,200\r\n0.6,110,210,5\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
+     {"line 4", "more values than the 2 channel labels"}, 2},
+    {"missing channel", "Header\r\nTime [Sec],Li7\r\n0.3,100\r\n", MsgStyle::OKWarning,
+     {"the channel Sr88 of the run is missing"}, -1},
+    {"extra channel", "Header\r\nTime [Sec],Li7,Sr88,Ba137\r\n0.3,100,200,5\r\n", MsgStyle::OKWarning,
+     {"it holds the channel Ba137, which the run does not measure"}, -1},
+    {"swapped channels", "Header\r\nTime [Sec],Sr88,Li7\r\n0.3,200,100\r\n", MsgStyle::OKWarning,
+     {"another order (Sr88 where the run has Li7)"}, -1},
+    {"renamed channel", "Header\r\nTime [Sec],Li7,Sr86\r\n0.3,100,20\r\n", MsgStyle::OKWarning,
+     {"the channel Sr88 of the run is labelled Sr86 in it"}, -1},
+    {"negative counts", kHeader + "0.3,-4.5,200\r\n0.6,110,-0.5\r\n", MsgStyle::OK, {}, 2},
+};
+class RawFiles : public BadInput, public ::testing::WithParamInterface<std::tuple<RawFileCase, int>> {};
+INSTANTIATE_TEST_SUITE_P(BadInput, RawFiles,
+                       ::testing::Combine(::testing::ValuesIn(kRawFileCases),
+                                          ::testing::Values(kAnswerNo, kAnswerYes)));
+
+TEST_P(RawFiles, Case) {
+  const auto& [c, answer] = GetParam();
+  {
+  SCOPED_TRACE(std::string(c.what) + (answer == kAnswerYes ? ", Yes" : ", No"));
+  twoFiles(c.file);
+  answers = {answer};
+  const bool ends = c.readingsOnYes < 0 || (c.style == MsgStyle::YesNoQuestion && answer == kAnswerNo);
+  if (ends) {
+    EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+    EXPECT_EQ(book->sheet("A02"), nullptr) << "the run ends before the analysis is named";
+  } else {
+    LoadAnalyses();
+  }
+  if (c.style == MsgStyle::OK) {
+    EXPECT_TRUE(shown().empty());
+  } else {
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].style, c.style);
+    EXPECT_TRUE(has(shown()[0].prompt, (tmp / "raw" / "A02.csv").string())) << shown()[0].prompt;
+    for (const auto& part : c.says) EXPECT_TRUE(has(shown()[0].prompt, part)) << shown()[0].prompt;
+    if (c.style == MsgStyle::YesNoQuestion) {
+      EXPECT_TRUE(has(shown()[0].prompt, "Do you want to continue the following calculation?"));
     }
+  }
+  if (!ends) {
+    int readings = 0;
+    for (int r = 27; r <= 40; ++r) readings += sheetNamed("A02").value(r, 4).isNumber() ? 1 : 0;
+    EXPECT_EQ(readings, c.readingsOnYes);
+    for (int r = 27; r < 27 + readings; ++r)
+      for (int col = 5; col <= 6; ++col) EXPECT_TRUE(sheetNamed("A02").value(r, col).isNumber());
+  }
   }
 }
 
@@ -113,9 +119,9 @@ TEST_F(BadInput, ListNamesTheFileLookupRefuses) {
     SCOPED_TRACE(bad);
     std::string lookup;
     try {
-      laserDataFile(tmp, bad, ".csv", "iCAP Q");
+    laserDataFile(tmp, bad, ".csv", "iCAP Q");
     } catch (const std::invalid_argument& e) {
-      lookup = e.what();
+    lookup = e.what();
     }
     const std::string fault = fileNameFault(bad);
     ASSERT_FALSE(fault.empty());
@@ -136,61 +142,63 @@ TEST_F(BadInput, ListNamesTheFileLookupRefuses) {
 // The wrong instrument make: the files stand where another make keeps its
 // exports. One message (not one per analysis) says so, naming both places,
 // and the run ends.
-TEST_F(BadInput, WrongInstrumentMake) {
-  struct Case {
-    const char* chosen;
-    bool agilentFolders;
-  } cases[] = {{"Agilent", false}, {"iCAP Q", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.chosen);
-    TearDown();
-    SetUp();
-    for (const char* name : {"A01", "A02", "A03"}) {
-      const fs::path p = c.agilentFolders ? tmp / "raw" / (std::string(name) + ".D") / (std::string(name) + ".csv")
-                                          : tmp / "raw" / (std::string(name) + ".csv");
-      writeFile(p, std::string("Header\r\n") + kLabels + kGood);
-    }
-    laserBatch(tmp / "raw", c.chosen, "A0", ".csv", {{"A01", "a"}, {"A02", "b"}, {"A03", "c"}});
-    answers = {kAnswerYes, kAnswerYes, kAnswerYes};
-    EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
-    ASSERT_EQ(shown().size(), 1u);
-    const std::string& m = shown()[0].prompt;
-    EXPECT_TRUE(has(m, std::string("do not look like an export of ") + c.chosen)) << m;
-    EXPECT_TRUE(has(m, c.agilentFolders ? (tmp / "raw" / "A01.D" / "A01.csv").string()
-                                        : (tmp / "raw" / "A01.csv").string()))
-        << m;
+struct MakeCase {
+  const char* chosen;
+  bool agilentFolders;
+};
+class WrongInstrumentMake : public BadInput, public ::testing::WithParamInterface<MakeCase> {};
+INSTANTIATE_TEST_SUITE_P(BadInput, WrongInstrumentMake,
+                         ::testing::Values(MakeCase{"Agilent", false}, MakeCase{"iCAP Q", true}));
+
+TEST_P(WrongInstrumentMake, Case) {
+  const MakeCase& c = GetParam();
+  SCOPED_TRACE(c.chosen);
+  for (const char* name : {"A01", "A02", "A03"}) {
+    const fs::path p = c.agilentFolders ? tmp / "raw" / (std::string(name) + ".D") / (std::string(name) + ".csv")
+                                        : tmp / "raw" / (std::string(name) + ".csv");
+    writeFile(p, std::string("Header\r\n") + kLabels + kGood);
   }
+  laserBatch(tmp / "raw", c.chosen, "A0", ".csv", {{"A01", "a"}, {"A02", "b"}, {"A03", "c"}});
+  answers = {kAnswerYes, kAnswerYes, kAnswerYes};
+  EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+  ASSERT_EQ(shown().size(), 1u);
+  const std::string& m = shown()[0].prompt;
+  EXPECT_TRUE(has(m, std::string("do not look like an export of ") + c.chosen)) << m;
+  EXPECT_TRUE(has(m, c.agilentFolders ? (tmp / "raw" / "A01.D" / "A01.csv").string()
+                                      : (tmp / "raw" / "A01.csv").string()))
+      << m;
 }
 
 // "Nu Plasma" chosen for batches it cannot convert: a message for the user
 // that names what is missing, and the run ends.
-TEST_F(BadInput, NuPlasmaForABatchItCannotConvert) {
-  struct Case {
-    const char* what;
-    const char* ext;
-    const char* type;
-    bool labelList;
-    std::string says;
-  } cases[] = {
-      {"element contents from .run exports", ".run", "LaserElementContent", true,
-       "the calculation type LaserElementContent has none"},
-      {"a batch of other .csv exports", ".csv", "LaserElementContent", true,
-       "A01.csv does not look like a Nu Plasma export (no cell holds \"Cycle\")"},
-      {"no label list", ".run", "LaserIsotopeAge", false, "AnalyzedElementUThPb.txt is missing"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    writeFile(tmp / "raw" / (std::string("A01") + c.ext), std::string("Header\r\n") + kLabels + kGood);
-    if (c.labelList) writeFile(tmp / "PersonalizedSetting" / "AnalyzedElementUThPb.txt", "1\nPb206\n");
-    laserBatch(tmp / "raw", "Nu Plasma", "A0", c.ext, {{"A01", "a"}});
-    run().ProDataType = c.type;
-    EXPECT_THROW(FormatNuPlasmaData(), ui::ProgramEnd);
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_TRUE(has(shown()[0].prompt, c.says)) << shown()[0].prompt;
-    EXPECT_FALSE(has(shown()[0].prompt, "step"));
-  }
+struct NuPlasmaCase {
+  const char* what;
+  const char* ext;
+  const char* type;
+  bool labelList;
+  std::string says;
+};
+const NuPlasmaCase kNuPlasmaCases[] = {
+    {"element contents from .run exports", ".run", "LaserElementContent", true,
+     "the calculation type LaserElementContent has none"},
+    {"a batch of other .csv exports", ".csv", "LaserElementContent", true,
+     "A01.csv does not look like a Nu Plasma export (no cell holds \"Cycle\")"},
+    {"no label list", ".run", "LaserIsotopeAge", false, "AnalyzedElementUThPb.txt is missing"},
+};
+class NuPlasmaForABatch : public BadInput, public ::testing::WithParamInterface<NuPlasmaCase> {};
+INSTANTIATE_TEST_SUITE_P(BadInput, NuPlasmaForABatch, ::testing::ValuesIn(kNuPlasmaCases));
+
+TEST_P(NuPlasmaForABatch, ItCannotConvert) {
+  const NuPlasmaCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  writeFile(tmp / "raw" / (std::string("A01") + c.ext), std::string("Header\r\n") + kLabels + kGood);
+  if (c.labelList) writeFile(tmp / "PersonalizedSetting" / "AnalyzedElementUThPb.txt", "1\nPb206\n");
+  laserBatch(tmp / "raw", "Nu Plasma", "A0", c.ext, {{"A01", "a"}});
+  run().ProDataType = c.type;
+  EXPECT_THROW(FormatNuPlasmaData(), ui::ProgramEnd);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_TRUE(has(shown()[0].prompt, c.says)) << shown()[0].prompt;
+  EXPECT_FALSE(has(shown()[0].prompt, "step"));
 }
 
 }  // namespace

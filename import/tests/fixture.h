@@ -51,9 +51,9 @@ inline void listAnalyses(const std::vector<std::pair<std::string, std::string>>&
     ++i;
     info.setValue(100 + i, 1, Variant(name));
     info.setValue(100 + i, 2, Variant(sample));
-    rs.AnalysisTable(i, 1) = Variant(name);
-    rs.AnalysisTable(i, 2) = Variant(sample);
-    rs.AnalysisTable(i, 3) = i;
+    rs.AnalysisTable(i).name = Variant(name);
+    rs.AnalysisTable(i).sample = Variant(sample);
+    rs.AnalysisTable(i).ordinal = i;
   }
   rs.AnalysisNum = i;
 }

@@ -55,7 +55,7 @@ class NormalizeLabels : public ImportFixture {
   // A first analysis sheet with the label row 3 holding the given labels from E.
   void firstAnalysis(const std::vector<Value>& labels) {
     sheet::Sheet& s = book->addSheet("AB12001", 0);
-    run().AnalysisTable(1, 1) = Value("AB12001");
+    run().AnalysisTable(1).name = Value("AB12001");
     run().HeaderRow = Value(3);
     run().IsotopeNum = Value(static_cast<int>(labels.size()));
     run().DataKind = Value("LaserData");

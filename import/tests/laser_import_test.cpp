@@ -68,7 +68,7 @@ class LoadLaser : public ImportFixture {
   void batch(const fs::path& folder, const std::string& make, const std::string& prefix,
              const std::vector<std::pair<std::string, std::string>>& list, const std::string& ext = ".csv") {
     laserBatch(folder, make, prefix, ext, list);
-    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1, 3) = Value(static_cast<int>(k + 1));
+    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1).ordinal = Value(static_cast<int>(k + 1));
   }
   sheet::Sheet& info() { return sheetNamed("Information"); }
 };
@@ -126,49 +126,51 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   }
 }
 
-TEST_F(LoadLaser, QtegraAndPlainLayoutsGiveTheirChannelLabels) {
-  struct Case {
-    const char* sub;
-    const char* name;
-    int headerRow;
-    const char* firstSymbol;
-    const char* firstMass;
-  } cases[] = {{"qtegra", "QT001", 32, "Li", "7"}, {"plain", "PL001", 25, "Li", "7"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sub);
-    TearDown();
-    SetUp();
-    batch(dataDir() / c.sub, "iCAP Q", c.name, {{c.name, "SRM 610"}});
-    LoadAnalyses();
-    sheet::Sheet& s = sheetNamed(c.name);
-    EXPECT_EQ(s.value(c.headerRow, 4), Value("Time"));
-    EXPECT_GT(variantNumber(run().DataRowCount), 9);
-    // The label row as the template finds it, then the split.
-    run().HeaderRow = Value(c.headerRow);
-    int n = 0;
-    while (!s.value(c.headerRow, 5 + n).isEmpty()) ++n;
-    run().IsotopeNum = Value(n);
-    NormalizeIsotopeLabels();
-    EXPECT_EQ(sheetNamed("Calculation").value(1, 5), Value(c.firstSymbol));
-    EXPECT_EQ(sheetNamed("Calculation").value(2, 5), Value(std::stod(c.firstMass)));
-  }
+struct LayoutCase {
+  const char* sub;
+  const char* name;
+  int headerRow;
+  const char* firstSymbol;
+  const char* firstMass;
+};
+class QtegraAndPlainLayouts : public LoadLaser, public ::testing::WithParamInterface<LayoutCase> {};
+INSTANTIATE_TEST_SUITE_P(LoadLaser, QtegraAndPlainLayouts,
+                         ::testing::Values(LayoutCase{"qtegra", "QT001", 32, "Li", "7"},
+                                           LayoutCase{"plain", "PL001", 25, "Li", "7"}));
+
+TEST_P(QtegraAndPlainLayouts, GiveTheirChannelLabels) {
+  const LayoutCase& c = GetParam();
+  SCOPED_TRACE(c.sub);
+  batch(dataDir() / c.sub, "iCAP Q", c.name, {{c.name, "SRM 610"}});
+  LoadAnalyses();
+  sheet::Sheet& s = sheetNamed(c.name);
+  EXPECT_EQ(s.value(c.headerRow, 4), Value("Time"));
+  EXPECT_GT(variantNumber(run().DataRowCount), 9);
+  // The label row as the template finds it, then the split.
+  run().HeaderRow = Value(c.headerRow);
+  int n = 0;
+  while (!s.value(c.headerRow, 5 + n).isEmpty()) ++n;
+  run().IsotopeNum = Value(n);
+  NormalizeIsotopeLabels();
+  EXPECT_EQ(sheetNamed("Calculation").value(1, 5), Value(c.firstSymbol));
+  EXPECT_EQ(sheetNamed("Calculation").value(2, 5), Value(std::stod(c.firstMass)));
 }
 
-TEST_F(LoadLaser, LongNamesAndTheFirstFileOption) {
+TEST_F(LoadLaser, LongNames) {
   const fs::path folder = tmp / "raw";
   writeFile(folder / "AB12001_spot1.csv", "Time,Li7\n0.3,5\n0.6,7\n");
   writeFile(folder / "AB12002.csv", "Time,Li7\n0.3,5\n");
   batch(folder, "Attom", "AB12", {{"AB12001_spot1", "x"}, {"AB12002", "y"}});
   LoadAnalyses();
-  EXPECT_EQ(run().AnalysisTable(1, 1), Value("AB12_1"));
+  EXPECT_EQ(run().AnalysisTable(1).name, Value("AB12_1"));
   EXPECT_EQ(sheetNamed("AB12_1").value(26, 5), Value(5.0));
   EXPECT_EQ(info().value(101, 54), Value("AB12001_spot1"));
   EXPECT_TRUE(info().value(102, 54).isEmpty());
   // The run name takes the year of the first file under its listed name.
   EXPECT_EQ(run().CurrentDataPath, (folder / "AB12001_spot1.csv").string());
+}
 
-  TearDown();
-  SetUp();
+TEST_F(LoadLaser, TheFirstFileOption) {
   writeFile(tmp / "raw" / "AB12001.csv", "Time,Li7\n0.3,5\n");
   writeFile(tmp / "raw" / "AB12002.csv", "Time,Li7\n0.3,5\n");
   batch(tmp / "raw", "Attom", "AB12", {{"AB12001", "x"}, {"AB12002", "y"}});
@@ -179,7 +181,7 @@ TEST_F(LoadLaser, LongNamesAndTheFirstFileOption) {
   EXPECT_EQ(info().value(102, 54), Value("AB12002"));
 }
 
-TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestion) {
+TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestionYes) {
   const fs::path folder = copyFixture("plain");
   batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL009", "missing"}, {"PL002", "no readings"}});
   answers = {kAnswerYes, kAnswerYes};
@@ -198,9 +200,9 @@ TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestion) {
   EXPECT_TRUE(sheetNamed("PL009").value(25, 4).isEmpty());
   EXPECT_EQ(run().TemplateSliceNum, Value(0));
   EXPECT_EQ(run().DataRowCount, Value(10));
+}
 
-  TearDown();
-  SetUp();
+TEST_F(LoadLaser, MissingFileAndTheNoDataQuestionNo) {
   batch(copyFixture("plain"), "Attom", "PL", {{"PL009", "missing"}, {"PL001", "a"}});
   answers = {kAnswerNo};
   EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
@@ -210,7 +212,7 @@ TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestion) {
 TEST_F(LoadLaser, OnlinePlaceholders) {
   const fs::path folder = copyFixture("plain");
   batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL003", "b"}, {"PL004", "c"}});
-  run().OnlineMode = 1;
+  run().OnlineMode = true;
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(info().value(101, 3).isEmpty(), true);
@@ -241,10 +243,11 @@ TEST_F(LoadLaser, NamesASheetCannotTakeStopTheRun) {
   EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, sheetNameRefusedMessage("PL001"));
-  // A listed name that would leave the raw-data folder reads nothing (the
-  // list refuses such names; the import never reaches outside either).
-  TearDown();
-  SetUp();
+}
+
+// A listed name that would leave the raw-data folder reads nothing (the list
+// refuses such names; the import never reaches outside either).
+TEST_F(LoadLaser, NamesThatLeaveTheRawDataFolderReadNothing) {
   batch(copyFixture("plain"), "Attom", "PL", {{"../plain/PL001", "a"}});
   answers = {kAnswerYes};
   LoadAnalyses();

@@ -37,35 +37,39 @@ class RawFile : public ImportFixture {
 
 // Header lines in each encoding are read as the text they are; the readings
 // come in unchanged and nothing is asked.
-TEST_F(RawFile, HeaderLinesInUtf8GbkAndLatin1) {
-  struct Case {
-    const char* what;
-    std::string header;
-    std::string want;
-    RawTextEncoding encoding;
-  } cases[] = {
-      {"UTF-8", "D:\\\xE6\xBF\x80\xE5\x85\x89\xE5\x89\xA5\xE8\x9A\x80\\A01.D,40 \xC2\xB5m", "D:\\激光剥蚀\\A01.D",
-       RawTextEncoding::Utf8},
-      {"UTF-8 with its byte-order mark", "\xEF\xBB\xBFTune,40 \xC2\xB5m", "Tune", RawTextEncoding::Utf8},
-      {"GBK", "D:\\\xBC\xA4\xB9\xE2\xB0\xFE\xCA\xB4\\A01.D", "D:\\激光剥蚀\\A01.D", RawTextEncoding::Gbk},
-      {"Latin-1", "Tune,LA 40 \xB5m spot", "Tune", RawTextEncoding::Latin1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    twoFiles(c.header + "\r\nAcquired : 12/03/2025 09:00:00\r\n" + kReadings,
-             "Second\r\nAcquired : 12/03/2025 09:01:30\r\n" + std::string(kReadings));
-    LoadAnalyses();
-    EXPECT_TRUE(shown().empty());
-    sheet::Sheet& s = sheetNamed("A01");
-    EXPECT_EQ(s.value(25, 4), Value(c.want));
-    EXPECT_EQ(s.value(26, 4), Value("Acquired : 12/03/2025 09:00:00"));
-    EXPECT_EQ(s.value(27, 5), Value("Li7"));
-    EXPECT_EQ(s.value(28, 5), Value(100.0));
-    EXPECT_EQ(times("A01").size(), 4u);
-    EXPECT_EQ(readLaserRawFile(tmp / "raw" / "A01.csv").encoding, c.encoding);
-  }
+struct EncodingCase {
+  const char* what;
+  std::string header;
+  std::string want;
+  RawTextEncoding encoding;
+};
+const EncodingCase kEncodingCases[] = {
+    {"UTF-8", "D:\\\xE6\xBF\x80\xE5\x85\x89\xE5\x89\xA5\xE8\x9A\x80\\A01.D,40 \xC2\xB5m", "D:\\激光剥蚀\\A01.D",
+     RawTextEncoding::Utf8},
+    {"UTF-8 with its byte-order mark", "\xEF\xBB\xBFTune,40 \xC2\xB5m", "Tune", RawTextEncoding::Utf8},
+    {"GBK", "D:\\\xBC\xA4\xB9\xE2\xB0\xFE\xCA\xB4\\A01.D", "D:\\激光剥蚀\\A01.D", RawTextEncoding::Gbk},
+    {"Latin-1", "Tune,LA 40 \xB5m spot", "Tune", RawTextEncoding::Latin1},
+};
+class HeaderLines : public RawFile, public ::testing::WithParamInterface<EncodingCase> {};
+INSTANTIATE_TEST_SUITE_P(RawFile, HeaderLines, ::testing::ValuesIn(kEncodingCases));
+
+TEST_P(HeaderLines, InUtf8GbkAndLatin1) {
+  const EncodingCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  twoFiles(c.header + "\r\nAcquired : 12/03/2025 09:00:00\r\n" + kReadings,
+           "Second\r\nAcquired : 12/03/2025 09:01:30\r\n" + std::string(kReadings));
+  LoadAnalyses();
+  EXPECT_TRUE(shown().empty());
+  sheet::Sheet& s = sheetNamed("A01");
+  EXPECT_EQ(s.value(25, 4), Value(c.want));
+  EXPECT_EQ(s.value(26, 4), Value("Acquired : 12/03/2025 09:00:00"));
+  EXPECT_EQ(s.value(27, 5), Value("Li7"));
+  EXPECT_EQ(s.value(28, 5), Value(100.0));
+  EXPECT_EQ(times("A01").size(), 4u);
+  EXPECT_EQ(readLaserRawFile(tmp / "raw" / "A01.csv").encoding, c.encoding);
+}
+
+TEST(RawText, Latin1AndWindows1252) {
   EXPECT_EQ(decodeRawText("40 \xB5m"), "40 µm");
   EXPECT_EQ(decodeRawText("\x80 5"), "€ 5");  // Windows-1252 above Latin-1's controls
 }
@@ -74,39 +78,42 @@ TEST_F(RawFile, HeaderLinesInUtf8GbkAndLatin1) {
 // stay in consecutive rows) and named, with its file and line, in one message
 // after the import; a closing line after the readings, negative counts and
 // blank lines at the end are a file's normal content.
-TEST_F(RawFile, LinesWithoutAReadingAmongTheReadingsAreLeftOutWithANote) {
-  const std::string head = "Time [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,110,210\r\n";
-  const std::string tail = "0.9,120,220\r\n1.2,130,230\r\n";
-  struct Case {
-    const char* what;
-    std::string file;
-    std::vector<double> times;
-    std::string note;  // "" when nothing is to be said
-  } cases[] = {
-      {"blank line", head + "\r\n" + tail, {0.3, 0.6, 0.9, 1.2}, "line 4: a blank line"},
-      {"line of commas", head + ",,\r\n" + tail, {0.3, 0.6, 0.9, 1.2}, "line 4: a blank line"},
-      {"line of text", head + "Laser fired\r\n" + tail, {0.3, 0.6, 0.9, 1.2}, "line 4: a line of text \"Laser fired\""},
-      {"closing line", head + tail + "Printed:12/03/2025 09:02:05\r\n\r\n", {0.3, 0.6, 0.9, 1.2}, ""},
-      {"negative counts", head + "0.9,-3.5,220\r\n1.2,130,-0.7\r\n", {0.3, 0.6, 0.9, 1.2}, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    twoFiles(kReadings, c.file);
-    LoadAnalyses();
-    EXPECT_EQ(times("A02"), c.times);
-    if (c.note.empty()) {
-      EXPECT_TRUE(shown().empty());
-      continue;
-    }
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].style, MsgStyle::OK);
-    EXPECT_NE(shown()[0].prompt.find((tmp / "raw" / "A02.csv").string()), std::string::npos) << shown()[0].prompt;
-    EXPECT_NE(shown()[0].prompt.find(c.note), std::string::npos) << shown()[0].prompt;
-  }
+const std::string kHead = "Time [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,110,210\r\n";
+const std::string kTail = "0.9,120,220\r\n1.2,130,230\r\n";
+struct LineCase {
+  const char* what;
+  std::string file;
+  std::vector<double> times;
+  std::string note;  // "" when nothing is to be said
+};
+const LineCase kLineCases[] = {
+    {"blank line", kHead + "\r\n" + kTail, {0.3, 0.6, 0.9, 1.2}, "line 4: a blank line"},
+    {"line of commas", kHead + ",,\r\n" + kTail, {0.3, 0.6, 0.9, 1.2}, "line 4: a blank line"},
+    {"line of text", kHead + "Laser fired\r\n" + kTail, {0.3, 0.6, 0.9, 1.2}, "line 4: a line of text \"Laser fired\""},
+    {"closing line", kHead + kTail + "Printed:12/03/2025 09:02:05\r\n\r\n", {0.3, 0.6, 0.9, 1.2}, ""},
+    {"negative counts", kHead + "0.9,-3.5,220\r\n1.2,130,-0.7\r\n", {0.3, 0.6, 0.9, 1.2}, ""},
+};
+class LinesWithoutAReading : public RawFile, public ::testing::WithParamInterface<LineCase> {};
+INSTANTIATE_TEST_SUITE_P(RawFile, LinesWithoutAReading, ::testing::ValuesIn(kLineCases));
+
+TEST_P(LinesWithoutAReading, AmongTheReadingsAreLeftOutWithANote) {
+  const LineCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  twoFiles(kReadings, c.file);
+  LoadAnalyses();
+  EXPECT_EQ(times("A02"), c.times);
   // Negative counts stay readings as the file holds them.
-  EXPECT_EQ(sheetNamed("A02").value(28, 5), Value(-3.5));
+  if (std::string(c.what) == "negative counts") {
+    EXPECT_EQ(sheetNamed("A02").value(28, 5), Value(-3.5));
+  }
+  if (c.note.empty()) {
+    EXPECT_TRUE(shown().empty());
+    return;
+  }
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].style, MsgStyle::OK);
+  EXPECT_NE(shown()[0].prompt.find((tmp / "raw" / "A02.csv").string()), std::string::npos) << shown()[0].prompt;
+  EXPECT_NE(shown()[0].prompt.find(c.note), std::string::npos) << shown()[0].prompt;
 }
 
 // A blank line in the first analysis' file no longer costs the run: the

@@ -67,24 +67,26 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
                           {"NIST-610", "1", "A01", "69", "2", "2"},
                           {"NIST-610", "4", "A04", "72", "2", "2"}};
   const int eleIndex[][2] = {{1, 1}, {2, 1}, {2, 2}};
-  for (int e = 0; e < 3; ++e)
-    for (int f = 1; f <= 6; ++f)
-      EXPECT_EQ(rs.EleStdTable(eleIndex[e][0], eleIndex[e][1], f), ele[e][f - 1]) << e << "," << f;
+  for (int e = 0; e < 3; ++e) {
+    const EleStdEntry& got = rs.EleStdTable(eleIndex[e][0], eleIndex[e][1]);
+    const std::string fields[] = {got.name, got.analysis, got.label, got.calcRow, got.count, got.refValueRow};
+    for (int f = 1; f <= 6; ++f) EXPECT_EQ(fields[f - 1], ele[e][f - 1]) << e << "," << f;
+  }
   const int iso[][8] = {{3, 71, 6}, {5, 73, 8}, {6, 74, 9}};
   const char* labels[] = {"A03", "A05", "A06"};
   for (int j = 1; j <= 3; ++j) {
-    EXPECT_EQ(variantText(rs.IsoStdTable(1, j, 1)), "91500");
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 2)), iso[j - 1][0]);
-    EXPECT_EQ(variantText(rs.IsoStdTable(1, j, 3)), labels[j - 1]);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 4)), iso[j - 1][1]);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 5)), 3);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 6)), 3);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 7)), 1);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 8)), iso[j - 1][2]);
+    EXPECT_EQ(variantText(rs.IsoStdTable(1, j).name), "91500");
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).analysis), iso[j - 1][0]);
+    EXPECT_EQ(variantText(rs.IsoStdTable(1, j).label), labels[j - 1]);
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).calcRow), iso[j - 1][1]);
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).count), 3);
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).refValueRow), 3);
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).used), 1);
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).firstBlockRow), iso[j - 1][2]);
   }
-  EXPECT_EQ(variantText(rs.AnalysisTable(1, 4)), "EleSTD");
-  EXPECT_EQ(variantText(rs.AnalysisTable(3, 4)), "IsoSTD");
-  EXPECT_TRUE(rs.AnalysisTable(2, 4).isEmpty());
+  EXPECT_EQ(variantText(rs.AnalysisTable(1).standardKind), "EleSTD");
+  EXPECT_EQ(variantText(rs.AnalysisTable(3).standardKind), "IsoSTD");
+  EXPECT_TRUE(rs.AnalysisTable(2).standardKind.isEmpty());
 }
 
 TEST_F(StandardsTest, WorkedInstanceInformationRows) {
@@ -202,10 +204,10 @@ TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
   const double corrected = variantNumber(rs.CalcCorrectedOffset);
   for (std::size_t j = 1; j <= nist.size(); ++j) {
     SCOPED_TRACE(j);
-    EXPECT_EQ(rs.EleStdTable(2, j, 1), "NIST-610");
-    EXPECT_EQ(rs.EleStdTable(2, j, 2), std::to_string(nist[j - 1]));
-    EXPECT_EQ(rs.EleStdTable(2, j, 4), std::to_string(static_cast<int>(corrected) + 2 + nist[j - 1]));
-    EXPECT_EQ(rs.EleStdTable(2, j, 5), "102");
+    EXPECT_EQ(rs.EleStdTable(2, j).name, "NIST-610");
+    EXPECT_EQ(rs.EleStdTable(2, j).analysis, std::to_string(nist[j - 1]));
+    EXPECT_EQ(rs.EleStdTable(2, j).calcRow, std::to_string(static_cast<int>(corrected) + 2 + nist[j - 1]));
+    EXPECT_EQ(rs.EleStdTable(2, j).count, "102");
     // Rows 28 to 30 of "Information": the blank in D, NIST-610 from E on.
     EXPECT_EQ(info().text(28, 4 + static_cast<int>(j)), list[nist[j - 1] - 1].first);
     EXPECT_EQ(info().text(29, 4 + static_cast<int>(j)), "NIST-610");
@@ -214,7 +216,7 @@ TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
   EXPECT_EQ(info().text(29, 4 + 103), "");
   for (std::size_t j = 1; j <= zircon.size(); ++j) {
     SCOPED_TRACE(j);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j, 2)), zircon[j - 1]);
+    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).analysis), zircon[j - 1]);
     EXPECT_EQ(info().value(902, 4 + static_cast<int>(j)).number(), zircon[j - 1]);
     EXPECT_EQ(info().text(34, 4 + static_cast<int>(j)), "91500");
   }
@@ -238,8 +240,8 @@ TEST_F(StandardsTest, ElementMaterialsOfTheListAndTheirLimit) {
   rs.RefMaterialNum = 49;
   for (int i = 1; i <= 49; ++i) {
     const std::string name = "GLASS-" + std::to_string(i);
-    rs.RefMaterialTable(i, 1) = Variant("Element");
-    rs.RefMaterialTable(i, 2) = Variant(name);
+    rs.RefMaterialTable(i).kind = Variant("Element");
+    rs.RefMaterialTable(i).name = Variant(name);
     list.emplace_back("A" + std::to_string(i), name);
   }
   listAnalyses(list);
@@ -291,16 +293,16 @@ TEST_F(OrderTest, ReferenceValueRowWhateverTheOrder) {
   const RunState& rs = run();
   // G1 listed twice in a row counts once; k = 2 (G1), 3 (G2) after the blank.
   EXPECT_EQ(variantNumber(rs.EleStdNum), 3);
-  EXPECT_EQ(rs.EleStdTable(2, 1, 1), "G1");
-  EXPECT_EQ(rs.EleStdTable(3, 1, 1), "G2");
+  EXPECT_EQ(rs.EleStdTable(2, 1).name, "G1");
+  EXPECT_EQ(rs.EleStdTable(3, 1).name, "G2");
   sheet::Sheet& s = rv();
   for (int k = 2; k <= 3; ++k) {
-    const int row = std::stoi(rs.EleStdTable(k, 1, 6));
-    EXPECT_EQ(s.text(row, 3), rs.EleStdTable(k, 1, 1)) << k;
+    const int row = std::stoi(rs.EleStdTable(k, 1).refValueRow);
+    EXPECT_EQ(s.text(row, 3), rs.EleStdTable(k, 1).name) << k;
   }
   EXPECT_EQ(s.value(2, 5).number(), 10);
   EXPECT_EQ(s.value(3, 6).number(), 40);
-  EXPECT_EQ(variantNumber(rs.IsoStdTable(1, 1, 6)), 4);
+  EXPECT_EQ(variantNumber(rs.IsoStdTable(1, 1).refValueRow), 4);
   EXPECT_EQ(s.text(4, 3), "Z1");
 }
 

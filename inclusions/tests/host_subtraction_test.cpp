@@ -26,7 +26,6 @@ class HostSubtraction : public ::testing::Test {
   void TearDown() override {
     frame::QuitSpreadsheet();
     resetServices();
-    resetRunState();
   }
   sheet::Sheet& info() { return sheetNamed("Information"); }
   // The host-subtraction elements as the window records them.

@@ -37,7 +37,7 @@ class InclusionWindowTest : public ::testing::Test {
     shell::EnglishSharedCaptions();
     r.WorkbookName = Value(r.ExcelBook->name());
     for (int a = 1; a <= 10; ++a)
-      r.AnalysisTable(a, 2) = sheetNamed("Information").value(100 + a, 2);
+      r.AnalysisTable(a).sample = sheetNamed("Information").value(100 + a, 2);
     r.ActiveSampNum = Value(4);
     signal_ = std::make_unique<ui::Window>("ChooseIntegral");
     signal_->setDesign([](ui::Window& w) {
@@ -52,7 +52,6 @@ class InclusionWindowTest : public ::testing::Test {
     ui::app().reset();
     frame::QuitSpreadsheet();
     resetServices();
-    resetRunState();
   }
 
   // Installs and shows the window (its load runs).

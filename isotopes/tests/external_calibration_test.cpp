@@ -390,7 +390,7 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoopAndNoDoesNotEnd) {
     RunState& rs = run();
     rs.QCIsotope(1) = Variant("GJ-1");
     rs.QCIsotope(2) = 0;
-    rs.IsoStdTable(1, 1, 1) = Variant("9150?");
+    rs.IsoStdTable(1, 1).name = Variant("9150?");
     int questions = 0;
     std::vector<std::string> notes;
     services().message = [&](const std::string& prompt, MsgStyle style, const std::string&) {

@@ -16,7 +16,7 @@ void srRun() {
            {{"SRM987", {}}, {"S", {}}, {"SRM987", {}}, {"S", {}}, {"SRM987", {}}, {"S", {}}});
   RunState& rs = run();
   rs.FFNum = 2;
-  rs.IsoStdTable(1, 1, 1) = Variant("SRM987");
+  rs.IsoStdTable(1, 1).name = Variant("SRM987");
   rs.IsoStdIndex = 1;
   sheet::Sheet& calc = sheetNamed("Calculation");
   for (int a = 1; a <= 6; ++a) {

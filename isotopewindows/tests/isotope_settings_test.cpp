@@ -42,7 +42,7 @@ class IsotopeSettings : public IsotopeWindowTest {
   // Runs the rows in order and compares each with what happened; prints the table.
   void expectTrace(const std::vector<TraceRow>& rows, const char* title) {
     const std::vector<std::string> sheets = {"Information", "Calculation", "ElementSummary",
-                                             variantText(run().AnalysisTable(1, 1))};
+                                             variantText(run().AnalysisTable(1).name)};
     std::cout << "| handler (" << title << ") | cells written | nested handlers |\n|---|---|---|\n";
     for (const TraceRow& row : rows) {
       SCOPED_TRACE(row.action);
@@ -75,7 +75,7 @@ class IsotopeSettings : public IsotopeWindowTest {
   int interfFFCol() const { return 4 * n() + R() + F() + 7; }
   std::string ignoreCell() const {
     const int H = static_cast<int>(variantNumber(run().HeaderRow));
-    return cellName(variantText(run().AnalysisTable(1, 1)), H - 1, 4 * n() + R() + 5);
+    return cellName(variantText(run().AnalysisTable(1).name), H - 1, 4 * n() + R() + 5);
   }
 };
 
@@ -364,7 +364,7 @@ TEST_F(IsotopeSettings, UseFlagsAreWrittenBackAndSurviveReopening) {
                    "calibrated against GJ-1 and their columns stay empty.\"\n"
                    "click IsotopeCorCal.DeleteStd\n"),
             -1);
-  EXPECT_EQ(rs.IsoStdTable(2, 2, 7), Variant(0.0));
+  EXPECT_EQ(rs.IsoStdTable(2, 2).used, Variant(0.0));
   sheet::Sheet& inf = sheetOf("Information");
   EXPECT_EQ(inf.value(907, 4 + count91500 + 2), Variant(0.0));
   EXPECT_EQ(inf.text(32, 4 + count91500 + 2), corCal().get<ComboBox>("StandardList").list(1));
@@ -392,9 +392,9 @@ TEST_F(IsotopeSettings, UseFlagsAreWrittenBackAndSurviveReopening) {
                    "pick ChangeCalibratedData.File1 \"" + saved.filename().string() + "\"\n"
                    "click ChangeCalibratedData.Command1\nwait ChooseIntegral\n"),
             -1);
-  EXPECT_EQ(run().IsoStdTable(1, 3, 7), Variant(0.0));
-  EXPECT_EQ(run().IsoStdTable(2, 2, 7), Variant(0.0));
-  EXPECT_EQ(run().IsoStdTable(1, 2, 7), Variant(1.0));
+  EXPECT_EQ(run().IsoStdTable(1, 3).used, Variant(0.0));
+  EXPECT_EQ(run().IsoStdTable(2, 2).used, Variant(0.0));
+  EXPECT_EQ(run().IsoStdTable(1, 2).used, Variant(1.0));
 }
 
 // The isotope QC of the main window is not in the batch: "No" leaves the

@@ -152,7 +152,7 @@ TEST(UncertaintyScale, CaptionAgreesWithTheValueForEverySystem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    resetRunState();
+    FreshRunState state;  // each case on an empty record
     run().ProDataType = c.type;
     if (c.scale > 0) run().StandardUncertaintyScale = Variant(c.scale);
     const isotopes::UncertaintyScale s = isotopes::UncertaintyScaleOf(c.type);
@@ -165,7 +165,6 @@ TEST(UncertaintyScale, CaptionAgreesWithTheValueForEverySystem) {
     EXPECT_NEAR(shown, 25 / s.divisor, 1e-15);
     EXPECT_EQ(isotopes::UncertaintyScrollValue(s, c.e79), 25);
   }
-  resetRunState();
 }
 
 // The source of the standard's uncertainty and the scroll bar are restored

@@ -28,7 +28,6 @@ constexpr int HR = 28;
 class Charts : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     navigation::resetNavigationHooks();
     frame::spreadsheetView() = frame::SpreadsheetView{};
@@ -36,10 +35,7 @@ class Charts : public ::testing::Test {
     frame::spreadsheetView().windowHeight = 600;
     excel = std::make_unique<sheet::Application>();
   }
-  void TearDown() override {
-    navigation::resetNavigationHooks();
-    resetRunState();
-  }
+  void TearDown() override { navigation::resetNavigationHooks(); }
 
   // A run of the type with analyses of the given lengths (readings 0.1 s apart
   // unless `seconds` gives the largest time of each).
@@ -63,9 +59,9 @@ class Charts : public ::testing::Test {
     r.HeaderRow = Value(HR);
     r.FirstDataRow = Value(HR + 1);
     r.AnalysisNum = Value(static_cast<int>(seconds.size()));
-    r.BlockOffset = Value(static_cast<int>(seconds.size()) + 4);
-    r.SummaryValueRow = Value(20);
-    r.SummaryUncertRow = Value(40);
+    r.BlockOffset = static_cast<int>(seconds.size()) + 4;
+    r.SummaryValueRow = 20;
+    r.SummaryUncertRow = 40;
     int longest = 0;
     for (std::size_t i = 0; i < seconds.size(); ++i) {
       const std::string name = "A" + std::to_string(i + 1);
@@ -76,7 +72,7 @@ class Charts : public ::testing::Test {
       s.setValue(18, 1, Value(readings));
       s.setValue(1, variantNumber(r.DataColNum) + 5, Value(0.70512));
       s.setValue(2, variantNumber(r.DataColNum) + 5, Value(0.7125));
-      r.AnalysisTable(i + 1, 1) = Value(name);
+      r.AnalysisTable(i + 1).name = Value(name);
     }
     r.DataRowCount = Value(longest);
     r.TotalTime = Value(seconds.empty() ? 0 : seconds[0]);
@@ -111,48 +107,48 @@ TEST_F(Charts, ChartSizePerType) {
   EXPECT_TRUE(frame::spreadsheetView().fullScreen);
 }
 
-TEST_F(Charts, ChartsPerTypeAndTheirIndexCells) {
-  struct Case {
-    const char* type;
-    const char* system;
-    int channels;
-    std::size_t count;
-    std::vector<Value> cells;  // C90 .. I90
-    std::vector<std::pair<double, double>> places;  // left, top in chart cells
-  };
-  const Case cases[] = {
-      {"LaserElementContent", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
-      {"CalFractFactor", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
-      {"LaserIsotopeAge", "", 10, 3, {Value(), 1, 2, 3, 0, 0, 0}, {{0, 0}, {1, 0}, {0, 1}}},
-      {"LaserIsotopeAge", "", 11, 4, {Value(), 1, 2, 3, 4, 0, 0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
-      {"PbIsoRatio", "Pb", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
-      {"NdIsoRatio", "Nd", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    build(c.type, c.system, c.channels, {30, 30});
-    navigation::DrawSignalSelectionPlots();
-    SCOPED_TRACE(std::string(c.type) + " n=" + std::to_string(c.channels));
-    ASSERT_EQ(charts().size(), c.count);
-    EXPECT_EQ(indexCells(), c.cells);
-    const double W = variantNumber(run().ChartWidth), H = run().ChartHeight;
-    for (std::size_t i = 0; i < c.count; ++i) {
-      EXPECT_DOUBLE_EQ(charts()[i].placement.left, c.places[i].first * W) << "chart " << i + 1;
-      EXPECT_DOUBLE_EQ(charts()[i].placement.top, c.places[i].second * H) << "chart " << i + 1;
-      EXPECT_DOUBLE_EQ(charts()[i].placement.width, W);
-    }
-    EXPECT_EQ(book->sheet("Information")->value(87, 3), std::string(c.type) == "LaserIsotopeAge" ? Value(4) : Value());
-    EXPECT_EQ(book->sheet("SignalSelection")->scrollArea(), "A1");
-    EXPECT_FALSE(book->sheet("SignalSelection")->decor().showGridlines);
-    TearDown();
+struct PerTypeCase {
+  const char* type;
+  const char* system;
+  int channels;
+  std::size_t count;
+  std::vector<Value> cells;  // C90 .. I90
+  std::vector<std::pair<double, double>> places;  // left, top in chart cells
+};
+const PerTypeCase kPerTypeCases[] = {
+    {"LaserElementContent", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
+    {"CalFractFactor", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
+    {"LaserIsotopeAge", "", 10, 3, {Value(), 1, 2, 3, 0, 0, 0}, {{0, 0}, {1, 0}, {0, 1}}},
+    {"LaserIsotopeAge", "", 11, 4, {Value(), 1, 2, 3, 4, 0, 0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+    {"PbIsoRatio", "Pb", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
+    {"NdIsoRatio", "Nd", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
+};
+class ChartsPerType : public Charts, public ::testing::WithParamInterface<PerTypeCase> {};
+INSTANTIATE_TEST_SUITE_P(Charts, ChartsPerType, ::testing::ValuesIn(kPerTypeCases));
+
+TEST_P(ChartsPerType, AndTheirIndexCells) {
+  const PerTypeCase& c = GetParam();
+  build(c.type, c.system, c.channels, {30, 30});
+  navigation::DrawSignalSelectionPlots();
+  SCOPED_TRACE(std::string(c.type) + " n=" + std::to_string(c.channels));
+  ASSERT_EQ(charts().size(), c.count);
+  EXPECT_EQ(indexCells(), c.cells);
+  const double W = variantNumber(run().ChartWidth), H = run().ChartHeight;
+  for (std::size_t i = 0; i < c.count; ++i) {
+    EXPECT_DOUBLE_EQ(charts()[i].placement.left, c.places[i].first * W) << "chart " << i + 1;
+    EXPECT_DOUBLE_EQ(charts()[i].placement.top, c.places[i].second * H) << "chart " << i + 1;
+    EXPECT_DOUBLE_EQ(charts()[i].placement.width, W);
   }
+  EXPECT_EQ(book->sheet("Information")->value(87, 3), std::string(c.type) == "LaserIsotopeAge" ? Value(4) : Value());
+  EXPECT_EQ(book->sheet("SignalSelection")->scrollArea(), "A1");
+  EXPECT_FALSE(book->sheet("SignalSelection")->decor().showGridlines);
 }
 
 TEST_F(Charts, SequencePlotIsArrangedInTheThirdCell) {
   build("SrIsoRatio", "Sr", 6, {30});
   navigation::navigationHooks().DrawReportSequencePlot = [this] {
     charts().push_back(sheet::Chart{});
-    run().ChartObjectIndex(5) = static_cast<Integer>(charts().size());
+    run().ChartObjectIndex(5) = static_cast<int>(charts().size());
   };
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 3u);
@@ -198,16 +194,18 @@ TEST_F(Charts, SignalAndRatioSeries) {
   EXPECT_EQ(conc.series[0].xErrorBars->plus.ref, "'ElementSummary'!$J$40:$J$42");
 }
 
-TEST_F(Charts, TimeAxisSpan) {
-  for (auto [t, tt] : std::vector<std::pair<double, double>>{{36, 40}, {44, 50}, {40, 40}, {50, 60}}) {
-    EXPECT_EQ(navigation::TimeAxisSpan(t), tt) << t;
-    SetUp();
-    build("LaserElementContent", "", 3, {t});
-    navigation::DrawSignalSelectionPlots();
-    ASSERT_EQ(charts().size(), 1u);
-    EXPECT_EQ(charts()[0].xAxis.maximum, tt) << t;
-    TearDown();
-  }
+class TimeAxisSpan : public Charts, public ::testing::WithParamInterface<std::pair<double, double>> {};
+INSTANTIATE_TEST_SUITE_P(Charts, TimeAxisSpan,
+                         ::testing::Values(std::pair{36.0, 40.0}, std::pair{44.0, 50.0}, std::pair{40.0, 40.0},
+                                           std::pair{50.0, 60.0}));
+
+TEST_P(TimeAxisSpan, OfTheLongestAnalysis) {
+  const auto [t, tt] = GetParam();
+  EXPECT_EQ(navigation::TimeAxisSpan(t), tt) << t;
+  build("LaserElementContent", "", 3, {t});
+  navigation::DrawSignalSelectionPlots();
+  ASSERT_EQ(charts().size(), 1u);
+  EXPECT_EQ(charts()[0].xAxis.maximum, tt) << t;
 }
 
 TEST_F(Charts, InclusionAndHfScaleTheirOwnTimeAxis) {
@@ -239,9 +237,10 @@ TEST_F(Charts, LargeChartsArePaged) {
       std::filesystem::temp_directory_path() / ("peltrix_paged_" + std::to_string(::getpid()) + ".xlsx");
   EXPECT_NO_THROW(sheet::saveWorkbook(*book, file.string(), sheet::FileFormat::Xlsx));
   std::filesystem::remove(file);
-  // A run that fits: no page, every analysis and the row after them.
-  TearDown();
-  SetUp();
+}
+
+// A run that fits: no page, every analysis and the row after them.
+TEST_F(Charts, LargeChartsOnlyArePaged) {
   build("LaserIsotopeAge", "", 11, {1.0, 2.0, 3.0});
   navigation::DrawSignalSelectionPlots();
   EXPECT_EQ(charts()[3].title, "");

@@ -23,13 +23,11 @@ using sheet::Value;
 class ReportPlots : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     navigation::resetNavigationHooks();
     frame::spreadsheetView() = frame::SpreadsheetView{};
     excel = std::make_unique<sheet::Application>();
   }
-  void TearDown() override { resetRunState(); }
 
   void build(const std::string& type, const std::string& system, int analyses) {
     RunState& r = run();
@@ -43,7 +41,7 @@ class ReportPlots : public ::testing::Test {
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
     r.AnalysisNum = Value(analyses);
-    r.BlockOffset = Value(analyses + 4);
+    r.BlockOffset = analyses + 4;
     r.ChartWidth = Value(300.0);
     r.ChartHeight = 280;
     r.ChartScaleMin = Value(0.703);
@@ -57,51 +55,57 @@ class ReportPlots : public ::testing::Test {
   sheet::Workbook* book = nullptr;
 };
 
-TEST_F(ReportPlots, SequencePlotSeries) {
-  struct Case {
-    const char* type;
-    const char* system;
-    int ratios;        // RatioNum of the type
-    const char* ref;   // the "Ref" column letter (5 + 2R)
-  };
-  for (const Case& c : {Case{"SrIsoRatio", "Sr", 3, "K"}, Case{"LiIsoRatio", "Li", 1, "G"}}) {
-    SCOPED_TRACE(c.type);
-    SetUp();
-    build(c.type, c.system, 20);
-    ASSERT_EQ(variantNumber(run().RatioNum), c.ratios);
-    navigation::DrawReportSequencePlot();
-    ASSERT_EQ(charts().size(), 3u);
-    EXPECT_EQ(run().ChartObjectIndex(5), 3);
-    const sheet::Chart& p = charts()[2];
-    EXPECT_EQ(p.type, sheet::ChartType::LineMarkers);
-    ASSERT_EQ(p.series.size(), 3u);
-    EXPECT_EQ(p.series[0].name.literal, "Sample");
-    EXPECT_EQ(p.series[0].x.ref, "Report!$C$3:$C$22");
-    EXPECT_EQ(p.series[0].y.ref, "Report!$E$3:$E$22");
-    EXPECT_EQ(p.series[0].yErrorBars->plus.ref, "Report!$F$3:$F$22");
-    EXPECT_EQ(p.series[0].yErrorBars->type, sheet::ErrorBarType::Custom);
-    EXPECT_EQ(p.series[0].line.color, 5);
-    EXPECT_EQ(p.series[1].name.literal, "Standard");
-    EXPECT_EQ(p.series[1].y.ref, std::string("Report!$") + c.ref + "$3:$" + c.ref + "$22");
-    EXPECT_EQ(p.series[1].line.style, sheet::LineStyle::None);
-    EXPECT_EQ(p.series[1].marker.foreground, 3);
-    EXPECT_EQ(p.series[2].name.ref, "Information!$D$80");
-    EXPECT_EQ(p.series[2].x.ref, "Information!$B$101:$B$120");
-    EXPECT_EQ(p.series[2].y.ref, "Information!$AB$101:$AB$120");
-    EXPECT_EQ(p.series[2].marker.style, sheet::MarkerStyle::Plus);
-    EXPECT_EQ(p.series[2].marker.size, 20);
-    EXPECT_EQ(p.yAxis.minimum, 0.703);
-    EXPECT_EQ(p.yAxis.maximum, 0.712);
-    EXPECT_EQ(p.xAxis.tickLabelSpacing, 1);
-    EXPECT_EQ(p.legend.position, sheet::LegendPosition::Top);
-    TearDown();
-  }
-  // With more than 40 analyses every second label.
-  SetUp();
+struct SequenceCase {
+  const char* type;
+  const char* system;
+  int ratios;        // RatioNum of the type
+  const char* ref;   // the "Ref" column letter (5 + 2R)
+};
+class SequencePlot : public ReportPlots, public ::testing::WithParamInterface<SequenceCase> {};
+INSTANTIATE_TEST_SUITE_P(ReportPlots, SequencePlot,
+                         ::testing::Values(SequenceCase{"SrIsoRatio", "Sr", 3, "K"},
+                                           SequenceCase{"LiIsoRatio", "Li", 1, "G"}));
+
+TEST_P(SequencePlot, Series) {
+  const SequenceCase& c = GetParam();
+  SCOPED_TRACE(c.type);
+  build(c.type, c.system, 20);
+  ASSERT_EQ(variantNumber(run().RatioNum), c.ratios);
+  navigation::DrawReportSequencePlot();
+  ASSERT_EQ(charts().size(), 3u);
+  EXPECT_EQ(run().ChartObjectIndex(5), 3);
+  const sheet::Chart& p = charts()[2];
+  EXPECT_EQ(p.type, sheet::ChartType::LineMarkers);
+  ASSERT_EQ(p.series.size(), 3u);
+  EXPECT_EQ(p.series[0].name.literal, "Sample");
+  EXPECT_EQ(p.series[0].x.ref, "Report!$C$3:$C$22");
+  EXPECT_EQ(p.series[0].y.ref, "Report!$E$3:$E$22");
+  EXPECT_EQ(p.series[0].yErrorBars->plus.ref, "Report!$F$3:$F$22");
+  EXPECT_EQ(p.series[0].yErrorBars->type, sheet::ErrorBarType::Custom);
+  EXPECT_EQ(p.series[0].line.color, 5);
+  EXPECT_EQ(p.series[1].name.literal, "Standard");
+  EXPECT_EQ(p.series[1].y.ref, std::string("Report!$") + c.ref + "$3:$" + c.ref + "$22");
+  EXPECT_EQ(p.series[1].line.style, sheet::LineStyle::None);
+  EXPECT_EQ(p.series[1].marker.foreground, 3);
+  EXPECT_EQ(p.series[2].name.ref, "Information!$D$80");
+  EXPECT_EQ(p.series[2].x.ref, "Information!$B$101:$B$120");
+  EXPECT_EQ(p.series[2].y.ref, "Information!$AB$101:$AB$120");
+  EXPECT_EQ(p.series[2].marker.style, sheet::MarkerStyle::Plus);
+  EXPECT_EQ(p.series[2].marker.size, 20);
+  EXPECT_EQ(p.yAxis.minimum, 0.703);
+  EXPECT_EQ(p.yAxis.maximum, 0.712);
+  EXPECT_EQ(p.xAxis.tickLabelSpacing, 1);
+  EXPECT_EQ(p.legend.position, sheet::LegendPosition::Top);
+}
+
+// With more than 40 analyses every second label.
+TEST_F(ReportPlots, SequencePlotOfMoreThan40AnalysesLabelsEverySecond) {
   build("SrIsoRatio", "Sr", 41);
   navigation::DrawReportSequencePlot();
   EXPECT_EQ(charts()[2].xAxis.tickLabelSpacing, 2);
-  SetUp();
+}
+
+TEST_F(ReportPlots, SequencePlotOf40AnalysesLabelsEveryOne) {
   build("SrIsoRatio", "Sr", 40);
   navigation::DrawReportSequencePlot();
   EXPECT_EQ(charts()[2].xAxis.tickLabelSpacing, 1);
@@ -153,14 +157,14 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
   r.FFNum = Value(2);
   r.HeaderRow = Value(28);
   r.FirstDataRow = Value(29);
-  r.SummaryValueRow = Value(20);
-  r.SummaryUncertRow = Value(40);
+  r.SummaryValueRow = 20;
+  r.SummaryUncertRow = 40;
   r.DataRowCount = Value(100);
   for (int i = 1; i <= 6; ++i) {
     sheet::Sheet& s = book->addSheet("A" + std::to_string(i));
     for (int k = 1; k <= 100; ++k) s.setValue(28 + k, 4, Value(0.1 * k));
     s.setValue(18, 1, Value(100));
-    r.AnalysisTable(static_cast<std::size_t>(i), 1) = Value("A" + std::to_string(i));
+    r.AnalysisTable(static_cast<std::size_t>(i)).name = Value("A" + std::to_string(i));
   }
   frame::spreadsheetView().windowWidth = 930;
   frame::spreadsheetView().windowHeight = 600;

@@ -25,7 +25,6 @@ using sheet::Value;
 class Rescale : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     navigation::resetNavigationHooks();
     ui::app().reset();
@@ -35,7 +34,6 @@ class Rescale : public ::testing::Test {
   void TearDown() override {
     window.reset();
     ui::app().reset();
-    resetRunState();
   }
 
   // Two analyses; K + 5 = column 10 holds the ratio chart's bounds.
@@ -54,10 +52,10 @@ class Rescale : public ::testing::Test {
     r.DataColNum = Value(5);
     r.FFNum = Value(0);
     r.AnalysisNum = Value(2);
-    r.SummaryValueRow = Value(20);
-    r.SummaryUncertRow = Value(30);
-    r.AnalysisTable(1, 1) = Value("A1");
-    r.AnalysisTable(2, 1) = Value("A2");
+    r.SummaryValueRow = 20;
+    r.SummaryUncertRow = 30;
+    r.AnalysisTable(1).name = Value("A1");
+    r.AnalysisTable(2).name = Value("A2");
     r.ActiveSampNum = Value(1);
     r.AgeEHfPlotCaption = Value("Age-eHf(t) plot");
     r.HfRatioPlotCaption = Value("Plot of measured 176/177Hf ratios vs. reference values");

@@ -21,7 +21,6 @@ using sheet::Value;
 class Switching : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     navigation::workbookWindows().clear();
     ui::app().reset();
@@ -36,7 +35,6 @@ class Switching : public ::testing::Test {
   void TearDown() override {
     window.reset();
     ui::app().reset();
-    resetRunState();
   }
   // The two members of the window that CalConcordance uses.
   ui::Window& signalWindow(bool ageUncertainty) {
@@ -88,8 +86,8 @@ class Concordance : public Switching {
     r.AnalysisNum = Value(N);
     r.IsotopeNum = Value(n);
     r.DataColNum = Value(D);
-    r.SummaryValueRow = Value(U);
-    r.SummaryUncertRow = Value(V);
+    r.SummaryValueRow = U;
+    r.SummaryUncertRow = V;
     sheet::Sheet& es = *book->sheet("ElementSummary");
     for (int m = 1; m <= N; ++m) {
       es.setValue(U + m - 1, n + 5, Value(0.0725));
@@ -107,30 +105,28 @@ class Concordance : public Switching {
   }
 };
 
-TEST_F(Concordance, RangesAroundAnIsotopeStandard) {
-  struct Case {
-    int n;
-    bool standard;
-    std::set<int> expected;
-  };
-  const Case cases[] = {
-      {3, true, {2, 4, 6, 8, 10, 12}},                // 13 down to 1, plotted only
-      {48, true, {40, 42, 44, 46, 48, 50}},           // 50 down to 39
-      {7, false, {7}},                                // only itself, although not plotted
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    sheet::Sheet& es = *book->sheet("ElementSummary");
-    es.setValue(10 + c.n, D + 5, c.standard ? Value(1) : Value(""));
-    run().ActiveSampNum = Value(c.n);
-    ui::Window& w = signalWindow(false);
-    navigation::CalConcordance(w);
-    EXPECT_EQ(aged(), c.expected) << "analysis " << c.n;
-    EXPECT_EQ(w.get<ui::TextBox>("Concordance").text(), "C" + std::to_string(c.n));
-    // Without the age-uncertainty view the uncertainties are left alone.
-    EXPECT_TRUE(es.value(V + c.n - 1, D + 6).isEmpty());
-    TearDown();
-  }
+struct RangeCase {
+  int n;
+  bool standard;
+  std::set<int> expected;
+};
+class RangesAroundAnIsotopeStandard : public Concordance, public ::testing::WithParamInterface<RangeCase> {};
+INSTANTIATE_TEST_SUITE_P(Concordance, RangesAroundAnIsotopeStandard,
+                         ::testing::Values(RangeCase{3, true, {2, 4, 6, 8, 10, 12}},       // 13 down to 1, plotted only
+                                           RangeCase{48, true, {40, 42, 44, 46, 48, 50}},  // 50 down to 39
+                                           RangeCase{7, false, {7}}));  // only itself, although not plotted
+
+TEST_P(RangesAroundAnIsotopeStandard, Case) {
+  const RangeCase& c = GetParam();
+  sheet::Sheet& es = *book->sheet("ElementSummary");
+  es.setValue(10 + c.n, D + 5, c.standard ? Value(1) : Value(""));
+  run().ActiveSampNum = Value(c.n);
+  ui::Window& w = signalWindow(false);
+  navigation::CalConcordance(w);
+  EXPECT_EQ(aged(), c.expected) << "analysis " << c.n;
+  EXPECT_EQ(w.get<ui::TextBox>("Concordance").text(), "C" + std::to_string(c.n));
+  // Without the age-uncertainty view the uncertainties are left alone.
+  EXPECT_TRUE(es.value(V + c.n - 1, D + 6).isEmpty());
 }
 
 TEST_F(Concordance, UncertaintyOnlyInTheAgeUncertaintyView) {
@@ -144,36 +140,37 @@ TEST_F(Concordance, UncertaintyOnlyInTheAgeUncertaintyView) {
 // 206Pb/238U of the standard's analyses (scaled so that the per cent is exact
 // in binary): the mean is 160; the analysis tested deviates by exactly 10 %
 // (176) or by 10.01 % (176.016).
-TEST_F(Switching, ZirconStandardWarningAboveTenPerCent) {
-  struct Case {
-    double value;
-    bool warned;
-  };
-  for (const Case& c : {Case{176, false}, Case{176.016, true}}) {
-    SetUp();
-    RunState& r = run();
-    const int n = 5, N = 4;
-    r.AnalysisNum = Value(N);
-    r.IsotopeNum = Value(n);
-    r.ActiveSampNum = Value(4);
-    r.QCIsotope(1) = Value("91500");
-    sheet::Sheet& calc = *book->sheet("Calculation");
-    // The tested analysis has another name, so the mean stays 160 whatever its value.
-    const char* names[] = {"91500", "91500", "Plesovice", "91500x"};
-    const double ratios[] = {150, 170, 340, c.value};
-    for (int i = 0; i < N; ++i) {
-      calc.setValue(4 + i, 3, Value(names[i]));
-      calc.setValue(4 + i, n + 7, Value(ratios[i]));
-    }
-    book->sheet("ElementSummary")->setValue(10 + 4, n + 10, Value(1));
-    if (c.warned)
-      ui::app().headless().queueAnswer(ui::MsgOK,
-                                       std::string("The selected zircon standard for U-Pb dating could be wrong!"));
-    navigation::CheckZirconStandard();
-    EXPECT_EQ(ui::app().headless().shown().size(), c.warned ? 1u : 0u) << c.value;
-    if (c.warned) EXPECT_EQ(ui::app().headless().shown()[0].request.icon, ui::MsgIcon::Exclamation);
-    TearDown();
+struct ZirconCase {
+  double value;
+  bool warned;
+};
+class ZirconStandardWarning : public Switching, public ::testing::WithParamInterface<ZirconCase> {};
+INSTANTIATE_TEST_SUITE_P(Switching, ZirconStandardWarning,
+                         ::testing::Values(ZirconCase{176, false}, ZirconCase{176.016, true}));
+
+TEST_P(ZirconStandardWarning, AboveTenPerCent) {
+  const ZirconCase& c = GetParam();
+  RunState& r = run();
+  const int n = 5, N = 4;
+  r.AnalysisNum = Value(N);
+  r.IsotopeNum = Value(n);
+  r.ActiveSampNum = Value(4);
+  r.QCIsotope(1) = Value("91500");
+  sheet::Sheet& calc = *book->sheet("Calculation");
+  // The tested analysis has another name, so the mean stays 160 whatever its value.
+  const char* names[] = {"91500", "91500", "Plesovice", "91500x"};
+  const double ratios[] = {150, 170, 340, c.value};
+  for (int i = 0; i < N; ++i) {
+    calc.setValue(4 + i, 3, Value(names[i]));
+    calc.setValue(4 + i, n + 7, Value(ratios[i]));
   }
+  book->sheet("ElementSummary")->setValue(10 + 4, n + 10, Value(1));
+  if (c.warned)
+    ui::app().headless().queueAnswer(ui::MsgOK,
+                                     std::string("The selected zircon standard for U-Pb dating could be wrong!"));
+  navigation::CheckZirconStandard();
+  EXPECT_EQ(ui::app().headless().shown().size(), c.warned ? 1u : 0u) << c.value;
+  if (c.warned) EXPECT_EQ(ui::app().headless().shown()[0].request.icon, ui::MsgIcon::Exclamation);
 }
 
 TEST_F(Switching, NoZirconCheckForOtherAnalyses) {

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 class IntensityExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     dir_ = fs::temp_directory_path() / ("peltrix_exports_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -58,7 +57,6 @@ class IntensityExport : public ::testing::Test {
     run().ExcelApp = nullptr;
     run().ExcelBook = nullptr;
     fs::remove_all(dir_);
-    resetRunState();
   }
   sheet::Application app_;
   fs::path dir_;

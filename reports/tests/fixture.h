@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 class SolutionReportFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     frame::programHooks() = frame::ProgramHooks{};
     RunState& r = run();
@@ -41,7 +40,6 @@ class SolutionReportFixture : public ::testing::Test {
     while (app_.workbookCount() > 0) app_.closeWorkbook(app_.workbookAt(0));
     run().ExcelApp = nullptr;
     run().ExcelBook = nullptr;
-    resetRunState();
   }
 
   // The rows of "Report": number, sample name, analysis number, dilution, contents.

@@ -44,8 +44,8 @@ class ReportDriver : public SolutionReportFixture {
     r.SampleType = Variant("Whole rock");
     r.AnalyzerName = Variant("Analyst");
     r.SampleGivenTime = Variant("2025-03-01");
-    r.FormatReportCover = 1;
-    r.FormatChargingNotice = 1;
+    r.FormatReportCover = true;
+    r.FormatChargingNotice = true;
     r.MsgTitle = "Information";
     sheet::Sheet& info = sheet("Information");
     info.setValue(7, 3, Variant("S2501"));
@@ -146,51 +146,56 @@ TEST_F(ReportDriver, OutsideTextsStayText) {
   EXPECT_NE(rep.sheet("Report")->decor().pageSetup.centerHeader.find("+Lab && Co"), std::string::npos);
 }
 
-TEST_F(ReportDriver, TheReportStopsWithAMessageAndTouchesNothingElse) {
+// What goes wrong, arranged in the run's folder `dir` with its report template `templateFile`.
+struct StopCase {
+  const char* what;
+  void (*arrange)(const fs::path& dir, const fs::path& templateFile);
+  const char* message;
+};
+const StopCase kStopCases[] = {
+    {"missing template", [](const fs::path&, const fs::path& templateFile) { fs::remove(templateFile); },
+     "cannot be opened"},
+    {"damaged template",
+     [](const fs::path&, const fs::path& templateFile) {
+       std::ofstream(templateFile, std::ios::binary) << "PK\x03\x04 not a workbook";
+     },
+     "cannot be opened"},
+    {"folder that does not exist",
+     [](const fs::path& dir, const fs::path&) { run().SaveFolder = Variant((dir / "no" / "such").string()); },
+     "could not be saved"},
+    {"name of the calculation workbook",
+     [](const fs::path&, const fs::path&) { run().ReportFileName = Variant("S2501_CalibratedData"); },
+     "is the name of the calculation workbook"},
+    {"name that leaves the folder",
+     [](const fs::path&, const fs::path&) { run().ReportFileName = Variant("../elsewhere"); }, "could not be saved"},
+    {"name of the template",
+     [](const fs::path& dir, const fs::path&) {
+       run().SaveFolder = Variant((dir / "program" / "PersonalizedSetting").string());
+       run().ReportFileName = Variant("CommonReportModel");
+     },
+     "is the report template"},
+};
+class TheReportStops : public ReportDriver, public ::testing::WithParamInterface<StopCase> {};
+INSTANTIATE_TEST_SUITE_P(ReportDriver, TheReportStops, ::testing::ValuesIn(kStopCases));
+
+TEST_P(TheReportStops, WithAMessageAndTouchesNothingElse) {
   const auto calcSheets = [&] { return sheetNames(*book_); };
-  struct Case {
-    const char* what;
-    std::function<void()> arrange;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"missing template",
-       [&] {
-         fs::remove(templateFile());
-       },
-       "cannot be opened"},
-      {"damaged template", [&] { std::ofstream(templateFile(), std::ios::binary) << "PK\x03\x04 not a workbook"; },
-       "cannot be opened"},
-      {"folder that does not exist", [&] { run().SaveFolder = Variant((dir_ / "no" / "such").string()); },
-       "could not be saved"},
-      {"name of the calculation workbook", [&] { run().ReportFileName = Variant("S2501_CalibratedData"); },
-       "is the name of the calculation workbook"},
-      {"name that leaves the folder", [&] { run().ReportFileName = Variant("../elsewhere"); }, "could not be saved"},
-      {"name of the template", [&] {
-         run().SaveFolder = Variant((dir_ / "program" / "PersonalizedSetting").string());
-         run().ReportFileName = Variant("CommonReportModel");
-       },
-       "is the report template"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    c.arrange();
-    const bool templateThere = fs::exists(templateFile());
-    const std::string templateBefore = templateThere ? bytesOf(templateFile()) : std::string();
-    reports::MakeLastReport();
-    const reports::ReportOutcome o = reports::MakeLastReport();  // a second try, after "Reported"
-    EXPECT_FALSE(o.saved);
-    EXPECT_NE(o.stopped.find(c.message), std::string::npos) << o.stopped;
-    EXPECT_NE(lastMessage().find("The report was not made: "), std::string::npos) << lastMessage();
-    EXPECT_EQ(calcSheets(), (std::vector<std::string>{"Information", "LastReport", "Report"}));
-    EXPECT_EQ(app_.workbookCount(), 1u) << "no report workbook stays open";
-    if (templateThere) {
-      EXPECT_EQ(bytesOf(templateFile()), templateBefore);
-    }
-    EXPECT_FALSE(fs::exists(reportFile()));
+  const StopCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  c.arrange(dir_, templateFile());
+  const bool templateThere = fs::exists(templateFile());
+  const std::string templateBefore = templateThere ? bytesOf(templateFile()) : std::string();
+  reports::MakeLastReport();
+  const reports::ReportOutcome o = reports::MakeLastReport();  // a second try, after "Reported"
+  EXPECT_FALSE(o.saved);
+  EXPECT_NE(o.stopped.find(c.message), std::string::npos) << o.stopped;
+  EXPECT_NE(lastMessage().find("The report was not made: "), std::string::npos) << lastMessage();
+  EXPECT_EQ(calcSheets(), (std::vector<std::string>{"Information", "LastReport", "Report"}));
+  EXPECT_EQ(app_.workbookCount(), 1u) << "no report workbook stays open";
+  if (templateThere) {
+    EXPECT_EQ(bytesOf(templateFile()), templateBefore);
   }
+  EXPECT_FALSE(fs::exists(reportFile()));
 }
 
 TEST_F(ReportDriver, ThePartsOfTheDriver) {

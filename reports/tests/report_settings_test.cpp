@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 class ReportSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
     dir_ = fs::temp_directory_path() / ("peltrix_report_settings_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "PersonalizedSetting");
@@ -26,7 +25,6 @@ class ReportSettings : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    resetRunState();
   }
   void write(const char* name, const std::string& bytes) {
     std::ofstream(dir_ / "PersonalizedSetting" / name, std::ios::binary) << bytes;

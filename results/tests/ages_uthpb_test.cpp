@@ -92,7 +92,7 @@ std::vector<double> concordantRatios(double t) {
 TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
   ratioRun("LaserIsotopeAge", channels(3), kUPbLabels, std::vector<RatioAnalysis>(5, {"S", {}}));
   RunState& rs = run();
-  rs.AnalysisTable(3, 4) = Variant("EleSTD");
+  rs.AnalysisTable(3).standardKind = Variant("EleSTD");
   setCorrected(1, concordantRatios(1062.4), 0.01);
   // 207Pb/235U age 500 Ma, 206Pb/238U age 450 Ma.
   setCorrected(2, {0.06, std::exp(9.8485e-4 * 500) - 1, std::exp(1.55125e-4 * 450) - 1, 0.02, 3}, 0.02);

@@ -138,7 +138,7 @@ TEST(BuildCalibratedReport, IsotopeRatioLayouts) {
     rs.IsotopeSystem = Variant(c.system);
     rs.RatioNum = c.ratios;
     rs.DataColNum = 3 + c.ratios;
-    rs.IsobarNum = static_cast<Integer>(c.monitors);
+    rs.IsobarNum = static_cast<int>(c.monitors);
     rs.IsoMonitorCol(1) = 5;
     rs.IsoMonitorCol(2) = 7;
     rs.RatioName(1) = Variant("87Sr/86Sr");

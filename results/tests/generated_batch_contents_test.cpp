@@ -58,7 +58,6 @@ class GeneratedBatchContents : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(tmp, ec);
     resetServices();
-    resetRunState();
   }
 
   // Runs the batch through every step up to "Report"; driftCorrection false
@@ -80,7 +79,7 @@ class GeneratedBatchContents : public ::testing::Test {
     rs.MsgTitle = "Information";
     rs.InstrumentMake = Variant("Agilent");
     rs.CalcCode = Variant("EC");
-    rs.SubtractBKG = 1;
+    rs.SubtractBKG = true;
     frame::IstopeRatioParameterInit();
     frame::CreateWorkbook();
     useGeneratedBatchFiles(tmp / "batch");
@@ -96,7 +95,7 @@ class GeneratedBatchContents : public ::testing::Test {
     info.setValue(50, 2, Variant(internalStandard));
     info.setValue(50, 3, si + 1);
     info.setValue(79, 4, 1.0);
-    rs.BlockOffset = Variant(N + 4.0);
+    rs.BlockOffset = N + 4;
 
     analysis::BuildAnalysisSheetTemplate();
     analysis::WriteForFigureSheet();
@@ -202,7 +201,7 @@ class GeneratedBatchContents : public ::testing::Test {
     const int H = static_cast<int>(variantNumber(rs.HeaderRow));
     std::set<int> out;
     for (int a = 1; a <= N; ++a) {
-      const std::string name = variantText(rs.AnalysisTable(a, 1));
+      const std::string name = variantText(rs.AnalysisTable(a).name);
       sheet::Sheet& s = sheetNamed(name.c_str());
       const auto raw = readRawReadings(tmp / "batch" / (name + ".D") / (name + ".csv"));
       const int sg1 = static_cast<int>(s.value(H - 2, 3).number()), sg2 = static_cast<int>(s.value(H - 1, 3).number());
@@ -258,7 +257,7 @@ TEST_F(GeneratedBatchContents, RecoversTheTruthAndTheDirectComputation) {
   const int F0 = static_cast<int>(variantNumber(rs.FirstDataRow));
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
-    const std::string name = variantText(rs.AnalysisTable(a, 1));
+    const std::string name = variantText(rs.AnalysisTable(a).name);
     sheet::Sheet& s = sheetNamed(name.c_str());
     const auto raw = readRawReadings(tmp / "batch" / (name + ".D") / (name + ".csv"));
     const int lastRow = H + static_cast<int>(raw.size());

@@ -70,14 +70,14 @@ inline void isotopeStandard(const std::string& name, const std::vector<int>& ana
   rs.QCIsotope(2) = static_cast<double>(analyses.size());
   rs.IsoStdNum = 1;
   rs.IsoStdAnalysisNum = static_cast<double>(analyses.size());
-  rs.IsoStdTable(1, 1, 1) = Variant(name);
-  rs.IsoStdTable(1, 1, 5) = static_cast<double>(analyses.size());
+  rs.IsoStdTable(1, 1).name = Variant(name);
+  rs.IsoStdTable(1, 1).count = static_cast<double>(analyses.size());
   for (std::size_t j = 0; j < analyses.size(); ++j) {
-    rs.IsoStdTable(1, j + 1, 1) = Variant(name);
-    rs.IsoStdTable(1, j + 1, 2) = analyses[j];
-    rs.IsoStdTable(1, j + 1, 3) = Variant("A" + std::to_string(analyses[j]));
-    rs.IsoStdTable(1, j + 1, 7) = 1;
-    rs.AnalysisTable(static_cast<std::size_t>(analyses[j]), 4) = Variant("IsoSTD");
+    rs.IsoStdTable(1, j + 1).name = Variant(name);
+    rs.IsoStdTable(1, j + 1).analysis = analyses[j];
+    rs.IsoStdTable(1, j + 1).label = Variant("A" + std::to_string(analyses[j]));
+    rs.IsoStdTable(1, j + 1).used = 1;
+    rs.AnalysisTable(static_cast<std::size_t>(analyses[j])).standardKind = Variant("IsoSTD");
   }
   sheetNamed("Information").setValue(33, 4, Variant(name));
   sheet::Sheet& rv = sheetNamed("R.V.");

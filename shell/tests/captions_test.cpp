@@ -87,7 +87,6 @@ TEST(Captions, MissingControlStopsTheSet) {
 
 TEST(Captions, IsotopeSettingsNameTheInterferingElements) {
   ui::app().reset();
-  resetRunState();
   ui::Window w("IsotopeCorCal");
   w.setDesign(designFromTable);
   run().InterfElement(1) = "Yb";
@@ -101,7 +100,6 @@ TEST(Captions, IsotopeSettingsNameTheInterferingElements) {
 }
 
 TEST(Captions, SharedStringsOfEachLanguage) {
-  resetRunState();
   shell::ChineseSharedCaptions();
   EXPECT_EQ(run().MsgTitle, "提示信息");
   EXPECT_TRUE(variantIsBlank(run().AddIsotopeCaption));  // the Chinese set writes none

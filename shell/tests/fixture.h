@@ -57,7 +57,6 @@ class ShellTest : public ::testing::Test {
     fs::create_directories(dir_ / "config");
     ::setenv("PELTRIX_CONFIG_DIR", (dir_ / "config").c_str(), 1);
 
-    resetRunState();
     resetServices();
     mainWindowOptions() = MainWindowOptions{};
     ui::app().reset();

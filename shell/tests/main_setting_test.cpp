@@ -86,45 +86,46 @@ TEST_F(MainSetting, ListBoundsAndMissingFiles) {
 // List files that cannot fill their lists: one message at the loading names
 // each file and what is wrong with it; the window opens all the same. The
 // personal lists (analysts, QC and isotope standards) may be empty.
-TEST_F(MainSetting, ListFilesThatCannotFillTheirListsAreNamed) {
-  struct Case {
-    const char* what;
-    const char* folder;
-    const char* file;
-    const char* content;  // nullptr: no file
-    const char* says;     // nullptr: no message
-  } cases[] = {
-      {"instrument list missing", "CommonParameters", "ICPMSInstrument.txt", nullptr,
-       "ICPMSInstrument.txt: the file is missing (the list of instrument makes stays empty)"},
-      {"instrument list empty", "CommonParameters", "ICPMSInstrument.txt", "",
-       "ICPMSInstrument.txt: the file is empty (the list of instrument makes stays empty)"},
-      {"sample types counted 0", "CommonParameters", "SampleType.txt", " 0\n",
-       "SampleType.txt: line 1 (\" 0\") gives no item: it should hold the number of items"},
-      {"sample types without a count line", "CommonParameters", "SampleType.txt", "Silicate\nZircon\n",
-       "SampleType.txt: line 1 (\"Silicate\") does not begin with a number: it should hold the number of items"},
-      {"format list missing", "CommonParameters", "RawdataFormat.txt", nullptr,
-       "RawdataFormat.txt: the file is missing (the list of raw-data formats stays empty)"},
-      {"QC list missing", "PersonalizedSetting", "QCforElement.txt", nullptr,
-       "QCforElement.txt: the file is missing (the list of QC standards stays empty)"},
-      {"no analysts", "PersonalizedSetting", "Analyzer.txt", " 0\n", nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    const fs::path file = program_ / c.folder / c.file;
-    fs::remove(file);
-    if (c.content != nullptr) writeFile(file, c.content);
-    ASSERT_EQ(start(), -1);
-    ASSERT_EQ(script(std::string(c.says ? "answer OK\n" : "") + "menu WelcomeF MainFun > CalRawData\nwait PeltrixM\n"), -1);
-    if (c.says == nullptr) {
-      EXPECT_TRUE(shownPrompts().empty());
-      continue;
-    }
-    ASSERT_EQ(shownPrompts().size(), 1u);
-    EXPECT_NE(shownPrompts()[0].find((program_ / c.folder).string() + "/" + c.says), std::string::npos)
-        << shownPrompts()[0];
+struct ListFileCase {
+  const char* what;
+  const char* folder;
+  const char* file;
+  const char* content;  // nullptr: no file
+  const char* says;     // nullptr: no message
+};
+const ListFileCase kListFileCases[] = {
+    {"instrument list missing", "CommonParameters", "ICPMSInstrument.txt", nullptr,
+     "ICPMSInstrument.txt: the file is missing (the list of instrument makes stays empty)"},
+    {"instrument list empty", "CommonParameters", "ICPMSInstrument.txt", "",
+     "ICPMSInstrument.txt: the file is empty (the list of instrument makes stays empty)"},
+    {"sample types counted 0", "CommonParameters", "SampleType.txt", " 0\n",
+     "SampleType.txt: line 1 (\" 0\") gives no item: it should hold the number of items"},
+    {"sample types without a count line", "CommonParameters", "SampleType.txt", "Silicate\nZircon\n",
+     "SampleType.txt: line 1 (\"Silicate\") does not begin with a number: it should hold the number of items"},
+    {"format list missing", "CommonParameters", "RawdataFormat.txt", nullptr,
+     "RawdataFormat.txt: the file is missing (the list of raw-data formats stays empty)"},
+    {"QC list missing", "PersonalizedSetting", "QCforElement.txt", nullptr,
+     "QCforElement.txt: the file is missing (the list of QC standards stays empty)"},
+    {"no analysts", "PersonalizedSetting", "Analyzer.txt", " 0\n", nullptr},
+};
+class ListFilesThatCannotFillTheirLists : public MainSetting, public ::testing::WithParamInterface<ListFileCase> {};
+INSTANTIATE_TEST_SUITE_P(MainSetting, ListFilesThatCannotFillTheirLists, ::testing::ValuesIn(kListFileCases));
+
+TEST_P(ListFilesThatCannotFillTheirLists, AreNamed) {
+  const ListFileCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const fs::path file = program_ / c.folder / c.file;
+  fs::remove(file);
+  if (c.content != nullptr) writeFile(file, c.content);
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script(std::string(c.says ? "answer OK\n" : "") + "menu WelcomeF MainFun > CalRawData\nwait PeltrixM\n"), -1);
+  if (c.says == nullptr) {
+    EXPECT_TRUE(shownPrompts().empty());
+    return;
   }
+  ASSERT_EQ(shownPrompts().size(), 1u);
+  EXPECT_NE(shownPrompts()[0].find((program_ / c.folder).string() + "/" + c.says), std::string::npos)
+      << shownPrompts()[0];
 }
 
 // A program folder the analyst cannot write (a shared installation): the

@@ -192,25 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The refresh after an interval change follows the calculation type.
-TEST_F(SignalFixture, ResultRefreshPerType) {
-  for (const char* type : {"LaserElementContent", "SrIsoRatio"}) {
-    TearDown();
-    SetUp();
-    RunShape shape;
-    shape.type = type;
-    shape.system = std::string(type) == "SrIsoRatio" ? "Sr" : "";
-    build(shape);
-    info().setValue(52, 4, Value("S1"));
-    int ff = 0, cr = 0;
-    navigation::navigationHooks().ChangeFractionationFactor = [&] { ++ff; };
-    navigation::navigationHooks().InterferenceCorrectionCR = [&] { ++cr; };
-    ui::Window& w = open();
-    ff = cr = 0;
-    bar(w, "SignalEnd").setValue(95);
-    SCOPED_TRACE(type);
-    EXPECT_EQ(ff, shape.system.empty() ? 0 : 1);
-    EXPECT_EQ(cr, shape.system.empty() ? 0 : 1);
-  }
+class ResultRefresh : public SignalFixture, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(SignalFixture, ResultRefresh, ::testing::Values("LaserElementContent", "SrIsoRatio"));
+
+TEST_P(ResultRefresh, FollowsTheCalculationType) {
+  const char* type = GetParam();
+  RunShape shape;
+  shape.type = type;
+  shape.system = std::string(type) == "SrIsoRatio" ? "Sr" : "";
+  build(shape);
+  info().setValue(52, 4, Value("S1"));
+  int ff = 0, cr = 0;
+  navigation::navigationHooks().ChangeFractionationFactor = [&] { ++ff; };
+  navigation::navigationHooks().InterferenceCorrectionCR = [&] { ++cr; };
+  ui::Window& w = open();
+  ff = cr = 0;
+  bar(w, "SignalEnd").setValue(95);
+  SCOPED_TRACE(type);
+  EXPECT_EQ(ff, shape.system.empty() ? 0 : 1);
+  EXPECT_EQ(cr, shape.system.empty() ? 0 : 1);
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ TEST_F(SignalWindowRun, MovingTheSignalRecalculatesThatAnalysisAndYesSaves) {
 
   const int a = unknown();
   ASSERT_GT(a, 0);
-  const std::string name = variantText(run().AnalysisTable(static_cast<std::size_t>(a), 1));
+  const std::string name = variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name);
   ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + name + "\"\n"), -1);
   // A fresh configuration: the Chinese interface names the window in Chinese.
-  EXPECT_EQ(w.caption(), "时间分辨分析信号选择 - " + variantText(run().AnalysisTable(static_cast<std::size_t>(a), 2)));
+  EXPECT_EQ(w.caption(), "时间分辨分析信号选择 - " + variantText(run().AnalysisTable(static_cast<std::size_t>(a)).sample));
   sheet::Sheet& s = sheetOf(name.c_str());
   sheet::Sheet& report = sheetOf("Report");
   const int other = a == 1 ? 2 : 1;

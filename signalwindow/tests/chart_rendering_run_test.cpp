@@ -148,7 +148,7 @@ TEST_F(ChartRendering, AnHfRunDrawsTheSequenceAndEpsilonHfPlots) {
   ASSERT_EQ(script("menu ChooseIntegral ShowTF > AgeeHfPlot\n"), -1);
   EXPECT_GT(charts[3].placement.left, charts[2].placement.left + 900);
   // The next switch fits the sequence plot to the shown analysis.
-  ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + variantText(run().AnalysisTable(5, 1)) + "\"\n"), -1);
+  ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + variantText(run().AnalysisTable(5).name) + "\"\n"), -1);
   const Value ratio = sheetOf("Report").value(7, 5);
   ASSERT_TRUE(ratio.isNumber());
   EXPECT_NEAR(*charts[2].yAxis.minimum, std::nearbyint(0.995 * ratio.number() * 1000) / 1000, 1e-12);

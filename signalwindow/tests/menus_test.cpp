@@ -95,15 +95,15 @@ TEST_F(Menus, ExportReportDecidesOnTheAnswerOfThisClick) {
   EXPECT_EQ(calls_["showCalibrationModeNotice"], 2);
 }
 
-TEST_F(Menus, ParameterSettingsAndRawSignal) {
+TEST_F(Menus, ParameterSettingsOfAnElementContentRun) {
   linkEverything();
   ui::Window& e = openRun();
   boxes().queueAnswer(ui::MsgOK, std::string("Nothing!"));
   e.menu("Information").choose();
   EXPECT_EQ(boxes().shown().at(0).request.title, "Peltrix");
+}
 
-  TearDown();
-  SetUp();
+TEST_F(Menus, ParameterSettingsAndRawSignal) {
   linkEverything();
   ui::Window& w = openRun("SrIsoRatio", "Sr");
   run().InterfCorrText(1, 1) = "";
@@ -197,13 +197,49 @@ std::set<std::string> waitingItemsOfTheReadme() {
   return names;
 }
 
-TEST_F(Menus, NothingUsableWithoutAHandlerAndTheWaitingItemsAreListed) {
-  struct Kind {
-    const char* type;
-    const char* system;
-    const char* sample;
-    int online, singlePulse;
-  };
+struct Kind {
+  const char* type;
+  const char* system;
+  const char* sample;
+  int online, singlePulse;
+};
+
+// One run of the signal window on a fixture of its own (its own run state,
+// services and workbook): with the program's entry points or with every link.
+class MenusRun : public Menus {
+ public:
+  MenusRun() { SetUp(); }
+  ~MenusRun() override { TearDown(); }
+  void TestBody() override {}
+
+  // The leaf items the analyst can reach; every usable control and item has its handler.
+  std::set<std::string> usable(const Kind& k, bool links) {
+    app::InstallResultWindowHooks();
+    if (links)
+      linkEverything();
+    else
+      app::InstallSignalWindowLinks();
+    RunShape shape;
+    shape.type = k.type;
+    shape.system = k.system;
+    shape.sampleType = k.sample;
+    shape.online = k.online;
+    shape.singlePulse = k.singlePulse;
+    ui::Window& w = openRun(shape);
+    for (const auto& c : w.controls()) {
+      const auto event = mainEvent(*c);
+      if (!event || !c->shown() || !c->usable()) continue;
+      EXPECT_TRUE(c->hasHandler(*event)) << c->name() << " is usable without a handler";
+    }
+    forEachItem(w.menuBar(), [&](ui::MenuItem& m) {
+      if (m.items().empty() && !m.isSeparator() && m.reachable())
+        EXPECT_TRUE(m.hasHandler()) << m.name() << " can be chosen without a handler";
+    });
+    return usableItems(w);
+  }
+};
+
+TEST(MenusOfEveryKind, NothingUsableWithoutAHandlerAndTheWaitingItemsAreListed) {
   const Kind kinds[] = {{"LaserElementContent", "", "Silicate", 1, 1}, {"LaserElementContent", "", "Inclusion", 0, 0},
                         {"LaserIsotopeAge", "", "Zircon", 0, 0},       {"SrIsoRatio", "Sr", "Silicate", 0, 0},
                         {"HfIsoRatio", "Hf", "Zircon", 0, 0},          {"CalFractFactor", "", "Silicate", 0, 0},
@@ -212,32 +248,7 @@ TEST_F(Menus, NothingUsableWithoutAHandlerAndTheWaitingItemsAreListed) {
   for (const Kind& k : kinds) {
     SCOPED_TRACE(std::string(k.type) + " " + k.sample);
     std::set<std::string> usable[2];  // with the program's entry points, and with every one
-    for (const bool links : {false, true}) {
-      TearDown();
-      SetUp();
-      app::InstallResultWindowHooks();
-      if (links)
-        linkEverything();
-      else
-        app::InstallSignalWindowLinks();
-      RunShape shape;
-      shape.type = k.type;
-      shape.system = k.system;
-      shape.sampleType = k.sample;
-      shape.online = k.online;
-      shape.singlePulse = k.singlePulse;
-      ui::Window& w = openRun(shape);
-      for (const auto& c : w.controls()) {
-        const auto event = mainEvent(*c);
-        if (!event || !c->shown() || !c->usable()) continue;
-        EXPECT_TRUE(c->hasHandler(*event)) << c->name() << " is usable without a handler";
-      }
-      forEachItem(w.menuBar(), [&](ui::MenuItem& m) {
-        if (m.items().empty() && !m.isSeparator() && m.reachable())
-          EXPECT_TRUE(m.hasHandler()) << m.name() << " can be chosen without a handler";
-      });
-      usable[links] = usableItems(w);
-    }
+    for (const bool links : {false, true}) usable[links] = MenusRun().usable(k, links);
     for (const std::string& name : usable[1])
       if (usable[0].count(name) == 0) waiting.insert(name);
   }

@@ -36,9 +36,9 @@ TEST_F(Options, IntegratingTimeLabel) {
   bar(w, "InteTime").setValue(40);
   EXPECT_EQ(info().value(82, 5), Value(7));
   EXPECT_TRUE(boxes().shown().empty());
+}
 
-  TearDown();
-  SetUp();
+TEST_F(Options, IntegratingTimeLabelOfAPersonalisedWindow) {
   ui::Window& p = openRun(false, {600, 600});
   // Personalised: the bars at 100 and 300 of 600 readings over 60 s.
   bar(p, "SignalEnd").setValue(300);

@@ -184,30 +184,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Information", 80, 3}, {"Information", 80, 4}, {"Information", 82, 3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SignalFixture, FixedIntegrationStateFollowsC82AndInclusionTurnsItOff) {
-  for (const char* sample : {"Silicate", "Inclusion"}) {
-    TearDown();
-    SetUp();
-    RunShape shape;
-    shape.fixedIntegration = true;
-    shape.sampleType = sample;
-    build(shape);
-    ui::Window& w = open();
-    const bool fixed = std::string(sample) == "Silicate";
-    SCOPED_TRACE(sample);
-    EXPECT_EQ(w.menu("FixedInteTime").checked(), fixed);
-    EXPECT_EQ(w.control("SignalEnd").enabled(), !fixed);
-    EXPECT_EQ(w.control("InteTime").enabled(), fixed);
-    EXPECT_EQ(w.control("CheckTime").enabled(), !fixed);
-    if (fixed) {
-      EXPECT_EQ(bar(w, "InteTime").value(), 5);
-      EXPECT_EQ(w.get<ui::Label>("CheckTime").caption(), "Integrating time: 5s (50)");
-    } else {
-      EXPECT_EQ(w.get<ui::Label>("CheckTime").caption(), "Integrating time: 5s (50)");  // 90 - 40 readings
-    }
-    EXPECT_EQ(bar(w, "SignalStart").value(), 40);
-    EXPECT_EQ(bar(w, "SignalEnd").value(), fixed ? 90 : 90);
+class FixedIntegrationState : public SignalFixture, public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(SignalFixture, FixedIntegrationState, ::testing::Values("Silicate", "Inclusion"));
+
+TEST_P(FixedIntegrationState, FollowsC82AndInclusionTurnsItOff) {
+  const char* sample = GetParam();
+  RunShape shape;
+  shape.fixedIntegration = true;
+  shape.sampleType = sample;
+  build(shape);
+  ui::Window& w = open();
+  const bool fixed = std::string(sample) == "Silicate";
+  SCOPED_TRACE(sample);
+  EXPECT_EQ(w.menu("FixedInteTime").checked(), fixed);
+  EXPECT_EQ(w.control("SignalEnd").enabled(), !fixed);
+  EXPECT_EQ(w.control("InteTime").enabled(), fixed);
+  EXPECT_EQ(w.control("CheckTime").enabled(), !fixed);
+  if (fixed) {
+    EXPECT_EQ(bar(w, "InteTime").value(), 5);
+    EXPECT_EQ(w.get<ui::Label>("CheckTime").caption(), "Integrating time: 5s (50)");
+  } else {
+    EXPECT_EQ(w.get<ui::Label>("CheckTime").caption(), "Integrating time: 5s (50)");  // 90 - 40 readings
   }
+  EXPECT_EQ(bar(w, "SignalStart").value(), 40);
+  EXPECT_EQ(bar(w, "SignalEnd").value(), fixed ? 90 : 90);
 }
 
 // ---------------------------------------------------------------- companion summary workbook
@@ -289,25 +289,25 @@ TEST_F(SignalFixture, UPbCompanionForThreeAnalysesFollowsTheViewSelector) {
   EXPECT_EQ(comp->name(), "16TempFileForUPbAge1");
 }
 
-TEST_F(SignalFixture, HfStoredFixedBackgroundIsShownWithoutRewritingIt) {
-  for (bool stored : {false, true}) {
-    TearDown();
-    SetUp();
-    RunShape shape;
-    shape.type = "HfIsoRatio";
-    shape.system = "Hf";
-    build(shape);
-    run().ReadingRate = 4;
-    if (stored) info().setValue(82, 8, Value(40));
-    ui::Window& w = open();
-    SCOPED_TRACE(stored);
-    EXPECT_EQ(w.get<ui::CheckBox>("FixedBKG").checked(), stored);
-    EXPECT_EQ(w.control("BKEnd").enabled(), !stored);
-    EXPECT_EQ(w.control("BackgroundLength").visible(), stored);
-    // The stored end, reading 40 at 4 readings per second: 10 s.
-    EXPECT_EQ(w.get<ui::TextBox>("FixedBGL").text(), stored ? "10" : "");
-    EXPECT_EQ(info().value(82, 8), stored ? Value(40) : Value());
-  }
+class HfStoredFixedBackground : public SignalFixture, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(SignalFixture, HfStoredFixedBackground, ::testing::Bool());
+
+TEST_P(HfStoredFixedBackground, IsShownWithoutRewritingIt) {
+  const bool stored = GetParam();
+  RunShape shape;
+  shape.type = "HfIsoRatio";
+  shape.system = "Hf";
+  build(shape);
+  run().ReadingRate = 4;
+  if (stored) info().setValue(82, 8, Value(40));
+  ui::Window& w = open();
+  SCOPED_TRACE(stored);
+  EXPECT_EQ(w.get<ui::CheckBox>("FixedBKG").checked(), stored);
+  EXPECT_EQ(w.control("BKEnd").enabled(), !stored);
+  EXPECT_EQ(w.control("BackgroundLength").visible(), stored);
+  // The stored end, reading 40 at 4 readings per second: 10 s.
+  EXPECT_EQ(w.get<ui::TextBox>("FixedBGL").text(), stored ? "10" : "");
+  EXPECT_EQ(info().value(82, 8), stored ? Value(40) : Value());
 }
 
 // The Chinese caption set reaches every control and menu it names (its last

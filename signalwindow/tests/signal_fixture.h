@@ -39,7 +39,6 @@ struct RunShape {
 class SignalFixture : public RunWorkbookTest {
  protected:
   void SetUp() override {
-    resetRunState();
     resetServices();
     navigation::resetNavigationHooks();
     navigation::workbookWindows().clear();
@@ -68,8 +67,8 @@ class SignalFixture : public RunWorkbookTest {
     r.IsotopeSystem = Value(shape.system);
     r.SampleType = Value(shape.sampleType);
     r.InstrumentMake = Value(shape.make);
-    r.OnlineMode = static_cast<Integer>(shape.online);
-    r.SinglePulseMode = static_cast<Integer>(shape.singlePulse);
+    r.OnlineMode = shape.online != 0;
+    r.SinglePulseMode = shape.singlePulse != 0;
     r.UILanguage = Value("English");
     r.IntegratingTimeCaption = Value("Integrating time: ");
     r.ShowEleStandardsCaption = Value("Show element standards");
@@ -80,7 +79,7 @@ class SignalFixture : public RunWorkbookTest {
     const int N = shape.analyses, n = shape.channels;
     const int ratios = shape.type == "LaserIsotopeAge" ? 5 : (shape.system.empty() ? 0 : 1);
     r.AnalysisNum = Value(N);
-    r.BlockOffset = Value(N + 4);
+    r.BlockOffset = N + 4;
     r.IsotopeNum = Value(n);
     r.RatioNum = Value(ratios);
     r.DataColNum = Value(n + ratios);
@@ -89,8 +88,8 @@ class SignalFixture : public RunWorkbookTest {
     r.RatioName(1) = Value(shape.system.empty() ? "" : "87Sr/86Sr");
     r.HeaderRow = Value(kHeader);
     r.FirstDataRow = Value(kHeader + 1);
-    r.SummaryValueRow = Value(11 + N + 4);
-    r.SummaryUncertRow = Value(11 + 2 * (N + 4));
+    r.SummaryValueRow = 11 + N + 4;
+    r.SummaryUncertRow = 11 + 2 * (N + 4);
     r.ReadingRate = 10;
     r.FixedIntegrationTime = Value(5);
     r.ActiveSampNum = Value(1);
@@ -138,8 +137,8 @@ class SignalFixture : public RunWorkbookTest {
     s.setFormula(kHeader - 1, 3, "=R17C3+" + std::to_string(kHeader));
     s.setValue(kHeader - 2, 1, Value(kHeader + 100));
     s.setValue(kHeader - 1, 1, Value(kHeader + 150));
-    run().AnalysisTable(static_cast<std::size_t>(i), 1) = Value(name);
-    run().AnalysisTable(static_cast<std::size_t>(i), 2) = Value("S" + std::to_string(i));
+    run().AnalysisTable(static_cast<std::size_t>(i)).name = Value(name);
+    run().AnalysisTable(static_cast<std::size_t>(i)).sample = Value("S" + std::to_string(i));
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value("S" + std::to_string(i)));
     return s;

@@ -28,31 +28,32 @@ class Views : public SignalFixture {
 
 // Paging the REE patterns on "Figures" moves by the same number of rows both
 // ways: one page down and back returns to the same row.
-TEST_F(Views, PagingTheReePatterns) {
-  struct Case {
-    int analyses, rowsPerPage;
-  };
-  for (const Case c : {Case{10, 1}, Case{14, 1}, Case{30, 3}}) {
-    SCOPED_TRACE(c.analyses);
-    TearDown();
-    SetUp();
-    ui::Window& w = openRun("LaserElementContent", "", c.analyses);
-    w.menu("REEPattern").choose();
-    ASSERT_EQ(frame::spreadsheetView().activeSheet, "Figures");
-    auto& page = bar(w, "ChangPage");
-    EXPECT_EQ(page.value(), 3);
-    EXPECT_FALSE(w.menu("FiltePeak").enabled());
-    EXPECT_FALSE(w.menu("RatioAgeError").enabled());
-    page.setValue(5);
-    const int at5 = scrolled();
-    page.setValue(6);
-    EXPECT_EQ(scrolled() - at5, 2 * c.rowsPerPage);
-    page.setValue(5);
-    EXPECT_EQ(scrolled(), at5);
-    EXPECT_EQ(run().LastPageValue, Value(5));
-    // The paging changes no analysis.
-    EXPECT_EQ(run().ActiveSampNum, Value(1));
-  }
+struct PagingCase {
+  int analyses, rowsPerPage;
+};
+class PagingTheReePatterns : public Views, public ::testing::WithParamInterface<PagingCase> {};
+INSTANTIATE_TEST_SUITE_P(Views, PagingTheReePatterns,
+                         ::testing::Values(PagingCase{10, 1}, PagingCase{14, 1}, PagingCase{30, 3}));
+
+TEST_P(PagingTheReePatterns, Case) {
+  const PagingCase c = GetParam();
+  SCOPED_TRACE(c.analyses);
+  ui::Window& w = openRun("LaserElementContent", "", c.analyses);
+  w.menu("REEPattern").choose();
+  ASSERT_EQ(frame::spreadsheetView().activeSheet, "Figures");
+  auto& page = bar(w, "ChangPage");
+  EXPECT_EQ(page.value(), 3);
+  EXPECT_FALSE(w.menu("FiltePeak").enabled());
+  EXPECT_FALSE(w.menu("RatioAgeError").enabled());
+  page.setValue(5);
+  const int at5 = scrolled();
+  page.setValue(6);
+  EXPECT_EQ(scrolled() - at5, 2 * c.rowsPerPage);
+  page.setValue(5);
+  EXPECT_EQ(scrolled(), at5);
+  EXPECT_EQ(run().LastPageValue, Value(5));
+  // The paging changes no analysis.
+  EXPECT_EQ(run().ActiveSampNum, Value(1));
 }
 
 TEST_F(Views, PageBarStepsThroughTheAnalysesOnSignalSelection) {
@@ -111,9 +112,10 @@ TEST_F(Views, SheetMenus) {
   calc.click();
   calc.click();
   EXPECT_EQ(sheetNamed("Calculation").visibility(), sheet::Visibility::VeryHidden);
-  // "Results" selects "Report" and changes no visibility.
-  TearDown();
-  SetUp();
+}
+
+// "Results" selects "Report" and changes no visibility.
+TEST_F(Views, ResultsSelectsTheReport) {
   ui::Window& e = openRun();
   e.menu("ShowReport").choose();
   EXPECT_EQ(frame::spreadsheetView().activeSheet, "Report");
@@ -134,9 +136,10 @@ TEST_F(Views, ResultViews) {
   w.menu("Ratio").choose();
   EXPECT_EQ(info().value(84, 4), Value("Ratio"));
   EXPECT_EQ(companion->sheetAt(0).decor().numberFormat(5, 6), "0.0000_ ");
-  // A run without a companion writes the cell only.
-  TearDown();
-  SetUp();
+}
+
+// A run without a companion writes the cell only.
+TEST_F(Views, ResultViewWithoutACompanion) {
   ui::Window& e = openRun();
   e.menu("Age").choose();
   EXPECT_EQ(info().value(84, 4), Value("Age"));

@@ -36,40 +36,41 @@ class GeneratedSolutionBatch : public SolutionRunTest {
   fs::path batchDir;
 };
 
-TEST_F(GeneratedSolutionBatch, EveryMakeRecoversTheTruthWithinOnePercent) {
-  const std::vector<std::pair<SolutionMake, std::vector<std::string>>> makes = {
-      {SolutionMake::Agilent, {}},
-      {SolutionMake::AgilentChinese, {}},
-      // The makes with one name column carry the QC as its tag only: the check
-      // of the internal standard runs from the first tagged QC all the same.
-      {SolutionMake::ThermoXSeriesII, {"Please confirm that no space in your data file name before run the program!"}},
-      {SolutionMake::Varian, {}},
-      {SolutionMake::Optimass, {}},
-      {SolutionMake::Elan, {}},
-  };
-  for (const auto& [make, expectedMessages] : makes) {
-    SCOPED_TRACE(samplegen::solutionMakeName(make));
-    TearDown();
-    SetUp();
-    const auto batch = generate(make);
-    ASSERT_FALSE(runDriver()) << (messages.empty() ? "" : messages.back());
-    EXPECT_EQ(messages, expectedMessages);
-    EXPECT_EQ(windowShown, 1);
-    // The internal-standard check ran, from the first QC analysis on.
-    EXPECT_EQ(sheetOf("Calculation").formula(1, 3).rfind("=IF(MAX(R", 0), 0u) << sheetOf("Calculation").formula(1, 3);
-    const auto rec = recoveries();
-    // Every unknown analysis and channel (the internal standard aside).
-    int unknowns = 0;
-    for (const auto& a : batch.analyses) unknowns += a.role == "Unknown";
-    EXPECT_EQ(rec.size(), static_cast<std::size_t>(unknowns) * (batch.channels.size() - 1));
-    double worst = 0;
-    for (const auto& r : rec) {
-      EXPECT_NEAR(r.ratio(), 1.0, 0.01) << r.sample << " " << r.channel;
-      worst = std::max(worst, std::abs(r.ratio() - 1));
-    }
-    std::cout << samplegen::solutionMakeName(make) << ": " << rec.size() << " contents, largest deviation "
-              << worst * 100 << " %\n";
+const std::pair<SolutionMake, std::vector<std::string>> kMakes[] = {
+    {SolutionMake::Agilent, {}},
+    {SolutionMake::AgilentChinese, {}},
+    // The makes with one name column carry the QC as its tag only: the check
+    // of the internal standard runs from the first tagged QC all the same.
+    {SolutionMake::ThermoXSeriesII, {"Please confirm that no space in your data file name before run the program!"}},
+    {SolutionMake::Varian, {}},
+    {SolutionMake::Optimass, {}},
+    {SolutionMake::Elan, {}},
+};
+class EveryMake : public GeneratedSolutionBatch,
+                  public ::testing::WithParamInterface<std::pair<SolutionMake, std::vector<std::string>>> {};
+INSTANTIATE_TEST_SUITE_P(GeneratedSolutionBatch, EveryMake, ::testing::ValuesIn(kMakes));
+
+TEST_P(EveryMake, RecoversTheTruthWithinOnePercent) {
+  const auto& [make, expectedMessages] = GetParam();
+  SCOPED_TRACE(samplegen::solutionMakeName(make));
+  const auto batch = generate(make);
+  ASSERT_FALSE(runDriver()) << (messages.empty() ? "" : messages.back());
+  EXPECT_EQ(messages, expectedMessages);
+  EXPECT_EQ(windowShown, 1);
+  // The internal-standard check ran, from the first QC analysis on.
+  EXPECT_EQ(sheetOf("Calculation").formula(1, 3).rfind("=IF(MAX(R", 0), 0u) << sheetOf("Calculation").formula(1, 3);
+  const auto rec = recoveries();
+  // Every unknown analysis and channel (the internal standard aside).
+  int unknowns = 0;
+  for (const auto& a : batch.analyses) unknowns += a.role == "Unknown";
+  EXPECT_EQ(rec.size(), static_cast<std::size_t>(unknowns) * (batch.channels.size() - 1));
+  double worst = 0;
+  for (const auto& r : rec) {
+    EXPECT_NEAR(r.ratio(), 1.0, 0.01) << r.sample << " " << r.channel;
+    worst = std::max(worst, std::abs(r.ratio() - 1));
   }
+  std::cout << samplegen::solutionMakeName(make) << ": " << rec.size() << " contents, largest deviation "
+            << worst * 100 << " %\n";
 }
 
 // The unit the calibration window's "Corr oxideinterfer of all" gives every

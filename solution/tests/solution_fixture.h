@@ -50,7 +50,6 @@ class SolutionRunTest : public ::testing::Test {
       fs::create_directories(program / d);
       fs::copy(sourceDir() / d, program / d, fs::copy_options::recursive);
     }
-    resetRunState();
     resetServices();
     mainWindowOptions() = MainWindowOptions{};
     services().message = [this](const std::string& prompt, MsgStyle, const std::string&) {
@@ -72,7 +71,6 @@ class SolutionRunTest : public ::testing::Test {
     ResetSolutionRunSteps();
     frame::QuitSpreadsheet();
     resetServices();
-    resetRunState();
     mainWindowOptions() = MainWindowOptions{};
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -53,12 +53,12 @@ class Report : public SolutionRunTest {
   static void entry(int k, const std::string& name, const std::vector<int>& analyses, int rvRow) {
     RunState& rs = run();
     for (std::size_t j = 0; j < analyses.size(); ++j) {
-      rs.EleStdTable(k, j + 1, 1) = name;
-      rs.EleStdTable(k, j + 1, 2) = std::to_string(analyses[j]);
-      rs.EleStdTable(k, j + 1, 3) = "L" + std::to_string(analyses[j]);
-      rs.EleStdTable(k, j + 1, 4) = std::to_string(300 + analyses[j]);
-      rs.EleStdTable(k, j + 1, 5) = std::to_string(analyses.size());
-      rs.EleStdTable(k, j + 1, 6) = std::to_string(rvRow);
+      rs.EleStdTable(k, j + 1).name = name;
+      rs.EleStdTable(k, j + 1).analysis = std::to_string(analyses[j]);
+      rs.EleStdTable(k, j + 1).label = "L" + std::to_string(analyses[j]);
+      rs.EleStdTable(k, j + 1).calcRow = std::to_string(300 + analyses[j]);
+      rs.EleStdTable(k, j + 1).count = std::to_string(analyses.size());
+      rs.EleStdTable(k, j + 1).refValueRow = std::to_string(rvRow);
     }
   }
 };
@@ -67,8 +67,8 @@ TEST_F(Report, OneMaterialWithTwoAnalysesBesidesTheBlank) {
   reportOf(10);
   RunState& rs = run();
   // The pseudo-material "Blank" (name and count only), then BCR-2G with analyses 7 and 9.
-  rs.EleStdTable(1, 1, 1) = "Blank";
-  rs.EleStdTable(1, 1, 5) = "1";
+  rs.EleStdTable(1, 1).name = "Blank";
+  rs.EleStdTable(1, 1).count = "1";
   entry(2, "BCR-2G", {7, 9}, 3);
   rs.EleStdNum = 2;
   rs.EleStdAnalysisNum = 3;
@@ -156,7 +156,7 @@ TEST_F(Report, TheSampleNameStandsUnderSampleName) {
     reportOf(3);
     run().InstrumentMake = Variant(c.make);
     entry(1, "BCR-2G", {2}, 3);
-    run().EleStdTable(1, 1, 3) = "S2501002.d";
+    run().EleStdTable(1, 1).label = "S2501002.d";
     run().EleStdNum = 1;
     run().EleStdAnalysisNum = 1;
     sheet::Sheet& report = sheetOf("Report");

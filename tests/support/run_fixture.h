@@ -88,14 +88,11 @@ inline void useGeneratedBatchFiles(const std::filesystem::path& folder) {
 // and the run state.
 class RunWorkbookTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    resetServices();
-    resetRunState();
-  }
+  void TearDown() override { resetServices(); }
 
-  // A fresh run state and services, and a new application without workbooks.
+  // Fresh services and a new application without workbooks (the test has a
+  // run state of its own).
   void startRun() {
-    resetRunState();
     resetServices();
     excel = std::make_unique<sheet::Application>();
   }

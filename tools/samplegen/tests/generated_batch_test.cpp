@@ -48,7 +48,7 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   rs.DataKind = Value("LaserData");
   LoadAnalysisList();
   ASSERT_EQ(rs.AnalysisNum, Value(30));
-  EXPECT_EQ(rs.AnalysisTable(1, 2), Value("NIST-610"));
+  EXPECT_EQ(rs.AnalysisTable(1).sample, Value("NIST-610"));
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
   for (const auto& a : batch.analyses) {

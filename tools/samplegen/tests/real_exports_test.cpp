@@ -9,6 +9,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
@@ -241,53 +242,56 @@ TEST_F(RealExports, ShortAblationsLastTheirTruth) {
 
 // Header lines in UTF-8, Latin-1 and GBK: the bytes of each encoding in the
 // header, ASCII readings, and text that decodes in its code page.
-TEST_F(RealExports, HeaderEncodings) {
-  struct Case {
-    samplegen::HeaderEncoding encoding;
-    int codePage;
-    std::vector<std::string> texts;  // UTF-8 after decoding
-  } cases[] = {
-      {samplegen::HeaderEncoding::Utf8, 65001, {"µm", "激光剥蚀"}},
-      {samplegen::HeaderEncoding::Latin1, 1252, {"µm"}},
-      {samplegen::HeaderEncoding::Gbk, 936, {"激光剥蚀"}},
-  };
-  for (const auto layout : {samplegen::Layout::Agilent, samplegen::Layout::Qtegra})
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::to_string(c.codePage) + (layout == samplegen::Layout::Agilent ? " agilent" : " qtegra"));
-      samplegen::Options o = options("enc" + std::to_string(c.codePage) + std::to_string(int(layout)), 3);
-      o.layout = layout;
-      o.headerEncoding = c.encoding;
-      const samplegen::Batch batch = samplegen::generateBatch(o);
-      const fs::path file = samplegen::dataFilePath(o, "LA25002");
-      const std::string bytes = slurp(file);
-      const std::size_t labels = bytes.find(layout == samplegen::Layout::Agilent ? "Time [Sec]" : "Time,");
-      ASSERT_NE(labels, std::string::npos);
-      bool nonAscii = false;
-      for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-          EXPECT_LT(i, labels) << "a byte beyond ASCII among the readings";
-          nonAscii = true;
-        }
-      EXPECT_TRUE(nonAscii);
-      const std::string text = sheet::decodeText(bytes, c.codePage, file.string());
-      for (const auto& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t;
-      if (c.encoding == samplegen::HeaderEncoding::Gbk) {
-        // The import's own reader with code page 936 takes the whole file.
-        const ValueGrid grid = readDelimitedText(file, TextImportSettings{true, true, true});
-        int numeric = 0;
-        for (const auto& row : grid) numeric += !row.empty() && row[0].isNumber() && row.size() > 5;
-        EXPECT_EQ(numeric, batch.analyses[1].readings);
-      }
-      if (c.encoding == samplegen::HeaderEncoding::Utf8) {
-        TearDown();
-        SetUp();
-        o.outDir = tmp / "utf8";
-        samplegen::generateBatch(o);
-        importBatch(o, layout == samplegen::Layout::Agilent ? "Agilent" : "iCAP Q");
-        EXPECT_TRUE(shown().empty());
-        EXPECT_NE(sheetNamed("LA25002").text(25, 4).size(), 0u);
-      }
+struct EncodingCase {
+  samplegen::HeaderEncoding encoding;
+  int codePage;
+  std::vector<std::string> texts;  // UTF-8 after decoding
+};
+const EncodingCase kEncodingCases[] = {
+    {samplegen::HeaderEncoding::Utf8, 65001, {"µm", "激光剥蚀"}},
+    {samplegen::HeaderEncoding::Latin1, 1252, {"µm"}},
+    {samplegen::HeaderEncoding::Gbk, 936, {"激光剥蚀"}},
+};
+class HeaderEncodings : public RealExports,
+                        public ::testing::WithParamInterface<std::tuple<samplegen::Layout, EncodingCase>> {};
+INSTANTIATE_TEST_SUITE_P(RealExports, HeaderEncodings,
+                         ::testing::Combine(::testing::Values(samplegen::Layout::Agilent, samplegen::Layout::Qtegra),
+                                            ::testing::ValuesIn(kEncodingCases)));
+
+TEST_P(HeaderEncodings, Case) {
+  const auto& [layout, c] = GetParam();
+  SCOPED_TRACE(std::to_string(c.codePage) + (layout == samplegen::Layout::Agilent ? " agilent" : " qtegra"));
+  samplegen::Options o = options("enc" + std::to_string(c.codePage) + std::to_string(int(layout)), 3);
+  o.layout = layout;
+  o.headerEncoding = c.encoding;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  const fs::path file = samplegen::dataFilePath(o, "LA25002");
+  const std::string bytes = slurp(file);
+  const std::size_t labels = bytes.find(layout == samplegen::Layout::Agilent ? "Time [Sec]" : "Time,");
+  ASSERT_NE(labels, std::string::npos);
+  bool nonAscii = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+      EXPECT_LT(i, labels) << "a byte beyond ASCII among the readings";
+      nonAscii = true;
     }
+  EXPECT_TRUE(nonAscii);
+  const std::string text = sheet::decodeText(bytes, c.codePage, file.string());
+  for (const auto& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t;
+  if (c.encoding == samplegen::HeaderEncoding::Gbk) {
+    // The import's own reader with code page 936 takes the whole file.
+    const ValueGrid grid = readDelimitedText(file, TextImportSettings{true, true, true});
+    int numeric = 0;
+    for (const auto& row : grid) numeric += !row.empty() && row[0].isNumber() && row.size() > 5;
+    EXPECT_EQ(numeric, batch.analyses[1].readings);
+  }
+  if (c.encoding == samplegen::HeaderEncoding::Utf8) {
+    o.outDir = tmp / "utf8";
+    samplegen::generateBatch(o);
+    importBatch(o, layout == samplegen::Layout::Agilent ? "Agilent" : "iCAP Q");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_NE(sheetNamed("LA25002").text(25, 4).size(), 0u);
+  }
 }
 
 // Carbonates against the NIST glasses with Ca as internal standard: Ca from

@@ -422,7 +422,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     // start bar moves the signal a page (the bar's large change) later.
     const int a = unknownAnalysis();
     ASSERT_GT(a, 0);
-    const std::string analysis = variantText(run().AnalysisTable(static_cast<std::size_t>(a), 1));
+    const std::string analysis = variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name);
     pick(result, "Analyses", analysis);
     ASSERT_EQ(result.get<ui::ComboBox>("Analyses").text(), analysis);
     sheet::Sheet& s = *run().ExcelBook->sheet(analysis);
@@ -546,7 +546,7 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
     ui::Window& result = signalwindow::ChooseIntegral();
     const int a = unknownAnalysis();
     ASSERT_GT(a, 0);
-    analysis = variantText(run().AnalysisTable(static_cast<std::size_t>(a), 1));
+    analysis = variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name);
     pick(result, "Analyses", analysis);
     // Every position a bar reports to the program is a move the script repeats.
     std::vector<QMetaObject::Connection> record;
@@ -690,7 +690,7 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
           // sample, the integration time label leads with the shared prefix.
           std::string shown = shownCaption(fe, *w, row);
           if (window == "ChooseIntegral" && std::string_view(row.kind) == "Form")
-            want += " - " + variantText(run().AnalysisTable(static_cast<std::size_t>(variantNumber(run().ActiveSampNum)), 2));
+            want += " - " + variantText(run().AnalysisTable(static_cast<std::size_t>(variantNumber(run().ActiveSampNum))).sample);
           if (window == "ChooseIntegral" && std::string_view(row.control) == "CheckTime") {
             want = variantText(run().IntegratingTimeCaption);
             EXPECT_EQ(want, chinese ? "积分时间: " : "Integrating time: ");
