@@ -1,6 +1,7 @@
 #include "calibration/strategy_choices.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "frame/formula_text.h"
 #include "common/run_state.h"
@@ -47,10 +48,16 @@ void WriteInternalStandardContents(int index, const std::string& label, const st
     putFormula(info, 101, 8, 100 + N, 8, formula);
     return;
   }
+  // The rows between typed contents, written as one range (one pass over what depends on them).
+  std::vector<sheet::CellRect> rows;
   for (int a = 1; a <= N; ++a) {
-    const bool typed = !info.hasFormula(100 + a, 8) && !variantIsBlank(info.value(100 + a, 8));
-    if (!typed) info.setFormula(100 + a, 8, formula);
+    const std::int32_t row = 100 + a;
+    const bool typed = !info.hasFormula(row, 8) && !variantIsBlank(info.value(row, 8));
+    if (typed) continue;
+    if (!rows.empty() && rows.back().row2 == row - 1) rows.back().row2 = row;
+    else rows.push_back({row, 8, row, 8});
   }
+  if (!rows.empty()) sheet::Range(info, std::move(rows)).setFormula(formula);
 }
 
 int TypedInternalStandardContents() {

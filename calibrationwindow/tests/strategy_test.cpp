@@ -79,6 +79,9 @@ TEST_F(Strategy, TypedContentsAreReplacedOnlyWhenTheAnalystSaysSo) {
   open();
   pickElement("Ca43");
   C<ui::CheckBox>("ChooseNIS").userClick();
+  const Value nist610 = S("Information").value(102, 8);
+  ASSERT_TRUE(nist610.isNumber());
+  EXPECT_GT(nist610.number(), 0);
   // The analyst types the contents of two samples.
   S("Information").setValue(103, 8, Value(7.25));
   S("Information").setValue(104, 8, Value(6.5));
@@ -89,7 +92,13 @@ TEST_F(Strategy, TypedContentsAreReplacedOnlyWhenTheAnalystSaysSo) {
   EXPECT_NE(boxes()[0].find("of 2 analyses were typed"), std::string::npos) << boxes()[0];
   EXPECT_EQ(S("Information").value(103, 8), Value(7.25));
   EXPECT_EQ(S("Information").value(104, 8), Value(6.5));
-  EXPECT_TRUE(S("Information").hasFormula(105, 8));
+  // The lookups before and after the typed rows, each computing for its own row.
+  for (int row : {101, 102, 105, 110}) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(S("Information").hasFormula(row, 8));
+    EXPECT_EQ(canonical(S("Information").formula(row, 8)), canonical(S("Information").formula(101, 8)));
+  }
+  EXPECT_EQ(S("Information").value(102, 8), nist610);
   answer(ui::MsgYes);
   C<ui::CheckBox>("ChooseNIS").userClick();
   answer(ui::MsgYes);
