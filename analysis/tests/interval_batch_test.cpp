@@ -229,7 +229,9 @@ TEST_F(IntervalBatch, EachProposalLiesInTheRightPart) {
       EXPECT_LT(timeAt(s, bg2), tl.cleanBlankEnd());
       EXPECT_GE(bg2 - bg1 + 1, 10) << "a background of a few readings";
       for (const samplegen::Spike& k : truth.spikes)
-        if (k.channel < 0) EXPECT_FALSE(k.reading >= bg1 && k.reading <= bg2) << "a burst in the background";
+        if (k.channel < 0) {
+          EXPECT_FALSE(k.reading >= bg1 && k.reading <= bg2) << "a burst in the background";
+        }
       EXPECT_GT(timeAt(s, sg1), tl.ablationStart);
       EXPECT_LT(timeAt(s, sg1), tl.ablationEnd);
       EXPECT_GT(sg2, sg1 + 10);
