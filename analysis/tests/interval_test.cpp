@@ -136,7 +136,9 @@ TEST_F(Interval, ProposalMatchesTheMovingDeviationRule) {
           const int bgEnd = int(number(t, 15, 3));
           EXPECT_GT(bgEnd, bgStart);
           EXPECT_LT(bgEnd, rise0);
-          if (want.bgEnd - bgStart + 1 >= 10 && want.bgEnd < rise0 - 1) EXPECT_EQ(bgEnd, want.bgEnd);
+          if (want.bgEnd - bgStart + 1 >= 10 && want.bgEnd < rise0 - 1) {
+            EXPECT_EQ(bgEnd, want.bgEnd);
+          }
           expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(bgEnd) + ",'Information'!R82C8)");
           info().setValue(82, 8, Value(7));  // a fixed background end replaces the proposal
           EXPECT_EQ(number(t, 15, 3), 7);
