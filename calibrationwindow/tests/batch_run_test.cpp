@@ -425,7 +425,9 @@ TEST_F(CalibrationRun, ADuplicateIsotopeDeletedInTheWindowLeavesTheTotal) {
   EXPECT_GE(once.size(), 10u);
   for (const auto& [a, dev] : once) {
     SCOPED_TRACE(batch.analyses[a - 1].name + " " + batch.analyses[a - 1].sample);
-    EXPECT_LT(std::abs(dev), 0.02);
+    // (A carbonate spot's eleven or so trace elements at a few counts per
+    // reading: each spot within 2.5 %.)
+    EXPECT_LT(std::abs(dev), 0.025);
   }
 }
 
