@@ -65,6 +65,19 @@ void writeBackgroundStart(sheet::Sheet& s, bool firstSecond, int cleanStart) {
   }
 }
 
+// The sheet's end of ablation (C18, a reading position that bounds the signal
+// end) and, beside it, the note where it cuts the run's fixed length short.
+// 0: no ablation found; the last reading bounds the signal.
+void writeAblationEnd(sheet::Sheet& s, int position, const std::string& rateText) {
+  if (position > 0)
+    s.setValue(18, 3, Value(position));
+  else
+    writeFormula(s, 18, 3, "=R18C1");
+  writeFormula(s, 18, 4,
+               "=IF(AND(R17C3=R18C3,R18C3<int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rateText +
+                   ")+R16C3),\"Signal ends with the ablation at reading \"&R18C3,\"\")");
+}
+
 // Whether the run's default background start is the first second: the
 // template (analysis 1) holds it as a formula.
 bool runStartsAfterFirstSecond() {
@@ -91,6 +104,7 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     writeFormula(s, 15, 3, "=R14C");
     writeFixedLength(info, static_cast<int>(std::floor(0.9 * S / rate)));
     writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
+    writeAblationEnd(s, 0, rateText);
     return -1;
   }
 
@@ -139,19 +153,38 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     cleanStart = p.bgStart;
   }
 
+  // The signal ends with the ablation: the useful length runs from the onset
+  // to the last reading before the laser stops, not to the first peak of the
+  // moving relative deviation (uneven early signals put it in the first seconds).
+  int ablationEnd = S;
+  if (ablation.found) {
+    ablationEnd = ablationEndOf(trace, ablation, onset);
+    signalLength = std::max(1, ablationEnd - onset + 1);
+  }
+  // The background lies in the clean gas blank with enough readings for a
+  // deviation: never on the tail of an earlier signal or a washout.
+  const int bgFrom = cleanStart > 0 ? cleanStart : defaultStart;
+  const Background bg = cleanBackground(trace, ablation, bgFrom, bgEnd, defaultStart);
+  if (bg.ok) {
+    bgEnd = bg.end;
+    if (bg.start != bgFrom) cleanStart = bg.start > defaultStart ? bg.start : 0;
+  }
+
   // The background start: the template's default; the copy loop gives each
   // sheet the run's default again (the template's may start after its own
   // earlier signal); the reset command keeps the analyst's unless the sheet
   // has an earlier signal of its own.
   if (call != ProposalCall::Reset || cleanStart > 0) writeBackgroundStart(s, firstSecond, cleanStart);
   if (templateCall) writeFixedLength(info, static_cast<int>(std::floor(signalLength / rate)));
-  if (onset < 0.1 * S)
+  // A background of one reading only where the gas blank holds no more.
+  if (onset < 0.1 * S && !(bg.ok && bg.end > bg.start))
     writeFormula(s, 15, 3, "=R14C");
   else
     writeFormula(s, 15, 3, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(bgEnd) + "," +
                           frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
   // The start stays on one of the sheet's own readings (A18 holds their count).
   writeFormula(s, 14, 2, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(onset) + ",R18C1)");
+  writeAblationEnd(s, ablation.found ? ablationEnd : 0, rateText);
   return signalLength > 0 ? static_cast<int>(std::floor(signalLength / rate)) : -1;
 }
 

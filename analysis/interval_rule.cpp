@@ -228,6 +228,82 @@ IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAbla
   return p;
 }
 
+int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
+  const int n = static_cast<int>(x.size());
+  if (!m.found || n == 0) return n;
+  const int last = std::min(m.end, n);
+  const auto above = [&](int a, int b) {  // median of x - background over positions a..b
+    return windowMedian(x, a - 1, b - 1) - m.background;
+  };
+  const int first = std::max(onset, m.start);
+  for (int p = first + 3; p <= last; ++p) {
+    // The level held ten readings and more before p (a slow washout has not
+    // yet lowered it when the signal has halved).
+    const int to = std::max(first, p - 11);
+    const double level = above(std::max(first, to - 9), to);
+    if (!(level > 0) || !(above(p, p + 2) < 0.5 * level)) continue;
+    // The laser stopped before p: the last reading still within 7 % of the
+    // three readings before it (in the washout each falls further below its
+    // forerunners), less one for the reading the washout already shares.
+    int q = p;
+    while (q > first + 3 && !(x[q - 1] - m.background >= 0.93 * above(q - 3, q - 1))) --q;
+    return std::max(first, q - 1);
+  }
+  return last;
+}
+
+Background cleanBackground(std::span<const double> x, const MainAblation& m, int start, int end, int from,
+                           int minReadings) {
+  Background out;
+  if (!m.found) return out;
+  const int n = static_cast<int>(x.size());
+  // Readings before the ablation's rise that stay at the gas blank's level
+  // (a tail lifts five readings in a row; detector spikes on one channel do
+  // not count, a burst on every channel does), with the
+  // neighbours of every reading above it.
+  const double range = 10 * (m.threshold - m.background);  // the threshold stands a tenth of the way up
+  const int stop = std::min(m.start - 2, n);  // the reading before the rise's first is rising already
+  // The spread of the readings before the rise, from the steps between
+  // neighbours (a slow tail hardly changes them; a few readings of the
+  // gas-blank window alone can make it look smaller than it is).
+  double noise = m.noise;
+  if (stop >= 6) {
+    std::vector<double> steps;
+    for (int p = 2; p <= stop; ++p) steps.push_back(std::abs(x[p - 1] - x[p - 2]));
+    noise = std::max(noise, 1.4826 * medianOf(steps) / std::sqrt(2.0));
+  }
+  const double level = m.background + std::max(4 * noise, 1e-5 * range);
+  const double burst = m.background + std::max(4 * noise, 0.02 * range);
+  std::vector<char> clean(static_cast<std::size_t>(std::max(stop, 0)) + 2, 0);
+  for (int p = 1; p <= stop; ++p) clean[p] = x[p - 1] <= burst && windowMedian(x, p - 3, p + 1) <= level;
+  std::vector<char> usable(clean);
+  for (int p = 1; p <= stop; ++p)
+    if (!clean[p]) {
+      if (p > 1) usable[p - 1] = 0;
+      if (p < stop) usable[p + 1] = 0;
+    }
+  // The clean stretches from `from` on.
+  std::vector<std::pair<int, int>> stretches;
+  for (int p = std::max(from, 1); p <= stop; ++p) {
+    if (!usable[p]) continue;
+    int e = p;
+    while (e < stop && usable[e + 1]) ++e;
+    stretches.emplace_back(p, e);
+    p = e;
+  }
+  if (stretches.empty()) return out;
+  const int s0 = std::max(start, 1);
+  for (const auto& [a, e] : stretches)  // the proposal stands inside one of them
+    if (s0 >= a && end <= e && end - s0 + 1 >= minReadings) return {s0, end, true};
+  auto best = stretches.front();
+  for (const auto& st : stretches)
+    if (st.second - st.first > best.second - best.first) best = st;
+  // The proposal cut back to the longest stretch where it begins in it.
+  if (s0 >= best.first && s0 <= best.second && std::min(end, best.second) - s0 + 1 >= minReadings)
+    return {s0, std::min(end, best.second), true};
+  return {best.first, best.second, true};
+}
+
 int batchIntegrationLength(const std::vector<int>& lengths, int firstLength) {
   std::vector<int> v;
   for (int l : lengths)

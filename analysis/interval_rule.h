@@ -59,6 +59,29 @@ bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, 
 IntervalProposal mendedProposal(std::span<const double> trace, int S, const MainAblation& ablation,
                                 int defaultBgStart);
 
+// The last reading of the ablation: where the signal falls below half of the
+// level it held ten readings before (within three readings) when the laser
+// stops, one reading before the last reading still within 7 % of the three
+// readings before it; the last reading of the main ablation where it never falls
+// so (an acquisition that ends with the laser on). `onset` is a position
+// inside it; the trace's last position when no main ablation is found.
+int ablationEndOf(std::span<const double> trace, const MainAblation& ablation, int onset);
+
+// A background in the clean gas blank: readings at the gas blank's level
+// (their neighbours too), neither a spike nor the tail of an earlier signal or
+// of a washout, before the ablation's rise and from `from` on (the run's
+// default start). The proposal [start, end] stands where it lies in one clean
+// stretch with at least `minReadings` readings; otherwise the longest clean
+// stretch is the background, cut back to the proposal where the proposal
+// begins in it and still holds them. ok is false when no clean stretch exists
+// (no main ablation, no gas blank before it).
+struct Background {
+  int start = 0, end = 0;
+  bool ok = false;
+};
+Background cleanBackground(std::span<const double> trace, const MainAblation& ablation, int start, int end, int from,
+                           int minReadings = 10);
+
 // The batch's integration length (whole seconds) from the useful lengths of
 // its analyses: the first analysis' length where it lies within a quarter of
 // the batch's median, else the median (the lower middle one of an even count).

@@ -142,7 +142,10 @@ void BuildAnalysisSheetTemplate() {
   // The signal end: the start plus the run's integration length, but never
   // beyond the sheet's own last reading (A18, its reading count): the length
   // is the run's, the sheet may hold fewer readings or rise later.
-  const std::string fixedEnd = "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+R16C3,R18C1)";
+  // Nor beyond the end of its own ablation (C18, the proposal's): a fixed length
+  // longer than the ablation would integrate the washout and the gas blank.
+  const std::string fixedEnd =
+      "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+R16C3,R18C1,R18C3)";
   const std::string fixedOn = frame::quotedRef(CellId::FixedInterval);
   skip([&] { writeFormula(t, 16, 2, "=R14C2"); });
   skip([&] { writeFormula(t, 17, 2, "=" + fixedEnd); });

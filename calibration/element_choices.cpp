@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "common/run_state.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -185,6 +186,38 @@ void SetTimeDriftCorrection(long long col, bool on) {
 
 bool TimeDriftCorrectionOn(long long col) {
   return !variantEquals(calculationSheet("Calculation").value(i32(driftFlagRow()), i32(col)), Variant("NoQC"));
+}
+
+void SetTimeDriftCorrectionForAll(bool on) {
+  const frame::RunGeometry g = frame::runGeometry();
+  for (long long col = 5; col <= g.lastChannelCol(); ++col) SetTimeDriftCorrection(col, on);
+}
+
+std::vector<ShortDriftSpan> ShortDriftSpans() {
+  std::vector<ShortDriftSpan> out;
+  RunState& rs = run();
+  if (rs.ProDataType != "LaserElementContent" || num(rs.CalcDriftRow) < 2) return out;
+  const long long m = num(rs.QCElement(2));
+  const frame::RunGeometry g = frame::runGeometry();
+  if (m < 2 || g.N < 2 || g.calcQCListRow < 2) return out;
+  Sheet& calc = calculationSheet("Calculation");
+  std::vector<long long> qcs;
+  for (long long i = 0; i < m; ++i) {
+    const sheet::Value a = calc.value(i32(g.calcQCListRow + i), 1);
+    if (a.isNumber()) qcs.push_back(static_cast<long long>(a.number()));
+  }
+  for (long long col = 5; col <= g.lastChannelCol(); ++col) {
+    if (!TimeDriftCorrectionOn(col)) continue;
+    long long first = 0, last = 0, count = 0;
+    for (long long a : qcs) {
+      const sheet::Value rate = calc.value(i32(a + 3), i32(col));
+      if (a < 1 || a > g.N || !rate.isNumber() || !(rate.number() > 0)) continue;
+      if (count++ == 0) first = a;
+      last = a;
+    }
+    if (count >= 2 && 4 * (last - first) < g.N - 1) out.push_back({col, first, last});
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- matrix sum

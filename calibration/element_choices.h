@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/variant.h"
 
@@ -73,6 +74,19 @@ std::string UseFlagText(long long row);
 // Switches the element's drift correction on (empty flag) or off ("NoQC").
 void SetTimeDriftCorrection(long long col, bool on);
 bool TimeDriftCorrectionOn(long long col);
+// Every element's drift correction on or off at once.
+void SetTimeDriftCorrectionForAll(bool on);
+
+// An element whose drift correction extrapolates: its QC analyses (those with
+// a count rate of it) span less than a quarter of the session, so its line
+// through them reaches far beyond them. first and last are analysis numbers.
+struct ShortDriftSpan {
+  long long col = 0;
+  long long first = 0, last = 0;
+};
+// The elements of an element-content laser run whose drift correction is on
+// and extrapolates so; empty in other runs and where fewer than two QCs stand.
+std::vector<ShortDriftSpan> ShortDriftSpans();
 
 // ---------------------------------------------------------------- matrix sum
 

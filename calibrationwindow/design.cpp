@@ -111,7 +111,8 @@ void DesignCaliFigure(Window& w) {
   auto& na1 = option(w, "Noaction1", "NA", nullptr, {120, 1440, 600, 300}, &mode);
   na1.setValue(true);  // design time: raises nothing
   na1.setVisible(false);
-  check(w, "TDCor", "Time-drift correction", nullptr, {120, 1440, 2200, 300}, &mode);
+  check(w, "TDCor", "Time-drift correction", nullptr, {120, 1440, 1575, 300}, &mode);
+  check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1740, 1440, 615, 300}, &mode);
   check(w, "CorrOxideAll", "Corr oxideinterfer of all", "Correct oxide interferences", {120, 1740, 2200, 270}, &mode)
       .setEnabled(false);
 

@@ -387,10 +387,22 @@ void attachElementHandlers(Window& w) {
     C<OptionButton>("DeleteoneEallS")
         .setCaption(C<CheckBox>("DelAllEle").checked() ? text : text + "/" + C<ComboBox>("ElementName").text());
   });
+  // The drift switch: the current element's, or with "All" ticked every element's.
   w.get<CheckBox>("TDCor").on(Event::Click, [] {
     reported("Switching the time-drift correction", [] {
-      calibration::SetTimeDriftCorrection(activeColumn(), C<CheckBox>("TDCor").checked());
+      const bool on = C<CheckBox>("TDCor").checked();
+      if (C<CheckBox>("TDCorAll").checked())
+        calibration::SetTimeDriftCorrectionForAll(on);
+      else
+        calibration::SetTimeDriftCorrection(activeColumn(), on);
     });
+    ignoreFailure([] { ShowFitValues(); });
+  });
+  // Ticking "All" gives every element the current element's drift switch.
+  w.get<CheckBox>("TDCorAll").on(Event::Click, [] {
+    if (!C<CheckBox>("TDCorAll").checked()) return;
+    reported("Switching the time-drift correction of all elements",
+             [] { calibration::SetTimeDriftCorrectionForAll(C<CheckBox>("TDCor").checked()); });
     ignoreFailure([] { ShowFitValues(); });
   });
 }

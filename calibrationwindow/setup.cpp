@@ -1,9 +1,12 @@
 // The set-up of the calibration window (Form Load), its closing, the helpers
 // the handlers share and which handler each event runs.
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "calibration/calibration_figure.h"
+#include "calibration/element_choices.h"
 #include "calibration/external_calibration.h"
 #include "calibration/strategy_cells.h"
 #include "calibration/strategy_choices.h"
@@ -173,6 +176,29 @@ void laserSetup(Window& w) {
     for (int i = 1; i <= asInt(r.AnalysisNum); ++i)
       analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
     analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
+  });
+  // Where the drift correction extrapolates far beyond its QC analyses, the
+  // analyst learns it once, on opening: which elements, which span.
+  ignoreFailure([&] {
+    const std::vector<calibration::ShortDriftSpan> spans = calibration::ShortDriftSpans();
+    if (spans.empty()) return;
+    std::string text;
+    for (std::size_t i = 0; i < spans.size();) {
+      std::string names;
+      std::size_t j = i;
+      for (; j < spans.size() && spans[j].first == spans[i].first && spans[j].last == spans[i].last; ++j)
+        names += (j > i ? ", " : "") +
+                 variantText(r.IsotopeTable(static_cast<std::size_t>(spans[j].col - 4), 1));
+      const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(spans[i].last - spans[i].first) /
+                                                       std::max(1, asInt(r.AnalysisNum) - 1)));
+      text += "The QC analyses of " + names + " span analyses " + std::to_string(spans[i].first) + " to " +
+              std::to_string(spans[i].last) + " of " + std::to_string(asInt(r.AnalysisNum)) + " (" +
+              std::to_string(percent) + " % of the session).\n";
+      i = j;
+    }
+    text += "Their time-drift correction extrapolates a line beyond these analyses. \"All\" beside "
+            "\"Time-drift correction\" switches it for every element at once.";
+    ui::msgBox(text, MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
   });
   // The element of the signal selection window. Its refresh always runs, so the
   // boxes, the unit and the chart show that element from the start.

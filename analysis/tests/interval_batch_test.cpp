@@ -147,7 +147,11 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
                        timeAt(s, std::max(1, want.bgEnd)) < tl.ablationStart;
     if (i == 1) {
       ASSERT_TRUE(found);
-      EXPECT_EQ(number(info(), 82, 5), std::floor(want.signalLength / rate));
+      // The run's length: the first analysis' ablation from the onset on
+      // (whole seconds), not the rule's first peak of the moving deviation.
+      const double ablation = tl.ablationEnd - timeAt(s, want.onset);
+      EXPECT_LE(number(info(), 82, 5), ablation + 0.5);  // (the readings per second are rounded)
+      EXPECT_GE(number(info(), 82, 5), ablation - 2);
       EXPECT_EQ(s.hasFormula(14, 3), want.onset >= 0.15 * S);
     }
     if (found) {
@@ -164,10 +168,10 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
 }
 
 // Each analysis' proposal lies in the right part of its signal: the
-// background in the clean gas blank and clear of the bursts in it, the signal
-// start in the ablation and the signal end at most a few seconds into the
-// washout (the rule's useful length ends where the signal falls fastest; the
-// batch's length is the median of the analyses' own).
+// background in the clean gas blank (not on the tail of a shot) with ten
+// readings or more and clear of the bursts in it, the signal inside the
+// ablation: from the onset to the laser's stop at the latest (the batch's
+// length is the median of the analyses' own; a shorter ablation ends early).
 struct RightPartCase {
   const char* what;
   void (*set)(samplegen::Options&);
@@ -187,6 +191,26 @@ const RightPartCase kRightPartCases[] = {
        o.ablationMax = 20;
      }},
     {"detector spike in a signal", [](samplegen::Options& o) { o.seed = 2; }},
+    {"Thermo, a late shot whose tail reaches the ablation", [](samplegen::Options& o) {
+       o.layout = samplegen::Layout::Qtegra;
+       o.lateShot = o.spikes = true;
+     }},
+    {"carbonates, 7-74 s", [](samplegen::Options& o) {
+       o.kind = samplegen::Kind::Carbonate;
+       o.ablationMin = 7;
+       o.ablationMax = 74;
+     }},
+    {"zircons, 6 s gas blank and 24 s ablation in 30 s, surface Pb", [](samplegen::Options& o) {
+       o.kind = samplegen::Kind::UPb;
+       o.gasBlank = 6;
+       o.ablationMin = o.ablationMax = 24;
+       o.washout = 0;
+       o.surfacePb = true;
+     }},
+    {"QC at the start, 5 s washout", [](samplegen::Options& o) {
+       o.qcAtStart = true;
+       o.washout = 5;
+     }},
 };
 class RightPart : public IntervalBatch, public ::testing::WithParamInterface<RightPartCase> {};
 INSTANTIATE_TEST_SUITE_P(IntervalBatch, RightPart, ::testing::ValuesIn(kRightPartCases));
@@ -207,14 +231,20 @@ TEST_P(RightPart, EachProposalLiesInIt) {
     const int sg1 = int(number(s, 16, 3)), sg2 = int(number(s, 17, 3));
     EXPECT_LE(bg1, bg2);
     EXPECT_GE(timeAt(s, bg1), tl.gasBlankStart);
-    EXPECT_LT(timeAt(s, bg2), tl.ablationStart);
-    EXPECT_GE(bg2 - bg1, 10) << "a background of a few readings";
+    EXPECT_LT(timeAt(s, bg2), tl.cleanBlankEnd());
+    EXPECT_GE(bg2 - bg1 + 1, 10) << "a background of a few readings";
     for (const samplegen::Spike& k : truth.spikes)
-      if (k.channel < 0) EXPECT_FALSE(k.reading >= bg1 && k.reading <= bg2) << "a burst in the background";
+      if (k.channel < 0) {
+        EXPECT_FALSE(k.reading >= bg1 && k.reading <= bg2) << "a burst in the background";
+      }
     EXPECT_GT(timeAt(s, sg1), tl.ablationStart);
     EXPECT_LT(timeAt(s, sg1), tl.ablationEnd);
     EXPECT_GT(sg2, sg1 + 10);
-    EXPECT_LT(timeAt(s, sg2), tl.ablationEnd + 5);
+    EXPECT_LE(timeAt(s, sg2), tl.ablationEnd);
+    // Cut at the ablation's end only where the run's length is longer: the
+    // sheet says so.
+    const int fixed = int(std::floor(number(info(), 82, 5) * float(rs.ReadingRate))) + sg1;
+    EXPECT_EQ(s.text(18, 4).empty(), sg2 >= fixed) << s.text(18, 4);
   }
 }
 

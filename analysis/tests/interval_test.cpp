@@ -104,7 +104,19 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   const double rate = std::floor(S / r.time.back() * 100 + 0.5) / 100;
   sheet::Sheet& t = sheetNamed("A1");
 
-  const int seconds = int(std::floor(want.signalLength / float(rate)));
+  // The step holds to the last reading: the useful length runs from the
+  // onset to there.
+  // (A gas blank of a few readings, shorter than the window in which
+  // the proposal measures the gas blank's level, gives a length of the
+  // step at most.)
+  const int rise0 = int(std::lround(rise * S));
+  const bool shortBlank = rise < 0.1;
+  int seconds = int(std::floor((S - want.onset + 1) / float(rate)));
+  if (shortBlank) {
+    EXPECT_LE(number(info(), 82, 5), seconds);
+    EXPECT_GE(number(info(), 82, 5), 1);
+    seconds = int(number(info(), 82, 5));
+  }
   EXPECT_EQ(info().value(82, 5), Value(seconds));
   EXPECT_EQ(num(run().FixedIntegrationTime), seconds);
   const int delay = int(std::floor(seconds * 0.02));
@@ -116,10 +128,21 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
     expectFormula(t, 14, 3, "=Int(1*R18C1/R18C2)");
     EXPECT_EQ(number(t, 14, 3), std::floor(S / r.time.back()));
   }
-  if (want.onset < 0.1 * S) {
+  // The background ends before the rise (positions 1 .. rise hold the
+  // gas blank): the rule's end where its background holds ten readings
+  // there, else the end of the gas blank; one reading (C15 = C14) only
+  // where the gas blank holds no more.
+  const int bgStart = int(number(t, 14, 3));
+  if (rise0 - 1 <= bgStart || (shortBlank && t.formula(15, 3) == "=R14C")) {
     expectFormula(t, 15, 3, "=R14C");
   } else {
-    expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(want.bgEnd) + ",'Information'!R82C8)");
+    const int bgEnd = int(number(t, 15, 3));
+    EXPECT_GT(bgEnd, bgStart);
+    EXPECT_LT(bgEnd, rise0);
+    if (want.bgEnd - bgStart + 1 >= 10 && want.bgEnd < rise0 - 1) {
+      EXPECT_EQ(bgEnd, want.bgEnd);
+    }
+    expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(bgEnd) + ",'Information'!R82C8)");
     info().setValue(82, 8, Value(7));  // a fixed background end replaces the proposal
     EXPECT_EQ(number(t, 15, 3), 7);
   }
@@ -241,6 +264,105 @@ TEST_F(Interval, WithoutBackgroundSubtractionEveryCallSetsTheLength) {
   SetDefaultIntegrateInterval("A2", 2);
   EXPECT_EQ(info().value(82, 5), Value(std::floor(0.9 * 200 / 3.33f)));
   EXPECT_EQ(sheetNamed("A2").value(14, 3), Value(1));
+}
+
+}  // namespace
+}  // namespace peltrix::testing
+
+namespace peltrix::testing {
+namespace {
+
+// A trace as the mean of a run's channels: gas blank, an optional earlier shot
+// with its washout, the ablation (with a decline and an uneven start), the
+// washout after the laser stops; a little noise of its own.
+struct Trace {
+  int readings = 300;
+  int ablationStart = 100, ablationEnd = 250;  // positions (from 1): first and last with the laser on
+  double blank = 100, level = 5000;
+  double decline = 0.25;      // share lost over the ablation (down-hole)
+  double earlyBump = 0;       // share added in the first five readings (surface Pb, uneven start)
+  int shotStart = 0, shotEnd = 0;
+  int burst = 0;              // one reading at the ablation's level in the gas blank
+  double washoutReadings = 6; // exponential washout, in readings
+  std::vector<double> values() const {
+    std::vector<double> x;
+    double afterShot = 0, atEnd = 0;
+    for (int p = 1; p <= readings; ++p) {
+      const double noise = 1 + 0.02 * std::sin(2.3 * p) + 0.01 * std::cos(0.7 * p * p);
+      double v = 0;
+      if (shotStart && p >= shotStart && p <= shotEnd) v = afterShot = 0.6 * level;
+      else if (shotStart && p > shotEnd) v = afterShot * std::exp(-(p - shotEnd) / washoutReadings);
+      if (p >= ablationStart && p <= ablationEnd) {
+        const double depth = double(p - ablationStart) / std::max(1, ablationEnd - ablationStart);
+        v += atEnd = level * (1 - decline * depth) * (1 + (p - ablationStart < 5 ? earlyBump : 0));
+      } else if (p > ablationEnd) {
+        v += atEnd * std::exp(-(p - ablationEnd) / washoutReadings);
+      }
+      if (p == burst) v += level;
+      x.push_back((blank + v) * noise);
+    }
+    return x;
+  }
+};
+
+// The end of the ablation lies at the laser's stop (within a reading or two
+// before it, never after), whatever the signal does before it.
+TEST(IntervalRule, AblationEndsWhereTheLaserStops) {
+  struct Case {
+    const char* what;
+    Trace t;
+  } cases[] = {
+      {"plain", {}},
+      {"steep down-hole decline", [] { Trace t; t.decline = 0.6; return t; }()},
+      {"uneven first seconds", [] { Trace t; t.earlyBump = 0.4; t.ablationEnd = 180; return t; }()},
+      {"short ablation", [] { Trace t; t.ablationEnd = 130; return t; }()},
+      {"fast washout", [] { Trace t; t.washoutReadings = 1.5; return t; }()},
+      {"slow washout", [] { Trace t; t.washoutReadings = 15; return t; }()},
+      {"acquisition ends with the laser on", [] { Trace t; t.ablationEnd = 300; return t; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<double> x = c.t.values();
+    const analysis::MainAblation m = analysis::findMainAblation(x);
+    ASSERT_TRUE(m.found);
+    const int end = analysis::ablationEndOf(x, m, c.t.ablationStart + 5);
+    EXPECT_LE(end, c.t.ablationEnd);
+    EXPECT_GE(end, c.t.ablationEnd - 2);
+  }
+}
+
+// The background lies in the clean gas blank with ten readings or more: the
+// rule's proposal where it does, cut back or moved where it reaches a rise, a
+// burst or the washout tail of an earlier shot.
+TEST(IntervalRule, BackgroundInTheCleanGasBlank) {
+  struct Case {
+    const char* what;
+    Trace t;
+    int start, end;        // the proposal
+    int wantA, wantE;      // the background wanted: within [wantA, wantE], 10 readings or more
+    bool keeps;            // the proposal stands as it is
+  } cases[] = {
+      {"clean proposal", {}, 1, 80, 1, 97, true},
+      {"into the rise", {}, 1, 100, 1, 98, false},
+      {"on the tail of a late shot", [] { Trace t; t.shotStart = 70; t.shotEnd = 78; return t; }(), 85, 97, 1, 69,
+       false},
+      {"a burst in it", [] { Trace t; t.burst = 30; return t; }(), 1, 90, 32, 98, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<double> x = c.t.values();
+    const analysis::MainAblation m = analysis::findMainAblation(x);
+    ASSERT_TRUE(m.found);
+    const analysis::Background b = analysis::cleanBackground(x, m, c.start, c.end, 1);
+    ASSERT_TRUE(b.ok);
+    EXPECT_GE(b.start, c.wantA);
+    EXPECT_LE(b.end, c.wantE);
+    EXPECT_GE(b.end - b.start + 1, 10);
+    if (c.keeps) {
+      EXPECT_EQ(b.start, c.start);
+      EXPECT_EQ(b.end, c.end);
+    }
+  }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(Template, ReadingRateHasTwoDecimalsAndEntersTheFormulas) {
   EXPECT_DOUBLE_EQ(variantNumber(run().TotalTime), 30.5);
   EXPECT_EQ(info().value(82, 9), Value(3.28));
   EXPECT_EQ(info().value(82, 6), Value(30.5));
-  expectFormula(sheetNamed("A1"), 17, 2, "=MIN(int('Information'!R82C5*3.28)+R16C3,R18C1)");
+  expectFormula(sheetNamed("A1"), 17, 2, "=MIN(int('Information'!R82C5*3.28)+R16C3,R18C1,R18C3)");
 }
 
 // The candidate stands right above the first reading; a real label row two rows up.
@@ -237,9 +237,9 @@ TEST_P(GoldenFormulasPerLayout, Case) {
   expectFormula(t, 18, 1, "=Count(R29C4:R3000C4)");
   expectFormula(t, 18, 2, "=Max(R29C4:R3000C4)");
   expectFormula(t, 16, 2, "=R14C2");
-  expectFormula(t, 17, 2, "=MIN(int('Information'!R82C5*3.33)+R16C3,R18C1)");
+  expectFormula(t, 17, 2, "=MIN(int('Information'!R82C5*3.33)+R16C3,R18C1,R18C3)");
   expectFormula(t, 16, 3, "=IF('Information'!R82C3=\"\",R16C2,R14C2)");
-  expectFormula(t, 17, 3, "=IF('Information'!R82C3=\"\",R17C2,MIN(int('Information'!R82C5*3.33)+R16C3,R18C1))");
+  expectFormula(t, 17, 3, "=IF('Information'!R82C3=\"\",R17C2,MIN(int('Information'!R82C5*3.33)+R16C3,R18C1,R18C3))");
   expectFormula(t, 26, 2, "=R14C3+28");
   expectFormula(t, 27, 2, "=R15C3+28");
   if (ffl) {

@@ -41,8 +41,7 @@ const std::string kNoElementStandard =
 
 class GeneratedIsotopeBatch : public RunTest {
  protected:
-  void generateKind(samplegen::Kind kind, int n = 30) {
-    samplegen::Options o;
+  void generateKind(samplegen::Kind kind, int n = 30, samplegen::Options o = {}) {
     o.analyses = n;
     o.outDir = raw_;
     o.kind = kind;
@@ -72,9 +71,22 @@ double mean(const std::vector<double>& v) {
 }
 
 // U-Pb: 91500 brackets GJ-1 and Plešovice; the run calibrates every ratio on
-// 91500's reference ratios inside the drift step.
-TEST_F(GeneratedIsotopeBatch, UPbAgesOfGJ1AndPlesoviceAgainst91500) {
-  generateKind(samplegen::Kind::UPb);
+// 91500's reference ratios inside the drift step. The plain batch (20 s of gas
+// blank, 40 s ablations, washout) and a session as zircon laboratories run it:
+// 30-s acquisitions with the laser on after 6 s of gas blank until the end,
+// common Pb on every grain's surface in the first second, Pb/U rising down
+// the hole; the program's own intervals.
+class UPbSession : public GeneratedIsotopeBatch, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
+  samplegen::Options session;
+  if (GetParam() == 1) {
+    session.gasBlank = 6;
+    session.ablationMin = session.ablationMax = 24;
+    session.washout = 0;
+    session.surfacePb = true;
+  }
+  generateKind(samplegen::Kind::UPb, 30, session);
   // Zircon batches carry no element reference material, so no element QC is
   // asked for; the run says that contents cannot be calibrated, and names the
   // ratios 91500 has no reference value for.
@@ -137,7 +149,28 @@ TEST_F(GeneratedIsotopeBatch, UPbAgesOfGJ1AndPlesoviceAgainst91500) {
   EXPECT_NEAR(ples68 / ples, 1.0, 0.005);
   EXPECT_NEAR(gj176 / gj1, 1.0, 0.005);
   EXPECT_NEAR(gj168 / gj1, 1.0, 0.005);
+
+  // Every background in the gas blank with ten readings or more, every
+  // signal inside its ablation.
+  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  for (int a = 1; a <= N; ++a) {
+    const auto& t = batch_.analyses[a - 1];
+    SCOPED_TRACE(t.name);
+    sheet::Sheet& s = sheetOf(t.name.c_str());
+    const auto timeAt = [&](double position) { return s.value(H + static_cast<int>(position), 4).number(); };
+    const double bg1 = s.value(14, 3).number(), bg2 = s.value(15, 3).number();
+    const double sg1 = s.value(16, 3).number(), sg2 = s.value(17, 3).number();
+    EXPECT_GE(timeAt(bg1), t.timeline.gasBlankStart);
+    EXPECT_LT(timeAt(bg2), t.timeline.cleanBlankEnd());
+    EXPECT_GE(bg2 - bg1 + 1, 10);
+    EXPECT_GT(timeAt(sg1), t.timeline.ablationStart);
+    EXPECT_LE(timeAt(sg2), t.timeline.ablationEnd);
+    // The window covers most of the ablation, not its first seconds.
+    EXPECT_GT(timeAt(sg2) - timeAt(sg1), 0.8 * (t.timeline.ablationEnd - t.timeline.ablationStart));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, UPbSession, ::testing::Values(0, 1));
 
 // A large U-Pb session through the run and its save: no chart of the result
 // passes the file format's series limit (the charts whose series grow with

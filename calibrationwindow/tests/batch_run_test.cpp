@@ -57,7 +57,8 @@ class CalibrationRun : public RunTest {
   }
 
   // The run of the batch in the raw-data folder, ending in the calibration window.
-  void runToCalibrationWindow(const std::string& sampleType = "Silicate", const std::string& qc = "BCR-2G") {
+  void runToCalibrationWindow(const std::string& sampleType = "Silicate", const std::string& qc = "BCR-2G",
+                              const std::string& answers = "") {
     save("CEV", "English");
     ASSERT_EQ(start(), -1);
     std::string choices = laserRunChoices();
@@ -65,8 +66,8 @@ class CalibrationRun : public RunTest {
                                                                        "pick PeltrixM.SampleType " + sampleType},
                                    {"set PeltrixM.ICPQCEle BCR-2G", "set PeltrixM.ICPQCEle " + qc}})
       choices.replace(choices.find(from), from.size(), to);
-    ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
-                               "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
+    ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n" + answers +
+                     "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
               -1);
     N = static_cast<int>(variantNumber(run().AnalysisNum));
     n = static_cast<int>(variantNumber(run().IsotopeNum));
@@ -303,6 +304,54 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
   EXPECT_DOUBLE_EQ(laAfter, content(unknown, la));
 }
 
+// A session whose QC glass was measured only at its start: the drift line
+// through those three analyses would be extrapolated over the whole session.
+// The window says so once when it opens (which elements, which span); its
+// "All" box switches the drift correction of every element at once. (The
+// plain batches of the other tests, QC through the session, open without it:
+// a box their scripts do not answer would fail them.)
+TEST_F(CalibrationRun, QCAnalysesAtTheStartAreSaidAndAllSwitchesEveryElementsDrift) {
+  samplegen::Options o;
+  o.analyses = 30;
+  o.outDir = raw_;
+  o.qcAtStart = true;
+  batch = samplegen::generateBatch(o);
+  runToCalibrationWindow("Silicate", "BCR-2G", "answer OK\n");
+  const auto& boxes = ui::app().headless().shown();
+  int notices = 0;
+  std::string text;
+  for (const auto& b : boxes)
+    if (b.request.prompt.find("span analyses") != std::string::npos) ++notices, text = b.request.prompt;
+  ASSERT_EQ(notices, 1);
+  // BCR-2G is analyses 3 to 5 of 30: 2 of 29 intervals, 7 %.
+  EXPECT_NE(text.find("span analyses 3 to 5 of 30 (7 % of the session)"), std::string::npos) << text;
+  for (const char* element : {"Si29", "Zn66", "Fe57", "La139"})
+    EXPECT_NE(text.find(element), std::string::npos) << element << ": " << text;
+
+  sheet::Sheet& calc = *run().ExcelBook->sheet("Calculation");
+  const int flags = static_cast<int>(variantNumber(run().CalcDriftRow)) + 1;
+  const auto allOff = [&] {
+    for (int c = 5; c <= n + 4; ++c)
+      if (calc.value(flags, c) != Value("NoQC")) return false;
+    return true;
+  };
+  const auto allOn = [&] {
+    for (int c = 5; c <= n + 4; ++c)
+      if (!calc.value(flags, c).isEmpty()) return false;
+    return true;
+  };
+  ASSERT_TRUE(allOn());
+  // Off for the element shown, then "All": off for every element.
+  ASSERT_EQ(script("click CaliFigure.TDCor\n"), -1);
+  EXPECT_FALSE(allOn());
+  EXPECT_FALSE(allOff());
+  ASSERT_EQ(script("click CaliFigure.TDCorAll\n"), -1);
+  EXPECT_TRUE(allOff());
+  // With "All" ticked the switch turns every element's correction on again.
+  ASSERT_EQ(script("click CaliFigure.TDCor\n"), -1);
+  EXPECT_TRUE(allOn());
+}
+
 TEST_F(CalibrationRun, InternalStandardNormalisationRecoversTheTruth) {
   batch = generate(30);
   runToCalibrationWindow();
@@ -376,7 +425,9 @@ TEST_F(CalibrationRun, ADuplicateIsotopeDeletedInTheWindowLeavesTheTotal) {
   EXPECT_GE(once.size(), 10u);
   for (const auto& [a, dev] : once) {
     SCOPED_TRACE(batch.analyses[a - 1].name + " " + batch.analyses[a - 1].sample);
-    EXPECT_LT(std::abs(dev), 0.02);
+    // (A carbonate spot's eleven or so trace elements at a few counts per
+    // reading: each spot within 2.5 %.)
+    EXPECT_LT(std::abs(dev), 0.025);
   }
 }
 

@@ -27,7 +27,7 @@ AnalysisPlan planAnalysis(const Options& opts, int analysis, const PlainTimeline
   tl.ablationStart = plain.blankEnd;
   tl.ablationEnd = plain.ablationEnd;
   plan.total = plain.total;
-  const double washout = plain.total - plain.ablationEnd;
+  double washout = plain.total - plain.ablationEnd;
   double length = plain.ablationEnd - plain.blankEnd;
   bool moved = false;
   if (ownAblation > 0) {
@@ -45,6 +45,25 @@ AnalysisPlan planAnalysis(const Options& opts, int analysis, const PlainTimeline
     s.preShotLevel = features.uniform(0.4, 1.0);
     tl.gasBlankStart = tl.preShotEnd + 15.0;
     tl.ablationStart = tl.gasBlankStart + 20.0 + features.uniform(-0.8, 0.8);
+    moved = true;
+  }
+  if (opts.lateShot) {
+    // A cleaning shot after the gas blank: the ablation follows while the
+    // shot's washout tail is still above the blank, so the clean gas blank is
+    // the time before the shot.
+    tl.preShotStart = features.uniform(25.0, 28.0);
+    tl.preShotEnd = tl.preShotStart + features.uniform(2.0, 3.0);
+    s.preShotLevel = features.uniform(0.4, 1.0);
+    tl.gasBlankEnd = tl.preShotStart;
+    tl.ablationStart = tl.preShotEnd + features.uniform(6.0, 9.0);
+    moved = true;
+  }
+  if (opts.gasBlank > 0) {
+    tl.ablationStart = opts.gasBlank + features.uniform(-0.3, 0.3);
+    moved = true;
+  }
+  if (opts.washout >= 0) {
+    washout = opts.washout;
     moved = true;
   }
   if (moved) {

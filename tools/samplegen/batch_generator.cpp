@@ -98,7 +98,8 @@ fs::path defaultDataDir() {
 
 bool hasRealExportFeatures(const Options& o) {
   return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii || o.preAblationShot ||
-         o.spikes || o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 ||
+         o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
+         o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 ||
          o.kind == Kind::Carbonate || o.kind == Kind::Inclusion;
 }
 
@@ -122,6 +123,13 @@ void checkOptions(const Options& o) {
   if (o.commonPbPercent < 0 || o.commonPbPercent > 50)
     throw std::runtime_error("the common-Pb share must lie between 0 and 50 %");
   if (o.commonPbPercent > 0 && o.kind != Kind::UPb) throw std::runtime_error("common Pb applies to U-Pb batches only");
+  if (o.surfacePb && o.kind != Kind::UPb) throw std::runtime_error("surface Pb applies to U-Pb batches only");
+  if (o.qcAtStart && (o.kind == Kind::UPb || o.kind == Kind::Hf || o.analyses < 6))
+    throw std::runtime_error("the QC at the start applies to element batches of 6 analyses or more");
+  if (o.preAblationShot && o.lateShot) throw std::runtime_error("a batch has an early or a late pre-ablation shot, not both");
+  if (o.gasBlank > 0 && (o.preAblationShot || o.lateShot))
+    throw std::runtime_error("the gas blank of a batch with a pre-ablation shot follows from the shot");
+  if (o.gasBlank > 600 || o.washout > 600) throw std::runtime_error("gas blank and washout last at most 600 s");
 }
 
 }  // namespace
@@ -234,6 +242,14 @@ Batch generateBatch(const Options& opts) {
     order[n - 1] = &refs[0];
     order[n - 2] = &refs[0];
     order[n - 3] = &refs[1];
+  }
+  if (opts.qcAtStart) {
+    // The QC glass measured three times back to back after the first
+    // calibrants, and nowhere else: its analyses span the session's start only.
+    for (int p = 0; p < n; ++p)
+      if (order[p] == &refs[1])
+        order[p] = inclusion ? &inclusions.emplace_back(inclusionSet->next()) : &unknowns[(unknownNext++) % unknowns.size()];
+    for (int p = 2; p < 5; ++p) order[p] = &refs[1];
   }
 
   fs::create_directories(opts.outDir);

@@ -43,9 +43,14 @@ struct Options {
   Layout layout = Layout::Agilent;
   HeaderEncoding headerEncoding = HeaderEncoding::Ascii;
   bool preAblationShot = false;  // a short shot a few seconds into the gas blank, then gas blank again
+  bool lateShot = false;         // a short shot after the gas blank, its washout tail reaching the ablation
   bool spikes = false;           // a one-reading burst in the gas blank and one-reading spikes in the signal
   double ablationMin = 0;        // s; ablation lengths drawn from [ablationMin, ablationMax]
   double ablationMax = 0;        // (0: the kind's own length, about 40 s)
+  double gasBlank = 0;           // s of gas blank before the ablation (0: the kind's own, about 20 s)
+  double washout = -1;           // s acquired after the ablation (negative: the kind's own, about 15 s)
+  bool qcAtStart = false;        // element batches: the QC glass three times at the session's start, never later
+  bool surfacePb = false;        // U-Pb: common Pb on every zircon's surface, ablated in the first second
   int longAnalysis = 0;          // 1-based analysis recorded with longReadings readings (0: none)
   int longReadings = 100000;
   int glassSpots = 0;            // U-Pb: short NIST SRM 610 spots that open the batch
@@ -74,13 +79,16 @@ struct Channel {
 // The time line of one analysis, in seconds from the start of the acquisition
 // (the first reading stands at one sweep). NaN where the analysis has no such part.
 struct Timeline {
-  double gasBlankStart = 0;  // the clean gas blank runs from here to ablationStart
+  double gasBlankStart = 0;  // the clean gas blank runs from here to cleanBlankEnd()
+  double gasBlankEnd = std::numeric_limits<double>::quiet_NaN();  // where a late shot ends it; NaN: at the ablation
   double ablationStart = 0;
   double ablationEnd = 0;    // the laser stops; the washout follows
   double preShotStart = std::numeric_limits<double>::quiet_NaN();
   double preShotEnd = std::numeric_limits<double>::quiet_NaN();
   double mixedStart = std::numeric_limits<double>::quiet_NaN();  // inclusion analyses: host and
   double mixedEnd = std::numeric_limits<double>::quiet_NaN();    // inclusion ablated together
+  // The end of the clean gas blank: the ablation, or a late shot before it.
+  double cleanBlankEnd() const { return gasBlankEnd == gasBlankEnd ? gasBlankEnd : ablationStart; }
 };
 
 // A one-reading spike written into the data: its reading (1-based) and the

@@ -128,6 +128,7 @@ Batch generateIsotopeBatch(const Options& opts) {
   std::vector<Zircon> zircons;
   std::unique_ptr<StaceyKramers> staceyKramers;
   Zircon glassSpot;
+  CommonPb surfacePb{};
   // Simulation choices (not reference values): signal levels and, for U-Pb, Th/U;
   // for Hf, the Lu and Yb of each zircon where no published value exists.
   if (upb) {
@@ -167,6 +168,10 @@ Batch generateIsotopeBatch(const Options& opts) {
     zircons.push_back(zircon("Plesovice", "Unknown", ples, ples, 2.4e7, 0.1));
     if (opts.commonPbPercent > 0)
       staceyKramers = std::make_unique<StaceyKramers>(constant, l238, l235, l232, u85);
+    if (opts.surfacePb)  // modern Pb on the surface of the mounts (a simulation choice)
+      surfacePb = {constant("Stacey-Kramers 1975", "present-day 206Pb/204Pb"),
+                   constant("Stacey-Kramers 1975", "present-day 207Pb/204Pb"),
+                   constant("Stacey-Kramers 1975", "present-day 208Pb/204Pb")};
     if (opts.glassSpots > 0) {
       // NIST SRM 610: U, Th and Pb from the glass table. Its Pb is taken as
       // modern Stacey-Kramers Pb (a simulation choice: the data folder holds no
@@ -381,11 +386,25 @@ Batch generateIsotopeBatch(const Options& opts) {
       // Down-hole fractionation: Pb/U rises by 6 % over the 40 s of ablation.
       const double depth = std::clamp((t - plan.shape.tl.ablationStart) / 40.0, 0.0, 1.0);
       const double downHole = 1.0 + 0.06 * depth;
+      // Common Pb on the zircon's surface, ablated by the first shots and
+      // carried out within about a second: 206Pb count rate (cps).
+      const double sinceOn = t - plan.shape.tl.ablationStart;
+      const double surface = upb && opts.surfacePb && !z.glass && sinceOn >= 0
+                                 ? 2.0e5 * (1.0 - std::exp(-sinceOn / 0.15)) * std::exp(-sinceOn / 0.3)
+                                 : 0.0;
       file.beginReading(t);
       for (std::size_t k = 0; k < nc; ++k) {
         const Channel& ch = batch.channels[k];
         double signal = full[k] * shape * flicker;
         if (upb && ch.element == "Pb") signal *= downHole;
+        if (surface > 0 && ch.element == "Pb") {
+          // Surface common Pb: 206Pb as surface, the other isotopes in its composition.
+          const double r = ch.mass == 206 ? 1.0
+                           : ch.mass == 207 ? surfacePb.r74 / surfacePb.r64 * std::pow(pb207.mass / pb206.mass, betaPb)
+                           : ch.mass == 208 ? surfacePb.r84 / surfacePb.r64 * std::pow(pb208.mass / pb206.mass, betaPb)
+                                            : 1.0 / surfacePb.r64 * std::pow(pb204.mass / pb206.mass, betaPb);
+          signal += surface * r;
+        }
         std::int64_t counts = rng.poisson((blank[k] + signal) * dwells[k]);
         for (std::size_t s = nextSpike; s < planned.size() && planned[s].reading == j; ++s)
           if (planned[s].channel < 0 || planned[s].channel == static_cast<int>(k))

@@ -71,6 +71,23 @@ const std::vector<CommandOption> kOptions = {
      }},
     {"", "--pre-shot", "", "a 2-4 s pre-ablation shot 5-8 s into the acquisition, then gas blank again",
      [](Options& o, const std::string&) { o.preAblationShot = true; }},
+    {"", "--late-shot", "",
+     "a 2-3 s pre-ablation shot after 25-28 s of gas blank; the ablation follows 6-9 s later, on its washout tail",
+     [](Options& o, const std::string&) { o.lateShot = true; }},
+    {"", "--gas-blank", "S", "S seconds of gas blank before the ablation (e.g. 6 for zircon sessions)",
+     [](Options& o, const std::string& v) {
+       o.gasBlank = number<double>(v);
+       if (!(o.gasBlank > 0)) throw std::invalid_argument(v);  // 0 would mean "the kind's own length"
+     }},
+    {"", "--washout", "S", "S seconds acquired after the ablation; 0: the acquisition ends with the laser on",
+     [](Options& o, const std::string& v) {
+       o.washout = number<double>(v);
+       if (!(o.washout >= 0)) throw std::invalid_argument(v);
+     }},
+    {"", "--qc-at-start", "", "element batches: the QC glass three times at the session's start, never later",
+     [](Options& o, const std::string&) { o.qcAtStart = true; }},
+    {"", "--surface-pb", "", "upb: common Pb on every zircon's surface, ablated in the first second",
+     [](Options& o, const std::string&) { o.surfacePb = true; }},
     {"", "--spikes", "", "a one-reading burst in the gas blank and one-reading spikes in the signal",
      [](Options& o, const std::string&) { o.spikes = true; }},
     {"", "--ablation", "S[:S2]", "ablation length in s, or drawn per analysis between S and S2 (e.g. 10:20)",

@@ -184,6 +184,76 @@ TEST_F(RealExports, PreAblationShotThenGasBlankThenAblation) {
   EXPECT_TRUE(shown().empty());
 }
 
+// A late shot: the clean gas blank lies before it; the shot's washout tail is
+// still well above the blank when the ablation starts 6-9 s later.
+TEST_F(RealExports, LateShotLeavesItsTailUnderTheAblationsStart) {
+  samplegen::Options o = options("lateshot", 6);
+  o.layout = samplegen::Layout::Qtegra;
+  o.lateShot = true;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  for (const auto& a : batch.analyses) {
+    SCOPED_TRACE(a.name);
+    const samplegen::Timeline& tl = a.timeline;
+    EXPECT_EQ(tl.gasBlankStart, 0.0);
+    EXPECT_EQ(tl.cleanBlankEnd(), tl.preShotStart);
+    EXPECT_GE(tl.preShotStart, 25.0);
+    EXPECT_GE(tl.ablationStart - tl.preShotEnd, 6.0);
+    EXPECT_LE(tl.ablationStart - tl.preShotEnd, 9.0);
+    const Readings r = readingsOf(o, a);
+    const double blank = r.mean(-1, 1, tl.preShotStart - 0.5);
+    const double tail = r.mean(-1, tl.ablationStart - 2, tl.ablationStart - 0.4);
+    EXPECT_GT(tail, 1.5 * blank);
+    EXPECT_GT(r.mean(-1, tl.ablationStart + 2, tl.ablationEnd), 10 * tail);
+  }
+  // truth.csv ends each line with the clean gas blank's end: the shot's start.
+  const std::vector<std::string> lines = textLines(slurp(o.outDir / "truth.csv"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(",spikes,gas_blank_end_s"), std::string::npos);
+  char end[32];
+  std::snprintf(end, sizeof end, ",%.3f", batch.analyses[0].timeline.preShotStart);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - std::string(end).size()), end);
+}
+
+// Zircon sessions: 6 s of gas blank, then the laser on until the 30-s
+// acquisition ends; common Pb on the surface in the first second (204Pb far
+// above the gas blank's 204Hg then, back at it after two seconds).
+TEST_F(RealExports, ZirconSessionsOfThirtySecondsWithSurfacePb) {
+  samplegen::Options o = options("zircon30", 8);
+  o.kind = samplegen::Kind::UPb;
+  o.gasBlank = 6;
+  o.ablationMin = o.ablationMax = 24;
+  o.washout = 0;
+  o.surfacePb = true;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  for (const auto& a : batch.analyses) {
+    SCOPED_TRACE(a.name);
+    const samplegen::Timeline& tl = a.timeline;
+    EXPECT_NEAR(tl.ablationStart, 6.0, 0.3);
+    EXPECT_NEAR(tl.ablationEnd - tl.ablationStart, 24.0, 1e-9);
+    const Readings r = readingsOf(o, a);
+    EXPECT_LE(r.time.back(), tl.ablationEnd);
+    EXPECT_GT(r.time.back(), tl.ablationEnd - 0.5);
+    const int pb204 = r.channel("Pb204");
+    ASSERT_GE(pb204, 0);
+    const double blank = r.mean(pb204, 1, tl.ablationStart - 0.5);
+    EXPECT_GT(r.mean(pb204, tl.ablationStart, tl.ablationStart + 0.6), 3 * blank);
+    EXPECT_LT(r.mean(pb204, tl.ablationStart + 3, tl.ablationEnd), 2 * blank);
+  }
+}
+
+// The QC glass three times back to back after the two calibrants, never later.
+TEST_F(RealExports, QCGlassOnlyAtTheSessionsStart) {
+  samplegen::Options o = options("qcstart", 30);
+  o.qcAtStart = true;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  std::vector<int> qc;
+  for (std::size_t a = 0; a < batch.analyses.size(); ++a)
+    if (batch.analyses[a].role == "QC") qc.push_back(int(a) + 1);
+  EXPECT_EQ(qc, (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(batch.analyses[0].sample, "NIST-610");
+  EXPECT_EQ(batch.analyses.back().sample, "NIST-610");
+}
+
 // Every spike of truth.csv stands out of its neighbours in its one reading: a
 // burst on every channel in the gas blank, single channels in the ablation.
 TEST_F(RealExports, SpikesStandOutInTheirOneReading) {
@@ -500,6 +570,10 @@ TEST(SamplegenCommandLine, OptionsFromTheTable) {
       {{"--kind", "carbonate", "--ablation", "10:20", "--pre-shot", "--spikes"}, ""},
       {{"--kind", "upb", "--glass-spots", "3", "--common-pb", "5", "--header-encoding", "gbk"}, ""},
       {{"--long", "2:100000", "--ablation", "12"}, ""},
+      {{"--kind", "upb", "--gas-blank", "6", "--ablation", "24", "--washout", "0", "--surface-pb"}, ""},
+      {{"--late-shot", "--qc-at-start"}, ""},
+      {{"--gas-blank", "0"}, "bad value for --gas-blank: 0"},
+      {{"--washout", "-1"}, "bad value for --washout: -1"},
       {{"-n", "12x"}, "bad value for -n: 12x"},
       {{"--kind", "granite"}, "bad value for --kind: granite"},
       {{"--layout"}, "--layout needs a value (L)"},
