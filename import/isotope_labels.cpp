@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
+#include "common/parameter_files.h"
 #include "common/paths.h"
+#include "sheet/textimport.h"
 #include "common/run_state.h"
 #include "import/laser_import.h"
 #include "sheet/workbook.h"
@@ -155,6 +158,30 @@ void NormalizeIsotopeLabels() {
 
   // 5. Optimass: row 1 from the laboratory's mass table.
   if (variantText(rs.InstrumentMake) != "Optimass") return;
+  {
+    // The laboratory's mass table gets the checks of the other tables: a
+    // missing, empty, garbled or cut file, a line without its key, a mass that
+    // is no number stop the run naming the file.
+    const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
+    try {
+      const ParameterTable t = readParameterTable(table);
+      if (t.lineCount() < 2 || sheet::textEqualsIgnoreCase(t.field(1, 1), "Element") == false ||
+          sheet::textEqualsIgnoreCase(t.field(2, 1), "Mass") == false)
+        t.fail(t.lineCount() < 2 ? 0 : 1, t.lineCount() < 2 ? "holds no line \"Mass\" below its line \"Element\""
+                                                         : "does not begin with the lines \"Element\" and \"Mass\"");
+      if (!t.endsWithLineEnd && t.lines[1].size() < t.lines[0].size())
+        t.fail(2, "is cut short: it holds fewer masses than elements, and the file ends without a line end");
+      for (std::size_t f = 2; f <= t.lines[1].size(); ++f) {
+        double m = 0;
+        const std::string& v = t.lines[1][f - 1];
+        if (!v.empty() && (!sheet::parseNumber(v, m) || !(m >= 1) || m != std::floor(m)))
+          t.fail(2, ", field " + std::to_string(f) + " (" + t.field(1, f) + "), reads \"" + v +
+                        "\", which is no mass number");
+      }
+    } catch (const ParameterFileError& e) {
+      StopRunForParameterFile(e);
+    }
+  }
   ignoreFailure([&] { placeCommaText(*calc, 3, 4, commonParameterFile("MeaElementMass.csv")); });
   ignoreFailure([&] {
     if (n < 1) return;
