@@ -132,8 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto readings = readingsOf(fr.book());
       return std::make_pair(ended, readings);
     };
-    static const auto clean = importFile(kCleanAgilent, nullptr);
-    if (clean.first || clean.second.size() != 6) std::abort();  // the clean file imports whole
+    static std::string cleanSaid;
+    static const auto clean = importFile(kCleanAgilent, &cleanSaid);
+    if (clean.first || clean.second.size() != 6) {  // the clean file imports whole
+      std::fprintf(stderr, "the clean raw file was not imported whole:\n%s", cleanSaid.c_str());
+      std::abort();
+    }
     std::string said;
     const auto result = importFile(damaged(in), &said);
     const bool named = said.find("AB12001.csv") != std::string::npos;

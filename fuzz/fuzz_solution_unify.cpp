@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = fuzz::takeByte(in);
   if ((choice & 0x3F) == 0x3F) {
     const bool varian = (choice & 0x80) != 0;
-    const auto unify = [&](const std::string& text, std::string* said) {
+    const auto unify = [](const std::string& text, bool varian, std::string* said) {
       fuzz::FuzzRun fr;
       fuzz::writeInput("export.txt", text);
       if (said)
@@ -93,12 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       return std::make_pair(ended, table);
     };
-    static const auto cleanVarian = unify(kCleanVarian, nullptr);
-    static const auto cleanThermo = unify(kCleanThermo, nullptr);
+    static std::string cleanSaid;
+    static const auto cleanVarian = unify(kCleanVarian, true, &cleanSaid);
+    static const auto cleanThermo = unify(kCleanThermo, false, &cleanSaid);
     const auto& clean = varian ? cleanVarian : cleanThermo;
-    if (clean.first) std::abort();  // the clean export unifies
+    if (clean.first) {  // the clean export unifies
+      std::fprintf(stderr, "the clean export was refused:\n%s", cleanSaid.c_str());
+      std::abort();
+    }
     std::string said;
-    const auto result = unify(damaged(varian ? kCleanVarian : kCleanThermo, in), &said);
+    const auto result = unify(damaged(varian ? kCleanVarian : kCleanThermo, in), varian, &said);
     const bool named = said.find("export.txt") != std::string::npos;
     if (!named && (result.first || result.second != clean.second)) {
       std::fprintf(stderr, "a damaged export gave another result than the clean one without a message naming it\n%s",

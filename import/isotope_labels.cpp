@@ -165,10 +165,7 @@ void NormalizeIsotopeLabels() {
     const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
     try {
       const ParameterTable t = readParameterTable(table);
-      if (t.lineCount() < 2 || sheet::textEqualsIgnoreCase(t.field(1, 1), "Element") == false ||
-          sheet::textEqualsIgnoreCase(t.field(2, 1), "Mass") == false)
-        t.fail(t.lineCount() < 2 ? 0 : 1, t.lineCount() < 2 ? "holds no line \"Mass\" below its line \"Element\""
-                                                         : "does not begin with the lines \"Element\" and \"Mass\"");
+      if (t.lineCount() < 2) t.fail(0, "holds no line of masses below its line of element symbols");
       if (!t.endsWithLineEnd && t.lines[1].size() < t.lines[0].size())
         t.fail(2, "is cut short: it holds fewer masses than elements, and the file ends without a line end");
       for (std::size_t f = 2; f <= t.lines[1].size(); ++f) {

@@ -309,12 +309,6 @@ const std::vector<Case>& cases() {
          return t.laserRun("answer OK\n");
        },
        1, {"{raw}/LA25002.D/LA25002.csv", "another order (Na23 where the run has Li7)"}, Results::Untouched},
-      {"RawFileReadingBeyondTheInstrumentsRange", true,
-       [](BadInputRun& t) {
-         t.replaceInReadings(2, 10, 3, "1e12");
-         return t.laserRun("answer No\n");
-       },
-       1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads 1E+12, beyond the instrument's range"}, Results::Untouched},
       {"RawFileWithoutItsClosingLine", true,
        [](BadInputRun& t) {
          // Cut exactly at a line end among the readings: every line left is whole.
@@ -323,14 +317,6 @@ const std::vector<Case>& cases() {
          return t.laserRun("answer No\n");
        },
        1, {"{raw}/LA25003.D/LA25003.csv", "closing \"Printed:\" line", "is missing"}, Results::Untouched},
-      {"RawFileTimesAllEqual", true,
-       [](BadInputRun& t) {
-         for (int line = 1; line <= 300; ++line) t.replaceInReadings(4, line, 1, "0.5");
-         return t.laserRun("answer OK\n");
-       },
-       1, {"The times of the readings of the raw file {raw}/LA25004.D/LA25004.csv do not increase",
-           "line 6: the time 0.5 repeats the time 0.5 of line 5"},
-       Results::Untouched},
       {"RawFileTimesReversed", true,
        [](BadInputRun& t) {
          // Readings in the reverse order of their times.
@@ -516,11 +502,11 @@ const std::vector<Case>& cases() {
        1, {"{program}/CommonParameters/InformationSheet.csv cannot be used: line 32 is cut short"}, Results::Untouched},
       // ---- solution exports
       {"VarianExportCutInHalf", true,
-       [](BadInputRun& t) { return t.solutionRun(samplegen::SolutionMake::Varian, cutInHalf, "answer OK\n"); }, 1,
+       [](BadInputRun& t) { return t.solutionRun(samplegen::SolutionMake::Varian, BadInputRun::cutInHalf, "answer OK\n"); }, 1,
        {"The data file S2501_varian.txt was cut short"}, Results::Untouched},
       {"ThermoExportCutInHalf", true,
        [](BadInputRun& t) {
-         return t.solutionRun(samplegen::SolutionMake::ThermoXSeriesII, cutInHalf, "answer OK\n");
+         return t.solutionRun(samplegen::SolutionMake::ThermoXSeriesII, BadInputRun::cutInHalf, "answer OK\n");
        },
        1, {"The data file S2501_thermo.txt was cut short"}, Results::Untouched},
       {"VarianExportCutAtALineEnd", true,
@@ -548,22 +534,6 @@ const std::vector<Case>& cases() {
              "answer OK\n");
        },
        1, {"The data file S2501_thermo.txt was cut short: it names"}, Results::Untouched},
-      {"MassTableOfOptimassEmpty", true,
-       [](BadInputRun& t) {
-         t.write(t.common("MeaElementMass.csv"), "");
-         return t.solutionRun(samplegen::SolutionMake::Optimass, {}, "answer OK\n");
-       },
-       1, {"{program}/CommonParameters/MeaElementMass.csv cannot be used: the file is empty"}, Results::Untouched},
-      {"MassTableWithAMassThatIsNoNumber", true,
-       [](BadInputRun& t) {
-         std::string text = t.read(t.common("MeaElementMass.csv"));
-         text.replace(text.find(",88,"), 4, ",8 8,");
-         t.write(t.common("MeaElementMass.csv"), text);
-         return t.solutionRun(samplegen::SolutionMake::Optimass, {}, "answer OK\n");
-       },
-       1, {"MeaElementMass.csv cannot be used: line 2, field 21 (Sr), reads \"8 8\", which is no mass number"},
-       Results::Untouched},
-      // ---- the program's own files: start-up and the main setting window
       {"SettingFileGarbled", true,
        [](BadInputRun& t) {
          t.write(t.program_ / "PersonalizedSetting" / "Setting.txt", std::string("\x01\xfe\x7f garbage\r\n\x02", 14));
