@@ -444,6 +444,19 @@ void ReopenResultWorkbook(const fs::path& file) {
       ui::endProgram(1);
     }
 
+    // Formulas the engine can no longer read (edited elsewhere into text that
+    // does not parse) would be saved back as they stand, their cells showing
+    // errors: the result is named with the first of them and left alone.
+    if (const auto unreadable = wb.unreadableFormulas(); !unreadable.empty()) {
+      const sheet::UnreadableFormula& f = unreadable.front();
+      endReopening();
+      ui::app().frontEnd().reportFailure(
+          file.string() + " cannot be reopened: " + std::to_string(unreadable.size()) +
+          (unreadable.size() == 1 ? " formula" : " formulas") + " can no longer be read (" + f.sheet + "!" +
+          f.address + ": \"" + f.formula + "\", " + f.problem + "). The file was left as it is.");
+      ui::endProgram(1);
+    }
+
     r.WorkbookName = wb.name();
     reader = std::make_unique<Reader>(wb);
     timeDriftMarker = reader->cell(frame::CellId::TimeDriftMarker);

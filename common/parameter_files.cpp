@@ -153,6 +153,7 @@ ParameterTable readParameterTable(const fs::path& file, bool tab, int codePage) 
   if (endsInsideQuotes(text))
     throw ParameterFileError(file, last, "is cut short: the file ends inside a quoted field");
   const bool lineEnd = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+  t.endsWithLineEnd = lineEnd;
   if (!lineEnd && last >= 2) {
     const std::size_t have = t.lines[last - 1].size(), before = t.lines[last - 2].size();
     if (have < before)

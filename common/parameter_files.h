@@ -44,6 +44,7 @@ std::string ParameterFileMessage(const ParameterFileError& e);
 struct ParameterTable {
   std::filesystem::path file;
   std::vector<std::vector<std::string>> lines;  // lines[k]: the fields of line k + 1
+  bool endsWithLineEnd = true;  // the file's last line ends in a line end (as every shipped table's does)
 
   std::size_t lineCount() const { return lines.size(); }
   // Field f (from 1) of line n (from 1), "" where the line has no such field.

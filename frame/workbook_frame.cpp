@@ -152,7 +152,13 @@ void InitInformationSheet() {
     // The template is checked first: a missing, empty, garbled or cut one
     // stops the run naming it (below).
     const std::filesystem::path infoTemplate = commonParameterFile("InformationSheet.csv");
-    (void)readParameterTable(infoTemplate);
+    {
+      // The program's own template always ends its last line: a file that
+      // stops inside a line was cut (labels of the lines after it would be lost).
+      const ParameterTable t = readParameterTable(infoTemplate);
+      if (!t.endsWithLineEnd)
+        t.fail(static_cast<int>(t.lineCount()), "is cut short: the file ends inside it, without a line end");
+    }
     sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
 
     // The shared cells through the cell map (frame/cell_map.h); the captions

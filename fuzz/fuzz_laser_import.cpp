@@ -7,7 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/run_fixture.h"
 #include "import/laser_import.h"
@@ -33,6 +38,54 @@ constexpr Make kMakes[] = {
     {"Thermo X2", ".csv", "LaserElementContent", true},
 };
 
+// The differential check: a clean Agilent export of one analysis, damaged as
+// exports get damaged (cut at any byte, a reading line doubled, two reading
+// lines swapped), must either be refused or questioned with a message naming
+// the file, or give the clean file's readings. The position and the kind of
+// damage come from the input.
+const std::string kCleanAgilent =
+    "D:\\MassHunter\\Data\\AB12\\AB12001.D\\AB12001.csv\r\nIntensity Vs Time,CPS\r\n"
+    "Acquired      : 12/03/2025 09:00:00 using AcqMethod LA.m\r\nTime [Sec],Li7,Sr88,Ba137\r\n"
+    "0.30,100.00,2000.00,50.00\r\n0.60,110.00,2100.00,55.00\r\n0.90,120.00,2200.00,60.00\r\n"
+    "1.20,130.00,2300.00,65.00\r\n1.50,140.00,2400.00,70.00\r\n1.80,150.00,2500.00,75.00\r\n"
+    "Printed:12/03/2025 09:00:25\r\n";
+
+// The readings of the analysis sheet: the rows from D25 whose time is a number.
+std::vector<std::vector<peltrix::Variant>> readingsOf(peltrix::sheet::Workbook& book) {
+  std::vector<std::vector<peltrix::Variant>> out;
+  peltrix::sheet::Sheet* s = book.sheet("AB12001");
+  if (!s) return out;
+  const auto used = s->usedRange();
+  for (int r = 25; r <= used.row2; ++r) {
+    if (!s->value(r, 4).isNumber()) continue;
+    std::vector<peltrix::Variant> row;
+    for (int c = 4; c <= used.col2; ++c) row.push_back(s->value(r, c));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::string damaged(std::string_view in) {
+  std::string text = kCleanAgilent;
+  const std::size_t first = text.find("\r\n", text.find("Time [Sec]")) + 2, end = text.find("Printed");
+  const std::uint8_t kind = peltrix::fuzz::takeByte(in);
+  const std::uint8_t at = peltrix::fuzz::takeByte(in);
+  if (kind % 3 == 0) return text.substr(0, first + at % (text.size() - first));  // cut
+  // A reading line (by its number) doubled or swapped with the next.
+  std::vector<std::string> lines;
+  for (std::size_t p = first; p < end;) {
+    const std::size_t e = text.find("\r\n", p) + 2;
+    lines.push_back(text.substr(p, e - p));
+    p = e;
+  }
+  const std::size_t k = at % lines.size();
+  if (kind % 3 == 1) lines.insert(lines.begin() + static_cast<long>(k), lines[k]);
+  else if (k + 1 < lines.size()) std::swap(lines[k], lines[k + 1]);
+  std::string body;
+  for (const auto& l : lines) body += l;
+  return text.substr(0, first) + body + text.substr(end);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,6 +93,61 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace fs = std::filesystem;
   std::string_view in(reinterpret_cast<const char*>(data), size);
   const std::uint8_t choice = fuzz::takeByte(in);
+  // The instrument's count-rate bound the import reads.
+  fs::create_directories(fuzz::scratchFolder() / "CommonParameters");
+  fuzz::writeInput("CommonParameters/CountRateLimit.txt", "10000000000\n");
+  if ((choice & 0x70) == 0x70) {
+    // The differential check (Agilent, one analysis).
+    const fs::path folder = fuzz::scratchFolder() / "raw";
+    const auto importFile = [&](const std::string& text, std::string* said) {
+      fuzz::FuzzRun fr({"Information", "Report", "Calculation", "R.V."}, (choice & 0x80) ? kAnswerNo : kAnswerYes);
+      fs::remove_all(folder);
+      fs::create_directories(folder / "AB12001.D");
+      fuzz::writeInput("raw/AB12001.D/AB12001.csv", text);
+      if (said)
+        services().message = [said, &choice](const std::string& m, MsgStyle, const std::string&) {
+          *said += m + "\n";
+          return (choice & 0x80) ? kAnswerNo : kAnswerYes;
+        };
+      RunState& rs = run();
+      rs.RawDataFolder = sheet::Value(folder.string());
+      rs.InstrumentMake = sheet::Value("Agilent");
+      rs.FilePrefix = sheet::Value("AB12");
+      rs.RawDataExt = ".csv";
+      rs.ProDataType = "LaserElementContent";
+      rs.CalcCode = sheet::Value("EC");
+      rs.AllInOneS = sheet::Value(0);
+      rs.AnalysisNum = sheet::Value(1);
+      rs.AnalysisTable(1).name = sheet::Value("AB12001");
+      rs.AnalysisTable(1).sample = sheet::Value("SRM 610");
+      bool ended = false;
+      try {
+        LoadAnalyses();
+      } catch (const ui::ProgramEnd&) {
+        ended = true;
+      } catch (const std::exception& e) {
+        if (said) *said += std::string(e.what()) + "\n";
+        ended = true;
+      }
+      auto readings = readingsOf(fr.book());
+      return std::make_pair(ended, readings);
+    };
+    static std::string cleanSaid;
+    static const auto clean = importFile(kCleanAgilent, &cleanSaid);
+    if (clean.first || clean.second.size() != 6) {  // the clean file imports whole
+      std::fprintf(stderr, "the clean raw file was not imported whole:\n%s", cleanSaid.c_str());
+      std::abort();
+    }
+    std::string said;
+    const auto result = importFile(damaged(in), &said);
+    const bool named = said.find("AB12001.csv") != std::string::npos;
+    if (!named && (result.first || result.second != clean.second)) {
+      std::fprintf(stderr, "a damaged raw file gave another result than the clean one without a message naming it\n%s",
+                   said.c_str());
+      std::abort();
+    }
+    return 0;
+  }
   const Make& m = kMakes[choice % std::size(kMakes)];
   fuzz::FuzzRun fr({"Information", "Report", "Calculation", "R.V."}, (choice & 0x80) ? kAnswerNo : kAnswerYes);
   const fs::path folder = fuzz::scratchFolder() / "raw";

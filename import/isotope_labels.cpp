@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
+#include "common/parameter_files.h"
 #include "common/paths.h"
+#include "sheet/textimport.h"
 #include "common/run_state.h"
 #include "import/laser_import.h"
 #include "sheet/workbook.h"
@@ -155,6 +158,27 @@ void NormalizeIsotopeLabels() {
 
   // 5. Optimass: row 1 from the laboratory's mass table.
   if (variantText(rs.InstrumentMake) != "Optimass") return;
+  {
+    // The laboratory's mass table gets the checks of the other tables: a
+    // missing, empty, garbled or cut file, a line without its key, a mass that
+    // is no number stop the run naming the file.
+    const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
+    try {
+      const ParameterTable t = readParameterTable(table);
+      if (t.lineCount() < 2) t.fail(0, "holds no line of masses below its line of element symbols");
+      if (!t.endsWithLineEnd && t.lines[1].size() < t.lines[0].size())
+        t.fail(2, "is cut short: it holds fewer masses than elements, and the file ends without a line end");
+      for (std::size_t f = 2; f <= t.lines[1].size(); ++f) {
+        double m = 0;
+        const std::string& v = t.lines[1][f - 1];
+        if (!v.empty() && (!sheet::parseNumber(v, m) || !(m >= 1) || m != std::floor(m)))
+          t.fail(2, ", field " + std::to_string(f) + " (" + t.field(1, f) + "), reads \"" + v +
+                        "\", which is no mass number");
+      }
+    } catch (const ParameterFileError& e) {
+      StopRunForParameterFile(e);
+    }
+  }
   eachIgnoringFailure({
       [&] { placeCommaText(*calc, 3, 4, commonParameterFile("MeaElementMass.csv")); },
       [&] {

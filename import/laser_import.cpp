@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -212,8 +213,8 @@ int countReadings(Sheet& s) {
 // places the readings, asks its questions and names its sheets in order.
 class RawFilePrefetch {
  public:
-  RawFilePrefetch(std::vector<fs::path> files, std::size_t threads, std::size_t ahead)
-      : files_(std::move(files)), slots_(files_.size()), ahead_(std::max<std::size_t>(ahead, 1)) {
+  RawFilePrefetch(std::vector<fs::path> files, std::size_t threads, std::size_t ahead, const RawFileLimits& limits)
+      : files_(std::move(files)), slots_(files_.size()), ahead_(std::max<std::size_t>(ahead, 1)), limits_(limits) {
     for (std::size_t t = 0; t < threads && t < files_.size(); ++t) workers_.emplace_back([this] { work(); });
   }
   ~RawFilePrefetch() {
@@ -230,7 +231,7 @@ class RawFilePrefetch {
   // The reading of file i (0-based, taken in order); throws what reading it
   // threw. Another file than the one read ahead is read here.
   LaserRawFile take(std::size_t i, const fs::path& file) {
-    if (i >= files_.size() || files_[i] != file) return readLaserRawFile(file);
+    if (i >= files_.size() || files_[i] != file) return readLaserRawFile(file, limits_);
     std::unique_lock<std::mutex> lock(m_);
     taken_ = i;
     cv_.notify_all();
@@ -261,7 +262,7 @@ class RawFilePrefetch {
       try {
         std::error_code ec;
         // A missing file is the loop's to report: it finds it missing itself.
-        if (!files_[i].empty() && fs::is_regular_file(files_[i], ec)) slot.raw = readLaserRawFile(files_[i]);
+        if (!files_[i].empty() && fs::is_regular_file(files_[i], ec)) slot.raw = readLaserRawFile(files_[i], limits_);
       } catch (...) {
         slot.failure = std::current_exception();
       }
@@ -277,6 +278,7 @@ class RawFilePrefetch {
   std::vector<fs::path> files_;
   std::vector<Slot> slots_;
   std::size_t ahead_;
+  RawFileLimits limits_;
   std::size_t next_ = 0, taken_ = 0;
   bool stop_ = false;
   std::mutex m_;
@@ -315,6 +317,10 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
   } catch (const std::exception& e) {
     return "The raw file " + file.string() + " cannot be read (" + e.what() + ").";
   }
+  if (raw.tooLong) {
+    showMessage(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, rs.MsgTitle);
+    endRun();
+  }
   if (raw.labelLine == 0) {
     placeGrid(s, 25, 4, raw.grid);
     return "The raw file " + file.string() + " holds no readings (no line with a time and values below a line of "
@@ -328,8 +334,16 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
                 MsgStyle::OKWarning, rs.MsgTitle);
     endRun();
   }
-  if (raw.truncatedLine > 0 || !raw.badReadings.empty()) {
-    if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes)
+  if (raw.timeNotIncreasing.line > 0) {
+    showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, rs.MsgTitle);
+    endRun();
+  }
+  // Agilent closes every export with its "Printed:" line: a file without it
+  // was cut after a line end.
+  const bool closingLineMissing = make == "Agilent" && !raw.closingLine && raw.truncatedLine == 0;
+  if (raw.truncatedLine > 0 || !raw.badReadings.empty() || closingLineMissing) {
+    if (showMessage(rawFileProblemQuestion(file, raw, closingLineMissing), MsgStyle::YesNoQuestion, rs.MsgTitle) !=
+        kAnswerYes)
       endRun();
   }
   if (!raw.skipped.empty()) check.notes.push_back(rawFileSkippedNote(file, raw.skipped));
@@ -363,6 +377,14 @@ void LoadAnalyses() {
 
   fs::path firstFile;
   RawFileChecks check;
+  RawFileLimits limits;
+  if (!allInOne && make != "Varian") {
+    try {
+      limits.maxCountRate = countRateLimit();
+    } catch (const ParameterFileError& e) {
+      StopRunForParameterFile(e);
+    }
+  }
   // One raw file per analysis: read ahead on other threads.
   std::unique_ptr<RawFilePrefetch> prefetch;
   const bool oneFileEach = !rs.OnlineMode && make != "Varian" && !(make == "Thermo X2" && allInOne);
@@ -374,7 +396,7 @@ void LoadAnalyses() {
             laserDataFile(rawFolder, variantText(rs.AnalysisTable(i).name), rs.RawDataExt, make);
       });
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores, 4), 16);
+    prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores, 4), 16, limits);
   }
   for (int i = 1; i <= count; ++i) {
     setProgress("Loading Analyses (" + std::to_string(i) + " of " + std::to_string(count) + " was FINISHED!)");
@@ -404,7 +426,7 @@ void LoadAnalyses() {
       }
       if (!file.empty())
         why = importRawFile(s, file, listed, rawFolder, make, check, [&] {
-          return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file);
+          return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
         });
       const AnalysisNaming naming =
           analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);

@@ -1,6 +1,11 @@
 #include "import/laser_raw_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "common/parameter_files.h"
+#include "common/paths.h"
 
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
@@ -129,9 +134,69 @@ std::string decodeRawText(const std::string& bytes, RawTextEncoding* found) {
   return fromLatin1(bytes);
 }
 
-LaserRawFile readLaserRawFile(const fs::path& file) {
+namespace {
+
+// The bytes of the file's first `maxLines` lines; `more` tells whether the
+// file goes on after them. The rest of the file is never read.
+std::string readFirstLines(const fs::path& file, int maxLines, bool& more) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw sheet::FileError(file.string(), "the file cannot be opened");
+  std::string out;
+  const std::uint64_t cap = sheet::readLimits().maxFileBytes;
+  int lines = 0;
+  more = false;
+  std::vector<char> chunk(1 << 16);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t k = 0; k < got; ++k) {
+      if (lines >= maxLines) {
+        // Only an empty last line (the line end of the last line) is no line more.
+        for (std::size_t j = k; j < got; ++j)
+          if (chunk[j] != '\r' && chunk[j] != '\n') {
+            more = true;
+            return out;
+          }
+        continue;
+      }
+      out += chunk[k];
+      if (chunk[k] == '\n') ++lines;
+    }
+    if (out.size() > cap) throw sheet::FileError(file.string(), "the file is larger than a raw file can be");
+  }
+  return out;
+}
+
+}  // namespace
+
+double countRateLimit() {
+  const fs::path file = commonParameterFile("CountRateLimit.txt");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) throw ParameterFileError(file, 0, "the file is missing");
+  const std::string text = sheet::readFileBytes(file.string(), 1 << 16);
+  std::size_t at = 0;
+  int lineNo = 0;
+  while (at < text.size()) {
+    ++lineNo;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    double v = 0;
+    if (!line.empty() && line[0] != '#' && sheet::parseNumber(line, v)) {
+      if (!(v > 0) || !std::isfinite(v))
+        throw ParameterFileError(file, lineNo, "reads \"" + line + "\", which is no positive count rate");
+      return v;
+    }
+    at = end + 1;
+  }
+  throw ParameterFileError(file, 0, "the file holds no count rate");
+}
+
+LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits) {
   LaserRawFile out;
-  const std::string bytes = sheet::readFileBytes(file.string(), sheet::readLimits().maxFileBytes);
+  const std::string bytes = readFirstLines(file, limits.maxLines, out.tooLong);
+  if (out.tooLong) return out;
   const std::string text = decodeRawText(bytes, &out.encoding);
   sheet::TextQuerySettings q;
   q.tab = true;
@@ -174,6 +239,8 @@ LaserRawFile readLaserRawFile(const fs::path& file) {
     if (!isBlank(lines[k])) lastNonBlank = k;
 
   std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
+  double previousTime = 0;
+  int previousTimeLine = 0;
   for (int k = first; k <= lastReading; ++k) {
     const auto& row = lines[k];
     const int line = k + 1;
@@ -198,6 +265,9 @@ LaserRawFile readLaserRawFile(const fs::path& file) {
         what = "no value for " + out.labels[c - 1];
       else if (!row[c].isNumber())
         what = out.labels[c - 1] + " reads " + shortText(variantText(row[c])) + ", not a number";
+      else if (limits.maxCountRate > 0 && std::fabs(row[c].number()) > limits.maxCountRate)
+        what = out.labels[c - 1] + " reads " + variantText(row[c]) + ", beyond the instrument's range (at most " +
+               variantText(Variant(limits.maxCountRate)) + " counts per second)";
     }
     if (what.empty() && row.size() > n + 1)
       what = "more values than the " + std::to_string(n) + " channel labels";
@@ -207,7 +277,19 @@ LaserRawFile readLaserRawFile(const fs::path& file) {
       continue;
     }
     ++out.readings;
+    // The time of each reading follows the one before it.
+    if (out.timeNotIncreasing.line == 0) {
+      const double t = row[0].number();
+      if (previousTimeLine > 0 && !(t > previousTime))
+        out.timeNotIncreasing = {line, "the time " + variantText(row[0]) + (t == previousTime ? " repeats" : " comes before") +
+                                           " the time " + variantText(Variant(previousTime)) + " of line " +
+                                           std::to_string(previousTimeLine)};
+      previousTime = t;
+      previousTimeLine = line;
+    }
   }
+  for (int k = lastReading + 1; k < count; ++k)
+    if (!lines[k].empty() && lines[k][0].isText() && lines[k][0].text().rfind("Printed", 0) == 0) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && isNumber(lines[lastNonBlank], 0) &&
       lines[lastNonBlank].size() < n + 1) {
@@ -224,12 +306,30 @@ std::string rawFileSkippedNote(const fs::path& file, const std::vector<RawLineNo
          listNotes(skipped) + ").";
 }
 
-std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw) {
+std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw, bool closingLineMissing) {
   std::vector<RawLineNote> notes = raw.badReadings;
   if (raw.truncatedLine)
     notes.push_back({raw.truncatedLine, "the line ends before its last value (the file was cut short)"});
-  return "Readings of the raw file " + file.string() + " cannot be used as they stand (" + listNotes(notes) +
-         "); they are left out. Do you want to continue the following calculation?";
+  std::string text = "Readings of the raw file " + file.string() + " cannot be used as they stand";
+  if (!notes.empty()) text += " (" + listNotes(notes) + "); they are left out";
+  if (closingLineMissing)
+    text += std::string(notes.empty() ? "" : ", and") +
+            ": its closing \"Printed:\" line, which the make writes under every export, is missing (the file was "
+            "cut short after its last reading)";
+  return text + ". Do you want to continue the following calculation?";
+}
+
+std::string rawFileTimeMessage(const fs::path& file, const RawLineNote& note) {
+  return "The times of the readings of the raw file " + file.string() + " do not increase (line " +
+         std::to_string(note.line) + ": " + note.what +
+         "): the readings cannot be placed in time. Please export the analysis again! The calculation stops.";
+}
+
+std::string rawFileTooLongMessage(const fs::path& file, std::string_view analysis, int maxLines) {
+  return "The raw file " + file.string() + " of the analysis " + std::string(analysis) + " holds more than " +
+         std::to_string(maxLines) +
+         " lines, more than an analysis takes (rows 25 to 10000 of its sheet); it was read no further. Please "
+         "shorten or split the analysis! The calculation stops.";
 }
 
 std::string channelMismatchMessage(const fs::path& file, const std::vector<std::string>& labels,

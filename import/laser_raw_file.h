@@ -49,16 +49,42 @@ struct LaserRawFile {
   // The last line ends before its last value (the file was cut short); it is
   // left out of the readings.
   int truncatedLine = 0;
+  // A line after the readings that begins with "Printed" (the closing line
+  // that Agilent MassHunter writes under every export).
+  bool closingLine = false;
+  // The first reading whose time does not follow the time before it (equal,
+  // earlier): the readings cannot be placed in time.
+  RawLineNote timeNotIncreasing;
+  // The file holds more lines than an analysis sheet takes (rows 25 to 10000):
+  // it was read no further than that.
+  bool tooLong = false;
 };
+
+// What the reader refuses: count rates beyond the instrument's range (its
+// detector's largest count rate, CommonParameters/CountRateLimit.txt), and
+// files longer than an analysis sheet takes, which are read no further.
+struct RawFileLimits {
+  double maxCountRate = 0;  // 0: no bound
+  int maxLines = 10000 - 24;
+};
+
+// The largest count rate the laboratory's instruments report, from
+// CommonParameters/CountRateLimit.txt (its first line that holds a number).
+// Throws ParameterFileError naming the file when it is missing or holds no
+// positive number.
+double countRateLimit();
 
 // Reads a raw file (tab and comma delimiters, the double quote as text
 // qualifier, trailing minus signs as negative numbers). Throws when the file
 // cannot be read.
-LaserRawFile readLaserRawFile(const std::filesystem::path& file);
+LaserRawFile readLaserRawFile(const std::filesystem::path& file, const RawFileLimits& limits = {});
 
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
-std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
+std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw,
+                                   bool closingLineMissing = false);
+std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);
+std::string rawFileTooLongMessage(const std::filesystem::path& file, std::string_view analysis, int maxLines);
 std::string channelMismatchMessage(const std::filesystem::path& file, const std::vector<std::string>& labels,
                                    const std::vector<std::string>& runLabels, std::string_view firstAnalysis);
 std::string wrongMakeMessage(std::string_view analysis, std::string_view make, const std::filesystem::path& expected,

@@ -78,6 +78,20 @@ void checkReferenceMaterialTable(const std::filesystem::path& file) {
     if (sheet::textEqualsIgnoreCase(t.field(n, 4), "Ref") && trimmed(t.field(n, 5)).empty())
       t.fail(static_cast<int>(n), "marks a material \"Ref\" (field 4) without its name in field 5");
     checkNumbers(t, n, 7, 1);
+    // A reference value is a content: above 0 and at most the whole (10^6 µg/g).
+    const auto& fields = t.lines[n - 1];
+    for (std::size_t f = 7; f <= fields.size(); ++f) {
+      const std::string v = trimmed(fields[f - 1]);
+      double x = 0;
+      if (v.empty() || !sheet::parseNumber(v, x)) continue;
+      if (!(x > 0) || x > 1e6) {
+        std::string where = ", field " + std::to_string(f);
+        if (!trimmed(t.field(1, f)).empty()) where += " (" + trimmed(t.field(1, f)) + ")";
+        t.fail(static_cast<int>(n), where + ", reads \"" + v +
+                                        "\", which is not a content (a reference value lies above 0 and at most at "
+                                        "1000000 µg/g; leave the field empty where there is no value)");
+      }
+    }
   }
   if (!material) t.fail(0, "holds no reference material, only its header line");
 }

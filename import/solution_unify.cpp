@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -56,6 +58,11 @@ std::string oxideCorrectionOffMessage(std::string_view fileName) {
 std::string tooManyAnalysesMessage(std::string_view fileName) {
   return "The data file " + std::string(fileName) +
          " holds more than 500 analyses! Please split the batch into runs of at most 500 analyses.";
+}
+
+std::string exportCutShortMessage(std::string_view fileName, std::string_view what) {
+  return "The data file " + std::string(fileName) + " was cut short: " + std::string(what) +
+         ". Please export the batch again! Nothing was calculated.";
 }
 
 std::string varianBlockMessage(std::string_view fileName) {
@@ -152,12 +159,29 @@ constexpr std::array<HeaderKind, 8> kAgilentHeaders = {{
     {{"内标", "内标", "内标"}, "ISTD", sheet::LookAt::Part},
 }};
 constexpr std::array<const char*, 3> kAgilentSuffixes = {" [ ppb ]", "  [ 1 ] ", "  [ No Gas ] "};
+// The dilution titles of the MassHunter versions after the three variants
+// above ("Total Dil." is the factor the software applies; "Prep Dil." the
+// preparation's alone, written when the laboratory exports only that column).
+constexpr std::array<const char*, 2> kAgilentDilutionTitles = {"Total Dil.", "Prep Dil."};
 
 void setAgilentTables() {
   RunState& rs = run();
   for (std::size_t k = 0; k < kAgilentHeaders.size(); ++k)
     for (std::size_t v = 0; v < 3; ++v) rs.AgilentHeaderAliases[k](v + 1) = Value(kAgilentHeaders[k].variants[v]);
   for (std::size_t v = 0; v < 3; ++v) rs.AgilentUnitSuffixes(v + 1) = kAgilentSuffixes[v];
+}
+
+// A header text without its bracketed groups ("[ He Gas ]", "[ ppb ]") and the
+// blanks they leave at its end.
+std::string withoutBracketedSuffixes(std::string t) {
+  for (std::size_t open; (open = t.find('[')) != std::string::npos;) {
+    const std::size_t close = t.find(']', open);
+    if (close == std::string::npos) break;
+    t.erase(open, close + 1 - open);
+  }
+  const auto e = t.find_last_not_of(' ');
+  t.erase(e == std::string::npos ? 0 : e + 1);
+  return t;
 }
 
 // Rewrites the known header texts of rows 1 and 2 to one English vocabulary.
@@ -178,6 +202,50 @@ void rewriteAgilentHeaders(Sheet& s) {
     o.lookAt = sheet::LookAt::Part;
     const std::string suffix = rs.AgilentUnitSuffixes(v);
     ignoreFailure([&] { sheet::replace(header, suffix, "", o); });
+  }
+  o.lookAt = sheet::LookAt::Part;
+  for (const char* title : kAgilentDilutionTitles)
+    ignoreFailure([&] { sheet::replace(header, title, "Dilution", o); });
+  // Every other bracketed suffix of the header cells: the cell mode of the
+  // channel ("[ He Gas ]", "[ H2 Gas ]", "[ HEHe ]", "[ No Gas ]") and the unit
+  // of a title ("[ ppb ]", "[ ug/l ]"), however the version spaces them.
+  const sheet::CellRect u = s.usedRange();
+  for (int r = 1; r <= std::min(2, u.row2); ++r)
+    for (int c = 1; c <= u.col2; ++c) {
+      const Value v = s.value(r, c);
+      if (!v.isText()) continue;
+      const std::string stripped = withoutBracketedSuffixes(std::string(v.text()));
+      if (stripped != v.text()) s.setValue(r, c, Value(stripped));
+    }
+}
+
+// Whether the "Rjct" cell of an analysis is ticked (the export writes the
+// check box as TRUE or as a mark).
+bool rejectionTicked(const Value& v) {
+  if (v.isBoolean()) return v.boolean();
+  if (v.isNumber()) return v.number() != 0;
+  if (!v.isText()) return false;
+  std::string t(v.text());
+  for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  t.erase(0, t.find_first_not_of(' '));
+  t.erase(t.find_last_not_of(' ') + 1);
+  return !t.empty() && t != "false" && t != "no" && t != "0";
+}
+
+// A rejected analysis keeps its row (the ordinals stay those of the export)
+// and its identifying cells; its values are left empty, never read as 0.
+void blankRejectedAnalyses(Sheet& s, int firstRow, std::initializer_list<int> keep) {
+  const Range header = rows(s, 1, 2);
+  int J = 0;
+  ignoreFailure([&] { J = columnOf(findIn(header, "Rjct", sheet::SearchOrder::ByRows, sheet::LookAt::Whole, false)); });
+  if (J == 0) return;
+  const sheet::CellRect u = s.usedRange();
+  for (int r = firstRow; r <= u.row2; ++r) {
+    if (!rejectionTicked(s.value(r, J))) continue;
+    for (int c = 1; c <= u.col2; ++c) {
+      if (c == J || std::find(keep.begin(), keep.end(), c) != keep.end()) continue;
+      s.clearContents(sheet::CellRect{r, c, r, c});
+    }
   }
 }
 
@@ -288,6 +356,9 @@ void UnifyAgilentData() {
       [&] { D = columnOf(findIn(header, "Dilution", SearchOrder::ByColumns, LookAt::Part, false)); },
   });
 
+  // Rejected analyses ("Rjct" ticked) keep no values.
+  blankRejectedAnalyses(s, S > 0 ? S + 1 : 3, {F, P, M, T, D});
+
   // 4. The rows down to "Start of Data" go.
   if (S >= 3) ignoreFailure([&] { s.deleteRows(3, S - 2); });
   // 5. The acquisition time is not used.
@@ -335,25 +406,34 @@ void UnifyAgilentData() {
     s.insertColumns(2, 1);
   });
 
-  // 14. The internal standard: its label loses the mark and it gets a
-  // concentration row equal to its counts. Only the channel labels (column A)
-  // are looked at, never sample names.
+  // 14. The internal standards (an export may mark several): each label loses
+  // the mark, and each gets an empty concentration row beside its counts, so
+  // that its count rates stand among the channels' while no content is
+  // reported for it (its counts are no content). The first one is the run's.
+  // Only the channel labels (column A) are looked at, never sample names.
   ignoreFailure([&] {
-    auto hit = findIn(s.cells(5, 1, kMaxRows, 1), "ISTD", SearchOrder::ByColumns, LookAt::Part, false);
-    if (!hit) return;
-    const int r = rowOf(hit);
-    std::string mass, element;
-    parseInternalStandard(variantText(s.value(r, 1)), mass, element);
-    rs.InternalStandard = Value(element);
-    s.setValue(r, 1, Value(mass + "  " + element));
-    // The concentration row takes the place of the channel's second quantity;
-    // a channel with a single quantity gets a row of its own, so that the next
-    // channel's row is not overwritten.
-    if (!variantIsBlank(s.value(r + 1, 1))) s.insertRows(r + 1, 1);
-    sheet::copy(rows(s, r, r), s.cell(r + 1, 1));
-    s.setValue(r, 3, Value("CPS"));
-    s.setValue(r + 1, 3, Value("Concentration"));
-    informationSheet().setValue(50, 2, rs.InternalStandard);
+    bool first = true;
+    for (int guard = 0; guard < 400; ++guard) {
+      auto hit = findIn(s.cells(5, 1, kMaxRows, 1), "ISTD", SearchOrder::ByColumns, LookAt::Part, false);
+      if (!hit) return;
+      const int r = rowOf(hit);
+      std::string mass, element;
+      parseInternalStandard(variantText(s.value(r, 1)), mass, element);
+      s.setValue(r, 1, Value(mass + "  " + element));
+      // The concentration row takes the place of the channel's second quantity;
+      // a channel with a single quantity gets a row of its own, so that the next
+      // channel's row is not overwritten.
+      if (!variantIsBlank(s.value(r + 1, 1))) s.insertRows(r + 1, 1);
+      sheet::copy(rows(s, r, r), s.cell(r + 1, 1));
+      s.clearContents(sheet::CellRect{r + 1, 4, r + 1, kMaxCols});
+      s.setValue(r, 3, Value("CPS"));
+      s.setValue(r + 1, 3, Value("Concentration"));
+      if (first) {
+        rs.InternalStandard = Value(element);
+        informationSheet().setValue(50, 2, rs.InternalStandard);
+        first = false;
+      }
+    }
   });
 
   // 15. Every quantity row names its channel.
@@ -419,6 +499,38 @@ void UnifyThermoXSeriesData() {
   Sheet& s = calculationSheet();
   showMessage(std::string(kThermoFileNameWarning), MsgStyle::OKWarning, rs.MsgTitle);
 
+  // The export names each analysis on a row with column A empty and gives its
+  // values on a row with column C filled (after the header and units rows):
+  // as many value rows as names, each with a number for every channel of the
+  // header. Anything else is an export cut short (or damaged).
+  {
+    const sheet::CellRect u = s.usedRange();
+    const int last = std::min(u.row2, 1000);
+    int K = 0;
+    for (int c = 2; c <= std::min(u.col2, 200); ++c)
+      if (!variantIsBlank(s.value(1, c))) K = c - 1;
+    int names = -1, values = -2;
+    std::string lastName;
+    for (int r = 1; r <= last; ++r) {
+      if (variantIsBlank(s.value(r, 1))) {
+        ++names;
+        if (names >= 1) lastName = variantText(s.value(r, 2));
+      }
+      if (!variantIsBlank(s.value(r, 3))) {
+        ++values;
+        if (values < 1) continue;
+        for (int c = 2; c <= K + 1; ++c)
+          if (!s.value(r, c).isNumber())
+            stopRun(exportCutShortMessage(
+                fileName(), "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
+                                " of the " + std::to_string(K) + " channels of the header"));
+      }
+    }
+    if (names > 0 && names != std::max(values, 0))
+      stopRun(exportCutShortMessage(fileName(), "it names " + std::to_string(names) + " analyses but holds the values of " +
+                                                    std::to_string(std::max(values, 0)) + " (the last named: " +
+                                                    lastName + ")"));
+  }
   ignoreFailure([&] {
     sheet::ReplaceOptions o;
     o.lookAt = sheet::LookAt::Part;
@@ -491,6 +603,37 @@ void UnifyVarianData() {
   }
   if (K == 0) stopRun(varianBlockMessage(fileName()));
   rs.IsotopeNum = K;
+
+  // Every block repeats the first block's channels, each with its value; the
+  // blocks end at the first empty name. A block with fewer rows, another
+  // channel or a missing value is an export cut short (or damaged).
+  {
+    int i = 0;
+    for (; i <= 500; ++i) {
+      const int top = 3 + i * K;
+      const Value name = s.value(top, 1);
+      if (variantIsBlank(name)) break;
+      for (int j = 0; j < K; ++j) {
+        const int r = top + j;
+        const std::string where = "the block of the analysis " + variantText(name) + " (analysis " +
+                                  std::to_string(i + 1) + ")";
+        if (!(s.value(r, 1) == name))
+          stopRun(exportCutShortMessage(fileName(), where + " holds " + std::to_string(j) + " of the " +
+                                                         std::to_string(K) + " channels of the first block"));
+        if (!(s.value(r, 2) == s.value(3 + j, 2)))
+          stopRun(exportCutShortMessage(fileName(), where + " names the channel \"" + variantText(s.value(r, 2)) +
+                                                         "\" where the first block has \"" +
+                                                         variantText(s.value(3 + j, 2)) + "\""));
+        if (!s.value(r, 4).isNumber())
+          stopRun(exportCutShortMessage(fileName(), where + " holds no value for " + variantText(s.value(r, 2))));
+      }
+    }
+    // Rows after the last whole block that are not empty: a block begun and cut.
+    const int after = 3 + i * K;
+    for (int c = 1; c <= 4; ++c)
+      if (i <= 500 && !variantIsBlank(s.value(after, c)) && variantIsBlank(s.value(after, 1)))
+        stopRun(exportCutShortMessage(fileName(), "line " + std::to_string(after) + " follows the last block without a name"));
+  }
 
   // One column per sample block from column E: ordinal, name, values.
   int N = -1;
@@ -583,6 +726,12 @@ void UnifySolutionData() {
     }
     app.closeWorkbook(exported);
     if (empty) stopRun(emptyExportMessage(file));
+    // A text export ends its last line: one that stops inside a line was cut.
+    if (path.extension() == ".txt" || path.extension() == ".TXT") {
+      const std::string bytes = sheet::readFileBytes(path.string(), sheet::readLimits().maxFileBytes);
+      if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
+        stopRun(exportCutShortMessage(file, "its last line ends without a line end"));
+    }
     Sheet& calc = calculationSheet();
     sheet::paste(*copied, calc.cell(1, 1));
   }

@@ -39,5 +39,6 @@ std::string agilentNoIdentifierMessage(std::string_view fileName, std::string_vi
 std::string oxideCorrectionOffMessage(std::string_view fileName);
 std::string tooManyAnalysesMessage(std::string_view fileName);
 std::string varianBlockMessage(std::string_view fileName);
+std::string exportCutShortMessage(std::string_view fileName, std::string_view what);
 
 }  // namespace peltrix

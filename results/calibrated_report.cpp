@@ -37,12 +37,49 @@ void redRule(Sheet& s, long long r1, long long c, long long r2) {
   s.decor().conditionalFormats.push_back(cf);
 }
 
+// The exports with a data-file column and a sample-name column bring the data
+// file first (column B of "Calculation"); "Report" shows the sample name under
+// "Sample Name".
+bool exportNamesDataFileFirst() {
+  const std::string make = variantText(run().InstrumentMake);
+  return make == "Agilent" || make == "Elan" || make == "POEMS3";
+}
+
+void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc) {
+  const frame::RunGeometry g = frame::runGeometry();
+  report.clearContents(sheet::CellRect{1, 1, i32(g.BO), i32(g.n + 4)});
+  // Analysis i stands in row cco + 2 + i of the corrected block and in row 3 + i here.
+  const long long d = g.calcCorrectedOffset - 1;
+  const auto mirror = [&](long long col) {
+    return fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", d, col, d, col);
+  };
+  const bool swap = exportNamesDataFileFirst();
+  putFormula(report, 4, 1, g.N + 3, 1, mirror(1));
+  putFormula(report, 4, 2, g.N + 3, 2, mirror(swap ? 3 : 2));
+  putFormula(report, 4, 3, g.N + 3, 3, mirror(swap ? 2 : 3));
+  putFormula(report, 4, 5, g.N + 3, g.n + 4,
+             fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", d, d));
+  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(1, 5));
+  report.setValue(1, 1, Variant("Number"));
+  report.setValue(1, 2, Variant("Sample Name"));
+  report.setValue(1, 3, Variant("Analysis No."));
+  report.setValue(1, 4, Variant("Dilution Factor"));
+  report.setValue(3, 2, Variant("Comments"));
+  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
+  redRule(report, 4, 4, g.N + 3);
+}
+
 void solutionLayout(Sheet& report, Sheet& calc) {
   RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
-  // Without element standards there is no calibration line: the sheet keeps the
-  // drift-corrected values that the calibration step mirrored into it.
-  if (num(rs.EleStdAnalysisNum) == 0 && num(rs.EleStdNum) == 0) return;
+  // Without element standards there is no calibration line: the report shows
+  // the drift-corrected values in the layout of a calibrated report (titles,
+  // symbols and masses over the analyses from row 4), so that two isotopes of
+  // one element stay apart and every reader of "Report" finds its rows.
+  if (num(rs.EleStdAnalysisNum) == 0 && num(rs.EleStdNum) == 0) {
+    solutionDriftCorrectedLayout(report, calc);
+    return;
+  }
 
   sheet::copy(calc.cells(4, 1, g.N + 3, 3), report.cell(4, 1));
   sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(1, 5));

@@ -193,13 +193,16 @@ void WriteSolutionFormulas() {
   const std::string index = frame::ref(frame::CellId::InternalStdIndex);
   putFormula(calc, 4, 4, N + 3, 4,
              "=if(" + index + "=\"\",1,INDEX(" + fx("R[{}]C{}:R[{}]C{}", R, n + 7, R, 2 * n + 6) + "," + index + "))");
-  // The count rates divided by it.
-  putFormula(calc, 4, n + 7, N + 3, 2 * n + 6, fx("=if(iserror(R[{}]C/RC4)=true,\"\",R[{}]C/RC4)", R, R));
-  // The value each channel mode calibrates.
+  // The count rates divided by it; a count rate the export left empty (a
+  // rejected analysis, a cell without a value) stays empty, never 0.
+  putFormula(calc, 4, n + 7, N + 3, 2 * n + 6,
+             fx("=if(R[{}]C=\"\",\"\",if(iserror(R[{}]C/RC4)=true,\"\",R[{}]C/RC4))", R, R, R));
+  // The value each channel mode calibrates; an empty exported value stays empty.
   const long long fit = mixedStandardFitRow(N, mixedStandardCount());
   putFormula(calc, 4, 5, N + 3, n + 4,
-             fx("=IF(R3C=\"OxideCorCon\",R[{}]C4*RC[{}]*R{}C[{}],IF(R3C=\"Counts\",R[{}]C[{}],R[{}]C))", N + 4, n + 2, fit,
-                n + 2, R, n + 2, R));
+             fx("=IF(R3C=\"OxideCorCon\",R[{}]C4*RC[{}]*R{}C[{}],IF(R3C=\"Counts\",IF(R[{}]C[{}]=\"\",\"\",R[{}]C[{}]),"
+                "IF(R[{}]C=\"\",\"\",R[{}]C)))",
+                N + 4, n + 2, fit, n + 2, R, n + 2, R, n + 2, R, R));
   // The analysis names for the drift-corrected block.
   sheet::copy(calc.cells(4, 1, i32(R), 3), calc.cell(i32(geo.calcCorrectedOffset + 3), 1));
 }

@@ -76,6 +76,8 @@ class AnalysisFixture : public RunWorkbookTest {
     rs.InstrumentMake = Value("Agilent");
     rs.SampleType = Value("Silicate");
     rs.SubtractBKG = true;
+    // The shipped parameter files (the import reads the instrument's count-rate bound).
+    rs.AppFolder = Value(std::string(PELTRIX_SOURCE_DIR));
   }
   // Sets the calculation type and its per-type constants.
   void setType(const std::string& type, const std::string& system = "") {

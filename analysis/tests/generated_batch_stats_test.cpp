@@ -44,6 +44,10 @@ class GeneratedBatch : public AnalysisFixture {
     AnalysisFixture::SetUp();
     tmp = freshScratchFolder("analysis");
     run().AppFolder = Value(tmp.string());
+    // The instrument's count-rate bound that every laser import reads.
+    fs::create_directories(tmp / "CommonParameters");
+    fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "CountRateLimit.txt",
+                  tmp / "CommonParameters" / "CountRateLimit.txt");
   }
   void TearDown() override {
     std::error_code ec;

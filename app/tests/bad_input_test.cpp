@@ -18,6 +18,7 @@
 
 #include "app/tests/run_fixture.h"
 #include "import/laser_import.h"
+#include "sheet/io/zip.h"
 #include "sheet/tests/xlsx_fixture.h"
 #include "tools/samplegen/solution_batch.h"
 
@@ -110,6 +111,28 @@ class BadInputRun : public RunTest, public ::testing::WithParamInterface<Case> {
     return script("answer Yes \"Do you want to save the results? \"\n" + answers + "close ChooseIntegral\n");
   }
 
+  // A solution run of a generated export of `make`, damaged by `damage`, with
+  // the answers given before the run command.
+  int solutionRun(samplegen::SolutionMake make, const std::function<void(const fs::path&)>& damage,
+                  const std::string& answers) {
+    samplegen::SolutionOptions o;
+    o.make = make;
+    o.outDir = raw_;
+    const auto batch = samplegen::generateSolutionBatch(o);
+    if (damage) damage(batch.exportPath);
+    const std::string file = batch.exportPath.filename().string();
+    if (start() != -1) return -2;
+    return script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm \"" + batch.instrumentMake +
+                  "\"\nclick PeltrixM.SolutionEle\nclick PeltrixM.OxideCor\nset PeltrixM.Dir1 \"" + raw_.string() +
+                  "\"\nanswer OK \"Please confirm that the samples in " + file +
+                  " are correctly displayed by TIME! \"\npick PeltrixM.File1 " + file + "\n" + answers +
+                  "click PeltrixM.DataCalibration\nwait CaliFigure\n");
+  }
+  static void cutInHalf(const fs::path& p) {
+    const std::string text = readAll(p);
+    writeFile(p, text.substr(0, text.size() / 2));
+  }
+
   // Everything the program said: the message boxes and the failures.
   std::string said() const {
     std::string all = outside_;
@@ -178,6 +201,19 @@ void listWithForeignFormulas(BadInputRun& t) {
             "</t></is></c><c r=\"C" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + a.sample + "</t></is></c></row>";
   }
   sheet::testfixture::writeBytes(t.batch_.listPath.string(), sheet::testfixture::xlsxWithSheetData(rows, "List"));
+}
+
+// Whether bytes are valid UTF-8 (what an XML part must be).
+bool validUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
 }
 
 // The program itself in a program folder of its own (for what only its exit
@@ -273,6 +309,69 @@ const std::vector<Case>& cases() {
          return t.laserRun("answer OK\n");
        },
        1, {"{raw}/LA25002.D/LA25002.csv", "another order (Na23 where the run has Li7)"}, Results::Untouched},
+      {"RawFileWithoutItsClosingLine", true,
+       [](BadInputRun& t) {
+         // Cut exactly at a line end among the readings: every line left is whole.
+         const std::string text = t.read(t.dataFile(3));
+         t.write(t.dataFile(3), text.substr(0, text.rfind('\n', text.size() * 6 / 10) + 1));
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25003.D/LA25003.csv", "closing \"Printed:\" line", "is missing"}, Results::Untouched},
+      {"RawFileTimesReversed", true,
+       [](BadInputRun& t) {
+         // Readings in the reverse order of their times.
+         std::string text = t.read(t.dataFile(4));
+         const std::size_t from = text.find('\n', text.find("Time [Sec]")) + 1;
+         const std::size_t to = text.find("Printed");
+         std::vector<std::string> readings;
+         for (std::size_t at = from; at < to;) {
+           const std::size_t end = text.find('\n', at) + 1;
+           readings.push_back(text.substr(at, end - at));
+           at = end;
+         }
+         std::string reversed;
+         for (auto it = readings.rbegin(); it != readings.rend(); ++it) reversed += *it;
+         text.replace(from, to - from, reversed);
+         t.write(t.dataFile(4), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"The times of the readings of the raw file {raw}/LA25004.D/LA25004.csv do not increase", "comes before"},
+       Results::Untouched},
+      {"RawFileTimesDoubled", true,
+       [](BadInputRun& t) {
+         // Every reading written twice.
+         std::string text = t.read(t.dataFile(4));
+         const std::size_t from = text.find('\n', text.find("Time [Sec]")) + 1;
+         const std::size_t to = text.find("Printed");
+         std::string doubled;
+         for (std::size_t at = from; at < to;) {
+           const std::size_t end = text.find('\n', at) + 1;
+           doubled += text.substr(at, end - at) + text.substr(at, end - at);
+           at = end;
+         }
+         text.replace(from, to - from, doubled);
+         t.write(t.dataFile(4), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"The times of the readings of the raw file {raw}/LA25004.D/LA25004.csv do not increase", "line 6", "repeats"},
+       Results::Untouched},
+      {"RawFileOfTooManyReadings", true,
+       [](BadInputRun& t) {
+         // 10^5 readings (the run refuses at its limit, reading no further).
+         std::string text = t.read(t.dataFile(2));
+         const std::size_t from = text.find('\n', text.find("Time [Sec]")) + 1;
+         const std::size_t end = text.find('\n', from) + 1;
+         const std::string reading = text.substr(from, end - from);
+         const std::string rest = reading.substr(reading.find(','));
+         std::string many = text.substr(0, from);
+         many.reserve(many.size() + 100000 * (reading.size() + 4));
+         for (int k = 0; k < 100000; ++k) many += std::to_string(k * 0.1).substr(0, 8) + rest;
+         t.write(t.dataFile(2), many + text.substr(text.find("Printed")));
+         return t.laserRun("answer OK\n");
+       },
+       1, {"The raw file {raw}/LA25002.D/LA25002.csv of the analysis LA25002 holds more than 9976 lines",
+           "read no further"},
+       Results::Untouched},
       {"RawFileNegativeCountsAreReadings", true,
        [](BadInputRun& t) {
          t.replaceInReadings(2, 3, 2, "-4.5");
@@ -351,6 +450,24 @@ const std::vector<Case>& cases() {
        },
        1, {"InternationalMaterials_RCV.csv cannot be used: line 2, field 51 (Ba), reads \"6 83\", which is not a number"},
        Results::Untouched},
+      {"ReferenceValueNegative", true,
+       [](BadInputRun& t) {
+         std::string text = t.read(t.common("InternationalMaterials_RCV.csv"));
+         text.replace(text.find(",515.5,"), 7, ",-468,");  // Sr of NIST-610
+         t.write(t.common("InternationalMaterials_RCV.csv"), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"InternationalMaterials_RCV.csv cannot be used: line 18, field 37 (Sr), reads \"-468\", which is not a content"},
+       Results::Untouched},
+      {"ReferenceValueBeyondAnyContent", true,
+       [](BadInputRun& t) {
+         std::string text = t.read(t.common("InternationalMaterials_RCV.csv"));
+         text.replace(text.find(",515.5,"), 7, ",1e308,");
+         t.write(t.common("InternationalMaterials_RCV.csv"), text);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"InternationalMaterials_RCV.csv cannot be used: line 18, field 37 (Sr), reads \"1e308\", which is not a content"},
+       Results::Untouched},
       {"ElementPropertiesEmpty", true,
        [](BadInputRun& t) {
          t.write(t.common("ElementsName.csv"), "");
@@ -373,7 +490,50 @@ const std::vector<Case>& cases() {
          return t.laserRun("answer OK\n");
        },
        1, {"{program}/CommonParameters/InformationSheet.csv cannot be used: the file is missing"}, Results::Untouched},
-      // ---- the program's own files: start-up and the main setting window
+      {"InformationTemplateCutMidWord", true,
+       [](BadInputRun& t) {
+         // 32 of its 99 lines, the last one cut inside a word.
+         const std::string text = t.read(t.common("InformationSheet.csv"));
+         std::size_t at = 0;
+         for (int k = 1; k < 32; ++k) at = text.find('\n', at) + 1;
+         t.write(t.common("InformationSheet.csv"), text.substr(0, at + 12));
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{program}/CommonParameters/InformationSheet.csv cannot be used: line 32 is cut short"}, Results::Untouched},
+      // ---- solution exports
+      {"VarianExportCutInHalf", true,
+       [](BadInputRun& t) { return t.solutionRun(samplegen::SolutionMake::Varian, BadInputRun::cutInHalf, "answer OK\n"); }, 1,
+       {"The data file S2501_varian.txt was cut short"}, Results::Untouched},
+      {"ThermoExportCutInHalf", true,
+       [](BadInputRun& t) {
+         return t.solutionRun(samplegen::SolutionMake::ThermoXSeriesII, BadInputRun::cutInHalf, "answer OK\n");
+       },
+       1, {"The data file S2501_thermo.txt was cut short"}, Results::Untouched},
+      {"VarianExportCutAtALineEnd", true,
+       [](BadInputRun& t) {
+         return t.solutionRun(
+             samplegen::SolutionMake::Varian,
+             [](const fs::path& p) {
+               const std::string text = readAll(p);
+               writeFile(p, text.substr(0, text.rfind('\n', text.size() / 2) + 1));
+             },
+             "answer OK\n");
+       },
+       1, {"The data file S2501_varian.txt was cut short: the block of the analysis"}, Results::Untouched},
+      {"ThermoExportCutAtALineEnd", true,
+       [](BadInputRun& t) {
+         // Cut after the line that names an analysis, before its values.
+         return t.solutionRun(
+             samplegen::SolutionMake::ThermoXSeriesII,
+             [](const fs::path& p) {
+               const std::string text = readAll(p);
+               const std::size_t named = text.find("\r\n\t", text.size() / 2) + 2;
+               writeFile(p, text.substr(0, text.find("\r\n", named) + 2));
+             },
+             "answer OK \"Please confirm that no space in your data file name before run the program!\"\n"
+             "answer OK\n");
+       },
+       1, {"The data file S2501_thermo.txt was cut short: it names"}, Results::Untouched},
       {"SettingFileGarbled", true,
        [](BadInputRun& t) {
          t.write(t.program_ / "PersonalizedSetting" / "Setting.txt", std::string("\x01\xfe\x7f garbage\r\n\x02", 14));
@@ -462,6 +622,21 @@ const std::vector<Case>& cases() {
          return runInstalled(t, "Peltrix", "--script " + (t.dir_ / "run.ui").string());
        },
        1, {"Peltrix: the results were not saved"}, Results::NoneSaved},
+      {"RawFolderNameNotUtf8", false,
+       [](BadInputRun& t) {
+         // The raw-data folder named in Latin-1 ("dépôt"), as an older file system keeps it.
+         const fs::path latin = t.raw_.parent_path() / "d\xE9p\xF4t";
+         fs::rename(t.raw_, latin);
+         t.raw_ = latin;
+         const int code = t.laserRunSaved();
+         if (code != 0) return code;
+         // Every part of the saved workbook is UTF-8, as XML must be.
+         sheet::io::ZipReader zip(t.result().string(), t.read(t.result()));
+         for (const std::string& name : zip.names())
+           if (!validUtf8(zip.read(name))) return -10;
+         return 0;
+       },
+       0, {}, Results::Saved},
       {"ReopenedWorkbookWithoutReport", false,
        [](BadInputRun& t) {
          if (t.laserRun() != -1 || t.script("save\n") != -1) return -2;
@@ -479,6 +654,24 @@ const std::vector<Case>& cases() {
          return t.read(t.result()) == before ? code : -4;
        },
        1, {"{laser}/@RUN@_DataSummary.xlsx cannot be reopened: it has no sheet \"Report\"", "left as it is"},
+       Results::Kept},
+      {"ReopenedFormulaThatNoLongerParses", false,
+       [](BadInputRun& t) {
+         if (t.laserRun() != -1 || t.script("save\n") != -1) return -2;
+         {  // edited elsewhere into formula text that does not parse (a bracket left open)
+           sheet::Application app;
+           sheet::Workbook& wb = sheet::openWorkbook(app, t.result().string());
+           wb.sheet("Report")->keepUnreadableFormula(2, 30, "SUM(E4:E6", sheet::Notation::A1, "edited");
+           sheet::saveWorkbook(wb, t.result().string());
+         }
+         const std::string before = t.read(t.result());
+         t.restartProgram();
+         if (t.start() != -1) return -3;
+         const int code = t.script("menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 " +
+                                   t.result().filename().string() + "\nclick ChangeCalibratedData.Command1\n");
+         return t.read(t.result()) == before ? code : -4;
+       },
+       1, {"{laser}/@RUN@_DataSummary.xlsx cannot be reopened: 1 formula can no longer be read", "left as it is"},
        Results::Kept},
       {"ReopenedFormulaOfUnknownNameSavedBack", false,
        [](BadInputRun& t) {

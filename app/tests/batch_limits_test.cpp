@@ -45,9 +45,11 @@ TEST_F(BatchLimits, MoreThan500AnalysesAreRefusedAtOnce) {
 TEST_F(BatchLimits, AnAnalysisLongerThanASheetTakesIsRefusedNamingIt) {
   generateLong(12, 4, 100000);
   ASSERT_EQ(start(), -1);
+  // The file is read no further than an analysis sheet takes.
   const std::string message =
-      "The analysis LA25004 has 100000 readings, more than an analysis takes: at most 9972 readings (rows 29 to 10000 "
-      "of its sheet). Please shorten or split the analysis! The calculation stops.";
+      "The raw file " + (raw_ / "LA25004.D" / "LA25004.csv").string() +
+      " of the analysis LA25004 holds more than 9976 lines, more than an analysis takes (rows 25 to 10000 of its "
+      "sheet); it was read no further. Please shorten or split the analysis! The calculation stops.";
   EXPECT_EQ(script(laserRunChoices() + "answer OK \"" + message + "\"\nclick PeltrixM.DataCalibration\n"), 1);
   EXPECT_TRUE(shown(message));
   // Refused before the analysis sheets were built: the template has no statistics.

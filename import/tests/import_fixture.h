@@ -22,6 +22,10 @@ class ImportFixture : public RunWorkbookTest {
     openRunWorkbook("Book1", {"Information", "Report", "Calculation", "R.V."});
     tmp = freshScratchFolder("import");
     run().AppFolder = sheet::Value(tmp.string());
+    // The instrument's count-rate bound that every laser import reads.
+    fs::create_directories(tmp / "CommonParameters");
+    fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "CountRateLimit.txt",
+                  tmp / "CommonParameters" / "CountRateLimit.txt");
     services().message = [this](const std::string&, MsgStyle, const std::string&) {
       if (answers.empty()) return kAnswerOK;
       const int a = answers.front();

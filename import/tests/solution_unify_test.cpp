@@ -74,25 +74,26 @@ std::vector<LayoutCase> layoutCases() {
         {},
         {_, "Data File", "Sample Name", "Dilution", "Concentration", "Concentration", "Concentration",
          "Concentration", _, _, "CPS", "CPS", "CPS", "CPS"},
-        {1, "AB12001.d", "BLK", 1, 0.011, 0.002, 251034.5, 0.0004, _, _, 152.3, 95.1, 251034.5, 30.2},
-        {2, "AB12002.d", "BHVO-2", 1000, 4.812, 26.31, 243871.9, 0.4102, _, _, 48125.6, 912345.2, 243871.9,
+        {1, "AB12001.d", "BLK", 1, 0.011, 0.002, _, 0.0004, _, _, 152.3, 95.1, 251034.5, 30.2},
+        {2, "AB12002.d", "BHVO-2", 1000, 4.812, 26.31, _, 0.4102, _, _, 48125.6, 912345.2, 243871.9,
          21874.3},
-        {3, "AB12003.d", "Conc. check 1", 500, 1.021, 11.57, 248112.0, 0.1037, _, _, 10212.8, 401235.7, 248112.0,
+        {3, "AB12003.d", "Conc. check 1", 500, 1.021, 11.57, _, 0.1037, _, _, 10212.8, 401235.7, 248112.0,
          5531.6},
-        {4, "AB12004.d", "Dilution test", 100, 0.302, 3.462, 249950.3, 0.03, _, _, 3021.4, 120033.9, 249950.3,
+        {4, "AB12004.d", "Dilution test", 100, 0.302, 3.462, _, 0.03, _, _, 3021.4, 120033.9, 249950.3,
          1602.2},
         {}}},
       // Chinese headers; the prefix in the sample-name column (the comments give
       // the sample names); the dilution column left of the others; an internal
-      // standard with its counts only.
+      // standard with its counts only (its concentration stays empty: its counts
+      // are no content).
       {"Agilent", "agilent_cn.csv", "CD05", 3, 3,
        {{_, _, _, _, "7  Li", "115  In", "238  U", _, _, "7  Li", "115  In", "238  U"},
         {},
         {_, "Data File Name", "Sample Name", "Dilution", "Concentration", "Concentration", "Concentration", _, _,
          "CPS", "CPS", "CPS"},
-        {1, "CD05001", "空白", 1, 0.01, 198765.4, 0.0003, _, _, 140.2, 198765.4, 25.3},
-        {2, "CD05002", "GSR-1", 2000, 3.015, 190321.8, 2.413, _, _, 30125.7, 190321.8, 120542.1},
-        {3, "CD05003", "BCR-2 稀释 10", 1000, 0.903, 195012.3, 0.1707, _, _, 9031.6, 195012.3, 8530.2},
+        {1, "CD05001", "空白", 1, 0.01, _, 0.0003, _, _, 140.2, 198765.4, 25.3},
+        {2, "CD05002", "GSR-1", 2000, 3.015, _, 2.413, _, _, 30125.7, 190321.8, 120542.1},
+        {3, "CD05003", "BCR-2 稀释 10", 1000, 0.903, _, 0.1707, _, _, 9031.6, 195012.3, 8530.2},
         {}}},
       // Alternative headers; data files in column A; "Start of Data"; no
       // dilution column (D stays empty); header text above the identifiers is
@@ -101,8 +102,8 @@ std::vector<LayoutCase> layoutCases() {
        {{_, "Sample", _, _, "7  Li", "115  In", "238  U"},
         {},
         {_, "Data File", "Sample Name", _, "Concentration", "Concentration", "Concentration"},
-        {1, "EF07001.d", "BLK", _, 0.012, 250110.2, 0.0005},
-        {2, "EF07002.d", "AGV-2", _, 11.02, 241872.5, 1.884},
+        {1, "EF07001.d", "BLK", _, 0.012, _, 0.0005},
+        {2, "EF07002.d", "AGV-2", _, 11.02, _, 1.884},
         {}}},
       {"Thermo X Series II", "thermo_x2.csv", "", 3, 4,
        {{_, _, _, _, "7Li", "59Co", "115In", "238U"},
@@ -209,7 +210,7 @@ TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {
   EXPECT_EQ(variantNumber(run().AnalysisNum), 3);
   EXPECT_EQ(variantNumber(run().IsotopeNum), 3);
   expectRow(1, {_, _, _, _, "7  Li", "115  In", "238  U", _, _, "7  Li", "115  In", "238  U"});
-  expectRow(6, {3, "CD05003", "BCR-2 稀释 10", 1000, 0.903, 195012.3, 0.1707, _, _, 9031.6, 195012.3, 8530.2});
+  expectRow(6, {3, "CD05003", "BCR-2 稀释 10", 1000, 0.903, _, 0.1707, _, _, 9031.6, 195012.3, 8530.2});
   EXPECT_TRUE(calc().decor().merges.empty());
 }
 

@@ -104,7 +104,9 @@ TEST(BuildCalibratedReport, SolutionLayoutKeepsEmptyCellsEmpty) {
   EXPECT_NEAR(report.value(5, 6).number(), 20.0, 1e-9);                        // the standard returns its value
 }
 
-TEST(BuildCalibratedReport, SolutionWithoutStandardsKeepsTheMirror) {
+// Without standards the drift-corrected values stand in the layout of a
+// calibrated report: titles, symbols and masses above, analysis 1 in row 4.
+TEST(BuildCalibratedReport, SolutionWithoutStandardsShowsTheDriftCorrectedValuesFromRowFour) {
   Batch b;
   b.dataKind = "SolutionData";
   b.proDataType = "Concentration";
@@ -116,8 +118,10 @@ TEST(BuildCalibratedReport, SolutionWithoutStandardsKeepsTheMirror) {
   calibration::MakeExternalCalibration();
   BuildCalibratedReport();
   sheet::Sheet& report = sheetNamed("Report");
-  EXPECT_EQ(canonical(report.formula(4, 5)), canonical("=IF(Calculation!R[42]C=\"\",\"\",Calculation!R[42]C)"));
-  EXPECT_DOUBLE_EQ(report.value(5, 5).number(), 30.0);  // analysis 3, uncalibrated
+  EXPECT_EQ(canonical(report.formula(4, 5)), canonical("=IF(Calculation!R[41]C=\"\",\"\",Calculation!R[41]C)"));
+  EXPECT_DOUBLE_EQ(report.value(6, 5).number(), 30.0);  // analysis 3, uncalibrated
+  EXPECT_EQ(report.text(1, 1), "Number");
+  EXPECT_EQ(report.text(1, 4), "Dilution Factor");
 }
 
 TEST(BuildCalibratedReport, IsotopeRatioLayouts) {

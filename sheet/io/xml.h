@@ -83,12 +83,49 @@ class XmlWriter {
     return out_;
   }
 
+  // The length of the valid UTF-8 sequence at s[i] (a lead byte 0x80 or
+  // above), or 0 when the bytes there are no UTF-8: a stray continuation byte,
+  // a sequence cut or overlong, a surrogate, beyond U+10FFFF.
+  static std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = 0;
+    unsigned cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((b(i + k) & 0xC0) != 0x80) return 0;
+      cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
+        cp == 0xFFFE || cp == 0xFFFF)
+      return 0;
+    return n;
+  }
+
   // Appends text escaped for element content or (inAttr) an attribute value;
-  // characters XML 1.0 cannot hold are dropped.
+  // characters XML 1.0 cannot hold are dropped. A byte that is no part of
+  // valid UTF-8 (a name a file system keeps in Latin-1) is written as the
+  // Latin-1 character it stands for, so that the part stays well-formed.
   static void escapeTo(std::string& out, std::string_view s, bool inAttr) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x80) {
+        const std::size_t n = utf8Length(s, i);
+        if (n > 0) {
+          i += n - 1;
+          continue;
+        }
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+        continue;
+      }
       if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"') continue;
       if (c == '"' && !inAttr) continue;
       if (!inAttr && (c == '\n' || c == '\t')) continue;

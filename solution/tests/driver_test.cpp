@@ -75,9 +75,10 @@ TEST_F(Driver, FormulasNormaliseToTheInternalStandardAndFollowTheChannelMode) {
   WriteSolutionFormulas();
   // N = 2, n = 3, R = 6: the copy block from row 10, the counts from column 10.
   EXPECT_EQ(calc.formula(4, 4), "=IF(Information!R50C3=\"\",1,INDEX(R[6]C10:R[6]C12,Information!R50C3))");
-  EXPECT_EQ(calc.formula(5, 10), "=IF(ISERROR(R[6]C/RC4)=TRUE,\"\",R[6]C/RC4)");
+  EXPECT_EQ(calc.formula(5, 10), "=IF(R[6]C=\"\",\"\",IF(ISERROR(R[6]C/RC4)=TRUE,\"\",R[6]C/RC4))");
   EXPECT_EQ(calc.formula(4, 5),
-            "=IF(R3C=\"OxideCorCon\",R[6]C4*RC[5]*R14C[5],IF(R3C=\"Counts\",R[6]C[5],R[6]C))");
+            "=IF(R3C=\"OxideCorCon\",R[6]C4*RC[5]*R14C[5],IF(R3C=\"Counts\",IF(R[6]C[5]=\"\",\"\",R[6]C[5]),"
+            "IF(R[6]C=\"\",\"\",R[6]C)))");
   EXPECT_EQ(calc.value(10, 4), Variant(1000.0));  // the copy keeps the dilution factors
   // Without an internal standard: factor 1, plain count rates.
   EXPECT_EQ(calc.value(4, 4), Variant(1.0));

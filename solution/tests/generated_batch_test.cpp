@@ -162,7 +162,8 @@ TEST_F(GeneratedSolutionBatch, WithoutElementStandardsTheRunSaysSoAndShowsTheDri
   EXPECT_EQ(messages, std::vector<std::string>{"External standards for element content calibration was not found!"});
   EXPECT_EQ(windowShown, 1);
   const int corrected = static_cast<int>(variantNumber(run().CalcCorrectedOffset));
-  EXPECT_EQ(sheetOf("Report").value(8, 5), sheetOf("Calculation").value(corrected + 8, 5));
+  // Analysis i in row 3 + i, as in a calibrated report.
+  EXPECT_EQ(sheetOf("Report").value(8, 5), sheetOf("Calculation").value(corrected + 7, 5));
 }
 
 TEST_F(GeneratedSolutionBatch, ShippedTableNamesTheMissingProductionValues) {

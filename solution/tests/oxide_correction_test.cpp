@@ -232,7 +232,7 @@ TEST_F(Oxide, WithoutAMarkedMixedStandardTheUncorrectedValuesStay) {
   correct();
   EXPECT_EQ(messages, std::vector<std::string>{kMixedStandardNotFound});
   sheet::Sheet& calc = sheetOf("Calculation");
-  EXPECT_EQ(calc.formula(4, 37), "=IF(ISERROR(R[10]C/RC4)=TRUE,\"\",R[10]C/RC4)");
+  EXPECT_EQ(calc.formula(4, 37), "=IF(R[10]C=\"\",\"\",IF(ISERROR(R[10]C/RC4)=TRUE,\"\",R[10]C/RC4))");
   EXPECT_TRUE(calc.text(1, 68).empty());
   // A name in the list whose column C differs from B is no mark.
   messages.clear();
@@ -258,7 +258,8 @@ TEST_F(Oxide, FitBlockStaysClearOfTheDriftRows) {
   EXPECT_EQ(mixedStandardFitRow(20, 3), 50);
   correct();
   sheet::Sheet& calc = sheetOf("Calculation");
-  EXPECT_EQ(calc.formula(4, 5), "=IF(R3C=\"OxideCorCon\",R[8]C4*RC[6]*R60C[6],IF(R3C=\"Counts\",R[8]C[6],R[8]C))")
+  EXPECT_EQ(calc.formula(4, 5), "=IF(R3C=\"OxideCorCon\",R[8]C4*RC[6]*R60C[6],IF(R3C=\"Counts\",IF(R[8]C[6]=\"\",\"\",R[8]C[6]),"
+                               "IF(R[8]C=\"\",\"\",R[8]C)))")
       << "F3 reads the slope where the block stands";
   EXPECT_TRUE(calc.formula(60, 11).rfind("=LINEST(", 0) == 0);
   EXPECT_EQ(calc.text(61, 2), "STD1");

@@ -16,6 +16,8 @@ const char* kSolutionUsage =
     "unless given):\n"
     "      --make M             agilent (default), agilent-cn, thermo, varian, optimass or elan: the export layout\n"
     "      --oxide              the laboratory's mixed standards and BaO, BaOH, CeO, NdO interferences (Agilent)\n"
+    "      --masshunter         agilent: the batch table as a current MassHunter exports it (\"Total Dil.\", He mode,\n"
+    "                           seven internal standards, rejected analyses, \"<0.000\", empty cells)\n"
     "      --unknowns N         unknown solutions, 1 to 200 (default 6; two are measured again)\n";
 
 }  // namespace
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--oxide") {
       solutionOption = solution.oxide = true;
+    } else if (a == "--masshunter") {
+      solutionOption = solution.massHunter = true;
     } else {
       if (a == "-p" || a == "--prefix") prefixGiven = true;
       rest.push_back(a);
@@ -66,7 +70,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (error.empty() && solutionOption && !solutionKind) {
-    std::cerr << "peltrix-samplegen: --make, --oxide and --unknowns belong to --kind solution\n";
+    std::cerr << "peltrix-samplegen: --make, --oxide, --masshunter and --unknowns belong to --kind solution\n";
     return 2;
   }
   if (!error.empty()) {

@@ -298,6 +298,11 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
   if (opts.prefix.size() != 5 || opts.prefix.find_first_of("/\\:*?\"<>|[] ._") != std::string::npos)
     throw std::runtime_error("the solution prefix must be a plain name of 5 characters");
   if (opts.unknowns < 1 || opts.unknowns > 200) throw std::runtime_error("the number of unknowns must lie between 1 and 200");
+  if (opts.massHunter) {
+    if (opts.make != SolutionMake::Agilent) throw std::runtime_error("the MassHunter layout is an Agilent export");
+    if (opts.oxide) throw std::runtime_error("the MassHunter layout has no mixed standards");
+    return generateMassHunterBatch(opts);
+  }
   const ExportLayout layout = layoutOf(opts.make);
   if (opts.oxide && !layout.counts)
     throw std::runtime_error("the oxide interferences need count rates: only the Agilent exports carry them");

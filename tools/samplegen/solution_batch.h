@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/value.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::samplegen {
@@ -29,6 +30,9 @@ struct SolutionOptions {
   std::string prefix = "S2501";       // 5 characters: the solution prefix length of the shipped settings
   int unknowns = 6;                   // unknown rock solutions (two of them measured again)
   bool oxide = false;                 // mixed standards and oxide/hydroxide interferences (Agilent only)
+  // Agilent: the batch table as a current MassHunter exports it to .xlsx (see
+  // generateMassHunterBatch) instead of the rock-standard batch.
+  bool massHunter = false;
   std::filesystem::path outDir = ".";
   std::filesystem::path dataDir;      // holds reference-glasses.csv and isotopes.csv
 };
@@ -41,11 +45,17 @@ struct SolutionAnalysis {
   double internalStandard = 10;  // µg/L of 115In spiked into the solution
   std::vector<double> content;       // per channel: µg/g of the rock, µg/L of a prepared solution
   std::vector<double> interference;  // per channel: molecular count rate / the analyte's count rate
+  // MassHunter layout: the concentration cell of each channel as the export
+  // holds it (a number, the below-detection text "<0.000", or empty: an
+  // internal standard, a value the software left out), and the "Rjct" tick.
+  std::vector<sheet::Value> reported;
+  bool rejected = false;
 };
 
 struct SolutionBatch {
   std::string instrumentMake;  // the make as the main setting window lists it
   std::vector<Channel> channels;
+  std::vector<bool> internalStandard;  // per channel (MassHunter layout: seven of them)
   std::vector<SolutionAnalysis> analyses;
   std::filesystem::path exportPath;      // <outDir>/<prefix>_<make>.xlsx or .txt
   std::filesystem::path oxideTablePath;  // with the oxide option: the simulated instrument's table
@@ -57,6 +67,21 @@ struct SolutionBatch {
 // into opts.outDir. Throws std::runtime_error on bad options, missing reference
 // data or a file that cannot be written.
 SolutionBatch generateSolutionBatch(const SolutionOptions& opts);
+
+// The MassHunter layout of generateSolutionBatch (opts.massHunter): a batch of
+// prepared water and digest solutions as a laboratory measures it in He mode
+// with seven on-line internal standards (7Li, 45Sc, 72Ge, 89Y, 115In, 159Tb,
+// 209Bi): a calibration blank, three calibration standards, ICV, CCV after
+// every five samples, a QC standard, unknowns at dilutions from 1 to 1000.
+// The export carries "Rjct", "Data File", "Acq. Date-Time", "Type", "Level",
+// "Sample Name", "Total Dil." and per channel "CPS", "CPS RSD" and
+// "Conc. [ ppb ]" (internal standards: "ISTD Recovery %"), channel labels
+// with the cell mode ("  [ He Gas ] ", "[ H2 Gas ]", "[ HEHe ]", "[ No Gas ]",
+// spaced as the versions space them), two rejected analyses, "<0.000" for a
+// concentration below zero after the blank, and empty cells for Na, K and Ca
+// above the calibrated range. No element reference material: the run reports
+// the exported concentrations.
+SolutionBatch generateMassHunterBatch(const SolutionOptions& opts);
 
 // "agilent", "agilent-cn", "thermo", "varian", "optimass", "elan".
 bool parseSolutionMake(const std::string& text, SolutionMake& make);
