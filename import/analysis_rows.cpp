@@ -4,6 +4,7 @@
 
 #include "common/run_state.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::import {
 
@@ -11,9 +12,9 @@ namespace {
 
 sheet::Sheet& infoSheet() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* s = rs.ExcelBook->sheet("Information");
-  if (s == nullptr) throw std::runtime_error("no sheet Information");
+  if (s == nullptr) throw ui::StatementFailure("no sheet Information");
   return *s;
 }
 

@@ -22,6 +22,7 @@
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 #include "ui/program.h"
 
 namespace peltrix {
@@ -82,7 +83,7 @@ std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, i
   Sheet* s = nullptr;
   for (int k = 0; k < wb.sheetCount() && !s; ++k)
     if (wb.sheetAt(k).visibility() == sheet::Visibility::Visible) s = &wb.sheetAt(k);
-  if (!s) throw std::runtime_error("the list workbook has no visible sheet");
+  if (!s) throw ui::StatementFailure("the list workbook has no visible sheet");
   const sheet::CellRect used = s->usedRange();
   std::vector<std::vector<std::string>> out;
   if (used.rows() <= 0) return out;
@@ -446,9 +447,11 @@ void LoadAnalyses() {
   infoSet(100, 27, Value("ActiveSam"));
   infoSet(100, 28, Value("ActiveSamValue"));
   if (count >= 1 && info) {
-    ignoreFailure([&] { info->cells(101, 27, 100 + count, 27).setFormula("=if(RC1=R80C4,1,0)"); });
-    ignoreFailure([&] {
-      info->cells(101, 28, 100 + count, 28).setFormula("=if(RC1=R80C4,Report!R[-98]C5,\"\")");
+    eachIgnoringFailure({
+        [&] { info->cells(101, 27, 100 + count, 27).setFormula("=if(RC1=R80C4,1,0)"); },
+        [&] {
+          info->cells(101, 28, 100 + count, 28).setFormula("=if(RC1=R80C4,Report!R[-98]C5,\"\")");
+        },
     });
   }
 
