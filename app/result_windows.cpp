@@ -31,11 +31,13 @@ void showSignalSelectionWindow(int elementIndex) {
   ui::ignoreFailure([] { signalwindow::ShowTRAFigure(); });
 }
 
-// The analysis sheets are gone: the interval bars, the integration time and the
-// element display of the signal window would act on them.
+// The analysis sheets are gone: the interval bars, the integration time, the
+// element display, the analysis list and its page bar and the loading of an
+// analysis of the signal window would act on them.
 void disableSignalIntervalControls() {
   ui::Window& w = signalwindow::ChooseIntegral();
-  for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime"})
+  for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",
+                           "ChangPage", "LoadOneNewData"})
     w.control(name).setEnabled(false);
   ui::ignoreFailure([] { isotopewindows::RawDataSheetsDeleted(); });
 }

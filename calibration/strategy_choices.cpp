@@ -68,6 +68,16 @@ int TypedInternalStandardContents() {
   return typed;
 }
 
+std::vector<int> AnalysesWithoutInternalStandardContent() {
+  sheet::Sheet& info = calculationSheet("Information");
+  std::vector<int> out;
+  for (int a = 1; a <= analysisCount(); ++a) {
+    const sheet::Value v = info.value(100 + a, 8);
+    if (!v.isNumber() || !(v.number() > 0)) out.push_back(a);
+  }
+  return out;
+}
+
 std::string InternalStandardCountFormula(int N) {
   return "=" + std::to_string(N) + "-COUNTIF(R101C8:R" + std::to_string(100 + N) + "C8,\"\")";
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace peltrix::calibration {
 
@@ -29,6 +30,13 @@ void WriteInternalStandardContents(int index, const std::string& elementLabel, c
 // The number of analysis rows whose column H holds a content the analyst
 // typed (a constant, not the lookup formula).
 int TypedInternalStandardContents();
+
+// The analysis rows (1-based positions in the list) whose column H holds no
+// positive content: a sample that is no reference material and has no typed
+// content, a reference material without a value for the element, text, an
+// error. Internal-standard normalisation would save every content of such an
+// analysis as 0 or an error.
+std::vector<int> AnalysesWithoutInternalStandardContent();
 
 // The count of the analyses that have an internal-standard content: a formula
 // in its own cell (InternalStdCount of the cell map), N minus the empty contents.

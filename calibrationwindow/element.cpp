@@ -153,6 +153,21 @@ void ChooseElement(bool force) {
   });
 }
 
+namespace {
+
+// The unit of a solution element: its cells in "Calibration" (unit and chart
+// caption) and in "Calculation" row 3, which the formulas read.
+void writeSolutionUnit(long long col, const std::string& unit) {
+  ignoreFailure([&] {
+    sheet::Sheet& cal = sheetOf("Calibration");
+    cal.setValue(24, i32(col), Variant(unit));
+    cal.setValue(25, i32(col), Variant("(" + cal.text(24, i32(col)) + ") " + cal.text(26, i32(col))));
+  });
+  ignoreFailure([&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); });
+}
+
+}  // namespace
+
 void EleUnitClick() {
   RunState& r = run();
   const long long col = activeColumn();
@@ -176,17 +191,34 @@ void EleUnitClick() {
     }
   });
   if (refused) return;
-  ignoreFailure([&] {
-    sheet::Sheet& cal = sheetOf("Calibration");
-    cal.setValue(24, i32(col), Variant(unit));
-    cal.setValue(25, i32(col), Variant("(" + cal.text(24, i32(col)) + ") " + cal.text(26, i32(col))));
-  });
+  writeSolutionUnit(col, unit);
   C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
-  eachIgnoringFailure({
-      [&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); },
-      [] { ShowStandardResults(); },
-  });
+  ignoreFailure([] { ShowStandardResults(); });
 }
+
+namespace {
+
+// "Corr oxideinterfer of all" ticked: every element of the oxide table takes
+// the oxide-corrected content at once (an element picked later while it is
+// ticked takes it too).
+void CorrOxideAllClick() {
+  if (laserRun() || !C<CheckBox>("CorrOxideAll").checked()) return;
+  const long long last = static_cast<long long>(variantNumber(run().IsotopeNum)) + 4;
+  for (long long col = 5; col <= last; ++col) {
+    int k = 0;
+    ignoreFailure([&] { k = oxideCoefficientPosition(col); });
+    if (k != 0 && sheetOf("Calculation").text(3, i32(col)) != "OxideCorCon") writeSolutionUnit(col, "OxideCorCon");
+  }
+  ignoreFailure([] {
+    const std::string unit = sheetOf("Calculation").text(3, i32(activeColumn()));
+    C<ComboBox>("EleUnit").setText(unit);
+    C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
+  });
+  ignoreFailure([] { ShowFitValues(); });
+  ignoreFailure([] { ShowStandardResults(); });
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- standard
 
@@ -348,6 +380,7 @@ void ConfirmEleCClick() {
 void attachElementHandlers(Window& w) {
   w.get<ComboBox>("ElementName").on(Event::Click, [] { ChooseElement(false); });
   w.get<ComboBox>("EleUnit").on(Event::Click, [] { EleUnitClick(); });
+  w.get<CheckBox>("CorrOxideAll").on(Event::Click, [] { CorrOxideAllClick(); });
   w.get<ComboBox>("Standards").on(Event::Click, [] { StandardsClick(); });
   w.get<ComboBox>("Analyses").on(Event::Click, [] { AnalysesClick(); });
   w.get<TextBox>("Ccomments").on(Event::Change, [] {

@@ -1,7 +1,9 @@
 // The calibration strategy of a laser run (normalisation to the analysis total,
 // internal-standard normalisation, none), the normalising or internal-standard
 // element, the matrix form, and deleting and adding an isotope.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "calibration/element_choices.h"
 #include "calibration/strategy_cells.h"
@@ -90,20 +92,50 @@ void AYCFDataClick() {
   });
 }
 
+// The strategy item that carries the mark is always the strategy in force:
+// the tag of "Information" E16.
+void markStrategyInForce() {
+  const std::string tag = variantText(frame::readCell(book(), CellId::CalibrationStrategy));
+  if (tag == calibration::kTagInternalStandard)
+    markStrategy("ESISData");
+  else if (tag == calibration::kTagSimple)
+    markStrategy("SESData");
+  else
+    markStrategy("AYCFData");
+}
+
+// The analyses without an internal-standard content, by name, sample and the
+// row of "Information" that takes it.
+std::string missingContentsText(const std::vector<int>& missing) {
+  sheet::Sheet& info = sheetOf("Information");
+  std::string lines;
+  const std::size_t shown = std::min<std::size_t>(missing.size(), 20);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const int a = missing[i];
+    lines += "\n  " + info.text(100 + a, 1) + " (" + info.text(100 + a, 2) + "): row " + std::to_string(100 + a);
+  }
+  if (shown < missing.size()) lines += "\n  … and " + std::to_string(missing.size() - shown) + " more";
+  return lines;
+}
+
 void ESISDataClick() {
   RunState& r = run();
   reported("Choosing the calibration strategy", [&] {
     navigation::calculationWorkbook();
-    markStrategy("ESISData");
-    r.NISCaption = r.InternalStdEleCaption;
-    r.CalibrationStrategy = calibration::kTagInternalStandard;
     auto& nis = C<CheckBox>("ChooseNIS");
-    nis.setEnabled(true);
-    nis.setCaption(nisCaption());
     if (variantIsBlank(frame::readCell(book(), CellId::InternalStandard))) {
+      // The strategy in force stays, and so do its mark and its box.
+      markStrategyInForce();
       ui::msgBox("Please Choose Internal Standard Element!", MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
       return;
     }
+    markStrategy("ESISData");
+    const Variant previousCaption = r.NISCaption;
+    const bool wasEnabled = nis.enabled();
+    const std::string wasCaption = nis.caption();
+    r.NISCaption = r.InternalStdEleCaption;
+    nis.setEnabled(true);
+    nis.setCaption(nisCaption());
     // The count of the analyses with a content stands in a cell of its own;
     // "Information" F16 keeps the marker of a drift-only run. When every
     // analysis has a content (typed or looked up), the contents stay.
@@ -113,6 +145,28 @@ void ESISDataClick() {
       const auto now = calibration::InternalStandardCount();
       if (!now || *now != variantNumber(r.AnalysisNum)) WriteInternalStandardContents();
     }
+    // An analysis without a content would be saved with every content 0: the
+    // strategy is not applied until each has one.
+    const std::vector<int> missing = calibration::AnalysesWithoutInternalStandardContent();
+    if (!missing.empty()) {
+      r.NISCaption = previousCaption;
+      nis.setEnabled(wasEnabled);
+      nis.setCaption(wasCaption);
+      markStrategyInForce();
+      const std::string element = variantText(frame::readCell(book(), CellId::InternalStandard));
+      ui::msgBox("Internal-standard normalisation needs the content of " + element + " in every analysis; " +
+                     std::to_string(missing.size()) +
+                     (missing.size() == 1 ? " analysis has" : " analyses have") + " none:" +
+                     missingContentsText(missing) +
+                     "\nType the contents (wt%) into the sheet \"Information\", column H, in the row of each "
+                     "analysis (row 100 + its position in the list), then choose \"MRMC-ISN Calibration\" again. "
+                     "The contents stay calibrated as before.",
+                 MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
+      sheetOf("Information").setVisibility(sheet::Visibility::Visible);
+      selectSheet("Information");
+      return;
+    }
+    r.CalibrationStrategy = calibration::kTagInternalStandard;
     writeStrategyCells(calibration::kTagInternalStandard);
     if (ui::msgBox("Do you want to change the CONTENTS of Internal Standard Element?", MsgButtons::YesNo,
                    MsgIcon::Question, r.MsgTitle) == MsgYes) {

@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -160,7 +161,17 @@ void SelectAnalysis(ui::Window& w) {
                                                                     : variantText(comment));
 
     sheet::Sheet* as = wb.sheet(list.text());
-    if (as == nullptr) throw ui::StatementFailure("no analysis sheet \"" + list.text() + "\"");
+    if (as == nullptr) {
+      // No signal to show: the values of "Report" stay what they were. A
+      // workbook whose raw-data sheets were deleted says nothing more (its list
+      // is disabled); any other missing sheet is named.
+      ca.setChecked(false);
+      setCalculationAutomatic();
+      if (variantText(frame::readCell(wb, frame::CellId::RawSheetsDeleted)) != "DELRaw")
+        ui::msgBox("The workbook has no analysis sheet \"" + list.text() + "\": its signal cannot be shown.",
+                   ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+      return;
+    }
     const int eleCol = asInt(r.ActiveEleCol);
     const Variant sigNum = as->value(9, eleCol);
     const std::string eleText = w.get<ui::ComboBox>("ElementList").text();

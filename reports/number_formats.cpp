@@ -102,6 +102,11 @@ void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, 
   }
 }
 
+namespace {
+// The first row of the normalised data for the figures in "Report".
+constexpr std::int32_t kNormalizedDataRow = 998;
+}  // namespace
+
 void BuildLastReport(sheet::Workbook& calc) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
@@ -110,9 +115,13 @@ void BuildLastReport(sheet::Workbook& calc) {
   const std::int32_t N = geo.N;
   const std::int32_t S = static_cast<std::int32_t>(variantNumber(rs.StdNum));
   // One column per row of "Report": its analyses and reference-value rows.
+  // The table ends at its last labelled row above the normalised data for the
+  // figures, which "Report" keeps from row 998 on and which is no part of it.
   std::int32_t lastK = N + S + 3;
   const sheet::CellRect used = report.usedRange();
-  if (used.rows() > 0) lastK = std::max(lastK, used.row2);
+  for (std::int32_t k = lastK + 1; used.rows() > 0 && k <= std::min(used.row2, kNormalizedDataRow - 1); ++k)
+    for (std::int32_t c = 1; c <= 3; ++c)
+      if (!report.text(k, c).empty()) lastK = k;
 
   // A "LastReport" left from an earlier report of this workbook is built anew.
   if (sheet::Sheet* old = calc.sheet("LastReport")) calc.removeSheet(*old);

@@ -176,6 +176,25 @@ void isotopeRatioLayout(Sheet& report) {
   }
 }
 
+// The contents that are no plain result carry a mark: red where the content is
+// negative, yellow where it lies below its detection limit (block 2 of the
+// mirror, 2·BlockOffset rows further down).
+void contentMarks(Sheet& report, const frame::RunGeometry& g) {
+  const sheet::CellRect contents{5, 5, i32(g.N + 4), i32(g.n + 4)};
+  if (g.N < 1 || g.n < 1) return;
+  const std::string lod = "E" + std::to_string(5 + 2 * g.BO);
+  sheet::ConditionalFormat negative;
+  negative.ranges = {contents};
+  negative.type = sheet::CfType::Expression;
+  negative.formula1 = "AND(ISNUMBER(E5),E5<0)";
+  negative.interiorColor = 3;
+  sheet::ConditionalFormat below = negative;
+  below.formula1 = "AND(ISNUMBER(E5),ISNUMBER(" + lod + "),E5>=0,E5<" + lod + ")";
+  below.interiorColor = 6;
+  report.decor().conditionalFormats.push_back(negative);
+  report.decor().conditionalFormats.push_back(below);
+}
+
 void summaryMirrorLayout(Sheet& report) {
   RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
@@ -189,9 +208,20 @@ void summaryMirrorLayout(Sheet& report) {
   report.range("A1:C" + std::to_string(bottom) + ",E2:" + columnLetters(L) + std::to_string(bottom))
       .setFormula(fx("=IF(ElementSummary!R[{}]C=\"\",\"\",ElementSummary!R[{}]C)", g.summaryValueRow - 5,
                      g.summaryValueRow - 5));
+  // The comment of each analysis, and "extrapolated" for an analysis measured
+  // before the first or after the last QC analysis: its drift correction, and
+  // so its contents, are extrapolated beyond the span the QC analyses bracket.
+  const long long qcCount = num(rs.QCElement(2));
+  std::string outside = "\"\"";
+  if (qcCount > 0 && g.calcQCListRow > 0) {
+    const std::string qc = fx("Calculation!R{}C1:R{}C1", g.calcQCListRow, g.calcQCListRow + qcCount - 1);
+    outside = "IF(AND(ISNUMBER(RC1),COUNT(" + qc + ")>0),IF(OR(RC1<MIN(" + qc + "),RC1>MAX(" + qc +
+              ")),\"(extrapolated)\",\"\"),\"\")";
+  }
   putFormula(report, 5, 4, g.N + 4, 4,
              "=IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\","
-             "Information!R[96]C11)");
+             "Information!R[96]C11)&" + outside);
+  contentMarks(report, g);
   report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
 
   Sheet& info = *rs.ExcelBook->sheet("Information");
@@ -210,6 +240,16 @@ void summaryMirrorLayout(Sheet& report) {
           f.font.bold = true;
         });
   }
+  // Under the reference rows: which isotope of each element the normalisation
+  // to the analysis total counts (one per element), while that strategy is in force.
+  const long long totalRow = bottom + std::max<long long>(stdNum, 1) + 2;
+  report.setFormula(i32(totalRow), 1,
+                    "=IF(ElementSummary!R10C4=\"AYCF\",\"In the total (one isotope per element)\",\"\")");
+  putFormula(report, totalRow, 5, totalRow, g.n + 4,
+             "=IF(ElementSummary!R10C4<>\"AYCF\",\"\",IF(ElementSummary!R4C=1,\"yes\",\"no\"))");
+  report.setValue(i32(totalRow + 1), 1,
+                  Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(extrapolated)\" "
+                          "beside an analysis = measured outside the span of the QC analyses"));
   // The scroll area reaches the last mirrored column when it lies beyond CD.
   report.setScrollArea("A1:" + columnLetters(std::max<long long>(82, L)) + std::to_string(bottom + stdNum + 6));
 }

@@ -191,6 +191,22 @@ void feStep(Sheet& es) {
   });
 }
 
+// Row 4: which isotopes enter the total of the normalisation to 100 %, one
+// per element: the first isotope of the element whose matrix factor is in
+// place ("Delete isotope" empties it, and the next isotope of the element
+// takes its place). Two isotopes of one element would count its compound twice.
+void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
+  es.setValue(4, 4, Variant("In the total"));
+  for (std::int32_t c = 5; c <= last; ++c) {
+    const std::string element = calc.text(1, c);
+    std::string earlier;
+    for (std::int32_t p = 5; p < c && !element.empty(); ++p)
+      if (calc.text(1, p) == element) earlier += fx(",Calibration!R1C{}<>\"\"", p);
+    es.setFormula(4, c, earlier.empty() ? "=IF(Calibration!R1C=\"\",0,1)"
+                                        : "=IF(OR(Calibration!R1C=\"\"" + earlier + "),0,1)");
+  }
+}
+
 }  // namespace
 
 long long feFactorColumn() {
@@ -236,11 +252,13 @@ void CalculateElementContents() {
     const std::string element = ref(InternalStdIndex);  // the normalising element's position
     putFormula(
         es, 11, 4, g.N + 10, 4,
-        fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUM(RC5:RC[{}]),"
+        fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),"
            "INDEX(Calibration!R1C5:R1C{}," +
                element + ")*(Information!R[90]C9/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element +
                ")/INDEX(Calibration!R{}C5:R{}C{}," + element + "))))",
-           g.n, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
+           g.n, g.n + 4, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
+           g.n + 4));
+    totalWeights(es, calc, last);
     putFormula(es, 11, 5, g.N + 10, last, rawContentFormula(g.calcFirstRow - 11, g.caliSlopeRow, g.caliInterceptRow));
 
     // Block 1: the normalised contents.

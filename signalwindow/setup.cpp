@@ -378,6 +378,11 @@ void FormLoad(ui::Window& w) {
   // 22-27
   analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
   w.get<ui::CheckBox>("ChangeAnalysis").setChecked(false);
+  // A workbook without its analysis sheets: nothing acts on them.
+  if (variantText(frame::readCell(calculationWorkbook(), CellId::RawSheetsDeleted)) == "DELRaw")
+    for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",
+                             "ChangPage", "LoadOneNewData"})
+      ignoreFailure([&] { w.control(name).setEnabled(false); });
   view.visible = true;
   if (type == "CalFractFactor") {
     w.menu("mainmenu").setEnabled(false);

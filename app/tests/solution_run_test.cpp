@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/run_fixture.h"
+#include "calibrationwindow/califigure.h"
 #include "sheet/chart.h"
 #include "solution/solution_run.h"
 #include "solutionwindow/setting_isfig.h"
@@ -162,8 +163,6 @@ TEST_F(SolutionRun, OxideCorrectedUnitsChosenInTheCalibrationWindow) {
   ASSERT_EQ(script(solutionRunChoices(batch.exportPath.filename().string(), true)), -1);
   EXPECT_EQ(run().OxideCorrOn, 1);
   const auto truth = solutionsummary::readTruth((raw_ / "truth.csv").string());
-  // "Corr oxideinterfer of all", then every element of the oxide table in turn.
-  std::string picks = "click CaliFigure.CorrOxideAll\n";
   sheet::Sheet& calc = sheetOf("Calculation");
   sheet::Sheet& rv = sheetOf("R.V.");
   const int n = static_cast<int>(variantNumber(run().IsotopeNum));
@@ -171,11 +170,16 @@ TEST_F(SolutionRun, OxideCorrectedUnitsChosenInTheCalibrationWindow) {
   for (int c = 5; c <= n + 4; ++c)
     for (int k = 5; k <= 81; ++k)
       if (!rv.text(226, k).empty() && rv.text(226, k) == calc.text(1, c)) {
-        picks += "pick CaliFigure.ElementName " + quoted(variantText(run().IsotopeTable(c - 4, 1))) + "\n";
         corrected.push_back(c);
         break;
       }
-  ASSERT_EQ(script(picks), -1);
+  ASSERT_GE(corrected.size(), 3u);
+  // "Corr oxideinterfer of all" gives every element of the oxide table its
+  // oxide-corrected content at once, the current element's unit box too.
+  ASSERT_EQ(script("click CaliFigure.CorrOxideAll\n"), -1);
+  ui::Window& cali = calibrationwindow::CaliFigure();
+  EXPECT_EQ(cali.get<ui::ComboBox>("EleUnit").text(),
+            calc.text(3, 5 + cali.get<ui::ComboBox>("ElementName").listIndex()));
   for (int c : corrected) EXPECT_EQ(calc.text(3, c), "OxideCorCon") << calc.text(1, c) << calc.text(2, c);
   int interfered = 0;
   for (const auto& r : solutionsummary::unknownRecoveries(sheetOf("Report"), truth)) {

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -391,51 +393,12 @@ TEST_F(CalibrationRun, NormalisationToTheTotalWithANormalisingElement) {
   }
 }
 
-// Carbonates against the NIST glasses, measuring 43Ca and 44Ca: normalised to
-// the carbonate total with 43Ca as the normalising element, CaCO3 counts twice
-// and every content comes out at about half, until 44Ca is deleted in the
-// window.
-TEST_F(CalibrationRun, ADuplicateIsotopeDeletedInTheWindowLeavesTheTotal) {
-  samplegen::Options o;
-  o.analyses = 30;
-  o.outDir = raw_;
-  o.kind = samplegen::Kind::Carbonate;
-  batch = samplegen::generateBatch(o);
-  runToCalibrationWindow("Carbonate", "NIST-612");
-  const int ca43 = channel("Ca", 43), ca44 = channel("Ca", 44);
-  ASSERT_GE(ca43, 0);
-  ASSERT_GE(ca44, 0);
-  ASSERT_EQ(script("menu CaliFigure ModelComponent > Carbonate\n"
-                   "pick CaliFigure.ElementName " + label(ca43) + "\nclick CaliFigure.ChooseNIS\n"),
-            -1);
-  EXPECT_EQ(sheetOf("Information").text(10, 5), "CarbonateForm");
-  // The carbonates' trace elements below 1 µg/g sit on interferences and
-  // blanks the glasses do not show; the test reads the others.
-  const auto twice = medianDeviations(ca43, {}, "Unknown", 1.0);
-  std::vector<double> d;
-  for (const auto& [a, dev] : twice) d.push_back(dev);
-  EXPECT_NEAR(median(d), -0.5, 0.05);
-
-  ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ca44) + "\n"
-                   "check CaliFigure.DeleteEle.Caption \"Delete isotope\"\n"
-                   "menu CaliFigure TRAAnalysis > DeleteEle\n"
-                   "check CaliFigure.DeleteEle.Caption \"Add isotope\"\n"),
-            -1);
-  const auto once = medianDeviations(ca43, {ca44}, "Unknown", 1.0);
-  EXPECT_GE(once.size(), 10u);
-  for (const auto& [a, dev] : once) {
-    SCOPED_TRACE(batch.analyses[a - 1].name + " " + batch.analyses[a - 1].sample);
-    // (A carbonate spot's eleven or so trace elements at a few counts per
-    // reading: each spot within 2.5 %.)
-    EXPECT_LT(std::abs(dev), 0.025);
-  }
-}
-
 TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
   batch = generate(14);
   runToCalibrationWindow();
   const int ca = channel("Ca", 43);
-  ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ca) + "\nclick CaliFigure.ChooseNIS\n"
+  ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ca) + "\nclick CaliFigure.ChooseNIS\n" +
+                   typeContents(ca, [](const auto& t) { return t.role == "Unknown"; }) +
                    "answer No \"Do you want to change the CONTENTS of Internal Standard Element?\"\n"
                    "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n"
                    "cell Information!H103 7.5\n"
@@ -584,6 +547,145 @@ TEST_F(CalibrationRun, DeletingTheRawDataSheets) {
                    "menu CaliFigure TRAAnalysis > Deletesheets\n"),
             -1);
   shell::SetAdminDateSource(nullptr);
+}
+
+// The roads of the calibration window that once saved a wrong number without a
+// word: each row drives a run of a generated batch to the window, takes the
+// road and checks that the result is right or the window says why not.
+TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
+  using namespace std::chrono;
+  struct Case {
+    const char* name;
+    std::function<void()> road;
+  };
+  const auto lastBox = [] { return ui::app().headless().shown().back().request.prompt; };
+  const auto standards = [this](bool withRef) {
+    std::set<int> out;
+    for (int a = 1; a <= N; ++a)
+      if ((batch.analyses[a - 1].role == "Unknown") != withRef) out.insert(a);
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"internal-standard normalisation refused while analyses lack a content",
+       [&] {
+         batch = generate(14);
+         runToCalibrationWindow();
+         const int ca = channel("Ca", 43);
+         ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ca) + "\nclick CaliFigure.ChooseNIS\n"
+                          "answer OK\nmenu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n"
+                          "check CaliFigure.ESISData.Checked 0\ncheck CaliFigure.AYCFData.Checked 1\n"
+                          "check CaliFigure.ChooseNIS.Caption \"Selecting normalizing element/" + label(ca) + "\"\n"),
+                   -1);
+         const std::string box = lastBox();
+         EXPECT_NE(box.find("\"Information\", column H"), std::string::npos) << box;
+         for (int a : standards(false)) {
+           EXPECT_NE(box.find(batch.analyses[a - 1].name), std::string::npos) << box;
+           EXPECT_NE(box.find("row " + std::to_string(100 + a)), std::string::npos) << box;
+         }
+         EXPECT_EQ(sheetOf("Information").text(16, 5), "MCF Data");
+         EXPECT_EQ(sheetOf("ElementSummary").text(10, 4), "AYCF");
+         EXPECT_EQ(frame::spreadsheetView().activeSheet, "Information");
+         // With the contents typed the strategy applies.
+         ASSERT_EQ(script(typeContents(ca, [](const auto& t) { return t.role == "Unknown"; }) +
+                          "answer No \"Do you want to change the CONTENTS of Internal Standard Element?\"\n"
+                          "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n"
+                          "check CaliFigure.ESISData.Checked 1\n"),
+                   -1);
+         EXPECT_EQ(sheetOf("Information").text(16, 5), "IS Data");
+         for (int a : standards(false)) EXPECT_GT(content(a, channel("La", 139)), 0) << a;
+       }},
+      {"the strategy menu's mark shows the strategy in force",
+       [&] {
+         batch = generate(7);
+         runToCalibrationWindow();
+         ASSERT_EQ(script("answer OK \"Please Choose Internal Standard Element!\"\n"
+                          "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n"
+                          "check CaliFigure.ESISData.Checked 0\ncheck CaliFigure.AYCFData.Checked 1\n"
+                          "pick CaliFigure.ElementName " + label(channel("Si", 29)) + "\nclick CaliFigure.ChooseNIS\n"
+                          "check CaliFigure.AYCFData.Checked 1\n"),
+                   -1);
+         EXPECT_EQ(sheetOf("Information").text(16, 5), "MCF Data");
+         EXPECT_EQ(run().CalibrationStrategy, "MCF Data");
+       }},
+      {"the total of a carbonate counts calcium once, and the Report says which isotope",
+       [&] {
+         samplegen::Options o;
+         o.analyses = 30;
+         o.outDir = raw_;
+         o.kind = samplegen::Kind::Carbonate;
+         batch = samplegen::generateBatch(o);
+         runToCalibrationWindow("Carbonate", "NIST-612");
+         const int ca43 = channel("Ca", 43), ca44 = channel("Ca", 44);
+         ASSERT_GE(ca44, 0);
+         ASSERT_EQ(script("menu CaliFigure ModelComponent > Carbonate\n"
+                          "pick CaliFigure.ElementName " + label(ca43) + "\nclick CaliFigure.ChooseNIS\n"),
+                   -1);
+         const auto once = medianDeviations(ca43, {ca44}, "Unknown", 1.0);
+         EXPECT_GE(once.size(), 10u);
+         for (const auto& [a, dev] : once) EXPECT_LT(std::abs(dev), 0.02) << batch.analyses[a - 1].name;
+         sheet::Sheet& report = sheetOf("Report");
+         int row = 0;
+         for (int r = 1; r <= report.usedRange().row2 && !row; ++r)
+           if (report.text(r, 1) == "In the total (one isotope per element)") row = r;
+         ASSERT_GT(row, 0);
+         EXPECT_EQ(report.text(row, 5 + ca43), "yes");
+         EXPECT_EQ(report.text(row, 5 + ca44), "no");
+         // The analyst keeps 44Ca instead: it takes 43Ca's place in the total.
+         ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ca43) + "\nmenu CaliFigure TRAAnalysis > DeleteEle\n"),
+                   -1);
+         EXPECT_EQ(report.text(row, 5 + ca43), "no");
+         EXPECT_EQ(report.text(row, 5 + ca44), "yes");
+       }},
+      {"an analysis picked after the raw-data sheets are gone",
+       [&] {
+         shell::SetAdminDateSource([] { return 2026y / March / 5d; });
+         batch = generate(7);
+         save("CEV", "English");
+         shell::SaveAdminCode("qrs2024");
+         runToCalibrationWindow();
+         ASSERT_EQ(script("menu CaliFigure Help > Admin\nset ConfirmAdminstrator.AdminPassword qrs20245\n"
+                          "click ConfirmAdminstrator.ConfirmPassword\n"
+                          "answer Yes \"Do you want to delete the rawdata sheets?\"\nanswer Yes\n"
+                          "menu CaliFigure TRAAnalysis > Deletesheets\n"
+                          "menu CaliFigure TRAAnalysis > ShowChooseInte\nwait ChooseIntegral\n"
+                          "check ChooseIntegral.Analyses.Enabled 0\ncheck ChooseIntegral.ChangPage.Enabled 0\n"),
+                   -1);
+         shell::SetAdminDateSource(nullptr);
+         // Reached in code all the same, the pick shows no signal and fails nothing.
+         ui::Window& w = signalwindow::ChooseIntegral();
+         w.get<ui::ComboBox>("Analyses").setListIndex(2);
+         EXPECT_NO_THROW(navigation::SelectAnalysis(w));
+       }},
+      {"contents extrapolated beyond the QC analyses, negative or below detection are marked in the Report",
+       [&] {
+         batch = generate(14);
+         runToCalibrationWindow();
+         std::vector<int> qc;
+         for (int a = 1; a <= N; ++a)
+           if (batch.analyses[a - 1].sample == "BCR-2G") qc.push_back(a);
+         ASSERT_GE(qc.size(), 2u);
+         ASSERT_GT(qc.front(), 1);
+         ASSERT_LT(qc.back(), N);
+         sheet::Sheet& report = sheetOf("Report");
+         for (int a = 1; a <= N; ++a) {
+           const bool outside = a < qc.front() || a > qc.back();
+           EXPECT_EQ(report.text(4 + a, 4).find("(extrapolated)") != std::string::npos, outside)
+               << batch.analyses[a - 1].name << " \"" << report.text(4 + a, 4) << "\"";
+         }
+         // Every content cell lies under the marks of negative and of below-detection values.
+         int marks = 0;
+         for (const auto& cf : report.decor().conditionalFormats)
+           if (cf.type == sheet::CfType::Expression && !cf.ranges.empty() &&
+               cf.ranges[0] == (sheet::CellRect{5, 5, 4 + N, 4 + n}))
+             ++marks;
+         EXPECT_EQ(marks, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    c.road();
+  }
 }
 
 // The script's "cell" types as the workbook window takes typing, and only

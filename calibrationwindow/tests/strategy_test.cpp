@@ -26,13 +26,14 @@ TEST_F(Strategy, TheThreeStrategiesAndTheNormalisingElement) {
   EXPECT_TRUE(C<ui::CheckBox>("ChooseNIS").enabled());
   EXPECT_EQ(marks(), (std::vector<bool>{true, false, false}));
 
-  // ISN without an element: the warning, the mark, and the old tags.
+  // ISN without an element: the warning, and the mark stays with the strategy
+  // in force, whose tags stay too.
   answer(ui::MsgOK, "Please Choose Internal Standard Element!");
   M("ESISData").choose();
-  EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(marks(), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(info(16, 5), "MCF Data");
   EXPECT_EQ(code(), "AYCF");
-  EXPECT_EQ(C<ui::CheckBox>("ChooseNIS").caption(), "Selecting internal standard element/");
+  EXPECT_EQ(run().CalibrationStrategy, "MCF Data");
 
   M("AYCFData").choose();
   EXPECT_EQ(C<ui::CheckBox>("ChooseNIS").caption(), "Selecting normalizing element/");
@@ -49,8 +50,20 @@ TEST_F(Strategy, TheThreeStrategiesAndTheNormalisingElement) {
   EXPECT_DOUBLE_EQ(S("Information").value(102, 8).number(), 32.7);  // NIST610
   EXPECT_DOUBLE_EQ(S("Information").value(103, 8).number(), 0.0);   // S3
 
+  // The samples have no content: the strategy is refused, naming them and their rows.
+  answer(ui::MsgOK);
+  M("ESISData").choose();
+  ASSERT_FALSE(boxes().empty());
+  for (const char* row : {"row 103", "row 104", "row 107", "row 108"})
+    EXPECT_NE(boxes().back().find(row), std::string::npos) << boxes().back();
+  EXPECT_EQ(boxes().back().find("row 102"), std::string::npos) << boxes().back();
+  EXPECT_EQ(marks(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(info(16, 5), "MCF Data");
+  EXPECT_EQ(C<ui::CheckBox>("ChooseNIS").caption(), "Selecting normalizing element/Si29");
+  for (int r : {103, 104, 107, 108}) S("Information").setValue(r, 8, Value(24.0));
   answer(ui::MsgNo, "Do you want to change the CONTENTS of Internal Standard Element?");
   M("ESISData").choose();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(info(16, 5), "IS Data");
   EXPECT_EQ(code(), "ESIS");
   EXPECT_EQ(run().CalibrationStrategy, "IS Data");
@@ -114,6 +127,7 @@ TEST_F(Strategy, TheCountHasACellOfItsOwnAndTheContentsStay) {
   pickElement("Si29");
   C<ui::CheckBox>("ChooseNIS").userClick();
   S("Information").setValue(103, 8, Value(24.1));  // typed after the lookups
+  for (int r : {104, 107, 108}) S("Information").setValue(r, 8, Value(24.0));
   // Every analysis has a content: no lookups are written over the typed one.
   answer(ui::MsgNo, "Do you want to change the CONTENTS of Internal Standard Element?");
   M("ESISData").choose();

@@ -464,6 +464,10 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   ASSERT_TRUE(fs::exists(report)) << lastBox();
   ASSERT_NE(calc().sheet("LastReport"), nullptr);
   EXPECT_EQ(sheetOf("Information").text(17, 6), "Reported");
+  // No column for the normalised data for the figures that "Report" keeps
+  // from row 998 on: they are no row of its table.
+  ASSERT_GE(sheetOf("Report").usedRange().row2, 998);
+  EXPECT_LT(sheetOf("LastReport").usedRange().col2, 998);
 
   sheet::Application other;
   sheet::Workbook& rep = sheet::openWorkbook(other, report.string());

@@ -94,7 +94,9 @@ TEST_F(SignalFixture, MissingAnalysisSheetFailsTheSwitchCleanly) {
   build(RunShape{});
   ui::Window& w = open();
   book->removeSheet(sheetNamed("A3"));
-  EXPECT_THROW(w.get<ui::ComboBox>("Analyses").setListIndex(2), std::runtime_error);
+  boxes().queueAnswer(ui::MsgOK, std::string("The workbook has no analysis sheet \"A3\": its signal cannot be shown."));
+  EXPECT_NO_THROW(w.get<ui::ComboBox>("Analyses").setListIndex(2));
+  EXPECT_EQ(boxes().shown().size(), 1u);
   EXPECT_FALSE(w.get<ui::CheckBox>("ChangeAnalysis").checked());
   EXPECT_EQ(excel->calculation(), sheet::CalcMode::Automatic);
 }
