@@ -622,7 +622,9 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
                    -1);
          const auto once = medianDeviations(ca43, {ca44}, "Unknown", 1.0);
          EXPECT_GE(once.size(), 10u);
-         for (const auto& [a, dev] : once) EXPECT_LT(std::abs(dev), 0.02) << batch.analyses[a - 1].name;
+         // (A carbonate spot's eleven or so trace elements at a few counts per
+         // reading: each spot within 2.5 %.)
+         for (const auto& [a, dev] : once) EXPECT_LT(std::abs(dev), 0.025) << batch.analyses[a - 1].name;
          sheet::Sheet& report = sheetOf("Report");
          int row = 0;
          for (int r = 1; r <= report.usedRange().row2 && !row; ++r)

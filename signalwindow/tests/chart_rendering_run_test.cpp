@@ -51,6 +51,9 @@ class ChartRendering : public RunTest {
       }
     // The charts two to a row, scaled to the width of a printed page (they
     // are laid out for a screen); their parts keep their proportions.
+    // The test lays the charts out for a page itself: the sheet's own page set-up
+    // (its print area over the charts as laid out for a screen) goes.
+    wb.sheet("SignalSelection")->decor().pageSetup = sheet::PageSetup{};
     auto& charts = wb.sheet("SignalSelection")->decor().charts;
     double widest = 0;
     for (const sheet::Chart& c : charts) widest = std::max(widest, c.placement.width);
