@@ -45,6 +45,17 @@ bool exportNamesDataFileFirst() {
   return make == "Agilent" || make == "Elan" || make == "POEMS3";
 }
 
+// The title row and the dilution column that every solution "Report" layout shares.
+void titlesAndDilution(Sheet& report, const frame::RunGeometry& g) {
+  report.setValue(1, 1, Variant("Number"));
+  report.setValue(1, 2, Variant("Sample Name"));
+  report.setValue(1, 3, Variant("Analysis No."));
+  report.setValue(1, 4, Variant("Dilution Factor"));
+  report.setValue(3, 2, Variant("Comments"));
+  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
+  redRule(report, 4, 4, g.N + 3);
+}
+
 void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc) {
   const frame::RunGeometry g = frame::runGeometry();
   report.clearContents(sheet::CellRect{1, 1, i32(g.BO), i32(g.n + 4)});
@@ -60,13 +71,7 @@ void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc) {
   putFormula(report, 4, 5, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", d, d));
   sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(1, 5));
-  report.setValue(1, 1, Variant("Number"));
-  report.setValue(1, 2, Variant("Sample Name"));
-  report.setValue(1, 3, Variant("Analysis No."));
-  report.setValue(1, 4, Variant("Dilution Factor"));
-  report.setValue(3, 2, Variant("Comments"));
-  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
-  redRule(report, 4, 4, g.N + 3);
+  titlesAndDilution(report, g);
 }
 
 void solutionLayout(Sheet& report, Sheet& calc) {
@@ -89,13 +94,7 @@ void solutionLayout(Sheet& report, Sheet& calc) {
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
                 "IF(Calculation!R3C=\"Counts\",RC4,1))",
                 g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
-  report.setValue(1, 1, Variant("Number"));
-  report.setValue(1, 2, Variant("Sample Name"));
-  report.setValue(1, 3, Variant("Analysis No."));
-  report.setValue(1, 4, Variant("Dilution Factor"));
-  report.setValue(3, 2, Variant("Comments"));
-  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
-  redRule(report, 4, 4, g.N + 3);
+  titlesAndDilution(report, g);
 }
 
 void isotopeRatioLayout(Sheet& report) {
