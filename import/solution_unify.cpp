@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "import/laser_import.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
@@ -349,7 +350,7 @@ void UnifyAgilentData() {
     sheet::copy(rows(s, r, r), s.cell(r + 1, 1));
     s.setValue(r, 3, Value("CPS"));
     s.setValue(r + 1, 3, Value("Concentration"));
-    informationSheet().setValue(50, 2, rs.InternalStandard);
+    frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
   });
 
   // 15. Every quantity row names its channel.
@@ -596,7 +597,7 @@ void UnifySolutionData() {
 
   if (variantNumber(rs.AnalysisNum) <= 0) stopRun(noAnalysisMessage(file));
   if (variantNumber(rs.IsotopeNum) <= 0) stopRun(noChannelMessage(file));
-  informationSheet().setValue(3, 3, rs.IsotopeNum);
+  frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = variantNumber(rs.IsotopeNum) + variantNumber(rs.RatioNum);
 }
 

@@ -9,10 +9,14 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/workbook.h"
 #include "ui/program.h"
 
 namespace peltrix::import {
+
+using frame::CellId;
+using frame::writeCell;
 
 namespace {
 
@@ -124,8 +128,8 @@ void MarkQCSamples() {
   }
   rs.QCAnalysisNum = variantNumber(rs.QCIsotope[2]) + variantNumber(rs.QCElement[2]);
   sheet::Sheet& info = sheetNamed("Information");
-  info.setValue(21, 3, rs.QCElement[2]);
-  info.setValue(23, 3, rs.QCAnalysisNum);
+  writeCell(info, CellId::QCElementCount, rs.QCElement[2]);
+  writeCell(info, CellId::QCAnalysisNum, rs.QCAnalysisNum);
 }
 
 int ElementMaterialsInList() {
@@ -349,19 +353,19 @@ void CollectStandardInformation() {
     }
   });
 
-  ignoreFailure([&] { info.setValue(25, 3, rs.BlankNum); });
-  ignoreFailure([&] { info.setValue(26, 3, rs.StdNum); });
-  ignoreFailure([&] { info.setValue(27, 3, rs.EleStdNum); });
-  ignoreFailure([&] { info.setValue(28, 3, rs.EleStdAnalysisNum); });
-  ignoreFailure([&] { info.setValue(29, 3, rs.EleStdAnalysisNum); });
-  ignoreFailure([&] { info.setValue(29, 4, Variant("BLANK")); });
-  ignoreFailure([&] { info.setValue(34, 3, rs.StdAnalysisNum); });
-  ignoreFailure([&] { info.setValue(80, 4, rs.AnalysisTable(1, 1)); });
+  ignoreFailure([&] { writeCell(info, CellId::BlankNum, rs.BlankNum); });
+  ignoreFailure([&] { writeCell(info, CellId::StdNum, rs.StdNum); });
+  ignoreFailure([&] { writeCell(info, CellId::EleStdNum, rs.EleStdNum); });
+  ignoreFailure([&] { writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum); });
+  ignoreFailure([&] { writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum); });
+  ignoreFailure([&] { writeCell(info, CellId::BlankMarker, Variant("BLANK")); });
+  ignoreFailure([&] { writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum); });
+  ignoreFailure([&] { writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1, 1)); });
   const std::string system = variantText(rs.IsotopeSystem);
   if (!rs.IsoStdAnalysisNum.isEmpty() &&
       (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {
-    ignoreFailure([&] { info.setValue(31, 3, rs.IsoStdNum); });
-    ignoreFailure([&] { info.setValue(32, 3, rs.IsoStdAnalysisNum); });
+    ignoreFailure([&] { writeCell(info, CellId::IsoStdNum, rs.IsoStdNum); });
+    ignoreFailure([&] { writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum); });
   }
 
   // "R.V.": drop the rows of absent materials, then sort the rest by kind.

@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
@@ -140,8 +141,8 @@ void SelectAnalysis(ui::Window& w) {
     if (frame::spreadsheetView().activeSheet != "Figures") w.get<ui::ScrollBar>("ChangPage").setValue(n + 2);
 
     sheet::Sheet& info = calculationSheet("Information");
-    info.setValue(80, 3, n);
-    info.setValue(80, 4, Variant(list.text()));
+    frame::writeCell(info, frame::CellId::ActiveSampNum, n);
+    frame::writeCell(info, frame::CellId::ActiveSampleName, Variant(list.text()));
 
     // The window's title in the interface language, then the sample.
     w.setCaption(shell::CaptionText("ChooseIntegral", "") + " - " +

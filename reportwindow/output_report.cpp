@@ -222,7 +222,7 @@ void formLoad(Window& w) {
     auto& file = w.get<TextBox>("FileName");
     if (file.text().empty()) {
       sheet::Sheet& info = *calculationBook().sheet("Information");
-      file.setText(info.text(17, 5) + "_Report_" + info.text(8, 3));
+      file.setText(frame::readText(info, CellId::RunName) + "_Report_" + frame::readText(info, CellId::SampleOwner));
       r.ReportFileName = Variant(file.text());
     }
   });

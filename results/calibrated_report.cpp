@@ -15,9 +15,17 @@ namespace peltrix::results {
 
 // The fixed cells of "Information" that the formulas refer to.
 using enum frame::CellId;
+using frame::analysisRef;
 using frame::ref;
+namespace ac = frame::analysis_columns;
 
 using sheet::columnLetters;
+
+namespace {
+// The comment of the analysis row `rowOffset` rows below, and with it the
+// common-Pb marker.
+std::string commentRef(long long rowOffset) { return analysisRef(ac::kComment, rowOffset); }
+}  // namespace
 
 HfColumnsBuilder& hfIsotopeColumnsHook() {
   static HfColumnsBuilder hook;
@@ -57,7 +65,8 @@ void solutionLayout(Sheet& report, Sheet& calc) {
   report.setValue(1, 3, Variant("Analysis No."));
   report.setValue(1, 4, Variant("Dilution Factor"));
   report.setValue(3, 2, Variant("Comments"));
-  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
+  const std::string dilution = analysisRef(ac::kDilution, frame::analysisRow(1) - 4);  // rows 4 on
+  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(" + dilution + ")=TRUE," + dilution + ",1)");
   redRule(report, 4, 4, g.N + 3);
 }
 
@@ -70,7 +79,8 @@ void isotopeRatioLayout(Sheet& report) {
   putFormula(report, 1, 1, lastRow, 3,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
   putFormula(report, 3, 4, lastRow, 4,
-             "=IF(Information!R[98]C13=\"\",\"\",Information!R[98]C13)&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
+             "=IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
+                 ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
              "\"ExtCalStd\",IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"QCS\",\"QCStd\",\"\"))");
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
@@ -152,9 +162,11 @@ void summaryMirrorLayout(Sheet& report) {
   report.range("A1:C" + std::to_string(bottom) + ",E2:" + columnLetters(L) + std::to_string(bottom))
       .setFormula(fx("=IF(ElementSummary!R[{}]C=\"\",\"\",ElementSummary!R[{}]C)", g.summaryValueRow - 5,
                      g.summaryValueRow - 5));
+  const long long toAnalysis = frame::analysisRow(1) - 5;  // rows 5 on
+  const std::string commonPb = analysisRef(ac::kCommonPb, toAnalysis);
   putFormula(report, 5, 4, g.N + 4, 4,
-             "=IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\","
-             "Information!R[96]C11)");
+             "=IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" + commonPb +
+                 "=\"\",\"\"," + commonPb + ")");
   report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
 
   Sheet& info = *rs.ExcelBook->sheet("Information");
