@@ -17,7 +17,7 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
 # AddressSanitizer and UBSan.
 ASAN_DIR="$BUILD_DIR-asan"
 cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTRIX_SANITIZE=ON -DPELTRIX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$ASAN_DIR" -j"$JOBS" --target sheet_xlsx_test sheet_xls_test sheet_textimport_test
+cmake --build "$ASAN_DIR" -j"$JOBS" --target sheet_reader_tests
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextImport|TextQuery|Delimited)' -E 'LibreOffice'
 
 # The fuzz targets of fuzz/ (libFuzzer with ASan and UBSan, clang-16), each for

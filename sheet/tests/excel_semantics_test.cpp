@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -489,3 +490,68 @@ TEST_F(ExcelSemantics, RangeOperatorOnComputedReferences) {
 }
 
 }  // namespace
+
+// --- Edges found against workbooks saved by Excel with their values ---------------
+// "EXP function": e raised to the power of number (=EXP(2) is 7.3890561); a result beyond
+// the largest number ("Excel specifications and limits": 9.99999999999999E+307) is #NUM!
+// as every overflow (section 3), an underflow is 0. "DATEVALUE function" and "VALUE
+// function": a date or time text in an Excel format is its serial number, and arithmetic
+// and INT read it so; the time in a date text is its fraction of a day. The same page says
+// the computer's date setting may change the result: this engine reads the month before
+// the day, as Excel does with United States settings, so a workbook saved where the day
+// comes first ("10/12/1999" as 10 December) differs from it there. The expected serials
+// are counted here from the calendar (days since 30 December 1899), not taken from the engine.
+TEST_F(ExcelSemantics, ExpAndDateTexts) {
+  using namespace std::chrono;
+  const auto serial = [](year_month_day d) {
+    return double((sys_days(d) - sys_days(1899y / December / 30)).count());
+  };
+  const double dec10 = serial(1999y / December / 10);
+  const Case cases[] = {
+      {"=EXP(100)", Value(2.6881171418161354484E+43)},
+      {"=EXP(\"100\")", Value(2.6881171418161354484E+43)},
+      {"=LN(EXP(100))", Value(100.0)},
+      {"=EXP(709)", Value(8.21840746155497E+307)},
+      {"=EXP(710)", Value(ErrorCode::Num)},
+      {"=EXP(1E+300)", Value(ErrorCode::Num)},
+      {"=EXP(-746)", Value(0.0)},
+      {"=INT(\"12/10/1999\")", Value(dec10)},
+      {"=INT(\"12/10/1999 18:00\")", Value(dec10)},
+      {"=INT(\"10-Dec-1999\")", Value(dec10)},
+      {"=INT(\"1999-12-10 10:30\")", Value(dec10)},
+      {"=VALUE(\"12/10/99\")", Value(dec10)},
+      {"=VALUE(\"10-Dec-99\")", Value(dec10)},
+      {"=VALUE(\"December 10, 1999\")", Value(dec10)},
+      {"=VALUE(\"1999/12/10\")", Value(dec10)},
+      {"=VALUE(\"12/10/1999 10:30\")", Value(dec10 + 10.5 / 24)},
+      {"=VALUE(\"12/10/1999 10:30:15 PM\")", Value(dec10 + (22 * 3600 + 30 * 60 + 15) / 86400.0)},
+      {"=VALUE(\"10/12/1999\")", Value(serial(1999y / October / 12))},  // month first
+      {"=VALUE(\"22:30:15\")", Value((22 * 3600 + 30 * 60 + 15) / 86400.0)},
+      {"=VALUE(\"10:30 AM\")", Value(10.5 / 24)},
+      {"=\"12/10/1999\"-\"10/12/1999\"", Value(59.0)},
+  };
+  check(cases);
+}
+
+// A workbook holding formulas this engine cannot read opens: each such cell keeps its
+// text and is listed, the other cells are read as usual (section 1 has the details).
+TEST_F(ExcelSemantics, AWorkbookWithUnreadableFormulasOpens) {
+  TempDir dir;
+  const char* formulas[] = {"SUM(OFFSET(A1,0,0):OFFSET(A1,2,0))", "SUM(A1:OFFSET(A1,2,0))", "A1:INDIRECT(\"A3\")",
+                            "SUM(A:A 1:1)", "Table1[Col]", "LAMBDA(x,x+1)(2)", "A1#"};
+  for (const char* f : formulas) {
+    SCOPED_TRACE(f);
+    const std::string rows = std::string(R"(<row r="1"><c r="A1"><v>1</v></c><c r="D1"><f>)") + f +
+                             R"(</f><v>12</v></c><c r="E1"><f>A1+1</f><v>2</v></c></row>)";
+    testfixture::writeBytes(dir.file("in.xlsx"), testfixture::xlsxWithSheetData(rows));
+    Application a;
+    Workbook& book = openWorkbook(a, dir.file("in.xlsx"));
+    Sheet& d = *book.sheet("Data");
+    EXPECT_TRUE(d.hasUnreadableFormula(1, 4));
+    EXPECT_EQ(d.formula(1, 4, Notation::A1), std::string("=") + f);
+    EXPECT_EQ(d.value(1, 5), Value(2.0));
+    const auto listed = book.unreadableFormulas();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].address, "D1");
+  }
+}

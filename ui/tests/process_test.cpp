@@ -18,7 +18,7 @@ TEST(ProcessTest, AppFolderIsTheFolderOfTheRunningExecutable) {
   fs::path folder = appFolder();
   EXPECT_TRUE(folder.is_absolute());
   EXPECT_NE(folder.string().back(), '/');
-  EXPECT_TRUE(fs::exists(folder / "ui_process_test"));
+  EXPECT_TRUE(fs::exists(folder / "ui_tests"));
 }
 
 TEST(ProcessTest, MissingOrInvalidCompanionIsReportedNotFatal) {
