@@ -61,7 +61,7 @@ TEST(CellMap, ReadsAndWritesTheSheetGiven) {
 
   writeCell(info, CellId::SigmaLevel, sheet::Value(2.0));
   writeFormula(info, CellId::ViewSelector, "=" + r1c1(CellId::SigmaLevel) + " & \"s age\"");
-  EXPECT_EQ(info.formula(84, 4), "=R79C4 & \"s age\"");
+  EXPECT_EQ(info.formula(84, 4), "=R79C4&\"s age\"");
   EXPECT_EQ(readCell(info, CellId::ViewSelector), sheet::Value("2s age"));
 
   // A shown name reads as the text the cell shows.
