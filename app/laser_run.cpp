@@ -39,6 +39,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -190,7 +191,7 @@ void InstallRunServices() {
   InstallInclusionServices();
   // A save that fails is reported, and the script's action fails with it.
   ui::app().setSaveAction([](const std::string&) {
-    if (!SaveWorkingWorkbookReported()) throw std::runtime_error("the results were not saved");
+    if (!SaveWorkingWorkbookReported()) throw ui::StatementFailure("the results were not saved");
   });
   ui::workbookDisplay().title = [](const sheet::Workbook& book) {
     if (WorkbookFile(book) != nullptr || variantIsBlank(run().RunName)) return book.name();

@@ -19,6 +19,7 @@
 #include "sheet/workbook.h"
 #include "shell/captions.h"
 #include "shell/welcome.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -68,10 +69,10 @@ double numberOf(const Variant& v) {
     const double d = std::strtod(t.c_str(), &end);
     const char* rest = end;
     if (t.empty() || rest == t.c_str() || std::any_of(rest, t.c_str() + t.size(), [](char c) { return c != ' '; }))
-      throw std::runtime_error("type mismatch: \"" + t + "\" is not a number");
+      throw ui::StatementFailure("type mismatch: \"" + t + "\" is not a number");
     return d;
   }
-  if (v.isError()) throw std::runtime_error("type mismatch: an error value is not a number");
+  if (v.isError()) throw ui::StatementFailure("type mismatch: an error value is not a number");
   return variantNumber(v);
 }
 
@@ -93,7 +94,7 @@ class Reader {
   explicit Reader(sheet::Workbook& wb) : wb_(wb) {}
   sheet::Sheet& sheet(const char* name) {
     sheet::Sheet* s = wb_.sheet(name);
-    if (s == nullptr) throw std::runtime_error(std::string("the workbook has no sheet \"") + name + "\"");
+    if (s == nullptr) throw ui::StatementFailure(std::string("the workbook has no sheet \"") + name + "\"");
     return *s;
   }
   // A fixed cell through the cell map: its value, or for a name the text it shows.
@@ -166,7 +167,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   const Variant recorded = rd.cell(frame::CellId::WindowHeight);
   const double present = view.windowHeight;
   const double reference = variantIsBlank(recorded) ? present : numberOf(recorded);
-  if (reference == 0) throw std::runtime_error("division by zero: the recorded window height (D13) is 0");
+  if (reference == 0) throw ui::StatementFailure("division by zero: the recorded window height (D13) is 0");
   state().zoom = static_cast<int>(std::floor(present * 100 / reference));
 
   import::ComputeCalibrationBlockRows();
@@ -370,7 +371,7 @@ void InstallReopenWindow() {
 }
 
 ui::Window& ChangeCalibratedData() {
-  if (!windowSlot()) throw std::logic_error("the reopening window is not installed");
+  if (!windowSlot()) throw ui::StatementFailure("the reopening window is not installed");
   return *windowSlot();
 }
 

@@ -36,7 +36,7 @@ void showSignalSelectionWindow(int elementIndex) {
 void disableSignalIntervalControls() {
   ui::Window& w = signalwindow::ChooseIntegral();
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime"})
-    ui::ignoreFailure([&] { w.control(name).setEnabled(false); });
+    w.control(name).setEnabled(false);
   ui::ignoreFailure([] { isotopewindows::RawDataSheetsDeleted(); });
 }
 
@@ -44,20 +44,20 @@ void disableSignalIntervalControls() {
 
 void TypeIntoWorkbookCell(const std::string& sheetName, const std::string& cell, const std::string& text) {
   RunState& r = run();
-  if (r.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
-  if (!frame::spreadsheetView().visible) throw std::runtime_error("the calculation workbook is not shown yet");
+  if (r.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
+  if (!frame::spreadsheetView().visible) throw ui::StatementFailure("the calculation workbook is not shown yet");
   sheet::Sheet* s = r.ExcelBook->sheet(sheetName);
-  if (s == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"" + sheetName + "\"");
+  if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + sheetName + "\"");
   if (s->visibility() != sheet::Visibility::Visible)
-    throw std::runtime_error("the sheet \"" + s->name() +
+    throw ui::StatementFailure("the sheet \"" + s->name() +
                              "\" is hidden: the workbook window takes typing only in its visible sheets");
   const sheet::Range target = s->range(cell);
-  if (target.count() != 1) throw std::runtime_error("\"" + cell + "\" is not one cell");
+  if (target.count() != 1) throw ui::StatementFailure("\"" + cell + "\" is not one cell");
   const sheet::CellRect at = target.areas().front();
   if (!s->scrollArea().empty()) {
     const sheet::CellRect area = s->range(s->scrollArea()).areas().front();
     if (at.row1 < area.row1 || at.row1 > area.row2 || at.col1 < area.col1 || at.col1 > area.col2)
-      throw std::runtime_error("the cell " + cell + " lies outside the part of the sheet \"" + s->name() +
+      throw ui::StatementFailure("the cell " + cell + " lies outside the part of the sheet \"" + s->name() +
                                "\" that the workbook window shows (" + s->scrollArea() + ")");
   }
   if (!text.empty() && text.front() == '=')

@@ -39,9 +39,9 @@ bool kindIs(const char* kind) { return run().DataKind.isText() && run().DataKind
 // spreadsheet instance.
 sheet::Workbook& activateCalculationWorkbook() {
   RunState& r = run();
-  if (r.ExcelApp == nullptr) throw std::runtime_error("the spreadsheet is not running");
+  if (r.ExcelApp == nullptr) throw ui::StatementFailure("the spreadsheet is not running");
   sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName));
-  if (wb == nullptr) throw std::runtime_error("no open workbook " + variantText(r.WorkbookName));
+  if (wb == nullptr) throw ui::StatementFailure("no open workbook " + variantText(r.WorkbookName));
   return *wb;
 }
 
@@ -347,10 +347,8 @@ void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {
   }
   if (answer == ui::MsgNo) {
     unsavedAfterFailure() = false;  // the analyst chose to discard the work
-    ui::ignoreFailure([] {
-      frame::spreadsheetView().fullScreen = false;
-      frame::spreadsheetView().formulaBar = true;
-    });
+    frame::spreadsheetView().fullScreen = false;
+    frame::spreadsheetView().formulaBar = true;
     quitSession();
     ui::endProgram(0);
   }
@@ -360,13 +358,13 @@ void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {
 bool CloseSession() {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  ui::ignoreFailure([&] { view.screenUpdating = false; });
+  view.screenUpdating = false;
   sheet::Workbook* wb = nullptr;
   ui::ignoreFailure([&] { wb = &activateCalculationWorkbook(); });
   const auto sheetOf = [&](const char* name) -> sheet::Sheet& {
-    if (wb == nullptr) throw std::runtime_error("no calculation workbook");
+    if (wb == nullptr) throw ui::StatementFailure("no calculation workbook");
     sheet::Sheet* s = wb->sheet(name);
-    if (s == nullptr) throw std::runtime_error(std::string("no sheet ") + name);
+    if (s == nullptr) throw ui::StatementFailure(std::string("no sheet ") + name);
     return *s;
   };
   ui::ignoreFailure([&] { sheetOf("CaliFigure").setVisibility(sheet::Visibility::VeryHidden); });
@@ -382,7 +380,7 @@ bool CloseSession() {
     ui::ignoreFailure([&] {
       if (r.ProDataType == "LaserElementContent" || variantIsBlank(r.CompanionWorkbookName)) return;
       sheet::Workbook* companion = r.ExcelApp->workbook(variantText(r.CompanionWorkbookName));
-      if (companion == nullptr) throw std::runtime_error("no companion workbook");
+      if (companion == nullptr) throw ui::StatementFailure("no companion workbook");
       // The companion summary was opened from its template as a new workbook:
       // it is closed without saving, so no shipped file is ever written over.
       r.ExcelApp->closeWorkbook(*companion);
@@ -390,7 +388,7 @@ bool CloseSession() {
     saved = SaveWorkingWorkbookReported();
   }
   if (!saved) {
-    ui::ignoreFailure([&] { view.screenUpdating = true; });
+    view.screenUpdating = true;
     return false;
   }
   ui::ignoreFailure([] { restoreSpreadsheetWindow(); });
@@ -404,7 +402,7 @@ void ExportREEFigures() {
   view.screenUpdating = false;
   sheet::Workbook& wb = activateCalculationWorkbook();
   sheet::Sheet* figures = wb.sheet("Figures");
-  if (figures == nullptr) throw std::runtime_error("no sheet Figures");
+  if (figures == nullptr) throw ui::StatementFailure("no sheet Figures");
   figures->setVisibility(sheet::Visibility::Visible);
   sheet::Workbook& out = r.ExcelApp->addWorkbook();
   try {

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ui/failure.h"
+
 namespace peltrix::ui {
 class Window;
 }
@@ -21,10 +23,10 @@ class Workbook;
 namespace peltrix::app {
 
 // A save that did not happen: the file (when known) and the reason.
-class SaveFailure : public std::runtime_error {
+class SaveFailure : public ui::StatementFailure {
  public:
   SaveFailure(std::string path, const std::string& reason)
-      : std::runtime_error(path.empty() ? reason : path + ": " + reason), path_(std::move(path)) {}
+      : ui::StatementFailure(path.empty() ? reason : path + ": " + reason), path_(std::move(path)) {}
   const std::string& path() const { return path_; }
 
  private:

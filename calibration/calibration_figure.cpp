@@ -7,6 +7,7 @@
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 #include "frame/workbook_frame.h"
+#include "ui/failure.h"
 
 namespace peltrix::calibration {
 
@@ -17,7 +18,7 @@ using frame::putValue;
 
 sheet::Sheet& EnsureCalibrationFigureSheet() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   sheet::Workbook& wb = *rs.ExcelBook;
   if (sheet::Sheet* s = wb.sheet(kCalibrationFigureSheet)) return *s;
   int position = -1;

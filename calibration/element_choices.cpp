@@ -7,6 +7,7 @@
 #include "common/run_state.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::calibration {
 
@@ -168,7 +169,7 @@ void ApplyStandardAction(StandardAction action, long long col, long long stdInde
 namespace {
 long long driftFlagRow() {
   const long long row = num(run().CalcDriftRow) + 1;
-  if (row <= 1) throw std::runtime_error("the drift correction block has not been laid out");
+  if (row <= 1) throw ui::StatementFailure("the drift correction block has not been laid out");
   return row;
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::calibration {
 
@@ -115,7 +116,7 @@ std::vector<std::string> DeleteRawDataSheets() {
   rs.AnalysisNum = frame::readCell(calculationBook(), frame::CellId::AnalysisNum);
   rs.IsotopeNum = frame::readCell(calculationBook(), frame::CellId::IsotopeNum);
   const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum);
-  if (N < 1 || n < 1) throw std::runtime_error("the workbook holds no analyses to keep");
+  if (N < 1 || n < 1) throw ui::StatementFailure("the workbook holds no analyses to keep");
   const std::vector<std::string> names = RawDataSheets();
 
   // The stacked blocks of "Calculation": three, six in inclusion runs.

@@ -5,6 +5,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::calibration {
 
@@ -13,7 +14,7 @@ namespace {
 using frame::CellId;
 
 sheet::Workbook& runWorkbook() {
-  if (run().ExcelBook == nullptr) throw std::runtime_error("no calculation workbook");
+  if (run().ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   return *run().ExcelBook;
 }
 

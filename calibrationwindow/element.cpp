@@ -110,10 +110,8 @@ void ChooseElement(bool force) {
   if (laserRun()) {
     r.BlankNum = Variant(1);
     ignoreFailure([&] { C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(8, i32(col))); });
-    ignoreFailure([&] {
-      M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
+    M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
                                                                         : caption(r.AddIsotopeCaption));
-    });
   } else {
     std::string unit;
     ignoreFailure([&] {
@@ -139,18 +137,20 @@ void ChooseElement(bool force) {
   ignoreFailure([&] { C<CheckBox>("TDCor").setChecked(calibration::TimeDriftCorrectionOn(col)); });
 
   const long long cc = calibration::chartMirrorColumn();
-  ignoreFailure([&] { sheetOf("Calibration").setValue(28, i32(cc), Variant(index + 1)); });
-  ignoreFailure([&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); });
-  ignoreFailure([&] { calibration::SetCalibrationFigureTitle(label); });
-  ignoreFailure([&] {
-    const long long helper = rowOf(r.IsotopeNum) + rowOf(r.RatioNum) + 6;
-    sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
-    sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
+  eachIgnoringFailure({
+      [&] { sheetOf("Calibration").setValue(28, i32(cc), Variant(index + 1)); },
+      [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
+      [&] { calibration::SetCalibrationFigureTitle(label); },
+      [&] {
+        const long long helper = rowOf(r.IsotopeNum) + rowOf(r.RatioNum) + 6;
+        sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
+        sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
+      },
+      [] { ShowFitValues(); },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(col))); },
+      [] { UpdateStandardOptionCaptions(); },
+      [] { ShowStandardResults(); },
   });
-  ignoreFailure([] { ShowFitValues(); });
-  ignoreFailure([&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(col))); });
-  ignoreFailure([] { UpdateStandardOptionCaptions(); });
-  ignoreFailure([] { ShowStandardResults(); });
 }
 
 void EleUnitClick() {
@@ -160,9 +160,7 @@ void EleUnitClick() {
   const std::string unit = unitBox.text();
   if (laserRun()) {
     // The normalising box is for the strategies that normalise.
-    ignoreFailure([&] {
-      C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
-    });
+    C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
     ignoreFailure([&] { sheetOf("ElementSummary").setValue(8, i32(col), Variant(unit)); });
     return;
   }
@@ -183,9 +181,11 @@ void EleUnitClick() {
     cal.setValue(24, i32(col), Variant(unit));
     cal.setValue(25, i32(col), Variant("(" + cal.text(24, i32(col)) + ") " + cal.text(26, i32(col))));
   });
-  ignoreFailure([&] { C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon"); });
-  ignoreFailure([&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); });
-  ignoreFailure([] { ShowStandardResults(); });
+  C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
+  eachIgnoringFailure({
+      [&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); },
+      [] { ShowStandardResults(); },
+  });
 }
 
 // ---------------------------------------------------------------- standard
@@ -227,22 +227,24 @@ void StandardsClick() {
     }
   });
   r.ActiveStdNum = Variant(C<ComboBox>("Standards").listIndex() + 1);
-  ignoreFailure([&] {
-    if (sheet::ChartSeries* s = standardSeries(rowOf(r.ActiveStdNum))) {
-      s->marker.background = sheet::kColorNone;
-      s->marker.foreground = 3;
-      s->marker.style = sheet::MarkerStyle::Circle;
-      s->marker.size = 20;
-      sheet::ErrorBars bars;
-      bars.include = sheet::ErrorBarInclude::Both;
-      bars.type = sheet::ErrorBarType::Percent;
-      bars.amount = 20;
-      bars.line.color = 3;
-      s->xErrorBars = bars;
-      s->yErrorBars = bars;
-    }
+  eachIgnoringFailure({
+      [&] {
+        if (sheet::ChartSeries* s = standardSeries(rowOf(r.ActiveStdNum))) {
+          s->marker.background = sheet::kColorNone;
+          s->marker.foreground = 3;
+          s->marker.style = sheet::MarkerStyle::Circle;
+          s->marker.size = 20;
+          sheet::ErrorBars bars;
+          bars.include = sheet::ErrorBarInclude::Both;
+          bars.type = sheet::ErrorBarType::Percent;
+          bars.amount = 20;
+          bars.line.color = 3;
+          s->xErrorBars = bars;
+          s->yErrorBars = bars;
+        }
+      },
+      [] { UpdateStandardOptionCaptions(); },
   });
-  ignoreFailure([] { UpdateStandardOptionCaptions(); });
   view.screenUpdating = true;
 }
 
@@ -309,13 +311,15 @@ void ApplyElementCalibration() {
 
   // The boxes show what the element's cells hold now.
   if (C<ComboBox>("Standards").text().empty() && C<ComboBox>("ElementName").text().empty()) return;
-  ignoreFailure([&] {
-    sheet::Sheet& cal = sheetOf("Calibration");
-    showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(c))));
-    showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
-    showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
+  eachIgnoringFailure({
+      [&] {
+        sheet::Sheet& cal = sheetOf("Calibration");
+        showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(c))));
+        showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
+        showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
+      },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(c))); },
   });
-  ignoreFailure([&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(c))); });
 }
 
 void ConfirmEleCClick() {

@@ -142,16 +142,18 @@ void ShowCaliFigureClick() {
     s.setVisibility(sheet::Visibility::Visible);
     selectSheet(s.name());
   });
-  ignoreFailure([] { C<ComboBox>("Analyses").setVisible(false); });
+  C<ComboBox>("Analyses").setVisible(false);
 }
 
 void ShowREEClick() {
-  ignoreFailure([] { InitialMenu(); });
-  ignoreFailure([] {
-    sheetOf("Figures").setVisibility(sheet::Visibility::Visible);
-    selectSheet("Figures");
+  eachIgnoringFailure({
+      [] { InitialMenu(); },
+      [] {
+        sheetOf("Figures").setVisibility(sheet::Visibility::Visible);
+        selectSheet("Figures");
+      },
   });
-  ignoreFailure([] { C<ComboBox>("Analyses").setVisible(true); });
+  C<ComboBox>("Analyses").setVisible(true);
 }
 
 void SHActiveAnalysisClick() {
@@ -228,18 +230,20 @@ void ShowChooseInteClick() {
   RunState& r = run();
   if (solutionRun()) return;
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  ignoreFailure([&] { view.screenUpdating = false; });
-  ignoreFailure([] {
-    sheetOf("SignalSelection").setVisibility(sheet::Visibility::Visible);
-    selectSheet("SignalSelection");
+  view.screenUpdating = false;
+  eachIgnoringFailure({
+      [] {
+        sheetOf("SignalSelection").setVisibility(sheet::Visibility::Visible);
+        selectSheet("SignalSelection");
+      },
+      [] { sheetOf(calibration::kCalibrationFigureSheet).setVisibility(sheet::Visibility::VeryHidden); },
+      [&] { view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143; },
   });
-  ignoreFailure([] { sheetOf(calibration::kCalibrationFigureSheet).setVisibility(sheet::Visibility::VeryHidden); });
-  ignoreFailure([&] { view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143; });
   const int element = C<ComboBox>("ElementName").listIndex();
   ignoreFailure([] { CaliFigure().hide(); });
   if (frame::programHooks().showSignalSelectionWindow)
     ignoreFailure([&] { frame::programHooks().showSignalSelectionWindow(element); });
-  ignoreFailure([&] { view.screenUpdating = true; });
+  view.screenUpdating = true;
 }
 
 // ---------------------------------------------------------------- raw-data sheets
@@ -298,8 +302,10 @@ void ShowStandardResults() {
   if (M("ShowStandResult").caption() != variantText(r.HideStdResultsCaption) || !solutionRun()) return;
   // The number of standard analyses stays the one the calibration counted, in
   // every solution type (no template cell is read over it).
-  ignoreFailure([&] { C<Frame>("ShowElement").setCaption(sheetOf("Calibration").text(28, i32(activeColumn()))); });
-  ignoreFailure([] { sheetOf("Calibration").setVisibility(sheet::Visibility::Visible); });
+  eachIgnoringFailure({
+      [&] { C<Frame>("ShowElement").setCaption(sheetOf("Calibration").text(28, i32(activeColumn()))); },
+      [] { sheetOf("Calibration").setVisibility(sheet::Visibility::Visible); },
+  });
 
   std::vector<calibration::StandardResult> entries;
   ignoreFailure([&] { entries = calibration::CollectStandardResults(); });

@@ -36,7 +36,7 @@ sheet::Sheet& sheetOf(const std::string& name) { return navigation::calculationS
 void selectSheet(const std::string& name) {
   sheet::Sheet& s = sheetOf(name);
   if (s.visibility() != sheet::Visibility::Visible)
-    throw std::runtime_error("the sheet \"" + name + "\" is hidden and cannot be selected");
+    throw ui::StatementFailure("the sheet \"" + name + "\" is hidden and cannot be selected");
   frame::spreadsheetView().activeSheet = s.name();
 }
 
@@ -83,17 +83,19 @@ int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 void solutionSetup(Window& w) {
   RunState& r = run();
   ignoreFailure([&] { w.menu("SHCiSheet").setVisible(true); });
-  ignoreFailure([&] { w.menu("TRAAnalysis").setEnabled(false); });
-  ignoreFailure([&] { w.menu("ModelComponent").setEnabled(false); });
-  ignoreFailure([&] { w.control("NoCal").setEnabled(true); });
-  ignoreFailure([&] { w.control("NoCalAll").setEnabled(true); });
-  ignoreFailure([&] { w.menu("ShowStandResult").setVisible(true); });
-  ignoreFailure([&] { w.menu("ExportIntensity").setVisible(false); });
-  ignoreFailure([&] { w.control("CorrOxideAll").setEnabled(true); });
-  ignoreFailure([&] { w.menu("SettingP").setEnabled(static_cast<bool>(frame::programHooks().showSolutionSettings)); });
-  ignoreFailure([&] {
-    auto& unit = w.get<ComboBox>("EleUnit");
-    for (const char* u : {"Concentration", "Counts", "OxideCorCon"}) unit.addItem(u);
+  w.menu("TRAAnalysis").setEnabled(false);
+  w.menu("ModelComponent").setEnabled(false);
+  w.control("NoCal").setEnabled(true);
+  w.control("NoCalAll").setEnabled(true);
+  w.menu("ShowStandResult").setVisible(true);
+  w.menu("ExportIntensity").setVisible(false);
+  w.control("CorrOxideAll").setEnabled(true);
+  eachIgnoringFailure({
+      [&] { w.menu("SettingP").setEnabled(static_cast<bool>(frame::programHooks().showSolutionSettings)); },
+      [&] {
+        auto& unit = w.get<ComboBox>("EleUnit");
+        for (const char* u : {"Concentration", "Counts", "OxideCorCon"}) unit.addItem(u);
+      },
   });
   // The analysis list of the REE view: the rows of the solution "Report"
   // (reference rows are listed under the name the report gives them).
@@ -121,11 +123,11 @@ void solutionSetup(Window& w) {
 // Step 8: a laser run.
 void laserSetup(Window& w) {
   RunState& r = run();
-  ignoreFailure([&] { w.menu("SettingP").setEnabled(false); });
+  w.menu("SettingP").setEnabled(false);
   // The results of the standards are a solution run's.
-  ignoreFailure([&] { w.control("MSCLabel6").setVisible(false); });
+  w.control("MSCLabel6").setVisible(false);
   if (r.ProDataType == "LaserElementContent") {
-    ignoreFailure([&] { w.menu("ModelComponent").setEnabled(true); });
+    w.menu("ModelComponent").setEnabled(true);
     ignoreFailure([&] {
       const auto m = calibration::SampleMatrixOfForm(
           variantText(frame::readCell(navigation::calculationWorkbook(), frame::CellId::MatrixForm)));
@@ -141,14 +143,16 @@ void laserSetup(Window& w) {
     nis.setCaption("No normalization was applied");
   };
   if (r.ProDataType != "HfIsoRatio")
-    ignoreFailure([&] { w.control("ChooseNIS").setEnabled(true); });
+    w.control("ChooseNIS").setEnabled(true);
   else
     ignoreFailure(noNormalisation);
-  ignoreFailure([&] {
-    auto& unit = w.get<ComboBox>("EleUnit");
-    for (const char* u : {"major", "trace"}) unit.addItem(u);
+  eachIgnoringFailure({
+      [&] {
+        auto& unit = w.get<ComboBox>("EleUnit");
+        for (const char* u : {"major", "trace"}) unit.addItem(u);
+      },
+      [&] { frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary); },
   });
-  ignoreFailure([&] { frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary); });
   // The stored strategy marks its item (an Hf run keeps its plain calibration).
   if (r.ProDataType != "HfIsoRatio") ignoreFailure([&] {
     if (r.CalibrationStrategy == calibration::kTagInternalStandard) {
@@ -184,7 +188,7 @@ void FormLoad(Window& w) {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   if (!shell::EnglishInterface()) ignoreFailure([&] { shell::ChineseCaliFigure(w); });
-  ignoreFailure([&] { w.menu("ModelComponent").setEnabled(true); });
+  w.menu("ModelComponent").setEnabled(true);
   ignoreFailure([&] {
     view.fullScreen = true;
     view.chartBarVisible = false;
@@ -206,22 +210,24 @@ void FormLoad(Window& w) {
   });
 
   // The normalising element.
-  ignoreFailure([&] {
-    const std::string label =
-        variantText(frame::readCell(navigation::calculationWorkbook(), frame::CellId::InternalStandard));
-    r.InternalStandard = Variant(label);
-    w.get<CheckBox>("ChooseNIS").setChecked(!(label.empty() || label == "Element"));
-  });
-  ignoreFailure([&] {
-    auto& elements = w.get<ComboBox>("ElementName");
-    for (int i = 1; i <= asInt(r.IsotopeNum); ++i)
-      elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i), 1)));
-  });
-  ignoreFailure([&] {
-    sheet::Sheet& cal = sheetOf("Calibration");
-    auto& standards = w.get<ComboBox>("Standards");
-    for (int i = 0; i < asInt(r.CaliStdAnalysisNum); ++i)
-      standards.addItem(cal.text(31 + i, 1) + "_" + cal.text(31 + i, 3));
+  eachIgnoringFailure({
+      [&] {
+        const std::string label =
+            variantText(frame::readCell(navigation::calculationWorkbook(), frame::CellId::InternalStandard));
+        r.InternalStandard = Variant(label);
+        w.get<CheckBox>("ChooseNIS").setChecked(!(label.empty() || label == "Element"));
+      },
+      [&] {
+        auto& elements = w.get<ComboBox>("ElementName");
+        for (int i = 1; i <= asInt(r.IsotopeNum); ++i)
+          elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i), 1)));
+      },
+      [&] {
+        sheet::Sheet& cal = sheetOf("Calibration");
+        auto& standards = w.get<ComboBox>("Standards");
+        for (int i = 0; i < asInt(r.CaliStdAnalysisNum); ++i)
+          standards.addItem(cal.text(31 + i, 1) + "_" + cal.text(31 + i, 3));
+      },
   });
 
   if (solutionRun())
@@ -237,9 +243,9 @@ void FormLoad(Window& w) {
     else
       standards.setListIndex(0);
   });
-  ignoreFailure([&] { view.screenUpdating = true; });
+  view.screenUpdating = true;
   ignoreFailure([&] { w.get<CheckBox>("ChangeEle").setChecked(true); });
-  ignoreFailure([&] { view.visible = true; });
+  view.visible = true;
   ignoreFailure([] { shell::WelcomeF().hide(); });
 }
 

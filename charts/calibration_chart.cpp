@@ -159,32 +159,34 @@ void layOutVariationCells() {
   const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum), d = num(rs.DataColNum);
   const long long band = d + 5, pick = d + 6;
   auto calc = []() -> sheet::Sheet& { return calculationSheet("Calculation"); };
-  ignoreFailure([&] { putFormula(calc(), 2, pick, 2, pick, "=MATCH(R1C,R1C5:R1C[-2],0)"); });
-  ignoreFailure([&] { calc().setValue(1, static_cast<std::int32_t>(pick), Variant("In")); });
-  ignoreFailure([&] {
-    putFormula(calc(), 4, pick, N + 3, pick,
-               fx("=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(RC{}:RC{},,R2C),\"\"),INDEX(RC{}:RC{},,R2C))", n + 7,
-                  n + 106, n + 7, n + 106));
+  eachIgnoringFailure({
+      [&] { putFormula(calc(), 2, pick, 2, pick, "=MATCH(R1C,R1C5:R1C[-2],0)"); },
+      [&] { calc().setValue(1, static_cast<std::int32_t>(pick), Variant("In")); },
+      [&] {
+        putFormula(calc(), 4, pick, N + 3, pick,
+                   fx("=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(RC{}:RC{},,R2C),\"\"),INDEX(RC{}:RC{},,R2C))", n + 7,
+                      n + 106, n + 7, n + 106));
+      },
+      [&] {
+        sheet::Sheet& s = calc();
+        const auto c = static_cast<std::int32_t>(band);
+        s.setValue(1, c, Variant(0.0));
+        s.setValue(2, c, Variant(static_cast<double>(N + 1)));
+        s.setValue(3, c, Variant(0.05));
+      },
+      [&] {
+        putFormula(calc(), 4, band, 5, band, fx("=FORECAST(R[-3]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1+R3C)", N + 3, N + 3));
+      },
+      [&] {
+        putFormula(calc(), 7, band, 8, band, fx("=FORECAST(R[-6]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1-R3C)", N + 3, N + 3));
+      },
+      [&] {
+        putFormula(calc(), 10, band, 11, band,
+                   fx("=IF(R13C=\"Average\",AVERAGE(R4C[1]:R{}C[1]),FORECAST(R[-9]C,R4C[1]:R{}C[1],R4C1:R{}C1))", N + 3,
+                      N + 3, N + 3));
+      },
+      [&] { calc().setValue(13, static_cast<std::int32_t>(band), Variant("LinearFit")); },
   });
-  ignoreFailure([&] {
-    sheet::Sheet& s = calc();
-    const auto c = static_cast<std::int32_t>(band);
-    s.setValue(1, c, Variant(0.0));
-    s.setValue(2, c, Variant(static_cast<double>(N + 1)));
-    s.setValue(3, c, Variant(0.05));
-  });
-  ignoreFailure([&] {
-    putFormula(calc(), 4, band, 5, band, fx("=FORECAST(R[-3]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1+R3C)", N + 3, N + 3));
-  });
-  ignoreFailure([&] {
-    putFormula(calc(), 7, band, 8, band, fx("=FORECAST(R[-6]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1-R3C)", N + 3, N + 3));
-  });
-  ignoreFailure([&] {
-    putFormula(calc(), 10, band, 11, band,
-               fx("=IF(R13C=\"Average\",AVERAGE(R4C[1]:R{}C[1]),FORECAST(R[-9]C,R4C[1]:R{}C[1],R4C1:R{}C1))", N + 3,
-                  N + 3, N + 3));
-  });
-  ignoreFailure([&] { calc().setValue(13, static_cast<std::int32_t>(band), Variant("LinearFit")); });
 }
 
 sheet::DataLabel seriesNameLabel(int point) {
@@ -246,17 +248,19 @@ void DrawContentCalibrationPlot() {
   RunState& rs = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   ignoreFailure([] { setProgress("Drawing Plot for Element Content Calibration!"); });
-  ignoreFailure([&] { view.activeWindowState = -4137; });
+  view.activeWindowState = -4137;
   ignoreFailure([] {
     sheet::Sheet& s = calibration::EnsureCalibrationFigureSheet();
     s.decor().charts.clear();  // drawn once: a sheet kept from before holds no chart of this run
   });
   double H = 0;
-  ignoreFailure([&] { H = static_cast<float>(view.windowHeight); });
-  ignoreFailure([] {
-    sheet::Sheet& s = figureSheet();
-    s.decor().showGridlines = false;
-    s.decor().showHeadings = false;
+  eachIgnoringFailure({
+      [&] { H = static_cast<float>(view.windowHeight); },
+      [] {
+        sheet::Sheet& s = figureSheet();
+        s.decor().showGridlines = false;
+        s.decor().showHeadings = false;
+      },
   });
 
   // The calibration chart, continued on further objects beyond the series limit.
@@ -264,11 +268,13 @@ void DrawContentCalibrationPlot() {
   long long cc = 81;
   ignoreFailure([&] { cc = calibration::chartMirrorColumn(); });
   const long long per = static_cast<long long>(kStandardsPerCalibrationChart);
-  ignoreFailure([&] { placeChart(calibrationChart(H, 1, std::min(M, per), cc)); });
-  ignoreFailure([&] {
-    sheet::Sheet& info = calculationSheet("Information");
-    frame::writeCell(info, frame::CellId::CaliChartHeight, Variant(0.75 * H));
-    frame::writeCell(info, frame::CellId::CaliChartMargin, Variant(0.2 * H));
+  eachIgnoringFailure({
+      [&] { placeChart(calibrationChart(H, 1, std::min(M, per), cc)); },
+      [&] {
+        sheet::Sheet& info = calculationSheet("Information");
+        frame::writeCell(info, frame::CellId::CaliChartHeight, Variant(0.75 * H));
+        frame::writeCell(info, frame::CellId::CaliChartMargin, Variant(0.2 * H));
+      },
   });
 
   const bool solution = variantText(rs.DataKind) == "SolutionData";

@@ -23,9 +23,9 @@ using frame::putFormula;
 
 sheet::Sheet& reportSheet() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   sheet::Sheet* s = rs.ExcelBook->sheet("Report");
-  if (s == nullptr) throw std::runtime_error("no sheet Report");
+  if (s == nullptr) throw ui::StatementFailure("no sheet Report");
   return *s;
 }
 
@@ -44,34 +44,37 @@ void WriteNormalizedDataForFigures() {
   const std::string up = solution ? "R[-997]" : "R[-996]";
   const std::string headerRow = solution ? "R1" : "R2";
 
-  ignoreFailure([] { reportSheet().setValue(999, 1, Variant("Values for normalizing")); });
-  ignoreFailure([] { reportSheet().setValue(999, 2, Variant("Taylor and McLennan (1985)")); });
-  ignoreFailure([] {
-    putFormula(reportSheet(), 999, kFirstColumn, 999, kLastColumn,
-               "=IF(INDEX(R.V.!R102C:R170C,MATCH(R999C2,R.V.!R102C1:R170C1,0),)=\"\",\"\","
-               "INDEX(R.V.!R102C:R170C,MATCH(R999C2,R.V.!R102C1:R170C1,0),))");
+  eachIgnoringFailure({
+      [] { reportSheet().setValue(999, 1, Variant("Values for normalizing")); },
+      [] { reportSheet().setValue(999, 2, Variant("Taylor and McLennan (1985)")); },
+      [] {
+        putFormula(reportSheet(), 999, kFirstColumn, 999, kLastColumn,
+                   "=IF(INDEX(R.V.!R102C:R170C,MATCH(R999C2,R.V.!R102C1:R170C1,0),)=\"\",\"\","
+                   "INDEX(R.V.!R102C:R170C,MATCH(R999C2,R.V.!R102C1:R170C1,0),))");
+      },
+      [] { reportSheet().setValue(1000, 1, Variant("Normalized Data For Figures")); },
+      [] { putFormula(reportSheet(), 1000, kFirstColumn, 1000, kLastColumn, "=IF(R.V.!R101C=\"\",\"\",R.V.!R101C)"); },
   });
-  ignoreFailure([] { reportSheet().setValue(1000, 1, Variant("Normalized Data For Figures")); });
-  ignoreFailure(
-      [] { putFormula(reportSheet(), 1000, kFirstColumn, 1000, kLastColumn, "=IF(R.V.!R101C=\"\",\"\",R.V.!R101C)"); });
   // An element QC analysis carries its mark in column C, or in column B
   // where the tagging found its "QC" name there: either shows the flag 2.
-  ignoreFailure([&] {
-    putFormula(reportSheet(), 1001, 4, last, 4, "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
-  });
-  ignoreFailure([&] {
-    putFormula(reportSheet(), 998, kFirstColumn, 998, kLastColumn,
-               "=IF(R1000C<>\"\",MATCH(R1000C," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
-  });
-  ignoreFailure([&] {
-    putFormula(reportSheet(), 1001, 1, last, 3,
-               "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
-  });
-  ignoreFailure([&] {
-    const std::string value = "INDEX(" + up + "C5:" + up + "C200,," + "R998C)/R999C";
-    putFormula(reportSheet(), 1001, kFirstColumn, last, kLastColumn,
-               "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(R999C)=true,IF(" + value + "<>0," + value +
-                   ",\"\"))),\"\")");
+  eachIgnoringFailure({
+      [&] {
+        putFormula(reportSheet(), 1001, 4, last, 4, "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
+      },
+      [&] {
+        putFormula(reportSheet(), 998, kFirstColumn, 998, kLastColumn,
+                   "=IF(R1000C<>\"\",MATCH(R1000C," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
+      },
+      [&] {
+        putFormula(reportSheet(), 1001, 1, last, 3,
+                   "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
+      },
+      [&] {
+        const std::string value = "INDEX(" + up + "C5:" + up + "C200,," + "R998C)/R999C";
+        putFormula(reportSheet(), 1001, kFirstColumn, last, kLastColumn,
+                   "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(R999C)=true,IF(" + value + "<>0," + value +
+                       ",\"\"))),\"\")");
+      },
   });
 }
 

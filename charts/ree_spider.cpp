@@ -124,7 +124,7 @@ void formatFirstChart(sheet::Chart& c, const Geometry& g) {
 void DrawREEAndSpiderDiagrams() {
   RunState& rs = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  ignoreFailure([&] { view.alerts = false; });
+  view.alerts = false;
   const bool solution = variantText(rs.DataKind) == "SolutionData";
   const int kinds = solution ? 2 : 1;
   const long long N = num(rs.AnalysisNum);
@@ -135,18 +135,20 @@ void DrawREEAndSpiderDiagrams() {
   if (solution) R = N + std::max(num(rs.StdNum), num(rs.EleStdNum));
 
   Geometry g;
-  ignoreFailure([&] {
-    view.activeWindowState = -4137;  // maximised
-    g.H = std::floor(view.windowHeight / 3);
-    g.W = std::floor(2 * g.H);
-    g.plotHeight = std::floor(0.9 * g.H);
-    g.P = std::floor(1.2 * g.H);
-  });
-  ignoreFailure([&] {
-    sheet::Sheet& figures = calculationSheet("Figures");
-    view.activeSheet = figures.name();
-    figures.decor().showGridlines = false;
-    figures.decor().showHeadings = false;
+  eachIgnoringFailure({
+      [&] {
+        view.activeWindowState = -4137;  // maximised
+        g.H = std::floor(view.windowHeight / 3);
+        g.W = std::floor(2 * g.H);
+        g.plotHeight = std::floor(0.9 * g.H);
+        g.P = std::floor(1.2 * g.H);
+      },
+      [&] {
+        sheet::Sheet& figures = calculationSheet("Figures");
+        view.activeSheet = figures.name();
+        figures.decor().showGridlines = false;
+        figures.decor().showHeadings = false;
+      },
   });
 
   int C = 0;
@@ -158,31 +160,33 @@ void DrawREEAndSpiderDiagrams() {
     long long r = 0;
     do {
       const std::vector<long long> rows = fillSlots(r);
-      ignoreFailure([&] {
-        sheet::Chart c;
-        if (C == 0) {
-          c.type = sheet::ChartType::Line;
-          formatFirstChart(c, g);
-        } else {
-          c = first;  // a copy keeps every format of the first chart
-          c.series.clear();
-        }
-        for (std::size_t s = 0; s < rows.size(); ++s) c.series.push_back(rowSeries(kind, rows[s], s));
-        const double left = k == 0 ? 0 : g.W;
-        const double top = 50 + (C - S) * g.H;
-        c.placement = sheet::Placement{left, top, g.W, g.H};
-        ++C;
-        c.name = chartObjectName(static_cast<std::size_t>(C));
-        sheet::Sheet& figures = calculationSheet("Figures");
-        figures.decor().charts.push_back(c);
-        if (C == 1) {
-          first = c;
-          figures.setValue(1, 1, Variant(static_cast<double>(C)));
-        }
-      });
-      ignoreFailure([&] {
-        const long long percent = R > 0 ? std::min<long long>(100, (r - 1) * 100 / R) : 100;
-        setProgress(std::string(kind.progress) + std::to_string(std::max<long long>(0, percent)) + "% was FINISHED)");
+      eachIgnoringFailure({
+          [&] {
+            sheet::Chart c;
+            if (C == 0) {
+              c.type = sheet::ChartType::Line;
+              formatFirstChart(c, g);
+            } else {
+              c = first;  // a copy keeps every format of the first chart
+              c.series.clear();
+            }
+            for (std::size_t s = 0; s < rows.size(); ++s) c.series.push_back(rowSeries(kind, rows[s], s));
+            const double left = k == 0 ? 0 : g.W;
+            const double top = 50 + (C - S) * g.H;
+            c.placement = sheet::Placement{left, top, g.W, g.H};
+            ++C;
+            c.name = chartObjectName(static_cast<std::size_t>(C));
+            sheet::Sheet& figures = calculationSheet("Figures");
+            figures.decor().charts.push_back(c);
+            if (C == 1) {
+              first = c;
+              figures.setValue(1, 1, Variant(static_cast<double>(C)));
+            }
+          },
+          [&] {
+            const long long percent = R > 0 ? std::min<long long>(100, (r - 1) * 100 / R) : 100;
+            setProgress(std::string(kind.progress) + std::to_string(std::max<long long>(0, percent)) + "% was FINISHED)");
+          },
       });
     } while (r < R);
   }

@@ -80,7 +80,7 @@ bool blankText(std::string_view text) {
 }  // namespace
 
 ParameterFileError::ParameterFileError(fs::path file, int line, std::string problem)
-    : std::runtime_error(file.string() + ": " + located(line, problem)),
+    : ui::StatementFailure(file.string() + ": " + located(line, problem)),
       file_(std::move(file)),
       line_(line),
       problem_(std::move(problem)) {}

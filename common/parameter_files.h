@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/failure.h"
+
 namespace peltrix {
 
 // A parameter file that cannot be used. line is counted from 1; 0 means the
 // file as a whole (missing, empty, a key that no line holds).
-class ParameterFileError : public std::runtime_error {
+class ParameterFileError : public ui::StatementFailure {
  public:
   ParameterFileError(std::filesystem::path file, int line, std::string problem);
   const std::filesystem::path& file() const noexcept { return file_; }

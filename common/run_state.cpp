@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix {
 
@@ -21,13 +22,13 @@ void resetRunState() { instance() = std::make_unique<RunState>(); }
 
 sheet::Workbook& calculationBook() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   return *rs.ExcelBook;
 }
 
 sheet::Sheet& calculationSheet(std::string_view name) {
   sheet::Sheet* s = calculationBook().sheet(name);
-  if (s == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"" + std::string(name) + "\"");
+  if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + std::string(name) + "\"");
   return *s;
 }
 

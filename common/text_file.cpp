@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "sheet/value.h"
+#include "ui/failure.h"
 
 namespace peltrix {
 
@@ -86,7 +87,7 @@ std::string printNumber(double d) {
 
 std::vector<std::string> readTextLines(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + file.string());
+  if (!in) throw ui::StatementFailure("cannot open " + file.string());
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
@@ -101,7 +102,7 @@ void writeTextLines(const std::filesystem::path& file, const std::vector<std::st
   // the same list at once never write into one temporary file.
   std::string tmp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+  if (fd < 0) throw ui::StatementFailure("cannot write " + file.string() + ": " + std::strerror(errno));
   ::fchmod(fd, 0644);
   std::string text;
   for (const auto& l : lines) text += l + "\n";
@@ -120,7 +121,7 @@ void writeTextLines(const std::filesystem::path& file, const std::vector<std::st
   if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {
     const int e = errno;
     ::unlink(tmp.c_str());
-    throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(e));
+    throw ui::StatementFailure("cannot write " + file.string() + ": " + std::strerror(e));
   }
 }
 

@@ -36,60 +36,62 @@ void IstopeRatioInit(CalcTypeWindow& w) {
 
   const CalcOption option = w.chosenOption();
   const std::string element = w.isoRatioElementText();
-  ignoreFailure([&] {
-    switch (option) {
-      case CalcOption::TRAElementContent:
-        rs.CalcCode = Variant("EC");
-        rs.ProDataType = "LaserElementContent";
-        w.setQCEleText(firstItem(rs.QCElementList));
-        w.setQCEleEnabled(true);
-        w.setQCIsoText("");
-        w.setQCIsoEnabled(false);
-        rs.ExportBlockNum = 3;
-        break;
-      case CalcOption::CalculateFractFactor:
-        rs.CalcCode = Variant("FF");
-        rs.ProDataType = "CalFractFactor";
-        w.setQCEleEnabled(true);
-        w.setQCIsoEnabled(false);
-        rs.ExportBlockNum = 6;
-        break;
-      case CalcOption::UPbAgeEleCont:
-        rs.CalcCode = Variant("UPb");
-        rs.ProDataType = "LaserIsotopeAge";
-        rs.IsotopeRatioFile = "PbIsotopeRatios";
-        w.setSampleTypeText("Zircon");
-        w.setQCEleText(firstItem(rs.QCElementList));
-        w.setQCEleEnabled(true);
-        w.setQCIsoText(firstItem(rs.IsotopeStandardList));
-        w.setQCIsoEnabled(true);
-        rs.ExportBlockNum = 3;
-        break;
-      case CalcOption::TRAIsotopeRatio: {
-        rs.CalcCode = Variant(element);
-        rs.ProDataType = element + "IsoRatio";
-        rs.IsotopeRatioFile = element + "IsotopeRatios";
-        if (element == "Li" || element == "Sr" || element == "Pb") {
-          w.setQCEleText("");
-          w.setQCIsoText(firstItem(rs.IsotopeStandardList));
-        } else if (element == "Nd" || element == "Hf" || element == "Os") {
-          if (element == "Hf") w.setSampleTypeText("Zircon");
-          if (element == "Os") w.setSampleTypeText("Sulfide");
-          w.setQCEleText("");
-          w.setQCEleEnabled(false);
-          w.setQCIsoText(firstItem(rs.IsotopeStandardList));
-          w.setQCIsoEnabled(true);
+  eachIgnoringFailure({
+      [&] {
+        switch (option) {
+          case CalcOption::TRAElementContent:
+            rs.CalcCode = Variant("EC");
+            rs.ProDataType = "LaserElementContent";
+            w.setQCEleText(firstItem(rs.QCElementList));
+            w.setQCEleEnabled(true);
+            w.setQCIsoText("");
+            w.setQCIsoEnabled(false);
+            rs.ExportBlockNum = 3;
+            break;
+          case CalcOption::CalculateFractFactor:
+            rs.CalcCode = Variant("FF");
+            rs.ProDataType = "CalFractFactor";
+            w.setQCEleEnabled(true);
+            w.setQCIsoEnabled(false);
+            rs.ExportBlockNum = 6;
+            break;
+          case CalcOption::UPbAgeEleCont:
+            rs.CalcCode = Variant("UPb");
+            rs.ProDataType = "LaserIsotopeAge";
+            rs.IsotopeRatioFile = "PbIsotopeRatios";
+            w.setSampleTypeText("Zircon");
+            w.setQCEleText(firstItem(rs.QCElementList));
+            w.setQCEleEnabled(true);
+            w.setQCIsoText(firstItem(rs.IsotopeStandardList));
+            w.setQCIsoEnabled(true);
+            rs.ExportBlockNum = 3;
+            break;
+          case CalcOption::TRAIsotopeRatio: {
+            rs.CalcCode = Variant(element);
+            rs.ProDataType = element + "IsoRatio";
+            rs.IsotopeRatioFile = element + "IsotopeRatios";
+            if (element == "Li" || element == "Sr" || element == "Pb") {
+              w.setQCEleText("");
+              w.setQCIsoText(firstItem(rs.IsotopeStandardList));
+            } else if (element == "Nd" || element == "Hf" || element == "Os") {
+              if (element == "Hf") w.setSampleTypeText("Zircon");
+              if (element == "Os") w.setSampleTypeText("Sulfide");
+              w.setQCEleText("");
+              w.setQCEleEnabled(false);
+              w.setQCIsoText(firstItem(rs.IsotopeStandardList));
+              w.setQCIsoEnabled(true);
+            }
+            rs.ExportBlockNum = 3;
+            break;
+          }
+          case CalcOption::None:
+            rs.ExportBlockNum = 3;
+            break;
         }
-        rs.ExportBlockNum = 3;
-        break;
-      }
-      case CalcOption::None:
-        rs.ExportBlockNum = 3;
-        break;
-    }
+      },
+      [&] { w.disableSolutionOptions(); },
+      [&] { w.saveProDataType(); },
   });
-  ignoreFailure([&] { w.disableSolutionOptions(); });
-  ignoreFailure([&] { w.saveProDataType(); });
 }
 
 namespace {
@@ -280,9 +282,9 @@ void LoadRbSrInterference() {
   RunState& rs = run();
   loadInterferenceFile("InterferenceCorrRbSrIsoRatio.txt",
                        {{nullptr, &rs.Sr88Sr86Ref}, {&rs.Rb87Rb85Ref, nullptr}}, 6);
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* info = rs.ExcelBook->sheet("Information");
-  if (info == nullptr) throw std::runtime_error("no sheet Information");
+  if (info == nullptr) throw ui::StatementFailure("no sheet Information");
   writeCell(*info, CellId::InterfFitMode, 3);
 }
 

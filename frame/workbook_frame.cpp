@@ -129,7 +129,7 @@ void InitInformationSheet() {
     view.verticalScrollBar = false;
     view.sheetTabs = false;
 
-    if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook");
+    if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
     sheet::Workbook& wb = *rs.ExcelBook;
     const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
 
@@ -321,13 +321,13 @@ void HideWorkingSheets() {
   static const std::array<std::string_view, 5> kShown = {"SignalSelection", "CaliFigure", "Report", "Information",
                                                          "Figures"};
   ignoreFailure([&] {
-    if (wb.sheet("Information") == nullptr) throw std::runtime_error("no sheet Information");
+    if (wb.sheet("Information") == nullptr) throw ui::StatementFailure("no sheet Information");
     view.activeSheet = wb.sheet("Information")->name();
   });
   for (int step = 0; step < 10; ++step) {
     ignoreFailure([&] {
       sheet::Sheet* active = wb.sheet(view.activeSheet);
-      if (active == nullptr) throw std::runtime_error("no active sheet");
+      if (active == nullptr) throw ui::StatementFailure("no active sheet");
       const int idx = wb.sheetIndex(*active);
       const bool keep = std::any_of(kShown.begin(), kShown.end(), [&](std::string_view n) {
         return sheet::textEqualsIgnoreCase(n, active->name());
@@ -349,9 +349,9 @@ void HideWorkingSheets() {
         return;
       }
       // Select the following sheet; fails when there is none or it is hidden.
-      if (idx + 1 >= wb.sheetCount()) throw std::runtime_error("no following sheet");
+      if (idx + 1 >= wb.sheetCount()) throw ui::StatementFailure("no following sheet");
       sheet::Sheet& next = wb.sheetAt(idx + 1);
-      if (next.visibility() != sheet::Visibility::Visible) throw std::runtime_error("following sheet hidden");
+      if (next.visibility() != sheet::Visibility::Visible) throw ui::StatementFailure("following sheet hidden");
       view.activeSheet = next.name();
     });
   }

@@ -5,6 +5,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::import {
 
@@ -12,9 +13,9 @@ namespace {
 
 sheet::Sheet& infoSheet() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* s = rs.ExcelBook->sheet("Information");
-  if (s == nullptr) throw std::runtime_error("no sheet Information");
+  if (s == nullptr) throw ui::StatementFailure("no sheet Information");
   return *s;
 }
 

@@ -155,15 +155,17 @@ void NormalizeIsotopeLabels() {
 
   // 5. Optimass: row 1 from the laboratory's mass table.
   if (variantText(rs.InstrumentMake) != "Optimass") return;
-  ignoreFailure([&] { placeCommaText(*calc, 3, 4, commonParameterFile("MeaElementMass.csv")); });
-  ignoreFailure([&] {
-    if (n < 1) return;
-    auto r = calc->cells(1, 5, 1, n + 4);
-    r.setFormula("=INDEX(R3C5:R3C35,,MATCH(R2C,R4C5:R4C35,0))");
-    const auto v = r.values();
-    r.setValues(v);
+  eachIgnoringFailure({
+      [&] { placeCommaText(*calc, 3, 4, commonParameterFile("MeaElementMass.csv")); },
+      [&] {
+        if (n < 1) return;
+        auto r = calc->cells(1, 5, 1, n + 4);
+        r.setFormula("=INDEX(R3C5:R3C35,,MATCH(R2C,R4C5:R4C35,0))");
+        const auto v = r.values();
+        r.setValues(v);
+      },
+      [&] { calc->clearContents(sheet::CellRect{3, 1, 8, sheet::kMaxCols}); },
   });
-  ignoreFailure([&] { calc->clearContents(sheet::CellRect{3, 1, 8, sheet::kMaxCols}); });
 }
 
 }  // namespace peltrix

@@ -23,6 +23,7 @@
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 #include "ui/program.h"
 
 namespace peltrix {
@@ -83,7 +84,7 @@ std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, i
   Sheet* s = nullptr;
   for (int k = 0; k < wb.sheetCount() && !s; ++k)
     if (wb.sheetAt(k).visibility() == sheet::Visibility::Visible) s = &wb.sheetAt(k);
-  if (!s) throw std::runtime_error("the list workbook has no visible sheet");
+  if (!s) throw ui::StatementFailure("the list workbook has no visible sheet");
   const sheet::CellRect used = s->usedRange();
   std::vector<std::vector<std::string>> out;
   if (used.rows() <= 0) return out;
@@ -455,13 +456,15 @@ void LoadAnalyses() {
   if (count >= 1 && info) {
     const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
     const int last = frame::analysisRow(count);
-    ignoreFailure([&] {
-      info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
-          .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",1,0)");
-    });
-    ignoreFailure([&] {
-      info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
-          .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",Report!R[-98]C5,\"\")");
+    eachIgnoringFailure({
+        [&] {
+          info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
+              .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",1,0)");
+        },
+        [&] {
+          info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
+              .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",Report!R[-98]C5,\"\")");
+        },
     });
   }
 

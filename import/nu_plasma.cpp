@@ -12,6 +12,7 @@
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "common/services.h"
+#include "ui/failure.h"
 
 namespace peltrix {
 namespace fs = std::filesystem;
@@ -114,7 +115,7 @@ void convertRunExport(ValueGrid& g) {
   const bool found = findFromF1(g, [](const Variant& v) {
     return (v.isNumber() && v.number() == 10) || (v.isText() && v.text() == "10");
   }, r, c);
-  if (!found) throw std::runtime_error("no cell holds 10");
+  if (!found) throw ui::StatementFailure("no cell holds 10");
   // Column c + 1 is cleared; column c moves in front of column A.
   clearColumn(g, c + 1);
   for (auto& row : g) {
@@ -128,7 +129,7 @@ void convertRunExport(ValueGrid& g) {
     const Variant v = cellAt(g, q, 1);
     if (v.isNumber() && v.number() == 1) h = q - 1;
   }
-  if (!h) throw std::runtime_error("no reading 1 in A5:A2000");
+  if (!h) throw ui::StatementFailure("no reading 1 in A5:A2000");
   for (int k = 1; k <= 20; ++k) {
     if (rs.NuPlasmaLabelLines(k).empty()) break;
     setCell(g, h, k + 1, Variant(rs.NuPlasmaLabelLines(k)));
@@ -142,7 +143,7 @@ void convertHfCsvExport(ValueGrid& g, int& cycleRow) {
     int r = 0, c = 0;
     if (!findFromF1(g, [](const Variant& v) { return v.isText() && sheet::textEqualsIgnoreCase(v.text(), "Cycle"); },
                     r, c))
-      throw std::runtime_error("no cell holds \"Cycle\"");
+      throw ui::StatementFailure("no cell holds \"Cycle\"");
     cycleRow = r;
     for (int k = 1; k <= 10; ++k) rs.NuPlasmaColumnLabels(k) = nuPlasmaMassLabel(cellAt(g, r, k + 2));
   }

@@ -12,6 +12,7 @@
 #include "frame/cell_map.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::import {
 
@@ -19,9 +20,9 @@ namespace {
 
 sheet::Sheet& rvSheet() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* rv = rs.ExcelBook->sheet("R.V.");
-  if (rv == nullptr) throw std::runtime_error("no sheet R.V.");
+  if (rv == nullptr) throw ui::StatementFailure("no sheet R.V.");
   return *rv;
 }
 

@@ -70,7 +70,7 @@ namespace {
 
 Sheet& calculationSheet() {
   RunState& rs = run();
-  if (!rs.ExcelBook) throw std::runtime_error("the calculation workbook is not open");
+  if (!rs.ExcelBook) throw ui::StatementFailure("the calculation workbook is not open");
   Sheet* s = rs.ExcelBook->sheet("Calculation");
   if (!s) throw sheet::SheetError("the calculation workbook has no sheet \"Calculation\"");
   return *s;
@@ -277,15 +277,17 @@ void UnifyAgilentData() {
   using sheet::LookAt;
   using sheet::SearchOrder;
   const Range header = rows(s, 1, 2);
-  ignoreFailure([&] { S = rowOf(findIn(allCells(s), "Start of Data", SearchOrder::ByRows, LookAt::Whole, true)); });
-  ignoreFailure([&] { F = columnOf(findIn(header, "Data File", SearchOrder::ByColumns, LookAt::Part, false)); });
-  ignoreFailure([&] {
-    if (!prefix.empty()) P = columnOf(findIn(allCells(s), prefix, SearchOrder::ByColumns, LookAt::Part, false));
-    if (P == 0) P = columnOf(findIn(allCells(s), "QC", SearchOrder::ByColumns, LookAt::Part, false));
+  eachIgnoringFailure({
+      [&] { S = rowOf(findIn(allCells(s), "Start of Data", SearchOrder::ByRows, LookAt::Whole, true)); },
+      [&] { F = columnOf(findIn(header, "Data File", SearchOrder::ByColumns, LookAt::Part, false)); },
+      [&] {
+        if (!prefix.empty()) P = columnOf(findIn(allCells(s), prefix, SearchOrder::ByColumns, LookAt::Part, false));
+        if (P == 0) P = columnOf(findIn(allCells(s), "QC", SearchOrder::ByColumns, LookAt::Part, false));
+      },
+      [&] { M = columnOf(findIn(header, "Sample Name", SearchOrder::ByColumns, LookAt::Part, false)); },
+      [&] { T = columnOf(findIn(header, "Comment", SearchOrder::ByColumns, LookAt::Part, false)); },
+      [&] { D = columnOf(findIn(header, "Dilution", SearchOrder::ByColumns, LookAt::Part, false)); },
   });
-  ignoreFailure([&] { M = columnOf(findIn(header, "Sample Name", SearchOrder::ByColumns, LookAt::Part, false)); });
-  ignoreFailure([&] { T = columnOf(findIn(header, "Comment", SearchOrder::ByColumns, LookAt::Part, false)); });
-  ignoreFailure([&] { D = columnOf(findIn(header, "Dilution", SearchOrder::ByColumns, LookAt::Part, false)); });
 
   // 4. The rows down to "Start of Data" go.
   if (S >= 3) ignoreFailure([&] { s.deleteRows(3, S - 2); });
@@ -311,8 +313,10 @@ void UnifyAgilentData() {
   // 9. B identifiers, C sample names, D dilution factors.
   ignoreFailure([&] { arrangeIdentifyingColumns(s, F, M, D); });
   // 10. Rows without identifier or sample name (and empty rows) go.
-  ignoreFailure([&] { deleteRowsOfBlanks(s.range("B3:B500")); });
-  ignoreFailure([&] { deleteRowsOfBlanks(s.range("C3:C500")); });
+  eachIgnoringFailure({
+      [&] { deleteRowsOfBlanks(s.range("B3:B500")); },
+      [&] { deleteRowsOfBlanks(s.range("C3:C500")); },
+  });
   // 11. Empty columns among E to T go.
   for (int c = 20; c >= 5; --c)
     ignoreFailure([&] {
@@ -399,11 +403,13 @@ void UnifyAgilentData() {
     rs.OxideCorrOn = 0;
   }
   // 19. The picked rows turned back into columns at A1.
-  ignoreFailure([&] { sheet::removeAutoFilter(s); });
-  ignoreFailure([&] {
-    s.deleteRows(1, 500);
-    pasteValuesTransposed(s, tableFromA1(s), 501, 1);
-    s.deleteRows(1, 500);
+  eachIgnoringFailure({
+      [&] { sheet::removeAutoFilter(s); },
+      [&] {
+        s.deleteRows(1, 500);
+        pasteValuesTransposed(s, tableFromA1(s), 501, 1);
+        s.deleteRows(1, 500);
+      },
   });
 }
 
@@ -422,14 +428,16 @@ void UnifyThermoXSeriesData() {
     sheet::replace(allCells(s), "Std Blank", "Blank", o);
   });
   // Value rows (column C filled) below row 2000, label rows (column A empty) below row 1000.
-  ignoreFailure([&] {
-    sheet::autoFilter(rows(s, 1, 1000), 3, "<>");
-    sheet::copy(rows(s, 1, 1000), s.cell(2001, 1));
-  });
-  ignoreFailure([&] { sheet::removeAutoFilter(s); });
-  ignoreFailure([&] {
-    sheet::autoFilter(rows(s, 1, 1000), 1, "");
-    sheet::copy(rows(s, 1, 1000), s.cell(1001, 1));
+  eachIgnoringFailure({
+      [&] {
+        sheet::autoFilter(rows(s, 1, 1000), 3, "<>");
+        sheet::copy(rows(s, 1, 1000), s.cell(2001, 1));
+      },
+      [&] { sheet::removeAutoFilter(s); },
+      [&] {
+        sheet::autoFilter(rows(s, 1, 1000), 1, "");
+        sheet::copy(rows(s, 1, 1000), s.cell(1001, 1));
+      },
   });
   // The analysis name is the first word of its label.
   ignoreFailure([&] {
@@ -438,31 +446,35 @@ void UnifyThermoXSeriesData() {
     sheet::textToColumns(s.range("B1003:B2000"), s.range("B1003"), o);
   });
   int N = 0, K = 0;
-  ignoreFailure([&] {
-    s.setFormula(1001, 1, "=Counta(R1003C2:R2000C2)");
-    N = static_cast<int>(variantNumber(s.value(1001, 1)));
-    rs.AnalysisNum = N;
-  });
-  ignoreFailure([&] {
-    s.setFormula(1001, 1, "=Counta(R1001C2:R1001C200)");
-    K = static_cast<int>(variantNumber(s.value(1001, 1)));
-    rs.IsotopeNum = K;
+  eachIgnoringFailure({
+      [&] {
+        s.setFormula(1001, 1, "=Counta(R1003C2:R2000C2)");
+        N = static_cast<int>(variantNumber(s.value(1001, 1)));
+        rs.AnalysisNum = N;
+      },
+      [&] {
+        s.setFormula(1001, 1, "=Counta(R1001C2:R1001C200)");
+        K = static_cast<int>(variantNumber(s.value(1001, 1)));
+        rs.IsotopeNum = K;
+      },
   });
   if (N > 0) ignoreFailure([&] { s.cells(1003, 1, N + 1002, 1).setFormula("=R[-1]C+1"); });
   // Ordinals and first words joined with the value rows.
-  ignoreFailure([&] {
-    s.insertColumns(1, 1);
-    sheet::PasteOptions values;
-    values.type = sheet::PasteType::Values;
-    // Row j of the label block joins row j + 1000 of the value block (the
-    // block ends at row 2000: nothing of it is left below the table).
-    sheet::pasteSpecial(s.range("B1001:C2000"), s.range("A2001"), values);
+  eachIgnoringFailure({
+      [&] {
+        s.insertColumns(1, 1);
+        sheet::PasteOptions values;
+        values.type = sheet::PasteType::Values;
+        // Row j of the label block joins row j + 1000 of the value block (the
+        // block ends at row 2000: nothing of it is left below the table).
+        sheet::pasteSpecial(s.range("B1001:C2000"), s.range("A2001"), values);
+      },
+      [&] { sheet::removeAutoFilter(s); },
+      [&] { s.deleteRows(1, 2000); },
+      [&] { s.range("A1:B2").clearContents(); },
+      [&] { s.insertColumns(3, 2); },
+      [&] { s.insertRows(2, 1); },
   });
-  ignoreFailure([&] { sheet::removeAutoFilter(s); });
-  ignoreFailure([&] { s.deleteRows(1, 2000); });
-  ignoreFailure([&] { s.range("A1:B2").clearContents(); });
-  ignoreFailure([&] { s.insertColumns(3, 2); });
-  ignoreFailure([&] { s.insertRows(2, 1); });
 }
 
 // ---- Varian ------------------------------------------------------------------------

@@ -22,9 +22,9 @@ namespace {
 
 sheet::Sheet& sheetNamed(std::string_view name) {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* s = rs.ExcelBook->sheet(name);
-  if (s == nullptr) throw std::runtime_error("no sheet " + std::string(name));
+  if (s == nullptr) throw ui::StatementFailure("no sheet " + std::string(name));
   return *s;
 }
 
@@ -192,8 +192,10 @@ void CollectStandardInformation() {
   sizeTables(1, 1, 1, 1);
   sheet::Sheet* rvp = nullptr;
   sheet::Sheet* infop = nullptr;
-  ignoreFailure([&] { rvp = &sheetNamed("R.V."); });
-  ignoreFailure([&] { infop = &sheetNamed("Information"); });
+  eachIgnoringFailure({
+      [&] { rvp = &sheetNamed("R.V."); },
+      [&] { infop = &sheetNamed("Information"); },
+  });
   if (rvp == nullptr || infop == nullptr) return;
   sheet::Sheet& rv = *rvp;
   sheet::Sheet& info = *infop;
@@ -245,9 +247,9 @@ void CollectStandardInformation() {
       auto matches = [&](Cell cell) { return matchesLiteral(info.value(cell.row, cell.col), name); };
       auto locate = [&](std::int32_t& row) -> Cell {
         auto first = findNext(S, Cell{row, 2}, true, matches);
-        if (!first) throw std::runtime_error("not found");
+        if (!first) throw ui::StatementFailure("not found");
         auto second = findNext(S, Cell{row, first->col}, true, matches);
-        if (!second) throw std::runtime_error("not found");
+        if (!second) throw ui::StatementFailure("not found");
         row = second->row;
         return *second;
       };
@@ -260,14 +262,16 @@ void CollectStandardInformation() {
         for (int j = 1; j <= c; ++j) {
           Cell found = locate(row);
           const std::int32_t n = row - 100;
-          ignoreFailure([&] {
-            rs.EleStdTable(k, j, 1) = name;
-            rs.EleStdTable(k, j, 2) = numberText(n);
-            rs.EleStdTable(k, j, 3) = variantText(info.value(found.row, found.col - 1));
-            rs.EleStdTable(k, j, 4) = numberText(correctedOffset + 2 + n);
-            rs.EleStdTable(k, j, 5) = numberText(c);
+          eachIgnoringFailure({
+              [&] {
+                rs.EleStdTable(k, j, 1) = name;
+                rs.EleStdTable(k, j, 2) = numberText(n);
+                rs.EleStdTable(k, j, 3) = variantText(info.value(found.row, found.col - 1));
+                rs.EleStdTable(k, j, 4) = numberText(correctedOffset + 2 + n);
+                rs.EleStdTable(k, j, 5) = numberText(c);
+              },
+              [&] { rs.AnalysisTable(n, 4) = Variant("EleSTD"); },
           });
-          ignoreFailure([&] { rs.AnalysisTable(n, 4) = Variant("EleSTD"); });
           if (!solution) info.setValue(row, 3, Variant("EleSTD"));
         }
       } else if (variantEquals(kind, Variant("Isotope"))) {
@@ -279,16 +283,18 @@ void CollectStandardInformation() {
         for (int j = 1; j <= c; ++j) {
           Cell found = locate(row);
           const std::int32_t n = row - 100;
-          ignoreFailure([&] {
-            rs.IsoStdTable(s, j, 1) = Variant(name);
-            rs.IsoStdTable(s, j, 2) = n;
-            rs.IsoStdTable(s, j, 3) = info.value(found.row, found.col - 1);
-            rs.IsoStdTable(s, j, 4) = correctedOffset + 2 + n;
-            rs.IsoStdTable(s, j, 5) = c;
-            rs.IsoStdTable(s, j, 7) = 1;
-            rs.IsoStdTable(s, j, 8) = n + 3;
+          eachIgnoringFailure({
+              [&] {
+                rs.IsoStdTable(s, j, 1) = Variant(name);
+                rs.IsoStdTable(s, j, 2) = n;
+                rs.IsoStdTable(s, j, 3) = info.value(found.row, found.col - 1);
+                rs.IsoStdTable(s, j, 4) = correctedOffset + 2 + n;
+                rs.IsoStdTable(s, j, 5) = c;
+                rs.IsoStdTable(s, j, 7) = 1;
+                rs.IsoStdTable(s, j, 8) = n + 3;
+              },
+              [&] { rs.AnalysisTable(n, 4) = Variant("IsoSTD"); },
           });
-          ignoreFailure([&] { rs.AnalysisTable(n, 4) = Variant("IsoSTD"); });
           info.setValue(row, 3, Variant("IsoSTD"));
         }
       }
@@ -353,19 +359,23 @@ void CollectStandardInformation() {
     }
   });
 
-  ignoreFailure([&] { writeCell(info, CellId::BlankNum, rs.BlankNum); });
-  ignoreFailure([&] { writeCell(info, CellId::StdNum, rs.StdNum); });
-  ignoreFailure([&] { writeCell(info, CellId::EleStdNum, rs.EleStdNum); });
-  ignoreFailure([&] { writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum); });
-  ignoreFailure([&] { writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum); });
-  ignoreFailure([&] { writeCell(info, CellId::BlankMarker, Variant("BLANK")); });
-  ignoreFailure([&] { writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum); });
-  ignoreFailure([&] { writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1, 1)); });
+  eachIgnoringFailure({
+      [&] { writeCell(info, CellId::BlankNum, rs.BlankNum); },
+      [&] { writeCell(info, CellId::StdNum, rs.StdNum); },
+      [&] { writeCell(info, CellId::EleStdNum, rs.EleStdNum); },
+      [&] { writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum); },
+      [&] { writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum); },
+      [&] { writeCell(info, CellId::BlankMarker, Variant("BLANK")); },
+      [&] { writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum); },
+      [&] { writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1, 1)); },
+  });
   const std::string system = variantText(rs.IsotopeSystem);
   if (!rs.IsoStdAnalysisNum.isEmpty() &&
       (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {
-    ignoreFailure([&] { writeCell(info, CellId::IsoStdNum, rs.IsoStdNum); });
-    ignoreFailure([&] { writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum); });
+    eachIgnoringFailure({
+        [&] { writeCell(info, CellId::IsoStdNum, rs.IsoStdNum); },
+        [&] { writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum); },
+    });
   }
 
   // "R.V.": drop the rows of absent materials, then sort the rest by kind.
@@ -397,33 +407,37 @@ void CollectStandardInformation() {
     if (isotopeCols >= 5) rv.cells(1, 5, 1, isotopeCols).setFormula("=Calculation!R1C");
   });
   // With no element material (a solution run without one) rows 2 onward stay empty.
-  ignoreFailure([&] {
-    if (eleRows >= 2) rv.cells(2, 1, eleRows, 4).setFormula("=IF(R[599]C=\"\",\"\",R[599]C)");
-  });
-  ignoreFailure([&] {
-    if (eleRows >= 2 && isotopeCols >= 5)
-      rv.cells(2, 5, eleRows, isotopeCols)
-          .setFormula(
-              "=IF(INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0))=\"\",\"\",INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0)))");
-  });
-  ignoreFailure([&] { rv.cells(52, 1, 85, 4).setFormula("=IF(R[449]C=\"\",\"\",R[449]C)"); });
-  ignoreFailure([&] {
-    if (isotopeCols >= 5)
-      rv.cells(52, 5, 85, isotopeCols)
-          .setFormula(
-              "=IF(RC4=\"\",\"\",IF(R500C=\"\",\"\",INDEX(R[449]C5:R[449]C154,MATCH(R1C,R500C5:R500C154,0))))");
+  eachIgnoringFailure({
+      [&] {
+        if (eleRows >= 2) rv.cells(2, 1, eleRows, 4).setFormula("=IF(R[599]C=\"\",\"\",R[599]C)");
+      },
+      [&] {
+        if (eleRows >= 2 && isotopeCols >= 5)
+          rv.cells(2, 5, eleRows, isotopeCols)
+              .setFormula(
+                  "=IF(INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0))=\"\",\"\",INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0)))");
+      },
+      [&] { rv.cells(52, 1, 85, 4).setFormula("=IF(R[449]C=\"\",\"\",R[449]C)"); },
+      [&] {
+        if (isotopeCols >= 5)
+          rv.cells(52, 5, 85, isotopeCols)
+              .setFormula(
+                  "=IF(RC4=\"\",\"\",IF(R500C=\"\",\"\",INDEX(R[449]C5:R[449]C154,MATCH(R1C,R500C5:R500C154,0))))");
+      },
   });
   // Freeze rows 1 to 200 to values, then drop the staging rows.
-  ignoreFailure([&] {
-    const sheet::CellRect used = rv.usedRange();
-    const std::int32_t lastCol = std::max(used.col2, 1);
-    for (std::int32_t row = 1; row <= 200; ++row)
-      for (std::int32_t c = 1; c <= lastCol; ++c)
-        if (rv.hasFormula(row, c)) rv.setValue(row, c, rv.value(row, c));
-  });
-  ignoreFailure([&] {
-    const std::int32_t lastCol = std::max(rv.usedRange().col2, 1);
-    rv.cells(400, 1, 800, lastCol).clearContents();
+  eachIgnoringFailure({
+      [&] {
+        const sheet::CellRect used = rv.usedRange();
+        const std::int32_t lastCol = std::max(used.col2, 1);
+        for (std::int32_t row = 1; row <= 200; ++row)
+          for (std::int32_t c = 1; c <= lastCol; ++c)
+            if (rv.hasFormula(row, c)) rv.setValue(row, c, rv.value(row, c));
+      },
+      [&] {
+        const std::int32_t lastCol = std::max(rv.usedRange().col2, 1);
+        rv.cells(400, 1, 800, lastCol).clearContents();
+      },
   });
 }
 

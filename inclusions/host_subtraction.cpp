@@ -9,6 +9,7 @@
 #include "frame/formula_text.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::inclusions {
 
@@ -35,7 +36,7 @@ constexpr std::array<const char*, 5> kMethodTexts = {"Element count", "Element c
 
 sheet::Workbook& workbook() {
   RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   return *rs.ExcelBook;
 }
 
@@ -85,7 +86,7 @@ Places places() {
 
 Sheet& runSheet(std::string_view name) {
   Sheet* s = workbook().sheet(name);
-  if (s == nullptr) throw std::runtime_error("the calculation workbook has no sheet \"" + std::string(name) + "\"");
+  if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + std::string(name) + "\"");
   return *s;
 }
 

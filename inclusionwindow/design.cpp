@@ -272,12 +272,14 @@ void FormLoad(Window& w) {
     w.get<ComboBox>("Element3").setText(
         variantText(frame::readCell(calculationBook(), frame::CellId::InclusionNormalizer)));
   });
-  ignoreFailure([&] { w.control("Element3").setEnabled(w.caption() != "Melt/Fluid inclusion"); });
-  ignoreFailure([&] {
-    if (variantIsBlank(frame::readCell(calculationBook(), frame::CellId::HostSubtractionMethod)))
-      w.control("Element1").setEnabled(false);
+  w.control("Element3").setEnabled(w.caption() != "Melt/Fluid inclusion");
+  eachIgnoringFailure({
+      [&] {
+        if (variantIsBlank(frame::readCell(calculationBook(), frame::CellId::HostSubtractionMethod)))
+          w.control("Element1").setEnabled(false);
+      },
+      [] { LoadDataForInclusion(1); },
   });
-  ignoreFailure([] { LoadDataForInclusion(1); });
 }
 
 void FormUnload() {

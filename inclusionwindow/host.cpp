@@ -195,8 +195,10 @@ void findProportionClick() {
   }
 
   const inc::SolveOutcome out = inc::SolveHostProportion(n, method, target, p1);
-  ignoreFailure([&] { showIn("ContentRatio", boxText(out.reached)); });
-  ignoreFailure([&] { showIn("HostProportion", boxText(out.hostProportion)); });
+  eachIgnoringFailure({
+      [&] { showIn("ContentRatio", boxText(out.reached)); },
+      [&] { showIn("HostProportion", boxText(out.hostProportion)); },
+  });
   if (out.status == inc::SolveOutcome::Status::NotReached) {
     // This analysis keeps its previous host proportion; the others are untouched.
     msgBox("The host proportion of " + variantText(r.AnalysisTable(static_cast<std::size_t>(n), 1)) + " (" +
@@ -255,8 +257,10 @@ void refresh(int mode) {
   auto& e1 = w.get<ComboBox>("Element1");
   auto& e2 = w.get<ComboBox>("Element2");
 
-  ignoreFailure([&] { showEntry(e1, p1); });
-  ignoreFailure([&] { showIn("HostProportion", boxText(inc::HostProportion(n))); });
+  eachIgnoringFailure({
+      [&] { showEntry(e1, p1); },
+      [&] { showIn("HostProportion", boxText(inc::HostProportion(n))); },
+  });
   if (mode == 2) ignoreFailure([] { inc::ClearGivenValues(); });
   r.HostElement1 = Variant(p1);
   // The given value as it stands, in full: "Subtract host" solves to the box's number.
@@ -268,8 +272,10 @@ void refresh(int mode) {
   const std::string label2 = variantText(readCell(frame::CellId::HostRatioDenominator));
   if (checked == inc::Method::ElementCount) {
     for (const char* c : {"Element2", "Line1", "OxideEleC"}) w.control(c).setVisible(false);
-    ignoreFailure([] { inc::ClearHostElement2(true); });
-    ignoreFailure([&] { showIn("ContentRatio", boxText(inc::CountOfElement(n, p1))); });
+    eachIgnoringFailure({
+        [] { inc::ClearHostElement2(true); },
+        [&] { showIn("ContentRatio", boxText(inc::CountOfElement(n, p1))); },
+    });
     showIn("ContentRatioInput", "0");
     setCaption(symbol1 + " (cps)");
   } else if (checked == inc::Method::ElementContent) {
@@ -281,38 +287,48 @@ void refresh(int mode) {
     if (mode == 2 && w.get<TextBox>("ContentRatioInput").text().empty() && shownPosition(e1) >= 1)
       msgBox("Please input " + caption() + " in the RANGE of Z101:Z" + lastAnalysisRow() + " for subtracting matrix!",
              MsgButtons::OK, MsgIcon::Question, title());
-    ignoreFailure([] { inc::ClearHostElement2(false); });
-    ignoreFailure([&] { showIn("ContentRatio", boxText(inc::InclusionRatio(n))); });
+    eachIgnoringFailure({
+        [] { inc::ClearHostElement2(false); },
+        [&] { showIn("ContentRatio", boxText(inc::InclusionRatio(n))); },
+    });
   } else if (inCell == inc::Method::ElementRatio) {
     e2.setVisible(true);
     showLabel(e2, label2);
     w.control("Line1").setVisible(true);
-    ignoreFailure([] { inc::WriteMethod(inc::Method::ElementRatio); });
-    ignoreFailure([&] { showIn("ContentRatio", boxText(inc::InclusionRatio(n))); });
+    eachIgnoringFailure({
+        [] { inc::WriteMethod(inc::Method::ElementRatio); },
+        [&] { showIn("ContentRatio", boxText(inc::InclusionRatio(n))); },
+    });
     setCaption(symbol1 + "/" + symbolOf(positionIn(frame::CellId::HostRatioDenominatorIndex)));
   } else if (inCell == inc::Method::KdElement) {
     e2.setVisible(false);
     w.control("Line1").setVisible(false);
-    ignoreFailure([] { inc::WriteMethod(inc::Method::KdElement); });
-    ignoreFailure([&] { showIn("ContentRatio", boxText(inc::KdOfElement1(n))); });
+    eachIgnoringFailure({
+        [] { inc::WriteMethod(inc::Method::KdElement); },
+        [&] { showIn("ContentRatio", boxText(inc::KdOfElement1(n))); },
+    });
     setCaption("Kd(" + symbol1 + ")");
   } else if (inCell == inc::Method::KdFeMg) {
     w.control("Line1").setVisible(true);
     e2.setVisible(true);
     showLabel(e2, label2);
-    ignoreFailure([] { inc::WriteGivenCaption("Kd(Fe/Mg)"); });
-    ignoreFailure([&] {
-      const Variant d = inc::KdFeMg(n);
-      showIn("ContentRatio", d.isError() ? std::string("Error") : boxText(d));
+    eachIgnoringFailure({
+        [] { inc::WriteGivenCaption("Kd(Fe/Mg)"); },
+        [&] {
+          const Variant d = inc::KdFeMg(n);
+          showIn("ContentRatio", d.isError() ? std::string("Error") : boxText(d));
+        },
     });
     setCaption("Kd(Fe/Mg)");
     if (!beginsWith(e1.text(), "Fe") || !beginsWith(e2.text(), "Mg"))
       msgBox("Please select the elements of Mg and Fe in the two ELEMENT LISTS!", MsgButtons::OK, MsgIcon::Question,
              title());
   }
-  ignoreFailure([&] { showIn("MIFe3", boxText(information().value(row, ic::kFeRatio))); });
-  ignoreFailure([&] { showIn("FIISCon", boxText(information().value(row, ic::kNormalizingContent))); });
-  ignoreFailure([&] { w.control("FindProportion").setEnabled(inc::HostProportionOpen(n)); });
+  eachIgnoringFailure({
+      [&] { showIn("MIFe3", boxText(information().value(row, ic::kFeRatio))); },
+      [&] { showIn("FIISCon", boxText(information().value(row, ic::kNormalizingContent))); },
+  });
+  w.control("FindProportion").setEnabled(inc::HostProportionOpen(n));
   ignoreFailure([&] {
     if (!variantIsBlank(readCell(frame::CellId::HostAnalysis))) w.get<CheckBox>("SameMatrix").setChecked(true);
   });

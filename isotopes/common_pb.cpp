@@ -11,6 +11,7 @@
 #include "results/uthpb_ages.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::isotopes {
 
@@ -27,7 +28,7 @@ const double kL232 = static_cast<double>(0.000049475f);
 
 Sheet& sheetNamed(const char* name) {
   Sheet* s = results::runSheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
+  if (s == nullptr) throw ui::StatementFailure(std::string("the calculation workbook has no sheet \"") + name + "\"");
   return *s;
 }
 

@@ -83,8 +83,10 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   const int count = N >= 1 ? import::countLiteral(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
   rs.QCIsotope(1) = Variant(first);
   rs.QCIsotope(2) = Variant(static_cast<double>(count));
-  ignoreFailure([&] { frame::writeCell(info, QCIsotopeName, Variant(first)); });
-  ignoreFailure([&] { frame::writeCell(info, InterfStdName, Variant(first)); });
+  eachIgnoringFailure({
+      [&] { frame::writeCell(info, QCIsotopeName, Variant(first)); },
+      [&] { frame::writeCell(info, InterfStdName, Variant(first)); },
+  });
   if (count > 0) return MissingMaterial::Found;
   // The table names the material but the analysis list does not: asking again
   // would ask the same question for ever.
@@ -174,13 +176,15 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 3. Headings and default flags of the run's first call.
   if (caller == 1) {
-    ignoreFailure([&] { calc.setValue(g.calcDriftRow + 3, 1, Variant("Isotopic ratios of external standard")); });
-    ignoreFailure([&] { calc.setValue(g.calcDriftRow - 1, g.D + 5, Variant("Relative Uncertainty (1SE/Mea)")); });
+    eachIgnoringFailure({
+        [&] { calc.setValue(g.calcDriftRow + 3, 1, Variant("Isotopic ratios of external standard")); },
+        [&] { calc.setValue(g.calcDriftRow - 1, g.D + 5, Variant("Relative Uncertainty (1SE/Mea)")); },
+    });
     if (rs.ProDataType != "LaserIsotopeAge") {
-      ignoreFailure(
-          [&] { putValue(calc, g.calcDriftRow + 1, g.n + 5, g.calcDriftRow + 1, g.n + 2 * g.E + 4, Variant("NoQC")); });
-      ignoreFailure(
-          [&] { putValue(calc, g.calcDriftRow + 2, g.n + 5, g.calcDriftRow + 2, g.n + 2 * g.E + 4, Variant("NoEs")); });
+      eachIgnoringFailure({
+          [&] { putValue(calc, g.calcDriftRow + 1, g.n + 5, g.calcDriftRow + 1, g.n + 2 * g.E + 4, Variant("NoQC")); },
+          [&] { putValue(calc, g.calcDriftRow + 2, g.n + 5, g.calcDriftRow + 2, g.n + 2 * g.E + 4, Variant("NoEs")); },
+      });
     }
   }
 
@@ -201,10 +205,12 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     // Continuing without any isotope reference material: every coefficient and the
     // reference are 1 without uncertainty, so the corrected rows carry the measured
     // ratios and their 1SE (an empty reference row would turn them into 0).
-    ignoreFailure([&] { putValue(calc, coef1, ratio1, coefN, ratioN, Variant(1.0)); });
-    ignoreFailure([&] { putValue(calc, coef1, unc1, coefN, uncN, Variant(0.0)); });
-    ignoreFailure([&] { putValue(calc, g.calcDriftRow + 3, ratio1, g.calcDriftRow + 3, ratioN, Variant(1.0)); });
-    ignoreFailure([&] { putValue(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, Variant(0.0)); });
+    eachIgnoringFailure({
+        [&] { putValue(calc, coef1, ratio1, coefN, ratioN, Variant(1.0)); },
+        [&] { putValue(calc, coef1, unc1, coefN, uncN, Variant(0.0)); },
+        [&] { putValue(calc, g.calcDriftRow + 3, ratio1, g.calcDriftRow + 3, ratioN, Variant(1.0)); },
+        [&] { putValue(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, Variant(0.0)); },
+    });
   } else {
     // 6. Reference row: the certified ratio, or with "NoEs" the first used analysis' ratio;
     //    its uncertainty as a fraction of that ratio in both cases.
@@ -256,19 +262,23 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           u += fx("+R{}", c + g.BO) + cr + "^2";
           const std::string range = fx("R{}C:R{}C", groupStart, c);
           const std::string rangeU = fx("R{}", groupStart) + cr + fx(":R{}", c) + cr;
-          ignoreFailure([&] {
-            putFormula(calc, L - (c - groupStart), ratio1, L, ratioN,
-                       "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
-          });
-          ignoreFailure([&] {
-            putFormula(calc, L - (c - groupStart), unc1, L, uncN,
-                       "=(SQRT(" + u + ")/" + std::to_string(c - groupStart + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" +
-                           rangeU + ")-COUNTIF(" + rangeU + ",0)))");
+          eachIgnoringFailure({
+              [&] {
+                putFormula(calc, L - (c - groupStart), ratio1, L, ratioN,
+                           "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
+              },
+              [&] {
+                putFormula(calc, L - (c - groupStart), unc1, L, uncN,
+                           "=(SQRT(" + u + ")/" + std::to_string(c - groupStart + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" +
+                               rangeU + ")-COUNTIF(" + rangeU + ",0)))");
+              },
           });
         } else {
           u = fx("R{}", c + g.BO) + cr + "^2";
-          ignoreFailure([&] { putFormula(calc, L, ratio1, L, ratioN, fx("=1/R{}C", c)); });
-          ignoreFailure([&] { putFormula(calc, L, unc1, L, uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr); });
+          eachIgnoringFailure({
+              [&] { putFormula(calc, L, ratio1, L, ratioN, fx("=1/R{}C", c)); },
+              [&] { putFormula(calc, L, unc1, L, uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr); },
+          });
           groupStart = c;
         }
         used.push_back({a, L, groupStart});
@@ -289,8 +299,10 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           }
         });
         if (esp) {
-          ignoreFailure([&] { esp->setValue(i32(a + 10), g.D + 5, mark); });
-          ignoreFailure([&] { esp->setValue(i32(a + 10), g.D + 6, Variant(1.0)); });
+          eachIgnoringFailure({
+              [&] { esp->setValue(i32(a + 10), g.D + 5, mark); },
+              [&] { esp->setValue(i32(a + 10), g.D + 6, Variant(1.0)); },
+          });
         }
         L += 1;
         p = c;
@@ -311,13 +323,15 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         std::vector<long long> xs;
         for (long long r = coef1; r <= coefN; ++r) xs.push_back(num(calc.value(i32(r), 1)));
         const auto writeRow = [&](long long r, const ListEntry& e1, const ListEntry& e2, double weight) {
-          ignoreFailure([&] {
-            putFormula(calc, r, ratio1, r, ratioN,
-                       fx("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:"
-                          "R{}C1))",
-                          e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
+          eachIgnoringFailure({
+              [&] {
+                putFormula(calc, r, ratio1, r, ratioN,
+                           fx("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:"
+                              "R{}C1))",
+                              e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
+              },
+              [&] { calc.setValue(i32(r), 4, Variant(weight)); },
           });
-          ignoreFailure([&] { calc.setValue(i32(r), 4, Variant(weight)); });
           // Two list rows of one group hold one and the same mean: the line
           // through them is flat and its uncertainty is the group's own,
           // whatever the weight. Weighting them as two independent values
@@ -360,17 +374,19 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
 
   // 10. Corrected rows: measured ratio x reference x coefficient, unless both flags stand.
-  ignoreFailure([&] {
-    putFormula(calc, g.calcCorrectedOffset + 3, ratio1, g.calcCorrectedOffset + g.BO - 2, ratioN,
-               fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcDriftRow + 1, g.calcDriftRow + 2,
-                  g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1, g.calcDriftRow + 3, g.BO));
-  });
-  ignoreFailure([&] {
-    putFormula(
-        calc, g.calcCorrectedOffset + 3, unc1, g.calcCorrectedOffset + g.BO - 2, uncN,
-        fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
-           g.calcDriftRow + 1, g.calcDriftRow + 2, g.calcCorrectedOffset - g.BO - 1, g.E, g.E,
-           g.calcCorrectedOffset - g.BO - 1, g.E, 1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
+  eachIgnoringFailure({
+      [&] {
+        putFormula(calc, g.calcCorrectedOffset + 3, ratio1, g.calcCorrectedOffset + g.BO - 2, ratioN,
+                   fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcDriftRow + 1, g.calcDriftRow + 2,
+                      g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1, g.calcDriftRow + 3, g.BO));
+      },
+      [&] {
+        putFormula(
+            calc, g.calcCorrectedOffset + 3, unc1, g.calcCorrectedOffset + g.BO - 2, uncN,
+            fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
+               g.calcDriftRow + 1, g.calcDriftRow + 2, g.calcCorrectedOffset - g.BO - 1, g.E, g.E,
+               g.calcCorrectedOffset - g.BO - 1, g.E, 1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
+      },
   });
 
   // 11. Interference ratio of Sr and Os runs.
@@ -378,8 +394,10 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 12. The material in force.
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {
-    ignoreFailure([&] { frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(rs.IsoStdIndex - 1))); });
-    ignoreFailure([&] { frame::writeCell(info, QCIsotopeName, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1)); });
+    eachIgnoringFailure({
+        [&] { frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(rs.IsoStdIndex - 1))); },
+        [&] { frame::writeCell(info, QCIsotopeName, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1, 1)); },
+    });
   }
 
   // The reference row now reads the material in force.

@@ -28,7 +28,7 @@ namespace {
 
 Sheet& sheetNamed(const char* name) {
   Sheet* s = results::runSheet(name);
-  if (s == nullptr) throw std::runtime_error(std::string("the calculation workbook has no sheet \"") + name + "\"");
+  if (s == nullptr) throw ui::StatementFailure(std::string("the calculation workbook has no sheet \"") + name + "\"");
   return *s;
 }
 

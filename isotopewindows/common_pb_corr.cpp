@@ -71,9 +71,11 @@ void stmTimeChange() {
   double t = 0;
   if (sheet::parseNumber(age, t)) {
     const isotopes::CommonPbComposition pb = isotopes::StaceyKramersComposition(t);
-    ignoreFailure([&] { setComposition("CommPb64", pb.r64); });
-    ignoreFailure([&] { setComposition("CommPb74", pb.r74); });
-    ignoreFailure([&] { setComposition("CommPb84", pb.r84); });
+    eachIgnoringFailure({
+        [&] { setComposition("CommPb64", pb.r64); },
+        [&] { setComposition("CommPb74", pb.r74); },
+        [&] { setComposition("CommPb84", pb.r84); },
+    });
   }
   ignoreFailure([&] { typeInto(14, 6, age); });
 }

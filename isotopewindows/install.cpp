@@ -12,6 +12,7 @@
 #include "sheet/workbook.h"
 #include "shell/captions.h"
 #include "signalwindow/choose_integral.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 
@@ -91,7 +92,7 @@ void ShowParameterWindow() {
   else if (detail::isotopeRatioRun())
     ParameterIsotopeRatio().show(ui::Modality::Modeless);
   else
-    throw std::runtime_error("the run has no isotope parameters to show");
+    throw ui::StatementFailure("the run has no isotope parameters to show");
 }
 
 namespace detail {

@@ -245,16 +245,18 @@ void IsotopeCorCalLoad(Window& w) {
   RunState& r = rs();
   ignoreFailure([] { activateWorkbook(); });
   if (!englishInterface()) ignoreFailure([&] { shell::ChineseIsotopeCorCal(w); });
-  ignoreFailure([&] {
-    auto& list = c<ComboBox>("IsoStdList");
-    const int materials = asInt(r.IsoStdNum);
-    for (int s = 1; s <= materials && s <= 15; ++s)
-      list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1, 1)));
+  eachIgnoringFailure({
+      [&] {
+        auto& list = c<ComboBox>("IsoStdList");
+        const int materials = asInt(r.IsoStdNum);
+        for (int s = 1; s <= materials && s <= 15; ++s)
+          list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1, 1)));
+      },
+      [] { fillStandardListByPrefix(); },
+      [] { setUsedCaption("QC/ExtSTD: " + d33()); },
+      [] { restoreCalibrationBoxes(); },
+      [] { setUpFrames(); },
   });
-  ignoreFailure([] { fillStandardListByPrefix(); });
-  ignoreFailure([] { setUsedCaption("QC/ExtSTD: " + d33()); });
-  ignoreFailure([] { restoreCalibrationBoxes(); });
-  ignoreFailure([] { setUpFrames(); });
   if (ratioRunWithoutFrames())
     ignoreFailure([&] {
       const int pos = asInt(cell(QCIsotopePosition));
@@ -286,47 +288,51 @@ using detail::c;
 void LoadingFractionationFactors() {
   RunState& r = run();
   auto& list = c<ComboBox>("IsoStdList");
-  ignoreFailure([&] {
-    const Variant stored = detail::cell(detail::ratioRunWithoutFrames() ? QCIsotopePosition : FFStdPosition);
-    const int pos = asInt(stored);
-    if (stored.isNumber() || variantIsBlank(stored))
-      if (pos >= 0 && pos < list.listCount()) list.setListIndex(pos);
+  eachIgnoringFailure({
+      [&] {
+        const Variant stored = detail::cell(detail::ratioRunWithoutFrames() ? QCIsotopePosition : FFStdPosition);
+        const int pos = asInt(stored);
+        if (stored.isNumber() || variantIsBlank(stored))
+          if (pos >= 0 && pos < list.listCount()) list.setListIndex(pos);
+      },
+      [&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); },
+      [&] {
+        c<Label>("SampleName")
+            .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis()), 1)));
+      },
+      [&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); },
+      [&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },
   });
-  ignoreFailure([&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); });
-  ignoreFailure([&] {
-    c<Label>("SampleName")
-        .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis()), 1)));
-  });
-  ignoreFailure([&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); });
-  ignoreFailure([&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); });
   if (num(r.FFNum) == 1)
     ignoreFailure([&] {
       for (const char* name : {"FF2Name", "STDFF2", "SamFF2"}) detail::W().control(name).setVisible(false);
     });
-  ignoreFailure([&] {
-    const int k91 = asInt(detail::cell(AnalyteFFMethod));
-    if (k91 == 0) {
-      c<OptionButton>("CorrInsFF").setValue(true);
-    } else if (k91 == 1) {
-      c<OptionButton>("CorrAveFF").setValue(true);
-    } else {
-      c<OptionButton>("ApplyFFofSTD").setValue(true);
-      c<OptionButton>(k91 == 2 ? "LinearFit1" : "Average1").setValue(true);
-    }
-  });
-  ignoreFailure([&] {
-    const int k52 = asInt(detail::cell(InterfFitMode));
-    if (k52 == 0) {
-      c<OptionButton>("AnalyteFF").setValue(true);
-    } else if (k52 == 1) {
-      c<OptionButton>("MeasuredbySTD").setValue(true);
-    } else {
-      c<OptionButton>("CalculatedbySTD").setValue(true);
-      c<OptionButton>(variantText(detail::cell(InterfMethod)) == "CR" ? "RorFR" : "RorFF").setValue(true);
-      c<OptionButton>(k52 == 2 ? "LinearFit2" : "Average2").setValue(true);
-      c<Frame>("InterferenceEleIsoR")
-          .setCaption(detail::interferenceCaption(variantText(detail::cell(InterfStdName))));
-    }
+  eachIgnoringFailure({
+      [&] {
+        const int k91 = asInt(detail::cell(AnalyteFFMethod));
+        if (k91 == 0) {
+          c<OptionButton>("CorrInsFF").setValue(true);
+        } else if (k91 == 1) {
+          c<OptionButton>("CorrAveFF").setValue(true);
+        } else {
+          c<OptionButton>("ApplyFFofSTD").setValue(true);
+          c<OptionButton>(k91 == 2 ? "LinearFit1" : "Average1").setValue(true);
+        }
+      },
+      [&] {
+        const int k52 = asInt(detail::cell(InterfFitMode));
+        if (k52 == 0) {
+          c<OptionButton>("AnalyteFF").setValue(true);
+        } else if (k52 == 1) {
+          c<OptionButton>("MeasuredbySTD").setValue(true);
+        } else {
+          c<OptionButton>("CalculatedbySTD").setValue(true);
+          c<OptionButton>(variantText(detail::cell(InterfMethod)) == "CR" ? "RorFR" : "RorFF").setValue(true);
+          c<OptionButton>(k52 == 2 ? "LinearFit2" : "Average2").setValue(true);
+          c<Frame>("InterferenceEleIsoR")
+              .setCaption(detail::interferenceCaption(variantText(detail::cell(InterfStdName))));
+        }
+      },
   });
   if (!detail::ratioRunWithoutFrames())
     ignoreFailure([&] {
@@ -368,10 +374,12 @@ void ChangeFractionationFactor() {
   };
   if (detail::guardOn()) {
     const long long DC = num(r.DataColNum);
-    ignoreFailure([&] { box("STDFF1", detail::cell(FFStdMean1)); });
-    ignoreFailure([&] { box("SamFF1", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 5))); });
-    ignoreFailure([&] { box("STDFF2", detail::cell(FFStdMean2)); });
-    ignoreFailure([&] { box("SamFF2", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 6))); });
+    eachIgnoringFailure({
+        [&] { box("STDFF1", detail::cell(FFStdMean1)); },
+        [&] { box("SamFF1", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 5))); },
+        [&] { box("STDFF2", detail::cell(FFStdMean2)); },
+        [&] { box("SamFF2", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 6))); },
+    });
   }
   // The calibrated ratio of an isotope-ratio run; a U-Th-Pb run's box holds the concordance.
   if (detail::isotopeRatioRun())

@@ -55,7 +55,7 @@ void standErrorChange() {
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(r.ProDataType);
   if (scale.divisor <= 0) return;
   ignoreFailure([&] { isotopes::WriteScrollBarUncertainty(v); });
-  ignoreFailure([&] { c<CheckBox>("STDUncer").setCaption(scrollCaption(v)); });
+  c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
   if (r.ProDataType == "LaserIsotopeAge") ignoreFailure([] { isotopes::RecalcAgeUncertainties(); });
 }
 

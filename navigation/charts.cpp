@@ -70,13 +70,6 @@ bool isotopeRatioType() {
 
 sheet::Sheet& selectionSheet() { return calculationSheet("SignalSelection"); }
 
-Chart* chartByObject(int objectNumber) {
-  auto& charts = selectionSheet().decor().charts;
-  if (objectNumber < 1 || objectNumber > static_cast<int>(charts.size()))
-    throw std::out_of_range("no chart object " + std::to_string(objectNumber));
-  return &charts[static_cast<std::size_t>(objectNumber - 1)];
-}
-
 // The largest time of every analysis sheet: the time axis and the ranges are
 // sized to the longest analysis, not to the first one.
 double longestTime() {
@@ -145,10 +138,11 @@ void lowerRowGroup(Chart& c, double W, double H) {
   c.plotArea.placement = sheet::Placement{0, 0, 0.9 * W, 0.75 * H};
 }
 
-void place(int objectNumber, double left, double top, double W, double H,
-           void (*group)(Chart&, double, double)) {
+// Places the chart of a ChartObjectIndex entry, when the run drew it.
+void place(int entry, double left, double top, double W, double H, void (*group)(Chart&, double, double)) {
   ignoreFailure([&] {
-    Chart* c = chartByObject(objectNumber);
+    Chart* c = findChart(entry);
+    if (c == nullptr) return;
     c->placement = sheet::Placement{left, top, W, H};
     if (group) group(*c, W, H);
   });
@@ -207,8 +201,8 @@ std::pair<int, int> signalRows() {
   const RunState& r = run();
   int F = asInt(r.FirstDataRow), L = asInt(r.LastDataRow);
   ignoreFailure([&] {
-    const Chart* c = chartByObject(r.ChartObjectIndex(1));
-    if (c->series.empty()) return;
+    const Chart* c = findChart(1);
+    if (c == nullptr || c->series.empty()) return;
     const std::string& ref = c->series.front().x.ref;
     const std::size_t colon = ref.find(':');
     if (colon == std::string::npos) return;
@@ -253,11 +247,22 @@ void showPage(Chart& c, const ChartPage& page, int tail, ChartSeries (*make)(int
 
 }  // namespace
 
+sheet::Chart* findChart(int entry) {
+  const int object = run().ChartObjectIndex(static_cast<std::size_t>(entry));
+  auto& charts = selectionSheet().decor().charts;
+  if (object < 1 || object > static_cast<int>(charts.size())) return nullptr;
+  return &charts[static_cast<std::size_t>(object - 1)];
+}
+
 void FollowChartPages() {
   RunState& r = run();
-  ignoreFailure([&] { showPage(*chartByObject(r.ChartObjectIndex(1)), signalChannelPage(), 3, channelSeries); });
+  ignoreFailure([&] {
+    if (Chart* c = findChart(1)) showPage(*c, signalChannelPage(), 3, channelSeries);
+  });
   if (r.ChartObjectIndex(4) > 0)
-    ignoreFailure([&] { showPage(*chartByObject(r.ChartObjectIndex(4)), reePatternPage(), 1, patternSeries); });
+    ignoreFailure([&] {
+      if (Chart* c = findChart(4)) showPage(*c, reePatternPage(), 1, patternSeries);
+    });
 }
 
 double TimeAxisSpan(double totalTime) { return 10.0 * std::nearbyint((totalTime + 5.0) / 10.0); }
@@ -283,8 +288,10 @@ void ArrangeChartObject(int count) {
   RunState& r = run();
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
   for (int e = 5; e <= count + 4; ++e) {
+    Chart* c = nullptr;
+    ignoreFailure([&] { c = findChart(e); });
+    if (c == nullptr) continue;
     ignoreFailure([&] {
-      Chart* c = chartByObject(r.ChartObjectIndex(static_cast<std::size_t>(e)));
       c->placement = sheet::Placement{2 * W, 0, W, H};
       if (c->legend.placement) c->legend.placement->top = 0;
       chartFont(*c);
@@ -296,21 +303,23 @@ void ArrangeChartObject(int count) {
 
 void DrawSignalSelectionPlots() {
   RunState& r = run();
-  ignoreFailure([] { setProgress("Drawing Plots for Signal Selection!"); });
-  ignoreFailure([] {
-    sheet::Sheet& s = selectionSheet();
-    frame::SpreadsheetView& view = frame::spreadsheetView();
-    view.activeSheet = s.name();
-    s.decor().showGridlines = false;
-    s.decor().showHeadings = false;
-    view.horizontalScrollBar = false;
-    view.verticalScrollBar = false;
-  });
-  ignoreFailure([&] {
-    Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
-    GetChartSize(w, h);
-    r.ChartWidth = w;
-    r.ChartHeight = static_cast<Integer>(variantNumber(h));
+  eachIgnoringFailure({
+      [] { setProgress("Drawing Plots for Signal Selection!"); },
+      [] {
+        sheet::Sheet& s = selectionSheet();
+        frame::SpreadsheetView& view = frame::spreadsheetView();
+        view.activeSheet = s.name();
+        s.decor().showGridlines = false;
+        s.decor().showHeadings = false;
+        view.horizontalScrollBar = false;
+        view.verticalScrollBar = false;
+      },
+      [&] {
+        Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
+        GetChartSize(w, h);
+        r.ChartWidth = w;
+        r.ChartHeight = static_cast<Integer>(variantNumber(h));
+      },
   });
 
   const int n = asInt(r.IsotopeNum), N = asInt(r.AnalysisNum);
@@ -429,71 +438,73 @@ void DrawSignalSelectionPlots() {
 
   if (type == "LaserIsotopeAge") {
     const std::string es = "ElementSummary", rv = "R.V.";
-    ignoreFailure([&] {
-      Chart c;
-      c.type = sheet::ChartType::XYScatter;
-      ChartSeries points;
-      points.x = data(rc(es, U, U + N - 1, n + 6));
-      points.y = data(rc(es, U, U + N - 1, n + 7));
-      sheet::ErrorBars ex;
-      ex.include = sheet::ErrorBarInclude::Both;
-      ex.type = sheet::ErrorBarType::Custom;
-      ex.plus = ex.minus = data(rc(es, V, N + V - 1, n + 6));
-      ex.line = line(1, sheet::LineWeight::Thin);
-      sheet::ErrorBars ey = ex;
-      ey.plus = ey.minus = data(rc(es, V, N + V - 1, n + 7));
-      points.xErrorBars = ex;
-      points.yErrorBars = ey;
-      points.line.style = sheet::LineStyle::None;
-      points.marker = sheet::Marker{sheet::MarkerStyle::Circle, 3, 1, 0};
-      c.series.push_back(points);
-      c.legend.visible = false;
-      ChartSeries ellipse;
-      ellipse.x = data(rc(rv, 403, 582, 4));
-      ellipse.y = data(rc(rv, 403, 582, 5));
-      ellipse.marker.style = sheet::MarkerStyle::None;
-      ellipse.smooth = true;
-      ellipse.line = line(5, sheet::LineWeight::Medium);
-      c.series.push_back(ellipse);
-      ChartSeries curve;
-      curve.name = nameText("U-Pb Evo.");
-      curve.x = data(rc(rv, 200, 265, 2));
-      curve.y = data(rc(rv, 200, 265, 3));
-      curve.line = line(48, sheet::LineWeight::Thin);
-      curve.marker.style = sheet::MarkerStyle::None;
-      c.series.push_back(curve);
-      ChartSeries marks;
-      marks.name = nameText("U-PbAges");
-      marks.x = data(rc(rv, 200, 209, 5));
-      marks.y = data(rc(rv, 200, 209, 6));
-      marks.marker = sheet::Marker{sheet::MarkerStyle::Plus, 5, 48, sheet::kColorNone};
-      marks.line.style = sheet::LineStyle::None;
-      ignoreFailure([&] {
-        sheet::Sheet& rvSheet = calculationSheet(rv);
-        for (int i = 1; i <= 10; ++i) {
-          sheet::DataLabel l;
-          l.point = i;
-          l.fontSize = 8;
-          l.text = rvSheet.text(199 + i, 4);
-          marks.pointLabels.push_back(l);
-        }
-      });
-      c.series.push_back(marks);
-      ChartSeries cross;
-      cross.name = nameRef(rc(rv, 199, 12));
-      cross.x = data(rc(rv, 200, 204, 12));
-      cross.y = data(rc(rv, 200, 204, 13));
-      cross.marker.style = sheet::MarkerStyle::None;
-      cross.line = line(3, sheet::LineWeight::Medium, sheet::LineStyle::DashDotDot);
-      c.series.push_back(cross);
-      c.xAxis.title = "207Pb/235U";
-      c.yAxis.title = "206Pb/238U";
-      c.yAxis.minimum = 0.0;
-      c.xAxis.minimum = 0.0;
-      addChart(std::move(c));
-      r.ChartObjectIndex(3) = 3;
+    eachIgnoringFailure({
+        [&] {
+          Chart c;
+          c.type = sheet::ChartType::XYScatter;
+          ChartSeries points;
+          points.x = data(rc(es, U, U + N - 1, n + 6));
+          points.y = data(rc(es, U, U + N - 1, n + 7));
+          sheet::ErrorBars ex;
+          ex.include = sheet::ErrorBarInclude::Both;
+          ex.type = sheet::ErrorBarType::Custom;
+          ex.plus = ex.minus = data(rc(es, V, N + V - 1, n + 6));
+          ex.line = line(1, sheet::LineWeight::Thin);
+          sheet::ErrorBars ey = ex;
+          ey.plus = ey.minus = data(rc(es, V, N + V - 1, n + 7));
+          points.xErrorBars = ex;
+          points.yErrorBars = ey;
+          points.line.style = sheet::LineStyle::None;
+          points.marker = sheet::Marker{sheet::MarkerStyle::Circle, 3, 1, 0};
+          c.series.push_back(points);
+          c.legend.visible = false;
+          ChartSeries ellipse;
+          ellipse.x = data(rc(rv, 403, 582, 4));
+          ellipse.y = data(rc(rv, 403, 582, 5));
+          ellipse.marker.style = sheet::MarkerStyle::None;
+          ellipse.smooth = true;
+          ellipse.line = line(5, sheet::LineWeight::Medium);
+          c.series.push_back(ellipse);
+          ChartSeries curve;
+          curve.name = nameText("U-Pb Evo.");
+          curve.x = data(rc(rv, 200, 265, 2));
+          curve.y = data(rc(rv, 200, 265, 3));
+          curve.line = line(48, sheet::LineWeight::Thin);
+          curve.marker.style = sheet::MarkerStyle::None;
+          c.series.push_back(curve);
+          ChartSeries marks;
+          marks.name = nameText("U-PbAges");
+          marks.x = data(rc(rv, 200, 209, 5));
+          marks.y = data(rc(rv, 200, 209, 6));
+          marks.marker = sheet::Marker{sheet::MarkerStyle::Plus, 5, 48, sheet::kColorNone};
+          marks.line.style = sheet::LineStyle::None;
+          ignoreFailure([&] {
+            sheet::Sheet& rvSheet = calculationSheet(rv);
+            for (int i = 1; i <= 10; ++i) {
+              sheet::DataLabel l;
+              l.point = i;
+              l.fontSize = 8;
+              l.text = rvSheet.text(199 + i, 4);
+              marks.pointLabels.push_back(l);
+            }
+          });
+          c.series.push_back(marks);
+          ChartSeries cross;
+          cross.name = nameRef(rc(rv, 199, 12));
+          cross.x = data(rc(rv, 200, 204, 12));
+          cross.y = data(rc(rv, 200, 204, 13));
+          cross.marker.style = sheet::MarkerStyle::None;
+          cross.line = line(3, sheet::LineWeight::Medium, sheet::LineStyle::DashDotDot);
+          c.series.push_back(cross);
+          c.xAxis.title = "207Pb/235U";
+          c.yAxis.title = "206Pb/238U";
+          c.yAxis.minimum = 0.0;
+          c.xAxis.minimum = 0.0;
+          addChart(std::move(c));
+          r.ChartObjectIndex(3) = 3;
+        },
+        [&] { frame::writeCell(calculationSheet("Information"), frame::CellId::SignalChartLayout, 4); },
     });
-    ignoreFailure([&] { frame::writeCell(calculationSheet("Information"), frame::CellId::SignalChartLayout, 4); });
 
     if (n > 10) {
       ignoreFailure([&] {
@@ -528,23 +539,25 @@ void DrawSignalSelectionPlots() {
 
   // Arrangement.
   if (type == "LaserElementContent" || type == "CalFractFactor") {
-    place(r.ChartObjectIndex(1), 0, 0, W, H, elementGroup);
+    place(1, 0, 0, W, H, elementGroup);
   } else if (type == "HfIsoRatio") {
-    place(r.ChartObjectIndex(1), 0, 0, W, H, hfGroup);
-    place(r.ChartObjectIndex(2), W, 0, W, H, hfGroup);
-    ignoreFailure([] {
-      if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
-    });
-    ignoreFailure([] {
-      if (navigationHooks().DrawEpsilonHfPlot) navigationHooks().DrawEpsilonHfPlot();
+    place(1, 0, 0, W, H, hfGroup);
+    place(2, W, 0, W, H, hfGroup);
+    eachIgnoringFailure({
+        [] {
+          if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
+        },
+        [] {
+          if (navigationHooks().DrawEpsilonHfPlot) navigationHooks().DrawEpsilonHfPlot();
+        },
     });
     ArrangeChartObject(2);
   } else if (type == "LaserIsotopeAge" || isotopeRatioType()) {
-    place(r.ChartObjectIndex(1), 0, 0, W, H, twoChartGroup);
-    place(r.ChartObjectIndex(2), W, 0, W, H, twoChartGroup);
+    place(1, 0, 0, W, H, twoChartGroup);
+    place(2, W, 0, W, H, twoChartGroup);
     if (type == "LaserIsotopeAge") {
-      place(r.ChartObjectIndex(3), 0, H, W, H, lowerRowGroup);
-      place(r.ChartObjectIndex(4), W, H, W, H, lowerRowGroup);
+      place(3, 0, H, W, H, lowerRowGroup);
+      place(4, W, H, W, H, lowerRowGroup);
     }
     if (type == "LiIsoRatio" || type == "SrIsoRatio" || type == "OsIsoRatio") {
       ignoreFailure([] {
@@ -554,11 +567,13 @@ void DrawSignalSelectionPlots() {
     }
   }
 
-  ignoreFailure([&] {
-    sheet::Sheet& info = calculationSheet("Information");
-    for (int e = 1; e <= 6; ++e) info.setValue(90, 3 + e, static_cast<int>(r.ChartObjectIndex(static_cast<std::size_t>(e))));
+  eachIgnoringFailure({
+      [&] {
+        sheet::Sheet& info = calculationSheet("Information");
+        for (int e = 1; e <= 6; ++e) info.setValue(90, 3 + e, static_cast<int>(r.ChartObjectIndex(static_cast<std::size_t>(e))));
+      },
+      [] { selectionSheet().setScrollArea("A1"); },
   });
-  ignoreFailure([] { selectionSheet().setScrollArea("A1"); });
 }
 
 }  // namespace peltrix::navigation

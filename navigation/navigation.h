@@ -24,6 +24,7 @@
 namespace peltrix::sheet {
 class Workbook;
 class Sheet;
+struct Chart;
 }  // namespace peltrix::sheet
 namespace peltrix::ui {
 class Window;
@@ -111,6 +112,10 @@ void CheckZirconStandard();
 // Chart width and height (points) from the spreadsheet window for the
 // calculation type; switches the spreadsheet to full-screen display.
 void GetChartSize(Variant& width, Variant& height);
+
+// The chart of a ChartObjectIndex entry (1 .. 6) on "SignalSelection", or
+// none (null) when the run did not draw it (the entry is 0).
+sheet::Chart* findChart(int entry);
 
 // The charts of "SignalSelection", their grid and "Information" D90:I90 (C87).
 void DrawSignalSelectionPlots();

@@ -27,16 +27,6 @@ namespace {
 
 int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 
-// The chart of a ChartObjectIndex entry on "SignalSelection"; throws when the
-// run did not draw it (entry 0).
-sheet::Chart& chartOfEntry(int entry) {
-  const int object = run().ChartObjectIndex(static_cast<std::size_t>(entry));
-  auto& charts = calculationSheet("SignalSelection").decor().charts;
-  if (object < 1 || object > static_cast<int>(charts.size()))
-    throw std::out_of_range("no chart for entry " + std::to_string(entry));
-  return charts[static_cast<std::size_t>(object - 1)];
-}
-
 void setValueAxis(sheet::Chart& c, const Variant& min, const Variant& max) {
   if (max.isNumber()) c.yAxis.maximum = max.number(); else c.yAxis.maximum.reset();
   if (min.isNumber()) c.yAxis.minimum = min.number(); else c.yAxis.minimum.reset();
@@ -74,7 +64,7 @@ SequenceScale& sequenceScale() {
 void RescaleSignalCharts() {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  ignoreFailure([&] { view.screenUpdating = false; });
+  view.screenUpdating = false;
   const int a = asInt(r.ActiveSampNum);
   ignoreFailure([&] {
     sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a), 1)));
@@ -83,55 +73,60 @@ void RescaleSignalCharts() {
     if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
     if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
     if (hi.isNumber()) r.ChartScaleMax = cut8(hi.number());
-    ignoreFailure([&] { setValueAxis(chartOfEntry(2), r.ChartScaleMin, r.ChartScaleMax); });
+    ignoreFailure([&] {
+      if (sheet::Chart* c = findChart(2)) setValueAxis(*c, r.ChartScaleMin, r.ChartScaleMax);
+    });
   });
   if (r.ProDataType != "LaserIsotopeAge" && sequencePlotInFront()) {
     SequenceScale& seq = sequenceScale();
     double lo = 0, hi = 0;
     ignoreFailure([&] {
       const Variant ratio = calculationSheet("Report").value(a + 2, 5);
-      if (!ratio.isNumber()) throw std::invalid_argument("no ratio");
+      if (!ratio.isNumber()) return;  // no ratio: the scale stays
       lo = round3(variantNumber(r.PlotLowFactor) * ratio.number());
       hi = round3(variantNumber(r.PlotHighFactor) * ratio.number());
     });
     if (lo != 0) seq.min = lo;
     if (hi != 0) seq.max = hi;
-    ignoreFailure([&] { setValueAxis(chartOfEntry(5), seq.min, Variant(seq.max)); });
+    ignoreFailure([&] {
+      if (sheet::Chart* c = findChart(5)) setValueAxis(*c, seq.min, Variant(seq.max));
+    });
   }
-  ignoreFailure([&] { view.screenUpdating = true; });
+  view.screenUpdating = true;
 }
 
 void UpdateConcordiaAgeLabels() {
   RunState& r = run();
-  ignoreFailure([] { calculationWorkbook(); });
-  ignoreFailure([&] {
-    sheet::Sheet& rv = calculationSheet("R.V.");
-    const Variant last = rv.value(209, 4), first = rv.value(199, 4);
-    const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
-                       first.number() != static_cast<double>(r.LastConcordiaD199);
-    if (!moved) return;
-    ignoreFailure([&] {
-      sheet::Chart& c = chartOfEntry(3);
-      if (c.series.size() < 4) throw std::out_of_range("the concordia has no age marks");
-      auto& labels = c.series[3].pointLabels;
-      for (int i = 1; i <= 10; ++i) {
-        auto it = std::find_if(labels.begin(), labels.end(), [i](const sheet::DataLabel& l) { return l.point == i; });
-        if (it == labels.end()) {
-          sheet::DataLabel l;
-          l.point = i;
-          l.fontSize = 8;
-          labels.push_back(l);
-          it = labels.end() - 1;
-        }
-        it->text = rv.text(199 + i, 4);
-      }
-    });
-    r.LastConcordiaD209 = last;
-    ignoreFailure([&] {
-      const double d = std::nearbyint(variantNumber(first));
-      if (d < -32768 || d > 32767) throw std::out_of_range("not a 16-bit number");
-      r.LastConcordiaD199 = static_cast<Integer>(d);
-    });
+  eachIgnoringFailure({
+      [] { calculationWorkbook(); },
+      [&] {
+        sheet::Sheet& rv = calculationSheet("R.V.");
+        const Variant last = rv.value(209, 4), first = rv.value(199, 4);
+        const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
+                           first.number() != static_cast<double>(r.LastConcordiaD199);
+        if (!moved) return;
+        ignoreFailure([&] {
+          sheet::Chart* c = findChart(3);
+          if (c == nullptr || c->series.size() < 4) return;  // no concordia, or one without its age marks
+          auto& labels = c->series[3].pointLabels;
+          for (int i = 1; i <= 10; ++i) {
+            auto it = std::find_if(labels.begin(), labels.end(), [i](const sheet::DataLabel& l) { return l.point == i; });
+            if (it == labels.end()) {
+              sheet::DataLabel l;
+              l.point = i;
+              l.fontSize = 8;
+              labels.push_back(l);
+              it = labels.end() - 1;
+            }
+            it->text = rv.text(199 + i, 4);
+          }
+        });
+        r.LastConcordiaD209 = last;
+        ignoreFailure([&] {
+          const double d = std::nearbyint(variantNumber(first));
+          if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<Integer>(d);  // else it overflows: kept
+        });
+      },
   });
 }
 

@@ -1,5 +1,8 @@
 // The analysis switch of the signal selection window and its helpers.
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -31,12 +34,12 @@ sheet::Workbook& calculationWorkbook() {
     if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return *wb;
   }
   if (r.ExcelBook != nullptr) return *r.ExcelBook;
-  throw std::runtime_error("no calculation workbook is open");
+  throw ui::StatementFailure("no calculation workbook is open");
 }
 
 sheet::Sheet& calculationSheet(const std::string& name) {
   sheet::Sheet* s = calculationWorkbook().sheet(name);
-  if (s == nullptr) throw std::runtime_error("no sheet \"" + name + "\" in the calculation workbook");
+  if (s == nullptr) throw ui::StatementFailure("no sheet \"" + name + "\" in the calculation workbook");
   return *s;
 }
 
@@ -101,16 +104,19 @@ int barNumber(const Variant& v) {
     d = v.number();
   } else if (v.isText()) {
     const std::string t(v.text());
-    std::size_t used = 0;
-    d = std::stod(t, &used);  // throws for a text that is no number
-    if (used != t.size()) throw std::invalid_argument("not a number: " + t);
+    const char* begin = t.c_str();
+    while (std::isspace(static_cast<unsigned char>(*begin))) ++begin;  // as a number read from text skips them
+    char* end = nullptr;
+    errno = 0;
+    d = std::strtod(begin, &end);
+    if (end == begin || *end != '\0' || errno == ERANGE) throw StatementFailure("not a number: " + t);
   } else if (v.isEmpty()) {
     d = 0;
   } else {
-    throw std::invalid_argument("not a number");
+    throw StatementFailure("not a number");
   }
   const double r = std::nearbyint(d);
-  if (r < -32768 || r > 32767) throw std::out_of_range("bar value out of range");
+  if (!(r >= -32768 && r <= 32767)) throw StatementFailure("bar value out of range");
   return static_cast<int>(r);
 }
 
@@ -135,7 +141,7 @@ void SelectAnalysis(ui::Window& w) {
     sheet::Workbook& wb = calculationWorkbook();
     auto& list = w.get<ui::ComboBox>("Analyses");
     const int n = list.listIndex() + 1;
-    if (n < 1) throw std::runtime_error("no analysis is selected");
+    if (n < 1) throw ui::StatementFailure("no analysis is selected");
     r.ActiveSampNum = n;
 
     if (frame::spreadsheetView().activeSheet != "Figures") w.get<ui::ScrollBar>("ChangPage").setValue(n + 2);
@@ -154,7 +160,7 @@ void SelectAnalysis(ui::Window& w) {
                                                                     : variantText(comment));
 
     sheet::Sheet* as = wb.sheet(list.text());
-    if (as == nullptr) throw std::runtime_error("no analysis sheet \"" + list.text() + "\"");
+    if (as == nullptr) throw ui::StatementFailure("no analysis sheet \"" + list.text() + "\"");
     const int eleCol = asInt(r.ActiveEleCol);
     const Variant sigNum = as->value(9, eleCol);
     const std::string eleText = w.get<ui::ComboBox>("ElementList").text();
@@ -199,8 +205,10 @@ void SelectAnalysis(ui::Window& w) {
   } catch (...) {
     // Whatever failed, the bars must keep working: the guard box goes off and
     // calculation back to automatic before the failure passes on.
-    ignoreFailure([&] { ca.setChecked(false); });
-    ignoreFailure([] { setCalculationAutomatic(); });
+    eachIgnoringFailure({
+        [&] { ca.setChecked(false); },
+        [] { setCalculationAutomatic(); },
+    });
     throw;
   }
   ca.setChecked(false);
@@ -245,7 +253,7 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
   sheet::Sheet* as = nullptr;
   ignoreFailure([&] { as = &calculationSheet(w.get<ui::ComboBox>("Analyses").text()); });
   const auto cell = [&](int row, int col) -> Variant {
-    if (as == nullptr) throw std::runtime_error("no analysis sheet");
+    if (as == nullptr) throw ui::StatementFailure("no analysis sheet");
     return as->value(row, col);
   };
   if (variantNumber(r.SliceNum) == 0) {
@@ -257,8 +265,10 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
     ignoreFailure([&] { bar(w, name).setMax(barNumber(r.SliceNum)); });
   const int header = asInt(r.HeaderRow);
   if (variantEquals(r.SampleType, Variant("Inclusion"))) {
-    ignoreFailure([&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); });
-    ignoreFailure([&] { bar(w, "HostEnd").setValue(barNumber(Variant(variantNumber(cell(header - 1, 1)) - header))); });
+    eachIgnoringFailure({
+        [&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); },
+        [&] { bar(w, "HostEnd").setValue(barNumber(Variant(variantNumber(cell(header - 1, 1)) - header))); },
+    });
   }
   // A comparison that cannot be made counts as passed: the setting runs and
   // fails in its turn, so the bar keeps its position.
@@ -289,7 +299,7 @@ void ScrollFigureWindowToAnalysis() {
     ignoreFailure([&] {
       const std::string name = variantText(r.CompanionWorkbookName);
       if (r.ExcelApp == nullptr || r.ExcelApp->workbook(name) == nullptr)
-        throw std::runtime_error("no companion workbook");
+        throw ui::StatementFailure("no companion workbook");
       workbookWindows()[name].scrolledRows = std::max(0, n - t);
     });
   }
@@ -318,12 +328,12 @@ void CalConcordance(ui::Window& w) {
   sheet::Sheet* es = nullptr;
   ignoreFailure([&] { es = &calculationSheet("ElementSummary"); });
   const auto need = [&]() -> sheet::Sheet& {
-    if (es == nullptr) throw std::runtime_error("no sheet ElementSummary");
+    if (es == nullptr) throw ui::StatementFailure("no sheet ElementSummary");
     return *es;
   };
   const bool withUncertainty = [&] {
     bool c = false;
-    ignoreFailure([&] { c = w.menu("AgeUncertainty").checked(); });
+    c = w.menu("AgeUncertainty").checked();
     return c;
   }();
   const auto ageOf = [&](int m) {

@@ -14,6 +14,7 @@
 #include "sheet/numfmt.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::reports {
 
@@ -124,7 +125,7 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
     for (std::size_t j = 0; j < found.size(); ++j) {
       const std::int32_t m = found[j];
       log.attempt("Duplicate samples", [&] {
-        if (2 + i > 56) throw std::runtime_error("pair " + std::to_string(i) + " has no colour of its own");
+        if (2 + i > 56) throw ui::StatementFailure("pair " + std::to_string(i) + " has no colour of its own");
         last.decor().applyFormat(CellRect{1, m, n + 5, m}, [&](sheet::CellFormat& f) { f.font.color = 2 + i; });
       });
       last.range(sheet::columnLetters(block + static_cast<std::int32_t>(j)) + "1:" +

@@ -13,6 +13,7 @@
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ class ExportBook {
  public:
   ExportBook() {
     RunState& r = run();
-    if (r.ExcelApp == nullptr) throw std::runtime_error("the spreadsheet of the run is not open");
+    if (r.ExcelApp == nullptr) throw ui::StatementFailure("the spreadsheet of the run is not open");
     app_ = r.ExcelApp;
     book_ = &app_->addWorkbook();
     book_->addSheet("Sheet1");
@@ -68,7 +69,7 @@ fs::path saveExport(sheet::Workbook& wb, const std::string& file) {
       why += (why.empty() ? "" : "; ") + std::string(e.what());
     }
   }
-  throw std::runtime_error(why.empty() ? "no export folder is set" : why);
+  throw ui::StatementFailure(why.empty() ? "no export folder is set" : why);
 }
 
 void tellFailure(const std::string& what, const std::exception& e) {
@@ -88,7 +89,7 @@ fs::path ExportSignalIntensity() {
     const long long N = detail::whole(r.AnalysisNum);
     const long long blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
     const std::int32_t lastRow = static_cast<std::int32_t>(blocks * (N + 4));
-    if (lastRow < 1) throw std::runtime_error("the run has no analyses");
+    if (lastRow < 1) throw ui::StatementFailure("the run has no analyses");
 
     // The internal standard is blanked while the rows are taken, and comes back
     // whatever happens.
@@ -146,9 +147,9 @@ void SaveOneSPData() {
   sheet::Workbook& calc = detail::calculationWorkbook();
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t row = g.summaryValueRow + static_cast<std::int32_t>(variantNumber(r.ActiveSampNum)) - 1;
-  if (row < 1) throw std::runtime_error("no analysis is active");
+  if (row < 1) throw ui::StatementFailure("no analysis is active");
   sheet::Sheet& sum = sheetOf(calc, "SPDataSum");
-  if (r.SPDataSumLastRow >= 5000) throw std::runtime_error("\"SPDataSum\" is full (rows 6 to 5000)");
+  if (r.SPDataSumLastRow >= 5000) throw ui::StatementFailure("\"SPDataSum\" is full (rows 6 to 5000)");
   r.SPDataSumLastRow = static_cast<Integer>(r.SPDataSumLastRow + 1);
   sheet::pasteSpecial(sheetOf(calc, "ElementSummary").cells(row, 1, row, kMaxCols), sum.cell(r.SPDataSumLastRow, 1),
                       sheet::PasteOptions{sheet::PasteType::Values});

@@ -8,6 +8,7 @@
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
 #include "sheet/value.h"
+#include "ui/failure.h"
 
 namespace peltrix::reports {
 
@@ -17,7 +18,7 @@ std::vector<std::string> ReadLaboratoryFile(std::string_view name) {
   try {
     bytes = sheet::readFileBytes(file.string(), 1u << 20);
   } catch (const sheet::FileError& e) {
-    throw std::runtime_error(e.what());
+    throw ui::StatementFailure(e.what());
   }
   std::string text;
   try {
@@ -26,7 +27,7 @@ std::vector<std::string> ReadLaboratoryFile(std::string_view name) {
     try {
       text = sheet::decodeText(bytes, 936, file.string());
     } catch (const sheet::FileError& e) {
-      throw std::runtime_error(e.what());
+      throw ui::StatementFailure(e.what());
     }
   }
   std::vector<std::string> lines;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/failure.h"
+
 namespace peltrix::sheet {
 class Workbook;
 class Sheet;
@@ -19,9 +21,9 @@ class Sheet;
 namespace peltrix::reports {
 
 // A report that cannot be made: what failed, in words for the analyst.
-class ReportFailure : public std::runtime_error {
+class ReportFailure : public ui::StatementFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using ui::StatementFailure::StatementFailure;
 };
 
 // The sheets a finished report keeps (the isotope system's sheet is

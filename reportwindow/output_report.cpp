@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace peltrix::reportwindow {
 
 using frame::CellId;
+using ui::eachIgnoringFailure;
 using ui::ignoreFailure;
 using namespace peltrix::ui;
 
@@ -54,7 +55,7 @@ sheet::Workbook& calculationBook() {
   RunState& r = run();
   if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName))
     if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return *wb;
-  if (r.ExcelBook == nullptr) throw std::runtime_error("no calculation workbook is open");
+  if (r.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   return *r.ExcelBook;
 }
 
@@ -184,7 +185,7 @@ void nextClick() {
   writeText(CellId::LastReportFile, name);
   Window& welcome = shell::WelcomeF();
   ignoreFailure([&] { welcome.show(); });
-  ignoreFailure([&] { welcome.menu("MainFun").setEnabled(false); });
+  welcome.menu("MainFun").setEnabled(false);
   reports::MakeLastReport();
   ignoreFailure([&] { welcome.hide(); });
 }
@@ -195,36 +196,38 @@ void formLoad(Window& w) {
   RunState& r = run();
   if (variantText(r.UILanguage) != "English") ignoreFailure([&] { shell::ChineseOutputReport(w); });
   // The sample types; the box shows the run's own (C10), not its design text.
-  ignoreFailure([&] {
-    auto& type = w.get<ComboBox>("SampleType");
-    for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
-    const std::string own = shownCell(CellId::SampleType);
-    if (!own.empty()) type.setText(own);
-    r.SampleType = Variant(type.text());
-  });
-  ignoreFailure([&] { r.OwnerContact = Variant(shownCell(CellId::OwnerContact)); });
-  ignoreFailure([&] { w.get<TextBox>("SYRen").setText(shownCell(CellId::SampleOwner)); });
-  ignoreFailure([&] {
-    auto& analyst = w.get<TextBox>("Analyzer");
-    analyst.setText(shownCell(CellId::AnalyzerName));
-    if (analyst.text().empty()) analyst.setText(r.AnalyzerList(1));
-  });
-  ignoreFailure([&] {
-    const std::string given = shownCell(CellId::SampleGivenTime);
-    w.get<TextBox>("GivenTime").setText(given.empty() ? todayText() : given);
-  });
-  ignoreFailure([&] {
-    auto& prepared = w.get<CheckBox>("ICPctname");
-    prepared.setChecked(shownCell(CellId::PreparedByOwner) == "BySampOwner");
-    r.PreparedByOwner = prepared.checked() ? 1 : 0;
-  });
-  ignoreFailure([&] {
-    auto& file = w.get<TextBox>("FileName");
-    if (file.text().empty()) {
-      sheet::Sheet& info = *calculationBook().sheet("Information");
-      file.setText(frame::readText(info, CellId::RunName) + "_Report_" + frame::readText(info, CellId::SampleOwner));
-      r.ReportFileName = Variant(file.text());
-    }
+  eachIgnoringFailure({
+      [&] {
+        auto& type = w.get<ComboBox>("SampleType");
+        for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
+        const std::string own = shownCell(CellId::SampleType);
+        if (!own.empty()) type.setText(own);
+        r.SampleType = Variant(type.text());
+      },
+      [&] { r.OwnerContact = Variant(shownCell(CellId::OwnerContact)); },
+      [&] { w.get<TextBox>("SYRen").setText(shownCell(CellId::SampleOwner)); },
+      [&] {
+        auto& analyst = w.get<TextBox>("Analyzer");
+        analyst.setText(shownCell(CellId::AnalyzerName));
+        if (analyst.text().empty()) analyst.setText(r.AnalyzerList(1));
+      },
+      [&] {
+        const std::string given = shownCell(CellId::SampleGivenTime);
+        w.get<TextBox>("GivenTime").setText(given.empty() ? todayText() : given);
+      },
+      [&] {
+        auto& prepared = w.get<CheckBox>("ICPctname");
+        prepared.setChecked(shownCell(CellId::PreparedByOwner) == "BySampOwner");
+        r.PreparedByOwner = prepared.checked() ? 1 : 0;
+      },
+      [&] {
+        auto& file = w.get<TextBox>("FileName");
+        if (file.text().empty()) {
+          sheet::Sheet& info = *calculationBook().sheet("Information");
+          file.setText(frame::readText(info, CellId::RunName) + "_Report_" + frame::readText(info, CellId::SampleOwner));
+          r.ReportFileName = Variant(file.text());
+        }
+      },
   });
   // The starting folder: the last report's folder, else the result folder of the run.
   ignoreFailure([&] {
@@ -255,56 +258,58 @@ void LoadAnalysisBatch() {
   RunState& r = run();
   Window& w = OutputReport();
   auto& batch = w.get<ComboBox>("AnalysisBatch");
-  ignoreFailure([&] {
-    const std::vector<std::string> lines = reports::ReadLaboratoryFile("AnalyzedRecordFileName.txt");
-    r.AnalyzedRecordName = lines.empty() ? std::string() : lines[0];
-  });
-  ignoreFailure([&] {
-    if (r.AnalyzedRecordName.empty() || r.ExcelApp == nullptr) return;
-    const fs::path folder(variantText(r.SolutionOutputFolder));
-    fs::path file = fileInFolder(folder, r.AnalyzedRecordName + ".xls");
-    std::error_code ec;
-    if (!fs::exists(file, ec)) file = fileInFolder(folder, r.AnalyzedRecordName + ".xlsx");
-    sheet::Workbook& book = sheet::openWorkbook(*r.ExcelApp, file.string());
-    struct Closing {
-      sheet::Application& app;
-      sheet::Workbook& book;
-      ~Closing() { app.closeWorkbook(book); }
-    } closing{*r.ExcelApp, book};
-    sheet::Sheet* sheet = nullptr;
-    for (int i = 0; i < book.sheetCount() && sheet == nullptr; ++i)
-      if (book.sheetAt(i).visibility() == sheet::Visibility::Visible) sheet = &book.sheetAt(i);
-    if (sheet == nullptr) return;
-    const auto shown = [&](std::int32_t row, std::int32_t col) -> std::string {
-      if (col <= 0) return {};
-      return sheet::formatValue(sheet->value(row, col), sheet->decor().numberFormat(row, col));
-    };
-    // The four fields by their header texts, wherever they stand.
-    const sheet::CellRect used = sheet->usedRange();
-    const auto columnOf = [&](const std::string& header) -> std::int32_t {
-      for (std::int32_t row = used.row1; used.rows() > 0 && row <= used.row2; ++row)
-        for (std::int32_t col = used.col1; col <= used.col2; ++col)
-          if (shown(row, col).find(header) != std::string::npos) return col;
-      return 0;
-    };
-    const std::int32_t ownerCol = columnOf("送样人姓名"), batchCol = columnOf("分析批号"),
-                       samplesCol = columnOf("样品编号"), contactCol = columnOf("联系方式");
-    std::size_t n = 1;
-    for (std::int32_t row = 2; row <= 60; ++row) {
-      const std::string number = shown(row, batchCol);
-      if (number.empty() || (number[0] != 'S' && number[0] != 'N') || n >= 50) continue;
-      const std::string owner = shown(row, ownerCol), samples = shown(row, samplesCol),
-                        contact = shown(row, contactCol);
-      batch.addItem(number + "_" + owner + "_" + samples + "_" + contact);
-      r.AnalysisRecord(1, n) = Variant(number);
-      r.AnalysisRecord(2, n) = Variant(owner);
-      r.AnalysisRecord(3, n) = Variant(samples);
-      r.AnalysisRecord(4, n) = Variant(contact);
-      ++n;
-    }
+  eachIgnoringFailure({
+      [&] {
+        const std::vector<std::string> lines = reports::ReadLaboratoryFile("AnalyzedRecordFileName.txt");
+        r.AnalyzedRecordName = lines.empty() ? std::string() : lines[0];
+      },
+      [&] {
+        if (r.AnalyzedRecordName.empty() || r.ExcelApp == nullptr) return;
+        const fs::path folder(variantText(r.SolutionOutputFolder));
+        fs::path file = fileInFolder(folder, r.AnalyzedRecordName + ".xls");
+        std::error_code ec;
+        if (!fs::exists(file, ec)) file = fileInFolder(folder, r.AnalyzedRecordName + ".xlsx");
+        sheet::Workbook& book = sheet::openWorkbook(*r.ExcelApp, file.string());
+        struct Closing {
+          sheet::Application& app;
+          sheet::Workbook& book;
+          ~Closing() { app.closeWorkbook(book); }
+        } closing{*r.ExcelApp, book};
+        sheet::Sheet* sheet = nullptr;
+        for (int i = 0; i < book.sheetCount() && sheet == nullptr; ++i)
+          if (book.sheetAt(i).visibility() == sheet::Visibility::Visible) sheet = &book.sheetAt(i);
+        if (sheet == nullptr) return;
+        const auto shown = [&](std::int32_t row, std::int32_t col) -> std::string {
+          if (col <= 0) return {};
+          return sheet::formatValue(sheet->value(row, col), sheet->decor().numberFormat(row, col));
+        };
+        // The four fields by their header texts, wherever they stand.
+        const sheet::CellRect used = sheet->usedRange();
+        const auto columnOf = [&](const std::string& header) -> std::int32_t {
+          for (std::int32_t row = used.row1; used.rows() > 0 && row <= used.row2; ++row)
+            for (std::int32_t col = used.col1; col <= used.col2; ++col)
+              if (shown(row, col).find(header) != std::string::npos) return col;
+          return 0;
+        };
+        const std::int32_t ownerCol = columnOf("送样人姓名"), batchCol = columnOf("分析批号"),
+                           samplesCol = columnOf("样品编号"), contactCol = columnOf("联系方式");
+        std::size_t n = 1;
+        for (std::int32_t row = 2; row <= 60; ++row) {
+          const std::string number = shown(row, batchCol);
+          if (number.empty() || (number[0] != 'S' && number[0] != 'N') || n >= 50) continue;
+          const std::string owner = shown(row, ownerCol), samples = shown(row, samplesCol),
+                            contact = shown(row, contactCol);
+          batch.addItem(number + "_" + owner + "_" + samples + "_" + contact);
+          r.AnalysisRecord(1, n) = Variant(number);
+          r.AnalysisRecord(2, n) = Variant(owner);
+          r.AnalysisRecord(3, n) = Variant(samples);
+          r.AnalysisRecord(4, n) = Variant(contact);
+          ++n;
+        }
+      },
   });
   for (const char* name : {"AnalysisBatch", "AddSYRen", "AnalBatchCaption"})
-    ignoreFailure([&] { w.control(name).setVisible(true); });
+    w.control(name).setVisible(true);
 }
 
 // ---------------------------------------------------------------- design

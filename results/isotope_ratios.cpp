@@ -33,29 +33,30 @@ void CalculateIsotopicRatios() {
   if (g.N <= 0 || g.E <= 0) return;
 
   // A ratio that is not a positive number stays empty, and so does its uncertainty.
-  ignoreFailure([&] {
-    putFormula(es, 11, g.n + 5, g.N + 10, g.D + 4,
-               fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
-                  g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
-  });
-  ignoreFailure([&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); });
-  ignoreFailure(
-      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); });
-  ignoreFailure([&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); });
-  ignoreFailure([&] {
-    putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
-               "=" + ref(SigmaLevel) + "&\"sigma\"");
-  });
-  ignoreFailure([&] {
-    putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
-               fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",R[{}]C)", 11 - g.summaryValueRow, 11 - g.summaryValueRow));
-  });
-  ignoreFailure([&] {
-    putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
-               fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
-                  "Calculation!R[{}]C[{}]))",
-                  g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, g.E,
-                  g.calcFirstRow - g.summaryUncertRow, g.E));
+  eachIgnoringFailure({
+      [&] {
+        putFormula(es, 11, g.n + 5, g.N + 10, g.D + 4,
+                   fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
+                      g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
+      },
+      [&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); },
+      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); },
+      [&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); },
+      [&] {
+        putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
+                   "=" + ref(SigmaLevel) + "&\"sigma\"");
+      },
+      [&] {
+        putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
+                   fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",R[{}]C)", 11 - g.summaryValueRow, 11 - g.summaryValueRow));
+      },
+      [&] {
+        putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
+                   fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
+                      "Calculation!R[{}]C[{}]))",
+                      g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, g.E,
+                      g.calcFirstRow - g.summaryUncertRow, g.E));
+      },
   });
 }
 

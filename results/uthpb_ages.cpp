@@ -137,22 +137,24 @@ void CalculateUThPbAges() {
 
   // Use flags and chart flags. A report of the run ("Reported" in F17) leaves
   // them as the analyst set them.
-  ignoreFailure([&] {
-    putFormula(es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
-               fx("=IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5]))", 11 - g.summaryValueRow,
-                  11 - g.summaryValueRow));
+  eachIgnoringFailure({
+      [&] {
+        putFormula(es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
+                   fx("=IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5]))", 11 - g.summaryValueRow,
+                      11 - g.summaryValueRow));
+      },
+      [&] { putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0)); },
   });
-  ignoreFailure(
-      [&] { putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0)); });
 
   // Ratio headers.
-  ignoreFailure([&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); });
-  ignoreFailure(
-      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); });
-  ignoreFailure([&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); });
-  ignoreFailure([&] {
-    putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
-               "=" + ref(SigmaLevel) + "&\"sigma\"");
+  eachIgnoringFailure({
+      [&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); },
+      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); },
+      [&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); },
+      [&] {
+        putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
+                   "=" + ref(SigmaLevel) + "&\"sigma\"");
+      },
   });
 
   // Ratios of result block 1: the analysis-row ratio of a used analysis.
@@ -163,15 +165,14 @@ void CalculateUThPbAges() {
   });
 
   // Age headers.
-  ignoreFailure(
-      [&] { putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); });
-  ignoreFailure(
-      [&] { putValue(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P, Variant("Age (Ma)")); });
-  ignoreFailure(
-      [&] { putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); });
-  ignoreFailure([&] {
-    putFormula(es, g.summaryUncertRow - 2, g.D + 6, g.summaryUncertRow - 2, g.D + 4 + P,
-               "=" + ref(SigmaLevel) + "&\"sigma\"");
+  eachIgnoringFailure({
+      [&] { putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); },
+      [&] { putValue(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P, Variant("Age (Ma)")); },
+      [&] { putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); },
+      [&] {
+        putFormula(es, g.summaryUncertRow - 2, g.D + 6, g.summaryUncertRow - 2, g.D + 4 + P,
+                   "=" + ref(SigmaLevel) + "&\"sigma\"");
+      },
   });
 
   // Ratio uncertainties of result block 2: only beside a ratio in block 1.
@@ -188,25 +189,27 @@ void CalculateUThPbAges() {
     const long long col = g.D + 5 + j;
     const std::string label = variantText(es.value(g.summaryValueRow - 3, i32(col)));
     if (label == "207Pb/206Pb") {
-      ignoreFailure([&] {
-        for (long long i = 1; i <= g.N; ++i) {
-          const Variant r = es.value(i32(g.summaryValueRow + i - 1), i32(g.n + 4 + j));
-          const Variant s = es.value(i32(g.summaryUncertRow + i - 1), i32(g.n + 4 + j));
-          Variant age = kError;
-          if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76Age(r);
-          es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
-        }
-      });
-      ignoreFailure([&] {
-        putFormula(
-            es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-            fx("=sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
-               "(" +
-                   ref(Lambda235Uncertainty) + "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
-                   ref(Lambda238Uncertainty) +
-                   "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
-                   "0.000155125*EXP(0.000155125*R[-{}]C))^2)",
-               g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
+      eachIgnoringFailure({
+          [&] {
+            for (long long i = 1; i <= g.N; ++i) {
+              const Variant r = es.value(i32(g.summaryValueRow + i - 1), i32(g.n + 4 + j));
+              const Variant s = es.value(i32(g.summaryUncertRow + i - 1), i32(g.n + 4 + j));
+              Variant age = kError;
+              if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76Age(r);
+              es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
+            }
+          },
+          [&] {
+            putFormula(
+                es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
+                fx("=sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
+                   "(" +
+                       ref(Lambda235Uncertainty) + "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
+                       ref(Lambda238Uncertainty) +
+                       "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
+                       "0.000155125*EXP(0.000155125*R[-{}]C))^2)",
+                   g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
+          },
       });
       continue;
     }
@@ -224,25 +227,29 @@ void CalculateUThPbAges() {
     } else {
       continue;  // 238U/232Th: no age
     }
-    ignoreFailure([&] {
-      putFormula(es, g.summaryValueRow, col, g.summaryValueRow + g.N - 1, col,
-                 fx("=IF(ISNUMBER(RC[-{}])=FALSE,\"\",Ln(1+RC[-{}", Q, Q) + tail);
-    });
-    ignoreFailure([&] {
-      putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-                 fx("=IF(R[-{}]C=\"\",\"\",R[-{}]C*SQRT(((RC[-{}]/(1+R[-{}]C[-{}]))/LN(1+R[-{}]C[-{}]))^2+(", g.BO,
-                    g.BO, Q, g.BO, Q, g.BO, Q) +
-                     epsilon + ")^2))");
+    eachIgnoringFailure({
+        [&] {
+          putFormula(es, g.summaryValueRow, col, g.summaryValueRow + g.N - 1, col,
+                     fx("=IF(ISNUMBER(RC[-{}])=FALSE,\"\",Ln(1+RC[-{}", Q, Q) + tail);
+        },
+        [&] {
+          putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
+                     fx("=IF(R[-{}]C=\"\",\"\",R[-{}]C*SQRT(((RC[-{}]/(1+R[-{}]C[-{}]))/LN(1+R[-{}]C[-{}]))^2+(", g.BO,
+                        g.BO, Q, g.BO, Q, g.BO, Q) +
+                         epsilon + ")^2))");
+        },
     });
   }
 
   // Concordance and the headers of concordance and error correlation.
-  ignoreFailure([&] { es.setValue(g.summaryValueRow - 2, g.D + 11, Variant("Concordance")); });
-  ignoreFailure([&] { es.setValue(g.summaryValueRow - 2, g.D + 12, Variant("Rho")); });
-  ignoreFailure([&] {
-    putFormula(es, g.summaryValueRow, g.D + 11, g.summaryValueRow + g.N - 1, g.D + 11,
-               "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"Error\","
-               "INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")");
+  eachIgnoringFailure({
+      [&] { es.setValue(g.summaryValueRow - 2, g.D + 11, Variant("Concordance")); },
+      [&] { es.setValue(g.summaryValueRow - 2, g.D + 12, Variant("Rho")); },
+      [&] {
+        putFormula(es, g.summaryValueRow, g.D + 11, g.summaryValueRow + g.N - 1, g.D + 11,
+                   "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"Error\","
+                   "INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")");
+      },
   });
 }
 

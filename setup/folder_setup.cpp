@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/process.h"
@@ -39,20 +40,20 @@ void writeSettingFile(const fs::path& file, const std::string& line1, const std:
   const fs::path temp = file.parent_path() / (file.filename().string() + ".tmp" + std::to_string(::getpid()));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + file.string());
+    if (!out) throw ui::StatementFailure("cannot write " + file.string());
     out << line1 << "\n" << line2 << "\n";
     out.close();
     if (!out) {
       std::error_code ec;
       fs::remove(temp, ec);
-      throw std::runtime_error("cannot write " + file.string());
+      throw ui::StatementFailure("cannot write " + file.string());
     }
   }
   std::error_code ec;
   fs::rename(temp, file, ec);
   if (ec) {
     fs::remove(temp, ec);
-    throw std::runtime_error("cannot write " + file.string() + ": " + ec.message());
+    throw ui::StatementFailure("cannot write " + file.string() + ": " + ec.message());
   }
 }
 
@@ -177,7 +178,7 @@ void InstallSetupWindow() {
 }
 
 ui::Window& SetupPeltrix() {
-  if (!window()) throw std::logic_error("the setup window is not installed");
+  if (!window()) throw ui::StatementFailure("the setup window is not installed");
   return *window();
 }
 

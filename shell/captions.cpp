@@ -282,7 +282,7 @@ void writeCaption(ui::Window& w, const CaptionRow& row, const char* text) {
     w.menu(row.control).setCaption(text);
   } else {
     auto* c = dynamic_cast<ui::CaptionedControl*>(&w.control(row.control));
-    if (!c) throw ui::ControlError(w.name() + "." + row.control + " has no caption");
+    if (!c) throw ui::NoSuchControl(w.name() + "." + row.control + " has no caption");
     c->setCaption(text);
   }
 }

@@ -25,6 +25,7 @@ namespace peltrix::shell {
 
 namespace {
 
+using ui::eachIgnoringFailure;
 using ui::ignoreFailure;
 
 ui::Window& W() { return PeltrixM(); }
@@ -74,20 +75,20 @@ void DisableSolutionOptions() {
 
 void ApplyInstrumentDefaults() {
   RunState& r = run();
-  ignoreFailure([&] { r.InstrumentMake = combo("DataForm").text(); });
+  r.InstrumentMake = combo("DataForm").text();
   const std::string make = variantText(r.InstrumentMake);
   auto& format = combo("RawdataFormat");
   auto& aios = check("AllInOneSheet");
   if (make.substr(0, 13) == "Thermo X2") {
     ignoreFailure([&] { format.setText(saved("RawDataFormO") == "csv" ? "csv" : "fin2"); });
-    ignoreFailure([&] { aios.setVisible(true); });
+    aios.setVisible(true);
     ignoreFailure([&] {
       r.AllInOneS = saved("AllInOneS");
       aios.setChecked(variantNumber(r.AllInOneS) == 1);
     });
   } else {
     r.AllInOneS = 0;
-    ignoreFailure([&] { aios.setVisible(false); });
+    aios.setVisible(false);
     ignoreFailure([&] {
       std::string text;
       if (make == "Agilent" || make == "Attom") text = "csv";
@@ -101,7 +102,7 @@ void ApplyInstrumentDefaults() {
       if (!text.empty()) format.setText(text);
     });
   }
-  ignoreFailure([&] { r.RawDataExt = "." + format.text(); });
+  r.RawDataExt = "." + format.text();
   ignoreFailure([&] { save("AllInOneS", variantText(r.AllInOneS)); });
 }
 
@@ -142,41 +143,41 @@ void initialiseCalcType() {
 
 void solutionSetUp() {
   RunState& r = run();
-  ignoreFailure([] { save("CalDataType", "SolutionEle"); });
-  ignoreFailure([] { combo("ICPQCEle").setText("QC"); });
+  eachIgnoringFailure({
+      [] { save("CalDataType", "SolutionEle"); },
+      [] { combo("ICPQCEle").setText("QC"); },
+  });
   r.DataKind = std::string("SolutionData");
   ignoreFailure([] { combo("SampleType").setText("Whole rock"); });
   r.ProDataType = "Concentration";
   ignoreFailure([] { check("OxideCor").setChecked(true); });
-  ignoreFailure([&] {
-    r.InternalStandard = combo("InSTD").text();
-    combo("InSTD").setVisible(true);
-    check("OxideCor").setEnabled(true);
-  });
+  r.InternalStandard = combo("InSTD").text();
+  combo("InSTD").setVisible(true);
+  check("OxideCor").setEnabled(true);
   r.PbRatioNum = 0; r.HfNdRatioNum = 0; r.LiRatioNum = 0; r.SrRatioNum = 0; r.SpareRatioNum = 0; r.OsRatioNum = 0;
   r.RatioNum = 0;
-  ignoreFailure([] {
-    option("InterStandard").setEnabled(true);
-    option("MultiEleSolut").setEnabled(true);
-    option("TimeDrifCorr").setEnabled(true);
-    C<ui::Frame>("ExtCP").setVisible(true);
-    combo("ICPQCIso").setEnabled(false);
+  option("InterStandard").setEnabled(true);
+  option("MultiEleSolut").setEnabled(true);
+  option("TimeDrifCorr").setEnabled(true);
+  C<ui::Frame>("ExtCP").setVisible(true);
+  combo("ICPQCIso").setEnabled(false);
+  eachIgnoringFailure({
+      [] {
+        const std::string n = C<ui::FileListBox>("File1").fileName();
+        if (n.empty()) return;
+        std::string prefix;
+        if (n[0] == 'S' || n[0] == 's') {
+          const auto dot = n.find('.');
+          if (dot == std::string::npos) return;
+          prefix = n.substr(0, dot);
+        } else {
+          if (n.size() < 4) return;
+          prefix = n.substr(0, n.size() - 4);
+        }
+        C<ui::TextBox>("prefile").setText(prefix);
+      },
+      [] { SaveProDataType(); },
   });
-  ignoreFailure([] {
-    const std::string n = C<ui::FileListBox>("File1").fileName();
-    if (n.empty()) return;
-    std::string prefix;
-    if (n[0] == 'S' || n[0] == 's') {
-      const auto dot = n.find('.');
-      if (dot == std::string::npos) return;
-      prefix = n.substr(0, dot);
-    } else {
-      if (n.size() < 4) return;
-      prefix = n.substr(0, n.size() - 4);
-    }
-    C<ui::TextBox>("prefile").setText(prefix);
-  });
-  ignoreFailure([] { SaveProDataType(); });
   if (!variantIsBlank(r.SelectedFileName))
     warning("Please confirm that the samples in " + variantText(r.SelectedFileName) +
             " are correctly displayed by TIME! ");
@@ -235,38 +236,40 @@ void loadWindow() {
   ignoreFailure([] {
     for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
   });
-  ignoreFailure([&] {
-    const CountedList l = readCountedList(personalizedSettingFile("Analyzer.txt"), 20);
-    fillList(combo("Analyzer"), l.items);
-    for (std::size_t i = 0; i < l.items.size(); ++i) r.AnalyzerList(i + 1) = l.items[i];
-  });
-  ignoreFailure([] { fillList(combo("SampleType"), readCountedList(commonParameterFile("SampleType.txt"), 50).items); });
-  ignoreFailure([&] {
-    const CountedList l = readCountedList(commonParameterFile("ICPMSInstrument.txt"), 50);
-    fillList(combo("DataForm"), l.items);
-    for (std::size_t i = 0; i < l.items.size(); ++i) r.InstrumentList(i + 1) = l.items[i];
-  });
-  ignoreFailure([&] {
-    const CountedList l = readCountedList(personalizedSettingFile("IsotopeStandard.txt"), 50);
-    fillList(combo("ICPQCIso"), l.items);
-    for (std::size_t i = 0; i < l.items.size(); ++i) r.IsotopeStandardList(i + 1) = l.items[i];
-  });
-  ignoreFailure([&] {
-    const CountedList l = readCountedList(personalizedSettingFile("QCforElement.txt"), 50);
-    fillList(combo("ICPQCEle"), l.items);
-    for (std::size_t i = 0; i < l.items.size(); ++i) r.QCElementList(i + 1) = l.items[i];
-  });
-  ignoreFailure([] {
-    // The format list has no bound; a count beyond its lines repeats the last item.
-    const std::vector<std::string> lines = readTextLines(commonParameterFile("RawdataFormat.txt"));
-    if (lines.empty()) return;
-    // A damaged count line cannot make the window add millions of entries.
-    const double n = std::min(leadingNumber(lines[0]), 10000.0);
-    std::string last;
-    for (long i = 1; i <= static_cast<long>(n); ++i) {
-      if (static_cast<std::size_t>(i) < lines.size()) last = lines[static_cast<std::size_t>(i)];
-      combo("RawdataFormat").addItem(last);
-    }
+  eachIgnoringFailure({
+      [&] {
+        const CountedList l = readCountedList(personalizedSettingFile("Analyzer.txt"), 20);
+        fillList(combo("Analyzer"), l.items);
+        for (std::size_t i = 0; i < l.items.size(); ++i) r.AnalyzerList(i + 1) = l.items[i];
+      },
+      [] { fillList(combo("SampleType"), readCountedList(commonParameterFile("SampleType.txt"), 50).items); },
+      [&] {
+        const CountedList l = readCountedList(commonParameterFile("ICPMSInstrument.txt"), 50);
+        fillList(combo("DataForm"), l.items);
+        for (std::size_t i = 0; i < l.items.size(); ++i) r.InstrumentList(i + 1) = l.items[i];
+      },
+      [&] {
+        const CountedList l = readCountedList(personalizedSettingFile("IsotopeStandard.txt"), 50);
+        fillList(combo("ICPQCIso"), l.items);
+        for (std::size_t i = 0; i < l.items.size(); ++i) r.IsotopeStandardList(i + 1) = l.items[i];
+      },
+      [&] {
+        const CountedList l = readCountedList(personalizedSettingFile("QCforElement.txt"), 50);
+        fillList(combo("ICPQCEle"), l.items);
+        for (std::size_t i = 0; i < l.items.size(); ++i) r.QCElementList(i + 1) = l.items[i];
+      },
+      [] {
+        // The format list has no bound; a count beyond its lines repeats the last item.
+        const std::vector<std::string> lines = readTextLines(commonParameterFile("RawdataFormat.txt"));
+        if (lines.empty()) return;
+        // A damaged count line cannot make the window add millions of entries.
+        const double n = std::min(leadingNumber(lines[0]), 10000.0);
+        std::string last;
+        for (long i = 1; i <= static_cast<long>(n); ++i) {
+          if (static_cast<std::size_t>(i) < lines.size()) last = lines[static_cast<std::size_t>(i)];
+          combo("RawdataFormat").addItem(last);
+        }
+      },
   });
   // 4. Fixed items.
   ignoreFailure([] {
@@ -292,9 +295,11 @@ void loadWindow() {
   });
   // 7. Remembered texts.
   ignoreFailure([] { combo("IsoRatioN").setText(saved("IsotopeRatioName")); });
-  ignoreFailure([] { combo("DataForm").setText(saved("InstrumentName")); });
-  ignoreFailure([] { combo("RawdataFormat").setText(saved("RawDataFormO")); });
-  ignoreFailure([&] { r.AllInOneS = saved("AllInOneS"); });
+  eachIgnoringFailure({
+      [] { combo("DataForm").setText(saved("InstrumentName")); },
+      [] { combo("RawdataFormat").setText(saved("RawDataFormO")); },
+      [&] { r.AllInOneS = saved("AllInOneS"); },
+  });
   // 8. All-in-one box of the Thermo X2.
   ignoreFailure([&] {
     if (combo("DataForm").text() != "Thermo X2") return;
@@ -315,12 +320,16 @@ void loadWindow() {
     auto& st = combo("SampleType");
     st.setText(st.listCount() > 0 ? st.list(0) : std::string());
   });
-  ignoreFailure([&] { combo("ICPQCIso").setText(variantText(r.IsotopeStandardList(1))); });
-  ignoreFailure([&] { combo("ICPQCEle").setText(variantText(r.QCElementList(1))); });
+  eachIgnoringFailure({
+      [&] { combo("ICPQCIso").setText(variantText(r.IsotopeStandardList(1))); },
+      [&] { combo("ICPQCEle").setText(variantText(r.QCElementList(1))); },
+  });
   // 11. Raw-data folder.
   const std::string folder = saved("openfilepath");
-  ignoreFailure([&] { C<ui::DriveListBox>("Drive1").setDrive(folder); });
-  ignoreFailure([&] { C<ui::DirListBox>("Dir1").setPath(folder); });
+  if (!folder.empty()) {  // none saved yet (a first start): the lists stay where they start
+    ignoreFailure([&] { C<ui::DriveListBox>("Drive1").setDrive(folder); });
+    ignoreFailure([&] { C<ui::DirListBox>("Dir1").setPath(folder); });
+  }
   ignoreFailure([] { C<ui::FileListBox>("File1").setPattern("*.xls; *.txt"); });
   // 12. Calculation type.
   ignoreFailure([] {
@@ -333,7 +342,7 @@ void loadWindow() {
     if (name) option(name).setValue(true);
   });
   // 13. Background subtraction.
-  ignoreFailure([&] { r.SubtractBKG = check("SubtractBKG").checked() ? 1 : 0; });
+  r.SubtractBKG = check("SubtractBKG").checked() ? 1 : 0;
   // 14. Enable the calculation options.
   ignoreFailure([] {
     for (const char* n : {"LaserIsoAge", "LaserEleContent", "IsotopicRatio", "CalFF", "SolutionEle"})
@@ -621,9 +630,11 @@ void design(ui::Window& w) {
   option1.on(Event::Click, [] {
     RunState& r = run();
     r.UseFirstFileName = 0;
-    ignoreFailure([] { C<FileListBox>("File1").setPattern("*.xls; *.txt"); });
-    ignoreFailure([] { C<FileListBox>("File1").setListIndex(0); });
-    ignoreFailure([] { SetDataFile(C<FileListBox>("File1").fileName()); });
+    eachIgnoringFailure({
+        [] { C<FileListBox>("File1").setPattern("*.xls; *.txt"); },
+        [] { C<FileListBox>("File1").setListIndex(0); },
+        [] { SetDataFile(C<FileListBox>("File1").fileName()); },
+    });
   });
   prefile.on(Event::Change, [] { prefixRule(); });
   w.get<CommandButton>("DataCalibration").on(Event::Click, [] { runCommand(); });

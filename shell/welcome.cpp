@@ -285,17 +285,17 @@ void InstallShellWindows() {
 }
 
 ui::Window& WelcomeF() {
-  if (!windows()) throw std::logic_error("the program's windows are not installed");
+  if (!windows()) throw ui::StatementFailure("the program's windows are not installed");
   return windows()->welcome;
 }
 
 ui::Window& PeltrixM() {
-  if (!windows()) throw std::logic_error("the program's windows are not installed");
+  if (!windows()) throw ui::StatementFailure("the program's windows are not installed");
   return windows()->main;
 }
 
 ui::Window& ConfirmAdminstrator() {
-  if (!windows()) throw std::logic_error("the program's windows are not installed");
+  if (!windows()) throw ui::StatementFailure("the program's windows are not installed");
   return windows()->admin;
 }
 

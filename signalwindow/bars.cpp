@@ -32,7 +32,7 @@ namespace {
 int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 
 // The value a cell shows, as a bar position: a whole number (halves to even);
-// a cell that holds no number cannot be loaded into a bar.
+// a cell that holds no number cannot be loaded into a bar (the statement fails).
 int position(const Variant& v) {
   if (v.isNumber()) return static_cast<int>(std::nearbyint(v.number()));
   if (v.isEmpty()) return 0;
@@ -42,7 +42,7 @@ int position(const Variant& v) {
     const double d = std::strtod(t.c_str(), &end);
     if (!t.empty() && end != nullptr && *end == '\0') return static_cast<int>(std::nearbyint(d));
   }
-  throw std::invalid_argument("the cell holds no position");
+  throw StatementFailure("the cell holds no position");
 }
 
 ScrollBar& bar(Window& w, const char* name) { return w.get<ScrollBar>(name); }
@@ -82,7 +82,8 @@ void bkStartChange(Window& w) {
       setIfInRange(bkEnd, p.hostS - 2);
     } else {
       const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
-      if (total == 0) throw std::domain_error("Division by zero");
+      // No time of the analysis (none is loaded): the handler stops here.
+      if (total == 0) throw StatementFailure("Division by zero");
       setIfInRange(bkEnd, static_cast<int>(std::floor(slices * 20 / total)) + bkStart.min());
     }
   } else if ((p.bkS > p.sigS && p.bkS < p.sigE) || (hostShown(w) && p.bkS > p.hostS)) {
@@ -105,7 +106,7 @@ void bkEndChange(Window& w) {
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
   const auto cell = [&](int row, int col) {
-    if (s == nullptr) throw std::runtime_error("no analysis sheet");
+    if (s == nullptr) throw StatementFailure("no analysis sheet");
     return s->value(row, col);
   };
   const Positions p = read(w);
@@ -122,8 +123,7 @@ void bkEndChange(Window& w) {
   }
   eachIgnoringFailure({
       [&] {
-        if (s == nullptr) throw std::runtime_error("no analysis sheet");
-        s->setFormula(15, 3, backgroundEndFormula(bkEnd.value()));
+        if (s != nullptr) s->setFormula(15, 3, backgroundEndFormula(bkEnd.value()));
       },
       [] { navigation::setCalculationAutomatic(); },
       [] { refreshResults(false); },
@@ -146,7 +146,7 @@ void signalStartChange(Window& w) {
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
   const auto sheetRef = [&]() -> sheet::Sheet& {
-    if (s == nullptr) throw std::runtime_error("no analysis sheet");
+    if (s == nullptr) throw StatementFailure("no analysis sheet");
     return *s;
   };
   const Positions p = read(w);
@@ -170,16 +170,18 @@ void signalStartChange(Window& w) {
                       !variantEquals(sheetRef().value(14, 2), Variant(p.sigS));
     });
     if (fixedNewStart) {
-      ignoreFailure([&] { sheetRef().setValue(14, 2, p.sigS); });
-      ignoreFailure([&] {
-        const double total = variantNumber(r.TotalTime);
-        if (total == 0) throw std::domain_error("Division by zero");
-        const double len = std::floor(variantNumber(r.SliceNum) * variantNumber(r.FixedIntegrationTime) / total);
-        // Never past the analysis' own last reading (A18 holds its count).
-        double end = len + p.sigS;
-        const Variant readings = sheetRef().value(18, 1);
-        if (readings.isNumber()) end = std::min(end, readings.number());
-        sheetRef().setValue(17, 2, end);
+      eachIgnoringFailure({
+          [&] { sheetRef().setValue(14, 2, p.sigS); },
+          [&] {
+            const double total = variantNumber(r.TotalTime);
+            if (total == 0) return;  // no time of the analysis: the end stays
+            const double len = std::floor(variantNumber(r.SliceNum) * variantNumber(r.FixedIntegrationTime) / total);
+            // Never past the analysis' own last reading (A18 holds its count).
+            double end = len + p.sigS;
+            const Variant readings = sheetRef().value(18, 1);
+            if (readings.isNumber()) end = std::min(end, readings.number());
+            sheetRef().setValue(17, 2, end);
+          },
       });
     } else {
       ignoreFailure([&] { sheetRef().setValue(17, 2, p.sigE); });
@@ -211,7 +213,7 @@ void signalEndChange(Window& w) {
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
   const auto sheetRef = [&]() -> sheet::Sheet& {
-    if (s == nullptr) throw std::runtime_error("no analysis sheet");
+    if (s == nullptr) throw StatementFailure("no analysis sheet");
     return *s;
   };
   const Positions p = read(w);
@@ -393,11 +395,11 @@ void UpdateIntegratingTimeLabel() {
     const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
     auto& label = w.get<ui::Label>("CheckTime");
     if (w.menu("FixedInteTime").checked()) {
-      if (total == 0) throw std::domain_error("Division by zero");
+      if (total == 0) return;  // no time of the analysis: the label stays
       label.setCaption(prefix + std::to_string(inte) + "s (" +
                        variantText(Variant(std::floor(slices * inte / total))) + ")");
     } else {
-      if (slices == 0) throw std::domain_error("Division by zero");
+      if (slices == 0) return;  // no readings: the label stays
       const int readings = bar(w, "SignalEnd").value() - bar(w, "SignalStart").value();
       label.setCaption(prefix + variantText(Variant(std::floor(total * readings / slices))) + "s (" +
                        std::to_string(readings) + ")");

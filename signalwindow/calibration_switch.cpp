@@ -16,8 +16,8 @@ namespace peltrix::signalwindow {
 void ShowCalibrationFigure() {
   ui::Window& w = ChooseIntegral();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  ui::ignoreFailure([&] { w.menu("ShowCaliFigure").setChecked(true); });
-  ui::ignoreFailure([&] { view.screenUpdating = false; });
+  w.menu("ShowCaliFigure").setChecked(true);
+  view.screenUpdating = false;
   ui::ignoreFailure([] { navigation::calculationWorkbook(); });
   ui::ignoreFailure([&] {
     sheet::Sheet& figure = calibration::EnsureCalibrationFigureSheet();
@@ -25,11 +25,11 @@ void ShowCalibrationFigure() {
     view.activeSheet = figure.name();
   });
   ui::ignoreFailure([] { navigation::calculationSheet("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); });
-  ui::ignoreFailure([&] { view.activeWindowState = -4137; });
+  view.activeWindowState = -4137;
   ui::ignoreFailure([&] { w.hide(); });
   if (frame::programHooks().showCalibrationWindow)
     ui::ignoreFailure([] { frame::programHooks().showCalibrationWindow(); });
-  ui::ignoreFailure([&] { view.screenUpdating = true; });
+  view.screenUpdating = true;
 }
 
 void attachCalibrationSwitch(ui::Window& w) {

@@ -83,8 +83,10 @@ void calculateIHRatioClick(Window& w) {
     ignoreFailure([&] { menu.setChecked(false); });
     return;
   }
-  ignoreFailure([&] { menu.setChecked(true); });
-  ignoreFailure([] { call(signalWindowLinks().showInclusionWindow); });
+  eachIgnoringFailure({
+      [&] { menu.setChecked(true); },
+      [] { call(signalWindowLinks().showInclusionWindow); },
+  });
 }
 
 void parameterClick() {

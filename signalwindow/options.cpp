@@ -47,18 +47,18 @@ void fixedInteTimeClick(Window& w) {
   if (menu.checked()) {
     if (!fixedBefore) {
       if (!guarded) ignoreFailure([] { setInfoCell(CellId::FixedInterval, Variant("Yes")); });
-      ignoreFailure([&] { w.control("SignalEnd").setEnabled(false); });
+      w.control("SignalEnd").setEnabled(false);
       ignoreFailure([&] {
         w.get<ui::ScrollBar>("InteTime").setValue(
             static_cast<int>(std::nearbyint(variantNumber(infoCell(CellId::FixedIntegrationTime)))));
       });
-      ignoreFailure([&] { w.control("InteTime").setEnabled(true); });
-      ignoreFailure([&] { w.control("CheckTime").setEnabled(false); });
+      w.control("InteTime").setEnabled(true);
+      w.control("CheckTime").setEnabled(false);
     }
   } else {
-    ignoreFailure([&] { w.control("SignalEnd").setEnabled(true); });
-    ignoreFailure([&] { w.control("InteTime").setEnabled(false); });
-    ignoreFailure([&] { w.control("CheckTime").setEnabled(true); });
+    w.control("SignalEnd").setEnabled(true);
+    w.control("InteTime").setEnabled(false);
+    w.control("CheckTime").setEnabled(true);
     if (guarded) return;
     bool personalEmpty = true;
     ignoreFailure([&] { personalEmpty = variantIsBlank(analysisSheet(1).value(16, 2)); });

@@ -94,7 +94,7 @@ struct Interval {
 Interval intervalOf(sheet::Sheet& s, int kind) {
   const int H = asInt(run().HeaderRow);
   const Variant a = s.value(H - 2, kind), b = s.value(H - 1, kind);
-  if (!a.isNumber() || !b.isNumber()) throw std::runtime_error("the interval of " + s.name() + " is not set");
+  if (!a.isNumber() || !b.isNumber()) throw ui::StatementFailure("the interval of " + s.name() + " is not set");
   return {static_cast<int>(a.number()), static_cast<int>(b.number())};
 }
 
@@ -174,7 +174,7 @@ void FilterPeak(Window& w, int first, int last, int kind) {
   navigation::ManualCalculation manual;
   for (int a = first; a <= last; ++a) {
     lastPassRemoved = false;
-    ignoreFailure([&] { w.setCaption("Please wait, filtering " + analysisName(a)); });
+    w.setCaption("Please wait, filtering " + analysisName(a));
     sheet::Sheet* s = nullptr;
     if (!ignoreFailure([&] { s = &analysisSheet(a); })) continue;
     if (r.ExcelApp != nullptr) ignoreFailure([&] { r.ExcelApp->calculate(); });
@@ -288,7 +288,7 @@ void UnFilterPeak(int first, int last, int kind) {
   const bool ratioColumn = isotopeRatioRun() && mainRatioSelected(w);
   std::vector<std::string> unsafe;
   for (int a = first; a <= last; ++a) {
-    ignoreFailure([&] { w.setCaption("Please wait,recovering " + analysisName(a)); });
+    w.setCaption("Please wait,recovering " + analysisName(a));
     sheet::Sheet* s = nullptr;
     if (!ignoreFailure([&] { s = &analysisSheet(a); })) continue;
     Interval iv;
@@ -316,8 +316,10 @@ void UnFilterPeak(int first, int last, int kind) {
     }
     ignoreFailure([] { analysis::WriteForFigureSheet(); });
     if (kind == 3) {
-      ignoreFailure([&] { s->cells(12, j, 13, j).clearContents(); });
-      ignoreFailure([&] { writeCounter(*s, 3, j, offset == 0 ? kClassicOffset : offset); });
+      eachIgnoringFailure({
+          [&] { s->cells(12, j, 13, j).clearContents(); },
+          [&] { writeCounter(*s, 3, j, offset == 0 ? kClassicOffset : offset); },
+      });
     } else {
       ignoreFailure([&] { writeCounter(*s, 2, j, offset == 0 ? kClassicOffset : offset); });
     }

@@ -49,7 +49,7 @@ std::string external(const std::string& workbook, const std::string& sheetName) 
 // followed by a number, as a workbook made from a template does.
 sheet::Workbook& openCompanion(const std::string& templateStem) {
   sheet::Application* app = run().ExcelApp;
-  if (app == nullptr) throw std::runtime_error("the spreadsheet is not running");
+  if (app == nullptr) throw ui::StatementFailure("the spreadsheet is not running");
   std::string name;
   for (int i = 1;; ++i) {
     name = templateStem + std::to_string(i);

@@ -136,21 +136,23 @@ void elementListClick(Window& w) {
   sheet::Sheet* ff = nullptr;
   ignoreFailure([&] { ff = &calculationSheet("ForFigure"); });
   if (ff != nullptr) {
-    ignoreFailure([&] { ff->setValue(H - 1, K, Variant(text)); });
-    ignoreFailure([&] {
-      const int last = H + asInt(r.SliceNum);
-      if (last >= asInt(r.FirstDataRow))
-        ff->cells(asInt(r.FirstDataRow), K, last, K)
-            .setFormula("=INDEX(RC1:RC" + str(asInt(r.DataColNum) + 4) + ",,R" + str(H) + "C)");
-    });
-    ignoreFailure([&] { ff->setValue(H, K, Variant(col)); });
-    ignoreFailure([] { navigation::FollowChartPages(); });
-    ignoreFailure([&] {
-      // The caption follows the state also when the state stays as it was
-      // (no Click): at the set-up the box is cleared under the caption "Shown".
-      auto& box = w.get<ui::CheckBox>("SHElement");
-      box.setChecked(variantIsBlank(ff->value(1, col)));
-      box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+    eachIgnoringFailure({
+        [&] { ff->setValue(H - 1, K, Variant(text)); },
+        [&] {
+          const int last = H + asInt(r.SliceNum);
+          if (last >= asInt(r.FirstDataRow))
+            ff->cells(asInt(r.FirstDataRow), K, last, K)
+                .setFormula("=INDEX(RC1:RC" + str(asInt(r.DataColNum) + 4) + ",,R" + str(H) + "C)");
+        },
+        [&] { ff->setValue(H, K, Variant(col)); },
+        [] { navigation::FollowChartPages(); },
+        [&] {
+          // The caption follows the state also when the state stays as it was
+          // (no Click): at the set-up the box is cleared under the caption "Shown".
+          auto& box = w.get<ui::CheckBox>("SHElement");
+          box.setChecked(variantIsBlank(ff->value(1, col)));
+          box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+        },
     });
   }
   ignoreFailure([&] {
@@ -233,25 +235,29 @@ void delRedundantDataClick(Window& w) {
   });
   // On the analysis sheet only its own readings: the kept values of removed
   // peaks lie below them and stay.
-  ignoreFailure([&] {
-    const int to = lastTimeRow(*s);
-    if (to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
+  eachIgnoringFailure({
+      [&] {
+        const int to = lastTimeRow(*s);
+        if (to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
+      },
+      [&] { r.SliceNum = s->value(18, 1); },
   });
-  ignoreFailure([&] { r.SliceNum = s->value(18, 1); });
   std::vector<const char*> bars = {"BKStart", "BKEnd", "SignalStart", "SignalEnd"};
   if (variantEquals(r.SampleType, Variant("Inclusion"))) {
     bars.push_back("HostStart");
     bars.push_back("HostEnd");
   }
   for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(asInt(r.SliceNum)); });
-  ignoreFailure([&] { r.TotalTime = s->value(18, 2); });
-  ignoreFailure([&] {
-    auto& charts = calculationSheet("SignalSelection").decor().charts;
-    for (int e : {1, 2}) {
-      const int object = r.ChartObjectIndex(static_cast<std::size_t>(e));
-      if (object >= 1 && object <= static_cast<int>(charts.size()))
-        charts[static_cast<std::size_t>(object - 1)].xAxis.maximum.reset();
-    }
+  eachIgnoringFailure({
+      [&] { r.TotalTime = s->value(18, 2); },
+      [&] {
+        auto& charts = calculationSheet("SignalSelection").decor().charts;
+        for (int e : {1, 2}) {
+          const int object = r.ChartObjectIndex(static_cast<std::size_t>(e));
+          if (object >= 1 && object <= static_cast<int>(charts.size()))
+            charts[static_cast<std::size_t>(object - 1)].xAxis.maximum.reset();
+        }
+      },
   });
 }
 
@@ -287,7 +293,7 @@ fs::path onlineDataFile(const std::string& analysis) {
   const std::string make = variantText(r.InstrumentMake);
   if (make == "Agilent") return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
   if (make == "Elan") return fileInFolder(folder, analysis + ".xl");
-  throw std::runtime_error("no data file path for the make " + make);
+  throw ui::StatementFailure("no data file path for the make " + make);
 }
 
 // A file in the layout of the run's analysis sheets: the channel labels on

@@ -133,10 +133,9 @@ void ageeHfPlotClick(Window& w) {
   RunState& r = run();
   calculationWorkbook();
   if (activeSheetName() != "SignalSelection") return;
-  auto& charts = calculationSheet("SignalSelection").decor().charts;
-  const int object = r.ChartObjectIndex(6);
-  if (object < 1 || object > static_cast<int>(charts.size())) throw std::runtime_error("the Age-eHf(t) plot is not drawn");
-  sheet::Chart& plot = charts[static_cast<std::size_t>(object - 1)];
+  sheet::Chart* drawn = navigation::findChart(6);
+  if (drawn == nullptr) throw StatementFailure("the Age-eHf(t) plot is not drawn");
+  sheet::Chart& plot = *drawn;
   ui::MenuItem& menu = w.menu("AgeeHfPlot");
   if (menu.caption() == variantText(r.HfRatioPlotCaption)) {
     plot.placement.left += 1000;
@@ -231,7 +230,7 @@ void showReportClick(Window& w) {
 void selectSheet(const std::string& name) {
   sheet::Workbook& wb = calculationWorkbook();
   sheet::Sheet* s = wb.sheet(name);
-  if (s == nullptr) throw std::runtime_error("no sheet \"" + name + "\" in the calculation workbook");
+  if (s == nullptr) throw ui::StatementFailure("no sheet \"" + name + "\" in the calculation workbook");
   if (s->visibility() != sheet::Visibility::Visible) s->setVisibility(sheet::Visibility::Visible);
   frame::spreadsheetView().activeSheet = s->name();
   ui::ShowWorkbookDisplay(&wb, s->name());
@@ -259,15 +258,17 @@ void ShowTRAFigure() {
   ignoreFailure([] { calculationWorkbook(); });
   frame::SpreadsheetView& view = frame::spreadsheetView();
   if (r.ProDataType != "LaserElementContent") {
-    ignoreFailure([&] { view.activeWindowState = kNormalWindow; });
+    view.activeWindowState = kNormalWindow;
     for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHIStandards", "SHEStandards"})
-      ignoreFailure([&] { w.menu(name).setEnabled(true); });
+      w.menu(name).setEnabled(true);
   } else {
-    ignoreFailure([&] { view.activeWindowState = kMaximisedWindow; });
+    view.activeWindowState = kMaximisedWindow;
   }
-  ignoreFailure([&] { w.menu("FiltePeak").setEnabled(true); });
-  ignoreFailure([] { selectSheet("SignalSelection"); });
-  ignoreFailure([&] { w.get<ui::ScrollBar>("ChangPage").setValue(activeAnalysis() + 2); });
+  w.menu("FiltePeak").setEnabled(true);
+  eachIgnoringFailure({
+      [] { selectSheet("SignalSelection"); },
+      [&] { w.get<ui::ScrollBar>("ChangPage").setValue(activeAnalysis() + 2); },
+  });
 }
 
 void attachViewHandlers(Window& w) {

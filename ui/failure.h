@@ -1,20 +1,33 @@
 // The failure types of the program's procedures, apart from the window model
 // so that the run steps use them without the windows: a failed run step
-// (RunFailure), the request to end the program (ProgramEnd) and the guard of
-// a statement whose failure is ignored (ignoreFailure). ui/program.h says how
-// the program ends on them.
+// (RunFailure), the request to end the program (ProgramEnd), a statement that
+// failed by design (StatementFailure) and the guard of a statement whose
+// failure is ignored (ignoreFailure). ui/program.h says how the program ends
+// on them.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace peltrix::ui {
+
+// A statement that failed by design: the failure the guard is for. A step
+// throws it where a statement cannot go on (no sheet of that name, no open
+// calculation workbook, a value the statement cannot use).
+class StatementFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A failed run step; what() reads "<step>: <detail>". Inside a step, the
 // one-argument form gives only the detail: the run driver, which knows the
 // step, names it (what() is the detail until then).
-class RunFailure : public std::runtime_error {
+class RunFailure : public StatementFailure {
  public:
   RunFailure(std::string step, std::string detail);
   explicit RunFailure(std::string detail) : RunFailure(std::string(), std::move(detail)) {}
@@ -36,17 +49,69 @@ class ProgramEnd {
   int code_;
 };
 
-// Runs one statement and ignores its failure (the statement is skipped and
-// the procedure goes on). Returns false when it failed. Harness faults and the
-// end of the program pass through.
+// ---------------------------------------------------------------- the guard
+//
+// ignoreFailure runs one statement and ignores the failures a statement may
+// have by design: a StatementFailure (and the project's failures derived from
+// it: a control that refuses a value, a parameter file, a failed step) and the
+// spreadsheet's own errors (a sheet or workbook that is not there, a formula
+// text it refuses, a file it cannot read or write). The statement is then
+// skipped and the procedure goes on.
+//
+// Programming errors pass through: std::logic_error and everything derived
+// from it (std::out_of_range of an array index, std::invalid_argument, ...), a
+// control name that names no control (NoSuchControl), and, outside
+// std::exception, harness faults and the end of the program. Any other
+// std::exception is an unexpected failure: it is swallowed too (and counted
+// apart), except in strict mode, where it passes through as well, so that a
+// test of a whole run fails on it.
+//
+// The guard counts what it swallows, by kind; the counts and the strict mode
+// are below (strict mode is on when the environment variable
+// PELTRIX_STRICT_FAILURES is set to anything but "" or "0").
+
+// The failures the guard swallowed since the start (or the last reset), by
+// kind (the failure's type, e.g. "peltrix::sheet::SheetError"), and the
+// unexpected ones it met (not a failure a statement may have by design:
+// swallowed, or in strict mode passed on).
+struct SwallowedFailures {
+  long total = 0;
+  long unexpected = 0;
+  std::map<std::string, long> byKind;
+  std::vector<std::string> unexpectedMessages;  // the first few, "<kind>: <what()>"
+};
+SwallowedFailures swallowedFailures();
+void resetSwallowedFailures();
+
+// Strict mode: an unexpected failure passes through the guard instead of being
+// swallowed. setStrictFailures overrides the environment for the process.
+bool strictFailures();
+void setStrictFailures(bool strict);
+
+namespace detail {
+// Called inside the guard's handler: counts a failure the guard may swallow,
+// or rethrows it (a programming error; an unexpected failure in strict mode).
+void absorbFailure(const std::exception& failure);
+}  // namespace detail
+
+// Runs one statement and ignores its failure as above (the statement is
+// skipped and the procedure goes on). Returns false when it failed.
 template <class F>
 bool ignoreFailure(F&& statement) {
   try {
     std::forward<F>(statement)();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
+    detail::absorbFailure(failure);
     return false;
   }
+}
+
+// Runs statements in their order, each as ignoreFailure does: one that fails
+// is skipped and the next one goes on (a procedure whose every statement
+// ignores its failure, written as one table).
+inline void eachIgnoringFailure(std::initializer_list<std::function<void()>> statements) {
+  for (const std::function<void()>& statement : statements) ignoreFailure(statement);
 }
 
 }  // namespace peltrix::ui

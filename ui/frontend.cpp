@@ -148,7 +148,7 @@ Window& Application::window(std::string_view name) const {
 }
 
 void Application::registerWindow(Window* w) {
-  if (findWindow(w->name())) throw ControlError("a window named " + w->name() + " exists already");
+  if (findWindow(w->name())) throw NoSuchControl("a window named " + w->name() + " exists already");
   windows_.push_back(w);
 }
 void Application::unregisterWindow(Window* w) { std::erase(windows_, w); }

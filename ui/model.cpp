@@ -739,7 +739,7 @@ void Window::notify(Property p) {
 
 void Window::adopt(std::unique_ptr<Control> c, Rect geometry) {
   if (byName_.count(c->name()) || menusByName_.count(c->name()))
-    throw ControlError("window " + name_ + " has a control named " + c->name() + " already");
+    throw NoSuchControl("window " + name_ + " has a control named " + c->name() + " already");
   c->setGeometry(geometry);
   byName_.emplace(c->name(), c.get());
   c->parent().children_.push_back(c.get());
@@ -762,7 +762,7 @@ ScrollBar& Window::addScrollBar(std::string name, bool vertical, Container* pare
 
 void Window::registerMenu(MenuItem& m) {
   if (byName_.count(m.name()) || menusByName_.count(m.name()))
-    throw ControlError("window " + name_ + " has a control named " + m.name() + " already");
+    throw NoSuchControl("window " + name_ + " has a control named " + m.name() + " already");
   menusByName_.emplace(m.name(), &m);
 }
 
@@ -780,7 +780,7 @@ Control* Window::findControl(std::string_view name) {
 Control& Window::control(std::string_view name) {
   load();
   if (Control* c = findControl(name)) return *c;
-  throw ControlError("window " + name_ + " has no control " + std::string(name));
+  throw NoSuchControl("window " + name_ + " has no control " + std::string(name));
 }
 MenuItem* Window::findMenu(std::string_view name) {
   auto it = menusByName_.find(name);
@@ -789,7 +789,7 @@ MenuItem* Window::findMenu(std::string_view name) {
 MenuItem& Window::menu(std::string_view name) {
   load();
   if (MenuItem* m = findMenu(name)) return *m;
-  throw ControlError("window " + name_ + " has no menu " + std::string(name));
+  throw NoSuchControl("window " + name_ + " has no menu " + std::string(name));
 }
 
 void Window::discardContent() {

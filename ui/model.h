@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/failure.h"
+
 namespace peltrix::ui {
 
 class Application;
@@ -35,9 +37,18 @@ class FrontEnd;
 // A failing operation on a control (a value out of range, a folder that does
 // not exist, focus to a hidden control). It is an ordinary program failure:
 // the per-statement guard may ignore it, a caller may catch it.
-class ControlError : public std::runtime_error {
+class ControlError : public StatementFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using StatementFailure::StatementFailure;
+};
+
+// A control, menu or window the code names and the window does not have (a
+// misspelt name, a control of another kind than the code expects, a name
+// given twice): a programming error. It is a ControlError for the callers
+// that catch those, but the per-statement guard lets it through.
+class NoSuchControl : public ControlError {
+ public:
+  using ControlError::ControlError;
 };
 
 // A fault of the test or script harness rather than of the program: a message
@@ -705,16 +716,16 @@ class Window : public Container, public Surface {
   MenuItem& addMenu(std::string name, std::string caption);  // a menu-bar entry
   const std::vector<std::unique_ptr<MenuItem>>& menuBar() const { return menuBar_; }
 
-  Control& control(std::string_view name);  // loads; ControlError when absent
+  Control& control(std::string_view name);  // loads; NoSuchControl when absent
   Control* findControl(std::string_view name);  // no load; nullptr when absent
   template <class T>
   T& get(std::string_view name) {
     Control& c = control(name);
     if (T* t = dynamic_cast<T*>(&c)) return *t;
-    throw ControlError("control " + name_ + "." + std::string(name) + " is a " +
+    throw NoSuchControl("control " + name_ + "." + std::string(name) + " is a " +
                        std::string(kindName(c.kind())));
   }
-  MenuItem& menu(std::string_view name);  // loads; ControlError when absent
+  MenuItem& menu(std::string_view name);  // loads; NoSuchControl when absent
   MenuItem* findMenu(std::string_view name);
   const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
 

@@ -5,7 +5,7 @@
 namespace peltrix::ui {
 
 RunFailure::RunFailure(std::string step, std::string detail)
-    : std::runtime_error(detail.empty() ? step : step + ": " + detail), step_(std::move(step)), detail_(std::move(detail)) {}
+    : StatementFailure(detail.empty() ? step : step + ": " + detail), step_(std::move(step)), detail_(std::move(detail)) {}
 
 void endProgram(int code) { throw ProgramEnd(code); }
 

@@ -15,11 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "ui/failure.h"
+
 namespace peltrix::ui {
 
-class SettingsError : public std::runtime_error {
+class SettingsError : public StatementFailure {
  public:
-  using std::runtime_error::runtime_error;
+  using StatementFailure::StatementFailure;
 };
 
 // The folder of the settings files (without the application part).

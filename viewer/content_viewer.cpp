@@ -59,7 +59,7 @@ std::unique_ptr<ViewerWindows>& windows() {
 }
 
 ViewerWindows& all() {
-  if (!windows()) throw std::logic_error("the viewer's windows are not installed");
+  if (!windows()) throw ui::StatementFailure("the viewer's windows are not installed");
   return *windows();
 }
 

@@ -15,6 +15,7 @@
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
+#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 class DemoProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    strictFailuresInStartedPrograms();
     dir_ = fs::temp_directory_path() / ("peltrix_demo_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     // A program folder of its own: the two programs and the parameter folders.

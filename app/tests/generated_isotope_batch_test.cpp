@@ -13,6 +13,7 @@
 #include "app/tests/run_fixture.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
+#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -61,6 +62,7 @@ class GeneratedIsotopeBatch : public RunTest {
                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
   }
   samplegen::Batch batch_;
+  StrictFailures strict_;
 };
 
 double mean(const std::vector<double>& v) {

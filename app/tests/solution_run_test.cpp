@@ -11,6 +11,7 @@
 #include "solutionwindow/setting_isfig.h"
 #include "tools/samplegen/solution_batch.h"
 #include "tools/samplegen/solution_truth.h"
+#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -44,6 +45,7 @@ class SolutionRun : public RunTest {
            "wait CaliFigure\n";
   }
   fs::path solutionOut() const { return dir_ / "SOL"; }
+  StrictFailures strict_;
 };
 
 TEST_F(SolutionRun, LaserRunAfterASolutionSetUpNeverReadsTheOxideTable) {

@@ -34,6 +34,7 @@
 #include "tests/support/program_files.h"
 #include "tests/support/run_fixture.h"
 #include "tools/samplegen/batch_generator.h"
+#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -65,6 +66,7 @@ struct Method {
 class InclusionBatch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    strictFailuresInStartedPrograms();
     dir_ = freshScratchFolder("inclusion_batch");
     const fs::path program = dir_ / "program";
     fs::create_directories(program);
