@@ -7,6 +7,7 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 
 namespace peltrix::analysis {
@@ -25,7 +26,7 @@ void WriteForFigureSheet() {
     const int n = g.n, dc = g.dataCol, ffNum = g.ff, H = g.H, F0 = g.F0;
     const int band = dc + ffNum + 5;
     const int curveCol = dc + ffNum + 6;
-    const bool firstCall = !variantEquals(info.value(15, 5), Value("New"));
+    const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));
     if (firstCall) rs.ActiveSampNum = Variant(1);
     const int active = detail::whole(rs.ActiveSampNum);
     if (active < 1) throw RunFailure("no analysis on show");
@@ -49,7 +50,7 @@ void WriteForFigureSheet() {
       writeFormula(ff, H - 1, curveCol, "=INDEX(R" + str(H) + "C1:R" + str(H) + "C" + str(dc + 4) + ",,R" + str(H) + "C)");
       writeFormula(ff, H, 1, H, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
       writeFormula(ff, H, unscaledRatio ? band : dc + 5, bandMirror);
-      info.setValue(15, 5, Value("New"));
+      frame::writeCell(info, frame::CellId::ForFigureMarker, Value("New"));
     }
 
     const std::string plain = "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC,\"\"))";

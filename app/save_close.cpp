@@ -17,6 +17,7 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart_print.h"
 #include "sheet/decor.h"
@@ -376,7 +377,7 @@ bool CloseSession() {
   ui::ignoreFailure([&] { sheetOf("CaliFigure").setVisibility(sheet::Visibility::VeryHidden); });
   ui::ignoreFailure([&] { sheetOf("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); });
   ui::ignoreFailure([&] {
-    if (sheetOf("Information").value(38, 5) == sheet::Value("ShowEleSum"))
+    if (frame::readCell(sheetOf("Information"), frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
       sheetOf("ElementSummary").setVisibility(sheet::Visibility::Visible);
   });
   bool saved = true;

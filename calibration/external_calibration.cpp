@@ -103,7 +103,8 @@ void MakeExternalCalibration() {
         putFormula(cal, B0 + s, 5, B0 + s, last, fx("=Calculation!R{}C", c));
         if (solution) {
           cal.setFormula(static_cast<std::int32_t>(B1 + s), 4,
-                         fx("=IF(ISNUMBER(Information!R{}C4)=TRUE,Information!R{}C4,1)", 100 + a, 100 + a));
+                         "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ")=TRUE," +
+                             frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ",1)");
           putFormula(cal, B1 + s, 5, B1 + s, last,
                      fx("=IF(R.V.!R{}C=\"\",\"\",if(Calculation!R3C=\"Counts\",R.V.!R{}C/RC4,R.V.!R{}C))", v, v, v));
         } else {

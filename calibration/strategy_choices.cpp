@@ -32,7 +32,9 @@ double DefaultInternalStandardContent(const std::string& label, const std::strin
 std::string InternalStandardContentFormula(int index, double d) {
   const std::string dt = d == 15.3 ? "15.3" : d == 48.97 ? "48.97" : variantText(Variant(d));
   const long long col = 4 + index;
-  const std::string match = "MATCH(Information!RC2,R.V.!R2C3:R50C3,0)";
+  // The sample name of the analysis in the formula's row.
+  const std::string match =
+      "MATCH(Information!RC" + std::to_string(frame::analysis_columns::kSampleName) + ",R.V.!R2C3:R50C3,0)";
   const std::string values = fx("R.V.!R2C{}:R50C{}", col, col);
   return "=IF(ISERROR(" + match + ")=TRUE," + dt + ",IF(INDEX(" + values + "," + match + ")=0,0,INDEX(" + values +
          "," + match + ")/10000))";

@@ -275,10 +275,10 @@ void CorrectTimeDrift() {
       putFormula(calc, kd, 5, kd, lastCol,
                  fx("=IF(" + host + "=\"\",0,INDEX(R[-{}]C:R[-{}]C," + host + ",0))", 3 * g.BO - 1, 2 * g.BO + 2));
       const std::int32_t P = g.calcCorrectedOffset - 1;
-      const std::int32_t h = 100 - kd;
+      const std::int32_t h = frame::analysis_columns::kHeaderRow - kd;
       // The host proportion F of analysis i: "Information" row 100 + i, in the
       // column of its own beside the active-analysis marker.
-      const std::string F = fx("Information!R[{}]C{}", h, frame::inclusion_columns::kHostProportion);
+      const std::string F = frame::analysisRef(frame::inclusion_columns::kHostProportion, h);
       putFormula(calc, kd + 1, 5, g.calcCorrectedOffset + 4 * g.BO - 2, lastCol,
                  fx("=IF(" + host + "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*" + F + "<0,0,R[-{}]C*R[-{}]C-R[-{}]C*" + F +
                         "),IF(R[-{}]C*R[-{}]C-R{}C*" + F + "<0,0,R[-{}]C*R[-{}]C-R{}C*" + F + "))",

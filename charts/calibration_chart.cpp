@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
@@ -274,8 +275,8 @@ void DrawContentCalibrationPlot() {
       [&] { placeChart(calibrationChart(H, 1, std::min(M, per), cc)); },
       [&] {
         sheet::Sheet& info = calculationSheet("Information");
-        info.setValue(53, 3, Variant(0.75 * H));
-        info.setValue(54, 3, Variant(0.2 * H));
+        frame::writeCell(info, frame::CellId::CaliChartHeight, Variant(0.75 * H));
+        frame::writeCell(info, frame::CellId::CaliChartMargin, Variant(0.2 * H));
       },
   });
 

@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
@@ -29,13 +30,13 @@ constexpr int kSlots = 10;
 
 struct Kind {
   int firstColumn, lastColumn;
-  int infoColumn;  // "Information" row 86
+  frame::CellId infoCell;  // the kind's marker in "Information"
   const char* marker;
   const char* progress;
 };
 constexpr Kind kKinds[] = {
-    {5, 18, 3, "REE", "Drawing CI-normalized REE Patterns ("},
-    {24, 41, 4, "Spider", "Drawing Spider Diagrams ("},
+    {5, 18, frame::CellId::ReeChartMarker, "REE", "Drawing CI-normalized REE Patterns ("},
+    {24, 41, frame::CellId::SpiderChartMarker, "Spider", "Drawing Spider Diagrams ("},
 };
 
 std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
@@ -158,7 +159,7 @@ void DrawREEAndSpiderDiagrams() {
   for (int k = 0; k < kinds; ++k) {
     const Kind& kind = kKinds[k];
     const int S = C;
-    ignoreFailure([&] { calculationSheet("Information").setValue(86, kind.infoColumn, Variant(kind.marker)); });
+    ignoreFailure([&] { frame::writeCell(calculationSheet("Information"), kind.infoCell, Variant(kind.marker)); });
     long long r = 0;
     do {
       const std::vector<long long> rows = fillSlots(r);
@@ -196,8 +197,8 @@ void DrawREEAndSpiderDiagrams() {
   }
   ignoreFailure([&] {
     sheet::Sheet& info = calculationSheet("Information");
-    info.setValue(86, 5, Variant(g.H * C));
-    info.setValue(86, 6, Variant(g.H));
+    frame::writeCell(info, frame::CellId::FigureChartsHeight, Variant(g.H * C));
+    frame::writeCell(info, frame::CellId::FigureChartHeight, Variant(g.H));
   });
 }
 

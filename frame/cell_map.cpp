@@ -1,5 +1,7 @@
 #include "frame/cell_map.h"
 
+#include <stdexcept>
+
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -9,6 +11,14 @@ sheet::Sheet& sheetOf(sheet::Workbook& wb, const FrameCell& c) {
   sheet::Sheet* s = wb.sheet(c.sheet);
   if (s == nullptr) throw sheet::SheetError("the workbook has no sheet \"" + std::string(c.sheet) + "\"");
   return *s;
+}
+
+const FrameCell& onSheet(const sheet::Sheet& s, CellId id) {
+  const FrameCell& c = frameCell(id);
+  if (!sheet::textEqualsIgnoreCase(s.name(), c.sheet))
+    throw std::logic_error("the cell " + std::string(c.name) + " lies on \"" + std::string(c.sheet) + "\", not on \"" +
+                           s.name() + "\"");
+  return c;
 }
 }  // namespace
 
@@ -25,6 +35,40 @@ std::string quotedRef(CellId id) {
 std::string a1(CellId id) {
   const FrameCell& c = frameCell(id);
   return sheet::columnLetters(c.col) + std::to_string(c.row);
+}
+
+std::string r1c1(CellId id) {
+  const FrameCell& c = frameCell(id);
+  return "R" + std::to_string(c.row) + "C" + std::to_string(c.col);
+}
+
+std::string analysisRef(std::int32_t column, long long rowOffset) {
+  return "Information!R[" + std::to_string(rowOffset) + "]C" + std::to_string(column);
+}
+
+std::string analysisRowRef(std::int32_t column, long long n) {
+  return "Information!R" + std::to_string(analysis_columns::kHeaderRow + n) + "C" + std::to_string(column);
+}
+
+sheet::Value readCell(sheet::Sheet& s, CellId id) {
+  const FrameCell& c = onSheet(s, id);
+  if (c.kind == CellKind::ShownName) return sheet::Value(s.text(c.row, c.col));
+  return s.value(c.row, c.col);
+}
+
+std::string readText(sheet::Sheet& s, CellId id) {
+  const FrameCell& c = onSheet(s, id);
+  return s.text(c.row, c.col);
+}
+
+void writeCell(sheet::Sheet& s, CellId id, const sheet::Value& v) {
+  const FrameCell& c = onSheet(s, id);
+  s.setValue(c.row, c.col, v);
+}
+
+void writeFormula(sheet::Sheet& s, CellId id, std::string_view r1c1Formula) {
+  const FrameCell& c = onSheet(s, id);
+  s.setFormula(c.row, c.col, r1c1Formula);
 }
 
 sheet::Value readCell(sheet::Workbook& wb, CellId id) {

@@ -20,6 +20,7 @@
 #include "sheet/value.h"
 
 namespace peltrix::sheet {
+class Sheet;
 class Workbook;
 }
 
@@ -60,6 +61,8 @@ enum class CellId : std::uint8_t {
   FFRatio1Name, FFRatio2Name, AnalyteFFMethod, FFStdPosition, FFStdName, FFStdName2, FFStdMean1, FFStdMean2,
   LastReportFolder, LastReportFile, SampleGivenTime, OwnerContact, PreparedByOwner, ReportDate, FormattedMark,
   DupPairNum,
+  CaliStdAnalysisNum, BlankMarker, CorrectedOffset, ForFigureMarker, CaliChartHeight, CaliChartMargin,
+  ReeChartMarker, SpiderChartMarker, FigureChartsHeight, FigureChartHeight, SignalChartLayout, AllSampleBackground,
   NormalizationCode,
 };
 
@@ -225,6 +228,28 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{ReportDate, "ReportDate", kInfo, 12, 3, Value},           // a date value
       FrameCell{FormattedMark, "FormattedMark", kInfo, 17, 7, Text},      // "Formated"
       FrameCell{DupPairNum, "DupPairNum", kInfo, 35, 3, Number},
+      // The standard analyses of the calibration (the count of the element
+      // list, row 29, whose first entry D29 is the blank's "BLANK", which the
+      // blank count C25 counts), and the first row of the corrected block of
+      // "Calculation" less 3.
+      FrameCell{CaliStdAnalysisNum, "CaliStdAnalysisNum", kInfo, 29, 3, Number},
+      FrameCell{BlankMarker, "BlankMarker", kInfo, 29, 4, Text},
+      FrameCell{CorrectedOffset, "CorrectedOffset", kInfo, 64, 3, Number},
+      // "New" once "ForFigure" holds the mirror of an analysis.
+      FrameCell{ForFigureMarker, "ForFigureMarker", kInfo, 15, 5, Text},
+      // The result charts: the calibration chart's sizes (3/4 and 1/5 of the
+      // chart height), the kinds drawn on "Figures" ("REE", "Spider"), the
+      // height of their column of charts and of one chart (points), and 4 once
+      // the signal charts of an age run stand in their two-by-two grid.
+      FrameCell{CaliChartHeight, "CaliChartHeight", kInfo, 53, 3, Number},
+      FrameCell{CaliChartMargin, "CaliChartMargin", kInfo, 54, 3, Number},
+      FrameCell{ReeChartMarker, "ReeChartMarker", kInfo, 86, 3, Text},
+      FrameCell{SpiderChartMarker, "SpiderChartMarker", kInfo, 86, 4, Text},
+      FrameCell{FigureChartsHeight, "FigureChartsHeight", kInfo, 86, 5, Number},
+      FrameCell{FigureChartHeight, "FigureChartHeight", kInfo, 86, 6, Number},
+      FrameCell{SignalChartLayout, "SignalChartLayout", kInfo, 87, 3, Number},
+      // "AllSamABG" while the grand-average background applies to all analyses.
+      FrameCell{AllSampleBackground, "AllSampleBackground", kInfo, 82, 11, Text},
       // The normalisation code that goes with the strategy tag.
       FrameCell{NormalizationCode, "NormalizationCode", "ElementSummary", 10, 4, Text},
   };
@@ -253,6 +278,30 @@ static_assert(detail::mapCellsDistinct(), "two entries of kFrameCells name the s
 
 constexpr const FrameCell& frameCell(CellId id) { return kFrameCells[static_cast<std::size_t>(id)]; }
 
+// The table of the analyses in "Information": row 100 + n for analysis n
+// (row 100 the header), one column per quantity. Code reaches a cell as
+// (analysisRow(n), column); formulas by analysisRef() or analysisRowRef().
+namespace analysis_columns {
+inline constexpr std::int32_t kHeaderRow = 100;
+inline constexpr std::int32_t kSheetName = 1;        // A: the analysis sheet
+inline constexpr std::int32_t kSampleName = 2;       // B: the sample name of the list
+inline constexpr std::int32_t kMarker = 3;           // C: "Ready", "EleSTD", "IsoSTD", ...
+inline constexpr std::int32_t kDilution = 4;         // D: the dilution factor (solution runs)
+inline constexpr std::int32_t kNormalizedTo = 6;     // F: the total the contents are normalised to
+inline constexpr std::int32_t kFeRatio = 7;          // G: Fe2+/total Fe, or S/Fe of sulfides
+inline constexpr std::int32_t kInternalStd = 8;      // H: the internal-standard content
+inline constexpr std::int32_t kInternalStdPpm = 9;   // I: the same in ppm
+inline constexpr std::int32_t kCommonPb = 11;        // K: "CorComPb" once common Pb is corrected
+inline constexpr std::int32_t kComment = 13;         // M: the analyst's comment
+inline constexpr std::int32_t kIntervals = 16;       // Q..T (kIntervals + 1..4): BKS, BKE, SigS, SigE
+inline constexpr std::int32_t kActiveMarker = 27;    // AA: 1 on the analysis on show
+inline constexpr std::int32_t kActiveValue = 28;     // AB: its value on the report
+inline constexpr std::int32_t kListedName = 54;      // BB: the list's name when the import renamed it
+}  // namespace analysis_columns
+
+// The row of analysis n in the table of the analyses.
+constexpr std::int32_t analysisRow(std::int32_t n) { return analysis_columns::kHeaderRow + n; }
+
 // The columns of the analysis rows of "Information" (row 100 + n for analysis
 // n) in which runs of sample type "Inclusion" keep the inclusion window's
 // inputs and the solved host proportions. Columns AA and AB of the same rows
@@ -277,6 +326,23 @@ std::string ref(CellId id);
 std::string quotedRef(CellId id);
 // The cell's A1 address on its sheet: "D33".
 std::string a1(CellId id);
+// The cell's R1C1 address on its sheet, as a formula on that sheet or after
+// a sheet reference of its own writes it: "R33C4".
+std::string r1c1(CellId id);
+
+// A formula's reference into the table of the analyses: column `column` of
+// the row `rowOffset` rows below the formula's ("Information!R[97]C4"), or of
+// the row of analysis n ("Information!R103C4").
+std::string analysisRef(std::int32_t column, long long rowOffset);
+std::string analysisRowRef(std::int32_t column, long long n);
+
+// A fixed cell of "Information" in code, given the sheet: its value (for a
+// ShownName the text it shows), writing a value, a formula (R1C1) or emptying
+// it. Throws std::logic_error when the cell lies on another sheet.
+sheet::Value readCell(sheet::Sheet& s, CellId id);
+std::string readText(sheet::Sheet& s, CellId id);  // the text it shows (General)
+void writeCell(sheet::Sheet& s, CellId id, const sheet::Value& v);
+void writeFormula(sheet::Sheet& s, CellId id, std::string_view r1c1Formula);
 
 // The cell in a workbook: its value, or for a ShownName the text it shows.
 // Throws sheet::SheetError when the workbook has no such sheet.

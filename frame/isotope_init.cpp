@@ -13,6 +13,7 @@
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/text_file.h"
+#include "frame/cell_map.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -284,7 +285,7 @@ void LoadRbSrInterference() {
   if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* info = rs.ExcelBook->sheet("Information");
   if (info == nullptr) throw ui::StatementFailure("no sheet Information");
-  info->setValue(52, 11, 3);
+  writeCell(*info, CellId::InterfFitMode, 3);
 }
 
 void LoadSmNdInterference() {

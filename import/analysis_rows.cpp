@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
 
@@ -54,8 +55,8 @@ void WriteAnalysisTable() {
   if (variantNumber(rs.ReopenFlag) == 1) return;
 
   sheet::Sheet& info = infoSheet();
-  info.setValue(64, 3, corrected);
-  info.setValue(5, 3, N);
+  frame::writeCell(info, frame::CellId::CorrectedOffset, corrected);
+  frame::writeCell(info, frame::CellId::AnalysisNum, N);
   const auto last = static_cast<std::int32_t>(N + 100);
   if (last < 101) return;  // no analysis rows
   highlightZero(info, 26, last, 4);
@@ -63,18 +64,21 @@ void WriteAnalysisTable() {
   if (rs.SampleType.isText() && rs.SampleType.text() == "Sulfide")
     info.cells(101, 7, last, 7).setFormula("=IF(RC3=\"EleSTD\",1,2)");
   else
-    info.cells(101, 7, last, 7).setFormula("=IF(RC3<>\"EleSTD\",IF(R10C5=\"SulfideForm\",1,0.75),0.5)");
+    info.cells(101, 7, last, 7)
+        .setFormula("=IF(RC3<>\"EleSTD\",IF(" + frame::r1c1(frame::CellId::MatrixForm) + "=\"SulfideForm\",1,0.75),0.5)");
   info.cells(101, 9, last, 9).setFormula("=RC8*10000");
   highlightZero(info, 8, last, 6);
   if (variantEquals(rs.DataKind, Variant("SolutionData")))
     info.cells(101, 8, last, 8)
         .setFormula(
-            "=if(OR(left(RC2,3)=\"STD\",left(RC2,3)=\"BLK\"),R50C8,IF(OR(left(RC2,2)=\"S1\",left(RC2,3)=\"ELE\"),R50C9,R50C10))");
+            "=if(OR(left(RC2,3)=\"STD\",left(RC2,3)=\"BLK\")," + frame::r1c1(frame::CellId::InclusionNormalizer) +
+            ",IF(OR(left(RC2,2)=\"S1\",left(RC2,3)=\"ELE\")," + frame::r1c1(frame::CellId::InclusionNormalizerIndex) + "," +
+            frame::r1c1(frame::CellId::SampleISConc) + "))");
 }
 
 void ComputeCalibrationBlockRows() {
   RunState& rs = run();
-  rs.CaliStdAnalysisNum = infoSheet().value(29, 3);
+  rs.CaliStdAnalysisNum = frame::readCell(infoSheet(), frame::CellId::CaliStdAnalysisNum);
   const double M = variantNumber(rs.CaliStdAnalysisNum);
   const double S = 31 + 4 * (M + 2);
   rs.CaliSummaryRow = static_cast<int>(S);

@@ -17,6 +17,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/text_query_import.h"
+#include "frame/cell_map.h"
 #include "import/all_in_one.h"
 #include "import/analysis_list.h"
 #include "import/laser_raw_file.h"
@@ -362,6 +363,11 @@ void LoadAnalyses() {
       if (info) info->setValue(r, c, v);
     });
   };
+  auto infoPut = [&](frame::CellId id, const Variant& v) {
+    ignoreFailure([&] {
+      if (info) frame::writeCell(*info, id, v);
+    });
+  };
   const std::string make = variantText(rs.InstrumentMake);
   const bool allInOne = variantNumber(rs.AllInOneS) == 1;
   const int count = static_cast<int>(variantNumber(rs.AnalysisNum));
@@ -410,7 +416,7 @@ void LoadAnalyses() {
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       placeholder = true;
-      infoSet(100 + i, 3, Value("Ready"));
+      infoSet(frame::analysisRow(i), frame::analysis_columns::kMarker, Value("Ready"));
     } else if (make == "Varian") {
       ignoreFailure([&] { split.varianBlock(i, s); });
     } else if (make == "Thermo X2" && allInOne) {
@@ -431,7 +437,7 @@ void LoadAnalyses() {
       const AnalysisNaming naming =
           analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);
       rs.AnalysisTable(i).name = Variant(naming.name);
-      if (naming.renamed) infoSet(100 + i, 54, Value(listed));
+      if (naming.renamed) infoSet(frame::analysisRow(i), frame::analysis_columns::kListedName, Value(listed));
       if (make == "Neptune") neptuneHeaderFix(s);
     }
 
@@ -466,13 +472,20 @@ void LoadAnalyses() {
   }
 
   // The ActiveSam flag and value of every analysis row.
-  infoSet(100, 27, Value("ActiveSam"));
-  infoSet(100, 28, Value("ActiveSamValue"));
+  namespace ac = frame::analysis_columns;
+  infoSet(ac::kHeaderRow, ac::kActiveMarker, Value("ActiveSam"));
+  infoSet(ac::kHeaderRow, ac::kActiveValue, Value("ActiveSamValue"));
   if (count >= 1 && info) {
+    const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
+    const int last = frame::analysisRow(count);
     eachIgnoringFailure({
-        [&] { info->cells(101, 27, 100 + count, 27).setFormula("=if(RC1=R80C4,1,0)"); },
         [&] {
-          info->cells(101, 28, 100 + count, 28).setFormula("=if(RC1=R80C4,Report!R[-98]C5,\"\")");
+          info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
+              .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",1,0)");
+        },
+        [&] {
+          info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
+              .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",Report!R[-98]C5,\"\")");
         },
     });
   }
@@ -483,8 +496,8 @@ void LoadAnalyses() {
     rs.AcquisitionYear = Variant(year);
   rs.RunName = Variant(makeRunName(variantText(rs.AcquisitionYear), variantText(rs.CalcCode), prefix,
                                    rs.ProDataType));
-  infoSet(17, 5, Value(variantText(rs.RunName)));
-  infoSet(72, 3, rs.DataRowCount);
+  infoPut(frame::CellId::RunName, Value(variantText(rs.RunName)));
+  infoPut(frame::CellId::DataRowCount, rs.DataRowCount);
 }
 
 }  // namespace peltrix

@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "import/laser_import.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
@@ -430,7 +431,7 @@ void UnifyAgilentData() {
       s.setValue(r + 1, 3, Value("Concentration"));
       if (first) {
         rs.InternalStandard = Value(element);
-        informationSheet().setValue(50, 2, rs.InternalStandard);
+        frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
         first = false;
       }
     }
@@ -757,7 +758,7 @@ void UnifySolutionData() {
 
   if (variantNumber(rs.AnalysisNum) <= 0) stopRun(noAnalysisMessage(file));
   if (variantNumber(rs.IsotopeNum) <= 0) stopRun(noChannelMessage(file));
-  informationSheet().setValue(3, 3, rs.IsotopeNum);
+  frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = variantNumber(rs.IsotopeNum) + variantNumber(rs.RatioNum);
 }
 

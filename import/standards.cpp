@@ -9,10 +9,14 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/workbook.h"
 #include "ui/program.h"
 
 namespace peltrix::import {
+
+using frame::CellId;
+using frame::writeCell;
 
 namespace {
 
@@ -124,8 +128,8 @@ void MarkQCSamples() {
   }
   rs.QCAnalysisNum = variantNumber(rs.QCIsotope[2]) + variantNumber(rs.QCElement[2]);
   sheet::Sheet& info = sheetNamed("Information");
-  info.setValue(21, 3, rs.QCElement[2]);
-  info.setValue(23, 3, rs.QCAnalysisNum);
+  writeCell(info, CellId::QCElementCount, rs.QCElement[2]);
+  writeCell(info, CellId::QCAnalysisNum, rs.QCAnalysisNum);
 }
 
 int ElementMaterialsInList() {
@@ -360,21 +364,21 @@ void CollectStandardInformation() {
   });
 
   eachIgnoringFailure({
-      [&] { info.setValue(25, 3, rs.BlankNum); },
-      [&] { info.setValue(26, 3, rs.StdNum); },
-      [&] { info.setValue(27, 3, rs.EleStdNum); },
-      [&] { info.setValue(28, 3, rs.EleStdAnalysisNum); },
-      [&] { info.setValue(29, 3, rs.EleStdAnalysisNum); },
-      [&] { info.setValue(29, 4, Variant("BLANK")); },
-      [&] { info.setValue(34, 3, rs.StdAnalysisNum); },
-      [&] { info.setValue(80, 4, rs.AnalysisTable(1).name); },
+      [&] { writeCell(info, CellId::BlankNum, rs.BlankNum); },
+      [&] { writeCell(info, CellId::StdNum, rs.StdNum); },
+      [&] { writeCell(info, CellId::EleStdNum, rs.EleStdNum); },
+      [&] { writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum); },
+      [&] { writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum); },
+      [&] { writeCell(info, CellId::BlankMarker, Variant("BLANK")); },
+      [&] { writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum); },
+      [&] { writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1).name); },
   });
   const std::string system = variantText(rs.IsotopeSystem);
   if (!rs.IsoStdAnalysisNum.isEmpty() &&
       (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {
     eachIgnoringFailure({
-        [&] { info.setValue(31, 3, rs.IsoStdNum); },
-        [&] { info.setValue(32, 3, rs.IsoStdAnalysisNum); },
+        [&] { writeCell(info, CellId::IsoStdNum, rs.IsoStdNum); },
+        [&] { writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum); },
     });
   }
 

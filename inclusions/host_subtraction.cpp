@@ -118,7 +118,9 @@ void WriteMethod(Method m) { frame::writeCell(workbook(), HostSubtractionMethod,
 
 std::string ReferenceLookupFormula(int channel) {
   const long long k = channel + 4;
-  const std::string match = "MATCH(Information!RC2,R.V.!R2C3:R50C3,0)";
+  // The sample name of the analysis in the formula's row.
+  const std::string match =
+      "MATCH(Information!RC" + std::to_string(frame::analysis_columns::kSampleName) + ",R.V.!R2C3:R50C3,0)";
   const std::string index = fx("INDEX(R.V.!R2C{}:R50C{},", k, k) + match + ")";
   return "=IF(ISERROR(" + match + ")=TRUE,\"\",IF(" + index + "=0,\"\"," + index + "))";
 }

@@ -84,8 +84,8 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   rs.QCIsotope(1) = Variant(first);
   rs.QCIsotope(2) = Variant(static_cast<double>(count));
   eachIgnoringFailure({
-      [&] { info.setValue(33, 4, Variant(first)); },
-      [&] { info.setValue(52, 4, Variant(first)); },
+      [&] { frame::writeCell(info, QCIsotopeName, Variant(first)); },
+      [&] { frame::writeCell(info, InterfStdName, Variant(first)); },
   });
   if (count > 0) return MissingMaterial::Found;
   // The table names the material but the analysis list does not: asking again
@@ -291,7 +291,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
               results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, g.n + 7, g.N + 3, g.n + 7),
                                             calc.value(i32(c), g.n + 7), rs.QCIsotope(1));
           if (x.isNumber() && x.number() > 10) {
-            info.setValue(i32(100 + a), 13, Variant("Maybe wrong!"));
+            info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
             showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
                             variantText(rs.QCIsotope(1)) +
                             ") for external calibration could be wrong, please check the integration interval!",
@@ -395,8 +395,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   // 12. The material in force.
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {
     eachIgnoringFailure({
-        [&] { info.setValue(33, 3, Variant(static_cast<double>(rs.IsoStdIndex - 1))); },
-        [&] { info.setValue(33, 4, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name); },
+        [&] { frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(rs.IsoStdIndex - 1))); },
+        [&] { frame::writeCell(info, QCIsotopeName, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name); },
     });
   }
 
@@ -458,8 +458,8 @@ void CalculateRbReRatioBySTD() {
   const long long F = num(rs.FFNum);
   const bool named = rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15;
   const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name : Variant();
-  if (named) ignoreFailure([&] { infop->setValue(52, 4, name); });
-  const Variant k52 = infop->value(52, 11);
+  if (named) ignoreFailure([&] { frame::writeCell(*infop, InterfStdName, name); });
+  const Variant k52 = frame::readCell(*infop, InterfFitMode);
   const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
   if (k52.isNumber() && k52.number() == 3) {
     if (named) ignoreFailure([&] { averageOfStandard(*calcp, g.N, name, source, target); });

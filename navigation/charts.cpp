@@ -11,6 +11,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -502,7 +503,7 @@ void DrawSignalSelectionPlots() {
           addChart(std::move(c));
           r.ChartObjectIndex(3) = 3;
         },
-        [&] { calculationSheet("Information").setValue(87, 3, 4); },
+        [&] { frame::writeCell(calculationSheet("Information"), frame::CellId::SignalChartLayout, 4); },
     });
 
     if (n > 10) {

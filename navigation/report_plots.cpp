@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
+#include "frame/cell_map.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -91,9 +92,11 @@ void DrawReportSequencePlot() {
   c.series.push_back(standard);
 
   ChartSeries active;
-  active.name = cellName("Information", 80, 4);
-  active.x = column("Information", 101, N + 100, 2);
-  active.y = column("Information", 101, N + 100, 28);
+  constexpr const frame::FrameCell& shown = frame::frameCell(frame::CellId::ActiveSampleName);
+  namespace ac = frame::analysis_columns;
+  active.name = cellName(std::string(shown.sheet), shown.row, shown.col);
+  active.x = column("Information", frame::analysisRow(1), frame::analysisRow(N), ac::kSampleName);
+  active.y = column("Information", frame::analysisRow(1), frame::analysisRow(N), ac::kActiveValue);
   active.line.style = sheet::LineStyle::None;
   active.marker = sheet::Marker{sheet::MarkerStyle::Plus, 20, kGreen, sheet::kColorNone};
   c.series.push_back(active);

@@ -148,8 +148,8 @@ void SelectAnalysis(ui::Window& w) {
     if (frame::spreadsheetView().activeSheet != "Figures") w.get<ui::ScrollBar>("ChangPage").setValue(n + 2);
 
     sheet::Sheet& info = calculationSheet("Information");
-    info.setValue(80, 3, n);
-    info.setValue(80, 4, Variant(list.text()));
+    frame::writeCell(info, frame::CellId::ActiveSampNum, n);
+    frame::writeCell(info, frame::CellId::ActiveSampleName, Variant(list.text()));
 
     // The window's title in the interface language, then the sample.
     w.setCaption(shell::CaptionText("ChooseIntegral", "") + " - " +

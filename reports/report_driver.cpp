@@ -103,9 +103,12 @@ void tell(const ReportOutcome& o) {
 
 std::string DuplicatePairList(sheet::Workbook& calc, long long pairs) {
   Sheet& info = sheetOf(calc, "Information");
-  std::string list = info.text(35, 4) + "(" + info.text(36, 4) + ")";
-  for (long long k = 1; k <= pairs - 1; ++k)
-    list += "," + info.text(35, i32(4 + k)) + "(" + info.text(36, i32(4 + k)) + ")";
+  // The pairs stand in rows 35 and 36 from column D (the first one always).
+  constexpr std::int32_t kFirst = 35, kPartner = 36, kFromColumn = 4;
+  std::string list;
+  for (long long k = 0; k < std::max(pairs, 1LL); ++k)
+    list += (k == 0 ? "" : ",") + info.text(kFirst, i32(kFromColumn + k)) + "(" +
+            info.text(kPartner, i32(kFromColumn + k)) + ")";
   return list;
 }
 

@@ -232,7 +232,7 @@ void formLoad(Window& w) {
           sheet::Sheet& info = *calculationBook().sheet("Information");
           // The owner's name joins the run's name; the window's placeholder
           // "Optional" (no owner given) does not.
-          file.setText(info.text(17, 5) + "_Report" + ownerSuffix(info.text(8, 3)));
+          file.setText(frame::readText(info, CellId::RunName) + "_Report" + ownerSuffix(frame::readText(info, CellId::SampleOwner)));
           r.ReportFileName = Variant(file.text());
         }
       },

@@ -15,9 +15,17 @@ namespace peltrix::results {
 
 // The fixed cells of "Information" that the formulas refer to.
 using enum frame::CellId;
+using frame::analysisRef;
 using frame::ref;
+namespace ac = frame::analysis_columns;
 
 using sheet::columnLetters;
+
+namespace {
+// The comment of the analysis row `rowOffset` rows below, and with it the
+// common-Pb marker.
+std::string commentRef(long long rowOffset) { return analysisRef(ac::kComment, rowOffset); }
+}  // namespace
 
 HfColumnsBuilder& hfIsotopeColumnsHook() {
   static HfColumnsBuilder hook;
@@ -52,7 +60,8 @@ void titlesAndDilution(Sheet& report, const frame::RunGeometry& g) {
   report.setValue(1, 3, Variant("Analysis No."));
   report.setValue(1, 4, Variant("Dilution Factor"));
   report.setValue(3, 2, Variant("Comments"));
-  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)");
+  const std::string dilution = analysisRef(ac::kDilution, frame::analysisRow(1) - 4);  // rows 4 on
+  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(" + dilution + ")=TRUE," + dilution + ",1)");
   redRule(report, 4, 4, g.N + 3);
 }
 
@@ -106,7 +115,8 @@ void isotopeRatioLayout(Sheet& report) {
   putFormula(report, 1, 1, lastRow, 3,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
   putFormula(report, 3, 4, lastRow, 4,
-             "=IF(Information!R[98]C13=\"\",\"\",Information!R[98]C13)&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
+             "=IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
+                 ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
              "\"ExtCalStd\",IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"QCS\",\"QCStd\",\"\"))");
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
@@ -217,9 +227,11 @@ void summaryMirrorLayout(Sheet& report) {
     outside = "IF(AND(ISNUMBER(RC1),COUNT(" + qc + ")>0),IF(OR(RC1<MIN(" + qc + "),RC1>MAX(" + qc +
               ")),\"(extrapolated)\",\"\"),\"\")";
   }
+  const long long toAnalysis = frame::analysisRow(1) - 5;  // rows 5 on
+  const std::string commonPb = analysisRef(ac::kCommonPb, toAnalysis);
   putFormula(report, 5, 4, g.N + 4, 4,
-             "=IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\","
-             "Information!R[96]C11)&" + outside);
+             "=IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" + commonPb +
+                 "=\"\",\"\"," + commonPb + ")&" + outside);
   contentMarks(report, g);
   report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
 

@@ -18,7 +18,10 @@ namespace peltrix::results {
 
 // The fixed cells of "Information" that the formulas refer to.
 using enum frame::CellId;
+using frame::analysisRef;
 using frame::ref;
+namespace ac = frame::analysis_columns;
+namespace ic = frame::inclusion_columns;
 
 namespace {
 
@@ -70,22 +73,24 @@ void inclusionStep(Sheet& es, Sheet& calc) {
   const Variant na = sheet::worksheet_function::match(Variant("Na"), es.range("A1:AA1"), 0);
   std::string saltTerm;
   if (na.isNumber()) {
-    saltTerm = fx("Information!R[{}]C24/((SUM(RC5:RC{})+RC{})/2)", 101 - g.summaryHostRow, g.n + 4, num(na));
+    saltTerm = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow) +
+               fx("/((SUM(RC5:RC{})+RC{})/2)", g.n + 4, num(na));
   } else {
     showMessage("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
                 "cannot be normalised to their bulk salinity.",
                 MsgStyle::OKWarning, rs.MsgTitle);
     saltTerm = "\"NoNa\"";
   }
+  const std::string content = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow);
   putFormula(es, g.summaryHostRow, 4, g.summaryHostRow + g.N - 1, 4,
              "=IF(" + component + "=\"BulkSal\"," + saltTerm +
-                 fx(",IF(" + component +
-                        "=\"BulkCom\",Information!R[{}]C24/SUM(RC5:RC{}),"
+                 fx(",IF(" + component + "=\"BulkCom\"," + content +
+                        "/SUM(RC5:RC{}),"
                         "INDEX(Calibration!R1C5:R1C{}," +
-                        componentAt + ")*(Information!R[{}]C24/INDEX(Calculation!R[{}]C5:R[{}]C{}," + componentAt +
+                        componentAt + ")*(" + content + "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + componentAt +
                         ")/INDEX(Calibration!R{}C5:R{}C{}," + componentAt + "))))",
-                    101 - g.summaryHostRow, g.n + 4, g.n + 4, 101 - g.summaryHostRow, inclRow - g.summaryHostRow,
-                    inclRow - g.summaryHostRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
+                    g.n + 4, g.n + 4, inclRow - g.summaryHostRow, inclRow - g.summaryHostRow, g.n + 4, g.caliSlopeRow,
+                    g.caliSlopeRow, g.n + 4));
   putFormula(es, g.summaryHostRow, 5, g.summaryHostRow + g.N - 1, last,
              rawContentFormula(inclRow - g.summaryHostRow, g.caliSlopeRow, g.caliInterceptRow) + "/R9C*R7C");
 
@@ -141,11 +146,13 @@ void feStep(Sheet& es) {
   const std::int32_t V = g.summaryValueRow, last = V + g.N - 1;
   const std::string raw = rawContentFormula(g.calcFirstRow - 11, g.caliSlopeRow, g.caliInterceptRow) + "*" + rc;
   const std::string form = ref(MatrixForm);
+  // Rows 11 on stand beside the rows of the analyses.
+  const std::string feRatio = analysisRef(ac::kFeRatio, frame::analysisRow(1) - 11);
   if (variantText(rs.SampleType) == "Sulfide") {
     applyWrites(es, {
         valueAt(10, fcol, "FeSx/Fe"),
         valueAt(5, fe, "FeSx"),
-        formulaTo(11, fcol, g.N + 10, fcol, weights("=(Information!R[90]C7*{S}+{Fe})/{Fe}")),
+        formulaTo(11, fcol, g.N + 10, fcol, weights("=(" + feRatio + "*{S}+{Fe})/{Fe}")),
         formulaTo(11, fe, g.N + 10, fe, raw),
         formulaTo(V, fe, last, fe,
                   fx("=R[{}]C*R[{}]C4*IF(R8C=\"Trace\",10000/R[{}]C{},1)", 11 - V, 11 - V, 11 - V, fcol)),
@@ -160,9 +167,8 @@ void feStep(Sheet& es) {
                   fx("=R[{}]C*R[{}]C4/R[{}]C{}*IF(R8C=\"Trace\",10000/R9C,1)", 11 - V, 11 - V, 11 - V, fcol)),
         formulaTo(11, fcol, g.N + 10, fcol,
                   weights("=if(" + form +
-                          "=\"SulfideForm\",(Information!R[90]C7*{Fe}+{S})/(Information!R[90]C7*({Fe}+{S})),if(" +
-                          form +
-                          "=\"OxideForm\",(Information!R[90]C7*({Fe}+{O})+(1-Information!R[90]C7)*({Fe}+{O}*1.5))/"
+                          "=\"SulfideForm\",(" + feRatio + "*{Fe}+{S})/(" + feRatio + "*({Fe}+{S})),if(" + form +
+                          "=\"OxideForm\",(" + feRatio + "*({Fe}+{O})+(1-" + feRatio + ")*({Fe}+{O}*1.5))/"
                           "({Fe}+{O}),1))")),
     });
   }
@@ -171,7 +177,7 @@ void feStep(Sheet& es) {
   // The inclusions: their matrix form, and the Fe ratio Y of each inclusion (column Y of its analysis row).
   const std::int32_t H = g.summaryHostRow, I = g.summaryInclValueRow;
   const std::string inclusionForm = ref(InclusionMatrixForm);
-  const std::string y = fx("Information!R[{}]C25", 101 - H);
+  const std::string y = analysisRef(ic::kFeRatio, frame::analysisRow(1) - H);
   std::string factor = "=if(" + inclusionForm + "=\"SulfideForm\",(Y*{Fe}+{S})/(Y*({Fe}+{S})),if(" + inclusionForm +
                        "=\"OxideForm\",(Y*({Fe}+{O})+(1-Y)*({Fe}+{O}*1.5))/({Fe}+{O}),1))";
   for (std::size_t p = factor.find('Y'); p != std::string::npos; p = factor.find('Y', p + y.size()))
@@ -250,11 +256,14 @@ void CalculateElementContents() {
     putFormula(es, 11, g.D + 5, g.N + 10, g.D + 5,
                "=IF(Calculation!R[-7]C3=" + ref(QCIsotopeName) + "," + variantText(rs.IsoStdMark) + ",\"\")");
     const std::string element = ref(InternalStdIndex);  // the normalising element's position
+    const long long toAnalysis = frame::analysisRow(1) - 11;  // from rows 11 on
     putFormula(
         es, 11, 4, g.N + 10, 4,
-        fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),"
-           "INDEX(Calibration!R1C5:R1C{}," +
-               element + ")*(Information!R[90]C9/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element +
+        fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
+               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),"
+               "INDEX(Calibration!R1C5:R1C{}," +
+               element + ")*(" + analysisRef(ac::kInternalStdPpm, toAnalysis) +
+               "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element +
                ")/INDEX(Calibration!R{}C5:R{}C{}," + element + "))))",
            g.n, g.n + 4, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
            g.n + 4));

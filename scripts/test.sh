@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # No folder includes a folder above it (layers.txt).
 python3 scripts/check_layers.py
+# No production file outside frame/ reaches a fixed cell of "Information" by numbers (frame/cell_map.h).
+python3 scripts/check_cells.py
 bash scripts/setup.sh test
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)

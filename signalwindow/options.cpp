@@ -150,11 +150,8 @@ void allSamABGClick(Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   sheet::Sheet& info = navigation::calculationSheet("Information");
   const bool on = w.get<ui::CheckBox>("AllSamABG").checked();
-  // K82 records the choice for all analyses (no cell of the frame map).
-  if (on)
-    info.setValue(82, 11, Variant("AllSamABG"));
-  else
-    info.setValue(82, 11, Variant());
+  // The choice for all analyses.
+  frame::writeCell(info, CellId::AllSampleBackground, on ? Variant("AllSamABG") : Variant());
   w.get<ui::CheckBox>("GrandAveBK").setChecked(on);
   for (int i = 1; i <= geo.N; ++i) analysisSheet(i).setValue(1, 2, Variant(on ? 1 : 0));
 }

@@ -131,16 +131,19 @@ void upbCompanion(double w, double h) {
   s.decor().columnWidths[7] = 20;
   const std::string es = external(W, "ElementSummary"), info = external(W, "Information");
   const std::string A = std::to_string(a), U = std::to_string(u), B = std::to_string(b), C = std::to_string(c);
-  s.cells(2, 3, 2, 6).setFormula("=" + info + "!R84C4");
+  s.cells(2, 3, 2, 6).setFormula("=" + info + "!" + frame::r1c1(CellId::ViewSelector));
   if (N >= 1) {
     s.cells(3, 3, N + 2, 6)
         .setFormula("=IF(R2C=\"Age\"," + es + "!R[" + A + "]C[" + B + "],IF(R2C=\"Ratio\"," + es + "!R[" + A +
                     "]C[" + C + "]," + es + "!R[" + U + "]C[" + B + "]))");
     s.cells(3, 1, N + 2, 2).setFormula("=" + es + "!R[" + A + "]C[1]");
+    // Row 3 of the companion mirrors the row of analysis 1.
+    namespace ac = frame::analysis_columns;
+    const std::string rowOf = info + "!R[" + std::to_string(frame::analysisRow(1) - 3) + "]C";
+    const std::string comment = rowOf + std::to_string(ac::kComment), commonPb = rowOf + std::to_string(ac::kCommonPb);
     s.cells(3, 7, N + 2, 7)
-        .setFormula("=IF(" + info + "!R[98]C13=\"\",\"\"," + info + "!R[98]C13)&IF(" + info +
-                    "!R[98]C11=\"\",\"\",\" \"&" + info + "!R[98]C11)");
-    s.cells(3, 8, N + 2, 8).setFormula("=" + info + "!R[98]C27");
+        .setFormula("=IF(" + comment + "=\"\",\"\"," + comment + ")&IF(" + commonPb + "=\"\",\"\",\" \"&" + commonPb + ")");
+    s.cells(3, 8, N + 2, 8).setFormula("=" + rowOf + std::to_string(ac::kActiveMarker));
   }
   const int lastRow = std::max(N + 2, 2);
   s.decor().applyFormat(rect(1, 1, lastRow, 8), [](sheet::CellFormat& f) {
@@ -204,7 +207,8 @@ std::string CompanionMirrorFormula(const std::string& workbookName) {
 }
 
 std::string CompanionActiveFlagFormula(const std::string& workbookName) {
-  return "=" + external(workbookName, "Information") + "!R[98]C27";
+  return "=" + external(workbookName, "Information") + "!R[" + std::to_string(frame::analysisRow(1) - 3) + "]C" +
+         std::to_string(frame::analysis_columns::kActiveMarker);
 }
 
 void FormLoad(ui::Window& w) {

@@ -47,7 +47,8 @@ void resultView(Window& w, const char* item) {
   else if (choice == "Ratio")
     frame::writeCell(wb, frame::CellId::ViewSelector, Variant("Ratio"));
   else
-    calculationSheet("Information").setFormula(84, 4, "=R79C4 & \"s age\"");
+    frame::writeFormula(calculationSheet("Information"), frame::CellId::ViewSelector,
+                        "=" + frame::r1c1(frame::CellId::SigmaLevel) + " & \"s age\"");
   for (const char* name : {"Age", "Ratio", "AgeUncertainty"}) w.menu(name).setChecked(choice == name);
   // The companion summary shows the new view in its number format; a run
   // without a companion has nothing more to format.

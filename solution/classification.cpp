@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "solution/detail.h"
 
@@ -74,7 +75,8 @@ void ClassifySolutionList() {
   }
   // Back in the order of the export.
   if (N >= 2) sheet::sort(info.cells(101, 1, i32(last), 5), {{1, sheet::SortOrder::Ascending}}, byName);
-  info.setValue(35, 3, Variant(static_cast<double>(groups.size())));
+  // The groups stand where a laser report keeps its duplicate pairs.
+  frame::writeCell(info, frame::CellId::DupPairNum, Variant(static_cast<double>(groups.size())));
   // Nothing above or below the list.
   sheet::clear(info.cells(100, 1, 100, sheet::kMaxCols), sheet::ClearWhat::All);
   info.cells(i32(last + 1), 1, i32(last + 1), 5).clearContents();

@@ -208,7 +208,8 @@ void OxideInterferenceCorrection() {
   }
 
   // The internal-standard concentration of each analysis' solution.
-  putFormula(calc, 4, 2 * n + 7, N + 3, 2 * n + 7, "=Information!R[97]C8");
+  putFormula(calc, 4, 2 * n + 7, N + 3, 2 * n + 7,
+             "=" + frame::analysisRef(frame::analysis_columns::kInternalStd, frame::analysisRow(1) - 4));
 
   // The isotopes that need correction and are measured once.
   calc.setValue(1, i32(2 * n + 8), Variant("Needing corrected isotopes"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/run_geometry.h"
+#include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"
 #include "solution/detail.h"
@@ -74,7 +75,8 @@ void BuildSolutionReport() {
       report.setValue(i32(r), 2, Variant(entry(k, j).name));
       report.setValue(i32(r), 3, Variant(entry(k, j).label));
       report.setFormula(i32(r), 4,
-                        fx("=IF(ISNUMBER(Information!R{}C4)=TRUE,Information!R{}C4,1)", analysis + 100, analysis + 100));
+                        "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ")=TRUE," +
+                            frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ",1)");
       putFormula(report, r, 5, r, n + 4,
                  fx("=IF(Calculation!R{}C=\"\",\"\",(Calculation!R{}C*Calibration!R{}C+Calibration!R{}C)*"
                     "IF(Calculation!R3C=\"Counts\",RC4,1))",

@@ -1,4 +1,6 @@
-// DrawingML chart parts (c:chartSpace) from and to the chart model.
+// DrawingML chart parts (c:chartSpace) from and to the chart model: written
+// by chart_xml_write.cpp, read by chart_xml_read.cpp (the words of the
+// enumerations both use: chart_words.h).
 #pragma once
 
 #include <string>

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "frame/cell_map.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::frame {
+namespace {
+
+// The texts a formula writes for the cells and for the table of the analyses,
+// spelt out by hand.
+TEST(CellMap, FormulaTexts) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {ref(CellId::QCIsotopeName), "Information!R33C4"},
+      {quotedRef(CellId::IntervalDelay), "'Information'!R82C4"},
+      {a1(CellId::AllSampleBackground), "K82"},
+      {r1c1(CellId::ViewSelector), "R84C4"},
+      {r1c1(CellId::ActiveSampleName), "R80C4"},
+      {ref(CellId::NormalizationCode), "ElementSummary!R10C4"},
+      {analysisRef(analysis_columns::kDilution, 97), "Information!R[97]C4"},
+      {analysisRef(inclusion_columns::kHostProportion, -3), "Information!R[-3]C30"},
+      {analysisRef(analysis_columns::kComment, 0), "Information!R[0]C13"},
+      {analysisRowRef(analysis_columns::kDilution, 3), "Information!R103C4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+  EXPECT_EQ(analysisRow(1), 101);
+}
+
+// Every cell of the map lies on a sheet of the frame, in the fixed area above
+// the table of the analyses, and no two names are alike.
+TEST(CellMap, CellsLieAboveTheTableOfTheAnalyses) {
+  std::set<std::string_view> names;
+  for (const FrameCell& c : kFrameCells) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_TRUE(names.insert(c.name).second);
+    EXPECT_GE(c.row, 1);
+    EXPECT_LT(c.row, analysis_columns::kHeaderRow - 1);
+    EXPECT_GE(c.col, 1);
+    EXPECT_TRUE(c.sheet == "Information" || c.sheet == "ElementSummary");
+  }
+}
+
+// Reading and writing through a sheet: the cell of the map and nothing else;
+// a sheet that is not the cell's is a programming error, not a missing sheet.
+TEST(CellMap, ReadsAndWritesTheSheetGiven) {
+  sheet::Application app;
+  sheet::Workbook& wb = app.addWorkbook();
+  sheet::Sheet& info = wb.addSheet("Information");
+  sheet::Sheet& other = wb.addSheet("Calculation");
+
+  writeCell(info, CellId::CorrectedOffset, sheet::Value(42.0));
+  EXPECT_EQ(info.value(64, 3), sheet::Value(42.0));
+  EXPECT_EQ(readCell(info, CellId::CorrectedOffset), sheet::Value(42.0));
+  EXPECT_EQ(readCell(wb, CellId::CorrectedOffset), sheet::Value(42.0));
+  EXPECT_EQ(readText(info, CellId::CorrectedOffset), "42");
+
+  writeCell(info, CellId::SigmaLevel, sheet::Value(2.0));
+  writeFormula(info, CellId::ViewSelector, "=" + r1c1(CellId::SigmaLevel) + " & \"s age\"");
+  EXPECT_EQ(info.formula(84, 4), "=R79C4&\"s age\"");
+  EXPECT_EQ(readCell(info, CellId::ViewSelector), sheet::Value("2s age"));
+
+  // A shown name reads as the text the cell shows.
+  info.setValue(33, 4, sheet::Value(1.5));
+  EXPECT_EQ(readCell(info, CellId::QCIsotopeName), sheet::Value("1.5"));
+
+  EXPECT_THROW(writeCell(other, CellId::CorrectedOffset, sheet::Value(1.0)), std::logic_error);
+  EXPECT_THROW(readCell(other, CellId::CorrectedOffset), std::logic_error);
+  EXPECT_TRUE(other.value(64, 3).isEmpty());
+  EXPECT_THROW(writeCell(info, CellId::NormalizationCode, sheet::Value("x")), std::logic_error);
+}
+
+}  // namespace
+}  // namespace peltrix::frame
