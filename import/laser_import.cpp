@@ -386,8 +386,8 @@ void LoadAnalyses() {
     bool placeholder = false;
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode == 1 && i > rs.LoadedAnalysisCount) {
+      // Not loaded yet: its status stays empty until "Load Data" brings it in.
       placeholder = true;
-      infoSet(100 + i, 3, Value("Ready"));
     } else if (make == "Varian") {
       ignoreFailure([&] { split.varianBlock(i, s); });
     } else if (make == "Thermo X2" && allInOne) {
