@@ -415,8 +415,8 @@ void LoadAnalyses() {
     bool placeholder = false;
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
+      // Not loaded yet: its status stays empty until "Load Data" brings it in.
       placeholder = true;
-      infoSet(frame::analysisRow(i), frame::analysis_columns::kMarker, Value("Ready"));
     } else if (make == "Varian") {
       ignoreFailure([&] { split.varianBlock(i, s); });
     } else if (make == "Thermo X2" && allInOne) {

@@ -111,6 +111,64 @@ std::string CommonPbExclusion(int analysis) {
   return {};
 }
 
+namespace {
+
+// The channel column of an isotope on the header row of an analysis sheet, in
+// any of the label styles ("207Pb", "Pb207", "Pb(207)"); 0 when not measured.
+int channelColumn(Sheet& s, const std::string& element, int mass) {
+  const RunState& rs = run();
+  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const std::string m = std::to_string(mass);
+  for (long long c = 5; c <= n + 4; ++c) {
+    const std::string label = s.text(i32(H), i32(c));
+    if (label == m + element || label == element + m || label == element + "(" + m + ")") return static_cast<int>(c);
+  }
+  return 0;
+}
+
+std::optional<double> number(Sheet& s, int row, int col) {
+  const sheet::Value v = s.value(row, col);
+  if (!v.isNumber()) return std::nullopt;
+  return v.number();
+}
+
+}  // namespace
+
+std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
+  const int c = channelColumn(s, "Pb", 204);
+  if (c == 0) return std::nullopt;
+  // Row 2 the background-subtracted mean; rows 8 and 9 the scatter and count of
+  // the signal readings, rows 5 and 6 those of the background.
+  const auto mean = number(s, 2, c), sigSd = number(s, 8, c), sigN = number(s, 9, c), bgSd = number(s, 5, c),
+             bgN = number(s, 6, c);
+  if (!mean || !sigSd || !sigN || !bgSd || !bgN || *sigN < 1 || *bgN < 1) return std::nullopt;
+  Common204 out;
+  out.net = *mean;
+  double variance = *sigSd * *sigSd / *sigN + *bgSd * *bgSd / *bgN;
+  if (monitor != HgMonitor::None) {
+    const int m = channelColumn(s, "Hg", monitor == HgMonitor::Hg201 ? 201 : 202);
+    if (m != 0) {
+      const double k = 6.85 / MonitorFactor(monitor);
+      const auto hg = number(s, 2, m), hgSd = number(s, 8, m), hgN = number(s, 9, m);
+      if (hg) out.net -= *hg * k;
+      if (hgSd && hgN && *hgN >= 1) variance += k * k * *hgSd * *hgSd / *hgN;
+    }
+  }
+  out.standardError = std::sqrt(variance);
+  return out;
+}
+
+std::optional<double> Radiogenic207(Sheet& s) {
+  const RunState& rs = run();
+  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const int c = channelColumn(s, "Pb", 207);
+  if (c == 0) return std::nullopt;
+  const auto signal = number(s, 2, c);
+  if (!signal) return std::nullopt;
+  const sheet::Value common = s.value(i32(H - 2), i32(n + 5));
+  return *signal - (common.isNumber() ? common.number() : 0.0);
+}
+
 void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();

@@ -53,6 +53,24 @@ std::string MeasuredChannelLabel(const std::string& isotope);
 // Empty when it may be corrected.
 std::string CommonPbExclusion(int analysis);
 
+// The common 204 of an analysis as a correction would take it: the mean
+// background-subtracted 204 signal less the 204Hg of the monitor (cps), with its
+// standard error from the scatter and counts of the 204 readings of the signal
+// and of the background. Empty when the analysis sheet has no 204 channel or
+// its statistics are not numbers.
+struct Common204 {
+  double net = 0, standardError = 0;
+};
+std::optional<Common204> Common204Signal(sheet::Sheet& analysisSheet, HgMonitor monitor);
+// Whether a common 204 stands out of its background: at least three standard
+// errors above zero.
+inline bool Common204Significant(const Common204& c) { return c.net > 0 && c.net >= 3 * c.standardError; }
+
+// The radiogenic 207Pb (cps) that the correction in force leaves the analysis:
+// its background-subtracted 207 signal less the common 207Pb of the offset
+// cell. Empty when the sheet has no 207 channel or no number there.
+std::optional<double> Radiogenic207(sheet::Sheet& analysisSheet);
+
 struct CommonPbSettings {
   std::string ageText;                    // Ma, as typed
   std::string r64, r74, r84;              // the compositions as the boxes show them

@@ -11,6 +11,7 @@
 #include "isotopes/common_pb.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
+#include "sheet/numfmt.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
@@ -161,7 +162,28 @@ void applyCommonPbCorrection() {
     settings.r74 = c<TextBox>("CommPb74").text();
     settings.r84 = c<TextBox>("CommPb84").text();
     settings.monitor = monitor;
+    const std::string name = variantText(r.AnalysisTable(static_cast<std::size_t>(a), 1));
+    // A 204 that does not stand out of its background is noise: subtracting
+    // it as common lead would move the ages by chance.
+    if (const auto common = isotopes::Common204Signal(s, monitor); common && !isotopes::Common204Significant(*common)) {
+      msgBox(name + ": its 204 signal (" + sheet::formatValue(Variant(common->net), "0.0") +
+                 " cps) is not significant above its background (3 standard errors: " +
+                 sheet::formatValue(Variant(3 * common->standardError), "0.0") +
+                 " cps). The analysis is not corrected for common Pb.",
+             MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
+      return;
+    }
     isotopes::ApplyCommonPbOffsets(s, a, settings);
+    // A correction that leaves no radiogenic 207Pb has no age to give.
+    if (const auto radiogenic = isotopes::Radiogenic207(s); radiogenic && !(*radiogenic > 0)) {
+      isotopes::RemoveCommonPbOffsets(s, a);
+      isotopes::RecomputePb76Age(a);
+      msgBox(name + ": the common 207Pb of this correction exceeds the measured 207 signal (radiogenic 207Pb " +
+                 sheet::formatValue(Variant(*radiogenic), "0.0") +
+                 " cps). The correction is refused; choose another age or composition of the common lead.",
+             MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
+      return;
+    }
     button.setCaption(cancelCaption());
   } else {
     if (!excluded.empty() && !corrected)

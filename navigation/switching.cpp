@@ -320,10 +320,9 @@ void ScrollFigureWindowToAnalysis() {
 
 bool CanLoadAnalysisData(int n) {
   RunState& r = run();
-  sheet::Sheet& info = calculationSheet("Information");
-  if (!variantEquals(info.value(100 + n, 3), Variant("Ready"))) return true;
-  // "Ready" also marks the analyses an on-line run has not loaded yet: their
-  // sheets hold no reading.
+  // An analysis is loaded once its sheet holds readings (its status cell may
+  // hold "Ready" or, for a reference material, its mark "EleSTD"; earlier
+  // results marked analyses never loaded "Ready" too).
   sheet::Sheet* s = calculationWorkbook().sheet(analysisSheetName(n));
   if (s == nullptr) return false;
   const int first = asInt(r.FirstDataRow);

@@ -382,6 +382,11 @@ void FormLoad(ui::Window& w) {
   // 22-27
   analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
   w.get<ui::CheckBox>("ChangeAnalysis").setChecked(false);
+  // The grand average of all backgrounds exists only where the run pools the
+  // backgrounds ("AllBK" of Sr isotope-ratio runs): elsewhere the boxes would
+  // change nothing (element runs) or take a background of 0.
+  const bool pooled = type == "SrIsoRatio";
+  for (const char* name : {"AllSamABG", "GrandAveBK"}) ignoreFailure([&] { w.control(name).setEnabled(pooled); });
   // A workbook without its analysis sheets: nothing acts on them.
   if (variantText(frame::readCell(calculationWorkbook(), CellId::RawSheetsDeleted)) == "DELRaw")
     for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",

@@ -333,7 +333,10 @@ void loadOneNewDataClick(Window& w) {
       ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
     } else {
       placeGrid(*s, 25, 4, grid);
-      calculationSheet("Information").setValue(100 + n, 3, Variant("Ready"));
+      // A reference material keeps its mark "EleSTD" in the status cell: its
+      // Fe2+/total Fe and the inclusion runs read it there.
+      sheet::Sheet& info = calculationSheet("Information");
+      if (!variantEquals(info.value(100 + n, 3), Variant("EleSTD"))) info.setValue(100 + n, 3, Variant("Ready"));
       int first = n, last = n;
       analysis::CalculateAverageValues(first, last);
       if (r.ProDataType == "LaserIsotopeAge") {

@@ -638,6 +638,14 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
          EXPECT_EQ(report.text(row, 5 + ca43), "no");
          EXPECT_EQ(report.text(row, 5 + ca44), "yes");
        }},
+      {"the grand-average background boxes of an element run, which pools no background",
+       [&] {
+         batch = generate(7);
+         runToCalibrationWindow();
+         ASSERT_EQ(script("menu CaliFigure TRAAnalysis > ShowChooseInte\nwait ChooseIntegral\n"
+                          "check ChooseIntegral.GrandAveBK.Enabled 0\ncheck ChooseIntegral.AllSamABG.Enabled 0\n"),
+                   -1);
+       }},
       {"an analysis picked after the raw-data sheets are gone",
        [&] {
          shell::SetAdminDateSource([] { return 2026y / March / 5d; });

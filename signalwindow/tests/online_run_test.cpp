@@ -69,7 +69,14 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
   ASSERT_EQ(script("click ChooseIntegral.LoadOneNewData\n"), -1);
   EXPECT_TRUE(s.value(static_cast<int>(variantNumber(run().FirstDataRow)), 4).isNumber());
   EXPECT_TRUE(s.value(2, 5).isNumber());
-  EXPECT_EQ(sheetOf("Information").value(102, 3), Value("Ready"));
+  // The second analysis is a reference material: it keeps its mark, and its
+  // Fe2+/total Fe stays that of an off-line run's reference material.
+  ASSERT_EQ(batch_.analyses[1].role, "ExternalStandard");
+  EXPECT_EQ(sheetOf("Information").value(102, 3), Value("EleSTD"));
+  EXPECT_EQ(sheetOf("Information").value(102, 7), Value(0.5));
+  // The analyses not loaded yet are not "Ready".
+  for (int a = 3; a <= static_cast<int>(batch_.analyses.size()); ++a)
+    EXPECT_NE(sheetOf("Information").value(100 + a, 3), Value("Ready")) << a;
   EXPECT_FALSE(w.control("LoadOneNewData").enabled());
   EXPECT_EQ(s.visibility(), sheet::Visibility::Hidden);
   EXPECT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
