@@ -216,8 +216,9 @@ TEST_F(LoadLaser, OnlinePlaceholders) {
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(info().value(101, 3).isEmpty(), true);
-  EXPECT_EQ(info().value(102, 3), Value("Ready"));
-  EXPECT_EQ(info().value(103, 3), Value("Ready"));
+  // Analyses not loaded yet carry no status until "Load Data" brings them in.
+  EXPECT_TRUE(info().value(102, 3).isEmpty());
+  EXPECT_TRUE(info().value(103, 3).isEmpty());
   EXPECT_TRUE(sheetNamed("PL004").usedRange().rows() <= 0);
   EXPECT_EQ(run().LoadedAnalysisCount, 1);
 }

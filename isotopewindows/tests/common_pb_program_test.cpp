@@ -177,7 +177,7 @@ TEST(CommonPbProgram, CorrectionsThatWouldSaveAWrongAgeAreRefused) {
   for (const auto& r : rows)
     ui << "pick ChooseIntegral.Analyses " << r.analysis->name << "\npick CommonPbCorr.CPbCorrMethod 204Pb\n"
        << "set CommonPbCorr.STMTime " << ageText(*r.analysis) << "\n" << r.extra
-       << "answer OK\nclick CommonPbCorr.CommPbCorr\ncheck CommonPbCorr.CommPbCorr.Caption \"Correct Common Pb\"\n";
+       << "answer OK\nclick CommonPbCorr.CommPbCorr\ncheck CommonPbCorr.CommPbCorr.Caption \"校正普通Pb\"\n";
   ui << "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n";
   ASSERT_EQ(p.runScript(ui.str()), 0) << p.stderrText();
   const fs::path result = p.result();
