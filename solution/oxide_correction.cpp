@@ -162,7 +162,7 @@ void OxideInterferenceCorrection() {
   Sheet& calc = sheetOf("Calculation");
   Sheet& rv = sheetOf("R.V.");
   Sheet& info = sheetOf("Information");
-  ignoreFailure([&] { frame::spreadsheetView().activeSheet = calc.name(); });
+  frame::spreadsheetView().activeSheet = calc.name();
   OxideLayout g;
   g.N = analysisCount();
   g.n = channelCount();
@@ -359,7 +359,7 @@ void OxideInterferenceCorrection() {
 void OxideInterferenceCorrection2() {
   const frame::RunGeometry geo = frame::runGeometry();
   Sheet& cal = sheetOf("Calibration");
-  ignoreFailure([&] { frame::spreadsheetView().activeSheet = cal.name(); });
+  frame::spreadsheetView().activeSheet = cal.name();
   const long long n = channelCount();
   const long long M = geo.M;
   const long long O = geo.caliObtainedDevRow, G = geo.caliGivenDevRow;
