@@ -196,9 +196,10 @@ ReportOutcome MakeLastReport() {
     log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
     keepReportSheets(report);
     // The laboratory's contract page prints whole across the page (the
-    // template's one wide column holds its text).
+    // template's one wide column holds its text), whichever font stands in
+    // for the template's on the printing machine.
     if (Sheet* contract = report.book().sheet("Contract"); contract && contract->decor().pageSetup.scale == 100)
-      contract->decor().pageSetup.scale = detail::kWholePageScale;
+      contract->decor().pageSetup.scale = detail::WholeWidthScale(*contract);
     report.save();
     outcome.saved = true;
     outcome.file = report.savedPath();
