@@ -59,6 +59,13 @@ void setFormula(Sheet& s, std::int32_t row, std::int32_t col, const std::string&
   }
 }
 
+// The local name of an attribute or element name ("x:row" -> "row").
+const char* localPart(const char* name) {
+  for (const char* p = name; *p; ++p)
+    if (*p == ':') return p + 1;
+  return name;
+}
+
 // The function prefixes newer files put before newer functions' names.
 void dropFunctionPrefixes(std::string& text) {
   if (text.find("_x") == std::string::npos) return;
@@ -135,16 +142,36 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
     }
     std::int32_t col = 0;
     for (auto c : children(rn, "c")) {
-      if (auto a = attribute(c, "r")) {
+      // One pass over the cell's attributes and one over its elements (local names).
+      pugi::xml_attribute ar, at, as;
+      for (auto a = c.first_attribute(); a; a = a.next_attribute()) {
+        const char* n = localPart(a.name());
+        if (!n[0] || n[1]) continue;
+        if (n[0] == 'r' && !ar) ar = a;
+        else if (n[0] == 't' && !at) at = a;
+        else if (n[0] == 's' && !as) as = a;
+      }
+      pugi::xml_node vnode, fnode, isnode;
+      for (auto k = c.first_child(); k; k = k.next_sibling()) {
+        if (k.type() != pugi::node_element) continue;
+        const char* n = localPart(k.name());
+        if (n[0] == 'v' && !n[1]) {
+          if (!vnode) vnode = k;
+        } else if (n[0] == 'f' && !n[1]) {
+          if (!fnode) fnode = k;
+        } else if (n[0] == 'i' && n[1] == 's' && !n[2] && !isnode) {
+          isnode = k;
+        }
+      }
+      if (ar) {
         std::int32_t rr;
-        if (!parseCellName(a.value(), rr, col)) throw FileError(path, std::string("bad cell address ") + a.value());
+        if (!parseCellName(ar.value(), rr, col)) throw FileError(path, std::string("bad cell address ") + ar.value());
         if (rr != row) row = rr;
       } else {
         ++col;
       }
       if (col < 1 || col > kMaxCols) throw FileError(path, "a column number is out of range");
-      std::string_view t = attribute(c, "t").value();
-      auto vnode = child(c, "v");
+      std::string_view t = at.value();
       std::string_view v = vnode.text().get();
       Value value;
       const RichText* rich = nullptr;
@@ -155,7 +182,7 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
           if (!strings[i].runs.empty()) rich = &strings[i];
         }
       } else if (t == "inlineStr") {
-        value = Value(readRichText(child(c, "is")).text);
+        value = Value(readRichText(isnode).text);
       } else if (t == "str" || t == "d") {
         value = Value(v);
       } else if (t == "b") {
@@ -173,7 +200,7 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
         if (detail::a1ToR1C1(a1text, row, col, converted)) return addText(std::move(converted), false);
         return addText(std::move(a1text), true);
       };
-      if (auto f = child(c, "f")) {
+      if (auto f = fnode) {
         std::string_view ftype = attribute(f, "t").value();
         std::string ftext = formulaText(f);
         if (ftype == "shared") {
@@ -199,7 +226,7 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
         put(row, col, std::move(value));
       }
       // Format.
-      std::size_t xf = attribute(c, "s").as_uint();
+      std::size_t xf = as.as_uint();
       const CellFormat& fmt = xf < xfs.size() ? xfs[xf] : xfs[0];
       if (!(fmt == SheetDecor::defaultFormat()) || rich) {
         auto it = d.formats.emplace_hint(d.formats.end(), CellKey{row, col}, CellFormat{});

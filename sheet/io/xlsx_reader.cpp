@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +29,7 @@ using namespace io;
 // One sheet's part, read on a worker thread into what the sheet takes over later.
 struct SheetJob {
   std::string part;  // empty: the workbook names no part for the sheet
+  std::uint64_t size = 0;  // unpacked, as the package states it
   SheetDecor decor;
   StagedCells cells;
   std::exception_ptr error;
@@ -66,7 +68,7 @@ class Reader {
       stringValues_ = sharedStringValues(strings_);
     }
 
-    // The sheets' parts are read side by side; their cells go into
+    // The sheets' parts are read side by side (Workers); their cells go into
     // the sheets in the workbook's order, on this thread, as each part is ready.
     const std::vector<SheetEntry> entries = readWorkbookSheets(book);
     std::vector<SheetJob> jobs(entries.size());
@@ -74,6 +76,7 @@ class Reader {
       auto it = bookRels.find(entries[i].relId);
       if (it == bookRels.end()) continue;
       jobs[i].part = it->second;
+      jobs[i].size = zip_.statedSize(it->second);
     }
     Workers workers(*this, jobs);
 
@@ -101,16 +104,28 @@ class Reader {
   }
 
  private:
-  // The threads that read the sheets' parts: at most one per core (eight at most), each
-  // taking the next part in the workbook's order (the order their cells go in). join() (also on leaving early, by a damaged
-  // part or any error) lets each finish the part it reads and take no other.
+  // The threads that read the sheets' parts: at most one per core (eight at most). They
+  // take the large parts first (so that none is left alone at the end), then the others
+  // in the workbook's order, the order their cells go in; a part nobody has taken yet
+  // when its cells are due is read by the calling thread itself. join() (also on leaving
+  // early, by a damaged part or any error) lets each finish the part it reads and take
+  // no other.
   class Workers {
    public:
-    Workers(Reader& reader, std::vector<SheetJob>& jobs) : reader_(reader), jobs_(jobs) {
+    static constexpr std::uint64_t kLargePart = 1u << 20;
+
+    Workers(Reader& reader, std::vector<SheetJob>& jobs)
+        : reader_(reader), jobs_(jobs), claimed_(new std::atomic<bool>[jobs.size()]) {
+      for (std::size_t i = 0; i < jobs.size(); ++i) claimed_[i] = false;
       for (std::size_t i = 0; i < jobs.size(); ++i)
         if (!jobs[i].part.empty()) order_.push_back(i);
+      std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+        const bool la = jobs[a].size >= kLargePart, lb = jobs[b].size >= kLargePart;
+        if (la != lb) return la;
+        return la && jobs[a].size > jobs[b].size;
+      });
       const std::size_t n = std::min<std::size_t>(order_.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-      if (n <= 1) return;  // one part or one core: read on the calling thread as they are needed
+      if (n <= 1) return;  // one part or one core: each read on the calling thread when due
       for (std::size_t k = 0; k < n; ++k) threads_.emplace_back([this] { work(); });
     }
     ~Workers() { join(); }
@@ -119,8 +134,10 @@ class Reader {
 
     SheetJob& wait(std::size_t i) {
       SheetJob& job = jobs_[i];
-      if (threads_.empty()) {
-        if (!job.done) run(job);
+      if (!claimed_[i].exchange(true)) {
+        SheetJob result = read(job.part, text_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        settle(job, std::move(result));
         return job;
       }
       std::unique_lock<std::mutex> lock(mutex_);
@@ -134,32 +151,34 @@ class Reader {
     }
 
    private:
-    void run(SheetJob& job) {
+    // `text`: the memory of the part's text, kept from one part to the next.
+    SheetJob read(const std::string& part, std::string& text) {
+      SheetJob result;
+      result.part = part;
       try {
-        reader_.readSheetPart(job);
+        reader_.readSheetPart(result, text);
       } catch (...) {
-        job.error = std::current_exception();
+        result.error = std::current_exception();
       }
+      return result;
+    }
+    static void settle(SheetJob& job, SheetJob&& result) {
+      job.decor = std::move(result.decor);
+      job.cells = std::move(result.cells);
+      job.error = result.error;
       job.done = true;
     }
     void work() {
+      std::string text;
       for (;;) {
         const std::size_t k = next_.fetch_add(1);
         if (k >= order_.size() || stop_) return;
-        SheetJob& job = jobs_[order_[k]];
-        SheetJob result;
-        result.part = job.part;
-        try {
-          reader_.readSheetPart(result);
-        } catch (...) {
-          result.error = std::current_exception();
-        }
+        const std::size_t i = order_[k];
+        if (claimed_[i].exchange(true)) continue;
+        SheetJob result = read(jobs_[i].part, text);
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          job.decor = std::move(result.decor);
-          job.cells = std::move(result.cells);
-          job.error = result.error;
-          job.done = true;
+          settle(jobs_[i], std::move(result));
         }
         ready_.notify_all();
       }
@@ -167,26 +186,29 @@ class Reader {
 
     Reader& reader_;
     std::vector<SheetJob>& jobs_;
+    std::unique_ptr<std::atomic<bool>[]> claimed_;
     std::vector<std::size_t> order_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<std::thread> threads_;
+    std::string text_;  // the calling thread's
   };
 
   pugi::xml_node load(const std::string& part, pugi::xml_document& doc, bool required = true) {
     std::string data;
     return load(part, doc, data, required, false);
   }
-  // inPlace: parsed in `data` itself, which must then live as long as `doc`.
+  // inPlace: parsed in `data` itself (its memory used again), which must then live as
+  // long as `doc`.
   pugi::xml_node load(const std::string& part, pugi::xml_document& doc, std::string& data, bool required,
                       bool inPlace) {
     if (!zip_.has(part)) {
       if (required) throw FileError(path_, "the part " + part + " is missing");
       return {};
     }
-    data = zip_.read(part);
+    zip_.read(part, data);
     constexpr unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
     auto res = inPlace ? doc.load_buffer_inplace(data.data(), data.size(), options, pugi::encoding_utf8)
                        : doc.load_buffer(data.data(), data.size(), options, pugi::encoding_utf8);
@@ -201,11 +223,10 @@ class Reader {
   }
 
   // Reads a sheet's part into its job: touches nothing but the job (and the package,
-  // which reads on several threads at once).
-  void readSheetPart(SheetJob& job) {
+  // which reads on several threads at once); `text` holds the part's text.
+  void readSheetPart(SheetJob& job, std::string& text) {
     const std::string& part = job.part;
     SheetDecor& d = job.decor;
-    std::string text;
     pugi::xml_document doc;
     auto root = load(part, doc, text, true, true);
     auto r = rels(part);

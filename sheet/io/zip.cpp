@@ -52,6 +52,16 @@ std::vector<std::string> ZipReader::names() const {
   return out;
 }
 
+std::uint64_t ZipReader::statedSize(std::string_view name) {
+  auto it = index_.find(name);
+  if (it == index_.end()) return 0;
+  std::lock_guard<std::mutex> lock(idleMutex_);  // zip_ serves one caller at a time
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(Z(zip_), it->second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+  return st.size;
+}
+
 void* ZipReader::takeHandle() {
   {
     std::lock_guard<std::mutex> lock(idleMutex_);
@@ -70,20 +80,25 @@ void ZipReader::giveBack(void* z) {
 }
 
 std::string ZipReader::read(std::string_view name) {
+  std::string out;
+  read(name, out);
+  return out;
+}
+
+void ZipReader::read(std::string_view name, std::string& out) {
   auto it = index_.find(name);
   if (it == index_.end()) throw FileError(path_, "the part " + std::string(name) + " is missing");
   void* z = takeHandle();
   try {
-    std::string out = readWith(z, name, it->second);
+    readWith(z, name, it->second, out);
     giveBack(z);
-    return out;
   } catch (...) {
     zip_discard(Z(z));  // a handle that failed is not used again
     throw;
   }
 }
 
-std::string ZipReader::readWith(void* z, std::string_view name, std::uint64_t index) {
+void ZipReader::readWith(void* z, std::string_view name, std::uint64_t index, std::string& out) {
   const ReadLimits& lim = readLimits();
   zip_stat_t st;
   zip_stat_init(&st);
@@ -100,7 +115,6 @@ std::string ZipReader::readWith(void* z, std::string_view name, std::uint64_t in
   auto count = [&](std::uint64_t got) {
     if (totalRead_.fetch_add(got) + got > lim.maxTotalBytes) fail("the file unpacks to more data than allowed");
   };
-  std::string out;
   // A deflated part's size is known and bounded by its packed size (deflate packs at
   // most about 1032:1): unpacked straight into the part's text, then one more read
   // makes sure nothing follows (and lets libzip check the checksum). Other parts
@@ -111,7 +125,7 @@ std::string ZipReader::readWith(void* z, std::string_view name, std::uint64_t in
   if (sized) {
     const std::size_t size = static_cast<std::size_t>(st.size);
     count(size);
-    out.resize(size);
+    out.resize(size);  // only what lies beyond the text held before is cleared
     std::size_t have = 0;
     while (have < size) {
       zip_int64_t got = zip_fread(f, out.data() + have, size - have);
@@ -122,8 +136,9 @@ std::string ZipReader::readWith(void* z, std::string_view name, std::uint64_t in
     zip_int64_t got = zip_fread(f, &extra, 1);
     if (got != 0) fail("the part " + std::string(name) + " is damaged or truncated");
     zip_fclose(f);
-    return out;
+    return;
   }
+  out.clear();
   char buf[65536];
   for (;;) {
     zip_int64_t got = zip_fread(f, buf, sizeof buf);
@@ -134,7 +149,6 @@ std::string ZipReader::readWith(void* z, std::string_view name, std::uint64_t in
     if (out.size() > lim.maxPartBytes) fail("the file unpacks to more data than allowed");
   }
   zip_fclose(f);
-  return out;
 }
 
 }  // namespace peltrix::sheet::io

@@ -26,13 +26,17 @@ class ZipReader {
   bool has(std::string_view name) const;
   // The uncompressed part; throws FileError when missing, corrupt or above the limits.
   std::string read(std::string_view name);
+  // The same into `out`, whose memory is used again (a caller reading many parts).
+  void read(std::string_view name, std::string& out);
   std::vector<std::string> names() const;
+  // The unpacked size the archive states for a part (0 when missing or unknown).
+  std::uint64_t statedSize(std::string_view name);
 
  private:
   void* openHandle();  // a fresh archive handle over bytes_
   void* takeHandle();  // an idle handle, or a fresh one
   void giveBack(void* z);
-  std::string readWith(void* z, std::string_view name, std::uint64_t index);
+  void readWith(void* z, std::string_view name, std::uint64_t index, std::string& out);
 
   std::string path_;
   std::string bytes_;
