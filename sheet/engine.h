@@ -67,9 +67,10 @@ struct FCell {
   std::uint32_t stamp = 0;  // visit mark of reachesEntered
 };
 
-// Formula cells of a sheet: allocated in large chunks, never moved (cells point at them).
+// Formula cells of a sheet: allocated in chunks of 256 (8 KB, so that a sheet of a few formulas
+// holds little), never moved (cells point at them).
 class FCellPool {
-  static constexpr std::size_t kShift = 11, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
+  static constexpr std::size_t kShift = 8, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
 
  public:
   FCell& emplace_back() {
@@ -235,7 +236,7 @@ struct RunDep {
 
 struct Column {
   std::vector<Value> vals;        // row - 1
-  std::vector<FCell*> fcs;        // as long as vals, or empty while the column never held a formula
+  std::vector<FCell*> fcs;        // reaches the last formula (no further than vals); beyond it no formula
   std::vector<std::uint32_t> deps;  // head of the dependents list (index + 1), lazily sized
   RangeList ranges;                 // range nodes spanning this column
   std::vector<RunDep> runs;         // columns of formulas reading cells of this column
@@ -294,9 +295,11 @@ struct SheetData {
       if (n > std::size_t(kMaxRows)) n = kMaxRows;
       if (n < std::size_t(row)) n = row;
       c.vals.resize(n);
-      if (!c.fcs.empty()) c.fcs.resize(n, nullptr);
     }
-    if (formula && c.fcs.size() < c.vals.size()) c.fcs.resize(c.vals.size(), nullptr);
+    // The formula slots reach as far as the column's formulas (doubling, within the values):
+    // a column of readings with a few formulas at its head keeps only a few slots.
+    if (formula && c.fcs.size() < std::size_t(row))
+      c.fcs.resize(std::min(c.vals.size(), std::max<std::size_t>({std::size_t(row), c.fcs.size() * 2, 64})), nullptr);
     if (row > maxRow) maxRow = row;
     return c;
   }
@@ -306,7 +309,7 @@ struct SheetData {
     if (std::size_t(col) > cols.size()) cols.resize(col);
     Column& c = cols[col - 1];
     if (std::size_t(row) > c.vals.size()) c.vals.resize(row);
-    if ((formula || !c.fcs.empty()) && c.fcs.size() < c.vals.size()) c.fcs.resize(c.vals.size(), nullptr);
+    if (formula && c.fcs.size() < std::size_t(row)) c.fcs.resize(row, nullptr);
   }
   std::int32_t usedRowsOfColumn(std::int32_t col) const {
     if (col < 1 || std::size_t(col) > cols.size()) return 0;
