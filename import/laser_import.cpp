@@ -322,6 +322,9 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
     showMessage(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, rs.MsgTitle);
     endRun();
   }
+  // Readings without their labels are not placed: the sheet stays empty for
+  // the no-data question.
+  if (raw.unlabelledReading > 0) return rawFileUnlabelledMessage(file, raw.unlabelledReading);
   if (raw.labelLine == 0) {
     placeGrid(s, 25, 4, raw.grid);
     return "The raw file " + file.string() + " holds no readings (no line with a time and values below a line of "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "common/parameter_files.h"
@@ -81,6 +82,14 @@ bool startsReading(const std::vector<Variant>& row) {
   for (std::size_t k = 1; k < row.size(); ++k)
     if (row[k].isNumber()) return true;
   return false;
+}
+
+// A count rate in a message: six significant digits, large ones in exponent
+// form as a spreadsheet column shows them ("1E+12", not "1000000000000").
+std::string countRateText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6G", v);
+  return buf;
 }
 
 std::string shortText(std::string t) {
@@ -222,6 +231,13 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
       label = k;
   }
   if (first < 0) {
+    // A file that begins with readings (its head lost); a head of any other
+    // form (labels the reader does not know) stays for the sheet to place.
+    for (int k = 0; k < count; ++k)
+      if (!isBlank(lines[k])) {
+        if (startsReading(lines[k])) out.unlabelledReading = k + 1;
+        break;
+      }
     out.grid = std::move(lines);
     return out;
   }
@@ -266,8 +282,9 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
       else if (!row[c].isNumber())
         what = out.labels[c - 1] + " reads " + shortText(variantText(row[c])) + ", not a number";
       else if (limits.maxCountRate > 0 && std::fabs(row[c].number()) > limits.maxCountRate)
-        what = out.labels[c - 1] + " reads " + variantText(row[c]) + ", beyond the instrument's range (at most " +
-               variantText(Variant(limits.maxCountRate)) + " counts per second)";
+        what = out.labels[c - 1] + " reads " + countRateText(row[c].number()) +
+               ", beyond the instrument's range (at most " + countRateText(limits.maxCountRate) +
+               " counts per second)";
     }
     if (what.empty() && row.size() > n + 1)
       what = "more values than the " + std::to_string(n) + " channel labels";
@@ -317,6 +334,12 @@ std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw
             ": its closing \"Printed:\" line, which the make writes under every export, is missing (the file was "
             "cut short after its last reading)";
   return text + ". Do you want to continue the following calculation?";
+}
+
+std::string rawFileUnlabelledMessage(const fs::path& file, int line) {
+  return "The raw file " + file.string() + " holds readings (from line " + std::to_string(line) +
+         ") without a line of channel labels above them: the head of the file is lost, and its values cannot be "
+         "assigned to the channels of the run.";
 }
 
 std::string rawFileTimeMessage(const fs::path& file, const RawLineNote& note) {

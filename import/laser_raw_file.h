@@ -37,6 +37,10 @@ struct LaserRawFile {
   ValueGrid grid;
   RawTextEncoding encoding = RawTextEncoding::Utf8;
   int labelLine = 0;                // the line of the channel labels; 0 when there are no readings
+  // The first line when the file begins with readings (a time and values)
+  // without a line of channel labels: the head of the file is lost, and the
+  // values cannot be assigned to channels (0: it does not).
+  int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
   int readings = 0;                 // readings placed
   // Lines inside the readings that hold no reading and were left out: a blank
@@ -83,6 +87,7 @@ LaserRawFile readLaserRawFile(const std::filesystem::path& file, const RawFileLi
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
 std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw,
                                    bool closingLineMissing = false);
+std::string rawFileUnlabelledMessage(const std::filesystem::path& file, int line);
 std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);
 std::string rawFileTooLongMessage(const std::filesystem::path& file, std::string_view analysis, int maxLines);
 std::string channelMismatchMessage(const std::filesystem::path& file, const std::vector<std::string>& labels,

@@ -76,11 +76,14 @@ class BadInputRun : public RunTest, public ::testing::WithParamInterface<Case> {
   fs::path result(const std::string& suffix = "") const { return laserOut() / (runName_ + "_DataSummary" + suffix + ".xlsx"); }
   static std::string read(const fs::path& p) { return readAll(p); }
   static void write(const fs::path& p, const std::string& text) { writeFile(p, text); }
-  // Replaces the first occurrence of `from` after the channel labels of a raw file.
+  // Replaces field `field` of the reading `line` lines below the channel
+  // labels of a raw file (a line beyond the readings is a fault of the case).
   void replaceInReadings(int analysis, int line, int field, const std::string& value) {
     std::string text = read(dataFile(analysis));
     std::size_t at = text.find("Time [Sec]");
     for (int k = 0; k < line; ++k) at = text.find('\n', at) + 1;
+    if (at == 0 || at >= text.find("Printed"))
+      throw std::out_of_range("the raw file holds no reading " + std::to_string(line) + " lines below its labels");
     for (int f = 1; f < field; ++f) at = text.find(',', at) + 1;
     text.replace(at, text.find_first_of(",\r\n", at) - at, value);
     write(dataFile(analysis), text);
@@ -93,6 +96,17 @@ class BadInputRun : public RunTest, public ::testing::WithParamInterface<Case> {
     std::string choices = laserRunChoices();
     choices.replace(choices.find("Agilent"), 7, make);
     return script(choices + answers + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+  }
+  // The run as an Optimass laser run: the raw files copied to <name>.tms
+  // (the layout the reader takes is the same), the mass table of the
+  // laboratory naming the channels.
+  int laserRunAsOptimass(const std::string& answers) {
+    for (std::size_t i = 1; i <= batch_.analyses.size(); ++i) {
+      const fs::path tms = raw_ / (batch_.analyses[i - 1].name + ".tms");
+      fs::copy_file(dataFile(static_cast<int>(i)), tms);
+      fs::last_write_time(tms, fs::last_write_time(dataFile(static_cast<int>(i))));
+    }
+    return laserRun(answers, "Optimass");
   }
   // The run with the analysis list given as an .xls file of these bytes.
   int laserRunFromXlsList(const std::string& bytes) {
@@ -309,6 +323,12 @@ const std::vector<Case>& cases() {
          return t.laserRun("answer OK\n");
        },
        1, {"{raw}/LA25002.D/LA25002.csv", "another order (Na23 where the run has Li7)"}, Results::Untouched},
+      {"RawFileReadingBeyondTheInstrumentsRange", true,
+       [](BadInputRun& t) {
+         t.replaceInReadings(2, 10, 3, "1e12");
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads 1E+12, beyond the instrument's range"}, Results::Untouched},
       {"RawFileWithoutItsClosingLine", true,
        [](BadInputRun& t) {
          // Cut exactly at a line end among the readings: every line left is whole.
@@ -317,6 +337,25 @@ const std::vector<Case>& cases() {
          return t.laserRun("answer No\n");
        },
        1, {"{raw}/LA25003.D/LA25003.csv", "closing \"Printed:\" line", "is missing"}, Results::Untouched},
+      {"RawFileTimesAllEqual", true,
+       [](BadInputRun& t) {
+         const int readings = t.batch_.analyses[3].readings;
+         for (int line = 1; line <= readings; ++line) t.replaceInReadings(4, line, 1, "0.5");
+         return t.laserRun("answer OK\n");
+       },
+       1, {"The times of the readings of the raw file {raw}/LA25004.D/LA25004.csv do not increase",
+           "line 6: the time 0.5 repeats the time 0.5 of line 5"},
+       Results::Untouched},
+      {"RawFileWithoutItsChannelLabels", true,
+       [](BadInputRun& t) {
+         // The head of the file lost down to the first readings.
+         const std::string text = t.read(t.dataFile(3));
+         t.write(t.dataFile(3), text.substr(text.find('\n', text.find("Time [Sec]")) + 1));
+         return t.laserRun("answer No\n");
+       },
+       1, {"{raw}/LA25003.D/LA25003.csv holds readings (from line 1) without a line of channel labels",
+           "No data was found for analysis of LA25003"},
+       Results::Untouched},
       {"RawFileTimesReversed", true,
        [](BadInputRun& t) {
          // Readings in the reverse order of their times.
@@ -534,6 +573,22 @@ const std::vector<Case>& cases() {
              "answer OK\n");
        },
        1, {"The data file S2501_thermo.txt was cut short: it names"}, Results::Untouched},
+      {"MassTableOfAnOptimassLaserRunEmpty", true,
+       [](BadInputRun& t) {
+         t.write(t.common("MeaElementMass.csv"), "");
+         return t.laserRunAsOptimass("answer OK\n");
+       },
+       1, {"{program}/CommonParameters/MeaElementMass.csv cannot be used: the file is empty"}, Results::Untouched},
+      {"MassTableWithAMassThatIsNoNumber", true,
+       [](BadInputRun& t) {
+         std::string text = t.read(t.common("MeaElementMass.csv"));
+         text.replace(text.find(",88,"), 4, ",8 8,");
+         t.write(t.common("MeaElementMass.csv"), text);
+         return t.laserRunAsOptimass("answer OK\n");
+       },
+       1, {"MeaElementMass.csv cannot be used: line 2, field 21 (Sr), reads \"8 8\", which is no mass number"},
+       Results::Untouched},
+      // ---- the program's own files: start-up and the main setting window
       {"SettingFileGarbled", true,
        [](BadInputRun& t) {
          t.write(t.program_ / "PersonalizedSetting" / "Setting.txt", std::string("\x01\xfe\x7f garbage\r\n\x02", 14));
