@@ -67,9 +67,10 @@ struct FCell {
   std::uint32_t stamp = 0;  // visit mark of reachesEntered
 };
 
-// Formula cells of a sheet: allocated in large chunks, never moved (cells point at them).
+// Formula cells of a sheet: allocated in chunks of 256 (8 KB, so that a sheet of a few formulas
+// holds little), never moved (cells point at them).
 class FCellPool {
-  static constexpr std::size_t kShift = 11, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
+  static constexpr std::size_t kShift = 8, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
 
  public:
   FCell& emplace_back() {
@@ -129,6 +130,17 @@ struct RangeNode {
 // row in logarithmic time per node found. Adding or removing a node drops the index.
 class RangeList {
  public:
+  RangeList() = default;
+  RangeList(const RangeList& o) : v_(o.v_) {}  // a copy builds its own index when it needs one
+  RangeList& operator=(const RangeList& o) {
+    if (this != &o) {
+      v_ = o.v_;
+      dropIndex();
+    }
+    return *this;
+  }
+  RangeList(RangeList&&) noexcept = default;
+  RangeList& operator=(RangeList&&) noexcept = default;
   bool empty() const { return v_.empty(); }
   std::size_t size() const { return v_.size(); }
   RangeNode* back() const { return v_.back(); }
@@ -153,30 +165,31 @@ class RangeList {
   // Calls f on every node whose rows hold `row` (and perhaps a few more: f checks the rectangle).
   template <class F>
   void forEachHolding(std::int32_t row, F&& f) {
-    if (!indexed_) {
+    if (!index_) {
       if (v_.size() < kIndexFrom || (scanned_ += v_.size()) < kScansBeforeIndex * v_.size()) {
         for (std::size_t k = 0; k < v_.size(); ++k) f(v_[k]);
         return;
       }
       buildIndex();
     }
+    const Index& x = *index_;
     // Nodes [0, p) begin at or above the row; of those, the subtrees whose highest last row reaches it.
     const std::size_t p = std::size_t(
-        std::upper_bound(firstRows_.begin(), firstRows_.end(), row) - firstRows_.begin());
+        std::upper_bound(x.firstRows.begin(), x.firstRows.end(), row) - x.firstRows.begin());
     if (p == 0) return;
     std::uint32_t stack[64];
     std::size_t top = 0;
     stack[top++] = 1;
     while (top) {
       const std::uint32_t node = stack[--top];
-      if (maxLast_[node] < row) continue;
+      if (x.maxLast[node] < row) continue;
       // The node covers leaves [lo, lo + width): skip it when it lies wholly past p.
-      std::uint32_t depth = 31u - std::uint32_t(__builtin_clz(node));
-      std::size_t width = leaves_ >> depth;
-      std::size_t lo = (node - (std::size_t(1) << depth)) * width;
+      const std::uint32_t depth = 31u - std::uint32_t(__builtin_clz(node));
+      const std::size_t width = x.leaves >> depth;
+      const std::size_t lo = (node - (std::size_t(1) << depth)) * width;
       if (lo >= p) continue;
-      if (node >= leaves_) {
-        f(sorted_[node - leaves_]);
+      if (node >= x.leaves) {
+        f(x.sorted[node - x.leaves]);
         continue;
       }
       stack[top++] = 2 * node + 1;
@@ -187,19 +200,21 @@ class RangeList {
  private:
   static constexpr std::size_t kIndexFrom = 32;
   static constexpr std::size_t kScansBeforeIndex = 4;
+  struct Index {
+    std::vector<RangeNode*> sorted;
+    std::vector<std::int32_t> firstRows;  // of sorted
+    std::vector<std::int32_t> maxLast;    // the implicit tree: node 1 the root, leaves from `leaves`
+    std::size_t leaves = 0;
+  };
   void dropIndex() {
-    indexed_ = false;
+    index_.reset();
     scanned_ = 0;
   }
   void buildIndex();
 
   std::vector<RangeNode*> v_;
-  bool indexed_ = false;
-  std::size_t scanned_ = 0;  // nodes scanned since the last change
-  std::vector<RangeNode*> sorted_;
-  std::vector<std::int32_t> firstRows_;  // of sorted_
-  std::vector<std::int32_t> maxLast_;    // the implicit tree: node 1 the root, leaves from leaves_
-  std::size_t leaves_ = 0;
+  std::unique_ptr<Index> index_;  // only on lists that need one: a column stays small
+  std::size_t scanned_ = 0;       // nodes scanned since the last change
 };
 
 struct Edge {
@@ -221,7 +236,7 @@ struct RunDep {
 
 struct Column {
   std::vector<Value> vals;        // row - 1
-  std::vector<FCell*> fcs;        // as long as vals, or empty while the column never held a formula
+  std::vector<FCell*> fcs;        // reaches the last formula (no further than vals); beyond it no formula
   std::vector<std::uint32_t> deps;  // head of the dependents list (index + 1), lazily sized
   RangeList ranges;                 // range nodes spanning this column
   std::vector<RunDep> runs;         // columns of formulas reading cells of this column
@@ -280,9 +295,11 @@ struct SheetData {
       if (n > std::size_t(kMaxRows)) n = kMaxRows;
       if (n < std::size_t(row)) n = row;
       c.vals.resize(n);
-      if (!c.fcs.empty()) c.fcs.resize(n, nullptr);
     }
-    if (formula && c.fcs.size() < c.vals.size()) c.fcs.resize(c.vals.size(), nullptr);
+    // The formula slots reach as far as the column's formulas (doubling, within the values):
+    // a column of readings with a few formulas at its head keeps only a few slots.
+    if (formula && c.fcs.size() < std::size_t(row))
+      c.fcs.resize(std::min(c.vals.size(), std::max<std::size_t>({std::size_t(row), c.fcs.size() * 2, 64})), nullptr);
     if (row > maxRow) maxRow = row;
     return c;
   }
@@ -292,7 +309,7 @@ struct SheetData {
     if (std::size_t(col) > cols.size()) cols.resize(col);
     Column& c = cols[col - 1];
     if (std::size_t(row) > c.vals.size()) c.vals.resize(row);
-    if ((formula || !c.fcs.empty()) && c.fcs.size() < c.vals.size()) c.fcs.resize(c.vals.size(), nullptr);
+    if (formula && c.fcs.size() < std::size_t(row)) c.fcs.resize(row, nullptr);
   }
   std::int32_t usedRowsOfColumn(std::int32_t col) const {
     if (col < 1 || std::size_t(col) > cols.size()) return 0;

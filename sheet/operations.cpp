@@ -199,6 +199,26 @@ void paste(const CopiedCells& cp, const Range& destination, const PasteOptions& 
     eraseMerges(decor, area);
   }
 
+  // One row of formulas copied over the rows below: each of its formulas goes down its
+  // column as one range write (the column's storage sized once, its references shared by
+  // the column) instead of cell by cell. Only where nothing is calculated as it is entered
+  // (automatic mode), so that the order of the writes cannot show.
+  const bool byColumn = contents && opt.type == PasteType::All && !opt.transpose && BR == 1 && tilesR > 1 &&
+                        cp.storedRows_ == 1 && s.workbook().application().calculation() == CalcMode::Automatic;
+  if (byColumn) {
+    for (std::int32_t tj = 0; tj < tilesC; ++tj)
+      for (std::int32_t j = 0; j < cp.storedCols_; ++j) {
+        const auto& cell = cp.cells_[std::size_t(j)];
+        if (cell.formula.empty()) continue;
+        const std::int32_t c = d.col1 + tj * BC + j;
+        try {
+          s.cells(d.row1, c, std::int32_t(lastRow), c).setFormula(cell.formula, Notation::R1C1);
+        } catch (const FormulaError&) {
+          for (std::int32_t r = d.row1; r <= std::int32_t(lastRow); ++r) rewriteFormula(s, r, c, cell.formula, Notation::R1C1);
+        }
+      }
+  }
+
   for (std::int32_t ti = 0; ti < tilesR; ++ti) {
     for (std::int32_t tj = 0; tj < tilesC; ++tj) {
       const std::int32_t top = d.row1 + ti * BR, left = d.col1 + tj * BC;
@@ -207,6 +227,7 @@ void paste(const CopiedCells& cp, const Range& destination, const PasteOptions& 
           for (std::int32_t j = 0; j < cp.storedCols_; ++j) {
             const auto& cell = cp.cells_[std::size_t(i) * cp.storedCols_ + j];
             if (cell.formula.empty() && cell.value.isEmpty()) continue;  // already cleared, or skipped
+            if (byColumn && !cell.formula.empty()) continue;              // written above
             auto [r, c] = place(top, left, i, j, opt.transpose);
             if (opt.type == PasteType::All && !cell.formula.empty()) {
               rewriteFormula(s, r, c, cell.formula, Notation::R1C1);

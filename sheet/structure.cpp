@@ -255,15 +255,14 @@ void shiftSheet(const Shift& sh) {
       std::size_t at = std::size_t(sh.first - 1);
       if (sh.insert) {
         c.vals.insert(c.vals.begin() + at, std::size_t(sh.count), Value());
-        if (!c.fcs.empty()) c.fcs.insert(c.fcs.begin() + at, std::size_t(sh.count), nullptr);
-        if (c.vals.size() > std::size_t(kMaxRows)) {
-          c.vals.resize(kMaxRows);
-          if (!c.fcs.empty()) c.fcs.resize(kMaxRows);
-        }
+        // The formula slots reach the column's last formula at least, perhaps not its last value.
+        if (c.fcs.size() > at) c.fcs.insert(c.fcs.begin() + at, std::size_t(sh.count), nullptr);
+        if (c.vals.size() > std::size_t(kMaxRows)) c.vals.resize(kMaxRows);
+        if (c.fcs.size() > std::size_t(kMaxRows)) c.fcs.resize(kMaxRows);
       } else {
         std::size_t end = std::min(n, at + std::size_t(sh.count));
         c.vals.erase(c.vals.begin() + at, c.vals.begin() + end);
-        if (!c.fcs.empty()) c.fcs.erase(c.fcs.begin() + at, c.fcs.begin() + end);
+        if (c.fcs.size() > at) c.fcs.erase(c.fcs.begin() + at, c.fcs.begin() + std::min(end, c.fcs.size()));
       }
     }
     X.maxRow = 0;

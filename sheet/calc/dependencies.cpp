@@ -249,20 +249,22 @@ void unregisterDependencies(FCell* f) {
 }
 
 void RangeList::buildIndex() {
-  sorted_.assign(v_.begin(), v_.end());
+  auto x = std::make_unique<Index>();
+  x->sorted.assign(v_.begin(), v_.end());
   // Rectangles are unique within a sheet: the order, and so the order of the visits, is fixed.
-  std::sort(sorted_.begin(), sorted_.end(), [](const RangeNode* a, const RangeNode* b) {
-    const CellRect &x = a->rect, &y = b->rect;
-    return std::tie(x.row1, x.row2, x.col1, x.col2) < std::tie(y.row1, y.row2, y.col1, y.col2);
+  std::sort(x->sorted.begin(), x->sorted.end(), [](const RangeNode* a, const RangeNode* b) {
+    const CellRect &p = a->rect, &q = b->rect;
+    return std::tie(p.row1, p.row2, p.col1, p.col2) < std::tie(q.row1, q.row2, q.col1, q.col2);
   });
-  firstRows_.resize(sorted_.size());
-  for (std::size_t i = 0; i < sorted_.size(); ++i) firstRows_[i] = sorted_[i]->rect.row1;
-  leaves_ = 1;
-  while (leaves_ < sorted_.size()) leaves_ *= 2;
-  maxLast_.assign(2 * leaves_, std::numeric_limits<std::int32_t>::min());
-  for (std::size_t i = 0; i < sorted_.size(); ++i) maxLast_[leaves_ + i] = sorted_[i]->rect.row2;
-  for (std::size_t n = leaves_ - 1; n >= 1; --n) maxLast_[n] = std::max(maxLast_[2 * n], maxLast_[2 * n + 1]);
-  indexed_ = true;
+  const std::size_t n = x->sorted.size();
+  x->firstRows.resize(n);
+  for (std::size_t i = 0; i < n; ++i) x->firstRows[i] = x->sorted[i]->rect.row1;
+  x->leaves = 1;
+  while (x->leaves < n) x->leaves *= 2;
+  x->maxLast.assign(2 * x->leaves, std::numeric_limits<std::int32_t>::min());
+  for (std::size_t i = 0; i < n; ++i) x->maxLast[x->leaves + i] = x->sorted[i]->rect.row2;
+  for (std::size_t k = x->leaves - 1; k >= 1; --k) x->maxLast[k] = std::max(x->maxLast[2 * k], x->maxLast[2 * k + 1]);
+  index_ = std::move(x);
 }
 
 }  // namespace peltrix::sheet::detail

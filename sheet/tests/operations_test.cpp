@@ -209,6 +209,45 @@ TEST_F(OpsTest, CopyAdjustsFormulasAndFillsManyRows) {
   EXPECT_THROW(copy(s->range("1:1"), s->range("B20")), SheetError);
 }
 
+// One row copied over many rows below: values, relative and absolute references, a range,
+// a formula the engine keeps as text. In both calculation modes every row holds its own
+// formula and value, and later changes reach every copy.
+TEST_F(OpsTest, OneRowCopiedDownManyRowsKeepsEveryFormula) {
+  for (const CalcMode mode : {CalcMode::Automatic, CalcMode::Manual}) {
+    SCOPED_TRACE(mode == CalcMode::Automatic ? "automatic" : "manual");
+    Sheet& x = wb->addSheet(mode == CalcMode::Automatic ? "Auto" : "Man");
+    app.setCalculation(mode);
+    for (int r = 1; r <= 300; ++r) x.setValue(r, 1, Value(double(r)));
+    x.setValue(1, 9, Value(10.0));
+    x.setFormula(2, 2, "7", Notation::A1);
+    x.setFormula(2, 3, "=RC1*2", Notation::R1C1);
+    x.setFormula(2, 4, "=RC1+R1C9", Notation::R1C1);
+    x.setFormula(2, 5, "=SUM(R1C1:RC1)", Notation::R1C1);
+    x.keepUnreadableFormula(2, 6, "=SUM((A1:A3,C1:C3))", Notation::A1, "union");
+    copy(x.range("B2:F2"), x.range("B3:F300"));
+    auto expectRows = [&](double i9, double a1) {
+      for (int r : {3, 4, 150, 299, 300}) {
+        SCOPED_TRACE(r);
+        const double a = r == 1 ? a1 : double(r);
+        EXPECT_EQ(x.value(r, 2).number(), 7.0);
+        EXPECT_EQ(x.value(r, 3).number(), 2 * a);
+        EXPECT_EQ(x.value(r, 4).number(), a + i9);
+        EXPECT_EQ(x.value(r, 5).number(), a1 - 1 + r * (r + 1) / 2.0);
+        EXPECT_EQ(x.formula(r, 5, Notation::A1), "=SUM($A$1:$A" + std::to_string(r) + ")");
+        EXPECT_TRUE(x.hasFormula(r, 6));
+        EXPECT_EQ(x.text(r, 6), "#NAME?");
+      }
+    };
+    if (mode == CalcMode::Manual) app.calculate();
+    expectRows(10.0, 1.0);
+    x.setValue(1, 9, Value(20.0));
+    x.setValue(1, 1, Value(5.0));
+    if (mode == CalcMode::Manual) app.calculate();
+    expectRows(20.0, 5.0);
+  }
+  app.setCalculation(CalcMode::Automatic);
+}
+
 TEST_F(OpsTest, PasteFormatsCarriesMergesOntoEveryRow) {
   s->decor().merges.push_back(CellRect{30, 1, 30, 13});
   s->decor().formatAt(30, 1).font.bold = true;

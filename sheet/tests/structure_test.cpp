@@ -153,3 +153,48 @@ TEST(StructureDecor, FormatsAndCommentsMoveWithTheirCells) {
 }
 
 }  // namespace
+
+// A column of values with formulas only at its head keeps formula slots only that far:
+// rows inserted or deleted above, among or below those formulas move each cell with its
+// row, and a formula written later far down the column still counts.
+TEST(StructureShortFormulaColumn, RowsMoveAroundAColumnWithFormulasAtItsHead) {
+  struct Case {
+    const char* what;
+    bool insert;
+    int row, count;
+  };
+  const Case cases[] = {{"insert above", true, 1, 3}, {"insert among", true, 3, 2},   {"insert below", true, 200, 5},
+                        {"delete above", false, 1, 1}, {"delete among", false, 3, 1}, {"delete below", false, 150, 20}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Application app;
+    Sheet& s = app.addWorkbook("Book1").addSheet("S");
+    for (int r = 1; r <= 300; ++r) s.setValue(r, 2, double(r));
+    s.setFormula(2, 2, "=R10C1*2");  // formulas at the head of the column of readings
+    s.setFormula(4, 2, "=SUM(R100C2:R110C2)");
+    s.setValue(10, 1, 7.0);
+    auto moved = [&](int r) { return k.insert ? (r >= k.row ? r + k.count : r) : (r >= k.row + k.count ? r - k.count : r); };
+    auto gone = [&](int r) { return !k.insert && r >= k.row && r < k.row + k.count; };
+    if (k.insert) s.insertRows(k.row, k.count);
+    else s.deleteRows(k.row, k.count);
+    if (!gone(2)) {
+      EXPECT_TRUE(s.hasFormula(moved(2), 2));
+      EXPECT_EQ(s.value(moved(2), 2).number(), gone(10) ? -1 : 14.0);
+    }
+    if (!gone(4)) {
+      double sum = 0;
+      for (int r = 100; r <= 110; ++r)
+        if (!gone(r)) sum += r;
+      EXPECT_EQ(s.value(moved(4), 2).number(), sum);
+    }
+    for (int r : {1, 3, 5, 120, 290})
+      if (!gone(r)) {
+        EXPECT_FALSE(s.hasFormula(moved(r), 2)) << r;
+        EXPECT_EQ(s.value(moved(r), 2).number(), double(r)) << r;
+      }
+    s.setFormula(280, 2, "=R1C2+1");  // far down the column: its slots grow to reach it
+    s.setValue(1, 2, 41.0);
+    EXPECT_EQ(s.value(280, 2).number(), 42.0);
+    EXPECT_FALSE(s.hasFormula(279, 2));
+  }
+}
