@@ -205,9 +205,9 @@ void restoreTables(Reader& rd) {
   sheet::Sheet& calc = rd.sheet("Calculation");
   for (std::size_t i = 1; i <= columns; ++i) {
     const int col = 4 + static_cast<int>(i);
-    r.IsotopeTable(i, 2) = calc.value(1, col);
-    r.IsotopeTable(i, 3) = calc.value(2, col);
-    r.IsotopeTable(i, 1) = variantText(r.IsotopeTable(i, 2)) + variantText(r.IsotopeTable(i, 3));
+    r.IsotopeTable(i).symbol = calc.value(1, col);
+    r.IsotopeTable(i).mass = calc.value(2, col);
+    r.IsotopeTable(i).label = variantText(r.IsotopeTable(i).symbol) + variantText(r.IsotopeTable(i).mass);
   }
 
   const std::size_t standards = indexOf(r.IsoStdNum);

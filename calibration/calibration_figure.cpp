@@ -29,7 +29,7 @@ sheet::Sheet& EnsureCalibrationFigureSheet() {
   s.decor().columnWidths[1] = 40;  // the title in A1 reads whole
   // At creation the chart shows the first element.
   if (geo.n >= 1)
-    s.setValue(1, 1, Variant("Calibration Figure of " + variantText(rs.IsotopeTable(1, 1))));
+    s.setValue(1, 1, Variant("Calibration Figure of " + variantText(rs.IsotopeTable(1).label)));
   return s;
 }
 

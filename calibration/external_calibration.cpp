@@ -200,6 +200,12 @@ void MakeExternalCalibration() {
   const std::string span = cc == 81 ? std::string("RC5:RC80") : fx("RC5:RC{}", last);
   putFormula(cal, 29, cc, B10 + stdAnalysisNum + stdNum + 2, cc,
              fx("=IF(INDEX(" + span + ",R28C{})<>\"\",INDEX(" + span + ",R28C{}),0)", cc, cc));
+  // The use flags in the mirror name the calibration chart's points in its
+  // legend: the running number and the reference material apart ("1 Blank",
+  // not the flag's "1Blank"), empty while the pair is out of use.
+  if (g.M > 0)
+    putFormula(cal, B9, cc, B9 + g.M - 1, cc,
+               fx("=IF(INDEX(" + span + ",R28C{})<>\"\",RC1&\" \"&RC3,\"\")", cc));
 }
 
 }  // namespace peltrix::calibration

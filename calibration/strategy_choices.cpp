@@ -54,7 +54,7 @@ void WriteInternalStandardContents(int index, const std::string& label, const st
   std::vector<sheet::CellRect> rows;
   for (int a = 1; a <= N; ++a) {
     const std::int32_t row = 100 + a;
-    const bool typed = !info.hasFormula(row, 8) && !variantIsBlank(info.value(row, 8));
+    const bool typed = !info.hasFormula(row, 8) && !variantIsBlank(info.storedValue(row, 8));
     if (typed) continue;
     if (!rows.empty() && rows.back().row2 == row - 1) rows.back().row2 = row;
     else rows.push_back({row, 8, row, 8});
@@ -65,8 +65,10 @@ void WriteInternalStandardContents(int index, const std::string& label, const st
 int TypedInternalStandardContents() {
   sheet::Sheet& info = calculationSheet("Information");
   int typed = 0;
+  // A typed content is a constant: its stored value is what it holds, and counting them
+  // need not calculate what the choice of the element has just changed.
   for (int a = 1; a <= analysisCount(); ++a)
-    if (!info.hasFormula(100 + a, 8) && !variantIsBlank(info.value(100 + a, 8))) ++typed;
+    if (!info.hasFormula(100 + a, 8) && !variantIsBlank(info.storedValue(100 + a, 8))) ++typed;
   return typed;
 }
 

@@ -156,8 +156,8 @@ void CorrectTimeDrift() {
 
     // QC factors. The table of the QCs is held in memory for the coefficients.
     std::vector<QCEntry> qc(static_cast<std::size_t>(m) + 2);
-    // The run-state copy of the table: one entry per QC and the empty one after the last.
-    rs.DriftQCTable.resize(static_cast<std::size_t>(m) + 1, 3);
+    // The run-state copy of the table: one entry per QC.
+    rs.DriftQCTable.clear();
     const std::int32_t firstQCRow = g.calcDriftRow + 2;
     long long s = 0;
     for (long long i = 1; i <= m; ++i) {
@@ -165,9 +165,7 @@ void CorrectTimeDrift() {
       e.listRow = g.calcQCListRow + i - 1;
       e.analysis = num(calc.value(static_cast<std::int32_t>(e.listRow), 1));
       e.block0Row = e.analysis + 3;
-      rs.DriftQCTable(static_cast<std::size_t>(i), 1) = Variant(static_cast<double>(e.listRow));
-      rs.DriftQCTable(static_cast<std::size_t>(i), 2) = Variant(static_cast<double>(e.analysis));
-      rs.DriftQCTable(static_cast<std::size_t>(i), 3) = Variant(static_cast<double>(e.block0Row));
+      rs.DriftQCTable.push_back({static_cast<int>(e.listRow), static_cast<int>(e.analysis), static_cast<int>(e.block0Row)});
       if (i == 1) putFormula(calc, firstQCRow, 5, firstQCRow, lastCol, fx("=R{}C", e.block0Row));
       const QCEntry& prev = qc[static_cast<std::size_t>(i - 1)];
       if (i > 1 && e.block0Row - prev.block0Row == 1) {

@@ -188,7 +188,7 @@ void laserSetup(Window& w) {
       std::size_t j = i;
       for (; j < spans.size() && spans[j].first == spans[i].first && spans[j].last == spans[i].last; ++j)
         names += (j > i ? ", " : "") +
-                 variantText(r.IsotopeTable(static_cast<std::size_t>(spans[j].col - 4), 1));
+                 variantText(r.IsotopeTable(static_cast<std::size_t>(spans[j].col - 4)).label);
       const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(spans[i].last - spans[i].first) /
                                                        std::max(1, asInt(r.AnalysisNum) - 1)));
       text += "The QC analyses of " + names + " span analyses " + std::to_string(spans[i].first) + " to " +
@@ -246,7 +246,7 @@ void FormLoad(Window& w) {
       [&] {
         auto& elements = w.get<ComboBox>("ElementName");
         for (int i = 1; i <= asInt(r.IsotopeNum); ++i)
-          elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i), 1)));
+          elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i)).label));
       },
       [&] {
         sheet::Sheet& cal = sheetOf("Calibration");

@@ -193,6 +193,62 @@ struct IsoStdEntry {
   Variant firstBlockRow;  // n + 3: its row in the first block of "Calculation"
 };
 
+// A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most 200).
+struct IsotopeEntry {
+  Variant label;           // the channel's column label as read ("Li7", "Sr(88)", "238U")
+  Variant symbol;          // its element symbol, "Calculation" row 1 of its column
+  Variant mass;            // its mass number, "Calculation" row 2 of its column
+  Variant elementClass;    // "ElementSummary" row 8 of its column ("trace", "major"), taken by the signal window
+  Variant compoundFactor;  // "ElementSummary" row 9 of its column (the oxide factor), taken likewise
+};
+
+// The interval rows of an analysis on its sheet (entry n of `SignalIntervalRow`).
+struct SignalIntervalEntry {
+  int bkgStart = 0;
+  int bkgEnd = 0;
+  int signalStart = 0;
+  int signalEnd = 0;
+};
+
+// A table file of `CommonParameters` and the cell of "R.V." it is imported at (entry k of `ParameterFileTable`).
+struct ParameterFileEntry {
+  std::string file;
+  std::string targetCell;
+};
+
+// A record of the analysis-record workbook (entry n of `AnalysisRecord`), each its cell's displayed text.
+struct AnalysisRecordEntry {
+  Variant batchNo;
+  Variant owner;
+  Variant samples;
+  Variant contact;
+};
+
+// A line of the Nu Plasma mass table (entry k of `NuPlasmaMassTable`): a whole mass and its element.
+struct NuPlasmaMassEntry {
+  Variant mass;
+  Variant element;
+};
+
+// A ratio of the isotope-correction parameters (entry k of `InterfCorrText`).
+struct InterfCorrEntry {
+  std::string name;     // the ratio's name; entry 1 is the normalising ratio of the system
+  std::string caption;  // "<name> = <value> <label>", the text the parameter window shows
+};
+
+// A QC analysis of the time-drift correction (an entry of `DriftQCTable`).
+struct DriftQCEntry {
+  int listRow = 0;    // its row of the analysis list of "Information"
+  int analysis = 0;   // its analysis number
+  int block0Row = 0;  // its row in the first block of "Calculation"
+};
+
+// An analysis of the external-standard calibration (entry of `IsoStdAnalysisIndex`).
+struct IsoStdAnalysisEntry {
+  int analysis = 0;  // the analysis number
+  int calcRow = 0;   // its row of the calibration block in "Calculation"
+};
+
 using Single = float;
 
 struct RunState {
@@ -236,7 +292,7 @@ struct RunState {
   Variant TotalTime;
   Single ReadingRate = 0;
   Variant FixedIntegrationTime;
-  Array2<int, 500, 4> SignalIntervalRow;
+  Array1<SignalIntervalEntry, 500> SignalIntervalRow;
 
   // ---- Anchors of the result sheets (computed by the block-anchor step) -----
   int BlockOffset = 0;
@@ -327,7 +383,7 @@ struct RunState {
   Variant ReopenedWorkbookFolder;
   Variant WorkbookName;
   std::string IsotopeRatioFile;
-  Array2<std::string, 10, 2> ParameterFileTable;
+  Array1<ParameterFileEntry, 10> ParameterFileTable;
   std::string AnalyzedRecordName;
   Variant ReportFileName;
 
@@ -359,11 +415,11 @@ struct RunState {
   bool FormatChargingNotice = false;
   bool PreparedByOwner = false;
   Array1<Variant, 20> UnReportedEle;
-  Array2<Variant, 5, 50> AnalysisRecord;
+  Array1<AnalysisRecordEntry, 50> AnalysisRecord;
 
   // ---- Tables of the run ------------------------------------------------------
   Array1<AnalysisEntry, 500> AnalysisTable;  // entries 1 to AnalysisNum
-  Array2<Variant, 200, 20> IsotopeTable;
+  Array1<IsotopeEntry, 200> IsotopeTable;  // entries 1 to IsotopeNum
   Array1<RefMaterialEntry, 200> RefMaterialTable;  // entries 1 to RefMaterialNum
   // The standards tables: sized by the standards bookkeeping from the run's
   // materials and their analyses (and by reopening from the saved rows); the
@@ -417,7 +473,7 @@ struct RunState {
   Single Sr88Sr86Ref = 0;
   Single Sm147Sm149Ref = 0;
   Single Yb173Yb172Ref = 0;
-  Array2<std::string, 6, 2> InterfCorrText;
+  Array1<InterfCorrEntry, 6> InterfCorrText;
 
   // ---- Spreadsheet handles -----------------------------------------------------
   sheet::Application* ExcelApp = nullptr;
@@ -461,7 +517,7 @@ struct RunState {
   Variant IntervalProposalValue;
   int IntervalProposalRow = 0;
   Variant CaliModeWorkRow;
-  SizedArray2<Variant> DriftQCTable{100, 3};  // sized by the drift correction: one entry per QC
+  std::vector<DriftQCEntry> DriftQCTable;  // the drift correction's QCs in list order
   Variant AgeCellAddress;
   Variant ReportCellAddress;
   Variant Pb76AgeNode1, Pb76AgeNode2, Pb76AgeNode3;
@@ -470,9 +526,9 @@ struct RunState {
   int ChartHeight = 0;
   Variant ChartAxisMinimum;
   double ChartAxisMinimumValue = 0;
-  SizedArray2<int> IsoStdAnalysisIndex{100, 5};  // sized by the isotope calibration
+  std::vector<IsoStdAnalysisEntry> IsoStdAnalysisIndex;  // the used analyses of the isotope calibration in order
   Array1<std::string, 20> NuPlasmaLabelLines;
-  Array2<Variant, 10, 2> NuPlasmaMassTable;
+  Array1<NuPlasmaMassEntry, 10> NuPlasmaMassTable;
   Array1<std::string, 10> NuPlasmaColumnLabels;
   std::array<Array1<Variant, 5>, 8> AgilentHeaderAliases;
   Array1<std::string, 5> AgilentUnitSuffixes;

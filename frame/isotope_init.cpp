@@ -257,9 +257,9 @@ void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarg
   };
   for (std::size_t k = 1; k <= entries.size(); ++k) {
     const EntryTarget& e = entries[k - 1];
-    rs.InterfCorrText(k, 1) = readLine("the name of ratio " + std::to_string(k));
-    const std::string name = rs.InterfCorrText(k, 1);
-    rs.InterfCorrText(k, 2) = readLine("the source of " + name);
+    rs.InterfCorrText(k).name = readLine("the name of ratio " + std::to_string(k));
+    const std::string name = rs.InterfCorrText(k).name;
+    rs.InterfCorrText(k).caption = readLine("the source of " + name);
     const std::string& valueLine = readLine("the value of " + name);
     if (const std::string problem = leadingNumberProblem(valueLine); !problem.empty())
       throw ParameterFileError(file, static_cast<int>(next), problem + ": it should hold the value of " + name);
@@ -271,8 +271,8 @@ void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarg
       *e.variantMember = value;
     }
     if (!e.keepLabel)
-      rs.InterfCorrText(k, 2) =
-          rs.InterfCorrText(k, 1) + " = " + formatFixed(value, decimals) + " " + rs.InterfCorrText(k, 2);
+      rs.InterfCorrText(k).caption =
+          rs.InterfCorrText(k).name + " = " + formatFixed(value, decimals) + " " + rs.InterfCorrText(k).caption;
   }
 }
 

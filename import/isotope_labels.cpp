@@ -116,7 +116,7 @@ void NormalizeIsotopeLabels() {
   if (!src) return;  // no sheet to read the labels from
   ignoreFailure([&] {
     first = src->value(labelRow, 5);
-    rs.IsotopeTable(1, 1) = first;
+    rs.IsotopeTable(1).label = first;
   });
 
   // 2./3. The form of all labels, then every channel by that form.
@@ -127,9 +127,9 @@ void NormalizeIsotopeLabels() {
       ignoreFailure([&] {
         const Variant cell = src->value(labelRow, i);
         const SplitLabel s = splitIsotopeLabel(form, variantText(cell));
-        rs.IsotopeTable(k, 1) = form == LabelForm::C ? Variant(s.label) : cell;
-        rs.IsotopeTable(k, 2) = Variant(s.symbol);
-        rs.IsotopeTable(k, 3) = Variant(s.mass);
+        rs.IsotopeTable(k).label = form == LabelForm::C ? Variant(s.label) : cell;
+        rs.IsotopeTable(k).symbol = Variant(s.symbol);
+        rs.IsotopeTable(k).mass = Variant(s.mass);
         if (!calc) return;
         calc->setValue(1, i, Value(s.symbol));
         enterTyped(*calc, 2, i, s.mass);

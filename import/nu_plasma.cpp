@@ -104,8 +104,8 @@ std::string nuPlasmaMassLabel(const Variant& headerCell) {
   const long mass = roundHalfEven(d);
   RunState& rs = run();
   for (int k = 1; k <= 10; ++k)
-    if (variantNumber(rs.NuPlasmaMassTable(k, 1)) == mass)
-      return std::to_string(mass) + variantText(rs.NuPlasmaMassTable(k, 2));
+    if (variantNumber(rs.NuPlasmaMassTable(k).mass) == mass)
+      return std::to_string(mass) + variantText(rs.NuPlasmaMassTable(k).element);
   return {};
 }
 
@@ -235,8 +235,8 @@ void FormatNuPlasmaData() {
                                                  {176, "Hf"}, {175, "Lu"}, {174, "Hf"}, {173, "Yb"},
                                                  {172, "Yb"}, {171, "Yb"}};
   for (int k = 1; k <= 10; ++k) {
-    rs.NuPlasmaMassTable(k, 1) = Variant(table[k - 1].first);
-    rs.NuPlasmaMassTable(k, 2) = Variant(table[k - 1].second);
+    rs.NuPlasmaMassTable(k).mass = Variant(table[k - 1].first);
+    rs.NuPlasmaMassTable(k).element = Variant(table[k - 1].second);
   }
   int cycleRow = 0;
   for (int i = 1; i <= count; ++i) {

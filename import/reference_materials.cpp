@@ -170,34 +170,31 @@ void LoadReferenceMaterials() {
   const MainWindowOptions& options = mainWindowOptions();
   setProgress("Loading the List of External Reference Materials!");
 
-  for (std::size_t k = 0; k <= 10; ++k) {
-    rs.ParameterFileTable(k, 1).clear();
-    rs.ParameterFileTable(k, 2).clear();
-  }
-  rs.ParameterFileTable(1, 1) = "ElementsName.csv";
-  rs.ParameterFileTable(1, 2) = "E500";
-  rs.ParameterFileTable(2, 1) = "NormalizedParameters.csv";
-  rs.ParameterFileTable(2, 2) = "C100";
-  rs.ParameterFileTable(3, 1) =
+  rs.ParameterFileTable.clear();
+  rs.ParameterFileTable(1).file = "ElementsName.csv";
+  rs.ParameterFileTable(1).targetCell = "E500";
+  rs.ParameterFileTable(2).file = "NormalizedParameters.csv";
+  rs.ParameterFileTable(2).targetCell = "C100";
+  rs.ParameterFileTable(3).file =
       options.MultiEleSolut ? "InternationalMaterials_SSV.csv" : "InternationalMaterials_RCV.csv";
-  rs.ParameterFileTable(3, 2) = "A701";
+  rs.ParameterFileTable(3).targetCell = "A701";
   int count = 3;
   // The fractionation-factor type sets no isotope table of its own: it loads none.
   const bool isotopeTable = !options.LaserEleContent && !options.SolutionEle &&
                             rs.ProDataType != "CalFractFactor" && !rs.IsotopeRatioFile.empty();
   if (isotopeTable) {
-    rs.ParameterFileTable(4, 1) = rs.IsotopeRatioFile + ".csv";
-    rs.ParameterFileTable(4, 2) = "C119";
+    rs.ParameterFileTable(4).file = rs.IsotopeRatioFile + ".csv";
+    rs.ParameterFileTable(4).targetCell = "C119";
     count = 4;
   }
 
   // Every table is checked before any is placed: a missing, empty, cut or
   // malformed one stops the run with its file and line named.
   try {
-    checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1, 1)), requiredPropertyKeys());
-    checkNormalizingTable(commonParameterFile(rs.ParameterFileTable(2, 1)));
-    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3, 1)));
-    if (count == 4) checkIsotopeReferenceTable(commonParameterFile(rs.ParameterFileTable(4, 1)));
+    checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1).file), requiredPropertyKeys());
+    checkNormalizingTable(commonParameterFile(rs.ParameterFileTable(2).file));
+    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3).file));
+    if (count == 4) checkIsotopeReferenceTable(commonParameterFile(rs.ParameterFileTable(4).file));
     if (options.OxideCor && options.SolutionEle)
       (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
   } catch (const ParameterFileError& e) {
@@ -209,7 +206,7 @@ void LoadReferenceMaterials() {
   tables.tab = true;
   tables.comma = true;
   for (int k = 1; k <= count; ++k)
-    sheet::TextQueryImport(rv, rs.ParameterFileTable(k, 2), commonParameterFile(rs.ParameterFileTable(k, 1)).string(),
+    sheet::TextQueryImport(rv, rs.ParameterFileTable(k).targetCell, commonParameterFile(rs.ParameterFileTable(k).file).string(),
                            tables);
 
   // Materials of the chosen technique marked "Ref", header first, in file order.

@@ -174,7 +174,7 @@ void oxideClick() {
   if (ticked && cls == "trace") {
     const auto& e1 = w.get<ComboBox>("Element1");
     const int shown = shownPosition(e1);
-    const double factor = shown >= 1 ? variantNumber(r.IsotopeTable(static_cast<std::size_t>(shown), 5)) : 0.0;
+    const double factor = shown >= 1 ? variantNumber(r.IsotopeTable(static_cast<std::size_t>(shown)).compoundFactor) : 0.0;
     auto& measured = w.get<TextBox>("ContentRatio");
     Filling fill;
     measured.setText(boxText(Variant(boxNumber(measured.text()) * factor / 10000)));

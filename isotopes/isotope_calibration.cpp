@@ -243,7 +243,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
       const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1).count), static_cast<long long>(rs.IsoStdTable.analyses()));
-      rs.IsoStdAnalysisIndex.resize(static_cast<std::size_t>(std::max(count, 1LL)), 5);
+      rs.IsoStdAnalysisIndex.clear();
       long long groupStart = 0, p = 0;
       std::string u;
       const std::string cr = "C[-" + std::to_string(g.E) + "]";
@@ -282,8 +282,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
           groupStart = c;
         }
         used.push_back({a, L, groupStart});
-        rs.IsoStdAnalysisIndex(used.size(), 1) = static_cast<int>(a);
-        rs.IsoStdAnalysisIndex(used.size(), 2) = static_cast<int>(L);
+        rs.IsoStdAnalysisIndex.push_back({static_cast<int>(a), static_cast<int>(L)});
 
         // Plausibility of the analysis against all analyses of the material.
         ignoreFailure([&] {

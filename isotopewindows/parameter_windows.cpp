@@ -48,7 +48,7 @@ void DesignParameterIsotopeRatio(Window& w) {
 void ParameterIsotopeRatioLoad(Window& w) {
   RunState& r = run();
   const std::string system = variantText(r.IsotopeSystem);
-  if (r.InterfCorrText(1, 2).empty()) {
+  if (r.InterfCorrText(1).caption.empty()) {
     if (system == "Sr") frame::LoadRbSrInterference();
     else if (system == "Nd") frame::LoadSmNdInterference();
     else if (system == "Hf") frame::LoadLuYbHfInterference();
@@ -56,8 +56,8 @@ void ParameterIsotopeRatioLoad(Window& w) {
   }
   w.setCaption("Parameters used for correcting " + system + " isotope ratios");
   for (int k = 1; k <= 5; ++k)
-    w.get<Label>("Iso" + std::to_string(k)).setCaption(r.InterfCorrText(static_cast<std::size_t>(k), 2));
-  w.get<Label>("IsoInfo").setCaption(variantText(r.RatioName(1)) + " was normalized to " + r.InterfCorrText(1, 1));
+    w.get<Label>("Iso" + std::to_string(k)).setCaption(r.InterfCorrText(static_cast<std::size_t>(k)).caption);
+  w.get<Label>("IsoInfo").setCaption(variantText(r.RatioName(1)) + " was normalized to " + r.InterfCorrText(1).name);
 }
 
 void DesignCorrParameterInfoUPb(Window& w) {

@@ -362,7 +362,9 @@ void DrawSignalSelectionPlots() {
       c.xAxis.majorUnit = 10.0;
       c.xAxis.maximum = TT;
     }
-    c.yAxis.title = "Signal";
+    // The readings are count rates against the time of the analysis.
+    c.yAxis.title = "Signal (cps)";
+    c.xAxis.title = "Time (s)";
     c.yAxis.crosses = sheet::AxisCrosses::Minimum;
     ChartSeries integral;
     integral.name = nameText("Integral");
@@ -431,6 +433,7 @@ void DrawSignalSelectionPlots() {
       c.yAxis.title = "Ratios";
       c.yAxis.crosses = sheet::AxisCrosses::Minimum;
       c.xAxis.maximum = TT;
+      c.xAxis.title = "Time (s)";
       addChart(std::move(c));
       r.ChartObjectIndex(2) = 2;
     });

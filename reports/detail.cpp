@@ -1,7 +1,9 @@
 #include "reports/detail.h"
 #include "ui/failure.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 
@@ -57,6 +59,22 @@ void StepLog::note(std::string_view step, std::string_view what) {
 StepLog& stepLog() {
   static StepLog log;
   return log;
+}
+
+int WholeWidthScale(const sheet::Sheet& s) {
+  const sheet::PageSetup& p = s.decor().pageSetup;
+  const sheet::CellRect area = p.printArea ? *p.printArea : s.usedRange();
+  if (area.cols() <= 0) return 100;
+  double pixels = 0;
+  for (std::int32_t c = area.col1; c <= area.col2; ++c) {
+    const auto w = s.decor().columnWidths.find(c);
+    pixels += std::floor((w == s.decor().columnWidths.end() ? 8.43 : w->second) * 9.5 + 5);
+  }
+  // Paper width and height in inches: Letter, else A4.
+  const double shortSide = p.paperSize == 1 ? 8.5 : 8.27, longSide = p.paperSize == 1 ? 11.0 : 11.69;
+  const double across = p.orientation == sheet::Orientation::Landscape ? longSide : shortSide;
+  const double room = (across - p.leftMargin - p.rightMargin) * 96;
+  return std::clamp(static_cast<int>(std::floor(100 * room / pixels)), 10, 100);
 }
 
 }  // namespace peltrix::reports::detail

@@ -17,6 +17,14 @@ namespace peltrix::reports::detail {
 // page, each one page of the template, print whole across an A4 page.
 inline constexpr int kWholePageScale = 85;
 
+// The print scale (per cent, at most 100) at which the columns of a sheet's
+// print area (its used range without one) fit across the printable width of
+// its paper and orientation. A column is counted at 9.5 pixels a character
+// (96 to the inch): wide enough for the broadest font a spreadsheet puts in
+// place of the template's when that is missing, so the page prints whole
+// wherever it is printed.
+int WholeWidthScale(const sheet::Sheet& s);
+
 // The calculation workbook: the workbook named WorkbookName in the run's
 // spreadsheet, else the run's own workbook; std::runtime_error when none is open.
 sheet::Workbook& calculationWorkbook();

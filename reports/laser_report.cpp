@@ -262,6 +262,9 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
     const CellRect used = finish->usedRange();
     if (used.rows() > 0) finish->decor().applyFormat(used, [](sheet::CellFormat& f) { f.font.size = 9; });
     sheet::autoFitColumns(*finish, 1, kMaxCols);
+    // The columns every page repeats hold their marks and names, not the
+    // notes that run on beside them: the results get the rest of the page.
+    sheet::autoFitTitleColumns(*finish);
   });
   report.saveUnderReportName();
 }

@@ -55,9 +55,14 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
   for (std::int32_t i = 0; i < g.N; ++i) {
     const std::int32_t n = i + 1;
     log.attempt("Ages and Rho", [&] {
-      for (std::size_t k = 1; k <= 4 && n <= 500; ++k)
-        rs.SignalIntervalRow(static_cast<std::size_t>(n), k) =
-            static_cast<int>(variantNumber(info.value(100 + n, 16 + static_cast<std::int32_t>(k))) + headerRow);
+      if (n <= 500) {
+        // The interval positions of the list (readings) as rows of the analysis sheet.
+        const auto rowOf = [&](std::int32_t k) {
+          return static_cast<int>(
+              variantNumber(info.value(frame::analysisRow(n), frame::analysis_columns::kIntervals + k)) + headerRow);
+        };
+        rs.SignalIntervalRow(static_cast<std::size_t>(n)) = {rowOf(1), rowOf(2), rowOf(3), rowOf(4)};
+      }
       const Variant r = es.value(g.summaryValueRow + i, g.n + 5);
       const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
       es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76Age(r));
@@ -65,8 +70,8 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
       const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n)).name);
       if (sheetName.empty()) return;
       es.setFormula(g.summaryValueRow + i, rhoCol,
-                    RhoFormula(sheetName, rs.SignalIntervalRow(static_cast<std::size_t>(n), 3),
-                               rs.SignalIntervalRow(static_cast<std::size_t>(n), 4), g.n));
+                    RhoFormula(sheetName, rs.SignalIntervalRow(static_cast<std::size_t>(n)).signalStart,
+                               rs.SignalIntervalRow(static_cast<std::size_t>(n)).signalEnd, g.n));
     });
   }
 }
@@ -191,9 +196,10 @@ ReportOutcome MakeLastReport() {
     log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
     keepReportSheets(report);
     // The laboratory's contract page prints whole across the page (the
-    // template's one wide column holds its text).
+    // template's one wide column holds its text), whichever font stands in
+    // for the template's on the printing machine.
     if (Sheet* contract = report.book().sheet("Contract"); contract && contract->decor().pageSetup.scale == 100)
-      contract->decor().pageSetup.scale = detail::kWholePageScale;
+      contract->decor().pageSetup.scale = detail::WholeWidthScale(*contract);
     report.save();
     outcome.saved = true;
     outcome.file = report.savedPath();

@@ -151,10 +151,10 @@ void batchClick() {
   if (batch.listIndex() < 0) return;
   const std::size_t record = static_cast<std::size_t>(batch.listIndex()) + 1;
   if (record > 50) return;
-  const std::string number = variantText(r.AnalysisRecord(1, record));
-  const std::string owner = variantText(r.AnalysisRecord(2, record));
-  const std::string samples = variantText(r.AnalysisRecord(3, record));
-  const std::string contact = variantText(r.AnalysisRecord(4, record));
+  const std::string number = variantText(r.AnalysisRecord(record).batchNo);
+  const std::string owner = variantText(r.AnalysisRecord(record).owner);
+  const std::string samples = variantText(r.AnalysisRecord(record).samples);
+  const std::string contact = variantText(r.AnalysisRecord(record).contact);
   auto& ownerBox = C<TextBox>("SYRen");
   if (!ownerBox.text().empty() && ownerBox.text() != "Optional" && C<CheckBox>("AddSYRen").checked()) {
     ownerBox.setText(ownerBox.text() + "&" + owner + samples);
@@ -308,10 +308,10 @@ void LoadAnalysisBatch() {
           const std::string owner = shown(row, ownerCol), samples = shown(row, samplesCol),
                             contact = shown(row, contactCol);
           batch.addItem(number + "_" + owner + "_" + samples + "_" + contact);
-          r.AnalysisRecord(1, n) = Variant(number);
-          r.AnalysisRecord(2, n) = Variant(owner);
-          r.AnalysisRecord(3, n) = Variant(samples);
-          r.AnalysisRecord(4, n) = Variant(contact);
+          r.AnalysisRecord(n).batchNo = Variant(number);
+          r.AnalysisRecord(n).owner = Variant(owner);
+          r.AnalysisRecord(n).samples = Variant(samples);
+          r.AnalysisRecord(n).contact = Variant(contact);
           ++n;
         }
       },

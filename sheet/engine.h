@@ -121,6 +121,87 @@ struct RangeNode {
   std::uint32_t stamp = 0;  // visit mark of reachesEntered
 };
 
+// The range nodes of one column, or a sheet's wide ranges. A change visits those holding
+// its row; with many nodes (a range per row: row totals, per-row lookups) a scan of the
+// whole list per visited cell made marking quadratic, so once the plain scans since the
+// last change have cost a few times the list, an index is built: the nodes sorted by first
+// row with the highest last row of each subtree above them, which finds the nodes holding a
+// row in logarithmic time per node found. Adding or removing a node drops the index.
+class RangeList {
+ public:
+  bool empty() const { return v_.empty(); }
+  std::size_t size() const { return v_.size(); }
+  RangeNode* back() const { return v_.back(); }
+  // Appends the node; its position in the list.
+  std::uint32_t add(RangeNode* rn) {
+    dropIndex();
+    v_.push_back(rn);
+    return std::uint32_t(v_.size() - 1);
+  }
+  // Removes the node at pos: the last node takes its place (returned, or null when it was the last).
+  RangeNode* removeAt(std::uint32_t pos) {
+    dropIndex();
+    RangeNode* moved = v_.back();
+    v_[pos] = moved;
+    v_.pop_back();
+    return pos < v_.size() ? moved : nullptr;
+  }
+  void clear() {
+    dropIndex();
+    v_.clear();
+  }
+  // Calls f on every node whose rows hold `row` (and perhaps a few more: f checks the rectangle).
+  template <class F>
+  void forEachHolding(std::int32_t row, F&& f) {
+    if (!indexed_) {
+      if (v_.size() < kIndexFrom || (scanned_ += v_.size()) < kScansBeforeIndex * v_.size()) {
+        for (std::size_t k = 0; k < v_.size(); ++k) f(v_[k]);
+        return;
+      }
+      buildIndex();
+    }
+    // Nodes [0, p) begin at or above the row; of those, the subtrees whose highest last row reaches it.
+    const std::size_t p = std::size_t(
+        std::upper_bound(firstRows_.begin(), firstRows_.end(), row) - firstRows_.begin());
+    if (p == 0) return;
+    std::uint32_t stack[64];
+    std::size_t top = 0;
+    stack[top++] = 1;
+    while (top) {
+      const std::uint32_t node = stack[--top];
+      if (maxLast_[node] < row) continue;
+      // The node covers leaves [lo, lo + width): skip it when it lies wholly past p.
+      std::uint32_t depth = 31u - std::uint32_t(__builtin_clz(node));
+      std::size_t width = leaves_ >> depth;
+      std::size_t lo = (node - (std::size_t(1) << depth)) * width;
+      if (lo >= p) continue;
+      if (node >= leaves_) {
+        f(sorted_[node - leaves_]);
+        continue;
+      }
+      stack[top++] = 2 * node + 1;
+      stack[top++] = 2 * node;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kIndexFrom = 32;
+  static constexpr std::size_t kScansBeforeIndex = 4;
+  void dropIndex() {
+    indexed_ = false;
+    scanned_ = 0;
+  }
+  void buildIndex();
+
+  std::vector<RangeNode*> v_;
+  bool indexed_ = false;
+  std::size_t scanned_ = 0;  // nodes scanned since the last change
+  std::vector<RangeNode*> sorted_;
+  std::vector<std::int32_t> firstRows_;  // of sorted_
+  std::vector<std::int32_t> maxLast_;    // the implicit tree: node 1 the root, leaves from leaves_
+  std::size_t leaves_ = 0;
+};
+
 struct Edge {
   FCell* f;
   std::uint32_t next;  // index + 1 into the edge pool, 0 ends
@@ -142,7 +223,7 @@ struct Column {
   std::vector<Value> vals;        // row - 1
   std::vector<FCell*> fcs;        // as long as vals, or empty while the column never held a formula
   std::vector<std::uint32_t> deps;  // head of the dependents list (index + 1), lazily sized
-  std::vector<RangeNode*> ranges;   // range nodes spanning this column
+  RangeList ranges;                 // range nodes spanning this column
   std::vector<RunDep> runs;         // columns of formulas reading cells of this column
   std::int32_t formulaCount = 0;    // formula cells in the column (a range over none is always clean)
 };
@@ -174,7 +255,7 @@ struct SheetData {
   ChunkList<Edge, 12> edges;
   std::uint32_t edgeFree = 0;  // free list head (index + 1)
   std::unordered_map<CellRect, std::unique_ptr<RangeNode>, RectHash> rangeNodes;
-  std::vector<RangeNode*> wideRanges;  // spanning many columns: checked on every change
+  RangeList wideRanges;  // spanning many columns: checked on every change of the sheet
 
   static const Value& emptyValue();
   const Value& get(std::int32_t row, std::int32_t col) const {

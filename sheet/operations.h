@@ -229,6 +229,14 @@ void unmerge(const Range& range);
 // column without content, and cells inside merged areas, are left out.
 // Full-width (East Asian) characters count double.
 void autoFitColumns(Sheet& sheet, std::int32_t col1, std::int32_t col2);
+// The columns that every printed page repeats (the page set-up's title
+// columns), fitted as they print: a text whose cells to the right are empty up
+// to the last title column runs on into them, so its own column takes only
+// what those columns cannot hold; every other value fits its own column, as
+// autoFitColumns fits it. The last title column is fitted whole (what runs on
+// beyond it would be cut on every page but the first). Nothing happens on a
+// sheet without title columns.
+void autoFitTitleColumns(Sheet& sheet);
 
 // --- goal seek -------------------------------------------------------------------
 

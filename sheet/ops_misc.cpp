@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "sheet/numfmt.h"
 #include "sheet/operations.h"
@@ -201,6 +202,22 @@ double textWidth(std::string_view t) {
   return w;
 }
 
+// The width a cell's shown value needs in its font; nullopt for an empty
+// cell and for one inside a merged area.
+std::optional<double> neededWidth(Sheet& sheet, std::int32_t r, std::int32_t c) {
+  const Value v = sheet.value(r, c);
+  if (v.isEmpty()) return std::nullopt;
+  const SheetDecor& d = sheet.decor();
+  if (std::any_of(d.merges.begin(), d.merges.end(), [&](const CellRect& m) {
+        return r >= m.row1 && r <= m.row2 && c >= m.col1 && c <= m.col2;
+      }))
+    return std::nullopt;
+  const CellFormat& f = d.format(r, c);
+  return textWidth(formatValue(v, f.numberFormat)) * f.font.size / 11.0;
+}
+
+double fittedWidth(double widest) { return std::min(255.0, std::ceil((widest + 0.7) * 100) / 100); }
+
 }  // namespace
 
 void autoFitColumns(Sheet& sheet, std::int32_t col1, std::int32_t col2) {
@@ -211,18 +228,35 @@ void autoFitColumns(Sheet& sheet, std::int32_t col1, std::int32_t col2) {
   col2 = std::min(col2, used.col2);
   for (std::int32_t c = col1; c <= col2; ++c) {
     double widest = 0;
-    for (std::int32_t r = used.row1; r <= used.row2; ++r) {
-      const Value v = sheet.value(r, c);
-      if (v.isEmpty()) continue;
-      if (std::any_of(d.merges.begin(), d.merges.end(), [&](const CellRect& m) {
-            return r >= m.row1 && r <= m.row2 && c >= m.col1 && c <= m.col2;
-          }))
-        continue;
-      const CellFormat& f = d.format(r, c);
-      const std::string shown = formatValue(v, f.numberFormat);
-      widest = std::max(widest, textWidth(shown) * f.font.size / 11.0);
+    for (std::int32_t r = used.row1; r <= used.row2; ++r)
+      if (const auto w = neededWidth(sheet, r, c)) widest = std::max(widest, *w);
+    if (widest > 0) d.columnWidths[c] = fittedWidth(widest);
+  }
+}
+
+void autoFitTitleColumns(Sheet& sheet) {
+  SheetDecor& d = sheet.decor();
+  const std::int32_t first = d.pageSetup.titleCol1, last = d.pageSetup.titleCol2;
+  if (first <= 0 || last < first) return;
+  autoFitColumns(sheet, last, last);
+  const CellRect used = sheet.usedRange();
+  if (used.rows() == 0) return;
+  // From the right: the room of the columns right of c is known when c is fitted.
+  for (std::int32_t c = last - 1; c >= first; --c) {
+    double right = 0;
+    for (std::int32_t k = c + 1; k <= last; ++k) {
+      const auto known = d.columnWidths.find(k);
+      right += known == d.columnWidths.end() ? 8.43 : known->second;  // the standard width
     }
-    if (widest > 0) d.columnWidths[c] = std::min(255.0, std::ceil((widest + 0.7) * 100) / 100);
+    double widest = 0;
+    for (std::int32_t r = used.row1; r <= used.row2; ++r) {
+      const auto w = neededWidth(sheet, r, c);
+      if (!w) continue;
+      bool runsOn = sheet.value(r, c).isText();
+      for (std::int32_t k = c + 1; runsOn && k <= last; ++k) runsOn = sheet.value(r, k).isEmpty();
+      widest = std::max(widest, runsOn ? *w - right : *w);
+    }
+    if (widest > 0) d.columnWidths[c] = fittedWidth(widest);
   }
 }
 

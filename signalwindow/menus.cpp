@@ -93,7 +93,7 @@ void parameterClick() {
   RunState& r = run();
   SignalWindowLinks& links = signalWindowLinks();
   if (isotopeRatioRun()) {
-    if (r.InterfCorrText(1, 1).empty()) {
+    if (r.InterfCorrText(1).name.empty()) {
       if (r.ProDataType == "HfIsoRatio") frame::LoadLuYbHfInterference();
       else if (r.ProDataType == "OsIsoRatio") frame::LoadReOsInterference();
     }

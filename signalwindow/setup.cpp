@@ -271,9 +271,9 @@ void FormLoad(ui::Window& w) {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     for (int i = 1; i <= n; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      elements.addItem(variantText(r.IsotopeTable(k, 1)));
-      r.IsotopeTable(k, 4) = es.value(8, i + 4);
-      r.IsotopeTable(k, 5) = es.value(9, i + 4);
+      elements.addItem(variantText(r.IsotopeTable(k).label));
+      r.IsotopeTable(k).elementClass = es.value(8, i + 4);
+      r.IsotopeTable(k).compoundFactor = es.value(9, i + 4);
     }
   }
   elements.setListIndex(asInt(r.ActiveEleCol) - 5);

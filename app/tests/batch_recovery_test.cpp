@@ -40,13 +40,7 @@ class BatchRecovery : public ::testing::Test {
            ("peltrix_recovery_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
-    const fs::path program = dir_ / "program";
-    fs::create_directories(program);
-    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << (dir_ / "results" / "laser").string() << "\r\n" << (dir_ / "results" / "solution").string() << "\r\n";
+    installPrograms(dir_);
   }
   void TearDown() override {
     std::error_code ec;
@@ -68,12 +62,8 @@ class BatchRecovery : public ::testing::Test {
     samplegen::generateBatch(o);
     std::string script = readAll(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");
     for (std::size_t at; (at = script.find("@BATCH@")) != std::string::npos;) script.replace(at, 7, batch.string());
-    std::ofstream(dir_ / "demo.ui") << script;
     const fs::path err = dir_ / "stderr.txt";
-    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
-                            (dir_ / "program" / "Peltrix").string() + " --script " + (dir_ / "demo.ui").string() +
-                            " 2>" + err.string();
-    r.exitCode = std::system(cmd.c_str());
+    r.exitCode = runPeltrixScript(dir_, "demo.ui", script);
     if (r.exitCode != 0) {
       r.summary = readAll(err);
       return r;

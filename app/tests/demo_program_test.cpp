@@ -28,16 +28,7 @@ class DemoProgram : public ::testing::Test {
     strictFailuresInStartedPrograms();
     dir_ = fs::temp_directory_path() / ("peltrix_demo_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    // A program folder of its own: the two programs and the parameter folders.
-    const fs::path program = dir_ / "program";
-    fs::create_directories(program);
-    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-    fs::create_directories(dir_ / "results" / "laser");
-    fs::create_directories(dir_ / "results" / "solution");
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << (dir_ / "results" / "laser").string() << "\r\n" << (dir_ / "results" / "solution").string() << "\r\n";
+    installPrograms(dir_);
     samplegen::Options o;
     o.analyses = 14;
     o.outDir = dir_ / "batch";
@@ -45,11 +36,7 @@ class DemoProgram : public ::testing::Test {
     std::string script = readAll(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");
     for (std::size_t at; (at = script.find("@BATCH@")) != std::string::npos;)
       script.replace(at, 7, (dir_ / "batch").string());
-    std::ofstream(dir_ / "demo.ui") << script;
-    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
-                            (program / "Peltrix").string() + " --script " + (dir_ / "demo.ui").string() + " 2>" +
-                            (dir_ / "stderr.txt").string();
-    exitCode_ = std::system(cmd.c_str());
+    exitCode_ = runPeltrixScript(dir_, "demo.ui", script);
     for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser")) result_ = e.path();
   }
   static void TearDownTestSuite() {

@@ -48,10 +48,12 @@ Snapshot restoredMembers() {
     s.push_back({"AnalysisTable(" + std::to_string(i) + ").sample", r.AnalysisTable(i).sample});
   }
   const auto n = static_cast<std::size_t>(variantNumber(r.DataColNum));
-  for (std::size_t i = 1; i <= n; ++i)
-    for (std::size_t f : {1u, 2u, 3u})
-      s.push_back({"IsotopeTable(" + std::to_string(i) + "," + std::to_string(f) + ")",
-                   Variant(variantText(r.IsotopeTable(i, f)))});
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string entry = "IsotopeTable(" + std::to_string(i) + ").";
+    s.push_back({entry + "label", Variant(variantText(r.IsotopeTable(i).label))});
+    s.push_back({entry + "symbol", Variant(variantText(r.IsotopeTable(i).symbol))});
+    s.push_back({entry + "mass", Variant(variantText(r.IsotopeTable(i).mass))});
+  }
   return s;
 }
 
@@ -162,7 +164,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
 // with a strategy other than the frame's default.
 TEST_F(LaserRun, EveryMapCellSurvivesSavingAndReopening) {
   runBatch();
-  const std::string element = variantText(run().IsotopeTable(3, 1));
+  const std::string element = variantText(run().IsotopeTable(3).label);
   calibration::setCalibrationStrategy(calibration::kTagInternalStandard, element, 3);
   sheet::Workbook& book = *run().ExcelBook;
   struct Entry {

@@ -32,15 +32,7 @@ class MassHunterExport : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("peltrix_masshunter_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    const fs::path program = dir_ / "program";
-    fs::create_directories(program);
-    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-    fs::create_directories(dir_ / "results" / "laser");
-    fs::create_directories(dir_ / "results" / "solution");
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << (dir_ / "results" / "laser").string() << "\r\n" << (dir_ / "results" / "solution").string() << "\r\n";
+    installPrograms(dir_);
     samplegen::SolutionOptions o;
     o.massHunter = true;
     o.unknowns = 8;
@@ -62,11 +54,7 @@ class MassHunterExport : public ::testing::Test {
         "answer OK \"External standards for element content calibration was not found!\"\n"
         "click PeltrixM.DataCalibration\nwait CaliFigure\n"
         "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n";
-    std::ofstream(dir_ / "run.ui") << script;
-    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
-                            (program / "Peltrix").string() + " --script " + (dir_ / "run.ui").string() + " >" +
-                            (dir_ / "said.txt").string() + " 2>&1";
-    exitCode_ = std::system(cmd.c_str());
+    exitCode_ = runPeltrixScript(dir_, "run.ui", script, {.err = "said.txt", .withStdout = true});
     result_ = dir_ / "results" / "solution" / "S2501_CalibratedData.xlsx";
   }
   void TearDown() override {

@@ -82,15 +82,7 @@ class RealExportBatch : public ::testing::TestWithParam<int> {
     dir_ = fs::temp_directory_path() / ("peltrix_realexport_" + std::to_string(::getpid()) + "_" +
                                         std::to_string(GetParam()));
     fs::remove_all(dir_);
-    const fs::path program = dir_ / "program";
-    fs::create_directories(program);
-    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-    fs::create_directories(dir_ / "results" / "laser");
-    fs::create_directories(dir_ / "results" / "solution");
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << (dir_ / "results" / "laser").string() << "\r\n" << (dir_ / "results" / "solution").string() << "\r\n";
+    installPrograms(dir_);
     samplegen::Options o = b.options;
     o.outDir = dir_ / "batch";
     batch_ = samplegen::generateBatch(o);
@@ -119,11 +111,7 @@ class RealExportBatch : public ::testing::TestWithParam<int> {
     script += "answer No \"Do you want to change the CONTENTS of Internal Standard Element?\"\n"
               "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n"
               "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n";
-    std::ofstream(dir_ / "run.ui") << script;
-    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
-                            (program / "Peltrix").string() + " --script " + (dir_ / "run.ui").string() + " 2>" +
-                            (dir_ / "stderr.txt").string();
-    exitCode_ = std::system(cmd.c_str());
+    exitCode_ = runPeltrixScript(dir_, "run.ui", script);
     for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser")) result_ = e.path();
   }
   void TearDown() override {

@@ -399,6 +399,15 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
     }
     EXPECT_EQ(cal.value(F, 81), cal.value(F, 4 + element));
   }
+  // The legend names each point by its running number and reference material
+  // apart; a pair out of use for the element shown goes unnamed.
+  const char* legend[] = {"1 Blank", "2 NIST610", "3 NIST610", "4 BCR"};
+  cal.setValue(28, 81, Variant(2.0));
+  for (int k = 1; k <= M; ++k) EXPECT_EQ(cal.text(flags + k - 1, 81), legend[k - 1]) << k;
+  cal.setValue(flags + 2, 4 + 2, Variant());  // the third standard analysis out of use for Fe
+  EXPECT_EQ(cal.text(flags + 2, 81), "");
+  cal.setValue(28, 81, Variant(1.0));
+  EXPECT_EQ(cal.text(flags + 2, 81), "3 NIST610");
   sheet::Sheet& info = sheetNamed("Information");
   EXPECT_EQ(info.value(53, 3), Value(0.75 * H));
   EXPECT_EQ(info.value(54, 3), Value(0.2 * H));

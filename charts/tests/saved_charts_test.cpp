@@ -236,6 +236,18 @@ void expectColour(const Picture& p, std::int32_t rgb, long atLeast, const std::s
   EXPECT_GE(p.count(rgb), atLeast) << what << ": colour " << hex(rgb) << " not drawn";
 }
 
+// The text LibreOffice prints on a sheet's page (pdftotext of the PDF that
+// render() left in dir), blanks run together.
+std::string printedText(const fs::path& dir, const std::string& sheetName) {
+  const fs::path pdf = dir / ("only-" + sheetName + ".pdf"), txt = dir / ("only-" + sheetName + ".txt");
+  if (std::system(("pdftotext -layout " + pdf.string() + " " + txt.string() + " >/dev/null 2>&1").c_str()) != 0)
+    return {};
+  std::ifstream in(txt);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return std::regex_replace(all.str(), std::regex("[ \t\r\n]+"), " ");
+}
+
 // ---------------------------------------------------------------- the runs
 
 class SavedCharts : public RunTest {
@@ -329,6 +341,21 @@ TEST_F(SavedCharts, LaserDemoBatch) {
   EXPECT_GT(M, 5);
   EXPECT_EQ(cal.series.back().name.literal, "FitLine");
   EXPECT_EQ(figure.text(1, 1), "Calibration Figure of La139");
+  // The legend names each standard analysis by its running number and its
+  // reference material apart ("1 Blank"), as its use flags' row holds them.
+  sheet::Sheet& calibrationSheet = *wb.sheet("Calibration");
+  std::vector<std::string> legend;
+  for (int k = 1; k <= M; ++k) {
+    const std::string& ref = cal.series[static_cast<std::size_t>(k - 1)].name.ref;  // Calibration!$CC$row
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(ref, m, std::regex(R"(Calibration!\$([A-Z]+)\$(\d+))"))) << ref;
+    int col = 0;
+    for (char ch : m[1].str()) col = 26 * col + (ch - 'A' + 1);
+    const int row = std::stoi(m[2].str());
+    legend.push_back(calibrationSheet.text(row, col));
+    EXPECT_EQ(legend.back(), calibrationSheet.text(row, 1) + " " + calibrationSheet.text(row, 3)) << ref;
+  }
+  EXPECT_EQ(legend.front(), "1 Blank");
 
   // The REE export: "Figures" with its charts holding the values they showed.
   fs::path exported;
@@ -367,6 +394,10 @@ TEST_F(SavedCharts, LaserDemoBatch) {
                  "standard analysis " + std::to_string(k));
   expectColour(calibration, 0xFF0000, 100, "the highlighted standard");
   expectColour(calibration, 0x0000FF, 100, "the fit line");
+  const std::string calibrationText = printedText(lo, "CaliFigure");
+  for (const std::string& name : legend) EXPECT_NE(calibrationText.find(name), std::string::npos) << name;
+  for (const char* axis : {"Obtained values", "Given (Reference Values)"})
+    EXPECT_NE(calibrationText.find(axis), std::string::npos) << axis;
   // The exported REE patterns draw as the result's do.
   const Picture exportedPicture = render(exported, "Figures", lo, "");
   expectDrawn(exportedPicture, "the REE export");
@@ -379,6 +410,9 @@ TEST_F(SavedCharts, LaserDemoBatch) {
     expectColour(signal, sheet::seriesColor(i), 15, "channel colour " + std::to_string(i + 1));
   expectColour(signal, 0xFF0000, 100, "the interval curve");
   expectColour(signal, 0x0000FF, 100, "the highlighted channel");
+  // Both axes printed with their titles and units.
+  const std::string signalText = printedText(lo, "SignalSelection");
+  for (const char* axis : {"Time (s)", "Signal (cps)"}) EXPECT_NE(signalText.find(axis), std::string::npos) << axis;
 }
 
 TEST_F(SavedCharts, SolutionBatch) {

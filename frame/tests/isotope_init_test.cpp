@@ -190,24 +190,24 @@ TEST_F(InterferenceTest, ShippedFilesGiveTheMembersAndCaptions) {
   EXPECT_DOUBLE_EQ(variantNumber(rs.Os189Os188Ref), 1.21922);
   EXPECT_DOUBLE_EQ(variantNumber(rs.Re187Re185Ref), 1.67394);
   // The Rb-Sr loader ran last: its two entries, the Lu-Yb-Hf texts beyond them stay.
-  EXPECT_EQ(rs.InterfCorrText(1, 1), "88Sr/86Sr");
-  EXPECT_EQ(rs.InterfCorrText(1, 2), "88Sr/86Sr = 8.375209 Nier (1938), conventional value");
-  EXPECT_EQ(rs.InterfCorrText(3, 1), "176Yb/173Yb");
-  EXPECT_EQ(rs.InterfCorrText(6, 2), "173Yb/172Yb = 0.74255 (IUPAC/CIAAW abundances, Meija et al. 2016)");
+  EXPECT_EQ(rs.InterfCorrText(1).name, "88Sr/86Sr");
+  EXPECT_EQ(rs.InterfCorrText(1).caption, "88Sr/86Sr = 8.375209 Nier (1938), conventional value");
+  EXPECT_EQ(rs.InterfCorrText(3).name, "176Yb/173Yb");
+  EXPECT_EQ(rs.InterfCorrText(6).caption, "173Yb/172Yb = 0.74255 (IUPAC/CIAAW abundances, Meija et al. 2016)");
 }
 
 TEST_F(InterferenceTest, CaptionFormatsAndSinglePrecision) {
   useFile("InterferenceCorrLuYbHfIsoRatio.txt",
           "179Hf/177Hf\nL\n0.7325\na\nA\n1\nb\nB\n2\nc\nC\n3\nd\nD\n4\ne\nlabel kept\n0.7425512345\n");
   LoadLuYbHfInterference();
-  EXPECT_EQ(run().InterfCorrText(1, 2), "179Hf/177Hf = 0.73250 L");
-  EXPECT_EQ(run().InterfCorrText(6, 2), "label kept");
+  EXPECT_EQ(run().InterfCorrText(1).caption, "179Hf/177Hf = 0.73250 L");
+  EXPECT_EQ(run().InterfCorrText(6).caption, "label kept");
   EXPECT_EQ(run().Yb173Yb172Ref, static_cast<float>(0.7425512345));
 
   useFile("InterferenceCorrRbSrIsoRatio.txt", "88Sr/86Sr\nN\n8.3752088\n87Rb/85Rb\nM\n0.385706 (comment)\n");
   EXPECT_THROW(LoadRbSrInterference(), std::exception);  // no workbook
   EXPECT_EQ(run().Sr88Sr86Ref, 8.3752088f);
-  EXPECT_EQ(run().InterfCorrText(1, 2), "88Sr/86Sr = 8.375209 N");
+  EXPECT_EQ(run().InterfCorrText(1).caption, "88Sr/86Sr = 8.375209 N");
   EXPECT_DOUBLE_EQ(variantNumber(run().Rb87Rb85Ref), 0.385706);
 }
 

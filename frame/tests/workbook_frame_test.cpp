@@ -222,7 +222,7 @@ TEST_F(FrameTest, HafniumRunWithEmptyIsotopeQcAndInclusion) {
   EXPECT_EQ(text("AD100"), "Host/(Host + Inclusion)");
   EXPECT_EQ(text("AE99"), "SubMatrixEleRatio");
   EXPECT_EQ(text("AA100"), "");
-  EXPECT_EQ(run().InterfCorrText(1, 1), "179Hf/177Hf");
+  EXPECT_EQ(run().InterfCorrText(1).name, "179Hf/177Hf");
   EXPECT_EQ(sheetNames(*run().ExcelBook).front(), "AllBK");
 }
 

@@ -75,18 +75,18 @@ TEST_F(NormalizeLabels, LaserRunWritesHeaderRowsTwice) {
   EXPECT_EQ(calc.value(1, 10), Value("Li"));
   EXPECT_EQ(calc.value(2, 12), Value(238.0));
   EXPECT_TRUE(calc.value(1, 8).isEmpty());
-  EXPECT_EQ(run().IsotopeTable(2, 1), Value("Si29"));
-  EXPECT_EQ(run().IsotopeTable(2, 2), Value("Si"));
-  EXPECT_EQ(run().IsotopeTable(2, 3), Value("29"));
+  EXPECT_EQ(run().IsotopeTable(2).label, Value("Si29"));
+  EXPECT_EQ(run().IsotopeTable(2).symbol, Value("Si"));
+  EXPECT_EQ(run().IsotopeTable(2).mass, Value("29"));
 }
 
 TEST_F(NormalizeLabels, MassOnlyFirstLabelSplitsNothing) {
   firstAnalysis({Value(88.0), Value(89.0)});
   sheetNamed("Calculation").setValue(1, 5, Value("keep"));
   NormalizeIsotopeLabels();
-  EXPECT_EQ(run().IsotopeTable(1, 1), Value(88.0));
-  EXPECT_TRUE(run().IsotopeTable(1, 2).isEmpty());
-  EXPECT_TRUE(run().IsotopeTable(2, 1).isEmpty());
+  EXPECT_EQ(run().IsotopeTable(1).label, Value(88.0));
+  EXPECT_TRUE(run().IsotopeTable(1).symbol.isEmpty());
+  EXPECT_TRUE(run().IsotopeTable(2).label.isEmpty());
   EXPECT_EQ(sheetNamed("Calculation").value(1, 5), Value("keep"));
 }
 
@@ -101,7 +101,7 @@ TEST_F(NormalizeLabels, SolutionRunOverwritesRowOneAndCopiesNothing) {
   EXPECT_EQ(calc.value(1, 5), Value("Sr"));
   EXPECT_EQ(calc.value(1, 6), Value("U"));
   EXPECT_EQ(calc.value(2, 6), Value(238.0));
-  EXPECT_EQ(run().IsotopeTable(2, 1), Value("U(238)"));
+  EXPECT_EQ(run().IsotopeTable(2).label, Value("U(238)"));
   EXPECT_TRUE(calc.value(1, 9).isEmpty());
 }
 
@@ -138,8 +138,8 @@ TEST_F(NormalizeLabels, NoChannelsReadsOnlyTheFirstLabel) {
   firstAnalysis({});
   sheetNamed("AB12001").setValue(3, 5, Value("Li7"));
   NormalizeIsotopeLabels();
-  EXPECT_EQ(run().IsotopeTable(1, 1), Value("Li7"));
-  EXPECT_TRUE(run().IsotopeTable(1, 2).isEmpty());
+  EXPECT_EQ(run().IsotopeTable(1).label, Value("Li7"));
+  EXPECT_TRUE(run().IsotopeTable(1).symbol.isEmpty());
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ TEST_F(ReferenceMaterialsTest, ElementContentRunLoadsThreeTables) {
   LoadReferenceMaterials();
   const RunState& rs = run();
   EXPECT_EQ(services().lastProgress, "Loading the List of External Reference Materials!");
-  EXPECT_EQ(rs.ParameterFileTable(3, 1), "InternationalMaterials_RCV.csv");
-  EXPECT_TRUE(rs.ParameterFileTable(4, 1).empty());
+  EXPECT_EQ(rs.ParameterFileTable(3).file, "InternationalMaterials_RCV.csv");
+  EXPECT_TRUE(rs.ParameterFileTable(4).file.empty());
   // 19 glasses and 9 zircons are laser materials; the solution isotope standards are not.
   EXPECT_EQ(rs.RefMaterialNum, 28);
   EXPECT_EQ(variantText(rs.RefMaterialTable(1).kind), "Element");
@@ -75,7 +75,7 @@ TEST_F(ReferenceMaterialsTest, FractionationFactorTypeLoadsNoIsotopeTable) {
   newRun("LaserData", "CalFractFactor");
   run().IsotopeRatioFile = "SrIsotopeRatios";  // left by an earlier choice
   LoadReferenceMaterials();
-  EXPECT_TRUE(run().ParameterFileTable(4, 1).empty());
+  EXPECT_TRUE(run().ParameterFileTable(4).file.empty());
   EXPECT_EQ(text(119, 3), "");
   run().IsotopeRatioFile.clear();
   newRun("LaserData", "CalFractFactor");
@@ -94,7 +94,7 @@ TEST_F(ReferenceMaterialsTest, SolutionRunsTakeSolutionMaterials) {
   newRun("SolutionData", "Concentration");
   mainWindowOptions().MultiEleSolut = true;
   LoadReferenceMaterials();
-  EXPECT_EQ(run().ParameterFileTable(3, 1), "InternationalMaterials_SSV.csv");
+  EXPECT_EQ(run().ParameterFileTable(3).file, "InternationalMaterials_SSV.csv");
   EXPECT_EQ(run().RefMaterialNum, 6);
 }
 

@@ -68,15 +68,7 @@ class InclusionBatch : public ::testing::Test {
   static void SetUpTestSuite() {
     strictFailuresInStartedPrograms();
     dir_ = freshScratchFolder("inclusion_batch");
-    const fs::path program = dir_ / "program";
-    fs::create_directories(program);
-    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-    fs::create_directories(laserOut());
-    fs::create_directories(dir_ / "results" / "solution");
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << laserOut().string() << "\r\n" << (dir_ / "results" / "solution").string() << "\r\n";
+    installPrograms(dir_, laserOut());
     samplegen::Options o;
     o.kind = samplegen::Kind::Inclusion;
     o.analyses = 14;
@@ -215,12 +207,7 @@ class InclusionBatch : public ::testing::Test {
 
   // Runs Peltrix on a script in the program folder, with settings of its own.
   static int run(const std::string& name, const std::string& script) {
-    std::ofstream(dir_ / (name + ".ui")) << script;
-    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / ("config-" + name)).string() +
-                            " " + (dir_ / "program" / "Peltrix").string() + " --script " +
-                            (dir_ / (name + ".ui")).string() + " 2>" + (dir_ / (name + ".err")).string();
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runPeltrixScript(dir_, name + ".ui", script, {.config = "config-" + name, .err = name + ".err"});
   }
 
   struct RunResult {

@@ -35,16 +35,8 @@ struct ProgramBatch {
   explicit ProgramBatch(const std::string& name) {
     dir = fs::temp_directory_path() / ("peltrix_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    program = dir / "program";
-    fs::create_directories(program);
-    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
     laser = dir / "results" / "laser";
-    fs::create_directories(laser);
-    fs::create_directories(dir / "results" / "solution");
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << laser.string() << "\r\n" << (dir / "results" / "solution").string() << "\r\n";
+    program = installPrograms(dir);
     samplegen::Options o;
     o.analyses = 30;
     o.outDir = dir / "batch";
@@ -72,11 +64,7 @@ struct ProgramBatch {
 
   // Runs the script with Peltrix; the exit code.
   int runScript(const std::string& lines) const {
-    std::ofstream(dir / "commonpb.ui") << lines;
-    const std::string cmd = "cd " + dir.string() + " && PELTRIX_CONFIG_DIR=" + (dir / "config").string() + " " +
-                            (program / "Peltrix").string() + " --script " + (dir / "commonpb.ui").string() + " 2>" +
-                            (dir / "stderr.txt").string();
-    return std::system(cmd.c_str());
+    return runPeltrixScript(dir, "commonpb.ui", lines);
   }
   std::string stderrText() const { return readAll(dir / "stderr.txt"); }
 

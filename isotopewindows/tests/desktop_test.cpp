@@ -116,7 +116,7 @@ TEST_F(IsotopeDesktop, HfWindows) {
     shoot(fe, p, "parameters-hf.png");
     auto* iso1 = qobject_cast<QLabel*>(fe.widgetOf(p.control("Iso1")));
     ASSERT_NE(iso1, nullptr);
-    EXPECT_EQ(iso1->text().toStdString(), run().InterfCorrText(1, 2));
+    EXPECT_EQ(iso1->text().toStdString(), run().InterfCorrText(1).caption);
     shown = true;
     ui::endProgram(0);
   });

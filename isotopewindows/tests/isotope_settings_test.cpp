@@ -426,10 +426,10 @@ TEST_F(IsotopeSettings, ParameterWindows) {
   ASSERT_EQ(script("menu ChooseIntegral Information\nwait ParameterIsotopeRatio\n"), -1);
   ui::Window& p = isotopewindows::ParameterIsotopeRatio();
   EXPECT_EQ(p.caption(), "Parameters used for correcting Hf isotope ratios");
-  EXPECT_EQ(p.get<ui::Label>("IsoInfo").caption(), "176Hf/177Hf was normalized to " + run().InterfCorrText(1, 1));
+  EXPECT_EQ(p.get<ui::Label>("IsoInfo").caption(), "176Hf/177Hf was normalized to " + run().InterfCorrText(1).name);
   for (int k = 1; k <= 5; ++k) {
     EXPECT_FALSE(p.get<ui::Label>("Iso" + std::to_string(k)).caption().empty()) << k;
-    EXPECT_EQ(p.get<ui::Label>("Iso" + std::to_string(k)).caption(), run().InterfCorrText(k, 2));
+    EXPECT_EQ(p.get<ui::Label>("Iso" + std::to_string(k)).caption(), run().InterfCorrText(k).caption);
   }
 
   restartProgram();

@@ -180,6 +180,9 @@ TEST_F(Charts, SignalAndRatioSeries) {
   // Time axis from the longest analysis: 50 s -> 60.
   EXPECT_EQ(sig.xAxis.maximum, 60.0);
   EXPECT_TRUE(sig.yAxis.logScale);
+  // Both axes say what they carry and in which unit.
+  EXPECT_EQ(sig.xAxis.title, "Time (s)");
+  EXPECT_EQ(sig.yAxis.title, "Signal (cps)");
 
   const sheet::Chart& ratio = charts()[1];
   ASSERT_EQ(ratio.series.size(), 6u);
@@ -187,6 +190,8 @@ TEST_F(Charts, SignalAndRatioSeries) {
   EXPECT_EQ(ratio.yAxis.maximum, 0.712);  // 0.7125 to 3 decimals, half to even
   EXPECT_EQ(ratio.yAxis.minimum, 0.705);
   EXPECT_EQ(ratio.xAxis.maximum, 60.0);
+  EXPECT_EQ(ratio.xAxis.title, "Time (s)");
+  EXPECT_EQ(ratio.yAxis.title, "Ratios");
 
   // Every series reference names its sheet quoted.
   const sheet::Chart& conc = charts()[2];

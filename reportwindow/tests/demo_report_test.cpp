@@ -43,27 +43,15 @@ class DemoReports : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("peltrix_demo_reports_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    program_ = dir_ / "program";
-    fs::create_directories(program_);
-    for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program_ / p);
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program_ / d, fs::copy_options::recursive);
-    for (const char* d : {"laser", "solution", "reports"}) fs::create_directories(dir_ / d);
-    std::ofstream(program_ / "PersonalizedSetting" / "Setting.txt")
-        << (dir_ / "laser").string() << "\r\n" << (dir_ / "solution").string() << "\r\n";
+    program_ = installPrograms(dir_, dir_ / "laser", dir_ / "solution");
+    fs::create_directories(dir_ / "reports");
   }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
   // Runs the program on a script; its exit code, stderr kept for the failure.
-  int runScript(const std::string& script) {
-    std::ofstream(dir_ / "script.ui") << script;
-    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
-                            (program_ / "Peltrix").string() + " --script " + (dir_ / "script.ui").string() + " 2>" +
-                            (dir_ / "stderr.txt").string();
-    return std::system(cmd.c_str());
-  }
+  int runScript(const std::string& script) { return runPeltrixScript(dir_, "script.ui", script); }
   // The script with the report lines before its closing question.
   static std::string withReport(std::string script, const std::string& lines) {
     const std::size_t close = script.find("answer Yes \"Do you want to save the results? \"");

@@ -3,6 +3,7 @@
 // a grey picture of each page.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,9 @@ inline Sheets asShown(const fs::path& workbook, const fs::path& out, const fs::p
 struct Page {
   std::string text;
   double ink = 0;  // share of pixels darker than light grey
+  // The inked columns, in inches from the left edge of the page, and the
+  // page's width: a page cut at its side has ink at the very edge.
+  double firstInk = 0, lastInk = 0, width = 0;
   fs::path pdf;
   int number = 0;
 };
@@ -121,8 +125,17 @@ inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& 
     head >> magic >> w >> h >> max;
     const std::size_t start = bytes.size() - static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     std::size_t dark = 0;
+    int first = w, last = -1;
     for (std::size_t i = start; i < bytes.size(); ++i)
-      if (static_cast<unsigned char>(bytes[i]) < 200) ++dark;
+      if (static_cast<unsigned char>(bytes[i]) < 200) {
+        ++dark;
+        const int x = static_cast<int>((i - start) % static_cast<std::size_t>(w));
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    page.width = w / 30.0;  // rendered at 30 dpi
+    page.firstInk = first / 30.0;
+    page.lastInk = (last + 1) / 30.0;
     page.ink = w * h > 0 ? static_cast<double>(dark) / (static_cast<double>(w) * h) : 0;
     const fs::path txt = out / ("page-" + std::to_string(p) + ".txt");
     std::system(("pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + pdf.string() + " " +

@@ -3,6 +3,8 @@
 // of edges, a rectangle one shared RangeNode registered on the columns it spans,
 // and a column of formulas written at once one RunDep per referenced column.
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 #include "sheet/engine.h"
 
@@ -114,37 +116,24 @@ void removeDependent(RangeNode& rn, FCell* f) {
 void listRange(SheetData& t, RangeNode* rn) {
   const CellRect& r = rn->rect;
   if (r.cols() > kWideRange) {
-    rn->firstSlot = std::uint32_t(t.wideRanges.size());
-    t.wideRanges.push_back(rn);
+    rn->firstSlot = t.wideRanges.add(rn);
     return;
   }
   if (std::size_t(r.col2) > t.cols.size()) t.cols.resize(r.col2);
   rn->moreSlots.resize(std::size_t(r.cols() - 1));
-  for (std::int32_t c = r.col1; c <= r.col2; ++c) {
-    std::vector<RangeNode*>& v = t.cols[c - 1].ranges;
-    rn->slot(std::size_t(c - r.col1)) = std::uint32_t(v.size());
-    v.push_back(rn);
-  }
+  for (std::int32_t c = r.col1; c <= r.col2; ++c) rn->slot(std::size_t(c - r.col1)) = t.cols[c - 1].ranges.add(rn);
 }
 
 // ... and leaves them: the last node of each list takes its place.
 void unlistRange(SheetData& t, RangeNode* rn) {
   const CellRect& r = rn->rect;
   if (r.cols() > kWideRange) {
-    std::vector<RangeNode*>& v = t.wideRanges;
-    RangeNode* moved = v.back();
-    v[rn->firstSlot] = moved;
-    moved->firstSlot = rn->firstSlot;
-    v.pop_back();
+    if (RangeNode* moved = t.wideRanges.removeAt(rn->firstSlot)) moved->firstSlot = rn->firstSlot;
     return;
   }
   for (std::int32_t c = r.col1; c <= r.col2; ++c) {
-    std::vector<RangeNode*>& v = t.cols[c - 1].ranges;
     const std::uint32_t pos = rn->slot(std::size_t(c - r.col1));
-    RangeNode* moved = v.back();
-    v[pos] = moved;
-    moved->slot(std::size_t(c - moved->rect.col1)) = pos;
-    v.pop_back();
+    if (RangeNode* moved = t.cols[c - 1].ranges.removeAt(pos)) moved->slot(std::size_t(c - moved->rect.col1)) = pos;
   }
 }
 
@@ -257,6 +246,23 @@ void unregisterDependencies(FCell* f) {
       t.rangeNodes.erase(it);
     }
   });
+}
+
+void RangeList::buildIndex() {
+  sorted_.assign(v_.begin(), v_.end());
+  // Rectangles are unique within a sheet: the order, and so the order of the visits, is fixed.
+  std::sort(sorted_.begin(), sorted_.end(), [](const RangeNode* a, const RangeNode* b) {
+    const CellRect &x = a->rect, &y = b->rect;
+    return std::tie(x.row1, x.row2, x.col1, x.col2) < std::tie(y.row1, y.row2, y.col1, y.col2);
+  });
+  firstRows_.resize(sorted_.size());
+  for (std::size_t i = 0; i < sorted_.size(); ++i) firstRows_[i] = sorted_[i]->rect.row1;
+  leaves_ = 1;
+  while (leaves_ < sorted_.size()) leaves_ *= 2;
+  maxLast_.assign(2 * leaves_, std::numeric_limits<std::int32_t>::min());
+  for (std::size_t i = 0; i < sorted_.size(); ++i) maxLast_[leaves_ + i] = sorted_[i]->rect.row2;
+  for (std::size_t n = leaves_ - 1; n >= 1; --n) maxLast_[n] = std::max(maxLast_[2 * n], maxLast_[2 * n + 1]);
+  indexed_ = true;
 }
 
 }  // namespace peltrix::sheet::detail

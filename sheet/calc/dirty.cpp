@@ -51,9 +51,9 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
         for (std::uint32_t e = c.deps[it.r - 1]; e; e = t.edges[e - 1].next) touch(t.edges[e - 1].f);
       }
       if (!c.runs.empty()) forEachRunDependent(t, c, it.r, touch);
-      for (std::size_t k = 0; k < c.ranges.size(); ++k) touchRange(c.ranges[k], it.r, it.c);
+      c.ranges.forEachHolding(it.r, [&](RangeNode* rn) { touchRange(rn, it.r, it.c); });
     }
-    for (std::size_t k = 0; k < t.wideRanges.size(); ++k) touchRange(t.wideRanges[k], it.r, it.c);
+    t.wideRanges.forEachHolding(it.r, [&](RangeNode* rn) { touchRange(rn, it.r, it.c); });
   }
 }
 
@@ -110,9 +110,9 @@ void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
       if (std::size_t(it.r) <= c.deps.size())
         for (std::uint32_t e = c.deps[it.r - 1]; e; e = t.edges[e - 1].next) visit(t.edges[e - 1].f);
       if (!c.runs.empty()) forEachRunDependent(t, c, it.r, visit);
-      for (std::size_t k = 0; k < c.ranges.size(); ++k) visitRange(c.ranges[k], it.r, it.c);
+      c.ranges.forEachHolding(it.r, [&](RangeNode* rn) { visitRange(rn, it.r, it.c); });
     }
-    for (std::size_t k = 0; k < t.wideRanges.size(); ++k) visitRange(t.wideRanges[k], it.r, it.c);
+    t.wideRanges.forEachHolding(it.r, [&](RangeNode* rn) { visitRange(rn, it.r, it.c); });
   }
   work.clear();
   if (tooMany) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "sheet/io/files.h"
@@ -162,4 +163,54 @@ TEST(PrintSetup, AutoFitTakesTheWidestShownText) {
   EXPECT_EQ(s.decor().columnWidths.count(3), 0u) << "merged cells do not count";
   EXPECT_NEAR(s.decor().columnWidths.at(4), 2.7, 1e-9);
   EXPECT_EQ(s.decor().columnWidths.count(6), 0u);
+}
+
+// The columns repeated on every page, as a report prints them: marks in A,
+// names in B, samples in C, numbers from D. A note in A runs on into the empty
+// B and C of its row and widens A only by what they cannot hold; a title in B
+// runs on into C; a text beside a filled cell, a number, and every value of
+// the last title column keep their own width; the columns after the titles
+// are left alone.
+TEST(PrintSetup, TitleColumnsFitWhatTheyMustHoldThemselves) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<CellRect, std::string>> texts;  // one cell each: row1, col1
+    std::vector<double> widths;                            // A, B, C after the fit
+  };
+  const auto at = [](std::int32_t r, std::int32_t c, std::string t) { return std::pair{CellRect{r, c, r, c}, t}; };
+  const Case cases[] = {
+      {"marks, names and samples", {at(2, 1, "Rep"), at(2, 2, "LA25001"), at(2, 3, "NIST-610")}, {3.7, 7.7, 8.7}},
+      {"a note runs on over B and C",
+       {at(2, 1, "Rep"), at(2, 2, "LA25001"), at(2, 3, "NIST-610"), at(9, 1, "In the total (one isotope per element)")},
+       {38.7 - 7.7 - 8.7, 7.7, 8.7}},
+      {"a block title runs on into C",
+       {at(1, 2, "Uncertainty (1 Sigma)"), at(2, 2, "LA25001"), at(2, 3, "NIST-610")}, {0, 21.7 - 8.7, 8.7}},
+      {"a text beside a filled cell keeps its width",
+       {at(2, 1, "extrapolated"), at(2, 2, "LA25001"), at(2, 3, "NIST-610")}, {12.7, 7.7, 8.7}},
+      {"the last title column is fitted whole",
+       {at(2, 2, "LA25001"), at(2, 3, "a sample with a long name")}, {0, 7.7, 25.7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Application app;
+    Sheet& s = app.addWorkbook().addSheet("S");
+    for (const auto& [cell, text] : c.texts) s.setValue(cell.row1, cell.col1, Value(text));
+    s.setValue(2, 4, Value(123.456));
+    s.decor().columnWidths[4] = 30;
+    s.decor().pageSetup.titleCol1 = 1;
+    s.decor().pageSetup.titleCol2 = 3;
+    autoFitTitleColumns(s);
+    for (std::int32_t col = 1; col <= 3; ++col) {
+      const double want = c.widths[static_cast<std::size_t>(col - 1)];
+      if (want == 0) EXPECT_EQ(s.decor().columnWidths.count(col), 0u) << col;
+      else EXPECT_NEAR(s.decor().columnWidths.at(col), want, 1e-9) << col;
+    }
+    EXPECT_EQ(s.decor().columnWidths.at(4), 30) << "the results' columns are not the titles'";
+  }
+  // No title columns: nothing changes.
+  Application app;
+  Sheet& s = app.addWorkbook().addSheet("S");
+  s.setValue(1, 1, Value("a long text"));
+  autoFitTitleColumns(s);
+  EXPECT_EQ(s.decor().columnWidths.count(1), 0u);
 }

@@ -627,3 +627,49 @@ TEST_F(RecalcTest, ColumnOfOneFormulaTracksEachCell) {
 }
 
 }  // namespace
+
+// Many ranges in one column or the sheet's wide list: a range per row across 70 columns
+// (wide), across three columns, and a growing column total per row. Enough writes go to
+// each column that its list indexes the ranges by row; every formula a write reaches must
+// still follow it, also after ranges are removed and others added (which drops the index).
+TEST(RecalcRangeIndex, EveryRangeHoldingAChangedCellFollowsIt) {
+  Application app;
+  Sheet& s = app.addWorkbook("Book1").addSheet("Sheet1");
+  constexpr int kRows = 200, kCols = 70;
+  std::vector<std::vector<double>> v(kRows + 1, std::vector<double>(kCols + 1, 0.0));
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) s.setValue(r, c, v[r][c] = r + c / 100.0);
+  auto writeFormulas = [&](int from, int to) {
+    s.range("R" + std::to_string(from) + "C72:R" + std::to_string(to) + "C72").setFormula("=SUM(RC1:RC70)");
+    s.range("R" + std::to_string(from) + "C73:R" + std::to_string(to) + "C73").setFormula("=SUM(RC1:RC3)");
+    s.range("R" + std::to_string(from) + "C74:R" + std::to_string(to) + "C74").setFormula("=SUM(R1C2:RC2)");
+  };
+  writeFormulas(1, kRows);
+  auto expectRow = [&](int r) {
+    double wide = 0, narrow = 0, total = 0;
+    for (int c = 1; c <= kCols; ++c) wide += v[r][c];
+    for (int c = 1; c <= 3; ++c) narrow += v[r][c];
+    for (int k = 1; k <= r; ++k) total += v[k][2];
+    if (!s.hasFormula(r, 72)) return;
+    EXPECT_DOUBLE_EQ(s.value(r, 72).number(), wide) << "row " << r;
+    EXPECT_DOUBLE_EQ(s.value(r, 73).number(), narrow) << "row " << r;
+    EXPECT_DOUBLE_EQ(s.value(r, 74).number(), total) << "row " << r;
+  };
+  auto writes = [&](int round) {
+    for (int k = 0; k < 400; ++k) {
+      const int r = 1 + (k * 37 + round * 11) % kRows, c = 1 + (k * 13 + round) % 3 + (k % 5 == 0 ? 40 : 0);
+      s.setValue(r, c, v[r][c] = 1000.0 * round + k);
+      if (k % 25 == 0)
+        for (int q : {1, r, kRows}) expectRow(q);
+    }
+    for (int r = 1; r <= kRows; ++r) expectRow(r);
+  };
+  writes(1);
+  s.range("R50C72:R149C74").clearContents();  // a hundred ranges of each list leave it
+  writes(2);
+  writeFormulas(50, 149);  // and come back
+  writes(3);
+  s.setValue(1, 2, 0.5);  // every column total reads row 1
+  v[1][2] = 0.5;
+  for (int r = 1; r <= kRows; ++r) expectRow(r);
+}

@@ -106,10 +106,10 @@ TEST_F(Menus, ParameterSettingsOfAnElementContentRun) {
 TEST_F(Menus, ParameterSettingsAndRawSignal) {
   linkEverything();
   ui::Window& w = openRun("SrIsoRatio", "Sr");
-  run().InterfCorrText(1, 1) = "";
+  run().InterfCorrText(1).name = "";
   w.menu("Information").choose();
   EXPECT_EQ(calls_["showIsotopeRatioParameters"], 1);
-  EXPECT_TRUE(run().InterfCorrText(1, 1).empty());  // no parameter file for Sr
+  EXPECT_TRUE(run().InterfCorrText(1).name.empty());  // no parameter file for Sr
 
   int refreshed = 0;
   navigation::navigationHooks().ChangeFractionationFactor = [&] {

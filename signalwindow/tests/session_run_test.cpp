@@ -29,16 +29,7 @@ class WorkingSession : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = freshScratchFolder("session");
-    const fs::path program = dir_ / "program";
-    fs::create_directories(program);
-    fs::copy_file(binFolder() / "Peltrix", program / "Peltrix");
-    fs::copy_file(binFolder() / "Ostrelle", program / "Ostrelle");
-    for (const char* d : {"CommonParameters", "PersonalizedSetting"})
-      fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
-    fs::create_directories(dir_ / "results" / "laser");
-    fs::create_directories(dir_ / "results" / "solution");
-    std::ofstream(program / "PersonalizedSetting" / "Setting.txt")
-        << (dir_ / "results" / "laser").string() << "\r\n" << (dir_ / "results" / "solution").string() << "\r\n";
+    installPrograms(dir_);
     samplegen::Options o;
     o.analyses = 14;
     o.spikes = true;
@@ -49,14 +40,7 @@ class WorkingSession : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  int runScript(const std::string& text) {
-    std::ofstream(dir_ / "session.ui") << text;
-    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
-                            (dir_ / "program" / "Peltrix").string() + " --script " + (dir_ / "session.ui").string() +
-                            " 2>" + (dir_ / "stderr.txt").string();
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
+  int runScript(const std::string& text) { return runPeltrixScript(dir_, "session.ui", text); }
   fs::path saved() const {
     for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
       if (e.path().filename().string().ends_with("_DataSummary.xlsx")) return e.path();

@@ -100,7 +100,7 @@ class SignalFixture : public RunWorkbookTest {
     inf.setValue(82, 4, Value(2));
     inf.setValue(82, 5, Value(5));
     inf.setValue(84, 4, Value("Age"));
-    for (int k = 1; k <= n; ++k) r.IsotopeTable(static_cast<std::size_t>(k), 1) = Value("Ch" + std::to_string(k));
+    for (int k = 1; k <= n; ++k) r.IsotopeTable(static_cast<std::size_t>(k)).label = Value("Ch" + std::to_string(k));
     int longest = 0;
     for (int i = 1; i <= N; ++i) {
       const int readings = i <= static_cast<int>(shape.readings.size()) ? shape.readings[i - 1] : 200;
