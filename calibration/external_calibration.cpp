@@ -94,7 +94,9 @@ void MakeExternalCalibration() {
       cal.setValue(static_cast<std::int32_t>(B3 + s), 4, Variant("UAll"));
       rv.setValue(static_cast<std::int32_t>(700 + s), 4, Variant(name));
 
-      if (laser && name == "Blank") {
+      // The blank pseudo-standard (laser runs, and solution runs with element
+      // reference materials): no analysis, the point (0, 0).
+      if (name == "Blank" && (laser || entry(j).analysis.empty())) {
         const std::string lastLetters = columnLetters(last);
         cal.range(fx("E{}:", B0 + s) + lastLetters + std::to_string(B0 + s) + fx(",E{}:", B1 + s) + lastLetters +
                   std::to_string(B1 + s))

@@ -179,12 +179,15 @@ void CollectStandardInformation() {
     rs.EleStdAnalysisNum = 0;
   }
   // The standards tables, sized for the materials present (a laser run's blank
-  // is element material 1 with its one entry).
+  // is element material 1 with its one entry; so is a solution run's, once
+  // the run has an element reference material: the pseudo-material "Blank"
+  // heads the standards of the solution "Report" with its "Ref" row).
+  bool solutionBlank = false;
   const auto sizeTables = [&](std::size_t elements, std::size_t mostElement, std::size_t isotopes,
                               std::size_t mostIsotope) {
     rs.EleStdTable.resize(std::max<std::size_t>(elements, 1), std::max<std::size_t>(mostElement, 1));
     rs.IsoStdTable.resize(std::max<std::size_t>(isotopes, 1), std::max<std::size_t>(mostIsotope, 1));
-    if (!solution) {
+    if (!solution || solutionBlank) {
       rs.EleStdTable(1, 1).name = "Blank";
       rs.EleStdTable(1, 1).count = "1";
     }
@@ -227,6 +230,12 @@ void CollectStandardInformation() {
           mostIsotope = std::max(mostIsotope, static_cast<std::size_t>(c));
         }
       });
+    }
+    if (solution && elements > 0) {
+      solutionBlank = true;
+      ++elements;
+      rs.EleStdNum = 1;
+      rs.EleStdAnalysisNum = 1;
     }
     sizeTables(elements, mostElement, isotopes, mostIsotope);
   }

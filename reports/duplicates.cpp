@@ -81,7 +81,9 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
       ++removed;
       continue;
     }
-    if (r3 == "BLANK" && r2 == "Ref") {
+    // The blank's reference row: its material is named "Blank" ("BLANK" in
+    // older results).
+    if (sheet::textEqualsIgnoreCase(r3, "BLANK") && r2 == "Ref") {
       last.deleteColumns(pos, 1);
       shiftLeftFrom(pos);
       continue;
@@ -160,7 +162,11 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   // reference materials' block, each complete pair of samples once.
   long long blanks = 0;
   for (std::int32_t c = lastStandardColumn + 1; c <= x; ++c) blanks += blankSolution(c);
-  out.reportedSamples = std::max<long long>(0, N - E - completePairs - removed - blanks);
+  // The blank pseudo-standard heading the standards counts as one of their
+  // analyses but is no analysis of the list.
+  const bool pseudoBlank = rs.EleStdTable.materials() >= 1 && rs.EleStdTable.analyses() >= 1 &&
+                           rs.EleStdTable(1, 1).name == "Blank" && rs.EleStdTable(1, 1).analysis.empty();
+  out.reportedSamples = std::max<long long>(0, N - (E - (pseudoBlank ? 1 : 0)) - completePairs - removed - blanks);
   rs.ReportedSampleNum = Variant(static_cast<double>(out.reportedSamples));
   frame::writeCell(calc, frame::CellId::ReportedSampleNum, rs.ReportedSampleNum);
 

@@ -5,6 +5,8 @@
 // never reads the oxide table.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/tests/run_fixture.h"
 #include "calibrationwindow/califigure.h"
 #include "sheet/chart.h"
@@ -148,7 +150,27 @@ TEST_F(SolutionRun, ScriptedRunOfEveryMakeRecoversTheTruthWithinOnePercent) {
     ASSERT_EQ(start(), -1);
     ASSERT_EQ(script(choices), -1);
     const auto truth = solutionsummary::readTruth((o.outDir / "truth.csv").string());
-    const auto rec = solutionsummary::unknownRecoveries(sheetOf("Report"), truth);
+    // The standards block opens with the blank's reference row (no reference
+    // values of its own), then each rock standard's analyses and its "Ref" row.
+    sheet::Sheet& report = sheetOf("Report");
+    EXPECT_EQ(report.text(4, 2), "Ref");
+    EXPECT_EQ(report.text(4, 3), "Blank");
+    EXPECT_EQ(report.text(4, 5), "");
+    std::set<std::string> standards;
+    for (const auto& t : truth)
+      if (t.role == "CalibrationStandard") standards.insert(t.sample);
+    EXPECT_EQ(standards.count(report.text(5, 2)), 1u) << report.text(5, 2);
+    std::string open;  // the material whose analyses the rows list
+    for (int r = 5; r < 5 + 3 * static_cast<int>(standards.size()) + 3 && report.text(r, 2) != ""; ++r) {
+      if (report.text(r, 2) == "Ref") {
+        EXPECT_EQ(report.text(r, 3), open) << "row " << r;
+        open.clear();
+      } else if (standards.count(report.text(r, 2)) > 0) {
+        if (!open.empty()) EXPECT_EQ(report.text(r, 2), open) << "row " << r;
+        open = report.text(r, 2);
+      }
+    }
+    const auto rec = solutionsummary::unknownRecoveries(report, truth);
     EXPECT_EQ(rec.size(), 8u * 39u);
     for (const auto& r : rec) EXPECT_NEAR(r.ratio(), 1, 0.01) << r.sample << " " << r.channel;
   }
