@@ -33,9 +33,11 @@ namespace {
 // counts per second. The dwell time of the channel is the export's where it
 // writes one (a Qtegra export's "Dwell time (s)" line above the first
 // reading); otherwise the time between readings (B18 / A18) over the number of
-// channels, the longest dwell a channel can have had, so that the floor is the
-// lowest the counts allow. The detection limit is three times the sigma: the
-// floor enters as a third.
+// channels: where every channel dwells alike this is the longest dwell each can
+// have had (a reading's time also holds the settling between channels), so the
+// floor is the lowest the counts allow; a channel that dwells longer than the
+// others gets a floor above its own limit by that ratio. The detection limit is
+// three times the sigma: the floor enters as a third.
 std::string backgroundSigmaWithFloor(const std::string& q, const detail::Geometry& g) {
   constexpr double k = 1.645;
   const std::string signalReadings = "COUNTIF(" + q + "!R" + str(g.F0) + "C3:R" + str(g.L) + "C3,3)";
