@@ -9,6 +9,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "sheet/operations.h"
+#include "sheet/value.h"
 
 namespace peltrix::analysis {
 
@@ -16,6 +17,36 @@ using frame::CellId;
 using detail::str;
 using detail::writeFormula;
 using sheet::Value;
+
+namespace {
+
+// The background's 1 sigma of an analysis sheet (row 4: the spread of the
+// background readings over the square root of their number), never below the
+// counting-statistics floor. A channel without a single count in its gas blank
+// has no spread, and three times it would make a detection limit of exactly 0.
+// The detection limit of a background of zero counts is, from Poisson
+// statistics, L_D = k^2 counts with k = 1.645 (false positives and false
+// negatives 5 % each; L_D = k^2 + 2 L_C with the critical level L_C = 0 when
+// the blank holds no counts: L. A. Currie, Anal. Chem. 40 (1968) 586-593;
+// https://ns.ph.liv.ac.uk/~ajb/radiometrics/statistics/measurement_limits/detection_limit.htm).
+// Counted over the signal, L_D counts are L_D / (signal readings x dwell time)
+// counts per second. The dwell time of the channel is the export's where it
+// writes one (a Qtegra export's "Dwell time (s)" line above the first
+// reading); otherwise the time between readings (B18 / A18) over the number of
+// channels, the longest dwell a channel can have had, so that the floor is the
+// lowest the counts allow. The detection limit is three times the sigma: the
+// floor enters as a third.
+std::string backgroundSigmaWithFloor(const std::string& q, const detail::Geometry& g) {
+  constexpr double k = 1.645;
+  const std::string signalReadings = "COUNTIF(" + q + "!R" + str(g.F0) + "C3:R" + str(g.L) + "C3,3)";
+  const std::string dwellLine = q + "!R" + str(g.F0 - 1) + "C";
+  const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + dwellLine + "4)),ISNUMBER(" + dwellLine + ")," +
+                            dwellLine + ">0)," + dwellLine + "," + q + "!R18C2/" + q + "!R18C1/" + str(g.n) + ")";
+  const std::string floor = sheet::formatGeneralNumber(k * k / 3) + "/(" + signalReadings + "*" + dwell + ")";
+  return "IF(" + signalReadings + "=0," + q + "!R4C,MAX(" + q + "!R4C," + floor + "))";
+}
+
+}  // namespace
 
 void SummaryCalculatedData() {
   RunState& rs = run();
@@ -120,7 +151,7 @@ void SummaryCalculatedData() {
         if (type == "LiIsoRatio")
           channels(2, "=" + q + "!R1C");
         else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
-          channels(2, "=" + q + "!R4C/" + q + "!R2C4");
+          channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + q + "!R2C4");
       }
 
       const std::string meanCell = "=IF(ISERROR(" + q + "!R2C)=true,0," + q + "!R2C)";

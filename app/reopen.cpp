@@ -129,22 +129,22 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
 
   r.IsotopeNum = rd.cell(CellId::IsotopeNum);
   r.DataColNum = numberOf(r.IsotopeNum) + numberOf(r.RatioNum);
-  r.BlankNum = rd.cell(CellId::BlankNum);
+  r.BlankNum = integerOf(rd.cell(CellId::BlankNum));
   r.SampleType = rd.cell(CellId::SampleType);
-  r.StdAnalysisNum = rd.cell(CellId::StdAnalysisNum);
-  r.StdNum = rd.cell(CellId::StdNum);
-  r.EleStdNum = rd.cell(CellId::EleStdNum);
-  r.EleStdAnalysisNum = rd.cell(CellId::EleStdAnalysisNum);
+  r.StdAnalysisNum = integerOf(rd.cell(CellId::StdAnalysisNum));
+  r.StdNum = integerOf(rd.cell(CellId::StdNum));
+  r.EleStdNum = integerOf(rd.cell(CellId::EleStdNum));
+  r.EleStdAnalysisNum = integerOf(rd.cell(CellId::EleStdAnalysisNum));
   r.IsoStdNum = rd.cell(CellId::IsoStdNum);
   r.IsoStdAnalysisNum = rd.cell(CellId::IsoStdAnalysisNum);
   r.IsotopeSystem = rd.cell(CellId::IsotopeSystem);
   r.QCAnalysisNum = rd.cell(CellId::QCAnalysisNum);
   r.AnalysisNum = rd.cell(CellId::AnalysisNum);
   r.ReportedSampleNum = rd.cell(CellId::ReportedSampleNum);
-  r.QCIsotope(1) = rd.cell(CellId::QCIsotopeName);
-  r.QCIsotope(2) = rd.cell(CellId::QCIsotopeCount);
-  r.QCElement(2) = rd.cell(CellId::QCElementCount);
-  r.QCElement(1) = rd.cell(CellId::QCElementName);
+  r.QCIsotope.name = rd.cell(CellId::QCIsotopeName);
+  r.QCIsotope.count = integerOf(rd.cell(CellId::QCIsotopeCount));
+  r.QCElement.count = integerOf(rd.cell(CellId::QCElementCount));
+  r.QCElement.name = rd.cell(CellId::QCElementName);
   r.HeaderRow = rd.cell(CellId::HeaderRow);
   r.DataRowCount = rd.cell(CellId::DataRowCount);
   r.TotalTime = rd.cell(CellId::TotalTime);
@@ -336,8 +336,10 @@ void design(ui::Window& w) {
   });
   w.get<CommandButton>("GotoLastFolder").on(Event::Click, [] {
     const std::string last = ui::getSetting(shell::kSettingsApp, shell::kSettingsSection, "openChangefilepath");
-    ui::ignoreFailure([&] { C<DriveListBox>("Drive1").setDrive(last); });
-    ui::ignoreFailure([&] { C<DirListBox>("Dir1").setPath(last); });
+    ui::eachIgnoringFailure({
+        [&] { C<DriveListBox>("Drive1").setDrive(last); },
+        [&] { C<DirListBox>("Dir1").setPath(last); },
+    });
   });
   laser.on(Event::Click, [] {
     showFolder(laserFolder());

@@ -374,8 +374,11 @@ bool CloseSession() {
     if (s == nullptr) throw ui::StatementFailure(std::string("no sheet ") + name);
     return *s;
   };
-  ui::ignoreFailure([&] { sheetOf("CaliFigure").setVisibility(sheet::Visibility::VeryHidden); });
-  ui::ignoreFailure([&] { sheetOf("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); });
+  // Either working sheet may be absent (a run that never drew it).
+  ui::eachIgnoringFailure({
+      [&] { sheetOf("CaliFigure").setVisibility(sheet::Visibility::VeryHidden); },
+      [&] { sheetOf("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); },
+  });
   ui::ignoreFailure([&] {
     if (frame::readCell(sheetOf("Information"), frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
       sheetOf("ElementSummary").setVisibility(sheet::Visibility::Visible);
@@ -475,7 +478,7 @@ void RecalibrateByIsotopeStandard(const std::string& standardName, const std::st
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
   activateCalculationWorkbook();
-  r.QCIsotope(1) = standardName;
+  r.QCIsotope.name = standardName;
   if (isotopeStandardCalibrationHook()) isotopeStandardCalibrationHook()(2, mode);
   if (r.ExcelBook != nullptr && r.ExcelBook->sheet("SignalSelection") != nullptr) view.activeSheet = "SignalSelection";
   view.screenUpdating = true;

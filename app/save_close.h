@@ -94,7 +94,7 @@ void ExportREEFigures();
 // missing normalising element; the answer goes to ISCheckAnswer.
 void ShowCalibrationModeNotice();
 
-// The external standard of the isotope ratios: sets QCIsotope(1) and
+// The external standard of the isotope ratios: sets QCIsotope.name and
 // recalculates through the isotope correction (mode 1 or 2).
 using IsotopeStandardCalibration = std::function<void(int buildFlag, int mode)>;
 IsotopeStandardCalibration& isotopeStandardCalibrationHook();

@@ -82,7 +82,7 @@ inline void standardsOfTheBatch(const samplegen::Batch& batch, int si) {
     rs.EleStdTable(2, j + 1).calcRow = std::to_string(corr + stdAnalyses[j] + 2);
   }
   rs.EleStdNum = 2;
-  rs.EleStdAnalysisNum = static_cast<double>(stdAnalyses.size() + 1);
+  rs.EleStdAnalysisNum = static_cast<int>(stdAnalyses.size() + 1);
   info.setValue(27, 4, Variant("Blank"));
   info.setValue(27, 5, Variant("NIST-610"));
   info.setValue(29, 3, static_cast<double>(stdAnalyses.size() + 1));
@@ -124,7 +124,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   info.setValue(50, 3, si + 1);
   rs.BlockOffset = N + 4;
   writeAnalysisSheets(N);
-  rs.QCElement(1) = Variant("BCR-2G");
+  rs.QCElement.name = Variant("BCR-2G");
   import::MarkQCSamples();
   import::WriteAnalysisTable();
   standardsOfTheBatch(g.batch, si);

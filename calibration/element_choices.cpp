@@ -38,7 +38,7 @@ long long givenUsedRow() { return 31 + 3 * (num(run().CaliStdAnalysisNum) + 2); 
 long long firstFlagRow() { return run().CaliUseFlagRow; }
 long long lastFlagRow() {
   const RunState& rs = run();
-  return rs.CaliUseFlagRow + num(rs.BlankNum) + num(rs.CaliStdAnalysisNum) - 1;
+  return rs.CaliUseFlagRow + rs.BlankNum + num(rs.CaliStdAnalysisNum) - 1;
 }
 
 Variant flagValue(const std::string& text) { return text.empty() ? Variant() : Variant(text); }
@@ -197,7 +197,7 @@ std::vector<ShortDriftSpan> ShortDriftSpans() {
   std::vector<ShortDriftSpan> out;
   RunState& rs = run();
   if (rs.ProDataType != "LaserElementContent" || num(rs.CalcDriftRow) < 2) return out;
-  const long long m = num(rs.QCElement(2));
+  const long long m = rs.QCElement.count;
   const frame::RunGeometry g = frame::runGeometry();
   if (m < 2 || g.N < 2 || g.calcQCListRow < 2) return out;
   Sheet& calc = calculationSheet("Calculation");

@@ -44,8 +44,8 @@ void MakeExternalCalibration() {
   rs.CaliGivenUsedRow = static_cast<int>(B3);
   const long long B4 = g.caliObtainedDevRow, B5 = g.caliGivenDevRow, B6 = g.caliWeightRow, B7 = g.caliWeightedSlopeRow,
                   B8 = g.caliWeightedAveSlopeRow, B9 = g.caliUseFlagRow, B10 = g.caliStdResultRow;
-  const long long stdNum = num(rs.EleStdNum);
-  const long long stdAnalysisNum = num(rs.EleStdAnalysisNum);
+  const long long stdNum = rs.EleStdNum;
+  const long long stdAnalysisNum = rs.EleStdAnalysisNum;
   const bool laser = variantText(rs.DataKind) == "LaserData";
   const bool solution = variantText(rs.DataKind) == "SolutionData";
 

@@ -20,7 +20,7 @@ std::vector<StandardResult> CollectStandardResults() {
   RunState& rs = run();
   sheet::Sheet& cal = calculationSheet("Calibration");
   const long long first = geo.caliStdResultRow + 3;
-  const long long last = first + num(rs.StdNum) + num(rs.StdAnalysisNum);
+  const long long last = first + rs.StdNum + rs.StdAnalysisNum;
   const auto cc = static_cast<std::int32_t>(chartMirrorColumn());
 
   std::vector<StandardResult> out;

@@ -73,7 +73,7 @@ void checkInternalStandard(Sheet& calc, long long n) {
     o.order = sheet::SearchOrder::ByColumns;
     if (const auto hit = sheet::find(where, "MIXQC(QC)", o)) first = hit->areas().front().row1;
   }
-  const std::string tag = variantText(rs.QCElement(1));
+  const std::string tag = variantText(rs.QCElement.name);
   for (long long r = 4; !first && !tag.empty() && r <= n; ++r)
     if (calc.text(static_cast<std::int32_t>(r), 2) == tag || calc.text(static_cast<std::int32_t>(r), 3) == tag)
       first = r;
@@ -105,7 +105,7 @@ void CorrectTimeDrift() {
 
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t lastCol = g.lastChannelCol();
-  const long long m = num(rs.QCElement(2));
+  const long long m = rs.QCElement.count;
   const bool solution = variantText(rs.DataKind) == "SolutionData";
   const bool contentRun = rs.ProDataType == "LaserElementContent" || rs.ProDataType == "LaserIsotopeAge";
   const bool inclusion = variantText(rs.SampleType) == "Inclusion";
@@ -127,7 +127,7 @@ void CorrectTimeDrift() {
     calc.setValue(g.calcDriftRow + 2, 1, Variant("Cps of first QC for element"));
 
     // The QC list: the analyses of block 0 named after the QC standard.
-    const std::string qcName = variantText(rs.QCElement(1));
+    const std::string qcName = variantText(rs.QCElement.name);
     sheet::FindOptions o;
     o.lookIn = sheet::LookIn::Values;
     o.lookAt = sheet::LookAt::Whole;
@@ -239,7 +239,7 @@ void CorrectTimeDrift() {
     putValue(calc, g.calcDriftCoefOffset + 3, 5, g.calcDriftCoefOffset + 2 + g.N, lastCol, Variant(1.0));
     // A U-Th-Pb run without any element reference material has no element
     // contents to calibrate and no element QC by design: nothing to ask.
-    const bool elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || num(rs.EleStdNum) > 1;
+    const bool elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || rs.EleStdNum > 1;
     if ((solution || contentRun) && elementsCalibrated)
       askToStop("The number of QC for element analysis is less than 2! Do you want to stop the following calculation?");
   }

@@ -108,7 +108,7 @@ void ChooseElement(bool force) {
   const std::string label = elements.text();
 
   if (laserRun()) {
-    r.BlankNum = Variant(1);
+    r.BlankNum = 1;
     ignoreFailure([&] { C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(8, i32(col))); });
     M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
                                                                         : caption(r.AddIsotopeCaption));
@@ -214,8 +214,10 @@ void CorrOxideAllClick() {
     C<ComboBox>("EleUnit").setText(unit);
     C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
   });
-  ignoreFailure([] { ShowFitValues(); });
-  ignoreFailure([] { ShowStandardResults(); });
+  eachIgnoringFailure({
+      [] { ShowFitValues(); },
+      [] { ShowStandardResults(); },
+  });
 }
 
 }  // namespace
@@ -294,7 +296,7 @@ void AnalysesClick() {
 void ApplyElementCalibration() {
   RunState& r = run();
   ignoreFailure([] { sheetOf("Calibration").setVisibility(sheet::Visibility::Visible); });
-  if (laserRun()) r.BlankNum = Variant(1);
+  if (laserRun()) r.BlankNum = 1;
   const long long c = activeColumn();
 
   // The calibration mode: the first option chosen decides.

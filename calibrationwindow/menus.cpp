@@ -337,7 +337,7 @@ void ShowStandardResults() {
     for (const char* suffix : {"CV", "Ref", "RE"}) C<TextBox>("S" + n + suffix).setVisible(shown);
   }
   C<CommandButton>("ShowUp5").setEnabled(first > 1);
-  C<CommandButton>("ShowDown5").setEnabled(first + 6 <= static_cast<int>(variantNumber(r.StdNum)));
+  C<CommandButton>("ShowDown5").setEnabled(first + 6 <= static_cast<int>(r.StdNum));
 }
 
 void attachMenuHandlers(Window& w) {

@@ -85,7 +85,7 @@ int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 // Step 7 of the set-up: a solution run.
 void solutionSetup(Window& w) {
   RunState& r = run();
-  ignoreFailure([&] { w.menu("SHCiSheet").setVisible(true); });
+  w.menu("SHCiSheet").setVisible(true);
   w.menu("TRAAnalysis").setEnabled(false);
   w.menu("ModelComponent").setEnabled(false);
   w.control("NoCal").setEnabled(true);
@@ -105,7 +105,7 @@ void solutionSetup(Window& w) {
   ignoreFailure([&] {
     sheet::Sheet& report = sheetOf("Report");
     auto& analyses = w.get<ComboBox>("Analyses");
-    const int rows = asInt(r.StdNum) + asInt(r.AnalysisNum);
+    const int rows = r.StdNum + asInt(r.AnalysisNum);
     for (int i = 1; i <= rows && i <= 500; ++i) {
       Variant name = report.value(3 + i, 2);
       if (report.text(3 + i, 1) == "Ref") name = Variant(variantText(name) + "Ref");

@@ -282,7 +282,7 @@ void DrawContentCalibrationPlot() {
 
   const bool solution = variantText(rs.DataKind) == "SolutionData";
   if (solution) {
-    const long long Q = num(rs.QCElement(2));
+    const long long Q = rs.QCElement.count;
     const long long qcPer = static_cast<long long>(sheet::kMaxChartSeries);
     if (Q > 1) ignoreFailure([&] { placeChart(qcChart(H, 1, std::min(Q, qcPer))); });
     layOutVariationCells();

@@ -40,7 +40,7 @@ void WriteNormalizedDataForFigures() {
   const RunState& rs = run();
   const bool solution = variantText(rs.DataKind) == "SolutionData";
   const long long N = geo.N;
-  const long long K = solution ? N + num(rs.EleStdNum) : N;
+  const long long K = solution ? N + rs.EleStdNum : N;
   const long long last = 1000 + K;
   // The source row of block row 1000 + k: "Report" row 3 + k (solution) or 4 + k (laser).
   const std::string up = solution ? "R[-997]" : "R[-996]";

@@ -135,7 +135,7 @@ void DrawREEAndSpiderDiagrams() {
   // materials with them (the blank counted once). The block's own count of
   // reference materials is taken where it is the larger, so no row is left out.
   long long R = N;
-  if (solution) R = N + std::max(num(rs.StdNum), num(rs.EleStdNum));
+  if (solution) R = N + std::max(rs.StdNum, rs.EleStdNum);
 
   Geometry g;
   eachIgnoringFailure({

@@ -249,23 +249,30 @@ struct IsoStdAnalysisEntry {
   int calcRow = 0;   // its row of the calibration block in "Calculation"
 };
 
+// The QC material of the element or the isotope calibration: its name as the
+// analysis list writes it and its number of analyses in the run.
+struct QCMaterial {
+  Variant name;
+  int count = 0;
+};
+
 using Single = float;
 
 struct RunState {
   // ---- Counts of the run ----------------------------------------------------
   Variant AnalysisNum;
   Variant ReportedSampleNum;
-  Variant BlankNum;
+  int BlankNum = 0;
   Variant DupPairNum;
   Variant PrefixLength;
   int SolPrefixLength = 0;
   Variant QCAnalysisNum;
-  Array1<Variant, 2> QCElement;
-  Array1<Variant, 2> QCIsotope;
-  Variant StdNum;
-  Variant StdAnalysisNum;
-  Variant EleStdNum;
-  Variant EleStdAnalysisNum;
+  QCMaterial QCElement;
+  QCMaterial QCIsotope;
+  int StdNum = 0;
+  int StdAnalysisNum = 0;
+  int EleStdNum = 0;
+  int EleStdAnalysisNum = 0;
   Variant IsoStdNum;
   Variant IsoStdAnalysisNum;
   Variant CaliStdAnalysisNum;

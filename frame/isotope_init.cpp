@@ -30,7 +30,7 @@ void CalcTypeWindow::SaveProDataTypeFile() {
 
 void IstopeRatioInit(CalcTypeWindow& w) {
   RunState& rs = run();
-  ignoreFailure([&] { rs.IsotopeSystem = Variant(w.isoRatioElementText()); });
+  rs.IsotopeSystem = Variant(w.isoRatioElementText());
   rs.DataKind = Variant("LaserData");
   rs.ExportBlockNum = 3;
 

@@ -195,8 +195,8 @@ void InitInformationSheet() {
     put(CellId::OxideCorrOn, rs.OxideCorrOn);
     put(CellId::RunWorkbookName, rs.WorkbookName);
     put(CellId::InstrumentMake, rs.InstrumentMake);
-    put(CellId::QCElementName, rs.QCElement[1]);
-    put(CellId::QCIsotopeName, rs.QCIsotope[1]);
+    put(CellId::QCElementName, rs.QCElement.name);
+    put(CellId::QCIsotopeName, rs.QCIsotope.name);
     formula(CellId::BlankNum, "=COUNTIF(D29:T29,\"BLANK\")", sheet::Notation::A1);
     put(CellId::ElementSummaryOption, Variant("ShowEleSum"));
     put(CellId::ShowElementSummary, Variant());

@@ -88,7 +88,7 @@ void MarkQCSamples() {
   RunState& rs = run();
   const auto N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
   if (variantEquals(rs.DataKind, Variant("SolutionData"))) {
-    rs.QCElement[1] = Variant("ElementQC");
+    rs.QCElement.name = Variant("ElementQC");
     sheet::Sheet& calc = sheetNamed("Calculation");
     ignoreFailure([&] {
       Cell active{1, 1};
@@ -117,18 +117,18 @@ void MarkQCSamples() {
         p = c;
       }
     });
-    rs.QCElement[2] = N >= 1 ? countLiteral(calc, 4, 2, N + 3, 3, variantText(rs.QCElement[1])) : 0;
+    rs.QCElement.count = N >= 1 ? countLiteral(calc, 4, 2, N + 3, 3, variantText(rs.QCElement.name)) : 0;
     sheet::Sheet& info = sheetNamed("Information");
     for (std::int32_t r = 4; r <= N + 3; ++r)
       for (std::int32_t c = 1; c <= 4; ++c) info.setValue(r + 97, c, calc.value(r, c));
   } else {
     sheet::Sheet& info = sheetNamed("Information");
-    rs.QCElement[2] = N >= 1 ? countLiteral(info, 101, 2, 100 + N, 2, variantText(rs.QCElement[1])) : 0;
-    rs.QCIsotope[2] = N >= 1 ? countLiteral(info, 101, 2, 100 + N, 2, variantText(rs.QCIsotope[1])) : 0;
+    rs.QCElement.count = N >= 1 ? countLiteral(info, 101, 2, 100 + N, 2, variantText(rs.QCElement.name)) : 0;
+    rs.QCIsotope.count = N >= 1 ? countLiteral(info, 101, 2, 100 + N, 2, variantText(rs.QCIsotope.name)) : 0;
   }
-  rs.QCAnalysisNum = variantNumber(rs.QCIsotope[2]) + variantNumber(rs.QCElement[2]);
+  rs.QCAnalysisNum = rs.QCIsotope.count + rs.QCElement.count;
   sheet::Sheet& info = sheetNamed("Information");
-  writeCell(info, CellId::QCElementCount, rs.QCElement[2]);
+  writeCell(info, CellId::QCElementCount, rs.QCElement.count);
   writeCell(info, CellId::QCAnalysisNum, rs.QCAnalysisNum);
 }
 
@@ -254,9 +254,9 @@ void CollectStandardInformation() {
         return *second;
       };
       if (variantEquals(kind, Variant("Element"))) {
-        rs.EleStdNum = variantNumber(rs.EleStdNum) + 1;
-        const auto k = static_cast<std::size_t>(variantNumber(rs.EleStdNum));
-        rs.EleStdAnalysisNum = variantNumber(rs.EleStdAnalysisNum) + c;
+        ++rs.EleStdNum;
+        const auto k = static_cast<std::size_t>(rs.EleStdNum);
+        rs.EleStdAnalysisNum += c;
         elementEntries.emplace_back(static_cast<int>(k), ++realElements);
         std::int32_t row = 100;
         for (int j = 1; j <= c; ++j) {
@@ -318,14 +318,14 @@ void CollectStandardInformation() {
           rs.IsoStdTable(s, j).refValueRow = 1 + realElements + static_cast<int>(t) + 1;
     });
 
-  rs.StdNum = variantNumber(rs.IsoStdNum) + variantNumber(rs.EleStdNum);
-  rs.StdAnalysisNum = variantNumber(rs.IsoStdAnalysisNum) + variantNumber(rs.EleStdAnalysisNum);
+  rs.StdNum = static_cast<int>(variantNumber(rs.IsoStdNum)) + rs.EleStdNum;
+  rs.StdAnalysisNum = static_cast<int>(variantNumber(rs.IsoStdAnalysisNum)) + rs.EleStdAnalysisNum;
   rs.CaliStdAnalysisNum = rs.EleStdAnalysisNum;
 
   // Element list of "Information".
   ignoreFailure([&] {
     int o = 0;
-    const int eleNum = static_cast<int>(variantNumber(rs.EleStdNum));
+    const int eleNum = rs.EleStdNum;
     for (int k = 1; k <= eleNum; ++k) {
       info.setValue(27, 3 + k, typedValue(rs.EleStdTable(k, 1).name));
       const int count = static_cast<int>(variantNumber(typedValue(rs.EleStdTable(k, 1).count)));
@@ -364,9 +364,10 @@ void CollectStandardInformation() {
   });
 
   eachIgnoringFailure({
-      [&] { writeCell(info, CellId::BlankNum, rs.BlankNum); },
+      // A solution run counts no blank, and leaves both cells empty while it has no element material.
+      [&] { writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(rs.BlankNum)); },
       [&] { writeCell(info, CellId::StdNum, rs.StdNum); },
-      [&] { writeCell(info, CellId::EleStdNum, rs.EleStdNum); },
+      [&] { writeCell(info, CellId::EleStdNum, solution && rs.EleStdNum == 0 ? Variant() : Variant(rs.EleStdNum)); },
       [&] { writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum); },
       [&] { writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum); },
       [&] { writeCell(info, CellId::BlankMarker, Variant("BLANK")); },
@@ -406,7 +407,7 @@ void CollectStandardInformation() {
   });
 
   const auto isotopeCols = static_cast<std::int32_t>(variantNumber(rs.IsotopeNum)) + 4;
-  const auto eleRows = static_cast<std::int32_t>(variantNumber(rs.EleStdNum)) + 1;
+  const std::int32_t eleRows = rs.EleStdNum + 1;
   ignoreFailure([&] {
     if (isotopeCols >= 5) rv.cells(1, 5, 1, isotopeCols).setFormula("=Calculation!R1C");
   });

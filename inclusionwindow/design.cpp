@@ -288,7 +288,7 @@ void FormLoad(Window& w) {
 void FormUnload() {
   Window* signal = app().findWindow("ChooseIntegral");
   if (signal == nullptr || !signal->loaded()) return;
-  if (MenuItem* item = signal->findMenu("CalculateIHRatio")) ignoreFailure([&] { item->setChecked(false); });
+  if (MenuItem* item = signal->findMenu("CalculateIHRatio")) item->setChecked(false);
 }
 
 }  // namespace detail

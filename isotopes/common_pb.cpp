@@ -102,7 +102,7 @@ std::string CommonPbExclusion(int analysis) {
   const std::string sample = variantText(rs.AnalysisTable(a).sample);
   if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
     return sample + " is an element reference material";
-  if (!sample.empty() && sample == variantText(rs.QCIsotope(1)))
+  if (!sample.empty() && sample == variantText(rs.QCIsotope.name))
     return sample + " is the isotope standard of the calibration";
   for (int i = 1; i <= rs.RefMaterialNum; ++i)
     if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&

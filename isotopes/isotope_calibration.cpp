@@ -68,8 +68,8 @@ std::string& lastReferenceWarning() {
 // counts them. Stop: the analyst declined (the program stays open).
 MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   RunState& rs = run();
-  if (num(rs.QCIsotope(2)) != 0) return MissingMaterial::Found;
-  const std::string wanted = variantText(rs.QCIsotope(1));
+  if (rs.QCIsotope.count != 0) return MissingMaterial::Found;
+  const std::string wanted = variantText(rs.QCIsotope.name);
   const std::string first = variantText(rs.IsoStdTable(1, 1).name);
   if (first.empty()) {
     return askYes("The selected standard (" + wanted +
@@ -81,8 +81,8 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
               " as external standard for isotopic ratio correction?"))
     return MissingMaterial::Stop;
   const int count = N >= 1 ? import::countLiteral(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
-  rs.QCIsotope(1) = Variant(first);
-  rs.QCIsotope(2) = Variant(static_cast<double>(count));
+  rs.QCIsotope.name = Variant(first);
+  rs.QCIsotope.count = static_cast<int>(count);
   eachIgnoringFailure({
       [&] { frame::writeCell(info, QCIsotopeName, Variant(first)); },
       [&] { frame::writeCell(info, InterfStdName, Variant(first)); },
@@ -111,7 +111,7 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
     if (label.empty()) label = "column " + std::to_string(n + 5 + k);
     names.push_back(label);
   }
-  const std::string material = variantText(rs.QCIsotope(1));
+  const std::string material = variantText(rs.QCIsotope.name);
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i)
     list += (i == 0 ? "" : (i + 1 == names.size() ? " and " : ", ")) + names[i];
@@ -131,7 +131,7 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
 std::string PreferredRatioUncertaintyFormula() {
   const RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
-  const long long L0 = g.calcDriftRow + 5 + num(rs.QCElement(2));
+  const long long L0 = g.calcDriftRow + 5 + rs.QCElement.count;
   return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
             "MATCH(" +
                 ref(QCIsotopeName) + "&\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-{}]",
@@ -154,7 +154,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   const std::int32_t coef1 = g.calcDriftCoefOffset + 3, coefN = g.calcDriftCoefOffset + g.BO - 2;
 
   // 1. The isotope QC list starts below the element QC list.
-  const long long L0 = g.calcDriftRow + 5 + num(rs.QCElement(2));
+  const long long L0 = g.calcDriftRow + 5 + rs.QCElement.count;
   long long L = L0;
 
   // The material in force must have analyses in the run; declining the
@@ -169,7 +169,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
   rs.CalcQCListRow = static_cast<int>(L0);
   // The number of analyses of the material in force, which a reopening reads back.
-  ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope(2)); });
+  ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope.count); });
 
   // 2. Old marks.
   if (esp) ignoreFailure([&] { esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6}); });
@@ -233,8 +233,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     // 7. The isotope QC list.
     long long s = 0;
     for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k) {
-      if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == variantText(rs.QCIsotope(1)) &&
-          !variantText(rs.QCIsotope(1)).empty()) {
+      if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == variantText(rs.QCIsotope.name) &&
+          !variantText(rs.QCIsotope.name).empty()) {
         s = k;
         break;
       }
@@ -288,11 +288,11 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         ignoreFailure([&] {
           const Variant x =
               results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, g.n + 7, g.N + 3, g.n + 7),
-                                            calc.value(i32(c), g.n + 7), rs.QCIsotope(1));
+                                            calc.value(i32(c), g.n + 7), rs.QCIsotope.name);
           if (x.isNumber() && x.number() > 10) {
             info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
             showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
-                            variantText(rs.QCIsotope(1)) +
+                            variantText(rs.QCIsotope.name) +
                             ") for external calibration could be wrong, please check the integration interval!",
                         MsgStyle::OKWarning, rs.MsgTitle);
           }
@@ -313,7 +313,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       if (K == 0) {
         // No analysis of the material takes part: there is nothing to correct against.
         ignoreFailure([&] { putValue(calc, coef1, ratio1, coefN, g.n + 2 * g.E + 4, Variant(sheet::ErrorCode::NA)); });
-      } else if (num(rs.QCIsotope(2)) <= 1 || K <= 1) {
+      } else if (rs.QCIsotope.count <= 1 || K <= 1) {
         // 8. One analysis: every analysis takes its reciprocal ratio.
         ignoreFailure([&] { putFormula(calc, coef1, ratio1, coefN, g.n + 2 * g.E + 4, fx("=R{}C", used[0].row)); });
       } else {

@@ -146,9 +146,9 @@ void SetIsotopeStandardInForce(int s) {
   sheet::Workbook& wb = *rs.ExcelBook;
   frame::writeCell(wb, QCIsotopePosition, Variant(static_cast<double>(s - 1)));
   frame::writeCell(wb, QCIsotopeName, Variant(name));
-  rs.QCIsotope(1) = Variant(name);
-  rs.QCIsotope(2) = Variant(static_cast<double>(IsotopeStandardCount(s)));
-  frame::writeCell(wb, QCIsotopeCount, rs.QCIsotope(2));
+  rs.QCIsotope.name = Variant(name);
+  rs.QCIsotope.count = IsotopeStandardCount(s);
+  frame::writeCell(wb, QCIsotopeCount, rs.QCIsotope.count);
 }
 
 void RecalibrateByIsotopeStandard(const std::string& material, int mode) {
@@ -158,10 +158,10 @@ void RecalibrateByIsotopeStandard(const std::string& material, int mode) {
   struct ScreenOn {
     ~ScreenOn() { frame::spreadsheetView().screenUpdating = true; }
   } screenOn;
-  rs.QCIsotope(1) = Variant(material);
+  rs.QCIsotope.name = Variant(material);
   if (const int s = IsotopeStandardIndex(material)) {
-    rs.QCIsotope(2) = Variant(static_cast<double>(IsotopeStandardCount(s)));
-    ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope(2)); });
+    rs.QCIsotope.count = IsotopeStandardCount(s);
+    ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope.count); });
   }
   CalibrateIsotopeRatioByStandard(2, Variant(static_cast<double>(mode)));
   if (rs.ExcelBook != nullptr && rs.ExcelBook->sheet("SignalSelection") != nullptr) view.activeSheet = "SignalSelection";

@@ -50,7 +50,7 @@ void SetIsotopeStandardUseFlag(int s, int j, bool used);
 // Makes material s (1-based, the window's list position + 1) the isotope
 // standard in force: "Information" C33, D33 and D34, QCIsotope.
 void SetIsotopeStandardInForce(int s);
-// The named material becomes QCIsotope entry 1 (with its number of analyses)
+// The named material becomes the QCIsotope material (with its number of analyses)
 // and the ratios are recalibrated against it with mark `mode`; screen updating
 // is off meanwhile and "SignalSelection" is selected afterwards.
 void RecalibrateByIsotopeStandard(const std::string& material, int mode);

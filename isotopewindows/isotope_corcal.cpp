@@ -79,7 +79,7 @@ void setUsedCaption(const std::string& text) { c<Label>("UsedExternalStandard").
 void fillStandardListByPrefix() {
   auto& list = c<ComboBox>("StandardList");
   sheet::Sheet& info = sheetOf("Information");
-  const std::string qc = variantText(rs().QCIsotope(1));
+  const std::string qc = variantText(rs().QCIsotope.name);
   standardEntries().clear();
   const int count = asInt(rs().IsoStdAnalysisNum);
   for (int i = 1; i <= count; ++i) {
@@ -95,7 +95,7 @@ void fillStandardListByPrefix() {
 void restoreCalibrationBoxes() {
   auto& drift = c<CheckBox>("TimeDriftCorr");
   auto& ext = c<CheckBox>("ExternalCalibration");
-  if (num(rs().QCIsotope(2)) == 0) {
+  if (rs().QCIsotope.count == 0) {
     drift.setChecked(false);
     drift.setEnabled(false);
     ext.setEnabled(false);
@@ -198,7 +198,7 @@ void resetExternalStandardsClick() {
   auto& drift = c<CheckBox>("TimeDriftCorr");
   auto& ext = c<CheckBox>("ExternalCalibration");
   if (r.ProDataType != "LaserIsotopeAge") {
-    if (num(r.QCIsotope(2)) == 0) {
+    if (r.QCIsotope.count == 0) {
       drift.setChecked(false);
       drift.setEnabled(false);
       ext.setEnabled(false);
@@ -304,9 +304,7 @@ void LoadingFractionationFactors() {
       [&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },
   });
   if (num(r.FFNum) == 1)
-    ignoreFailure([&] {
-      for (const char* name : {"FF2Name", "STDFF2", "SamFF2"}) detail::W().control(name).setVisible(false);
-    });
+    for (const char* name : {"FF2Name", "STDFF2", "SamFF2"}) detail::W().control(name).setVisible(false);
   eachIgnoringFailure({
       [&] {
         const int k91 = asInt(detail::cell(AnalyteFFMethod));

@@ -103,7 +103,9 @@ void elementGroup(Chart& c, double W, double H) {
   c.legend.border = false;
   c.legend.placement = sheet::Placement{0, 0, 1.2 * W, 0.18 * H};
   c.plotArea.interiorColor = sheet::kColorNone;
-  c.plotArea.placement = sheet::Placement{0, 0.2 * H, W, 0.75 * H};
+  // The plot area leaves the last tick label of the time axis its half beyond
+  // the axis' end, which a spreadsheet would otherwise cut at the chart's edge.
+  c.plotArea.placement = sheet::Placement{0, 0.2 * H, 0.97 * W, 0.75 * H};
 }
 
 // Chart-area border line style 0 is no line style of the chart layer: it is
@@ -116,7 +118,7 @@ void hfGroup(Chart& c, double W, double H) {
   c.legend.border = false;
   c.legend.placement = sheet::Placement{0, 0, W, 0.15 * H};
   c.plotArea.interiorColor = sheet::kColorNone;
-  c.plotArea.placement = sheet::Placement{20, 0.2 * H, W, 0.75 * H};
+  c.plotArea.placement = sheet::Placement{20, 0.2 * H, 0.97 * W - 20, 0.75 * H};  // room for the last tick label
 }
 
 void twoChartGroup(Chart& c, double W, double H) {

@@ -387,7 +387,7 @@ void CheckZirconStandard() {
   sheet::Sheet& calc = calculationSheet("Calculation");
   const Variant dev = results::RelDeviationFromMean(calc.cells(4, 3, count + 3, 3),
                                                     calc.cells(4, iso + 7, count + 3, iso + 7),
-                                                    calc.value(n + 3, iso + 7), r.QCIsotope(1));
+                                                    calc.value(n + 3, iso + 7), r.QCIsotope.name);
   if (dev.isNumber() && dev.number() > 10) {
     ui::msgBox("The selected zircon standard for U-Pb dating could be wrong!", ui::MsgButtons::OK,
                ui::MsgIcon::Exclamation, r.MsgTitle);

@@ -50,7 +50,7 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   sheet::Sheet& info = sheetOf(calc, "Information");
   const std::int32_t N = geo.N;
   const std::int32_t n = geo.n;
-  const std::int32_t E = static_cast<std::int32_t>(variantNumber(rs.EleStdAnalysisNum));
+  const std::int32_t E = static_cast<std::int32_t>(rs.EleStdAnalysisNum);
   const std::int32_t P = std::max(0, static_cast<std::int32_t>(variantNumber(rs.DupPairNum)));
   DuplicateMarking out;
 

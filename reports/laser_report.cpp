@@ -94,8 +94,8 @@ std::vector<std::string> RunStandardNames(sheet::Workbook& calc) {
     const std::string kind = info.text(i32(100 + i), 3);
     if (kind == "EleSTD" || kind == "IsoSTD") add(info.text(i32(100 + i), 2));
   }
-  add(detail::text(rs.QCElement[1]));
-  add(detail::text(rs.QCIsotope[1]));
+  add(detail::text(rs.QCElement.name));
+  add(detail::text(rs.QCIsotope.name));
   return names;
 }
 
@@ -104,7 +104,7 @@ long long CountLaserSamples(sheet::Workbook& calc) {
   RunState& rs = run();
   Sheet& info = sheetOf(calc, "Information");
   const long long N = geo.N;
-  const std::string qcElement = detail::text(rs.QCElement[1]), qcIsotope = detail::text(rs.QCIsotope[1]);
+  const std::string qcElement = detail::text(rs.QCElement.name), qcIsotope = detail::text(rs.QCIsotope.name);
   long long samples = 0;
   for (long long i = 1; i <= N && i <= 500; ++i) {
     const std::string kind = info.text(i32(100 + i), 3);
@@ -123,7 +123,7 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
   detail::StepLog& log = detail::stepLog();
   setProgress("Format printed pages in the REPORT");
   const std::int32_t N = i32(geo.N);
-  const std::int32_t E = i32(detail::whole(rs.EleStdNum));
+  const std::int32_t E = i32(rs.EleStdNum);
   const std::int32_t n = i32(geo.n);
   const std::int32_t R = i32(geo.E);
   const std::string type = rs.ProDataType;

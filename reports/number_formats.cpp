@@ -113,7 +113,7 @@ void BuildLastReport(sheet::Workbook& calc) {
   sheet::Sheet& report = sheetOf(calc, "Report");
   const std::int32_t n = geo.n;
   const std::int32_t N = geo.N;
-  const std::int32_t S = static_cast<std::int32_t>(variantNumber(rs.StdNum));
+  const std::int32_t S = static_cast<std::int32_t>(rs.StdNum);
   // One column per row of "Report": its analyses and reference-value rows.
   // The table ends at its last labelled row above the normalised data for the
   // figures, which "Report" keeps from row 998 on and which is no part of it.

@@ -162,7 +162,7 @@ ReportOutcome MakeLastReport() {
     if (variantText(rs.DataKind) == "SolutionData") {
       rs.DupPairNum = frame::readCell(calc, CellId::DupPairNum);
       rs.DupPairList = DuplicatePairList(calc, detail::whole(rs.DupPairNum));
-      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.StdNum)));
+      rs.StandardList = Variant(ReferenceMaterialList(calc, rs.StdNum));
       if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
         log.attempt("Report table", [&] { FormatDataInReport(); });
         log.attempt("Duplicate samples", [&] { MarkDuplicateSamples(calc); });
@@ -189,7 +189,7 @@ ReportOutcome MakeLastReport() {
         rs.ReportedSampleNum = Variant(static_cast<double>(CountLaserSamples(calc)));
         frame::writeCell(calc, CellId::ReportedSampleNum, rs.ReportedSampleNum);
       });
-      rs.StandardList = Variant(ReferenceMaterialList(calc, detail::whole(rs.EleStdNum)));
+      rs.StandardList = Variant(ReferenceMaterialList(calc, rs.EleStdNum));
       FormatLaserReportWorkbook(report, calc);
     }
     log.attempt("Cover", [&] { FormatCoverAndDirection(report); });

@@ -90,7 +90,7 @@ void solutionLayout(Sheet& report, Sheet& calc) {
   // the drift-corrected values in the layout of a calibrated report (titles,
   // symbols and masses over the analyses from row 4), so that two isotopes of
   // one element stay apart and every reader of "Report" finds its rows.
-  if (num(rs.EleStdAnalysisNum) == 0 && num(rs.EleStdNum) == 0) {
+  if (rs.EleStdAnalysisNum == 0 && rs.EleStdNum == 0) {
     solutionDriftCorrectedLayout(report, calc);
     return;
   }
@@ -211,7 +211,7 @@ void summaryMirrorLayout(Sheet& report) {
   const bool inclusion = variantText(rs.SampleType) == "Inclusion";
   const long long K = inclusion && !ages ? 5 : 3;
   const long long L = ages ? g.D + num(rs.PbRatioNum) + 7 : (inclusion ? g.n + 4 : g.n + 6);
-  const long long stdNum = num(rs.EleStdNum);
+  const long long stdNum = rs.EleStdNum;
   const long long bottom = K * g.BO;
 
   report.range("A1:C" + std::to_string(bottom) + ",E2:" + columnLetters(L) + std::to_string(bottom))
@@ -220,7 +220,7 @@ void summaryMirrorLayout(Sheet& report) {
   // The comment of each analysis, and "extrapolated" for an analysis measured
   // before the first or after the last QC analysis: its drift correction, and
   // so its contents, are extrapolated beyond the span the QC analyses bracket.
-  const long long qcCount = num(rs.QCElement(2));
+  const long long qcCount = rs.QCElement.count;
   std::string outside = "\"\"";
   if (qcCount > 0 && g.calcQCListRow > 0) {
     const std::string qc = fx("Calculation!R{}C1:R{}C1", g.calcQCListRow, g.calcQCListRow + qcCount - 1);

@@ -8,7 +8,7 @@
 
 namespace peltrix::results {
 
-bool HasNoElementReferenceMaterial() { return num(run().EleStdNum) <= 1; }
+bool HasNoElementReferenceMaterial() { return run().EleStdNum <= 1; }
 
 void LeaveUncalibratedContentsEmpty() {
   RunState& rs = run();

@@ -387,6 +387,15 @@ inline SheetData* slotTarget(const std::shared_ptr<SheetSlot>& slot, SheetData* 
 void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip = 0);
 // Writes a constant (removing a formula) and marks dependents dirty.
 void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v);
+// Puts the constants of one column read from a file (values[row - 1], each as a cell
+// holds it: see cellNumber) into a column of s that holds nothing yet and that nothing
+// reads, at once; returns false and leaves both untouched otherwise (the caller then
+// writes cell by cell).
+bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& values);
+// Writes formulas read from a file: every cell of `r` holds `prog` (as Range::setFormula
+// writes them, a column at a time), dirty, with no entry calculation owed in manual mode:
+// a workbook being loaded is calculated whole once loading ends.
+void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog);
 // Compiles (or finds) the program of R1C1/A1 text written at (row, col) of sheet s.
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col);
 // Marks everything that depends on (row, col) dirty.

@@ -237,6 +237,29 @@ void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v) {
   markDependentsDirty(s, row, col);
 }
 
+bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& values) {
+  if (col < 1 || col > kMaxCols || values.empty() || values.size() > std::size_t(kMaxRows)) return false;
+  if (!s.wideRanges.empty()) return false;
+  if (std::size_t(col) <= s.cols.size()) {
+    const Column& c = s.cols[col - 1];
+    if (!c.vals.empty() || !c.fcs.empty() || !c.deps.empty() || !c.ranges.empty() || !c.runs.empty()) return false;
+  }
+  if (std::size_t(col) > s.cols.size()) s.cols.resize(col);
+  s.cols[col - 1].vals = std::move(values);
+  values.clear();
+  s.maxRow = std::max(s.maxRow, std::int32_t(s.cols[col - 1].vals.size()));
+  return true;
+}
+
+void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog) {
+  for (std::int32_t c = r.col1; c <= r.col2; ++c) {
+    s.reserveRows(r.row2, c, true);
+    const std::uint64_t shared = columnRunRefs(s, c, r.row1, r.row2, prog);
+    for (std::int32_t row = r.row1; row <= r.row2; ++row) setCellProgram(s, row, c, prog, shared);
+    registerColumnRun(s, c, r.row1, r.row2, prog, shared);
+  }
+}
+
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col) {
   BookData& b = s.book->data();
   AppData& app = appOf(s);

@@ -272,10 +272,8 @@ void loadWindow() {
       },
   });
   // 4. Fixed items.
-  ignoreFailure([] {
-    for (const char* e : {"Li", "Sr", "Nd", "Hf", "Os", "Pb"}) combo("IsoRatioN").addItem(e);
-    for (const char* e : {"In", "Rh"}) combo("InSTD").addItem(e);
-  });
+  for (const char* e : {"Li", "Sr", "Nd", "Hf", "Os", "Pb"}) combo("IsoRatioN").addItem(e);
+  for (const char* e : {"In", "Rh"}) combo("InSTD").addItem(e);
   // 5. Solution prefix length.
   ignoreFailure([&] {
     const fs::path f = personalizedSettingFile("DataFileNameSetting.txt");
@@ -327,8 +325,11 @@ void loadWindow() {
   // 11. Raw-data folder.
   const std::string folder = saved("openfilepath");
   if (!folder.empty()) {  // none saved yet (a first start): the lists stay where they start
-    ignoreFailure([&] { C<ui::DriveListBox>("Drive1").setDrive(folder); });
-    ignoreFailure([&] { C<ui::DirListBox>("Dir1").setPath(folder); });
+    // A folder that is gone (or a drive not attached) leaves the list where it stands.
+    eachIgnoringFailure({
+        [&] { C<ui::DriveListBox>("Drive1").setDrive(folder); },
+        [&] { C<ui::DirListBox>("Dir1").setPath(folder); },
+    });
   }
   ignoreFailure([] { C<ui::FileListBox>("File1").setPattern("*.xls; *.txt"); });
   // 12. Calculation type.
@@ -344,13 +345,11 @@ void loadWindow() {
   // 13. Background subtraction.
   r.SubtractBKG = check("SubtractBKG").checked();
   // 14. Enable the calculation options.
-  ignoreFailure([] {
-    for (const char* n : {"LaserIsoAge", "LaserEleContent", "IsotopicRatio", "CalFF", "SolutionEle"})
-      option(n).setEnabled(true);
-    check("SinP").setEnabled(true);
-    check("OxideCor").setEnabled(true);
-    C<ui::Frame>("ExtCP").setEnabled(true);
-  });
+  for (const char* n : {"LaserIsoAge", "LaserEleContent", "IsotopicRatio", "CalFF", "SolutionEle"})
+    option(n).setEnabled(true);
+  check("SinP").setEnabled(true);
+  check("OxideCor").setEnabled(true);
+  C<ui::Frame>("ExtCP").setEnabled(true);
   SyncMainWindowOptions();
   // 15. A list file that cannot fill its list is named, once per loading.
   ignoreFailure([] { reportListFiles(); });
@@ -388,8 +387,8 @@ void runCommand() {
   r.SampleOwner = C<ui::TextBox>("ICPsname").text();
   r.AnalyzerName = combo("Analyzer").text();
   r.InstrumentMake = combo("DataForm").text();
-  r.QCElement(1) = combo("ICPQCEle").text();
-  r.QCIsotope(1) = combo("ICPQCIso").text();
+  r.QCElement.name = combo("ICPQCEle").text();
+  r.QCIsotope.name = combo("ICPQCIso").text();
   const bool isotopeRatio = option("IsotopicRatio").value();
   SyncMainWindowOptions();
   W().hide();

@@ -67,8 +67,10 @@ std::string settingText(std::string_view key) {
 }
 
 void startViewer(const char* content) {
-  ui::ignoreFailure([&] { ui::saveSetting(kSettingsApp, kSettingsSection, "ShowContent", content); });
-  ui::ignoreFailure([] { shellEnvironment().startCompanion("Brevilo"); });
+  ui::eachIgnoringFailure({
+      [&] { ui::saveSetting(kSettingsApp, kSettingsSection, "ShowContent", content); },
+      [] { shellEnvironment().startCompanion("Brevilo"); },
+  });
 }
 
 void applyLanguageAtLoad(ui::Window& w) {
@@ -119,9 +121,9 @@ void onLineMenu(ui::Window& w) {
   if (ui::msgBox("Please ensure that you have made a complete analysis list!", ui::MsgButtons::YesNo,
                  ui::MsgIcon::Question, run().MsgTitle) != ui::MsgYes)
     return;
-  ui::ignoreFailure([&] { item.setChecked(true); });
+  item.setChecked(true);
   run().OnlineMode = true;
-  ui::ignoreFailure([] { PeltrixM().setCaption("Major setting for calculation in time"); });
+  PeltrixM().setCaption("Major setting for calculation in time");
   ui::ignoreFailure([] { PeltrixM().show(); });
 }
 

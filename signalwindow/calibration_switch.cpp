@@ -18,13 +18,15 @@ void ShowCalibrationFigure() {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   w.menu("ShowCaliFigure").setChecked(true);
   view.screenUpdating = false;
-  ui::ignoreFailure([] { navigation::calculationWorkbook(); });
-  ui::ignoreFailure([&] {
-    sheet::Sheet& figure = calibration::EnsureCalibrationFigureSheet();
-    figure.setVisibility(sheet::Visibility::Visible);
-    view.activeSheet = figure.name();
+  ui::eachIgnoringFailure({
+      [] { navigation::calculationWorkbook(); },
+      [&] {
+        sheet::Sheet& figure = calibration::EnsureCalibrationFigureSheet();
+        figure.setVisibility(sheet::Visibility::Visible);
+        view.activeSheet = figure.name();
+      },
+      [] { navigation::calculationSheet("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); },
   });
-  ui::ignoreFailure([] { navigation::calculationSheet("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); });
   view.activeWindowState = -4137;
   ui::ignoreFailure([&] { w.hide(); });
   if (frame::programHooks().showCalibrationWindow)

@@ -80,7 +80,7 @@ void isoRSettingClick(Window& w) {
 void calculateIHRatioClick(Window& w) {
   ui::MenuItem& menu = w.menu("CalculateIHRatio");
   if (menu.checked()) {
-    ignoreFailure([&] { menu.setChecked(false); });
+    menu.setChecked(false);
     return;
   }
   eachIgnoringFailure({

@@ -327,7 +327,7 @@ void UnFilterPeak(int first, int last, int kind) {
       ignoreFailure([&] { writeCounter(*s, 2, j, offset == 0 ? kClassicOffset : offset); });
     }
   }
-  ignoreFailure([&] { w.get<ui::Label>("SHEleName").setCaption(w.get<ui::ComboBox>("ElementList").text()); });
+  w.get<ui::Label>("SHEleName").setCaption(w.get<ui::ComboBox>("ElementList").text());
   if (!unsafe.empty()) {
     std::string names;
     for (const std::string& n : unsafe) names += (names.empty() ? "" : ", ") + n;

@@ -386,12 +386,12 @@ void FormLoad(ui::Window& w) {
   // backgrounds ("AllBK" of Sr isotope-ratio runs): elsewhere the boxes would
   // change nothing (element runs) or take a background of 0.
   const bool pooled = type == "SrIsoRatio";
-  for (const char* name : {"AllSamABG", "GrandAveBK"}) ignoreFailure([&] { w.control(name).setEnabled(pooled); });
+  for (const char* name : {"AllSamABG", "GrandAveBK"}) w.control(name).setEnabled(pooled);
   // A workbook without its analysis sheets: nothing acts on them.
   if (variantText(frame::readCell(calculationWorkbook(), CellId::RawSheetsDeleted)) == "DELRaw")
     for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",
                              "ChangPage", "LoadOneNewData"})
-      ignoreFailure([&] { w.control(name).setEnabled(false); });
+      w.control(name).setEnabled(false);
   view.visible = true;
   if (type == "CalFractFactor") {
     w.menu("mainmenu").setEnabled(false);

@@ -162,7 +162,7 @@ void OxideInterferenceCorrection() {
   Sheet& calc = sheetOf("Calculation");
   Sheet& rv = sheetOf("R.V.");
   Sheet& info = sheetOf("Information");
-  ignoreFailure([&] { frame::spreadsheetView().activeSheet = calc.name(); });
+  frame::spreadsheetView().activeSheet = calc.name();
   OxideLayout g;
   g.N = analysisCount();
   g.n = channelCount();
@@ -359,7 +359,7 @@ void OxideInterferenceCorrection() {
 void OxideInterferenceCorrection2() {
   const frame::RunGeometry geo = frame::runGeometry();
   Sheet& cal = sheetOf("Calibration");
-  ignoreFailure([&] { frame::spreadsheetView().activeSheet = cal.name(); });
+  frame::spreadsheetView().activeSheet = cal.name();
   const long long n = channelCount();
   const long long M = geo.M;
   const long long O = geo.caliObtainedDevRow, G = geo.caliGivenDevRow;
@@ -378,16 +378,27 @@ void OxideInterferenceCorrection2() {
   if (!e.isNumber()) return skip("Eu is not measured.");
   const long long bc = static_cast<long long>(b.number()), ec = static_cast<long long>(e.number());
 
-  // Every standard row, the first one too: the blank's rows stay empty.
-  putFormula(cal, G, n + 6, G + M - 1, n + 6, fx("=RC{}/RC{}", ec, bc));
-  putFormula(cal, G, n + 7, G + M - 1, n + 7, fx("=R[-{}]C{}/ RC{}-1", G - O, ec, ec));
-  putFormula(cal, G, n + 8, G + M - 1, n + 8, "=IF(RC3=\"BLANK\",\"\",if(RC[-1]*RC[-2]<0,\"\",RC[-1]*RC[-2]))");
+  // Every standard row, the first one too: the blank's rows stay empty, and
+  // so do the rows of a standard whose Ba or Eu is not in use. The blocks
+  // "Obtained-Ave" and "Given-Ave" hold each value less the model's offset
+  // (the averages in the "Normal" model, 0 in the "I0" model). The obtained
+  // values are those before the calibration (count rates, or contents a
+  // thousand times the rock's in a solution run): the slope in use turns the
+  // obtained Eu into µg/g, the scale of the given Eu it is compared with, so
+  // that the excess is the standard's calibrated Eu less its given Eu (both
+  // less their offsets).
+  const long long SR = geo.caliSlopeRow;
+  putFormula(cal, G, n + 6, G + M - 1, n + 6, fx("=IF(OR(RC{}=\"\",RC{}=\"\"),\"\",RC{}/RC{})", ec, bc, ec, bc));
+  putFormula(cal, G, n + 7, G + M - 1, n + 7,
+             fx("=IF(OR(R[-{}]C{}=\"\",RC{}=\"\"),\"\",R{}C{}*R[-{}]C{}/RC{}-1)", G - O, ec, ec, SR, ec, G - O, ec, ec));
+  putFormula(cal, G, n + 8, G + M - 1, n + 8,
+             "=IF(OR(RC3=\"BLANK\",RC[-1]=\"\",RC[-2]=\"\"),\"\",if(RC[-1]*RC[-2]<0,\"\",RC[-1]*RC[-2]))");
   cal.setValue(1, i32(n + 7), Variant("Average oxide production"));
   cal.setFormula(1, i32(n + 8), fx("=median(R{}C:R{}C)", G, G + M - 1));
   if (cal.value(1, i32(n + 8)).isNumber()) return;
   bool anyError = false;
   for (long long r = G; r < G + M; ++r) anyError = anyError || cal.value(i32(r), i32(n + 8)).isError();
-  skip(anyError ? "a standard's given Ba or Eu equals the average of the standards, or a standard has no value."
+  skip(anyError ? "a standard's given Ba or Eu equals the average of the standards."
                 : "no standard gives a positive production.");
 }
 

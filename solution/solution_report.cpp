@@ -31,7 +31,7 @@ void BuildSolutionReport() {
   RunState& rs = run();
   Sheet& report = sheetOf("Report");
   const long long N = analysisCount(), n = channelCount();
-  const long long S = num(rs.EleStdNum), A = num(rs.EleStdAnalysisNum);
+  const long long S = rs.EleStdNum, A = rs.EleStdAnalysisNum;
   // Without element standards the report mirrors the drift-corrected values.
   if (S <= 0) return;
   const long long X = geo.caliStdResultRow;

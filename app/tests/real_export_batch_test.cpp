@@ -155,35 +155,61 @@ void expectIntervalsInTheGasBlankAndTheAblation(sheet::Workbook& wb, const sampl
     EXPECT_LE(timeAt(sg2), t.timeline.ablationEnd);
   }
   // The detection limits ("ElementSummary", the block under "Detection Limit"):
-  // never exactly 0 where the channel's background readings vary (a channel
-  // without a single count in its gas blank has no spread to take three
-  // times), never 0 for every channel of an analysis.
+  // never exactly 0. A channel without a single count in its gas blank has no
+  // spread to take three times: its limit is the counting floor, 1.645^2
+  // counts (Currie's detection limit of a zero background) over the signal's
+  // readings of the channel's dwell (the generator's, 6 ms), in µg/g as the
+  // channel's content stands to its net count rate. An export without a dwell
+  // line gives the floor of the longest dwell a reading's time allows (0.82 of
+  // it with 41 channels, 0.58 with the carbonates' 29): never above Currie's
+  // limit. In the Report such a limit
+  // stands beside each content, so that a content between 0 and it is marked
+  // below detection.
   sheet::Sheet& summary = *wb.sheet("ElementSummary");
-  int label = 0;
-  for (int r = 1; r < 2000 && !label; ++r)
-    if (summary.text(r, 2) == "Detection Limit") label = r;
+  sheet::Sheet& report = *wb.sheet("Report");
+  const auto labelRow = [](sheet::Sheet& s, const std::string& prefix) {
+    for (int r = 1; r < 3000; ++r)
+      if (s.text(r, 2).rfind(prefix, 0) == 0) return r;
+    return 0;
+  };
+  const int label = labelRow(summary, "Detection Limit"), contents = labelRow(summary, "Contents (");
+  const int reportLimits = labelRow(report, "Detection Limit");
   ASSERT_GT(label, 0);
-  int limits = 0;
+  ASSERT_GT(contents, 0);
+  ASSERT_GT(reportLimits, 0);
+  constexpr double kDwell = 0.006, kCurrieCounts = 1.645 * 1.645;
+  int quiet = 0;
   for (std::size_t a = 0; a < batch_.analyses.size(); ++a) {
     sheet::Sheet& s = *wb.sheet(batch_.analyses[a].name);
     int F0 = H + 1;
     while (F0 < H + 5 && !s.value(F0, 4).isNumber()) ++F0;
     const int bg1 = int(info.value(int(101 + a), 17).number()), bg2 = int(info.value(int(101 + a), 18).number());
-    int nonZero = 0;
+    int signalReadings = 0;
+    for (int r = F0; r < F0 + 3000 && s.value(r, 4).isNumber(); ++r) signalReadings += s.value(r, 3) == sheet::Value(3.0);
     for (int k = 0; k < int(batch_.channels.size()); ++k) {
+      const std::string what = batch_.analyses[a].name + " " + batch_.channels[k].label();
       const sheet::Value v = summary.value(label + 3 + int(a), 5 + k);
       if (!v.isNumber()) continue;
-      ++limits;
-      nonZero += v.number() != 0.0;
-      bool spread = false;
-      for (int p = bg1 + 1; p <= bg2; ++p) spread |= s.value(F0 - 1 + p, 5 + k) != s.value(F0 - 1 + bg1, 5 + k);
-      if (spread) {
-        EXPECT_NE(v.number(), 0.0) << batch_.analyses[a].name << " " << batch_.channels[k].label();
+      EXPECT_GT(v.number(), 0.0) << what;
+      bool silent = true;
+      for (int p = bg1; p <= bg2; ++p) silent &= s.value(F0 - 1 + p, 5 + k) == sheet::Value(0.0);
+      if (!silent) continue;
+      ++quiet;
+      const double content = summary.value(contents + 3 + int(a), 5 + k).number();
+      const double net = s.value(2, 5 + k).number();  // the net count rate of the signal
+      if (content > 0 && net > 0) {
+        const double floorCps = v.number() / content * net;
+        const double currie = kCurrieCounts / (signalReadings * kDwell);
+        EXPECT_LE(floorCps, currie * (1 + 1e-9)) << what;
+        EXPECT_GT(floorCps, currie * 0.5) << what;
+      }
+      const sheet::Value shown = report.value(int(5 + a), 5 + k), limit = report.value(reportLimits + 3 + int(a), 5 + k);
+      if (shown.isNumber() && shown.number() >= 0 && shown.number() < v.number()) {
+        EXPECT_TRUE(limit.isNumber() && limit.number() > shown.number()) << what << ": marked below detection";
       }
     }
-    EXPECT_GT(nonZero, 0) << batch_.analyses[a].name;
   }
-  EXPECT_GT(limits, int(batch_.analyses.size()));
+  EXPECT_GT(quiet, 0) << "no channel without a count in its gas blank: nothing tried";
 }
 
 TEST_P(RealExportBatch, UnknownsRecoverTheTruthWithinThreePercentWithTheProgramsIntervals) {

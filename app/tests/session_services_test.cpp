@@ -148,7 +148,7 @@ TEST_F(SessionServices, RecalibrationSetsTheStandardAndRecalculates) {
   app::RecalibrateByIsotopeStandard2("JNdi-1", "entry", 2);
   app::isotopeStandardCalibrationHook() = nullptr;
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
-  EXPECT_EQ(variantText(run().QCIsotope(1)), "JNdi-1");
+  EXPECT_EQ(variantText(run().QCIsotope.name), "JNdi-1");
   EXPECT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
 }
 

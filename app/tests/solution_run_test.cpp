@@ -193,6 +193,59 @@ TEST_F(SolutionRun, OxideCorrectedUnitsChosenInTheCalibrationWindow) {
   EXPECT_NE(sheetOf("Report").value(20, corrected[2]).number(), before);
 }
 
+// "Corrected Eu" takes off the BaO that falls on Eu with the oxide production
+// the calibration standards show, whether Eu is calibrated as exported (BaO
+// included) or already oxide-corrected with every other element of the table:
+// each unknown within 3 % of the generator's truth (the exported Eu of the
+// Ba-rich basalts is up to 6 % high).
+TEST_F(SolutionRun, CorrectedEuOfTheUnknownsRecoversTheTruth) {
+  const struct {
+    const char* what;
+    const char* actions;  // in the calibration window
+  } cases[] = {
+      {"Eu as exported", ""},
+      {"every element of the oxide table oxide-corrected", "click CaliFigure.CorrOxideAll\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(raw_);
+    fs::create_directories(raw_);
+    const auto batch = generateSolution(true);
+    fs::copy_file(batch.oxideTablePath, program_ / "CommonParameters" / "OxideInterferenceCorrection.csv",
+                  fs::copy_options::overwrite_existing);
+    restartProgram();
+    ASSERT_EQ(start(), -1);
+    ASSERT_EQ(script(solutionRunChoices(batch.exportPath.filename().string(), true) + c.actions), -1);
+    sheet::Sheet& report = sheetOf("Report");
+    const int n = static_cast<int>(variantNumber(run().IsotopeNum));
+    ASSERT_EQ(report.text(1, n + 5), "Corrected Eu");
+    int eu = 0;
+    for (int col = 5; col <= n + 4 && eu == 0; ++col)
+      if (report.text(1, col) == "Eu") eu = col;
+    ASSERT_GT(eu, 0);
+    const std::string euChannel = "Eu" + report.text(2, eu);
+    // The production is that of apparent Eu per µg/g of Ba: the generator's
+    // BaO on 151Eu is about 1.4e-4 of Ba.
+    const double production = sheetOf("Calibration").value(1, n + 8).number();
+    EXPECT_GT(production, 0);
+    EXPECT_LT(production, 1e-3);
+    int unknowns = 0;
+    for (const auto& t : solutionsummary::readTruth((raw_ / "truth.csv").string())) {
+      if (t.role != "Unknown" || t.channel != euChannel) continue;
+      // The analysis' row of the report (the first with its number in column A).
+      int row = 4;
+      while (row < 1000 && !(report.value(row, 1) == sheet::Value(static_cast<double>(t.analysis)) &&
+                             report.text(row, 2) != "Ref"))
+        ++row;
+      ASSERT_LT(row, 1000) << t.sample;
+      ++unknowns;
+      EXPECT_NEAR(report.value(row, n + 5).number() / t.content, 1, 0.03)
+          << t.sample << ": " << report.text(row, n + 5) << " (Eu " << report.text(row, eu) << ")";
+    }
+    EXPECT_GT(unknowns, 0);
+  }
+}
+
 TEST_F(SolutionRun, TimeDriftCorrectionRunSavesAndReopensIntoTheCalibrationWindow) {
   const auto batch = generateSolution();
   std::string choices = solutionRunChoices(batch.exportPath.filename().string());

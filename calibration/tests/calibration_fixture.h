@@ -106,8 +106,8 @@ inline void buildBatch(const Batch& b) {
     rs.AnalysisTable(a).name = Variant("A" + std::to_string(a));
     if (!b.qcName.empty() && x.sample == b.qcName) ++qc;
   }
-  rs.QCElement(1) = Variant(b.qcName);
-  rs.QCElement(2) = qc;
+  rs.QCElement.name = Variant(b.qcName);
+  rs.QCElement.count = qc;
   import::WriteAnalysisTable();
 
   const int BO = N + 4;

@@ -149,7 +149,7 @@ TEST(CorrectTimeDrift, FewerThanTwoQCs) {
     SCOPED_TRACE(c.type + " " + std::to_string(c.elementStandards));
     buildBatch(driftBatch(6, {3}, c.type));
     run().IsotopeSystem = Variant(c.system);
-    run().EleStdNum = Variant(c.elementStandards);
+    run().EleStdNum = c.elementStandards;
     int handed = 0;
     isotopeRatioCalibrationHook() = [&](int caller, const Variant&) { handed = caller; };
     CorrectTimeDrift();
@@ -233,7 +233,7 @@ TEST(CorrectTimeDrift, SolutionInternalStandardCheck) {
     b.dataKind = "SolutionData";
     b.proDataType = "Concentration";
     buildBatch(b);
-    run().QCElement(1) = Variant("ElementQC");
+    run().QCElement.name = Variant("ElementQC");
     sheet::Sheet& calc = sheetNamed("Calculation");
     if (c.mixqcRow) calc.setValue(c.mixqcRow, 3, Variant("MIXQC(QC)"));
     if (c.taggedRow) calc.setValue(c.taggedRow, 2, Variant("ElementQC"));

@@ -34,8 +34,8 @@ class StandardsTable : public CaliWindowTest {
       cal.setValue(r++, 7, m.reference);
     }
     cal.cells(first, 81, r + 2, 81).setFormula("=IF(INDEX(RC5:RC80,R28C81)<>\"\",INDEX(RC5:RC80,R28C81),0)");
-    run().StdNum = Value(static_cast<double>(list.size()));
-    run().StdAnalysisNum = Value(analyses);
+    run().StdNum = static_cast<int>(list.size());
+    run().StdAnalysisNum = analyses;
   }
   std::vector<std::string> line(int j) {
     const std::string n = std::to_string(j);

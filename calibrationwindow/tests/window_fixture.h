@@ -103,8 +103,8 @@ class CaliWindowTest : public ::testing::Test {
     standards({{"NIST610", {2, 7}, 2}, {"BCR", {4}, 3}}, false);
     calibration::CorrectTimeDrift();
     calibration::MakeExternalCalibration();
-    r.StdNum = Value(2);
-    r.StdAnalysisNum = Value(3);
+    r.StdNum = 2;
+    r.StdAnalysisNum = 3;
     sheetNamed("Information").setValue(26, 3, Value(2));
     sheetNamed("Information").setValue(34, 3, Value(3));
     commonState();

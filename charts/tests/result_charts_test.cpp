@@ -473,8 +473,8 @@ void solutionWorkbook(const SolutionCase& s, long long Q) {
   const int N = static_cast<int>(s.inValues.size()), n = 3;
   freshWorkbook(true, N, n);
   RunState& rs = run();
-  rs.QCElement(1) = Variant("ElementQC");
-  rs.QCElement(2) = static_cast<double>(Q);
+  rs.QCElement.name = Variant("ElementQC");
+  rs.QCElement.count = static_cast<int>(Q);
   rs.CaliStdAnalysisNum = 2.0;
   rs.CaliObtainedUsedRow = 35.0;
   rs.CaliGivenUsedRow = 39.0;

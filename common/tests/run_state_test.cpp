@@ -66,7 +66,7 @@ TEST(RunState, WritesBeyondABoundFail) {
   EXPECT_THROW(rs.EleStdTable(4, 1).name = "x", std::out_of_range);
   rs.EleStdTable.resize(1, 1);
   EXPECT_TRUE(rs.EleStdTable(1, 1).name.empty());
-  EXPECT_THROW(rs.QCElement[3] = 1, std::out_of_range);
+  EXPECT_THROW(rs.RefMaterialTable(201).name = "x", std::out_of_range);
 }
 
 TEST(Variant, ComparesAsTheSpreadsheet) {

@@ -84,8 +84,8 @@ class FrameTest : public ::testing::Test {
     rs.SampleOwner = Variant("=HYPERLINK(\"x\")");
     rs.AnalyzerName = Variant("Analyst");
     rs.InstrumentMake = Variant("Agilent");
-    rs.QCElement[1] = Variant("NIST-610");
-    rs.QCIsotope[1] = Variant("91500");
+    rs.QCElement.name = Variant("NIST-610");
+    rs.QCIsotope.name = Variant("91500");
   }
   void TearDown() override { QuitSpreadsheet(); }
 

@@ -26,8 +26,8 @@ class StandardsTest : public ::testing::Test {
   // BCR-2G, three of 91500, channels Li, Sr and U.
   void laserRun() {
     newRun("LaserData", "LaserIsotopeAge");
-    run().QCElement[1] = Variant("NIST-610");
-    run().QCIsotope[1] = Variant("91500");
+    run().QCElement.name = Variant("NIST-610");
+    run().QCIsotope.name = Variant("91500");
     frame::InitInformationSheet();
     LoadReferenceMaterials();
     listAnalyses({{"A01", "NIST-610"},
@@ -50,17 +50,17 @@ class StandardsTest : public ::testing::Test {
 TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
   laserRun();
   const RunState& rs = run();
-  EXPECT_EQ(variantNumber(rs.QCElement[2]), 2);
-  EXPECT_EQ(variantNumber(rs.QCIsotope[2]), 3);
+  EXPECT_EQ(rs.QCElement.count, 2);
+  EXPECT_EQ(rs.QCIsotope.count, 3);
   EXPECT_EQ(variantNumber(rs.QCAnalysisNum), 5);
-  EXPECT_EQ(variantNumber(rs.EleStdNum), 2);
-  EXPECT_EQ(variantNumber(rs.EleStdAnalysisNum), 3);
+  EXPECT_EQ(rs.EleStdNum, 2);
+  EXPECT_EQ(rs.EleStdAnalysisNum, 3);
   EXPECT_EQ(variantNumber(rs.IsoStdNum), 1);
   EXPECT_EQ(variantNumber(rs.IsoStdAnalysisNum), 3);
-  EXPECT_EQ(variantNumber(rs.StdNum), 3);
-  EXPECT_EQ(variantNumber(rs.StdAnalysisNum), 6);
+  EXPECT_EQ(rs.StdNum, 3);
+  EXPECT_EQ(rs.StdAnalysisNum, 6);
   EXPECT_EQ(variantNumber(rs.CaliStdAnalysisNum), 3);
-  EXPECT_EQ(variantNumber(rs.BlankNum), 1);
+  EXPECT_EQ(rs.BlankNum, 1);
 
   // R = 11, CalcCorrectedOffset = 66: analysis n stands in row 68 + n.
   const char* ele[][6] = {{"Blank", "", "", "", "1", ""},
@@ -157,8 +157,8 @@ TEST_F(StandardsTest, NoReferenceMaterialInTheList) {
   channels({"Li"});
   WriteAnalysisTable();
   CollectStandardInformation();
-  EXPECT_EQ(variantNumber(run().EleStdNum), 1);
-  EXPECT_EQ(variantNumber(run().EleStdAnalysisNum), 1);
+  EXPECT_EQ(run().EleStdNum, 1);
+  EXPECT_EQ(run().EleStdAnalysisNum, 1);
   EXPECT_EQ(variantNumber(run().CaliStdAnalysisNum), 1);
   EXPECT_EQ(infoText("D27"), "Blank");
   EXPECT_EQ(infoText("D29"), "BLANK");
@@ -171,8 +171,8 @@ TEST_F(StandardsTest, NoReferenceMaterialInTheList) {
 // stored, listed in "Information" and in the isotope-standard rows.
 TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
   newRun("LaserData", "LaserIsotopeAge");
-  run().QCElement[1] = Variant("BCR-2G");
-  run().QCIsotope[1] = Variant("91500");
+  run().QCElement.name = Variant("BCR-2G");
+  run().QCIsotope.name = Variant("91500");
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   std::vector<std::pair<std::string, std::string>> list;
@@ -197,10 +197,10 @@ TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
   WriteAnalysisTable();
   CollectStandardInformation();
   const RunState& rs = run();
-  EXPECT_EQ(variantNumber(rs.EleStdAnalysisNum), 103);
+  EXPECT_EQ(rs.EleStdAnalysisNum, 103);
   EXPECT_EQ(variantNumber(rs.CaliStdAnalysisNum), 103);
   EXPECT_EQ(variantNumber(rs.IsoStdAnalysisNum), 60);
-  EXPECT_EQ(variantNumber(rs.StdAnalysisNum), 163);
+  EXPECT_EQ(rs.StdAnalysisNum, 163);
   const double corrected = variantNumber(rs.CalcCorrectedOffset);
   for (std::size_t j = 1; j <= nist.size(); ++j) {
     SCOPED_TRACE(j);
@@ -292,7 +292,7 @@ TEST_F(OrderTest, ReferenceValueRowWhateverTheOrder) {
   CollectStandardInformation();
   const RunState& rs = run();
   // G1 listed twice in a row counts once; k = 2 (G1), 3 (G2) after the blank.
-  EXPECT_EQ(variantNumber(rs.EleStdNum), 3);
+  EXPECT_EQ(rs.EleStdNum, 3);
   EXPECT_EQ(rs.EleStdTable(2, 1).name, "G1");
   EXPECT_EQ(rs.EleStdTable(3, 1).name, "G2");
   sheet::Sheet& s = rv();
@@ -339,9 +339,9 @@ TEST_F(StandardsTest, SolutionQcTagging) {
       EXPECT_EQ(calc.text(4 + static_cast<int>(i), 3), c.after[i].second) << i;
       EXPECT_EQ(info().text(101 + static_cast<int>(i), 2), c.after[i].first) << i;
     }
-    EXPECT_EQ(variantNumber(run().QCElement[2]), c.count);
+    EXPECT_EQ(run().QCElement.count, c.count);
     EXPECT_EQ(infoText("C21"), std::to_string(c.count));
-    EXPECT_EQ(variantText(run().QCElement[1]), "ElementQC");
+    EXPECT_EQ(variantText(run().QCElement.name), "ElementQC");
   }
 }
 
@@ -360,10 +360,10 @@ TEST_F(StandardsTest, SolutionRunLeavesBlankNumEmpty) {
   channels({"Sr"});
   WriteAnalysisTable();
   CollectStandardInformation();
-  EXPECT_TRUE(run().BlankNum.isEmpty());
+  EXPECT_EQ(run().BlankNum, 0);
   EXPECT_EQ(infoText("C25"), "");
   EXPECT_EQ(infoText("C101"), "IsoSTD");
-  EXPECT_EQ(variantNumber(run().EleStdNum), 0);
+  EXPECT_EQ(run().EleStdNum, 0);
   EXPECT_EQ(rv().text(2, 1), "");  // no element material: rows 2 onward stay empty
 }
 

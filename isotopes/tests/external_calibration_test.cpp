@@ -59,7 +59,7 @@ Rows rows() {
   const auto v = [](const Variant& x) { return static_cast<long long>(variantNumber(x)); };
   return {v(rs.AnalysisNum),  v(rs.IsotopeNum),         v(rs.RatioNum),
           v(rs.DataColNum),   v(rs.BlockOffset),        v(rs.CalcDriftRow),
-          v(rs.CalcDriftCoefOffset), v(rs.CalcCorrectedOffset), v(rs.CalcDriftRow) + 5 + v(rs.QCElement(2))};
+          v(rs.CalcDriftCoefOffset), v(rs.CalcCorrectedOffset), v(rs.CalcDriftRow) + 5 + rs.QCElement.count};
 }
 
 class ExternalCalibration : public ::testing::Test {
@@ -306,8 +306,8 @@ TEST_F(ExternalCalibration, DeviatingStandardIsWarnedAndKept) {
 TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
   uPbRun();
   RunState& rs = run();
-  rs.QCIsotope(1) = Variant("GJ-1");
-  rs.QCIsotope(2) = 0;
+  rs.QCIsotope.name = Variant("GJ-1");
+  rs.QCIsotope.count = 0;
   std::vector<std::string> asked;
   services().message = [&](const std::string& prompt, MsgStyle, const std::string&) {
     asked.push_back(prompt);
@@ -318,8 +318,8 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
                       "GJ-1 was not found! Would you like to use 91500 as external standard for isotopic ratio "
                       "correction?"),
             asked.end());
-  EXPECT_EQ(variantText(rs.QCIsotope(1)), "91500");
-  EXPECT_EQ(variantNumber(rs.QCIsotope(2)), 4);
+  EXPECT_EQ(variantText(rs.QCIsotope.name), "91500");
+  EXPECT_EQ(rs.QCIsotope.count, 4);
   EXPECT_EQ(sheetNamed("Information").value(52, 4), Variant("91500"));
   const Rows g = rows();
   EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + 6), static_cast<int>(g.n + 7)), 0.17917, 1e-12);
@@ -328,8 +328,8 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
 TEST_F(ExternalCalibration, ContinuingWithoutAnyIsotopeStandardKeepsTheMeasuredRatios) {
   const UPbRun r = uPbRun();
   RunState& rs = run();
-  rs.QCIsotope(1) = Variant("GJ-1");
-  rs.QCIsotope(2) = 0;
+  rs.QCIsotope.name = Variant("GJ-1");
+  rs.QCIsotope.count = 0;
   rs.IsoStdTable.clear();
   services().message = [&](const std::string& prompt, MsgStyle, const std::string&) {
     return prompt == "The selected standard (GJ-1) for isotopic ratio correction was not found! Would you like to "
@@ -388,8 +388,8 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoopAndNoDoesNotEnd) {
     SCOPED_TRACE(answer == kAnswerYes ? "Yes" : "No");
     const UPbRun r = uPbRun();
     RunState& rs = run();
-    rs.QCIsotope(1) = Variant("GJ-1");
-    rs.QCIsotope(2) = 0;
+    rs.QCIsotope.name = Variant("GJ-1");
+    rs.QCIsotope.count = 0;
     rs.IsoStdTable(1, 1).name = Variant("9150?");
     int questions = 0;
     std::vector<std::string> notes;

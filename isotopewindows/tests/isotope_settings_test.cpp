@@ -415,7 +415,7 @@ TEST_F(IsotopeSettings, MissingStandardQuestion) {
 
   restartProgram();
   ASSERT_EQ(runHf("answer Yes \"" + question + "\"\n", "Temora 2"), -1);
-  EXPECT_EQ(variantText(run().QCIsotope(1)), "91500");
+  EXPECT_EQ(variantText(run().QCIsotope.name), "91500");
   EXPECT_EQ(sheetOf("Information").text(33, 4), "91500");
   EXPECT_EQ(sheetOf("Information").text(52, 4), "91500");
 }

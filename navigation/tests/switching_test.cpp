@@ -155,7 +155,7 @@ TEST_P(ZirconStandardWarning, AboveTenPerCent) {
   r.AnalysisNum = Value(N);
   r.IsotopeNum = Value(n);
   r.ActiveSampNum = Value(4);
-  r.QCIsotope(1) = Value("91500");
+  r.QCIsotope.name = Value("91500");
   sheet::Sheet& calc = *book->sheet("Calculation");
   // The tested analysis has another name, so the mean stays 160 whatever its value.
   const char* names[] = {"91500", "91500", "Plesovice", "91500x"};

@@ -73,8 +73,8 @@ class SolutionReportFixture : public ::testing::Test {
     const int n = static_cast<int>(elements.size());
     r.IsotopeNum = Variant(n);
     r.AnalysisNum = Variant(10);
-    r.StdNum = Variant(2);
-    r.EleStdAnalysisNum = Variant(2);
+    r.StdNum = 2;
+    r.EleStdAnalysisNum = 2;
     report.setValue(1, 1, Variant("Number"));
     report.setValue(1, 2, Variant("Sample Name"));
     report.setValue(1, 3, Variant("Analysis No."));

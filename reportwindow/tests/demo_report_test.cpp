@@ -114,6 +114,11 @@ TEST_F(DemoReports, TheMainJobsLaserReport) {
     return c >= 5 && c < firstPb && r >= 5 ? source.value(r, c) : sheet::Value();
   }, 3 * (30 + 4), firstPb - 1);
   EXPECT_GT(compared, 1000);
+  // Printed whole, the laboratory's contract on the last page.
+  const std::vector<lo::Page> pages = lo::printedPages(report, dir_ / "pdf", dir_ / "profile");
+  ASSERT_FALSE(pages.empty());
+  lo::expectPrintedWhole(pages);
+  EXPECT_NE(pages.back().text.find("Terms of analysis"), std::string::npos) << pages.back().text;
 }
 
 TEST_F(DemoReports, TheSolutionRoadsReport) {

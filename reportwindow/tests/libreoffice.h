@@ -3,6 +3,8 @@
 // a grey picture of each page.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +147,17 @@ inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& 
     pages.push_back(page);
   }
   return pages;
+}
+
+// Every printed page is printed whole: some ink on it, and nothing drawn
+// within a fifth of an inch of the paper's left or right edge (a page cut at
+// its side draws there).
+inline void expectPrintedWhole(const std::vector<Page>& pages) {
+  for (const Page& p : pages) {
+    EXPECT_GT(p.ink, 0.002) << "page " << p.number << " is (nearly) blank";
+    EXPECT_GE(p.firstInk, 0.2) << "page " << p.number << " is cut on the left: " << p.text.substr(0, 120);
+    EXPECT_LE(p.lastInk, p.width - 0.2) << "page " << p.number << " is cut on the right: " << p.text.substr(0, 120);
+  }
 }
 
 // A picture of one page for the documentation.

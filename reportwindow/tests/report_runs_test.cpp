@@ -27,16 +27,6 @@
 namespace peltrix::testing {
 namespace {
 
-// Every printed page keeps its margins: nothing is drawn within a fifth of an
-// inch of the paper's left or right edge (a page cut at its side draws there).
-void expectWithinMargins(const std::vector<lo::Page>& pages) {
-  for (const lo::Page& p : pages) {
-    if (p.ink == 0) continue;
-    EXPECT_GE(p.firstInk, 0.2) << "page " << p.number << " is cut on the left: " << p.text.substr(0, 120);
-    EXPECT_LE(p.lastInk, p.width - 0.2) << "page " << p.number << " is cut on the right: " << p.text.substr(0, 120);
-  }
-}
-
 std::string quoted(const std::string& text) {
   std::string q = "\"";
   for (char c : text) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
@@ -207,8 +197,7 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
   const std::string contract = rep.sheet("Contract")->text(3, 1);
   ASSERT_GE(contract.size(), 12u);
   EXPECT_NE(pageWith(contract.substr(0, 12)), nullptr) << "the contract page is cut: " << contract;
-  for (const lo::Page& p : pages) EXPECT_GT(p.ink, 0.002) << "page " << p.number << " is (nearly) blank";
-  expectWithinMargins(pages);
+  lo::expectPrintedWhole(pages);
   // The columns every page repeats hold their marks and names: the note at the
   // foot of the marks' column runs on into the empty columns beside it and
   // does not widen the marks' column to its own length.
@@ -555,7 +544,7 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   ASSERT_NE(notice, nullptr);
   for (const lo::Page* p : {cover, directions, table, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
   EXPECT_NE(table->text.find("Unit: 10"), std::string::npos) << "the footer prints";
-  expectWithinMargins(pages);
+  lo::expectPrintedWhole(pages);
   {
     const std::size_t at = directions->text.find("analysed with the samples:");
     ASSERT_NE(at, std::string::npos);

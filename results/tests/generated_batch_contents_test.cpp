@@ -105,7 +105,7 @@ class GeneratedBatchContents : public ::testing::Test {
     analysis::SummaryCalculatedData();
     ASSERT_TRUE(shown().empty());
 
-    rs.QCElement(1) = Variant("BCR-2G");
+    rs.QCElement.name = Variant("BCR-2G");
     import::MarkQCSamples();
     import::WriteAnalysisTable();
 

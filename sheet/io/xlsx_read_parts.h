@@ -94,9 +94,47 @@ void readSheetView(const pugi::xml_node& worksheet, SheetDecor& d);
 void readColumns(const pugi::xml_node& worksheet, SheetDecor& d);
 // <sheetData>: the values, formulas (shared ones too) and cell formats, the
 // hidden rows and row heights. `path` names the file in a FileError for a row,
-// column or cell address out of the sheet's bounds.
+// column or cell address out of the sheet's bounds. Same as stageCells into the
+// sheet's decor, then writeStagedCells.
 void readCells(Sheet& s, const pugi::xml_node& sheetData, const StylesRead& styles,
                const std::vector<RichText>& strings, const std::string& path);
+
+// The cells of a <sheetData> read but not yet in their sheet, so that the parts of
+// a file can be read side by side and their cells written into the sheets after.
+struct StagedCells {
+  std::vector<std::vector<Value>> columns;  // the constants: [col - 1][row - 1]
+  struct Formula {
+    std::int32_t row, col;
+    std::uint32_t text;  // into texts
+  };
+  std::vector<Formula> formulas;   // in file order
+  std::vector<std::string> texts;  // each distinct R1C1 text once; A1 text (a1[k]) where it does not convert
+  std::vector<bool> a1;
+  // Cells of a shared formula whose first cell holds A1 text: they take that cell's
+  // formula once it is written (its cached value when it holds none).
+  struct Copy {
+    std::int32_t row, col, masterRow, masterCol;
+    Value value;
+  };
+  std::vector<Copy> copies;
+};
+// The shared strings as cell values (each text built once, shared by its cells).
+std::vector<Value> sharedStringValues(const std::vector<RichText>& strings);
+// Reads <sheetData> into `cells` and into `d` (cell formats, hidden rows, row heights);
+// touches no sheet, so parts can be read on several threads. `rowsHint`: the rows a
+// column is expected to reach (its storage is reserved for them when it starts, for
+// at most `reserveBudget` cells in all).
+void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& sheetData, const StylesRead& styles,
+                const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
+                const std::string& path, std::int32_t rowsHint = 0, std::size_t reserveBudget = 0);
+// The last row of a worksheet's <dimension>, trusted no further than a part of
+// `partBytes` bytes can hold cells (0 when absent); cellsIn: the cells it can hold.
+std::int32_t dimensionRows(const pugi::xml_node& worksheet, std::size_t partBytes);
+inline std::size_t cellsIn(std::size_t partBytes) { return partBytes / 16; }
+// Writes staged cells into their sheet: the constants first (a column at a time into
+// columns still empty), then the formulas (the rows of a column with the same text
+// at once).
+void writeStagedCells(Sheet& s, StagedCells&& cells);
 // <printOptions>, <pageMargins>, <pageSetup>, <rowBreaks>, <headerFooter>.
 void readPageSetup(PageSetup& p, const pugi::xml_node& worksheet);
 // The sections of <oddHeader>/<oddFooter>: "&L", "&C" and "&R" start them;

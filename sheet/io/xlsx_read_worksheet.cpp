@@ -4,6 +4,10 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <unordered_map>
+
+#include "sheet/engine.h"
+#include "sheet/formula/program.h"
 
 #include "sheet/io/files.h"
 #include "sheet/io/xlsx_common.h"
@@ -55,18 +59,78 @@ void setFormula(Sheet& s, std::int32_t row, std::int32_t col, const std::string&
   }
 }
 
+// The local name of an attribute or element name ("x:row" -> "row").
+const char* localPart(const char* name) {
+  for (const char* p = name; *p; ++p)
+    if (*p == ':') return p + 1;
+  return name;
+}
+
+// The function prefixes newer files put before newer functions' names.
+void dropFunctionPrefixes(std::string& text) {
+  if (text.find("_x") == std::string::npos) return;
+  for (std::string_view p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
+    for (std::size_t k; (k = text.find(p)) != std::string::npos;) text.erase(k, p.size());
+  }
+}
+
+// A formula cell's text: pugixml's text of <f> (entities already replaced).
+std::string formulaText(const pugi::xml_node& f) {
+  std::string t = f.text().get();
+  dropFunctionPrefixes(t);
+  return t;
+}
+
 }  // namespace
 
-void readCells(Sheet& s, const pugi::xml_node& data, const StylesRead& styles, const std::vector<RichText>& strings,
-               const std::string& path) {
+std::int32_t dimensionRows(const pugi::xml_node& worksheet, std::size_t partBytes) {
+  CellRect r;
+  if (!parseRectName(attribute(child(worksheet, "dimension"), "ref").value(), r)) return 0;
+  // Each cell takes at least 16 bytes of the part (<c r="A1"><v>1</v></c>).
+  return std::int32_t(std::min<std::size_t>(std::size_t(r.row2), cellsIn(partBytes)));
+}
+
+std::vector<Value> sharedStringValues(const std::vector<RichText>& strings) {
+  std::vector<Value> out;
+  out.reserve(strings.size());
+  for (const RichText& r : strings) out.emplace_back(r.text);
+  return out;
+}
+
+void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, const StylesRead& styles,
+                const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
+                const std::string& path, std::int32_t rowsHint, std::size_t reserveBudget) {
   struct Shared {
+    std::uint32_t text;  // index into cells.texts
     std::int32_t row, col;
-    std::string r1c1;
   };
-  std::map<std::string, Shared> shared;
+  std::map<std::string, Shared, std::less<>> shared;
+  std::unordered_map<std::string, std::uint32_t> textIndex;
+  auto addText = [&](std::string&& t, bool a1) {
+    if (!a1) {
+      auto [it, fresh] = textIndex.try_emplace(t, std::uint32_t(cells.texts.size()));
+      if (!fresh) return it->second;
+    }
+    cells.texts.push_back(std::move(t));
+    cells.a1.push_back(a1);
+    return std::uint32_t(cells.texts.size() - 1);
+  };
+  auto put = [&](std::int32_t row, std::int32_t col, Value&& v) {
+    if (v.isEmpty()) return;
+    if (std::size_t(col) > cells.columns.size()) cells.columns.resize(col);
+    std::vector<Value>& c = cells.columns[col - 1];
+    if (std::size_t(row) > c.size()) {
+      if (c.capacity() == 0 && rowsHint >= row && reserveBudget >= std::size_t(rowsHint)) {
+        c.reserve(std::size_t(rowsHint));
+        reserveBudget -= std::size_t(rowsHint);
+      }
+      c.resize(row);
+    }
+    c[row - 1] = detail::cellNumber(std::move(v));
+  };
   const std::vector<CellFormat>& xfs = styles.xfs;
+  std::string converted;
   std::int32_t row = 0;
-  SheetDecor& d = s.decor();
   for (auto rn : children(data, "row")) {
     if (auto a = attribute(rn, "r")) row = a.as_int();
     else ++row;
@@ -78,29 +142,47 @@ void readCells(Sheet& s, const pugi::xml_node& data, const StylesRead& styles, c
     }
     std::int32_t col = 0;
     for (auto c : children(rn, "c")) {
-      if (auto a = attribute(c, "r")) {
+      // One pass over the cell's attributes and one over its elements (local names).
+      pugi::xml_attribute ar, at, as;
+      for (auto a = c.first_attribute(); a; a = a.next_attribute()) {
+        const char* n = localPart(a.name());
+        if (!n[0] || n[1]) continue;
+        if (n[0] == 'r' && !ar) ar = a;
+        else if (n[0] == 't' && !at) at = a;
+        else if (n[0] == 's' && !as) as = a;
+      }
+      pugi::xml_node vnode, fnode, isnode;
+      for (auto k = c.first_child(); k; k = k.next_sibling()) {
+        if (k.type() != pugi::node_element) continue;
+        const char* n = localPart(k.name());
+        if (n[0] == 'v' && !n[1]) {
+          if (!vnode) vnode = k;
+        } else if (n[0] == 'f' && !n[1]) {
+          if (!fnode) fnode = k;
+        } else if (n[0] == 'i' && n[1] == 's' && !n[2] && !isnode) {
+          isnode = k;
+        }
+      }
+      if (ar) {
         std::int32_t rr;
-        if (!parseCellName(a.value(), rr, col)) throw FileError(path, std::string("bad cell address ") + a.value());
+        if (!parseCellName(ar.value(), rr, col)) throw FileError(path, std::string("bad cell address ") + ar.value());
         if (rr != row) row = rr;
       } else {
         ++col;
       }
       if (col < 1 || col > kMaxCols) throw FileError(path, "a column number is out of range");
-      std::string_view t = attribute(c, "t").value();
-      auto vnode = child(c, "v");
+      std::string_view t = at.value();
       std::string_view v = vnode.text().get();
       Value value;
       const RichText* rich = nullptr;
       if (t == "s") {
         std::size_t i = vnode.text().as_uint();
         if (vnode && i < strings.size()) {
-          value = Value(strings[i].text);
+          value = stringValues[i];
           if (!strings[i].runs.empty()) rich = &strings[i];
         }
       } else if (t == "inlineStr") {
-        auto is = child(c, "is");
-        RichText st = readRichText(is);
-        value = Value(st.text);
+        value = Value(readRichText(isnode).text);
       } else if (t == "str" || t == "d") {
         value = Value(v);
       } else if (t == "b") {
@@ -112,38 +194,138 @@ void readCells(Sheet& s, const pugi::xml_node& data, const StylesRead& styles, c
         double x;
         value = parseNumber(v, x) ? Value(x) : Value(v);
       }
-      // Formula.
-      auto f = child(c, "f");
-      std::string ftext = f ? f.text().get() : "";
-      std::string_view ftype = attribute(f, "t").value();
-      for (std::string_view p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-        for (std::size_t k; (k = ftext.find(p)) != std::string::npos;) ftext.erase(k, p.size());
-      }
-      if (f && ftype == "shared") {
-        std::string si = attribute(f, "si").value();
-        if (!ftext.empty()) {
-          setFormula(s, row, col, ftext, Notation::A1);
-          if (s.hasFormula(row, col)) shared[si] = Shared{row, col, s.formula(row, col, Notation::R1C1)};
-        } else if (auto it = shared.find(si); it != shared.end()) {
-          setFormula(s, row, col, it->second.r1c1.substr(1), Notation::R1C1);
+      // Formula: R1C1 text where the A1 text converts (the same program then serves
+      // every cell of that text), else the A1 text as written at its cell.
+      auto addFormula = [&](std::string&& a1text) {
+        if (detail::a1ToR1C1(a1text, row, col, converted)) return addText(std::move(converted), false);
+        return addText(std::move(a1text), true);
+      };
+      if (auto f = fnode) {
+        std::string_view ftype = attribute(f, "t").value();
+        std::string ftext = formulaText(f);
+        if (ftype == "shared") {
+          std::string_view si = attribute(f, "si").value();
+          if (!ftext.empty()) {
+            const std::uint32_t k = addFormula(std::move(ftext));
+            cells.formulas.push_back({row, col, k});
+            shared.insert_or_assign(std::string(si), Shared{k, row, col});
+          } else if (auto it = shared.find(si); it != shared.end()) {
+            if (cells.a1[it->second.text])
+              cells.copies.push_back({row, col, it->second.row, it->second.col, std::move(value)});
+            else
+              cells.formulas.push_back({row, col, it->second.text});
+          } else {
+            put(row, col, std::move(value));
+          }
+        } else if (!ftext.empty()) {
+          cells.formulas.push_back({row, col, addFormula(std::move(ftext))});
         } else {
-          s.setValue(row, col, value);
+          put(row, col, std::move(value));
         }
-      } else if (f && !ftext.empty()) {
-        setFormula(s, row, col, ftext, Notation::A1);
-      } else if (!value.isEmpty()) {
-        s.setValue(row, col, value);
+      } else {
+        put(row, col, std::move(value));
       }
       // Format.
-      std::size_t xf = attribute(c, "s").as_uint();
+      std::size_t xf = as.as_uint();
       const CellFormat& fmt = xf < xfs.size() ? xfs[xf] : xfs[0];
       if (!(fmt == SheetDecor::defaultFormat()) || rich) {
-        CellFormat& cf = d.formatAt(row, col);
-        cf = fmt;
-        if (rich) cf.runs = rich->runs;
+        auto it = d.formats.emplace_hint(d.formats.end(), CellKey{row, col}, CellFormat{});
+        it->second = fmt;
+        if (rich) it->second.runs = rich->runs;
       }
     }
   }
+}
+
+void writeStagedCells(Sheet& s, StagedCells&& cells) {
+  detail::SheetData& d = s.data();
+  // The constants, a column at a time where the column is still empty.
+  for (std::size_t k = 0; k < cells.columns.size(); ++k) {
+    std::vector<Value>& vals = cells.columns[k];
+    const std::int32_t col = std::int32_t(k + 1);
+    if (vals.empty() || detail::adoptColumnValues(d, col, vals)) continue;
+    for (std::size_t r = 0; r < vals.size(); ++r)
+      if (!vals[r].isEmpty()) s.setValue(std::int32_t(r + 1), col, std::move(vals[r]));
+  }
+  cells.columns.clear();
+  // The formulas, each distinct text compiled once: the rows of a column that hold the
+  // same R1C1 text one after the other are written at once (the column's shared
+  // references recorded once), then the cells of a row likewise.
+  auto& fs = cells.formulas;
+  std::vector<const detail::Program*> programs(cells.texts.size(), nullptr);
+  std::vector<std::string> problems(cells.texts.size());
+  auto program = [&](const StagedCells::Formula& f) -> const detail::Program* {
+    if (programs[f.text] || !problems[f.text].empty()) return programs[f.text];
+    try {
+      programs[f.text] = detail::compileFor(d, "=" + cells.texts[f.text], Notation::R1C1, f.row, f.col);
+    } catch (const FormulaError& e) {
+      problems[f.text] = e.what();
+      if (problems[f.text].empty()) problems[f.text] = "unreadable";
+    }
+    return programs[f.text];
+  };
+  // Writes fs[i..j) (one text) as the rectangle from fs[i] to fs[j - 1].
+  auto write = [&](std::size_t i, std::size_t j) {
+    const StagedCells::Formula& f = fs[i];
+    if (const detail::Program* p = program(f)) {
+      detail::loadFormulaBlock(d, CellRect{f.row, f.col, fs[j - 1].row, fs[j - 1].col}, p);
+      return;
+    }
+    for (std::size_t k = i; k < j; ++k)
+      s.keepUnreadableFormula(fs[k].row, fs[k].col, cells.texts[f.text], Notation::R1C1, problems[f.text]);
+  };
+  // Each column's storage sized once for its last formula.
+  {
+    std::vector<std::int32_t> lastRow;
+    for (const StagedCells::Formula& f : fs) {
+      if (std::size_t(f.col) > lastRow.size()) lastRow.resize(f.col, 0);
+      lastRow[f.col - 1] = std::max(lastRow[f.col - 1], f.row);
+    }
+    for (std::size_t k = 0; k < lastRow.size(); ++k)
+      if (lastRow[k] > 0) d.reserveRows(lastRow[k], std::int32_t(k + 1), true);
+  }
+  std::vector<StagedCells::Formula> singles;
+  std::stable_sort(fs.begin(), fs.end(), [](const StagedCells::Formula& a, const StagedCells::Formula& b) {
+    return a.col != b.col ? a.col < b.col : a.row < b.row;
+  });
+  for (std::size_t i = 0; i < fs.size();) {
+    const StagedCells::Formula& f = fs[i];
+    if (cells.a1[f.text]) {
+      setFormula(s, f.row, f.col, cells.texts[f.text], Notation::A1);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < fs.size() && fs[j].col == f.col && fs[j].text == f.text && fs[j].row == fs[j - 1].row + 1) ++j;
+    if (j - i == 1) singles.push_back(f);
+    else write(i, j);
+    i = j;
+  }
+  fs = std::move(singles);
+  std::stable_sort(fs.begin(), fs.end(), [](const StagedCells::Formula& a, const StagedCells::Formula& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
+  for (std::size_t i = 0; i < fs.size();) {
+    std::size_t j = i + 1;
+    while (j < fs.size() && fs[j].row == fs[i].row && fs[j].text == fs[i].text && fs[j].col == fs[j - 1].col + 1) ++j;
+    write(i, j);
+    i = j;
+  }
+  // The cells of shared formulas whose first cell's text is A1 as written: the first
+  // cell's formula as R1C1 text, or the cached value when it holds none.
+  for (StagedCells::Copy& c : cells.copies) {
+    if (s.hasFormula(c.masterRow, c.masterCol))
+      setFormula(s, c.row, c.col, s.formula(c.masterRow, c.masterCol, Notation::R1C1).substr(1), Notation::R1C1);
+    else if (!c.value.isEmpty())
+      s.setValue(c.row, c.col, std::move(c.value));
+  }
+}
+
+void readCells(Sheet& s, const pugi::xml_node& data, const StylesRead& styles, const std::vector<RichText>& strings,
+               const std::string& path) {
+  StagedCells cells;
+  stageCells(cells, s.decor(), data, styles, strings, sharedStringValues(strings), path);
+  writeStagedCells(s, std::move(cells));
 }
 
 void splitHeaderFooter(std::string_view t, std::string& left, std::string& center, std::string& right) {

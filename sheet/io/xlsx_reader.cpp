@@ -4,7 +4,14 @@
 // including shared ones, number formats, fonts, fills, visibility). This file
 // opens the package, loads its parts and hands each to the reader of its part
 // (xlsx_read_parts.h).
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "sheet/io/chart_xml.h"
 #include "sheet/io/files.h"
@@ -18,6 +25,16 @@ namespace peltrix::sheet {
 namespace {
 
 using namespace io;
+
+// One sheet's part, read on a worker thread into what the sheet takes over later.
+struct SheetJob {
+  std::string part;  // empty: the workbook names no part for the sheet
+  std::uint64_t size = 0;  // unpacked, as the package states it
+  SheetDecor decor;
+  StagedCells cells;
+  std::exception_ptr error;
+  bool done = false;
+};
 
 class Reader {
  public:
@@ -48,18 +65,36 @@ class Reader {
       strings_ =
           readSharedStrings(load(relatedPart(relsRoot, bookDir, "sharedStrings", bookDir + "sharedStrings.xml"), doc,
                                  false));
+      stringValues_ = sharedStringValues(strings_);
     }
+
+    // The sheets' parts are read side by side (Workers); their cells go into
+    // the sheets in the workbook's order, on this thread, as each part is ready.
+    const std::vector<SheetEntry> entries = readWorkbookSheets(book);
+    std::vector<SheetJob> jobs(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      auto it = bookRels.find(entries[i].relId);
+      if (it == bookRels.end()) continue;
+      jobs[i].part = it->second;
+      jobs[i].size = zip_.statedSize(it->second);
+    }
+    Workers workers(*this, jobs);
 
     LoadingBook lb(app, path_);
     std::vector<Sheet*> loaded;
-    for (const SheetEntry& entry : readWorkbookSheets(book)) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const SheetEntry& entry = entries[i];
       Sheet& s = lb.addSheet(entry.name);
       if (entry.visibility != Visibility::Visible) s.setVisibility(entry.visibility);
-      auto it = bookRels.find(entry.relId);
-      if (it == bookRels.end()) throw FileError(path_, "the sheet " + entry.name + " has no part");
-      readSheetPart(s, it->second);
+      if (jobs[i].part.empty()) throw FileError(path_, "the sheet " + entry.name + " has no part");
+      SheetJob& job = workers.wait(i);
+      if (job.error) std::rethrow_exception(job.error);
+      s.decor() = std::move(job.decor);
+      writeStagedCells(s, std::move(job.cells));
+      job.cells = StagedCells();
       loaded.push_back(&s);
     }
+    workers.join();
     for (auto dn : children(child(book, "definedNames"), "definedName")) {
       auto local = attribute(dn, "localSheetId");
       if (!local || local.as_uint() >= loaded.size()) continue;
@@ -69,14 +104,114 @@ class Reader {
   }
 
  private:
+  // The threads that read the sheets' parts: at most one per core (eight at most). They
+  // take the large parts first (so that none is left alone at the end), then the others
+  // in the workbook's order, the order their cells go in; a part nobody has taken yet
+  // when its cells are due is read by the calling thread itself. join() (also on leaving
+  // early, by a damaged part or any error) lets each finish the part it reads and take
+  // no other.
+  class Workers {
+   public:
+    static constexpr std::uint64_t kLargePart = 1u << 20;
+
+    Workers(Reader& reader, std::vector<SheetJob>& jobs)
+        : reader_(reader), jobs_(jobs), claimed_(new std::atomic<bool>[jobs.size()]) {
+      for (std::size_t i = 0; i < jobs.size(); ++i) claimed_[i] = false;
+      for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (!jobs[i].part.empty()) order_.push_back(i);
+      std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+        const bool la = jobs[a].size >= kLargePart, lb = jobs[b].size >= kLargePart;
+        if (la != lb) return la;
+        return la && jobs[a].size > jobs[b].size;
+      });
+      const std::size_t n = std::min<std::size_t>(order_.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+      if (n <= 1) return;  // one part or one core: each read on the calling thread when due
+      for (std::size_t k = 0; k < n; ++k) threads_.emplace_back([this] { work(); });
+    }
+    ~Workers() { join(); }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    SheetJob& wait(std::size_t i) {
+      SheetJob& job = jobs_[i];
+      if (!claimed_[i].exchange(true)) {
+        SheetJob result = read(job.part, text_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        settle(job, std::move(result));
+        return job;
+      }
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [&] { return job.done; });
+      return job;
+    }
+    void join() {
+      stop_ = true;
+      for (std::thread& t : threads_)
+        if (t.joinable()) t.join();
+    }
+
+   private:
+    // `text`: the memory of the part's text, kept from one part to the next.
+    SheetJob read(const std::string& part, std::string& text) {
+      SheetJob result;
+      result.part = part;
+      try {
+        reader_.readSheetPart(result, text);
+      } catch (...) {
+        result.error = std::current_exception();
+      }
+      return result;
+    }
+    static void settle(SheetJob& job, SheetJob&& result) {
+      job.decor = std::move(result.decor);
+      job.cells = std::move(result.cells);
+      job.error = result.error;
+      job.done = true;
+    }
+    void work() {
+      std::string text;
+      for (;;) {
+        const std::size_t k = next_.fetch_add(1);
+        if (k >= order_.size() || stop_) return;
+        const std::size_t i = order_[k];
+        if (claimed_[i].exchange(true)) continue;
+        SheetJob result = read(jobs_[i].part, text);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          settle(jobs_[i], std::move(result));
+        }
+        ready_.notify_all();
+      }
+    }
+
+    Reader& reader_;
+    std::vector<SheetJob>& jobs_;
+    std::unique_ptr<std::atomic<bool>[]> claimed_;
+    std::vector<std::size_t> order_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::thread> threads_;
+    std::string text_;  // the calling thread's
+  };
+
   pugi::xml_node load(const std::string& part, pugi::xml_document& doc, bool required = true) {
+    std::string data;
+    return load(part, doc, data, required, false);
+  }
+  // inPlace: parsed in `data` itself (its memory used again), which must then live as
+  // long as `doc`.
+  pugi::xml_node load(const std::string& part, pugi::xml_document& doc, std::string& data, bool required,
+                      bool inPlace) {
     if (!zip_.has(part)) {
       if (required) throw FileError(path_, "the part " + part + " is missing");
       return {};
     }
-    std::string data = zip_.read(part);
-    auto res = doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                               pugi::encoding_utf8);
+    zip_.read(part, data);
+    constexpr unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    auto res = inPlace ? doc.load_buffer_inplace(data.data(), data.size(), options, pugi::encoding_utf8)
+                       : doc.load_buffer(data.data(), data.size(), options, pugi::encoding_utf8);
     if (!res) throw FileError(path_, "the part " + part + " is damaged (" + res.description() + ")");
     return doc.document_element();
   }
@@ -87,25 +222,29 @@ class Reader {
     return readRelationships(load(relationshipsPartName(part), doc, false), partFolder(part));
   }
 
-  void readSheetPart(Sheet& s, const std::string& part) {
+  // Reads a sheet's part into its job: touches nothing but the job (and the package,
+  // which reads on several threads at once); `text` holds the part's text.
+  void readSheetPart(SheetJob& job, std::string& text) {
+    const std::string& part = job.part;
+    SheetDecor& d = job.decor;
     pugi::xml_document doc;
-    auto root = load(part, doc);
+    auto root = load(part, doc, text, true, true);
     auto r = rels(part);
     if (localName(root) == "chartsheet") {
-      s.decor().chartSheet = true;
-      if (auto dr = child(root, "drawing")) readDrawing(s, r[attribute(dr, "id").value()], true);
+      d.chartSheet = true;
+      if (auto dr = child(root, "drawing")) readDrawing(d, r[attribute(dr, "id").value()], true);
       return;
     }
     if (localName(root) != "worksheet") return;  // dialog/macro sheets: kept as empty sheets
-    SheetDecor& d = s.decor();
     readSheetView(root, d);
     readColumns(root, d);
-    readCells(s, child(root, "sheetData"), styles_, strings_, path_);
+    stageCells(job.cells, d, child(root, "sheetData"), styles_, strings_, stringValues_, path_,
+               dimensionRows(root, text.size()), cellsIn(text.size()));
     readPageSetup(d.pageSetup, root);
     if (auto f = readAutoFilter(root)) d.autoFilter = *f;
     readMerges(root, d);
     readConditionalFormats(root, styles_.dxfs, d);
-    if (auto dr = child(root, "drawing")) readDrawing(s, r[attribute(dr, "id").value()], false);
+    if (auto dr = child(root, "drawing")) readDrawing(d, r[attribute(dr, "id").value()], false);
     // Comments: the comments part, placed by the legacy drawing.
     for (auto& [id, target] : r) {
       if (target.find("comments") == std::string::npos || !target.ends_with(".xml")) continue;
@@ -127,13 +266,12 @@ class Reader {
     readVmlComments(doc.document_element(), d);
   }
 
-  void readDrawing(Sheet& s, const std::string& part, bool chartSheet) {
+  void readDrawing(SheetDecor& d, const std::string& part, bool chartSheet) {
     if (part.empty()) return;
     pugi::xml_document doc;
     auto root = load(part, doc, false);
     if (!root) return;
     auto r = rels(part);
-    SheetDecor& d = s.decor();
     for (AnchoredChart& a : readDrawingAnchors(root, d)) {
       auto it = r.find(a.relId);
       if (it == r.end()) continue;
@@ -150,6 +288,7 @@ class Reader {
   ZipReader zip_;
   StylesRead styles_;
   std::vector<RichText> strings_;
+  std::vector<Value> stringValues_;
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Thin zip container access over libzip, with size limits on reading (the
-// writer is zip_writer.h).
+// writer is zip_writer.h). Parts may be read from several threads at once:
+// each read takes an archive handle of its own over the same bytes.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +26,25 @@ class ZipReader {
   bool has(std::string_view name) const;
   // The uncompressed part; throws FileError when missing, corrupt or above the limits.
   std::string read(std::string_view name);
+  // The same into `out`, whose memory is used again (a caller reading many parts).
+  void read(std::string_view name, std::string& out);
   std::vector<std::string> names() const;
+  // The unpacked size the archive states for a part (0 when missing or unknown).
+  std::uint64_t statedSize(std::string_view name);
 
  private:
+  void* openHandle();  // a fresh archive handle over bytes_
+  void* takeHandle();  // an idle handle, or a fresh one
+  void giveBack(void* z);
+  void readWith(void* z, std::string_view name, std::uint64_t index, std::string& out);
+
   std::string path_;
   std::string bytes_;
   void* zip_ = nullptr;
+  std::mutex idleMutex_;
+  std::vector<void*> idle_;  // handles for the reads of other threads
   std::map<std::string, std::uint64_t, std::less<>> index_;
-  std::uint64_t totalRead_ = 0;
+  std::atomic<std::uint64_t> totalRead_{0};
 };
 
 }  // namespace peltrix::sheet::io

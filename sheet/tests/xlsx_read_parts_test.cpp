@@ -269,6 +269,75 @@ TEST(XlsxReadParts, CellsOfEveryType) {
   }
 }
 
+// Cells read into a sheet whose formulas already read them (the reader fills an empty
+// column at once only where nothing reads it): the formulas see the values; formula
+// runs down a column, across a row and alone come out as written, each text read once.
+TEST(XlsxReadParts, CellsReachFormulasThatReadThemAndRunsComeOutAsWritten) {
+  Application app;
+  app.setCalculation(CalcMode::Manual);
+  Sheet& s = app.addWorkbook().addSheet("S");
+  s.setFormula(1, 5, "=SUM(R1C1:R3C1)");  // E1 over A1:A3
+  s.setFormula(2, 5, "=R2C2*2");          // E2 on B2
+  app.calculate();
+  ASSERT_EQ(s.value(1, 5), Value(0.0));
+  Xml x(R"(<sheetData>)"
+        R"(<row r="1"><c r="A1"><v>1</v></c><c r="C1"><f>A1+B1</f></c></row>)"
+        R"(<row r="2"><c r="A2"><v>2</v></c><c r="B2"><v>10</v></c><c r="C2"><f>A2+B2</f></c></row>)"
+        R"(<row r="3"><c r="A3"><v>4</v></c><c r="C3"><f>A3+B3</f></c><c r="F3"><f>F$1*2</f></c>)"
+        R"(<c r="G3"><f>G$1*2</f></c><c r="H3"><f>H$1*2</f></c></row>)"
+        R"(<row r="5"><c r="D5"><f>C1+C3</f></c></row>)"
+        R"(</sheetData>)");
+  StagedCells staged;
+  SheetDecor d;
+  const StylesRead styles;
+  stageCells(staged, d, x.root(), styles, {}, {}, "file.xlsx");
+  EXPECT_EQ(staged.formulas.size(), 7u);
+  EXPECT_EQ(staged.texts.size(), 3u) << "C1:C3, F3:H3 and D5: one R1C1 text each";
+  writeStagedCells(s, std::move(staged));
+  app.calculate();
+  EXPECT_EQ(s.value(1, 5), Value(7.0)) << "a formula over a range reads the column filled";
+  EXPECT_EQ(s.value(2, 5), Value(20.0)) << "a formula on one cell reads it";
+  struct Case {
+    int row, col;
+    const char* a1;
+    double value;
+  } cases[] = {{1, 3, "=A1+B1", 1}, {2, 3, "=A2+B2", 12}, {3, 3, "=A3+B3", 4},
+               {3, 6, "=F$1*2", 0}, {3, 8, "=H$1*2", 0}, {5, 4, "=C1+C3", 5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.formula(c.row, c.col, Notation::A1), c.a1) << c.row << "," << c.col;
+    EXPECT_EQ(s.value(c.row, c.col), Value(c.value)) << c.a1;
+  }
+  // The rows written later reach the formulas read: a change propagates.
+  s.setValue(3, 1, 40.0);
+  app.calculate();
+  EXPECT_EQ(s.value(3, 3), Value(40.0));
+  EXPECT_EQ(s.value(5, 4), Value(41.0));
+  EXPECT_EQ(s.value(1, 5), Value(43.0));
+}
+
+// The rows a <dimension> announces are trusted only as far as the part can hold cells.
+TEST(XlsxReadParts, DimensionRowsAreBoundedByThePart) {
+  struct Case {
+    const char* dimension;
+    std::size_t partBytes;
+    std::int32_t rows;
+  } cases[] = {{"A1:AS364", 600000, 364},      {"B2", 1000, 2},  {"A1:XFD1048576", 1600, 100},
+               {"A1:C1048576", 1u << 30, 1048576}, {"nonsense", 1000, 0}, {"", 1000, 0}};
+  for (const Case& c : cases) {
+    Xml x("<worksheet " + kMain + "><dimension ref=\"" + c.dimension + "\"/></worksheet>");
+    EXPECT_EQ(dimensionRows(x.root(), c.partBytes), c.rows) << c.dimension;
+  }
+  // A dimension that lies reserves no more than the part's cells in all.
+  Xml x("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>1</v></c><c r=\"C1\"><v>1</v></c></row>"
+        "</sheetData>");
+  StagedCells staged;
+  SheetDecor d;
+  stageCells(staged, d, x.root(), StylesRead{}, {}, {}, "file.xlsx", 1000, 1500);
+  ASSERT_EQ(staged.columns.size(), 3u);
+  EXPECT_EQ(staged.columns[0].capacity(), 1000u);
+  EXPECT_LT(staged.columns[1].capacity(), 1000u) << "beyond the budget the column grows as it fills";
+}
+
 TEST(XlsxReadParts, PageSetupWithHeaderAndFooterSections) {
   Xml x("<worksheet " + kMain + "><printOptions horizontalCentered=\"1\"/>"
         "<pageMargins left=\"0.25\" right=\"nan\" top=\"-1\" bottom=\"60\" header=\"0\" footer=\"0.1\"/>"

@@ -271,6 +271,53 @@ TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
   EXPECT_EQ(s.value(3, 4), Value(ErrorCode::NA));
 }
 
+// A workbook of more sheets than the reader has threads, whose formulas read the sheets
+// before and after them: reopened in either calculation mode it holds the same cells
+// and values; a damaged part far down the workbook fails the open, leaving nothing.
+TEST(Xlsx, ManySheetsReadSideBySideReopenAsSaved) {
+  TempDir dir;
+  Application app;
+  Workbook& wb = app.addWorkbook("Many");
+  const int n = 40;
+  for (int k = 1; k <= n; ++k) wb.addSheet("S" + std::to_string(k));
+  for (int k = 1; k <= n; ++k) {
+    Sheet& s = wb.sheetAt(k - 1);
+    const std::string prev = "S" + std::to_string(k == 1 ? n : k - 1), next = "S" + std::to_string(k == n ? 1 : k + 1);
+    for (int r = 1; r <= 60; ++r) s.setValue(r, 1, k * 100.0 + r);
+    s.cells(1, 2, 60, 2).setFormula("=RC[-1]*2");
+    s.cells(62, 1, 62, 6).setFormula("=SUM(R1C:R60C)");
+    s.setFormula(63, 1, "='" + prev + "'!R62C1+'" + next + "'!R1C2");
+    s.setValue(64, 1, k % 2 ? "odd" : "even");
+    s.setValue(64, 2, k % 3 == 0);
+    s.decor().setNumberFormat(CellRect{1, 2, 60, 2}, "0.00");
+  }
+  const std::string p = dir.file("many.xlsx");
+  saveWorkbook(wb, p);
+  for (CalcMode mode : {CalcMode::Automatic, CalcMode::Manual}) {
+    SCOPED_TRACE(mode == CalcMode::Manual ? "manual" : "automatic");
+    Application other;
+    other.setCalculation(mode);
+    Workbook& back = openWorkbook(other, p);
+    if (mode == CalcMode::Manual) other.calculate();
+    EXPECT_TRUE(back.unreadableFormulas().empty());
+    expectSameModel(wb, back);
+  }
+  // The part of sheet 37 damaged: the open fails with its name.
+  if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip tool absent";
+  std::string cmd = "cd " + dir.path.string() +
+                    " && mkdir -p xl/worksheets && printf '<worksheet><sheetData><row' > xl/worksheets/sheet37.xml"
+                    " && zip -q many.xlsx xl/worksheets/sheet37.xml";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::size_t before = app.workbookCount();
+  try {
+    openWorkbook(app, p);
+    ADD_FAILURE() << "opened a damaged file";
+  } catch (const FileError& e) {
+    EXPECT_NE(e.reason().find("sheet37.xml"), std::string::npos) << e.reason();
+  }
+  EXPECT_EQ(app.workbookCount(), before);
+}
+
 TEST(Xlsx, DamagedOrMissingFilesGiveFileError) {
   TempDir dir;
   Application app;

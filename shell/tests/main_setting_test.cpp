@@ -388,8 +388,8 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   EXPECT_EQ(variantText(r.SampleOwner), "A. Owner");
   EXPECT_EQ(variantText(r.AnalyzerName), "");  // emptied with its list at load
   EXPECT_EQ(variantText(r.InstrumentMake), "Agilent");
-  EXPECT_EQ(variantText(r.QCElement(1)), "NIST-610");  // copied before the initialisation empties the box
-  EXPECT_EQ(variantText(r.QCIsotope(1)), "NIST SRM 987");
+  EXPECT_EQ(variantText(r.QCElement.name), "NIST-610");  // copied before the initialisation empties the box
+  EXPECT_EQ(variantText(r.QCIsotope.name), "NIST SRM 987");
   EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command
   EXPECT_EQ(variantNumber(r.RatioNum), 3);
   EXPECT_TRUE(variantIsBlank(r.ReopenFlag));

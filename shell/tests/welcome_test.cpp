@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "shell/captions.h"
+#include "ui/notice.h"
 
 namespace peltrix::testing {
 namespace {
@@ -42,6 +43,35 @@ TEST_F(Welcome, MissingOrShortSettingFileEndsWithAMessage) {
   shell::InstallShellWindows();
   writeFile(program_ / "PersonalizedSetting" / "Setting.txt", "/no/such/la\n/no/such/sol\n");
   EXPECT_EQ(start(), -1);
+}
+
+// The very first start, folders not set yet, ends in one box in the
+// interface's language, titled as every box of that language, saying what to
+// do next (choose the folders in Ostrelle's window, confirm, start again).
+TEST_F(Welcome, FirstStartBoxSpeaksTheInterfaceLanguage) {
+  struct Case {
+    const char* persisted;  // CEV; empty: never chosen
+    const char* title;
+    const char* says;
+  } cases[] = {{"", "提示信息", "结果文件夹尚未设置"}, {"English", "Information", "The result folders are being set up"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    shell::InstallShellWindows();
+    ui::app().reset();
+    if (*c.persisted) save("CEV", c.persisted);
+    fs::remove(program_ / "PersonalizedSetting" / "Setting.txt");
+    std::vector<std::pair<std::string, std::string>> boxes;
+    ui::noticeShower() = [&](std::string_view text, std::string_view title, bool ending) {
+      EXPECT_TRUE(ending);
+      boxes.emplace_back(std::string(text), std::string(title));
+    };
+    EXPECT_EQ(start(), 1);
+    ui::noticeShower() = nullptr;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, c.title);
+    EXPECT_EQ(boxes[0].first.rfind(c.says, 0), 0u) << boxes[0].first;
+    EXPECT_NE(boxes[0].first.find("Setting Peltrix"), std::string::npos) << boxes[0].first;
+  }
 }
 
 TEST_F(Welcome, MissingFolderSetupProgramIsReported) {

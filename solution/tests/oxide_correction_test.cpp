@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "solution/oxide_correction.h"
@@ -300,9 +301,10 @@ TEST_F(Oxide, MalformedTableStopsNamingFileLineAndField) {
 class OxideProduction : public SolutionRunTest {
  protected:
   // "Calibration" with the element columns Ba (E) and Eu (F) and M standards:
-  // obtained and given deviations per standard.
+  // obtained and given deviations per standard, and the slope in use of Eu
+  // (given per obtained).
   void calibration(const std::vector<std::tuple<const char*, double, double, double, double>>& standards,
-                   bool withBa = true) {
+                   bool withBa = true, double euSlope = 1) {
     chooseSolutionRun(tmp, "x.xlsx", "Agilent", "S2501", true);
     frame::CreateWorkbook();
     RunState& rs = run();
@@ -313,14 +315,18 @@ class OxideProduction : public SolutionRunTest {
     G = 47 + 5 * (M + 2);
     rs.CaliObtainedDevRow = O;
     rs.CaliGivenDevRow = G;
+    rs.CaliSlopeRow = 31 + 4 * (M + 2) + 1;
     sheet::Sheet& cal = sheetOf("Calibration");
+    cal.setValue(rs.CaliSlopeRow, 5, Variant(1.0));
+    cal.setValue(rs.CaliSlopeRow, 6, Variant(euSlope));
     cal.setValue(29, 5, Variant(withBa ? "Ba" : "Sr"));
     cal.setValue(29, 6, Variant("Eu"));
     for (int j = 0; j < M; ++j) {
       const auto& [name, obtainedBa, obtainedEu, givenBa, givenEu] = standards[j];
       for (int r : {O + j, G + j}) cal.setValue(r, 3, Variant(name));
       cal.setValue(O + j, 5, Variant(obtainedBa));
-      cal.setValue(O + j, 6, Variant(obtainedEu));
+      // A standard whose Eu is not in use holds empty text, as the block does.
+      cal.setValue(O + j, 6, std::isnan(obtainedEu) ? Variant("") : Variant(obtainedEu / euSlope));
       cal.setValue(G + j, 5, Variant(givenBa));
       cal.setValue(G + j, 6, Variant(givenEu));
     }
@@ -329,18 +335,28 @@ class OxideProduction : public SolutionRunTest {
 };
 
 TEST_F(OxideProduction, MedianOfTheExcessEuPerGivenBa) {
-  // (obtained Eu - given Eu) / given Ba per standard, from deviations: 0.002, 0.001, 0.003; the blank aside.
-  calibration({{"BCR-2G", 0, 0.5 + 0.002 * 100, 100, 0.5},
-               {"Blank", 0, 0.7, 10, 0.2},
-               {"BHVO-2G", 0, -0.3 - 0.001 * 50, -50, -0.3},
-               {"GSD-1G", 0, 0.1 + 0.003 * 200, 200, 0.1}});
-  OxideInterferenceCorrection2();
-  EXPECT_TRUE(messages.empty()) << messages.front();
-  sheet::Sheet& cal = sheetOf("Calibration");
-  EXPECT_EQ(cal.text(1, 9), "Average oxide production");
-  EXPECT_NEAR(cal.value(1, 10).number(), 0.002, 1e-12);
-  EXPECT_EQ(cal.value(G + 1, 10), Variant("")) << "the blank";
-  EXPECT_NEAR(cal.value(G, 10).number(), 0.002, 1e-12) << "the first standard counts too";
+  // (calibrated Eu - given Eu) / given Ba per standard, from deviations: 0.002, 0.001, 0.003; the blank aside.
+  // The obtained values are those before the calibration: on the scale of the
+  // given ones (slope 1), or a thousand times larger as the rock solutions' are.
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  for (double slope : {1.0, 0.001}) {
+    SCOPED_TRACE(slope);
+    messages.clear();
+    calibration({{"BCR-2G", 0, 0.5 + 0.002 * 100, 100, 0.5},
+                 {"Blank", 0, 0.7, 10, 0.2},
+                 {"BHVO-2G", 0, -0.3 - 0.001 * 50, -50, -0.3},
+                 {"GSD-1G", 0, 0.1 + 0.003 * 200, 200, 0.1},
+                 {"AGV-2", 0, none, 150, 0.2}},
+                true, slope);
+    OxideInterferenceCorrection2();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    sheet::Sheet& cal = sheetOf("Calibration");
+    EXPECT_EQ(cal.text(1, 9), "Average oxide production");
+    EXPECT_NEAR(cal.value(1, 10).number(), 0.002, 1e-12);
+    EXPECT_EQ(cal.value(G + 1, 10), Variant("")) << "the blank";
+    EXPECT_EQ(cal.value(G + 4, 10), Variant("")) << "a standard whose Eu is not in use";
+    EXPECT_NEAR(cal.value(G, 10).number(), 0.002, 1e-12) << "the first standard counts too";
+  }
 }
 
 TEST_F(OxideProduction, AFailedEstimateWarnsAndIsSkipped) {
@@ -352,7 +368,7 @@ TEST_F(OxideProduction, AFailedEstimateWarnsAndIsSkipped) {
   } cases[] = {
       {"no Ba", false, {{"BCR-2G", 0, 1, 100, 0.5}}, "Ba is not measured."},
       {"zero deviation", true, {{"BCR-2G", 0, 1, 0, 0.5}, {"BHVO-2G", 0, 1, 0, 0.4}},
-       "a standard's given Ba or Eu equals the average of the standards, or a standard has no value."},
+       "a standard's given Ba or Eu equals the average of the standards."},
       {"every product negative", true, {{"BCR-2G", 0, 0.4, 100, 0.5}, {"BHVO-2G", 0, -0.4, -100, -0.5}},
        "no standard gives a positive production."},
   };

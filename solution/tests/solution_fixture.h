@@ -90,7 +90,7 @@ class SolutionRunTest : public ::testing::Test {
     rs.RunName = Variant(prefix);
     rs.InstrumentMake = Variant(make);
     rs.SampleType = Variant("Whole rock");
-    rs.QCElement(1) = Variant("QC");
+    rs.QCElement.name = Variant("QC");
     rs.InternalStandard = Variant("In");
     rs.OxideCorrOn = oxide ? 1 : 0;
     MainWindowOptions& o = mainWindowOptions();

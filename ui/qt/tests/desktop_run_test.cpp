@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QGroupBox>
@@ -53,6 +54,7 @@
 #include <vector>
 
 #include "app/laser_run.h"
+#include "calibrationwindow/califigure.h"
 #include "app/reopen.h"
 #include "app/save_close.h"
 #include "common/main_window_options.h"
@@ -645,12 +647,13 @@ std::string shownCaption(ui::qt::QtFrontEnd& fe, ui::Window& w, const shell::Cap
 }
 
 // Every row of every caption table, in both languages, as the program's
-// windows show it on the screen after a laser run; every message box in the
-// language's title. The tables of windows the program does not have yet wait
-// in a list of their own.
+// windows show it on the screen after a laser run, the windows its menus open
+// included; every message box in the language's title. The windows of other
+// run types (isotope and solution settings, inclusions) wait in a list of their own: the
+// program's design of each is checked against its table headless
+// (app/tests/caption_tables_test.cpp).
 TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
-  const std::set<std::string> notBuilt = {"CaliFigure", "IsotopeCorCal", "UncertaintySetting",
-                                          "SettingISFig", "Inclusion", "OutputReport"};
+  const std::set<std::string> notOpened = {"IsotopeCorCal", "SettingISFig", "Inclusion"};
   for (const bool chinese : {false, true}) {
     SCOPED_TRACE(chinese ? "Chinese" : "English");
     freshProgram(chinese ? "" : "English");
@@ -668,15 +671,35 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
       // The on-line question, answered No; the reopening window.
       fe.actionOf(shell::WelcomeF().menu("CalRawDataontime"))->trigger();
       fe.actionOf(shell::WelcomeF().menu("ChangeCalData"))->trigger();
+      // The windows the signal selection window's menus open: the
+      // uncertainty settings, the report window, the calibration window.
+      calibrationwindow::InstallCalibrationWindow();
+      ui::Window& signal = *ui::app().findWindow("ChooseIntegral");
+      const std::pair<const char*, const char*> opens[] = {
+          {"Settinguncertainty", "UncertaintySetting"}, {"ExportReport", "OutputReport"}, {"ShowCaliFigure", "CaliFigure"}};
+      for (const auto& [item, window] : opens) {
+        QAction* a = fe.actionOf(signal.menu(item));
+        ASSERT_NE(a, nullptr) << item;
+        ASSERT_TRUE(a->isEnabled() && a->isVisible()) << item;
+        a->trigger();
+        QElapsedTimer waited;
+        waited.start();
+        const auto loaded = [w = window] {
+          const ui::Window* x = ui::app().findWindow(w);
+          return x != nullptr && x->loaded();
+        };
+        while (!loaded() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(loaded()) << item << " did not open " << window;
+      }
       for (std::string_view table : shell::CaptionTableWindows()) {
         const std::string window(table);
         SCOPED_TRACE(window);
         ui::Window* w = ui::app().findWindow(window);
         if (w == nullptr || !w->loaded()) {
-          EXPECT_TRUE(notBuilt.count(window)) << "the run did not load " << window;
+          EXPECT_TRUE(notOpened.count(window)) << "the run did not load " << window;
           continue;
         }
-        EXPECT_FALSE(notBuilt.count(window)) << window << " is built now: check its table here";
+        EXPECT_FALSE(notOpened.count(window)) << window << " is opened now: take it out of the list";
         const auto rows = shell::CaptionTable(window);
         for (std::size_t i = 0; i < rows.size(); ++i) {
           const shell::CaptionRow& row = rows[i];
@@ -696,6 +719,21 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
             EXPECT_EQ(want, chinese ? "积分时间: " : "Integrating time: ");
             shown = shown.substr(0, want.size());
           }
+          // The calibration window's menu of the active analysis says its state
+          // and its normalising box leads with the shared stem, both in the
+          // interface language.
+          if (window == "CaliFigure" && std::string_view(row.control) == "SHActiveAnalysis") {
+            const std::string hide = variantText(run().HideActiveAnalysisCaption);
+            const std::string show = variantText(run().ShowActiveAnalysisCaption);
+            EXPECT_TRUE(shown == hide || shown == show) << shown;
+            EXPECT_EQ(hide, chinese ? "隐藏当前分析" : "Hide active analysis");
+            continue;
+          }
+          if (window == "CaliFigure" && std::string_view(row.control) == "ChooseNIS") {
+            want = variantText(run().NormalizingEleCaption);
+            EXPECT_EQ(want, chinese ? "选作归一化元素" : "Selecting normalizing element");
+            shown = shown.substr(0, want.size());
+          }
           // "Shown" says the state of the current element's curve, as the set-up found it.
           if (window == "ChooseIntegral" && std::string_view(row.control) == "SHElement")
             want = variantText(w->get<ui::CheckBox>("SHElement").checked() ? run().ShownCaption : run().HiddenCaption);
@@ -703,7 +741,11 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         }
       }
       EXPECT_EQ(run().MsgTitle, chinese ? "提示信息" : "Information");
-      resultWindow->close();
+      // The calibration window is the result window now: closing it (No to
+      // saving) ends the run.
+      ui::Window* calibration = ui::app().findWindow("CaliFigure");
+      QWidget* last = calibration != nullptr && calibration->visible() ? fe.widgetOf(*calibration) : nullptr;
+      (last != nullptr ? last : resultWindow)->close();
       desktop_->exec();
     });
     EXPECT_EQ(code, 0);
