@@ -151,6 +151,12 @@ def fmt(x, unit="s"):
 def ratio(a, b):
     return "-" if a is None or b is None or b == 0 else "%.1fx" % (a / b)
 
+def goal(text, *checks):
+    """The project's goal for the line and whether this run met it: checks are (a, b, at least a/b)."""
+    seen = [(a / b >= least) for a, b, least in checks if a is not None and b]
+    verdict = "not measured" if not seen else ("met" if all(seen) else "NOT MET")
+    return "goal %s: %s" % (text, verdict)
+
 print("\n== this engine vs the peers (medians; wall-clock seconds; same machine, same run) ==")
 for size in sizes.split(","):
     N, S, n = (int(x) for x in size.lower().split("x"))
@@ -171,22 +177,28 @@ for size in sizes.split(","):
                                                 "LO/ours", "HF/ours"))
     print("  %-34s %12s %14s %14s" % ("build / load", fmt(build), fmt(lo.get("load_wall_s")),
                                       "-"))
-    print("  %-34s %12s %14s %14s %10s %10s   goal >=5x LO" % (
+    # The project's goals: calculate all >= 60x LibreOffice, recalculation >= 40x LibreOffice
+    # (and >= 50x HyperFormula), build + calculate all >= 100x HyperFormula's build.
+    print("  %-34s %12s %14s %14s %10s %10s   %s" % (
         "calculate all", fmt(calc), fmt(lo.get("calc_all_wall_s")), "-",
-        ratio(lo.get("calc_all_wall_s"), calc), "-"))
-    print("  %-34s %12s %14s %14s %10s %10s   goal >=50x HF" % (
+        ratio(lo.get("calc_all_wall_s"), calc), "-",
+        goal(">=60x LO", (lo.get("calc_all_wall_s"), calc, 60))))
+    print("  %-34s %12s %14s %14s %10s %10s   %s" % (
         "build + calculate all", fmt(build + calc), fmt(lo.get("load_plus_calc_wall_s")),
         fmt(hf.get("build_wall_s")), ratio(lo.get("load_plus_calc_wall_s"), build + calc),
-        ratio(hf.get("build_wall_s"), build + calc)))
-    print("  %-34s %12s %14s %14s %10s %10s   goal >=10x LO, >=50x HF" % (
+        ratio(hf.get("build_wall_s"), build + calc),
+        goal(">=100x HF", (hf.get("build_wall_s"), build + calc, 100))))
+    print("  %-34s %12s %14s %14s %10s %10s   %s" % (
         "recalculate after the change", fmt(rec), fmt(lo.get("recompute_wall_s")),
         fmt(hf.get("recompute_wall_s")), ratio(lo.get("recompute_wall_s"), rec),
-        ratio(hf.get("recompute_wall_s"), rec)))
+        ratio(hf.get("recompute_wall_s"), rec),
+        goal(">=40x LO, >=50x HF", (lo.get("recompute_wall_s"), rec, 40), (hf.get("recompute_wall_s"), rec, 50))))
     lo_rss = lo.get("soffice_peak_rss_mb")
-    print("  %-34s %12s %14s %14s %10s %10s   goal <=0.5 of LO" % (
+    print("  %-34s %12s %14s %14s %10s %10s   %s" % (
         "peak RSS", fmt(rss, "MB"), fmt(lo_rss, "MB"), fmt(hf.get("peak_rss_mb"), "MB"),
         "-" if not lo_rss else "%.2f" % (rss / lo_rss),
-        "-" if not hf.get("peak_rss_mb") else "%.2f" % (rss / hf["peak_rss_mb"])))
+        "-" if not hf.get("peak_rss_mb") else "%.2f" % (rss / hf["peak_rss_mb"]),
+        goal("<=0.5 of LO", (lo_rss, rss, 2))))
     print("  %-34s %12s %14s" % ("calculate all, CPU seconds", fmt(calc_cpu),
                                  fmt(lo.get("calc_all_cpu_s"))))
 EOF

@@ -58,10 +58,13 @@ void placeGrid(Sheet& s, int row, int col, const ValueGrid& grid) {
   std::size_t width = 0;
   for (const auto& r : grid) width = std::max(width, r.size());
   if (grid.empty() || width == 0) return;
-  ValueGrid block = grid;
-  for (auto& r : block) r.resize(width);
-  s.cells(row, col, row + static_cast<int>(block.size()) - 1, col + static_cast<int>(width) - 1)
-      .setValues(block);
+  // Written as read (no padded copy of the grid): the cells right of a shorter row are cleared.
+  s.cells(row, col, row + static_cast<int>(grid.size()) - 1, col + static_cast<int>(width) - 1).setValues(grid);
+  for (std::size_t r = 0; r < grid.size(); ++r)
+    if (grid[r].size() < width)
+      s.cells(row + static_cast<int>(r), col + static_cast<int>(grid[r].size()), row + static_cast<int>(r),
+              col + static_cast<int>(width) - 1)
+          .clearContents();
 }
 
 void placeDelimitedText(Sheet& s, int row, int col, const fs::path& file, const TextImportSettings& settings) {

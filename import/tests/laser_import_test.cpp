@@ -260,3 +260,24 @@ TEST_F(LoadLaser, NamesThatLeaveTheRawDataFolderReadNothing) {
 
 }  // namespace
 }  // namespace peltrix
+
+// A grid of rows of differing lengths placed over cells that hold something: each row
+// as read, the cells right of a shorter row (within the widest) cleared, those beyond
+// the widest row and below the grid left as they were.
+TEST(PlaceGrid, ShortRowsClearTheRestOfTheBlock) {
+  peltrix::sheet::Application app;
+  peltrix::sheet::Sheet& s = app.addWorkbook("Book1").addSheet("S");
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c <= 5; ++c) s.setValue(r, c, 100.0 * r + c);
+  s.setFormula(2, 3, "=R1C1+1");
+  const peltrix::ValueGrid grid = {{1.0, 2.0, 3.0}, {4.0}, {}, {peltrix::Variant("t"), 5.0}};
+  peltrix::placeGrid(s, 1, 2, grid);
+  const char* expected[5][5] = {{"101", "1", "2", "3", "105"},
+                                {"201", "4", "", "", "205"},
+                                {"301", "", "", "", "305"},
+                                {"401", "t", "5", "", "405"},
+                                {"501", "502", "503", "504", "505"}};
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c <= 5; ++c) EXPECT_EQ(s.text(r, c), expected[r - 1][c - 1]) << r << "," << c;
+  EXPECT_FALSE(s.hasFormula(2, 3));
+}

@@ -189,8 +189,9 @@ void registerDependencies(FCell* f, std::uint64_t skip) {
       if (std::size_t(r.col1) > t.cols.size()) t.cols.resize(r.col1);
       Column& c = t.cols[r.col1 - 1];
       if (std::size_t(r.row1) > c.deps.size()) {
-        // Sized with the column's cells (or 1.5x), so a column of references grows it once.
-        std::size_t n = std::max<std::size_t>({std::size_t(r.row1), c.vals.size(), c.deps.size() + c.deps.size() / 2});
+        // Reaching the referenced row, doubling: a column of references grows it a few times,
+        // and a few references at the head of a long column of readings keep it short.
+        std::size_t n = std::max<std::size_t>({std::size_t(r.row1), 2 * c.deps.size(), 64});
         c.deps.resize(std::min<std::size_t>(std::max<std::size_t>(n, r.row1), kMaxRows), 0);
       }
       std::uint32_t idx;
