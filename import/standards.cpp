@@ -363,24 +363,20 @@ void CollectStandardInformation() {
     }
   });
 
-  eachIgnoringFailure({
-      // A solution run counts no blank, and leaves both cells empty while it has no element material.
-      [&] { writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(rs.BlankNum)); },
-      [&] { writeCell(info, CellId::StdNum, rs.StdNum); },
-      [&] { writeCell(info, CellId::EleStdNum, solution && rs.EleStdNum == 0 ? Variant() : Variant(rs.EleStdNum)); },
-      [&] { writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum); },
-      [&] { writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum); },
-      [&] { writeCell(info, CellId::BlankMarker, Variant("BLANK")); },
-      [&] { writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum); },
-      [&] { writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1).name); },
-  });
+  // A solution run counts no blank, and leaves both cells empty while it has no element material.
+  writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(rs.BlankNum));
+  writeCell(info, CellId::StdNum, rs.StdNum);
+  writeCell(info, CellId::EleStdNum, solution && rs.EleStdNum == 0 ? Variant() : Variant(rs.EleStdNum));
+  writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum);
+  writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum);
+  writeCell(info, CellId::BlankMarker, Variant("BLANK"));
+  writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum);
+  writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1).name);
   const std::string system = variantText(rs.IsotopeSystem);
   if (!rs.IsoStdAnalysisNum.isEmpty() &&
       (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {
-    eachIgnoringFailure({
-        [&] { writeCell(info, CellId::IsoStdNum, rs.IsoStdNum); },
-        [&] { writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum); },
-    });
+    writeCell(info, CellId::IsoStdNum, rs.IsoStdNum);
+    writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum);
   }
 
   // "R.V.": drop the rows of absent materials, then sort the rest by kind.
