@@ -241,7 +241,7 @@ void FormLoad(Window& w) {
       [&] {
         sheet::Sheet& cal = sheetOf("Calibration");
         auto& standards = w.get<ComboBox>("Standards");
-        for (int i = 0; i < asInt(r.CaliStdAnalysisNum); ++i)
+        for (int i = 0; i < r.CaliStdAnalysisNum; ++i)
           standards.addItem(cal.text(31 + i, 1) + "_" + cal.text(31 + i, 3));
       },
   });

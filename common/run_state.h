@@ -194,19 +194,20 @@ struct RunState {
   Variant AnalysisNum;
   Variant ReportedSampleNum;
   int BlankNum = 0;
-  Variant DupPairNum;
+  int DupPairNum = 0;
   Variant PrefixLength;
   int SolPrefixLength = 0;
-  Variant QCAnalysisNum;
+  int QCAnalysisNum = 0;
   QCMaterial QCElement;
   QCMaterial QCIsotope;
   int StdNum = 0;
   int StdAnalysisNum = 0;
   int EleStdNum = 0;
   int EleStdAnalysisNum = 0;
-  Variant IsoStdNum;
-  Variant IsoStdAnalysisNum;
-  Variant CaliStdAnalysisNum;
+  int IsoStdNum = 0;
+  int IsoStdAnalysisNum = 0;
+  bool IsoStdAnalysesCounted = false;  // the isotope standards were counted (a solution run, or a laser run that has one)
+  int CaliStdAnalysisNum = 0;
   int RefMaterialNum = 0;
   Variant IsotopeNum;
   Variant PbRatioNum;

@@ -187,7 +187,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
 
   // 4. Old list rows.
-  const long long oldRows = num(rs.IsoStdAnalysisNum);
+  const long long oldRows = rs.IsoStdAnalysisNum;
   if (oldRows > 0)
     ignoreFailure([&] { calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols}); });
 

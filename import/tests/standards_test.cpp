@@ -52,7 +52,7 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
   const RunState& rs = run();
   EXPECT_EQ(rs.QCElement.count, 2);
   EXPECT_EQ(rs.QCIsotope.count, 3);
-  EXPECT_EQ(variantNumber(rs.QCAnalysisNum), 5);
+  EXPECT_EQ(rs.QCAnalysisNum, 5);
   EXPECT_EQ(rs.EleStdNum, 2);
   EXPECT_EQ(rs.EleStdAnalysisNum, 3);
   EXPECT_EQ(variantNumber(rs.IsoStdNum), 1);
