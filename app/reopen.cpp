@@ -135,10 +135,11 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.StdNum = integerOf(rd.cell(CellId::StdNum));
   r.EleStdNum = integerOf(rd.cell(CellId::EleStdNum));
   r.EleStdAnalysisNum = integerOf(rd.cell(CellId::EleStdAnalysisNum));
-  r.IsoStdNum = rd.cell(CellId::IsoStdNum);
-  r.IsoStdAnalysisNum = rd.cell(CellId::IsoStdAnalysisNum);
+  r.IsoStdNum = integerOf(rd.cell(CellId::IsoStdNum));
+  r.IsoStdAnalysesCounted = !rd.cell(CellId::IsoStdAnalysisNum).isEmpty();
+  r.IsoStdAnalysisNum = integerOf(rd.cell(CellId::IsoStdAnalysisNum));
   r.IsotopeSystem = rd.cell(CellId::IsotopeSystem);
-  r.QCAnalysisNum = rd.cell(CellId::QCAnalysisNum);
+  r.QCAnalysisNum = integerOf(rd.cell(CellId::QCAnalysisNum));
   r.AnalysisNum = rd.cell(CellId::AnalysisNum);
   r.ReportedSampleNum = rd.cell(CellId::ReportedSampleNum);
   r.QCIsotope.name = rd.cell(CellId::QCIsotopeName);

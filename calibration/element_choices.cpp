@@ -30,15 +30,15 @@ long long lastElementColumn() { return num(run().IsotopeNum) + 4; }
 long long lastClearedColumn() { return std::max<long long>(79, lastElementColumn()); }
 
 // First rows of blocks 2 (obtained values in use) and 3 (given values in use).
-long long obtainedUsedRow() { return 31 + 2 * (num(run().CaliStdAnalysisNum) + 2); }
-long long givenUsedRow() { return 31 + 3 * (num(run().CaliStdAnalysisNum) + 2); }
+long long obtainedUsedRow() { return 31 + 2 * (run().CaliStdAnalysisNum + 2); }
+long long givenUsedRow() { return 31 + 3 * (run().CaliStdAnalysisNum + 2); }
 
 // The rows the "every analysis" actions write: the standard rows and, with a
 // blank point, the empty row below them.
 long long firstFlagRow() { return run().CaliUseFlagRow; }
 long long lastFlagRow() {
   const RunState& rs = run();
-  return rs.CaliUseFlagRow + rs.BlankNum + num(rs.CaliStdAnalysisNum) - 1;
+  return rs.CaliUseFlagRow + rs.BlankNum + rs.CaliStdAnalysisNum - 1;
 }
 
 Variant flagValue(const std::string& text) { return text.empty() ? Variant() : Variant(text); }
@@ -53,12 +53,12 @@ void checkColumn(long long col) {
 // ---------------------------------------------------------------- modes
 
 std::string SimpleFitSlopeFormula(long long c) {
-  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = num(run().CaliStdAnalysisNum);
+  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = run().CaliStdAnalysisNum;
   return fx("=SLOPE(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
 }
 
 std::string SimpleFitInterceptFormula(long long c) {
-  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = num(run().CaliStdAnalysisNum);
+  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = run().CaliStdAnalysisNum;
   return fx("=INTERCEPT(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
 }
 
@@ -123,7 +123,7 @@ void ApplyStandardAction(StandardAction action, long long col, long long stdInde
   const long long r0 = UseFlagRow(stdIndex);
   const long long first = firstFlagRow(), last = lastFlagRow();
   const auto needStandard = [&] {
-    const long long M = num(run().CaliStdAnalysisNum);
+    const long long M = run().CaliStdAnalysisNum;
     if (stdIndex < 1 || stdIndex > M)
       throw std::out_of_range("standard analysis " + std::to_string(stdIndex) + " is not one of the " +
                               std::to_string(M) + " standard analyses");

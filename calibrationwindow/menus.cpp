@@ -237,8 +237,8 @@ void ShowChooseInteClick() {
         selectSheet("SignalSelection");
       },
       [] { sheetOf(calibration::kCalibrationFigureSheet).setVisibility(sheet::Visibility::VeryHidden); },
-      [&] { view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143; },
   });
+  view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143;
   const int element = C<ComboBox>("ElementName").listIndex();
   ignoreFailure([] { CaliFigure().hide(); });
   if (frame::programHooks().showSignalSelectionWindow)

@@ -93,13 +93,8 @@ void solutionSetup(Window& w) {
   w.menu("ShowStandResult").setVisible(true);
   w.menu("ExportIntensity").setVisible(false);
   w.control("CorrOxideAll").setEnabled(true);
-  eachIgnoringFailure({
-      [&] { w.menu("SettingP").setEnabled(static_cast<bool>(frame::programHooks().showSolutionSettings)); },
-      [&] {
-        auto& unit = w.get<ComboBox>("EleUnit");
-        for (const char* u : {"Concentration", "Counts", "OxideCorCon"}) unit.addItem(u);
-      },
-  });
+  w.menu("SettingP").setEnabled(static_cast<bool>(frame::programHooks().showSolutionSettings));
+  for (const char* u : {"Concentration", "Counts", "OxideCorCon"}) w.get<ComboBox>("EleUnit").addItem(u);
   // The analysis list of the REE view: the rows of the solution "Report"
   // (reference rows are listed under the name the report gives them).
   ignoreFailure([&] {
@@ -149,13 +144,8 @@ void laserSetup(Window& w) {
     w.control("ChooseNIS").setEnabled(true);
   else
     ignoreFailure(noNormalisation);
-  eachIgnoringFailure({
-      [&] {
-        auto& unit = w.get<ComboBox>("EleUnit");
-        for (const char* u : {"major", "trace"}) unit.addItem(u);
-      },
-      [&] { frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary); },
-  });
+  for (const char* u : {"major", "trace"}) w.get<ComboBox>("EleUnit").addItem(u);
+  ignoreFailure([&] { frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary); });
   // The stored strategy marks its item (an Hf run keeps its plain calibration).
   if (r.ProDataType != "HfIsoRatio") ignoreFailure([&] {
     if (r.CalibrationStrategy == calibration::kTagInternalStandard) {
@@ -251,7 +241,7 @@ void FormLoad(Window& w) {
       [&] {
         sheet::Sheet& cal = sheetOf("Calibration");
         auto& standards = w.get<ComboBox>("Standards");
-        for (int i = 0; i < asInt(r.CaliStdAnalysisNum); ++i)
+        for (int i = 0; i < r.CaliStdAnalysisNum; ++i)
           standards.addItem(cal.text(31 + i, 1) + "_" + cal.text(31 + i, 3));
       },
   });

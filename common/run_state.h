@@ -56,75 +56,6 @@ class Array1 {
   std::array<T, N + 1> data_{};
 };
 
-// A two-dimensional fixed-size array, bounds (0 To N0, 0 To N1); heap storage.
-template <typename T, std::size_t N0, std::size_t N1>
-class Array2 {
- public:
-  static constexpr std::size_t upper0 = N0;
-  static constexpr std::size_t upper1 = N1;
-  Array2() : data_((N0 + 1) * (N1 + 1)) {}
-  T& operator()(std::size_t i, std::size_t j) { return data_[index(i, j)]; }
-  const T& operator()(std::size_t i, std::size_t j) const { return data_[index(i, j)]; }
-  void clear() { data_.assign(data_.size(), T{}); }
-
- private:
-  static std::size_t index(std::size_t i, std::size_t j) {
-    if (i > N0 || j > N1) throw std::out_of_range("array index beyond its bound");
-    return i * (N1 + 1) + j;
-  }
-  std::vector<T> data_;
-};
-
-// A three-dimensional fixed-size array, bounds (0 To N0, 0 To N1, 0 To N2).
-template <typename T, std::size_t N0, std::size_t N1, std::size_t N2>
-class Array3 {
- public:
-  static constexpr std::size_t upper0 = N0;
-  static constexpr std::size_t upper1 = N1;
-  static constexpr std::size_t upper2 = N2;
-  Array3() : data_((N0 + 1) * (N1 + 1) * (N2 + 1)) {}
-  T& operator()(std::size_t i, std::size_t j, std::size_t k) { return data_[index(i, j, k)]; }
-  const T& operator()(std::size_t i, std::size_t j, std::size_t k) const {
-    return data_[index(i, j, k)];
-  }
-  void clear() { data_.assign(data_.size(), T{}); }
-
- private:
-  static std::size_t index(std::size_t i, std::size_t j, std::size_t k) {
-    if (i > N0 || j > N1 || k > N2) throw std::out_of_range("array index beyond its bound");
-    return (i * (N1 + 1) + j) * (N2 + 1) + k;
-  }
-  std::vector<T> data_;
-};
-
-// A two-dimensional array whose bounds (0 To n0, 0 To n1) the run sets from
-// what it holds; the constructor's bounds stand until then. A write beyond a
-// bound throws std::out_of_range like the fixed arrays.
-template <typename T>
-class SizedArray2 {
- public:
-  SizedArray2(std::size_t n0, std::size_t n1) { resize(n0, n1); }
-  // New bounds; every element is emptied.
-  void resize(std::size_t n0, std::size_t n1) {
-    n0_ = n0;
-    n1_ = n1;
-    data_.assign((n0 + 1) * (n1 + 1), T{});
-  }
-  std::size_t upper0() const { return n0_; }
-  std::size_t upper1() const { return n1_; }
-  T& operator()(std::size_t i, std::size_t j) { return data_[index(i, j)]; }
-  const T& operator()(std::size_t i, std::size_t j) const { return data_[index(i, j)]; }
-  void clear() { data_.assign(data_.size(), T{}); }
-
- private:
-  std::size_t index(std::size_t i, std::size_t j) const {
-    if (i > n0_ || j > n1_) throw std::out_of_range("array index beyond its bound");
-    return i * (n1_ + 1) + j;
-  }
-  std::size_t n0_ = 0, n1_ = 0;
-  std::vector<T> data_;
-};
-
 // A standards table: for each reference material s of the run, the entries
 // of its analyses j in list order, entry (s, j) a struct of named fields.
 // Materials and analyses count from 1 as the run numbers them; index 0 of
@@ -263,19 +194,20 @@ struct RunState {
   Variant AnalysisNum;
   Variant ReportedSampleNum;
   int BlankNum = 0;
-  Variant DupPairNum;
+  int DupPairNum = 0;
   Variant PrefixLength;
   int SolPrefixLength = 0;
-  Variant QCAnalysisNum;
+  int QCAnalysisNum = 0;
   QCMaterial QCElement;
   QCMaterial QCIsotope;
   int StdNum = 0;
   int StdAnalysisNum = 0;
   int EleStdNum = 0;
   int EleStdAnalysisNum = 0;
-  Variant IsoStdNum;
-  Variant IsoStdAnalysisNum;
-  Variant CaliStdAnalysisNum;
+  int IsoStdNum = 0;
+  int IsoStdAnalysisNum = 0;
+  bool IsoStdAnalysesCounted = false;  // the isotope standards were counted (a solution run, or a laser run that has one)
+  int CaliStdAnalysisNum = 0;
   int RefMaterialNum = 0;
   Variant IsotopeNum;
   Variant PbRatioNum;

@@ -16,7 +16,7 @@ RunGeometry runGeometry() {
   g.n = whole(rs.IsotopeNum);
   g.D = whole(rs.DataColNum);
   g.E = whole(rs.RatioNum);
-  g.M = whole(rs.CaliStdAnalysisNum);
+  g.M = rs.CaliStdAnalysisNum;
   g.BO = rs.BlockOffset;
   g.K = rs.SummaryBlockCount;
   g.calcFirstRow = rs.CalcFirstRow;

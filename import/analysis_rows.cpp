@@ -78,8 +78,8 @@ void WriteAnalysisTable() {
 
 void ComputeCalibrationBlockRows() {
   RunState& rs = run();
-  rs.CaliStdAnalysisNum = frame::readCell(infoSheet(), frame::CellId::CaliStdAnalysisNum);
-  const double M = variantNumber(rs.CaliStdAnalysisNum);
+  rs.CaliStdAnalysisNum = static_cast<int>(variantNumber(frame::readCell(infoSheet(), frame::CellId::CaliStdAnalysisNum)));
+  const double M = rs.CaliStdAnalysisNum;
   const double S = 31 + 4 * (M + 2);
   rs.CaliSummaryRow = static_cast<int>(S);
   rs.CaliSlopeRow = static_cast<int>(S + 1);

@@ -172,10 +172,15 @@ void CollectStandardInformation() {
   if (!solution) {
     rs.EleStdNum = 1;
     rs.IsoStdNum = 0;
+    rs.IsoStdAnalysisNum = 0;
+    rs.IsoStdAnalysesCounted = false;  // counted only once an isotope standard is found
     rs.EleStdAnalysisNum = 1;
     rs.BlankNum = 1;
   } else {
+    rs.EleStdNum = 0;
+    rs.IsoStdNum = 0;
     rs.IsoStdAnalysisNum = 0;
+    rs.IsoStdAnalysesCounted = true;
     rs.EleStdAnalysisNum = 0;
   }
   // The standards tables, sized for the materials present (a laser run's blank
@@ -284,9 +289,10 @@ void CollectStandardInformation() {
           if (!solution) info.setValue(row, 3, Variant("EleSTD"));
         }
       } else if (variantEquals(kind, Variant("Isotope"))) {
-        rs.IsoStdNum = variantNumber(rs.IsoStdNum) + 1;
-        const auto s = static_cast<std::size_t>(variantNumber(rs.IsoStdNum));
-        rs.IsoStdAnalysisNum = variantNumber(rs.IsoStdAnalysisNum) + c;
+        rs.IsoStdNum += 1;
+        const auto s = static_cast<std::size_t>(rs.IsoStdNum);
+        rs.IsoStdAnalysisNum += c;
+        rs.IsoStdAnalysesCounted = true;
         isotopeEntries.push_back(static_cast<int>(s));
         std::int32_t row = 100;
         for (int j = 1; j <= c; ++j) {
@@ -327,8 +333,8 @@ void CollectStandardInformation() {
           rs.IsoStdTable(s, j).refValueRow = 1 + realElements + static_cast<int>(t) + 1;
     });
 
-  rs.StdNum = static_cast<int>(variantNumber(rs.IsoStdNum)) + rs.EleStdNum;
-  rs.StdAnalysisNum = static_cast<int>(variantNumber(rs.IsoStdAnalysisNum)) + rs.EleStdAnalysisNum;
+  rs.StdNum = rs.IsoStdNum + rs.EleStdNum;
+  rs.StdAnalysisNum = rs.IsoStdAnalysisNum + rs.EleStdAnalysisNum;
   rs.CaliStdAnalysisNum = rs.EleStdAnalysisNum;
 
   // Element list of "Information".
@@ -349,7 +355,7 @@ void CollectStandardInformation() {
   // Isotope list of "Information" and the isotope-standard rows 900 to 908.
   ignoreFailure([&] {
     int o = 0;
-    const int isoNum = static_cast<int>(variantNumber(rs.IsoStdNum));
+    const int isoNum = rs.IsoStdNum;
     for (int s = 1; s <= isoNum; ++s) {
       info.setValue(31, 4 + s, rs.IsoStdTable(s, 1).name);
       const int count = static_cast<int>(variantNumber(rs.IsoStdTable(s, 1).count));
@@ -372,24 +378,21 @@ void CollectStandardInformation() {
     }
   });
 
-  eachIgnoringFailure({
-      // A solution run counts no blank, and leaves both cells empty while it has no element material.
-      [&] { writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(rs.BlankNum)); },
-      [&] { writeCell(info, CellId::StdNum, rs.StdNum); },
-      [&] { writeCell(info, CellId::EleStdNum, solution && rs.EleStdNum == 0 ? Variant() : Variant(rs.EleStdNum)); },
-      [&] { writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum); },
-      [&] { writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum); },
-      [&] { writeCell(info, CellId::BlankMarker, Variant("BLANK")); },
-      [&] { writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum); },
-      [&] { writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1).name); },
-  });
+  // A solution run counts no blank, and leaves both cells empty while it has no element material.
+  writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(rs.BlankNum));
+  writeCell(info, CellId::StdNum, rs.StdNum);
+  writeCell(info, CellId::EleStdNum, solution && rs.EleStdNum == 0 ? Variant() : Variant(rs.EleStdNum));
+  writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum);
+  writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum);
+  writeCell(info, CellId::BlankMarker, Variant("BLANK"));
+  writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum);
+  writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1).name);
   const std::string system = variantText(rs.IsotopeSystem);
-  if (!rs.IsoStdAnalysisNum.isEmpty() &&
+  // A solution run without an isotope material leaves its count of materials empty.
+  if (rs.IsoStdAnalysesCounted &&
       (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {
-    eachIgnoringFailure({
-        [&] { writeCell(info, CellId::IsoStdNum, rs.IsoStdNum); },
-        [&] { writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum); },
-    });
+    writeCell(info, CellId::IsoStdNum, solution && rs.IsoStdNum == 0 ? Variant() : Variant(rs.IsoStdNum));
+    writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum);
   }
 
   // "R.V.": drop the rows of absent materials, then sort the rest by kind.

@@ -83,10 +83,8 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   const int count = N >= 1 ? import::countLiteral(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
   rs.QCIsotope.name = Variant(first);
   rs.QCIsotope.count = static_cast<int>(count);
-  eachIgnoringFailure({
-      [&] { frame::writeCell(info, QCIsotopeName, Variant(first)); },
-      [&] { frame::writeCell(info, InterfStdName, Variant(first)); },
-  });
+  frame::writeCell(info, QCIsotopeName, Variant(first));
+  frame::writeCell(info, InterfStdName, Variant(first));
   if (count > 0) return MissingMaterial::Found;
   // The table names the material but the analysis list does not: asking again
   // would ask the same question for ever.
@@ -189,7 +187,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
 
   // 4. Old list rows.
-  const long long oldRows = num(rs.IsoStdAnalysisNum);
+  const long long oldRows = rs.IsoStdAnalysisNum;
   if (oldRows > 0)
     ignoreFailure([&] { calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols}); });
 
@@ -393,10 +391,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 12. The material in force.
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {
-    eachIgnoringFailure({
-        [&] { frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(rs.IsoStdIndex - 1))); },
-        [&] { frame::writeCell(info, QCIsotopeName, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name); },
-    });
+    frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(rs.IsoStdIndex - 1)));
+    frame::writeCell(info, QCIsotopeName, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name);
   }
 
   // The reference row now reads the material in force.

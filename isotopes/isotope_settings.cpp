@@ -125,7 +125,7 @@ int IsotopeStandardIndex(const std::string& name) {
 }
 
 int IsotopeStandardColumn(int s, int j) {
-  const int materials = static_cast<int>(variantNumber(run().IsoStdNum));
+  const int materials = run().IsoStdNum;
   if (s < 1 || s > materials || j < 1 || j > IsotopeStandardCount(s)) return 0;
   int offset = 0;
   for (int t = 1; t < s; ++t) offset += IsotopeStandardCount(t);

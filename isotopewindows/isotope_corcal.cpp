@@ -55,7 +55,7 @@ std::vector<std::pair<int, int>>& standardEntries() {
 
 // The (material, analysis) of column col of "Information" rows 31 to 34.
 std::pair<int, int> entryOfColumn(int col) {
-  const int materials = asInt(rs().IsoStdNum);
+  const int materials = rs().IsoStdNum;
   int first = 5;
   for (int s = 1; s <= materials; ++s) {
     const int count = isotopes::IsotopeStandardCount(s);
@@ -81,7 +81,7 @@ void fillStandardListByPrefix() {
   sheet::Sheet& info = sheetOf("Information");
   const std::string qc = variantText(rs().QCIsotope.name);
   standardEntries().clear();
-  const int count = asInt(rs().IsoStdAnalysisNum);
+  const int count = rs().IsoStdAnalysisNum;
   for (int i = 1; i <= count; ++i) {
     const std::string name = info.text(34, 4 + i);
     if (name.compare(0, qc.size(), qc) != 0) continue;
@@ -248,7 +248,7 @@ void IsotopeCorCalLoad(Window& w) {
   eachIgnoringFailure({
       [&] {
         auto& list = c<ComboBox>("IsoStdList");
-        const int materials = asInt(r.IsoStdNum);
+        const int materials = r.IsoStdNum;
         for (int s = 1; s <= materials && s <= 15; ++s)
           list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1).name));
       },

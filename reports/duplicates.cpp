@@ -51,7 +51,7 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   const std::int32_t N = geo.N;
   const std::int32_t n = geo.n;
   const std::int32_t E = static_cast<std::int32_t>(rs.EleStdAnalysisNum);
-  const std::int32_t P = std::max(0, static_cast<std::int32_t>(variantNumber(rs.DupPairNum)));
+  const std::int32_t P = std::max(0, rs.DupPairNum);
   DuplicateMarking out;
 
   // The walk over the table: QC analyses out to the right, mixed standards and

@@ -160,8 +160,8 @@ ReportOutcome MakeLastReport() {
       view.activeSheet = r->name();
 
     if (variantText(rs.DataKind) == "SolutionData") {
-      rs.DupPairNum = frame::readCell(calc, CellId::DupPairNum);
-      rs.DupPairList = DuplicatePairList(calc, detail::whole(rs.DupPairNum));
+      rs.DupPairNum = static_cast<int>(detail::whole(frame::readCell(calc, CellId::DupPairNum)));
+      rs.DupPairList = DuplicatePairList(calc, rs.DupPairNum);
       rs.StandardList = Variant(ReferenceMaterialList(calc, rs.StdNum));
       if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
         log.attempt("Report table", [&] { FormatDataInReport(); });

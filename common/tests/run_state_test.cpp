@@ -67,6 +67,8 @@ TEST(RunState, WritesBeyondABoundFail) {
   rs.EleStdTable.resize(1, 1);
   EXPECT_TRUE(rs.EleStdTable(1, 1).name.empty());
   EXPECT_THROW(rs.RefMaterialTable(201).name = "x", std::out_of_range);
+  EXPECT_THROW(rs.IsotopeTable(201).label = "x", std::out_of_range);  // at most 200 channels
+  EXPECT_THROW(rs.SignalIntervalRow(501).signalStart = 1, std::out_of_range);
 }
 
 TEST(Variant, ComparesAsTheSpreadsheet) {

@@ -52,7 +52,7 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
   const RunState& rs = run();
   EXPECT_EQ(rs.QCElement.count, 2);
   EXPECT_EQ(rs.QCIsotope.count, 3);
-  EXPECT_EQ(variantNumber(rs.QCAnalysisNum), 5);
+  EXPECT_EQ(rs.QCAnalysisNum, 5);
   EXPECT_EQ(rs.EleStdNum, 2);
   EXPECT_EQ(rs.EleStdAnalysisNum, 3);
   EXPECT_EQ(variantNumber(rs.IsoStdNum), 1);
@@ -364,6 +364,7 @@ TEST_F(StandardsTest, SolutionRunLeavesBlankNumEmpty) {
   EXPECT_EQ(infoText("C25"), "");
   EXPECT_EQ(infoText("C101"), "IsoSTD");
   EXPECT_EQ(run().EleStdNum, 0);
+  EXPECT_EQ(infoText("C27"), "");  // no element material: the count stays an empty cell, not 0
   EXPECT_EQ(rv().text(2, 1), "");  // no element material: rows 2 onward stay empty
 }
 

@@ -101,7 +101,7 @@ class SolutionReportFixture : public ::testing::Test {
       if (!list[i].first.empty()) info.setValue(35, col, Variant(list[i].first));
       if (!list[i].second.empty()) info.setValue(36, col, Variant(list[i].second));
     }
-    run().DupPairNum = Variant(static_cast<double>(list.size()));
+    run().DupPairNum = static_cast<int>(list.size());
   }
 
   sheet::Sheet& sheet(const char* name) { return *book_->sheet(name); }
