@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,12 +99,31 @@ inline void writeAnalysisSheets(int N) {
 }
 
 // The process's peak resident memory in MB.
-inline double peakRssMb() {
+// A memory figure of this process in MB, by its key in /proc/self/status
+// ("VmRSS:" resident now, "VmHWM:" peak resident); 0 when absent.
+inline double statusMb(const char* key) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
   return 0;
+}
+
+inline double peakRssMb() { return statusMb("VmHWM:"); }
+
+// Resets the process's peak resident memory (VmHWM) to the current one.
+inline bool resetPeakRss() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// User plus system CPU time of the process, all threads, in seconds.
+inline double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The counters "analyses" and "per_analysis" (seconds per analysis).

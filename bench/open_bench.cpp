@@ -27,30 +27,13 @@ namespace {
 
 namespace bench = peltrix::bench;
 namespace fs = std::filesystem;
+using bench::processCpuSeconds;
+using bench::resetPeakRss;
+using bench::statusMb;
 namespace sheet = peltrix::sheet;
 
 std::string givenFile;
 
-double statusMb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
-  return 0;
-}
-
-bool resetPeakRss() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  out.flush();
-  return static_cast<bool>(out);
-}
-
-double processCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void openTimed(benchmark::State& state, const std::string& path) {
   double seconds = 0, cpu = 0, before = 0, peak = 0;
