@@ -20,6 +20,18 @@ namespace peltrix::results {
 using enum frame::CellId;
 using frame::ref;
 
+void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
+  eachIgnoringFailure({
+      [&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); },
+      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); },
+      [&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); },
+      [&] {
+        putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
+                   "=" + ref(SigmaLevel) + "&\"sigma\"");
+      },
+  });
+}
+
 void CalculateIsotopicRatios() {
   RunState& rs = run();
   setProgress("Calculate " + variantText(rs.IsotopeSystem) + " Isotopic Ratios!");
@@ -32,19 +44,13 @@ void CalculateIsotopicRatios() {
   const frame::RunGeometry g = frame::runGeometry();
   if (g.N <= 0 || g.E <= 0) return;
 
+  WriteRatioHeaders(es, g);
   // A ratio that is not a positive number stays empty, and so does its uncertainty.
   eachIgnoringFailure({
       [&] {
         putFormula(es, 11, g.n + 5, g.N + 10, g.D + 4,
                    fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
                       g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
-      },
-      [&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); },
-      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); },
-      [&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); },
-      [&] {
-        putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
-                   "=" + ref(SigmaLevel) + "&\"sigma\"");
       },
       [&] {
         putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,

@@ -9,6 +9,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "results/isotope_ratios.h"
 #include "results/sheet_access.h"
 #include "results/uncalibrated_contents.h"
 #include "sheet/workbook.h"
@@ -146,16 +147,7 @@ void CalculateUThPbAges() {
       [&] { putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0)); },
   });
 
-  // Ratio headers.
-  eachIgnoringFailure({
-      [&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); },
-      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); },
-      [&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); },
-      [&] {
-        putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
-                   "=" + ref(SigmaLevel) + "&\"sigma\"");
-      },
-  });
+  WriteRatioHeaders(es, g);
 
   // Ratios of result block 1: the analysis-row ratio of a used analysis.
   ignoreFailure([&] {
