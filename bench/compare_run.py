@@ -4,7 +4,7 @@ opening the result, in one run, interleaved so that the load of the machine
 hits both alike.
 
 usage: bench/compare_run.py [--build DIR] [--sizes 30,200,500] [--runs 3] [--work DIR]
-                            [--check] [--keep]
+                            [--realistic] [--check] [--keep]
 
 For each size N: a batch of N analyses from peltrix-samplegen (seed 1), then
 `runs` rounds of, in turn,
@@ -20,9 +20,14 @@ result is summarised against the batch's truth.csv (peltrix-demo-summary).
 Prints the medians, the ratio LibreOffice load / Peltrix run, the load average
 before and after, and one JSON line per size.
 
---check: exits 1 unless, at the largest size, the Peltrix run takes at most a
-quarter of LibreOffice's load with peak memory at most 600 MB, and every size
-recovers the truth like the smallest (median within 1 %, share within 10 %).
+--realistic: batches shaped like real exports (`--layout qtegra --pre-shot
+--spikes`, prefix LA25) run with the UI script of scripts/batch.sh (iCAP Q,
+Silicate, 29Si as internal standard, BCR-2G as QC), the README's own-batch road.
+
+--check: exits 1 unless, at the largest size, the Peltrix run takes at most
+8 % of LibreOffice's load with peak memory at most 400 MB (the project's goals),
+and every size recovers the truth like the smallest (median within 1 %, share
+within 10 %).
 """
 import argparse
 import json
@@ -57,6 +62,7 @@ def main():
     ap.add_argument("--sizes", default="30,200,500")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--work", default=None)
+    ap.add_argument("--realistic", action="store_true")
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--keep", action="store_true")
     a = ap.parse_args()
@@ -87,10 +93,16 @@ def main():
     for n in sizes:
         batch = os.path.join(work, "batch%d" % n)
         shutil.rmtree(batch, ignore_errors=True)
-        subprocess.run([os.path.join(binf, "peltrix-samplegen"), "-o", batch, "-n", str(n)], check=True,
+        shape = ["--layout", "qtegra", "--pre-shot", "--spikes", "--prefix", "LA25"] if a.realistic else []
+        subprocess.run([os.path.join(binf, "peltrix-samplegen"), "-o", batch, "-n", str(n)] + shape, check=True,
                        stdout=subprocess.DEVNULL)
-        with open(os.path.join(ROOT, "scripts", "demo.ui")) as f:
-            script = f.read().replace("@BATCH@", batch)
+        if a.realistic:
+            script = subprocess.run(["bash", os.path.join(ROOT, "scripts", "batch.sh"), batch, "--make", "iCAP Q",
+                                     "--prefix", "LA25", "--matrix", "Silicate", "--is", "29Si", "--qc", "BCR-2G",
+                                     "--script-only"], check=True, capture_output=True, text=True).stdout
+        else:
+            with open(os.path.join(ROOT, "scripts", "demo.ui")) as f:
+                script = f.read().replace("@BATCH@", batch)
         ui = os.path.join(work, "demo%d.ui" % n)
         with open(ui, "w") as f:
             f.write(script)
@@ -157,11 +169,11 @@ def main():
     if a.check:
         failures = []
         big = results[-1]
-        if big["peltrix_run_s"] * 4 > big["lo_load_s"]:
-            failures.append("%d analyses: the run takes %.2f s, more than a quarter of LibreOffice's load (%.2f s)" %
+        if big["peltrix_run_s"] > 0.08 * big["lo_load_s"]:
+            failures.append("%d analyses: the run takes %.2f s, more than 8 %% of LibreOffice's load (%.2f s)" %
                             (big["analyses"], big["peltrix_run_s"], big["lo_load_s"]))
-        if big["peltrix_peak_mb"] > 600:
-            failures.append("%d analyses: peak memory %d MB, more than 600 MB" % (big["analyses"],
+        if big["peltrix_peak_mb"] > 400:
+            failures.append("%d analyses: peak memory %d MB, more than 400 MB" % (big["analyses"],
                                                                                  big["peltrix_peak_mb"]))
         ref = results[0]["recovery"]
         for res in results[1:]:
