@@ -6,10 +6,12 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "sheet/decor.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::analysis::detail {
@@ -54,6 +56,37 @@ struct ReadingSpan {
 ReadingSpan readingSpan(sheet::Sheet& s, int F0);
 // Whether a reading (a number in the time column D) stands below `row`.
 bool hasReadingsBelow(sheet::Sheet& s, int row);
+// The template's rows 1 to `top`, taken once as a copy of those whole rows
+// pastes them, and written onto an analysis sheet as ranges: the rows cleared
+// whole (contents, formats, merges, comments), each run of one formula text
+// along a row as one write (one program, storage sized once), then the
+// constants, formats, merges and comments. The same cells as sheet::copy of
+// the rows gives, without printing and reading every formula again per sheet.
+// Only where nothing is calculated as it is entered (automatic calculation),
+// so that the order of the writes cannot show, and from a sheet without a
+// filter hiding rows.
+class HeaderRows {
+ public:
+  HeaderRows(sheet::Sheet& t, int top);
+  void writeTo(sheet::Sheet& s) const;
+
+ private:
+  struct FormulaRun {
+    int row, c1, c2;
+    std::string text;
+  };
+  struct Constant {
+    int row, col;
+    sheet::Value value;
+  };
+  int top_;
+  std::vector<FormulaRun> formulas_;
+  std::vector<Constant> constants_;
+  std::vector<std::pair<sheet::CellKey, sheet::CellFormat>> formats_;
+  std::vector<std::pair<sheet::CellKey, sheet::Comment>> comments_;
+  std::vector<sheet::CellRect> merges_;
+};
+
 // The largest analysis index of the analysis table.
 inline constexpr int kMaxAnalysisIndex = 500;
 

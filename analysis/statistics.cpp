@@ -1,6 +1,8 @@
 // The statistics rows of the analysis sheets and the copy of the template to
 // every analysis sheet, with the pooled background and the correction links.
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "common/failure.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
@@ -29,14 +32,26 @@ namespace {
 constexpr int kOwnBgStdRow = 19;
 constexpr int kOwnBgNumRow = 20;
 
+// Whether the template's header rows may be written in their compiled form: a
+// sheet other than the template, nothing calculated as it is entered (so that
+// the order of the writes cannot show) and no filter hiding rows of the copy.
+bool compiledHeaderFits(sheet::Sheet& t, sheet::Sheet& s) {
+  return &t != &s && s.workbook().application().calculation() == sheet::CalcMode::Automatic &&
+         !t.decor().autoFilter.has_value();
+}
+
 // The template's header block onto an analysis sheet: its rows 1 to 20
 // whole, and from row 21 to the label row H its columns A to C and, in rows
 // H - 2 to H, the columns right of the channels. The analysis keeps its own
 // file's header lines and channel labels (columns D to n + 4 of rows 21 to H,
-// and every column of rows 21 to H - 3).
-void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n) {
+// and every column of rows 21 to H - 3). `rows` is the compiled form of rows
+// 1 to 20 where it fits.
+void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n, const detail::HeaderRows* rows) {
   const int top = std::min(20, H);
-  sheet::copy(t.range("1:" + str(top)), s.range("A1"));
+  if (rows && compiledHeaderFits(t, s))
+    rows->writeTo(s);
+  else
+    sheet::copy(t.range("1:" + str(top)), s.range("A1"));
   if (H <= top) return;
   sheet::copy(t.cells(top + 1, 1, H, 3), s.cells(top + 1, 1, H, 3));
   const int r1 = std::max(top + 1, H - 2);
@@ -131,6 +146,9 @@ void CalculateAverageValues(int first, int last) {
     // The template's formula region right of the channels: every column its
     // first reading row uses.
     const int regionEnd = t.usedRange().col2;
+    // The template's header rows, compiled once where the loop leaves the template as it is.
+    std::optional<detail::HeaderRows> headerRows;
+    if (first >= 2) headerRows.emplace(t, std::min(20, H));
 
     std::vector<int> usefulLengths;
     for (int i = first; i <= last; ++i) {
@@ -144,7 +162,7 @@ void CalculateAverageValues(int first, int last) {
       rs.SliceNum = Variant(slices);
       const int L = F0 + slices - 1;
       rs.LastDataRow = Variant(L);
-      copyHeaderBlock(t, s, H, n);
+      copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
       if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
       usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
       if (slices > templateSlices) WriteSignalStatistics(i);
