@@ -150,6 +150,35 @@ struct SheetRule {
   std::vector<double> trace;
 };
 SheetRule movingDeviationRuleOnSheet(sheet::Sheet& s, int c0);
+// The same on the geometry g (its S readings from F0), reading nothing but the
+// sheet's stored cells: sheets side by side on threads while nothing writes.
+SheetRule movingDeviationRuleOnSheet(const sheet::Sheet& s, int c0, const Geometry& g);
+
+// The proposal of one sheet split in two: what it finds (read from the
+// sheet's stored cells and the inputs alone, nothing written or calculated,
+// so that the sheets of the copy loop are planned side by side on threads)
+// and what it writes afterwards on the calling thread.
+struct IntervalInputs {
+  Geometry g;              // S and L of this sheet
+  int c0 = 0;              // the first of the rule's five work columns
+  bool firstSecond = false;  // the copy loop and reset: the run's default starts after the first second
+  int resetStart = 1;        // the reset command: the analyst's background start (C14)
+  int firstSecondStart = 1;  // the readings of the first second (A18 over B18), at least 1
+};
+struct IntervalPlan {
+  bool firstSecond = false;
+  int cleanStart = 0, bgEnd = 0, onset = 0, signalLength = 0;
+  bool oneReadingBackground = false;
+  int ablationEnd = 0;  // 0: no ablation found
+};
+IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g);
+IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in);
+// Whether the plan reads constants only: no formula in the rule's work columns
+// (the readings are constants), so that what it reads cannot change until the
+// sheet is written again, whatever is calculated meanwhile.
+bool planReadsConstantsOnly(const sheet::Sheet& s, const IntervalInputs& in);
+// Writes the plan (background subtraction on); the useful length in whole seconds or -1.
+int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
 
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information

@@ -70,7 +70,9 @@ TEST(HeaderRows, WriteGivesWhatACopyOfTheRowsGives) {
     for (int c = 1; c <= 14; ++c) {
       SCOPED_TRACE("R" + std::to_string(r) + "C" + std::to_string(c));
       ASSERT_EQ(copied.hasFormula(r, c), compiled.hasFormula(r, c));
-      if (copied.hasFormula(r, c)) EXPECT_EQ(copied.formula(r, c), compiled.formula(r, c));
+      if (copied.hasFormula(r, c)) {
+        EXPECT_EQ(copied.formula(r, c), compiled.formula(r, c));
+      }
       EXPECT_EQ(copied.value(r, c), compiled.value(r, c));
     }
   EXPECT_EQ(copied.decor().formats, compiled.decor().formats);
