@@ -36,6 +36,9 @@ void prepare(Application& app) {
     s.setFormula(5, 6, "=SUM(" + other + "R1C2:R5C2)");  // replaced by another formula
     s.setFormula(8, 6, "=" + other + "R1C1");            // kept: reads a sheet being written
   }
+  // Calculated (automatic mode) or entered (manual mode) before the writes: what they reach
+  // on other sheets must be marked again.
+  sum.value(1, 1);
 }
 
 // What one writer puts into sheet i. `late`: constants rewritten after the formulas that
@@ -82,6 +85,17 @@ std::vector<std::string> snapshot(Workbook& wb) {
                       " -> " + s.text(r, c));
   }
   return out;
+}
+
+// The first cell that differs, if any.
+void expectSame(Workbook& got, Workbook& want) {
+  const auto g = snapshot(got), w = snapshot(want);
+  ASSERT_EQ(g.size(), w.size());
+  for (std::size_t i = 0; i < g.size(); ++i)
+    if (g[i] != w[i]) {
+      ADD_FAILURE() << "parallel " << g[i] << "\n  serial " << w[i];
+      return;
+    }
 }
 
 void buildSerial(Application& app, bool late) {
@@ -131,15 +145,15 @@ TEST(ParallelWrites, SheetsWrittenFromThreadsEqualASerialBuild) {
     // run as of the finish, so a formula reading a sheet written later in the serial order
     // sees that sheet's values, which the serial build's entry calculation did not yet.)
     if (c.mode == CalcMode::Automatic)
-      EXPECT_EQ(snapshot(*parallel.workbook("Book1")), snapshot(*serial.workbook("Book1")));
+      expectSame(*parallel.workbook("Book1"), *serial.workbook("Book1"));
     serial.calculate();
     parallel.calculate();
-    EXPECT_EQ(snapshot(*parallel.workbook("Book1")), snapshot(*serial.workbook("Book1")));
+    expectSame(*parallel.workbook("Book1"), *serial.workbook("Book1"));
     change(serial);
     change(parallel);
     serial.calculate();
     parallel.calculate();
-    EXPECT_EQ(snapshot(*parallel.workbook("Book1")), snapshot(*serial.workbook("Book1")));
+    expectSame(*parallel.workbook("Book1"), *serial.workbook("Book1"));
   }
 }
 
