@@ -5,7 +5,9 @@
 // tested one by one (sheet/tests/xlsx_parts_test.cpp).
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,11 +101,25 @@ std::string contentTypesXml(const std::vector<ContentTypeOverride>& overrides);
 // _rels/.rels: the package's one relationship, to xl/workbook.xml.
 std::string rootRelationshipsXml();
 
+// Writes one piece of a part's text.
+using PieceWriter = std::function<std::string()>;
+
 // Where the finished parts go, in the order they are finished.
 class PartSink {
  public:
   virtual ~PartSink() = default;
   virtual void add(std::string name, std::string data) = 0;
+  // A part whose text is the pieces' texts one after the other. A sink may
+  // write the pieces on other threads, side by side and later (until the
+  // package is complete), so what they read must stay as it is until then.
+  // `bytes`: about the size of the whole text. This sink writes them in order
+  // at once and adds the whole text.
+  virtual void addPieces(std::string name, std::vector<PieceWriter> pieces, std::size_t bytes) {
+    std::string data;
+    data.reserve(bytes);
+    for (PieceWriter& write : pieces) data += write();
+    add(std::move(name), std::move(data));
+  }
 };
 // Keeps the parts in memory.
 struct PartList : PartSink {
@@ -126,6 +142,10 @@ struct Package {
   void add(std::string name, std::string xml, std::string contentType) {
     overrides.push_back({"/" + name, std::move(contentType)});
     add(std::move(name), std::move(xml));
+  }
+  void addPieces(std::string name, std::vector<PieceWriter> pieces, std::size_t bytes, std::string contentType) {
+    overrides.push_back({"/" + name, std::move(contentType)});
+    sink.addPieces(std::move(name), std::move(pieces), bytes);
   }
 };
 
@@ -174,13 +194,23 @@ struct WorksheetIndex {
   std::map<CellKey, int> richStrings;      // shared-string entries of the cells with character runs
   std::vector<int> dxfIds;                 // of the conditional formats that have ranges, in order
   std::size_t textBytes = 0;               // about the size of the part's text (a little more)
+  bool writesRows = false;                 // some row is written (<sheetData> is not empty)
+  std::vector<std::int32_t> pieceRows;     // the first row of each piece of about kWorksheetPieceBytes
 };
+// The size of the pieces a large worksheet part is written in (estimated as textBytes).
+constexpr std::size_t kWorksheetPieceBytes = 1u << 20;
 WorksheetIndex indexWorksheet(Package& pkg, Sheet& s);
 std::string worksheetRelationships(Package& pkg, Sheet& s);
 // `room`: a buffer to write the text into (its capacity is used, so the
 // caller decides where the memory of a large part comes from).
 std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& strings, Sheet& s, bool selected,
                              const WorksheetIndex& index, std::string room = {});
+// The same text in pieces of about kWorksheetPieceBytes, one per run of rows
+// (the first with the head, the last with the tail), each written on its own
+// whichever thread runs it; one piece when the sheet writes no rows or is
+// small.
+std::vector<PieceWriter> worksheetPartPieces(std::shared_ptr<const Package> pkg, Sheet& s, bool selected,
+                                             std::shared_ptr<const WorksheetIndex> index);
 // The three steps for one sheet: relsXml receives its relationships part.
 std::string worksheetXml(Package& pkg, Sheet& s, bool selected, std::string& relsXml);
 // A chart sheet part holding the sheet's first chart.

@@ -4,6 +4,7 @@
 // never held in memory whole.
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "sheet/io/atomic_file.h"
@@ -25,6 +26,9 @@ constexpr int kDeflateLevel = 1;
 // The sheet texts written ahead of the package at most (unless one sheet's
 // text alone is larger).
 constexpr std::size_t kTextBytesAhead = 8u << 20;
+// A sheet whose text is larger (as estimated) is written in pieces of rows,
+// side by side, each deflated on its own (zip_writer.h).
+constexpr std::size_t kPiecesAbove = 2 * kWorksheetPieceBytes;
 
 const char* const kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 const char* const kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
@@ -83,18 +87,24 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   for (int i = 0; i < n; ++i)
     if (wb.sheetAt(i).visibility() == Visibility::Visible) { active = i; break; }
 
-  Package pkg(sink);
+  // The package's tables and the sheets' indexes are shared with the pieces
+  // of the large sheets, which the sink may write until the package is complete.
+  auto package = std::make_shared<Package>(sink);
+  Package& pkg = *package;
   const std::vector<ContentTypeOverride> planned = plannedOverrides(wb);
   pkg.add("[Content_Types].xml", contentTypesXml(planned));
 
   // Values are brought up to date once; from here on the sheets are only read.
   wb.sheetAt(0).value(1, 1);
-  std::vector<char> asChart(static_cast<std::size_t>(n));
-  std::vector<WorksheetIndex> indexes(static_cast<std::size_t>(n));
+  std::vector<char> asChart(static_cast<std::size_t>(n)), inPieces(static_cast<std::size_t>(n));
+  auto sharedIndexes = std::make_shared<std::vector<WorksheetIndex>>(static_cast<std::size_t>(n));
+  std::vector<WorksheetIndex>& indexes = *sharedIndexes;
   for (int i = 0; i < n; ++i) {
     Sheet& s = wb.sheetAt(i);
     asChart[i] = savedAsChartSheet(s);
-    if (!asChart[i]) indexes[i] = indexWorksheet(pkg, s);
+    if (asChart[i]) continue;
+    indexes[i] = indexWorksheet(pkg, s);
+    inPieces[i] = indexes[i].textBytes > kPiecesAbove;
   }
   // The worksheets' texts are written side by side, a few sheets ahead of
   // the one being added to the package, as long as the texts under way stay
@@ -106,7 +116,7 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   auto launchUpTo = [&](int last) {
     for (; launched <= last && launched < n; ++launched) {
       int i = launched;
-      if (asChart[i]) continue;
+      if (asChart[i] || inPieces[i]) continue;
       if (bytesAhead > 0 && bytesAhead + indexes[i].textBytes > kTextBytesAhead) break;
       bytesAhead += indexes[i].textBytes;
       // The text's memory is taken here, on this thread, so that every large
@@ -136,6 +146,14 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
       part = "chartsheets/sheet" + std::to_string(++chartsheets) + ".xml";
       pkg.add("xl/" + part, std::move(xml), kChartsheetType);
       bookRels.push_back({rid, "chartsheet", part});
+    } else if (inPieces[i]) {
+      rels = worksheetRelationships(pkg, s);
+      part = "worksheets/sheet" + std::to_string(++worksheets) + ".xml";
+      pkg.addPieces("xl/" + part,
+                    worksheetPartPieces(package, s, i == active,
+                                        std::shared_ptr<const WorksheetIndex>(sharedIndexes, &indexes[i])),
+                    indexes[i].textBytes, kWorksheetType);
+      bookRels.push_back({rid, "worksheet", part});
     } else {
       rels = worksheetRelationships(pkg, s);
       xml = texts[i].get();
