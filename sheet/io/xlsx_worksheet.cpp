@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "sheet/io/xlsx_common.h"
 #include "sheet/io/xlsx_parts.h"
@@ -409,7 +411,7 @@ std::vector<PieceWriter> worksheetPartPieces(std::shared_ptr<const Package> pkg,
                                              std::shared_ptr<const WorksheetIndex> index) {
   const std::vector<std::int32_t>& starts = index->pieceRows;
   std::vector<PieceWriter> pieces;
-  if (!index->writesRows || starts.size() < 2) {
+  if (!index->writesRows || index->textBytes <= kWorksheetPiecesAbove || starts.size() < 2) {
     pieces.push_back([pkg, &s, selected, index] { return worksheetPartXml(pkg->styles, pkg->strings, s, selected, *index); });
     return pieces;
   }
@@ -435,12 +437,16 @@ std::vector<PieceWriter> worksheetPartPieces(std::shared_ptr<const Package> pkg,
   return pieces;
 }
 
-WorksheetIndex indexWorksheet(Package& pkg, Sheet& s) {
-  WorksheetIndex index;
+WorksheetScan scanWorksheet(Sheet& s) {
+  WorksheetScan scan;
+  WorksheetIndex& index = scan.index;
   index.used = s.usedRange();
   const SheetDecor& d = s.decor();
   std::size_t bytes = 4096 + 64 * (d.merges.size() + d.conditionalFormats.size() + d.columnWidths.size());
   std::size_t pieceStart = bytes;
+  std::unordered_set<std::string> keys;
+  std::unordered_map<std::string_view, std::size_t> plains;  // text → its use
+  std::vector<std::pair<const CellFormat*, std::string_view>> emptyCells;  // formats of cells that hold nothing
   forEachRow(d, index.used, [&](std::int32_t r, bool hidden, const RowCells& cols) {
     if (bytes - pieceStart >= kWorksheetPieceBytes) {
       index.pieceRows.push_back(r);
@@ -451,25 +457,56 @@ WorksheetIndex indexWorksheet(Package& pkg, Sheet& s) {
     bytes += 32;
     if (hidden || d.rowHeights.count(r)) index.writesRows = true;
     for (auto [c, f] : cols) {
-      const int xf = f ? pkg.styles.xf(*f) : 0;
+      const std::string* key = nullptr;
+      if (f) {
+        auto [it, added] = keys.insert(StyleTable::key(*f));
+        key = &*it;
+        if (added) scan.uses.push_back({WorksheetScan::Use::Format, f, {}, 1, {}, *it});
+      }
       if (s.hasFormula(r, c)) {
         bytes += 112;
         index.writesRows = true;
         continue;
       }
-      Value v = s.value(r, c);
+      const Value& v = s.storedValue(r, c);
       bytes += 48;
-      if (xf || !v.isEmpty()) index.writesRows = true;
+      if (!v.isEmpty()) index.writesRows = true;
+      else if (key && !index.writesRows) emptyCells.emplace_back(f, *key);
       if (!v.isText()) continue;
-      if (f && !f->runs.empty()) index.richStrings[CellKey{r, c}] = pkg.strings.rich(v.text(), *f);
-      else pkg.strings.plain(v.text());
+      if (f && !f->runs.empty()) {
+        scan.uses.push_back({WorksheetScan::Use::Rich, f, v.text(), 1, CellKey{r, c}, {}});
+        continue;
+      }
+      auto [it, added] = plains.try_emplace(v.text(), scan.uses.size());
+      if (added) scan.uses.push_back({WorksheetScan::Use::Plain, nullptr, v.text(), 1, {}, {}});
+      else ++scan.uses[it->second].count;
     }
   });
-  for (auto& cf : d.conditionalFormats)
-    if (!cf.ranges.empty()) index.dxfIds.push_back(pkg.styles.dxf(cf));
+  // A sheet of formatted cells that hold nothing writes rows when a format
+  // is not the default style (known once the styles are added).
+  if (!index.writesRows)
+    for (auto [f, k] : emptyCells) scan.uses.push_back({WorksheetScan::Use::Format, f, {}, 0, {}, std::string(k)});
   index.textBytes = bytes;
-  return index;
+  return scan;
 }
+
+WorksheetIndex addToTables(Package& pkg, WorksheetScan scan, const Sheet& s) {
+  WorksheetIndex& index = scan.index;
+  for (WorksheetScan::Use& u : scan.uses) {
+    switch (u.kind) {
+      case WorksheetScan::Use::Format:
+        if (pkg.styles.xf(*u.format, u.key) != 0 && u.count == 0) index.writesRows = true;
+        break;
+      case WorksheetScan::Use::Plain: pkg.strings.plain(u.text, u.count); break;
+      case WorksheetScan::Use::Rich: index.richStrings[u.cell] = pkg.strings.rich(u.text, *u.format); break;
+    }
+  }
+  for (auto& cf : s.decor().conditionalFormats)
+    if (!cf.ranges.empty()) index.dxfIds.push_back(pkg.styles.dxf(cf));
+  return std::move(index);
+}
+
+WorksheetIndex indexWorksheet(Package& pkg, Sheet& s) { return addToTables(pkg, scanWorksheet(s), s); }
 
 std::string worksheetRelationships(Package& pkg, Sheet& s) {
   const SheetDecor& d = s.decor();

@@ -41,6 +41,7 @@ struct ZipStreamWriter::Entry {
   std::vector<Piece> pieces;           // a part given in pieces (data and compressed unused)
   std::size_t piecesLeft = 0;
   std::size_t counted = 0;             // toward bytesInFlight_
+  std::size_t pieceBytes = 0;          // toward pieceBytesInFlight_
   std::uint32_t crc = 0;
   std::size_t size = 0;
   bool done = false, failed = false;
@@ -100,12 +101,24 @@ void ZipStreamWriter::compress(Entry& e, void* compressor, Scratch& scratch) {
 // still open, the last piece ends the stream. (Each piece starts afresh: its
 // matches never reach back into the piece before, which costs a little size
 // at the start of each piece.)
-void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, Scratch& scratch) {
+// A part of one piece is deflated whole, as a part given whole.
+void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch) {
   Piece& p = e.pieces[k];
   const bool last = k + 1 == e.pieces.size();
   try {
     std::string text = p.write();
     p.write = nullptr;  // (lets go of what the writer held)
+    if (e.pieces.size() == 1) {
+      if (text.size() > kZip32Limit) throw FileError(path_, "the part " + e.name + " is too large for the file format (over 4 GB)");
+      if (!compressor) throw FileError(path_, "cannot start the compression");
+      e.data = std::move(text);
+      compress(e, compressor, scratch);
+      if (e.failed) throw FileError(path_, "cannot compress the part " + e.name);
+      p.size = e.size;
+      p.crc = e.crc;
+      p.compressed = std::move(e.compressed);
+      return;
+    }
     if (text.size() > UINT_MAX) throw FileError(path_, "the part " + e.name + " is too large for the file format (over 4 GB)");
     p.size = text.size();
     p.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, text.data(), text.size()));
@@ -160,7 +173,7 @@ void ZipStreamWriter::worker() {
         if (nextPiece_ == e->pieces.size()) ++nextToCompress_, nextPiece_ = 0;
       }
     }
-    if (piece != kWhole) compressPiece(*e, piece, scratch);
+    if (piece != kWhole) compressPiece(*e, piece, c, scratch);
     else if (c) compress(*e, c, scratch);
     else e->failed = true;
     bool done;
@@ -198,11 +211,11 @@ void ZipStreamWriter::addPieces(std::string name, std::vector<PieceWriter> piece
   for (std::size_t k = 0; k < pieces.size(); ++k) e->pieces[k].write = std::move(pieces[k]);
   e->piecesLeft = pieces.size();
   if (inlineCompressor_) {
-    for (std::size_t k = 0; k < e->pieces.size(); ++k) compressPiece(*e, k, inlineScratch_);
+    for (std::size_t k = 0; k < e->pieces.size(); ++k) compressPiece(*e, k, inlineCompressor_, inlineScratch_);
     writeEntry(*e);
     return;
   }
-  e->counted = bytes;
+  e->pieceBytes = bytes;
   queue(std::move(e));
 }
 
@@ -210,6 +223,7 @@ void ZipStreamWriter::queue(std::unique_ptr<Entry> e) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     bytesInFlight_ += e->counted;
+    pieceBytesInFlight_ += e->pieceBytes;
     queue_.push_back(std::move(e));
   }
   workAvailable_.notify_all();
@@ -224,7 +238,7 @@ void ZipStreamWriter::writeReady(bool all) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty()) return;
-      bool mustWait = all || bytesInFlight_ > options_.maxBytesInFlight;
+      bool mustWait = all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
       if (!queue_.front()->done) {
         if (!mustWait) return;
         entryDone_.wait(lock, [&] { return queue_.front()->done; });
@@ -233,6 +247,7 @@ void ZipStreamWriter::writeReady(bool all) {
       queue_.pop_front();
       --nextToCompress_;
       bytesInFlight_ -= head->counted;
+      pieceBytesInFlight_ -= head->pieceBytes;
     }
     writeEntry(*head);
   }

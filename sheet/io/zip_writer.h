@@ -27,6 +27,10 @@ struct ZipOptions {
   int level = 6;                              // deflate level, 1 (fastest) .. 12 (smallest)
   unsigned threads = 0;                       // compressing threads; 0: one per core (at most 8), 1: none
   std::size_t maxBytesInFlight = 4u << 20;    // parts added but not yet written
+  // Parts given in pieces, added but not yet written, as their texts were
+  // estimated (only a piece being written holds its text; the others are
+  // waiting to be written or held deflated).
+  std::size_t maxPieceBytesInFlight = 32u << 20;
 };
 
 class ZipStreamWriter : public PartSink {
@@ -64,7 +68,7 @@ class ZipStreamWriter : public PartSink {
   };
   void worker();
   static void compress(Entry& e, void* compressor, Scratch& scratch);
-  void compressPiece(Entry& e, std::size_t k, Scratch& scratch);
+  void compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch);
   void queue(std::unique_ptr<Entry> e);
   void writeReady(bool all);
   void writeEntry(Entry& e);
@@ -80,6 +84,7 @@ class ZipStreamWriter : public PartSink {
   std::size_t nextToCompress_ = 0;             // index into queue_ of the next entry a worker takes
   std::size_t nextPiece_ = 0;                  // and its next piece
   std::size_t bytesInFlight_ = 0;
+  std::size_t pieceBytesInFlight_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
   void* inlineCompressor_ = nullptr;           // threads == 1
