@@ -6,10 +6,12 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "sheet/decor.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::analysis::detail {
@@ -54,6 +56,37 @@ struct ReadingSpan {
 ReadingSpan readingSpan(sheet::Sheet& s, int F0);
 // Whether a reading (a number in the time column D) stands below `row`.
 bool hasReadingsBelow(sheet::Sheet& s, int row);
+// The template's rows 1 to `top`, taken once as a copy of those whole rows
+// pastes them, and written onto an analysis sheet as ranges: the rows cleared
+// whole (contents, formats, merges, comments), each run of one formula text
+// along a row as one write (one program, storage sized once), then the
+// constants, formats, merges and comments. The same cells as sheet::copy of
+// the rows gives, without printing and reading every formula again per sheet.
+// Only where nothing is calculated as it is entered (automatic calculation),
+// so that the order of the writes cannot show, and from a sheet without a
+// filter hiding rows.
+class HeaderRows {
+ public:
+  HeaderRows(sheet::Sheet& t, int top);
+  void writeTo(sheet::Sheet& s) const;
+
+ private:
+  struct FormulaRun {
+    int row, c1, c2;
+    std::string text;
+  };
+  struct Constant {
+    int row, col;
+    sheet::Value value;
+  };
+  int top_;
+  std::vector<FormulaRun> formulas_;
+  std::vector<Constant> constants_;
+  std::vector<std::pair<sheet::CellKey, sheet::CellFormat>> formats_;
+  std::vector<std::pair<sheet::CellKey, sheet::Comment>> comments_;
+  std::vector<sheet::CellRect> merges_;
+};
+
 // The largest analysis index of the analysis table.
 inline constexpr int kMaxAnalysisIndex = 500;
 
@@ -117,6 +150,35 @@ struct SheetRule {
   std::vector<double> trace;
 };
 SheetRule movingDeviationRuleOnSheet(sheet::Sheet& s, int c0);
+// The same on the geometry g (its S readings from F0), reading nothing but the
+// sheet's stored cells: sheets side by side on threads while nothing writes.
+SheetRule movingDeviationRuleOnSheet(const sheet::Sheet& s, int c0, const Geometry& g);
+
+// The proposal of one sheet split in two: what it finds (read from the
+// sheet's stored cells and the inputs alone, nothing written or calculated,
+// so that the sheets of the copy loop are planned side by side on threads)
+// and what it writes afterwards on the calling thread.
+struct IntervalInputs {
+  Geometry g;              // S and L of this sheet
+  int c0 = 0;              // the first of the rule's five work columns
+  bool firstSecond = false;  // the copy loop and reset: the run's default starts after the first second
+  int resetStart = 1;        // the reset command: the analyst's background start (C14)
+  int firstSecondStart = 1;  // the readings of the first second (A18 over B18), at least 1
+};
+struct IntervalPlan {
+  bool firstSecond = false;
+  int cleanStart = 0, bgEnd = 0, onset = 0, signalLength = 0;
+  bool oneReadingBackground = false;
+  int ablationEnd = 0;  // 0: no ablation found
+};
+IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g);
+IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in);
+// Whether the plan reads constants only: no formula in the rule's work columns
+// (the readings are constants), so that what it reads cannot change until the
+// sheet is written again, whatever is calculated meanwhile.
+bool planReadsConstantsOnly(const sheet::Sheet& s, const IntervalInputs& in);
+// Writes the plan (background subtraction on); the useful length in whole seconds or -1.
+int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
 
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information

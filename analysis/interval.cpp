@@ -89,103 +89,142 @@ bool runStartsAfterFirstSecond() {
 
 namespace detail {
 
-int proposeIntervals(std::string_view sheetName, ProposalCall call) {
-  RunState& rs = run();
-  sheet::Sheet& s = detail::sheetNamed(sheetName);
-  sheet::Sheet& info = detail::sheetNamed("Information");
-  const detail::Geometry g = detail::geometry();
-  const int S = g.S, F0 = g.F0;
-  const double rate = static_cast<double>(rs.ReadingRate);
-  const std::string rateText = singleText(rs.ReadingRate);
-  const bool templateCall = call == ProposalCall::Template;
-
-  if (!rs.SubtractBKG) {
-    s.setValue(14, 3, Value(1));
-    writeFormula(s, 15, 3, "=R14C");
-    writeFixedLength(info, static_cast<int>(std::floor(0.9 * S / rate)));
-    writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
-    writeAblationEnd(s, 0, rateText);
-    return -1;
+IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g) {
+  IntervalInputs in;
+  in.g = g;
+  in.c0 = detail::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
+  in.firstSecondStart = firstSecondReadings(s);
+  switch (call) {
+    case ProposalCall::Template:
+      break;
+    case ProposalCall::CopyLoop:
+      in.firstSecond = runStartsAfterFirstSecond();
+      break;
+    case ProposalCall::Reset:
+      in.firstSecond = runStartsAfterFirstSecond();
+      in.resetStart = static_cast<int>(numberOr(s.value(14, 3), 1));
+      break;
   }
+  return in;
+}
 
-  const int c0 = detail::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
-  SheetRule sheetRule = movingDeviationRuleOnSheet(s, c0);
+IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in) {
+  const int S = in.g.S;
+  const bool templateCall = call == ProposalCall::Template;
+  SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.c0, in.g);
   const std::vector<double> trace = std::move(sheetRule.trace);
-  int bgEnd = sheetRule.bgEnd;
-  int onset = sheetRule.onset;
-  int signalLength = sheetRule.signalLength;
-  sheet::clear(s.cells(19, c0, std::max(19, F0 + S), c0 + 4));
+  IntervalPlan p;
+  p.bgEnd = sheetRule.bgEnd;
+  p.onset = sheetRule.onset;
+  p.signalLength = sheetRule.signalLength;
 
   // Does the rule's proposal lie in the main ablation of the trace? Its
   // background starts where the run's default puts it.
-  const RuleResult rule{bgEnd, onset, signalLength, true};
+  const RuleResult rule{p.bgEnd, p.onset, p.signalLength, true};
   const MainAblation ablation = findMainAblation(trace);
   bool firstSecond = false;
   int defaultStart = 1;
   switch (call) {
     case ProposalCall::Template:
-      firstSecond = !(onset < 0.15 * S);
-      defaultStart = firstSecond ? firstSecondReadings(s) : 1;
+      firstSecond = !(p.onset < 0.15 * S);
+      defaultStart = firstSecond ? in.firstSecondStart : 1;
       break;
     case ProposalCall::CopyLoop:
-      firstSecond = runStartsAfterFirstSecond();
-      defaultStart = firstSecond ? firstSecondReadings(s) : 1;
+      firstSecond = in.firstSecond;
+      defaultStart = firstSecond ? in.firstSecondStart : 1;
       break;
     case ProposalCall::Reset:
-      firstSecond = runStartsAfterFirstSecond();
-      defaultStart = static_cast<int>(numberOr(s.value(14, 3), 1));
+      firstSecond = in.firstSecond;
+      defaultStart = in.resetStart;
       break;
   }
   int cleanStart = 0;
   const bool stands =
-      ruleFindsTheAblation(rule, ablation, defaultStart, S) && (!templateCall || signalLength > 0);
+      ruleFindsTheAblation(rule, ablation, defaultStart, S) && (!templateCall || p.signalLength > 0);
   if (!stands) {
-    IntervalProposal p = mendedProposal(trace, S, ablation, defaultStart);
-    if (templateCall && firstSecond != !(p.onset < 0.15 * S)) {
+    IntervalProposal m = mendedProposal(trace, S, ablation, defaultStart);
+    if (templateCall && firstSecond != !(m.onset < 0.15 * S)) {
       // The template's default background start follows its (mended) onset.
       firstSecond = !firstSecond;
-      defaultStart = firstSecond ? firstSecondReadings(s) : 1;
-      p = mendedProposal(trace, S, ablation, defaultStart);
+      defaultStart = firstSecond ? in.firstSecondStart : 1;
+      m = mendedProposal(trace, S, ablation, defaultStart);
     }
-    bgEnd = p.bgEnd;
-    onset = p.onset;
-    signalLength = p.signalLength;
-    cleanStart = p.bgStart;
+    p.bgEnd = m.bgEnd;
+    p.onset = m.onset;
+    p.signalLength = m.signalLength;
+    cleanStart = m.bgStart;
   }
 
   // The signal ends with the ablation: the useful length runs from the onset
   // to the last reading before the laser stops, not to the first peak of the
   // moving relative deviation (uneven early signals put it in the first seconds).
-  int ablationEnd = S;
   if (ablation.found) {
-    ablationEnd = ablationEndOf(trace, ablation, onset);
-    signalLength = std::max(1, ablationEnd - onset + 1);
+    p.ablationEnd = ablationEndOf(trace, ablation, p.onset);
+    p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
   }
   // The background lies in the clean gas blank with enough readings for a
   // deviation: never on the tail of an earlier signal or a washout.
   const int bgFrom = cleanStart > 0 ? cleanStart : defaultStart;
-  const Background bg = cleanBackground(trace, ablation, bgFrom, bgEnd, defaultStart);
+  const Background bg = cleanBackground(trace, ablation, bgFrom, p.bgEnd, defaultStart);
   if (bg.ok) {
-    bgEnd = bg.end;
+    p.bgEnd = bg.end;
     if (bg.start != bgFrom) cleanStart = bg.start > defaultStart ? bg.start : 0;
   }
+  p.firstSecond = firstSecond;
+  p.cleanStart = cleanStart;
+  // A background of one reading only where the gas blank holds no more.
+  p.oneReadingBackground = p.onset < 0.1 * S && !(bg.ok && bg.end > bg.start);
+  return p;
+}
 
+bool planReadsConstantsOnly(const sheet::Sheet& s, const IntervalInputs& in) {
+  // The rows movingDeviationRuleOnSheet reads of its work columns.
+  const int lo = std::max(1, in.g.F0 - 12), hi = in.g.F0 + in.g.S - 1 + 12;
+  for (int c = in.c0; c <= in.c0 + 2; ++c)
+    for (int r = lo; r <= hi; ++r)
+      if (s.hasFormula(r, c)) return false;
+  return true;
+}
+
+int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p) {
+  RunState& rs = run();
+  const double rate = static_cast<double>(rs.ReadingRate);
+  const std::string rateText = singleText(rs.ReadingRate);
+  sheet::clear(s.cells(19, in.c0, std::max(19, in.g.F0 + in.g.S), in.c0 + 4));
   // The background start: the template's default; the copy loop gives each
   // sheet the run's default again (the template's may start after its own
   // earlier signal); the reset command keeps the analyst's unless the sheet
   // has an earlier signal of its own.
-  if (call != ProposalCall::Reset || cleanStart > 0) writeBackgroundStart(s, firstSecond, cleanStart);
-  if (templateCall) writeFixedLength(info, static_cast<int>(std::floor(signalLength / rate)));
-  // A background of one reading only where the gas blank holds no more.
-  if (onset < 0.1 * S && !(bg.ok && bg.end > bg.start))
+  if (call != ProposalCall::Reset || p.cleanStart > 0) writeBackgroundStart(s, p.firstSecond, p.cleanStart);
+  if (call == ProposalCall::Template)
+    writeFixedLength(detail::sheetNamed("Information"), static_cast<int>(std::floor(p.signalLength / rate)));
+  if (p.oneReadingBackground)
     writeFormula(s, 15, 3, "=R14C");
   else
-    writeFormula(s, 15, 3, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(bgEnd) + "," +
+    writeFormula(s, 15, 3, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(p.bgEnd) + "," +
                           frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
   // The start stays on one of the sheet's own readings (A18 holds their count).
-  writeFormula(s, 14, 2, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(onset) + ",R18C1)");
-  writeAblationEnd(s, ablation.found ? ablationEnd : 0, rateText);
-  return signalLength > 0 ? static_cast<int>(std::floor(signalLength / rate)) : -1;
+  writeFormula(s, 14, 2, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + ",R18C1)");
+  writeAblationEnd(s, p.ablationEnd, rateText);
+  return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
+}
+
+int proposeIntervals(std::string_view sheetName, ProposalCall call) {
+  RunState& rs = run();
+  sheet::Sheet& s = detail::sheetNamed(sheetName);
+  const detail::Geometry g = detail::geometry();
+  if (!rs.SubtractBKG) {
+    sheet::Sheet& info = detail::sheetNamed("Information");
+    const std::string rateText = singleText(rs.ReadingRate);
+    s.setValue(14, 3, Value(1));
+    writeFormula(s, 15, 3, "=R14C");
+    writeFixedLength(info, static_cast<int>(std::floor(0.9 * g.S / static_cast<double>(rs.ReadingRate))));
+    writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
+    writeAblationEnd(s, 0, rateText);
+    return -1;
+  }
+  const IntervalInputs in = intervalInputs(s, call, g);
+  return writeIntervals(s, call, in, planIntervals(s, call, in));
 }
 
 void proposeBatchIntegrationLength(const std::vector<int>& lengths) {

@@ -1,6 +1,11 @@
 // The statistics rows of the analysis sheets and the copy of the template to
 // every analysis sheet, with the pooled background and the correction links.
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,7 @@
 #include "common/failure.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
@@ -29,14 +35,26 @@ namespace {
 constexpr int kOwnBgStdRow = 19;
 constexpr int kOwnBgNumRow = 20;
 
+// Whether the template's header rows may be written in their compiled form
+// (onto a sheet other than the template): nothing calculated as it is entered,
+// so that the order of the writes cannot show, and no filter hiding rows of
+// the copy.
+bool compiledHeaderFits(sheet::Sheet& t) {
+  return t.workbook().application().calculation() == sheet::CalcMode::Automatic && !t.decor().autoFilter.has_value();
+}
+
 // The template's header block onto an analysis sheet: its rows 1 to 20
 // whole, and from row 21 to the label row H its columns A to C and, in rows
 // H - 2 to H, the columns right of the channels. The analysis keeps its own
 // file's header lines and channel labels (columns D to n + 4 of rows 21 to H,
-// and every column of rows 21 to H - 3).
-void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n) {
+// and every column of rows 21 to H - 3). `rows` is the compiled form of rows
+// 1 to 20 where it fits.
+void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n, const detail::HeaderRows* rows) {
   const int top = std::min(20, H);
-  sheet::copy(t.range("1:" + str(top)), s.range("A1"));
+  if (rows && &t != &s && compiledHeaderFits(t))
+    rows->writeTo(s);
+  else
+    sheet::copy(t.range("1:" + str(top)), s.range("A1"));
   if (H <= top) return;
   sheet::copy(t.cells(top + 1, 1, H, 3), s.cells(top + 1, 1, H, 3));
   const int r1 = std::max(top + 1, H - 2);
@@ -46,6 +64,133 @@ void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n) {
 
 // COUNT of the time column from F0 to the last reading row.
 int readingCount(sheet::Sheet& s, int F0) { return detail::readingSpan(s, F0).count; }
+
+// The copy loop over analyses first..last (first >= 2: the template is not
+// among them, so it stays as it is throughout) in three passes that give the
+// sheets what the loop sheet by sheet gives them:
+//  1. in order: the check of the readings, the template's header block and
+//     flag columns onto each sheet, and the inputs of its interval proposal;
+//  2. side by side on threads: each sheet's proposal planned from its stored
+//     cells, which nothing writes meanwhile (a sheet's proposal reads only its
+//     own sheet, as the header block has just left it, and only constants; a
+//     sheet whose work columns hold formulas is planned in pass 1);
+//  3. in order: the proposal written, the statistics rows of a longer
+//     analysis, the template's formula region and the analysis name.
+// A failure stops at the first analysis that fails in the loop's order:
+// `current` names it when it is thrown on.
+void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, std::vector<int>& usefulLengths) {
+  RunState& rs = run();
+  const int F0 = detail::whole(rs.FirstDataRow);
+  const int H = detail::whole(rs.HeaderRow);
+  const int N = detail::whole(rs.AnalysisNum);
+  const int n = detail::whole(rs.IsotopeNum);
+  const int templateSlices = detail::whole(rs.TemplateSliceNum);
+  const int regionEnd = t.usedRange().col2;
+  const bool subtract = rs.SubtractBKG;
+  const detail::HeaderRows headerRows(t, std::min(20, H));
+  const sheet::CopiedCells flagCells = sheet::copyCells(t.cells(F0, 1, F0, 3), false);
+  const bool region = regionEnd >= n + 5;
+  const sheet::CopiedCells regionCells =
+      sheet::copyCells(t.cells(F0, region ? n + 5 : 1, F0, region ? regionEnd : 1), false);
+  const detail::Geometry runGeometry = detail::geometry();
+
+  struct Step {
+    int index = 0;
+    sheet::Sheet* s = nullptr;
+    int slices = 0, L = 0;
+    detail::IntervalInputs in;
+    detail::IntervalPlan plan;
+    bool planned = false;
+    std::exception_ptr failure;
+  };
+  std::vector<Step> steps;
+  steps.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+  std::exception_ptr stopped;
+  std::string stoppedAt;
+  for (int i = first; i <= last; ++i) {
+    current = detail::analysisName(i);
+    try {
+      Step st;
+      st.index = i;
+      st.s = &detail::sheetNamed(current);
+      sheet::Sheet& s = *st.s;
+      if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
+      st.slices = readingCount(s, F0);
+      st.L = F0 + st.slices - 1;
+      copyHeaderBlock(t, s, H, n, &headerRows);
+      if (st.L >= F0) sheet::paste(flagCells, s.cells(F0, 1, st.L, 3));
+      if (subtract) {
+        detail::Geometry g = runGeometry;
+        g.S = st.slices;
+        g.L = st.L;
+        st.in = detail::intervalInputs(s, detail::ProposalCall::CopyLoop, g);
+        // Work columns holding formulas: planned here, before anything else is
+        // calculated, as the loop sheet by sheet plans it.
+        if (!detail::planReadsConstantsOnly(s, st.in)) {
+          st.planned = true;
+          try {
+            st.plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, st.in);
+          } catch (...) {
+            st.failure = std::current_exception();
+          }
+        }
+      }
+      steps.push_back(std::move(st));
+    } catch (...) {
+      stopped = std::current_exception();
+      stoppedAt = current;
+      break;
+    }
+  }
+
+  if (subtract) {
+    auto plan = [&steps](std::size_t k) {
+      Step& st = steps[k];
+      if (st.planned) return;
+      try {
+        st.plan = detail::planIntervals(*st.s, detail::ProposalCall::CopyLoop, st.in);
+      } catch (...) {
+        st.failure = std::current_exception();
+      }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({steps.size(), 8, std::max(1u, std::thread::hardware_concurrency())});
+    if (threads <= 1) {
+      for (std::size_t k = 0; k < steps.size(); ++k) plan(k);
+    } else {
+      std::atomic<std::size_t> next{0};
+      std::vector<std::thread> workers;
+      workers.reserve(threads);
+      for (std::size_t w = 0; w < threads; ++w)
+        workers.emplace_back([&] {
+          for (std::size_t k; (k = next.fetch_add(1)) < steps.size();) plan(k);
+        });
+      for (std::thread& w : workers) w.join();
+    }
+  }
+
+  for (Step& st : steps) {
+    current = detail::analysisName(st.index);
+    setProgress("Calculating Average Values (" + str(st.index) + " of " + str(N) + " was FINISHED!)");
+    sheet::Sheet& s = *st.s;
+    rs.SliceNum = Variant(st.slices);
+    rs.LastDataRow = Variant(st.L);
+    if (subtract) {
+      if (st.failure) std::rethrow_exception(st.failure);
+      detail::sheetNamed("Information");
+      usefulLengths.push_back(detail::writeIntervals(s, detail::ProposalCall::CopyLoop, st.in, st.plan));
+    } else {
+      usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
+    }
+    if (st.slices > templateSlices) WriteSignalStatistics(st.index);
+    if (region && st.L >= F0) sheet::paste(regionCells, s.cells(F0, n + 5, st.L, regionEnd));
+    s.setValue(H - 2, 4, Value(current));
+  }
+  if (stopped) {
+    current = stoppedAt;
+    std::rethrow_exception(stopped);
+  }
+}
 
 }  // namespace
 
@@ -131,25 +276,30 @@ void CalculateAverageValues(int first, int last) {
     // The template's formula region right of the channels: every column its
     // first reading row uses.
     const int regionEnd = t.usedRange().col2;
-
     std::vector<int> usefulLengths;
-    for (int i = first; i <= last; ++i) {
-      current = detail::analysisName(i);
-      setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
-      sheet::Sheet& s = detail::sheetNamed(current);
-      // An analysis loaded again with more readings than the run's sheets reach
-      // is not cut short: it fails here, naming the analysis.
-      if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
-      const int slices = readingCount(s, F0);
-      rs.SliceNum = Variant(slices);
-      const int L = F0 + slices - 1;
-      rs.LastDataRow = Variant(L);
-      copyHeaderBlock(t, s, H, n);
-      if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
-      usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
-      if (slices > templateSlices) WriteSignalStatistics(i);
-      if (regionEnd >= n + 5 && L >= F0) sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
-      s.setValue(H - 2, 4, Value(current));
+    if (first >= 2 && compiledHeaderFits(t)) {
+      // The loop leaves the template as it is: its header rows compiled once,
+      // its copied rows taken once, the sheets' proposals planned side by side.
+      spreadTemplate(t, first, last, current, usefulLengths);
+    } else {
+      for (int i = first; i <= last; ++i) {
+        current = detail::analysisName(i);
+        setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
+        sheet::Sheet& s = detail::sheetNamed(current);
+        // An analysis loaded again with more readings than the run's sheets reach
+        // is not cut short: it fails here, naming the analysis.
+        if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
+        const int slices = readingCount(s, F0);
+        rs.SliceNum = Variant(slices);
+        const int L = F0 + slices - 1;
+        rs.LastDataRow = Variant(L);
+        copyHeaderBlock(t, s, H, n, nullptr);
+        if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
+        usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
+        if (slices > templateSlices) WriteSignalStatistics(i);
+        if (regionEnd >= n + 5 && L >= F0) sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
+        s.setValue(H - 2, 4, Value(current));
+      }
     }
     // Over the whole batch the run's integration length fits the batch.
     if (first <= 2 && last >= N && N >= 2) detail::proposeBatchIntegrationLength(usefulLengths);

@@ -2,7 +2,7 @@
 // way the peer engines are (../shared/bench): build, calculate all, recalculate after
 // the interval change; peak RSS of the process.
 //
-//   engine_run NxSxn [--expected DIR/expected.json] [--values-out FILE.json] [--automatic]
+//   engine_run NxSxn [--expected DIR/expected.json] [--values-out FILE.json] [--automatic] [--threads N]
 //
 // The workbook is built in manual calculation mode (as the program writes its
 // workbooks); --automatic builds it in automatic mode without reading anything, so
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ void writeStats(std::ofstream& out, const std::string& name, const Expectation::
 int usage() {
   std::fprintf(stderr,
                "usage: engine_run NxSxn [--expected expected.json] [--values-out FILE] "
-               "[--automatic]\n");
+               "[--automatic] [--threads N]\n");
   return 2;
 }
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   WorkloadSize size;
   std::string expectedPath, valuesOut;
   bool automatic = false;
+  int threads = 0;  // writing the analysis sheets: 0 one per core (at most 8), 1 one after another
   try {
     size = WorkloadSize::parse(argv[1]);
   } catch (const std::exception& e) {
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
       valuesOut = argv[++i];
     else if (a == "--automatic")
       automatic = true;
+    else if (a == "--threads" && i + 1 < argc)
+      threads = std::atoi(argv[++i]);
     else
       return usage();
   }
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
   sheet::Workbook& wb = app->addWorkbook("Workload");
 
   Stopwatch sw;
-  bench::buildWorkload(wb, data);
+  bench::buildWorkload(wb, data, threads);
   const std::string build = sw.json();
   // The change below is timed like the peers': calculation off, write, calculate.
   app->setCalculation(sheet::CalcMode::Manual);

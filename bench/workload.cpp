@@ -1,9 +1,11 @@
 #include "bench/workload.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 namespace peltrix::bench {
 
@@ -26,7 +28,7 @@ std::string cat(const T&... parts) {
 
 }  // namespace
 
-void buildWorkload(sheet::Workbook& wb, const WorkloadData& data) {
+void buildWorkload(sheet::Workbook& wb, const WorkloadData& data, int threads) {
   const WorkloadSize& size = data.size;
   const Layout L(size);
   const int N = size.analyses, S = size.readings, n = size.channels;
@@ -52,9 +54,14 @@ void buildWorkload(sheet::Workbook& wb, const WorkloadData& data) {
   const std::string fRow5 = cat("=COUNTIF(", flagC, ",1)");
 
   std::vector<std::string> names;
+  std::vector<sheet::Sheet*> sheets;
   for (int i = 1; i <= N; ++i) {
     names.push_back(analysisSheetName(i, N));
-    sheet::Sheet& sh = wb.addSheet(names.back());
+    sheets.push_back(&wb.addSheet(names.back()));
+  }
+  // One analysis sheet, written by one thread.
+  auto writeAnalysis = [&](int i) {
+    sheet::Sheet& sh = *sheets[i - 1];
 
     const std::vector<std::vector<double>>& vals = data.values[i - 1];
 
@@ -100,6 +107,22 @@ void buildWorkload(sheet::Workbook& wb, const WorkloadData& data) {
     sh.cells(2, L.firstChannelCol, 2, lastCh).setFormula(fRow2);
     sh.cells(4, L.firstChannelCol, 4, lastCh).setFormula(fRow4);
     sh.cells(5, L.firstChannelCol, 5, lastCh).setFormula(fRow5);
+  };
+  if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  threads = std::min(threads, N);
+  if (threads <= 1) {
+    for (int i = 1; i <= N; ++i) writeAnalysis(i);
+  } else {
+    sheet::ParallelWrites scope(wb.application());
+    std::atomic<int> next{1};
+    auto worker = [&] {
+      for (int i; (i = next.fetch_add(1)) <= N;) writeAnalysis(i);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& t : pool) t.join();
+    scope.finish();
   }
 
   sheet::Sheet& calc = wb.addSheet("Calculation");

@@ -12,8 +12,10 @@ namespace peltrix::bench {
 // Builds the workbook through the engine API: values with Range::setValues,
 // formulas one R1C1 text per whole range with Range::setFormula. The application
 // should be in manual mode so that the timing of the build does not include the
-// calculation.
-void buildWorkload(sheet::Workbook& wb, const WorkloadData& data);
+// calculation. The analysis sheets are written side by side on `threads` threads
+// (sheet::ParallelWrites; 0: one per core, at most 8; 1: one after another on this
+// thread), as the program writes its analysis sheets; "Calculation" follows.
+void buildWorkload(sheet::Workbook& wb, const WorkloadData& data, int threads = 0);
 
 // Sets C14 on every analysis sheet: the changed background interval end when
 // `changed`, the original one otherwise.

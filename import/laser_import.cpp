@@ -329,7 +329,7 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
   // the no-data question.
   if (raw.unlabelledReading > 0) return rawFileUnlabelledMessage(file, raw.unlabelledReading);
   if (raw.labelLine == 0) {
-    placeGrid(s, 25, 4, raw.grid);
+    sheet::placeColumns(s, 4, raw.lines);
     return "The raw file " + file.string() + " holds no readings (no line with a time and values below a line of "
            "channel labels).";
   }
@@ -354,7 +354,7 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
       endRun();
   }
   if (!raw.skipped.empty()) check.notes.push_back(rawFileSkippedNote(file, raw.skipped));
-  placeGrid(s, 25, 4, raw.grid);
+  sheet::placeColumns(s, 4, raw.lines);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "common/parameter_files.h"
@@ -63,26 +64,80 @@ bool looksLikeGbk(std::string_view in) {
   return any;
 }
 
-bool isBlank(const std::vector<Variant>& row) {
-  return std::all_of(row.begin(), row.end(), [](const Variant& v) { return variantIsBlank(v); });
-}
+// The fields of the lines of a raw file, held in the columns they are placed in: line k
+// (0-based) in entry base + k of each column, the line's fields after its last non-blank
+// one dropped.
+class RawLines {
+ public:
+  explicit RawLines(sheet::ColumnBlock& block, std::size_t base) : cols_(block.cols), base_(base) {}
+  int count() const { return static_cast<int>(len_.size()); }
+  std::size_t size(int k) const { return len_[static_cast<std::size_t>(k)]; }
+  const Variant& at(int k, std::size_t j) const {
+    static const Variant kEmpty;
+    return j < size(k) ? cols_[j][base_ + static_cast<std::size_t>(k)] : kEmpty;
+  }
+  bool isBlank(int k) const { return size(k) == 0; }
+  bool isNumber(int k, std::size_t j) const { return at(k, j).isNumber(); }
+  // Text fields after the first: a line of labels (or a header line).
+  bool hasTextAfterFirst(int k) const {
+    for (std::size_t j = 1; j < size(k); ++j)
+      if (at(k, j).isText() && !at(k, j).text().empty()) return true;
+    return false;
+  }
+  // A time and at least one value: a reading, complete or not.
+  bool startsReading(int k) const {
+    if (!isNumber(k, 0)) return false;
+    for (std::size_t j = 1; j < size(k); ++j)
+      if (at(k, j).isNumber()) return true;
+    return false;
+  }
+  // Reading the lines: the value of field j of the current line (the column grows to hold
+  // `capacity` lines when it is first needed), then the line's end.
+  void put(std::size_t j, Variant v, std::size_t capacity) {
+    if (variantIsBlank(v)) return;
+    if (cols_.size() <= j) cols_.resize(j + 1);
+    auto& col = cols_[j];
+    if (col.empty()) col.resize(base_ + capacity);
+    const std::size_t at = base_ + len_.size();
+    if (at >= col.size()) col.resize(std::max(col.size() * 2, at + 1));
+    col[at] = std::move(v);
+    lineLen_ = std::max(lineLen_, j + 1);
+  }
+  void endLine() {
+    len_.push_back(lineLen_);
+    lineLen_ = 0;
+  }
+  // Keeps the lines not left out, in consecutive entries; every column as long as the
+  // kept lines reach, as many columns as the longest kept line.
+  int keep(const std::vector<bool>& leaveOut) {
+    std::size_t kept = 0, width = 0;
+    std::vector<std::size_t> from;
+    from.reserve(len_.size());
+    for (std::size_t k = 0; k < len_.size(); ++k)
+      if (!leaveOut[k]) {
+        from.push_back(k);
+        width = std::max(width, len_[k]);
+      }
+    kept = from.size();
+    cols_.resize(width);
+    for (auto& col : cols_) {
+      if (col.empty()) {
+        col.resize(base_ + kept);
+        continue;
+      }
+      for (std::size_t m = 0; m < kept; ++m)
+        if (from[m] != m) col[base_ + m] = std::move(col[base_ + from[m]]);
+      col.resize(base_ + kept);
+    }
+    return static_cast<int>(kept);
+  }
 
-bool isNumber(const std::vector<Variant>& row, std::size_t k) { return k < row.size() && row[k].isNumber(); }
-
-// Text fields after the first: a line of labels (or a header line).
-bool hasTextAfterFirst(const std::vector<Variant>& row) {
-  for (std::size_t k = 1; k < row.size(); ++k)
-    if (row[k].isText() && !row[k].text().empty()) return true;
-  return false;
-}
-
-// A time and at least one value: a reading, complete or not.
-bool startsReading(const std::vector<Variant>& row) {
-  if (!isNumber(row, 0)) return false;
-  for (std::size_t k = 1; k < row.size(); ++k)
-    if (row[k].isNumber()) return true;
-  return false;
-}
+ private:
+  std::vector<std::vector<Variant>>& cols_;
+  std::size_t base_;
+  std::vector<std::size_t> len_;
+  std::size_t lineLen_ = 0;
+};
 
 // A count rate in a message: six significant digits, large ones in exponent
 // form as a spreadsheet column shows them ("1E+12", not "1000000000000").
@@ -97,9 +152,9 @@ std::string shortText(std::string t) {
   return "\"" + t + "\"";
 }
 
-std::string lineText(const std::vector<Variant>& row) {
+std::string lineText(const RawLines& lines, int k) {
   std::string t;
-  for (std::size_t k = 0; k < row.size(); ++k) t += (k ? "," : "") + variantText(row[k]);
+  for (std::size_t j = 0; j < lines.size(k); ++j) t += (j ? "," : "") + variantText(lines.at(k, j));
   return shortText(t);
 }
 
@@ -152,25 +207,29 @@ std::string readFirstLines(const fs::path& file, int maxLines, bool& more) {
   if (!in) throw sheet::FileError(file.string(), "the file cannot be opened");
   std::string out;
   const std::uint64_t cap = sheet::readLimits().maxFileBytes;
+  std::error_code ec;
+  if (const auto size = fs::file_size(file, ec); !ec && size <= cap) out.reserve(static_cast<std::size_t>(size));
   int lines = 0;
   more = false;
   std::vector<char> chunk(1 << 16);
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     const std::size_t got = static_cast<std::size_t>(in.gcount());
-    for (std::size_t k = 0; k < got; ++k) {
-      if (lines >= maxLines) {
-        // Only an empty last line (the line end of the last line) is no line more.
-        for (std::size_t j = k; j < got; ++j)
-          if (chunk[j] != '\r' && chunk[j] != '\n') {
-            more = true;
-            return out;
-          }
-        continue;
-      }
-      out += chunk[k];
-      if (chunk[k] == '\n') ++lines;
+    const char* p = chunk.data();
+    const char* end = p + got;
+    // Whole lines up to the last one wanted, then only whether anything but line ends follows.
+    while (p < end && lines < maxLines) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* stop = nl ? nl + 1 : end;
+      out.append(p, static_cast<std::size_t>(stop - p));
+      if (nl) ++lines;
+      p = stop;
     }
+    for (; p < end; ++p)
+      if (*p != '\r' && *p != '\n') {
+        more = true;
+        return out;
+      }
     if (out.size() > cap) throw sheet::FileError(file.string(), "the file is larger than a raw file can be");
   }
   return out;
@@ -204,90 +263,101 @@ double countRateLimit() {
 
 LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits) {
   LaserRawFile out;
-  const std::string bytes = readFirstLines(file, limits.maxLines, out.tooLong);
+  std::string text = readFirstLines(file, limits.maxLines, out.tooLong);
   if (out.tooLong) return out;
-  const std::string text = decodeRawText(bytes, &out.encoding);
+  // ASCII reads alike in every encoding (and carries no byte-order mark): no copy of it.
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    text = decodeRawText(text, &out.encoding);
   sheet::TextQuerySettings q;
   q.tab = true;
   q.comma = true;
   q.doubleQuoteQualifier = true;
   q.trailingMinusNumbers = true;
-  ValueGrid lines;
-  for (const auto& fields : sheet::splitDelimited(text, q)) {
-    std::vector<Variant> row;
-    row.reserve(fields.size());
-    for (const auto& f : fields) row.push_back(sheet::importedValue(f, q.trailingMinusNumbers));
-    while (!row.empty() && variantIsBlank(row.back())) row.pop_back();
-    lines.push_back(std::move(row));
-  }
-  const int count = static_cast<int>(lines.size());
+  // The fields go straight into the columns they are placed in from D25; a line end (or a
+  // carriage return alone) ends a line, so their count bounds the lines.
+  std::size_t capacity = 1;
+  for (std::size_t k = 0; k < text.size(); ++k)
+    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++capacity;
+  out.lines.row1 = kRawFileFirstRow;
+  const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
+  RawLines lines(out.lines, base);
+  std::size_t field = 0;
+  sheet::forEachDelimitedField(
+      text, q, [&](std::string_view f) { lines.put(field++, sheet::importedValue(f, q.trailingMinusNumbers), capacity); },
+      [&] {
+        lines.endLine();
+        field = 0;
+      });
+  text = std::string();
+  const int count = lines.count();
+  std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
+  auto place = [&] { out.lines.rows = lines.keep(leaveOut); };
 
   // The first reading: a time and values within five lines below a line of labels.
   int label = -1, first = -1;
   for (int k = 0; k < count && first < 0; ++k) {
-    if (startsReading(lines[k]) && label >= 0 && k - label <= 5)
+    if (lines.startsReading(k) && label >= 0 && k - label <= 5)
       first = k;
-    else if (!isNumber(lines[k], 0) && hasTextAfterFirst(lines[k]))
+    else if (!lines.isNumber(k, 0) && lines.hasTextAfterFirst(k))
       label = k;
   }
   if (first < 0) {
     // A file that begins with readings (its head lost); a head of any other
     // form (labels the reader does not know) stays for the sheet to place.
     for (int k = 0; k < count; ++k)
-      if (!isBlank(lines[k])) {
-        if (startsReading(lines[k])) out.unlabelledReading = k + 1;
+      if (!lines.isBlank(k)) {
+        if (lines.startsReading(k)) out.unlabelledReading = k + 1;
         break;
       }
-    out.grid = std::move(lines);
+    place();
     return out;
   }
   out.labelLine = label + 1;
-  for (std::size_t k = 1; k < lines[label].size(); ++k) out.labels.push_back(variantText(lines[label][k]));
+  for (std::size_t j = 1; j < lines.size(label); ++j) out.labels.push_back(variantText(lines.at(label, j)));
   const std::size_t n = out.labels.size();
 
   // The readings end with the last line that begins like one; the lines after
   // it (a closing line of the export, blank lines) stay as they are.
   int lastReading = first;
   for (int k = first; k < count; ++k)
-    if (startsReading(lines[k])) lastReading = k;
+    if (lines.startsReading(k)) lastReading = k;
   int lastNonBlank = lastReading;
   for (int k = lastReading + 1; k < count; ++k)
-    if (!isBlank(lines[k])) lastNonBlank = k;
+    if (!lines.isBlank(k)) lastNonBlank = k;
 
-  std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
   double previousTime = 0;
   int previousTimeLine = 0;
   for (int k = first; k <= lastReading; ++k) {
-    const auto& row = lines[k];
     const int line = k + 1;
-    if (isBlank(row)) {
+    const std::size_t size = lines.size(k);
+    if (size == 0) {
       out.skipped.push_back({line, "a blank line"});
       leaveOut[k] = true;
       continue;
     }
-    if (!isNumber(row, 0)) {
-      out.skipped.push_back({line, "a line of text " + lineText(row)});
+    if (!lines.isNumber(k, 0)) {
+      out.skipped.push_back({line, "a line of text " + lineText(lines, k)});
       leaveOut[k] = true;
       continue;
     }
-    if (row.size() < n + 1 && k == lastNonBlank) {
+    if (size < n + 1 && k == lastNonBlank) {
       out.truncatedLine = line;
       leaveOut[k] = true;
       continue;
     }
     std::string what;
     for (std::size_t c = 1; c <= n && what.empty(); ++c) {
-      if (c >= row.size() || variantIsBlank(row[c]))
+      const Variant& v = lines.at(k, c);
+      if (c >= size || variantIsBlank(v))
         what = "no value for " + out.labels[c - 1];
-      else if (!row[c].isNumber())
-        what = out.labels[c - 1] + " reads " + shortText(variantText(row[c])) + ", not a number";
-      else if (limits.maxCountRate > 0 && std::fabs(row[c].number()) > limits.maxCountRate)
-        what = out.labels[c - 1] + " reads " + countRateText(row[c].number()) +
+      else if (!v.isNumber())
+        what = out.labels[c - 1] + " reads " + shortText(variantText(v)) + ", not a number";
+      else if (limits.maxCountRate > 0 && std::fabs(v.number()) > limits.maxCountRate)
+        what = out.labels[c - 1] + " reads " + countRateText(v.number()) +
                ", beyond the instrument's range (at most " + countRateText(limits.maxCountRate) +
                " counts per second)";
     }
-    if (what.empty() && row.size() > n + 1)
-      what = "more values than the " + std::to_string(n) + " channel labels";
+    if (what.empty() && size > n + 1) what = "more values than the " + std::to_string(n) + " channel labels";
     if (!what.empty()) {
       out.badReadings.push_back({line, what});
       leaveOut[k] = true;
@@ -296,25 +366,25 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     ++out.readings;
     // The time of each reading follows the one before it.
     if (out.timeNotIncreasing.line == 0) {
-      const double t = row[0].number();
+      const double t = lines.at(k, 0).number();
       if (previousTimeLine > 0 && !(t > previousTime))
-        out.timeNotIncreasing = {line, "the time " + variantText(row[0]) + (t == previousTime ? " repeats" : " comes before") +
-                                           " the time " + variantText(Variant(previousTime)) + " of line " +
+        out.timeNotIncreasing = {line, "the time " + variantText(lines.at(k, 0)) +
+                                           (t == previousTime ? " repeats" : " comes before") + " the time " +
+                                           variantText(Variant(previousTime)) + " of line " +
                                            std::to_string(previousTimeLine)};
       previousTime = t;
       previousTimeLine = line;
     }
   }
   for (int k = lastReading + 1; k < count; ++k)
-    if (!lines[k].empty() && lines[k][0].isText() && lines[k][0].text().rfind("Printed", 0) == 0) out.closingLine = true;
+    if (lines.at(k, 0).isText() && lines.at(k, 0).text().rfind("Printed", 0) == 0) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
-  if (!out.truncatedLine && lastNonBlank > lastReading && isNumber(lines[lastNonBlank], 0) &&
-      lines[lastNonBlank].size() < n + 1) {
+  if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
+      lines.size(lastNonBlank) < n + 1) {
     out.truncatedLine = lastNonBlank + 1;
     leaveOut[lastNonBlank] = true;
   }
-  for (int k = 0; k < count; ++k)
-    if (!leaveOut[k]) out.grid.push_back(std::move(lines[k]));
+  place();
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/laser_import.h"
+#include "sheet/textimport.h"
 
 namespace peltrix {
 
@@ -30,11 +31,15 @@ struct RawLineNote {
   std::string what;
 };
 
+// The sheet row of a raw file's first line: the import places the file from D25.
+inline constexpr int kRawFileFirstRow = 25;
+
 struct LaserRawFile {
-  // The lines as the import places them (line k in grid[k - 1]), but with the
-  // lines left out of the readings removed, so that the readings stand in
-  // consecutive rows.
-  ValueGrid grid;
+  // The lines as the import places them, a column per field from row
+  // kRawFileFirstRow (line k in the entry kRawFileFirstRow - 2 + k of each column),
+  // but with the lines left out of the readings removed, so that the readings
+  // stand in consecutive rows.
+  sheet::ColumnBlock lines;
   RawTextEncoding encoding = RawTextEncoding::Utf8;
   int labelLine = 0;                // the line of the channel labels; 0 when there are no readings
   // The first line when the file begins with readings (a time and values)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +65,9 @@ struct FCell {
   const Program* prog = nullptr;
   State state = Free;
   bool entered = false;     // entered in manual mode, its entry calculation still owed (AppData::entered)
+  // Written while sheets are written in parallel: its references to other sheets wait for
+  // the finish (SheetData::Staged::crossRegister).
+  bool crossPending = false;
   std::uint32_t stamp = 0;  // visit mark of reachesEntered
 };
 
@@ -253,6 +257,26 @@ struct RectHash {
   }
 };
 
+// What a sheet written in parallel with others (ParallelWrites, workbook.h) keeps for the
+// finish, which runs on one thread: everything that would touch the application's lists or
+// another sheet's structures.
+struct StagedWrites {
+  ChunkList<FCell*, 12> dirty;        // formulas of this sheet made dirty
+  std::vector<FCell*> entered;        // formulas written in manual mode: their entry calculation
+  std::vector<FCell*> crossRegister;  // formulas whose references to other sheets wait (FCell::crossPending)
+  struct Unregister {
+    FCell* f;
+    const Program* prog;
+    std::int32_t row, col;
+  };
+  std::vector<Unregister> crossUnregister;  // references to other sheets of formulas replaced
+  std::vector<FCell*> foreignDirty;         // formulas of other sheets that this sheet's changes reach
+  bool empty() const {
+    return dirty.empty() && entered.empty() && crossRegister.empty() && crossUnregister.empty() &&
+           foreignDirty.empty();
+  }
+};
+
 struct SheetData {
   Sheet* self = nullptr;
   Workbook* book = nullptr;
@@ -271,6 +295,7 @@ struct SheetData {
   std::uint32_t edgeFree = 0;  // free list head (index + 1)
   std::unordered_map<CellRect, std::unique_ptr<RangeNode>, RectHash> rangeNodes;
   RangeList wideRanges;  // spanning many columns: checked on every change of the sheet
+  StagedWrites staged;   // while sheets are written in parallel
 
   static const Value& emptyValue();
   const Value& get(std::int32_t row, std::int32_t col) const {
@@ -355,6 +380,12 @@ struct AppData {
   std::unique_ptr<Evaluator> eval;
   std::size_t lastParallelSheets = 0;  // sheets the last calculation took side by side (diagnostics)
   std::shared_ptr<void> findSettings;  // the last find/replace settings (operations.cpp)
+  // Sheets are being written from several threads (ParallelWrites): each write keeps to its
+  // own sheet and stages the rest in SheetData::staged. Set and cleared with no writer running.
+  bool parallelWrites = false;
+  // The formula-text cache of every workbook (BookData::intern, programs) and the slots of
+  // sheets not open yet (pending): writers of different sheets compile formulas side by side.
+  std::mutex compileMutex;
   AppData();
   ~AppData();
 };
@@ -411,19 +442,36 @@ void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col);
 inline void beforeCellChange(AppData& app, SheetData& s, std::int32_t row, std::int32_t col) {
   if (app.enteredCount) settleEnteredFor(s, row, col);
 }
+// Throws SheetError when sheets are being written in parallel: `what` must wait for the finish.
+void refuseWhileParallel(const AppData& app, const char* what);
 // Call before a change that is not one cell's (sheets, names, rows/columns).
 inline void beforeStructureChange(AppData& app) {
+  if (app.parallelWrites) refuseWhileParallel(app, "changing the structure of a workbook");
   if (app.enteredCount) flushEntered(app);
 }
 // Makes sure values are current (automatic mode) and entered formulas calculated (manual mode).
+// While sheets are written in parallel nothing is calculated: reads give what cells hold.
 inline void ensureCalculated(AppData& app) {
+  if (app.parallelWrites) return;
   if (app.enteredCount) flushEntered(app);
   if (app.mode == CalcMode::Automatic && !app.dirty.empty()) calculateDirty(app);
 }
 
+// Which references a registration covers: all, those on the formula's own sheet, or those
+// on other sheets (registered later, at the finish of parallel writes).
+enum class RefScope : std::uint8_t { All, OwnSheet, OtherSheets };
 // Registers the formula's references; those whose bit is set in `skip` (reference index
-// in its program) are covered by a RunDep and left out.
-void registerDependencies(FCell* f, std::uint64_t skip = 0);
+// in its program) are covered by a RunDep and left out. While sheets are written in
+// parallel, references to other sheets wait (FCell::crossPending).
+void registerDependencies(FCell* f, std::uint64_t skip = 0, RefScope scope = RefScope::All);
+// The registration of the references to other sheets that waited (parallel writes).
+void registerCrossSheet(FCell* f);
+void unregisterCrossSheet(const StagedWrites::Unregister& u);
+// Puts a formula on the list of dirty formulas (the application's, or the sheet's staged list).
+inline void listDirty(AppData& app, SheetData& s, FCell* f) {
+  if (app.parallelWrites) s.staged.dirty.push_back(f);
+  else app.dirty.push_back(f);
+}
 // The references of `prog`, written in rows row1..row2 of column `col`, that can go through
 // RunDep records (bit per reference index; none for short columns or full columns).
 std::uint64_t columnRunRefs(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog);

@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "sheet/engine.h"
 #include "sheet/io/files.h"
 
 namespace peltrix::sheet {
@@ -64,71 +66,14 @@ std::string decodeText(const std::string& bytes, int codePage, const std::string
 }
 
 std::vector<std::vector<std::string>> splitDelimited(std::string_view text, const TextQuerySettings& s) {
-  std::string delims = s.otherDelimiters;
-  if (s.tab) delims += '\t';
-  if (s.comma) delims += ',';
-  if (s.semicolon) delims += ';';
-  if (s.space) delims += ' ';
-  auto isDelim = [&](char c) { return delims.find(c) != std::string::npos; };
-
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> fields;
-  std::string field;
-  bool quoted = false;      // inside a qualified field
-  bool fieldStarted = false;
-  int line = 1;
-  auto endField = [&] {
-    fields.push_back(std::move(field));
-    field.clear();
-    fieldStarted = false;
-  };
-  auto endLine = [&] {
-    endField();
-    if (line >= s.startRow) rows.push_back(std::move(fields));
-    fields.clear();
-    ++line;
-  };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          i += 2;
-          continue;
-        }
-        quoted = false;
-        ++i;
-        continue;
-      }
-      field += c;  // line ends inside quotes belong to the field
-      ++i;
-      continue;
-    }
-    if (c == '"' && s.doubleQuoteQualifier && !fieldStarted) {
-      quoted = true;
-      fieldStarted = true;
-      ++i;
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      endLine();
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      continue;
-    }
-    if (isDelim(c)) {
-      endField();
-      ++i;
-      if (s.consecutiveDelimitersAsOne)
-        while (i < text.size() && isDelim(text[i])) ++i;
-      continue;
-    }
-    field += c;
-    fieldStarted = true;
-    ++i;
-  }
-  if (!field.empty() || fieldStarted || !fields.empty()) endLine();
+  forEachDelimitedField(
+      text, s, [&](std::string_view f) { fields.emplace_back(f); },
+      [&] {
+        rows.push_back(std::move(fields));
+        fields.clear();
+      });
   return rows;
 }
 
@@ -166,6 +111,44 @@ CellRect TextQueryImport(Sheet& sheet, std::string_view destination, const std::
     }
   return CellRect{d.row1, d.col1, d.row1 + static_cast<std::int32_t>(rows.size()) - 1,
                   d.col1 + static_cast<std::int32_t>(width) - 1};
+}
+
+void placeColumns(Sheet& sheet, std::int32_t col1, ColumnBlock& block) {
+  if (block.rows <= 0 || block.cols.empty()) return;
+  if (block.row1 < 1 || col1 < 1 || std::int64_t(block.row1) + block.rows - 1 > kMaxRows ||
+      std::int64_t(col1) + std::int64_t(block.cols.size()) - 1 > kMaxCols)
+    throw SheetError("the cells do not fit into the sheet");
+  detail::SheetData& d = sheet.data();
+  const std::int32_t lastRow = block.row1 + block.rows - 1;
+  for (std::size_t k = 0; k < block.cols.size(); ++k) {
+    std::vector<Value>& v = block.cols[k];
+    const std::int32_t col = col1 + std::int32_t(k);
+    v.resize(std::size_t(lastRow));
+    // Each value as a cell holds it; the rows above the block hold nothing.
+    std::int32_t lastUsed = 0;
+    bool above = false;
+    for (std::int32_t r = 0; r < lastRow; ++r) {
+      Value& x = v[std::size_t(r)];
+      if (x.isEmpty()) continue;
+      if (r + 1 < block.row1) {
+        above = true;
+        continue;
+      }
+      if (x.isNumber()) x = detail::cellNumber(std::move(x));
+      lastUsed = r + 1;
+    }
+    // A column that only holds what the sheet writes anyway as Range::setValues would:
+    // its storage sized to the block, and the highest row that held a cell raised only
+    // to a row that holds one.
+    const std::int32_t maxRowBefore = d.maxRow;
+    if (!above && detail::adoptColumnValues(d, col, v)) {
+      d.maxRow = std::max(maxRowBefore, lastUsed);
+      continue;
+    }
+    d.reserveRows(lastRow, col, false);
+    for (std::int32_t r = block.row1; r <= lastRow; ++r) detail::setCellValue(d, r, col, std::move(v[std::size_t(r - 1)]));
+    v.clear();
+  }
 }
 
 }  // namespace peltrix::sheet

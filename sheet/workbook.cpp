@@ -187,6 +187,11 @@ const Value& SheetData::emptyValue() {
 
 AppData& appOf(const SheetData& s) { return s.book->application().data(); }
 
+void refuseWhileParallel(const AppData& app, const char* what) {
+  if (app.parallelWrites)
+    throw SheetError(std::string(what) + " must wait until the sheets written in parallel are finished");
+}
+
 void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip) {
   AppData& app = appOf(s);
   beforeCellChange(app, s, row, col);
@@ -208,8 +213,8 @@ void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Prog
         s.ffree.pop_back();
       } else {
         f = &s.fpool.emplace_back();
+        f->sheet = &s;  // for good: a cell of the pool stays the sheet's (read by other sheets' writers)
       }
-      f->sheet = &s;
       f->row = row;
       f->col = col;
       f->state = FCell::Free;
@@ -220,7 +225,7 @@ void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Prog
     registerDependencies(f, skip);
     if (f->state != FCell::Dirty) {
       f->state = FCell::Dirty;
-      app.dirty.push_back(f);
+      listDirty(app, s, f);
     }
   }
   markDependentsDirty(s, row, col);
@@ -263,6 +268,7 @@ void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog) {
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col) {
   BookData& b = s.book->data();
   AppData& app = appOf(s);
+  std::lock_guard<std::mutex> lock(app.compileMutex);
   std::string_view body = text;
   if (!body.empty() && body[0] == '=') body.remove_prefix(1);
   std::string converted;
@@ -305,6 +311,7 @@ Application::~Application() {
 }
 
 Workbook& Application::addWorkbook(std::string name) {
+  refuseWhileParallel(*d_, "adding a workbook");
   if (name.empty()) {
     do {
       name = "Book" + std::to_string(d_->nextBookNumber++);
@@ -343,12 +350,17 @@ void Application::closeWorkbook(Workbook& wb) {
 
 CalcMode Application::calculation() const { return d_->mode; }
 void Application::setCalculation(CalcMode m) {
+  refuseWhileParallel(*d_, "changing the calculation mode");
   d_->mode = m;
   if (m == CalcMode::Automatic) calculateDirty(*d_);
 }
-void Application::calculate() { calculateDirty(*d_); }
+void Application::calculate() {
+  refuseWhileParallel(*d_, "calculating");
+  calculateDirty(*d_);
+}
 void Application::setCalculationThreads(int n) { d_->threads = std::max(0, n); }
 void Application::calculateFull() {
+  refuseWhileParallel(*d_, "calculating");
   for (auto& b : d_->books)
     for (auto& s : b->data().sheets) {
       SheetData& sd = s->data();
@@ -360,6 +372,61 @@ void Application::calculateFull() {
         }
     }
   calculateDirty(*d_);
+}
+
+// --- ParallelWrites ----------------------------------------------------------
+
+ParallelWrites::ParallelWrites(Application& app) : app_(&app) {
+  AppData& d = app.data();
+  if (d.parallelWrites) throw SheetError("sheets are already being written in parallel");
+  // No entry calculation may be owed: writers cannot settle them (they reach other sheets).
+  if (d.enteredCount) flushEntered(d);
+  d.parallelWrites = true;
+}
+
+ParallelWrites::~ParallelWrites() {
+  if (app_) finish();
+}
+
+void ParallelWrites::finish() {
+  if (!app_) return;
+  AppData& app = app_->data();
+  app_ = nullptr;
+  app.parallelWrites = false;
+  std::vector<SheetData*> sheets;
+  for (auto& b : app.books)
+    for (auto& sh : b->data().sheets)
+      if (!sh->data().staged.empty()) sheets.push_back(&sh->data());
+  // References to other sheets: first those of the formulas replaced, then those written.
+  for (SheetData* s : sheets)
+    for (const auto& u : s->staged.crossUnregister) unregisterCrossSheet(u);
+  for (SheetData* s : sheets)
+    for (FCell* f : s->staged.crossRegister) registerCrossSheet(f);
+  // The dirty formulas join the application's list, sheet by sheet in the workbooks' order.
+  const std::size_t mark = app.dirty.size();
+  for (SheetData* s : sheets) {
+    const auto& list = s->staged.dirty;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i]->prog && list[i]->state == FCell::Dirty) app.dirty.push_back(list[i]);
+  }
+  // What the writes reached on other sheets, and what depends on that.
+  for (SheetData* s : sheets)
+    for (FCell* f : s->staged.foreignDirty)
+      if (f->prog && f->state == FCell::Clean) {
+        f->state = FCell::Dirty;
+        app.dirty.push_back(f);
+        markDependentsDirty(*f->sheet, f->row, f->col);
+      }
+  // Manual mode: the formulas written owe their entry calculation, run before any read.
+  for (SheetData* s : sheets)
+    for (FCell* f : s->staged.entered) {
+      if (!f || !f->prog || f->state != FCell::Dirty || f->entered) continue;
+      if (app.enteredCount == 0) app.enteredFrom = mark;
+      f->entered = true;
+      ++app.enteredCount;
+      app.dirty.push_back(f);
+    }
+  for (SheetData* s : sheets) s->staged = StagedWrites();
 }
 
 // --- Workbook ----------------------------------------------------------------
@@ -384,6 +451,7 @@ void Workbook::setName(std::string name) {
 Application& Workbook::application() { return *d_->app; }
 
 Sheet& Workbook::addSheet(std::string name, int position) {
+  refuseWhileParallel(d_->app->data(), "adding a sheet");
   validateSheetName(name);
   if (sheet(name)) throw SheetError("a sheet named " + name + " already exists");
   std::unique_ptr<Sheet> s(new Sheet(*this, std::move(name)));
@@ -495,6 +563,11 @@ void enterProgram(SheetData& d, std::int32_t row, std::int32_t col, const Progra
     setCellProgram(d, row, col, p);
     return;
   }
+  if (app.parallelWrites) {  // its entry calculation runs after the finish
+    setCellProgram(d, row, col, p);
+    d.staged.entered.push_back(d.formulaAt(row, col));
+    return;
+  }
   enterFormulas(
       app,
       [&](std::vector<FCell*>& wasDirty) {
@@ -541,7 +614,10 @@ void Sheet::keepUnreadableFormula(std::int32_t row, std::int32_t col, std::strin
   prog->maxStack = 2;
   prog->kept = std::move(kept);
   const Program* p = prog.get();
-  d_->book->data().programs.push_back(std::move(prog));
+  {
+    std::lock_guard<std::mutex> lock(appOf(*d_).compileMutex);
+    d_->book->data().programs.push_back(std::move(prog));
+  }
   enterProgram(*d_, row, col, p);
 }
 
@@ -746,6 +822,13 @@ void Range::setFormula(std::string_view text, Notation n) {
   };
   if (app.mode != CalcMode::Manual) {
     writeColumns(nullptr);
+    return;
+  }
+  if (app.parallelWrites) {  // their entry calculations run after the finish
+    writeColumns(nullptr);
+    for (const auto& a : areas_)
+      for (std::int32_t c = a.col1; c <= a.col2; ++c)
+        for (std::int32_t r = a.row1; r <= a.row2; ++r) d.staged.entered.push_back(d.formulaAt(r, c));
     return;
   }
   enterFormulas(

@@ -186,6 +186,33 @@ class Sheet {
   std::unique_ptr<detail::SheetData> d_;
 };
 
+// Writing distinct sheets from distinct threads. Open one on the thread that owns the
+// application, with no other thread using it; start the writers; join them; then finish()
+// (or let it go out of scope) on that thread. In between, each sheet is written by at most
+// one thread, which may call, on that sheet and its ranges only: setValue, setFormula,
+// keepUnreadableFormula, clearContents, Range::setValue/setValues/setFormula/clearContents,
+// and read it (value, storedValue, values, formula, text, hasFormula, usedRange, decor).
+// Reads calculate nothing: a constant reads as written, a formula as it was last calculated
+// (a formula written inside has no value until the next calculation). Everything else
+// waits for the finish: adding, removing, renaming or moving sheets and workbooks, rows
+// and columns, the calculation mode and any calculation (those throw SheetError inside).
+// The finish, on the opening thread, registers the references that formulas written
+// inside make to other sheets, marks what the writes reached on other sheets, and lists
+// the formulas written: the workbook then calculates exactly as if the same writes had
+// been made one after another. In manual mode a formula written inside is calculated as
+// if it had been entered at the finish, with what the sheets hold then.
+class ParallelWrites {
+ public:
+  explicit ParallelWrites(Application& app);  // throws SheetError when one is open already
+  ~ParallelWrites();                          // finishes if finish() was not called
+  ParallelWrites(const ParallelWrites&) = delete;
+  ParallelWrites& operator=(const ParallelWrites&) = delete;
+  void finish();
+
+ private:
+  Application* app_;
+};
+
 // One or more rectangles of one sheet. A light handle: copy freely; it stays
 // valid as long as its sheet lives.
 class Range {

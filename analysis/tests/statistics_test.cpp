@@ -263,5 +263,45 @@ TEST_F(Statistics, FailureNamesTheAnalysisAndEndsTheProgram) {
   EXPECT_EQ(services().shownMessages[0].title, "Information");
 }
 
+// The copy loop plans the sheets' proposals side by side, after the header
+// blocks of all of them: a failure still stops at the first analysis that
+// fails in the loop's order, whether its proposal fails (an error in every
+// reading) or its check (readings past the last reading row), and whether the
+// loop runs in passes (automatic calculation) or sheet by sheet (manual).
+struct FailureOrderCase {
+  const char* what;
+  int badProposal, readingsBelow;  // analyses (0: none)
+  sheet::CalcMode mode;
+  const char* named;
+};
+class CopyLoopFailureOrder : public Statistics, public ::testing::WithParamInterface<FailureOrderCase> {};
+INSTANTIATE_TEST_SUITE_P(
+    Statistics, CopyLoopFailureOrder,
+    ::testing::Values(FailureOrderCase{"proposal before check", 3, 5, sheet::CalcMode::Automatic, "A3"},
+                      FailureOrderCase{"check before proposal", 5, 3, sheet::CalcMode::Automatic, "A3"},
+                      FailureOrderCase{"proposal only", 4, 0, sheet::CalcMode::Automatic, "A4"},
+                      FailureOrderCase{"sheet by sheet, proposal first", 3, 5, sheet::CalcMode::Manual, "A3"},
+                      FailureOrderCase{"sheet by sheet, check first", 5, 3, sheet::CalcMode::Manual, "A3"}));
+
+TEST_P(CopyLoopFailureOrder, Case) {
+  const FailureOrderCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  setType("LaserElementContent");
+  for (int i = 1; i <= 6; ++i) {
+    sheet::Sheet& s = addAnalysis(i, "A" + std::to_string(i), stepSignal(60, 20));
+    if (i == c.badProposal)
+      for (int r = 29; r <= 88; ++r) s.setValue(r, 5, Value(sheet::ErrorCode::NA));
+    if (i == c.readingsBelow) s.setValue(3005, 4, Value(1.5));
+  }
+  BuildAnalysisSheetTemplate();
+  book->application().setCalculation(c.mode);
+  EXPECT_THROW(CalculateAverageValues(2, 6), ui::ProgramEnd);
+  ASSERT_EQ(services().shownMessages.size(), 1u);
+  EXPECT_EQ(services().shownMessages[0].prompt, std::string("Datafile of ") + c.named + " could be wrong!");
+  // The analyses before it are done: their names stand above their labels.
+  const int named = c.named[1] - '0';
+  for (int i = 2; i < named; ++i) EXPECT_EQ(sheetNamed("A" + std::to_string(i)).value(26, 4), Value("A" + std::to_string(i)));
+}
+
 }  // namespace
 }  // namespace peltrix::testing

@@ -16,9 +16,13 @@ SheetData* refTarget(const RefSpec& rs, SheetData* own) { return slotTarget(rs.s
 
 // Resolved references of a formula, single cells deduplicated.
 // `skip`: references (bit per index) to leave out, after deduplication.
+// `scope`: only those on the formula's own sheet, or only those on other sheets.
 template <class Fn>
-void forEachPrecedent(FCell* f, Fn&& fn, std::uint64_t skip = 0) {
-  const Program& p = *f->prog;
+void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::int32_t col, Fn&& fn,
+                      std::uint64_t skip = 0, RefScope scope = RefScope::All) {
+  auto inScope = [&](const SheetData* t) {
+    return scope == RefScope::All || (scope == RefScope::OwnSheet) == (t == own);
+  };
   struct Seen {
     SheetData* t;
     CellRect r;
@@ -28,27 +32,27 @@ void forEachPrecedent(FCell* f, Fn&& fn, std::uint64_t skip = 0) {
   std::size_t i = 0;
   for (const RefSpec& rs : p.refs) {
     std::size_t index = i++;
-    SheetData* t = refTarget(rs, f->sheet);
+    SheetData* t = refTarget(rs, own);
     CellRect r;
-    if (!t || !rs.resolve(f->row, f->col, r.row1, r.col1, r.row2, r.col2)) continue;
+    if (!t || !rs.resolve(row, col, r.row1, r.col1, r.row2, r.col2)) continue;
     bool dup = false;
     for (int k = 0; k < nSeen; ++k)
       if (seen[k].t == t && seen[k].r == r) dup = true;
     if (dup) continue;
     if (nSeen < 16) seen[nSeen++] = Seen{t, r};
     if (index < 64 && (skip >> index & 1)) continue;
-    fn(*t, r);
+    if (inScope(t)) fn(*t, r);
   }
   for (const RangeHull& h : p.hulls) {
-    SheetData* t = slotTarget(h.slot, f->sheet);
+    SheetData* t = slotTarget(h.slot, own);
     CellRect r;
-    if (!t || !h.resolve(p.refs, f->row, f->col, r)) continue;
+    if (!t || !h.resolve(p.refs, row, col, r)) continue;
     bool dup = false;
     for (int k = 0; k < nSeen; ++k)
       if (seen[k].t == t && seen[k].r == r) dup = true;
     if (dup) continue;
     if (nSeen < 16) seen[nSeen++] = Seen{t, r};
-    fn(*t, r);
+    if (inScope(t)) fn(*t, r);
   }
 }
 
@@ -179,74 +183,117 @@ void registerColumnRun(SheetData& s, std::int32_t col, std::int32_t row1, std::i
   for (std::size_t k = 0; k < n; ++k) s.cols[refCols[k] - 1].runs.push_back(runs[k]);
 }
 
-void registerDependencies(FCell* f, std::uint64_t skip) {
+namespace {
+
+void addReference(FCell* f, SheetData& t, const CellRect& r) {
+  if (r.row1 == r.row2 && r.col1 == r.col2) {
+    if (std::size_t(r.col1) > t.cols.size()) t.cols.resize(r.col1);
+    Column& c = t.cols[r.col1 - 1];
+    if (std::size_t(r.row1) > c.deps.size()) {
+      // Reaching the referenced row, doubling: a column of references grows it a few times,
+      // and a few references at the head of a long column of readings keep it short.
+      std::size_t n = std::max<std::size_t>({std::size_t(r.row1), 2 * c.deps.size(), 64});
+      c.deps.resize(std::min<std::size_t>(std::max<std::size_t>(n, r.row1), kMaxRows), 0);
+    }
+    std::uint32_t idx;
+    if (t.edgeFree) {
+      idx = t.edgeFree;
+      t.edgeFree = t.edges[idx - 1].next;
+    } else {
+      t.edges.push_back(Edge{nullptr, 0});
+      idx = std::uint32_t(t.edges.size());
+    }
+    t.edges[idx - 1] = Edge{f, c.deps[r.row1 - 1]};
+    c.deps[r.row1 - 1] = idx;
+    return;
+  }
+  auto& slot = t.rangeNodes[r];
+  if (!slot) {
+    slot = std::make_unique<RangeNode>();
+    slot->sheet = &t;
+    slot->rect = r;
+    listRange(t, slot.get());
+  }
+  addDependent(*slot, f);
+}
+
+void removeReference(FCell* f, SheetData& t, const CellRect& r) {
+  if (r.row1 == r.row2 && r.col1 == r.col2) {
+    if (std::size_t(r.col1) > t.cols.size()) return;
+    Column& c = t.cols[r.col1 - 1];
+    if (std::size_t(r.row1) > c.deps.size()) return;
+    std::uint32_t* link = &c.deps[r.row1 - 1];
+    while (*link) {
+      Edge& e = t.edges[*link - 1];
+      if (e.f == f) {
+        std::uint32_t idx = *link;
+        *link = e.next;
+        e.f = nullptr;
+        e.next = t.edgeFree;
+        t.edgeFree = idx;
+        return;
+      }
+      link = &e.next;
+    }
+    return;
+  }
+  auto it = t.rangeNodes.find(r);
+  if (it == t.rangeNodes.end()) return;
+  RangeNode* rn = it->second.get();
+  removeDependent(*rn, f);
+  if (rn->deps.empty()) {
+    unlistRange(t, rn);
+    t.rangeNodes.erase(it);
+  }
+}
+
+}  // namespace
+
+void registerDependencies(FCell* f, std::uint64_t skip, RefScope scope) {
   if (skip) {  // all of them covered: nothing to resolve
     std::size_t n = f->prog->refs.size();
     if (n < 64 && skip == (std::uint64_t(1) << n) - 1) return;
   }
-  forEachPrecedent(f, [f](SheetData& t, const CellRect& r) {
-    if (r.row1 == r.row2 && r.col1 == r.col2) {
-      if (std::size_t(r.col1) > t.cols.size()) t.cols.resize(r.col1);
-      Column& c = t.cols[r.col1 - 1];
-      if (std::size_t(r.row1) > c.deps.size()) {
-        // Reaching the referenced row, doubling: a column of references grows it a few times,
-        // and a few references at the head of a long column of readings keep it short.
-        std::size_t n = std::max<std::size_t>({std::size_t(r.row1), 2 * c.deps.size(), 64});
-        c.deps.resize(std::min<std::size_t>(std::max<std::size_t>(n, r.row1), kMaxRows), 0);
-      }
-      std::uint32_t idx;
-      if (t.edgeFree) {
-        idx = t.edgeFree;
-        t.edgeFree = t.edges[idx - 1].next;
-      } else {
-        t.edges.push_back(Edge{nullptr, 0});
-        idx = std::uint32_t(t.edges.size());
-      }
-      t.edges[idx - 1] = Edge{f, c.deps[r.row1 - 1]};
-      c.deps[r.row1 - 1] = idx;
-      return;
+  SheetData& own = *f->sheet;
+  if (scope == RefScope::All && f->prog->crossSheet && appOf(own).parallelWrites) {
+    // Another sheet's structures belong to the thread writing it: its part waits for the finish.
+    scope = RefScope::OwnSheet;
+    if (!f->crossPending) {
+      f->crossPending = true;
+      own.staged.crossRegister.push_back(f);
     }
-    auto& slot = t.rangeNodes[r];
-    if (!slot) {
-      slot = std::make_unique<RangeNode>();
-      slot->sheet = &t;
-      slot->rect = r;
-      listRange(t, slot.get());
-    }
-    addDependent(*slot, f);
-  }, skip);
+  }
+  forEachPrecedent(
+      *f->prog, &own, f->row, f->col, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); }, skip, scope);
+}
+
+void registerCrossSheet(FCell* f) {
+  if (!f->crossPending) return;
+  f->crossPending = false;
+  if (f->prog)
+    forEachPrecedent(
+        *f->prog, f->sheet, f->row, f->col, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); }, 0,
+        RefScope::OtherSheets);
+}
+
+void unregisterCrossSheet(const StagedWrites::Unregister& u) {
+  forEachPrecedent(
+      *u.prog, u.f->sheet, u.row, u.col, [&u](SheetData& t, const CellRect& r) { removeReference(u.f, t, r); }, 0,
+      RefScope::OtherSheets);
 }
 
 void unregisterDependencies(FCell* f) {
-  forEachPrecedent(f, [f](SheetData& t, const CellRect& r) {
-    if (r.row1 == r.row2 && r.col1 == r.col2) {
-      if (std::size_t(r.col1) > t.cols.size()) return;
-      Column& c = t.cols[r.col1 - 1];
-      if (std::size_t(r.row1) > c.deps.size()) return;
-      std::uint32_t* link = &c.deps[r.row1 - 1];
-      while (*link) {
-        Edge& e = t.edges[*link - 1];
-        if (e.f == f) {
-          std::uint32_t idx = *link;
-          *link = e.next;
-          e.f = nullptr;
-          e.next = t.edgeFree;
-          t.edgeFree = idx;
-          return;
-        }
-        link = &e.next;
-      }
-      return;
-    }
-    auto it = t.rangeNodes.find(r);
-    if (it == t.rangeNodes.end()) return;
-    RangeNode* rn = it->second.get();
-    removeDependent(*rn, f);
-    if (rn->deps.empty()) {
-      unlistRange(t, rn);
-      t.rangeNodes.erase(it);
-    }
-  });
+  SheetData& own = *f->sheet;
+  RefScope scope = RefScope::All;
+  if (f->prog->crossSheet && appOf(own).parallelWrites) {
+    scope = RefScope::OwnSheet;
+    if (f->crossPending) f->crossPending = false;  // never registered: nothing to remove there
+    else own.staged.crossUnregister.push_back(StagedWrites::Unregister{f, f->prog, f->row, f->col});
+  } else if (f->crossPending) {
+    f->crossPending = false;
+  }
+  forEachPrecedent(*f->prog, &own, f->row, f->col,
+                   [f](SheetData& t, const CellRect& r) { removeReference(f, t, r); }, 0, scope);
 }
 
 void RangeList::buildIndex() {

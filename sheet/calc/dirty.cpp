@@ -28,10 +28,17 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   static thread_local std::vector<Item> work;
   work.clear();
   work.push_back({&s, row, col});
+  // While sheets are written in parallel the marking keeps to this sheet: the formulas of
+  // other sheets it reaches are marked (with what depends on them) at the finish.
+  const bool parallel = app.parallelWrites;
   auto touch = [&](FCell* f) {
+    if (parallel && f->sheet != &s) {
+      s.staged.foreignDirty.push_back(f);
+      return;
+    }
     if (f->state == FCell::Clean) {
       f->state = FCell::Dirty;
-      app.dirty.push_back(f);
+      listDirty(app, s, f);
       work.push_back({f->sheet, f->row, f->col});
     }
   };

@@ -5,7 +5,9 @@
 // tested one by one (sheet/tests/xlsx_parts_test.cpp).
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,10 @@ void fontProps(XmlWriter& w, const Font& f, Script script, bool rich);
 class StyleTable {
  public:
   // The style index of a cell format, added on first use.
-  int xf(const CellFormat& f);
+  int xf(const CellFormat& f) { return xf(f, key(f)); }
+  // The same with the format's key (key(f)), which needs no table.
+  int xf(const CellFormat& f, const std::string& key);
+  static std::string key(const CellFormat& f);
   // The index of a format added before; 0 when it never was. Does not change
   // the table, so sheets can be written side by side once it is complete.
   int find(const CellFormat& f) const;
@@ -44,7 +49,6 @@ class StyleTable {
     bool wrap = false;
     bool aligned() const { return horizontal != HAlign::General || vertical != VAlign::Bottom || wrap; }
   };
-  static std::string key(const CellFormat& f);
   int numFmtId(const std::string& code);
   int fontId(const Font& f);
   int fillId(int color);
@@ -64,8 +68,9 @@ class StyleTable {
 
 class SharedStringTable {
  public:
-  // The index of a plain text (equal texts share one entry).
-  int plain(std::string_view s);
+  // The index of a plain text (equal texts share one entry); `refs`: the
+  // number of cells that show it.
+  int plain(std::string_view s, std::size_t refs = 1);
   // The index of a plain text added before; -1 when it never was.
   int find(std::string_view s) const;
   // A text with the superscript/subscript runs of its cell format (one entry each).
@@ -99,11 +104,25 @@ std::string contentTypesXml(const std::vector<ContentTypeOverride>& overrides);
 // _rels/.rels: the package's one relationship, to xl/workbook.xml.
 std::string rootRelationshipsXml();
 
+// Writes one piece of a part's text.
+using PieceWriter = std::function<std::string()>;
+
 // Where the finished parts go, in the order they are finished.
 class PartSink {
  public:
   virtual ~PartSink() = default;
   virtual void add(std::string name, std::string data) = 0;
+  // A part whose text is the pieces' texts one after the other. A sink may
+  // write the pieces on other threads, side by side and later (until the
+  // package is complete), so what they read must stay as it is until then.
+  // `bytes`: about the size of the whole text. This sink writes them in order
+  // at once and adds the whole text.
+  virtual void addPieces(std::string name, std::vector<PieceWriter> pieces, std::size_t bytes) {
+    std::string data;
+    data.reserve(bytes);
+    for (PieceWriter& write : pieces) data += write();
+    add(std::move(name), std::move(data));
+  }
 };
 // Keeps the parts in memory.
 struct PartList : PartSink {
@@ -126,6 +145,10 @@ struct Package {
   void add(std::string name, std::string xml, std::string contentType) {
     overrides.push_back({"/" + name, std::move(contentType)});
     add(std::move(name), std::move(xml));
+  }
+  void addPieces(std::string name, std::vector<PieceWriter> pieces, std::size_t bytes, std::string contentType) {
+    overrides.push_back({"/" + name, std::move(contentType)});
+    sink.addPieces(std::move(name), std::move(pieces), bytes);
   }
 };
 
@@ -174,13 +197,46 @@ struct WorksheetIndex {
   std::map<CellKey, int> richStrings;      // shared-string entries of the cells with character runs
   std::vector<int> dxfIds;                 // of the conditional formats that have ranges, in order
   std::size_t textBytes = 0;               // about the size of the part's text (a little more)
+  bool writesRows = false;                 // some row is written (<sheetData> is not empty)
+  std::vector<std::int32_t> pieceRows;     // the first row of each piece of about kWorksheetPieceBytes
 };
+// The size of the pieces a large worksheet part is written in, and the size
+// above which a part is written in pieces (both estimated as textBytes).
+constexpr std::size_t kWorksheetPieceBytes = 1u << 20;
+constexpr std::size_t kWorksheetPiecesAbove = 2 * kWorksheetPieceBytes;
 WorksheetIndex indexWorksheet(Package& pkg, Sheet& s);
+// indexWorksheet in two steps, so that sheets can be scanned side by side:
+// scanWorksheet reads the sheet alone and notes what its cells add to the
+// tables, in the order the cells are written (each format key and plain text
+// once, with the number of its cells); addToTables adds it, sheet after sheet
+// in the workbook's order, which gives the tables indexWorksheet gives. The
+// scan refers to the sheet's texts and formats: the sheet must stay as it is.
+struct WorksheetScan {
+  struct Use {
+    enum Kind : char { Format, Plain, Rich } kind;
+    const CellFormat* format = nullptr;    // Format, Rich
+    std::string_view text;                 // Plain, Rich
+    std::size_t count = 1;                 // Plain: cells showing it; Format: 0 when an empty cell has it
+                                           // (a row is written if it is not the default style)
+    CellKey cell{};                        // Rich
+    std::string key;                       // Format: StyleTable::key
+  };
+  WorksheetIndex index;                    // without richStrings and dxfIds
+  std::vector<Use> uses;
+};
+WorksheetScan scanWorksheet(Sheet& s);
+WorksheetIndex addToTables(Package& pkg, WorksheetScan scan, const Sheet& s);
 std::string worksheetRelationships(Package& pkg, Sheet& s);
 // `room`: a buffer to write the text into (its capacity is used, so the
 // caller decides where the memory of a large part comes from).
 std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& strings, Sheet& s, bool selected,
                              const WorksheetIndex& index, std::string room = {});
+// The same text in pieces of about kWorksheetPieceBytes, one per run of rows
+// (the first with the head, the last with the tail), each written on its own
+// whichever thread runs it; one piece (the whole text) when the sheet writes
+// no rows or its text is at most kWorksheetPiecesAbove.
+std::vector<PieceWriter> worksheetPartPieces(std::shared_ptr<const Package> pkg, Sheet& s, bool selected,
+                                             std::shared_ptr<const WorksheetIndex> index);
 // The three steps for one sheet: relsXml receives its relationships part.
 std::string worksheetXml(Package& pkg, Sheet& s, bool selected, std::string& relsXml);
 // A chart sheet part holding the sheet's first chart.

@@ -20,8 +20,8 @@ std::vector<std::size_t> charOffsets(std::string_view s) {
 
 }  // namespace
 
-int SharedStringTable::plain(std::string_view s) {
-  ++refs_;
+int SharedStringTable::plain(std::string_view s, std::size_t refs) {
+  refs_ += refs;
   auto it = index_.find(s);
   if (it != index_.end()) return it->second;
   XmlWriter w;

@@ -68,8 +68,7 @@ int StyleTable::find(const CellFormat& f) const {
   return it == xfIndex_.end() ? 0 : it->second;
 }
 
-int StyleTable::xf(const CellFormat& f) {
-  std::string key = StyleTable::key(f);
+int StyleTable::xf(const CellFormat& f, const std::string& key) {
   auto it = xfIndex_.find(key);
   if (it != xfIndex_.end()) return it->second;
   Xf x{numFmtId(f.numberFormat.empty() ? "General" : f.numberFormat), fontId(f.font), fillId(f.interiorColor),

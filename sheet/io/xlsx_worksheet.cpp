@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "sheet/io/xlsx_common.h"
 #include "sheet/io/xlsx_parts.h"
@@ -54,8 +56,9 @@ void filterColumn(XmlWriter& w, int colId, const std::string& crit) {
 // the rows of the used range and those of formatted or hidden cells around
 // it; `cells` are (column, format or null for the default) in column order.
 using RowCells = std::vector<std::pair<std::int32_t, const CellFormat*>>;
+// `from`, `to`: only the rows between them.
 template <class Fn>
-void forEachRow(const SheetDecor& d, const CellRect& used, Fn&& fn) {
+void forEachRow(const SheetDecor& d, const CellRect& used, Fn&& fn, std::int32_t from = 1, std::int32_t to = kMaxRows) {
   bool hasCells = used.rows() > 0 && used.cols() > 0;
   std::int32_t firstRow = hasCells ? used.row1 : kMaxRows + 1, lastRow = hasCells ? used.row2 : 0;
   if (!d.formats.empty()) {
@@ -70,6 +73,8 @@ void forEachRow(const SheetDecor& d, const CellRect& used, Fn&& fn) {
     firstRow = std::min(firstRow, d.rowHeights.begin()->first);
     lastRow = std::max(lastRow, d.rowHeights.rbegin()->first);
   }
+  firstRow = std::max(firstRow, from);
+  lastRow = std::min(lastRow, to);
   RowCells cols;
   auto fit = d.formats.lower_bound(CellKey{firstRow, 1});
   for (std::int32_t r = firstRow; r <= lastRow; ++r) {
@@ -288,13 +293,11 @@ std::string errorWord(ErrorCode e) {
   return std::string(errorText(e));
 }
 
-std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& strings, Sheet& s, bool selected,
-                             const WorksheetIndex& index, std::string room) {
+namespace {
+
+// What comes before the rows: the sheet's view, columns, and <sheetData> open.
+void writeHead(XmlWriter& w, Sheet& s, bool selected, const WorksheetIndex& index) {
   const SheetDecor& d = s.decor();
-  XmlWriter w(std::move(room));
-  // Room for the whole text at once: a large part is not copied as it grows
-  // (and pages reserved but never written take no memory).
-  w.buffer().reserve(index.textBytes);
   w.open("worksheet").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel);
   // Charts with a page set-up of their own print fitted to one page.
   const bool fitToOnePage = !d.charts.empty() && !(d.pageSetup == PageSetup{});
@@ -346,10 +349,13 @@ std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& 
     w.close();
   }
 
-  // Cells, row by row: the used range and the formatted cells around it.
   w.open("sheetData");
-  CellWriter cells(w, styles, strings, index, s);
-  forEachRow(d, used, [&](std::int32_t r, bool hidden, const RowCells& cols) { cells.row(r, hidden, cols); });
+}
+
+// What comes after the rows: </sheetData> and the rest of the part.
+void writeTail(XmlWriter& w, Sheet& s, const WorksheetIndex& index) {
+  const SheetDecor& d = s.decor();
+  const bool fitToOnePage = !d.charts.empty() && !(d.pageSetup == PageSetup{});
   w.close();  // sheetData
 
   if (d.autoFilter) {
@@ -383,34 +389,124 @@ std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& 
 
   if (!d.charts.empty()) w.open("drawing").attr("r:id", "rId1").close();
   if (!d.comments.empty()) w.open("legacyDrawing").attr("r:id", "rId2").close();
+}
+
+}  // namespace
+
+std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& strings, Sheet& s, bool selected,
+                             const WorksheetIndex& index, std::string room) {
+  XmlWriter w(std::move(room));
+  // Room for the whole text at once: a large part is not copied as it grows
+  // (and pages reserved but never written take no memory).
+  w.buffer().reserve(index.textBytes);
+  writeHead(w, s, selected, index);
+  // Cells, row by row: the used range and the formatted cells around it.
+  CellWriter cells(w, styles, strings, index, s);
+  forEachRow(s.decor(), index.used, [&](std::int32_t r, bool hidden, const RowCells& cols) { cells.row(r, hidden, cols); });
+  writeTail(w, s, index);
   return w.take();
 }
 
-WorksheetIndex indexWorksheet(Package& pkg, Sheet& s) {
-  WorksheetIndex index;
+std::vector<PieceWriter> worksheetPartPieces(std::shared_ptr<const Package> pkg, Sheet& s, bool selected,
+                                             std::shared_ptr<const WorksheetIndex> index) {
+  const std::vector<std::int32_t>& starts = index->pieceRows;
+  std::vector<PieceWriter> pieces;
+  if (!index->writesRows || index->textBytes <= kWorksheetPiecesAbove || starts.size() < 2) {
+    pieces.push_back([pkg, &s, selected, index] { return worksheetPartXml(pkg->styles, pkg->strings, s, selected, *index); });
+    return pieces;
+  }
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::int32_t from = starts[k], to = k + 1 < starts.size() ? starts[k + 1] - 1 : kMaxRows;
+    const bool first = k == 0, last = k + 1 == starts.size();
+    pieces.push_back([pkg, &s, selected, index, from, to, first, last] {
+      XmlWriter w = first ? XmlWriter() : XmlWriter::inside({"worksheet", "sheetData"});
+      w.buffer().reserve(kWorksheetPieceBytes + kWorksheetPieceBytes / 4);
+      if (first) {
+        writeHead(w, s, selected, *index);
+        w.buffer();  // (<sheetData> holds rows: some piece writes them)
+      }
+      CellWriter cells(w, pkg->styles, pkg->strings, *index, s);
+      forEachRow(
+          s.decor(), index->used, [&](std::int32_t r, bool hidden, const RowCells& cols) { cells.row(r, hidden, cols); },
+          from, to);
+      if (!last) return std::move(w.buffer());
+      writeTail(w, s, *index);
+      return w.take();
+    });
+  }
+  return pieces;
+}
+
+WorksheetScan scanWorksheet(Sheet& s) {
+  WorksheetScan scan;
+  WorksheetIndex& index = scan.index;
   index.used = s.usedRange();
   const SheetDecor& d = s.decor();
   std::size_t bytes = 4096 + 64 * (d.merges.size() + d.conditionalFormats.size() + d.columnWidths.size());
-  forEachRow(d, index.used, [&](std::int32_t r, bool, const RowCells& cols) {
+  std::size_t pieceStart = bytes;
+  std::unordered_set<std::string> keys;
+  std::unordered_map<std::string_view, std::size_t> plains;  // text → its use
+  std::vector<std::pair<const CellFormat*, std::string_view>> emptyCells;  // formats of cells that hold nothing
+  forEachRow(d, index.used, [&](std::int32_t r, bool hidden, const RowCells& cols) {
+    if (bytes - pieceStart >= kWorksheetPieceBytes) {
+      index.pieceRows.push_back(r);
+      pieceStart = bytes;
+    } else if (index.pieceRows.empty()) {
+      index.pieceRows.push_back(r);
+    }
     bytes += 32;
+    if (hidden || d.rowHeights.count(r)) index.writesRows = true;
     for (auto [c, f] : cols) {
-      if (f) pkg.styles.xf(*f);
+      const std::string* key = nullptr;
+      if (f) {
+        auto [it, added] = keys.insert(StyleTable::key(*f));
+        key = &*it;
+        if (added) scan.uses.push_back({WorksheetScan::Use::Format, f, {}, 1, {}, *it});
+      }
       if (s.hasFormula(r, c)) {
         bytes += 112;
+        index.writesRows = true;
         continue;
       }
-      Value v = s.value(r, c);
+      const Value& v = s.storedValue(r, c);
       bytes += 48;
+      if (!v.isEmpty()) index.writesRows = true;
+      else if (key && !index.writesRows) emptyCells.emplace_back(f, *key);
       if (!v.isText()) continue;
-      if (f && !f->runs.empty()) index.richStrings[CellKey{r, c}] = pkg.strings.rich(v.text(), *f);
-      else pkg.strings.plain(v.text());
+      if (f && !f->runs.empty()) {
+        scan.uses.push_back({WorksheetScan::Use::Rich, f, v.text(), 1, CellKey{r, c}, {}});
+        continue;
+      }
+      auto [it, added] = plains.try_emplace(v.text(), scan.uses.size());
+      if (added) scan.uses.push_back({WorksheetScan::Use::Plain, nullptr, v.text(), 1, {}, {}});
+      else ++scan.uses[it->second].count;
     }
   });
-  for (auto& cf : d.conditionalFormats)
-    if (!cf.ranges.empty()) index.dxfIds.push_back(pkg.styles.dxf(cf));
+  // A sheet of formatted cells that hold nothing writes rows when a format
+  // is not the default style (known once the styles are added).
+  if (!index.writesRows)
+    for (auto [f, k] : emptyCells) scan.uses.push_back({WorksheetScan::Use::Format, f, {}, 0, {}, std::string(k)});
   index.textBytes = bytes;
-  return index;
+  return scan;
 }
+
+WorksheetIndex addToTables(Package& pkg, WorksheetScan scan, const Sheet& s) {
+  WorksheetIndex& index = scan.index;
+  for (WorksheetScan::Use& u : scan.uses) {
+    switch (u.kind) {
+      case WorksheetScan::Use::Format:
+        if (pkg.styles.xf(*u.format, u.key) != 0 && u.count == 0) index.writesRows = true;
+        break;
+      case WorksheetScan::Use::Plain: pkg.strings.plain(u.text, u.count); break;
+      case WorksheetScan::Use::Rich: index.richStrings[u.cell] = pkg.strings.rich(u.text, *u.format); break;
+    }
+  }
+  for (auto& cf : s.decor().conditionalFormats)
+    if (!cf.ranges.empty()) index.dxfIds.push_back(pkg.styles.dxf(cf));
+  return std::move(index);
+}
+
+WorksheetIndex indexWorksheet(Package& pkg, Sheet& s) { return addToTables(pkg, scanWorksheet(s), s); }
 
 std::string worksheetRelationships(Package& pkg, Sheet& s) {
   const SheetDecor& d = s.decor();

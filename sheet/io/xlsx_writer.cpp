@@ -1,9 +1,15 @@
 // Writes a workbook as .xlsx: the part writers (xlsx_parts.h) produce the
 // OOXML parts one after the other, and the zip writer deflates them on a few
 // threads and streams them into the file (zip_writer.h), so the package is
-// never held in memory whole.
+// never held in memory whole. The worksheets' texts are written on the zip
+// writer's threads too, each just before it is deflated, a large one in
+// pieces of rows side by side.
 #include <algorithm>
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "sheet/io/atomic_file.h"
@@ -22,9 +28,6 @@ using namespace io;
 // 36.2 MB; 2 % larger than at level 3) and is deflated 3 times faster than at
 // level 6 (1.5 times faster than at level 3).
 constexpr int kDeflateLevel = 1;
-// The sheet texts written ahead of the package at most (unless one sheet's
-// text alone is larger).
-constexpr std::size_t kTextBytesAhead = 8u << 20;
 
 const char* const kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 const char* const kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
@@ -83,65 +86,87 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   for (int i = 0; i < n; ++i)
     if (wb.sheetAt(i).visibility() == Visibility::Visible) { active = i; break; }
 
-  Package pkg(sink);
+  // The package's tables and the sheets' indexes are shared with the pieces
+  // of the large sheets, which the sink may write until the package is complete.
+  auto package = std::make_shared<Package>(sink);
+  Package& pkg = *package;
   const std::vector<ContentTypeOverride> planned = plannedOverrides(wb);
   pkg.add("[Content_Types].xml", contentTypesXml(planned));
 
   // Values are brought up to date once; from here on the sheets are only read.
   wb.sheetAt(0).value(1, 1);
   std::vector<char> asChart(static_cast<std::size_t>(n));
-  std::vector<WorksheetIndex> indexes(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    Sheet& s = wb.sheetAt(i);
-    asChart[i] = savedAsChartSheet(s);
-    if (!asChart[i]) indexes[i] = indexWorksheet(pkg, s);
-  }
-  // The worksheets' texts are written side by side, a few sheets ahead of
-  // the one being added to the package, as long as the texts under way stay
-  // within kTextBytesAhead (one large sheet at a time).
-  const int ahead = static_cast<int>(writerThreads());
-  std::vector<std::future<std::string>> texts(static_cast<std::size_t>(n));
-  int launched = 0;
-  std::size_t bytesAhead = 0;
-  auto launchUpTo = [&](int last) {
-    for (; launched <= last && launched < n; ++launched) {
-      int i = launched;
-      if (asChart[i]) continue;
-      if (bytesAhead > 0 && bytesAhead + indexes[i].textBytes > kTextBytesAhead) break;
-      bytesAhead += indexes[i].textBytes;
-      // The text's memory is taken here, on this thread, so that every large
-      // part comes from (and goes back to) one heap, whichever thread writes it.
-      std::string room;
-      room.reserve(indexes[i].textBytes);
-      texts[i] = std::async(ahead > 1 ? std::launch::async : std::launch::deferred,
-                            [&pkg, &wb, &indexes, i, active, room = std::move(room)]() mutable {
-                              return worksheetPartXml(pkg.styles, pkg.strings, wb.sheetAt(i), i == active, indexes[i],
-                                                      std::move(room));
-                            });
+  auto sharedIndexes = std::make_shared<std::vector<WorksheetIndex>>(static_cast<std::size_t>(n));
+  std::vector<WorksheetIndex>& indexes = *sharedIndexes;
+  // The sheets are scanned side by side; what they add to the tables is
+  // added in the workbook's order, as each scan is ready.
+  for (int i = 0; i < n; ++i) asChart[i] = savedAsChartSheet(wb.sheetAt(i));
+  {
+    std::vector<WorksheetScan> scans(static_cast<std::size_t>(n));
+    std::vector<char> scanned(static_cast<std::size_t>(n));
+    std::atomic<int> next{0};
+    std::mutex m;
+    std::condition_variable ready;
+    std::exception_ptr failed;
+    auto scanner = [&] {
+      for (int i; (i = next.fetch_add(1)) < n;) {
+        try {
+          if (!asChart[i]) scans[i] = scanWorksheet(wb.sheetAt(i));
+        } catch (...) {
+          std::lock_guard<std::mutex> lock(m);
+          if (!failed) failed = std::current_exception();
+        }
+        {
+          std::lock_guard<std::mutex> lock(m);
+          scanned[i] = 1;
+        }
+        ready.notify_all();
+      }
+    };
+    std::vector<std::jthread> threads;
+    const unsigned count = std::min<unsigned>(writerThreads(), static_cast<unsigned>(n));
+    for (unsigned t = 1; t < count; ++t) threads.emplace_back(scanner);
+    std::exception_ptr error;
+    for (int i = 0; i < n; ++i) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        if (!scanned[i] && count <= 1) {
+          lock.unlock();
+          scanner();
+          lock.lock();
+        }
+        ready.wait(lock, [&] { return scanned[i] != 0; });
+        error = failed;
+      }
+      if (error) break;
+      if (!asChart[i]) indexes[i] = addToTables(pkg, std::move(scans[i]), wb.sheetAt(i));
     }
-  };
-
+    threads.clear();
+    if (error) std::rethrow_exception(error);
+  }
   std::vector<WorkbookSheet> sheets;
   std::vector<Relationship> bookRels;
   std::vector<DefinedName> names;
   int worksheets = 0, chartsheets = 0;
   for (int i = 0; i < n; ++i) {
-    launchUpTo(i + ahead - 1);  // (sheet i itself is always under way after this)
     Sheet& s = wb.sheetAt(i);
     const SheetDecor& d = s.decor();
-    std::string rels, part, xml;
+    std::string rels, part;
     std::string rid = "rId" + std::to_string(i + 1);
     if (asChart[i]) {
-      xml = chartsheetXml(pkg, s, i == active, rels);
+      std::string xml = chartsheetXml(pkg, s, i == active, rels);
       part = "chartsheets/sheet" + std::to_string(++chartsheets) + ".xml";
       pkg.add("xl/" + part, std::move(xml), kChartsheetType);
       bookRels.push_back({rid, "chartsheet", part});
     } else {
+      // The sink writes the text (in pieces when large) and deflates it on
+      // its threads, side by side with the sheets before and after it.
       rels = worksheetRelationships(pkg, s);
-      xml = texts[i].get();
-      bytesAhead -= indexes[i].textBytes;
       part = "worksheets/sheet" + std::to_string(++worksheets) + ".xml";
-      pkg.add("xl/" + part, std::move(xml), kWorksheetType);
+      pkg.addPieces("xl/" + part,
+                    worksheetPartPieces(package, s, i == active,
+                                        std::shared_ptr<const WorksheetIndex>(sharedIndexes, &indexes[i])),
+                    indexes[i].textBytes, kWorksheetType);
       bookRels.push_back({rid, "worksheet", part});
     }
     if (!rels.empty()) {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,14 @@ class XmlWriter {
   explicit XmlWriter(std::string room) : out_(std::move(room)) {
     out_.clear();
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  }
+  // Continues a text inside the open elements `tags` (outermost first), with
+  // no declaration: a piece of a part written in pieces.
+  static XmlWriter inside(std::initializer_list<std::string_view> tags) {
+    XmlWriter w;
+    w.out_.clear();
+    for (std::string_view t : tags) w.stack_.emplace_back(t);
+    return w;
   }
   XmlWriter& open(std::string_view tag) {
     closeStart();

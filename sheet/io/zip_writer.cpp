@@ -1,8 +1,10 @@
 #include "sheet/io/zip_writer.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "sheet/io/files.h"
 
@@ -26,12 +28,31 @@ void put32(std::string& s, std::uint32_t v) {
 
 }  // namespace
 
+struct ZipStreamWriter::Piece {
+  PieceWriter write;
+  std::string compressed;              // deflate blocks, ending on a byte boundary
+  std::uint32_t crc = 0;
+  std::size_t size = 0;
+  std::exception_ptr error;
+};
+
 struct ZipStreamWriter::Entry {
   std::string name, data, compressed;
+  std::vector<Piece> pieces;           // a part given in pieces (data and compressed unused)
+  std::size_t piecesLeft = 0;
+  std::size_t counted = 0;             // toward bytesInFlight_
+  std::size_t pieceBytes = 0;          // toward pieceBytesInFlight_
   std::uint32_t crc = 0;
   std::size_t size = 0;
   bool done = false, failed = false;
 };
+
+ZipStreamWriter::Scratch::~Scratch() {
+  if (auto* z = static_cast<z_stream*>(pieceStream)) {
+    deflateEnd(z);
+    delete z;
+  }
+}
 
 ZipStreamWriter::ZipStreamWriter(Output out, std::string pathForErrors, ZipOptions options)
     : out_(std::move(out)), path_(std::move(pathForErrors)), options_(options) {
@@ -75,24 +96,93 @@ void ZipStreamWriter::compress(Entry& e, void* compressor, Scratch& scratch) {
   std::string().swap(e.data);
 }
 
+// Writes piece k of a part and deflates it as raw deflate blocks: a sync
+// flush ends every piece but the last on a byte boundary with the stream
+// still open, the last piece ends the stream. (Each piece starts afresh: its
+// matches never reach back into the piece before, which costs a little size
+// at the start of each piece.)
+// A part of one piece is deflated whole, as a part given whole.
+void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch) {
+  Piece& p = e.pieces[k];
+  const bool last = k + 1 == e.pieces.size();
+  try {
+    std::string text = p.write();
+    p.write = nullptr;  // (lets go of what the writer held)
+    if (e.pieces.size() == 1) {
+      if (text.size() > kZip32Limit) throw FileError(path_, "the part " + e.name + " is too large for the file format (over 4 GB)");
+      if (!compressor) throw FileError(path_, "cannot start the compression");
+      e.data = std::move(text);
+      compress(e, compressor, scratch);
+      if (e.failed) throw FileError(path_, "cannot compress the part " + e.name);
+      p.size = e.size;
+      p.crc = e.crc;
+      p.compressed = std::move(e.compressed);
+      return;
+    }
+    if (text.size() > UINT_MAX) throw FileError(path_, "the part " + e.name + " is too large for the file format (over 4 GB)");
+    p.size = text.size();
+    p.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, text.data(), text.size()));
+    auto* z = static_cast<z_stream*>(scratch.pieceStream);
+    if (!z) {
+      z = new z_stream{};
+      if (deflateInit2(z, std::min(options_.level, 9), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete z;
+        throw FileError(path_, "cannot start the compression");
+      }
+      scratch.pieceStream = z;
+    } else if (deflateReset(z) != Z_OK) {
+      throw FileError(path_, "cannot compress the part " + e.name);
+    }
+    std::size_t bound = deflateBound(z, static_cast<uLong>(text.size())) + 64;
+    if (scratch.size < bound) {
+      scratch.bytes = std::make_unique_for_overwrite<char[]>(bound);
+      scratch.size = bound;
+    }
+    z->next_in = reinterpret_cast<Bytef*>(text.data());
+    z->avail_in = static_cast<uInt>(text.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+      z->next_out = reinterpret_cast<Bytef*>(scratch.bytes.get());
+      z->avail_out = static_cast<uInt>(std::min<std::size_t>(scratch.size, UINT_MAX));
+      const int r = deflate(z, flush);
+      if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) throw FileError(path_, "cannot compress the part " + e.name);
+      p.compressed.append(scratch.bytes.get(), scratch.size - z->avail_out);
+      if (last ? r == Z_STREAM_END : z->avail_in == 0 && z->avail_out != 0) break;
+    }
+  } catch (...) {
+    p.error = std::current_exception();
+  }
+}
+
 void ZipStreamWriter::worker() {
   libdeflate_compressor* c = libdeflate_alloc_compressor(options_.level);
   Scratch scratch;
+  constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   for (;;) {
     Entry* e = nullptr;
+    std::size_t piece = kWhole;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       workAvailable_.wait(lock, [&] { return stopping_ || nextToCompress_ < queue_.size(); });
       if (stopping_) break;
-      e = queue_[nextToCompress_++].get();
+      e = queue_[nextToCompress_].get();
+      if (e->pieces.empty()) {
+        ++nextToCompress_;
+      } else {
+        piece = nextPiece_++;
+        if (nextPiece_ == e->pieces.size()) ++nextToCompress_, nextPiece_ = 0;
+      }
     }
-    if (c) compress(*e, c, scratch);
+    if (piece != kWhole) compressPiece(*e, piece, c, scratch);
+    else if (c) compress(*e, c, scratch);
     else e->failed = true;
+    bool done;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      e->done = true;
+      done = piece == kWhole || --e->piecesLeft == 0;
+      if (done) e->done = true;
     }
-    entryDone_.notify_all();
+    if (done) entryDone_.notify_all();
   }
   if (c) libdeflate_free_compressor(c);
 }
@@ -108,12 +198,35 @@ void ZipStreamWriter::add(std::string name, std::string data) {
     writeEntry(*e);
     return;
   }
+  e->counted = e->data.size();
+  queue(std::move(e));
+}
+
+void ZipStreamWriter::addPieces(std::string name, std::vector<PieceWriter> pieces, std::size_t bytes) {
+  if (finished_) throw FileError(path_, "the package is already complete");
+  if (pieces.empty()) return add(std::move(name), std::string());
+  auto e = std::make_unique<Entry>();
+  e->name = std::move(name);
+  e->pieces.resize(pieces.size());
+  for (std::size_t k = 0; k < pieces.size(); ++k) e->pieces[k].write = std::move(pieces[k]);
+  e->piecesLeft = pieces.size();
+  if (inlineCompressor_) {
+    for (std::size_t k = 0; k < e->pieces.size(); ++k) compressPiece(*e, k, inlineCompressor_, inlineScratch_);
+    writeEntry(*e);
+    return;
+  }
+  e->pieceBytes = bytes;
+  queue(std::move(e));
+}
+
+void ZipStreamWriter::queue(std::unique_ptr<Entry> e) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    bytesInFlight_ += e->data.size();
+    bytesInFlight_ += e->counted;
+    pieceBytesInFlight_ += e->pieceBytes;
     queue_.push_back(std::move(e));
   }
-  workAvailable_.notify_one();
+  workAvailable_.notify_all();
   writeReady(false);
 }
 
@@ -125,7 +238,7 @@ void ZipStreamWriter::writeReady(bool all) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty()) return;
-      bool mustWait = all || bytesInFlight_ > options_.maxBytesInFlight;
+      bool mustWait = all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
       if (!queue_.front()->done) {
         if (!mustWait) return;
         entryDone_.wait(lock, [&] { return queue_.front()->done; });
@@ -133,7 +246,8 @@ void ZipStreamWriter::writeReady(bool all) {
       head = std::move(queue_.front());
       queue_.pop_front();
       --nextToCompress_;
-      bytesInFlight_ -= head->size;
+      bytesInFlight_ -= head->counted;
+      pieceBytesInFlight_ -= head->pieceBytes;
     }
     writeEntry(*head);
   }
@@ -146,7 +260,32 @@ void ZipStreamWriter::emit(std::string_view bytes) {
 
 void ZipStreamWriter::writeEntry(Entry& e) {
   if (e.failed) throw FileError(path_, "cannot compress the part " + e.name);
-  if (offset_ > kZip32Limit || e.compressed.size() > kZip32Limit || central_.size() >= 0xFFFF)
+  if (!e.pieces.empty()) {
+    // The pieces joined: one deflate stream, its CRC-32 combined from theirs.
+    std::uint64_t size = 0, compressed = 0;
+    for (std::size_t k = 0; k < e.pieces.size(); ++k) {
+      const Piece& p = e.pieces[k];
+      if (p.error) std::rethrow_exception(p.error);
+      e.crc = k == 0 ? p.crc : static_cast<std::uint32_t>(crc32_combine(e.crc, p.crc, static_cast<z_off_t>(p.size)));
+      size += p.size;
+      compressed += p.compressed.size();
+    }
+    if (size > kZip32Limit || compressed > kZip32Limit)
+      throw FileError(path_, "the part " + e.name + " is too large for the file format (over 4 GB)");
+    e.size = static_cast<std::size_t>(size);
+    writeHeader(e, static_cast<std::size_t>(compressed));
+    for (Piece& p : e.pieces) {
+      emit(p.compressed);
+      std::string().swap(p.compressed);
+    }
+    return;
+  }
+  writeHeader(e, e.compressed.size());
+  emit(e.compressed);
+}
+
+void ZipStreamWriter::writeHeader(Entry& e, std::size_t compressedSize) {
+  if (offset_ > kZip32Limit || compressedSize > kZip32Limit || central_.size() >= 0xFFFF)
     throw FileError(path_, "the workbook is too large for the file format (over 4 GB or 65535 parts)");
   std::string h;
   put32(h, 0x04034b50);
@@ -156,15 +295,14 @@ void ZipStreamWriter::writeEntry(Entry& e) {
   put16(h, kDosTime);
   put16(h, kDosDate);
   put32(h, e.crc);
-  put32(h, static_cast<std::uint32_t>(e.compressed.size()));
+  put32(h, static_cast<std::uint32_t>(compressedSize));
   put32(h, static_cast<std::uint32_t>(e.size));
   put16(h, static_cast<std::uint16_t>(e.name.size()));
   put16(h, 0);
   h += e.name;
-  CentralRecord r{e.name, e.crc, static_cast<std::uint32_t>(e.compressed.size()), static_cast<std::uint32_t>(e.size),
+  CentralRecord r{e.name, e.crc, static_cast<std::uint32_t>(compressedSize), static_cast<std::uint32_t>(e.size),
                   static_cast<std::uint32_t>(offset_)};
   emit(h);
-  emit(e.compressed);
   central_.push_back(std::move(r));
 }
 

@@ -1,7 +1,11 @@
 // Writes a zip package as its parts arrive: each part is deflated on a small
 // pool of threads (libdeflate) while the caller produces the next one, and
-// written to the output in the order the parts were added. Only a bounded
-// amount of part data is held at a time, never the whole package.
+// written to the output in the order the parts were added. A large part given
+// in pieces (addPieces) has its pieces written and deflated side by side on
+// the same threads, each piece a run of deflate blocks ending on a byte
+// boundary (zlib's sync flush; the last piece ends the stream), so that the
+// pieces joined are the part's one deflate stream; their CRC-32s are combined.
+// Only a bounded amount of part data is held at a time, never the whole package.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +27,10 @@ struct ZipOptions {
   int level = 6;                              // deflate level, 1 (fastest) .. 12 (smallest)
   unsigned threads = 0;                       // compressing threads; 0: one per core (at most 8), 1: none
   std::size_t maxBytesInFlight = 4u << 20;    // parts added but not yet written
+  // Parts given in pieces, added but not yet written, as their texts were
+  // estimated (only a piece being written holds its text; the others are
+  // waiting to be written or held deflated).
+  std::size_t maxPieceBytesInFlight = 32u << 20;
 };
 
 class ZipStreamWriter : public PartSink {
@@ -37,14 +45,22 @@ class ZipStreamWriter : public PartSink {
   // Queues a part; writes the parts that are ready. Throws FileError (a
   // failed output, a part beyond the format's 4 GB limits).
   void add(std::string name, std::string data) override;
+  // Queues a part written in pieces by the compressing threads (by this
+  // thread when there are none); `bytes` counts toward the data in flight
+  // until the part is written. A piece that throws fails finish() (or a later
+  // add) with its exception.
+  void addPieces(std::string name, std::vector<PieceWriter> pieces, std::size_t bytes) override;
   // Writes every remaining part and the central directory.
   void finish();
 
  private:
   struct Entry;
+  struct Piece;
   struct Scratch {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
+    void* pieceStream = nullptr;               // zlib's deflate state for pieces, made on first use
+    ~Scratch();
   };
   struct CentralRecord {
     std::string name;
@@ -52,8 +68,11 @@ class ZipStreamWriter : public PartSink {
   };
   void worker();
   static void compress(Entry& e, void* compressor, Scratch& scratch);
+  void compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch);
+  void queue(std::unique_ptr<Entry> e);
   void writeReady(bool all);
   void writeEntry(Entry& e);
+  void writeHeader(Entry& e, std::size_t compressedSize);
   void emit(std::string_view bytes);
 
   Output out_;
@@ -63,7 +82,9 @@ class ZipStreamWriter : public PartSink {
   std::condition_variable workAvailable_, entryDone_;
   std::deque<std::unique_ptr<Entry>> queue_;   // added, not yet written, in order
   std::size_t nextToCompress_ = 0;             // index into queue_ of the next entry a worker takes
+  std::size_t nextPiece_ = 0;                  // and its next piece
   std::size_t bytesInFlight_ = 0;
+  std::size_t pieceBytesInFlight_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
   void* inlineCompressor_ = nullptr;           // threads == 1

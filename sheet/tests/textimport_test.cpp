@@ -119,3 +119,71 @@ TEST(TextImport, MissingFileFails) {
   Sheet& s = app.addWorkbook().addSheet("S");
   EXPECT_THROW(TextQueryImport(s, "A1", "/nonexistent/peltrix/raw.csv", TextQuerySettings{}), FileError);
 }
+
+// A block placed a column at a time leaves the sheet as the same rows written
+// with Range::setValues (the cells right of a shorter row cleared): on an empty
+// sheet, over cells that hold something, and where formulas read the cells,
+// which then see the block.
+TEST(TextImport, PlacedColumnsEqualTheRowsWritten) {
+  struct Case {
+    const char* what;
+    void (*prepare)(Sheet&);
+  };
+  const Case cases[] = {
+      {"an empty sheet", [](Sheet&) {}},
+      {"cells that hold something", [](Sheet& s) {
+         for (int r = 20; r <= 30; ++r) s.setValue(r, 5, "old");
+       }},
+      {"a formula reads a cell of the block", [](Sheet& s) { s.setFormula(1, 1, "=R26C5*2"); }},
+      {"a formula reads a whole row", [](Sheet& s) { s.setFormula(1, 1, "=SUM(R26)"); }},
+      {"a formula reads a column below the block", [](Sheet& s) { s.setFormula(1, 1, "=COUNT(C4)"); }},
+  };
+  // Rows 25..28 from column D: a header, readings (one shorter, one with a negative zero
+  // and a denormalized number, which a cell holds as 0), a blank line.
+  const std::vector<std::vector<Value>> rows = {
+      {Value("Time"), Value("Li7"), Value("Na23")},
+      {Value(0.5), Value(100.0), Value(-12.0)},
+      {Value(1.0), Value(-0.0), Value(4e-320)},
+      {},
+      {Value(1.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Application app;
+    Workbook& wb = app.addWorkbook();
+    Sheet& placed = wb.addSheet("Placed");
+    Sheet& written = wb.addSheet("Written");
+    c.prepare(placed);
+    c.prepare(written);
+    ColumnBlock block;
+    block.row1 = 25;
+    block.rows = static_cast<std::int32_t>(rows.size());
+    block.cols.assign(3, std::vector<Value>(24 + rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t k = 0; k < rows[r].size(); ++k) block.cols[k][24 + r] = rows[r][k];
+    placeColumns(placed, 4, block);
+    written.cells(25, 4, 24 + static_cast<int>(rows.size()), 6).setValues(rows);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const int row = 25 + static_cast<int>(r);
+      if (rows[r].size() < 3) written.cells(row, 4 + static_cast<int>(rows[r].size()), row, 6).clearContents();
+    }
+    EXPECT_EQ(placed.usedRange(), written.usedRange());
+    for (int r = 1; r <= 32; ++r)
+      for (int col = 1; col <= 8; ++col)
+        EXPECT_EQ(placed.value(r, col), written.value(r, col)) << "R" << r << "C" << col;
+    EXPECT_EQ(placed.value(27, 5), Value(0.0));
+    EXPECT_EQ(placed.value(27, 6), Value(0.0));
+  }
+}
+
+// A block that does not fit into the sheet is refused whole.
+TEST(TextImport, PlacedColumnsBeyondTheSheetAreRefused) {
+  Application app;
+  Sheet& s = app.addWorkbook().addSheet("S");
+  ColumnBlock block;
+  block.row1 = 1;
+  block.rows = 1;
+  block.cols.assign(3, std::vector<Value>{Value(1.0)});
+  EXPECT_THROW(placeColumns(s, kMaxCols - 1, block), SheetError);
+  EXPECT_EQ(s.usedRange().rows(), 0);
+}

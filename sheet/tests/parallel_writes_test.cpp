@@ -1,0 +1,208 @@
+// Distinct sheets written from distinct threads (ParallelWrites): the workbook holds and
+// calculates exactly what the same writes made one after another give, before and after
+// later changes (which shows that every dependency was registered).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sheet/workbook.h"
+
+using namespace peltrix::sheet;
+
+namespace {
+
+constexpr int kSheets = 24;
+constexpr int kRows = 40;
+
+std::string sheetName(int i) { return "S" + std::to_string(i); }
+
+// Before any writer runs, on one thread: the sheets, a summary reading every sheet (its
+// references are registered before the writes reach them), and on each sheet formulas
+// reading other sheets that the writers then replace.
+void prepare(Application& app) {
+  Workbook& wb = app.addWorkbook("Book1");
+  for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i));
+  Sheet& sum = wb.addSheet("Summary");
+  for (int i = 1; i <= kSheets; ++i) {
+    const std::string q = "'" + sheetName(i) + "'!";
+    sum.setFormula(i, 1, "=" + q + "R1C6");
+    sum.setFormula(i, 2, "=SUM(" + q + "R1C1:R" + std::to_string(kRows) + "C1)");
+    sum.setFormula(i, 3, "=" + q + "R3C6*2");
+    Sheet& s = *wb.sheet(sheetName(i));
+    const std::string other = "'" + sheetName(i % kSheets + 1) + "'!";
+    s.setFormula(4, 6, "=" + other + "R2C1+1");         // replaced by a constant
+    s.setFormula(5, 6, "=SUM(" + other + "R1C2:R5C2)");  // replaced by another formula
+    s.setFormula(8, 6, "=" + other + "R1C1");            // kept: reads a sheet being written
+  }
+  // Calculated (automatic mode) or entered (manual mode) before the writes: what they reach
+  // on other sheets must be marked again.
+  sum.value(1, 1);
+}
+
+// What one writer puts into sheet i. `late`: constants rewritten after the formulas that
+// read them (automatic mode; in manual mode the entry calculation would see the old value).
+void writeSheet(Workbook& wb, int i, bool late) {
+  Sheet& s = *wb.sheet(sheetName(i));
+  std::vector<std::vector<Value>> block(kRows, std::vector<Value>(3));
+  for (int r = 0; r < kRows; ++r) {
+    block[r][0] = Value(double((r * 7 + i) % 11));
+    block[r][1] = Value(r * 0.5 + i);
+    block[r][2] = r % 5 == 0 ? Value("x" + std::to_string(i)) : Value(double(r - i));
+  }
+  s.cells(1, 1, kRows, 3).setValues(block);
+  const std::string rows = std::to_string(kRows);
+  s.cells(1, 4, kRows, 4).setFormula("=RC[-3]*2+RC[-2]");  // a column of one formula
+  s.cells(1, 5, kRows, 5).setFormula("=RC[-1]-R1C1");
+  s.setFormula(1, 6, "=SUM(R1C4:R" + rows + "C4)");
+  s.setFormula(2, 6, "=SUMIF(R1C1:R" + rows + "C1,\">5\",R1C2:R" + rows + "C2)");
+  // Reads a formula of another sheet that another thread writes.
+  const std::string prev = "'" + sheetName(i == 1 ? kSheets : i - 1) + "'!";
+  s.setFormula(3, 6, "=" + prev + "R1C6+R2C6");
+  s.setValue(4, 6, Value(double(i)));
+  s.setFormula(5, 6, "=COUNTIF(" + prev + "R1C1:R" + rows + "C1,\">3\")");
+  // Written twice, and written then replaced: a reference to another sheet that never lands.
+  s.setFormula(6, 6, "=" + prev + "R2C2*3");
+  s.setFormula(6, 6, "=" + prev + "R2C2*3");
+  s.setFormula(7, 6, "=" + prev + "R3C3");
+  s.setValue(7, 6, Value("gone"));
+  s.cells(9, 6, 12, 6).setFormula("=SUM(" + prev + "R1C5:R" + rows + "C5)+R[-8]C[-1]");
+  if (late) {
+    s.setValue(3, 1, Value(100.0 + i));
+    s.cells(10, 2, 12, 2).setValue(Value(-1.5));
+  }
+}
+
+// Every cell of every sheet: value and formula.
+std::vector<std::string> snapshot(Workbook& wb) {
+  std::vector<std::string> out;
+  for (int k = 0; k < wb.sheetCount(); ++k) {
+    Sheet& s = wb.sheetAt(k);
+    for (int r = 1; r <= kRows + 2; ++r)
+      for (int c = 1; c <= 7; ++c)
+        out.push_back(s.name() + "!R" + std::to_string(r) + "C" + std::to_string(c) + " " + s.formula(r, c) +
+                      " -> " + s.text(r, c));
+  }
+  return out;
+}
+
+// The first cell that differs, if any.
+void expectSame(Workbook& got, Workbook& want) {
+  const auto g = snapshot(got), w = snapshot(want);
+  ASSERT_EQ(g.size(), w.size());
+  for (std::size_t i = 0; i < g.size(); ++i)
+    if (g[i] != w[i]) {
+      ADD_FAILURE() << "parallel " << g[i] << "\n  serial " << w[i];
+      return;
+    }
+}
+
+void buildSerial(Application& app, bool late) {
+  prepare(app);
+  for (int i = 1; i <= kSheets; ++i) writeSheet(*app.workbook("Book1"), i, late);
+}
+
+void buildParallel(Application& app, bool late, int threads) {
+  prepare(app);
+  Workbook& wb = *app.workbook("Book1");
+  ParallelWrites scope(app);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&wb, t, threads, late] {
+      for (int i = 1 + t; i <= kSheets; i += threads) writeSheet(wb, i, late);
+    });
+  for (auto& th : pool) th.join();
+  scope.finish();
+}
+
+// Later changes reach everything through the registered dependencies.
+void change(Application& app) {
+  Workbook& wb = *app.workbook("Book1");
+  wb.sheet(sheetName(1))->setValue(1, 1, Value(50.0));
+  wb.sheet(sheetName(kSheets))->setValue(2, 2, Value(-7.0));
+  wb.sheet(sheetName(5))->setValue(2, 1, Value(9.0));  // read by S4's replaced formula no more
+  wb.sheet(sheetName(7))->cells(1, 2, kRows, 2).setValue(Value(2.0));
+}
+
+TEST(ParallelWrites, SheetsWrittenFromThreadsEqualASerialBuild) {
+  struct Case {
+    CalcMode mode;
+    bool late;
+    int threads;
+  };
+  const Case cases[] = {{CalcMode::Automatic, true, 4}, {CalcMode::Automatic, false, 8},
+                        {CalcMode::Manual, false, 3}, {CalcMode::Automatic, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode == CalcMode::Manual ? "manual" : "automatic") + ", " +
+                 std::to_string(c.threads) + " threads" + (c.late ? ", late constants" : ""));
+    Application serial, parallel;
+    serial.setCalculation(c.mode);
+    parallel.setCalculation(c.mode);
+    buildSerial(serial, c.late);
+    buildParallel(parallel, c.late, c.threads);
+    // Automatic mode: the same values on the first read. (Manual mode: the entry calculations
+    // run as of the finish, so a formula reading a sheet written later in the serial order
+    // sees that sheet's values, which the serial build's entry calculation did not yet.)
+    if (c.mode == CalcMode::Automatic)
+      expectSame(*parallel.workbook("Book1"), *serial.workbook("Book1"));
+    serial.calculate();
+    parallel.calculate();
+    expectSame(*parallel.workbook("Book1"), *serial.workbook("Book1"));
+    change(serial);
+    change(parallel);
+    serial.calculate();
+    parallel.calculate();
+    expectSame(*parallel.workbook("Book1"), *serial.workbook("Book1"));
+  }
+}
+
+TEST(ParallelWrites, CrossSheetChainComputedDirectly) {
+  // S1 … S24 each add 1 to the previous sheet's cell: the chain registered at the finish.
+  Application app;
+  Workbook& wb = app.addWorkbook("Book1");
+  for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i));
+  {
+    ParallelWrites scope(app);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t)
+      pool.emplace_back([&wb, t] {
+        for (int i = 1 + t; i <= kSheets; i += 4) {
+          Sheet& s = *wb.sheet(sheetName(i));
+          if (i == 1) s.setValue(1, 1, Value(10.0));
+          else s.setFormula(1, 1, "='" + sheetName(i - 1) + "'!R1C1+1");
+        }
+      });
+    for (auto& th : pool) th.join();
+  }
+  EXPECT_EQ(wb.sheet(sheetName(kSheets))->value(1, 1), Value(10.0 + kSheets - 1));
+  wb.sheet(sheetName(1))->setValue(1, 1, Value(-3.0));
+  EXPECT_EQ(wb.sheet(sheetName(kSheets))->value(1, 1), Value(-3.0 + kSheets - 1));
+}
+
+TEST(ParallelWrites, InsideReadsCalculateNothingAndStructureWaits) {
+  Application app;
+  Workbook& wb = app.addWorkbook("Book1");
+  Sheet& s = wb.addSheet("A");
+  s.setValue(1, 1, Value(2.0));
+  s.setFormula(1, 2, "=RC[-1]*10");
+  EXPECT_EQ(s.value(1, 2), Value(20.0));
+  ParallelWrites scope(app);
+  s.setValue(1, 1, Value(3.0));
+  s.setFormula(2, 2, "=R1C1+1");
+  EXPECT_EQ(s.value(1, 1), Value(3.0));   // a constant as written
+  EXPECT_EQ(s.value(1, 2), Value(20.0));  // a formula as last calculated
+  EXPECT_TRUE(s.value(2, 2).isEmpty());   // not calculated yet
+  EXPECT_THROW(wb.addSheet("B"), SheetError);
+  EXPECT_THROW(s.insertRows(1), SheetError);
+  EXPECT_THROW(s.rename("C"), SheetError);
+  EXPECT_THROW(app.calculate(), SheetError);
+  EXPECT_THROW(app.setCalculation(CalcMode::Manual), SheetError);
+  EXPECT_THROW(ParallelWrites{app}, SheetError);
+  scope.finish();
+  EXPECT_EQ(s.value(1, 2), Value(30.0));
+  EXPECT_EQ(s.value(2, 2), Value(4.0));
+  wb.addSheet("B");
+}
+
+}  // namespace
