@@ -47,7 +47,7 @@ Geometry geometry() {
   const RunState& rs = run();
   Geometry g;
   g.n = whole(rs.IsotopeNum);
-  g.E = whole(rs.RatioNum);
+  g.E = rs.RatioNum;
   g.ff = whole(rs.FFNum);
   g.H = whole(rs.HeaderRow);
   g.F0 = whole(rs.FirstDataRow);

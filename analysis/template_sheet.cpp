@@ -107,7 +107,7 @@ void BuildAnalysisSheetTemplate() {
     }
   });
   rs.IsotopeNum = Variant(n);
-  const int E = detail::whole(rs.RatioNum);
+  const int E = rs.RatioNum;
   rs.DataColNum = Variant(n + E);
   const int S = detail::whole(rs.SliceNum);
   // The last reading row: F0 + S - 1, which is H + S when the labels stand

@@ -142,7 +142,7 @@ void ChooseElement(bool force) {
       [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
       [&] { calibration::SetCalibrationFigureTitle(label); },
       [&] {
-        const long long helper = rowOf(r.IsotopeNum) + rowOf(r.RatioNum) + 6;
+        const long long helper = rowOf(r.IsotopeNum) + r.RatioNum + 6;
         sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
         sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
       },

@@ -327,7 +327,7 @@ void DrawSignalSelectionPlots() {
   const int n = asInt(r.IsotopeNum), N = asInt(r.AnalysisNum);
   const int HR = asInt(r.HeaderRow), F = asInt(r.FirstDataRow);
   const int K = asInt(r.DataColNum) + asInt(r.FFNum);
-  const int P = asInt(r.PlotRatioNum);
+  const int P = r.PlotRatioNum;
   const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
   const std::string firstSheet = variantText(r.AnalysisTable(1).name);
