@@ -15,6 +15,7 @@
 #include "analysis/interval_rule.h"
 #include "common/failure.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "sheet/operations.h"
 
 namespace peltrix::analysis {
@@ -108,7 +109,7 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     return -1;
   }
 
-  const int c0 = detail::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
+  const int c0 = frame::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
   SheetRule sheetRule = movingDeviationRuleOnSheet(s, c0);
   const std::vector<double> trace = std::move(sheetRule.trace);
   int bgEnd = sheetRule.bgEnd;

@@ -219,6 +219,11 @@ void IstopeRatioParameterInit() {
   rs.RatioCountsSet = true;
 }
 
+bool isotopeRatioType() {
+  const RunState& rs = run();
+  return !variantIsBlank(rs.IsotopeSystem) && rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio";
+}
+
 namespace {
 
 // One entry of an interference file: name line, label line, value line.

@@ -12,6 +12,7 @@
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -63,10 +64,7 @@ sheet::LineFormat line(int color, sheet::LineWeight weight, sheet::LineStyle sty
   return sheet::LineFormat{style, color, weight};
 }
 
-bool isotopeRatioType() {
-  const RunState& r = run();
-  return !variantIsBlank(r.IsotopeSystem) && r.ProDataType == variantText(r.IsotopeSystem) + "IsoRatio";
-}
+using frame::isotopeRatioType;
 
 sheet::Sheet& selectionSheet() { return calculationSheet("SignalSelection"); }
 

@@ -143,6 +143,28 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   EXPECT_EQ(run().ExportBlockNum, 6);
 }
 
+// The isotope-ratio type is the run's own system's, compared exactly; a blank
+// system names none (the bare "IsoRatio" is no type).
+TEST(IsotopeRatioType, OnlyTheSystemsOwnRatioType) {
+  struct Case {
+    const char* system;
+    const char* type;
+    bool isotopeRatio;
+  } cases[] = {{"Sr", "SrIsoRatio", true},      {"Hf", "HfIsoRatio", true},  {"Sr", "HfIsoRatio", false},
+               {"", "IsoRatio", false},         {"sr", "SrIsoRatio", false}, {"Pb", "LaserIsotopeAge", false},
+               {"Sr", "SrIsoRatio ", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " " + c.type);
+    FreshRunState fresh;
+    run().IsotopeSystem = Variant(c.system);
+    run().ProDataType = c.type;
+    EXPECT_EQ(isotopeRatioType(), c.isotopeRatio);
+  }
+  FreshRunState fresh;  // no system at all
+  run().ProDataType = "IsoRatio";
+  EXPECT_FALSE(isotopeRatioType());
+}
+
 TEST_F(CalcTypeTest, ReopeningRunsTheParameterInitAlone) {
   run().ProDataType = "OsIsoRatio";
   IstopeRatioParameterInit();
