@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "sheet/operations.h"
 #include "sheet/value.h"
 
@@ -61,7 +62,7 @@ void SummaryCalculatedData() {
     const int N = detail::whole(rs.AnalysisNum);
     const int R = detail::whole(rs.BlockOffset);
     const std::string& type = rs.ProDataType;
-    const bool isoType = detail::isotopeRatioType();
+    const bool isoType = frame::isotopeRatioType();
     const bool inclusion = variantText(rs.SampleType) == "Inclusion";
     const bool ffRun = type == "CalFractFactor";
     const std::string system = variantText(rs.IsotopeSystem);

@@ -5,6 +5,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
+#include "frame/isotope_init.h"
 
 namespace peltrix::analysis {
 
@@ -47,7 +48,7 @@ Geometry geometry() {
   const RunState& rs = run();
   Geometry g;
   g.n = whole(rs.IsotopeNum);
-  g.E = whole(rs.RatioNum);
+  g.E = rs.RatioNum;
   g.ff = whole(rs.FFNum);
   g.H = whole(rs.HeaderRow);
   g.F0 = whole(rs.FirstDataRow);
@@ -99,11 +100,6 @@ double fnNumber(const sheet::Value& v) {
 
 std::string str(int v) { return std::to_string(v); }
 
-bool isotopeRatioType() {
-  const RunState& rs = run();
-  return rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio" && !variantIsBlank(rs.IsotopeSystem);
-}
-
 bool inclusionLayout() {
   const std::string t = variantText(run().SampleType);
   return t == "Inclusion" || t == "Precipitation particle";
@@ -111,7 +107,7 @@ bool inclusionLayout() {
 
 bool fractionFactorLayout() { return !inclusionLayout() && run().ProDataType == "CalFractFactor"; }
 
-bool hasPooledBackgroundSheet() { return isotopeRatioType() || run().ProDataType == "LaserIsotopeAge"; }
+bool hasPooledBackgroundSheet() { return frame::isotopeRatioType() || run().ProDataType == "LaserIsotopeAge"; }
 
 }  // namespace detail
 }  // namespace peltrix::analysis

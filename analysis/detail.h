@@ -126,7 +126,6 @@ bool skip(F&& statement) {
 }
 
 // Calculation-type tests (exact, case-sensitive).
-bool isotopeRatioType();           // ProDataType = IsotopeSystem & "IsoRatio"
 bool inclusionLayout();            // SampleType "Inclusion" or "Precipitation particle"
 bool fractionFactorLayout();       // not inclusion, ProDataType "CalFractFactor"
 bool hasPooledBackgroundSheet();   // the types whose workbook carries "AllBK"

@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "sheet/operations.h"
 
 namespace peltrix::analysis {
@@ -36,7 +37,7 @@ void WriteForFigureSheet() {
 
     const std::string& type = rs.ProDataType;
     const std::string make = variantText(rs.InstrumentMake);
-    const bool ratioTypes = detail::isotopeRatioType() || type == "LaserIsotopeAge";
+    const bool ratioTypes = frame::isotopeRatioType() || type == "LaserIsotopeAge";
     const bool scaled = ratioTypes && (make == "Neptune" || make == "Nu Plasma");
     const bool unscaledRatio = ratioTypes && !scaled;
     // The band of the unscaled ratio mode stands in the band column of the

@@ -39,7 +39,7 @@ void WriteIntegralColumns(sheet::Sheet& t) {
     const std::string low = numberText(variantNumber(rs.PlotLowFactor));
     const std::string high = numberText(variantNumber(rs.PlotHighFactor));
     const std::string c5 = str(g.n + 5);
-    const int p = detail::whole(rs.PlotRatioNum);
+    const int p = rs.PlotRatioNum;
     if (p == 1) {
       lower = "=" + low + "*R2C" + c5;
       upper = "=" + high + "*R2C" + c5;

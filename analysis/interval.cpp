@@ -15,6 +15,7 @@
 #include "analysis/interval_rule.h"
 #include "common/failure.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "sheet/operations.h"
 
 namespace peltrix::analysis {
@@ -92,7 +93,7 @@ namespace detail {
 IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g) {
   IntervalInputs in;
   in.g = g;
-  in.c0 = detail::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
+  in.c0 = frame::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
   in.firstSecondStart = firstSecondReadings(s);
   switch (call) {
     case ProposalCall::Template:

@@ -15,6 +15,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "sheet/decor.h"
+#include "frame/isotope_init.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
@@ -253,7 +254,7 @@ void WriteSignalStatistics(int i) {
   }
 
   const bool ratioMeans =
-      (detail::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge") && !rs.SinglePulseMode;
+      (frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge") && !rs.SinglePulseMode;
   if (ratioMeans) {
     const std::string k = str(g.E + g.ff + 1);
     writeFormula(s, 2, n + 5, 2, g.dataCol + g.ff + 4,

@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
@@ -92,7 +93,7 @@ void BuildAnalysisSheetTemplate() {
     return static_cast<int>(detail::fnNumber(wf::counta(t.cells(row, 5, row, kLabelScanLastCol))));
   };
   skip([&] {
-    if (detail::isotopeRatioType()) {
+    if (frame::isotopeRatioType()) {
       for (int c = 5; c <= 25; ++c) {
         if (variantText(t.value(H, c)).size() > 7) {
           n = c - 5;
@@ -107,7 +108,7 @@ void BuildAnalysisSheetTemplate() {
     }
   });
   rs.IsotopeNum = Variant(n);
-  const int E = detail::whole(rs.RatioNum);
+  const int E = rs.RatioNum;
   rs.DataColNum = Variant(n + E);
   const int S = detail::whole(rs.SliceNum);
   // The last reading row: F0 + S - 1, which is H + S when the labels stand

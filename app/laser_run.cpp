@@ -16,6 +16,7 @@
 #include "charts/result_charts.h"
 #include "common/main_window_options.h"
 #include "common/run_state.h"
+#include "frame/isotope_init.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
@@ -51,10 +52,7 @@ namespace {
 
 bool calculatesFractionationFactor() { return mainWindowOptions().CalFF; }
 
-bool isotopeRatioType() {
-  const RunState& r = run();
-  return !variantIsBlank(r.IsotopeSystem) && r.ProDataType == variantText(r.IsotopeSystem) + "IsoRatio";
-}
+using frame::isotopeRatioType;
 
 bool drawsReeCharts() {
   const RunState& r = run();

@@ -128,7 +128,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   frame::IstopeRatioParameterInit();
 
   r.IsotopeNum = rd.cell(CellId::IsotopeNum);
-  r.DataColNum = numberOf(r.IsotopeNum) + numberOf(r.RatioNum);
+  r.DataColNum = numberOf(r.IsotopeNum) + r.RatioNum;
   r.BlankNum = integerOf(rd.cell(CellId::BlankNum));
   r.SampleType = rd.cell(CellId::SampleType);
   r.StdAnalysisNum = integerOf(rd.cell(CellId::StdAnalysisNum));
@@ -141,7 +141,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.IsotopeSystem = rd.cell(CellId::IsotopeSystem);
   r.QCAnalysisNum = integerOf(rd.cell(CellId::QCAnalysisNum));
   r.AnalysisNum = rd.cell(CellId::AnalysisNum);
-  r.ReportedSampleNum = rd.cell(CellId::ReportedSampleNum);
+  const Variant reported = rd.cell(CellId::ReportedSampleNum);
+  r.ReportedSampleNum = variantIsBlank(reported) ? std::nullopt : std::optional<int>(integerOf(reported));
   r.QCIsotope.name = rd.cell(CellId::QCIsotopeName);
   r.QCIsotope.count = integerOf(rd.cell(CellId::QCIsotopeCount));
   r.QCElement.count = integerOf(rd.cell(CellId::QCElementCount));

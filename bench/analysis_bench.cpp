@@ -31,7 +31,7 @@ void AnalysisSheets(benchmark::State& state) {
     auto& rs = run();
     rs.SubtractBKG = true;
     rs.IntBandFactor = 2;
-    rs.RatioNum = Value(0);
+    rs.RatioNum = 0;
     rs.FFNum = Value(0);
     peltrix::LoadAnalysisList();
     peltrix::LoadAnalyses();

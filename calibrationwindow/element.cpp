@@ -114,11 +114,12 @@ void ChooseElement(bool force) {
                                                                         : caption(r.AddIsotopeCaption));
   } else {
     std::string unit;
-    ignoreFailure([&] {
-      unit = sheetOf("Calculation").text(3, i32(col));
-      C<ComboBox>("EleUnit").setText(unit);
+    // The normalising box follows the unit once the unit box shows it.
+    if (ignoreFailure([&] {
+          unit = sheetOf("Calculation").text(3, i32(col));
+          C<ComboBox>("EleUnit").setText(unit);
+        }))
       C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
-    });
     int k = 0;
     ignoreFailure([&] { k = oxideCoefficientPosition(col); });
     if (unit != "OxideCorCon" && k != 0) {
@@ -142,7 +143,7 @@ void ChooseElement(bool force) {
       [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
       [&] { calibration::SetCalibrationFigureTitle(label); },
       [&] {
-        const long long helper = rowOf(r.IsotopeNum) + rowOf(r.RatioNum) + 6;
+        const long long helper = rowOf(r.IsotopeNum) + r.RatioNum + 6;
         sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
         sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
       },
@@ -209,11 +210,12 @@ void CorrOxideAllClick() {
     ignoreFailure([&] { k = oxideCoefficientPosition(col); });
     if (k != 0 && sheetOf("Calculation").text(3, i32(col)) != "OxideCorCon") writeSolutionUnit(col, "OxideCorCon");
   }
-  ignoreFailure([] {
-    const std::string unit = sheetOf("Calculation").text(3, i32(activeColumn()));
-    C<ComboBox>("EleUnit").setText(unit);
+  std::string unit;
+  if (ignoreFailure([&] {
+        unit = sheetOf("Calculation").text(3, i32(activeColumn()));
+        C<ComboBox>("EleUnit").setText(unit);
+      }))
     C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
-  });
   eachIgnoringFailure({
       [] { ShowFitValues(); },
       [] { ShowStandardResults(); },
@@ -247,19 +249,19 @@ void StandardsClick() {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
   // The series highlighted so far goes back to a plain marker.
-  ignoreFailure([&] {
-    const long long previous = rowOf(r.ActiveStdNum);
-    if (sheet::ChartSeries* s = standardSeries(previous)) {
-      // Index k + 2, unlike its first look; a colour too light for the white chart is made visible.
-      const int color = charts::visibleSeriesColor(static_cast<int>(std::min(previous + 2, 1000LL)));
-      s->marker.background = color;
-      s->marker.foreground = color;
-      s->marker.style = sheet::MarkerStyle::Diamond;
-      s->marker.size = 10;
-      s->xErrorBars.reset();
-      s->yErrorBars.reset();
-    }
-  });
+  const long long previous = rowOf(r.ActiveStdNum);
+  sheet::ChartSeries* shown = nullptr;
+  ignoreFailure([&] { shown = standardSeries(previous); });  // no figure sheet: no series to restore
+  if (shown != nullptr) {
+    // Index k + 2, unlike its first look; a colour too light for the white chart is made visible.
+    const int color = charts::visibleSeriesColor(static_cast<int>(std::min(previous + 2, 1000LL)));
+    shown->marker.background = color;
+    shown->marker.foreground = color;
+    shown->marker.style = sheet::MarkerStyle::Diamond;
+    shown->marker.size = 10;
+    shown->xErrorBars.reset();
+    shown->yErrorBars.reset();
+  }
   r.ActiveStdNum = Variant(C<ComboBox>("Standards").listIndex() + 1);
   eachIgnoringFailure({
       [&] {

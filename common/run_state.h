@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -192,7 +193,7 @@ using Single = float;
 struct RunState {
   // ---- Counts of the run ----------------------------------------------------
   Variant AnalysisNum;
-  Variant ReportedSampleNum;
+  std::optional<int> ReportedSampleNum;  // the samples of the report, once counted
   int BlankNum = 0;
   int DupPairNum = 0;
   Variant PrefixLength;
@@ -210,13 +211,17 @@ struct RunState {
   int CaliStdAnalysisNum = 0;
   int RefMaterialNum = 0;
   Variant IsotopeNum;
-  Variant PbRatioNum;
-  Variant HfNdRatioNum;
-  Variant LiRatioNum;
-  Variant SrRatioNum;
-  Variant SpareRatioNum;
-  Variant OsRatioNum;
-  Variant RatioNum;
+  // The ratio columns of each isotope system and their sum, set for the
+  // calculation type (a solution run sets them all to 0); until then they are
+  // 0 and RatioCountsSet is false, and "Information" row 77 stays empty.
+  int PbRatioNum = 0;
+  int HfNdRatioNum = 0;
+  int LiRatioNum = 0;
+  int SrRatioNum = 0;
+  int SpareRatioNum = 0;
+  int OsRatioNum = 0;
+  int RatioNum = 0;
+  bool RatioCountsSet = false;
   Variant DataColNum;
   int LoadedAnalysisCount = 0;  // analyses imported so far in an on-line run
 
@@ -390,7 +395,7 @@ struct RunState {
   int IsobarNum = 0;
   Variant StandardUncertaintyScale;
   int CountAxisScale = 0;
-  Variant PlotRatioNum;
+  int PlotRatioNum = 0;  // the ratio columns the signal plots show
   Variant IsoStdMark;
   Variant PlotLowFactor;
   Variant PlotHighFactor;

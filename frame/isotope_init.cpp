@@ -215,9 +215,13 @@ void IstopeRatioParameterInit() {
   for (std::size_t i = 0; i < c->isobars.size(); ++i) rs.IsobarIsotope[i + 1] = std::string(c->isobars[i]);
   for (std::size_t i = 0; i < c->ratios.size(); ++i) rs.RatioName[i + 1] = Variant(c->ratios[i]);
 
-  rs.RatioNum = variantNumber(rs.PbRatioNum) + variantNumber(rs.HfNdRatioNum) +
-                variantNumber(rs.LiRatioNum) + variantNumber(rs.SrRatioNum) +
-                variantNumber(rs.SpareRatioNum) + variantNumber(rs.OsRatioNum);
+  rs.RatioNum = rs.PbRatioNum + rs.HfNdRatioNum + rs.LiRatioNum + rs.SrRatioNum + rs.SpareRatioNum + rs.OsRatioNum;
+  rs.RatioCountsSet = true;
+}
+
+bool isotopeRatioType() {
+  const RunState& rs = run();
+  return !variantIsBlank(rs.IsotopeSystem) && rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio";
 }
 
 namespace {

@@ -34,6 +34,11 @@ class CalcTypeWindow {
 void IstopeRatioInit(CalcTypeWindow& window);
 void IstopeRatioParameterInit();
 
+// Whether the run calculates the isotope ratios of its isotope system:
+// ProDataType is IsotopeSystem & "IsoRatio" ("SrIsoRatio"), exactly, and the
+// system is not blank.
+bool isotopeRatioType();
+
 // Each loader reads its file; a missing file or a file with too few lines
 // throws (after storing the entries read before the failure).
 void LoadRbSrInterference();

@@ -15,7 +15,7 @@ RunGeometry runGeometry() {
   g.N = whole(rs.AnalysisNum);
   g.n = whole(rs.IsotopeNum);
   g.D = whole(rs.DataColNum);
-  g.E = whole(rs.RatioNum);
+  g.E = rs.RatioNum;
   g.M = rs.CaliStdAnalysisNum;
   g.BO = rs.BlockOffset;
   g.K = rs.SummaryBlockCount;

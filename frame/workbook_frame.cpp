@@ -205,12 +205,14 @@ void InitInformationSheet() {
     put(CellId::SampleISConc, 10);
     putAt("J52", Variant("Method for calculating FF (Interferernce Ele, e.g.,Rb, Re, Yb）"));
     formulaAt("C52", "=MATCH(R52C4,R31C5:R31C50,0)-1");
-    put(CellId::PbRatioNum, rs.PbRatioNum);
-    put(CellId::HfNdRatioNum, rs.HfNdRatioNum);
-    put(CellId::LiRatioNum, rs.LiRatioNum);
-    put(CellId::SrRatioNum, rs.SrRatioNum);
-    put(CellId::SpareRatioNum, rs.SpareRatioNum);
-    put(CellId::OsRatioNum, rs.OsRatioNum);
+    // The ratio columns of each system, empty while no calculation type has set them.
+    const auto ratioCount = [&](int n) { return rs.RatioCountsSet ? Variant(n) : Variant(); };
+    put(CellId::PbRatioNum, ratioCount(rs.PbRatioNum));
+    put(CellId::HfNdRatioNum, ratioCount(rs.HfNdRatioNum));
+    put(CellId::LiRatioNum, ratioCount(rs.LiRatioNum));
+    put(CellId::SrRatioNum, ratioCount(rs.SrRatioNum));
+    put(CellId::SpareRatioNum, ratioCount(rs.SpareRatioNum));
+    put(CellId::OsRatioNum, ratioCount(rs.OsRatioNum));
     formula(CellId::U238U235, "137.9");  // typed: the number 137.9
     putAt("D78", Variant("考虑半衰期不确定度(Vireve et al., 1971)"));
     put(CellId::Lambda235Uncertainty, static_cast<double>(0.00068f));

@@ -759,7 +759,7 @@ void UnifySolutionData() {
   if (variantNumber(rs.AnalysisNum) <= 0) stopRun(noAnalysisMessage(file));
   if (variantNumber(rs.IsotopeNum) <= 0) stopRun(noChannelMessage(file));
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
-  rs.DataColNum = variantNumber(rs.IsotopeNum) + variantNumber(rs.RatioNum);
+  rs.DataColNum = variantNumber(rs.IsotopeNum) + rs.RatioNum;
 }
 
 }  // namespace peltrix

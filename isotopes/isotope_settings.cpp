@@ -36,7 +36,7 @@ Sheet& sheetNamed(const char* name) {
 // columns, then the P columns of their uncertainty terms.
 void writeFlags(Sheet& calc, long long r, const Variant& v) {
   const frame::RunGeometry g = frame::runGeometry();
-  const auto P = i32(num(run().PlotRatioNum));
+  const auto P = run().PlotRatioNum;
   if (P <= 0) return;
   const auto row = i32(g.calcDriftRow + r);
   for (const std::int32_t first : {g.n + 5, g.D + 5}) {

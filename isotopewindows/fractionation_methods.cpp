@@ -43,10 +43,10 @@ std::string materialName(int s) {
 }
 
 // Columns of "Calculation" (n IsotopeNum, E RatioNum, F FFNum).
-long long analyteStdColumn() { return num(rs().IsotopeNum) + 2 * num(rs().RatioNum) + 5; }
+long long analyteStdColumn() { return num(rs().IsotopeNum) + 2 * rs().RatioNum + 5; }
 long long interferenceStdColumn() { return analyteStdColumn() + 1; }
 long long typedFFColumn() {
-  return 4 * num(rs().IsotopeNum) + num(rs().RatioNum) + num(rs().FFNum) + 7;
+  return 4 * num(rs().IsotopeNum) + rs().RatioNum + num(rs().FFNum) + 7;
 }
 
 // Row 3 of a standard column of "Calculation": the material whose analyses it shows.

@@ -12,6 +12,7 @@
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -63,10 +64,7 @@ sheet::LineFormat line(int color, sheet::LineWeight weight, sheet::LineStyle sty
   return sheet::LineFormat{style, color, weight};
 }
 
-bool isotopeRatioType() {
-  const RunState& r = run();
-  return !variantIsBlank(r.IsotopeSystem) && r.ProDataType == variantText(r.IsotopeSystem) + "IsoRatio";
-}
+using frame::isotopeRatioType;
 
 sheet::Sheet& selectionSheet() { return calculationSheet("SignalSelection"); }
 
@@ -142,12 +140,11 @@ void lowerRowGroup(Chart& c, double W, double H) {
 
 // Places the chart of a ChartObjectIndex entry, when the run drew it.
 void place(int entry, double left, double top, double W, double H, void (*group)(Chart&, double, double)) {
-  ignoreFailure([&] {
-    Chart* c = findChart(entry);
-    if (c == nullptr) return;
-    c->placement = sheet::Placement{left, top, W, H};
-    if (group) group(*c, W, H);
-  });
+  Chart* c = nullptr;
+  ignoreFailure([&] { c = findChart(entry); });  // no "SignalSelection": nothing to place
+  if (c == nullptr) return;
+  c->placement = sheet::Placement{left, top, W, H};
+  if (group) group(*c, W, H);
 }
 
 int addChart(Chart c) {
@@ -293,13 +290,11 @@ void ArrangeChartObject(int count) {
     Chart* c = nullptr;
     ignoreFailure([&] { c = findChart(e); });
     if (c == nullptr) continue;
-    ignoreFailure([&] {
-      c->placement = sheet::Placement{2 * W, 0, W, H};
-      if (c->legend.placement) c->legend.placement->top = 0;
-      chartFont(*c);
-      c->yAxis.majorGridlines = false;
-      c->plotArea.placement = sheet::Placement{0, 0.1 * H, 0.9 * W, 0.9 * H};
-    });
+    c->placement = sheet::Placement{2 * W, 0, W, H};
+    if (c->legend.placement) c->legend.placement->top = 0;
+    chartFont(*c);
+    c->yAxis.majorGridlines = false;
+    c->plotArea.placement = sheet::Placement{0, 0.1 * H, 0.9 * W, 0.9 * H};
   }
 }
 
@@ -327,7 +322,7 @@ void DrawSignalSelectionPlots() {
   const int n = asInt(r.IsotopeNum), N = asInt(r.AnalysisNum);
   const int HR = asInt(r.HeaderRow), F = asInt(r.FirstDataRow);
   const int K = asInt(r.DataColNum) + asInt(r.FFNum);
-  const int P = asInt(r.PlotRatioNum);
+  const int P = r.PlotRatioNum;
   const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
   const std::string firstSheet = variantText(r.AnalysisTable(1).name);
@@ -336,11 +331,9 @@ void DrawSignalSelectionPlots() {
 
   // Every range runs to the longest analysis (DataRowCount readings), so no
   // analysis is cut at the length of the first one.
-  ignoreFailure([&] {
-    int rows = asInt(r.DataRowCount);
-    ignoreFailure([&] { rows = std::max(rows, asInt(calculationSheet(firstSheet).value(18, 1))); });
-    r.LastDataRow = HR + rows;
-  });
+  int rows = asInt(r.DataRowCount);
+  ignoreFailure([&] { rows = std::max(rows, asInt(calculationSheet(firstSheet).value(18, 1))); });
+  r.LastDataRow = HR + rows;
   const int L = asInt(r.LastDataRow);
   double TT = 0;
   ignoreFailure([&] { TT = TimeAxisSpan(longestTime()); });

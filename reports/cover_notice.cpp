@@ -38,8 +38,6 @@ long long listCount(const std::string& list) {
   return n;
 }
 
-std::string numberText(const Variant& v) { return variantIsBlank(v) ? std::string() : variantText(v); }
-
 }  // namespace
 
 void FormatCoverAndDirection(ReportWorkbook& report) {
@@ -106,7 +104,7 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
     putText(*info, 1, 2, text(rs.LabInfo1));
     putText(*info, 2, 2, text(rs.LabInfo2));
     putText(*info, 4, 2, text(rs.AnalysisBatchNo));
-    putText(*info, 5, 2, numberText(rs.ReportedSampleNum) + "(" + text(rs.SampleType) + ")");
+    putText(*info, 5, 2, (rs.ReportedSampleNum ? std::to_string(*rs.ReportedSampleNum) : std::string()) + "(" + text(rs.SampleType) + ")");
     putText(*info, 6, 2, text(rs.SampleOwner));
     putText(*info, 7, 2, text(rs.AnalyzerName));
     info->setValue(10, 2, Variant(detail::todaySerial()));
@@ -140,8 +138,7 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices) {
   putText(notice, 2, 2, text(rs.LabInfo1));
   putText(notice, 3, 2, text(rs.LabInfo2));
   putText(notice, 4, 2, ChargingNoticeTitle(solution));
-  notice.setValue(8, 11, rs.ReportedSampleNum.isNumber() ? rs.ReportedSampleNum
-                                                         : Variant(variantNumber(rs.ReportedSampleNum)));
+  notice.setValue(8, 11, Variant(rs.ReportedSampleNum.value_or(0)));
   notice.setValue(8, 12, Variant(1.0));
   notice.setValue(8, 13, Variant(solution ? prices.solution : prices.laser));
   notice.setFormula(8, 14, "=RC[-3]*RC[-1]");

@@ -167,8 +167,8 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   const bool pseudoBlank = rs.EleStdTable.materials() >= 1 && rs.EleStdTable.analyses() >= 1 &&
                            rs.EleStdTable(1, 1).name == "Blank" && rs.EleStdTable(1, 1).analysis.empty();
   out.reportedSamples = std::max<long long>(0, N - (E - (pseudoBlank ? 1 : 0)) - completePairs - removed - blanks);
-  rs.ReportedSampleNum = Variant(static_cast<double>(out.reportedSamples));
-  frame::writeCell(calc, frame::CellId::ReportedSampleNum, rs.ReportedSampleNum);
+  rs.ReportedSampleNum = static_cast<int>(out.reportedSamples);
+  frame::writeCell(calc, frame::CellId::ReportedSampleNum, Variant(*rs.ReportedSampleNum));
 
   // The table's look: its header rows and its last printed row.
   log.attempt("Table borders", [&] {

@@ -186,8 +186,8 @@ ReportOutcome MakeLastReport() {
       // A laser report counts its samples: every analysis but the reference
       // materials' and the QC analyses.
       log.attempt("Sample count", [&] {
-        rs.ReportedSampleNum = Variant(static_cast<double>(CountLaserSamples(calc)));
-        frame::writeCell(calc, CellId::ReportedSampleNum, rs.ReportedSampleNum);
+        rs.ReportedSampleNum = static_cast<int>(CountLaserSamples(calc));
+        frame::writeCell(calc, CellId::ReportedSampleNum, Variant(*rs.ReportedSampleNum));
       });
       rs.StandardList = Variant(ReferenceMaterialList(calc, rs.EleStdNum));
       FormatLaserReportWorkbook(report, calc);

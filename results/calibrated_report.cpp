@@ -210,7 +210,7 @@ void summaryMirrorLayout(Sheet& report) {
   const bool ages = rs.ProDataType == "LaserIsotopeAge";
   const bool inclusion = variantText(rs.SampleType) == "Inclusion";
   const long long K = inclusion && !ages ? 5 : 3;
-  const long long L = ages ? g.D + num(rs.PbRatioNum) + 7 : (inclusion ? g.n + 4 : g.n + 6);
+  const long long L = ages ? g.D + rs.PbRatioNum + 7 : (inclusion ? g.n + 4 : g.n + 6);
   const long long stdNum = rs.EleStdNum;
   const long long bottom = K * g.BO;
 

@@ -103,7 +103,7 @@ void CalculateUThPbAges() {
   Sheet& es = *esp;
 
   const frame::RunGeometry g = frame::runGeometry();
-  const long long P = num(rs.PbRatioNum);
+  const long long P = rs.PbRatioNum;
   const long long Q = P + 1;
   if (g.N <= 0 || P <= 0) return;
 

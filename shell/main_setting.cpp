@@ -156,6 +156,7 @@ void solutionSetUp() {
   check("OxideCor").setEnabled(true);
   r.PbRatioNum = 0; r.HfNdRatioNum = 0; r.LiRatioNum = 0; r.SrRatioNum = 0; r.SpareRatioNum = 0; r.OsRatioNum = 0;
   r.RatioNum = 0;
+  r.RatioCountsSet = true;
   option("InterStandard").setEnabled(true);
   option("MultiEleSolut").setEnabled(true);
   option("TimeDrifCorr").setEnabled(true);

@@ -391,20 +391,18 @@ void UpdateIntegratingTimeLabel() {
   RunState& r = run();
   const std::string prefix = variantText(r.IntegratingTimeCaption);
   const int inte = bar(w, "InteTime").value();
-  ignoreFailure([&] {
-    const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
-    auto& label = w.get<ui::Label>("CheckTime");
-    if (w.menu("FixedInteTime").checked()) {
-      if (total == 0) return;  // no time of the analysis: the label stays
+  const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
+  auto& label = w.get<ui::Label>("CheckTime");
+  if (w.menu("FixedInteTime").checked()) {
+    // No time of the analysis: the label stays.
+    if (total != 0)
       label.setCaption(prefix + std::to_string(inte) + "s (" +
                        variantText(Variant(std::floor(slices * inte / total))) + ")");
-    } else {
-      if (slices == 0) return;  // no readings: the label stays
-      const int readings = bar(w, "SignalEnd").value() - bar(w, "SignalStart").value();
-      label.setCaption(prefix + variantText(Variant(std::floor(total * readings / slices))) + "s (" +
-                       std::to_string(readings) + ")");
-    }
-  });
+  } else if (slices != 0) {  // no readings: the label stays
+    const int readings = bar(w, "SignalEnd").value() - bar(w, "SignalStart").value();
+    label.setCaption(prefix + variantText(Variant(std::floor(total * readings / slices))) + "s (" +
+                     std::to_string(readings) + ")");
+  }
   r.FixedIntegrationTime = inte;
 }
 

@@ -87,7 +87,7 @@ void fe3Change(Window& w) {
   const double v = leadingNumber(w.get<ui::TextBox>("Fe3").text());
   const int n = activeAnalysis();
   if (r.ProDataType == "HfIsoRatio")
-    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * asInt(r.RatioNum) + 12, Variant(v)); });
+    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * r.RatioNum + 12, Variant(v)); });
   else
     ignoreFailure([&] { calculationSheet("Information").setValue(100 + n, 7, Variant(v)); });
 }

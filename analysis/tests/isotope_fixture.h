@@ -65,7 +65,7 @@ class IsotopeFixture : public AnalysisFixture {
     rs.FirstDataRow = Value(kF0);
     rs.SliceNum = Value(S);
     rs.LastDataRow = Value(kH + S);
-    rs.DataColNum = Value(n + num(rs.RatioNum));
+    rs.DataColNum = Value(n + rs.RatioNum);
     return t;
   }
 

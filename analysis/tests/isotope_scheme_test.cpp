@@ -320,7 +320,7 @@ TEST_P(StrontiumAndOsmiumStops, Case) {
   prepare(c.type, c.system, c.labels, 3);
   expectStop(c.message);
   const int n = int(c.labels.size());
-  const int fCol = n + num(run().RatioNum) + 5;
+  const int fCol = n + run().RatioNum + 5;
   EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, fCol), c.analyteFWritten);
   EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, fCol + 1));
   EXPECT_TRUE(info().value(91, 5).isEmpty());
@@ -363,7 +363,7 @@ TEST_P(MassFirstLabel, SchemeLookupTakesOnlyIt) {
   sheet::Sheet& t = sheetNamed("A1");
   EXPECT_TRUE(t.value(kH, 3 * n + 5).isEmpty());  // no label copy
   EXPECT_FALSE(t.hasFormula(kF0, 3 * n + 5));
-  EXPECT_FALSE(t.hasFormula(kF0, n + num(run().RatioNum) + 5));
+  EXPECT_FALSE(t.hasFormula(kF0, n + run().RatioNum + 5));
 }
 
 TEST_F(IsotopeScheme, OsmiumGoldenFormulas) {

@@ -216,7 +216,7 @@ TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
   const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));
   const int N = static_cast<int>(variantNumber(rs.AnalysisNum));
   const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
-  const int R = static_cast<int>(variantNumber(rs.RatioNum));
+  const int R = rs.RatioNum;
   const int D = static_cast<int>(variantNumber(rs.CalcDriftRow));
   const int c176 = n + 5;
   ASSERT_EQ(N, static_cast<int>(batch_.analyses.size()));

@@ -29,7 +29,7 @@ Snapshot restoredMembers() {
       {"StdNum", r.StdNum}, {"EleStdNum", r.EleStdNum}, {"EleStdAnalysisNum", r.EleStdAnalysisNum},
       {"IsoStdNum", r.IsoStdNum}, {"IsoStdAnalysisNum", r.IsoStdAnalysisNum}, {"IsotopeSystem", r.IsotopeSystem},
       {"QCAnalysisNum", r.QCAnalysisNum}, {"AnalysisNum", r.AnalysisNum},
-      {"ReportedSampleNum", r.ReportedSampleNum}, {"QCIsotope.name", r.QCIsotope.name}, {"QCIsotope.count", r.QCIsotope.count},
+      {"ReportedSampleNum", r.ReportedSampleNum ? Variant(*r.ReportedSampleNum) : Variant()}, {"QCIsotope.name", r.QCIsotope.name}, {"QCIsotope.count", r.QCIsotope.count},
       {"QCElement.name", r.QCElement.name}, {"QCElement.count", r.QCElement.count}, {"HeaderRow", r.HeaderRow},
       {"DataRowCount", r.DataRowCount}, {"TotalTime", r.TotalTime}, {"FirstDataRow", r.FirstDataRow},
       {"LastDataRow", r.LastDataRow}, {"ActiveStdNum", r.ActiveStdNum}, {"ActiveEleCol", r.ActiveEleCol},

@@ -94,7 +94,7 @@ inline void buildBatch(const Batch& b) {
   const int n = static_cast<int>(b.channels.size());
   rs.AnalysisNum = N;
   rs.IsotopeNum = n;
-  rs.DataColNum = n + variantNumber(rs.RatioNum);
+  rs.DataColNum = n + rs.RatioNum;
   sheet::Sheet& info = sheetNamed("Information");
   sheet::Sheet& calc = sheetNamed("Calculation");
   info.setValue(3, 3, n);

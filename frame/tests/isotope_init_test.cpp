@@ -79,7 +79,7 @@ TEST_F(CalcTypeTest, TypeTable) {
     SCOPED_TRACE(r.type);
     EXPECT_EQ(rs.ProDataType, r.type);
     EXPECT_EQ(variantText(rs.CalcCode), r.code);
-    EXPECT_EQ(variantNumber(rs.RatioNum), r.ratioNum);
+    EXPECT_EQ(rs.RatioNum, r.ratioNum);
     EXPECT_EQ(variantNumber(rs.FFNum), r.ffNum);
     EXPECT_DOUBLE_EQ(variantNumber(rs.PlotLowFactor), r.low);
     EXPECT_DOUBLE_EQ(variantNumber(rs.PlotHighFactor), r.high);
@@ -96,8 +96,8 @@ TEST_F(CalcTypeTest, StrontiumIsotopeRatio) {
   choose(CalcOption::TRAIsotopeRatio, "Sr");
   const RunState& rs = run();
   EXPECT_EQ(rs.IsotopeRatioFile, "SrIsotopeRatios");
-  EXPECT_EQ(variantNumber(rs.SrRatioNum), 3);
-  EXPECT_EQ(variantNumber(rs.PlotRatioNum), 1);
+  EXPECT_EQ(rs.SrRatioNum, 3);
+  EXPECT_EQ(rs.PlotRatioNum, 1);
   EXPECT_EQ(variantNumber(rs.IsoStdMark), 0);
   EXPECT_EQ(variantNumber(rs.StandardUncertaintyScale), 10000);
   EXPECT_EQ(rs.IsobarNum, 2);
@@ -125,7 +125,7 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   choose(CalcOption::TRAElementContent);
   EXPECT_EQ(run().CountAxisScale, -4132);
   EXPECT_EQ(run().ScrollThreshold, 10);
-  EXPECT_EQ(variantNumber(run().PlotRatioNum), 5);  // unchanged by the element-content type
+  EXPECT_EQ(run().PlotRatioNum, 5);  // unchanged by the element-content type
 
   choose(CalcOption::TRAIsotopeRatio, "Hf");
   choose(CalcOption::TRAIsotopeRatio, "Sr");
@@ -143,12 +143,34 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   EXPECT_EQ(run().ExportBlockNum, 6);
 }
 
+// The isotope-ratio type is the run's own system's, compared exactly; a blank
+// system names none (the bare "IsoRatio" is no type).
+TEST(IsotopeRatioType, OnlyTheSystemsOwnRatioType) {
+  struct Case {
+    const char* system;
+    const char* type;
+    bool isotopeRatio;
+  } cases[] = {{"Sr", "SrIsoRatio", true},      {"Hf", "HfIsoRatio", true},  {"Sr", "HfIsoRatio", false},
+               {"", "IsoRatio", false},         {"sr", "SrIsoRatio", false}, {"Pb", "LaserIsotopeAge", false},
+               {"Sr", "SrIsoRatio ", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " " + c.type);
+    FreshRunState fresh;
+    run().IsotopeSystem = Variant(c.system);
+    run().ProDataType = c.type;
+    EXPECT_EQ(isotopeRatioType(), c.isotopeRatio);
+  }
+  FreshRunState fresh;  // no system at all
+  run().ProDataType = "IsoRatio";
+  EXPECT_FALSE(isotopeRatioType());
+}
+
 TEST_F(CalcTypeTest, ReopeningRunsTheParameterInitAlone) {
   run().ProDataType = "OsIsoRatio";
   IstopeRatioParameterInit();
   const RunState& rs = run();
-  EXPECT_EQ(variantNumber(rs.OsRatioNum), 2);
-  EXPECT_EQ(variantNumber(rs.RatioNum), 2);
+  EXPECT_EQ(rs.OsRatioNum, 2);
+  EXPECT_EQ(rs.RatioNum, 2);
   EXPECT_EQ(variantNumber(rs.FFNum), 2);
   EXPECT_TRUE(rs.CalcCode.isEmpty());
   EXPECT_TRUE(rs.IsotopeRatioFile.empty());

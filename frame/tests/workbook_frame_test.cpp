@@ -74,6 +74,10 @@ class FrameTest : public ::testing::Test {
   void SetUp() override {
     resetServices();
     mainWindowOptions() = MainWindowOptions{};
+    prepareRecord();
+  }
+  // The members the frame takes from the record of the run.
+  void prepareRecord() {
     RunState& rs = run();
     rs.AppFolder = Variant(sourceDir().string());
     rs.MsgTitle = "Information";
@@ -144,6 +148,40 @@ TEST_F(FrameTest, SolutionFrameMatchesTheFixedCells) {
   EXPECT_TRUE(services().shownMessages.empty());
   checkGolden("information_solution.txt");
   EXPECT_EQ(variantText(run().NISCaption), "Internal standard");
+}
+
+// Row 77 holds the ratio columns of each isotope system once a calculation
+// type has set them, 0 for a type without ratios; a record no type has set yet
+// leaves the row empty rather than claiming 0 ratio columns.
+TEST_F(FrameTest, RatioColumnsOfRow77) {
+  struct Case {
+    const char* type;  // nullptr: no calculation type set the counts
+    const char* row77;
+  } cases[] = {{nullptr, "||||||"},
+               {"LaserElementContent", "0|0|0|0|0|0|"},
+               {"LaserIsotopeAge", "5|0|0|0|0|0|"},
+               {"HfIsoRatio", "0|3|0|0|0|0|"},
+               {"OsIsoRatio", "0|0|0|0|0|2|"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type ? c.type : "none");
+    FreshRunState fresh;
+    prepareRecord();
+    run().DataKind = Variant("LaserData");
+    run().SampleType = Variant("Zircon");
+    if (c.type) {
+      run().ProDataType = c.type;
+      IstopeRatioParameterInit();
+    }
+    CreateWorkbook();
+    InitInformationSheet();
+    std::string row;
+    for (const char* cell : {"B77", "C77", "D77", "E77", "F77", "G77"}) {
+      const sheet::Value v = info().range(cell).value();
+      row += (v.isEmpty() ? std::string() : v.isNumber() ? std::to_string(static_cast<int>(v.number())) : "text") + "|";
+    }
+    EXPECT_EQ(row, c.row77);
+    QuitSpreadsheet();
+  }
 }
 
 TEST_F(FrameTest, SampleTypeKeys) {

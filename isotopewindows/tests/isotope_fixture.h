@@ -80,7 +80,7 @@ class IsotopeWindowTest : public RunTest {
   // Run-state numbers.
   static int N() { return static_cast<int>(variantNumber(run().AnalysisNum)); }
   static int n() { return static_cast<int>(variantNumber(run().IsotopeNum)); }
-  static int R() { return static_cast<int>(variantNumber(run().RatioNum)); }
+  static int R() { return run().RatioNum; }
   static int F() { return static_cast<int>(variantNumber(run().FFNum)); }
   static int DC() { return static_cast<int>(variantNumber(run().DataColNum)); }
   static int D() { return static_cast<int>(variantNumber(run().CalcDriftRow)); }

@@ -70,7 +70,7 @@ TEST_P(SequencePlot, Series) {
   const SequenceCase& c = GetParam();
   SCOPED_TRACE(c.type);
   build(c.type, c.system, 20);
-  ASSERT_EQ(variantNumber(run().RatioNum), c.ratios);
+  ASSERT_EQ(run().RatioNum, c.ratios);
   navigation::DrawReportSequencePlot();
   ASSERT_EQ(charts().size(), 3u);
   EXPECT_EQ(run().ChartObjectIndex(5), 3);

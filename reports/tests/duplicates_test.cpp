@@ -108,7 +108,7 @@ TEST_F(Duplicates, TheCasesOfDuplicateMarking) {
   // Samples: 10 analyses, less the blank's and BCR-2G's (2), the QC and the
   // mixed standard (2) and one of each of the three complete pairs.
   EXPECT_EQ(m.reportedSamples, 3);
-  EXPECT_EQ(run().ReportedSampleNum, Variant(3.0));
+  EXPECT_EQ(run().ReportedSampleNum, 3);
   EXPECT_EQ(sheet("Information").value(5, 4), Variant(3.0));
   EXPECT_EQ(sheet("Information").text(17, 8), "$L$7");
 }

@@ -306,14 +306,15 @@ TEST_F(MainSetting, FractionationFactorWalksTheSampleTypes) {
 TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   openMainWindow();
   ASSERT_EQ(script("click PeltrixM.LaserIsoAge\n"), -1);
-  EXPECT_EQ(variantNumber(run().RatioNum), 5);
+  EXPECT_EQ(run().RatioNum, 5);
   ASSERT_EQ(script("click PeltrixM.SolutionEle\n"), -1);
   RunState& r = run();
   EXPECT_EQ(variantText(r.DataKind), "SolutionData");
   EXPECT_EQ(r.ProDataType, "Concentration");
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "Concentration\n");
   for (auto* m : {&r.PbRatioNum, &r.HfNdRatioNum, &r.LiRatioNum, &r.SrRatioNum, &r.SpareRatioNum, &r.OsRatioNum, &r.RatioNum})
-    EXPECT_EQ(variantNumber(*m), 0);
+    EXPECT_EQ(*m, 0);
+  EXPECT_TRUE(r.RatioCountsSet);
   EXPECT_TRUE(option("InterStandard").value());
   EXPECT_TRUE(option("InterStandard").usable());
   EXPECT_EQ(combo("ICPQCEle").text(), "QC");
@@ -391,7 +392,7 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   EXPECT_EQ(variantText(r.QCElement.name), "NIST-610");  // copied before the initialisation empties the box
   EXPECT_EQ(variantText(r.QCIsotope.name), "NIST SRM 987");
   EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command
-  EXPECT_EQ(variantNumber(r.RatioNum), 3);
+  EXPECT_EQ(r.RatioNum, 3);
   EXPECT_TRUE(variantIsBlank(r.ReopenFlag));
   EXPECT_EQ(shell::WelcomeF().get<ui::Label>("RunIndicator").caption(), "Load Parameters for Calibration!");
   EXPECT_EQ(setting("IsotopeRatioName"), "Sr");

@@ -81,10 +81,10 @@ class SignalFixture : public RunWorkbookTest {
     r.AnalysisNum = Value(N);
     r.BlockOffset = N + 4;
     r.IsotopeNum = Value(n);
-    r.RatioNum = Value(ratios);
+    r.RatioNum = ratios;
     r.DataColNum = Value(n + ratios);
     r.FFNum = Value(0);
-    r.PlotRatioNum = Value(shape.type == "LaserIsotopeAge" || shape.type == "PbIsoRatio" ? 5 : 1);
+    r.PlotRatioNum = shape.type == "LaserIsotopeAge" || shape.type == "PbIsoRatio" ? 5 : 1;
     r.RatioName(1) = Value(shape.system.empty() ? "" : "87Sr/86Sr");
     r.HeaderRow = Value(kHeader);
     r.FirstDataRow = Value(kHeader + 1);

@@ -91,7 +91,7 @@ TEST_F(Values, FeRatioAndTotal) {
 // into "Report".
 TEST_F(Values, HfAges) {
   ui::Window& w = openRun("HfIsoRatio", "Hf");
-  const int ratios = static_cast<int>(variantNumber(run().RatioNum));
+  const int ratios = run().RatioNum;
   box(w, "Fe3").userSet("1850");
   EXPECT_EQ(sheetNamed("Report").value(3, 2 * ratios + 12), Value(1850.0));
   w.get<ui::ComboBox>("Analyses").setListIndex(2);
