@@ -407,8 +407,9 @@ void LoadAnalyses() {
         files[static_cast<std::size_t>(i - 1)] =
             laserDataFile(rawFolder, variantText(rs.AnalysisTable(i).name), rs.RawDataExt, make);
       });
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores, 4), 16, limits);
+    // Every core but the import's own parses files, at most eight; sixteen files ahead at most.
+    const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+    prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores - 1, 8), 16, limits);
   }
   for (int i = 1; i <= count; ++i) {
     setProgress("Loading Analyses (" + std::to_string(i) + " of " + std::to_string(count) + " was FINISHED!)");
@@ -448,10 +449,11 @@ void LoadAnalyses() {
     }
 
     const std::string name = variantText(rs.AnalysisTable(i).name);
+    const int readings = countReadings(s);
     if (!placeholder) {
       // No data: nothing at D25 and F26, or not one reading in the first channel column.
       const bool empty = variantIsBlank(s.value(25, 4)) && variantIsBlank(s.value(26, 6));
-      if (empty || countReadings(s) == 0) {
+      if (empty || readings == 0) {
         const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
         if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
       }
@@ -465,7 +467,6 @@ void LoadAnalyses() {
     infoSet(100 + i, 1, Value(name));
     infoSet(100 + i, 2, rs.AnalysisTable(i).sample);
 
-    const int readings = countReadings(s);
     rs.TemplateSliceNum = Variant(readings);
     if (readings > variantNumber(rs.DataRowCount)) rs.DataRowCount = Variant(readings);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "sheet/engine.h"
 #include "sheet/io/files.h"
@@ -134,7 +135,12 @@ void placeColumns(Sheet& sheet, std::int32_t col1, ColumnBlock& block) {
         above = true;
         continue;
       }
-      if (x.isNumber()) x = detail::cellNumber(std::move(x));
+      if (x.isNumber()) {
+        const double d = x.number();
+        const bool normal = std::fabs(d) >= 2.2250738585072014e-308;
+        const bool asHeld = std::isfinite(d) && (normal || (d == 0 && !std::signbit(d)));
+        if (!asHeld) x = detail::cellNumber(std::move(x));
+      }
       lastUsed = r + 1;
     }
     // A column that only holds what the sheet writes anyway as Range::setValues would:

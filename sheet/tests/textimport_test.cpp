@@ -2,6 +2,7 @@
 // code page 936 and placement at a cell over existing cells.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -171,8 +172,11 @@ TEST(TextImport, PlacedColumnsEqualTheRowsWritten) {
     for (int r = 1; r <= 32; ++r)
       for (int col = 1; col <= 8; ++col)
         EXPECT_EQ(placed.value(r, col), written.value(r, col)) << "R" << r << "C" << col;
-    EXPECT_EQ(placed.value(27, 5), Value(0.0));
-    EXPECT_EQ(placed.value(27, 6), Value(0.0));
+    for (int col : {5, 6}) {
+      ASSERT_TRUE(placed.value(27, col).isNumber());
+      EXPECT_EQ(placed.value(27, col).number(), 0.0);
+      EXPECT_FALSE(std::signbit(placed.value(27, col).number())) << "a negative zero in C" << col;
+    }
   }
 }
 
