@@ -172,10 +172,6 @@ struct IntervalPlan {
 };
 IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g);
 IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in);
-// Whether the plan reads constants only: no formula in the rule's work columns
-// (the readings are constants), so that what it reads cannot change until the
-// sheet is written again, whatever is calculated meanwhile.
-bool planReadsConstantsOnly(const sheet::Sheet& s, const IntervalInputs& in);
 // Writes the plan (background subtraction on); the useful length in whole seconds or -1.
 int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
 

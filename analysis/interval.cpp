@@ -178,15 +178,6 @@ IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const Inter
   return p;
 }
 
-bool planReadsConstantsOnly(const sheet::Sheet& s, const IntervalInputs& in) {
-  // The rows movingDeviationRuleOnSheet reads of its work columns.
-  const int lo = std::max(1, in.g.F0 - 12), hi = in.g.F0 + in.g.S - 1 + 12;
-  for (int c = in.c0; c <= in.c0 + 2; ++c)
-    for (int r = lo; r <= hi; ++r)
-      if (s.hasFormula(r, c)) return false;
-  return true;
-}
-
 int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p) {
   RunState& rs = run();
   const double rate = static_cast<double>(rs.ReadingRate);

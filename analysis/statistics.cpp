@@ -66,17 +66,68 @@ void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n, const detai
 // COUNT of the time column from F0 to the last reading row.
 int readingCount(sheet::Sheet& s, int F0) { return detail::readingSpan(s, F0).count; }
 
+// The statistics rows 1 to 9 of analysis sheet s of geometry g (its own
+// readings); the calling thread may be a writer of s alone.
+void writeSignalStatistics(sheet::Sheet& s, const detail::Geometry& g);
+
+// The template's header block and copied rows, taken once from the template
+// on the calling thread and written onto each analysis sheet by whichever
+// thread writes that sheet: what copyHeaderBlock and the copies of the flag
+// columns and of the formula region give, without reading the template again.
+class TemplateRows {
+ public:
+  TemplateRows(sheet::Sheet& t, int F0, int H, int n, int regionEnd)
+      : F0_(F0), H_(H), n_(n), regionEnd_(regionEnd), top_(std::min(20, H)), header_(t, top_) {
+    if (H_ > top_) {
+      labels_ = sheet::copyCells(t.cells(top_ + 1, 1, H_, 3), false);
+      r1_ = std::max(top_ + 1, H_ - 2);
+      // The right part reaches the template's last used column (or a merge of those
+      // rows); a sheet reaching further has its own cells there cleared.
+      right_ = std::max(t.usedRange().col2, n_ + 5);
+      for (const sheet::CellRect& m : t.decor().merges)
+        if (m.row1 >= r1_ && m.row2 <= H_ && m.col1 >= n_ + 5) right_ = std::max(right_, m.col2);
+      labelsRight_ = sheet::copyCells(t.cells(r1_, n_ + 5, H_, right_), false);
+    }
+    flags_ = sheet::copyCells(t.cells(F0_, 1, F0_, 3), false);
+    if (regionEnd_ >= n_ + 5) region_ = sheet::copyCells(t.cells(F0_, n_ + 5, F0_, regionEnd_), false);
+  }
+  // The header block and the flag columns down to the last reading row L.
+  void writeHeader(sheet::Sheet& s, int L) const {
+    header_.writeTo(s);
+    if (labels_) {
+      sheet::paste(*labels_, s.cells(top_ + 1, 1, H_, 3));
+      const int right = std::max(right_, s.usedRange().col2);
+      if (right > right_) sheet::clear(s.cells(r1_, right_ + 1, H_, right));
+      sheet::paste(*labelsRight_, s.cells(r1_, n_ + 5, H_, right_));
+    }
+    if (L >= F0_) sheet::paste(flags_, s.cells(F0_, 1, L, 3));
+  }
+  // The formula region right of the channels down to L.
+  void writeRegion(sheet::Sheet& s, int L) const {
+    if (region_ && L >= F0_) sheet::paste(*region_, s.cells(F0_, n_ + 5, L, regionEnd_));
+  }
+
+ private:
+  int F0_, H_, n_, regionEnd_, top_, r1_ = 0, right_ = 0;
+  detail::HeaderRows header_;
+  std::optional<sheet::CopiedCells> labels_, labelsRight_, region_;
+  sheet::CopiedCells flags_;
+};
+
 // The copy loop over analyses first..last (first >= 2: the template is not
-// among them, so it stays as it is throughout) in three passes that give the
-// sheets what the loop sheet by sheet gives them:
-//  1. in order: the check of the readings, the template's header block and
-//     flag columns onto each sheet, and the inputs of its interval proposal;
-//  2. side by side on threads: each sheet's proposal planned from its stored
-//     cells, which nothing writes meanwhile (a sheet's proposal reads only its
-//     own sheet, as the header block has just left it, and only constants; a
-//     sheet whose work columns hold formulas is planned in pass 1);
-//  3. in order: the proposal written, the statistics rows of a longer
-//     analysis, the template's formula region and the analysis name.
+// among them, so it stays as it is throughout), with background subtraction,
+// in three passes that give the sheets what the loop sheet by sheet gives them:
+//  1. in order, on the calling thread: the check of each sheet's readings and
+//     the inputs of its interval proposal;
+//  2. side by side, one thread per sheet at a time inside the engine's
+//     ParallelWrites: the template's header block and flag columns, the
+//     proposal planned from the sheet's own cells as they then stand (nothing
+//     is calculated meanwhile, as in the loop) and written, the statistics
+//     rows of a longer analysis, the template's formula region and the
+//     analysis name: every write on that sheet alone (the references to
+//     "Information" are the engine's to register at the finish);
+//  3. in order: the progress, the useful lengths, the run's reading count and
+//     last row as the last analysis leaves them.
 // A failure stops at the first analysis that fails in the loop's order:
 // `current` names it when it is thrown on.
 void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, std::vector<int>& usefulLengths) {
@@ -86,22 +137,16 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
   const int N = detail::whole(rs.AnalysisNum);
   const int n = detail::whole(rs.IsotopeNum);
   const int templateSlices = detail::whole(rs.TemplateSliceNum);
-  const int regionEnd = t.usedRange().col2;
-  const bool subtract = rs.SubtractBKG;
-  const detail::HeaderRows headerRows(t, std::min(20, H));
-  const sheet::CopiedCells flagCells = sheet::copyCells(t.cells(F0, 1, F0, 3), false);
-  const bool region = regionEnd >= n + 5;
-  const sheet::CopiedCells regionCells =
-      sheet::copyCells(t.cells(F0, region ? n + 5 : 1, F0, region ? regionEnd : 1), false);
+  const TemplateRows rows(t, F0, H, n, t.usedRange().col2);
   const detail::Geometry runGeometry = detail::geometry();
+  detail::sheetNamed("Information");  // the proposals' formulas read it
 
   struct Step {
     int index = 0;
+    std::string name;
     sheet::Sheet* s = nullptr;
-    int slices = 0, L = 0;
+    int slices = 0, L = 0, usefulLength = -1;
     detail::IntervalInputs in;
-    detail::IntervalPlan plan;
-    bool planned = false;
     std::exception_ptr failure;
   };
   std::vector<Step> steps;
@@ -113,29 +158,18 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
     try {
       Step st;
       st.index = i;
+      st.name = current;
       st.s = &detail::sheetNamed(current);
       sheet::Sheet& s = *st.s;
+      // An analysis loaded again with more readings than the run's sheets reach
+      // is not cut short: it fails here, naming the analysis.
       if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
       st.slices = readingCount(s, F0);
       st.L = F0 + st.slices - 1;
-      copyHeaderBlock(t, s, H, n, &headerRows);
-      if (st.L >= F0) sheet::paste(flagCells, s.cells(F0, 1, st.L, 3));
-      if (subtract) {
-        detail::Geometry g = runGeometry;
-        g.S = st.slices;
-        g.L = st.L;
-        st.in = detail::intervalInputs(s, detail::ProposalCall::CopyLoop, g);
-        // Work columns holding formulas: planned here, before anything else is
-        // calculated, as the loop sheet by sheet plans it.
-        if (!detail::planReadsConstantsOnly(s, st.in)) {
-          st.planned = true;
-          try {
-            st.plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, st.in);
-          } catch (...) {
-            st.failure = std::current_exception();
-          }
-        }
-      }
+      detail::Geometry g = runGeometry;
+      g.S = st.slices;
+      g.L = st.L;
+      st.in = detail::intervalInputs(s, detail::ProposalCall::CopyLoop, g);
       steps.push_back(std::move(st));
     } catch (...) {
       stopped = std::current_exception();
@@ -144,48 +178,45 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
     }
   }
 
-  if (subtract) {
-    auto plan = [&steps](std::size_t k) {
-      Step& st = steps[k];
-      if (st.planned) return;
-      try {
-        st.plan = detail::planIntervals(*st.s, detail::ProposalCall::CopyLoop, st.in);
-      } catch (...) {
-        st.failure = std::current_exception();
-      }
-    };
+  auto spread = [&](Step& st) {
+    try {
+      sheet::Sheet& s = *st.s;
+      rows.writeHeader(s, st.L);
+      const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, st.in);
+      st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, st.in, plan);
+      if (st.slices > templateSlices) writeSignalStatistics(s, st.in.g);
+      rows.writeRegion(s, st.L);
+      s.setValue(H - 2, 4, Value(st.name));
+    } catch (...) {
+      st.failure = std::current_exception();
+    }
+  };
+  {
+    sheet::ParallelWrites writes(t.workbook().application());
     const std::size_t threads =
         std::min<std::size_t>({steps.size(), 8, std::max(1u, std::thread::hardware_concurrency())});
     if (threads <= 1) {
-      for (std::size_t k = 0; k < steps.size(); ++k) plan(k);
+      for (Step& st : steps) spread(st);
     } else {
       std::atomic<std::size_t> next{0};
       std::vector<std::thread> workers;
       workers.reserve(threads);
       for (std::size_t w = 0; w < threads; ++w)
         workers.emplace_back([&] {
-          for (std::size_t k; (k = next.fetch_add(1)) < steps.size();) plan(k);
+          for (std::size_t k; (k = next.fetch_add(1)) < steps.size();) spread(steps[k]);
         });
       for (std::thread& w : workers) w.join();
     }
+    writes.finish();
   }
 
   for (Step& st : steps) {
-    current = detail::analysisName(st.index);
+    current = st.name;
     setProgress("Calculating Average Values (" + str(st.index) + " of " + str(N) + " was FINISHED!)");
-    sheet::Sheet& s = *st.s;
     rs.SliceNum = Variant(st.slices);
     rs.LastDataRow = Variant(st.L);
-    if (subtract) {
-      if (st.failure) std::rethrow_exception(st.failure);
-      detail::sheetNamed("Information");
-      usefulLengths.push_back(detail::writeIntervals(s, detail::ProposalCall::CopyLoop, st.in, st.plan));
-    } else {
-      usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
-    }
-    if (st.slices > templateSlices) WriteSignalStatistics(st.index);
-    if (region && st.L >= F0) sheet::paste(regionCells, s.cells(F0, n + 5, st.L, regionEnd));
-    s.setValue(H - 2, 4, Value(current));
+    if (st.failure) std::rethrow_exception(st.failure);
+    usefulLengths.push_back(st.usefulLength);
   }
   if (stopped) {
     current = stoppedAt;
@@ -195,10 +226,12 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
 
 }  // namespace
 
-void WriteSignalStatistics(int i) {
-  RunState& rs = run();
-  sheet::Sheet& s = detail::sheetNamed(detail::analysisName(i));
-  const detail::Geometry g = detail::geometry();
+void WriteSignalStatistics(int i) { writeSignalStatistics(detail::sheetNamed(detail::analysisName(i)), detail::geometry()); }
+
+namespace {
+
+void writeSignalStatistics(sheet::Sheet& s, const detail::Geometry& g) {
+  const RunState& rs = run();
   const int n = g.n, last = g.n + 4;
   const std::string F0 = str(g.F0), L = str(g.L), H = str(g.H);
   const bool inclusion = detail::inclusionLayout();
@@ -262,6 +295,8 @@ void WriteSignalStatistics(int i) {
   }
 }
 
+}  // namespace
+
 void CalculateAverageValues(int first, int last) {
   RunState& rs = run();
   std::string current = detail::analysisName(std::max(1, std::min(first, detail::kMaxAnalysisIndex)));
@@ -278,11 +313,13 @@ void CalculateAverageValues(int first, int last) {
     // first reading row uses.
     const int regionEnd = t.usedRange().col2;
     std::vector<int> usefulLengths;
-    if (first >= 2 && compiledHeaderFits(t)) {
-      // The loop leaves the template as it is: its header rows compiled once,
-      // its copied rows taken once, the sheets' proposals planned side by side.
+    if (first >= 2 && compiledHeaderFits(t) && rs.SubtractBKG) {
+      // The loop leaves the template as it is: its rows taken once and the
+      // analysis sheets written side by side.
       spreadTemplate(t, first, last, current, usefulLengths);
     } else {
+      std::optional<detail::HeaderRows> headerRows;
+      if (first >= 2) headerRows.emplace(t, std::min(20, H));
       for (int i = first; i <= last; ++i) {
         current = detail::analysisName(i);
         setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
@@ -294,7 +331,7 @@ void CalculateAverageValues(int first, int last) {
         rs.SliceNum = Variant(slices);
         const int L = F0 + slices - 1;
         rs.LastDataRow = Variant(L);
-        copyHeaderBlock(t, s, H, n, nullptr);
+        copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
         if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
         usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
         if (slices > templateSlices) WriteSignalStatistics(i);
