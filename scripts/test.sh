@@ -10,7 +10,7 @@ bash scripts/setup.sh test
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)
 # Every tree here is built once and thrown away: built light (line tables only,
-# the gold linker, precompiled test headers, unity builds of the larger
+# the gold linker, precompiled test headers, the test files at -O1, unity builds of the larger
 # libraries; PELTRIX_LEAN_BUILD in CMakeLists.txt).
 LEAN=-DPELTRIX_LEAN_BUILD=ON
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" >/dev/null
