@@ -9,14 +9,18 @@ python3 scripts/check_cells.py
 bash scripts/setup.sh test
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON >/dev/null
+# Every tree here is built once and thrown away: built light (line tables only,
+# the gold linker, precompiled test headers, the test files at -O1, unity builds of the larger
+# libraries; PELTRIX_LEAN_BUILD in CMakeLists.txt).
+LEAN=-DPELTRIX_LEAN_BUILD=ON
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
 
 # The file readers take outside input: run their tests again under
 # AddressSanitizer and UBSan.
 ASAN_DIR="$BUILD_DIR-asan"
-cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTRIX_SANITIZE=ON -DPELTRIX_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTRIX_SANITIZE=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" >/dev/null
 cmake --build "$ASAN_DIR" -j"$JOBS" --target sheet_reader_tests
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextImport|TextQuery|Delimited)' -E 'LibreOffice'
 
@@ -24,6 +28,6 @@ ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextIm
 # a short time from its seeds: a crash, hang, leak or sanitizer report fails.
 FUZZ_DIR="$BUILD_DIR-fuzz"
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
-  -DPELTRIX_BUILD_TESTS=OFF -DPELTRIX_BUILD_BENCH=OFF >/dev/null
+  -DPELTRIX_BUILD_TESTS=OFF -DPELTRIX_BUILD_BENCH=OFF "$LEAN" >/dev/null
 cmake --build "$FUZZ_DIR" -j"$JOBS" --target peltrix_fuzz
 bash fuzz/run.sh "$FUZZ_DIR" "${FUZZ_SECONDS:-10}"

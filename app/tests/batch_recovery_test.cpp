@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/support/program_files.h"
+#include "tests/support/shared_work.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
@@ -84,9 +85,36 @@ class BatchRecovery : public ::testing::Test {
     return r;
   }
 
+  // The 30-analysis batch's recovery, run once for the processes of every
+  // test case together (tests/support/shared_work.h).
+  Recovery reference() {
+    const fs::path own = dir_;
+    const fs::path shared = sharedWork("recovery_30", [this](const fs::path& folder) {
+      dir_ = folder;
+      installPrograms(dir_);
+      const Recovery r = runBatch(30);
+      std::ofstream out(folder / "recovery.txt", std::ios::binary);
+      char numbers[128];
+      std::snprintf(numbers, sizeof numbers, "%d %.17g %d %d\n", r.exitCode, r.median, r.within, r.values);
+      out << numbers << r.summary;
+    });
+    dir_ = own;
+    Recovery r;
+    const std::string text = readAll(shared / "recovery.txt");
+    const std::size_t eol = text.find('\n');
+    if (eol == std::string::npos ||
+        std::sscanf(text.c_str(), "%d %lf %d %d", &r.exitCode, &r.median, &r.within, &r.values) != 4) {
+      r.exitCode = -4;
+      r.summary = "the shared 30-analysis run left no recovery in " + shared.string();
+      return r;
+    }
+    r.summary = text.substr(eol + 1);
+    return r;
+  }
+
   // The batch of n analyses recovers the truth as the 30-analysis batch does.
   void recoversLikeThirty(int n) {
-    const Recovery ref = runBatch(30);
+    const Recovery ref = reference();
     ASSERT_EQ(ref.exitCode, 0) << ref.summary;
     EXPECT_NEAR(ref.median, 1.0, 0.02) << ref.summary;
     EXPECT_GE(ref.share(), 0.9) << ref.summary;

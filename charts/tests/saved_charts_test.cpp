@@ -175,23 +175,29 @@ int pdfPages(const fs::path& pdf) {
   return 0;
 }
 
-// LibreOffice's rendering of one sheet of a saved workbook: the number of
-// pages it prints and the first page's colours.
-Picture render(const fs::path& workbook, const std::string& sheetName, const fs::path& dir,
-               const std::string& docsName) {
+// LibreOffice's rendering of sheets of saved workbooks: the number of pages
+// each prints and its first page's colours. Every sheet is copied alone into a
+// workbook of its own (base name "only-" + tag + sheet name), and one soffice
+// converts them all (LibreOffice's start-up is the expensive part).
+struct Rendering {
+  fs::path workbook;
+  std::string sheetName;
+  std::string docsName;  // the picture for the README (PELTRIX_UPDATE_DOCS=1), none when empty
+  std::string tag;       // sets apart two copies of one sheet name
+  std::string base() const { return "only-" + tag + sheetName; }
+};
+
+Picture readPicture(const fs::path& dir, const Rendering& r) {
   Picture p;
-  const std::string base = "only-" + sheetName;
-  const fs::path copy = dir / (base + ".xlsx");
-  onlySheet(workbook, copy, sheetName);
-  const std::string cmd = "cd " + dir.string() + " && timeout 300 soffice -env:UserInstallation=file://" +
-                          (dir / "profile").string() + " --headless --convert-to pdf --outdir " + dir.string() + " " +
-                          copy.string() + " >/dev/null 2>&1 && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 " + base +
+  const std::string base = r.base();
+  if (!fs::exists(dir / (base + ".pdf"))) return p;
+  const std::string cmd = "cd " + dir.string() + " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 " + base +
                           ".pdf " + base + " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return p;
   p.pages = pdfPages(dir / (base + ".pdf"));
   fs::path ppm;
   for (auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".ppm" && e.path().filename().string().rfind(base, 0) == 0) ppm = e.path();
+    if (e.path().extension() == ".ppm" && e.path().filename().string().rfind(base + "-", 0) == 0) ppm = e.path();
   if (ppm.empty()) return p;
   std::ifstream in(ppm, std::ios::binary);
   std::string magic;
@@ -210,14 +216,30 @@ Picture render(const fs::path& workbook, const std::string& sheetName, const fs:
   }
   // The pictures for the README, in colour and smoothed.
   const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
-  if (docs && std::string(docs) == "1" && !docsName.empty()) {
-    const fs::path target = fs::path(PELTRIX_SOURCE_DIR) / "docs" / (docsName + ".png");
+  if (docs && std::string(docs) == "1" && !r.docsName.empty()) {
+    const fs::path target = fs::path(PELTRIX_SOURCE_DIR) / "docs" / (r.docsName + ".png");
     const std::string png = "cd " + dir.string() + " && pdftoppm -r 96 -png -singlefile -f 1 -l 1 " + base + ".pdf " +
-                            (dir / docsName).string() + " >/dev/null 2>&1";
+                            (dir / r.docsName).string() + " >/dev/null 2>&1";
     if (std::system(png.c_str()) == 0)
-      fs::copy_file(dir / (docsName + ".png"), target, fs::copy_options::overwrite_existing);
+      fs::copy_file(dir / (r.docsName + ".png"), target, fs::copy_options::overwrite_existing);
   }
   return p;
+}
+
+std::vector<Picture> render(const std::vector<Rendering>& sheets, const fs::path& dir) {
+  std::string files;
+  for (const Rendering& r : sheets) {
+    const fs::path copy = dir / (r.base() + ".xlsx");
+    onlySheet(r.workbook, copy, r.sheetName);
+    files += " " + copy.string();
+  }
+  const std::string cmd = "cd " + dir.string() + " && timeout 300 soffice -env:UserInstallation=file://" +
+                          (dir / "profile").string() + " --headless --convert-to pdf --outdir " + dir.string() +
+                          files + " >/dev/null 2>&1";
+  std::vector<Picture> pictures;
+  if (std::system(cmd.c_str()) != 0) return std::vector<Picture>(sheets.size());
+  for (const Rendering& r : sheets) pictures.push_back(readPicture(dir, r));
+  return pictures;
 }
 
 std::string hex(std::int32_t rgb) {
@@ -380,14 +402,19 @@ TEST_F(SavedCharts, LaserDemoBatch) {
   if (!haveLibreOffice()) GTEST_SKIP() << "soffice or pdftoppm absent: the rendering is not checked";
   const fs::path lo = dir_ / "lo";
   fs::create_directories(lo);
+  const std::vector<Picture> pictures = render({{saved, "Figures", "libreoffice-laser-figures", ""},
+                                                {saved, "CaliFigure", "libreoffice-laser-califigure", ""},
+                                                {exported, "Figures", "", "export-"},
+                                                {saved, "SignalSelection", "", ""}},
+                                               lo);
   // Every slot's colour in the REE patterns (the series palette's first ten).
-  const Picture ree = render(saved, "Figures", lo, "libreoffice-laser-figures");
+  const Picture& ree = pictures[0];
   expectDrawn(ree, "Figures");
   for (std::size_t s = 0; s < 10; ++s)
     expectColour(ree, sheet::seriesColor(s), 30, "REE slot " + std::to_string(s + 1));
   // The calibration chart: every standard analysis in its own colour (the
   // first one highlighted by the calibration window in red) and the blue fit line.
-  const Picture calibration = render(saved, "CaliFigure", lo, "libreoffice-laser-califigure");
+  const Picture& calibration = pictures[1];
   expectDrawn(calibration, "CaliFigure");
   for (int k = 2; k <= M; ++k)
     expectColour(calibration, sheet::paletteColor(charts::calibrationStandardColor(k)), 8,
@@ -399,12 +426,12 @@ TEST_F(SavedCharts, LaserDemoBatch) {
   for (const char* axis : {"Obtained values", "Given (Reference Values)"})
     EXPECT_NE(calibrationText.find(axis), std::string::npos) << axis;
   // The exported REE patterns draw as the result's do.
-  const Picture exportedPicture = render(exported, "Figures", lo, "");
+  const Picture& exportedPicture = pictures[2];
   expectDrawn(exportedPicture, "the REE export");
   for (std::size_t s = 0; s < 10; ++s)
     expectColour(exportedPicture, sheet::seriesColor(s), 30, "exported REE slot " + std::to_string(s + 1));
   // The signal chart: the channels' colours, the red interval curve and the blue highlighted channel.
-  const Picture signal = render(saved, "SignalSelection", lo, "");
+  const Picture& signal = pictures[3];
   expectDrawn(signal, "SignalSelection");
   for (std::size_t i = 0; i < sheet::kSeriesPaletteSize; ++i)
     expectColour(signal, sheet::seriesColor(i), 15, "channel colour " + std::to_string(i + 1));
@@ -469,12 +496,15 @@ TEST_F(SavedCharts, SolutionBatch) {
   if (!haveLibreOffice()) GTEST_SKIP() << "soffice or pdftoppm absent: the rendering is not checked";
   const fs::path lo = dir_ / "lo";
   fs::create_directories(lo);
-  const Picture diagrams = render(saved, "Figures", lo, "libreoffice-solution-figures");
+  const std::vector<Picture> pictures = render({{saved, "Figures", "libreoffice-solution-figures", ""},
+                                                {saved, "CaliFigure", "libreoffice-solution-califigure", ""}},
+                                               lo);
+  const Picture& diagrams = pictures[0];
   expectDrawn(diagrams, "Figures");
   const std::size_t slots = std::min<std::size_t>(ree.size(), 10);
   for (std::size_t s = 0; s < slots; ++s)
     expectColour(diagrams, sheet::seriesColor(s), 30, "slot " + std::to_string(s + 1));
-  const Picture charts3 = render(saved, "CaliFigure", lo, "libreoffice-solution-califigure");
+  const Picture& charts3 = pictures[1];
   expectDrawn(charts3, "CaliFigure");
   for (int k = 2; k <= M; ++k)
     expectColour(charts3, sheet::paletteColor(charts::calibrationStandardColor(k)), 8,

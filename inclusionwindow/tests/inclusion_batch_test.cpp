@@ -32,6 +32,7 @@
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
+#include "tests/support/shared_work.h"
 #include "tests/support/run_fixture.h"
 #include "tools/samplegen/batch_generator.h"
 #include "tests/support/strict_failures.h"
@@ -65,20 +66,49 @@ struct Method {
 
 class InclusionBatch : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    strictFailuresInStartedPrograms();
-    dir_ = freshScratchFolder("inclusion_batch");
+  // The batch, its runs by every method, each result saved as <method>.xlsx
+  // beside its exit code and its error output, all in dir_.
+  static void runEveryMethod() {
     installPrograms(dir_, laserOut());
+    batch_ = samplegen::generateBatch(batchOptions());
+    sweep_ = readRawReadings(samplegen::dataFilePath(batchOptions(), batch_.analyses[0].name)).at(0).at(0);
+    for (const Method& m : methods()) {
+      const int code = run(m.name, runScript(m));
+      std::ofstream(dir_ / (std::string(m.name) + ".code")) << code;
+      for (const auto& e : fs::directory_iterator(laserOut())) fs::rename(e.path(), dir_ / (std::string(m.name) + ".xlsx"));
+    }
+  }
+  static samplegen::Options batchOptions() {
     samplegen::Options o;
     o.kind = samplegen::Kind::Inclusion;
     o.analyses = 14;
     o.outDir = dir_ / "batch";
-    batch_ = samplegen::generateBatch(o);
-    sweep_ = readRawReadings(samplegen::dataFilePath(o, batch_.analyses[0].name)).at(0).at(0);
+    return o;
+  }
+  static void SetUpTestSuite() {
+    strictFailuresInStartedPrograms();
+    // The runs are done once for the processes of every test case together
+    // (tests/support/shared_work.h); each process then has the batch and the
+    // saved results in a folder of its own.
+    const fs::path shared = sharedWork("inclusion_batch", [](const fs::path& folder) {
+      dir_ = folder;
+      runEveryMethod();
+    });
+    dir_ = freshScratchFolder("inclusion_batch");
+    installPrograms(dir_, laserOut());
+    batch_ = samplegen::generateBatch(batchOptions());
+    sweep_ = readRawReadings(samplegen::dataFilePath(batchOptions(), batch_.analyses[0].name)).at(0).at(0);
+    const std::string truth = readAll(dir_ / "batch" / "truth.csv");
+    const bool sameBatch = !truth.empty() && readAll(shared / "batch" / "truth.csv") == truth;
     for (const Method& m : methods()) {
-      const int code = run(m.name, runScript(m));
-      results_[m.name] = {code, readAll(dir_ / (std::string(m.name) + ".err"))};
-      for (const auto& e : fs::directory_iterator(laserOut())) fs::rename(e.path(), dir_ / (std::string(m.name) + ".xlsx"));
+      const std::string name = m.name;
+      int code = -1;
+      std::ifstream(shared / (name + ".code")) >> code;
+      std::string err = readAll(shared / (name + ".err"));
+      if (!sameBatch) code = -1, err = "the batch of the shared runs differs from this process's batch";
+      results_[name] = {code, err};
+      std::error_code ec;
+      fs::copy_file(shared / (name + ".xlsx"), dir_ / (name + ".xlsx"), ec);
     }
   }
   static void TearDownTestSuite() {

@@ -1,0 +1,95 @@
+// Work that the test processes of one test program share. ctest runs every
+// test case in a process of its own, so a fixture set up once per test suite
+// is still set up once per test case; sharedWork() does the work once per
+// build: the first process to ask does it in a folder under the temporary
+// folder, the others wait for it (a file lock) and then read what it left.
+// The folder's name holds the test program's path, size and time, those of
+// the programs beside it that the work starts (Peltrix) and the newest time
+// of the shipped parameter files: a rebuilt program or a changed parameter
+// file does the work anew, and the folders of older builds of the same
+// program go. A process that dies in the middle leaves no finished mark: the
+// next one starts over.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "tests/support/program_files.h"
+
+namespace peltrix::testing {
+
+namespace shared_work_detail {
+
+inline std::string hexHash(const std::string& text) {
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016zx", std::hash<std::string>{}(text));
+  return buf;
+}
+
+// Size and time of a file ("-" when it is not there).
+inline std::string stamp(const std::filesystem::path& p) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(p, ec);
+  if (ec) return "-";
+  const auto time = std::filesystem::last_write_time(p, ec);
+  return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+}
+
+// The newest time of the files under a folder of the source tree.
+inline std::string newestUnder(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_time_type newest{};
+  long files = 0;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto t = fs::last_write_time(it->path(), ec);
+    if (!ec && t > newest) newest = t;
+    ++files;
+  }
+  return std::to_string(files) + "@" + std::to_string(newest.time_since_epoch().count());
+}
+
+}  // namespace shared_work_detail
+
+inline std::filesystem::path sharedWork(const std::string& name,
+                                        const std::function<void(const std::filesystem::path&)>& make) {
+  namespace fs = std::filesystem;
+  namespace d = shared_work_detail;
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string family = "peltrix_shared_" + d::hexHash(self.string() + "|" + name) + "_";
+  std::string identity = d::stamp(self) + "|" + d::stamp(binFolder() / "Peltrix") + "|" +
+                         d::stamp(binFolder() / "Ostrelle");
+  for (const char* folder : {"CommonParameters", "PersonalizedSetting"})
+    identity += "|" + d::newestUnder(fs::path(PELTRIX_SOURCE_DIR) / folder);
+  const fs::path tmp = fs::temp_directory_path();
+  const fs::path folder = tmp / (family + d::hexHash(identity));
+  const fs::path done = folder / ".finished";
+
+  const int lock = ::open((tmp / (family + "lock")).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  if (!fs::exists(done)) {
+    std::error_code ec;
+    // What older builds of this program left, and a half-done try of this one.
+    for (const auto& e : fs::directory_iterator(tmp, ec))
+      if (e.path().filename().string().rfind(family, 0) == 0 && e.path() != tmp / (family + "lock"))
+        fs::remove_all(e.path(), ec);
+    fs::create_directories(folder);
+    make(folder);
+    std::ofstream(done) << identity << "\n";
+  }
+  if (lock >= 0) {
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+  }
+  return folder;
+}
+
+}  // namespace peltrix::testing
