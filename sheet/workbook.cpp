@@ -45,10 +45,13 @@ Workbook* ownerOf(AppData& app, const BookData* bd) {
 
 // Binds references written before their sheet existed. Dependencies are rebuilt
 // once for all formulas, which is rare (a sheet added after formulas named it).
-void bindPending(AppData& app) {
+// `onlyName`: a sheet of that name was added, so only slots naming it can bind
+// (empty: every slot is looked up again, as after a rename of a workbook or sheet).
+void bindPending(AppData& app, std::string_view onlyName = {}) {
   std::vector<std::pair<SheetSlot*, Sheet*>> binds;
   for (auto& p : app.pending) {
     if (p->sheet || p->dead) continue;
+    if (!onlyName.empty() && !nameEq(p->name, onlyName)) continue;
     Workbook* wb = p->ownerBook ? ownerOf(app, p->ownerBook) : app.self->workbook(p->bookName);
     if (!wb) continue;
     if (Sheet* sh = wb->sheet(p->name)) binds.emplace_back(p.get(), sh);
@@ -458,7 +461,7 @@ Sheet& Workbook::addSheet(std::string name, int position) {
   Sheet& ref = *s;
   if (position < 0 || position >= int(d_->sheets.size())) d_->sheets.push_back(std::move(s));
   else d_->sheets.insert(d_->sheets.begin() + position, std::move(s));
-  bindPending(d_->app->data());
+  bindPending(d_->app->data(), ref.name());
   return ref;
 }
 

@@ -26,10 +26,11 @@ namespace {
 
 using namespace io;
 
-// One sheet's part, read on a worker thread into what the sheet takes over later.
+// One sheet's part, read on a worker thread and written into its sheet there.
 struct SheetJob {
   std::string part;  // empty: the workbook names no part for the sheet
   std::uint64_t size = 0;  // unpacked, as the package states it
+  Sheet* sheet = nullptr;  // where its cells and decor go
   SheetDecor decor;
   StagedCells cells;
   std::exception_ptr error;
@@ -68,33 +69,33 @@ class Reader {
       stringValues_ = sharedStringValues(strings_);
     }
 
-    // The sheets' parts are read side by side (Workers); their cells go into
-    // the sheets in the workbook's order, on this thread, as each part is ready.
+    // The sheets are added first, so that every reference to another sheet finds it;
+    // then their parts are read side by side (Workers), each written into its sheet
+    // on the thread that read it (distinct sheets written in parallel).
     const std::vector<SheetEntry> entries = readWorkbookSheets(book);
     std::vector<SheetJob> jobs(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      auto it = bookRels.find(entries[i].relId);
-      if (it == bookRels.end()) continue;
-      jobs[i].part = it->second;
-      jobs[i].size = zip_.statedSize(it->second);
-    }
-    Workers workers(*this, jobs);
-
     LoadingBook lb(app, path_);
     std::vector<Sheet*> loaded;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const SheetEntry& entry = entries[i];
       Sheet& s = lb.addSheet(entry.name);
       if (entry.visibility != Visibility::Visible) s.setVisibility(entry.visibility);
-      if (jobs[i].part.empty()) throw FileError(path_, "the sheet " + entry.name + " has no part");
-      SheetJob& job = workers.wait(i);
-      if (job.error) std::rethrow_exception(job.error);
-      s.decor() = std::move(job.decor);
-      writeStagedCells(s, std::move(job.cells));
-      job.cells = StagedCells();
+      auto it = bookRels.find(entry.relId);
+      if (it == bookRels.end()) throw FileError(path_, "the sheet " + entry.name + " has no part");
+      jobs[i].part = it->second;
+      jobs[i].size = zip_.statedSize(it->second);
+      jobs[i].sheet = &s;
       loaded.push_back(&s);
     }
-    workers.join();
+    {
+      ParallelWrites scope(app);  // finished after the workers are joined (declared before them)
+      Workers workers(*this, jobs);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        SheetJob& job = workers.wait(i);
+        if (job.error) std::rethrow_exception(job.error);
+      }
+      workers.join();
+    }
     for (auto dn : children(child(book, "definedNames"), "definedName")) {
       auto local = attribute(dn, "localSheetId");
       if (!local || local.as_uint() >= loaded.size()) continue;
@@ -135,7 +136,7 @@ class Reader {
     SheetJob& wait(std::size_t i) {
       SheetJob& job = jobs_[i];
       if (!claimed_[i].exchange(true)) {
-        SheetJob result = read(job.part, text_);
+        SheetJob result = read(job, text_);
         std::lock_guard<std::mutex> lock(mutex_);
         settle(job, std::move(result));
         return job;
@@ -151,20 +152,22 @@ class Reader {
     }
 
    private:
-    // `text`: the memory of the part's text, kept from one part to the next.
-    SheetJob read(const std::string& part, std::string& text) {
+    // Reads the job's part and writes it into its sheet (the only sheet this thread
+    // writes). `text`: the memory of the part's text, kept from one part to the next.
+    SheetJob read(const SheetJob& job, std::string& text) {
       SheetJob result;
-      result.part = part;
+      result.part = job.part;
       try {
         reader_.readSheetPart(result, text);
+        job.sheet->decor() = std::move(result.decor);
+        writeStagedCells(*job.sheet, std::move(result.cells));
       } catch (...) {
         result.error = std::current_exception();
       }
+      result.cells = StagedCells();
       return result;
     }
     static void settle(SheetJob& job, SheetJob&& result) {
-      job.decor = std::move(result.decor);
-      job.cells = std::move(result.cells);
       job.error = result.error;
       job.done = true;
     }
@@ -175,7 +178,7 @@ class Reader {
         if (k >= order_.size() || stop_) return;
         const std::size_t i = order_[k];
         if (claimed_[i].exchange(true)) continue;
-        SheetJob result = read(jobs_[i].part, text);
+        SheetJob result = read(jobs_[i], text);
         {
           std::lock_guard<std::mutex> lock(mutex_);
           settle(jobs_[i], std::move(result));

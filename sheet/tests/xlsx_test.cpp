@@ -318,6 +318,49 @@ TEST(Xlsx, ManySheetsReadSideBySideReopenAsSaved) {
   EXPECT_EQ(app.workbookCount(), before);
 }
 
+// Formulas of an open workbook that name the sheets of a file before it is opened: each
+// finds its sheet once the file is open, whatever the case of the name (also beyond
+// ASCII), takes the values the file's sheets were written with in parallel, and follows
+// later changes; a name the file lacks stays a reference error.
+TEST(Xlsx, FormulasWaitingForAFileFindItsSheetsWhenItOpens) {
+  TempDir dir;
+  Application app;
+  Workbook& wb = app.addWorkbook("Names");
+  const std::vector<std::string> names = {"Probe", "ÄRGER", "Ωmega", "data"};
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    Sheet& s = wb.addSheet(names[k]);
+    s.setValue(1, 1, 10.0 * double(k + 1));
+    s.setFormula(2, 1, "=R[-1]C*2");
+  }
+  const std::string p = dir.file("names.xlsx");
+  saveWorkbook(wb, p);
+  struct Case {
+    const char* formula;
+    Value want;
+  };
+  const std::vector<Case> cases = {
+      {"='[names.xlsx]ärger'!R1C1", Value(20.0)},
+      {"='[NAMES.XLSX]ΩMEGA'!R2C1+1", Value(61.0)},
+      {"=SUM('[names.xlsx]DATA'!R1C1:R2C1)", Value(120.0)},
+      {"='[names.xlsx]probe'!R2C1", Value(20.0)},
+      {"='[names.xlsx]Missing'!R1C1", Value(ErrorCode::Ref)},
+  };
+  for (CalcMode mode : {CalcMode::Automatic, CalcMode::Manual}) {
+    SCOPED_TRACE(mode == CalcMode::Manual ? "manual" : "automatic");
+    Application other;
+    other.setCalculation(mode);
+    Sheet& w = other.addWorkbook("Watcher").addSheet("W");
+    for (std::size_t i = 0; i < cases.size(); ++i) w.setFormula(std::int32_t(i + 1), 1, cases[i].formula);
+    Workbook& back = openWorkbook(other, p);
+    if (mode == CalcMode::Manual) other.calculate();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      EXPECT_EQ(w.value(std::int32_t(i + 1), 1), cases[i].want) << cases[i].formula;
+    back.sheetAt(1).setValue(1, 1, 7.0);
+    if (mode == CalcMode::Manual) other.calculate();
+    EXPECT_EQ(w.value(1, 1), Value(7.0));
+  }
+}
+
 TEST(Xlsx, DamagedOrMissingFilesGiveFileError) {
   TempDir dir;
   Application app;
