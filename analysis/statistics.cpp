@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <thread>
 #include <optional>
-#include <utility>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_sheets.h"
@@ -14,8 +14,8 @@
 #include "common/failure.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
-#include "sheet/decor.h"
 #include "frame/isotope_init.h"
+#include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
