@@ -72,9 +72,11 @@ class RawLines {
   explicit RawLines(sheet::ColumnBlock& block, std::size_t base) : cols_(block.cols), base_(base) {}
   int count() const { return static_cast<int>(len_.size()); }
   std::size_t size(int k) const { return len_[static_cast<std::size_t>(k)]; }
+  // (A column whose every field so far was blank holds no entries yet.)
   const Variant& at(int k, std::size_t j) const {
     static const Variant kEmpty;
-    return j < size(k) ? cols_[j][base_ + static_cast<std::size_t>(k)] : kEmpty;
+    if (j >= size(k) || cols_[j].empty()) return kEmpty;
+    return cols_[j][base_ + static_cast<std::size_t>(k)];
   }
   bool isBlank(int k) const { return size(k) == 0; }
   bool isNumber(int k, std::size_t j) const { return at(k, j).isNumber(); }

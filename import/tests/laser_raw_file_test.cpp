@@ -2,6 +2,8 @@
 // Latin-1, and lines among the readings that hold no reading.
 #include "import/laser_raw_file.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "import/tests/import_fixture.h"
@@ -127,6 +129,19 @@ TEST_F(RawFile, BlankLineInTheFirstFileKeepsItsReadingsTogether) {
   EXPECT_EQ(s.value(27, 4), Value(0.6));
   EXPECT_EQ(s.value(28, 4), Value(0.9));
   EXPECT_EQ(run().TemplateSliceNum, Value(4));  // the second file's four readings
+}
+
+// A header line whose fields stand apart, with blank fields between them in
+// columns no other line fills (a tune line "Run,,,,Operator"): those fields
+// read as blank, the header keeps its texts and the readings come in whole.
+TEST_F(RawFile, HeaderFieldsApartOverBlankColumns) {
+  writeFile(tmp / "raw" / "A01.csv", "Run 7,,,,Operator A\r\n" + std::string(kReadings));
+  const LaserRawFile f = readLaserRawFile(tmp / "raw" / "A01.csv");
+  EXPECT_EQ(f.labels, (std::vector<std::string>{"Li7", "Sr88"}));
+  EXPECT_EQ(f.readings, 4);
+  ASSERT_GE(f.lines.cols.size(), 5u);
+  const auto& fifth = f.lines.cols[4];
+  EXPECT_NE(std::find(fifth.begin(), fifth.end(), Value("Operator A")), fifth.end());
 }
 
 }  // namespace
