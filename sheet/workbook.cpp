@@ -546,7 +546,9 @@ SheetDecor& Sheet::decor() { return d_->decor; }
 const SheetDecor& Sheet::decor() const { return d_->decor; }
 
 Value Sheet::value(std::int32_t row, std::int32_t col) {
-  ensureCalculated(appOf(*d_));
+  // Calculating changes only formulas: a constant is read as it stands, and reads of
+  // constants between writes leave the dirty formulas for one calculation later.
+  if (d_->formulaAt(row, col)) ensureCalculated(appOf(*d_));
   return d_->get(row, col);
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sheet/engine.h"
 #include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
 #include "sheet/io/xlsx_parts.h"
@@ -94,7 +95,7 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   pkg.add("[Content_Types].xml", contentTypesXml(planned));
 
   // Values are brought up to date once; from here on the sheets are only read.
-  wb.sheetAt(0).value(1, 1);
+  detail::ensureCalculated(wb.application().data());
   std::vector<char> asChart(static_cast<std::size_t>(n));
   auto sharedIndexes = std::make_shared<std::vector<WorksheetIndex>>(static_cast<std::size_t>(n));
   std::vector<WorksheetIndex>& indexes = *sharedIndexes;

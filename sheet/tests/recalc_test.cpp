@@ -150,6 +150,34 @@ TEST_F(RecalcTest, OnlyWhatAChangeReachesIsRecalculated) {
   EXPECT_EQ(num(*s, 1, 3), (2 + 100) * 99 / 2.0);
 }
 
+// A write, a read of a constant, another write reaching the same formulas: the
+// read leaves them dirty (a constant needs no calculation), so they are calculated
+// once, after both writes, to the values of both.
+TEST_F(RecalcTest, ReadingAConstantCalculatesNothing) {
+  s->setValue(1, 1, 1.0);
+  s->setValue(1, 2, 2.0);
+  s->setValue(1, 4, "label");
+  s->range("A2:A100").setFormula("=R[-1]C+R1C2");
+  s->setFormula(1, 3, "=SUM(R2C1:R100C1)");
+  app.calculate();
+  s->setValue(1, 1, 5.0);
+  EXPECT_EQ(pending(), 99u + 1u);  // A2:A100 and C1
+  struct Read {
+    int row, col;
+    Value expected;
+  };
+  const Read constants[] = {{1, 4, "label"}, {1, 1, 5.0}, {1, 2, 2.0}, {7, 7, Value()}};
+  for (const Read& r : constants) EXPECT_EQ(s->value(r.row, r.col), r.expected) << r.row << "," << r.col;
+  EXPECT_EQ(s->text(1, 4), "label");
+  EXPECT_EQ(pending(), 100u);
+  EXPECT_EQ(s->storedValue(100, 1), Value(1.0 + 99 * 2.0));  // not yet calculated
+  s->setValue(1, 2, 3.0);
+  // A(r) = 5 + 3 (r - 1); C1 = the sum over r = 2 … 100.
+  EXPECT_EQ(num(*s, 100, 1), 5.0 + 99 * 3.0);
+  EXPECT_EQ(pending(), 0u);
+  EXPECT_EQ(num(*s, 1, 3), 99 * 5.0 + 3.0 * (99 * 100 / 2));
+}
+
 TEST_F(RecalcTest, RangeDependenciesAndSharedAggregates) {
   // A column of statistics shapes over the same ranges, as the analysis sheets write them.
   for (int r = 25; r <= 324; ++r) {
