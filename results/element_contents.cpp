@@ -123,13 +123,8 @@ void inclusionStep(Sheet& es, Sheet& calc) {
                 g.n + 4, g.n + 4));
 }
 
-void feStep(Sheet& es) {
-  RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
-  const long long inclRow = num(rs.CalcInclusionRow);
-  const auto fcol = static_cast<std::int32_t>(feFactorColumn());
-  const std::string rc = fx("RC{}", fcol);
-
+// The column of Fe: the cell of row 1 that shows "Fe" (0 when none).
+std::int32_t feColumn(Sheet& es) {
   std::int32_t fe = 0;
   ignoreFailure([&] {
     const long long lastCol = es.usedRange().col2;
@@ -141,6 +136,15 @@ void feStep(Sheet& es) {
     if (auto hit = sheet::find(es.cells(1, 1, 1, i32(std::max<long long>(lastCol, 2))), "Fe", o))
       fe = hit->areas().front().col1;
   });
+  return fe;
+}
+
+void feStep(Sheet& es, std::int32_t fe) {
+  RunState& rs = run();
+  const frame::RunGeometry g = frame::runGeometry();
+  const long long inclRow = num(rs.CalcInclusionRow);
+  const auto fcol = static_cast<std::int32_t>(feFactorColumn());
+  const std::string rc = fx("RC{}", fcol);
   if (fe == 0) return;
 
   const std::int32_t V = g.summaryValueRow, last = V + g.N - 1;
@@ -234,8 +238,13 @@ void CalculateElementContents() {
   Sheet& es = *rs.ExcelBook->sheet("ElementSummary");
   Sheet& calc = *rs.ExcelBook->sheet("Calculation");
 
-  if (variantIsBlank(es.value(1, 5))) {
-    sheet::copy(calc.range("1:2"), es.cell(1, 1));
+  const bool fresh = variantIsBlank(es.value(1, 5));
+  if (fresh) sheet::copy(calc.range("1:2"), es.cell(1, 1));
+  // Row 1 is complete here and nothing below writes it. Looking for Fe reads its
+  // values, which calculates what is dirty: done before the formulas below are
+  // written, they are calculated once, after the Fe columns changed them.
+  const std::int32_t fe = rs.ProDataType == "LaserElementContent" ? feColumn(es) : 0;
+  if (fresh) {
     sheet::copy(calc.range("2:2"), es.cell(g.summaryValueRow - 2, 1));
     putFormula(es, 8, 5, 8, last,
                "=if(iserror(INDEX(R.V.!R52C:R92C,MATCH(" + ref(SampleType) + ",R.V.!R52C4:R92C4,0)))=true,"
@@ -301,7 +310,7 @@ void CalculateElementContents() {
   }
 
   if (variantText(rs.SampleType) == "Inclusion") inclusionStep(es, calc);
-  if (rs.ProDataType == "LaserElementContent") feStep(es);
+  if (rs.ProDataType == "LaserElementContent") feStep(es, fe);
 }
 
 }  // namespace peltrix::results
