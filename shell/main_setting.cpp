@@ -150,7 +150,7 @@ void solutionSetUp() {
   r.DataKind = std::string("SolutionData");
   ignoreFailure([] { combo("SampleType").setText("Whole rock"); });
   r.ProDataType = "Concentration";
-  ignoreFailure([] { check("OxideCor").setChecked(true); });
+  check("OxideCor").setChecked(true);
   r.InternalStandard = combo("InSTD").text();
   combo("InSTD").setVisible(true);
   check("OxideCor").setEnabled(true);
@@ -234,9 +234,7 @@ void loadWindow() {
   // 1. Language.
   if (!EnglishInterface()) ignoreFailure([&] { ChinesePeltrixM(w); });
   // 2, 3. Lists.
-  ignoreFailure([] {
-    for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
-  });
+  for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
   eachIgnoringFailure({
       [&] {
         const CountedList l = readCountedList(personalizedSettingFile("Analyzer.txt"), 20);
