@@ -213,11 +213,11 @@ void FormLoad(Window& w) {
     view.activeSheet = figure.name();
   });
   // The report (through the program's report window) and the intensity export.
-  ignoreFailure([&] {
+  {
     const frame::ProgramHooks& hooks = frame::programHooks();
     w.menu("ExportReport").setEnabled(hooks.showReportWindow && hooks.showCalibrationModeNotice);
     w.menu("ExportIntensity").setEnabled(true);
-  });
+  }
   // The REE patterns and their export wait for the charts of "Figures".
   ignoreFailure([&] {
     const bool charts = !sheetOf("Figures").decor().charts.empty();
