@@ -257,7 +257,6 @@ void InitialMenu() {
 void ShowTRAFigure() {
   RunState& r = run();
   Window& w = ChooseIntegral();
-  ignoreFailure([] { calculationWorkbook(); });
   frame::SpreadsheetView& view = frame::spreadsheetView();
   if (r.ProDataType != "LaserElementContent") {
     view.activeWindowState = kNormalWindow;
