@@ -19,7 +19,7 @@ void LeaveUncalibratedContentsEmpty() {
   if (g.N <= 0 || g.n <= 0) return;
   const auto clear = [&](std::int32_t row, std::int32_t col1) {
     if (row <= 0) return;
-    ignoreFailure([&] { es->clearContents(sheet::CellRect{row, col1, row + g.N - 1, g.lastChannelCol()}); });
+    es->clearContents(sheet::CellRect{row, col1, row + g.N - 1, g.lastChannelCol()});
   };
   clear(11, 4);
   clear(g.summaryValueRow, 5);
