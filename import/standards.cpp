@@ -167,7 +167,7 @@ void CollectStandardInformation() {
   const auto N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
   const double correctedOffset = variantNumber(rs.CalcCorrectedOffset);
 
-  ignoreFailure([] { setProgress("Collecting Standard Information!"); });
+  setProgress("Collecting Standard Information!");
   rs.StdAnalysisNum = 0;
   if (!solution) {
     rs.EleStdNum = 1;
