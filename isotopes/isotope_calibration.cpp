@@ -170,7 +170,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope.count); });
 
   // 2. Old marks.
-  if (esp) ignoreFailure([&] { esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6}); });
+  if (esp) esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6});
 
   // 3. Headings and default flags of the run's first call.
   if (caller == 1) {
@@ -188,8 +188,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 4. Old list rows.
   const long long oldRows = rs.IsoStdAnalysisNum;
-  if (oldRows > 0)
-    ignoreFailure([&] { calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols}); });
+  if (oldRows > 0) calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols});
 
   // 5. Without a material the measured ratios pass unchanged.
   bool noMaterial = missing != MissingMaterial::Found;
