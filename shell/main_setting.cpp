@@ -232,7 +232,7 @@ void loadWindow() {
   RunState& r = run();
   ui::Window& w = W();
   // 1. Language.
-  if (!EnglishInterface()) ignoreFailure([&] { ChinesePeltrixM(w); });
+  if (!EnglishInterface()) ChinesePeltrixM(w);
   // 2, 3. Lists.
   for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
   eachIgnoringFailure({
@@ -407,10 +407,10 @@ void runCommand() {
     step = solution ? "CalculateSolutionData" : "CalculateLaserData";
     driver();
   } catch (const ui::RunFailure& e) {
-    ignoreFailure([] { frame::QuitSpreadsheet(); });
+    frame::QuitSpreadsheet();
     ui::failProgram(e.step().empty() ? step : e.step(), e.detail());
   } catch (const std::exception& e) {
-    ignoreFailure([] { frame::QuitSpreadsheet(); });
+    frame::QuitSpreadsheet();
     ui::failProgram(step, e.what());
   }
 }
