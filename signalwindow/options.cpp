@@ -75,7 +75,7 @@ void fixedInteTimeClick(Window& w) {
     }
     ignoreFailure([] { setInfoCell(CellId::FixedInterval, Variant("")); });
   }
-  ignoreFailure([] { UpdateIntegratingTimeLabel(); });
+  UpdateIntegratingTimeLabel();
 }
 
 // ---------------------------------------------------------------- fixed background
