@@ -203,7 +203,7 @@ void laserSetup(Window& w) {
 void FormLoad(Window& w) {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  if (!shell::EnglishInterface()) ignoreFailure([&] { shell::ChineseCaliFigure(w); });
+  if (!shell::EnglishInterface()) shell::ChineseCaliFigure(w);
   w.menu("ModelComponent").setEnabled(true);
   ignoreFailure([&] {
     view.fullScreen = true;

@@ -221,7 +221,7 @@ void FormLoad(Window& w) {
   RunState& r = run();
   Filling fill;
   if (!shell::EnglishInterface()) {
-    ignoreFailure([&] { shell::ChineseInclusion(w); });
+    shell::ChineseInclusion(w);
   } else {
     // The English help texts (the Chinese caption set brings its own).
     r.HostSubtractHelpText = std::string(

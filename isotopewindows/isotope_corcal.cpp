@@ -242,7 +242,7 @@ void calibrationBoxClick() {
 
 void IsotopeCorCalLoad(Window& w) {
   RunState& r = rs();
-  if (!englishInterface()) ignoreFailure([&] { shell::ChineseIsotopeCorCal(w); });
+  if (!englishInterface()) shell::ChineseIsotopeCorCal(w);
   eachIgnoringFailure({
       [&] {
         auto& list = c<ComboBox>("IsoStdList");

@@ -119,7 +119,7 @@ void DesignUncertaintySetting(Window& w) {
 }
 
 void UncertaintySettingLoad(Window& w) {
-  if (!englishInterface()) ignoreFailure([&] { shell::ChineseUncertaintySetting(w); });
+  if (!englishInterface()) shell::ChineseUncertaintySetting(w);
   const int level = static_cast<int>(variantNumber(cell(SigmaLevel)));
   c<OptionButton>(level == 1 ? "sigma1" : level == 2 ? "sigma2" : "sigma3").setValue(true);
   const Variant decay = cell(Lambda235Uncertainty);
