@@ -1,6 +1,5 @@
 #include "results/uncalibrated_contents.h"
 
-#include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_geometry.h"
