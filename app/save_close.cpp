@@ -401,7 +401,7 @@ bool CloseSession() {
     view.screenUpdating = true;
     return false;
   }
-  ui::ignoreFailure([] { restoreSpreadsheetWindow(); });
+  restoreSpreadsheetWindow();
   quitSession();
   ui::endProgram(0);
 }
