@@ -260,7 +260,7 @@ void FormLoad(Window& w) {
       standards.setListIndex(0);
   });
   view.screenUpdating = true;
-  ignoreFailure([&] { w.get<CheckBox>("ChangeEle").setChecked(true); });
+  w.get<CheckBox>("ChangeEle").setChecked(true);
   view.visible = true;
   ignoreFailure([] { shell::WelcomeF().hide(); });
 }
