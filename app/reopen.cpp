@@ -405,8 +405,7 @@ int ReopenedZoom() { return state().zoom; }
 void ReopenResultWorkbook(const fs::path& file) {
   RunState& r = run();
   r.ReopenFlag = 1;
-  if (ui::Window* w = ui::app().findWindow("ChangeCalibratedData"); w != nullptr && w->loaded())
-    ui::ignoreFailure([&] { w->hide(); });
+  if (ui::Window* w = ui::app().findWindow("ChangeCalibratedData"); w != nullptr && w->loaded()) w->hide();
 
   Variant timeDriftMarker;
   std::unique_ptr<Reader> reader;

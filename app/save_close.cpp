@@ -344,11 +344,11 @@ void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {
   const int answer =
       ui::msgBox("Do you want to save the results? ", ui::MsgButtons::YesNoCancel, ui::MsgIcon::None, run().MsgTitle);
   if (answer == ui::MsgYes) {
-    if (signalWindow) ui::ignoreFailure([&] { window.hide(); });
+    if (signalWindow) window.hide();
     if (!CloseSession()) {
       // The save failed and was reported: the work stays open.
       cancel = true;
-      if (signalWindow) ui::ignoreFailure([&] { window.show(); });
+      if (signalWindow) window.show();
     }
     return;
   }
@@ -401,7 +401,7 @@ bool CloseSession() {
     view.screenUpdating = true;
     return false;
   }
-  ui::ignoreFailure([] { restoreSpreadsheetWindow(); });
+  restoreSpreadsheetWindow();
   quitSession();
   ui::endProgram(0);
 }

@@ -100,7 +100,6 @@ void ChooseElement(bool force) {
   RunState& r = run();
   auto& elements = C<ComboBox>("ElementName");
   const int index = elements.listIndex();
-  ignoreFailure([] { navigation::calculationWorkbook(); });
   if (index < 0) return;
   if (!force && index + 5 == activeColumn()) return;
   r.ActiveEleCol = Variant(index + 5);

@@ -134,7 +134,7 @@ void sheetMenuClick(const SheetMenu& m) {
 }
 
 void ShowCaliFigureClick() {
-  ignoreFailure([] { InitialMenu(); });
+  InitialMenu();
   if (run().ProDataType == "CountsInterStandard")
     ignoreFailure([] { sheetOf("Calibration").setVisibility(sheet::Visibility::VeryHidden); });
   ignoreFailure([] {
@@ -146,12 +146,10 @@ void ShowCaliFigureClick() {
 }
 
 void ShowREEClick() {
-  eachIgnoringFailure({
-      [] { InitialMenu(); },
-      [] {
-        sheetOf("Figures").setVisibility(sheet::Visibility::Visible);
-        selectSheet("Figures");
-      },
+  InitialMenu();
+  ignoreFailure([] {
+    sheetOf("Figures").setVisibility(sheet::Visibility::Visible);
+    selectSheet("Figures");
   });
   C<ComboBox>("Analyses").setVisible(true);
 }
@@ -240,7 +238,7 @@ void ShowChooseInteClick() {
   });
   view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143;
   const int element = C<ComboBox>("ElementName").listIndex();
-  ignoreFailure([] { CaliFigure().hide(); });
+  CaliFigure().hide();
   if (frame::programHooks().showSignalSelectionWindow)
     ignoreFailure([&] { frame::programHooks().showSignalSelectionWindow(element); });
   view.screenUpdating = true;

@@ -203,7 +203,7 @@ void laserSetup(Window& w) {
 void FormLoad(Window& w) {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  if (!shell::EnglishInterface()) ignoreFailure([&] { shell::ChineseCaliFigure(w); });
+  if (!shell::EnglishInterface()) shell::ChineseCaliFigure(w);
   w.menu("ModelComponent").setEnabled(true);
   ignoreFailure([&] {
     view.fullScreen = true;
@@ -213,11 +213,11 @@ void FormLoad(Window& w) {
     view.activeSheet = figure.name();
   });
   // The report (through the program's report window) and the intensity export.
-  ignoreFailure([&] {
+  {
     const frame::ProgramHooks& hooks = frame::programHooks();
     w.menu("ExportReport").setEnabled(hooks.showReportWindow && hooks.showCalibrationModeNotice);
     w.menu("ExportIntensity").setEnabled(true);
-  });
+  }
   // The REE patterns and their export wait for the charts of "Figures".
   ignoreFailure([&] {
     const bool charts = !sheetOf("Figures").decor().charts.empty();
@@ -260,7 +260,7 @@ void FormLoad(Window& w) {
       standards.setListIndex(0);
   });
   view.screenUpdating = true;
-  ignoreFailure([&] { w.get<CheckBox>("ChangeEle").setChecked(true); });
+  w.get<CheckBox>("ChangeEle").setChecked(true);
   view.visible = true;
   ignoreFailure([] { shell::WelcomeF().hide(); });
 }

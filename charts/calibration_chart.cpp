@@ -250,7 +250,7 @@ void DrawContentCalibrationPlot() {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  ignoreFailure([] { setProgress("Drawing Plot for Element Content Calibration!"); });
+  setProgress("Drawing Plot for Element Content Calibration!");
   view.activeWindowState = -4137;
   ignoreFailure([] {
     sheet::Sheet& s = calibration::EnsureCalibrationFigureSheet();

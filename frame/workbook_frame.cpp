@@ -78,10 +78,8 @@ void CreateWorkbook() {
   const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
   const int sheetCount = solution ? 6 : 9;
 
-  ignoreFailure([&] {
-    instanceSlot() = std::make_unique<sheet::Application>();
-    rs.ExcelApp = instanceSlot().get();
-  });
+  instanceSlot() = std::make_unique<sheet::Application>();
+  rs.ExcelApp = instanceSlot().get();
   // The display settings are a record for the front end: setting them cannot fail.
   view = SpreadsheetView{};
   view.statusBar = false;
@@ -98,23 +96,20 @@ void CreateWorkbook() {
   view.standardFont = "Times New Roman";
   view.standardFontSize = 9;
   view.sheetsInNewWorkbook = sheetCount;
-  ignoreFailure([&] { rs.ExcelApp->setCalculation(sheet::CalcMode::Automatic); });
+  rs.ExcelApp->setCalculation(sheet::CalcMode::Automatic);
 
-  ignoreFailure([&] {
-    sheet::Workbook& wb = rs.ExcelApp->addWorkbook();
-    rs.ExcelBook = &wb;
-    for (int i = 1; i <= view.sheetsInNewWorkbook; ++i) wb.addSheet("Sheet" + std::to_string(i));
-    view.activeSheet = wb.sheetAt(0).name();
-  });
+  // A new instance with a new workbook: its sheets take their names without fail.
+  sheet::Workbook& wb = rs.ExcelApp->addWorkbook();
+  rs.ExcelBook = &wb;
+  for (int i = 1; i <= view.sheetsInNewWorkbook; ++i) wb.addSheet("Sheet" + std::to_string(i));
+  view.activeSheet = wb.sheetAt(0).name();
   static const std::array<const char*, 9> kNames = {"Information", "Calculation", "R.V.", "Calibration", "Figures",
                                                     "Report",      "ForFigure",   "SignalSelection", "ElementSummary"};
   const int named = solution ? 6 : 9;
   for (int i = 0; i < named; ++i) {
-    ignoreFailure([&] {
-      sheet::Sheet& s = rs.ExcelBook->sheetAt(i);
-      if (i == 0 && view.activeSheet == s.name()) view.activeSheet = kNames[0];
-      s.rename(kNames[i]);
-    });
+    sheet::Sheet& s = wb.sheetAt(i);
+    if (i == 0 && view.activeSheet == s.name()) view.activeSheet = kNames[0];
+    s.rename(kNames[i]);
   }
 }
 

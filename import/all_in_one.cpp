@@ -110,11 +110,11 @@ void AllInOneSplit::prepare(const std::filesystem::path& file) {
 
   // Start value of DataRowCount: the distance of the first two analysis names
   // in column A, else the row of the largest reading number less 2.
-  ignoreFailure([&] {
+  {
     const int r2 = findName(temp2_, variantText(rs.AnalysisTable(2).name));
     const int r1 = findName(temp2_, variantText(rs.AnalysisTable(1).name));
     if (r1 && r2) rs.DataRowCount = Variant(r2 - r1);
-  });
+  }
   if (variantNumber(rs.DataRowCount) < 10) {
     double big = 0;
     if (largestNumber(temp2_, big))

@@ -182,21 +182,18 @@ void neptuneHeaderFix(Sheet& s) {
     return false;
   };
   int r = 0, c = 0;
-  ignoreFailure([&] {
-    if (findCell([](const std::string& t) { return sheet::textEqualsIgnoreCase(t, "Time"); }, r, c))
-      s.deleteColumns(c, 1);
-  });
-  for (const char* label : {"207Pb", "204Pb"})
-    ignoreFailure([&] {
-      auto contains = [label](const std::string& t) {
-        std::string lower = t;
-        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        std::string l = label;
-        for (auto& ch : l) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return lower.find(l) != std::string::npos;
-      };
-      if (findCell(contains, r, c)) s.setValue(r, c, Value(label));
-    });
+  if (findCell([](const std::string& t) { return sheet::textEqualsIgnoreCase(t, "Time"); }, r, c))
+    s.deleteColumns(c, 1);
+  for (const char* label : {"207Pb", "204Pb"}) {
+    auto contains = [label](const std::string& t) {
+      std::string lower = t;
+      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::string l = label;
+      for (auto& ch : l) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return lower.find(l) != std::string::npos;
+    };
+    if (findCell(contains, r, c)) s.setValue(r, c, Value(label));
+  }
 }
 
 // COUNT(E1:E10000): the numeric cells of the first channel column.
@@ -307,8 +304,7 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
   RunState& rs = run();
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
-    fs::path other;
-    ignoreFailure([&] { other = laserDataFile(rawFolder, listed, rs.RawDataExt, make == "Agilent" ? "" : "Agilent"); });
+    const fs::path other = laserDataFile(rawFolder, listed, rs.RawDataExt, make == "Agilent" ? "" : "Agilent");
     if (!other.empty() && fs::is_regular_file(other, ec)) {
       showMessage(wrongMakeMessage(listed, make, file, other), MsgStyle::OKWarning, rs.MsgTitle);
       endRun();
@@ -365,14 +361,10 @@ void LoadAnalyses() {
   sheet::Workbook& book = *rs.ExcelBook;
   Sheet* info = book.sheet("Information");
   auto infoSet = [&](int r, int c, const Variant& v) {
-    ignoreFailure([&] {
-      if (info) info->setValue(r, c, v);
-    });
+    if (info) info->setValue(r, c, v);
   };
   auto infoPut = [&](frame::CellId id, const Variant& v) {
-    ignoreFailure([&] {
-      if (info) frame::writeCell(*info, id, v);
-    });
+    if (info) frame::writeCell(*info, id, v);
   };
   const std::string make = variantText(rs.InstrumentMake);
   const bool allInOne = variantNumber(rs.AllInOneS) == 1;
@@ -382,8 +374,7 @@ void LoadAnalyses() {
   const bool useFirst = variantNumber(rs.UseFirstFileName) == 1;
 
   AllInOneSplit split;
-  fs::path allInOneFile;
-  ignoreFailure([&] { allInOneFile = fileInFolder(rawFolder, prefix + rs.RawDataExt); });
+  const fs::path allInOneFile = fileInFolder(rawFolder, prefix + rs.RawDataExt);
   if (allInOne) split.prepare(allInOneFile);
   rs.LoadedAnalysisCount = 1;
 
@@ -403,10 +394,8 @@ void LoadAnalyses() {
   if (oneFileEach && count >= 2) {
     std::vector<fs::path> files(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i)
-      ignoreFailure([&] {
-        files[static_cast<std::size_t>(i - 1)] =
-            laserDataFile(rawFolder, variantText(rs.AnalysisTable(i).name), rs.RawDataExt, make);
-      });
+      files[static_cast<std::size_t>(i - 1)] =
+          laserDataFile(rawFolder, variantText(rs.AnalysisTable(i).name), rs.RawDataExt, make);
     // Every core but the import's own parses files, at most eight; sixteen files ahead at most.
     const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
     prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores - 1, 8), 16, limits);

@@ -198,15 +198,14 @@ void rewriteAgilentHeaders(Sheet& s) {
     for (std::size_t k = 0; k < kAgilentHeaders.size(); ++k) {
       o.lookAt = kAgilentHeaders[k].at;
       const std::string what = variantText(rs.AgilentHeaderAliases[k](v));
-      ignoreFailure([&] { sheet::replace(header, what, kAgilentHeaders[k].unified, o); });
+      sheet::replace(header, what, kAgilentHeaders[k].unified, o);
     }
     o.lookAt = sheet::LookAt::Part;
     const std::string suffix = rs.AgilentUnitSuffixes(v);
-    ignoreFailure([&] { sheet::replace(header, suffix, "", o); });
+    sheet::replace(header, suffix, "", o);
   }
   o.lookAt = sheet::LookAt::Part;
-  for (const char* title : kAgilentDilutionTitles)
-    ignoreFailure([&] { sheet::replace(header, title, "Dilution", o); });
+  for (const char* title : kAgilentDilutionTitles) sheet::replace(header, title, "Dilution", o);
   // Every other bracketed suffix of the header cells: the cell mode of the
   // channel ("[ He Gas ]", "[ H2 Gas ]", "[ HEHe ]", "[ No Gas ]") and the unit
   // of a title ("[ ppb ]", "[ ug/l ]"), however the version spaces them.
@@ -237,8 +236,7 @@ bool rejectionTicked(const Value& v) {
 // and its identifying cells; its values are left empty, never read as 0.
 void blankRejectedAnalyses(Sheet& s, int firstRow, std::initializer_list<int> keep) {
   const Range header = rows(s, 1, 2);
-  int J = 0;
-  ignoreFailure([&] { J = columnOf(findIn(header, "Rjct", sheet::SearchOrder::ByRows, sheet::LookAt::Whole, false)); });
+  const int J = columnOf(findIn(header, "Rjct", sheet::SearchOrder::ByRows, sheet::LookAt::Whole, false));
   if (J == 0) return;
   const sheet::CellRect u = s.usedRange();
   for (int r = firstRow; r <= u.row2; ++r) {
@@ -336,40 +334,34 @@ void UnifyAgilentData() {
   const std::string prefix = variantText(rs.FilePrefix);
 
   // 1. Merged header cells give their text to the top-left cell.
-  ignoreFailure([&] { sheet::unmerge(allCells(s)); });
+  sheet::unmerge(allCells(s));
   // 2. One vocabulary for the headers.
   rewriteAgilentHeaders(s);
 
   // 3. Positions (0 = not found). The titles are looked for in the header rows only.
-  int S = 0, F = 0, P = 0, M = 0, T = 0, D = 0;
   using sheet::LookAt;
   using sheet::SearchOrder;
   const Range header = rows(s, 1, 2);
-  eachIgnoringFailure({
-      [&] { S = rowOf(findIn(allCells(s), "Start of Data", SearchOrder::ByRows, LookAt::Whole, true)); },
-      [&] { F = columnOf(findIn(header, "Data File", SearchOrder::ByColumns, LookAt::Part, false)); },
-      [&] {
-        if (!prefix.empty()) P = columnOf(findIn(allCells(s), prefix, SearchOrder::ByColumns, LookAt::Part, false));
-        if (P == 0) P = columnOf(findIn(allCells(s), "QC", SearchOrder::ByColumns, LookAt::Part, false));
-      },
-      [&] { M = columnOf(findIn(header, "Sample Name", SearchOrder::ByColumns, LookAt::Part, false)); },
-      [&] { T = columnOf(findIn(header, "Comment", SearchOrder::ByColumns, LookAt::Part, false)); },
-      [&] { D = columnOf(findIn(header, "Dilution", SearchOrder::ByColumns, LookAt::Part, false)); },
-  });
+  const int S = rowOf(findIn(allCells(s), "Start of Data", SearchOrder::ByRows, LookAt::Whole, true));
+  int F = columnOf(findIn(header, "Data File", SearchOrder::ByColumns, LookAt::Part, false));
+  int P = 0;
+  if (!prefix.empty()) P = columnOf(findIn(allCells(s), prefix, SearchOrder::ByColumns, LookAt::Part, false));
+  if (P == 0) P = columnOf(findIn(allCells(s), "QC", SearchOrder::ByColumns, LookAt::Part, false));
+  int M = columnOf(findIn(header, "Sample Name", SearchOrder::ByColumns, LookAt::Part, false));
+  const int T = columnOf(findIn(header, "Comment", SearchOrder::ByColumns, LookAt::Part, false));
+  const int D = columnOf(findIn(header, "Dilution", SearchOrder::ByColumns, LookAt::Part, false));
 
   // Rejected analyses ("Rjct" ticked) keep no values.
   blankRejectedAnalyses(s, S > 0 ? S + 1 : 3, {F, P, M, T, D});
 
   // 4. The rows down to "Start of Data" go.
-  if (S >= 3) ignoreFailure([&] { s.deleteRows(3, S - 2); });
+  if (S >= 3) s.deleteRows(3, S - 2);
   // 5. The acquisition time is not used.
-  ignoreFailure([&] {
-    const int c = columnOf(findIn(header, "Date Acquired", SearchOrder::ByRows, LookAt::Whole, true));
-    if (c > 0) sheet::clear(columns(s, c, c), sheet::ClearWhat::Contents);
-  });
+  if (const int c = columnOf(findIn(header, "Date Acquired", SearchOrder::ByRows, LookAt::Whole, true)); c > 0)
+    sheet::clear(columns(s, c, c), sheet::ClearWhat::Contents);
   // 6. The identifier column is the column of the prefix.
   if (P != F) {
-    if (F > 0) ignoreFailure([&] { sheet::clear(columns(s, F, F), sheet::ClearWhat::Contents); });
+    if (F > 0) sheet::clear(columns(s, F, F), sheet::ClearWhat::Contents);
     if (P > 0) s.setValue(2, P, Value("Data File Name"));
     F = P;
   }
@@ -379,20 +371,16 @@ void UnifyAgilentData() {
     s.setValue(2, M, Value("Sample Name"));
   }
   // 8. Columns 1 and 2 keep nothing unless they are identifying columns.
-  if (F != 1 && M != 1 && D != 1) ignoreFailure([&] { sheet::clear(columns(s, 1, 1), sheet::ClearWhat::Contents); });
-  if (F != 2 && M != 2 && D != 2) ignoreFailure([&] { sheet::clear(columns(s, 2, 2), sheet::ClearWhat::Contents); });
+  if (F != 1 && M != 1 && D != 1) sheet::clear(columns(s, 1, 1), sheet::ClearWhat::Contents);
+  if (F != 2 && M != 2 && D != 2) sheet::clear(columns(s, 2, 2), sheet::ClearWhat::Contents);
   // 9. B identifiers, C sample names, D dilution factors.
-  ignoreFailure([&] { arrangeIdentifyingColumns(s, F, M, D); });
+  arrangeIdentifyingColumns(s, F, M, D);
   // 10. Rows without identifier or sample name (and empty rows) go.
-  eachIgnoringFailure({
-      [&] { deleteRowsOfBlanks(s.range("B3:B500")); },
-      [&] { deleteRowsOfBlanks(s.range("C3:C500")); },
-  });
+  deleteRowsOfBlanks(s.range("B3:B500"));
+  deleteRowsOfBlanks(s.range("C3:C500"));
   // 11. Empty columns among E to T go.
   for (int c = 20; c >= 5; --c)
-    ignoreFailure([&] {
-      if (variantIsBlank(s.value(2, c)) && variantIsBlank(s.value(4, c))) s.deleteColumns(c, 1);
-    });
+    if (variantIsBlank(s.value(2, c)) && variantIsBlank(s.value(4, c))) s.deleteColumns(c, 1);
   // 12. The analyses and their ordinals.
   const int N = countA(s.range("B3:B500"));
   rs.AnalysisNum = N;
@@ -400,58 +388,50 @@ void UnifyAgilentData() {
   s.cells(3, 1, N + 2, 1).setFormula("=if(RC2=\"\",0,R[-1]C+1)");
 
   // 13. The table on its side: one row per former column.
-  ignoreFailure([&] {
-    pasteValuesTransposed(s, tableFromA1(s), 501, 1);
-    sheet::clear(rows(s, 1, 500), sheet::ClearWhat::Contents);
-    s.deleteRows(1, 500);
-    s.insertColumns(2, 1);
-  });
+  pasteValuesTransposed(s, tableFromA1(s), 501, 1);
+  sheet::clear(rows(s, 1, 500), sheet::ClearWhat::Contents);
+  s.deleteRows(1, 500);
+  s.insertColumns(2, 1);
 
   // 14. The internal standards (an export may mark several): each label loses
   // the mark, and each gets an empty concentration row beside its counts, so
   // that its count rates stand among the channels' while no content is
   // reported for it (its counts are no content). The first one is the run's.
   // Only the channel labels (column A) are looked at, never sample names.
-  ignoreFailure([&] {
-    bool first = true;
-    for (int guard = 0; guard < 400; ++guard) {
-      auto hit = findIn(s.cells(5, 1, kMaxRows, 1), "ISTD", SearchOrder::ByColumns, LookAt::Part, false);
-      if (!hit) return;
-      const int r = rowOf(hit);
-      std::string mass, element;
-      parseInternalStandard(variantText(s.value(r, 1)), mass, element);
-      s.setValue(r, 1, Value(mass + "  " + element));
-      // The concentration row takes the place of the channel's second quantity;
-      // a channel with a single quantity gets a row of its own, so that the next
-      // channel's row is not overwritten.
-      if (!variantIsBlank(s.value(r + 1, 1))) s.insertRows(r + 1, 1);
-      sheet::copy(rows(s, r, r), s.cell(r + 1, 1));
-      s.clearContents(sheet::CellRect{r + 1, 4, r + 1, kMaxCols});
-      s.setValue(r, 3, Value("CPS"));
-      s.setValue(r + 1, 3, Value("Concentration"));
-      if (first) {
-        rs.InternalStandard = Value(element);
-        frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
-        first = false;
-      }
+  bool first = true;
+  for (int guard = 0; guard < 400; ++guard) {
+    auto hit = findIn(s.cells(5, 1, kMaxRows, 1), "ISTD", SearchOrder::ByColumns, LookAt::Part, false);
+    if (!hit) break;
+    const int r = rowOf(hit);
+    std::string mass, element;
+    parseInternalStandard(variantText(s.value(r, 1)), mass, element);
+    s.setValue(r, 1, Value(mass + "  " + element));
+    // The concentration row takes the place of the channel's second quantity;
+    // a channel with a single quantity gets a row of its own, so that the next
+    // channel's row is not overwritten.
+    if (!variantIsBlank(s.value(r + 1, 1))) s.insertRows(r + 1, 1);
+    sheet::copy(rows(s, r, r), s.cell(r + 1, 1));
+    s.clearContents(sheet::CellRect{r + 1, 4, r + 1, kMaxCols});
+    s.setValue(r, 3, Value("CPS"));
+    s.setValue(r + 1, 3, Value("Concentration"));
+    if (first) {
+      rs.InternalStandard = Value(element);
+      frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
+      first = false;
     }
-  });
+  }
 
   // 15. Every quantity row names its channel.
-  ignoreFailure([&] {
-    const int L = countA(s.range("C5:C500")) + 4;
-    if (L < 5) return;
+  if (const int L = countA(s.range("C5:C500")) + 4; L >= 5) {
     Range b = s.cells(5, 2, L, 2);
     b.setFormula(
         "=if(RC1=\"\",R[-1]C,if(right(RC1,8)=\"( ISTD )\",left(RC1,Len(RC1)-9),RC1))");
     sheet::PasteOptions values;
     values.type = sheet::PasteType::Values;
     sheet::pasteSpecial(b, s.cell(5, 1), values);
-  });
+  }
   // 16. Titles split at ")".
-  ignoreFailure([&] {
-    const sheet::CellRect u = s.usedRange();
-    if (u.rows() <= 0) return;
+  if (const sheet::CellRect u = s.usedRange(); u.rows() > 0) {
     sheet::TextToColumnsOptions o;
     o.other = ")";
     o.qualifier = sheet::TextQualifier::DoubleQuote;
@@ -459,38 +439,27 @@ void UnifyAgilentData() {
     o.trailingMinusNumbers = true;
     sheet::textToColumns(s.cells(1, 3, u.row2, 3), s.cell(1, 2), o);
     sheet::clear(columns(s, 2, 2), sheet::ClearWhat::Contents);
-  });
+  }
 
   // 17. The concentration rows (the four top rows with them) below row 500.
-  int K = 0;
-  ignoreFailure([&] {
-    sheet::autoFilter(s.range("C4:C400"), 1, "Concentration");
-    sheet::copy(rows(s, 1, 400), s.cell(501, 1));
-    // The channels only: header text above the identifying columns (A501:A504) is no channel.
-    K = countA(s.range("A505:A1000"));
-  });
+  sheet::autoFilter(s.range("C4:C400"), 1, "Concentration");
+  sheet::copy(rows(s, 1, 400), s.cell(501, 1));
+  // The channels only: header text above the identifying columns (A501:A504) is no channel.
+  const int K = countA(s.range("A505:A1000"));
   rs.IsotopeNum = K;
   // 18. The count-rate rows, two rows below the concentrations.
-  bool counts = false;
-  ignoreFailure([&] { counts = variantNumber(wf::countif(s.range("C4:C400"), "CPS")) > 1; });
-  if (counts) {
-    ignoreFailure([&] {
-      sheet::autoFilter(s.range("C4:C400"), 1, "CPS");
-      sheet::copy(rows(s, 5, 400), s.cell(K + 507, 1));
-    });
+  if (variantNumber(wf::countif(s.range("C4:C400"), "CPS")) > 1) {
+    sheet::autoFilter(s.range("C4:C400"), 1, "CPS");
+    sheet::copy(rows(s, 5, 400), s.cell(K + 507, 1));
   } else {
     if (rs.OxideCorrOn != 0) showMessage(oxideCorrectionOffMessage(fileName()), MsgStyle::OKWarning, rs.MsgTitle);
     rs.OxideCorrOn = 0;
   }
   // 19. The picked rows turned back into columns at A1.
-  eachIgnoringFailure({
-      [&] { sheet::removeAutoFilter(s); },
-      [&] {
-        s.deleteRows(1, 500);
-        pasteValuesTransposed(s, tableFromA1(s), 501, 1);
-        s.deleteRows(1, 500);
-      },
-  });
+  sheet::removeAutoFilter(s);
+  s.deleteRows(1, 500);
+  pasteValuesTransposed(s, tableFromA1(s), 501, 1);
+  s.deleteRows(1, 500);
 }
 
 // ---- Thermo X Series II ------------------------------------------------------------
@@ -532,61 +501,45 @@ void UnifyThermoXSeriesData() {
                                                     std::to_string(std::max(values, 0)) + " (the last named: " +
                                                     lastName + ")"));
   }
-  ignoreFailure([&] {
+  {
     sheet::ReplaceOptions o;
     o.lookAt = sheet::LookAt::Part;
     o.order = sheet::SearchOrder::ByRows;
     o.matchCase = false;
     sheet::replace(allCells(s), "Std Blank", "Blank", o);
-  });
+  }
   // Value rows (column C filled) below row 2000, label rows (column A empty) below row 1000.
-  eachIgnoringFailure({
-      [&] {
-        sheet::autoFilter(rows(s, 1, 1000), 3, "<>");
-        sheet::copy(rows(s, 1, 1000), s.cell(2001, 1));
-      },
-      [&] { sheet::removeAutoFilter(s); },
-      [&] {
-        sheet::autoFilter(rows(s, 1, 1000), 1, "");
-        sheet::copy(rows(s, 1, 1000), s.cell(1001, 1));
-      },
-  });
+  sheet::autoFilter(rows(s, 1, 1000), 3, "<>");
+  sheet::copy(rows(s, 1, 1000), s.cell(2001, 1));
+  sheet::removeAutoFilter(s);
+  sheet::autoFilter(rows(s, 1, 1000), 1, "");
+  sheet::copy(rows(s, 1, 1000), s.cell(1001, 1));
   // The analysis name is the first word of its label.
-  ignoreFailure([&] {
+  {
     sheet::TextToColumnsOptions o;
     o.space = true;
     sheet::textToColumns(s.range("B1003:B2000"), s.range("B1003"), o);
-  });
-  int N = 0, K = 0;
-  eachIgnoringFailure({
-      [&] {
-        s.setFormula(1001, 1, "=Counta(R1003C2:R2000C2)");
-        N = static_cast<int>(variantNumber(s.value(1001, 1)));
-        rs.AnalysisNum = N;
-      },
-      [&] {
-        s.setFormula(1001, 1, "=Counta(R1001C2:R1001C200)");
-        K = static_cast<int>(variantNumber(s.value(1001, 1)));
-        rs.IsotopeNum = K;
-      },
-  });
-  if (N > 0) ignoreFailure([&] { s.cells(1003, 1, N + 1002, 1).setFormula("=R[-1]C+1"); });
+  }
+  s.setFormula(1001, 1, "=Counta(R1003C2:R2000C2)");
+  const int N = static_cast<int>(variantNumber(s.value(1001, 1)));
+  rs.AnalysisNum = N;
+  s.setFormula(1001, 1, "=Counta(R1001C2:R1001C200)");
+  rs.IsotopeNum = static_cast<int>(variantNumber(s.value(1001, 1)));
+  if (N > 0) s.cells(1003, 1, N + 1002, 1).setFormula("=R[-1]C+1");
   // Ordinals and first words joined with the value rows.
-  eachIgnoringFailure({
-      [&] {
-        s.insertColumns(1, 1);
-        sheet::PasteOptions values;
-        values.type = sheet::PasteType::Values;
-        // Row j of the label block joins row j + 1000 of the value block (the
-        // block ends at row 2000: nothing of it is left below the table).
-        sheet::pasteSpecial(s.range("B1001:C2000"), s.range("A2001"), values);
-      },
-      [&] { sheet::removeAutoFilter(s); },
-      [&] { s.deleteRows(1, 2000); },
-      [&] { s.range("A1:B2").clearContents(); },
-      [&] { s.insertColumns(3, 2); },
-      [&] { s.insertRows(2, 1); },
-  });
+  s.insertColumns(1, 1);
+  {
+    sheet::PasteOptions values;
+    values.type = sheet::PasteType::Values;
+    // Row j of the label block joins row j + 1000 of the value block (the
+    // block ends at row 2000: nothing of it is left below the table).
+    sheet::pasteSpecial(s.range("B1001:C2000"), s.range("A2001"), values);
+  }
+  sheet::removeAutoFilter(s);
+  s.deleteRows(1, 2000);
+  s.range("A1:B2").clearContents();
+  s.insertColumns(3, 2);
+  s.insertRows(2, 1);
 }
 
 // ---- Varian ------------------------------------------------------------------------

@@ -167,7 +167,7 @@ void CollectStandardInformation() {
   const auto N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
   const double correctedOffset = variantNumber(rs.CalcCorrectedOffset);
 
-  ignoreFailure([] { setProgress("Collecting Standard Information!"); });
+  setProgress("Collecting Standard Information!");
   rs.StdAnalysisNum = 0;
   if (!solution) {
     rs.EleStdNum = 1;
@@ -208,9 +208,7 @@ void CollectStandardInformation() {
   sheet::Sheet& rv = *rvp;
   sheet::Sheet& info = *infop;
 
-  ignoreFailure([&] {
-    if (rs.RefMaterialNum >= 1) rv.cells(601, 2, 600 + rs.RefMaterialNum, 2).clearContents();
-  });
+  if (rs.RefMaterialNum >= 1) rv.cells(601, 2, 600 + rs.RefMaterialNum, 2).clearContents();
 
   const sheet::CellRect S{100, 2, N + 300, 3};  // rows 100..N+300, columns B..C
 
@@ -321,24 +319,21 @@ void CollectStandardInformation() {
   // order of the reference-material table (element materials first, in the
   // order found; then the isotope materials).
   for (const auto& [k, ordinal] : elementEntries)
-    ignoreFailure([&, k = k, ordinal = ordinal] {
-      for (std::size_t j = 1; j <= rs.EleStdTable.analyses(); ++j)
-        if (!rs.EleStdTable(k, j).name.empty()) rs.EleStdTable(k, j).refValueRow = numberText(1 + ordinal);
-    });
-  for (std::size_t t = 0; t < isotopeEntries.size(); ++t)
-    ignoreFailure([&] {
-      const int s = isotopeEntries[t];
-      for (std::size_t j = 1; j <= rs.IsoStdTable.analyses(); ++j)
-        if (!variantIsBlank(rs.IsoStdTable(s, j).name))
-          rs.IsoStdTable(s, j).refValueRow = 1 + realElements + static_cast<int>(t) + 1;
-    });
+    for (std::size_t j = 1; j <= rs.EleStdTable.analyses(); ++j)
+      if (!rs.EleStdTable(k, j).name.empty()) rs.EleStdTable(k, j).refValueRow = numberText(1 + ordinal);
+  for (std::size_t t = 0; t < isotopeEntries.size(); ++t) {
+    const int s = isotopeEntries[t];
+    for (std::size_t j = 1; j <= rs.IsoStdTable.analyses(); ++j)
+      if (!variantIsBlank(rs.IsoStdTable(s, j).name))
+        rs.IsoStdTable(s, j).refValueRow = 1 + realElements + static_cast<int>(t) + 1;
+  }
 
   rs.StdNum = rs.IsoStdNum + rs.EleStdNum;
   rs.StdAnalysisNum = rs.IsoStdAnalysisNum + rs.EleStdAnalysisNum;
   rs.CaliStdAnalysisNum = rs.EleStdAnalysisNum;
 
   // Element list of "Information".
-  ignoreFailure([&] {
+  {
     int o = 0;
     const int eleNum = rs.EleStdNum;
     for (int k = 1; k <= eleNum; ++k) {
@@ -351,9 +346,9 @@ void CollectStandardInformation() {
       }
       o += count;
     }
-  });
+  }
   // Isotope list of "Information" and the isotope-standard rows 900 to 908.
-  ignoreFailure([&] {
+  {
     int o = 0;
     const int isoNum = rs.IsoStdNum;
     for (int s = 1; s <= isoNum; ++s) {
@@ -376,7 +371,7 @@ void CollectStandardInformation() {
       }
       o += count;
     }
-  });
+  }
 
   // A solution run counts no blank, and leaves both cells empty while it has no element material.
   writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(rs.BlankNum));
@@ -396,7 +391,7 @@ void CollectStandardInformation() {
   }
 
   // "R.V.": drop the rows of absent materials, then sort the rest by kind.
-  ignoreFailure([&] {
+  {
     const sheet::CellRect used = rv.usedRange();
     const std::int32_t lastCol = std::max(used.col2, 4);
     for (std::int32_t row = 601; row <= 700; ++row)
@@ -416,32 +411,22 @@ void CollectStandardInformation() {
     for (std::size_t i = 0; i < rows.size(); ++i)
       for (std::int32_t c = 1; c <= lastCol; ++c)
         rv.setValue(601 + static_cast<std::int32_t>(i), c, rows[i][c - 1]);
-  });
+  }
 
   const auto isotopeCols = static_cast<std::int32_t>(variantNumber(rs.IsotopeNum)) + 4;
   const std::int32_t eleRows = rs.EleStdNum + 1;
-  ignoreFailure([&] {
-    if (isotopeCols >= 5) rv.cells(1, 5, 1, isotopeCols).setFormula("=Calculation!R1C");
-  });
+  if (isotopeCols >= 5) rv.cells(1, 5, 1, isotopeCols).setFormula("=Calculation!R1C");
   // With no element material (a solution run without one) rows 2 onward stay empty.
-  eachIgnoringFailure({
-      [&] {
-        if (eleRows >= 2) rv.cells(2, 1, eleRows, 4).setFormula("=IF(R[599]C=\"\",\"\",R[599]C)");
-      },
-      [&] {
-        if (eleRows >= 2 && isotopeCols >= 5)
-          rv.cells(2, 5, eleRows, isotopeCols)
-              .setFormula(
-                  "=IF(INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0))=\"\",\"\",INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0)))");
-      },
-      [&] { rv.cells(52, 1, 85, 4).setFormula("=IF(R[449]C=\"\",\"\",R[449]C)"); },
-      [&] {
-        if (isotopeCols >= 5)
-          rv.cells(52, 5, 85, isotopeCols)
-              .setFormula(
-                  "=IF(RC4=\"\",\"\",IF(R500C=\"\",\"\",INDEX(R[449]C5:R[449]C154,MATCH(R1C,R500C5:R500C154,0))))");
-      },
-  });
+  if (eleRows >= 2) rv.cells(2, 1, eleRows, 4).setFormula("=IF(R[599]C=\"\",\"\",R[599]C)");
+  if (eleRows >= 2 && isotopeCols >= 5)
+    rv.cells(2, 5, eleRows, isotopeCols)
+        .setFormula(
+            "=IF(INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0))=\"\",\"\",INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0)))");
+  rv.cells(52, 1, 85, 4).setFormula("=IF(R[449]C=\"\",\"\",R[449]C)");
+  if (isotopeCols >= 5)
+    rv.cells(52, 5, 85, isotopeCols)
+        .setFormula(
+            "=IF(RC4=\"\",\"\",IF(R500C=\"\",\"\",INDEX(R[449]C5:R[449]C154,MATCH(R1C,R500C5:R500C154,0))))");
   // Freeze rows 1 to 200 to values, then drop the staging rows.
   eachIgnoringFailure({
       [&] {

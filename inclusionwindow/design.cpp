@@ -221,7 +221,7 @@ void FormLoad(Window& w) {
   RunState& r = run();
   Filling fill;
   if (!shell::EnglishInterface()) {
-    ignoreFailure([&] { shell::ChineseInclusion(w); });
+    shell::ChineseInclusion(w);
   } else {
     // The English help texts (the Chinese caption set brings its own).
     r.HostSubtractHelpText = std::string(
@@ -256,7 +256,7 @@ void FormLoad(Window& w) {
   });
 
   // The element lists.
-  ignoreFailure([&] {
+  {
     auto& e1 = w.get<ComboBox>("Element1");
     auto& e2 = w.get<ComboBox>("Element2");
     auto& e3 = w.get<ComboBox>("Element3");
@@ -269,7 +269,7 @@ void FormLoad(Window& w) {
     }
     e3.addItem("BulkSal");
     e3.addItem("BulkCom");
-  });
+  }
   // The normalising component in use, as H50 shows it.
   ignoreFailure([&] {
     w.get<ComboBox>("Element3").setText(

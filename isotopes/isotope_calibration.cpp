@@ -167,10 +167,10 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
   rs.CalcQCListRow = static_cast<int>(L0);
   // The number of analyses of the material in force, which a reopening reads back.
-  ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope.count); });
+  frame::writeCell(info, QCIsotopeCount, rs.QCIsotope.count);
 
   // 2. Old marks.
-  if (esp) ignoreFailure([&] { esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6}); });
+  if (esp) esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6});
 
   // 3. Headings and default flags of the run's first call.
   if (caller == 1) {
@@ -188,8 +188,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 4. Old list rows.
   const long long oldRows = rs.IsoStdAnalysisNum;
-  if (oldRows > 0)
-    ignoreFailure([&] { calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols}); });
+  if (oldRows > 0) calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols});
 
   // 5. Without a material the measured ratios pass unchanged.
   bool noMaterial = missing != MissingMaterial::Found;
@@ -453,7 +452,7 @@ void CalculateRbReRatioBySTD() {
   const long long F = num(rs.FFNum);
   const bool named = rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15;
   const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name : Variant();
-  if (named) ignoreFailure([&] { frame::writeCell(*infop, InterfStdName, name); });
+  if (named) frame::writeCell(*infop, InterfStdName, name);
   const Variant k52 = frame::readCell(*infop, InterfFitMode);
   const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
   if (k52.isNumber() && k52.number() == 3) {

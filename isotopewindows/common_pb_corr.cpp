@@ -61,7 +61,6 @@ void setComposition(const char* box, double ratio) { c<TextBox>(box).setText(iso
 
 void stmTimeChange() {
   RunState& r = run();
-  ignoreFailure([] { activateWorkbook(); });
   const std::string age = c<TextBox>("STMTime").text();
   const double leading = leadingNumber(age);
   if (!c<ComboBox>("CPbCorrMethod").text().empty() && (age.empty() || leading > isotopes::kCommonPbMaxAge)) {
@@ -273,7 +272,6 @@ void DesignCommonPbCorr(Window& w) {
 }
 
 void CommonPbCorrLoad(Window& w) {
-  ignoreFailure([] { activateWorkbook(); });
   frame::spreadsheetView().alerts = false;
   auto& method = c<ComboBox>("CPbCorrMethod");
   for (const char* m : {"204Pb", "208Pb", "Andersen"}) method.addItem(m);

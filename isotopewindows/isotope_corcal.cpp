@@ -156,7 +156,6 @@ void setUpFrames() {
 // The pick of a material (Click of IsoStdList).
 void isoStdListClick() {
   RunState& r = rs();
-  ignoreFailure([] { activateWorkbook(); });
   auto& list = c<ComboBox>("IsoStdList");
   const int pos = list.listIndex();
   r.IsoQCStdNames(1) = Variant(d33());
@@ -243,8 +242,7 @@ void calibrationBoxClick() {
 
 void IsotopeCorCalLoad(Window& w) {
   RunState& r = rs();
-  ignoreFailure([] { activateWorkbook(); });
-  if (!englishInterface()) ignoreFailure([&] { shell::ChineseIsotopeCorCal(w); });
+  if (!englishInterface()) shell::ChineseIsotopeCorCal(w);
   eachIgnoringFailure({
       [&] {
         auto& list = c<ComboBox>("IsoStdList");

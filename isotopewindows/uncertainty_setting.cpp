@@ -50,7 +50,6 @@ std::string scrollCaption(int v) {
 void standErrorChange() {
   if (restoring()) return;
   RunState& r = run();
-  ignoreFailure([] { activateWorkbook(); });
   const int v = c<ScrollBar>("StandError").value();
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(r.ProDataType);
   if (scale.divisor <= 0) return;
@@ -120,8 +119,7 @@ void DesignUncertaintySetting(Window& w) {
 }
 
 void UncertaintySettingLoad(Window& w) {
-  ignoreFailure([] { activateWorkbook(); });
-  if (!englishInterface()) ignoreFailure([&] { shell::ChineseUncertaintySetting(w); });
+  if (!englishInterface()) shell::ChineseUncertaintySetting(w);
   const int level = static_cast<int>(variantNumber(cell(SigmaLevel)));
   c<OptionButton>(level == 1 ? "sigma1" : level == 2 ? "sigma2" : "sigma3").setValue(true);
   const Variant decay = cell(Lambda235Uncertainty);

@@ -300,8 +300,8 @@ void ArrangeChartObject(int count) {
 
 void DrawSignalSelectionPlots() {
   RunState& r = run();
+  setProgress("Drawing Plots for Signal Selection!");
   eachIgnoringFailure({
-      [] { setProgress("Drawing Plots for Signal Selection!"); },
       [] {
         sheet::Sheet& s = selectionSheet();
         frame::SpreadsheetView& view = frame::spreadsheetView();

@@ -122,10 +122,8 @@ void UpdateConcordiaAgeLabels() {
           }
         });
         r.LastConcordiaD209 = last;
-        ignoreFailure([&] {
-          const double d = std::nearbyint(variantNumber(first));
-          if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<int>(d);  // else it overflows: kept
-        });
+        const double d = std::nearbyint(variantNumber(first));
+        if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<int>(d);  // else it overflows: kept
       },
   });
 }

@@ -212,7 +212,7 @@ void SelectAnalysis(ui::Window& w) {
     }
 
     SyncIntervalBarsFromSheet(w);
-    ignoreFailure([] { FollowChartPages(); });
+    FollowChartPages();
   } catch (...) {
     // Whatever failed, the bars must keep working: the guard box goes off and
     // calculation back to automatic before the failure passes on.

@@ -200,7 +200,7 @@ void nextClick() {
 
 void formLoad(Window& w) {
   RunState& r = run();
-  if (variantText(r.UILanguage) != "English") ignoreFailure([&] { shell::ChineseOutputReport(w); });
+  if (variantText(r.UILanguage) != "English") shell::ChineseOutputReport(w);
   // The sample types; the box shows the run's own (C10), not its design text.
   eachIgnoringFailure({
       [&] {

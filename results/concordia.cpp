@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/failure.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -103,15 +102,12 @@ void BuildConcordiaCurve() {
       valueAt(402, 4, "X"),
       valueAt(402, 5, "Y"),
   });
-  // The ellipse's points, 5 degrees apart: one statement.
-  ignoreFailure([&] {
-    rv.setFormula(403, 2, "=R[-1]C+5");
-    rv.setFormula(403, 3, "=R[-1]C+5");
-    rv.setFormula(403, 4, "=R399C4+R400C*SIN(RC[-2]*PI()/180)");
-    rv.setFormula(403, 5,
-                  "=R399C5+R400C*(R401C5*SIN(RC[-3]*PI()/180)+SQRT(1-R401C5^2)*SIN(RC[-2]*PI()/180))");
-    sheet::autoFill(rv.cells(403, 2, 403, 5), rv.cells(403, 2, 475, 5));
-  });
+  // The ellipse's points, 5 degrees apart.
+  rv.setFormula(403, 2, "=R[-1]C+5");
+  rv.setFormula(403, 3, "=R[-1]C+5");
+  rv.setFormula(403, 4, "=R399C4+R400C*SIN(RC[-2]*PI()/180)");
+  rv.setFormula(403, 5, "=R399C5+R400C*(R401C5*SIN(RC[-3]*PI()/180)+SQRT(1-R401C5^2)*SIN(RC[-2]*PI()/180))");
+  sheet::autoFill(rv.cells(403, 2, 403, 5), rv.cells(403, 2, 475, 5));
 }
 
 }  // namespace peltrix::results

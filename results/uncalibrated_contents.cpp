@@ -1,6 +1,5 @@
 #include "results/uncalibrated_contents.h"
 
-#include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_geometry.h"
@@ -19,7 +18,7 @@ void LeaveUncalibratedContentsEmpty() {
   if (g.N <= 0 || g.n <= 0) return;
   const auto clear = [&](std::int32_t row, std::int32_t col1) {
     if (row <= 0) return;
-    ignoreFailure([&] { es->clearContents(sheet::CellRect{row, col1, row + g.N - 1, g.lastChannelCol()}); });
+    es->clearContents(sheet::CellRect{row, col1, row + g.N - 1, g.lastChannelCol()});
   };
   clear(11, 4);
   clear(g.summaryValueRow, 5);

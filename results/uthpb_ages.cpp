@@ -108,13 +108,13 @@ void CalculateUThPbAges() {
   if (g.N <= 0 || P <= 0) return;
 
   // Standard marks.
-  ignoreFailure([&] {
+  {
     for (long long i = 1; i <= g.N; ++i) {
       const std::string kind = variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).standardKind);
       if (kind == "EleSTD") es.setValue(i32(i + 10), g.D + 6, Variant(1.0));
       if (kind == "IsoSTD") es.setValue(i32(i + 10), g.D + 6, Variant(2.0));
     }
-  });
+  }
 
   // Corrected ratios of the analysis rows: a value that is not a positive number stays empty.
   ignoreFailure([&] {
@@ -128,13 +128,13 @@ void CalculateUThPbAges() {
   // second copy of the channel header rows (from column n+7) reaches them; a
   // label or mass left there would make every use flag #VALUE! or test a mass
   // as a switch, so anything but the switch's own value is cleared.
-  ignoreFailure([&] {
+  {
     for (int r : {1, 2}) {
       const Variant v = es.value(r, g.D + 6);
       if (!variantIsBlank(v) && !(v.isNumber() && v.number() == r))
         es.clearContents(sheet::CellRect{r, g.D + 6, r, g.D + 6});
     }
-  });
+  }
 
   // Use flags and chart flags. A report of the run ("Reported" in F17) leaves
   // them as the analyst set them.

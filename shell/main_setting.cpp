@@ -150,7 +150,7 @@ void solutionSetUp() {
   r.DataKind = std::string("SolutionData");
   ignoreFailure([] { combo("SampleType").setText("Whole rock"); });
   r.ProDataType = "Concentration";
-  ignoreFailure([] { check("OxideCor").setChecked(true); });
+  check("OxideCor").setChecked(true);
   r.InternalStandard = combo("InSTD").text();
   combo("InSTD").setVisible(true);
   check("OxideCor").setEnabled(true);
@@ -232,11 +232,9 @@ void loadWindow() {
   RunState& r = run();
   ui::Window& w = W();
   // 1. Language.
-  if (!EnglishInterface()) ignoreFailure([&] { ChinesePeltrixM(w); });
+  if (!EnglishInterface()) ChinesePeltrixM(w);
   // 2, 3. Lists.
-  ignoreFailure([] {
-    for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
-  });
+  for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
   eachIgnoringFailure({
       [&] {
         const CountedList l = readCountedList(personalizedSettingFile("Analyzer.txt"), 20);
@@ -409,10 +407,10 @@ void runCommand() {
     step = solution ? "CalculateSolutionData" : "CalculateLaserData";
     driver();
   } catch (const ui::RunFailure& e) {
-    ignoreFailure([] { frame::QuitSpreadsheet(); });
+    frame::QuitSpreadsheet();
     ui::failProgram(e.step().empty() ? step : e.step(), e.detail());
   } catch (const std::exception& e) {
-    ignoreFailure([] { frame::QuitSpreadsheet(); });
+    frame::QuitSpreadsheet();
     ui::failProgram(step, e.what());
   }
 }

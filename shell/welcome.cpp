@@ -130,14 +130,12 @@ void onLineMenu(ui::Window& w) {
 void updateRecords(ui::Window& w) {
   RunState& r = run();
   if (r.RecordsShown == 1) return;
-  ui::ignoreFailure([&] {
-    std::ifstream in(commonParameterFile("UpdateRecords.txt"));
-    std::string line;
-    for (int i = 1; i <= 9 && in && std::getline(in, line); ++i) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      w.print(line);
-    }
-  });
+  std::ifstream in(commonParameterFile("UpdateRecords.txt"));
+  std::string line;
+  for (int i = 1; i <= 9 && in && std::getline(in, line); ++i) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    w.print(line);
+  }
   r.RecordsShown = 1;
 }
 

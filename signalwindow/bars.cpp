@@ -138,7 +138,7 @@ void labelStep(Window& w) {
 
 void signalStartChange(Window& w) {
   if (guarded(w)) {
-    ignoreFailure([&] { labelStep(w); });
+    labelStep(w);
     return;
   }
   RunState& r = run();
@@ -206,7 +206,7 @@ void signalStartChange(Window& w) {
 
 void signalEndChange(Window& w) {
   if (guarded(w)) {
-    ignoreFailure([] { UpdateIntegratingTimeLabel(); });
+    UpdateIntegratingTimeLabel();
     return;
   }
   navigation::ManualCalculation manual;

@@ -19,7 +19,6 @@ void ShowCalibrationFigure() {
   w.menu("ShowCaliFigure").setChecked(true);
   view.screenUpdating = false;
   ui::eachIgnoringFailure({
-      [] { navigation::calculationWorkbook(); },
       [&] {
         sheet::Sheet& figure = calibration::EnsureCalibrationFigureSheet();
         figure.setVisibility(sheet::Visibility::Visible);
@@ -28,7 +27,7 @@ void ShowCalibrationFigure() {
       [] { navigation::calculationSheet("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); },
   });
   view.activeWindowState = -4137;
-  ui::ignoreFailure([&] { w.hide(); });
+  w.hide();
   if (frame::programHooks().showCalibrationWindow)
     ui::ignoreFailure([] { frame::programHooks().showCalibrationWindow(); });
   view.screenUpdating = true;

@@ -43,7 +43,6 @@ void fixedInteTimeClick(Window& w) {
                                 ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle);
   if (answer != ui::MsgYes) return;
   menu.setChecked(!menu.checked());
-  ignoreFailure([] { calculationWorkbook(); });
   bool fixedBefore = false;
   ignoreFailure([&] { fixedBefore = variantText(infoCell(CellId::FixedInterval)) == "Yes"; });
   if (menu.checked()) {
@@ -76,7 +75,7 @@ void fixedInteTimeClick(Window& w) {
     }
     ignoreFailure([] { setInfoCell(CellId::FixedInterval, Variant("")); });
   }
-  ignoreFailure([] { UpdateIntegratingTimeLabel(); });
+  UpdateIntegratingTimeLabel();
 }
 
 // ---------------------------------------------------------------- fixed background

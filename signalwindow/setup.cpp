@@ -225,7 +225,7 @@ void FormLoad(ui::Window& w) {
   const double chartW = variantNumber(cw), chartH = variantNumber(ch);
   view.formulaBar = false;
   view.statusBar = false;
-  if (!shell::EnglishInterface()) ignoreFailure([&] { shell::ChineseChooseIntegral(w); });
+  if (!shell::EnglishInterface()) shell::ChineseChooseIntegral(w);
   view.activeSheet = "SignalSelection";
 
   sheet::Sheet& info = calculationSheet("Information");

@@ -83,7 +83,6 @@ void commentsChange(Window& w) {
 void fe3Change(Window& w) {
   if (showingAnalysis(w)) return;
   RunState& r = run();
-  ignoreFailure([] { calculationWorkbook(); });
   const double v = leadingNumber(w.get<ui::TextBox>("Fe3").text());
   const int n = activeAnalysis();
   if (r.ProDataType == "HfIsoRatio")
@@ -127,7 +126,6 @@ void elementListClick(Window& w) {
   auto& list = w.get<ui::ComboBox>("ElementList");
   const std::string text = list.text();
   if (text.empty() || w.get<ui::ComboBox>("Analyses").listIndex() < 0 || text == "BulkSal") return;
-  ignoreFailure([] { calculationWorkbook(); });
   const int index = list.listIndex();
   r.ActiveEleCol = index + 5;
   const int col = index + 5;

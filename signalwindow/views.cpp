@@ -211,13 +211,13 @@ void sheetMenuClick(Window& w, const char* item, const char* sheetName, const Va
   step([] { InitialMenu(); });
   if (show) {
     step([&] { selectSheet(sheetName); });
-    step([&] { menu.setCaption(variantText(hideCaption)); });
-    step([&] { menu.setChecked(true); });
+    menu.setCaption(variantText(hideCaption));
+    menu.setChecked(true);
   } else {
     step([&] { calculationSheet(sheetName).setVisibility(sheet::Visibility::VeryHidden); });
     step([] { selectSheet("SignalSelection"); });
-    step([&] { menu.setCaption(variantText(showCaption)); });
-    step([&] { menu.setChecked(false); });
+    menu.setCaption(variantText(showCaption));
+    menu.setChecked(false);
   }
 }
 
@@ -257,7 +257,6 @@ void InitialMenu() {
 void ShowTRAFigure() {
   RunState& r = run();
   Window& w = ChooseIntegral();
-  ignoreFailure([] { calculationWorkbook(); });
   frame::SpreadsheetView& view = frame::spreadsheetView();
   if (r.ProDataType != "LaserElementContent") {
     view.activeWindowState = kNormalWindow;

@@ -15,7 +15,7 @@ std::string programTitle() { return ui::app().title(); }
 
 void stopRun(const std::string& message, const std::string& title, MsgStyle style) {
   showMessage(message, style, title);
-  ignoreFailure([] { frame::QuitSpreadsheet(); });
+  frame::QuitSpreadsheet();
   ui::endProgram(1);
 }
 

@@ -16,7 +16,6 @@
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 #include "shell/captions.h"
-#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 
@@ -102,7 +101,7 @@ void showCalculation() {
 
 void load(ui::Window& w) {
   RunState& rs = run();
-  if (!shell::EnglishInterface()) ui::ignoreFailure([&] { shell::ChineseSettingISFig(w); });
+  if (!shell::EnglishInterface()) shell::ChineseSettingISFig(w);
   sheet::Sheet& calc = calculationSheet("Calculation");
   sheet::Sheet& rv = calculationSheet("R.V.");
   const Variant range = calc.value(3, static_cast<int>(d() + 5));

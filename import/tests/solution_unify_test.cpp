@@ -311,6 +311,24 @@ TEST_F(SolutionUnifyTest, MissingExportPassesItsFailureOn) {
   EXPECT_TRUE(shown().empty());
 }
 
+// An Agilent export whose table, turned on its side, needs more columns than a
+// sheet has (one column per analysis row): the failure of the turning passes
+// on, no later step works on the table left as it was, and nothing is said.
+TEST_F(SolutionUnifyTest, AgilentTableBeyondTheSheetPassesItsFailureOn) {
+  std::ostringstream out;
+  out << "Sample,,,,7  Li  [ No Gas ] ,\r\nRjct,Data File Name,Sample Name,Prep Dilution Factor,CPS,Conc. [ ppb ]\r\n";
+  for (int i = 1; i <= sheet::kMaxCols; ++i) out << ",AB12" << i << ".d,S" << i << ",1," << i << "," << i * 0.5 << "\r\n";
+  writeFile(tmp / "wide.csv", out.str());
+  run().RawDataFolder = Value(tmp.string());
+  run().InstrumentMake = Value("Agilent");
+  run().SelectedFileName = Value("wide.csv");
+  run().FilePrefix = Value("AB12");
+  run().IsotopeNum = Value();
+  EXPECT_THROW(UnifySolutionData(), sheet::SheetError);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_TRUE(variantIsBlank(run().IsotopeNum));
+}
+
 // A Varian export of n samples with two isotopes each.
 std::string varianExport(int n) {
   std::ostringstream out;
