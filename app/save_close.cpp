@@ -375,10 +375,9 @@ bool CloseSession() {
     return *s;
   };
   // Either working sheet may be absent (a run that never drew it).
-  ui::eachIgnoringFailure({
-      [&] { sheetOf("CaliFigure").setVisibility(sheet::Visibility::VeryHidden); },
-      [&] { sheetOf("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); },
-  });
+  if (wb != nullptr)
+    for (const char* name : {"CaliFigure", "SignalSelection"})
+      if (sheet::Sheet* s = wb->sheet(name)) s->setVisibility(sheet::Visibility::VeryHidden);
   ui::ignoreFailure([&] {
     if (frame::readCell(sheetOf("Information"), frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
       sheetOf("ElementSummary").setVisibility(sheet::Visibility::Visible);

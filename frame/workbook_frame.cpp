@@ -323,14 +323,14 @@ void HideWorkingSheets() {
   sheet::Workbook& wb = *rs.ExcelBook;
   static const std::array<std::string_view, 5> kShown = {"SignalSelection", "CaliFigure", "Report", "Information",
                                                          "Figures"};
-  ignoreFailure([&] {
-    if (wb.sheet("Information") == nullptr) throw ui::StatementFailure("no sheet Information");
-    view.activeSheet = wb.sheet("Information")->name();
-  });
+  if (const sheet::Sheet* info = wb.sheet("Information")) view.activeSheet = info->name();
+  // Ten times: hide the active sheet unless it is one of the shown ones, else
+  // select the following sheet (a step does nothing when there is none, or it is
+  // hidden).
   for (int step = 0; step < 10; ++step) {
-    ignoreFailure([&] {
+    [&] {
       sheet::Sheet* active = wb.sheet(view.activeSheet);
-      if (active == nullptr) throw ui::StatementFailure("no active sheet");
+      if (active == nullptr) return;
       const int idx = wb.sheetIndex(*active);
       const bool keep = std::any_of(kShown.begin(), kShown.end(), [&](std::string_view n) {
         return sheet::textEqualsIgnoreCase(n, active->name());
@@ -351,12 +351,11 @@ void HideWorkingSheets() {
           }
         return;
       }
-      // Select the following sheet; fails when there is none or it is hidden.
-      if (idx + 1 >= wb.sheetCount()) throw ui::StatementFailure("no following sheet");
+      if (idx + 1 >= wb.sheetCount()) return;
       sheet::Sheet& next = wb.sheetAt(idx + 1);
-      if (next.visibility() != sheet::Visibility::Visible) throw ui::StatementFailure("following sheet hidden");
+      if (next.visibility() != sheet::Visibility::Visible) return;
       view.activeSheet = next.name();
-    });
+    }();
   }
 }
 
