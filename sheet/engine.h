@@ -42,6 +42,14 @@ class ChunkList {
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Appends n entries to be set through operator[] (from several threads, each its own
+  // entries); the index of the first.
+  std::size_t grow(std::size_t n) {
+    const std::size_t first = size_;
+    while (chunks_.size() * kChunk < first + n) chunks_.emplace_back(new T[kChunk]);
+    size_ = first + n;
+    return first;
+  }
   T& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
   const T& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
   void clear() { size_ = 0; }
@@ -442,6 +450,8 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col);
 void calculateDirty(AppData& app);
 // Runs the owed entry calculations of formulas entered in manual mode.
 void flushEntered(AppData& app);
+// A visit mark no formula cell or range node holds yet (FCell::stamp, RangeNode::stamp).
+std::uint32_t freshStamp(AppData& app);
 // Runs the owed entry calculations a change of (row, col) would otherwise alter: the
 // cell's own and those of every formula that depends on it (through any chain).
 void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col);

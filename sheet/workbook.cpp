@@ -3,6 +3,8 @@
 #include "sheet/numfmt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "sheet/engine.h"
 
@@ -405,13 +407,50 @@ void ParallelWrites::finish() {
     for (const auto& u : s->staged.crossUnregister) unregisterCrossSheet(u);
   for (SheetData* s : sheets)
     for (FCell* f : s->staged.crossRegister) registerCrossSheet(f);
-  // The dirty formulas join the application's list, sheet by sheet in the workbooks' order.
+  // Each sheet on its own (side by side when there are many formulas): its dirty formulas that
+  // still are (a mark on each, for the entries below), and those written in manual mode, which
+  // owe their entry calculation; those not among its dirty ones were listed before the writes
+  // and are listed again, since the owed ones are listed from `mark` on.
   const std::size_t mark = app.dirty.size();
-  for (SheetData* s : sheets) {
-    const auto& list = s->staged.dirty;
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (list[i]->prog && list[i]->state == FCell::Dirty) app.dirty.push_back(list[i]);
-  }
+  const std::uint32_t stamp = freshStamp(app);
+  std::vector<std::vector<FCell*>> listedBefore(sheets.size());
+  std::vector<std::size_t> owed(sheets.size(), 0);
+  auto settleSheet = [&](std::size_t k) {
+    StagedWrites& st = sheets[k]->staged;
+    st.dirty.eraseIf([&](FCell* f) {
+      if (!f->prog || f->state != FCell::Dirty) return true;
+      f->stamp = stamp;
+      return false;
+    });
+    for (FCell* f : st.entered) {
+      if (!f || !f->prog || f->state != FCell::Dirty || f->entered) continue;
+      f->entered = true;
+      ++owed[k];
+      if (f->stamp != stamp) listedBefore[k].push_back(f);
+    }
+  };
+  std::size_t stagedCount = 0;
+  for (SheetData* s : sheets) stagedCount += s->staged.dirty.size() + s->staged.entered.size();
+  const unsigned threads = stagedCount < 100000 ? 1u : std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()),
+                                                                      unsigned(sheets.size())});
+  auto sideBySide = [&](auto&& job) {
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+      for (std::size_t k; (k = next.fetch_add(1)) < sheets.size();) job(k);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& t : pool) t.join();
+  };
+  sideBySide(settleSheet);
+  // The dirty formulas join the application's list, sheet by sheet in the workbooks' order.
+  std::vector<std::size_t> at(sheets.size());
+  for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = app.dirty.grow(sheets[k]->staged.dirty.size());
+  sideBySide([&](std::size_t k) {
+    const auto& list = sheets[k]->staged.dirty;
+    for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at[k] + i] = list[i];
+  });
   // What the writes reached on other sheets, and what depends on that.
   for (SheetData* s : sheets)
     for (FCell* f : s->staged.foreignDirty)
@@ -421,14 +460,15 @@ void ParallelWrites::finish() {
         markDependentsDirty(*f->sheet, f->row, f->col);
       }
   // Manual mode: the formulas written owe their entry calculation, run before any read.
-  for (SheetData* s : sheets)
-    for (FCell* f : s->staged.entered) {
-      if (!f || !f->prog || f->state != FCell::Dirty || f->entered) continue;
-      if (app.enteredCount == 0) app.enteredFrom = mark;
-      f->entered = true;
-      ++app.enteredCount;
-      app.dirty.push_back(f);
-    }
+  std::size_t owedNow = 0;
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    owedNow += owed[k];
+    for (FCell* f : listedBefore[k]) app.dirty.push_back(f);
+  }
+  if (owedNow) {
+    if (app.enteredCount == 0) app.enteredFrom = mark;
+    app.enteredCount += owedNow;
+  }
   for (SheetData* s : sheets) s->staged = StagedWrites();
 }
 

@@ -74,10 +74,7 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   }
 }
 
-void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
-  // A constant nothing reads: no owed calculation can see its change.
-  if (!s.formulaAt(row, col) && !mayHaveDependents(s, row, col)) return;
-  AppData& app = appOf(s);
+std::uint32_t freshStamp(AppData& app) {
   if (++app.stamp == 0) {  // the marks wrapped around: start afresh
     for (auto& b : app.books)
       for (auto& sh : b->data().sheets) {
@@ -86,7 +83,14 @@ void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
       }
     app.stamp = 1;
   }
-  const std::uint32_t stamp = app.stamp;
+  return app.stamp;
+}
+
+void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
+  // A constant nothing reads: no owed calculation can see its change.
+  if (!s.formulaAt(row, col) && !mayHaveDependents(s, row, col)) return;
+  AppData& app = appOf(s);
+  const std::uint32_t stamp = freshStamp(app);
   // Past this many cells all owed calculations are simply run: that is always right.
   constexpr std::size_t kBudget = 1u << 15;
   std::size_t visits = 0;
