@@ -42,7 +42,10 @@ struct DirtyStretch {
 // Returns false when it calculated nothing; otherwise `rest` holds, in list order, the
 // stretches of the dirty list that may still hold dirty formulas (those of the sheets
 // not taken side by side).
-bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStretch>& rest) {
+// With `clearEntered`, the slices scanned also clear the marks of owed entry calculations
+// from app.enteredFrom on (this calculation covers them); `enteredCleared` tells whether they did.
+bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStretch>& rest, bool clearEntered,
+                               bool& enteredCleared) {
   app.lastParallelSheets = 0;
   constexpr std::size_t kParallelMin = 20000;
   if (app.dirty.size() < kParallelMin) return false;
@@ -72,8 +75,10 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     Slice& sl = slices[k];
     const std::size_t lo = total * k / scanners, hi = total * (k + 1) / scanners;
     SheetData* last = nullptr;
+    const std::size_t owedFrom = clearEntered ? app.enteredFrom : total;
     for (std::size_t i = lo; i < hi; ++i) {
       FCell* f = app.dirty[i];
+      if (i >= owedFrom) f->entered = false;
       if (f->state != FCell::Dirty) continue;
       if (f->sheet != last) {
         last = f->sheet;
@@ -90,6 +95,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     scan(0);
     for (auto& t : scanPool) t.join();
   }
+  enteredCleared = clearEntered;
   // Joined in list order: a run goes on while the dirty formulas are of one sheet.
   std::vector<Group> groups;
   std::unordered_map<SheetData*, std::size_t> index;
@@ -207,15 +213,19 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
 }  // namespace
 
 void calculateDirty(AppData& app) {
-  // Formulas whose entry calculation is owed are dirty: this calculation covers them.
-  if (app.enteredCount) {
-    for (std::size_t i = app.enteredFrom; i < app.dirty.size(); ++i) app.dirty[i]->entered = false;
-    app.enteredCount = 0;
-  }
+  // Formulas whose entry calculation is owed are dirty: this calculation covers them. Their
+  // marks are cleared before anything is calculated (by the slices sorting the list into
+  // sheets, or here).
+  const bool owed = app.enteredCount != 0;
+  app.enteredCount = 0;
   Evaluator& ev = *app.eval;
   ev.clearCaches();
   std::vector<DirtyStretch> rest;
-  if (calculateSheetsInParallel(app, ev, rest)) {
+  bool enteredCleared = false;
+  const bool sideBySide = calculateSheetsInParallel(app, ev, rest, owed, enteredCleared);
+  if (owed && !enteredCleared)
+    for (std::size_t i = app.enteredFrom; i < app.dirty.size(); ++i) app.dirty[i]->entered = false;
+  if (sideBySide) {
     for (const DirtyStretch& run : rest)
       for (std::size_t i = run.from; i < run.to; ++i) {
         FCell* f = app.dirty[i];
