@@ -180,6 +180,55 @@ TEST(ParallelWrites, CrossSheetChainComputedDirectly) {
   EXPECT_EQ(wb.sheet(sheetName(kSheets))->value(1, 1), Value(-3.0 + kSheets - 1));
 }
 
+// Sheets large enough that the finish settles them side by side, in manual mode: the
+// formulas written owe their entry calculation (as of the finish), also those rewritten
+// while a change had them waiting for the calculation; the others keep their old values
+// until it. The values are computed here directly.
+TEST(ParallelWrites, LargeSheetsOweTheirEntryCalculations) {
+  constexpr int kLarge = 8, kLargeRows = 6000;
+  Application app;
+  app.setCalculation(CalcMode::Manual);
+  Workbook& wb = app.addWorkbook("Book1");
+  for (int i = 1; i <= kLarge; ++i) {
+    Sheet& s = wb.addSheet(sheetName(i));
+    s.setValue(1, 1, Value(1.0));
+    s.cells(1, 2, 10, 2).setFormula("=R1C1*2");
+    EXPECT_EQ(s.value(10, 2), Value(2.0));  // entered: calculated
+    s.setValue(1, 1, Value(double(i)));     // B1:B10 wait for the calculation
+  }
+  {
+    ParallelWrites scope(app);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t)
+      pool.emplace_back([&wb, t] {
+        for (int i = 1 + t; i <= kLarge; i += 4) {
+          Sheet& s = *wb.sheet(sheetName(i));
+          std::vector<std::vector<Value>> col(kLargeRows, std::vector<Value>(1));
+          for (int r = 1; r <= kLargeRows; ++r) col[r - 1][0] = Value(double(r));
+          s.cells(1, 3, kLargeRows, 3).setValues(col);
+          s.cells(1, 4, kLargeRows, 4).setFormula("=RC[-1]*2+R1C1");
+          s.cells(1, 5, kLargeRows, 5).setFormula("=RC[-1]-1");
+          s.cells(1, 2, 5, 2).setFormula("=R1C1*5");  // rewritten while waiting
+        }
+      });
+    for (auto& th : pool) th.join();
+  }
+  auto expectSheets = [&](bool calculated) {
+    for (int i = 1; i <= kLarge; ++i) {
+      Sheet& s = *wb.sheet(sheetName(i));
+      SCOPED_TRACE(sheetName(i) + (calculated ? ", calculated" : ", entered"));
+      for (int r : {1, 2, 5, 6, 10}) EXPECT_EQ(s.value(r, 2), Value(r <= 5 ? 5.0 * i : calculated ? 2.0 * i : 2.0));
+      for (int r : {1, 2, kLargeRows / 2, kLargeRows}) {
+        EXPECT_EQ(s.value(r, 4), Value(2.0 * r + i));
+        EXPECT_EQ(s.value(r, 5), Value(2.0 * r + i - 1));
+      }
+    }
+  };
+  expectSheets(false);
+  app.calculate();
+  expectSheets(true);
+}
+
 TEST(ParallelWrites, InsideReadsCalculateNothingAndStructureWaits) {
   Application app;
   Workbook& wb = app.addWorkbook("Book1");
