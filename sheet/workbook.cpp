@@ -353,6 +353,29 @@ void Application::closeWorkbook(Workbook& wb) {
   std::erase_if(d_->books, [&](const std::unique_ptr<Workbook>& b) { return b.get() == &wb; });
 }
 
+namespace {
+
+// Runs job(k) for k = 0 … n-1 on up to `threads` threads (this one included), each k once.
+template <class Job>
+void sheetsSideBySide(std::size_t n, unsigned threads, Job&& job) {
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < n;) job(k);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && t < n; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+}
+
+// Threads for work over many sheets: one per core (at most 8), or 1 for a little work.
+unsigned sideBySideThreads(std::size_t cells, std::size_t sheets) {
+  if (cells < 100000 || sheets < 2) return 1;
+  return std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()), unsigned(sheets)});
+}
+
+}  // namespace
+
 CalcMode Application::calculation() const { return d_->mode; }
 void Application::setCalculation(CalcMode m) {
   refuseWhileParallel(*d_, "changing the calculation mode");
@@ -366,20 +389,37 @@ void Application::calculate() {
 void Application::setCalculationThreads(int n) { d_->threads = std::max(0, n); }
 void Application::calculateFull() {
   refuseWhileParallel(*d_, "calculating");
+  // Every formula dirty and listed, sheet by sheet in the workbooks' order; the sheets side
+  // by side when there are many formulas (counted first, then listed in place).
+  std::vector<SheetData*> sheets;
+  std::size_t cells = 0;
   for (auto& b : d_->books)
     for (auto& s : b->data().sheets) {
-      SheetData& sd = s->data();
-      for (auto& [r, rn] : sd.rangeNodes) rn->dirty = true;
-      for (FCell& f : sd.fpool)
-        if (f.prog && f.state != FCell::Dirty) {
-          f.state = FCell::Dirty;
-          d_->dirty.push_back(&f);
-        }
+      sheets.push_back(&s->data());
+      cells += s->data().fpool.size();
     }
+  const unsigned threads = sideBySideThreads(cells, sheets.size());
+  std::vector<std::size_t> fresh(sheets.size(), 0);
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    for (FCell& f : sheets[k]->fpool) fresh[k] += f.prog && f.state != FCell::Dirty;
+  });
+  std::vector<std::size_t> at(sheets.size());
+  for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = d_->dirty.grow(fresh[k]);
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    SheetData& sd = *sheets[k];
+    for (auto& [r, rn] : sd.rangeNodes) rn->dirty = true;
+    std::size_t i = at[k];
+    for (FCell& f : sd.fpool)
+      if (f.prog && f.state != FCell::Dirty) {
+        f.state = FCell::Dirty;
+        d_->dirty[i++] = &f;
+      }
+  });
   calculateDirty(*d_);
 }
 
 // --- ParallelWrites ----------------------------------------------------------
+
 
 ParallelWrites::ParallelWrites(Application& app) : app_(&app) {
   AppData& d = app.data();
@@ -431,23 +471,12 @@ void ParallelWrites::finish() {
   };
   std::size_t stagedCount = 0;
   for (SheetData* s : sheets) stagedCount += s->staged.dirty.size() + s->staged.entered.size();
-  const unsigned threads = stagedCount < 100000 ? 1u : std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()),
-                                                                      unsigned(sheets.size())});
-  auto sideBySide = [&](auto&& job) {
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-      for (std::size_t k; (k = next.fetch_add(1)) < sheets.size();) job(k);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& t : pool) t.join();
-  };
-  sideBySide(settleSheet);
+  const unsigned threads = sideBySideThreads(stagedCount, sheets.size());
+  sheetsSideBySide(sheets.size(), threads, settleSheet);
   // The dirty formulas join the application's list, sheet by sheet in the workbooks' order.
   std::vector<std::size_t> at(sheets.size());
   for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = app.dirty.grow(sheets[k]->staged.dirty.size());
-  sideBySide([&](std::size_t k) {
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
     const auto& list = sheets[k]->staged.dirty;
     for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at[k] + i] = list[i];
   });

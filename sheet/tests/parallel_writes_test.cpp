@@ -185,7 +185,7 @@ TEST(ParallelWrites, CrossSheetChainComputedDirectly) {
 // while a change had them waiting for the calculation; the others keep their old values
 // until it. The values are computed here directly.
 TEST(ParallelWrites, LargeSheetsOweTheirEntryCalculations) {
-  constexpr int kLarge = 8, kLargeRows = 6000;
+  constexpr int kLarge = 8, kLargeRows = 6500;  // over 100,000 formulas
   Application app;
   app.setCalculation(CalcMode::Manual);
   Workbook& wb = app.addWorkbook("Book1");
@@ -213,20 +213,26 @@ TEST(ParallelWrites, LargeSheetsOweTheirEntryCalculations) {
       });
     for (auto& th : pool) th.join();
   }
-  auto expectSheets = [&](bool calculated) {
+  // A1 of sheet i holds i + shift.
+  auto expectSheets = [&](bool calculated, double shift) {
     for (int i = 1; i <= kLarge; ++i) {
       Sheet& s = *wb.sheet(sheetName(i));
       SCOPED_TRACE(sheetName(i) + (calculated ? ", calculated" : ", entered"));
-      for (int r : {1, 2, 5, 6, 10}) EXPECT_EQ(s.value(r, 2), Value(r <= 5 ? 5.0 * i : calculated ? 2.0 * i : 2.0));
+      const double a1 = i + shift;
+      for (int r : {1, 2, 5, 6, 10}) EXPECT_EQ(s.value(r, 2), Value(r <= 5 ? 5.0 * a1 : calculated ? 2.0 * a1 : 2.0));
       for (int r : {1, 2, kLargeRows / 2, kLargeRows}) {
-        EXPECT_EQ(s.value(r, 4), Value(2.0 * r + i));
-        EXPECT_EQ(s.value(r, 5), Value(2.0 * r + i - 1));
+        EXPECT_EQ(s.value(r, 4), Value(2.0 * r + a1));
+        EXPECT_EQ(s.value(r, 5), Value(2.0 * r + a1 - 1));
       }
     }
   };
-  expectSheets(false);
+  expectSheets(false, 0);
   app.calculate();
-  expectSheets(true);
+  expectSheets(true, 0);
+  // Everything calculated again (the formulas listed sheet by sheet side by side).
+  for (int i = 1; i <= kLarge; ++i) wb.sheet(sheetName(i))->setValue(1, 1, Value(i + 0.5));
+  app.calculateFull();
+  expectSheets(true, 0.5);
 }
 
 TEST(ParallelWrites, InsideReadsCalculateNothingAndStructureWaits) {
