@@ -78,7 +78,8 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     const std::size_t owedFrom = clearEntered ? app.enteredFrom : total;
     for (std::size_t i = lo; i < hi; ++i) {
       FCell* f = app.dirty[i];
-      if (i >= owedFrom) f->entered = false;
+      // A formula listed twice may lie in two slices: the mark is cleared atomically.
+      if (i >= owedFrom) std::atomic_ref<bool>(f->entered).store(false, std::memory_order_relaxed);
       if (f->state != FCell::Dirty) continue;
       if (f->sheet != last) {
         last = f->sheet;
