@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sheet/formula/program.h"
@@ -41,6 +42,14 @@ class ChunkList {
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Appends n entries to be set through operator[] (from several threads, each its own
+  // entries); the index of the first.
+  std::size_t grow(std::size_t n) {
+    const std::size_t first = size_;
+    while (chunks_.size() * kChunk < first + n) chunks_.emplace_back(new T[kChunk]);
+    size_ = first + n;
+    return first;
+  }
   T& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
   const T& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
   void clear() { size_ = 0; }
@@ -169,6 +178,11 @@ class RangeList {
   // Calls f on every node whose rows hold `row` (and perhaps a few more: f checks the rectangle).
   template <class F>
   void forEachHolding(std::int32_t row, F&& f) {
+    forEachMeeting(row, row, std::forward<F>(f));
+  }
+  // Calls f on every node whose rows meet rows row1..row2 (and perhaps a few more: f checks).
+  template <class F>
+  void forEachMeeting(std::int32_t row1, std::int32_t row2, F&& f) {
     if (!index_) {
       if (v_.size() < kIndexFrom || (scanned_ += v_.size()) < kScansBeforeIndex * v_.size()) {
         for (std::size_t k = 0; k < v_.size(); ++k) f(v_[k]);
@@ -177,16 +191,17 @@ class RangeList {
       buildIndex();
     }
     const Index& x = *index_;
-    // Nodes [0, p) begin at or above the row; of those, the subtrees whose highest last row reaches it.
+    // Nodes [0, p) begin at or above the last row; of those, the subtrees whose highest last
+    // row reaches the first.
     const std::size_t p = std::size_t(
-        std::upper_bound(x.firstRows.begin(), x.firstRows.end(), row) - x.firstRows.begin());
+        std::upper_bound(x.firstRows.begin(), x.firstRows.end(), row2) - x.firstRows.begin());
     if (p == 0) return;
     std::uint32_t stack[64];
     std::size_t top = 0;
     stack[top++] = 1;
     while (top) {
       const std::uint32_t node = stack[--top];
-      if (x.maxLast[node] < row) continue;
+      if (x.maxLast[node] < row1) continue;
       // The node covers leaves [lo, lo + width): skip it when it lies wholly past p.
       const std::uint32_t depth = 31u - std::uint32_t(__builtin_clz(node));
       const std::size_t width = x.leaves >> depth;
@@ -435,6 +450,8 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col);
 void calculateDirty(AppData& app);
 // Runs the owed entry calculations of formulas entered in manual mode.
 void flushEntered(AppData& app);
+// A visit mark no formula cell or range node holds yet (FCell::stamp, RangeNode::stamp).
+std::uint32_t freshStamp(AppData& app);
 // Runs the owed entry calculations a change of (row, col) would otherwise alter: the
 // cell's own and those of every formula that depends on it (through any chain).
 void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col);
@@ -487,6 +504,20 @@ inline void forEachRunDependent(SheetData& t, const Column& c, std::int32_t row,
     const Column& tc = t.cols[d.col - 1];
     std::int32_t a = d.shift ? d.row1 + (row - d.refLo) : d.row1;
     std::int32_t b = std::min<std::int32_t>(d.shift ? a : d.row2, std::int32_t(tc.fcs.size()));
+    for (std::int32_t r = a; r <= b; ++r)
+      if (FCell* f = tc.fcs[r - 1]; f && f->prog == d.prog) fn(f);
+  }
+}
+// Calls fn for every formula a RunDep of column c (of sheet t) says reads one of rows row1..row2
+// (a formula reading several of them perhaps more than once).
+template <class Fn>
+inline void forEachRunDependentOf(SheetData& t, const Column& c, std::int32_t row1, std::int32_t row2, Fn&& fn) {
+  for (const RunDep& d : c.runs) {
+    const std::int32_t lo = std::max(row1, d.refLo), hi = std::min(row2, d.refHi);
+    if (lo > hi || std::size_t(d.col) > t.cols.size()) continue;
+    const Column& tc = t.cols[d.col - 1];
+    std::int32_t a = d.shift ? d.row1 + (lo - d.refLo) : d.row1;
+    std::int32_t b = std::min<std::int32_t>(d.shift ? d.row1 + (hi - d.refLo) : d.row2, std::int32_t(tc.fcs.size()));
     for (std::int32_t r = a; r <= b; ++r)
       if (FCell* f = tc.fcs[r - 1]; f && f->prog == d.prog) fn(f);
   }

@@ -46,6 +46,14 @@ class Block {
   // copies the values into an array.
   virtual std::shared_ptr<const Block> subBlock(std::int32_t r0, std::int32_t c0, std::int32_t rows,
                                                 std::int32_t cols) const;
+  // The stored cells of column c from the block's top: a pointer to the first and how many
+  // (at most rows(); the rows below them are empty), for reading a column without a call
+  // per cell. Null when the block does not keep its cells by column.
+  virtual const Value* columnCells(std::int32_t c, std::int32_t& stored) const {
+    (void)c;
+    stored = 0;
+    return nullptr;
+  }
 };
 
 // An evaluated array (array constants, array arithmetic, LINEST/TREND results).

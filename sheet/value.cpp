@@ -67,39 +67,9 @@ Value::Value(std::string_view s) : type_(Type::Text) {
   text_ = rep;
 }
 
-Value::Value(const Value& o) noexcept : type_(o.type_) {
-  num_ = o.num_;  // copies the whole 8-byte payload
-  if (type_ == Type::Text && text_) text_->refs.fetch_add(1, std::memory_order_relaxed);
+void Value::retain() const noexcept {
+  if (text_) text_->refs.fetch_add(1, std::memory_order_relaxed);
 }
-
-Value::Value(Value&& o) noexcept : type_(o.type_) {
-  num_ = o.num_;
-  o.type_ = Type::Empty;
-  o.num_ = 0;
-}
-
-Value& Value::operator=(const Value& o) noexcept {
-  if (this != &o) {
-    if (o.type_ == Type::Text && o.text_) o.text_->refs.fetch_add(1, std::memory_order_relaxed);
-    release();
-    type_ = o.type_;
-    num_ = o.num_;
-  }
-  return *this;
-}
-
-Value& Value::operator=(Value&& o) noexcept {
-  if (this != &o) {
-    release();
-    type_ = o.type_;
-    num_ = o.num_;
-    o.type_ = Type::Empty;
-    o.num_ = 0;
-  }
-  return *this;
-}
-
-Value::~Value() { release(); }
 
 void Value::release() noexcept {
   if (type_ == Type::Text && text_) {

@@ -31,11 +31,38 @@ class Value {
   Value(const std::string& s) : Value(std::string_view(s)) {}   // NOLINT(implicit)
   Value(const char* s) : Value(std::string_view(s)) {}          // NOLINT(implicit)
 
-  Value(const Value& o) noexcept;
-  Value(Value&& o) noexcept;
-  Value& operator=(const Value& o) noexcept;
-  Value& operator=(Value&& o) noexcept;
-  ~Value();
+  // Inline: values are copied and moved in every calculation; only text goes out of line.
+  Value(const Value& o) noexcept : type_(o.type_) {
+    num_ = o.num_;  // copies the whole 8-byte payload
+    if (type_ == Type::Text) retain();
+  }
+  Value(Value&& o) noexcept : type_(o.type_) {
+    num_ = o.num_;
+    o.type_ = Type::Empty;
+    o.num_ = 0;
+  }
+  Value& operator=(const Value& o) noexcept {
+    if (this != &o) {
+      if (o.type_ == Type::Text) o.retain();
+      if (type_ == Type::Text) release();
+      type_ = o.type_;
+      num_ = o.num_;
+    }
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) {
+      if (type_ == Type::Text) release();
+      type_ = o.type_;
+      num_ = o.num_;
+      o.type_ = Type::Empty;
+      o.num_ = 0;
+    }
+    return *this;
+  }
+  ~Value() {
+    if (type_ == Type::Text) release();
+  }
 
   Type type() const noexcept { return type_; }
   bool isEmpty() const noexcept { return type_ == Type::Empty; }
@@ -57,7 +84,8 @@ class Value {
 
  private:
   struct TextRep;
-  void release() noexcept;
+  void retain() const noexcept;   // text: one more holder
+  void release() noexcept;        // text: one holder less (frees the text with the last)
 
   Type type_;
   union {

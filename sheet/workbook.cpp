@@ -3,6 +3,8 @@
 #include "sheet/numfmt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "sheet/engine.h"
 
@@ -351,6 +353,29 @@ void Application::closeWorkbook(Workbook& wb) {
   std::erase_if(d_->books, [&](const std::unique_ptr<Workbook>& b) { return b.get() == &wb; });
 }
 
+namespace {
+
+// Runs job(k) for k = 0 … n-1 on up to `threads` threads (this one included), each k once.
+template <class Job>
+void sheetsSideBySide(std::size_t n, unsigned threads, Job&& job) {
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < n;) job(k);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && t < n; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+}
+
+// Threads for work over many sheets: one per core (at most 8), or 1 for a little work.
+unsigned sideBySideThreads(std::size_t cells, std::size_t sheets) {
+  if (cells < 100000 || sheets < 2) return 1;
+  return std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()), unsigned(sheets)});
+}
+
+}  // namespace
+
 CalcMode Application::calculation() const { return d_->mode; }
 void Application::setCalculation(CalcMode m) {
   refuseWhileParallel(*d_, "changing the calculation mode");
@@ -364,20 +389,37 @@ void Application::calculate() {
 void Application::setCalculationThreads(int n) { d_->threads = std::max(0, n); }
 void Application::calculateFull() {
   refuseWhileParallel(*d_, "calculating");
+  // Every formula dirty and listed, sheet by sheet in the workbooks' order; the sheets side
+  // by side when there are many formulas (counted first, then listed in place).
+  std::vector<SheetData*> sheets;
+  std::size_t cells = 0;
   for (auto& b : d_->books)
     for (auto& s : b->data().sheets) {
-      SheetData& sd = s->data();
-      for (auto& [r, rn] : sd.rangeNodes) rn->dirty = true;
-      for (FCell& f : sd.fpool)
-        if (f.prog && f.state != FCell::Dirty) {
-          f.state = FCell::Dirty;
-          d_->dirty.push_back(&f);
-        }
+      sheets.push_back(&s->data());
+      cells += s->data().fpool.size();
     }
+  const unsigned threads = sideBySideThreads(cells, sheets.size());
+  std::vector<std::size_t> fresh(sheets.size(), 0);
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    for (FCell& f : sheets[k]->fpool) fresh[k] += f.prog && f.state != FCell::Dirty;
+  });
+  std::vector<std::size_t> at(sheets.size());
+  for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = d_->dirty.grow(fresh[k]);
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    SheetData& sd = *sheets[k];
+    for (auto& [r, rn] : sd.rangeNodes) rn->dirty = true;
+    std::size_t i = at[k];
+    for (FCell& f : sd.fpool)
+      if (f.prog && f.state != FCell::Dirty) {
+        f.state = FCell::Dirty;
+        d_->dirty[i++] = &f;
+      }
+  });
   calculateDirty(*d_);
 }
 
 // --- ParallelWrites ----------------------------------------------------------
+
 
 ParallelWrites::ParallelWrites(Application& app) : app_(&app) {
   AppData& d = app.data();
@@ -405,13 +447,39 @@ void ParallelWrites::finish() {
     for (const auto& u : s->staged.crossUnregister) unregisterCrossSheet(u);
   for (SheetData* s : sheets)
     for (FCell* f : s->staged.crossRegister) registerCrossSheet(f);
-  // The dirty formulas join the application's list, sheet by sheet in the workbooks' order.
+  // Each sheet on its own (side by side when there are many formulas): its dirty formulas that
+  // still are (a mark on each, for the entries below), and those written in manual mode, which
+  // owe their entry calculation; those not among its dirty ones were listed before the writes
+  // and are listed again, since the owed ones are listed from `mark` on.
   const std::size_t mark = app.dirty.size();
-  for (SheetData* s : sheets) {
-    const auto& list = s->staged.dirty;
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (list[i]->prog && list[i]->state == FCell::Dirty) app.dirty.push_back(list[i]);
-  }
+  const std::uint32_t stamp = freshStamp(app);
+  std::vector<std::vector<FCell*>> listedBefore(sheets.size());
+  std::vector<std::size_t> owed(sheets.size(), 0);
+  auto settleSheet = [&](std::size_t k) {
+    StagedWrites& st = sheets[k]->staged;
+    st.dirty.eraseIf([&](FCell* f) {
+      if (!f->prog || f->state != FCell::Dirty) return true;
+      f->stamp = stamp;
+      return false;
+    });
+    for (FCell* f : st.entered) {
+      if (!f || !f->prog || f->state != FCell::Dirty || f->entered) continue;
+      f->entered = true;
+      ++owed[k];
+      if (f->stamp != stamp) listedBefore[k].push_back(f);
+    }
+  };
+  std::size_t stagedCount = 0;
+  for (SheetData* s : sheets) stagedCount += s->staged.dirty.size() + s->staged.entered.size();
+  const unsigned threads = sideBySideThreads(stagedCount, sheets.size());
+  sheetsSideBySide(sheets.size(), threads, settleSheet);
+  // The dirty formulas join the application's list, sheet by sheet in the workbooks' order.
+  std::vector<std::size_t> at(sheets.size());
+  for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = app.dirty.grow(sheets[k]->staged.dirty.size());
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    const auto& list = sheets[k]->staged.dirty;
+    for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at[k] + i] = list[i];
+  });
   // What the writes reached on other sheets, and what depends on that.
   for (SheetData* s : sheets)
     for (FCell* f : s->staged.foreignDirty)
@@ -421,14 +489,15 @@ void ParallelWrites::finish() {
         markDependentsDirty(*f->sheet, f->row, f->col);
       }
   // Manual mode: the formulas written owe their entry calculation, run before any read.
-  for (SheetData* s : sheets)
-    for (FCell* f : s->staged.entered) {
-      if (!f || !f->prog || f->state != FCell::Dirty || f->entered) continue;
-      if (app.enteredCount == 0) app.enteredFrom = mark;
-      f->entered = true;
-      ++app.enteredCount;
-      app.dirty.push_back(f);
-    }
+  std::size_t owedNow = 0;
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    owedNow += owed[k];
+    for (FCell* f : listedBefore[k]) app.dirty.push_back(f);
+  }
+  if (owedNow) {
+    if (app.enteredCount == 0) app.enteredFrom = mark;
+    app.enteredCount += owedNow;
+  }
   for (SheetData* s : sheets) s->staged = StagedWrites();
 }
 

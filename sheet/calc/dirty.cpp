@@ -21,13 +21,15 @@ bool mayHaveDependents(const SheetData& s, std::int32_t row, std::int32_t col) {
 void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   if (!mayHaveDependents(s, row, col)) return;
   AppData& app = appOf(s);
+  // The work is kept as runs of rows of one column: a column of formulas reading one cell
+  // (or the cells beside them) is marked, and what reads it looked up, once per run.
   struct Item {
     SheetData* s;
-    std::int32_t r, c;
+    std::int32_t c, r1, r2;
   };
   static thread_local std::vector<Item> work;
   work.clear();
-  work.push_back({&s, row, col});
+  work.push_back({&s, col, row, row});
   // While sheets are written in parallel the marking keeps to this sheet: the formulas of
   // other sheets it reaches are marked (with what depends on them) at the finish.
   const bool parallel = app.parallelWrites;
@@ -39,35 +41,40 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
     if (f->state == FCell::Clean) {
       f->state = FCell::Dirty;
       listDirty(app, s, f);
-      work.push_back({f->sheet, f->row, f->col});
+      // The row below the last item's run extends it.
+      if (!work.empty()) {
+        Item& last = work.back();
+        if (last.s == f->sheet && last.c == f->col && last.r2 + 1 == f->row) {
+          last.r2 = f->row;
+          return;
+        }
+      }
+      work.push_back({f->sheet, f->col, f->row, f->row});
     }
   };
-  auto touchRange = [&](RangeNode* rn, std::int32_t r, std::int32_t c) {
+  auto touchRange = [&](RangeNode* rn, std::int32_t r1, std::int32_t r2, std::int32_t c) {
     if (rn->dirty) return;
-    if (r < rn->rect.row1 || r > rn->rect.row2 || c < rn->rect.col1 || c > rn->rect.col2) return;
+    if (r2 < rn->rect.row1 || r1 > rn->rect.row2 || c < rn->rect.col1 || c > rn->rect.col2) return;
     rn->dirty = true;
     for (FCell* f : rn->deps) touch(f);
   };
   while (!work.empty()) {
-    Item it = work.back();
+    const Item it = work.back();
     work.pop_back();
     SheetData& t = *it.s;
     if (std::size_t(it.c) <= t.cols.size()) {
       Column& c = t.cols[it.c - 1];
-      if (std::size_t(it.r) <= c.deps.size()) {
-        for (std::uint32_t e = c.deps[it.r - 1]; e; e = t.edges[e - 1].next) touch(t.edges[e - 1].f);
-      }
-      if (!c.runs.empty()) forEachRunDependent(t, c, it.r, touch);
-      c.ranges.forEachHolding(it.r, [&](RangeNode* rn) { touchRange(rn, it.r, it.c); });
+      const std::int32_t lastDep = std::min<std::int32_t>(it.r2, std::int32_t(c.deps.size()));
+      for (std::int32_t r = it.r1; r <= lastDep; ++r)
+        for (std::uint32_t e = c.deps[r - 1]; e; e = t.edges[e - 1].next) touch(t.edges[e - 1].f);
+      if (!c.runs.empty()) forEachRunDependentOf(t, c, it.r1, it.r2, touch);
+      c.ranges.forEachMeeting(it.r1, it.r2, [&](RangeNode* rn) { touchRange(rn, it.r1, it.r2, it.c); });
     }
-    t.wideRanges.forEachHolding(it.r, [&](RangeNode* rn) { touchRange(rn, it.r, it.c); });
+    t.wideRanges.forEachMeeting(it.r1, it.r2, [&](RangeNode* rn) { touchRange(rn, it.r1, it.r2, it.c); });
   }
 }
 
-void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
-  // A constant nothing reads: no owed calculation can see its change.
-  if (!s.formulaAt(row, col) && !mayHaveDependents(s, row, col)) return;
-  AppData& app = appOf(s);
+std::uint32_t freshStamp(AppData& app) {
   if (++app.stamp == 0) {  // the marks wrapped around: start afresh
     for (auto& b : app.books)
       for (auto& sh : b->data().sheets) {
@@ -76,7 +83,14 @@ void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
       }
     app.stamp = 1;
   }
-  const std::uint32_t stamp = app.stamp;
+  return app.stamp;
+}
+
+void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
+  // A constant nothing reads: no owed calculation can see its change.
+  if (!s.formulaAt(row, col) && !mayHaveDependents(s, row, col)) return;
+  AppData& app = appOf(s);
+  const std::uint32_t stamp = freshStamp(app);
   // Past this many cells all owed calculations are simply run: that is always right.
   constexpr std::size_t kBudget = 1u << 15;
   std::size_t visits = 0;

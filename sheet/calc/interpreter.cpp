@@ -31,6 +31,15 @@ class RefBlock final : public Block {
   }
   const Sheet* sheet() const override { return s_->self; }
   CellRect rect() const override { return r_; }
+  const Value* columnCells(std::int32_t c, std::int32_t& stored) const override {
+    const std::int32_t col = r_.col1 + c;
+    stored = 0;
+    if (col < 1 || std::size_t(col) > s_->cols.size()) return &SheetData::emptyValue();
+    const std::vector<Value>& vals = s_->cols[col - 1].vals;
+    if (std::size_t(r_.row1) > vals.size()) return &SheetData::emptyValue();
+    stored = std::min<std::int32_t>(std::int32_t(vals.size()) - r_.row1 + 1, rows());
+    return vals.data() + (r_.row1 - 1);
+  }
   std::shared_ptr<const Block> subBlock(std::int32_t r0, std::int32_t c0, std::int32_t rows,
                                         std::int32_t cols) const override {
     CellRect sub{r_.row1 + r0, r_.col1 + c0, r_.row1 + r0 + rows - 1, r_.col1 + c0 + cols - 1};

@@ -34,40 +34,90 @@ struct RectKeyHash {
 // other sheet but reading its calculated cells. A sheet that reads many of them (a summary)
 // stays out of the set and follows on this thread. Each value is a function of what it
 // reads, so the order changes no result.
-void calculateSheetsInParallel(AppData& app, Evaluator& ev) {
+// Stretches [from, to) of the dirty list.
+struct DirtyStretch {
+  std::size_t from, to;
+};
+
+// Returns false when it calculated nothing; otherwise `rest` holds, in list order, the
+// stretches of the dirty list that may still hold dirty formulas (those of the sheets
+// not taken side by side).
+// With `clearEntered`, the slices scanned also clear the marks of owed entry calculations
+// from app.enteredFrom on (this calculation covers them); `enteredCleared` tells whether they did.
+bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStretch>& rest, bool clearEntered,
+                               bool& enteredCleared) {
   app.lastParallelSheets = 0;
   constexpr std::size_t kParallelMin = 20000;
-  if (app.dirty.size() < kParallelMin) return;
+  if (app.dirty.size() < kParallelMin) return false;
   unsigned threads = app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
-  if (threads < 2) return;
+  if (threads < 2) return false;
   // Each sheet's dirty formulas as runs of the list (it is mostly in sheet order), not copied.
-  struct Run {
-    std::size_t from, to;
-  };
   struct Group {
     SheetData* sheet;
-    std::vector<Run> runs;
+    std::vector<DirtyStretch> runs;
     std::vector<FCell*> outside;                 // dirty formulas that read another sheet
     std::unordered_set<const SheetData*> reads;  // the other sheets they read
   };
+  // The list is scanned in slices side by side: each slice as stretches of one sheet's
+  // formulas (non-dirty entries passed over) and the dirty formulas that read other sheets.
+  struct Piece {
+    SheetData* sheet;
+    std::size_t from, to;
+  };
+  struct Slice {
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> crossing;
+  };
+  const std::size_t total = app.dirty.size();
+  const unsigned scanners = unsigned(std::min<std::size_t>(threads, total / kParallelMin + 1));
+  std::vector<Slice> slices(scanners);
+  auto scan = [&](unsigned k) {
+    Slice& sl = slices[k];
+    const std::size_t lo = total * k / scanners, hi = total * (k + 1) / scanners;
+    SheetData* last = nullptr;
+    const std::size_t owedFrom = clearEntered ? app.enteredFrom : total;
+    for (std::size_t i = lo; i < hi; ++i) {
+      FCell* f = app.dirty[i];
+      // A formula listed twice may lie in two slices: the mark is cleared atomically.
+      if (i >= owedFrom) std::atomic_ref<bool>(f->entered).store(false, std::memory_order_relaxed);
+      if (f->state != FCell::Dirty) continue;
+      if (f->sheet != last) {
+        last = f->sheet;
+        sl.pieces.push_back(Piece{last, i, i + 1});
+      } else {
+        sl.pieces.back().to = i + 1;
+      }
+      if (f->prog->crossSheet) sl.crossing.push_back(i);
+    }
+  };
+  {
+    std::vector<std::thread> scanPool;
+    for (unsigned k = 1; k < scanners; ++k) scanPool.emplace_back(scan, k);
+    scan(0);
+    for (auto& t : scanPool) t.join();
+  }
+  enteredCleared = clearEntered;
+  // Joined in list order: a run goes on while the dirty formulas are of one sheet.
   std::vector<Group> groups;
   std::unordered_map<SheetData*, std::size_t> index;
   SheetData* last = nullptr;
   std::size_t lastIdx = 0;
-  for (std::size_t i = 0; i < app.dirty.size(); ++i) {
-    FCell* f = app.dirty[i];
-    if (f->state != FCell::Dirty) continue;
-    if (f->sheet != last) {
-      auto [it, added] = index.try_emplace(f->sheet, groups.size());
-      if (added) groups.push_back(Group{f->sheet, {}, {}, {}});
-      last = f->sheet;
-      lastIdx = it->second;
-      groups[lastIdx].runs.push_back(Run{i, i + 1});
-    } else {
-      groups[lastIdx].runs.back().to = i + 1;
+  for (const Slice& sl : slices)
+    for (const Piece& pc : sl.pieces) {
+      if (pc.sheet != last) {
+        auto [it, added] = index.try_emplace(pc.sheet, groups.size());
+        if (added) groups.push_back(Group{pc.sheet, {}, {}, {}});
+        last = pc.sheet;
+        lastIdx = it->second;
+        groups[lastIdx].runs.push_back(DirtyStretch{pc.from, pc.to});
+      } else {
+        groups[lastIdx].runs.back().to = pc.to;
+      }
     }
-    if (f->prog->crossSheet) {
-      Group& g = groups[lastIdx];
+  for (const Slice& sl : slices)
+    for (std::size_t i : sl.crossing) {
+      FCell* f = app.dirty[i];
+      Group& g = groups[index.at(f->sheet)];
       g.outside.push_back(f);
       const std::uint32_t n = precedentCount(*f->prog);
       for (std::uint32_t k = 0; k < n; ++k) {
@@ -76,8 +126,7 @@ void calculateSheetsInParallel(AppData& app, Evaluator& ev) {
         if (precedentRect(f, k, t, rect) && t != f->sheet) g.reads.insert(t);
       }
     }
-  }
-  if (groups.size() < 2) return;
+  if (groups.size() < 2) return false;
 
   // The set: the least entangled sheets first (read by few, reading few).
   std::unordered_map<const SheetData*, std::size_t> readers;
@@ -102,7 +151,7 @@ void calculateSheetsInParallel(AppData& app, Evaluator& ev) {
     readBySet.insert(gr.reads.begin(), gr.reads.end());
     work.push_back(g);
   }
-  if (work.size() < 2) return;
+  if (work.size() < 2) return false;
 
   // What they read of other sheets, calculated first (each rectangle once).
   std::unordered_set<RectKey, RectKeyHash> settled;
@@ -137,7 +186,7 @@ void calculateSheetsInParallel(AppData& app, Evaluator& ev) {
       const Group& g = groups[work[k]];
       own.keepTo(g.sheet);
       // Entries of other sheets inside a run are not dirty and belong to no other thread.
-      for (const Run& run : g.runs)
+      for (const DirtyStretch& run : g.runs)
         for (std::size_t i = run.from; i < run.to; ++i) {
           FCell* f = app.dirty[i];
           if (f->sheet == g.sheet) own.evaluate(f);
@@ -149,22 +198,45 @@ void calculateSheetsInParallel(AppData& app, Evaluator& ev) {
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
   worker();
   for (auto& t : pool) t.join();
+
+  // Every formula listed in the stretches of the sheets calculated side by side is calculated
+  // now; a formula not dirty when the stretches were taken does not become dirty while
+  // calculating. What is left lies in the stretches of the other sheets.
+  std::vector<char> taken(groups.size(), 0);
+  for (std::size_t g : work) taken[g] = 1;
+  rest.clear();
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    if (!taken[g]) rest.insert(rest.end(), groups[g].runs.begin(), groups[g].runs.end());
+  std::sort(rest.begin(), rest.end(), [](const DirtyStretch& a, const DirtyStretch& b) { return a.from < b.from; });
+  return true;
 }
 
 }  // namespace
 
 void calculateDirty(AppData& app) {
-  // Formulas whose entry calculation is owed are dirty: this calculation covers them.
-  if (app.enteredCount) {
-    for (std::size_t i = app.enteredFrom; i < app.dirty.size(); ++i) app.dirty[i]->entered = false;
-    app.enteredCount = 0;
-  }
+  // Formulas whose entry calculation is owed are dirty: this calculation covers them. Their
+  // marks are cleared before anything is calculated (by the slices sorting the list into
+  // sheets, or here).
+  const bool owed = app.enteredCount != 0;
+  app.enteredCount = 0;
   Evaluator& ev = *app.eval;
   ev.clearCaches();
-  calculateSheetsInParallel(app, ev);
-  for (std::size_t i = 0; i < app.dirty.size(); ++i) {
-    FCell* f = app.dirty[i];
-    if (f->state == FCell::Dirty) ev.evaluate(f);
+  std::vector<DirtyStretch> rest;
+  bool enteredCleared = false;
+  const bool sideBySide = calculateSheetsInParallel(app, ev, rest, owed, enteredCleared);
+  if (owed && !enteredCleared)
+    for (std::size_t i = app.enteredFrom; i < app.dirty.size(); ++i) app.dirty[i]->entered = false;
+  if (sideBySide) {
+    for (const DirtyStretch& run : rest)
+      for (std::size_t i = run.from; i < run.to; ++i) {
+        FCell* f = app.dirty[i];
+        if (f->state == FCell::Dirty) ev.evaluate(f);
+      }
+  } else {
+    for (std::size_t i = 0; i < app.dirty.size(); ++i) {
+      FCell* f = app.dirty[i];
+      if (f->state == FCell::Dirty) ev.evaluate(f);
+    }
   }
   app.dirty.clear();
   ev.clearCaches();

@@ -46,8 +46,8 @@ struct RefSpec {
   bool refError = false;            // a #REF! written in the formula (or left by a deletion)
 
   // Absolute rectangle for a formula at (row, col); false when it leaves the sheet.
-  bool resolve(std::int32_t row, std::int32_t col, std::int32_t& rr1, std::int32_t& cc1, std::int32_t& rr2,
-               std::int32_t& cc2) const {
+  [[gnu::always_inline]] bool resolve(std::int32_t row, std::int32_t col, std::int32_t& rr1, std::int32_t& cc1,
+                                      std::int32_t& rr2, std::int32_t& cc2) const {
     if (refError) return false;
     rr1 = (flags & R1Abs) ? r1 : row + r1;
     rr2 = (flags & R2Abs) ? r2 : row + r2;

@@ -59,6 +59,24 @@ inline bool forEachUsed(const Block& b, F&& f) {
   return true;
 }
 
+// Column c of a block read cell by cell from the top: straight from the stored cells when
+// the block keeps them by column, else through Block::at.
+class ColumnReader {
+ public:
+  ColumnReader(const Block& b, std::int32_t c) : b_(&b), c_(c), p_(b.columnCells(c, stored_)) {}
+  // The cell in row r (0-based, within the block).
+  Value at(std::int32_t r) const {
+    if (p_) return r < stored_ ? p_[r] : Value();
+    return b_->at(r, c_);
+  }
+
+ private:
+  const Block* b_;
+  std::int32_t c_;
+  std::int32_t stored_ = 0;
+  const Value* p_;
+};
+
 // Linear (row-major) length of the used part of a block: the number of
 // positions from the start that may hold a value.
 inline std::int64_t usedLinear(const Block& b) {

@@ -1,5 +1,6 @@
 // Aggregates, order statistics, dispersion and the conditional aggregates.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "sheet/functions/criteria.h"
@@ -159,6 +160,20 @@ FnResult fnSumProduct(const CallContext&, Args args) {
     usedR = std::max(usedR, usedRowsOf(*b));
   }
   double s = 0;
+  if (cols == 1 && blocks.size() <= 8) {  // one column each: read straight down the columns
+    std::optional<ColumnReader> col[8];
+    for (std::size_t k = 0; k < blocks.size(); ++k) col[k].emplace(*blocks[k], 0);
+    for (std::int32_t r = 0; r < usedR; ++r) {
+      double p = 1;
+      for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Value v = col[k]->at(r);
+        if (v.isError()) return err(v.error());
+        p *= v.isNumber() ? v.number() : 0.0;  // text, booleans and empty cells count as 0
+      }
+      s += p;
+    }
+    return num(s);
+  }
   for (std::int32_t r = 0; r < usedR; ++r) {
     for (std::int32_t c = 0; c < cols; ++c) {
       double p = 1;
@@ -199,6 +214,23 @@ bool conditionalSum(const Block& range, const Criterion& crit, const Block& valu
     nc = std::min(range.cols(), std::max(nc, usedColsOf(values)));
   }
   const bool same = &range == &values;
+  if (nc == 1) {  // one column: read straight down it
+    const ColumnReader keys(range, 0), vals(values, 0);
+    const bool valuesHaveColumn = values.cols() > 0;
+    for (std::int32_t r = 0; r < nr; ++r) {
+      const Value k = keys.at(r);
+      if (!crit.matches(k)) continue;
+      const Value v = same ? k : (r < values.rows() && valuesHaveColumn ? vals.at(r) : Value());
+      if (v.isNumber()) {
+        sum += v.number();
+        count += 1;
+      } else if (v.isError()) {
+        e = v.error();
+        return false;
+      }
+    }
+    return true;
+  }
   for (std::int32_t r = 0; r < nr; ++r) {
     for (std::int32_t c = 0; c < nc; ++c) {
       const Value k = range.at(r, c);

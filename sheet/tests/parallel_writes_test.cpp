@@ -180,6 +180,61 @@ TEST(ParallelWrites, CrossSheetChainComputedDirectly) {
   EXPECT_EQ(wb.sheet(sheetName(kSheets))->value(1, 1), Value(-3.0 + kSheets - 1));
 }
 
+// Sheets large enough that the finish settles them side by side, in manual mode: the
+// formulas written owe their entry calculation (as of the finish), also those rewritten
+// while a change had them waiting for the calculation; the others keep their old values
+// until it. The values are computed here directly.
+TEST(ParallelWrites, LargeSheetsOweTheirEntryCalculations) {
+  constexpr int kLarge = 8, kLargeRows = 6500;  // over 100,000 formulas
+  Application app;
+  app.setCalculation(CalcMode::Manual);
+  Workbook& wb = app.addWorkbook("Book1");
+  for (int i = 1; i <= kLarge; ++i) {
+    Sheet& s = wb.addSheet(sheetName(i));
+    s.setValue(1, 1, Value(1.0));
+    s.cells(1, 2, 10, 2).setFormula("=R1C1*2");
+    EXPECT_EQ(s.value(10, 2), Value(2.0));  // entered: calculated
+    s.setValue(1, 1, Value(double(i)));     // B1:B10 wait for the calculation
+  }
+  {
+    ParallelWrites scope(app);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t)
+      pool.emplace_back([&wb, t] {
+        for (int i = 1 + t; i <= kLarge; i += 4) {
+          Sheet& s = *wb.sheet(sheetName(i));
+          std::vector<std::vector<Value>> col(kLargeRows, std::vector<Value>(1));
+          for (int r = 1; r <= kLargeRows; ++r) col[r - 1][0] = Value(double(r));
+          s.cells(1, 3, kLargeRows, 3).setValues(col);
+          s.cells(1, 4, kLargeRows, 4).setFormula("=RC[-1]*2+R1C1");
+          s.cells(1, 5, kLargeRows, 5).setFormula("=RC[-1]-1");
+          s.cells(1, 2, 5, 2).setFormula("=R1C1*5");  // rewritten while waiting
+        }
+      });
+    for (auto& th : pool) th.join();
+  }
+  // A1 of sheet i holds i + shift.
+  auto expectSheets = [&](bool calculated, double shift) {
+    for (int i = 1; i <= kLarge; ++i) {
+      Sheet& s = *wb.sheet(sheetName(i));
+      SCOPED_TRACE(sheetName(i) + (calculated ? ", calculated" : ", entered"));
+      const double a1 = i + shift;
+      for (int r : {1, 2, 5, 6, 10}) EXPECT_EQ(s.value(r, 2), Value(r <= 5 ? 5.0 * a1 : calculated ? 2.0 * a1 : 2.0));
+      for (int r : {1, 2, kLargeRows / 2, kLargeRows}) {
+        EXPECT_EQ(s.value(r, 4), Value(2.0 * r + a1));
+        EXPECT_EQ(s.value(r, 5), Value(2.0 * r + a1 - 1));
+      }
+    }
+  };
+  expectSheets(false, 0);
+  app.calculate();
+  expectSheets(true, 0);
+  // Everything calculated again (the formulas listed sheet by sheet side by side).
+  for (int i = 1; i <= kLarge; ++i) wb.sheet(sheetName(i))->setValue(1, 1, Value(i + 0.5));
+  app.calculateFull();
+  expectSheets(true, 0.5);
+}
+
 TEST(ParallelWrites, InsideReadsCalculateNothingAndStructureWaits) {
   Application app;
   Workbook& wb = app.addWorkbook("Book1");

@@ -701,3 +701,60 @@ TEST(RecalcRangeIndex, EveryRangeHoldingAChangedCellFollowsIt) {
   v[1][2] = 0.5;
   for (int r = 1; r <= kRows; ++r) expectRow(r);
 }
+
+// A change that reaches a whole column of formulas (all reading one cell) reaches what reads
+// any of them: single cells beside and below, ranges down the column (growing totals, their
+// list indexed by row after many single writes) and ranges across it. Every value follows,
+// before and after the index, from the top, the middle and the last row.
+TEST(RecalcColumnReach, ChangeThroughAColumnOfFormulasReachesEveryReader) {
+  Application app;
+  Sheet& s = app.addWorkbook("Book1").addSheet("Sheet1");
+  constexpr int kRows = 200;
+  std::vector<double> a(kRows + 1);
+  double factor = 2.0;
+  for (int r = 1; r <= kRows; ++r) s.setValue(r, 1, a[r] = r * 0.5);
+  s.setValue(1, 3, factor);
+  s.range("R1C2:R200C2").setFormula("=RC[-1]*R1C3");   // B: reads A beside it and C1
+  s.range("R1C4:R200C4").setFormula("=SUM(R1C2:RC2)");  // D: growing total of B
+  s.range("R2C5:R200C5").setFormula("=R[-1]C2+1");       // E: B of the row above
+  s.range("R1C6:R200C6").setFormula("=SUM(RC2:RC4)");    // F: B, C and D of its row
+  auto expectAll = [&](const char* when) {
+    double total = 0;
+    for (int r = 1; r <= kRows; ++r) {
+      const double b = a[r] * factor;
+      total += b;
+      const double c = r == 1 ? factor : 0.0;
+      EXPECT_DOUBLE_EQ(s.value(r, 2).number(), b) << when << ", row " << r;
+      EXPECT_DOUBLE_EQ(s.value(r, 4).number(), total) << when << ", row " << r;
+      if (r > 1) EXPECT_DOUBLE_EQ(s.value(r, 5).number(), a[r - 1] * factor + 1) << when << ", row " << r;
+      EXPECT_DOUBLE_EQ(s.value(r, 6).number(), b + c + total) << when << ", row " << r;
+    }
+  };
+  expectAll("built");
+  struct Step {
+    const char* what;
+    int singleWrites;  // single cells of A written first (each scans B's range list once)
+    double newFactor;
+  };
+  const Step steps[] = {
+      {"factor changed", 0, 3.0},
+      {"after a few single writes", 5, -1.5},
+      {"with B's ranges indexed", 2000, 0.25},
+      {"again, index kept", 0, 7.0},
+  };
+  for (const Step& st : steps) {
+    for (int k = 0; k < st.singleWrites; ++k) {
+      const int r = 1 + (k * 37) % kRows;
+      s.setValue(r, 1, a[r] = k + 0.125);
+      if (k % 250 == 0) expectAll(st.what);
+    }
+    factor = st.newFactor;
+    s.setValue(1, 3, factor);
+    expectAll(st.what);
+    // Rows in the middle and at the end, written as one block.
+    std::vector<std::vector<Value>> block;
+    for (int r = 99; r <= kRows; ++r) block.push_back({Value(a[r] = a[r] + 1)});
+    s.range("R99C1:R200C1").setValues(block);
+    expectAll(st.what);
+  }
+}
