@@ -157,7 +157,7 @@ std::vector<ChannelStats> channelStats(const std::vector<double>& times,
   return out;
 }
 
-double relDiff(double a, double b) {
+double dataRelDiff(double a, double b) {
   double d = std::fabs(a - b), m = std::max(std::fabs(a), std::fabs(b));
   return d == 0 ? 0 : d / m;
 }
@@ -281,7 +281,7 @@ double maxRelDiff(const std::vector<std::vector<double>>& a,
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].size() != b[i].size()) return HUGE_VAL;
     for (std::size_t j = 0; j < a[i].size(); ++j) {
-      double r = relDiff(a[i][j], b[i][j]);
+      double r = dataRelDiff(a[i][j], b[i][j]);
       if (!(r <= worst)) worst = std::isnan(r) ? HUGE_VAL : r;
     }
   }

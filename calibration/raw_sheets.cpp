@@ -24,7 +24,7 @@ namespace {
 
 using sheet::Sheet;
 
-std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
+std::int32_t rawI32(long long v) { return static_cast<std::int32_t>(v); }
 
 // The distance of the stored copy from its source: 110 columns, or more when
 // the rows already use the columns there.
@@ -34,7 +34,7 @@ long long storedOffset(Sheet& calc, long long firstRow, long long lastRow, long 
   if (r.rows() > 0 && r.col2 >= 115) {
     for (long long row = firstRow; row <= lastRow; ++row)
       for (long long c = r.col2; c >= 115; --c)
-        if (calc.hasFormula(i32(row), i32(c)) || !variantIsBlank(calc.value(i32(row), i32(c)))) {
+        if (calc.hasFormula(rawI32(row), rawI32(c)) || !variantIsBlank(calc.value(rawI32(row), rawI32(c)))) {
           used = std::max(used, c);
           break;
         }
@@ -80,10 +80,10 @@ void freezeReferences(Sheet& s, const std::vector<std::string>& names, long long
   const long long r2 = to > 0 ? std::min<long long>(to, used.row2) : used.row2;
   for (long long r = r1; r <= r2; ++r)
     for (long long c = used.col1; c <= used.col2; ++c) {
-      if (!s.hasFormula(i32(r), i32(c))) continue;
-      const std::string f = s.formula(i32(r), i32(c));
+      if (!s.hasFormula(rawI32(r), rawI32(c))) continue;
+      const std::string f = s.formula(rawI32(r), rawI32(c));
       if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return refersTo(f, n); }))
-        s.setValue(i32(r), i32(c), s.value(i32(r), i32(c)));
+        s.setValue(rawI32(r), rawI32(c), s.value(rawI32(r), rawI32(c)));
     }
 }
 
@@ -127,7 +127,7 @@ std::vector<std::string> DeleteRawDataSheets() {
   // Freeze the header rows and the blocks.
   {
     const sheet::CellRect used = calc.usedRange();
-    const sheet::Range rows = calc.cells(1, 1, i32(lastRow), std::max<std::int32_t>(used.col2, 1));
+    const sheet::Range rows = calc.cells(1, 1, rawI32(lastRow), std::max<std::int32_t>(used.col2, 1));
     sheet::PasteOptions values;
     values.type = sheet::PasteType::Values;
     sheet::pasteSpecial(rows, rows, values);
@@ -141,8 +141,8 @@ std::vector<std::string> DeleteRawDataSheets() {
   {
     sheet::PasteOptions values;
     values.type = sheet::PasteType::Values;
-    sheet::pasteSpecial(calc.cells(4, 5, i32(lastRow), i32(n + 8)),
-                        calc.cells(4, i32(5 + offset), i32(lastRow), i32(n + 8 + offset)), values);
+    sheet::pasteSpecial(calc.cells(4, 5, rawI32(lastRow), rawI32(n + 8)),
+                        calc.cells(4, rawI32(5 + offset), rawI32(lastRow), rawI32(n + 8 + offset)), values);
   }
   for (long long k = 0; k < blocks; ++k) {
     const long long r1 = 4 + k * BO, r2 = r1 + N - 1;

@@ -62,7 +62,7 @@ namespace detail {
 
 namespace {
 
-std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
+std::int32_t menusI32(long long v) { return static_cast<std::int32_t>(v); }
 
 sheet::Sheet* findSheet(const std::string& name) {
   try {
@@ -160,7 +160,7 @@ void SHActiveAnalysisClick() {
   reported("Showing or hiding the analysis", [&] {
     MenuItem& item = M("SHActiveAnalysis");
     sheet::Sheet& report = sheetOf("Report");
-    const auto row = i32(1000 + static_cast<long long>(variantNumber(r.ActiveSampNum)));
+    const auto row = menusI32(1000 + static_cast<long long>(variantNumber(r.ActiveSampNum)));
     if (item.caption() == variantText(r.ShowActiveAnalysisCaption)) {
       report.setValue(row, 4, Variant(1));
       item.setCaption(variantText(r.HideActiveAnalysisCaption));
@@ -301,7 +301,7 @@ void ShowStandardResults() {
   // The number of standard analyses stays the one the calibration counted, in
   // every solution type (no template cell is read over it).
   eachIgnoringFailure({
-      [&] { C<Frame>("ShowElement").setCaption(sheetOf("Calibration").text(28, i32(activeColumn()))); },
+      [&] { C<Frame>("ShowElement").setCaption(sheetOf("Calibration").text(28, menusI32(activeColumn()))); },
       [] { sheetOf("Calibration").setVisibility(sheet::Visibility::Visible); },
   });
 

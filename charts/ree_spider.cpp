@@ -39,16 +39,16 @@ constexpr Kind kKinds[] = {
     {24, 41, frame::CellId::SpiderChartMarker, "Spider", "Drawing Spider Diagrams ("},
 };
 
-std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
+std::string spiderRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
 
 // The series of block row `row` for a kind.
 sheet::ChartSeries rowSeries(const Kind& kind, long long row, std::size_t slot) {
   sheet::ChartSeries s;
   const std::string r = std::to_string(row);
   // Named by the sample (block column C), as the legend reads in print.
-  s.name.ref = chartRef("=Report!R" + r + "C3");
-  s.x.ref = chartRef("=Report!R1000C" + std::to_string(kind.firstColumn) + ":R1000C" + std::to_string(kind.lastColumn));
-  s.y.ref = chartRef("=Report!R" + r + "C" + std::to_string(kind.firstColumn) + ":R" + r + "C" +
+  s.name.ref = spiderRef("=Report!R" + r + "C3");
+  s.x.ref = spiderRef("=Report!R1000C" + std::to_string(kind.firstColumn) + ":R1000C" + std::to_string(kind.lastColumn));
+  s.y.ref = spiderRef("=Report!R" + r + "C" + std::to_string(kind.firstColumn) + ":R" + r + "C" +
                      std::to_string(kind.lastColumn));
   // Each slot a marker of its own in the series' colour: an element between
   // two unmeasured ones (Dy between Tb and Ho) is a point without a line to

@@ -55,7 +55,7 @@ void deleteColumn(ValueGrid& g, int c) {
     if (c <= static_cast<int>(row.size())) row.erase(row.begin() + (c - 1));
 }
 
-void deleteRows(ValueGrid& g, int r1, int r2) {
+void deleteNuRows(ValueGrid& g, int r1, int r2) {
   r1 = std::max(r1, 1);
   r2 = std::min(r2, static_cast<int>(g.size()));
   if (r2 >= r1) g.erase(g.begin() + (r1 - 1), g.begin() + r2);
@@ -153,7 +153,7 @@ void convertHfCsvExport(ValueGrid& g, int& cycleRow) {
     setCell(g, r, k + 2, label.empty() ? Variant() : Variant(label));
   }
   for (int c = 13; c <= 16; ++c) clearColumn(g, c);
-  if (r - 2 >= 9) deleteRows(g, 9, r - 2);
+  if (r - 2 >= 9) deleteNuRows(g, 9, r - 2);
   deleteColumn(g, 1);
   setCell(g, 1, 1, Variant(std::string(kNuPlasmaMarker)));
 }

@@ -24,12 +24,12 @@ namespace {
 constexpr const char* kTypeItems[] = {"SilicateI", "CarbonateI", "SulfideI", "FluidI"};
 constexpr const char* kMethodItems[] = {"Elementcount", "Elementcontent", "Elementratio", "KdElement", "KdFeMg"};
 
-std::string lastAnalysisRow() {
+std::string settingsLastAnalysisRow() {
   const frame::RunGeometry geo = frame::runGeometry();
   return std::to_string(100 + geo.N);
 }
 
-sheet::Sheet& information() { return inc::runSheet("Information"); }
+sheet::Sheet& settingsInformation() { return inc::runSheet("Information"); }
 
 // The whole text is a number (the cell then holds that number).
 bool wholeNumber(std::string_view text, double& v) { return sheet::parseNumber(text, v); }
@@ -45,7 +45,7 @@ void typeClick(inc::InclusionType type) {
   w.get<Label>("FeState").setCaption(t.feCaption);
   Filling fill;
   ignoreFailure([&] {
-    w.get<TextBox>("MIFe3").setText(boxText(information().value(inc::analysisRow(current()), ic::kFeRatio)));
+    w.get<TextBox>("MIFe3").setText(boxText(settingsInformation().value(inc::analysisRow(current()), ic::kFeRatio)));
   });
 }
 
@@ -98,18 +98,18 @@ void element3Click() {
   inc::WriteNormalizingComponent(chosen, p);
   const int m = geo.n;
   if (chosen == "BulkSal") {
-    msgBox("Please input the bulk salinity for your inclusion sample in the RANGE of X101:X" + lastAnalysisRow() + "!",
+    msgBox("Please input the bulk salinity for your inclusion sample in the RANGE of X101:X" + settingsLastAnalysisRow() + "!",
            MsgButtons::OK, MsgIcon::Exclamation, title());
   } else if (chosen != "BulkCom" && p >= 1 && p <= m) {
     msgBox("Please input the contents of " + symbolOf(p) + " in inclusions in the RANGE of X101:X" +
-               lastAnalysisRow() + "!",
+               settingsLastAnalysisRow() + "!",
            MsgButtons::OK, MsgIcon::Exclamation, title());
   }
   if (chosen != "BulkCom") ignoreFailure([] { showInformationSheet(); });
   Filling fill;
   ignoreFailure([&] {
     C<TextBox>("FIISCon").setText(
-        boxText(information().value(inc::analysisRow(current()), ic::kNormalizingContent)));
+        boxText(settingsInformation().value(inc::analysisRow(current()), ic::kNormalizingContent)));
   });
 }
 

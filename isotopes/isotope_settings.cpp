@@ -26,7 +26,7 @@ using sheet::Sheet;
 
 namespace {
 
-Sheet& sheetNamed(const char* name) {
+Sheet& settingsSheet(const char* name) {
   Sheet* s = results::runSheet(name);
   if (s == nullptr) throw ui::StatementFailure(std::string("the calculation workbook has no sheet \"") + name + "\"");
   return *s;
@@ -61,13 +61,13 @@ int StandardMark(CalibrationState s) {
 void WriteStandardMarks(int k) {
   const frame::RunGeometry g = frame::runGeometry();
   if (g.N <= 0) return;
-  putFormula(sheetNamed("ElementSummary"), 11, g.D + 5, g.N + 10, g.D + 5,
+  putFormula(settingsSheet("ElementSummary"), 11, g.D + 5, g.N + 10, g.D + 5,
              "=IF(RC[1]=\"\",\"\",IF(Calculation!R[-7]C3=" + frame::ref(QCIsotopeName) + "," + std::to_string(k) +
                  ",\"\"))");
 }
 
 void WriteCalibrationState(CalibrationState s) {
-  Sheet& calc = sheetNamed("Calculation");
+  Sheet& calc = settingsSheet("Calculation");
   switch (s) {
     case CalibrationState::DriftAndExternal:
       writeFlags(calc, 2, Variant());
@@ -86,7 +86,7 @@ void WriteCalibrationState(CalibrationState s) {
 
 CalibrationState ReadCalibrationState() {
   const frame::RunGeometry g = frame::runGeometry();
-  Sheet& calc = sheetNamed("Calculation");
+  Sheet& calc = settingsSheet("Calculation");
   const std::int32_t D = g.calcDriftRow, col = g.n + 5;
   if (calc.text(D + 2, col) != "NoEs") return CalibrationState::DriftAndExternal;
   return calc.text(D + 1, col) == "NoQC" ? CalibrationState::Neither : CalibrationState::DriftOnly;
@@ -137,7 +137,7 @@ void SetIsotopeStandardUseFlag(int s, int j, bool used) {
   const int col = IsotopeStandardColumn(s, j);
   if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
   rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = Variant(used ? 1.0 : 0.0);
-  sheetNamed("Information").setValue(907, col, Variant(used ? 1.0 : 0.0));
+  settingsSheet("Information").setValue(907, col, Variant(used ? 1.0 : 0.0));
 }
 
 void SetIsotopeStandardInForce(int s) {

@@ -95,7 +95,7 @@ void resetNavigationHooks() {
 
 namespace {
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
+int switchingInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 
 // A bar takes whole numbers: halves go to the even neighbour. A value that is
 // no number is refused like an out-of-range value.
@@ -172,7 +172,7 @@ void SelectAnalysis(ui::Window& w) {
                    ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
       return;
     }
-    const int eleCol = asInt(r.ActiveEleCol);
+    const int eleCol = switchingInt(r.ActiveEleCol);
     const Variant sigNum = as->value(9, eleCol);
     const std::string eleText = w.get<ui::ComboBox>("ElementList").text();
     auto& label = w.get<ui::Label>("SHEleName");
@@ -181,9 +181,9 @@ void SelectAnalysis(ui::Window& w) {
     else
       label.setCaption(eleText);
 
-    const int first = asInt(r.FirstDataRow), header = asInt(r.HeaderRow);
+    const int first = switchingInt(r.FirstDataRow), header = switchingInt(r.HeaderRow);
     r.SliceNum = wf::count(as->cells(first, 4, analysis::LastReadingRow(), 4));
-    const int lastRow = header + asInt(r.SliceNum);
+    const int lastRow = header + switchingInt(r.SliceNum);
     r.TotalTime = lastRow >= first ? wf::max(as->cells(first, 4, lastRow, 4)) : wf::max(as->cells(first, 4, first, 4));
 
     w.get<ui::CheckBox>("GrandAveBK").setChecked(variantEquals(as->value(1, 2), Variant(1)));
@@ -232,7 +232,7 @@ void SelectAnalysis(ui::Window& w) {
 void RefreshAnalysisState(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = switchingInt(r.ActiveSampNum);
   const int v = geo.summaryValueRow + n - 1;
   const int u = geo.summaryUncertRow + n - 1;
   const int d = geo.D, iso = geo.n;
@@ -275,7 +275,7 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
   }
   for (const char* name : {"HostStart", "HostEnd", "BKStart", "BKEnd", "SignalStart", "SignalEnd"})
     ignoreFailure([&] { bar(w, name).setMax(barNumber(r.SliceNum)); });
-  const int header = asInt(r.HeaderRow);
+  const int header = switchingInt(r.HeaderRow);
   if (variantEquals(r.SampleType, Variant("Inclusion"))) {
     eachIgnoringFailure({
         [&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); },
@@ -325,7 +325,7 @@ bool CanLoadAnalysisData(int n) {
   // results marked analyses never loaded "Ready" too).
   sheet::Sheet* s = calculationWorkbook().sheet(analysisSheetName(n));
   if (s == nullptr) return false;
-  const int first = asInt(r.FirstDataRow);
+  const int first = switchingInt(r.FirstDataRow);
   return !s->value(first, 4).isNumber() && variantNumber(wf::count(s->cells(first, 4, first + 10, 4))) == 0;
 }
 
@@ -334,7 +334,7 @@ bool CanLoadAnalysisData(int n) {
 void CalConcordance(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = switchingInt(r.ActiveSampNum);
   const int valueRow0 = geo.summaryValueRow, uncertRow0 = geo.summaryUncertRow;
   const int d = geo.D, iso = geo.n, count = geo.N;
   sheet::Sheet* es = nullptr;
@@ -380,7 +380,7 @@ void CalConcordance(ui::Window& w) {
 void CheckZirconStandard() {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = switchingInt(r.ActiveSampNum);
   const int iso = geo.n, count = geo.N;
   sheet::Sheet& es = calculationSheet("ElementSummary");
   if (!variantEquals(es.value(10 + n, iso + 10), Variant(1))) return;

@@ -24,7 +24,7 @@ using sheet::Sheet;
 
 namespace {
 
-std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
+std::int32_t printedI32(long long v) { return static_cast<std::int32_t>(v); }
 
 // A text of the laboratory inside a header or footer: "&" is a header code
 // there, so it is doubled to print as itself.
@@ -50,7 +50,7 @@ void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc) {
   RunState& rs = run();
   detail::StepLog& log = detail::stepLog();
   setProgress("Format printed page of the REPORT");
-  const std::int32_t n = i32(geo.n);
+  const std::int32_t n = printedI32(geo.n);
   Sheet& info = sheetOf(calc, "Information");
   rs.ReportLastCell = variantText(frame::readCell(calc, frame::CellId::RawSheetsDeleted));
   const sheet::CopiedCells infoRows = sheet::copyCells(info.cells(1, 1, 49, kMaxCols));

@@ -27,7 +27,7 @@ using sheet::Sheet;
 
 namespace {
 
-std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
+std::int32_t driverI32(long long v) { return static_cast<std::int32_t>(v); }
 
 // A sheet name as a formula names it: always quoted, quotes doubled.
 std::string formulaSheetName(const std::string& name) {
@@ -48,8 +48,8 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
   const frame::RunGeometry g = frame::runGeometry();
   Sheet& es = sheetOf(calc, "ElementSummary");
   Sheet& info = sheetOf(calc, "Information");
-  const std::int32_t R = i32(geo.E);
-  const std::int32_t headerRow = i32(detail::whole(rs.HeaderRow));
+  const std::int32_t R = driverI32(geo.E);
+  const std::int32_t headerRow = driverI32(detail::whole(rs.HeaderRow));
   const std::int32_t rhoCol = g.D + R + 7;
   log.attempt("Rho", [&] { es.setValue(g.summaryValueRow - 2, rhoCol, Variant("Rho")); });
   for (std::int32_t i = 0; i < g.N; ++i) {
@@ -112,8 +112,8 @@ std::string DuplicatePairList(sheet::Workbook& calc, long long pairs) {
   constexpr std::int32_t kFirst = 35, kPartner = 36, kFromColumn = 4;
   std::string list;
   for (long long k = 0; k < std::max(pairs, 1LL); ++k)
-    list += (k == 0 ? "" : ",") + info.text(kFirst, i32(kFromColumn + k)) + "(" +
-            info.text(kPartner, i32(kFromColumn + k)) + ")";
+    list += (k == 0 ? "" : ",") + info.text(kFirst, driverI32(kFromColumn + k)) + "(" +
+            info.text(kPartner, driverI32(kFromColumn + k)) + ")";
   return list;
 }
 
@@ -121,7 +121,7 @@ std::string ReferenceMaterialList(sheet::Workbook& calc, long long count) {
   Sheet& info = sheetOf(calc, "Information");
   std::string list;
   for (long long k = 0; k < count; ++k) {
-    const std::string name = info.text(27, i32(4 + k));
+    const std::string name = info.text(27, driverI32(4 + k));
     if (name.empty() || sheet::textEqualsIgnoreCase(name, "Blank")) continue;
     list += (list.empty() ? "" : ",") + name;
   }

@@ -40,7 +40,7 @@ const ui::Font kTextFont{"Times New Roman", 9};
 // "宋体" 9, in its standard name, with the Chinese character set.
 const ui::Font kChineseFont{"SimSun", 9, false, false, false, 134};
 
-std::unique_ptr<Window>& slot() {
+std::unique_ptr<Window>& outputSlot() {
   app();  // the application is constructed first and outlives the window
   static std::unique_ptr<Window> w;
   return w;
@@ -415,17 +415,17 @@ void DesignOutputReport(Window& w) {
 }
 
 Window& OutputReport() {
-  if (!slot()) InstallReportWindows();
-  return *slot();
+  if (!outputSlot()) InstallReportWindows();
+  return *outputSlot();
 }
 
 void ShowOutputReport() { OutputReport().show(Modality::Modeless); }
 
 namespace detail {
 void installOutputReport() {
-  slot().reset();
-  slot() = std::make_unique<Window>("OutputReport");
-  Window& w = *slot();
+  outputSlot().reset();
+  outputSlot() = std::make_unique<Window>("OutputReport");
+  Window& w = *outputSlot();
   w.setDesign(DesignOutputReport);
   w.onLoad([&w] { formLoad(w); });
 }

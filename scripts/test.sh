@@ -10,8 +10,8 @@ bash scripts/setup.sh test
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)
 # Every tree here is built once and thrown away: built light (line tables only,
-# the gold linker, precompiled test headers, the test files at -O1, unity builds of the larger
-# libraries; PELTRIX_LEAN_BUILD in CMakeLists.txt).
+# the gold linker, the test files at -O1, unity builds of the libraries and test
+# programs; PELTRIX_LEAN_BUILD in CMakeLists.txt).
 LEAN=-DPELTRIX_LEAN_BUILD=ON
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"

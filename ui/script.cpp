@@ -18,7 +18,7 @@ struct Token {
   std::size_t begin = 0, end = 0;  // positions in the line
 };
 
-std::string lower(std::string_view s) {
+std::string lowerText(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return r;
@@ -131,7 +131,7 @@ int parseAnswer(const std::string& word) {
       {"ok", MsgOK}, {"cancel", MsgCancel}, {"abort", MsgAbort}, {"retry", MsgRetry},
       {"ignore", MsgIgnore}, {"yes", MsgYes}, {"no", MsgNo}, {"tryagain", MsgTryAgain},
       {"try again", MsgTryAgain}, {"continue", MsgContinue}, {"close", HeadlessFrontEnd::kCloseBox}};
-  std::string w = lower(word);
+  std::string w = lowerText(word);
   for (auto& [n, code] : names)
     if (w == n) return code;
   for (int code : {1, 2, 3, 4, 5, 6, 7, 10, 11})
@@ -154,7 +154,7 @@ std::string valueFrom(const std::string& line, const std::vector<Token>& tok, st
 
 ScriptStep parseLine(const std::string& line, const std::vector<Token>& tok) {
   ScriptStep s;
-  std::string verb = lower(tok[0].text);
+  std::string verb = lowerText(tok[0].text);
   auto need = [&](std::size_t n, const char* form) {
     if (tok.size() < n) throw LineError(std::string("too few words; the form is: ") + form);
   };
@@ -226,7 +226,7 @@ std::string boolText(bool b) { return b ? "True" : "False"; }
 
 bool sameValue(const std::string& actual, const std::string& expected) {
   if (actual == expected) return true;
-  std::string a = lower(actual), e = lower(expected);
+  std::string a = lowerText(actual), e = lowerText(expected);
   if (a == "true" || a == "false") {
     bool av = a == "true";
     if (e == "1" || e == "true" || e == "yes") return av;
@@ -236,7 +236,7 @@ bool sameValue(const std::string& actual, const std::string& expected) {
 }
 
 std::string controlProperty(Control& c, const std::string& prop) {
-  std::string p = lower(prop);
+  std::string p = lowerText(prop);
   if (p.empty() || p == "value") return c.valueText();
   if (p == "enabled") return boolText(c.enabled());
   if (p == "visible") return boolText(c.visible());
@@ -259,7 +259,7 @@ std::string controlProperty(Control& c, const std::string& prop) {
 }
 
 std::string menuProperty(MenuItem& m, const std::string& prop) {
-  std::string p = lower(prop);
+  std::string p = lowerText(prop);
   if (p == "checked" || p.empty() || p == "value") return boolText(m.checked());
   if (p == "enabled") return boolText(m.enabled());
   if (p == "visible") return boolText(m.visible());

@@ -17,7 +17,7 @@ using analysis::SetDefaultIntegrateInterval;
 
 // The sample standard deviation of v[a..b] (0-based, inclusive); nullopt with
 // fewer than two values.
-std::optional<double> stdev(const std::vector<double>& v, int a, int b) {
+std::optional<double> windowStdev(const std::vector<double>& v, int a, int b) {
   a = std::max(a, 0);
   b = std::min(b, int(v.size()) - 1);
   const int k = b - a + 1;
@@ -29,7 +29,7 @@ std::optional<double> stdev(const std::vector<double>& v, int a, int b) {
   for (int i = a; i <= b; ++i) s += (v[i] - m) * (v[i] - m);
   return std::sqrt(s / (k - 1));
 }
-double mean(const std::vector<double>& v, int a, int b) {
+double windowMean(const std::vector<double>& v, int a, int b) {
   double m = 0;
   for (int i = a; i <= b; ++i) m += v[i];
   return m / (b - a + 1);
@@ -49,19 +49,19 @@ Proposal reference(const std::vector<double>& x) {
   const int w1 = S <= 100 ? 5 : 7, w2 = S <= 100 ? 7 : 9;
   std::vector<double> fwd(S), bwd(S), rsd(S);
   for (int p = 0; p < S; ++p) {
-    fwd[p] = stdev(x, p, p + w1).value_or(0);
-    bwd[p] = stdev(x, p - w2, p).value_or(0);
+    fwd[p] = windowStdev(x, p, p + w1).value_or(0);
+    bwd[p] = windowStdev(x, p - w2, p).value_or(0);
   }
   Proposal r;
   r.bgEnd = firstMax(fwd) + 1 - 3;
   r.onset = firstMax(bwd) + 1;
   // Mean over positions 1 .. 1 + bgEnd (only position 1 when that is not above 1).
-  const double level = std::round(mean(x, 0, std::max(0, r.bgEnd)) * 1e4) / 1e4;
+  const double level = std::round(windowMean(x, 0, std::max(0, r.bgEnd)) * 1e4) / 1e4;
   std::vector<double> y(S);
   for (int p = 0; p < S; ++p) y[p] = x[p] + level;
   for (int p = 0; p < S; ++p) {
-    const auto sd = stdev(y, p, p + w2);
-    rsd[p] = sd ? *sd / mean(y, p, std::min(p + w2, S - 1)) : 0;
+    const auto sd = windowStdev(y, p, p + w2);
+    rsd[p] = sd ? *sd / windowMean(y, p, std::min(p + w2, S - 1)) : 0;
   }
   // Flags: from position onset + 11 against the maximum from there, above
   // against the maximum of the whole column.

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sourceDir() {
+fs::path frameSourceDir() {
   const char* env = std::getenv("PELTRIX_SOURCE_DIR");
   return env ? fs::path(env) : fs::path(PELTRIX_SOURCE_DIR);
 }
@@ -41,7 +41,7 @@ std::string dumpInformation(sheet::Workbook& wb) {
   sheet::Sheet& tmpl = scratchApp.addWorkbook().addSheet("T");
   sheet::TextQuerySettings settings;
   settings.comma = true;
-  sheet::TextQueryImport(tmpl, "A1", (sourceDir() / "CommonParameters" / "InformationSheet.csv").string(), settings);
+  sheet::TextQueryImport(tmpl, "A1", (frameSourceDir() / "CommonParameters" / "InformationSheet.csv").string(), settings);
 
   sheet::Sheet& info = *wb.sheet("Information");
   std::ostringstream out;
@@ -79,7 +79,7 @@ class FrameTest : public ::testing::Test {
   // The members the frame takes from the record of the run.
   void prepareRecord() {
     RunState& rs = run();
-    rs.AppFolder = Variant(sourceDir().string());
+    rs.AppFolder = Variant(frameSourceDir().string());
     rs.MsgTitle = "Information";
     rs.NormalizingEleCaption = Variant("Normalizing element");
     rs.InternalStdEleCaption = Variant("Internal standard");
@@ -104,7 +104,7 @@ class FrameTest : public ::testing::Test {
 
   void checkGolden(const std::string& name) {
     const std::string dump = dumpInformation(*run().ExcelBook);
-    const fs::path golden = sourceDir() / "frame" / "tests" / "golden" / name;
+    const fs::path golden = frameSourceDir() / "frame" / "tests" / "golden" / name;
     if (std::getenv("PELTRIX_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << dump;
     std::ifstream in(golden, std::ios::binary);
     ASSERT_TRUE(in) << "missing golden file " << golden;

@@ -17,7 +17,7 @@ namespace peltrix {
 namespace {
 
 using sheet::Value;
-using Row = std::vector<Value>;
+using ValueRow = std::vector<Value>;
 
 class SolutionUnifyTest : public testing::ImportFixture {
  protected:
@@ -45,7 +45,7 @@ class SolutionUnifyTest : public testing::ImportFixture {
 
   // Compares a row of "Calculation" with the expected cells; cells after them
   // (to column 20) must be empty.
-  void expectRow(int r, const Row& expected) {
+  void expectRow(int r, const ValueRow& expected) {
     for (int c = 1; c <= 20; ++c) {
       const Value want = c <= static_cast<int>(expected.size()) ? expected[c - 1] : Value();
       EXPECT_EQ(calc().value(r, c), want) << "row " << r << ", column " << c;
@@ -56,17 +56,17 @@ class SolutionUnifyTest : public testing::ImportFixture {
   std::string lastMessage() const { return shown().empty() ? std::string() : shown().back().prompt; }
 };
 
-struct LayoutCase {
+struct UnifyLayoutCase {
   const char* make;
   const char* file;
   const char* prefix;
   int N, K;
-  std::vector<Row> rows;  // rows 1 to N + 4 of "Calculation"
+  std::vector<ValueRow> rows;  // rows 1 to N + 4 of "Calculation"
 };
 
 const Value _;  // an empty cell
 
-std::vector<LayoutCase> layoutCases() {
+std::vector<UnifyLayoutCase> layoutCases() {
   return {
       // English headers; sample names that contain header words keep them.
       {"Agilent", "agilent_en.csv", "AB12", 4, 4,
@@ -158,7 +158,7 @@ std::vector<LayoutCase> layoutCases() {
 }
 
 TEST_F(SolutionUnifyTest, EveryMakeLandsInTheUnifiedLayout) {
-  for (const LayoutCase& c : layoutCases()) {
+  for (const UnifyLayoutCase& c : layoutCases()) {
     SCOPED_TRACE(std::string(c.make) + " " + c.file);
     calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
     run().AnalysisNum = Value();

@@ -27,13 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct ChartTempDir {
   fs::path path;
-  TempDir() {
+  ChartTempDir() {
     std::string t = (fs::temp_directory_path() / "peltrix-chart-XXXXXX").string();
     path = mkdtemp(t.data());
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~ChartTempDir() { fs::remove_all(path); }
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
@@ -209,7 +209,7 @@ TEST(ChartFile, EverySeriesIsWrittenWithItsColourLineAndMarker) {
 }
 
 TEST(ChartFile, AutomaticLooksReadBackAsAutomatic) {
-  TempDir dir;
+  ChartTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("B");
   Chart c = signalChart(wb);
@@ -226,7 +226,7 @@ TEST(ChartFile, AutomaticLooksReadBackAsAutomatic) {
 }
 
 TEST(ChartFile, AChartBeyondTheSeriesLimitIsRefused) {
-  TempDir dir;
+  ChartTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("B");
   Sheet& s = wb.addSheet("Figures");
@@ -261,7 +261,7 @@ TEST(ChartFile, AChartBeyondTheSeriesLimitIsRefused) {
 TEST(ChartFile, LibreOfficeDrawsEverySeriesInItsColour) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
   if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm absent (poppler-utils)";
-  TempDir dir;
+  ChartTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("B");
   Chart c = signalChart(wb);

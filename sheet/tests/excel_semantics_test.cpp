@@ -18,18 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct SemanticsTempDir {
   fs::path path;
-  TempDir() {
+  SemanticsTempDir() {
     std::string t = (fs::temp_directory_path() / "peltrix-semantics-XXXXXX").string();
     path = mkdtemp(t.data());
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~SemanticsTempDir() { fs::remove_all(path); }
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
 // One formula and the value the documentation gives for it.
-struct Case {
+struct SemanticsCase {
   const char* formula;  // A1 text, written in D20 of sheet "Data"
   Value expected;
 };
@@ -41,9 +41,9 @@ class ExcelSemantics : public ::testing::Test {
   Sheet& s = wb.addSheet("Data");
 
   // Numbers are compared to 15 significant digits (what the spreadsheet shows).
-  void check(const Case* cases, std::size_t n) {
+  void check(const SemanticsCase* cases, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-      const Case& c = cases[i];
+      const SemanticsCase& c = cases[i];
       SCOPED_TRACE(c.formula);
       s.setFormula(20, 4, c.formula, Notation::A1);
       const Value got = s.value(20, 4);
@@ -56,7 +56,7 @@ class ExcelSemantics : public ::testing::Test {
     }
   }
   template <std::size_t N>
-  void check(const Case (&cases)[N]) {
+  void check(const SemanticsCase (&cases)[N]) {
     check(cases, N);
   }
 };
@@ -68,7 +68,7 @@ class ExcelSemantics : public ::testing::Test {
 // engine cannot read, never vanishes: its text stays, the cell shows #NAME?, the
 // workbook lists it, and it is saved back as it was.
 TEST_F(ExcelSemantics, UnreadableFormulasKeepTheirText) {
-  TempDir dir;
+  SemanticsTempDir dir;
   const std::string rows =
       R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="C1"><v>3</v></c>)"
       R"(<c r="D1"><f>SUM((A1:A3,C1:C3))</f><v>12</v></c></row>)"
@@ -124,7 +124,7 @@ TEST_F(ExcelSemantics, UnreadableFormulasKeepTheirText) {
 // (=DATEVALUE("8/22/2011") 40777, =DATEVALUE("22-MAY-2011") 40685,
 // =DATEVALUE("2011/02/23") 40597, "1/1/2008" 39448).
 TEST_F(ExcelSemantics, TextReadAsNumbers) {
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=VALUE(\"$1,000\")", Value(1000.0)},
       {"=VALUE(\"16:48:00\")-VALUE(\"12:00:00\")", Value(0.2)},
       {"=VALUE(\"123,456.67\")", Value(123456.67)},
@@ -166,7 +166,7 @@ TEST_F(ExcelSemantics, TextReadAsNumbers) {
 // inaccurate results in Excel" (an overflow is #NUM!, an underflow is 0; no infinities,
 // no denormalized numbers): a literal too large is #NUM!, never an infinity.
 TEST_F(ExcelSemantics, NumbersBeyondTheLargest) {
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=1E+309", Value(ErrorCode::Num)},
       {"=ISNUMBER(1E+309)", Value(false)},
       {"=1E+309&\"\"", Value(ErrorCode::Num)},
@@ -187,7 +187,7 @@ TEST_F(ExcelSemantics, NumbersBeyondTheLargest) {
   s.setValue(22, 4, Value(std::nan("")));
   EXPECT_EQ(s.value(21, 4), Value(ErrorCode::Num));
   EXPECT_EQ(s.value(22, 4), Value(ErrorCode::Num));
-  TempDir dir;
+  SemanticsTempDir dir;
   saveWorkbook(wb, dir.file("big.xlsx"));
   Application b;
   Sheet& again = *openWorkbook(b, dir.file("big.xlsx")).sheet("Data");
@@ -200,7 +200,7 @@ TEST_F(ExcelSemantics, NumbersBeyondTheLargest) {
 // #NUM! for an angle of 2^27 (134217728) or more in size, where reducing it to one period
 // leaves no significant digit.
 TEST_F(ExcelSemantics, TrigonometryOfHugeAngles) {
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=COS(1E+308)", Value(ErrorCode::Num)},
       {"=SIN(134217728)", Value(ErrorCode::Num)},
       {"=TAN(-134217728)", Value(ErrorCode::Num)},
@@ -217,7 +217,7 @@ TEST_F(ExcelSemantics, TrigonometryOfHugeAngles) {
 // (=MOD(3,2) 1, =MOD(-3,2) 1, =MOD(3,-2) -1, =MOD(-3,-2) -1); a divisor of 0 is #DIV/0!.
 // The remainder is exact even where n/d is too large for its fraction to survive.
 TEST_F(ExcelSemantics, ModFollowsItsDefinitionExactly) {
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=MOD(3,2)", Value(1.0)},
       {"=MOD(-3,2)", Value(1.0)},
       {"=MOD(3,-2)", Value(-1.0)},
@@ -236,7 +236,7 @@ TEST_F(ExcelSemantics, ModFollowsItsDefinitionExactly) {
 // #DIV/0! error": a formula that refers to an error shows that error); INDEX of an error
 // is that error, whatever the position, not #REF!.
 TEST_F(ExcelSemantics, IndexPassesErrorsOn) {
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=INDEX(1/0,2)", Value(ErrorCode::Div0)},
       {"=INDEX(1/0,1)", Value(ErrorCode::Div0)},
       {"=INDEX(NA(),1,1)", Value(ErrorCode::NA)},
@@ -249,7 +249,7 @@ TEST_F(ExcelSemantics, IndexPassesErrorsOn) {
 // "ROW function", "COLUMN function": the argument is a reference (a cell or a range); an
 // array or a value has no row or column.
 TEST_F(ExcelSemantics, RowAndColumnTakeReferences) {
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=COLUMN({1,2})", Value(ErrorCode::Value)},
       {"=ROW({1;2})", Value(ErrorCode::Value)},
       {"=ROW(C5:D9)", Value(5.0)},
@@ -268,7 +268,7 @@ TEST_F(ExcelSemantics, RowAndColumnTakeReferences) {
 // "Example: Adding a negative number": =(43.1-43.2)+1 is 0.899999999999999 (no step is
 // adjusted). Integers carry no conversion error: =(1E+15+1)-1E+15 is 1.
 TEST_F(ExcelSemantics, CancellationOnlyAtTheFinalOperation) {
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=1.333+1.225-1.333-1.225", Value(0.0)},
       {"=0.5-0.4-0.1", Value(0.0)},
       {"=0.1+0.2-0.3", Value(0.0)},
@@ -290,7 +290,7 @@ TEST_F(ExcelSemantics, CancellationOnlyAtTheFinalOperation) {
   // INT rounds down the value as the spreadsheet holds it (15 significant digits): a
   // number that shows as 100 is 100. (Excel's INT is observed to behave so; LibreOffice's
   // INT is an approximate floor; Microsoft's page gives no example this close.)
-  const Case ints[] = {
+  const SemanticsCase ints[] = {
       {"=INT(100*(1-1E-16))", Value(100.0)},
       {"=INT(8.9)", Value(8.0)},
       {"=INT(-8.9)", Value(-9.0)},
@@ -322,7 +322,7 @@ TEST_F(ExcelSemantics, DatabaseCriteria) {
   };
   s.range("H1").setValues(crit);
   const double sq2 = std::sqrt(2.0);
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=DSTDEV(A1:F5,\"Value\",H1:H2)", Value(2.0)},            // Berlin, Berlino, berlin
       {"=DSTDEV(A1:F5,\"Value\",I1:I2)", Value(2 * sq2)},         // Berlin, berlin
       {"=DSTDEV(A1:F5,\"Value\",J1:J2)", Value(4 * sq2)},         // the dates from 1 July 2024
@@ -391,7 +391,7 @@ TEST_F(ExcelSemantics, DatabaseFunctionsOnTheFlagColumns) {
 TEST_F(ExcelSemantics, AndOrPassOverEmptyText) {
   s.setValue(1, 1, "abc");
   s.setValue(2, 1, "");
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=OR(\"\",TRUE)", Value(true)},
       {"=AND(\"\",TRUE)", Value(true)},
       {"=OR(\"\",FALSE)", Value(false)},
@@ -456,7 +456,7 @@ TEST_F(ExcelSemantics, RangeOperatorOnComputedReferences) {
   for (int r = 9; r <= 12; ++r) s.setValue(r, 1, double(r - 8));  // A9:A12 = 1..4
   Sheet& other = wb.addSheet("Other");
   other.setValue(2, 1, 100.0);
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=SUM(A9:CHOOSE(2,A10,A11,A12))", Value(6.0)},
       {"=SUM(INDEX(A9:A12,2):INDEX(A9:A12,4))", Value(9.0)},
       {"=SUM(CHOOSE(1,A12):A9)", Value(10.0)},
@@ -507,7 +507,7 @@ TEST_F(ExcelSemantics, ExpAndDateTexts) {
     return double((sys_days(d) - sys_days(1899y / December / 30)).count());
   };
   const double dec10 = serial(1999y / December / 10);
-  const Case cases[] = {
+  const SemanticsCase cases[] = {
       {"=EXP(100)", Value(2.6881171418161354484E+43)},
       {"=EXP(\"100\")", Value(2.6881171418161354484E+43)},
       {"=LN(EXP(100))", Value(100.0)},
@@ -536,7 +536,7 @@ TEST_F(ExcelSemantics, ExpAndDateTexts) {
 // A workbook holding formulas this engine cannot read opens: each such cell keeps its
 // text and is listed, the other cells are read as usual (section 1 has the details).
 TEST_F(ExcelSemantics, AWorkbookWithUnreadableFormulasOpens) {
-  TempDir dir;
+  SemanticsTempDir dir;
   const char* formulas[] = {"SUM(OFFSET(A1,0,0):OFFSET(A1,2,0))", "SUM(A1:OFFSET(A1,2,0))", "A1:INDIRECT(\"A3\")",
                             "SUM(A:A 1:1)", "Table1[Col]", "LAMBDA(x,x+1)(2)", "A1#"};
   for (const char* f : formulas) {

@@ -13,7 +13,7 @@
 using namespace peltrix::sheet;
 
 namespace {
-std::string dataFile(const std::string& name) { return std::string(PELTRIX_SOURCE_DIR) + "/sheet/tests/data/" + name; }
+std::string xlsDataFile(const std::string& name) { return std::string(PELTRIX_SOURCE_DIR) + "/sheet/tests/data/" + name; }
 
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -23,7 +23,7 @@ std::string fileBytes(const std::string& path) {
 
 TEST(Xls, ListFileOpensWithItsValues) {
   Application app;
-  Workbook& wb = openWorkbook(app, dataFile("analysis_list.xls"));
+  Workbook& wb = openWorkbook(app, xlsDataFile("analysis_list.xls"));
   EXPECT_EQ(wb.name(), "analysis_list.xls");
   ASSERT_EQ(wb.sheetCount(), 1);
   Sheet& s = wb.sheetAt(0);
@@ -40,7 +40,7 @@ TEST(Xls, UnreadableFilesGiveFileError) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / "peltrix-xls-test";
   fs::create_directories(dir);
-  std::ifstream in(dataFile("analysis_list.xls"), std::ios::binary);
+  std::ifstream in(xlsDataFile("analysis_list.xls"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   struct Case { const char* name; std::string content; };
   const Case cases[] = {
@@ -68,7 +68,7 @@ TEST(Xls, DamagedFilesAreRefusedAndTheProgramGoesOn) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("peltrix-xls-damaged-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string good = fileBytes(dataFile("analysis_list.xls"));
+  const std::string good = fileBytes(xlsDataFile("analysis_list.xls"));
   auto patched = [&](std::size_t at, std::string_view with) {
     std::string b = good;
     b.replace(at, with.size(), with);
@@ -86,11 +86,11 @@ TEST(Xls, DamagedFilesAreRefusedAndTheProgramGoesOn) {
       // The sector table makes the directory chain point at itself.
       {"circular_chain.xls", patched(512 + 4 * 8, std::string("\x08\x00\x00\x00", 4)), "runs in a circle"},
       {"record_too_long.xls", patched(bof + 22, std::string("\xFF\x7F", 2)), "a record runs past the end"},
-      {"directory_outside.xls", fileBytes(dataFile("xls_damaged/directory_outside.xls")), "the file is damaged"},
-      {"freexl_segv.xls", fileBytes(dataFile("xls_damaged/freexl_segv.xls")), "the workbook is damaged"},
-      {"freexl_heap_overflow.xls", fileBytes(dataFile("xls_damaged/freexl_heap_overflow.xls")), "the file is damaged"},
+      {"directory_outside.xls", fileBytes(xlsDataFile("xls_damaged/directory_outside.xls")), "the file is damaged"},
+      {"freexl_segv.xls", fileBytes(xlsDataFile("xls_damaged/freexl_segv.xls")), "the workbook is damaged"},
+      {"freexl_heap_overflow.xls", fileBytes(xlsDataFile("xls_damaged/freexl_heap_overflow.xls")), "the file is damaged"},
       // A sound workbook (saved by LibreOffice) the library cannot read: it holds a chart.
-      {"with_chart.xls", fileBytes(dataFile("list_with_chart.xls")), "save it as .xlsx"},
+      {"with_chart.xls", fileBytes(xlsDataFile("list_with_chart.xls")), "save it as .xlsx"},
   };
   Application app;
   for (const auto& c : cases) {
@@ -109,6 +109,6 @@ TEST(Xls, DamagedFilesAreRefusedAndTheProgramGoesOn) {
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no reader process left
   EXPECT_EQ(errno, ECHILD);
   // The sound list still opens after all of them.
-  EXPECT_EQ(openWorkbook(app, dataFile("analysis_list.xls")).sheetAt(0).value(2, 1), Value("AB12001"));
+  EXPECT_EQ(openWorkbook(app, xlsDataFile("analysis_list.xls")).sheetAt(0).value(2, 1), Value("AB12001"));
   fs::remove_all(dir);
 }

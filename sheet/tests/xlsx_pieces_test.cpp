@@ -24,13 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct PiecesTempDir {
   fs::path path;
-  TempDir() {
+  PiecesTempDir() {
     path = fs::temp_directory_path() / ("peltrix-pieces-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     fs::create_directories(path);
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~PiecesTempDir() { fs::remove_all(path); }
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
@@ -115,7 +115,7 @@ TEST(XlsxPieces, PiecesJoinIntoOnePartWhateverTheThreads) {
       EXPECT_EQ(zipOf(threads, inFlight), one);
     }
   if (!havePython()) GTEST_SKIP() << "python3 absent";
-  TempDir dir;
+  PiecesTempDir dir;
   std::ofstream(dir.file("pieces.xlsx"), std::ios::binary) << one;
   EXPECT_EQ(pythonCheck(dir.file("pieces.xlsx")), "ok " + std::to_string(cases.size() + 2));
 }
@@ -202,7 +202,7 @@ TEST(XlsxPieces, ALargeSheetSavedInPiecesReadsBackWhole) {
   EXPECT_EQ(worksheetPartPieces(pkg, small, false, smallIndex).size(), 1u);
   const std::string whole = worksheetPartXml(pkg->styles, pkg->strings, s, false, *index);
 
-  TempDir dir;
+  PiecesTempDir dir;
   const std::string path = dir.file("large.xlsx");
   saveWorkbook(wb, path);
   std::ifstream in(path, std::ios::binary);
@@ -241,7 +241,7 @@ TEST(XlsxPieces, LibreOfficeOpensALargeSheetSavedInPieces) {
   Sheet& s = wb.addSheet("Big");
   const int rows = 40000;
   fillLargeSheet(s, rows);
-  TempDir dir;
+  PiecesTempDir dir;
   const std::string xlsx = dir.file("pieces.xlsx");
   saveWorkbook(wb, xlsx);
   fs::path profile = dir.path / "profile";

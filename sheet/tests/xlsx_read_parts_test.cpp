@@ -23,7 +23,7 @@ using namespace peltrix::sheet::io;
 
 namespace {
 
-const std::string kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+const std::string kMainXmlns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
 
 // A parsed XML text that keeps its document alive.
 struct Xml {
@@ -77,7 +77,7 @@ TEST(XlsxReadParts, RelationshipsLeaveExternalTargetsOut) {
 // --- styles -------------------------------------------------------------------------------
 
 TEST(XlsxReadParts, StylesGiveTheCellFormatOfEachStyleIndex) {
-  Xml x("<styleSheet " + kMain + ">"
+  Xml x("<styleSheet " + kMainXmlns + ">"
         "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.0000\"/></numFmts>"
         "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
         "<font><b/><i val=\"0\"/><sz val=\"nan\"/><color rgb=\"FFFF0000\"/><name val=\"Times New Roman\"/></font></fonts>"
@@ -120,7 +120,7 @@ TEST(XlsxReadParts, StylesGiveTheCellFormatOfEachStyleIndex) {
 
 TEST(XlsxReadParts, StylesAbsentOrWithoutCellFormatsGiveTheDefault) {
   EXPECT_EQ(readStyles(pugi::xml_node()).xfs, std::vector<CellFormat>{CellFormat{}});
-  Xml x("<styleSheet " + kMain + "><fonts><font><b/></font></fonts></styleSheet>");
+  Xml x("<styleSheet " + kMainXmlns + "><fonts><font><b/></font></fonts></styleSheet>");
   EXPECT_EQ(readStyles(x.root()).xfs, std::vector<CellFormat>{CellFormat{}});
 }
 
@@ -143,7 +143,7 @@ TEST(XlsxReadParts, ColoursByIndexOrByRgb) {
 // --- shared strings ---------------------------------------------------------------------------
 
 TEST(XlsxReadParts, SharedStringsWithTheirScriptRuns) {
-  Xml x("<sst " + kMain + " count=\"3\" uniqueCount=\"3\">"
+  Xml x("<sst " + kMainXmlns + " count=\"3\" uniqueCount=\"3\">"
         "<si><t xml:space=\"preserve\"> plain </t></si>"
         "<si><r><t>µg g</t></r><r><rPr><vertAlign val=\"superscript\"/><sz val=\"11\"/></rPr><t>-1</t></r>"
         "<r><rPr><vertAlign val=\"subscript\"/></rPr><t></t></r><r><t>·²⁰⁶Pb</t></r></si>"
@@ -161,7 +161,7 @@ TEST(XlsxReadParts, SharedStringsWithTheirScriptRuns) {
 // --- workbook ------------------------------------------------------------------------------------
 
 TEST(XlsxReadParts, WorkbookSheetsWithTheirStateAndPart) {
-  Xml x("<workbook " + kMain + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+  Xml x("<workbook " + kMainXmlns + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
         "<sheets><sheet name=\"Information\" sheetId=\"1\" r:id=\"rId1\"/>"
         "<sheet name=\"R.V.\" sheetId=\"2\" state=\"veryHidden\" r:id=\"rId2\"/>"
         "<sheet name=\"Report\" sheetId=\"3\" state=\"hidden\" r:id=\"rId3\"/></sheets></workbook>");
@@ -198,7 +198,7 @@ TEST(XlsxReadParts, PrintNamesOfASheet) {
 // --- worksheets ---------------------------------------------------------------------------------------
 
 TEST(XlsxReadParts, SheetViewAndColumns) {
-  Xml x("<worksheet " + kMain + "><sheetViews><sheetView zoomScale=\"5000\" showGridLines=\"0\" "
+  Xml x("<worksheet " + kMainXmlns + "><sheetViews><sheetView zoomScale=\"5000\" showGridLines=\"0\" "
         "showRowColHeaders=\"false\"><pane xSplit=\"2\" ySplit=\"1e30\" state=\"frozen\"/></sheetView></sheetViews>"
         "<cols><col min=\"2\" max=\"3\" width=\"20.7109375\" customWidth=\"1\"/>"
         "<col min=\"5\" max=\"5\" width=\"nan\" customWidth=\"1\" hidden=\"1\"/>"
@@ -324,7 +324,7 @@ TEST(XlsxReadParts, DimensionRowsAreBoundedByThePart) {
   } cases[] = {{"A1:AS364", 600000, 364},      {"B2", 1000, 2},  {"A1:XFD1048576", 1600, 100},
                {"A1:C1048576", 1u << 30, 1048576}, {"nonsense", 1000, 0}, {"", 1000, 0}};
   for (const Case& c : cases) {
-    Xml x("<worksheet " + kMain + "><dimension ref=\"" + c.dimension + "\"/></worksheet>");
+    Xml x("<worksheet " + kMainXmlns + "><dimension ref=\"" + c.dimension + "\"/></worksheet>");
     EXPECT_EQ(dimensionRows(x.root(), c.partBytes), c.rows) << c.dimension;
   }
   // A dimension that lies reserves no more than the part's cells in all.
@@ -339,7 +339,7 @@ TEST(XlsxReadParts, DimensionRowsAreBoundedByThePart) {
 }
 
 TEST(XlsxReadParts, PageSetupWithHeaderAndFooterSections) {
-  Xml x("<worksheet " + kMain + "><printOptions horizontalCentered=\"1\"/>"
+  Xml x("<worksheet " + kMainXmlns + "><printOptions horizontalCentered=\"1\"/>"
         "<pageMargins left=\"0.25\" right=\"nan\" top=\"-1\" bottom=\"60\" header=\"0\" footer=\"0.1\"/>"
         "<pageSetup paperSize=\"9\" scale=\"1000\" orientation=\"landscape\" useFirstPageNumber=\"1\" "
         "firstPageNumber=\"1e12\"/>"
@@ -368,7 +368,7 @@ TEST(XlsxReadParts, PageSetupWithHeaderAndFooterSections) {
 }
 
 TEST(XlsxReadParts, AutoFilterMergesAndConditionalFormats) {
-  Xml x("<worksheet " + kMain + "><autoFilter ref=\"A1:D20\">"
+  Xml x("<worksheet " + kMainXmlns + "><autoFilter ref=\"A1:D20\">"
         "<filterColumn colId=\"0\"><filters><filter val=\"Ref\"/></filters></filterColumn>"
         "<filterColumn colId=\"1\"><filters blank=\"1\"/></filterColumn>"
         "<filterColumn colId=\"3\"><customFilters><customFilter operator=\"greaterThan\" val=\"5\"/></customFilters>"
@@ -382,7 +382,7 @@ TEST(XlsxReadParts, AutoFilterMergesAndConditionalFormats) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->range, (CellRect{1, 1, 20, 4}));
   EXPECT_EQ(f->criteria, (std::map<int, std::string>{{1, "Ref"}, {2, "="}, {4, ">5"}}));
-  Xml none("<worksheet " + kMain + "><autoFilter ref=\"\"/></worksheet>");
+  Xml none("<worksheet " + kMainXmlns + "><autoFilter ref=\"\"/></worksheet>");
   EXPECT_FALSE(readAutoFilter(none.root()));
 
   SheetDecor d;
@@ -408,7 +408,7 @@ TEST(XlsxReadParts, AutoFilterMergesAndConditionalFormats) {
 // --- comments ------------------------------------------------------------------------------------------
 
 TEST(XlsxReadParts, CommentsAndTheirBoxes) {
-  Xml comments("<comments " + kMain + "><authors><author>Peltrix</author></authors><commentList>"
+  Xml comments("<comments " + kMainXmlns + "><authors><author>Peltrix</author></authors><commentList>"
                "<comment ref=\"H100\" authorId=\"0\"><text><r><t>Internal standard </t></r><r><t>(%)</t></r></text></comment>"
                "<comment ref=\"C3\" authorId=\"5\"><text><t>no author</t></text></comment>"
                "<comment ref=\"bad\"><text><t>lost</t></text></comment></commentList></comments>");

@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct XlsxTempDir {
   fs::path path;
-  TempDir() {
+  XlsxTempDir() {
     std::string t = (fs::temp_directory_path() / "peltrix-xlsx-XXXXXX").string();
     path = mkdtemp(t.data());
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~XlsxTempDir() { fs::remove_all(path); }
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
@@ -215,7 +215,7 @@ void expectSameModel(Workbook& a, Workbook& b) {
 }  // namespace
 
 TEST(Xlsx, RichWorkbookSurvivesSaveOpenSave) {
-  TempDir dir;
+  XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("Source");
   buildRichWorkbook(wb);
@@ -240,7 +240,7 @@ TEST(Xlsx, RichWorkbookSurvivesSaveOpenSave) {
 TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
   // A minimal package as other programs write it: inline and shared strings,
   // a shared formula, a built-in number format and no styles part.
-  TempDir dir;
+  XlsxTempDir dir;
   std::string p = dir.file("other.xlsx");
   {
     Application app;
@@ -275,7 +275,7 @@ TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
 // before and after them: reopened in either calculation mode it holds the same cells
 // and values; a damaged part far down the workbook fails the open, leaving nothing.
 TEST(Xlsx, ManySheetsReadSideBySideReopenAsSaved) {
-  TempDir dir;
+  XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("Many");
   const int n = 40;
@@ -323,7 +323,7 @@ TEST(Xlsx, ManySheetsReadSideBySideReopenAsSaved) {
 // ASCII), takes the values the file's sheets were written with in parallel, and follows
 // later changes; a name the file lacks stays a reference error.
 TEST(Xlsx, FormulasWaitingForAFileFindItsSheetsWhenItOpens) {
-  TempDir dir;
+  XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("Names");
   const std::vector<std::string> names = {"Probe", "ÄRGER", "Ωmega", "data"};
@@ -362,7 +362,7 @@ TEST(Xlsx, FormulasWaitingForAFileFindItsSheetsWhenItOpens) {
 }
 
 TEST(Xlsx, DamagedOrMissingFilesGiveFileError) {
-  TempDir dir;
+  XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("Good");
   buildRichWorkbook(wb);
@@ -415,7 +415,7 @@ TEST(Xlsx, DamagedOrMissingFilesGiveFileError) {
 // Numbers in a file written elsewhere that no program writes ("nan", "inf",
 // 1e300, row numbers beyond the sheet) are bounded or ignored on reading.
 TEST(Xlsx, OutOfRangeNumbersInAFileAreBounded) {
-  TempDir dir;
+  XlsxTempDir dir;
   const std::string ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")"
                          R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -462,7 +462,7 @@ TEST(Xlsx, OutOfRangeNumbersInAFileAreBounded) {
 }
 
 TEST(Xlsx, DelimitedSaveAndOpen) {
-  TempDir dir;
+  XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook();
   Sheet& s = wb.addSheet("S");
@@ -486,7 +486,7 @@ TEST(Xlsx, DelimitedSaveAndOpen) {
 // LibreOffice opens the saved file, recalculates it and shows the same values.
 TEST(Xlsx, LibreOfficeComputesTheSameValues) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
-  TempDir dir;
+  XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("Interop");
   buildRichWorkbook(wb);

@@ -17,6 +17,7 @@
 #include "common/services.h"
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
+#include "tests/support/program_files.h"
 #include "ui/frontend.h"
 #include "ui/headless.h"
 #include "ui/model.h"
@@ -27,13 +28,6 @@
 namespace peltrix::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 inline void writeFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

@@ -18,7 +18,7 @@ namespace {
 using namespace peltrix::sheet;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString chartQs(const std::string& s) { return QString::fromStdString(s); }
 
 // ---------------------------------------------------------------- data
 
@@ -194,10 +194,10 @@ Scale makeScale(const Axis& axis, double dataLo, double dataHi) {
 }
 
 QString tickText(double v, const Axis& axis) {
-  if (!axis.numberFormat.empty() && axis.numberFormat != "General") return qs(formatValue(Value(v), axis.numberFormat));
+  if (!axis.numberFormat.empty() && axis.numberFormat != "General") return chartQs(formatValue(Value(v), axis.numberFormat));
   // General with the noise of the step arithmetic rounded away.
   const double r = v == 0 ? 0 : std::stod(QString::number(v, 'g', 12).toStdString());
-  return qs(formatGeneralNumber(r));
+  return chartQs(formatGeneralNumber(r));
 }
 
 void rangeOf(const std::vector<double>& v, bool positiveOnly, double& lo, double& hi) {
@@ -318,7 +318,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
   p.setRenderHint(QPainter::Antialiasing, true);
   const double scale = chart.placement.width > 0 ? area.width() / chart.placement.width : 1.0;  // pixels per point
   auto font = [&](double points, bool bold = false) {
-    QFont f(chart.fontName.empty() ? QString("Sans Serif") : qs(chart.fontName));
+    QFont f(chart.fontName.empty() ? QString("Sans Serif") : chartQs(chart.fontName));
     f.setPixelSize(std::max(6, static_cast<int>(std::lround((points > 0 ? points : chart.fontSize) * scale))));
     f.setBold(bold);
     return f;
@@ -339,7 +339,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
     p.setFont(font(chart.fontSize * 1.2, true));
     p.setPen(Qt::black);
     const double h = QFontMetricsF(p.font()).height();
-    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), h), Qt::AlignCenter, qs(chart.title));
+    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), h), Qt::AlignCenter, chartQs(chart.title));
     inner.setTop(inner.top() + h + 4 * scale);
   }
 
@@ -353,7 +353,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
   QFont legendFont = font(0);
   QFontMetricsF lfm(legendFont);
   double legendWidth = 0;
-  for (std::size_t i : legendSeries) legendWidth = std::max(legendWidth, lfm.horizontalAdvance(qs(data.series[i].name)));
+  for (std::size_t i : legendSeries) legendWidth = std::max(legendWidth, lfm.horizontalAdvance(chartQs(data.series[i].name)));
   legendWidth += 30 * scale;
   const double lineH = lfm.height() + 2;
   QRectF legendRect;
@@ -455,7 +455,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
       for (double v : xs.ticks) widest = std::max(widest, tfm.horizontalAdvance(tickText(v, chart.xAxis)));
     } else if (!data.series.empty()) {
       widest = tfm.horizontalAdvance(QString::number(categories));
-      for (const std::string& t : data.series.front().categories) widest = std::max(widest, tfm.horizontalAdvance(qs(t)));
+      for (const std::string& t : data.series.front().categories) widest = std::max(widest, tfm.horizontalAdvance(chartQs(t)));
     }
     xLabelAcross = turnedExtent(widest, tfm.height(), xTurn).across;
     // Never more than half the plot area's outer height.
@@ -516,7 +516,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
         // Every n-th label, so that the widest one fits its slots.
         double widest = tfm.horizontalAdvance(QString::number(categories));
         if (first)
-          for (const std::string& t : first->categories) widest = std::max(widest, tfm.horizontalAdvance(qs(t)));
+          for (const std::string& t : first->categories) widest = std::max(widest, tfm.horizontalAdvance(chartQs(t)));
         // Turned labels stand side by side by their height, not their width.
         if (xTurn != 0) widest = std::min(widest, tfm.height() / std::sin(std::abs(xTurn) * std::numbers::pi / 180.0));
         const double slot = plot.width() / categories;
@@ -524,7 +524,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
       }
       for (std::size_t k = 0; k < categories; k += every) {
         const QString t = first && k < first->categories.size() && !first->categories[k].empty()
-                              ? qs(first->categories[k])
+                              ? chartQs(first->categories[k])
                               : QString::number(k + 1);
         drawXTickLabel(p, tfm, QPointF(catX(k), plot.bottom() + 4), plot.width() / categories * every, t, xTurn);
       }
@@ -534,14 +534,14 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
   p.setPen(Qt::black);
   if (xTitle) {
     p.setFont(xTitleFont);
-    p.drawText(QRectF(plot.left(), outer.bottom(), plot.width(), xStrip), Qt::AlignCenter, qs(chart.xAxis.title));
+    p.drawText(QRectF(plot.left(), outer.bottom(), plot.width(), xStrip), Qt::AlignCenter, chartQs(chart.xAxis.title));
   }
   if (yTitle) {
     p.setFont(yTitleFont);
     p.save();
     p.translate(outer.left() - yStrip / 2, plot.center().y());
     p.rotate(-90);
-    p.drawText(QRectF(-plot.height() / 2, -yStrip / 2, plot.height(), yStrip), Qt::AlignCenter, qs(chart.yAxis.title));
+    p.drawText(QRectF(-plot.height() / 2, -yStrip / 2, plot.height(), yStrip), Qt::AlignCenter, chartQs(chart.yAxis.title));
     p.restore();
   }
 
@@ -694,13 +694,13 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
         if (!pointAt(k, pt)) continue;
         QString text;
         if (label->text) {
-          text = qs(*label->text);
+          text = chartQs(*label->text);
         } else {
           QStringList parts;
-          if (label->showSeriesName) parts << qs(s.name);
+          if (label->showSeriesName) parts << chartQs(s.name);
           if (label->showCategoryName)
-            parts << (scatter ? qs(formatGeneralNumber(s.x[k])) : (k < s.categories.size() ? qs(s.categories[k]) : QString()));
-          if (label->showValue) parts << qs(formatGeneralNumber(s.y[k]));
+            parts << (scatter ? chartQs(formatGeneralNumber(s.x[k])) : (k < s.categories.size() ? chartQs(s.categories[k]) : QString()));
+          if (label->showValue) parts << chartQs(formatGeneralNumber(s.y[k]));
           text = parts.join(", ");
         }
         if (text.isEmpty()) continue;
@@ -764,7 +764,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
         p.setBrush(Qt::NoBrush);
       }
       p.setPen(Qt::black);
-      const QString name = qs(data.series[i].name);
+      const QString name = chartQs(data.series[i].name);
       p.drawText(QRectF(x + 24 * scale, y, legendWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter, name);
       if (row) x += legendWidth;
       else y += lineH;

@@ -26,7 +26,7 @@ namespace {
 
 using namespace peltrix::sheet;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString viewQs(const std::string& s) { return QString::fromStdString(s); }
 
 QColor paletteQColor(int index) {
   const std::int32_t rgb = paletteColor(index);
@@ -57,7 +57,7 @@ QString shownText(const QModelIndex& index, const QFontMetrics& fm, int width) {
   const auto fits = [&fm, room](std::string_view t) {
     return fm.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))) <= room;
   };
-  return qs(FitNumberText(index.data(NumberRole).toDouble(), index.data(FormatRole).toString().toStdString(), fits,
+  return viewQs(FitNumberText(index.data(NumberRole).toDouble(), index.data(FormatRole).toString().toStdString(), fits,
                           hashes));
 }
 
@@ -390,9 +390,9 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: {
       const Value v = sheet_->value(r, c);
       if (v.isEmpty()) return {};
-      return qs(formatValue(v, sheet_->decor().numberFormat(r, c)));
+      return viewQs(formatValue(v, sheet_->decor().numberFormat(r, c)));
     }
-    case Qt::EditRole: return qs(sheet_->formula(r, c, Notation::A1));
+    case Qt::EditRole: return viewQs(sheet_->formula(r, c, Notation::A1));
     case Qt::TextAlignmentRole: {
       const Value v = sheet_->value(r, c);
       if (v.isNumber()) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -432,9 +432,9 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
       const Value v = sheet_->value(r, c);
       return v.isNumber() ? QVariant(v.number()) : QVariant();
     }
-    case FormatRole: return qs(sheet_->decor().numberFormat(r, c));
+    case FormatRole: return viewQs(sheet_->decor().numberFormat(r, c));
     case Qt::ToolTipRole:
-      if (const Comment* cm = sheet_->decor().comment(r, c)) return qs(cm->text);
+      if (const Comment* cm = sheet_->decor().comment(r, c)) return viewQs(cm->text);
       return {};
     default: return {};
   }
@@ -467,7 +467,7 @@ Qt::ItemFlags SheetTableModel::flags(const QModelIndex& index) const {
 
 QVariant SheetTableModel::headerData(int section, Qt::Orientation o, int role) const {
   if (role != Qt::DisplayRole) return {};
-  return o == Qt::Horizontal ? qs(columnName(section + 1)) : QVariant(section + 1);
+  return o == Qt::Horizontal ? viewQs(columnName(section + 1)) : QVariant(section + 1);
 }
 
 // ---------------------------------------------------------------- view
@@ -615,7 +615,7 @@ void WorkbookView::refresh() {
     while (tabs_->count()) tabs_->removeTab(0);
     int keep = 0;
     for (std::size_t i = 0; i < visible_.size(); ++i) {
-      tabs_->addTab(qs(visible_[i]->name()));
+      tabs_->addTab(viewQs(visible_[i]->name()));
       if (visible_[i] == current) keep = static_cast<int>(i);
     }
     tabs_->setCurrentIndex(visible_.empty() ? -1 : keep);

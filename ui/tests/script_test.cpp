@@ -12,7 +12,7 @@ using namespace peltrix::ui;
 
 namespace {
 
-Script parse(const std::string& text) {
+Script scriptOf(const std::string& text) {
   std::istringstream in(text);
   return parseScript(in, "test.txt");
 }
@@ -90,7 +90,7 @@ class ScriptTest : public ::testing::Test {
 TEST_F(ScriptTest, DrivesAWindowEndToEnd) {
   Windows ws;
   ws.setting.show();
-  runScript(app(), parse(R"(# a whole session
+  runScript(app(), scriptOf(R"(# a whole session
 pick Setting.DataForm "Thermo X2"
 set Setting.prefile  AB12
 check Setting.prefile AB12
@@ -123,7 +123,7 @@ close Setting
 TEST_F(ScriptTest, ModalWindowIsDrivenByTheFollowingLines) {
   Windows ws;
   ws.setting.show();
-  runScript(app(), parse(R"(
+  runScript(app(), scriptOf(R"(
 menu Setting Admin
 set Admin.AdminPassword wrong
 answer OK "You are not the authorized administrator!"
@@ -154,7 +154,7 @@ TEST_F(ScriptTest, MalformedLinesAreReportedWithTheirNumber) {
   for (const auto& c : cases) {
     std::string text = "# header\n\nclick Setting.DataCalibration\n" + std::string(c.line) + "\n";
     try {
-      parse(text);
+      scriptOf(text);
       ADD_FAILURE() << "accepted: " << c.line;
     } catch (const ScriptSyntaxError& e) {
       std::string m = e.what();
@@ -184,7 +184,7 @@ TEST_F(ScriptTest, ActionsAUserCannotTakeFailWithTheirLine) {
     Windows ws;
     ws.setting.show();
     try {
-      runScript(app(), parse(c.script));
+      runScript(app(), scriptOf(c.script));
       ADD_FAILURE() << "ran: " << c.script;
     } catch (const HarnessError& e) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
@@ -196,9 +196,9 @@ TEST_F(ScriptTest, ADisabledControlOrAWindowBehindAModalOneTakesNoInput) {
   Windows ws;
   ws.setting.show();
   ws.setting.get<Frame>("CalInfo").setEnabled(false);
-  EXPECT_THROW(runScript(app(), parse("click Setting.LaserIsoAge")), ScriptFailure);
+  EXPECT_THROW(runScript(app(), scriptOf("click Setting.LaserIsoAge")), ScriptFailure);
   ws.setting.get<Frame>("CalInfo").setEnabled(true);
-  EXPECT_THROW(runScript(app(), parse("menu Setting Admin\nclick Setting.LaserIsoAge")), ScriptFailure);
+  EXPECT_THROW(runScript(app(), scriptOf("menu Setting Admin\nclick Setting.LaserIsoAge")), ScriptFailure);
 }
 
 TEST_F(ScriptTest, SaveRunsTheProgramsSaveAction) {
@@ -206,9 +206,9 @@ TEST_F(ScriptTest, SaveRunsTheProgramsSaveAction) {
   ws.setting.show();
   std::string savedAs;
   app().setSaveAction([&](const std::string& arg) { savedAs = arg.empty() ? "(in place)" : arg; });
-  runScript(app(), parse("save\n"));
+  runScript(app(), scriptOf("save\n"));
   EXPECT_EQ(savedAs, "(in place)");
-  runScript(app(), parse("save \"/tmp/run 1.xlsx\"\n"));
+  runScript(app(), scriptOf("save \"/tmp/run 1.xlsx\"\n"));
   EXPECT_EQ(savedAs, "/tmp/run 1.xlsx");
 }
 
@@ -217,10 +217,10 @@ TEST_F(ScriptTest, LinesAfterTheEndOfTheProgramAreReported) {
   w.setDesign([](Window&) {});
   w.onUnload([](bool&) { endProgram(0); });
   w.show();
-  EXPECT_EQ(runProgram([] { runScript(app(), parse("close Main\n")); }), 0);
+  EXPECT_EQ(runProgram([] { runScript(app(), scriptOf("close Main\n")); }), 0);
   w.show();
   std::ostringstream err;
   app().headless().setFailureStream(&err);
-  EXPECT_EQ(runProgram([] { runScript(app(), parse("close Main\nwait Main\n")); }), 2);
+  EXPECT_EQ(runProgram([] { runScript(app(), scriptOf("close Main\nwait Main\n")); }), 2);
   EXPECT_NE(err.str().find("line 2 and the rest were not run"), std::string::npos) << err.str();
 }

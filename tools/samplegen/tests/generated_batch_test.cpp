@@ -19,7 +19,7 @@ using sheet::Value;
 using testing::ImportFixture;
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
+std::string fileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
@@ -81,11 +81,11 @@ TEST_F(GeneratedBatch, DeterministicForASeedWithTrueContentsFromTheReferenceTabl
   samplegen::generateBatch(b);
   samplegen::generateBatch(c);
   for (const char* f : {"truth.csv", "LA25004.D/LA25004.csv", "LA25008.D/LA25008.csv"}) {
-    EXPECT_EQ(slurp(a.outDir / f), slurp(b.outDir / f)) << f;
+    EXPECT_EQ(fileBytes(a.outDir / f), fileBytes(b.outDir / f)) << f;
   }
-  EXPECT_NE(slurp(a.outDir / "LA25004.D/LA25004.csv"), slurp(c.outDir / "LA25004.D/LA25004.csv"));
+  EXPECT_NE(fileBytes(a.outDir / "LA25004.D/LA25004.csv"), fileBytes(c.outDir / "LA25004.D/LA25004.csv"));
   // SRM 610 (the first analysis) carries the published contents.
-  const std::string truth = slurp(a.outDir / "truth.csv");
+  const std::string truth = fileBytes(a.outDir / "truth.csv");
   EXPECT_NE(truth.find("LA25001,NIST-610,ExternalStandard,Li7,Li,7,468\n"), std::string::npos);
   EXPECT_NE(truth.find("LA25001,NIST-610,ExternalStandard,U238,U,238,461.5\n"), std::string::npos);
   EXPECT_NE(truth.find(",BCR-2G,QC,Si29,Si,29,254300\n"), std::string::npos);
@@ -135,7 +135,7 @@ TEST_F(GeneratedBatch, DefaultBatchIsTheCommittedDemoBatch) {
     if (!e.is_regular_file()) continue;
     const fs::path rel = fs::relative(e.path(), demo);
     ASSERT_TRUE(fs::exists(opts.outDir / rel)) << rel;
-    EXPECT_EQ(slurp(opts.outDir / rel), slurp(e.path())) << rel;
+    EXPECT_EQ(fileBytes(opts.outDir / rel), fileBytes(e.path())) << rel;
     ++files;
   }
   int written = 0;
