@@ -47,7 +47,7 @@ bool hasReadingsBelow(sheet::Sheet& s, int row) {
 
 void CheckAnalysisLengths() {
   RunState& rs = run();
-  const int N = detail::whole(rs.AnalysisNum);
+  const int N = rs.AnalysisNum;
   for (int i = 1; i <= N; ++i) {
     const std::string name = detail::analysisName(i);
     sheet::Sheet* s = detail::book().sheet(name);

@@ -134,8 +134,8 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
   RunState& rs = run();
   const int F0 = detail::whole(rs.FirstDataRow);
   const int H = detail::whole(rs.HeaderRow);
-  const int N = detail::whole(rs.AnalysisNum);
-  const int n = detail::whole(rs.IsotopeNum);
+  const int N = rs.AnalysisNum;
+  const int n = rs.IsotopeNum;
   const int templateSlices = detail::whole(rs.TemplateSliceNum);
   const TemplateRows rows(t, F0, H, n, t.usedRange().col2);
   const detail::Geometry runGeometry = detail::geometry();
@@ -305,8 +305,8 @@ void CalculateAverageValues(int first, int last) {
     sheet::Sheet& t = detail::sheetNamed(templateName);
     const int F0 = detail::whole(rs.FirstDataRow);
     const int H = detail::whole(rs.HeaderRow);
-    const int N = detail::whole(rs.AnalysisNum);
-    const int n = detail::whole(rs.IsotopeNum);
+    const int N = rs.AnalysisNum;
+    const int n = rs.IsotopeNum;
     rs.TemplateSliceNum = Variant(readingCount(t, F0));
     const int templateSlices = detail::whole(rs.TemplateSliceNum);
     // The template's formula region right of the channels: every column its

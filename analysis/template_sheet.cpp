@@ -107,9 +107,9 @@ void BuildAnalysisSheetTemplate() {
       if (below != 0 && below != n) n = below;
     }
   });
-  rs.IsotopeNum = Variant(n);
+  rs.IsotopeNum = n;
   const int E = rs.RatioNum;
-  rs.DataColNum = Variant(n + E);
+  rs.DataColNum = n + E;
   const int S = detail::whole(rs.SliceNum);
   // The last reading row: F0 + S - 1, which is H + S when the labels stand
   // right above the first reading.
@@ -243,7 +243,7 @@ void BuildAnalysisSheetTemplate() {
   if (typeKept) {
     // ---- 6. reference cells of "Information" and "Calculation" -----------------
     const std::string& type = rs.ProDataType;
-    const int N = detail::whole(rs.AnalysisNum);
+    const int N = rs.AnalysisNum;
     if (type == "SrIsoRatio" || type == "OsIsoRatio") {
       skip([&] { detail::writeCellValue(CellId::InterfMethod, Value("CR")); });
       skip([&] {

@@ -86,6 +86,14 @@ int integerOf(const Variant& v) {
   return static_cast<int>(d);
 }
 
+// A stored count of the run (analyses, channels): a whole number, never negative.
+int countOf(const Variant& v) {
+  const double d = std::nearbyint(numberOf(v));
+  if (d < 0) throw std::out_of_range("a negative count");
+  if (!(d <= std::numeric_limits<int>::max())) throw std::out_of_range("overflow: " + variantText(v) + " is beyond a count");
+  return static_cast<int>(d);
+}
+
 std::size_t indexOf(const Variant& v) {
   const double d = numberOf(v);
   if (d < 0) throw std::out_of_range("a negative count");
@@ -127,8 +135,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
 
   frame::IstopeRatioParameterInit();
 
-  r.IsotopeNum = rd.cell(CellId::IsotopeNum);
-  r.DataColNum = numberOf(r.IsotopeNum) + r.RatioNum;
+  r.IsotopeNum = countOf(rd.cell(CellId::IsotopeNum));
+  r.DataColNum = r.IsotopeNum + r.RatioNum;
   r.BlankNum = integerOf(rd.cell(CellId::BlankNum));
   r.SampleType = rd.cell(CellId::SampleType);
   r.StdAnalysisNum = integerOf(rd.cell(CellId::StdAnalysisNum));
@@ -140,7 +148,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.IsoStdAnalysisNum = integerOf(rd.cell(CellId::IsoStdAnalysisNum));
   r.IsotopeSystem = rd.cell(CellId::IsotopeSystem);
   r.QCAnalysisNum = integerOf(rd.cell(CellId::QCAnalysisNum));
-  r.AnalysisNum = rd.cell(CellId::AnalysisNum);
+  r.AnalysisNum = countOf(rd.cell(CellId::AnalysisNum));
   const Variant reported = rd.cell(CellId::ReportedSampleNum);
   r.ReportedSampleNum = variantIsBlank(reported) ? std::nullopt : std::optional<int>(integerOf(reported));
   r.QCIsotope.name = rd.cell(CellId::QCIsotopeName);
@@ -186,7 +194,7 @@ void restoreTables(Reader& rd) {
   RunState& r = run();
   for (std::size_t k = 1; k <= 6; ++k) r.ChartObjectIndex(k) = integerOf(rd.info(90, 3 + static_cast<int>(k)));
 
-  const std::size_t analyses = indexOf(r.AnalysisNum);
+  const auto analyses = static_cast<std::size_t>(r.AnalysisNum);
   if (analyses > 500) throw std::out_of_range("more than 500 analyses");
   for (std::size_t i = 1; i <= analyses; ++i) {
     const int row = 100 + static_cast<int>(i);
@@ -202,7 +210,7 @@ void restoreTables(Reader& rd) {
     }
   }
 
-  const std::size_t columns = indexOf(r.DataColNum);
+  const auto columns = static_cast<std::size_t>(r.DataColNum);
   if (columns > 200) throw std::out_of_range("more than 200 channels");
   sheet::Sheet& calc = rd.sheet("Calculation");
   for (std::size_t i = 1; i <= columns; ++i) {

@@ -143,7 +143,7 @@ void ChooseElement(bool force) {
       [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
       [&] { calibration::SetCalibrationFigureTitle(label); },
       [&] {
-        const long long helper = rowOf(r.IsotopeNum) + r.RatioNum + 6;
+        const long long helper = r.IsotopeNum + r.RatioNum + 6;
         sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
         sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
       },
@@ -204,7 +204,7 @@ namespace {
 // ticked takes it too).
 void CorrOxideAllClick() {
   if (laserRun() || !C<CheckBox>("CorrOxideAll").checked()) return;
-  const long long last = static_cast<long long>(variantNumber(run().IsotopeNum)) + 4;
+  const long long last = run().IsotopeNum + 4;
   for (long long col = 5; col <= last; ++col) {
     int k = 0;
     ignoreFailure([&] { k = oxideCoefficientPosition(col); });

@@ -140,10 +140,10 @@ void ESISDataClick() {
     // "Information" F16 keeps the marker of a drift-only run. When every
     // analysis has a content (typed or looked up), the contents stay.
     const auto count = calibration::InternalStandardCount();
-    if (!count || *count != variantNumber(r.AnalysisNum)) {
+    if (!count || *count != r.AnalysisNum) {
       calibration::WriteInternalStandardCount();
       const auto now = calibration::InternalStandardCount();
-      if (!now || *now != variantNumber(r.AnalysisNum)) WriteInternalStandardContents();
+      if (!now || *now != r.AnalysisNum) WriteInternalStandardContents();
     }
     // An analysis without a content would be saved with every content 0: the
     // strategy is not applied until each has one.

@@ -192,7 +192,7 @@ using Single = float;
 
 struct RunState {
   // ---- Counts of the run ----------------------------------------------------
-  Variant AnalysisNum;
+  int AnalysisNum = 0;  // the analyses of the run's list
   std::optional<int> ReportedSampleNum;  // the samples of the report, once counted
   int BlankNum = 0;
   int DupPairNum = 0;
@@ -210,7 +210,7 @@ struct RunState {
   bool IsoStdAnalysesCounted = false;  // the isotope standards were counted (a solution run, or a laser run that has one)
   int CaliStdAnalysisNum = 0;
   int RefMaterialNum = 0;
-  Variant IsotopeNum;
+  int IsotopeNum = 0;  // the measured channels
   // The ratio columns of each isotope system and their sum, set for the
   // calculation type (a solution run sets them all to 0); until then they are
   // 0 and RatioCountsSet is false, and "Information" row 77 stays empty.
@@ -222,11 +222,11 @@ struct RunState {
   int OsRatioNum = 0;
   int RatioNum = 0;
   bool RatioCountsSet = false;
-  Variant DataColNum;
+  int DataColNum = 0;  // the data columns of an analysis sheet: channels and ratios
   int LoadedAnalysisCount = 0;  // analyses imported so far in an on-line run
 
   // ---- Geometry of the analysis sheets --------------------------------------
-  Variant FFNum;
+  int FFNum = 0;  // the fractionation-factor columns of the calculation type
   Variant HeaderRow;
   Variant FirstDataRow;
   Variant LastDataRow;

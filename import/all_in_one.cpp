@@ -124,14 +124,14 @@ void AllInOneSplit::prepare(const std::filesystem::path& file) {
   int labels = 0;
   for (int c = 3; c <= kHHColumn; ++c)
     if (!variantIsBlank(cellAt(temp2_, 3, c))) ++labels;
-  rs.IsotopeNum = Variant(labels);
+  rs.IsotopeNum = labels;
   if (labels == 0) stop(channelLabelsMissingMessage(variantText(rs.FilePrefix)));
 }
 
 void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
   RunState& rs = run();
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
-  const int count = static_cast<int>(variantNumber(rs.AnalysisNum));
+  const int n = rs.IsotopeNum;
+  const int count = rs.AnalysisNum;
   const std::string name = variantText(rs.AnalysisTable(i).name);
 
   int m = 0;
@@ -154,7 +154,7 @@ void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
 
 void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   RunState& rs = run();
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
+  const int n = rs.IsotopeNum;
   const std::string name = variantText(rs.AnalysisTable(i).name);
   const std::string sample = variantText(rs.AnalysisTable(i).sample);
   auto isZero = [](const Variant& v) {

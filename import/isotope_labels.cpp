@@ -101,7 +101,7 @@ void NormalizeIsotopeLabels() {
   if (!book) return;
   Sheet* calc = book->sheet("Calculation");
   const bool solution = variantText(rs.DataKind) == "SolutionData";
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
+  const int n = rs.IsotopeNum;
 
   // 1. Source sheet and label row; the first label.
   Sheet* src = nullptr;

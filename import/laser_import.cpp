@@ -376,7 +376,7 @@ void LoadAnalyses() {
   };
   const std::string make = variantText(rs.InstrumentMake);
   const bool allInOne = variantNumber(rs.AllInOneS) == 1;
-  const int count = static_cast<int>(variantNumber(rs.AnalysisNum));
+  const int count = rs.AnalysisNum;
   const std::string prefix = variantText(rs.FilePrefix);
   const fs::path rawFolder = variantText(rs.RawDataFolder);
   const bool useFirst = variantNumber(rs.UseFirstFileName) == 1;

@@ -117,7 +117,7 @@ namespace {
 // any of the label styles ("207Pb", "Pb207", "Pb(207)"); 0 when not measured.
 int channelColumn(Sheet& s, const std::string& element, int mass) {
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = rs.IsotopeNum, H = num(rs.HeaderRow);
   const std::string m = std::to_string(mass);
   for (long long c = 5; c <= n + 4; ++c) {
     const std::string label = s.text(i32(H), i32(c));
@@ -160,7 +160,7 @@ std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
 
 std::optional<double> Radiogenic207(Sheet& s) {
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = rs.IsotopeNum, H = num(rs.HeaderRow);
   const int c = channelColumn(s, "Pb", 207);
   if (c == 0) return std::nullopt;
   const auto signal = number(s, 2, c);

@@ -76,7 +76,7 @@ double longestTime() {
   const int first = asInt(r.FirstDataRow);
   const int last = asInt(r.HeaderRow) + std::max(asInt(r.DataRowCount), 1);
   sheet::Workbook& wb = calculationWorkbook();
-  for (int i = 1; i <= asInt(r.AnalysisNum) && i <= 500; ++i) {
+  for (int i = 1; i <= r.AnalysisNum && i <= 500; ++i) {
     ignoreFailure([&] {
       sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
       if (s == nullptr) return;
@@ -184,14 +184,14 @@ ChartPage pageAround(int item, int count, int fixedSeries, int tail, const char*
 // them, or the page of the chosen channel.
 ChartPage signalChannelPage() {
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveEleCol) - 4, asInt(r.IsotopeNum), 3, 0, "Channels");
+  return pageAround(asInt(r.ActiveEleCol) - 4, r.IsotopeNum, 3, 0, "Channels");
 }
 
 // The patterns of the REE chart: every analysis and the row after them (N + 1
 // series) and the active analysis, or the page of the shown analysis.
 ChartPage reePatternPage() {
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveSampNum), asInt(r.AnalysisNum), 1, 1, "Analyses");
+  return pageAround(asInt(r.ActiveSampNum), r.AnalysisNum, 1, 1, "Analyses");
 }
 
 // The rows of the signal chart's ranges: those of its time series once it is
@@ -319,9 +319,9 @@ void DrawSignalSelectionPlots() {
       },
   });
 
-  const int n = asInt(r.IsotopeNum), N = asInt(r.AnalysisNum);
+  const int n = r.IsotopeNum, N = r.AnalysisNum;
   const int HR = asInt(r.HeaderRow), F = asInt(r.FirstDataRow);
-  const int K = asInt(r.DataColNum) + asInt(r.FFNum);
+  const int K = r.DataColNum + r.FFNum;
   const int P = r.PlotRatioNum;
   const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;

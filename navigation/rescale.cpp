@@ -68,7 +68,7 @@ void RescaleSignalCharts() {
   const int a = asInt(r.ActiveSampNum);
   ignoreFailure([&] {
     sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
-    const int K = asInt(r.DataColNum) + asInt(r.FFNum);
+    const int K = r.DataColNum + r.FFNum;
     const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
     if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
     if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
@@ -138,7 +138,7 @@ void HideActiveAnalysis() {
     sheet::clear(calculationSheet("Report").cells(1000 + a, 4, 1000 + a, 4));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     frame::clearCell(wb, frame::CellId::ReportedMark);
-    const int row = asInt(r.SummaryValueRow) + a - 1, col = asInt(r.DataColNum) + 10;
+    const int row = asInt(r.SummaryValueRow) + a - 1, col = r.DataColNum + 10;
     sheet::clear(calculationSheet("ElementSummary").cells(row, col, row, col));
   }
   UpdateConcordiaAgeLabels();
@@ -153,7 +153,7 @@ void ShowActiveAnalysis() {
   } else if (r.ProDataType == "LaserIsotopeAge") {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int v = asInt(r.SummaryValueRow) + a - 1, u = asInt(r.SummaryUncertRow) + a - 1;
-    const int d = asInt(r.DataColNum), n = asInt(r.IsotopeNum);
+    const int d = r.DataColNum, n = r.IsotopeNum;
     es.setValue(v, d + 10, Variant(1));
     const Variant ratio = es.value(v, n + 5), sigma = es.value(u, n + 5);
     es.setValue(v, d + 6, results::Pb76Age(ratio));

@@ -88,7 +88,7 @@ fs::path ExportSignalIntensity() {
     sheet::Workbook& calc = detail::calculationWorkbook();
     sheet::Sheet& info = sheetOf(calc, "Information");
     sheet::Sheet& calculation = sheetOf(calc, "Calculation");
-    const long long N = detail::whole(r.AnalysisNum);
+    const long long N = r.AnalysisNum;
     const long long blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
     const std::int32_t lastRow = static_cast<std::int32_t>(blocks * (N + 4));
     if (lastRow < 1) throw ui::StatementFailure("the run has no analyses");

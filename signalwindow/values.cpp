@@ -131,8 +131,8 @@ void elementListClick(Window& w) {
   const int index = list.listIndex();
   r.ActiveEleCol = index + 5;
   const int col = index + 5;
-  if (col > asInt(r.IsotopeNum) + 4) return;
-  const int H = asInt(r.HeaderRow), K = asInt(r.DataColNum) + asInt(r.FFNum) + 6;
+  if (col > r.IsotopeNum + 4) return;
+  const int H = asInt(r.HeaderRow), K = r.DataColNum + r.FFNum + 6;
   sheet::Sheet* ff = nullptr;
   ignoreFailure([&] { ff = &calculationSheet("ForFigure"); });
   if (ff != nullptr) {
@@ -142,7 +142,7 @@ void elementListClick(Window& w) {
           const int last = H + asInt(r.SliceNum);
           if (last >= asInt(r.FirstDataRow))
             ff->cells(asInt(r.FirstDataRow), K, last, K)
-                .setFormula("=INDEX(RC1:RC" + str(asInt(r.DataColNum) + 4) + ",,R" + str(H) + "C)");
+                .setFormula("=INDEX(RC1:RC" + str(r.DataColNum + 4) + ",,R" + str(H) + "C)");
         },
         [&] { ff->setValue(H, K, Variant(col)); },
         [] { navigation::FollowChartPages(); },
@@ -195,7 +195,7 @@ void rb85Click(Window& w) {
   }
   if (col < 5) return;
   const int k = col - 4;
-  for (int i = 1; i <= asInt(r.AnalysisNum); ++i) {
+  for (int i = 1; i <= r.AnalysisNum; ++i) {
     sheet::Sheet& s = analysisSheet(i);
     if (off) {
       sheet::clear(s.cells(1, col, 1, col));
@@ -300,7 +300,7 @@ fs::path onlineDataFile(const std::string& analysis) {
 // the header row, a time and a number for every channel on the first reading row.
 bool fitsTheRun(const ValueGrid& grid) {
   RunState& r = run();
-  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = asInt(r.IsotopeNum);
+  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = r.IsotopeNum;
   const int header = H - 25, firstReading = F0 - 25;
   if (header < 0 || firstReading < 0 || static_cast<int>(grid.size()) <= firstReading) return false;
   const auto& labels = grid[static_cast<std::size_t>(header)];
@@ -342,7 +342,7 @@ void loadOneNewDataClick(Window& w) {
       if (r.ProDataType == "LaserIsotopeAge") {
         sheet::Sheet& es = calculationSheet("ElementSummary");
         const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
-        const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum);
+        const int d = r.DataColNum, iso = r.IsotopeNum;
         if (variantEquals(es.value(v, d + 5), Variant(1))) {
           const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
           es.setValue(v, d + 6, results::Pb76Age(ratio));

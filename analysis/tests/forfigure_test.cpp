@@ -132,7 +132,7 @@ TEST_P(UnscaledRatioMode, PlacesTheBandWhereTheRatioChartReadsIt) {
   run().SampleType = Value("Inclusion");
   WriteForFigureSheet();
   sheet::Sheet& f = ff();
-  const int n = static_cast<int>(isotopeChannels(c.type).size()), dc = n + run().RatioNum, band = dc + num(run().FFNum) + 5;
+  const int n = static_cast<int>(isotopeChannels(c.type).size()), dc = n + run().RatioNum, band = dc + run().FFNum + 5;
   expectFormula(f, 29, 1, 108, n + 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 1'!RC)=TRUE,'F 1'!RC,\"\"))");
   expectFormula(f, 29, n + 5, 108, dc + 4, "=IF(R1C=\"\",\"\",'F 1'!RC)");
   const std::string bandMirror = "=IF(R1C=\"\",\"\",'F 1'!RC" + std::to_string(band) + ")";

@@ -137,7 +137,7 @@ class IntervalColumns : public AnalysisFixture {
   }
   void expectSameRuleOnEverySheet() {
     RunState& rs = peltrix::run();
-    for (int i = 1; i <= num(rs.AnalysisNum); ++i)
+    for (int i = 1; i <= rs.AnalysisNum; ++i)
       expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i).name)));
   }
 

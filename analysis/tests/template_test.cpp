@@ -34,7 +34,7 @@ TEST_P(GeometryOfTheReadingBlock, Case) {
   EXPECT_EQ(num(run().HeaderRow), c.H);
   EXPECT_EQ(num(run().SliceNum), c.S);
   EXPECT_EQ(num(run().LastDataRow), c.L);
-  EXPECT_EQ(num(run().IsotopeNum), 3);
+  EXPECT_EQ(run().IsotopeNum, 3);
   sheet::Sheet& t = sheetNamed("A1");
   // Flags reach the last reading, and nothing below it.
   EXPECT_TRUE(t.hasFormula(c.L, 3));
@@ -135,8 +135,8 @@ TEST_F(Template, ChannelCount) {
   addAnalysis(1, "A1", r);
   BuildAnalysisSheetTemplate();
   sheet::Sheet& a = sheetNamed("A1");
-  EXPECT_EQ(num(run().IsotopeNum), 7);
-  EXPECT_EQ(num(run().DataColNum), 10);
+  EXPECT_EQ(run().IsotopeNum, 7);
+  EXPECT_EQ(run().DataColNum, 10);
   // No exported label or reading is left: each column holds the block's own
   // label and formula or nothing.
   for (int c = 12; c < 12 + exported; ++c) {
@@ -157,7 +157,7 @@ TEST_F(Template, ChannelCountOfElementContent) {
   sheet::Sheet& s = addAnalysis(1, "A1", r);
   for (int row = 29; row <= 68; ++row) s.setValue(row, 8, Value(7.0));
   BuildAnalysisSheetTemplate();
-  EXPECT_EQ(num(run().IsotopeNum), 4);
+  EXPECT_EQ(run().IsotopeNum, 4);
 }
 
 struct SmallestReadingCase {

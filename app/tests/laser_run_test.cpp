@@ -42,12 +42,12 @@ Snapshot restoredMembers() {
       {"CaliInterceptRow", r.CaliInterceptRow}};
   for (std::size_t k = 1; k <= 6; ++k)
     s.push_back({"ChartObjectIndex(" + std::to_string(k) + ")", Variant(double(r.ChartObjectIndex(k)))});
-  const auto N = static_cast<std::size_t>(variantNumber(r.AnalysisNum));
+  const auto N = static_cast<std::size_t>(r.AnalysisNum);
   for (std::size_t i = 1; i <= N; ++i) {
     s.push_back({"AnalysisTable(" + std::to_string(i) + ").name", r.AnalysisTable(i).name});
     s.push_back({"AnalysisTable(" + std::to_string(i) + ").sample", r.AnalysisTable(i).sample});
   }
-  const auto n = static_cast<std::size_t>(variantNumber(r.DataColNum));
+  const auto n = static_cast<std::size_t>(r.DataColNum);
   for (std::size_t i = 1; i <= n; ++i) {
     const std::string entry = "IsotopeTable(" + std::to_string(i) + ").";
     s.push_back({entry + "label", Variant(variantText(r.IsotopeTable(i).label))});
@@ -90,7 +90,7 @@ TEST_F(LaserRun, TheRunEndsInTheSignalWindowWithContentsInReport) {
   EXPECT_FALSE(shell::WelcomeF().visible());
   EXPECT_TRUE(frame::spreadsheetView().visible);
   EXPECT_EQ(ui::app().progress().text(), "Drawing Plots for Signal Selection!");
-  EXPECT_EQ(variantNumber(run().AnalysisNum), 12);
+  EXPECT_EQ(run().AnalysisNum, 12);
   // Report row 4 + a mirrors analysis a; an unknown has numeric contents.
   int unknown = 0;
   for (std::size_t a = 0; a < batch_.analyses.size(); ++a)

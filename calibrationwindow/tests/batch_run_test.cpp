@@ -71,8 +71,8 @@ class CalibrationRun : public RunTest {
     ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n" + answers +
                      "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
               -1);
-    N = static_cast<int>(variantNumber(run().AnalysisNum));
-    n = static_cast<int>(variantNumber(run().IsotopeNum));
+    N = run().AnalysisNum;
+    n = run().IsotopeNum;
     ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
     ASSERT_EQ(n, static_cast<int>(batch.channels.size()));
   }

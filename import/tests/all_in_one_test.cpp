@@ -25,7 +25,7 @@ TEST_F(AllInOne, VarianBlocksFromD21) {
   batch(dataDir() / "varian", "Varian", "VA01", ".prn",
         {{"VA01001", "SRM 610"}, {"VA01002", "BCR-2G"}, {"VA01003", "HK12"}});
   LoadAnalyses();
-  EXPECT_EQ(run().IsotopeNum, Value(5));
+  EXPECT_EQ(run().IsotopeNum, 5);
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE(i);
     sheet::Sheet& s = sheetNamed("VA0100" + std::to_string(i));
@@ -48,7 +48,7 @@ TEST_F(AllInOne, ThermoX2BlocksWithExchangedRowsAndNameCheck) {
   batch(dataDir() / "thermox2", "Thermo X2", "TX01", ".csv",
         {{"TX01001", "SRM 610"}, {"TX01002", "ab-7"}, {"TX01003", "BHVO-2G"}});
   LoadAnalyses();
-  EXPECT_EQ(run().IsotopeNum, Value(5));
+  EXPECT_EQ(run().IsotopeNum, 5);
   sheet::Sheet& s1 = sheetNamed("TX01001");
   EXPECT_EQ(s1.value(25, 5), Value("SRM 610"));  // the block's first row
   EXPECT_EQ(s1.value(26, 4), Value("Thermo X Series II Time Resolved Export"));  // the file header
@@ -69,8 +69,8 @@ TEST_F(AllInOne, ThermoX2BlocksWithExchangedRowsAndNameCheck) {
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
-  run().IsotopeNum = Value(5);
-  run().AnalysisNum = Value(2);
+  run().IsotopeNum = 5;
+  run().AnalysisNum = 2;
   run().AnalysisTable(1).name = Value("TX01001");
   run().AnalysisTable(1).sample = Value("SRM 610");
   AllInOneSplit split;

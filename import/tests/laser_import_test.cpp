@@ -114,7 +114,7 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
 
   // The channel labels of the first analysis into "Calculation" rows 1 and 2.
   run().HeaderRow = Value(28);
-  run().IsotopeNum = Value(6);
+  run().IsotopeNum = 6;
   run().DataKind = Value("LaserData");
   NormalizeIsotopeLabels();
   sheet::Sheet& calc = sheetNamed("Calculation");
@@ -150,7 +150,7 @@ TEST_P(QtegraAndPlainLayouts, GiveTheirChannelLabels) {
   run().HeaderRow = Value(c.headerRow);
   int n = 0;
   while (!s.value(c.headerRow, 5 + n).isEmpty()) ++n;
-  run().IsotopeNum = Value(n);
+  run().IsotopeNum = n;
   NormalizeIsotopeLabels();
   EXPECT_EQ(sheetNamed("Calculation").value(1, 5), Value(c.firstSymbol));
   EXPECT_EQ(sheetNamed("Calculation").value(2, 5), Value(std::stod(c.firstMass)));

@@ -21,7 +21,7 @@ class NuPlasma : public ImportFixture {
     rs.InstrumentMake = Value("Nu Plasma");
     rs.RawDataExt = ext;
     rs.ProDataType = "LaserIsotopeAge";
-    rs.AnalysisNum = Value(static_cast<int>(names.size()));
+    rs.AnalysisNum = static_cast<int>(names.size());
     for (std::size_t k = 0; k < names.size(); ++k) rs.AnalysisTable(k + 1).name = Value(names[k]);
     return folder;
   }

@@ -52,13 +52,13 @@ class Charts : public ::testing::Test {
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
     r.SampleType = Value(sample);
-    r.IsotopeNum = Value(channels);
+    r.IsotopeNum = channels;
     const int ratios = type == "LaserIsotopeAge" ? 5 : (system.empty() ? 0 : 1);
-    r.DataColNum = Value(channels + ratios);
-    r.FFNum = Value(0);
+    r.DataColNum = channels + ratios;
+    r.FFNum = 0;
     r.HeaderRow = Value(HR);
     r.FirstDataRow = Value(HR + 1);
-    r.AnalysisNum = Value(static_cast<int>(seconds.size()));
+    r.AnalysisNum = static_cast<int>(seconds.size());
     r.BlockOffset = static_cast<int>(seconds.size()) + 4;
     r.SummaryValueRow = 20;
     r.SummaryUncertRow = 40;
@@ -70,8 +70,8 @@ class Charts : public ::testing::Test {
       longest = std::max(longest, readings);
       for (int k = 1; k <= readings; ++k) s.setValue(HR + k, 4, Value(0.1 * k));
       s.setValue(18, 1, Value(readings));
-      s.setValue(1, variantNumber(r.DataColNum) + 5, Value(0.70512));
-      s.setValue(2, variantNumber(r.DataColNum) + 5, Value(0.7125));
+      s.setValue(1, r.DataColNum + 5, Value(0.70512));
+      s.setValue(2, r.DataColNum + 5, Value(0.7125));
       r.AnalysisTable(i + 1).name = Value(name);
     }
     r.DataRowCount = Value(longest);

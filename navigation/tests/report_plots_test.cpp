@@ -40,7 +40,7 @@ class ReportPlots : public ::testing::Test {
     r.ProDataType = type;
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
-    r.AnalysisNum = Value(analyses);
+    r.AnalysisNum = analyses;
     r.BlockOffset = analyses + 4;
     r.ChartWidth = Value(300.0);
     r.ChartHeight = 280;
@@ -152,9 +152,9 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
   build("HfIsoRatio", "Hf", 6);
   charts().clear();
   RunState& r = run();
-  r.IsotopeNum = Value(6);
-  r.DataColNum = Value(9);
-  r.FFNum = Value(2);
+  r.IsotopeNum = 6;
+  r.DataColNum = 9;
+  r.FFNum = 2;
   r.HeaderRow = Value(28);
   r.FirstDataRow = Value(29);
   r.SummaryValueRow = 20;

@@ -48,10 +48,10 @@ class Rescale : public ::testing::Test {
     r.ProDataType = type;
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
-    r.IsotopeNum = Value(3);
-    r.DataColNum = Value(5);
-    r.FFNum = Value(0);
-    r.AnalysisNum = Value(2);
+    r.IsotopeNum = 3;
+    r.DataColNum = 5;
+    r.FFNum = 0;
+    r.AnalysisNum = 2;
     r.SummaryValueRow = 20;
     r.SummaryUncertRow = 30;
     r.AnalysisTable(1).name = Value("A1");

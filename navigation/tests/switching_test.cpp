@@ -83,9 +83,9 @@ class Concordance : public Switching {
   void SetUp() override {
     Switching::SetUp();
     RunState& r = run();
-    r.AnalysisNum = Value(N);
-    r.IsotopeNum = Value(n);
-    r.DataColNum = Value(D);
+    r.AnalysisNum = N;
+    r.IsotopeNum = n;
+    r.DataColNum = D;
     r.SummaryValueRow = U;
     r.SummaryUncertRow = V;
     sheet::Sheet& es = *book->sheet("ElementSummary");
@@ -152,8 +152,8 @@ TEST_P(ZirconStandardWarning, AboveTenPerCent) {
   const ZirconCase& c = GetParam();
   RunState& r = run();
   const int n = 5, N = 4;
-  r.AnalysisNum = Value(N);
-  r.IsotopeNum = Value(n);
+  r.AnalysisNum = N;
+  r.IsotopeNum = n;
   r.ActiveSampNum = Value(4);
   r.QCIsotope.name = Value("91500");
   sheet::Sheet& calc = *book->sheet("Calculation");
@@ -174,8 +174,8 @@ TEST_P(ZirconStandardWarning, AboveTenPerCent) {
 }
 
 TEST_F(Switching, NoZirconCheckForOtherAnalyses) {
-  run().AnalysisNum = Value(2);
-  run().IsotopeNum = Value(5);
+  run().AnalysisNum = 2;
+  run().IsotopeNum = 5;
   run().ActiveSampNum = Value(1);
   book->sheet("Calculation")->setValue(4, 3, Value("91500"));
   book->sheet("Calculation")->setValue(4, 12, Value(5.0));

@@ -86,7 +86,7 @@ class GeneratedBatchContents : public ::testing::Test {
     peltrix::LoadAnalysisList();
     peltrix::LoadAnalyses();
     ASSERT_TRUE(shown().empty());
-    N = static_cast<int>(variantNumber(rs.AnalysisNum));
+    N = rs.AnalysisNum;
     ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
     n = static_cast<int>(batch.channels.size());
     for (int k = 0; k < n; ++k)

@@ -78,12 +78,12 @@ class SignalFixture : public RunWorkbookTest {
     r.ScrollThreshold = shape.type == "LaserIsotopeAge" ? 30 : 10;
     const int N = shape.analyses, n = shape.channels;
     const int ratios = shape.type == "LaserIsotopeAge" ? 5 : (shape.system.empty() ? 0 : 1);
-    r.AnalysisNum = Value(N);
+    r.AnalysisNum = N;
     r.BlockOffset = N + 4;
-    r.IsotopeNum = Value(n);
+    r.IsotopeNum = n;
     r.RatioNum = ratios;
-    r.DataColNum = Value(n + ratios);
-    r.FFNum = Value(0);
+    r.DataColNum = n + ratios;
+    r.FFNum = 0;
     r.PlotRatioNum = shape.type == "LaserIsotopeAge" || shape.type == "PbIsoRatio" ? 5 : 1;
     r.RatioName(1) = Value(shape.system.empty() ? "" : "87Sr/86Sr");
     r.HeaderRow = Value(kHeader);

@@ -156,7 +156,7 @@ TEST_F(Views, CurveFlagAndStandardsAndActiveAnalysis) {
   EXPECT_EQ(sheetNamed("ForFigure").value(1, 5), Value(""));
   EXPECT_EQ(shown.caption(), "Shown");
 
-  const int col = static_cast<int>(variantNumber(run().DataColNum)) + 6;
+  const int col = run().DataColNum + 6;
   info().setValue(17, 6, Value("Reported"));
   w.menu("SHIStandards").choose();
   EXPECT_TRUE(info().value(17, 6).isEmpty());
@@ -171,7 +171,7 @@ TEST_F(Views, CurveFlagAndStandardsAndActiveAnalysis) {
 
   // The active analysis off the results and back.
   const int U = static_cast<int>(variantNumber(run().SummaryValueRow));
-  const int D = static_cast<int>(variantNumber(run().DataColNum));
+  const int D = run().DataColNum;
   // No plotted flag: the menu offers to show the analysis.
   ASSERT_EQ(w.menu("SHActiveAnalysis").caption(), "Show active analysis");
   sheetNamed("ElementSummary").setValue(U, 3 + 5, Value(0.0588));

@@ -121,7 +121,7 @@ TEST_F(RealExports, QtegraLayoutAsTheImportReadsIt) {
   }
   EXPECT_EQ(variantText(run().RunName), "2025ECLA25");
   run().HeaderRow = Value(32);
-  run().IsotopeNum = Value(static_cast<int>(batch.channels.size()));
+  run().IsotopeNum = static_cast<int>(batch.channels.size());
   NormalizeIsotopeLabels();
   EXPECT_EQ(sheetNamed("Calculation").value(1, 5 + 7), Value("Ca"));
   EXPECT_EQ(sheetNamed("Calculation").value(2, 5 + 7), Value(43.0));
