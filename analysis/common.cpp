@@ -50,10 +50,10 @@ Geometry geometry() {
   g.n = rs.IsotopeNum;
   g.E = rs.RatioNum;
   g.ff = rs.FFNum;
-  g.H = whole(rs.HeaderRow);
-  g.F0 = whole(rs.FirstDataRow);
-  g.S = whole(rs.SliceNum);
-  g.L = whole(rs.LastDataRow);
+  g.H = rs.HeaderRow;
+  g.F0 = rs.FirstDataRow;
+  g.S = rs.SliceNum;
+  g.L = rs.LastDataRow;
   g.dataCol = rs.DataColNum;
   return g;
 }

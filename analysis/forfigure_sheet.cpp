@@ -33,7 +33,7 @@ void WriteForFigureSheet() {
     if (active < 1) throw RunFailure("no analysis on show");
     const std::string q = quotedSheet(detail::analysisName(active));
     // The mirror ends with the last reading of the analysis on show.
-    const int last = F0 + detail::whole(rs.SliceNum) - 1;
+    const int last = F0 + rs.SliceNum - 1;
 
     const std::string& type = rs.ProDataType;
     const std::string make = variantText(rs.InstrumentMake);

@@ -74,16 +74,16 @@ void BuildAnalysisSheetTemplate() {
   }
   if (H == 0 && variantText(rs.InstrumentMake) == "Attom") H = F0 - 2;
   if (H == 0) stopUnlocated(name, "no channel label row above the first reading");
-  rs.FirstDataRow = Variant(F0);
-  rs.HeaderRow = Variant(H);
+  rs.FirstDataRow = F0;
+  rs.HeaderRow = H;
 
   const std::string dRange = "R" + str(F0) + "C4:R" + str(LastReadingRow()) + "C4";
-  skip([&] { rs.SliceNum = Variant(detail::fnNumber(wf::count(t.range(dRange)))); });
+  skip([&] { rs.SliceNum = static_cast<int>(detail::fnNumber(wf::count(t.range(dRange)))); });
   skip([&] { rs.TotalTime = Variant(detail::fnNumber(wf::max(t.range(dRange)))); });
   skip([&] {
     const double total = variantNumber(rs.TotalTime);
     if (total == 0) throw RunFailure("no reading time");
-    rs.ReadingRate = readingRate(variantNumber(rs.SliceNum), total);
+    rs.ReadingRate = readingRate(rs.SliceNum, total);
   });
   skip([&] { writeFormula(t, 18, 1, "=Count(" + dRange + ")"); });
   skip([&] { writeFormula(t, 18, 2, "=Max(" + dRange + ")"); });
@@ -110,11 +110,11 @@ void BuildAnalysisSheetTemplate() {
   rs.IsotopeNum = n;
   const int E = rs.RatioNum;
   rs.DataColNum = n + E;
-  const int S = detail::whole(rs.SliceNum);
+  const int S = rs.SliceNum;
   // The last reading row: F0 + S - 1, which is H + S when the labels stand
   // right above the first reading.
   const int L = F0 + S - 1;
-  rs.LastDataRow = Variant(L);
+  rs.LastDataRow = L;
   skip([&] { sheet::clear(t.cells(H, n + 5, std::max(L, H), n + 25)); });
 
   const int base = F0 - 1;  // position p stands for row base + p

@@ -86,7 +86,7 @@ int integerOf(const Variant& v) {
   return static_cast<int>(d);
 }
 
-// A stored count of the run (analyses, channels): a whole number, never negative.
+// A stored count or row of the run (analyses, channels, the label row): a whole number, never negative.
 int countOf(const Variant& v) {
   const double d = std::nearbyint(numberOf(v));
   if (d < 0) throw std::out_of_range("a negative count");
@@ -155,11 +155,11 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.QCIsotope.count = integerOf(rd.cell(CellId::QCIsotopeCount));
   r.QCElement.count = integerOf(rd.cell(CellId::QCElementCount));
   r.QCElement.name = rd.cell(CellId::QCElementName);
-  r.HeaderRow = rd.cell(CellId::HeaderRow);
+  r.HeaderRow = countOf(rd.cell(CellId::HeaderRow));
   r.DataRowCount = rd.cell(CellId::DataRowCount);
   r.TotalTime = rd.cell(CellId::TotalTime);
-  r.FirstDataRow = numberOf(rd.cell(CellId::HeaderRow)) + 1;
-  r.LastDataRow = numberOf(r.FirstDataRow) + numberOf(r.DataRowCount);
+  r.FirstDataRow = r.HeaderRow + 1;
+  r.LastDataRow = r.FirstDataRow + static_cast<int>(numberOf(r.DataRowCount));
   r.ActiveStdNum = rd.cell(CellId::ActiveStdNum);
   r.ActiveEleCol = rd.cell(CellId::ActiveEleCol);
   r.ActiveSampNum = rd.cell(CellId::ActiveSampNum);
@@ -273,7 +273,7 @@ void showResultWindow(Reader& rd, const Variant& timeDriftMarker) {
     sheet::Sheet& first = rd.sheet(variantText(r.AnalysisTable(1).name).c_str());
     double largest = 0;
     bool any = false;
-    const int r1 = static_cast<int>(numberOf(r.FirstDataRow)), r2 = static_cast<int>(numberOf(r.LastDataRow));
+    const int r1 = r.FirstDataRow, r2 = r.LastDataRow;
     for (int row = r1; row <= r2; ++row) {
       const Variant v = first.value(row, 4);
       if (!v.isNumber()) continue;

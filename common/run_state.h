@@ -227,11 +227,11 @@ struct RunState {
 
   // ---- Geometry of the analysis sheets --------------------------------------
   int FFNum = 0;  // the fractionation-factor columns of the calculation type
-  Variant HeaderRow;
-  Variant FirstDataRow;
-  Variant LastDataRow;
-  Variant SliceNum;
-  Variant TemplateSliceNum;
+  int HeaderRow = 0;         // the channel labels' row of an analysis sheet
+  int FirstDataRow = 0;      // the first reading's row, HeaderRow + 1
+  int LastDataRow = 0;       // the last reading's row of the analysis at hand
+  int SliceNum = 0;          // the readings of the analysis at hand
+  int TemplateSliceNum = 0;  // the readings of the template analysis
   Variant DataRowCount;
   Variant TotalTime;
   Single ReadingRate = 0;

@@ -146,7 +146,7 @@ void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
     if (last < 4 && !wholeCellIs(cellAt(temp2_, 2, 1), name)) stop(blockNotFoundMessage(name, fileName_));
     m = last + 4;
   }
-  rs.SliceNum = Variant(m - 7);
+  rs.SliceNum = m - 7;
   const int r = m - 4;
   if (r >= 1) target.cells(21, 4, 20 + r, 4 + n).setValues(sub(temp2_, 1, r, 2, n + 2));
   deleteRows(temp2_, 1, r + 2);
@@ -172,7 +172,7 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     if (!row) stop(blockNotFoundMessage(name, fileName_));
     slices = row - 2;
   }
-  rs.SliceNum = Variant(slices);
+  rs.SliceNum = slices;
 
   // Readings numbered on from the cell above the block's first reading.
   for (int q = r; q <= r + slices - 1; ++q) {

@@ -110,7 +110,7 @@ void NormalizeIsotopeLabels() {
     src = calc;
   } else {
     src = book->sheet(variantText(rs.AnalysisTable(1).name));
-    labelRow = static_cast<int>(variantNumber(rs.HeaderRow));
+    labelRow = rs.HeaderRow;
   }
   Variant first;
   if (!src) return;  // no sheet to read the labels from

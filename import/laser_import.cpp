@@ -467,7 +467,7 @@ void LoadAnalyses() {
     infoSet(100 + i, 1, Value(name));
     infoSet(100 + i, 2, rs.AnalysisTable(i).sample);
 
-    rs.TemplateSliceNum = Variant(readings);
+    rs.TemplateSliceNum = readings;
     if (readings > variantNumber(rs.DataRowCount)) rs.DataRowCount = Variant(readings);
   }
 

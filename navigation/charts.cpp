@@ -73,8 +73,8 @@ sheet::Sheet& selectionSheet() { return calculationSheet("SignalSelection"); }
 double longestTime() {
   RunState& r = run();
   double longest = variantNumber(r.TotalTime);
-  const int first = asInt(r.FirstDataRow);
-  const int last = asInt(r.HeaderRow) + std::max(asInt(r.DataRowCount), 1);
+  const int first = r.FirstDataRow;
+  const int last = r.HeaderRow + std::max(asInt(r.DataRowCount), 1);
   sheet::Workbook& wb = calculationWorkbook();
   for (int i = 1; i <= r.AnalysisNum && i <= 500; ++i) {
     ignoreFailure([&] {
@@ -198,7 +198,7 @@ ChartPage reePatternPage() {
 // drawn (the ranges run to the row of the drawing), else the run's.
 std::pair<int, int> signalRows() {
   const RunState& r = run();
-  int F = asInt(r.FirstDataRow), L = asInt(r.LastDataRow);
+  int F = r.FirstDataRow, L = r.LastDataRow;
   ignoreFailure([&] {
     const Chart* c = findChart(1);
     if (c == nullptr || c->series.empty()) return;
@@ -214,7 +214,7 @@ std::pair<int, int> signalRows() {
 
 ChartSeries channelSeries(int i) {
   const RunState& r = run();
-  const int HR = asInt(r.HeaderRow);
+  const int HR = r.HeaderRow;
   const auto [F, L] = signalRows();
   ChartSeries s;
   s.name = nameRef(rc("ForFigure", HR, 4 + i));
@@ -320,7 +320,7 @@ void DrawSignalSelectionPlots() {
   });
 
   const int n = r.IsotopeNum, N = r.AnalysisNum;
-  const int HR = asInt(r.HeaderRow), F = asInt(r.FirstDataRow);
+  const int HR = r.HeaderRow, F = r.FirstDataRow;
   const int K = r.DataColNum + r.FFNum;
   const int P = r.PlotRatioNum;
   const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
@@ -334,7 +334,7 @@ void DrawSignalSelectionPlots() {
   int rows = asInt(r.DataRowCount);
   ignoreFailure([&] { rows = std::max(rows, asInt(calculationSheet(firstSheet).value(18, 1))); });
   r.LastDataRow = HR + rows;
-  const int L = asInt(r.LastDataRow);
+  const int L = r.LastDataRow;
   double TT = 0;
   ignoreFailure([&] { TT = TimeAxisSpan(longestTime()); });
   const std::string ff = "ForFigure";

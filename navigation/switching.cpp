@@ -181,9 +181,9 @@ void SelectAnalysis(ui::Window& w) {
     else
       label.setCaption(eleText);
 
-    const int first = asInt(r.FirstDataRow), header = asInt(r.HeaderRow);
-    r.SliceNum = wf::count(as->cells(first, 4, analysis::LastReadingRow(), 4));
-    const int lastRow = header + asInt(r.SliceNum);
+    const int first = r.FirstDataRow, header = r.HeaderRow;
+    r.SliceNum = static_cast<int>(variantNumber(wf::count(as->cells(first, 4, analysis::LastReadingRow(), 4))));
+    const int lastRow = header + r.SliceNum;
     r.TotalTime = lastRow >= first ? wf::max(as->cells(first, 4, lastRow, 4)) : wf::max(as->cells(first, 4, first, 4));
 
     w.get<ui::CheckBox>("GrandAveBK").setChecked(variantEquals(as->value(1, 2), Variant(1)));
@@ -268,14 +268,14 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
     if (as == nullptr) throw ui::StatementFailure("no analysis sheet");
     return as->value(row, col);
   };
-  if (variantNumber(r.SliceNum) == 0) {
+  if (r.SliceNum == 0) {
     for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
       ignoreFailure([&] { bar(w, name).setValue(1); });
     return;
   }
   for (const char* name : {"HostStart", "HostEnd", "BKStart", "BKEnd", "SignalStart", "SignalEnd"})
     ignoreFailure([&] { bar(w, name).setMax(barNumber(r.SliceNum)); });
-  const int header = asInt(r.HeaderRow);
+  const int header = r.HeaderRow;
   if (variantEquals(r.SampleType, Variant("Inclusion"))) {
     eachIgnoringFailure({
         [&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); },
@@ -325,7 +325,7 @@ bool CanLoadAnalysisData(int n) {
   // results marked analyses never loaded "Ready" too).
   sheet::Sheet* s = calculationWorkbook().sheet(analysisSheetName(n));
   if (s == nullptr) return false;
-  const int first = asInt(r.FirstDataRow);
+  const int first = r.FirstDataRow;
   return !s->value(first, 4).isNumber() && variantNumber(wf::count(s->cells(first, 4, first + 10, 4))) == 0;
 }
 

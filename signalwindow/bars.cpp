@@ -81,7 +81,7 @@ void bkStartChange(Window& w) {
     if (hostShown(w) && p.hostE < p.sigS) {
       setIfInRange(bkEnd, p.hostS - 2);
     } else {
-      const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
+      const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
       // No time of the analysis (none is loaded): the handler stops here.
       if (total == 0) throw StatementFailure("Division by zero");
       setIfInRange(bkEnd, static_cast<int>(std::floor(slices * 20 / total)) + bkStart.min());
@@ -175,7 +175,7 @@ void signalStartChange(Window& w) {
           [&] {
             const double total = variantNumber(r.TotalTime);
             if (total == 0) return;  // no time of the analysis: the end stays
-            const double len = std::floor(variantNumber(r.SliceNum) * variantNumber(r.FixedIntegrationTime) / total);
+            const double len = std::floor(r.SliceNum * variantNumber(r.FixedIntegrationTime) / total);
             // Never past the analysis' own last reading (A18 holds its count).
             double end = len + p.sigS;
             const Variant readings = sheetRef().value(18, 1);
@@ -242,7 +242,7 @@ struct IntervalRows {
   int H, bgStart, bgEnd, sigStart, sigEnd, hostStart, hostEnd;
 };
 IntervalRows intervalRows(sheet::Sheet& s) {
-  const int H = asInt(run().HeaderRow);
+  const int H = run().HeaderRow;
   return {H,
           position(s.value(H - 2, 2)),
           position(s.value(H - 1, 2)),
@@ -391,7 +391,7 @@ void UpdateIntegratingTimeLabel() {
   RunState& r = run();
   const std::string prefix = variantText(r.IntegratingTimeCaption);
   const int inte = bar(w, "InteTime").value();
-  const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
+  const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
   auto& label = w.get<ui::Label>("CheckTime");
   if (w.menu("FixedInteTime").checked()) {
     // No time of the analysis: the label stays.

@@ -59,7 +59,7 @@ TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
   // and the means are over its own readings only.
   CalculateAverageValues(2, 2);
   run().ActiveSampNum = Value(2);
-  run().SliceNum = Value(60);
+  run().SliceNum = 60;
   f.setValue(28, curve, Value(6));  // the element list chose the second channel
   WriteForFigureSheet();
   EXPECT_EQ(num(run().ActiveSampNum), 2);
@@ -151,7 +151,7 @@ TEST_F(ForFigure, LaterCallsKeepTheFixedCellsAndTheAnalysisOnShow) {
   WriteForFigureSheet();
   ff().setValue(1, 5, Value());
   run().ActiveSampNum = Value(2);
-  run().SliceNum = Value(60);
+  run().SliceNum = 60;
   CalculateAverageValues(2, 2);
   WriteForFigureSheet();
   EXPECT_TRUE(ff().value(1, 5).isEmpty());

@@ -86,7 +86,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   SummaryCalculatedData();
   ASSERT_TRUE(services().shownMessages.empty());
 
-  const int n = rs.IsotopeNum, F0 = num(rs.FirstDataRow), H = num(rs.HeaderRow);
+  const int n = rs.IsotopeNum, F0 = rs.FirstDataRow, H = rs.HeaderRow;
   ASSERT_EQ(H, 28);
   const int R = N + 4;
   for (int i = 1; i <= N; ++i) {

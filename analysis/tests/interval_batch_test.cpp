@@ -295,7 +295,7 @@ TEST_P(HeaderLines, EachAnalysisSheetKeepsItsOwn) {
   o.headerEncoding = latin1 ? samplegen::HeaderEncoding::Latin1 : samplegen::HeaderEncoding::Gbk;
   const samplegen::Batch b = run(o);
   RunState& rs = peltrix::run();
-  const int H = num(rs.HeaderRow);
+  const int H = rs.HeaderRow;
   ASSERT_NE(b.analyses[0].acquired, b.analyses[1].acquired);
   for (int i = 1; i <= 4; ++i) {
     sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));

@@ -61,10 +61,10 @@ class IsotopeFixture : public AnalysisFixture {
     RunState& rs = run();
     const int n = static_cast<int>(labels.size());
     rs.IsotopeNum = n;
-    rs.HeaderRow = Value(kH);
-    rs.FirstDataRow = Value(kF0);
-    rs.SliceNum = Value(S);
-    rs.LastDataRow = Value(kH + S);
+    rs.HeaderRow = kH;
+    rs.FirstDataRow = kF0;
+    rs.SliceNum = S;
+    rs.LastDataRow = kH + S;
     rs.DataColNum = n + rs.RatioNum;
     return t;
   }

@@ -30,10 +30,10 @@ TEST_P(GeometryOfTheReadingBlock, Case) {
   run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(c.readings, 20, 3, 100, 5000, 0.3, c.t0));
   BuildAnalysisSheetTemplate();
-  EXPECT_EQ(num(run().FirstDataRow), c.F0);
-  EXPECT_EQ(num(run().HeaderRow), c.H);
-  EXPECT_EQ(num(run().SliceNum), c.S);
-  EXPECT_EQ(num(run().LastDataRow), c.L);
+  EXPECT_EQ(run().FirstDataRow, c.F0);
+  EXPECT_EQ(run().HeaderRow, c.H);
+  EXPECT_EQ(run().SliceNum, c.S);
+  EXPECT_EQ(run().LastDataRow, c.L);
   EXPECT_EQ(run().IsotopeNum, 3);
   sheet::Sheet& t = sheetNamed("A1");
   // Flags reach the last reading, and nothing below it.
@@ -85,8 +85,8 @@ TEST_P(LabelRowTest, Case) {
     for (int k = 0; k < 3; ++k) s.setValue(29 + int(j), 5 + k, Value(r.counts[j][k]));
   }
   BuildAnalysisSheetTemplate();
-  EXPECT_EQ(num(run().FirstDataRow), 29);
-  EXPECT_EQ(num(run().HeaderRow), c.isLabel ? 28 : 27);
+  EXPECT_EQ(run().FirstDataRow, 29);
+  EXPECT_EQ(run().HeaderRow, c.isLabel ? 28 : 27);
 }
 
 class WithoutLabelRow : public Template, public ::testing::WithParamInterface<const char*> {};
@@ -103,7 +103,7 @@ TEST_P(WithoutLabelRow, AttomTakesTwoRowsAboveAndOtherMakesStop) {
   addAnalysis(1, "Spot 1", r);
   if (std::string(make) == "Attom") {
     BuildAnalysisSheetTemplate();
-    EXPECT_EQ(num(run().HeaderRow), 27);
+    EXPECT_EQ(run().HeaderRow, 27);
   } else {
     EXPECT_THROW(BuildAnalysisSheetTemplate(), ui::ProgramEnd);
     ASSERT_EQ(services().shownMessages.size(), 1u);

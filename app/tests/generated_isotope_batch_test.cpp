@@ -152,7 +152,7 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
 
   // Every background in the gas blank with ten readings or more, every
   // signal inside its ablation.
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   for (int a = 1; a <= N; ++a) {
     const auto& t = batch_.analyses[a - 1];
     SCOPED_TRACE(t.name);

@@ -141,7 +141,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
   int a = 0;
   for (std::size_t i = 0; i < batch_.analyses.size(); ++i)
     if (batch_.analyses[i].role == "Unknown") a = static_cast<int>(i) + 1;
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   sheet::Sheet& analysisSheet = sheetOf(variantText(run().AnalysisTable(a).name).c_str());
   const double first = analysisSheet.value(H - 2, 3).number(), last = analysisSheet.value(H - 1, 3).number();
   ASSERT_GT(last - first, 40);

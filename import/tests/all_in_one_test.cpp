@@ -37,7 +37,7 @@ TEST_F(AllInOne, VarianBlocksFromD21) {
     EXPECT_EQ(s.value(58, 4), Value(10.5));  // reading 35
     EXPECT_TRUE(s.value(59, 4).isEmpty());
   }
-  EXPECT_EQ(run().SliceNum, Value(35));
+  EXPECT_EQ(run().SliceNum, 35);
   EXPECT_EQ(run().DataRowCount, Value(40));  // distance of the first two names
   EXPECT_EQ(book->sheet("Temp2"), nullptr);
   EXPECT_TRUE(shown().empty());
@@ -61,7 +61,7 @@ TEST_F(AllInOne, ThermoX2BlocksWithExchangedRowsAndNameCheck) {
   sheet::Sheet& s2 = sheetNamed("TX01002");
   EXPECT_EQ(s2.value(25, 5), Value("AB-7 rim"));  // "ab-7" passes the name check
   // The last block: its length from the largest reading number.
-  EXPECT_EQ(run().SliceNum, Value(49));
+  EXPECT_EQ(run().SliceNum, 49);
   ASSERT_EQ(shown().size(), 1u);  // BCR-2G stands where BHVO-2G is listed
   EXPECT_EQ(shown()[0].prompt, sampleNameMismatchMessage("BHVO-2G", "TX01003"));
   EXPECT_EQ(run().DataRowCount, Value(49));
@@ -78,7 +78,7 @@ TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   const std::size_t before = split.temp2().size();
   sheet::Sheet& s = book->addSheet("TX01001");
   split.thermoX2Block(1, s);
-  EXPECT_EQ(run().SliceNum, Value(48));
+  EXPECT_EQ(run().SliceNum, 48);
   EXPECT_EQ(split.temp2().size(), before - 50);
   EXPECT_EQ(split.temp2()[1][1], Value("AB-7 rim"));
 }

@@ -56,7 +56,7 @@ class NormalizeLabels : public ImportFixture {
   void firstAnalysis(const std::vector<Value>& labels) {
     sheet::Sheet& s = book->addSheet("AB12001", 0);
     run().AnalysisTable(1).name = Value("AB12001");
-    run().HeaderRow = Value(3);
+    run().HeaderRow = 3;
     run().IsotopeNum = static_cast<int>(labels.size());
     run().DataKind = Value("LaserData");
     for (std::size_t k = 0; k < labels.size(); ++k) s.setValue(3, 5 + static_cast<int>(k), labels[k]);

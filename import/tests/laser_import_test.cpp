@@ -113,7 +113,7 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   EXPECT_TRUE(shown().empty());
 
   // The channel labels of the first analysis into "Calculation" rows 1 and 2.
-  run().HeaderRow = Value(28);
+  run().HeaderRow = 28;
   run().IsotopeNum = 6;
   run().DataKind = Value("LaserData");
   NormalizeIsotopeLabels();
@@ -147,7 +147,7 @@ TEST_P(QtegraAndPlainLayouts, GiveTheirChannelLabels) {
   EXPECT_EQ(s.value(c.headerRow, 4), Value("Time"));
   EXPECT_GT(variantNumber(run().DataRowCount), 9);
   // The label row as the template finds it, then the split.
-  run().HeaderRow = Value(c.headerRow);
+  run().HeaderRow = c.headerRow;
   int n = 0;
   while (!s.value(c.headerRow, 5 + n).isEmpty()) ++n;
   run().IsotopeNum = n;
@@ -198,7 +198,7 @@ TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestionYes) {
                                    "labels). " + noDataQuestion("PL002"));
   EXPECT_NE(book->sheet("PL009"), nullptr);
   EXPECT_TRUE(sheetNamed("PL009").value(25, 4).isEmpty());
-  EXPECT_EQ(run().TemplateSliceNum, Value(0));
+  EXPECT_EQ(run().TemplateSliceNum, 0);
   EXPECT_EQ(run().DataRowCount, Value(10));
 }
 

@@ -56,8 +56,8 @@ class Charts : public ::testing::Test {
     const int ratios = type == "LaserIsotopeAge" ? 5 : (system.empty() ? 0 : 1);
     r.DataColNum = channels + ratios;
     r.FFNum = 0;
-    r.HeaderRow = Value(HR);
-    r.FirstDataRow = Value(HR + 1);
+    r.HeaderRow = HR;
+    r.FirstDataRow = HR + 1;
     r.AnalysisNum = static_cast<int>(seconds.size());
     r.BlockOffset = static_cast<int>(seconds.size()) + 4;
     r.SummaryValueRow = 20;

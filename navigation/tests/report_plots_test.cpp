@@ -155,8 +155,8 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
   r.IsotopeNum = 6;
   r.DataColNum = 9;
   r.FFNum = 2;
-  r.HeaderRow = Value(28);
-  r.FirstDataRow = Value(29);
+  r.HeaderRow = 28;
+  r.FirstDataRow = 29;
   r.SummaryValueRow = 20;
   r.SummaryUncertRow = 40;
   r.DataRowCount = Value(100);

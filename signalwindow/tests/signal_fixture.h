@@ -86,8 +86,8 @@ class SignalFixture : public RunWorkbookTest {
     r.FFNum = 0;
     r.PlotRatioNum = shape.type == "LaserIsotopeAge" || shape.type == "PbIsoRatio" ? 5 : 1;
     r.RatioName(1) = Value(shape.system.empty() ? "" : "87Sr/86Sr");
-    r.HeaderRow = Value(kHeader);
-    r.FirstDataRow = Value(kHeader + 1);
+    r.HeaderRow = kHeader;
+    r.FirstDataRow = kHeader + 1;
     r.SummaryValueRow = 11 + N + 4;
     r.SummaryUncertRow = 11 + 2 * (N + 4);
     r.ReadingRate = 10;
@@ -108,8 +108,8 @@ class SignalFixture : public RunWorkbookTest {
       addAnalysis(i, readings, n);
     }
     r.DataRowCount = Value(longest);
-    r.SliceNum = Value(shape.readings.empty() ? 200 : shape.readings[0]);
-    r.TotalTime = Value(0.1 * variantNumber(r.SliceNum));
+    r.SliceNum = shape.readings.empty() ? 200 : shape.readings[0];
+    r.TotalTime = Value(0.1 * r.SliceNum);
   }
 
   sheet::Sheet& addAnalysis(int i, int readings, int channels) {

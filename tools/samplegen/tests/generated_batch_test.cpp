@@ -60,7 +60,7 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   }
   EXPECT_EQ(variantText(rs.RunName), "2025ECLA25");
 
-  rs.HeaderRow = Value(28);
+  rs.HeaderRow = 28;
   rs.IsotopeNum = static_cast<int>(batch.channels.size());
   NormalizeIsotopeLabels();
   sheet::Sheet& calc = sheetNamed("Calculation");

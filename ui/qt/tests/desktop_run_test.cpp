@@ -306,7 +306,7 @@ class DesktopRun : public ::testing::Test {
 
 // Mean of channel column c of an analysis sheet over the readings first..last (inclusive).
 double meanOver(sheet::Sheet& s, int c, int first, int last) {
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   double sum = 0;
   for (int k = first; k <= last; ++k) sum += s.value(H + k, c).number();
   return sum / (last - first + 1);
