@@ -81,11 +81,11 @@ void WriteForFigureSheet() {
     writeFormula(ff, F0, curveCol, last, curveCol,
                  "=IF(INDEX(RC1:RC" + str(dc + 4) + ",,R" + str(H) + "C)=0,\"\",INDEX(RC1:RC" + str(dc + 4) + ",,R" +
                      str(H) + "C))");
-    const int clearTo = H + detail::whole(rs.DataRowCount) + 50;
+    const int clearTo = H + rs.DataRowCount.value_or(0) + 50;
     if (clearTo > last) sheet::clear(ff.range(str(last + 1) + ":" + str(clearTo)));
 
     const std::string sF0 = str(F0);
-    const std::string end = str(std::max(last, H + detail::whole(rs.DataRowCount)));
+    const std::string end = str(std::max(last, H + rs.DataRowCount.value_or(0)));
     const auto mean = [&](int row, int col, const std::string& flagOffset, int flag) {
       writeFormula(ff, row, col,
                    "=Averageif(R" + sF0 + "C[" + flagOffset + "]:R" + end + "C[" + flagOffset + "]," + str(flag) + ",R" +

@@ -14,7 +14,7 @@ namespace peltrix::analysis {
 int LastReadingRow() {
   const RunState& rs = run();
   const int F0 = rs.FirstDataRow;
-  const int longest = detail::whole(rs.DataRowCount);
+  const int longest = rs.DataRowCount.value_or(0);
   if (F0 <= 0 || longest <= 0) return detail::kLastReadingRow;
   return std::clamp(F0 + longest - 1, detail::kLastReadingRow, detail::kReadingRowLimit);
 }

@@ -156,10 +156,11 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.QCElement.count = integerOf(rd.cell(CellId::QCElementCount));
   r.QCElement.name = rd.cell(CellId::QCElementName);
   r.HeaderRow = countOf(rd.cell(CellId::HeaderRow));
-  r.DataRowCount = rd.cell(CellId::DataRowCount);
+  const Variant rows = rd.cell(CellId::DataRowCount);
+  r.DataRowCount = variantIsBlank(rows) ? std::nullopt : std::optional<int>(countOf(rows));
   r.TotalTime = rd.cell(CellId::TotalTime);
   r.FirstDataRow = r.HeaderRow + 1;
-  r.LastDataRow = r.FirstDataRow + static_cast<int>(numberOf(r.DataRowCount));
+  r.LastDataRow = r.FirstDataRow + r.DataRowCount.value_or(0);
   r.ActiveStdNum = rd.cell(CellId::ActiveStdNum);
   r.ActiveEleCol = rd.cell(CellId::ActiveEleCol);
   r.ActiveSampNum = rd.cell(CellId::ActiveSampNum);

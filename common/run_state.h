@@ -232,7 +232,7 @@ struct RunState {
   int LastDataRow = 0;       // the last reading's row of the analysis at hand
   int SliceNum = 0;          // the readings of the analysis at hand
   int TemplateSliceNum = 0;  // the readings of the template analysis
-  Variant DataRowCount;
+  std::optional<int> DataRowCount;  // the readings of the longest analysis, once an analysis is read
   Variant TotalTime;
   Single ReadingRate = 0;
   Variant FixedIntegrationTime;

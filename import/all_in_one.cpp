@@ -113,12 +113,12 @@ void AllInOneSplit::prepare(const std::filesystem::path& file) {
   ignoreFailure([&] {
     const int r2 = findName(temp2_, variantText(rs.AnalysisTable(2).name));
     const int r1 = findName(temp2_, variantText(rs.AnalysisTable(1).name));
-    if (r1 && r2) rs.DataRowCount = Variant(r2 - r1);
+    if (r1 && r2) rs.DataRowCount = r2 - r1;
   });
-  if (variantNumber(rs.DataRowCount) < 10) {
+  if (rs.DataRowCount.value_or(0) < 10) {
     double big = 0;
     if (largestNumber(temp2_, big))
-      if (const int row = matchNumber(temp2_, big)) rs.DataRowCount = Variant(row - 2);
+      if (const int row = matchNumber(temp2_, big)) rs.DataRowCount = row - 2;
   }
 
   int labels = 0;

@@ -468,7 +468,7 @@ void LoadAnalyses() {
     infoSet(100 + i, 2, rs.AnalysisTable(i).sample);
 
     rs.TemplateSliceNum = readings;
-    if (readings > variantNumber(rs.DataRowCount)) rs.DataRowCount = Variant(readings);
+    if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
   }
 
   // Lines left out of the readings, once for the whole batch.
@@ -504,7 +504,8 @@ void LoadAnalyses() {
   rs.RunName = Variant(makeRunName(variantText(rs.AcquisitionYear), variantText(rs.CalcCode), prefix,
                                    rs.ProDataType));
   infoPut(frame::CellId::RunName, Value(variantText(rs.RunName)));
-  infoPut(frame::CellId::DataRowCount, rs.DataRowCount);
+  // The readings of the longest analysis; empty while no analysis held a reading.
+  infoPut(frame::CellId::DataRowCount, rs.DataRowCount ? Variant(*rs.DataRowCount) : Variant());
 }
 
 }  // namespace peltrix

@@ -74,7 +74,7 @@ double longestTime() {
   RunState& r = run();
   double longest = variantNumber(r.TotalTime);
   const int first = r.FirstDataRow;
-  const int last = r.HeaderRow + std::max(asInt(r.DataRowCount), 1);
+  const int last = r.HeaderRow + std::max(r.DataRowCount.value_or(0), 1);
   sheet::Workbook& wb = calculationWorkbook();
   for (int i = 1; i <= r.AnalysisNum && i <= 500; ++i) {
     ignoreFailure([&] {
@@ -331,7 +331,7 @@ void DrawSignalSelectionPlots() {
 
   // Every range runs to the longest analysis (DataRowCount readings), so no
   // analysis is cut at the length of the first one.
-  int rows = asInt(r.DataRowCount);
+  int rows = r.DataRowCount.value_or(0);
   ignoreFailure([&] { rows = std::max(rows, asInt(calculationSheet(firstSheet).value(18, 1))); });
   r.LastDataRow = HR + rows;
   const int L = r.LastDataRow;

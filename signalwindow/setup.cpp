@@ -235,7 +235,7 @@ void FormLoad(ui::Window& w) {
   constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
-    w.get<ui::ScrollBar>(name).setMax(wholeNumber(r.DataRowCount));
+    w.get<ui::ScrollBar>(name).setMax(r.DataRowCount.value_or(0));
 
   // 9-10
   ui::Rect outer = w.geometry();

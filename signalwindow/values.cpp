@@ -230,7 +230,7 @@ void delRedundantDataClick(Window& w) {
   ignoreFailure([&] { from = asInt(s->value(H - 1, 3)) + 1; });
   if (from <= H) return;
   ignoreFailure([&] {
-    const int to = H + asInt(r.DataRowCount) + 50;
+    const int to = H + r.DataRowCount.value_or(0) + 50;
     if (to >= from) sheet::clear(calculationSheet("ForFigure").range(str(from) + ":" + str(to)));
   });
   // On the analysis sheet only its own readings: the kept values of removed

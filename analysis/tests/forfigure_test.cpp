@@ -21,7 +21,7 @@ class ForFigure : public AnalysisFixture {
     const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
     addAnalysis(1, "F 1", isotopes ? isotopeRun(type, readings1, 25) : stepSignal(readings1, 25, 3));
     addAnalysis(2, "F 2", isotopes ? isotopeRun(type, readings2, 20) : stepSignal(readings2, 20, 3));
-    run().DataRowCount = Value(std::max(readings1, readings2) + 1);
+    run().DataRowCount = std::max(readings1, readings2) + 1;
     BuildAnalysisSheetTemplate();
     WriteSignalStatistics(1);
   }

@@ -31,7 +31,7 @@ Snapshot restoredMembers() {
       {"QCAnalysisNum", r.QCAnalysisNum}, {"AnalysisNum", r.AnalysisNum},
       {"ReportedSampleNum", r.ReportedSampleNum ? Variant(*r.ReportedSampleNum) : Variant()}, {"QCIsotope.name", r.QCIsotope.name}, {"QCIsotope.count", r.QCIsotope.count},
       {"QCElement.name", r.QCElement.name}, {"QCElement.count", r.QCElement.count}, {"HeaderRow", r.HeaderRow},
-      {"DataRowCount", r.DataRowCount}, {"TotalTime", r.TotalTime}, {"FirstDataRow", r.FirstDataRow},
+      {"DataRowCount", r.DataRowCount ? Variant(*r.DataRowCount) : Variant()}, {"TotalTime", r.TotalTime}, {"FirstDataRow", r.FirstDataRow},
       {"LastDataRow", r.LastDataRow}, {"ActiveStdNum", r.ActiveStdNum}, {"ActiveEleCol", r.ActiveEleCol},
       {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", r.InternalStandard},
       {"InternalStdIndex", r.InternalStdIndex}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},

@@ -38,7 +38,7 @@ TEST_F(AllInOne, VarianBlocksFromD21) {
     EXPECT_TRUE(s.value(59, 4).isEmpty());
   }
   EXPECT_EQ(run().SliceNum, 35);
-  EXPECT_EQ(run().DataRowCount, Value(40));  // distance of the first two names
+  EXPECT_EQ(run().DataRowCount, 40);  // distance of the first two names
   EXPECT_EQ(book->sheet("Temp2"), nullptr);
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(run().CurrentDataPath, (dataDir() / "varian" / "VA01.prn").string());
@@ -64,7 +64,7 @@ TEST_F(AllInOne, ThermoX2BlocksWithExchangedRowsAndNameCheck) {
   EXPECT_EQ(run().SliceNum, 49);
   ASSERT_EQ(shown().size(), 1u);  // BCR-2G stands where BHVO-2G is listed
   EXPECT_EQ(shown()[0].prompt, sampleNameMismatchMessage("BHVO-2G", "TX01003"));
-  EXPECT_EQ(run().DataRowCount, Value(49));
+  EXPECT_EQ(run().DataRowCount, 49);
 }
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {

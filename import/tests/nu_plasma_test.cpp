@@ -65,7 +65,7 @@ TEST_F(NuPlasma, ConvertedExportsImportWithoutAQuestion) {
   EXPECT_EQ(s.value(29, 5), Value("Lab1"));
   EXPECT_EQ(s.value(30, 4), Value(1.0));
   EXPECT_EQ(s.value(30, 5), Value(0.1));
-  EXPECT_EQ(run().DataRowCount, Value(12));
+  EXPECT_EQ(run().DataRowCount, 12);
 }
 
 TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
@@ -75,7 +75,7 @@ TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
   FormatNuPlasmaData();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
-  EXPECT_GT(variantNumber(run().DataRowCount), 5);
+  EXPECT_GT(run().DataRowCount.value_or(0), 5);
 }
 
 TEST_F(NuPlasma, ConvertedExportIsSkippedAndKeepsItsName) {

@@ -74,7 +74,7 @@ class Charts : public ::testing::Test {
       s.setValue(2, r.DataColNum + 5, Value(0.7125));
       r.AnalysisTable(i + 1).name = Value(name);
     }
-    r.DataRowCount = Value(longest);
+    r.DataRowCount = longest;
     r.TotalTime = Value(seconds.empty() ? 0 : seconds[0]);
   }
   std::vector<sheet::Chart>& charts() { return book->sheet("SignalSelection")->decor().charts; }

@@ -159,7 +159,7 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
   r.FirstDataRow = 29;
   r.SummaryValueRow = 20;
   r.SummaryUncertRow = 40;
-  r.DataRowCount = Value(100);
+  r.DataRowCount = 100;
   for (int i = 1; i <= 6; ++i) {
     sheet::Sheet& s = book->addSheet("A" + std::to_string(i));
     for (int k = 1; k <= 100; ++k) s.setValue(28 + k, 4, Value(0.1 * k));

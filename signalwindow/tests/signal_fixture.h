@@ -107,7 +107,7 @@ class SignalFixture : public RunWorkbookTest {
       longest = std::max(longest, readings);
       addAnalysis(i, readings, n);
     }
-    r.DataRowCount = Value(longest);
+    r.DataRowCount = longest;
     r.SliceNum = shape.readings.empty() ? 200 : shape.readings[0];
     r.TotalTime = Value(0.1 * r.SliceNum);
   }
