@@ -28,8 +28,8 @@ void WriteForFigureSheet() {
     const int band = dc + ffNum + 5;
     const int curveCol = dc + ffNum + 6;
     const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));
-    if (firstCall) rs.ActiveSampNum = Variant(1);
-    const int active = detail::whole(rs.ActiveSampNum);
+    if (firstCall) rs.ActiveSampNum = 1;
+    const int active = rs.ActiveSampNum;
     if (active < 1) throw RunFailure("no analysis on show");
     const std::string q = quotedSheet(detail::analysisName(active));
     // The mirror ends with the last reading of the analysis on show.

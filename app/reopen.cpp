@@ -161,9 +161,9 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.TotalTime = rd.cell(CellId::TotalTime);
   r.FirstDataRow = r.HeaderRow + 1;
   r.LastDataRow = r.FirstDataRow + r.DataRowCount.value_or(0);
-  r.ActiveStdNum = rd.cell(CellId::ActiveStdNum);
-  r.ActiveEleCol = rd.cell(CellId::ActiveEleCol);
-  r.ActiveSampNum = rd.cell(CellId::ActiveSampNum);
+  r.ActiveStdNum = integerOf(rd.cell(CellId::ActiveStdNum));
+  r.ActiveEleCol = integerOf(rd.cell(CellId::ActiveEleCol));
+  r.ActiveSampNum = integerOf(rd.cell(CellId::ActiveSampNum));
   // The first host-subtraction element of inclusion runs (its position).
   r.HostElement1 = rd.cell(CellId::HostRatioNumeratorIndex);
   // CalibrationStrategy, InternalStandard and InternalStdIndex.

@@ -103,7 +103,7 @@ void ChooseElement(bool force) {
   ignoreFailure([] { navigation::calculationWorkbook(); });
   if (index < 0) return;
   if (!force && index + 5 == activeColumn()) return;
-  r.ActiveEleCol = Variant(index + 5);
+  r.ActiveEleCol = index + 5;
   const long long col = index + 5;
   const std::string label = elements.text();
 
@@ -249,7 +249,7 @@ void StandardsClick() {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
   // The series highlighted so far goes back to a plain marker.
-  const long long previous = rowOf(r.ActiveStdNum);
+  const long long previous = r.ActiveStdNum;
   sheet::ChartSeries* shown = nullptr;
   ignoreFailure([&] { shown = standardSeries(previous); });  // no figure sheet: no series to restore
   if (shown != nullptr) {
@@ -262,10 +262,10 @@ void StandardsClick() {
     shown->xErrorBars.reset();
     shown->yErrorBars.reset();
   }
-  r.ActiveStdNum = Variant(C<ComboBox>("Standards").listIndex() + 1);
+  r.ActiveStdNum = C<ComboBox>("Standards").listIndex() + 1;
   eachIgnoringFailure({
       [&] {
-        if (sheet::ChartSeries* s = standardSeries(rowOf(r.ActiveStdNum))) {
+        if (sheet::ChartSeries* s = standardSeries(r.ActiveStdNum)) {
           s->marker.background = sheet::kColorNone;
           s->marker.foreground = 3;
           s->marker.style = sheet::MarkerStyle::Circle;
@@ -286,8 +286,8 @@ void StandardsClick() {
 
 void AnalysesClick() {
   RunState& r = run();
-  r.ActiveSampNum = Variant(C<ComboBox>("Analyses").listIndex() + 1);
-  const Variant flag = sheetOf("Report").value(i32(1000 + rowOf(r.ActiveSampNum)), 4);
+  r.ActiveSampNum = C<ComboBox>("Analyses").listIndex() + 1;
+  const Variant flag = sheetOf("Report").value(i32(1000 + r.ActiveSampNum), 4);
   M("SHActiveAnalysis")
       .setCaption(flag.isNumber() && flag.number() == 1 ? caption(r.HideActiveAnalysisCaption)
                                                        : caption(r.ShowActiveAnalysisCaption));
@@ -322,7 +322,7 @@ void ApplyElementCalibration() {
 
   // The standards in use: the first option chosen decides.
   reported("Changing the standards in use", [&] {
-    const long long stdIndex = rowOf(r.ActiveStdNum);
+    const long long stdIndex = r.ActiveStdNum;
     const std::string& material = r.SelectedStandardName;
     if (C<OptionButton>("DeloneSoneE").value()) {
       calibration::ApplyStandardAction(StandardAction::RemoveFromElement, c, stdIndex, material, false);

@@ -47,7 +47,7 @@ bool activeSheetIs(const std::string& name) {
   return sheet::textEqualsIgnoreCase(frame::spreadsheetView().activeSheet, name);
 }
 
-long long activeColumn() { return static_cast<long long>(variantNumber(run().ActiveEleCol)); }
+long long activeColumn() { return static_cast<long long>(run().ActiveEleCol); }
 
 bool reported(std::string_view what, const std::function<void()>& step) {
   try {
@@ -165,7 +165,7 @@ void laserSetup(Window& w) {
     auto& analyses = w.get<ComboBox>("Analyses");
     for (int i = 1; i <= r.AnalysisNum; ++i)
       analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
-    analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
+    analyses.setListIndex(r.ActiveSampNum - 1);
   });
   // Where the drift correction extrapolates far beyond its QC analyses, the
   // analyst learns it once, on opening: which elements, which span.
@@ -193,7 +193,7 @@ void laserSetup(Window& w) {
   // The element of the signal selection window. Its refresh always runs, so the
   // boxes, the unit and the chart show that element from the start.
   ignoreFailure([&] {
-    w.get<ComboBox>("ElementName").setListIndex(asInt(r.ActiveEleCol) - 5);
+    w.get<ComboBox>("ElementName").setListIndex(r.ActiveEleCol - 5);
     ChooseElement(true);
   });
 }
@@ -252,7 +252,7 @@ void FormLoad(Window& w) {
     laserSetup(w);
 
   ignoreFailure([&] {
-    r.ActiveStdNum = Variant(1);
+    r.ActiveStdNum = 1;
     auto& standards = w.get<ComboBox>("Standards");
     if (standards.listIndex() == 0)
       StandardsClick();

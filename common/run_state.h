@@ -286,10 +286,10 @@ struct RunState {
   Array1<Variant, 4> IsoMonitorCol;
 
   // ---- Current selections of the result windows -----------------------------
-  Variant ActiveSampNum;
-  Variant PrevActiveSampNum;
-  Variant ActiveEleCol;
-  Variant ActiveStdNum;
+  int ActiveSampNum = 0;      // the analysis on show (1 to AnalysisNum), 0 before any
+  int PrevActiveSampNum = 0;  // the analysis shown before it
+  int ActiveEleCol = 0;       // the column of the channel on show (5 for the first), 0 before any
+  int ActiveStdNum = 0;       // the reference material on show, 0 before any
   std::string SelectedStandardName;
   int StdResultPage = 0;
   Variant InternalStdIndex;

@@ -184,14 +184,14 @@ ChartPage pageAround(int item, int count, int fixedSeries, int tail, const char*
 // them, or the page of the chosen channel.
 ChartPage signalChannelPage() {
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveEleCol) - 4, r.IsotopeNum, 3, 0, "Channels");
+  return pageAround(r.ActiveEleCol - 4, r.IsotopeNum, 3, 0, "Channels");
 }
 
 // The patterns of the REE chart: every analysis and the row after them (N + 1
 // series) and the active analysis, or the page of the shown analysis.
 ChartPage reePatternPage() {
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveSampNum), r.AnalysisNum, 1, 1, "Analyses");
+  return pageAround(r.ActiveSampNum, r.AnalysisNum, 1, 1, "Analyses");
 }
 
 // The rows of the signal chart's ranges: those of its time series once it is

@@ -65,7 +65,7 @@ void RescaleSignalCharts() {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
-  const int a = asInt(r.ActiveSampNum);
+  const int a = r.ActiveSampNum;
   ignoreFailure([&] {
     sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
     const int K = r.DataColNum + r.FFNum;
@@ -133,7 +133,7 @@ void UpdateConcordiaAgeLabels() {
 void HideActiveAnalysis() {
   RunState& r = run();
   sheet::Workbook& wb = calculationWorkbook();
-  const int a = asInt(r.ActiveSampNum);
+  const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
     sheet::clear(calculationSheet("Report").cells(1000 + a, 4, 1000 + a, 4));
   } else if (r.ProDataType == "LaserIsotopeAge") {
@@ -147,7 +147,7 @@ void HideActiveAnalysis() {
 void ShowActiveAnalysis() {
   RunState& r = run();
   calculationWorkbook();
-  const int a = asInt(r.ActiveSampNum);
+  const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
     calculationSheet("Report").setValue(1000 + a, 4, Variant(1));
   } else if (r.ProDataType == "LaserIsotopeAge") {

@@ -172,7 +172,7 @@ void SelectAnalysis(ui::Window& w) {
                    ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
       return;
     }
-    const int eleCol = asInt(r.ActiveEleCol);
+    const int eleCol = r.ActiveEleCol;
     const Variant sigNum = as->value(9, eleCol);
     const std::string eleText = w.get<ui::ComboBox>("ElementList").text();
     auto& label = w.get<ui::Label>("SHEleName");
@@ -232,7 +232,7 @@ void SelectAnalysis(ui::Window& w) {
 void RefreshAnalysisState(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   const int v = geo.summaryValueRow + n - 1;
   const int u = geo.summaryUncertRow + n - 1;
   const int d = geo.D, iso = geo.n;
@@ -306,7 +306,7 @@ void ScrollFigureWindowToAnalysis() {
   // analyses before it: its first row depends on the analysis alone, so going
   // to an analysis and back returns the window to where it was.
   const int t = static_cast<int>(r.ScrollThreshold);
-  const int n = static_cast<int>(variantNumber(r.ActiveSampNum));
+  const int n = r.ActiveSampNum;
   if (!variantIsBlank(r.CompanionWorkbookName)) {
     ignoreFailure([&] {
       const std::string name = variantText(r.CompanionWorkbookName);
@@ -334,7 +334,7 @@ bool CanLoadAnalysisData(int n) {
 void CalConcordance(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   const int valueRow0 = geo.summaryValueRow, uncertRow0 = geo.summaryUncertRow;
   const int d = geo.D, iso = geo.n, count = geo.N;
   sheet::Sheet* es = nullptr;
@@ -380,7 +380,7 @@ void CalConcordance(ui::Window& w) {
 void CheckZirconStandard() {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   const int iso = geo.n, count = geo.N;
   sheet::Sheet& es = calculationSheet("ElementSummary");
   if (!variantEquals(es.value(10 + n, iso + 10), Variant(1))) return;

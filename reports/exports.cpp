@@ -148,7 +148,7 @@ void SaveOneSPData() {
   RunState& r = run();
   sheet::Workbook& calc = detail::calculationWorkbook();
   const frame::RunGeometry g = frame::runGeometry();
-  const std::int32_t row = g.summaryValueRow + static_cast<std::int32_t>(variantNumber(r.ActiveSampNum)) - 1;
+  const std::int32_t row = g.summaryValueRow + r.ActiveSampNum - 1;
   if (row < 1) throw ui::StatementFailure("no analysis is active");
   sheet::Sheet& sum = sheetOf(calc, "SPDataSum");
   if (r.SPDataSumLastRow >= 5000) throw ui::StatementFailure("\"SPDataSum\" is full (rows 6 to 5000)");

@@ -328,7 +328,7 @@ void inteTimeChange(Window& w) {
   if (isotopeRatioRun()) {
     callHook(navigation::navigationHooks().ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum))).sample))
+        variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))
       callHook(navigation::navigationHooks().InterferenceCorrectionCR);
   }
 }
@@ -347,7 +347,7 @@ void delayTimeChange(Window& w) {
 
 void resetIntervalClick() {
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   analysis::SetDefaultIntegrateInterval(variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name), n);
 }
 
@@ -368,7 +368,7 @@ sheet::Sheet& analysisSheet(int n) {
   return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name));
 }
 
-int activeAnalysis() { return asInt(run().ActiveSampNum); }
+int activeAnalysis() { return run().ActiveSampNum; }
 
 void refreshResults(bool signalHandler) {
   RunState& r = run();
@@ -381,7 +381,7 @@ void refreshResults(bool signalHandler) {
   if (isotopeRatioRun()) {
     callHook(hooks.ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum))).sample))
+        variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))
       callHook(hooks.InterferenceCorrectionCR);
   }
 }

@@ -166,7 +166,7 @@ void FilterPeak(Window& w, int first, int last, int kind) {
     return;
   }
   const double k = w.menu("sigma2rule").checked() ? 2.0 : 3.0;
-  const int j = asInt(r.ActiveEleCol);
+  const int j = r.ActiveEleCol;
   std::vector<std::string> skipped;
   bool lastPassRemoved = false;
   {
@@ -287,7 +287,7 @@ void UnFilterPeak(int first, int last, int kind) {
   Window& w = ChooseIntegral();
   calculationWorkbook();
   QuietScreen quiet;
-  const int j = asInt(r.ActiveEleCol);
+  const int j = r.ActiveEleCol;
   const bool ratioColumn = isotopeRatioRun() && mainRatioSelected(w);
   std::vector<std::string> unsafe;
   for (int a = first; a <= last; ++a) {

@@ -30,9 +30,9 @@ class ForFigure : public AnalysisFixture {
 
 TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
   prepare("LaserElementContent", "", "Agilent");
-  run().ActiveSampNum = Value(7);
+  run().ActiveSampNum = 7;
   WriteForFigureSheet();
-  EXPECT_EQ(num(run().ActiveSampNum), 1);
+  EXPECT_EQ(run().ActiveSampNum, 1);
   EXPECT_EQ(info().value(15, 5), Value("New"));
   sheet::Sheet& f = ff();
   const int n = 3, band = 8, curve = 9;  // DataColNum + FFNum + 5 / + 6
@@ -58,11 +58,11 @@ TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
   // The second analysis is shorter: rows beyond its last reading are empty
   // and the means are over its own readings only.
   CalculateAverageValues(2, 2);
-  run().ActiveSampNum = Value(2);
+  run().ActiveSampNum = 2;
   run().SliceNum = 60;
   f.setValue(28, curve, Value(6));  // the element list chose the second channel
   WriteForFigureSheet();
-  EXPECT_EQ(num(run().ActiveSampNum), 2);
+  EXPECT_EQ(run().ActiveSampNum, 2);
   expectFormula(f, 29, 1, 88, 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 2'!RC)=TRUE,'F 2'!RC,\"\"))");
   // The channels go to a log axis: a reading of 0 or less is #N/A, a gap.
   expectFormula(f, 29, 5, 88, n + 4,
@@ -150,12 +150,12 @@ TEST_F(ForFigure, LaterCallsKeepTheFixedCellsAndTheAnalysisOnShow) {
   prepare("LaserElementContent", "", "Agilent");
   WriteForFigureSheet();
   ff().setValue(1, 5, Value());
-  run().ActiveSampNum = Value(2);
+  run().ActiveSampNum = 2;
   run().SliceNum = 60;
   CalculateAverageValues(2, 2);
   WriteForFigureSheet();
   EXPECT_TRUE(ff().value(1, 5).isEmpty());
-  EXPECT_EQ(num(run().ActiveSampNum), 2);
+  EXPECT_EQ(run().ActiveSampNum, 2);
   expectFormula(ff(), 28, 5, "=IF(R1C=\"\",\"\",'F 1'!RC)");  // header mirror of the first call
 }
 

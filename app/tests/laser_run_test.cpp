@@ -126,7 +126,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
   std::map<std::string, Variant> saved(before.begin(), before.end());
   for (auto& [name, value] : before) {
     if (name == "LastDataRow") value = variantNumber(saved["FirstDataRow"]) + variantNumber(saved["DataRowCount"]);
-    if (name == "ActiveStdNum" && variantIsBlank(value)) value = 1.0;
+    if (name == "ActiveStdNum" && variantNumber(value) == 0) value = 1.0;
   }
   const Snapshot after = restoredMembers();
   ASSERT_EQ(after.size(), before.size());

@@ -232,7 +232,7 @@ TEST_F(Charts, LargeChartsArePaged) {
   EXPECT_EQ(ree.title, "Analyses 1-250 of 300");
   EXPECT_EQ(ree.series[0].y.ref, "'Report'!$E$1001:$R$1001");
   EXPECT_EQ(ree.series.back().name.ref, "'R.V.'!$L$199");  // the active analysis stays last
-  run().ActiveSampNum = Value(280);
+  run().ActiveSampNum = 280;
   navigation::FollowChartPages();
   EXPECT_EQ(ree.title, "Analyses 251-300 of 300");
   EXPECT_EQ(ree.series.size(), 51u);
@@ -254,14 +254,14 @@ TEST_F(Charts, LargeChartsOnlyArePaged) {
 
 TEST_F(Charts, SignalChartOfManyChannelsIsPaged) {
   build("LaserElementContent", "", 260, {2.0});
-  run().ActiveEleCol = Value(5);
+  run().ActiveEleCol = 5;
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);
   sheet::Chart& c = charts()[0];
   EXPECT_EQ(c.series.size(), 250u + 3u);
   EXPECT_EQ(c.title, "Channels 1-250 of 260");
   EXPECT_EQ(c.series[2].y.ref, "'ForFigure'!$G$29:$G$48");
-  run().ActiveEleCol = Value(4 + 255);
+  run().ActiveEleCol = 4 + 255;
   navigation::FollowChartPages();
   EXPECT_EQ(c.series.size(), 10u + 3u);
   EXPECT_EQ(c.title, "Channels 251-260 of 260");

@@ -433,9 +433,9 @@ TEST_F(ReportRuns, ExportsReadBackEqualToTheirSheets) {
   sum.setFormula(1, 1, "=count(R5C:R5000C)");
   run().SPDataSumLastRow = 5;
   reportwindow::ShowExportSPData();
-  run().ActiveSampNum = Variant(3);
+  run().ActiveSampNum = 3;
   ASSERT_EQ(script("click ExportSPData.ExportSPData\nclick ExportSPData.ExportSPData\n"), -1);
-  run().ActiveSampNum = Variant(5);
+  run().ActiveSampNum = 5;
   ASSERT_EQ(script("click ExportSPData.ExportSPData\nclick ExportSPData.ExportSPDReport\n"), -1);
   EXPECT_TRUE(sum.value(5, 1).isEmpty()) << "row 5 stays empty";
   EXPECT_EQ(sum.value(6, 2), es.value(g.summaryValueRow + 2, 2));

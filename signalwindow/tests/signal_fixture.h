@@ -92,8 +92,8 @@ class SignalFixture : public RunWorkbookTest {
     r.SummaryUncertRow = 11 + 2 * (N + 4);
     r.ReadingRate = 10;
     r.FixedIntegrationTime = Value(5);
-    r.ActiveSampNum = Value(1);
-    r.ActiveEleCol = Value(5);
+    r.ActiveSampNum = 1;
+    r.ActiveEleCol = 5;
     sheet::Sheet& inf = info();
     inf.setValue(81, 3, Value(5));
     inf.setValue(82, 3, Value(shape.fixedIntegration ? "Yes" : ""));

@@ -21,7 +21,7 @@ TEST_F(SignalFixture, SwitchRefreshesTheWindowFromTheNewAnalysis) {
   auto& list = w.get<ui::ComboBox>("Analyses");
 
   list.setListIndex(1);
-  EXPECT_EQ(run().ActiveSampNum, Value(2));
+  EXPECT_EQ(run().ActiveSampNum, 2);
   EXPECT_EQ(info().value(80, 3), Value(2));
   EXPECT_EQ(info().value(80, 4), Value("A2"));
   EXPECT_EQ(w.caption(), "Signal Selection - S2");

@@ -53,14 +53,14 @@ TEST_P(PagingTheReePatterns, Case) {
   EXPECT_EQ(scrolled(), at5);
   EXPECT_EQ(run().LastPageValue, Value(5));
   // The paging changes no analysis.
-  EXPECT_EQ(run().ActiveSampNum, Value(1));
+  EXPECT_EQ(run().ActiveSampNum, 1);
 }
 
 TEST_F(Views, PageBarStepsThroughTheAnalysesOnSignalSelection) {
   ui::Window& w = openRun("LaserElementContent", "", 6);
   ASSERT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
   bar(w, "ChangPage").setValue(7);
-  EXPECT_EQ(run().ActiveSampNum, Value(5));
+  EXPECT_EQ(run().ActiveSampNum, 5);
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").text(), "A5");
   // The switch keeps the bar at the analysis.
   w.get<ui::ComboBox>("Analyses").setListIndex(1);
