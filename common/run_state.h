@@ -196,7 +196,7 @@ struct RunState {
   std::optional<int> ReportedSampleNum;  // the samples of the report, once counted
   int BlankNum = 0;
   int DupPairNum = 0;
-  Variant PrefixLength;
+  int PrefixLength = 0;
   int SolPrefixLength = 0;
   int QCAnalysisNum = 0;
   QCMaterial QCElement;
@@ -275,13 +275,14 @@ struct RunState {
   int SummaryHostRow = 0;
 
   // ---- Columns of the isotope systems on the analysis sheets ----------------
-  Variant Hg202Col;
-  Variant Pb204Col;
-  Variant Pb206Col;
-  Variant Pb207Col;
-  Variant Pb208Col;
-  Variant U235Col;
-  Variant U238Col;
+  // The column of each channel on the analysis sheets, 0 when it was not measured.
+  int Hg202Col = 0;
+  int Pb204Col = 0;
+  int Pb206Col = 0;
+  int Pb207Col = 0;
+  int Pb208Col = 0;
+  int U235Col = 0;
+  int U238Col = 0;
   int Th232Col = 0;
   Array1<Variant, 4> IsoMonitorCol;
 

@@ -19,7 +19,6 @@ namespace {
 using sheet::Chart;
 using sheet::ChartSeries;
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 std::string str(int v) { return std::to_string(v); }
 
 // "=Sheet!R{r1}C{c}:R{r2}C{c}" in the chart model's A1 form.

@@ -95,8 +95,6 @@ void resetNavigationHooks() {
 
 namespace {
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-
 // A bar takes whole numbers: halves go to the even neighbour. A value that is
 // no number is refused like an out-of-range value.
 int barNumber(const Variant& v) {

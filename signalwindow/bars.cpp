@@ -29,8 +29,6 @@ using ui::Window;
 
 namespace {
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-
 // The value a cell shows, as a bar position: a whole number (halves to even);
 // a cell that holds no number cannot be loaded into a bar (the statement fails).
 int position(const Variant& v) {

@@ -43,7 +43,6 @@ constexpr int kClassicOffset = 2000;
 constexpr int kOffsetRow = 13, kOffsetCol = 2;
 constexpr int kMaxPasses = 50;
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 std::string str(int v) { return std::to_string(v); }
 
 bool mainRatioSelected(Window& w) {
