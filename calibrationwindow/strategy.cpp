@@ -71,7 +71,7 @@ void WriteInternalStandardContents() {
         MsgButtons::YesNo, MsgIcon::Question, r.MsgTitle);
     keepTyped = answer != MsgYes;
   }
-  calibration::WriteInternalStandardContents(static_cast<int>(variantNumber(r.InternalStdIndex)),
+  calibration::WriteInternalStandardContents(r.InternalStdIndex.value_or(0),
                                              variantText(frame::readCell(book(), CellId::InternalStandard)),
                                              variantText(r.SampleType), keepTyped);
 }
@@ -208,10 +208,10 @@ void ChooseNISClick() {
       return;
     }
     r.InternalStandard = Variant(elements.text());
-    r.InternalStdIndex = Variant(elements.listIndex() + 1);
+    r.InternalStdIndex = elements.listIndex() + 1;
     nis.setCaption(nisCaption());
     frame::writeCell(book(), CellId::InternalStandard, r.InternalStandard);
-    frame::writeCell(book(), CellId::InternalStdIndex, r.InternalStdIndex);
+    frame::writeCell(book(), CellId::InternalStdIndex, *r.InternalStdIndex);
     if (solutionRun()) return;
     // The heading of the contents column of the analysis rows.
     sheetOf("Information").setValue(100, 8, Variant(elements.text() + "(wt%)"));

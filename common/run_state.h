@@ -293,7 +293,7 @@ struct RunState {
   int ActiveStdNum = 0;       // the reference material on show, 0 before any
   std::string SelectedStandardName;
   int StdResultPage = 0;
-  Variant InternalStdIndex;
+  std::optional<int> InternalStdIndex;  // the internal standard element's position, none without one
   Variant HostElement1;
   Variant ISCheckAnswer;
   Variant LastPageValue;

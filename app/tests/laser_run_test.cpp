@@ -34,7 +34,7 @@ Snapshot restoredMembers() {
       {"DataRowCount", r.DataRowCount ? Variant(*r.DataRowCount) : Variant()}, {"TotalTime", r.TotalTime}, {"FirstDataRow", r.FirstDataRow},
       {"LastDataRow", r.LastDataRow}, {"ActiveStdNum", r.ActiveStdNum}, {"ActiveEleCol", r.ActiveEleCol},
       {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", r.InternalStandard},
-      {"InternalStdIndex", r.InternalStdIndex}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
+      {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
       {"FixedIntegrationTime", r.FixedIntegrationTime}, {"ReadingRate", Variant(double(r.ReadingRate))},
       {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.NISCaption},
       {"BlockOffset", r.BlockOffset}, {"CalcFirstRow", r.CalcFirstRow}, {"CalcDriftRow", r.CalcDriftRow},
@@ -213,7 +213,7 @@ TEST_F(LaserRun, EveryMapCellSurvivesSavingAndReopening) {
   compare(*run().ExcelBook);
   EXPECT_EQ(run().CalibrationStrategy, calibration::kTagInternalStandard);
   EXPECT_EQ(run().InternalStandard, Variant(element));
-  EXPECT_EQ(run().InternalStdIndex, Variant(3));
+  EXPECT_EQ(run().InternalStdIndex, 3);
 }
 
 // The main setting window may still be open when a reopening starts; a
