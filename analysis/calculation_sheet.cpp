@@ -59,7 +59,7 @@ void SummaryCalculatedData() {
     sheet::Sheet& info = detail::sheetNamed("Information");
     const detail::Geometry g = detail::geometry();
     const int n = g.n, E = g.E, ff = g.ff, dc = g.dataCol, K = g.K();
-    const int N = detail::whole(rs.AnalysisNum);
+    const int N = rs.AnalysisNum;
     const int R = detail::whole(rs.BlockOffset);
     const std::string& type = rs.ProDataType;
     const bool isoType = frame::isotopeRatioType();

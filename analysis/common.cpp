@@ -47,14 +47,14 @@ int whole(const Variant& v) { return static_cast<int>(std::lround(variantNumber(
 Geometry geometry() {
   const RunState& rs = run();
   Geometry g;
-  g.n = whole(rs.IsotopeNum);
+  g.n = rs.IsotopeNum;
   g.E = rs.RatioNum;
-  g.ff = whole(rs.FFNum);
-  g.H = whole(rs.HeaderRow);
-  g.F0 = whole(rs.FirstDataRow);
-  g.S = whole(rs.SliceNum);
-  g.L = whole(rs.LastDataRow);
-  g.dataCol = whole(rs.DataColNum);
+  g.ff = rs.FFNum;
+  g.H = rs.HeaderRow;
+  g.F0 = rs.FirstDataRow;
+  g.S = rs.SliceNum;
+  g.L = rs.LastDataRow;
+  g.dataCol = rs.DataColNum;
   return g;
 }
 

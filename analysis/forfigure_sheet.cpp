@@ -28,12 +28,12 @@ void WriteForFigureSheet() {
     const int band = dc + ffNum + 5;
     const int curveCol = dc + ffNum + 6;
     const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));
-    if (firstCall) rs.ActiveSampNum = Variant(1);
-    const int active = detail::whole(rs.ActiveSampNum);
+    if (firstCall) rs.ActiveSampNum = 1;
+    const int active = rs.ActiveSampNum;
     if (active < 1) throw RunFailure("no analysis on show");
     const std::string q = quotedSheet(detail::analysisName(active));
     // The mirror ends with the last reading of the analysis on show.
-    const int last = F0 + detail::whole(rs.SliceNum) - 1;
+    const int last = F0 + rs.SliceNum - 1;
 
     const std::string& type = rs.ProDataType;
     const std::string make = variantText(rs.InstrumentMake);
@@ -81,11 +81,11 @@ void WriteForFigureSheet() {
     writeFormula(ff, F0, curveCol, last, curveCol,
                  "=IF(INDEX(RC1:RC" + str(dc + 4) + ",,R" + str(H) + "C)=0,\"\",INDEX(RC1:RC" + str(dc + 4) + ",,R" +
                      str(H) + "C))");
-    const int clearTo = H + detail::whole(rs.DataRowCount) + 50;
+    const int clearTo = H + rs.DataRowCount.value_or(0) + 50;
     if (clearTo > last) sheet::clear(ff.range(str(last + 1) + ":" + str(clearTo)));
 
     const std::string sF0 = str(F0);
-    const std::string end = str(std::max(last, H + detail::whole(rs.DataRowCount)));
+    const std::string end = str(std::max(last, H + rs.DataRowCount.value_or(0)));
     const auto mean = [&](int row, int col, const std::string& flagOffset, int flag) {
       writeFormula(ff, row, col,
                    "=Averageif(R" + sF0 + "C[" + flagOffset + "]:R" + end + "C[" + flagOffset + "]," + str(flag) + ",R" +

@@ -45,7 +45,7 @@ double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.numbe
 // The readings of the first second of a sheet (A18 readings over B18 seconds),
 // from the readings themselves (the two cells count and bound them).
 int firstSecondReadings(sheet::Sheet& s) {
-  const detail::ReadingSpan span = detail::readingSpan(s, detail::whole(run().FirstDataRow));
+  const detail::ReadingSpan span = detail::readingSpan(s, run().FirstDataRow);
   const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
 }

@@ -110,12 +110,12 @@ bool WriteUThPbColumns(Block& b) {
   const int n = b.geometry().n;
   const int last = n + 4;
   const bool pbRun = rs.ProDataType == "PbIsoRatio";
-  rs.Hg202Col = Variant(0);
-  rs.Pb204Col = Variant(0);
-  rs.Pb206Col = Variant(0);
-  rs.Pb207Col = Variant(0);
-  rs.Pb208Col = Variant(0);
-  rs.U238Col = Variant(0);
+  rs.Hg202Col = 0;
+  rs.Pb204Col = 0;
+  rs.Pb206Col = 0;
+  rs.Pb207Col = 0;
+  rs.Pb208Col = 0;
+  rs.U238Col = 0;
   rs.Th232Col = 0;
 
   // The style is fixed by the first 206Pb label found.
@@ -129,11 +129,11 @@ bool WriteUThPbColumns(Block& b) {
   };
   if (style >= 0)
     for (const char* key : {"201Hg", "202Hg", "204Pb", "206Pb", "207Pb", "208Pb"}) look(key);
-  rs.Hg202Col = Variant(b.col("202Hg"));
-  rs.Pb204Col = Variant(b.col("204Pb"));
-  rs.Pb206Col = Variant(b.col("206Pb"));
-  rs.Pb207Col = Variant(b.col("207Pb"));
-  rs.Pb208Col = Variant(b.col("208Pb"));
+  rs.Hg202Col = b.col("202Hg");
+  rs.Pb204Col = b.col("204Pb");
+  rs.Pb206Col = b.col("206Pb");
+  rs.Pb207Col = b.col("207Pb");
+  rs.Pb208Col = b.col("208Pb");
 
   // The Hg monitor, 201Hg preferred.
   const int hgMonitor = b.has("201Hg") ? b.col("201Hg") : b.col("202Hg");
@@ -178,7 +178,7 @@ bool WriteUThPbColumns(Block& b) {
   } else {
     look("238U");
     look("232Th");
-    rs.U238Col = Variant(b.col("238U"));
+    rs.U238Col = b.col("238U");
     rs.Th232Col = static_cast<int>(b.col("232Th"));
     writeColumns(b, kUThPb, rs.SinglePulseMode);
   }

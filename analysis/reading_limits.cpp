@@ -13,8 +13,8 @@ namespace peltrix::analysis {
 
 int LastReadingRow() {
   const RunState& rs = run();
-  const int F0 = detail::whole(rs.FirstDataRow);
-  const int longest = detail::whole(rs.DataRowCount);
+  const int F0 = rs.FirstDataRow;
+  const int longest = rs.DataRowCount.value_or(0);
   if (F0 <= 0 || longest <= 0) return detail::kLastReadingRow;
   return std::clamp(F0 + longest - 1, detail::kLastReadingRow, detail::kReadingRowLimit);
 }
@@ -47,7 +47,7 @@ bool hasReadingsBelow(sheet::Sheet& s, int row) {
 
 void CheckAnalysisLengths() {
   RunState& rs = run();
-  const int N = detail::whole(rs.AnalysisNum);
+  const int N = rs.AnalysisNum;
   for (int i = 1; i <= N; ++i) {
     const std::string name = detail::analysisName(i);
     sheet::Sheet* s = detail::book().sheet(name);

@@ -132,11 +132,11 @@ class TemplateRows {
 // `current` names it when it is thrown on.
 void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, std::vector<int>& usefulLengths) {
   RunState& rs = run();
-  const int F0 = detail::whole(rs.FirstDataRow);
-  const int H = detail::whole(rs.HeaderRow);
-  const int N = detail::whole(rs.AnalysisNum);
-  const int n = detail::whole(rs.IsotopeNum);
-  const int templateSlices = detail::whole(rs.TemplateSliceNum);
+  const int F0 = rs.FirstDataRow;
+  const int H = rs.HeaderRow;
+  const int N = rs.AnalysisNum;
+  const int n = rs.IsotopeNum;
+  const int templateSlices = rs.TemplateSliceNum;
   const TemplateRows rows(t, F0, H, n, t.usedRange().col2);
   const detail::Geometry runGeometry = detail::geometry();
   detail::sheetNamed("Information");  // the proposals' formulas read it
@@ -213,8 +213,8 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
   for (Step& st : steps) {
     current = st.name;
     setProgress("Calculating Average Values (" + str(st.index) + " of " + str(N) + " was FINISHED!)");
-    rs.SliceNum = Variant(st.slices);
-    rs.LastDataRow = Variant(st.L);
+    rs.SliceNum = st.slices;
+    rs.LastDataRow = st.L;
     if (st.failure) std::rethrow_exception(st.failure);
     usefulLengths.push_back(st.usefulLength);
   }
@@ -303,12 +303,12 @@ void CalculateAverageValues(int first, int last) {
   try {
     const std::string templateName = detail::analysisName(1);
     sheet::Sheet& t = detail::sheetNamed(templateName);
-    const int F0 = detail::whole(rs.FirstDataRow);
-    const int H = detail::whole(rs.HeaderRow);
-    const int N = detail::whole(rs.AnalysisNum);
-    const int n = detail::whole(rs.IsotopeNum);
-    rs.TemplateSliceNum = Variant(readingCount(t, F0));
-    const int templateSlices = detail::whole(rs.TemplateSliceNum);
+    const int F0 = rs.FirstDataRow;
+    const int H = rs.HeaderRow;
+    const int N = rs.AnalysisNum;
+    const int n = rs.IsotopeNum;
+    rs.TemplateSliceNum = readingCount(t, F0);
+    const int templateSlices = rs.TemplateSliceNum;
     // The template's formula region right of the channels: every column its
     // first reading row uses.
     const int regionEnd = t.usedRange().col2;
@@ -328,9 +328,9 @@ void CalculateAverageValues(int first, int last) {
         // is not cut short: it fails here, naming the analysis.
         if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
         const int slices = readingCount(s, F0);
-        rs.SliceNum = Variant(slices);
+        rs.SliceNum = slices;
         const int L = F0 + slices - 1;
-        rs.LastDataRow = Variant(L);
+        rs.LastDataRow = L;
         copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
         if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
         usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
@@ -345,7 +345,7 @@ void CalculateAverageValues(int first, int last) {
     const std::string& type = rs.ProDataType;
     if (type == "SrIsoRatio") {
       sheet::Sheet& pooled = detail::sheetNamed("AllBK");
-      const int S = detail::whole(rs.SliceNum);
+      const int S = rs.SliceNum;
       const int half = (S + 1) / 2;  // whole rows: the half count rounded up
       int r = 11;
       for (int i = 1; i <= N; ++i) {

@@ -74,16 +74,16 @@ void BuildAnalysisSheetTemplate() {
   }
   if (H == 0 && variantText(rs.InstrumentMake) == "Attom") H = F0 - 2;
   if (H == 0) stopUnlocated(name, "no channel label row above the first reading");
-  rs.FirstDataRow = Variant(F0);
-  rs.HeaderRow = Variant(H);
+  rs.FirstDataRow = F0;
+  rs.HeaderRow = H;
 
   const std::string dRange = "R" + str(F0) + "C4:R" + str(LastReadingRow()) + "C4";
-  skip([&] { rs.SliceNum = Variant(detail::fnNumber(wf::count(t.range(dRange)))); });
+  skip([&] { rs.SliceNum = static_cast<int>(detail::fnNumber(wf::count(t.range(dRange)))); });
   skip([&] { rs.TotalTime = Variant(detail::fnNumber(wf::max(t.range(dRange)))); });
   skip([&] {
     const double total = variantNumber(rs.TotalTime);
     if (total == 0) throw RunFailure("no reading time");
-    rs.ReadingRate = readingRate(variantNumber(rs.SliceNum), total);
+    rs.ReadingRate = readingRate(rs.SliceNum, total);
   });
   skip([&] { writeFormula(t, 18, 1, "=Count(" + dRange + ")"); });
   skip([&] { writeFormula(t, 18, 2, "=Max(" + dRange + ")"); });
@@ -107,14 +107,14 @@ void BuildAnalysisSheetTemplate() {
       if (below != 0 && below != n) n = below;
     }
   });
-  rs.IsotopeNum = Variant(n);
+  rs.IsotopeNum = n;
   const int E = rs.RatioNum;
-  rs.DataColNum = Variant(n + E);
-  const int S = detail::whole(rs.SliceNum);
+  rs.DataColNum = n + E;
+  const int S = rs.SliceNum;
   // The last reading row: F0 + S - 1, which is H + S when the labels stand
   // right above the first reading.
   const int L = F0 + S - 1;
-  rs.LastDataRow = Variant(L);
+  rs.LastDataRow = L;
   skip([&] { sheet::clear(t.cells(H, n + 5, std::max(L, H), n + 25)); });
 
   const int base = F0 - 1;  // position p stands for row base + p
@@ -243,7 +243,7 @@ void BuildAnalysisSheetTemplate() {
   if (typeKept) {
     // ---- 6. reference cells of "Information" and "Calculation" -----------------
     const std::string& type = rs.ProDataType;
-    const int N = detail::whole(rs.AnalysisNum);
+    const int N = rs.AnalysisNum;
     if (type == "SrIsoRatio" || type == "OsIsoRatio") {
       skip([&] { detail::writeCellValue(CellId::InterfMethod, Value("CR")); });
       skip([&] {

@@ -56,13 +56,13 @@ using frame::isotopeRatioType;
 
 bool drawsReeCharts() {
   const RunState& r = run();
-  return variantNumber(r.IsotopeNum) > 14 && variantText(r.InstrumentMake) != "Neptune" &&
+  return r.IsotopeNum > 14 && variantText(r.InstrumentMake) != "Neptune" &&
          r.ProDataType != "PbIsoRatio" && r.ProDataType != "HfIsoRatio";
 }
 
 bool uPbAgeType() { return !isotopeRatioType() && run().ProDataType == "LaserIsotopeAge"; }
 
-int analysisCount() { return static_cast<int>(variantNumber(run().AnalysisNum)); }
+int analysisCount() { return run().AnalysisNum; }
 
 // The laser run in the order of its steps. A step without a procedure is not
 // part of the program yet; fill in its call when it lands.

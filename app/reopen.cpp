@@ -86,6 +86,14 @@ int integerOf(const Variant& v) {
   return static_cast<int>(d);
 }
 
+// A stored count or row of the run (analyses, channels, the label row): a whole number, never negative.
+int countOf(const Variant& v) {
+  const double d = std::nearbyint(numberOf(v));
+  if (d < 0) throw std::out_of_range("a negative count");
+  if (!(d <= std::numeric_limits<int>::max())) throw std::out_of_range("overflow: " + variantText(v) + " is beyond a count");
+  return static_cast<int>(d);
+}
+
 std::size_t indexOf(const Variant& v) {
   const double d = numberOf(v);
   if (d < 0) throw std::out_of_range("a negative count");
@@ -127,8 +135,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
 
   frame::IstopeRatioParameterInit();
 
-  r.IsotopeNum = rd.cell(CellId::IsotopeNum);
-  r.DataColNum = numberOf(r.IsotopeNum) + r.RatioNum;
+  r.IsotopeNum = countOf(rd.cell(CellId::IsotopeNum));
+  r.DataColNum = r.IsotopeNum + r.RatioNum;
   r.BlankNum = integerOf(rd.cell(CellId::BlankNum));
   r.SampleType = rd.cell(CellId::SampleType);
   r.StdAnalysisNum = integerOf(rd.cell(CellId::StdAnalysisNum));
@@ -140,21 +148,22 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.IsoStdAnalysisNum = integerOf(rd.cell(CellId::IsoStdAnalysisNum));
   r.IsotopeSystem = rd.cell(CellId::IsotopeSystem);
   r.QCAnalysisNum = integerOf(rd.cell(CellId::QCAnalysisNum));
-  r.AnalysisNum = rd.cell(CellId::AnalysisNum);
+  r.AnalysisNum = countOf(rd.cell(CellId::AnalysisNum));
   const Variant reported = rd.cell(CellId::ReportedSampleNum);
   r.ReportedSampleNum = variantIsBlank(reported) ? std::nullopt : std::optional<int>(integerOf(reported));
   r.QCIsotope.name = rd.cell(CellId::QCIsotopeName);
   r.QCIsotope.count = integerOf(rd.cell(CellId::QCIsotopeCount));
   r.QCElement.count = integerOf(rd.cell(CellId::QCElementCount));
   r.QCElement.name = rd.cell(CellId::QCElementName);
-  r.HeaderRow = rd.cell(CellId::HeaderRow);
-  r.DataRowCount = rd.cell(CellId::DataRowCount);
+  r.HeaderRow = countOf(rd.cell(CellId::HeaderRow));
+  const Variant rows = rd.cell(CellId::DataRowCount);
+  r.DataRowCount = variantIsBlank(rows) ? std::nullopt : std::optional<int>(countOf(rows));
   r.TotalTime = rd.cell(CellId::TotalTime);
-  r.FirstDataRow = numberOf(rd.cell(CellId::HeaderRow)) + 1;
-  r.LastDataRow = numberOf(r.FirstDataRow) + numberOf(r.DataRowCount);
-  r.ActiveStdNum = rd.cell(CellId::ActiveStdNum);
-  r.ActiveEleCol = rd.cell(CellId::ActiveEleCol);
-  r.ActiveSampNum = rd.cell(CellId::ActiveSampNum);
+  r.FirstDataRow = r.HeaderRow + 1;
+  r.LastDataRow = r.FirstDataRow + r.DataRowCount.value_or(0);
+  r.ActiveStdNum = integerOf(rd.cell(CellId::ActiveStdNum));
+  r.ActiveEleCol = integerOf(rd.cell(CellId::ActiveEleCol));
+  r.ActiveSampNum = integerOf(rd.cell(CellId::ActiveSampNum));
   // The first host-subtraction element of inclusion runs (its position).
   r.HostElement1 = rd.cell(CellId::HostRatioNumeratorIndex);
   // CalibrationStrategy, InternalStandard and InternalStdIndex.
@@ -186,7 +195,7 @@ void restoreTables(Reader& rd) {
   RunState& r = run();
   for (std::size_t k = 1; k <= 6; ++k) r.ChartObjectIndex(k) = integerOf(rd.info(90, 3 + static_cast<int>(k)));
 
-  const std::size_t analyses = indexOf(r.AnalysisNum);
+  const auto analyses = static_cast<std::size_t>(r.AnalysisNum);
   if (analyses > 500) throw std::out_of_range("more than 500 analyses");
   for (std::size_t i = 1; i <= analyses; ++i) {
     const int row = 100 + static_cast<int>(i);
@@ -202,7 +211,7 @@ void restoreTables(Reader& rd) {
     }
   }
 
-  const std::size_t columns = indexOf(r.DataColNum);
+  const auto columns = static_cast<std::size_t>(r.DataColNum);
   if (columns > 200) throw std::out_of_range("more than 200 channels");
   sheet::Sheet& calc = rd.sheet("Calculation");
   for (std::size_t i = 1; i <= columns; ++i) {
@@ -265,7 +274,7 @@ void showResultWindow(Reader& rd, const Variant& timeDriftMarker) {
     sheet::Sheet& first = rd.sheet(variantText(r.AnalysisTable(1).name).c_str());
     double largest = 0;
     bool any = false;
-    const int r1 = static_cast<int>(numberOf(r.FirstDataRow)), r2 = static_cast<int>(numberOf(r.LastDataRow));
+    const int r1 = r.FirstDataRow, r2 = r.LastDataRow;
     for (int row = r1; row <= r2; ++row) {
       const Variant v = first.value(row, 4);
       if (!v.isNumber()) continue;

@@ -32,10 +32,10 @@ void AnalysisSheets(benchmark::State& state) {
     rs.SubtractBKG = true;
     rs.IntBandFactor = 2;
     rs.RatioNum = 0;
-    rs.FFNum = Value(0);
+    rs.FFNum = 0;
     peltrix::LoadAnalysisList();
     peltrix::LoadAnalyses();
-    const int n = static_cast<int>(peltrix::variantNumber(rs.AnalysisNum));
+    const int n = rs.AnalysisNum;
     rs.BlockOffset = n + 4;
     state.ResumeTiming();
 

@@ -115,7 +115,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   useBatchFiles(g.folder);
   LoadAnalysisList();
   LoadAnalyses();
-  const int N = out.analyses = static_cast<int>(variantNumber(rs.AnalysisNum));
+  const int N = out.analyses = rs.AnalysisNum;
   int si = 0;
   for (std::size_t k = 0; k < g.batch.channels.size(); ++k)
     if (g.batch.channels[k].element == "Si") si = static_cast<int>(k);

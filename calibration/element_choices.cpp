@@ -23,7 +23,7 @@ using sheet::Sheet;
 
 std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 
-long long lastElementColumn() { return num(run().IsotopeNum) + 4; }
+long long lastElementColumn() { return run().IsotopeNum + 4; }
 
 // The last column that the "all elements" actions clear: column CA, or the
 // last element column where more than 75 isotopes are measured.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -113,10 +114,13 @@ std::vector<std::string> RawDataSheets() {
 std::vector<std::string> DeleteRawDataSheets() {
   RunState& rs = run();
   Sheet& calc = calculationSheet("Calculation");
-  rs.AnalysisNum = frame::readCell(calculationBook(), frame::CellId::AnalysisNum);
-  rs.IsotopeNum = frame::readCell(calculationBook(), frame::CellId::IsotopeNum);
-  const long long N = num(rs.AnalysisNum), n = num(rs.IsotopeNum);
+  const long long N = num(frame::readCell(calculationBook(), frame::CellId::AnalysisNum));
+  const long long n = num(frame::readCell(calculationBook(), frame::CellId::IsotopeNum));
+  if (N > std::numeric_limits<int>::max() || n > std::numeric_limits<int>::max())
+    throw ui::StatementFailure("overflow: the workbook's count of analyses or channels is beyond a whole number");
   if (N < 1 || n < 1) throw ui::StatementFailure("the workbook holds no analyses to keep");
+  rs.AnalysisNum = static_cast<int>(N);
+  rs.IsotopeNum = static_cast<int>(n);
   const std::vector<std::string> names = RawDataSheets();
 
   // The stacked blocks of "Calculation": three, six in inclusion runs.

@@ -1,5 +1,6 @@
 #include "calibration/strategy_cells.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "common/run_state.h"
@@ -36,12 +37,12 @@ void setCalibrationStrategy(const std::string& tag, const std::string& elementLa
     for (const CellId id : {CellId::InternalStandard, CellId::InternalStdIndex, CellId::InternalStdSpare})
       frame::clearCell(wb, id);
     rs.InternalStandard = Variant("");
-    rs.InternalStdIndex = Variant();
+    rs.InternalStdIndex.reset();
   } else {
     frame::writeCell(wb, CellId::InternalStandard, Variant(elementLabel));
     frame::writeCell(wb, CellId::InternalStdIndex, Variant(elementIndex));
     rs.InternalStandard = Variant(elementLabel);
-    rs.InternalStdIndex = Variant(elementIndex);
+    rs.InternalStdIndex = elementIndex;
   }
   rs.CalibrationStrategy = tag;
 }
@@ -51,7 +52,9 @@ void loadCalibrationStrategy() {
   sheet::Workbook& wb = runWorkbook();
   rs.CalibrationStrategy = variantText(frame::readCell(wb, CellId::CalibrationStrategy));
   rs.InternalStandard = frame::readCell(wb, CellId::InternalStandard);
-  rs.InternalStdIndex = frame::readCell(wb, CellId::InternalStdIndex);
+  // An empty cell: no internal standard; a value is read as the steps have always taken it.
+  const Variant index = frame::readCell(wb, CellId::InternalStdIndex);
+  rs.InternalStdIndex = variantIsBlank(index) ? std::nullopt : std::optional<int>(static_cast<int>(variantNumber(index)));
 }
 
 }  // namespace peltrix::calibration

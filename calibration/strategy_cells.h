@@ -24,7 +24,8 @@ std::string normalizationCodeOf(const std::string& tag);
 void setCalibrationStrategy(const std::string& tag, const std::string& elementLabel, int elementIndex);
 
 // Reads the cells back into the run-state members (a reopened workbook): the
-// tag as text, the element as the name the cell shows, its index as it is.
+// tag as text, the element as the name the cell shows, its index as a whole
+// number (none for an empty cell).
 void loadCalibrationStrategy();
 
 }  // namespace peltrix::calibration

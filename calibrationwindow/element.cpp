@@ -102,7 +102,7 @@ void ChooseElement(bool force) {
   const int index = elements.listIndex();
   if (index < 0) return;
   if (!force && index + 5 == activeColumn()) return;
-  r.ActiveEleCol = Variant(index + 5);
+  r.ActiveEleCol = index + 5;
   const long long col = index + 5;
   const std::string label = elements.text();
 
@@ -142,7 +142,7 @@ void ChooseElement(bool force) {
       [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
       [&] { calibration::SetCalibrationFigureTitle(label); },
       [&] {
-        const long long helper = rowOf(r.IsotopeNum) + r.RatioNum + 6;
+        const long long helper = r.IsotopeNum + r.RatioNum + 6;
         sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
         sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
       },
@@ -203,7 +203,7 @@ namespace {
 // ticked takes it too).
 void CorrOxideAllClick() {
   if (laserRun() || !C<CheckBox>("CorrOxideAll").checked()) return;
-  const long long last = static_cast<long long>(variantNumber(run().IsotopeNum)) + 4;
+  const long long last = run().IsotopeNum + 4;
   for (long long col = 5; col <= last; ++col) {
     int k = 0;
     ignoreFailure([&] { k = oxideCoefficientPosition(col); });
@@ -248,7 +248,7 @@ void StandardsClick() {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
   // The series highlighted so far goes back to a plain marker.
-  const long long previous = rowOf(r.ActiveStdNum);
+  const long long previous = r.ActiveStdNum;
   sheet::ChartSeries* shown = nullptr;
   ignoreFailure([&] { shown = standardSeries(previous); });  // no figure sheet: no series to restore
   if (shown != nullptr) {
@@ -261,10 +261,10 @@ void StandardsClick() {
     shown->xErrorBars.reset();
     shown->yErrorBars.reset();
   }
-  r.ActiveStdNum = Variant(C<ComboBox>("Standards").listIndex() + 1);
+  r.ActiveStdNum = C<ComboBox>("Standards").listIndex() + 1;
   eachIgnoringFailure({
       [&] {
-        if (sheet::ChartSeries* s = standardSeries(rowOf(r.ActiveStdNum))) {
+        if (sheet::ChartSeries* s = standardSeries(r.ActiveStdNum)) {
           s->marker.background = sheet::kColorNone;
           s->marker.foreground = 3;
           s->marker.style = sheet::MarkerStyle::Circle;
@@ -285,8 +285,8 @@ void StandardsClick() {
 
 void AnalysesClick() {
   RunState& r = run();
-  r.ActiveSampNum = Variant(C<ComboBox>("Analyses").listIndex() + 1);
-  const Variant flag = sheetOf("Report").value(i32(1000 + rowOf(r.ActiveSampNum)), 4);
+  r.ActiveSampNum = C<ComboBox>("Analyses").listIndex() + 1;
+  const Variant flag = sheetOf("Report").value(i32(1000 + r.ActiveSampNum), 4);
   M("SHActiveAnalysis")
       .setCaption(flag.isNumber() && flag.number() == 1 ? caption(r.HideActiveAnalysisCaption)
                                                        : caption(r.ShowActiveAnalysisCaption));
@@ -321,7 +321,7 @@ void ApplyElementCalibration() {
 
   // The standards in use: the first option chosen decides.
   reported("Changing the standards in use", [&] {
-    const long long stdIndex = rowOf(r.ActiveStdNum);
+    const long long stdIndex = r.ActiveStdNum;
     const std::string& material = r.SelectedStandardName;
     if (C<OptionButton>("DeloneSoneE").value()) {
       calibration::ApplyStandardAction(StandardAction::RemoveFromElement, c, stdIndex, material, false);

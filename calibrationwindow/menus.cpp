@@ -160,7 +160,7 @@ void SHActiveAnalysisClick() {
   reported("Showing or hiding the analysis", [&] {
     MenuItem& item = M("SHActiveAnalysis");
     sheet::Sheet& report = sheetOf("Report");
-    const auto row = menusI32(1000 + static_cast<long long>(variantNumber(r.ActiveSampNum)));
+    const auto row = menusI32(1000 + static_cast<long long>(r.ActiveSampNum));
     if (item.caption() == variantText(r.ShowActiveAnalysisCaption)) {
       report.setValue(row, 4, Variant(1));
       item.setCaption(variantText(r.HideActiveAnalysisCaption));

@@ -47,7 +47,7 @@ bool activeSheetIs(const std::string& name) {
   return sheet::textEqualsIgnoreCase(frame::spreadsheetView().activeSheet, name);
 }
 
-long long activeColumn() { return static_cast<long long>(variantNumber(run().ActiveEleCol)); }
+long long activeColumn() { return static_cast<long long>(run().ActiveEleCol); }
 
 bool reported(std::string_view what, const std::function<void()>& step) {
   try {
@@ -100,7 +100,7 @@ void solutionSetup(Window& w) {
   ignoreFailure([&] {
     sheet::Sheet& report = sheetOf("Report");
     auto& analyses = w.get<ComboBox>("Analyses");
-    const int rows = r.StdNum + asInt(r.AnalysisNum);
+    const int rows = r.StdNum + r.AnalysisNum;
     for (int i = 1; i <= rows && i <= 500; ++i) {
       Variant name = report.value(3 + i, 2);
       if (report.text(3 + i, 1) == "Ref") name = Variant(variantText(name) + "Ref");
@@ -163,9 +163,9 @@ void laserSetup(Window& w) {
   });
   ignoreFailure([&] {
     auto& analyses = w.get<ComboBox>("Analyses");
-    for (int i = 1; i <= asInt(r.AnalysisNum); ++i)
+    for (int i = 1; i <= r.AnalysisNum; ++i)
       analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
-    analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
+    analyses.setListIndex(r.ActiveSampNum - 1);
   });
   // Where the drift correction extrapolates far beyond its QC analyses, the
   // analyst learns it once, on opening: which elements, which span.
@@ -180,9 +180,9 @@ void laserSetup(Window& w) {
         names += (j > i ? ", " : "") +
                  variantText(r.IsotopeTable(static_cast<std::size_t>(spans[j].col - 4)).label);
       const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(spans[i].last - spans[i].first) /
-                                                       std::max(1, asInt(r.AnalysisNum) - 1)));
+                                                       std::max(1, r.AnalysisNum - 1)));
       text += "The QC analyses of " + names + " span analyses " + std::to_string(spans[i].first) + " to " +
-              std::to_string(spans[i].last) + " of " + std::to_string(asInt(r.AnalysisNum)) + " (" +
+              std::to_string(spans[i].last) + " of " + std::to_string(r.AnalysisNum) + " (" +
               std::to_string(percent) + " % of the session).\n";
       i = j;
     }
@@ -193,7 +193,7 @@ void laserSetup(Window& w) {
   // The element of the signal selection window. Its refresh always runs, so the
   // boxes, the unit and the chart show that element from the start.
   ignoreFailure([&] {
-    w.get<ComboBox>("ElementName").setListIndex(asInt(r.ActiveEleCol) - 5);
+    w.get<ComboBox>("ElementName").setListIndex(r.ActiveEleCol - 5);
     ChooseElement(true);
   });
 }
@@ -235,7 +235,7 @@ void FormLoad(Window& w) {
       },
       [&] {
         auto& elements = w.get<ComboBox>("ElementName");
-        for (int i = 1; i <= asInt(r.IsotopeNum); ++i)
+        for (int i = 1; i <= r.IsotopeNum; ++i)
           elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i)).label));
       },
       [&] {
@@ -252,7 +252,7 @@ void FormLoad(Window& w) {
     laserSetup(w);
 
   ignoreFailure([&] {
-    r.ActiveStdNum = Variant(1);
+    r.ActiveStdNum = 1;
     auto& standards = w.get<ComboBox>("Standards");
     if (standards.listIndex() == 0)
       StandardsClick();

@@ -71,7 +71,7 @@ void WriteInternalStandardContents() {
         MsgButtons::YesNo, MsgIcon::Question, r.MsgTitle);
     keepTyped = answer != MsgYes;
   }
-  calibration::WriteInternalStandardContents(static_cast<int>(variantNumber(r.InternalStdIndex)),
+  calibration::WriteInternalStandardContents(r.InternalStdIndex.value_or(0),
                                              variantText(frame::readCell(book(), CellId::InternalStandard)),
                                              variantText(r.SampleType), keepTyped);
 }
@@ -140,10 +140,10 @@ void ESISDataClick() {
     // "Information" F16 keeps the marker of a drift-only run. When every
     // analysis has a content (typed or looked up), the contents stay.
     const auto count = calibration::InternalStandardCount();
-    if (!count || *count != variantNumber(r.AnalysisNum)) {
+    if (!count || *count != r.AnalysisNum) {
       calibration::WriteInternalStandardCount();
       const auto now = calibration::InternalStandardCount();
-      if (!now || *now != variantNumber(r.AnalysisNum)) WriteInternalStandardContents();
+      if (!now || *now != r.AnalysisNum) WriteInternalStandardContents();
     }
     // An analysis without a content would be saved with every content 0: the
     // strategy is not applied until each has one.
@@ -208,10 +208,10 @@ void ChooseNISClick() {
       return;
     }
     r.InternalStandard = Variant(elements.text());
-    r.InternalStdIndex = Variant(elements.listIndex() + 1);
+    r.InternalStdIndex = elements.listIndex() + 1;
     nis.setCaption(nisCaption());
     frame::writeCell(book(), CellId::InternalStandard, r.InternalStandard);
-    frame::writeCell(book(), CellId::InternalStdIndex, r.InternalStdIndex);
+    frame::writeCell(book(), CellId::InternalStdIndex, *r.InternalStdIndex);
     if (solutionRun()) return;
     // The heading of the contents column of the analysis rows.
     sheetOf("Information").setValue(100, 8, Variant(elements.text() + "(wt%)"));

@@ -192,11 +192,11 @@ using Single = float;
 
 struct RunState {
   // ---- Counts of the run ----------------------------------------------------
-  Variant AnalysisNum;
+  int AnalysisNum = 0;  // the analyses of the run's list
   std::optional<int> ReportedSampleNum;  // the samples of the report, once counted
   int BlankNum = 0;
   int DupPairNum = 0;
-  Variant PrefixLength;
+  int PrefixLength = 0;
   int SolPrefixLength = 0;
   int QCAnalysisNum = 0;
   QCMaterial QCElement;
@@ -210,7 +210,7 @@ struct RunState {
   bool IsoStdAnalysesCounted = false;  // the isotope standards were counted (a solution run, or a laser run that has one)
   int CaliStdAnalysisNum = 0;
   int RefMaterialNum = 0;
-  Variant IsotopeNum;
+  int IsotopeNum = 0;  // the measured channels
   // The ratio columns of each isotope system and their sum, set for the
   // calculation type (a solution run sets them all to 0); until then they are
   // 0 and RatioCountsSet is false, and "Information" row 77 stays empty.
@@ -222,17 +222,17 @@ struct RunState {
   int OsRatioNum = 0;
   int RatioNum = 0;
   bool RatioCountsSet = false;
-  Variant DataColNum;
+  int DataColNum = 0;  // the data columns of an analysis sheet: channels and ratios
   int LoadedAnalysisCount = 0;  // analyses imported so far in an on-line run
 
   // ---- Geometry of the analysis sheets --------------------------------------
-  Variant FFNum;
-  Variant HeaderRow;
-  Variant FirstDataRow;
-  Variant LastDataRow;
-  Variant SliceNum;
-  Variant TemplateSliceNum;
-  Variant DataRowCount;
+  int FFNum = 0;  // the fractionation-factor columns of the calculation type
+  int HeaderRow = 0;         // the channel labels' row of an analysis sheet
+  int FirstDataRow = 0;      // the first reading's row, HeaderRow + 1
+  int LastDataRow = 0;       // the last reading's row of the analysis at hand
+  int SliceNum = 0;          // the readings of the analysis at hand
+  int TemplateSliceNum = 0;  // the readings of the template analysis
+  std::optional<int> DataRowCount;  // the readings of the longest analysis, once an analysis is read
   Variant TotalTime;
   Single ReadingRate = 0;
   Variant FixedIntegrationTime;
@@ -275,24 +275,25 @@ struct RunState {
   int SummaryHostRow = 0;
 
   // ---- Columns of the isotope systems on the analysis sheets ----------------
-  Variant Hg202Col;
-  Variant Pb204Col;
-  Variant Pb206Col;
-  Variant Pb207Col;
-  Variant Pb208Col;
-  Variant U235Col;
-  Variant U238Col;
+  // The column of each channel on the analysis sheets, 0 when it was not measured.
+  int Hg202Col = 0;
+  int Pb204Col = 0;
+  int Pb206Col = 0;
+  int Pb207Col = 0;
+  int Pb208Col = 0;
+  int U235Col = 0;
+  int U238Col = 0;
   int Th232Col = 0;
   Array1<Variant, 4> IsoMonitorCol;
 
   // ---- Current selections of the result windows -----------------------------
-  Variant ActiveSampNum;
-  Variant PrevActiveSampNum;
-  Variant ActiveEleCol;
-  Variant ActiveStdNum;
+  int ActiveSampNum = 0;      // the analysis on show (1 to AnalysisNum), 0 before any
+  int PrevActiveSampNum = 0;  // the analysis shown before it
+  int ActiveEleCol = 0;       // the column of the channel on show (5 for the first), 0 before any
+  int ActiveStdNum = 0;       // the reference material on show, 0 before any
   std::string SelectedStandardName;
   int StdResultPage = 0;
-  Variant InternalStdIndex;
+  std::optional<int> InternalStdIndex;  // the internal standard element's position, none without one
   Variant HostElement1;
   Variant ISCheckAnswer;
   Variant LastPageValue;

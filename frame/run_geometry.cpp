@@ -4,17 +4,12 @@
 
 namespace peltrix::frame {
 
-namespace {
-// The whole number a count member holds, truncated as the steps have always taken it.
-std::int32_t whole(const Variant& v) { return static_cast<std::int32_t>(variantNumber(v)); }
-}  // namespace
-
 RunGeometry runGeometry() {
   const RunState& rs = run();
   RunGeometry g;
-  g.N = whole(rs.AnalysisNum);
-  g.n = whole(rs.IsotopeNum);
-  g.D = whole(rs.DataColNum);
+  g.N = rs.AnalysisNum;
+  g.n = rs.IsotopeNum;
+  g.D = rs.DataColNum;
   g.E = rs.RatioNum;
   g.M = rs.CaliStdAnalysisNum;
   g.BO = rs.BlockOffset;

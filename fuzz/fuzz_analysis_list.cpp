@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.RefMaterialTable(2).alternativeName = sheet::Value("BCR2G");
   try {
     LoadAnalysisList();
-    const int n = static_cast<int>(variantNumber(rs.AnalysisNum));
+    const int n = rs.AnalysisNum;
     if (n > kMaxAnalyses) __builtin_trap();
     for (int i = 1; i <= n; ++i)
       if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i).name))) __builtin_trap();

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rs.ProDataType = "LaserElementContent";
       rs.CalcCode = sheet::Value("EC");
       rs.AllInOneS = sheet::Value(0);
-      rs.AnalysisNum = sheet::Value(1);
+      rs.AnalysisNum = 1;
       rs.AnalysisTable(1).name = sheet::Value("AB12001");
       rs.AnalysisTable(1).sample = sheet::Value("SRM 610");
       bool ended = false;
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.ProDataType = m.proDataType;
   rs.CalcCode = sheet::Value("EC");
   rs.AllInOneS = sheet::Value(m.allInOne ? 1 : 0);
-  rs.AnalysisNum = sheet::Value(1);
+  rs.AnalysisNum = 1;
   rs.AnalysisTable(1).name = sheet::Value(prefix + "001");
   rs.AnalysisTable(1).sample = sheet::Value("SRM 610");
   rs.AnalysisTable(1).ordinal = sheet::Value(1);

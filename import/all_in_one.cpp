@@ -113,25 +113,25 @@ void AllInOneSplit::prepare(const std::filesystem::path& file) {
   {
     const int r2 = findName(temp2_, variantText(rs.AnalysisTable(2).name));
     const int r1 = findName(temp2_, variantText(rs.AnalysisTable(1).name));
-    if (r1 && r2) rs.DataRowCount = Variant(r2 - r1);
+    if (r1 && r2) rs.DataRowCount = r2 - r1;
   }
-  if (variantNumber(rs.DataRowCount) < 10) {
+  if (rs.DataRowCount.value_or(0) < 10) {
     double big = 0;
     if (largestNumber(temp2_, big))
-      if (const int row = matchNumber(temp2_, big)) rs.DataRowCount = Variant(row - 2);
+      if (const int row = matchNumber(temp2_, big)) rs.DataRowCount = row - 2;
   }
 
   int labels = 0;
   for (int c = 3; c <= kHHColumn; ++c)
     if (!variantIsBlank(cellAt(temp2_, 3, c))) ++labels;
-  rs.IsotopeNum = Variant(labels);
+  rs.IsotopeNum = labels;
   if (labels == 0) stop(channelLabelsMissingMessage(variantText(rs.FilePrefix)));
 }
 
 void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
   RunState& rs = run();
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
-  const int count = static_cast<int>(variantNumber(rs.AnalysisNum));
+  const int n = rs.IsotopeNum;
+  const int count = rs.AnalysisNum;
   const std::string name = variantText(rs.AnalysisTable(i).name);
 
   int m = 0;
@@ -146,7 +146,7 @@ void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
     if (last < 4 && !wholeCellIs(cellAt(temp2_, 2, 1), name)) stop(blockNotFoundMessage(name, fileName_));
     m = last + 4;
   }
-  rs.SliceNum = Variant(m - 7);
+  rs.SliceNum = m - 7;
   const int r = m - 4;
   if (r >= 1) target.cells(21, 4, 20 + r, 4 + n).setValues(sub(temp2_, 1, r, 2, n + 2));
   deleteRows(temp2_, 1, r + 2);
@@ -154,7 +154,7 @@ void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
 
 void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   RunState& rs = run();
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
+  const int n = rs.IsotopeNum;
   const std::string name = variantText(rs.AnalysisTable(i).name);
   const std::string sample = variantText(rs.AnalysisTable(i).sample);
   auto isZero = [](const Variant& v) {
@@ -172,7 +172,7 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     if (!row) stop(blockNotFoundMessage(name, fileName_));
     slices = row - 2;
   }
-  rs.SliceNum = Variant(slices);
+  rs.SliceNum = slices;
 
   // Readings numbered on from the cell above the block's first reading.
   for (int q = r; q <= r + slices - 1; ++q) {

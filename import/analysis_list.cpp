@@ -138,7 +138,7 @@ void LoadAnalysisList() {
   RunState& rs = run();
   const std::string prefix = variantText(rs.FilePrefix);
   setProgress("Loading Analysis List!");
-  rs.AnalysisNum = Variant(0);
+  rs.AnalysisNum = 0;
 
   auto fail = [&](const std::string& message) {
     showMessage(message, MsgStyle::OKWarning, rs.MsgTitle);
@@ -178,7 +178,7 @@ void LoadAnalysisList() {
     rs.AnalysisTable(i).name = Variant(reading.entries[k].name);
     rs.AnalysisTable(i).sample = Variant(reading.entries[k].sample);
     rs.AnalysisTable(i).ordinal = Variant(i);
-    rs.AnalysisNum = Variant(i);
+    rs.AnalysisNum = i;
   }
 }
 

@@ -33,7 +33,7 @@ void highlightZero(sheet::Sheet& s, std::int32_t col, std::int32_t lastRow, int 
 
 void WriteAnalysisTable() {
   RunState& rs = run();
-  const double N = variantNumber(rs.AnalysisNum);
+  const int N = rs.AnalysisNum;
   const double R = N + 4;
   rs.BlockOffset = static_cast<int>(R);
   const bool inclusion = rs.SampleType.isText() && rs.SampleType.text() == "Inclusion";

@@ -101,7 +101,7 @@ void NormalizeIsotopeLabels() {
   if (!book) return;
   Sheet* calc = book->sheet("Calculation");
   const bool solution = variantText(rs.DataKind) == "SolutionData";
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
+  const int n = rs.IsotopeNum;
 
   // 1. Source sheet and label row; the first label.
   Sheet* src = nullptr;
@@ -110,7 +110,7 @@ void NormalizeIsotopeLabels() {
     src = calc;
   } else {
     src = book->sheet(variantText(rs.AnalysisTable(1).name));
-    labelRow = static_cast<int>(variantNumber(rs.HeaderRow));
+    labelRow = rs.HeaderRow;
   }
   Variant first;
   if (!src) return;  // no sheet to read the labels from

@@ -368,7 +368,7 @@ void LoadAnalyses() {
   };
   const std::string make = variantText(rs.InstrumentMake);
   const bool allInOne = variantNumber(rs.AllInOneS) == 1;
-  const int count = static_cast<int>(variantNumber(rs.AnalysisNum));
+  const int count = rs.AnalysisNum;
   const std::string prefix = variantText(rs.FilePrefix);
   const fs::path rawFolder = variantText(rs.RawDataFolder);
   const bool useFirst = variantNumber(rs.UseFirstFileName) == 1;
@@ -456,8 +456,8 @@ void LoadAnalyses() {
     infoSet(100 + i, 1, Value(name));
     infoSet(100 + i, 2, rs.AnalysisTable(i).sample);
 
-    rs.TemplateSliceNum = Variant(readings);
-    if (readings > variantNumber(rs.DataRowCount)) rs.DataRowCount = Variant(readings);
+    rs.TemplateSliceNum = readings;
+    if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
   }
 
   // Lines left out of the readings, once for the whole batch.
@@ -493,7 +493,8 @@ void LoadAnalyses() {
   rs.RunName = Variant(makeRunName(variantText(rs.AcquisitionYear), variantText(rs.CalcCode), prefix,
                                    rs.ProDataType));
   infoPut(frame::CellId::RunName, Value(variantText(rs.RunName)));
-  infoPut(frame::CellId::DataRowCount, rs.DataRowCount);
+  // The readings of the longest analysis; empty while no analysis held a reading.
+  infoPut(frame::CellId::DataRowCount, rs.DataRowCount ? Variant(*rs.DataRowCount) : Variant());
 }
 
 }  // namespace peltrix

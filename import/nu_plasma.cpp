@@ -168,7 +168,7 @@ void FormatNuPlasmaData() {
   if (!runFiles && !csvFiles) return;
 
   const fs::path folder = variantText(rs.RawDataFolder);
-  const int count = static_cast<int>(variantNumber(rs.AnalysisNum));
+  const int count = rs.AnalysisNum;
   const TextImportSettings settings{true, true, true};
   fs::path current;  // the export being converted
   auto openExport = [&](int i) {

@@ -709,10 +709,10 @@ void UnifySolutionData() {
     endRun();
   }
 
-  if (variantNumber(rs.AnalysisNum) <= 0) stopRun(noAnalysisMessage(file));
-  if (variantNumber(rs.IsotopeNum) <= 0) stopRun(noChannelMessage(file));
+  if (rs.AnalysisNum <= 0) stopRun(noAnalysisMessage(file));
+  if (rs.IsotopeNum <= 0) stopRun(noChannelMessage(file));
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
-  rs.DataColNum = variantNumber(rs.IsotopeNum) + rs.RatioNum;
+  rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }
 
 }  // namespace peltrix

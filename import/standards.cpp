@@ -86,7 +86,7 @@ int countLiteral(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_vi
 
 void MarkQCSamples() {
   RunState& rs = run();
-  const auto N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
+  const auto N = rs.AnalysisNum;
   if (variantEquals(rs.DataKind, Variant("SolutionData"))) {
     rs.QCElement.name = Variant("ElementQC");
     sheet::Sheet& calc = sheetNamed("Calculation");
@@ -134,7 +134,7 @@ void MarkQCSamples() {
 
 int ElementMaterialsInList() {
   RunState& rs = run();
-  const auto N = static_cast<std::size_t>(std::max(0.0, variantNumber(rs.AnalysisNum)));
+  const auto N = static_cast<std::size_t>(std::max(0, rs.AnalysisNum));
   int materials = 0;
   for (int i = 1; i <= rs.RefMaterialNum; ++i) {
     const std::string name = variantText(rs.RefMaterialTable(i).name);
@@ -164,7 +164,7 @@ void CheckStandardLimits() {
 void CollectStandardInformation() {
   RunState& rs = run();
   const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
-  const auto N = static_cast<std::int32_t>(variantNumber(rs.AnalysisNum));
+  const auto N = rs.AnalysisNum;
   const double correctedOffset = variantNumber(rs.CalcCorrectedOffset);
 
   setProgress("Collecting Standard Information!");
@@ -413,7 +413,7 @@ void CollectStandardInformation() {
         rv.setValue(601 + static_cast<std::int32_t>(i), c, rows[i][c - 1]);
   }
 
-  const auto isotopeCols = static_cast<std::int32_t>(variantNumber(rs.IsotopeNum)) + 4;
+  const auto isotopeCols = rs.IsotopeNum + 4;
   const std::int32_t eleRows = rs.EleStdNum + 1;
   if (isotopeCols >= 5) rv.cells(1, 5, 1, isotopeCols).setFormula("=Calculation!R1C");
   // With no element material (a solution run without one) rows 2 onward stay empty.

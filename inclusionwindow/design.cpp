@@ -156,7 +156,7 @@ Filling::Filling() { ++fillDepth(); }
 Filling::~Filling() { --fillDepth(); }
 bool filling() { return fillDepth() > 0; }
 
-int current() { return static_cast<int>(variantNumber(run().ActiveSampNum)); }
+int current() { return run().ActiveSampNum; }
 
 double boxNumber(std::string_view text) { return leadingNumber(text); }
 

@@ -82,7 +82,7 @@ std::string MeasuredChannelLabel(const std::string& isotope) {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
   Sheet* first = nullptr;
-  const long long n = geo.n, H = num(rs.HeaderRow);
+  const long long n = geo.n, H = rs.HeaderRow;
   if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1).name));
   if (first == nullptr || n <= 0 || H <= 0) return {};
   for (const auto& style : kStyles) {
@@ -117,7 +117,7 @@ namespace {
 // any of the label styles ("207Pb", "Pb207", "Pb(207)"); 0 when not measured.
 int channelColumn(Sheet& s, const std::string& element, int mass) {
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = rs.IsotopeNum, H = rs.HeaderRow;
   const std::string m = std::to_string(mass);
   for (long long c = 5; c <= n + 4; ++c) {
     const std::string label = s.text(i32(H), i32(c));
@@ -160,7 +160,7 @@ std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
 
 std::optional<double> Radiogenic207(Sheet& s) {
   const RunState& rs = run();
-  const long long n = num(rs.IsotopeNum), H = num(rs.HeaderRow);
+  const long long n = rs.IsotopeNum, H = rs.HeaderRow;
   const int c = channelColumn(s, "Pb", 207);
   if (c == 0) return std::nullopt;
   const auto signal = number(s, 2, c);
@@ -172,7 +172,7 @@ std::optional<double> Radiogenic207(Sheet& s) {
 void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = geo.n, H = num(rs.HeaderRow);
+  const long long n = geo.n, H = rs.HeaderRow;
   const std::string header = frame::fx("R{}C5:R{}C{}", H, H, n + 4);
   std::string hg;
   if (monitor != HgMonitor::None) {
@@ -189,7 +189,7 @@ void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
 void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settings) {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = geo.n, H = num(rs.HeaderRow);
+  const long long n = geo.n, H = rs.HeaderRow;
   // Typed entries: a number text becomes a number, as the boxes' own writes do.
   s.setFormula(14, 6, settings.ageText.empty() || settings.ageText.front() == '=' ? "" : settings.ageText);
   const std::string* texts[] = {&settings.r64, &settings.r74, &settings.r84};
@@ -204,7 +204,7 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
 void RemoveCommonPbOffsets(Sheet& s, int analysis) {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const long long n = geo.n, H = num(rs.HeaderRow);
+  const long long n = geo.n, H = rs.HeaderRow;
   for (const OffsetCell& c : kOffsets) {
     const auto r = i32(H - c.rowsAboveHeader), col = i32(n + 5 + c.column);
     s.clearContents(sheet::CellRect{r, col, r, col});

@@ -428,7 +428,7 @@ void IsotopicFractionFactorExtCal(int first, int last) {
   Sheet* calcp = results::runSheet("Calculation");
   if (calcp == nullptr) return;
   const frame::RunGeometry g = frame::runGeometry();
-  const long long F = num(rs.FFNum);
+  const long long F = rs.FFNum;
   for (int i = first; i <= last; ++i) {
     const long long source = g.n + 2 * g.E + 5 + i, target = 4 * g.n + g.E + F + 6 + i;
     if (rs.STDFFFitMode == 3) {
@@ -449,7 +449,7 @@ void CalculateRbReRatioBySTD() {
   Sheet* infop = rs.ExcelBook->sheet("Information");
   if (calcp == nullptr || infop == nullptr) return;
   const frame::RunGeometry g = frame::runGeometry();
-  const long long F = num(rs.FFNum);
+  const long long F = rs.FFNum;
   const bool named = rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15;
   const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name : Variant();
   if (named) frame::writeCell(*infop, InterfStdName, name);

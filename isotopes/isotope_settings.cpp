@@ -96,7 +96,7 @@ namespace {
 // The switch cell: row HeaderRow - 1 of column 4n + R + 5.
 std::pair<std::int32_t, std::int32_t> ignoreCell() {
   const frame::RunGeometry g = frame::runGeometry();
-  return {i32(num(run().HeaderRow) - 1), 4 * g.n + g.E + 5};
+  return {i32(run().HeaderRow - 1), 4 * g.n + g.E + 5};
 }
 }  // namespace
 

@@ -43,10 +43,10 @@ std::string materialName(int s) {
 }
 
 // Columns of "Calculation" (n IsotopeNum, E RatioNum, F FFNum).
-long long analyteStdColumn() { return num(rs().IsotopeNum) + 2 * rs().RatioNum + 5; }
+long long analyteStdColumn() { return rs().IsotopeNum + 2 * rs().RatioNum + 5; }
 long long interferenceStdColumn() { return analyteStdColumn() + 1; }
 long long typedFFColumn() {
-  return 4 * num(rs().IsotopeNum) + rs().RatioNum + num(rs().FFNum) + 7;
+  return 4 * rs().IsotopeNum + rs().RatioNum + rs().FFNum + 7;
 }
 
 // Row 3 of a standard column of "Calculation": the material whose analyses it shows.
@@ -148,7 +148,7 @@ void measuredbySTDClick() {
 // The typed factor of the interfering element, as typed, into every analysis
 // row, row 2 (kept for the next opening) and the marker "Input" in row 1.
 void inputFFChange() {
-  const long long N = num(rs().AnalysisNum);
+  const long long N = rs().AnalysisNum;
   const auto col = static_cast<int>(typedFFColumn());
   std::string text = c<TextBox>("InputFF").text();
   sheet::Sheet& calc = sheetOf("Calculation");

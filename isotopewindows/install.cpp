@@ -101,7 +101,7 @@ sheet::Workbook& activateWorkbook() { return navigation::calculationWorkbook(); 
 
 sheet::Sheet& sheetOf(const std::string& name) { return navigation::calculationSheet(name); }
 
-int activeAnalysis() { return static_cast<int>(variantNumber(run().ActiveSampNum)); }
+int activeAnalysis() { return run().ActiveSampNum; }
 
 sheet::Sheet& currentAnalysisSheet() {
   Window& ci = signalwindow::ChooseIntegral();

@@ -301,7 +301,7 @@ void LoadingFractionationFactors() {
       [&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); },
       [&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },
   });
-  if (num(r.FFNum) == 1)
+  if (r.FFNum == 1)
     for (const char* name : {"FF2Name", "STDFF2", "SamFF2"}) detail::W().control(name).setVisible(false);
   eachIgnoringFailure({
       [&] {
@@ -369,7 +369,7 @@ void ChangeFractionationFactor() {
     c<TextBox>(name).setText(error ? std::string("Error") : sheet::formatValue(v, "0.0000"));
   };
   if (detail::guardOn()) {
-    const long long DC = num(r.DataColNum);
+    const long long DC = r.DataColNum;
     eachIgnoringFailure({
         [&] { box("STDFF1", detail::cell(FFStdMean1)); },
         [&] { box("SamFF1", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 5))); },

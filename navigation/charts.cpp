@@ -73,10 +73,10 @@ sheet::Sheet& selectionSheet() { return calculationSheet("SignalSelection"); }
 double longestTime() {
   RunState& r = run();
   double longest = variantNumber(r.TotalTime);
-  const int first = asInt(r.FirstDataRow);
-  const int last = asInt(r.HeaderRow) + std::max(asInt(r.DataRowCount), 1);
+  const int first = r.FirstDataRow;
+  const int last = r.HeaderRow + std::max(r.DataRowCount.value_or(0), 1);
   sheet::Workbook& wb = calculationWorkbook();
-  for (int i = 1; i <= asInt(r.AnalysisNum) && i <= 500; ++i) {
+  for (int i = 1; i <= r.AnalysisNum && i <= 500; ++i) {
     ignoreFailure([&] {
       sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
       if (s == nullptr) return;
@@ -184,21 +184,21 @@ ChartPage pageAround(int item, int count, int fixedSeries, int tail, const char*
 // them, or the page of the chosen channel.
 ChartPage signalChannelPage() {
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveEleCol) - 4, asInt(r.IsotopeNum), 3, 0, "Channels");
+  return pageAround(r.ActiveEleCol - 4, r.IsotopeNum, 3, 0, "Channels");
 }
 
 // The patterns of the REE chart: every analysis and the row after them (N + 1
 // series) and the active analysis, or the page of the shown analysis.
 ChartPage reePatternPage() {
   const RunState& r = run();
-  return pageAround(asInt(r.ActiveSampNum), asInt(r.AnalysisNum), 1, 1, "Analyses");
+  return pageAround(r.ActiveSampNum, r.AnalysisNum, 1, 1, "Analyses");
 }
 
 // The rows of the signal chart's ranges: those of its time series once it is
 // drawn (the ranges run to the row of the drawing), else the run's.
 std::pair<int, int> signalRows() {
   const RunState& r = run();
-  int F = asInt(r.FirstDataRow), L = asInt(r.LastDataRow);
+  int F = r.FirstDataRow, L = r.LastDataRow;
   ignoreFailure([&] {
     const Chart* c = findChart(1);
     if (c == nullptr || c->series.empty()) return;
@@ -214,7 +214,7 @@ std::pair<int, int> signalRows() {
 
 ChartSeries channelSeries(int i) {
   const RunState& r = run();
-  const int HR = asInt(r.HeaderRow);
+  const int HR = r.HeaderRow;
   const auto [F, L] = signalRows();
   ChartSeries s;
   s.name = nameRef(rc("ForFigure", HR, 4 + i));
@@ -319,9 +319,9 @@ void DrawSignalSelectionPlots() {
       },
   });
 
-  const int n = asInt(r.IsotopeNum), N = asInt(r.AnalysisNum);
-  const int HR = asInt(r.HeaderRow), F = asInt(r.FirstDataRow);
-  const int K = asInt(r.DataColNum) + asInt(r.FFNum);
+  const int n = r.IsotopeNum, N = r.AnalysisNum;
+  const int HR = r.HeaderRow, F = r.FirstDataRow;
+  const int K = r.DataColNum + r.FFNum;
   const int P = r.PlotRatioNum;
   const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
@@ -331,10 +331,10 @@ void DrawSignalSelectionPlots() {
 
   // Every range runs to the longest analysis (DataRowCount readings), so no
   // analysis is cut at the length of the first one.
-  int rows = asInt(r.DataRowCount);
+  int rows = r.DataRowCount.value_or(0);
   ignoreFailure([&] { rows = std::max(rows, asInt(calculationSheet(firstSheet).value(18, 1))); });
   r.LastDataRow = HR + rows;
-  const int L = asInt(r.LastDataRow);
+  const int L = r.LastDataRow;
   double TT = 0;
   ignoreFailure([&] { TT = TimeAxisSpan(longestTime()); });
   const std::string ff = "ForFigure";

@@ -65,10 +65,10 @@ void RescaleSignalCharts() {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
-  const int a = rescaleInt(r.ActiveSampNum);
+  const int a = r.ActiveSampNum;
   ignoreFailure([&] {
     sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
-    const int K = rescaleInt(r.DataColNum) + rescaleInt(r.FFNum);
+    const int K = r.DataColNum + r.FFNum;
     const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
     if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
     if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
@@ -131,12 +131,12 @@ void UpdateConcordiaAgeLabels() {
 void HideActiveAnalysis() {
   RunState& r = run();
   sheet::Workbook& wb = calculationWorkbook();
-  const int a = rescaleInt(r.ActiveSampNum);
+  const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
     sheet::clear(calculationSheet("Report").cells(1000 + a, 4, 1000 + a, 4));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     frame::clearCell(wb, frame::CellId::ReportedMark);
-    const int row = rescaleInt(r.SummaryValueRow) + a - 1, col = rescaleInt(r.DataColNum) + 10;
+    const int row = rescaleInt(r.SummaryValueRow) + a - 1, col = r.DataColNum + 10;
     sheet::clear(calculationSheet("ElementSummary").cells(row, col, row, col));
   }
   UpdateConcordiaAgeLabels();
@@ -145,13 +145,13 @@ void HideActiveAnalysis() {
 void ShowActiveAnalysis() {
   RunState& r = run();
   calculationWorkbook();
-  const int a = rescaleInt(r.ActiveSampNum);
+  const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
     calculationSheet("Report").setValue(1000 + a, 4, Variant(1));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int v = rescaleInt(r.SummaryValueRow) + a - 1, u = rescaleInt(r.SummaryUncertRow) + a - 1;
-    const int d = rescaleInt(r.DataColNum), n = rescaleInt(r.IsotopeNum);
+    const int d = r.DataColNum, n = r.IsotopeNum;
     es.setValue(v, d + 10, Variant(1));
     const Variant ratio = es.value(v, n + 5), sigma = es.value(u, n + 5);
     es.setValue(v, d + 6, results::Pb76Age(ratio));

@@ -95,8 +95,6 @@ void resetNavigationHooks() {
 
 namespace {
 
-int switchingInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-
 // A bar takes whole numbers: halves go to the even neighbour. A value that is
 // no number is refused like an out-of-range value.
 int barNumber(const Variant& v) {
@@ -172,7 +170,7 @@ void SelectAnalysis(ui::Window& w) {
                    ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
       return;
     }
-    const int eleCol = switchingInt(r.ActiveEleCol);
+    const int eleCol = r.ActiveEleCol;
     const Variant sigNum = as->value(9, eleCol);
     const std::string eleText = w.get<ui::ComboBox>("ElementList").text();
     auto& label = w.get<ui::Label>("SHEleName");
@@ -181,9 +179,9 @@ void SelectAnalysis(ui::Window& w) {
     else
       label.setCaption(eleText);
 
-    const int first = switchingInt(r.FirstDataRow), header = switchingInt(r.HeaderRow);
-    r.SliceNum = wf::count(as->cells(first, 4, analysis::LastReadingRow(), 4));
-    const int lastRow = header + switchingInt(r.SliceNum);
+    const int first = r.FirstDataRow, header = r.HeaderRow;
+    r.SliceNum = static_cast<int>(variantNumber(wf::count(as->cells(first, 4, analysis::LastReadingRow(), 4))));
+    const int lastRow = header + r.SliceNum;
     r.TotalTime = lastRow >= first ? wf::max(as->cells(first, 4, lastRow, 4)) : wf::max(as->cells(first, 4, first, 4));
 
     w.get<ui::CheckBox>("GrandAveBK").setChecked(variantEquals(as->value(1, 2), Variant(1)));
@@ -232,7 +230,7 @@ void SelectAnalysis(ui::Window& w) {
 void RefreshAnalysisState(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = switchingInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   const int v = geo.summaryValueRow + n - 1;
   const int u = geo.summaryUncertRow + n - 1;
   const int d = geo.D, iso = geo.n;
@@ -268,14 +266,14 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
     if (as == nullptr) throw ui::StatementFailure("no analysis sheet");
     return as->value(row, col);
   };
-  if (variantNumber(r.SliceNum) == 0) {
+  if (r.SliceNum == 0) {
     for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
       ignoreFailure([&] { bar(w, name).setValue(1); });
     return;
   }
   for (const char* name : {"HostStart", "HostEnd", "BKStart", "BKEnd", "SignalStart", "SignalEnd"})
     ignoreFailure([&] { bar(w, name).setMax(barNumber(r.SliceNum)); });
-  const int header = switchingInt(r.HeaderRow);
+  const int header = r.HeaderRow;
   if (variantEquals(r.SampleType, Variant("Inclusion"))) {
     eachIgnoringFailure({
         [&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); },
@@ -306,7 +304,7 @@ void ScrollFigureWindowToAnalysis() {
   // analyses before it: its first row depends on the analysis alone, so going
   // to an analysis and back returns the window to where it was.
   const int t = static_cast<int>(r.ScrollThreshold);
-  const int n = static_cast<int>(variantNumber(r.ActiveSampNum));
+  const int n = r.ActiveSampNum;
   if (!variantIsBlank(r.CompanionWorkbookName)) {
     ignoreFailure([&] {
       const std::string name = variantText(r.CompanionWorkbookName);
@@ -325,7 +323,7 @@ bool CanLoadAnalysisData(int n) {
   // results marked analyses never loaded "Ready" too).
   sheet::Sheet* s = calculationWorkbook().sheet(analysisSheetName(n));
   if (s == nullptr) return false;
-  const int first = switchingInt(r.FirstDataRow);
+  const int first = r.FirstDataRow;
   return !s->value(first, 4).isNumber() && variantNumber(wf::count(s->cells(first, 4, first + 10, 4))) == 0;
 }
 
@@ -334,7 +332,7 @@ bool CanLoadAnalysisData(int n) {
 void CalConcordance(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = switchingInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   const int valueRow0 = geo.summaryValueRow, uncertRow0 = geo.summaryUncertRow;
   const int d = geo.D, iso = geo.n, count = geo.N;
   sheet::Sheet* es = nullptr;
@@ -380,7 +378,7 @@ void CalConcordance(ui::Window& w) {
 void CheckZirconStandard() {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  const int n = switchingInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   const int iso = geo.n, count = geo.N;
   sheet::Sheet& es = calculationSheet("ElementSummary");
   if (!variantEquals(es.value(10 + n, iso + 10), Variant(1))) return;

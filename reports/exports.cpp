@@ -88,7 +88,7 @@ fs::path ExportSignalIntensity() {
     sheet::Workbook& calc = detail::calculationWorkbook();
     sheet::Sheet& info = sheetOf(calc, "Information");
     sheet::Sheet& calculation = sheetOf(calc, "Calculation");
-    const long long N = detail::whole(r.AnalysisNum);
+    const long long N = r.AnalysisNum;
     const long long blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
     const std::int32_t lastRow = static_cast<std::int32_t>(blocks * (N + 4));
     if (lastRow < 1) throw ui::StatementFailure("the run has no analyses");
@@ -148,7 +148,7 @@ void SaveOneSPData() {
   RunState& r = run();
   sheet::Workbook& calc = detail::calculationWorkbook();
   const frame::RunGeometry g = frame::runGeometry();
-  const std::int32_t row = g.summaryValueRow + static_cast<std::int32_t>(variantNumber(r.ActiveSampNum)) - 1;
+  const std::int32_t row = g.summaryValueRow + r.ActiveSampNum - 1;
   if (row < 1) throw ui::StatementFailure("no analysis is active");
   sheet::Sheet& sum = sheetOf(calc, "SPDataSum");
   if (r.SPDataSumLastRow >= 5000) throw ui::StatementFailure("\"SPDataSum\" is full (rows 6 to 5000)");

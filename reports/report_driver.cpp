@@ -49,7 +49,7 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
   Sheet& es = sheetOf(calc, "ElementSummary");
   Sheet& info = sheetOf(calc, "Information");
   const std::int32_t R = driverI32(geo.E);
-  const std::int32_t headerRow = driverI32(detail::whole(rs.HeaderRow));
+  const std::int32_t headerRow = driverI32(rs.HeaderRow);
   const std::int32_t rhoCol = g.D + R + 7;
   log.attempt("Rho", [&] { es.setValue(g.summaryValueRow - 2, rhoCol, Variant("Rho")); });
   for (std::int32_t i = 0; i < g.N; ++i) {

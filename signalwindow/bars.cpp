@@ -29,8 +29,6 @@ using ui::Window;
 
 namespace {
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-
 // The value a cell shows, as a bar position: a whole number (halves to even);
 // a cell that holds no number cannot be loaded into a bar (the statement fails).
 int position(const Variant& v) {
@@ -81,7 +79,7 @@ void bkStartChange(Window& w) {
     if (hostShown(w) && p.hostE < p.sigS) {
       setIfInRange(bkEnd, p.hostS - 2);
     } else {
-      const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
+      const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
       // No time of the analysis (none is loaded): the handler stops here.
       if (total == 0) throw StatementFailure("Division by zero");
       setIfInRange(bkEnd, static_cast<int>(std::floor(slices * 20 / total)) + bkStart.min());
@@ -175,7 +173,7 @@ void signalStartChange(Window& w) {
           [&] {
             const double total = variantNumber(r.TotalTime);
             if (total == 0) return;  // no time of the analysis: the end stays
-            const double len = std::floor(variantNumber(r.SliceNum) * variantNumber(r.FixedIntegrationTime) / total);
+            const double len = std::floor(r.SliceNum * variantNumber(r.FixedIntegrationTime) / total);
             // Never past the analysis' own last reading (A18 holds its count).
             double end = len + p.sigS;
             const Variant readings = sheetRef().value(18, 1);
@@ -242,7 +240,7 @@ struct IntervalRows {
   int H, bgStart, bgEnd, sigStart, sigEnd, hostStart, hostEnd;
 };
 IntervalRows intervalRows(sheet::Sheet& s) {
-  const int H = asInt(run().HeaderRow);
+  const int H = run().HeaderRow;
   return {H,
           position(s.value(H - 2, 2)),
           position(s.value(H - 1, 2)),
@@ -328,7 +326,7 @@ void inteTimeChange(Window& w) {
   if (isotopeRatioRun()) {
     callHook(navigation::navigationHooks().ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum))).sample))
+        variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))
       callHook(navigation::navigationHooks().InterferenceCorrectionCR);
   }
 }
@@ -347,7 +345,7 @@ void delayTimeChange(Window& w) {
 
 void resetIntervalClick() {
   RunState& r = run();
-  const int n = asInt(r.ActiveSampNum);
+  const int n = r.ActiveSampNum;
   analysis::SetDefaultIntegrateInterval(variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name), n);
 }
 
@@ -368,7 +366,7 @@ sheet::Sheet& analysisSheet(int n) {
   return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name));
 }
 
-int activeAnalysis() { return asInt(run().ActiveSampNum); }
+int activeAnalysis() { return run().ActiveSampNum; }
 
 void refreshResults(bool signalHandler) {
   RunState& r = run();
@@ -381,7 +379,7 @@ void refreshResults(bool signalHandler) {
   if (isotopeRatioRun()) {
     callHook(hooks.ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(asInt(r.ActiveSampNum))).sample))
+        variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))
       callHook(hooks.InterferenceCorrectionCR);
   }
 }
@@ -391,7 +389,7 @@ void UpdateIntegratingTimeLabel() {
   RunState& r = run();
   const std::string prefix = variantText(r.IntegratingTimeCaption);
   const int inte = bar(w, "InteTime").value();
-  const double slices = variantNumber(r.SliceNum), total = variantNumber(r.TotalTime);
+  const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
   auto& label = w.get<ui::Label>("CheckTime");
   if (w.menu("FixedInteTime").checked()) {
     // No time of the analysis: the label stays.

@@ -26,8 +26,6 @@ using ui::Window;
 
 namespace {
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-
 Variant infoCell(CellId id) { return frame::readCell(calculationWorkbook(), id); }
 void setInfoCell(CellId id, const Variant& v) { frame::writeCell(calculationWorkbook(), id, v); }
 

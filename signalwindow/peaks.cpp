@@ -43,7 +43,6 @@ constexpr int kClassicOffset = 2000;
 constexpr int kOffsetRow = 13, kOffsetCol = 2;
 constexpr int kMaxPasses = 50;
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 std::string str(int v) { return std::to_string(v); }
 
 bool mainRatioSelected(Window& w) {
@@ -53,7 +52,7 @@ bool mainRatioSelected(Window& w) {
 
 // The last row of the time column (the sheet's last reading or trailer line).
 int lastTimeRow(sheet::Sheet& s) {
-  const int first = asInt(run().FirstDataRow);
+  const int first = run().FirstDataRow;
   for (int r = s.usedRange().row2; r >= first; --r)
     if (!variantIsBlank(s.value(r, 4))) return r;
   return first - 1;
@@ -62,7 +61,7 @@ int lastTimeRow(sheet::Sheet& s) {
 // The distance between a reading and its kept value on this sheet; 0 when
 // none is known that stays clear of the readings and `forWriting` is false.
 int keptOffset(sheet::Sheet& s, bool forWriting) {
-  const int first = asInt(run().FirstDataRow);
+  const int first = run().FirstDataRow;
   const int last = lastTimeRow(s);
   const Variant stored = s.value(kOffsetRow, kOffsetCol);
   const int offset = stored.isNumber() && stored.number() >= 1 ? static_cast<int>(stored.number()) : kClassicOffset;
@@ -79,7 +78,7 @@ int keptOffset(sheet::Sheet& s, bool forWriting) {
 // readings flagged for the interval whose cell is empty and whose kept cell
 // is not.
 void writeCounter(sheet::Sheet& s, int kind, int j, int offset) {
-  const int first = asInt(run().FirstDataRow);
+  const int first = run().FirstDataRow;
   const int last = std::max(lastTimeRow(s), first);
   const std::string flag = kind == 2 ? "1" : "3";
   const std::string flagCol = kind == 2 ? "2" : "3";
@@ -93,7 +92,7 @@ struct Interval {
   int r1 = 0, r2 = 0;
 };
 Interval intervalOf(sheet::Sheet& s, int kind) {
-  const int H = asInt(run().HeaderRow);
+  const int H = run().HeaderRow;
   const Variant a = s.value(H - 2, kind), b = s.value(H - 1, kind);
   if (!a.isNumber() || !b.isNumber()) throw ui::StatementFailure("the interval of " + s.name() + " is not set");
   return {static_cast<int>(a.number()), static_cast<int>(b.number())};
@@ -166,7 +165,7 @@ void FilterPeak(Window& w, int first, int last, int kind) {
     return;
   }
   const double k = w.menu("sigma2rule").checked() ? 2.0 : 3.0;
-  const int j = asInt(r.ActiveEleCol);
+  const int j = r.ActiveEleCol;
   std::vector<std::string> skipped;
   bool lastPassRemoved = false;
   {
@@ -287,7 +286,7 @@ void UnFilterPeak(int first, int last, int kind) {
   Window& w = ChooseIntegral();
   calculationWorkbook();
   QuietScreen quiet;
-  const int j = asInt(r.ActiveEleCol);
+  const int j = r.ActiveEleCol;
   const bool ratioColumn = isotopeRatioRun() && mainRatioSelected(w);
   std::vector<std::string> unsafe;
   for (int a = first; a <= last; ++a) {
@@ -299,7 +298,7 @@ void UnFilterPeak(int first, int last, int kind) {
     const int offset = keptOffset(*s, false);
     if (ratioColumn) {
       // The ratio formulas are rebuilt from the first formula of the column.
-      const int firstRow = asInt(r.FirstDataRow);
+      const int firstRow = r.FirstDataRow;
       std::string formula;
       for (int row = firstRow; row <= lastTimeRow(*s) && formula.empty(); ++row)
         if (s->hasFormula(row, j)) formula = s->formula(row, j, sheet::Notation::R1C1);

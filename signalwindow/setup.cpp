@@ -230,12 +230,12 @@ void FormLoad(ui::Window& w) {
 
   sheet::Sheet& info = calculationSheet("Information");
   // 5-8
-  r.ActiveEleCol = frame::readCell(calculationWorkbook(), CellId::ActiveEleCol);
+  r.ActiveEleCol = asInt(frame::readCell(calculationWorkbook(), CellId::ActiveEleCol));
   w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime));
   constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
-    w.get<ui::ScrollBar>(name).setMax(wholeNumber(r.DataRowCount));
+    w.get<ui::ScrollBar>(name).setMax(r.DataRowCount.value_or(0));
 
   // 9-10
   ui::Rect outer = w.geometry();
@@ -276,12 +276,12 @@ void FormLoad(ui::Window& w) {
       r.IsotopeTable(k).compoundFactor = es.value(9, i + 4);
     }
   }
-  elements.setListIndex(asInt(r.ActiveEleCol) - 5);
+  elements.setListIndex(r.ActiveEleCol - 5);
   // "Shown" as the chart's flag cell of that element has it, caption too (the
   // element list's Click returns at once here: no analysis is chosen yet).
   ignoreFailure([&] {
     auto& box = w.get<ui::CheckBox>("SHElement");
-    box.setChecked(variantIsBlank(calculationSheet("ForFigure").value(1, asInt(r.ActiveEleCol))));
+    box.setChecked(variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
     box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
   });
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
@@ -318,7 +318,7 @@ void FormLoad(ui::Window& w) {
     isotopeRatioCompanion(chartW, chartH);
     calculationWorkbook();  // the calculation workbook's window again
     sheet::Sheet& report = calculationSheet("Report");
-    const int active = asInt(r.ActiveSampNum);
+    const int active = r.ActiveSampNum;
     w.get<ui::Label>("ConcordanceT").setCaption(variantText(r.RatioName(1)));
     w.get<ui::TextBox>("Concordance").setText(sheet::formatValue(report.value(active + 2, 5), "0.000000"));
     elements.addItem(variantText(r.RatioName(1)));
@@ -380,7 +380,7 @@ void FormLoad(ui::Window& w) {
   UpdateIntegratingTimeLabel();
 
   // 22-27
-  analyses.setListIndex(asInt(r.ActiveSampNum) - 1);
+  analyses.setListIndex(r.ActiveSampNum - 1);
   w.get<ui::CheckBox>("ChangeAnalysis").setChecked(false);
   // The grand average of all backgrounds exists only where the run pools the
   // backgrounds ("AllBK" of Sr isotope-ratio runs): elsewhere the boxes would

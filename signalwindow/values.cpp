@@ -129,18 +129,18 @@ void elementListClick(Window& w) {
   const int index = list.listIndex();
   r.ActiveEleCol = index + 5;
   const int col = index + 5;
-  if (col > asInt(r.IsotopeNum) + 4) return;
-  const int H = asInt(r.HeaderRow), K = asInt(r.DataColNum) + asInt(r.FFNum) + 6;
+  if (col > r.IsotopeNum + 4) return;
+  const int H = r.HeaderRow, K = r.DataColNum + r.FFNum + 6;
   sheet::Sheet* ff = nullptr;
   ignoreFailure([&] { ff = &calculationSheet("ForFigure"); });
   if (ff != nullptr) {
     eachIgnoringFailure({
         [&] { ff->setValue(H - 1, K, Variant(text)); },
         [&] {
-          const int last = H + asInt(r.SliceNum);
-          if (last >= asInt(r.FirstDataRow))
-            ff->cells(asInt(r.FirstDataRow), K, last, K)
-                .setFormula("=INDEX(RC1:RC" + str(asInt(r.DataColNum) + 4) + ",,R" + str(H) + "C)");
+          const int last = H + r.SliceNum;
+          if (last >= r.FirstDataRow)
+            ff->cells(r.FirstDataRow, K, last, K)
+                .setFormula("=INDEX(RC1:RC" + str(r.DataColNum + 4) + ",,R" + str(H) + "C)");
         },
         [&] { ff->setValue(H, K, Variant(col)); },
         [] { navigation::FollowChartPages(); },
@@ -193,7 +193,7 @@ void rb85Click(Window& w) {
   }
   if (col < 5) return;
   const int k = col - 4;
-  for (int i = 1; i <= asInt(r.AnalysisNum); ++i) {
+  for (int i = 1; i <= r.AnalysisNum; ++i) {
     sheet::Sheet& s = analysisSheet(i);
     if (off) {
       sheet::clear(s.cells(1, col, 1, col));
@@ -207,7 +207,7 @@ void rb85Click(Window& w) {
 // ---------------------------------------------------------------- readings after the signal
 
 int lastTimeRow(sheet::Sheet& s) {
-  const int first = asInt(run().FirstDataRow);
+  const int first = run().FirstDataRow;
   for (int row = s.usedRange().row2; row >= first; --row)
     if (!variantIsBlank(s.value(row, 4))) return row;
   return first - 1;
@@ -219,7 +219,7 @@ void delRedundantDataClick(Window& w) {
                  ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle) != ui::MsgYes)
     return;
   if (frame::spreadsheetView().activeSheet != "SignalSelection") return;
-  const int H = asInt(r.HeaderRow);
+  const int H = r.HeaderRow;
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
   if (s == nullptr) return;
@@ -228,7 +228,7 @@ void delRedundantDataClick(Window& w) {
   ignoreFailure([&] { from = asInt(s->value(H - 1, 3)) + 1; });
   if (from <= H) return;
   ignoreFailure([&] {
-    const int to = H + asInt(r.DataRowCount) + 50;
+    const int to = H + r.DataRowCount.value_or(0) + 50;
     if (to >= from) sheet::clear(calculationSheet("ForFigure").range(str(from) + ":" + str(to)));
   });
   // On the analysis sheet only its own readings: the kept values of removed
@@ -238,14 +238,19 @@ void delRedundantDataClick(Window& w) {
         const int to = lastTimeRow(*s);
         if (to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
       },
-      [&] { r.SliceNum = s->value(18, 1); },
+      [&] {
+        // The sheet's count of its readings; anything but a number (or nothing) is no count.
+        const Variant count = s->value(18, 1);
+        if (!count.isNumber() && !count.isEmpty()) throw ui::StatementFailure("the readings' count is no number");
+        r.SliceNum = static_cast<int>(variantNumber(count));
+      },
   });
   std::vector<const char*> bars = {"BKStart", "BKEnd", "SignalStart", "SignalEnd"};
   if (variantEquals(r.SampleType, Variant("Inclusion"))) {
     bars.push_back("HostStart");
     bars.push_back("HostEnd");
   }
-  for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(asInt(r.SliceNum)); });
+  for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(r.SliceNum); });
   eachIgnoringFailure({
       [&] { r.TotalTime = s->value(18, 2); },
       [&] {
@@ -298,7 +303,7 @@ fs::path onlineDataFile(const std::string& analysis) {
 // the header row, a time and a number for every channel on the first reading row.
 bool fitsTheRun(const ValueGrid& grid) {
   RunState& r = run();
-  const int H = asInt(r.HeaderRow), F0 = asInt(r.FirstDataRow), n = asInt(r.IsotopeNum);
+  const int H = r.HeaderRow, F0 = r.FirstDataRow, n = r.IsotopeNum;
   const int header = H - 25, firstReading = F0 - 25;
   if (header < 0 || firstReading < 0 || static_cast<int>(grid.size()) <= firstReading) return false;
   const auto& labels = grid[static_cast<std::size_t>(header)];
@@ -340,7 +345,7 @@ void loadOneNewDataClick(Window& w) {
       if (r.ProDataType == "LaserIsotopeAge") {
         sheet::Sheet& es = calculationSheet("ElementSummary");
         const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
-        const int d = asInt(r.DataColNum), iso = asInt(r.IsotopeNum);
+        const int d = r.DataColNum, iso = r.IsotopeNum;
         if (variantEquals(es.value(v, d + 5), Variant(1))) {
           const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
           es.setValue(v, d + 6, results::Pb76Age(ratio));

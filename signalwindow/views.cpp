@@ -152,7 +152,7 @@ void shElementClick(Window& w) {
   RunState& r = run();
   sheet::Sheet& ff = calculationSheet("ForFigure");
   auto& box = w.get<ui::CheckBox>("SHElement");
-  const int col = asInt(r.ActiveEleCol);
+  const int col = r.ActiveEleCol;
   if (box.checked()) {
     ff.setValue(1, col, Variant(""));
     box.setCaption(variantText(r.ShownCaption));

@@ -107,8 +107,8 @@ class AnalysisFixture : public RunWorkbookTest {
     run().AnalysisTable(i).sample = Value(sample);
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value(sample));
-    run().AnalysisNum = Value(std::max(i, int(variantNumber(run().AnalysisNum))));
-    run().BlockOffset = static_cast<int>(variantNumber(run().AnalysisNum) + 4);
+    run().AnalysisNum = std::max(i, run().AnalysisNum);
+    run().BlockOffset = run().AnalysisNum + 4;
     return s;
   }
 

@@ -94,7 +94,7 @@ TEST_P(IsotopeRatioTypes, Case) {
   SCOPED_TRACE(k.type);
   runType(k.type, k.system);
   sheet::Sheet& c = calc();
-  const int n = static_cast<int>(isotopeChannels(k.type).size()), E = run().RatioNum, ff = num(run().FFNum), dc = n + E, K = 4 * n + E + ff;
+  const int n = static_cast<int>(isotopeChannels(k.type).size()), E = run().RatioNum, ff = run().FFNum, dc = n + E, K = 4 * n + E + ff;
   for (int i = 1; i <= 2; ++i) {
     const std::string q = "'S " + std::to_string(i) + "'";
     const int r0 = 3 + i, r1 = R + 3 + i, r2 = 2 * R + 3 + i;

@@ -21,7 +21,7 @@ class ForFigure : public AnalysisFixture {
     const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
     addAnalysis(1, "F 1", isotopes ? isotopeRun(type, readings1, 25) : stepSignal(readings1, 25, 3));
     addAnalysis(2, "F 2", isotopes ? isotopeRun(type, readings2, 20) : stepSignal(readings2, 20, 3));
-    run().DataRowCount = Value(std::max(readings1, readings2) + 1);
+    run().DataRowCount = std::max(readings1, readings2) + 1;
     BuildAnalysisSheetTemplate();
     WriteSignalStatistics(1);
   }
@@ -30,9 +30,9 @@ class ForFigure : public AnalysisFixture {
 
 TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
   prepare("LaserElementContent", "", "Agilent");
-  run().ActiveSampNum = Value(7);
+  run().ActiveSampNum = 7;
   WriteForFigureSheet();
-  EXPECT_EQ(num(run().ActiveSampNum), 1);
+  EXPECT_EQ(run().ActiveSampNum, 1);
   EXPECT_EQ(info().value(15, 5), Value("New"));
   sheet::Sheet& f = ff();
   const int n = 3, band = 8, curve = 9;  // DataColNum + FFNum + 5 / + 6
@@ -58,11 +58,11 @@ TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
   // The second analysis is shorter: rows beyond its last reading are empty
   // and the means are over its own readings only.
   CalculateAverageValues(2, 2);
-  run().ActiveSampNum = Value(2);
-  run().SliceNum = Value(60);
+  run().ActiveSampNum = 2;
+  run().SliceNum = 60;
   f.setValue(28, curve, Value(6));  // the element list chose the second channel
   WriteForFigureSheet();
-  EXPECT_EQ(num(run().ActiveSampNum), 2);
+  EXPECT_EQ(run().ActiveSampNum, 2);
   expectFormula(f, 29, 1, 88, 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 2'!RC)=TRUE,'F 2'!RC,\"\"))");
   // The channels go to a log axis: a reading of 0 or less is #N/A, a gap.
   expectFormula(f, 29, 5, 88, n + 4,
@@ -132,7 +132,7 @@ TEST_P(UnscaledRatioMode, PlacesTheBandWhereTheRatioChartReadsIt) {
   run().SampleType = Value("Inclusion");
   WriteForFigureSheet();
   sheet::Sheet& f = ff();
-  const int n = static_cast<int>(isotopeChannels(c.type).size()), dc = n + run().RatioNum, band = dc + num(run().FFNum) + 5;
+  const int n = static_cast<int>(isotopeChannels(c.type).size()), dc = n + run().RatioNum, band = dc + run().FFNum + 5;
   expectFormula(f, 29, 1, 108, n + 4, "=IF(R1C=\"\",\"\",IF(ISNUMBER('F 1'!RC)=TRUE,'F 1'!RC,\"\"))");
   expectFormula(f, 29, n + 5, 108, dc + 4, "=IF(R1C=\"\",\"\",'F 1'!RC)");
   const std::string bandMirror = "=IF(R1C=\"\",\"\",'F 1'!RC" + std::to_string(band) + ")";
@@ -150,12 +150,12 @@ TEST_F(ForFigure, LaterCallsKeepTheFixedCellsAndTheAnalysisOnShow) {
   prepare("LaserElementContent", "", "Agilent");
   WriteForFigureSheet();
   ff().setValue(1, 5, Value());
-  run().ActiveSampNum = Value(2);
-  run().SliceNum = Value(60);
+  run().ActiveSampNum = 2;
+  run().SliceNum = 60;
   CalculateAverageValues(2, 2);
   WriteForFigureSheet();
   EXPECT_TRUE(ff().value(1, 5).isEmpty());
-  EXPECT_EQ(num(run().ActiveSampNum), 2);
+  EXPECT_EQ(run().ActiveSampNum, 2);
   expectFormula(ff(), 28, 5, "=IF(R1C=\"\",\"\",'F 1'!RC)");  // header mirror of the first call
 }
 

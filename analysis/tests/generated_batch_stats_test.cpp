@@ -72,7 +72,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   LoadAnalysisList();
   LoadAnalyses();
   ASSERT_TRUE(services().shownMessages.empty());
-  const int N = num(rs.AnalysisNum);
+  const int N = rs.AnalysisNum;
   ASSERT_EQ(N, 30);
   rs.BlockOffset = N + 4;
   info().setValue(50, 3, Value(3));  // internal standard: the third channel
@@ -86,7 +86,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   SummaryCalculatedData();
   ASSERT_TRUE(services().shownMessages.empty());
 
-  const int n = num(rs.IsotopeNum), F0 = num(rs.FirstDataRow), H = num(rs.HeaderRow);
+  const int n = rs.IsotopeNum, F0 = rs.FirstDataRow, H = rs.HeaderRow;
   ASSERT_EQ(H, 28);
   const int R = N + 4;
   for (int i = 1; i <= N; ++i) {
@@ -164,9 +164,9 @@ TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
   info().setValue(82, 3, Value("Yes"));
   BuildAnalysisSheetTemplate();
   WriteSignalStatistics(1);
-  CalculateAverageValues(2, num(rs.AnalysisNum));
+  CalculateAverageValues(2, rs.AnalysisNum);
   ASSERT_TRUE(services().shownMessages.empty());
-  ASSERT_EQ(num(rs.AnalysisNum), analyses);
+  ASSERT_EQ(rs.AnalysisNum, analyses);
   for (int i = 1; i <= analyses; ++i) {
     sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
     SCOPED_TRACE(s.name());

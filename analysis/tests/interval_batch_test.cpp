@@ -91,7 +91,7 @@ class IntervalBatch : public AnalysisFixture {
     LoadAnalyses();
     BuildAnalysisSheetTemplate();
     WriteSignalStatistics(1);
-    CalculateAverageValues(2, num(rs.AnalysisNum));
+    CalculateAverageValues(2, rs.AnalysisNum);
     EXPECT_TRUE(services().shownMessages.empty());
     return b;
   }
@@ -136,7 +136,7 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
   RunState& rs = peltrix::run();
   const double rate = double(rs.ReadingRate);
   int kept = 0;
-  for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
+  for (int i = 1; i <= rs.AnalysisNum; ++i) {
     sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
     SCOPED_TRACE(s.name());
     const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
@@ -222,7 +222,7 @@ TEST_P(RightPart, EachProposalLiesInIt) {
   c.set(o);
   const samplegen::Batch b = run(o);
   RunState& rs = peltrix::run();
-  for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
+  for (int i = 1; i <= rs.AnalysisNum; ++i) {
     sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
     SCOPED_TRACE(s.name());
     const samplegen::AnalysisTruth& truth = b.analyses[i - 1];
@@ -260,7 +260,7 @@ TEST_F(IntervalBatch, ZirconBatchOpeningWithGlassSpotsGetsTheZirconsLength) {
   const double E82 = number(info(), 82, 5);
   EXPECT_EQ(num(rs.FixedIntegrationTime), int(E82));
   int zircons = 0;
-  for (int i = 1; i <= num(rs.AnalysisNum); ++i) {
+  for (int i = 1; i <= rs.AnalysisNum; ++i) {
     sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
     SCOPED_TRACE(s.name());
     const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
@@ -295,7 +295,7 @@ TEST_P(HeaderLines, EachAnalysisSheetKeepsItsOwn) {
   o.headerEncoding = latin1 ? samplegen::HeaderEncoding::Latin1 : samplegen::HeaderEncoding::Gbk;
   const samplegen::Batch b = run(o);
   RunState& rs = peltrix::run();
-  const int H = num(rs.HeaderRow);
+  const int H = rs.HeaderRow;
   ASSERT_NE(b.analyses[0].acquired, b.analyses[1].acquired);
   for (int i = 1; i <= 4; ++i) {
     sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));

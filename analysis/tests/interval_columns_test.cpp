@@ -102,11 +102,11 @@ class IntervalColumns : public AnalysisFixture {
   void expectSameRule(sheet::Sheet& s) {
     SCOPED_TRACE(s.name());
     RunState& rs = peltrix::run();
-    const int F0 = num(rs.FirstDataRow);
+    const int F0 = rs.FirstDataRow;
     int S = 0;
     while (s.value(F0 + S, 4).isNumber()) ++S;
-    rs.SliceNum = Value(S);
-    rs.LastDataRow = Value(F0 + S - 1);
+    rs.SliceNum = S;
+    rs.LastDataRow = F0 + S - 1;
     const detail::Geometry g = detail::geometry();
     const int c0 = g.dataCol + g.ff + 14;
     bool directFailed = false, sheetFailed = false;
@@ -137,7 +137,7 @@ class IntervalColumns : public AnalysisFixture {
   }
   void expectSameRuleOnEverySheet() {
     RunState& rs = peltrix::run();
-    for (int i = 1; i <= num(rs.AnalysisNum); ++i)
+    for (int i = 1; i <= rs.AnalysisNum; ++i)
       expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i).name)));
   }
 

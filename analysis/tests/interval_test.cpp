@@ -96,7 +96,7 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
                                 zeroStart ? 0.0 : 0.3);
   addAnalysis(1, "A1", r);
   BuildAnalysisSheetTemplate();
-  ASSERT_EQ(num(run().SliceNum), S);
+  ASSERT_EQ(run().SliceNum, S);
   std::vector<double> x;
   for (int j = zeroStart ? 1 : 0; j < readings; ++j)
     x.push_back(std::accumulate(r.counts[j].begin(), r.counts[j].end(), 0.0) / r.counts[j].size());
@@ -148,7 +148,7 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   }
   // The flags follow the proposal: the first signal row is the onset
   // (plus the delay) counted from the first reading.
-  const int F0 = num(run().FirstDataRow);
+  const int F0 = run().FirstDataRow;
   const int start = int(number(t, 14, 2));
   EXPECT_EQ(number(t, F0 + start - 1, 3), 3);
   EXPECT_EQ(number(t, F0 + start - 2, 3), 0);
@@ -260,7 +260,7 @@ TEST_F(Interval, WithoutBackgroundSubtractionEveryCallSetsTheLength) {
   expectFormula(t, 14, 2, "=int('Information'!R82C4*3.33)");
   EXPECT_EQ(info().value(82, 5), Value(std::floor(0.9 * 100 / 3.33f)));
   expectFormula(info(), 82, 4, "=Int(RC5*0.02)");
-  run().SliceNum = Value(200);
+  run().SliceNum = 200;
   SetDefaultIntegrateInterval("A2", 2);
   EXPECT_EQ(info().value(82, 5), Value(std::floor(0.9 * 200 / 3.33f)));
   EXPECT_EQ(sheetNamed("A2").value(14, 3), Value(1));

@@ -60,12 +60,12 @@ class IsotopeFixture : public AnalysisFixture {
     for (std::size_t c = 0; c < labels.size(); ++c) t.setValue(1, 5 + int(c), Value(background(int(c))));
     RunState& rs = run();
     const int n = static_cast<int>(labels.size());
-    rs.IsotopeNum = Value(n);
-    rs.HeaderRow = Value(kH);
-    rs.FirstDataRow = Value(kF0);
-    rs.SliceNum = Value(S);
-    rs.LastDataRow = Value(kH + S);
-    rs.DataColNum = Value(n + rs.RatioNum);
+    rs.IsotopeNum = n;
+    rs.HeaderRow = kH;
+    rs.FirstDataRow = kF0;
+    rs.SliceNum = S;
+    rs.LastDataRow = kH + S;
+    rs.DataColNum = n + rs.RatioNum;
     return t;
   }
 

@@ -616,7 +616,7 @@ TEST_F(IsotopeScheme, FewChannelsMoveTheRightHandColumnsPastTheFlags) {
   addAnalysis(1, "A1", r);
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("A1");
-  const int H = num(run().HeaderRow), F0 = num(run().FirstDataRow);
+  const int H = run().HeaderRow, F0 = run().FirstDataRow;
   EXPECT_EQ(t.value(H, 20), Value("INTNum"));
   EXPECT_EQ(t.formula(F0, 20), canon("=IF(RC3=0,\"\",IF(RC[-6]=\"\",\"\",\"INT\"))"));
   EXPECT_EQ(t.value(H, 21), Value("84Sr"));
@@ -633,7 +633,7 @@ TEST_F(IsotopeScheme, HafniumThroughTheTemplateBuilder) {
   addAnalysis(1, "A1", r);
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("A1");
-  const int H = num(run().HeaderRow);
+  const int H = run().HeaderRow;
   EXPECT_EQ(t.value(H, 15), Value("176Hf/177Hf"));
   EXPECT_EQ(t.value(H, 18), Value("179Hf/177Hf"));
   EXPECT_EQ(t.value(H, 20), Value("Integral"));  // DataColNum + FFNum + 5
@@ -643,7 +643,7 @@ TEST_F(IsotopeScheme, HafniumThroughTheTemplateBuilder) {
   EXPECT_EQ(t.value(H, 52), Value("Yb FF_Used"));
   EXPECT_EQ(info().value(91, 5), Value("173Yb/171Yb"));
   // A signal reading's ratio is a number.
-  EXPECT_TRUE(t.value(num(run().FirstDataRow) + 40, 15).isNumber());
+  EXPECT_TRUE(t.value(run().FirstDataRow + 40, 15).isNumber());
 }
 
 // Two Hf analyses through the template, the statistics and the copy loop: the

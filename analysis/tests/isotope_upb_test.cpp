@@ -35,8 +35,8 @@ TEST_F(IsotopeUPb, PbGoldenFormulas) {
   EXPECT_EQ(t.value(15, 8), Value(14));  // the 201Hg monitor
   EXPECT_EQ(num(run().IsoMonitorCol(1)), 15);
   EXPECT_EQ(num(run().IsoMonitorCol(2)), 19);
-  EXPECT_EQ(num(run().Pb206Col), 17);
-  EXPECT_EQ(num(run().U238Col), 0);  // searched only in U-Th-Pb runs
+  EXPECT_EQ(run().Pb206Col, 17);
+  EXPECT_EQ(run().U238Col, 0);  // searched only in U-Th-Pb runs
   EXPECT_EQ(run().Th232Col, 0);
 }
 
@@ -72,9 +72,9 @@ TEST_P(SinglePulse, UThPbGoldenFormulasAndRow2) {
     if (pulse == 1) expectFormula(t, 2, 11 + k, golden[k].row2);
     else EXPECT_FALSE(t.hasFormula(2, 11 + k));
   }
-  EXPECT_EQ(num(run().U238Col), 10);
+  EXPECT_EQ(run().U238Col, 10);
   EXPECT_EQ(run().Th232Col, 9);
-  EXPECT_EQ(num(run().Pb204Col), 5);
+  EXPECT_EQ(run().Pb204Col, 5);
   EXPECT_TRUE(t.value(15, 8).isEmpty());  // no Hg: H15 unwritten, no message
   EXPECT_TRUE(services().shownMessages.empty());
 }
@@ -107,8 +107,8 @@ TEST_P(LabelStyles, Case) {
   SCOPED_TRACE(type);
   prepare(type, std::string(type) == "PbIsoRatio" ? "Pb" : "", c.labels, 3);
   ASSERT_TRUE(runBlock());
-  EXPECT_EQ(num(run().Pb206Col), c.c206);
-  EXPECT_EQ(num(run().Pb207Col), c.c207);
+  EXPECT_EQ(run().Pb206Col, c.c206);
+  EXPECT_EQ(run().Pb207Col, c.c207);
   const int n = int(c.labels.size());
   sheet::Sheet& t = sheetNamed("A1");
   EXPECT_EQ(t.value(kH, n + 5), Value("207Pb/206Pb"));
@@ -117,7 +117,7 @@ TEST_P(LabelStyles, Case) {
     EXPECT_EQ(t.value(kH, n + 10), Value("205Tl/203Tl"));
     EXPECT_EQ(t.hasFormula(kF0, n + 10), c.tlColumn);
   } else {
-    EXPECT_EQ(num(run().U238Col), c.c238);
+    EXPECT_EQ(run().U238Col, c.c238);
   }
 }
 

@@ -110,7 +110,7 @@ TEST_P(DirectComputation, ValuesEqualItIncludingTheLastReading) {
   BuildAnalysisSheetTemplate();
   WriteSignalStatistics(1);
   sheet::Sheet& s = sheetNamed("A1");
-  const int F0 = num(run().FirstDataRow);
+  const int F0 = run().FirstDataRow;
   const int first = zeroStart ? 1 : 0;  // index of position 1 in r
   // Background positions 2..20, signal 40..(last reading).
   s.setValue(14, 3, Value(2));
@@ -161,9 +161,9 @@ TEST_F(Statistics, CopyLoopSpreadsTheTemplate) {
   WriteSignalStatistics(1);
   CalculateAverageValues(2, 3);
   EXPECT_EQ(services().lastProgress, "Calculating Average Values (3 of 3 was FINISHED!)");
-  EXPECT_EQ(num(run().TemplateSliceNum), 100);
-  EXPECT_EQ(num(run().SliceNum), 120);
-  EXPECT_EQ(num(run().LastDataRow), 148);
+  EXPECT_EQ(run().TemplateSliceNum, 100);
+  EXPECT_EQ(run().SliceNum, 120);
+  EXPECT_EQ(run().LastDataRow, 148);
   sheet::Sheet& a2 = sheetNamed("A2");
   sheet::Sheet& a3 = sheetNamed("A 3");
   expectFormula(a2, 2, 5, "=IF(SUMIF(R29C3:R128C3,3,R29C:R128C)/R9C<R1C,0,SUMIF(R29C3:R128C3,3,R29C:R128C)/R9C-R1C)");

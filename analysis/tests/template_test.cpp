@@ -30,11 +30,11 @@ TEST_P(GeometryOfTheReadingBlock, Case) {
   run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(c.readings, 20, 3, 100, 5000, 0.3, c.t0));
   BuildAnalysisSheetTemplate();
-  EXPECT_EQ(num(run().FirstDataRow), c.F0);
-  EXPECT_EQ(num(run().HeaderRow), c.H);
-  EXPECT_EQ(num(run().SliceNum), c.S);
-  EXPECT_EQ(num(run().LastDataRow), c.L);
-  EXPECT_EQ(num(run().IsotopeNum), 3);
+  EXPECT_EQ(run().FirstDataRow, c.F0);
+  EXPECT_EQ(run().HeaderRow, c.H);
+  EXPECT_EQ(run().SliceNum, c.S);
+  EXPECT_EQ(run().LastDataRow, c.L);
+  EXPECT_EQ(run().IsotopeNum, 3);
   sheet::Sheet& t = sheetNamed("A1");
   // Flags reach the last reading, and nothing below it.
   EXPECT_TRUE(t.hasFormula(c.L, 3));
@@ -85,8 +85,8 @@ TEST_P(LabelRowTest, Case) {
     for (int k = 0; k < 3; ++k) s.setValue(29 + int(j), 5 + k, Value(r.counts[j][k]));
   }
   BuildAnalysisSheetTemplate();
-  EXPECT_EQ(num(run().FirstDataRow), 29);
-  EXPECT_EQ(num(run().HeaderRow), c.isLabel ? 28 : 27);
+  EXPECT_EQ(run().FirstDataRow, 29);
+  EXPECT_EQ(run().HeaderRow, c.isLabel ? 28 : 27);
 }
 
 class WithoutLabelRow : public Template, public ::testing::WithParamInterface<const char*> {};
@@ -103,7 +103,7 @@ TEST_P(WithoutLabelRow, AttomTakesTwoRowsAboveAndOtherMakesStop) {
   addAnalysis(1, "Spot 1", r);
   if (std::string(make) == "Attom") {
     BuildAnalysisSheetTemplate();
-    EXPECT_EQ(num(run().HeaderRow), 27);
+    EXPECT_EQ(run().HeaderRow, 27);
   } else {
     EXPECT_THROW(BuildAnalysisSheetTemplate(), ui::ProgramEnd);
     ASSERT_EQ(services().shownMessages.size(), 1u);
@@ -135,8 +135,8 @@ TEST_F(Template, ChannelCount) {
   addAnalysis(1, "A1", r);
   BuildAnalysisSheetTemplate();
   sheet::Sheet& a = sheetNamed("A1");
-  EXPECT_EQ(num(run().IsotopeNum), 7);
-  EXPECT_EQ(num(run().DataColNum), 10);
+  EXPECT_EQ(run().IsotopeNum, 7);
+  EXPECT_EQ(run().DataColNum, 10);
   // No exported label or reading is left: each column holds the block's own
   // label and formula or nothing.
   for (int c = 12; c < 12 + exported; ++c) {
@@ -157,7 +157,7 @@ TEST_F(Template, ChannelCountOfElementContent) {
   sheet::Sheet& s = addAnalysis(1, "A1", r);
   for (int row = 29; row <= 68; ++row) s.setValue(row, 8, Value(7.0));
   BuildAnalysisSheetTemplate();
-  EXPECT_EQ(num(run().IsotopeNum), 4);
+  EXPECT_EQ(run().IsotopeNum, 4);
 }
 
 struct SmallestReadingCase {

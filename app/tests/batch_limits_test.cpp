@@ -61,7 +61,7 @@ TEST_F(BatchLimits, AnAnalysisBeyondTheTemplateRowsIsUsedWhole) {
   generateLong(12, 4, 4000);
   ASSERT_EQ(start(), -1);
   ASSERT_EQ(script(laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
-  const int F0 = static_cast<int>(variantNumber(run().FirstDataRow));
+  const int F0 = run().FirstDataRow;
   ASSERT_EQ(F0, 29);
   EXPECT_EQ(analysis::LastReadingRow(), F0 + 3999);
   sheet::Sheet& s = sheetOf("LA25004");

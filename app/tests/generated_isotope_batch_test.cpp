@@ -99,9 +99,9 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
   ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
   sheet::Sheet& es = sheetOf("ElementSummary");
   const int V = static_cast<int>(variantNumber(run().SummaryValueRow));
-  const int N = static_cast<int>(variantNumber(run().AnalysisNum));
-  const int n = static_cast<int>(variantNumber(run().IsotopeNum));
-  const int D = static_cast<int>(variantNumber(run().DataColNum));
+  const int N = run().AnalysisNum;
+  const int n = run().IsotopeNum;
+  const int D = run().DataColNum;
   ASSERT_EQ(N, static_cast<int>(batch_.analyses.size()));
   // Ratio columns n+5.., age columns D+6.. (207Pb/206Pb, 207Pb/235U, 206Pb/238U), concordance D+11.
   ASSERT_EQ(es.text(V - 3, n + 6), "207Pb/235U");
@@ -152,7 +152,7 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
 
   // Every background in the gas blank with ten readings or more, every
   // signal inside its ablation.
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   for (int a = 1; a <= N; ++a) {
     const auto& t = batch_.analyses[a - 1];
     SCOPED_TRACE(t.name);
@@ -183,7 +183,7 @@ TEST_F(GeneratedIsotopeBatch, AThreeHundredAnalysisUPbRunSaves) {
                        "columns stay empty.\"\n"
                        "answer OK \"" + kNoElementStandard + "\"\n"),
             -1);
-  ASSERT_EQ(variantNumber(run().AnalysisNum), 300);
+  ASSERT_EQ(run().AnalysisNum, 300);
   sheet::Workbook& book = *run().ExcelBook;
   int charts = 0;
   for (int i = 0; i < book.sheetCount(); ++i)
@@ -214,8 +214,8 @@ TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
   sheet::Sheet& calc = sheetOf("Calculation");
   sheet::Sheet& es = sheetOf("ElementSummary");
   const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));
-  const int N = static_cast<int>(variantNumber(rs.AnalysisNum));
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
+  const int N = rs.AnalysisNum;
+  const int n = rs.IsotopeNum;
   const int R = rs.RatioNum;
   const int D = static_cast<int>(variantNumber(rs.CalcDriftRow));
   const int c176 = n + 5;

@@ -39,7 +39,7 @@ TEST_F(GlassSpotSession, ZirconsGetTheirOwnIntegrationLengthAndAges) {
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   RunState& rs = run();
-  const int N = static_cast<int>(variantNumber(rs.AnalysisNum));
+  const int N = rs.AnalysisNum;
   ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
   ASSERT_EQ(batch.analyses[0].sample.rfind("NIST", 0), 0u) << "the session opens with a glass spot";
   const double length = variantNumber(rs.FixedIntegrationTime);
@@ -49,7 +49,7 @@ TEST_F(GlassSpotSession, ZirconsGetTheirOwnIntegrationLengthAndAges) {
   // few seconds of each ablation's end.
   sheet::Sheet& es = sheetOf("ElementSummary");
   const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));
-  const int D = static_cast<int>(variantNumber(rs.DataColNum));
+  const int D = rs.DataColNum;
   int zircons = 0;
   double worst = 0;
   for (int a = 1; a <= N; ++a) {

@@ -31,10 +31,10 @@ Snapshot restoredMembers() {
       {"QCAnalysisNum", r.QCAnalysisNum}, {"AnalysisNum", r.AnalysisNum},
       {"ReportedSampleNum", r.ReportedSampleNum ? Variant(*r.ReportedSampleNum) : Variant()}, {"QCIsotope.name", r.QCIsotope.name}, {"QCIsotope.count", r.QCIsotope.count},
       {"QCElement.name", r.QCElement.name}, {"QCElement.count", r.QCElement.count}, {"HeaderRow", r.HeaderRow},
-      {"DataRowCount", r.DataRowCount}, {"TotalTime", r.TotalTime}, {"FirstDataRow", r.FirstDataRow},
+      {"DataRowCount", r.DataRowCount ? Variant(*r.DataRowCount) : Variant()}, {"TotalTime", r.TotalTime}, {"FirstDataRow", r.FirstDataRow},
       {"LastDataRow", r.LastDataRow}, {"ActiveStdNum", r.ActiveStdNum}, {"ActiveEleCol", r.ActiveEleCol},
       {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", r.InternalStandard},
-      {"InternalStdIndex", r.InternalStdIndex}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
+      {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
       {"FixedIntegrationTime", r.FixedIntegrationTime}, {"ReadingRate", Variant(double(r.ReadingRate))},
       {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.NISCaption},
       {"BlockOffset", r.BlockOffset}, {"CalcFirstRow", r.CalcFirstRow}, {"CalcDriftRow", r.CalcDriftRow},
@@ -42,12 +42,12 @@ Snapshot restoredMembers() {
       {"CaliInterceptRow", r.CaliInterceptRow}};
   for (std::size_t k = 1; k <= 6; ++k)
     s.push_back({"ChartObjectIndex(" + std::to_string(k) + ")", Variant(double(r.ChartObjectIndex(k)))});
-  const auto N = static_cast<std::size_t>(variantNumber(r.AnalysisNum));
+  const auto N = static_cast<std::size_t>(r.AnalysisNum);
   for (std::size_t i = 1; i <= N; ++i) {
     s.push_back({"AnalysisTable(" + std::to_string(i) + ").name", r.AnalysisTable(i).name});
     s.push_back({"AnalysisTable(" + std::to_string(i) + ").sample", r.AnalysisTable(i).sample});
   }
-  const auto n = static_cast<std::size_t>(variantNumber(r.DataColNum));
+  const auto n = static_cast<std::size_t>(r.DataColNum);
   for (std::size_t i = 1; i <= n; ++i) {
     const std::string entry = "IsotopeTable(" + std::to_string(i) + ").";
     s.push_back({entry + "label", Variant(variantText(r.IsotopeTable(i).label))});
@@ -90,7 +90,7 @@ TEST_F(LaserRun, TheRunEndsInTheSignalWindowWithContentsInReport) {
   EXPECT_FALSE(shell::WelcomeF().visible());
   EXPECT_TRUE(frame::spreadsheetView().visible);
   EXPECT_EQ(ui::app().progress().text(), "Drawing Plots for Signal Selection!");
-  EXPECT_EQ(variantNumber(run().AnalysisNum), 12);
+  EXPECT_EQ(run().AnalysisNum, 12);
   // Report row 4 + a mirrors analysis a; an unknown has numeric contents.
   int unknown = 0;
   for (std::size_t a = 0; a < batch_.analyses.size(); ++a)
@@ -126,7 +126,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
   std::map<std::string, Variant> saved(before.begin(), before.end());
   for (auto& [name, value] : before) {
     if (name == "LastDataRow") value = variantNumber(saved["FirstDataRow"]) + variantNumber(saved["DataRowCount"]);
-    if (name == "ActiveStdNum" && variantIsBlank(value)) value = 1.0;
+    if (name == "ActiveStdNum" && variantNumber(value) == 0) value = 1.0;
   }
   const Snapshot after = restoredMembers();
   ASSERT_EQ(after.size(), before.size());
@@ -141,7 +141,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
   int a = 0;
   for (std::size_t i = 0; i < batch_.analyses.size(); ++i)
     if (batch_.analyses[i].role == "Unknown") a = static_cast<int>(i) + 1;
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   sheet::Sheet& analysisSheet = sheetOf(variantText(run().AnalysisTable(a).name).c_str());
   const double first = analysisSheet.value(H - 2, 3).number(), last = analysisSheet.value(H - 1, 3).number();
   ASSERT_GT(last - first, 40);
@@ -213,7 +213,7 @@ TEST_F(LaserRun, EveryMapCellSurvivesSavingAndReopening) {
   compare(*run().ExcelBook);
   EXPECT_EQ(run().CalibrationStrategy, calibration::kTagInternalStandard);
   EXPECT_EQ(run().InternalStandard, Variant(element));
-  EXPECT_EQ(run().InternalStdIndex, Variant(3));
+  EXPECT_EQ(run().InternalStdIndex, 3);
 }
 
 // The main setting window may still be open when a reopening starts; a

@@ -80,7 +80,7 @@ TEST_F(SolutionRun, EndsInTheCalibrationWindowThenSettingsSaveAndReopen) {
   for (const auto& r : before) EXPECT_NEAR(r.ratio(), 1, 0.01) << r.sample << " " << r.channel;
 
   // The solution settings, as the Parts reach them: the menu "OxideCorr".
-  const int d = static_cast<int>(variantNumber(run().DataColNum));
+  const int d = run().DataColNum;
   ASSERT_EQ(script("menu CaliFigure SettingP\nwait SettingISFig\ncheck SettingISFig.Text1 5\n"
                    "check SettingISFig.TGFlow.Enabled False\ncheck SettingISFig.MixedSolSTD 50\n"
                    "set SettingISFig.Text1 10\nclick SettingISFig.Check1\nset SettingISFig.SampleSol 12\n"
@@ -113,7 +113,7 @@ TEST_F(SolutionRun, EndsInTheCalibrationWindowThenSettingsSaveAndReopen) {
                            "click ChangeCalibratedData.Command1\nwait CaliFigure\n"),
             -1);
   EXPECT_EQ(run().DataKind, Variant("SolutionData"));
-  EXPECT_EQ(variantNumber(run().AnalysisNum), static_cast<double>(batch.analyses.size()));
+  EXPECT_EQ(run().AnalysisNum, static_cast<double>(batch.analyses.size()));
   EXPECT_EQ(sheetOf("Information").value(50, 10), Variant(12.0));
   const auto after = solutionsummary::unknownRecoveries(sheetOf("Report"), truth);
   ASSERT_EQ(after.size(), before.size());
@@ -187,7 +187,7 @@ TEST_F(SolutionRun, OxideCorrectedUnitsChosenInTheCalibrationWindow) {
   const auto truth = solutionsummary::readTruth((raw_ / "truth.csv").string());
   sheet::Sheet& calc = sheetOf("Calculation");
   sheet::Sheet& rv = sheetOf("R.V.");
-  const int n = static_cast<int>(variantNumber(run().IsotopeNum));
+  const int n = run().IsotopeNum;
   std::vector<int> corrected;
   for (int c = 5; c <= n + 4; ++c)
     for (int k = 5; k <= 81; ++k)
@@ -239,7 +239,7 @@ TEST_F(SolutionRun, CorrectedEuOfTheUnknownsRecoversTheTruth) {
     ASSERT_EQ(start(), -1);
     ASSERT_EQ(script(solutionRunChoices(batch.exportPath.filename().string(), true) + c.actions), -1);
     sheet::Sheet& report = sheetOf("Report");
-    const int n = static_cast<int>(variantNumber(run().IsotopeNum));
+    const int n = run().IsotopeNum;
     ASSERT_EQ(report.text(1, n + 5), "Corrected Eu");
     int eu = 0;
     for (int col = 5; col <= n + 4 && eu == 0; ++col)
@@ -289,7 +289,7 @@ TEST_F(SolutionRun, WithoutTheOxideBoxTheCorrectionDoesNotRun) {
   ASSERT_EQ(start(), -1);
   ASSERT_EQ(script(solutionRunChoices(batch.exportPath.filename().string())), -1);
   EXPECT_EQ(run().OxideCorrOn, 0);
-  EXPECT_TRUE(sheetOf("Calculation").text(1, 2 * static_cast<int>(variantNumber(run().IsotopeNum)) + 8).empty());
+  EXPECT_TRUE(sheetOf("Calculation").text(1, 2 * run().IsotopeNum + 8).empty());
 }
 
 }  // namespace

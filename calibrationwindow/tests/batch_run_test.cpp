@@ -71,8 +71,8 @@ class CalibrationRun : public RunTest {
     ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n" + answers +
                      "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
               -1);
-    N = static_cast<int>(variantNumber(run().AnalysisNum));
-    n = static_cast<int>(variantNumber(run().IsotopeNum));
+    N = run().AnalysisNum;
+    n = run().IsotopeNum;
     ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
     ASSERT_EQ(n, static_cast<int>(batch.channels.size()));
   }
@@ -137,7 +137,7 @@ class CalibrationRun : public RunTest {
   // The analyses whose channel k carries a count spike inside the signal
   // interval (no peak filter runs here).
   std::set<int> spikedChannel(int k) {
-    const int H = static_cast<int>(variantNumber(run().HeaderRow));
+    const int H = run().HeaderRow;
     std::set<int> out;
     for (int a = 1; a <= N; ++a) {
       const std::string name = variantText(run().AnalysisTable(a).name);
@@ -213,8 +213,8 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
 
   // The equation, computed here.
   RunState& rs = run();
-  const int H = static_cast<int>(variantNumber(rs.HeaderRow));
-  const int F0 = static_cast<int>(variantNumber(rs.FirstDataRow));
+  const int H = rs.HeaderRow;
+  const int F0 = rs.FirstDataRow;
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
     const std::string name = variantText(rs.AnalysisTable(a).name);

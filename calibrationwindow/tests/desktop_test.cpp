@@ -114,7 +114,7 @@ TEST_F(CalibrationWindowDesktop, TheWindowOnTheScreen) {
     // its "Shown" box as the chart's flag cell of that element has it.
     ui::Window& signal = signalwindow::ChooseIntegral();
     auto& page = signal.get<ui::ScrollBar>("ChangPage");
-    const int current = static_cast<int>(variantNumber(run().ActiveSampNum)) + 2;
+    const int current = run().ActiveSampNum + 2;
     page.setValue(page.min() != current ? page.min() : page.max());
     fe.actionOf(w.menu("ShowChooseInte"))->trigger();
     QWidget* signalTop = fe.widgetOf(signal);
@@ -128,7 +128,7 @@ TEST_F(CalibrationWindowDesktop, TheWindowOnTheScreen) {
     EXPECT_EQ(desktop->workbookView()->currentSheet()->name(), "SignalSelection");
     auto* shownBox = qobject_cast<QAbstractButton*>(fe.widgetOf(signal.control("SHElement")));
     ASSERT_NE(shownBox, nullptr);
-    const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, static_cast<int>(variantNumber(run().ActiveEleCol)));
+    const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, run().ActiveEleCol);
     const bool flagEmpty = flag.isEmpty() || (flag.isText() && flag.text().empty());
     EXPECT_EQ(signal.get<ui::CheckBox>("SHElement").checked(), flagEmpty);
     EXPECT_EQ(shownBox->isChecked(), flagEmpty) << "the box on the screen differs from the window's state";

@@ -116,8 +116,8 @@ class CaliWindowTest : public ::testing::Test {
     r.UILanguage = Value("English");
     shell::EnglishSharedCaptions();
     r.WorkbookName = Value(r.ExcelBook->name());
-    r.ActiveEleCol = Value(5);
-    r.ActiveSampNum = Value(1);
+    r.ActiveEleCol = 5;
+    r.ActiveSampNum = 1;
     r.CalibrationStrategy = "MCF Data";
     sheetNamed("Information").setValue(16, 5, Value("MCF Data"));
     frame::spreadsheetView().activeSheet = "Report";

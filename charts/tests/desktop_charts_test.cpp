@@ -113,7 +113,7 @@ TEST_F(ResultChartsDesktop, CalibrationChartAndREEPatternsOnTheScreen) {
     const std::size_t M = calibration->chart().series.size() - 1;
     EXPECT_GT(M, 3u);
     for (std::size_t k = 1; k <= M; ++k) {
-      if (static_cast<int>(k) == static_cast<int>(variantNumber(run().ActiveStdNum))) continue;  // highlighted in red
+      if (static_cast<int>(k) == run().ActiveStdNum) continue;  // highlighted in red
       const std::int32_t rgb = sheet::paletteColor(charts::calibrationStandardColor(static_cast<long long>(k)));
       EXPECT_GT(near(calibrationColours, rgb), 10) << "standard analysis " << k;
     }

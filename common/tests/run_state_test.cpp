@@ -10,9 +10,10 @@ namespace {
 
 TEST(RunState, StartsEmptyAndKeepsWrites) {
   RunState& rs = run();
-  EXPECT_TRUE(rs.AnalysisNum.isEmpty());
-  EXPECT_TRUE(variantEquals(rs.AnalysisNum, 0));
-  EXPECT_TRUE(variantEquals(rs.AnalysisNum, Variant("")));
+  EXPECT_TRUE(rs.TotalTime.isEmpty());
+  EXPECT_TRUE(variantEquals(rs.TotalTime, 0));
+  EXPECT_TRUE(variantEquals(rs.TotalTime, Variant("")));
+  EXPECT_EQ(rs.AnalysisNum, 0);
   EXPECT_EQ(rs.ExcelBook, nullptr);
   rs.AnalysisTable(500).name = Variant("A500");
   EXPECT_TRUE(rs.AnalysisTable(0).name.isEmpty());

@@ -80,7 +80,7 @@ TEST_F(CalcTypeTest, TypeTable) {
     EXPECT_EQ(rs.ProDataType, r.type);
     EXPECT_EQ(variantText(rs.CalcCode), r.code);
     EXPECT_EQ(rs.RatioNum, r.ratioNum);
-    EXPECT_EQ(variantNumber(rs.FFNum), r.ffNum);
+    EXPECT_EQ(rs.FFNum, r.ffNum);
     EXPECT_DOUBLE_EQ(variantNumber(rs.PlotLowFactor), r.low);
     EXPECT_DOUBLE_EQ(variantNumber(rs.PlotHighFactor), r.high);
     EXPECT_EQ(rs.CountAxisScale, r.axis);
@@ -171,7 +171,7 @@ TEST_F(CalcTypeTest, ReopeningRunsTheParameterInitAlone) {
   const RunState& rs = run();
   EXPECT_EQ(rs.OsRatioNum, 2);
   EXPECT_EQ(rs.RatioNum, 2);
-  EXPECT_EQ(variantNumber(rs.FFNum), 2);
+  EXPECT_EQ(rs.FFNum, 2);
   EXPECT_TRUE(rs.CalcCode.isEmpty());
   EXPECT_TRUE(rs.IsotopeRatioFile.empty());
   EXPECT_EQ(rs.ExportBlockNum, 0);

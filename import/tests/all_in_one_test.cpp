@@ -25,7 +25,7 @@ TEST_F(AllInOne, VarianBlocksFromD21) {
   batch(dataDir() / "varian", "Varian", "VA01", ".prn",
         {{"VA01001", "SRM 610"}, {"VA01002", "BCR-2G"}, {"VA01003", "HK12"}});
   LoadAnalyses();
-  EXPECT_EQ(run().IsotopeNum, Value(5));
+  EXPECT_EQ(run().IsotopeNum, 5);
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE(i);
     sheet::Sheet& s = sheetNamed("VA0100" + std::to_string(i));
@@ -37,8 +37,8 @@ TEST_F(AllInOne, VarianBlocksFromD21) {
     EXPECT_EQ(s.value(58, 4), Value(10.5));  // reading 35
     EXPECT_TRUE(s.value(59, 4).isEmpty());
   }
-  EXPECT_EQ(run().SliceNum, Value(35));
-  EXPECT_EQ(run().DataRowCount, Value(40));  // distance of the first two names
+  EXPECT_EQ(run().SliceNum, 35);
+  EXPECT_EQ(run().DataRowCount, 40);  // distance of the first two names
   EXPECT_EQ(book->sheet("Temp2"), nullptr);
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(run().CurrentDataPath, (dataDir() / "varian" / "VA01.prn").string());
@@ -48,7 +48,7 @@ TEST_F(AllInOne, ThermoX2BlocksWithExchangedRowsAndNameCheck) {
   batch(dataDir() / "thermox2", "Thermo X2", "TX01", ".csv",
         {{"TX01001", "SRM 610"}, {"TX01002", "ab-7"}, {"TX01003", "BHVO-2G"}});
   LoadAnalyses();
-  EXPECT_EQ(run().IsotopeNum, Value(5));
+  EXPECT_EQ(run().IsotopeNum, 5);
   sheet::Sheet& s1 = sheetNamed("TX01001");
   EXPECT_EQ(s1.value(25, 5), Value("SRM 610"));  // the block's first row
   EXPECT_EQ(s1.value(26, 4), Value("Thermo X Series II Time Resolved Export"));  // the file header
@@ -61,16 +61,16 @@ TEST_F(AllInOne, ThermoX2BlocksWithExchangedRowsAndNameCheck) {
   sheet::Sheet& s2 = sheetNamed("TX01002");
   EXPECT_EQ(s2.value(25, 5), Value("AB-7 rim"));  // "ab-7" passes the name check
   // The last block: its length from the largest reading number.
-  EXPECT_EQ(run().SliceNum, Value(49));
+  EXPECT_EQ(run().SliceNum, 49);
   ASSERT_EQ(shown().size(), 1u);  // BCR-2G stands where BHVO-2G is listed
   EXPECT_EQ(shown()[0].prompt, sampleNameMismatchMessage("BHVO-2G", "TX01003"));
-  EXPECT_EQ(run().DataRowCount, Value(49));
+  EXPECT_EQ(run().DataRowCount, 49);
 }
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
-  run().IsotopeNum = Value(5);
-  run().AnalysisNum = Value(2);
+  run().IsotopeNum = 5;
+  run().AnalysisNum = 2;
   run().AnalysisTable(1).name = Value("TX01001");
   run().AnalysisTable(1).sample = Value("SRM 610");
   AllInOneSplit split;
@@ -78,7 +78,7 @@ TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   const std::size_t before = split.temp2().size();
   sheet::Sheet& s = book->addSheet("TX01001");
   split.thermoX2Block(1, s);
-  EXPECT_EQ(run().SliceNum, Value(48));
+  EXPECT_EQ(run().SliceNum, 48);
   EXPECT_EQ(split.temp2().size(), before - 50);
   EXPECT_EQ(split.temp2()[1][1], Value("AB-7 rim"));
 }

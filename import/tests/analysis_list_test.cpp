@@ -97,7 +97,7 @@ TEST_F(LoadList, ReadsADelimitedTextList) {
   listAt(dataDir() / "agilent", "AB12_List.csv", "AB12");
   LoadAnalysisList();
   EXPECT_EQ(services().lastProgress, "Loading Analysis List!");
-  ASSERT_EQ(run().AnalysisNum, sheet::Value(3));
+  ASSERT_EQ(run().AnalysisNum, 3);
   EXPECT_EQ(run().AnalysisTable(1).name, sheet::Value("AB12001"));
   EXPECT_EQ(run().AnalysisTable(1).sample, sheet::Value("SRM 610"));
   EXPECT_EQ(run().AnalysisTable(3).ordinal, sheet::Value(3));
@@ -116,7 +116,7 @@ TEST_F(LoadList, ReadsAWorkbookListByDisplayedText) {
   }
   listAt(tmp, "AB12_List.xlsx", "AB12");
   LoadAnalysisList();
-  ASSERT_EQ(run().AnalysisNum, sheet::Value(2));
+  ASSERT_EQ(run().AnalysisNum, 2);
   EXPECT_EQ(run().AnalysisTable(1).sample, sheet::Value("610"));
   EXPECT_EQ(run().AnalysisTable(2).name, sheet::Value("AB12002"));
 }
@@ -131,7 +131,7 @@ TEST_F(LoadList, FiveHundredEntriesAreReadInFull) {
   writeFile(tmp / "AB12_List.csv", longList(500));
   listAt(tmp, "AB12_List.csv", "AB12");
   LoadAnalysisList();
-  EXPECT_EQ(run().AnalysisNum, sheet::Value(500));
+  EXPECT_EQ(run().AnalysisNum, 500);
   EXPECT_EQ(run().AnalysisTable(500).name, sheet::Value("AB121500"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(LoadList, FailuresShowTheirWarningAndEndTheProgram) {
 TEST_F(LoadList, ListOutsideTheRawDataFolderIsRefused) {
   listAt(dataDir() / "agilent", "../qtegra/QT_List.csv", "QT");
   EXPECT_THROW(LoadAnalysisList(), ui::ProgramEnd);
-  EXPECT_TRUE(variantNumber(run().AnalysisNum) == 0);
+  EXPECT_TRUE(run().AnalysisNum == 0);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class ImportFixture : public RunWorkbookTest {
     rs.RawDataExt = ext;
     rs.ProDataType = "LaserElementContent";
     rs.CalcCode = sheet::Value("EC");
-    rs.AnalysisNum = sheet::Value(static_cast<int>(list.size()));
+    rs.AnalysisNum = static_cast<int>(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
       rs.AnalysisTable(k + 1).name = sheet::Value(list[k].first);
       rs.AnalysisTable(k + 1).sample = sheet::Value(list[k].second);

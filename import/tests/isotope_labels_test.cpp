@@ -56,8 +56,8 @@ class NormalizeLabels : public ImportFixture {
   void firstAnalysis(const std::vector<Value>& labels) {
     sheet::Sheet& s = book->addSheet("AB12001", 0);
     run().AnalysisTable(1).name = Value("AB12001");
-    run().HeaderRow = Value(3);
-    run().IsotopeNum = Value(static_cast<int>(labels.size()));
+    run().HeaderRow = 3;
+    run().IsotopeNum = static_cast<int>(labels.size());
     run().DataKind = Value("LaserData");
     for (std::size_t k = 0; k < labels.size(); ++k) s.setValue(3, 5 + static_cast<int>(k), labels[k]);
   }
@@ -95,7 +95,7 @@ TEST_F(NormalizeLabels, SolutionRunOverwritesRowOneAndCopiesNothing) {
   calc.setValue(1, 5, Value("Sr(88)"));
   calc.setValue(1, 6, Value("U(238)"));
   run().DataKind = Value("SolutionData");
-  run().IsotopeNum = Value(2);
+  run().IsotopeNum = 2;
   run().InstrumentMake = Value("Optimass");
   NormalizeIsotopeLabels();
   EXPECT_EQ(calc.value(1, 5), Value("Sr"));
@@ -112,7 +112,7 @@ TEST_F(NormalizeLabels, SolutionCountRatesOfAnAgilentExportGetTheSameHeaderRows)
   calc.setValue(1, 9, Value("7  Li"));
   calc.setValue(1, 10, Value("238  U"));
   run().DataKind = Value("SolutionData");
-  run().IsotopeNum = Value(2);
+  run().IsotopeNum = 2;
   NormalizeIsotopeLabels();
   EXPECT_EQ(calc.value(1, 9), Value("Li"));
   EXPECT_EQ(calc.value(2, 9), Value(7.0));

@@ -104,7 +104,7 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   info().setValue(80, 4, Value("AB12002"));
   EXPECT_EQ(info().value(102, 27), Value(1.0));
   // The readings of the longest file (16) and the run name.
-  EXPECT_EQ(run().DataRowCount, Value(16));
+  EXPECT_EQ(run().DataRowCount, 16);
   EXPECT_EQ(info().value(72, 3), Value(16));
   const std::string year = acquisitionYear(folder / "AB12001.D" / "AB12001.csv");
   EXPECT_EQ(run().RunName, Value(year + "ECAB12"));
@@ -113,8 +113,8 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   EXPECT_TRUE(shown().empty());
 
   // The channel labels of the first analysis into "Calculation" rows 1 and 2.
-  run().HeaderRow = Value(28);
-  run().IsotopeNum = Value(6);
+  run().HeaderRow = 28;
+  run().IsotopeNum = 6;
   run().DataKind = Value("LaserData");
   NormalizeIsotopeLabels();
   sheet::Sheet& calc = sheetNamed("Calculation");
@@ -145,12 +145,12 @@ TEST_P(QtegraAndPlainLayouts, GiveTheirChannelLabels) {
   LoadAnalyses();
   sheet::Sheet& s = sheetNamed(c.name);
   EXPECT_EQ(s.value(c.headerRow, 4), Value("Time"));
-  EXPECT_GT(variantNumber(run().DataRowCount), 9);
+  EXPECT_GT(run().DataRowCount.value_or(0), 9);
   // The label row as the template finds it, then the split.
-  run().HeaderRow = Value(c.headerRow);
+  run().HeaderRow = c.headerRow;
   int n = 0;
   while (!s.value(c.headerRow, 5 + n).isEmpty()) ++n;
-  run().IsotopeNum = Value(n);
+  run().IsotopeNum = n;
   NormalizeIsotopeLabels();
   EXPECT_EQ(sheetNamed("Calculation").value(1, 5), Value(c.firstSymbol));
   EXPECT_EQ(sheetNamed("Calculation").value(2, 5), Value(std::stod(c.firstMass)));
@@ -198,8 +198,20 @@ TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestionYes) {
                                    "labels). " + noDataQuestion("PL002"));
   EXPECT_NE(book->sheet("PL009"), nullptr);
   EXPECT_TRUE(sheetNamed("PL009").value(25, 4).isEmpty());
-  EXPECT_EQ(run().TemplateSliceNum, Value(0));
-  EXPECT_EQ(run().DataRowCount, Value(10));
+  EXPECT_EQ(run().TemplateSliceNum, 0);
+  EXPECT_EQ(run().DataRowCount, 10);
+}
+
+// With no analysis holding a reading, the longest analysis is not known: the
+// record keeps no count and "Information" C72 stays empty rather than 0.
+TEST_F(LoadLaser, NoAnalysisWithReadingsLeavesTheLongestCountEmpty) {
+  const fs::path folder = copyFixture("plain");
+  batch(folder, "Attom", "PL", {{"PL009", "missing"}, {"PL002", "no readings"}});
+  answers = {kAnswerYes, kAnswerYes};
+  LoadAnalyses();
+  ASSERT_EQ(shown().size(), 2u);
+  EXPECT_FALSE(run().DataRowCount.has_value());
+  EXPECT_TRUE(info().value(72, 3).isEmpty());
 }
 
 TEST_F(LoadLaser, MissingFileAndTheNoDataQuestionNo) {

@@ -128,7 +128,7 @@ TEST_F(RawFile, BlankLineInTheFirstFileKeepsItsReadingsTogether) {
   EXPECT_EQ(s.value(26, 4), Value(0.3));
   EXPECT_EQ(s.value(27, 4), Value(0.6));
   EXPECT_EQ(s.value(28, 4), Value(0.9));
-  EXPECT_EQ(run().TemplateSliceNum, Value(4));  // the second file's four readings
+  EXPECT_EQ(run().TemplateSliceNum, 4);  // the second file's four readings
 }
 
 // A header line whose fields stand apart, with blank fields between them in

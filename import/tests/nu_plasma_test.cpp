@@ -21,7 +21,7 @@ class NuPlasma : public ImportFixture {
     rs.InstrumentMake = Value("Nu Plasma");
     rs.RawDataExt = ext;
     rs.ProDataType = "LaserIsotopeAge";
-    rs.AnalysisNum = Value(static_cast<int>(names.size()));
+    rs.AnalysisNum = static_cast<int>(names.size());
     for (std::size_t k = 0; k < names.size(); ++k) rs.AnalysisTable(k + 1).name = Value(names[k]);
     return folder;
   }
@@ -65,7 +65,7 @@ TEST_F(NuPlasma, ConvertedExportsImportWithoutAQuestion) {
   EXPECT_EQ(s.value(29, 5), Value("Lab1"));
   EXPECT_EQ(s.value(30, 4), Value(1.0));
   EXPECT_EQ(s.value(30, 5), Value(0.1));
-  EXPECT_EQ(run().DataRowCount, Value(12));
+  EXPECT_EQ(run().DataRowCount, 12);
 }
 
 TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
@@ -75,7 +75,7 @@ TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
   FormatNuPlasmaData();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
-  EXPECT_GT(variantNumber(run().DataRowCount), 5);
+  EXPECT_GT(run().DataRowCount.value_or(0), 5);
 }
 
 TEST_F(NuPlasma, ConvertedExportIsSkippedAndKeepsItsName) {

@@ -161,12 +161,12 @@ TEST_F(SolutionUnifyTest, EveryMakeLandsInTheUnifiedLayout) {
   for (const UnifyLayoutCase& c : layoutCases()) {
     SCOPED_TRACE(std::string(c.make) + " " + c.file);
     calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
-    run().AnalysisNum = Value();
-    run().IsotopeNum = Value();
+    run().AnalysisNum = 0;
+    run().IsotopeNum = 0;
     ASSERT_FALSE(unify(c.make, c.file, c.prefix)) << lastMessage();
-    EXPECT_EQ(variantNumber(run().AnalysisNum), c.N);
-    EXPECT_EQ(variantNumber(run().IsotopeNum), c.K);
-    EXPECT_EQ(variantNumber(run().DataColNum), c.K + 2);
+    EXPECT_EQ(run().AnalysisNum, c.N);
+    EXPECT_EQ(run().IsotopeNum, c.K);
+    EXPECT_EQ(run().DataColNum, c.K + 2);
     EXPECT_EQ(sheetNamed("Information").value(3, 3), Value(c.K));
     for (std::size_t r = 0; r < c.rows.size(); ++r) expectRow(static_cast<int>(r) + 1, c.rows[r]);
     // Nothing is left of the intermediate copies, and no filter stays on.
@@ -207,8 +207,8 @@ TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {
   }
   run().RawDataFolder = Value(tmp.string());
   ASSERT_FALSE(unify("Agilent", "agilent_cn.xlsx", "CD05")) << lastMessage();
-  EXPECT_EQ(variantNumber(run().AnalysisNum), 3);
-  EXPECT_EQ(variantNumber(run().IsotopeNum), 3);
+  EXPECT_EQ(run().AnalysisNum, 3);
+  EXPECT_EQ(run().IsotopeNum, 3);
   expectRow(1, {_, _, _, _, "7  Li", "115  In", "238  U", _, _, "7  Li", "115  In", "238  U"});
   expectRow(6, {3, "CD05003", "BCR-2 稀释 10", 1000, 0.903, _, 0.1707, _, _, 9031.6, 195012.3, 8530.2});
   EXPECT_TRUE(calc().decor().merges.empty());
@@ -236,7 +236,7 @@ TEST_F(SolutionUnifyTest, AgilentWithoutCountRatesSwitchesTheOxideCorrectionOffA
 
 TEST_F(SolutionUnifyTest, AgilentWithoutTheRunPrefixStopsWithAMessage) {
   EXPECT_TRUE(unify("Agilent", "agilent_en.csv", "ZZ99"));
-  EXPECT_EQ(variantNumber(run().AnalysisNum), 0);
+  EXPECT_EQ(run().AnalysisNum, 0);
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, agilentNoIdentifierMessage("agilent_en.csv", "ZZ99"));
 }
@@ -323,10 +323,10 @@ TEST_F(SolutionUnifyTest, AgilentTableBeyondTheSheetPassesItsFailureOn) {
   run().InstrumentMake = Value("Agilent");
   run().SelectedFileName = Value("wide.csv");
   run().FilePrefix = Value("AB12");
-  run().IsotopeNum = Value();
+  run().IsotopeNum = 0;
   EXPECT_THROW(UnifySolutionData(), sheet::SheetError);
   EXPECT_TRUE(shown().empty());
-  EXPECT_TRUE(variantIsBlank(run().IsotopeNum));
+  EXPECT_EQ(run().IsotopeNum, 0);  // the later steps count the channels
 }
 
 // A Varian export of n samples with two isotopes each.
@@ -341,7 +341,7 @@ TEST_F(SolutionUnifyTest, VarianStopsBeyond500Samples) {
   run().RawDataFolder = Value(tmp.string());
   writeFile(tmp / "v500.csv", varianExport(500));
   ASSERT_FALSE(unify("Varian", "v500.csv")) << lastMessage();
-  EXPECT_EQ(variantNumber(run().AnalysisNum), 500);
+  EXPECT_EQ(run().AnalysisNum, 500);
   expectRow(503, {500, "S500", _, _, 500, 250});
 
   calc().clearContents(sheet::CellRect{1, 1, 3000, 600});

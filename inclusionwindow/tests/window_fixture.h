@@ -38,7 +38,7 @@ class InclusionWindowTest : public ::testing::Test {
     r.WorkbookName = Value(r.ExcelBook->name());
     for (int a = 1; a <= 10; ++a)
       r.AnalysisTable(a).sample = sheetNamed("Information").value(100 + a, 2);
-    r.ActiveSampNum = Value(4);
+    r.ActiveSampNum = 4;
     signal_ = std::make_unique<ui::Window>("ChooseIntegral");
     signal_->setDesign([](ui::Window& w) {
       w.addMenu("mainmenu", "Setting").add("CalculateIHRatio", "Calculate inclusion/host ratio");
@@ -62,7 +62,7 @@ class InclusionWindowTest : public ::testing::Test {
   }
   // The analysis switch of the signal selection window.
   void switchTo(int n) {
-    run().ActiveSampNum = Value(n);
+    run().ActiveSampNum = n;
     LoadDataForInclusion(1);
   }
 

@@ -501,7 +501,7 @@ TEST_F(InclusionWindowTest, WithoutTheMarkTheRefreshChangesNothing) {
     detail::Filling guard;
     C<ui::TextBox>("ContentRatioInput").setText("keep");
   }
-  run().ActiveSampNum = Value(5);
+  run().ActiveSampNum = 5;
   LoadDataForInclusion(2);
   EXPECT_EQ(cell(105, ic::kGivenValue), Value(7.0));
   EXPECT_EQ(C<ui::TextBox>("ContentRatioInput").text(), "keep");

@@ -57,8 +57,8 @@ struct Rows {
 Rows rows() {
   const RunState& rs = run();
   const auto v = [](const Variant& x) { return static_cast<long long>(variantNumber(x)); };
-  return {v(rs.AnalysisNum),  v(rs.IsotopeNum),         rs.RatioNum,
-          v(rs.DataColNum),   v(rs.BlockOffset),        v(rs.CalcDriftRow),
+  return {rs.AnalysisNum,  rs.IsotopeNum,         rs.RatioNum,
+          rs.DataColNum,   v(rs.BlockOffset),        v(rs.CalcDriftRow),
           v(rs.CalcDriftCoefOffset), v(rs.CalcCorrectedOffset), v(rs.CalcDriftRow) + 5 + rs.QCElement.count};
 }
 

@@ -96,7 +96,7 @@ TEST_F(CommonPb, CorrectionFollowsTheCurrentAnalysis) {
             -1);
   EXPECT_EQ(marker(a1), "CorComPb");
   EXPECT_EQ(window().get<CommandButton>("CommPbCorr").caption(), kCancel);
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   sheet::Sheet& s1 = analysisSheet(a1);
   for (const auto& [row, col] : {std::pair{H - 1, 0}, {H - 2, 0}, {H - 2, 1}, {H - 2, 2}, {H - 2, 3}})
     EXPECT_TRUE(s1.hasFormula(row, n() + 5 + col)) << row << " " << col;
@@ -158,7 +158,7 @@ TEST_F(CommonPb, StandardsAndMonitorsAreChecked) {
   ASSERT_EQ(script("answer OK \"Please choose the Hg monitor that was measured (Hg202)!\"\nclick CommonPbCorr.CommPbCorr\n"),
             -1);
   EXPECT_EQ(marker(a), "");
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   EXPECT_FALSE(analysisSheet(a).hasFormula(H - 2, n() + 7));
   // A method other than 204Pb: the button cannot be used.
   ASSERT_EQ(script("answer OK \"The age must be less than 3700 Ma!\"\npick CommonPbCorr.CPbCorrMethod 208Pb\n"), -1);

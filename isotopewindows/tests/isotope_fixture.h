@@ -78,11 +78,11 @@ class IsotopeWindowTest : public RunTest {
   int openSettings() { return script("menu ChooseIntegral mainmenu > IsoRSetting\nwait IsotopeCorCal\n"); }
 
   // Run-state numbers.
-  static int N() { return static_cast<int>(variantNumber(run().AnalysisNum)); }
-  static int n() { return static_cast<int>(variantNumber(run().IsotopeNum)); }
+  static int N() { return run().AnalysisNum; }
+  static int n() { return run().IsotopeNum; }
   static int R() { return run().RatioNum; }
-  static int F() { return static_cast<int>(variantNumber(run().FFNum)); }
-  static int DC() { return static_cast<int>(variantNumber(run().DataColNum)); }
+  static int F() { return run().FFNum; }
+  static int DC() { return run().DataColNum; }
   static int D() { return static_cast<int>(variantNumber(run().CalcDriftRow)); }
   static int V() { return static_cast<int>(variantNumber(run().SummaryValueRow)); }
   static int U() { return static_cast<int>(variantNumber(run().SummaryUncertRow)); }

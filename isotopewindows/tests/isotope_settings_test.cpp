@@ -74,7 +74,7 @@ class IsotopeSettings : public IsotopeWindowTest {
   int analyteFFCol() const { return 4 * n() + R() + F() + 6; }
   int interfFFCol() const { return 4 * n() + R() + F() + 7; }
   std::string ignoreCell() const {
-    const int H = static_cast<int>(variantNumber(run().HeaderRow));
+    const int H = run().HeaderRow;
     return cellName(variantText(run().AnalysisTable(1).name), H - 1, 4 * n() + R() + 5);
   }
 };

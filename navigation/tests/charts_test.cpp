@@ -52,13 +52,13 @@ class Charts : public ::testing::Test {
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
     r.SampleType = Value(sample);
-    r.IsotopeNum = Value(channels);
+    r.IsotopeNum = channels;
     const int ratios = type == "LaserIsotopeAge" ? 5 : (system.empty() ? 0 : 1);
-    r.DataColNum = Value(channels + ratios);
-    r.FFNum = Value(0);
-    r.HeaderRow = Value(HR);
-    r.FirstDataRow = Value(HR + 1);
-    r.AnalysisNum = Value(static_cast<int>(seconds.size()));
+    r.DataColNum = channels + ratios;
+    r.FFNum = 0;
+    r.HeaderRow = HR;
+    r.FirstDataRow = HR + 1;
+    r.AnalysisNum = static_cast<int>(seconds.size());
     r.BlockOffset = static_cast<int>(seconds.size()) + 4;
     r.SummaryValueRow = 20;
     r.SummaryUncertRow = 40;
@@ -70,11 +70,11 @@ class Charts : public ::testing::Test {
       longest = std::max(longest, readings);
       for (int k = 1; k <= readings; ++k) s.setValue(HR + k, 4, Value(0.1 * k));
       s.setValue(18, 1, Value(readings));
-      s.setValue(1, variantNumber(r.DataColNum) + 5, Value(0.70512));
-      s.setValue(2, variantNumber(r.DataColNum) + 5, Value(0.7125));
+      s.setValue(1, r.DataColNum + 5, Value(0.70512));
+      s.setValue(2, r.DataColNum + 5, Value(0.7125));
       r.AnalysisTable(i + 1).name = Value(name);
     }
-    r.DataRowCount = Value(longest);
+    r.DataRowCount = longest;
     r.TotalTime = Value(seconds.empty() ? 0 : seconds[0]);
   }
   std::vector<sheet::Chart>& charts() { return book->sheet("SignalSelection")->decor().charts; }
@@ -232,7 +232,7 @@ TEST_F(Charts, LargeChartsArePaged) {
   EXPECT_EQ(ree.title, "Analyses 1-250 of 300");
   EXPECT_EQ(ree.series[0].y.ref, "'Report'!$E$1001:$R$1001");
   EXPECT_EQ(ree.series.back().name.ref, "'R.V.'!$L$199");  // the active analysis stays last
-  run().ActiveSampNum = Value(280);
+  run().ActiveSampNum = 280;
   navigation::FollowChartPages();
   EXPECT_EQ(ree.title, "Analyses 251-300 of 300");
   EXPECT_EQ(ree.series.size(), 51u);
@@ -254,14 +254,14 @@ TEST_F(Charts, LargeChartsOnlyArePaged) {
 
 TEST_F(Charts, SignalChartOfManyChannelsIsPaged) {
   build("LaserElementContent", "", 260, {2.0});
-  run().ActiveEleCol = Value(5);
+  run().ActiveEleCol = 5;
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);
   sheet::Chart& c = charts()[0];
   EXPECT_EQ(c.series.size(), 250u + 3u);
   EXPECT_EQ(c.title, "Channels 1-250 of 260");
   EXPECT_EQ(c.series[2].y.ref, "'ForFigure'!$G$29:$G$48");
-  run().ActiveEleCol = Value(4 + 255);
+  run().ActiveEleCol = 4 + 255;
   navigation::FollowChartPages();
   EXPECT_EQ(c.series.size(), 10u + 3u);
   EXPECT_EQ(c.title, "Channels 251-260 of 260");

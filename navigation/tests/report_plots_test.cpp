@@ -40,7 +40,7 @@ class ReportPlots : public ::testing::Test {
     r.ProDataType = type;
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
-    r.AnalysisNum = Value(analyses);
+    r.AnalysisNum = analyses;
     r.BlockOffset = analyses + 4;
     r.ChartWidth = Value(300.0);
     r.ChartHeight = 280;
@@ -152,14 +152,14 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
   build("HfIsoRatio", "Hf", 6);
   charts().clear();
   RunState& r = run();
-  r.IsotopeNum = Value(6);
-  r.DataColNum = Value(9);
-  r.FFNum = Value(2);
-  r.HeaderRow = Value(28);
-  r.FirstDataRow = Value(29);
+  r.IsotopeNum = 6;
+  r.DataColNum = 9;
+  r.FFNum = 2;
+  r.HeaderRow = 28;
+  r.FirstDataRow = 29;
   r.SummaryValueRow = 20;
   r.SummaryUncertRow = 40;
-  r.DataRowCount = Value(100);
+  r.DataRowCount = 100;
   for (int i = 1; i <= 6; ++i) {
     sheet::Sheet& s = book->addSheet("A" + std::to_string(i));
     for (int k = 1; k <= 100; ++k) s.setValue(28 + k, 4, Value(0.1 * k));

@@ -48,15 +48,15 @@ class Rescale : public ::testing::Test {
     r.ProDataType = type;
     r.IsotopeSystem = Value(system);
     frame::IstopeRatioParameterInit();
-    r.IsotopeNum = Value(3);
-    r.DataColNum = Value(5);
-    r.FFNum = Value(0);
-    r.AnalysisNum = Value(2);
+    r.IsotopeNum = 3;
+    r.DataColNum = 5;
+    r.FFNum = 0;
+    r.AnalysisNum = 2;
     r.SummaryValueRow = 20;
     r.SummaryUncertRow = 30;
     r.AnalysisTable(1).name = Value("A1");
     r.AnalysisTable(2).name = Value("A2");
-    r.ActiveSampNum = Value(1);
+    r.ActiveSampNum = 1;
     r.AgeEHfPlotCaption = Value("Age-eHf(t) plot");
     r.HfRatioPlotCaption = Value("Plot of measured 176/177Hf ratios vs. reference values");
     charts().resize(5);
@@ -91,7 +91,7 @@ TEST_F(Rescale, RatioChartBoundsAreCutToEightDecimals) {
   // Cells equal to the stored bounds leave the chart as it is.
   sheetNamed("A2").setValue(1, 10, Value(0.7));
   sheetNamed("A2").setValue(2, 10, Value(0.71));
-  run().ActiveSampNum = Value(2);
+  run().ActiveSampNum = 2;
   navigation::RescaleSignalCharts();
   ASSERT_EQ(charts()[1].yAxis.maximum, 0.71);
   charts()[1].yAxis.maximum = 5.0;  // a mark: untouched by the next call
@@ -114,7 +114,7 @@ TEST_F(Rescale, SequencePlotOfAnHfRun) {
   EXPECT_EQ(charts()[3].yAxis.maximum, 0.284);
   EXPECT_NEAR(*charts()[3].yAxis.majorUnit, 0.0006, 1e-15);
   // An analysis without a result keeps the bounds of the one before.
-  run().ActiveSampNum = Value(2);
+  run().ActiveSampNum = 2;
   charts()[3].yAxis.minimum.reset();
   navigation::RescaleSignalCharts();
   EXPECT_EQ(charts()[3].yAxis.minimum, 0.281);

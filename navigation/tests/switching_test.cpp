@@ -63,16 +63,16 @@ TEST_F(Switching, CompanionWindowScrollVectors) {
   };
   const Step steps[] = {{25, 15}, {12, 2}, {5, 0}, {3, 0}, {5, 0}, {11, 1}, {10, 0}, {11, 1}, {25, 15}, {11, 1}};
   for (const Step& s : steps) {
-    run().ActiveSampNum = Value(s.to);
+    run().ActiveSampNum = s.to;
     navigation::ScrollFigureWindowToAnalysis();
     EXPECT_EQ(navigation::workbookWindows()["16TempFileForIsotopeRatios1"].scrolledRows, s.firstRow) << "to " << s.to;
-    EXPECT_EQ(run().PrevActiveSampNum, Value(s.to));
+    EXPECT_EQ(run().PrevActiveSampNum, s.to);
   }
   // Without a companion workbook nothing scrolls, and the previous analysis is kept.
   run().CompanionWorkbookName = Value();
-  run().ActiveSampNum = Value(40);
+  run().ActiveSampNum = 40;
   navigation::ScrollFigureWindowToAnalysis();
-  EXPECT_EQ(run().PrevActiveSampNum, Value(40));
+  EXPECT_EQ(run().PrevActiveSampNum, 40);
 }
 
 // Analyses 1..50 of a U-Th-Pb run in "ElementSummary" with every analysis'
@@ -83,9 +83,9 @@ class Concordance : public Switching {
   void SetUp() override {
     Switching::SetUp();
     RunState& r = run();
-    r.AnalysisNum = Value(N);
-    r.IsotopeNum = Value(n);
-    r.DataColNum = Value(D);
+    r.AnalysisNum = N;
+    r.IsotopeNum = n;
+    r.DataColNum = D;
     r.SummaryValueRow = U;
     r.SummaryUncertRow = V;
     sheet::Sheet& es = *book->sheet("ElementSummary");
@@ -120,7 +120,7 @@ TEST_P(RangesAroundAnIsotopeStandard, Case) {
   const RangeCase& c = GetParam();
   sheet::Sheet& es = *book->sheet("ElementSummary");
   es.setValue(10 + c.n, D + 5, c.standard ? Value(1) : Value(""));
-  run().ActiveSampNum = Value(c.n);
+  run().ActiveSampNum = c.n;
   ui::Window& w = signalWindow(false);
   navigation::CalConcordance(w);
   EXPECT_EQ(aged(), c.expected) << "analysis " << c.n;
@@ -130,7 +130,7 @@ TEST_P(RangesAroundAnIsotopeStandard, Case) {
 }
 
 TEST_F(Concordance, UncertaintyOnlyInTheAgeUncertaintyView) {
-  run().ActiveSampNum = Value(7);
+  run().ActiveSampNum = 7;
   navigation::CalConcordance(signalWindow(true));
   sheet::Sheet& es = *book->sheet("ElementSummary");
   EXPECT_TRUE(es.value(V + 6, D + 6).isNumber());
@@ -152,9 +152,9 @@ TEST_P(ZirconStandardWarning, AboveTenPerCent) {
   const ZirconCase& c = GetParam();
   RunState& r = run();
   const int n = 5, N = 4;
-  r.AnalysisNum = Value(N);
-  r.IsotopeNum = Value(n);
-  r.ActiveSampNum = Value(4);
+  r.AnalysisNum = N;
+  r.IsotopeNum = n;
+  r.ActiveSampNum = 4;
   r.QCIsotope.name = Value("91500");
   sheet::Sheet& calc = *book->sheet("Calculation");
   // The tested analysis has another name, so the mean stays 160 whatever its value.
@@ -174,9 +174,9 @@ TEST_P(ZirconStandardWarning, AboveTenPerCent) {
 }
 
 TEST_F(Switching, NoZirconCheckForOtherAnalyses) {
-  run().AnalysisNum = Value(2);
-  run().IsotopeNum = Value(5);
-  run().ActiveSampNum = Value(1);
+  run().AnalysisNum = 2;
+  run().IsotopeNum = 5;
+  run().ActiveSampNum = 1;
   book->sheet("Calculation")->setValue(4, 3, Value("91500"));
   book->sheet("Calculation")->setValue(4, 12, Value(5.0));
   navigation::CheckZirconStandard();  // no box queued: a box would fail the test

@@ -29,7 +29,7 @@ class IntensityExport : public ::testing::Test {
     sheet::Workbook& wb = app_.addWorkbook("run.xlsx");
     r.ExcelBook = &wb;
     r.WorkbookName = Variant("run.xlsx");
-    r.AnalysisNum = Variant(2);
+    r.AnalysisNum = 2;
     r.ExportBlockNum = 3;
     r.RunName = Variant("2025-03-12_LA25");
     r.SaveFolder = Variant(dir_.string());

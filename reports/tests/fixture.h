@@ -71,8 +71,8 @@ class SolutionReportFixture : public ::testing::Test {
     sheet::Sheet& report = *book_->sheet("Report");
     const auto rs = rows();
     const int n = static_cast<int>(elements.size());
-    r.IsotopeNum = Variant(n);
-    r.AnalysisNum = Variant(10);
+    r.IsotopeNum = n;
+    r.AnalysisNum = 10;
     r.StdNum = 2;
     r.EleStdAnalysisNum = 2;
     report.setValue(1, 1, Variant("Number"));

@@ -148,7 +148,7 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
   const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"TraceEle"});
   sheet::Sheet& report = sheetOf("Report");
   sheet::Sheet& trace = *rep.sheet("TraceEle");
-  const std::int32_t N = static_cast<std::int32_t>(variantNumber(run().AnalysisNum));
+  const std::int32_t N = run().AnalysisNum;
   // The columns of "Report" by their element and mass labels.
   std::map<std::string, std::int32_t> reportColumns;
   for (std::int32_t c = 5; c <= report.usedRange().col2; ++c)
@@ -343,7 +343,7 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
   EXPECT_EQ(rep.sheet("Age"), nullptr);
   sheet::Sheet& iso = *rep.sheet("Hf Isotope");
   sheet::Sheet& report = sheetOf("Report");
-  const std::int32_t N = static_cast<std::int32_t>(variantNumber(run().AnalysisNum));
+  const std::int32_t N = run().AnalysisNum;
   // The rows of "Report" stand in the same rows, or one lower when a title row was put above them.
   // (analysis 1, named in column B, stands in row 3 of "Report").
   const std::int32_t shift = iso.text(3, 2) == report.text(3, 2) ? 0 : 1;
@@ -380,7 +380,7 @@ TEST_F(ReportRuns, ExportsReadBackEqualToTheirSheets) {
   sheet::Sheet& calculation = sheetOf("Calculation");
   const std::string internalStandard = info.formula(50, 2);
   ASSERT_FALSE(internalStandard.empty());
-  const std::int32_t N = static_cast<std::int32_t>(variantNumber(run().AnalysisNum));
+  const std::int32_t N = run().AnalysisNum;
   const std::int32_t rows = 3 * (N + 4);
   const std::int32_t cols = calculation.usedRange().col2;
   // What "Calculation" holds with the internal standard blanked, as the export takes it.
@@ -433,9 +433,9 @@ TEST_F(ReportRuns, ExportsReadBackEqualToTheirSheets) {
   sum.setFormula(1, 1, "=count(R5C:R5000C)");
   run().SPDataSumLastRow = 5;
   reportwindow::ShowExportSPData();
-  run().ActiveSampNum = Variant(3);
+  run().ActiveSampNum = 3;
   ASSERT_EQ(script("click ExportSPData.ExportSPData\nclick ExportSPData.ExportSPData\n"), -1);
-  run().ActiveSampNum = Variant(5);
+  run().ActiveSampNum = 5;
   ASSERT_EQ(script("click ExportSPData.ExportSPData\nclick ExportSPData.ExportSPDReport\n"), -1);
   EXPECT_TRUE(sum.value(5, 1).isEmpty()) << "row 5 stays empty";
   EXPECT_EQ(sum.value(6, 2), es.value(g.summaryValueRow + 2, 2));
@@ -503,7 +503,7 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
   const lo::Sheets shown = lo::asShown(report, dir_ / "lo", dir_ / "profile", {"Report"});
   sheet::Sheet& source = sheetOf("Report");
-  const std::int32_t n = static_cast<std::int32_t>(variantNumber(run().IsotopeNum));
+  const std::int32_t n = run().IsotopeNum;
   const std::string corner = sheetOf("Information").text(17, 8);
   const std::int32_t x = printed.range(corner).areas().front().col1;
   int compared = 0;

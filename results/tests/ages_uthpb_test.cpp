@@ -76,7 +76,7 @@ TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
 void setCorrected(int i, const std::vector<double>& ratios, double rel) {
   const RunState& rs = run();
   const int F = static_cast<int>(variantNumber(rs.CalcFirstRow));
-  const int n = static_cast<int>(variantNumber(rs.IsotopeNum));
+  const int n = rs.IsotopeNum;
   sheet::Sheet& calc = sheetNamed("Calculation");
   for (std::size_t k = 0; k < ratios.size(); ++k) {
     calc.setValue(F + i - 1, n + 5 + static_cast<int>(k), ratios[k]);

@@ -86,7 +86,7 @@ class GeneratedBatchContents : public ::testing::Test {
     peltrix::LoadAnalysisList();
     peltrix::LoadAnalyses();
     ASSERT_TRUE(shown().empty());
-    N = static_cast<int>(variantNumber(rs.AnalysisNum));
+    N = rs.AnalysisNum;
     ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
     n = static_cast<int>(batch.channels.size());
     for (int k = 0; k < n; ++k)
@@ -198,7 +198,7 @@ class GeneratedBatchContents : public ::testing::Test {
   // the analysis alike; the direct computation shows the same.
   std::set<int> spikedInternalStandard() {
     RunState& rs = run();
-    const int H = static_cast<int>(variantNumber(rs.HeaderRow));
+    const int H = rs.HeaderRow;
     std::set<int> out;
     for (int a = 1; a <= N; ++a) {
       const std::string name = variantText(rs.AnalysisTable(a).name);
@@ -253,8 +253,8 @@ TEST_F(GeneratedBatchContents, RecoversTheTruthAndTheDirectComputation) {
   // The internal-standardisation equation on the raw files, over the intervals
   // of the analysis sheets: net rate over the internal standard's net rate,
   // drift factors of the QC glass, the content-weighted sensitivity of SRM 610.
-  const int H = static_cast<int>(variantNumber(rs.HeaderRow));
-  const int F0 = static_cast<int>(variantNumber(rs.FirstDataRow));
+  const int H = rs.HeaderRow;
+  const int F0 = rs.FirstDataRow;
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
     const std::string name = variantText(rs.AnalysisTable(a).name);

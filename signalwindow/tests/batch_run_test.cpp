@@ -39,7 +39,7 @@ class SignalWindowRun : public RunTest {
   }
   // Mean of channel column c over the readings first..last (inclusive).
   static double mean(sheet::Sheet& s, int c, int first, int last) {
-    const int H = static_cast<int>(variantNumber(run().HeaderRow));
+    const int H = run().HeaderRow;
     double sum = 0;
     for (int k = first; k <= last; ++k) sum += s.value(H + k, c).number();
     return sum / (last - first + 1);

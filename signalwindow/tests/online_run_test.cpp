@@ -47,7 +47,7 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
 
   const std::string second = variantText(run().AnalysisTable(2).name);
   sheet::Sheet& s = sheetOf(second.c_str());
-  ASSERT_FALSE(s.value(static_cast<int>(variantNumber(run().FirstDataRow)), 4).isNumber());
+  ASSERT_FALSE(s.value(run().FirstDataRow, 4).isNumber());
   ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + second + "\"\n"), -1);
   EXPECT_TRUE(w.control("LoadOneNewData").enabled());
 
@@ -62,12 +62,12 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
   ASSERT_EQ(script("answer OK \"Datafile of " + second + " could be wrong!\"\nclick ChooseIntegral.LoadOneNewData\n"), -1);
   EXPECT_TRUE(w.visible());
   EXPECT_TRUE(w.control("LoadOneNewData").enabled());
-  EXPECT_FALSE(s.value(static_cast<int>(variantNumber(run().FirstDataRow)), 4).isNumber());
+  EXPECT_FALSE(s.value(run().FirstDataRow, 4).isNumber());
 
   // The real file: its readings and statistics are in, and the button is off.
   std::ofstream(file) << good;
   ASSERT_EQ(script("click ChooseIntegral.LoadOneNewData\n"), -1);
-  EXPECT_TRUE(s.value(static_cast<int>(variantNumber(run().FirstDataRow)), 4).isNumber());
+  EXPECT_TRUE(s.value(run().FirstDataRow, 4).isNumber());
   EXPECT_TRUE(s.value(2, 5).isNumber());
   // The second analysis is a reference material: it keeps its mark, and its
   // Fe2+/total Fe stays that of an off-line run's reference material.

@@ -78,22 +78,22 @@ class SignalFixture : public RunWorkbookTest {
     r.ScrollThreshold = shape.type == "LaserIsotopeAge" ? 30 : 10;
     const int N = shape.analyses, n = shape.channels;
     const int ratios = shape.type == "LaserIsotopeAge" ? 5 : (shape.system.empty() ? 0 : 1);
-    r.AnalysisNum = Value(N);
+    r.AnalysisNum = N;
     r.BlockOffset = N + 4;
-    r.IsotopeNum = Value(n);
+    r.IsotopeNum = n;
     r.RatioNum = ratios;
-    r.DataColNum = Value(n + ratios);
-    r.FFNum = Value(0);
+    r.DataColNum = n + ratios;
+    r.FFNum = 0;
     r.PlotRatioNum = shape.type == "LaserIsotopeAge" || shape.type == "PbIsoRatio" ? 5 : 1;
     r.RatioName(1) = Value(shape.system.empty() ? "" : "87Sr/86Sr");
-    r.HeaderRow = Value(kHeader);
-    r.FirstDataRow = Value(kHeader + 1);
+    r.HeaderRow = kHeader;
+    r.FirstDataRow = kHeader + 1;
     r.SummaryValueRow = 11 + N + 4;
     r.SummaryUncertRow = 11 + 2 * (N + 4);
     r.ReadingRate = 10;
     r.FixedIntegrationTime = Value(5);
-    r.ActiveSampNum = Value(1);
-    r.ActiveEleCol = Value(5);
+    r.ActiveSampNum = 1;
+    r.ActiveEleCol = 5;
     sheet::Sheet& inf = info();
     inf.setValue(81, 3, Value(5));
     inf.setValue(82, 3, Value(shape.fixedIntegration ? "Yes" : ""));
@@ -107,9 +107,9 @@ class SignalFixture : public RunWorkbookTest {
       longest = std::max(longest, readings);
       addAnalysis(i, readings, n);
     }
-    r.DataRowCount = Value(longest);
-    r.SliceNum = Value(shape.readings.empty() ? 200 : shape.readings[0]);
-    r.TotalTime = Value(0.1 * variantNumber(r.SliceNum));
+    r.DataRowCount = longest;
+    r.SliceNum = shape.readings.empty() ? 200 : shape.readings[0];
+    r.TotalTime = Value(0.1 * r.SliceNum);
   }
 
   sheet::Sheet& addAnalysis(int i, int readings, int channels) {

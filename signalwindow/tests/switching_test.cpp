@@ -21,7 +21,7 @@ TEST_F(SignalFixture, SwitchRefreshesTheWindowFromTheNewAnalysis) {
   auto& list = w.get<ui::ComboBox>("Analyses");
 
   list.setListIndex(1);
-  EXPECT_EQ(run().ActiveSampNum, Value(2));
+  EXPECT_EQ(run().ActiveSampNum, 2);
   EXPECT_EQ(info().value(80, 3), Value(2));
   EXPECT_EQ(info().value(80, 4), Value("A2"));
   EXPECT_EQ(w.caption(), "Signal Selection - S2");
@@ -30,7 +30,7 @@ TEST_F(SignalFixture, SwitchRefreshesTheWindowFromTheNewAnalysis) {
   EXPECT_EQ(w.get<ui::TextBox>("Comments").text(), "drift?");
   EXPECT_EQ(w.get<ui::Label>("SHEleName").caption(), "Ch1(57)");
   EXPECT_TRUE(w.get<ui::CheckBox>("GrandAveBK").checked());
-  EXPECT_EQ(run().SliceNum, Value(300));
+  EXPECT_EQ(run().SliceNum, 300);
   EXPECT_EQ(run().TotalTime, Value(30.0));
   EXPECT_EQ(bar(w, "SignalEnd").max(), 300);
   EXPECT_EQ(bar(w, "SignalStart").value(), 60);
@@ -41,7 +41,7 @@ TEST_F(SignalFixture, SwitchRefreshesTheWindowFromTheNewAnalysis) {
 
   // An analysis without readings: the four bars show 1, the limits stay.
   list.setListIndex(2);
-  EXPECT_EQ(run().SliceNum, Value(0));
+  EXPECT_EQ(run().SliceNum, 0);
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"}) EXPECT_EQ(bar(w, name).value(), 1) << name;
   EXPECT_EQ(bar(w, "SignalEnd").max(), 300);
   EXPECT_TRUE(w.control("LoadOneNewData").enabled());

@@ -111,7 +111,7 @@ TEST_F(Values, ElementChoice) {
   sheetNamed("A1").setValue(11, 6, Value(2));
   sheetNamed("A1").setFormula(9, 6, "=49");
   list.setListIndex(1);
-  EXPECT_EQ(run().ActiveEleCol, Value(6));
+  EXPECT_EQ(run().ActiveEleCol, 6);
   const int K = 3 + 1 + 0 + 6;  // DataColNum + FFNum + 6
   EXPECT_EQ(sheetNamed("ForFigure").value(kHeader - 1, K), Value("Ch2"));
   EXPECT_EQ(sheetNamed("ForFigure").value(kHeader, K), Value(6));
@@ -121,7 +121,7 @@ TEST_F(Values, ElementChoice) {
   EXPECT_EQ(w.get<ui::Label>("SHEleName").caption(), "Ch2(49)");
   // The ratio entry only records its column.
   list.setListIndex(list.listCount() - 1);
-  EXPECT_EQ(run().ActiveEleCol, Value(8));
+  EXPECT_EQ(run().ActiveEleCol, 8);
   EXPECT_EQ(sheetNamed("ForFigure").value(kHeader, K), Value(6));
   EXPECT_EQ(w.get<ui::Label>("SHEleName").caption(), "Ch2(49)");
 }
@@ -175,7 +175,7 @@ TEST_F(Values, DeleteRedundantData) {
   EXPECT_TRUE(s.value(kHeader + 91, 5).isEmpty());
   EXPECT_TRUE(s.value(kHeader + 200, 4).isEmpty());
   EXPECT_EQ(s.value(kHeader + 100 + 2000, 5), Value(123.0));
-  EXPECT_EQ(run().SliceNum, Value(90));
+  EXPECT_EQ(run().SliceNum, 90);
   EXPECT_EQ(run().TotalTime, Value(9.0));
   EXPECT_EQ(bar(w, "SignalEnd").max(), 90);
   EXPECT_FALSE(sheetNamed("SignalSelection").decor().charts[0].xAxis.maximum.has_value());

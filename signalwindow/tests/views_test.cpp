@@ -53,14 +53,14 @@ TEST_P(PagingTheReePatterns, Case) {
   EXPECT_EQ(scrolled(), at5);
   EXPECT_EQ(run().LastPageValue, Value(5));
   // The paging changes no analysis.
-  EXPECT_EQ(run().ActiveSampNum, Value(1));
+  EXPECT_EQ(run().ActiveSampNum, 1);
 }
 
 TEST_F(Views, PageBarStepsThroughTheAnalysesOnSignalSelection) {
   ui::Window& w = openRun("LaserElementContent", "", 6);
   ASSERT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
   bar(w, "ChangPage").setValue(7);
-  EXPECT_EQ(run().ActiveSampNum, Value(5));
+  EXPECT_EQ(run().ActiveSampNum, 5);
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").text(), "A5");
   // The switch keeps the bar at the analysis.
   w.get<ui::ComboBox>("Analyses").setListIndex(1);
@@ -156,7 +156,7 @@ TEST_F(Views, CurveFlagAndStandardsAndActiveAnalysis) {
   EXPECT_EQ(sheetNamed("ForFigure").value(1, 5), Value(""));
   EXPECT_EQ(shown.caption(), "Shown");
 
-  const int col = static_cast<int>(variantNumber(run().DataColNum)) + 6;
+  const int col = run().DataColNum + 6;
   info().setValue(17, 6, Value("Reported"));
   w.menu("SHIStandards").choose();
   EXPECT_TRUE(info().value(17, 6).isEmpty());
@@ -171,7 +171,7 @@ TEST_F(Views, CurveFlagAndStandardsAndActiveAnalysis) {
 
   // The active analysis off the results and back.
   const int U = static_cast<int>(variantNumber(run().SummaryValueRow));
-  const int D = static_cast<int>(variantNumber(run().DataColNum));
+  const int D = run().DataColNum;
   // No plotted flag: the menu offers to show the analysis.
   ASSERT_EQ(w.menu("SHActiveAnalysis").caption(), "Show active analysis");
   sheetNamed("ElementSummary").setValue(U, 3 + 5, Value(0.0588));

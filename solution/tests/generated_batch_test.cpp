@@ -78,7 +78,7 @@ TEST_P(EveryMake, RecoversTheTruthWithinOnePercent) {
 void chooseOxideCorrectedUnits(const std::string& unit) {
   sheet::Sheet& calc = *run().ExcelBook->sheet("Calculation");
   sheet::Sheet& rv = *run().ExcelBook->sheet("R.V.");
-  const int n = static_cast<int>(variantNumber(run().IsotopeNum));
+  const int n = run().IsotopeNum;
   for (int c = 5; c <= n + 4; ++c)
     for (int k = 5; k <= 81; ++k)
       if (!rv.text(226, k).empty() && rv.text(226, k) == calc.text(1, c)) calc.setValue(3, c, Variant(unit));

@@ -47,7 +47,7 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   rs.CalcCode = Value("EC");
   rs.DataKind = Value("LaserData");
   LoadAnalysisList();
-  ASSERT_EQ(rs.AnalysisNum, Value(30));
+  ASSERT_EQ(rs.AnalysisNum, 30);
   EXPECT_EQ(rs.AnalysisTable(1).sample, Value("NIST-610"));
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
@@ -60,8 +60,8 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   }
   EXPECT_EQ(variantText(rs.RunName), "2025ECLA25");
 
-  rs.HeaderRow = Value(28);
-  rs.IsotopeNum = Value(static_cast<int>(batch.channels.size()));
+  rs.HeaderRow = 28;
+  rs.IsotopeNum = static_cast<int>(batch.channels.size());
   NormalizeIsotopeLabels();
   sheet::Sheet& calc = sheetNamed("Calculation");
   for (std::size_t k = 0; k < batch.channels.size(); ++k) {

@@ -120,8 +120,8 @@ TEST_F(RealExports, QtegraLayoutAsTheImportReadsIt) {
     EXPECT_EQ(s.text(29, 5), headerTime(a.acquired, false)) << a.name;
   }
   EXPECT_EQ(variantText(run().RunName), "2025ECLA25");
-  run().HeaderRow = Value(32);
-  run().IsotopeNum = Value(static_cast<int>(batch.channels.size()));
+  run().HeaderRow = 32;
+  run().IsotopeNum = static_cast<int>(batch.channels.size());
   NormalizeIsotopeLabels();
   EXPECT_EQ(sheetNamed("Calculation").value(1, 5 + 7), Value("Ca"));
   EXPECT_EQ(sheetNamed("Calculation").value(2, 5 + 7), Value(43.0));

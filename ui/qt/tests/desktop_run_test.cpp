@@ -306,7 +306,7 @@ class DesktopRun : public ::testing::Test {
 
 // Mean of channel column c of an analysis sheet over the readings first..last (inclusive).
 double meanOver(sheet::Sheet& s, int c, int first, int last) {
-  const int H = static_cast<int>(variantNumber(run().HeaderRow));
+  const int H = run().HeaderRow;
   double sum = 0;
   for (int k = first; k <= last; ++k) sum += s.value(H + k, c).number();
   return sum / (last - first + 1);
@@ -395,7 +395,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     // The "Shown" box as the chart's flag cell of the current element has it,
     // on the screen too.
     {
-      const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, static_cast<int>(variantNumber(run().ActiveEleCol)));
+      const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, run().ActiveEleCol);
       const bool shownFlag = flag.isEmpty() || (flag.isText() && flag.text().empty());
       EXPECT_EQ(result.get<ui::CheckBox>("SHElement").checked(), shownFlag);
       auto* box = qobject_cast<QAbstractButton*>(widget(result, "SHElement"));
@@ -713,7 +713,7 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
           // sample, the integration time label leads with the shared prefix.
           std::string shown = shownCaption(fe, *w, row);
           if (window == "ChooseIntegral" && std::string_view(row.kind) == "Form")
-            want += " - " + variantText(run().AnalysisTable(static_cast<std::size_t>(variantNumber(run().ActiveSampNum))).sample);
+            want += " - " + variantText(run().AnalysisTable(static_cast<std::size_t>(run().ActiveSampNum)).sample);
           if (window == "ChooseIntegral" && std::string_view(row.control) == "CheckTime") {
             want = variantText(run().IntegratingTimeCaption);
             EXPECT_EQ(want, chinese ? "积分时间: " : "Integrating time: ");
