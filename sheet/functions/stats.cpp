@@ -214,6 +214,17 @@ bool conditionalSum(const Block& range, const Criterion& crit, const Block& valu
     nc = std::min(range.cols(), std::max(nc, usedColsOf(values)));
   }
   const bool same = &range == &values;
+  // A matching cell's value: a number adds up, an error value is the result.
+  const auto take = [&](const Value& v) {
+    if (v.isNumber()) {
+      sum += v.number();
+      count += 1;
+    } else if (v.isError()) {
+      e = v.error();
+      return false;
+    }
+    return true;
+  };
   if (nc == 1) {  // one column: read straight down it
     const ColumnReader keys(range, 0), vals(values, 0);
     const bool valuesHaveColumn = values.cols() > 0;
@@ -221,13 +232,7 @@ bool conditionalSum(const Block& range, const Criterion& crit, const Block& valu
       const Value k = keys.at(r);
       if (!crit.matches(k)) continue;
       const Value v = same ? k : (r < values.rows() && valuesHaveColumn ? vals.at(r) : Value());
-      if (v.isNumber()) {
-        sum += v.number();
-        count += 1;
-      } else if (v.isError()) {
-        e = v.error();
-        return false;
-      }
+      if (!take(v)) return false;
     }
     return true;
   }
@@ -236,13 +241,7 @@ bool conditionalSum(const Block& range, const Criterion& crit, const Block& valu
       const Value k = range.at(r, c);
       if (!crit.matches(k)) continue;
       const Value v = same ? k : cellAt(values, r, c);
-      if (v.isNumber()) {
-        sum += v.number();
-        count += 1;
-      } else if (v.isError()) {
-        e = v.error();
-        return false;
-      }
+      if (!take(v)) return false;
     }
   }
   return true;
