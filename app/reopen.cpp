@@ -420,7 +420,7 @@ int ReopenedZoom() { return state().zoom; }
 
 void ReopenResultWorkbook(const fs::path& file) {
   RunState& r = run();
-  r.ReopenFlag = 1;
+  r.ReopenFlag = true;
   if (ui::Window* w = ui::app().findWindow("ChangeCalibratedData"); w != nullptr && w->loaded()) w->hide();
 
   Variant timeDriftMarker;

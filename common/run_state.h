@@ -308,13 +308,13 @@ struct RunState {
 
   // ---- Options of the run -----------------------------------------------------
   Variant AllInOneS;
-  Variant UseFirstFileName;
+  bool UseFirstFileName = false;  // the analysis names come from the first file name
   bool SubtractBKG = false;
   bool SinglePulseMode = false;
   int SPDataSumLastRow = 0;
   bool OnlineMode = false;
   int OxideCorrOn = 0;
-  Variant ReopenFlag;
+  bool ReopenFlag = false;  // the run is a reopened result
 
   // ---- Files and folders (held without a trailing separator) ----------------
   Variant AppFolder;
