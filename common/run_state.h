@@ -285,7 +285,7 @@ struct RunState {
   int U235Col = 0;
   int U238Col = 0;
   int Th232Col = 0;
-  Array1<Variant, 4> IsoMonitorCol;
+  Array1<int, 4> IsoMonitorCol;  // the monitor channels' columns, 0 while none
 
   // ---- Current selections of the result windows -----------------------------
   int ActiveSampNum = 0;      // the analysis on show (1 to AnalysisNum), 0 before any
