@@ -110,7 +110,7 @@ struct EleStdEntry {
   std::string label;               // the analysis label beside the name in the list
   std::optional<int> calcRow;      // its row in the drift-corrected block of "Calculation"
   int count = 0;                   // the material's number of analyses
-  int refValueRow = 0;             // the material's row of the reference values in "R.V."
+  int refValueRow = 0;             // the material's row of the reference values in "R.V.", 0 while none
 };
 
 // An analysis of an isotope reference material (entry (s, j) of `IsoStdTable`).
@@ -121,7 +121,7 @@ struct IsoStdEntry {
   Variant label;                    // the analysis label beside the name in the list
   std::optional<int> calcRow;       // its row in the drift-corrected block of "Calculation"
   std::optional<int> count;         // the material's number of analyses
-  int refValueRow = 0;              // the material's row of the reference values in "R.V."
+  int refValueRow = 0;              // the material's row of the reference values in "R.V.", 0 while none
   bool used = false;                // the analysis takes part in the external calibration
   std::optional<int> firstBlockRow; // n + 3: its row in the first block of "Calculation"
 };
