@@ -32,7 +32,7 @@ void WriteLiColumns(Block& b) {
   }
   if (c6 != 0) b.label(H, c6, "6Li");
   if (c7 != 0) b.label(H, c7, "7Li");
-  rs.IsoMonitorCol(1) = Variant(c7);
+  rs.IsoMonitorCol(1) = c7;
   b.label(H, n + 5, "7Li/6Li");
   // Without both channels the formula would point at column 0: nothing is written.
   if (c6 == 0 || c7 == 0) return;

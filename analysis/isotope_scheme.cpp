@@ -402,7 +402,7 @@ void runPairChoice(Block& b, const System& s, const Op& op) {
     b.label(b.geometry().H, c, p.name);
     skip([&] { detail::sheetNamed("Information").range(frame::a1(CellId::FFRatio2Name)).setValue(sheet::Value(p.name)); });
     b.readings(c, fFormula(p.upper, p.lower, p.ref, p.mass, "0"));
-    run().IsoMonitorCol(static_cast<std::size_t>(op.row)) = Variant(b.col(p.upper));
+    run().IsoMonitorCol(static_cast<std::size_t>(op.row)) = b.col(p.upper);
     return;
   }
   stop(s.noPairMessage);
@@ -441,7 +441,7 @@ void runSystem(Block& b, const System& s) {
         }
         break;
       case Op::Monitor:
-        run().IsoMonitorCol(static_cast<std::size_t>(op.row)) = Variant(b.col(op.text));
+        run().IsoMonitorCol(static_cast<std::size_t>(op.row)) = b.col(op.text);
         break;
       case Op::CopyBg:
         b.backgroundSubtractedColumns();

@@ -170,7 +170,7 @@ bool WriteUThPbColumns(Block& b) {
     }
     const std::string h = detail::str(hg);
     b.constant("hg", "(RC" + h + "-R1C" + h + ")*" + factor);
-    rs.IsoMonitorCol(1) = Variant(hg);
+    rs.IsoMonitorCol(1) = hg;
     rs.IsoMonitorCol(2) = rs.Pb208Col;
     look("203Tl");
     look("205Tl");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -92,6 +93,12 @@ int countOf(const Variant& v) {
   if (d < 0) throw std::out_of_range("a negative count");
   if (!(d <= std::numeric_limits<int>::max())) throw std::out_of_range("overflow: " + variantText(v) + " is beyond a count");
   return static_cast<int>(d);
+}
+
+// A saved row or count of a standards table: empty stays empty.
+std::optional<int> savedRow(const Variant& v) {
+  if (variantIsBlank(v)) return std::nullopt;
+  return countOf(v);
 }
 
 std::size_t indexOf(const Variant& v) {
@@ -240,12 +247,12 @@ void restoreTables(Reader& rd) {
       const int col = 4 + static_cast<int>(j) + offset;
       IsoStdEntry& e = r.IsoStdTable(s, j);
       e.name = rd.info(901, col);
-      e.analysis = rd.info(902, col);
+      e.analysis = savedRow(rd.info(902, col));
       e.label = rd.info(903, col);
-      e.calcRow = rd.info(904, col);
-      e.count = rd.info(905, col);
-      e.used = rd.info(907, col);
-      e.firstBlockRow = rd.info(908, col);
+      e.calcRow = savedRow(rd.info(904, col));
+      e.count = savedRow(rd.info(905, col));
+      e.used = !variantIsBlank(rd.info(907, col)) && numberOf(rd.info(907, col)) != 0;
+      e.firstBlockRow = savedRow(rd.info(908, col));
     }
     offset += static_cast<int>(n);
   }
@@ -413,7 +420,7 @@ int ReopenedZoom() { return state().zoom; }
 
 void ReopenResultWorkbook(const fs::path& file) {
   RunState& r = run();
-  r.ReopenFlag = 1;
+  r.ReopenFlag = true;
   if (ui::Window* w = ui::app().findWindow("ChangeCalibratedData"); w != nullptr && w->loaded()) w->hide();
 
   Variant timeDriftMarker;

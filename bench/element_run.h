@@ -72,14 +72,14 @@ inline void standardsOfTheBatch(const samplegen::Batch& batch, int si) {
   const long long corr = static_cast<long long>(variantNumber(rs.CalcCorrectedOffset));
   rs.EleStdTable.resize(2, std::max<std::size_t>(stdAnalyses.size(), 1));
   rs.EleStdTable(1, 1).name = "Blank";
-  rs.EleStdTable(1, 1).count = "1";
+  rs.EleStdTable(1, 1).count = 1;
   rs.EleStdTable(2, 1).name = "NIST-610";
   rs.EleStdTable(2, 1).label = "NIST-610";
-  rs.EleStdTable(2, 1).count = std::to_string(stdAnalyses.size());
-  rs.EleStdTable(2, 1).refValueRow = "2";
+  rs.EleStdTable(2, 1).count = static_cast<int>(stdAnalyses.size());
+  rs.EleStdTable(2, 1).refValueRow = 2;
   for (std::size_t j = 0; j < stdAnalyses.size(); ++j) {
-    rs.EleStdTable(2, j + 1).analysis = std::to_string(stdAnalyses[j]);
-    rs.EleStdTable(2, j + 1).calcRow = std::to_string(corr + stdAnalyses[j] + 2);
+    rs.EleStdTable(2, j + 1).analysis = stdAnalyses[j];
+    rs.EleStdTable(2, j + 1).calcRow = static_cast<int>(corr + stdAnalyses[j] + 2);
   }
   rs.EleStdNum = 2;
   rs.EleStdAnalysisNum = static_cast<int>(stdAnalyses.size() + 1);

@@ -78,12 +78,12 @@ void MakeExternalCalibration() {
     };
     const std::string name = entry(1).name;
     const std::string label = entry(1).label;
-    const long long count = num(Variant(entry(1).count));
-    const long long v = num(Variant(entry(1).refValueRow));
+    const long long count = entry(1).count;
+    const long long v = entry(1).refValueRow;
     for (long long j = 1; j <= count; ++j) {
       const long long s = o + j - 1;
-      const long long a = num(Variant(entry(j).analysis));
-      const long long c = num(Variant(entry(j).calcRow));
+      const long long a = entry(j).analysis.value_or(0);
+      const long long c = entry(j).calcRow.value_or(0);
       const std::string rows5 = fx("A{},A{},A{},A{},A{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s);
       cal.range(rows5).setValue(Variant(static_cast<double>(s + 1)));
       cal.range(fx("C{},C{},C{},C{},C{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s)).setValue(Variant(name));
@@ -96,7 +96,7 @@ void MakeExternalCalibration() {
 
       // The blank pseudo-standard (laser runs, and solution runs with element
       // reference materials): no analysis, the point (0, 0).
-      if (name == "Blank" && (laser || entry(j).analysis.empty())) {
+      if (name == "Blank" && (laser || !entry(j).analysis)) {
         const std::string lastLetters = columnLetters(last);
         cal.range(fx("E{}:", B0 + s) + lastLetters + std::to_string(B0 + s) + fx(",E{}:", B1 + s) + lastLetters +
                   std::to_string(B1 + s))

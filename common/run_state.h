@@ -103,26 +103,27 @@ struct RefMaterialEntry {
 };
 
 // An analysis of an element reference material (entry (k, j) of `EleStdTable`).
-// The fields hold texts, numbers written as text; the readers convert them.
+// An entry not filled (and the blank's missing analysis) keeps its rows empty.
 struct EleStdEntry {
-  std::string name;         // the material's name as the analysis list writes it
-  std::string analysis;     // the analysis number n: its row of "Information" is 100 + n
-  std::string label;        // the analysis label beside the name in the list
-  std::string calcRow;      // its row in the drift-corrected block of "Calculation"
-  std::string count;        // the material's number of analyses
-  std::string refValueRow;  // the material's row of the reference values in "R.V."
+  std::string name;                // the material's name as the analysis list writes it
+  std::optional<int> analysis;     // the analysis number n: its row of "Information" is 100 + n
+  std::string label;               // the analysis label beside the name in the list
+  std::optional<int> calcRow;      // its row in the drift-corrected block of "Calculation"
+  int count = 0;                   // the material's number of analyses
+  int refValueRow = 0;             // the material's row of the reference values in "R.V.", 0 while none
 };
 
 // An analysis of an isotope reference material (entry (s, j) of `IsoStdTable`).
+// An entry not filled keeps its numbers empty, and so do the cells written from it.
 struct IsoStdEntry {
-  Variant name;           // the material's name as the analysis list writes it
-  Variant analysis;       // the analysis number n: its row of "Information" is 100 + n
-  Variant label;          // the analysis label beside the name in the list
-  Variant calcRow;        // its row in the drift-corrected block of "Calculation"
-  Variant count;          // the material's number of analyses
-  Variant refValueRow;    // the material's row of the reference values in "R.V."
-  Variant used;           // 1 when the analysis takes part in the external calibration, 0 not
-  Variant firstBlockRow;  // n + 3: its row in the first block of "Calculation"
+  Variant name;                     // the material's name as the analysis list writes it
+  std::optional<int> analysis;      // the analysis number n: its row of "Information" is 100 + n
+  Variant label;                    // the analysis label beside the name in the list
+  std::optional<int> calcRow;       // its row in the drift-corrected block of "Calculation"
+  std::optional<int> count;         // the material's number of analyses
+  int refValueRow = 0;              // the material's row of the reference values in "R.V.", 0 while none
+  bool used = false;                // the analysis takes part in the external calibration
+  std::optional<int> firstBlockRow; // n + 3: its row in the first block of "Calculation"
 };
 
 // A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most 200).
@@ -284,7 +285,7 @@ struct RunState {
   int U235Col = 0;
   int U238Col = 0;
   int Th232Col = 0;
-  Array1<Variant, 4> IsoMonitorCol;
+  Array1<int, 4> IsoMonitorCol;  // the monitor channels' columns, 0 while none
 
   // ---- Current selections of the result windows -----------------------------
   int ActiveSampNum = 0;      // the analysis on show (1 to AnalysisNum), 0 before any
@@ -307,13 +308,13 @@ struct RunState {
 
   // ---- Options of the run -----------------------------------------------------
   Variant AllInOneS;
-  Variant UseFirstFileName;
+  bool UseFirstFileName = false;  // the analysis names come from the first file name
   bool SubtractBKG = false;
   bool SinglePulseMode = false;
   int SPDataSumLastRow = 0;
   bool OnlineMode = false;
   int OxideCorrOn = 0;
-  Variant ReopenFlag;
+  bool ReopenFlag = false;  // the run is a reopened result
 
   // ---- Files and folders (held without a trailing separator) ----------------
   Variant AppFolder;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.RawDataFolder = sheet::Value(fuzz::scratchFolder().string());
   rs.SelectedFileName = sheet::Value(file);
   rs.FilePrefix = sheet::Value(prefix);
-  rs.UseFirstFileName = sheet::Value((choice & 2) ? 1 : 0);
+  rs.UseFirstFileName = (choice & 2) != 0;
   rs.RefMaterialNum = 2;
   rs.RefMaterialTable(1).name = sheet::Value("SRM 610");
   rs.RefMaterialTable(1).alternativeName = sheet::Value("NIST610");

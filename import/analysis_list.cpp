@@ -152,7 +152,7 @@ void LoadAnalysisList() {
     std::vector<RefMaterialName> refs;
     for (int k = 1; k <= rs.RefMaterialNum; ++k)
       refs.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
-    reading = readAnalysisEntries(std::move(cells), prefix, variantNumber(rs.UseFirstFileName) == 1, refs);
+    reading = readAnalysisEntries(std::move(cells), prefix, rs.UseFirstFileName, refs);
   } catch (const sheet::FileError& e) {
     // A list that cannot be read (missing, damaged, no workbook): the file and why.
     fail("The analysis list " + e.path() + " cannot be read: " + e.reason() + ". " + listFailureMessage(prefix));

@@ -52,7 +52,7 @@ void WriteAnalysisTable() {
   rs.SummaryInclValueRow = static_cast<int>(4 * R + 11);
   rs.SummaryInclUncertRow = static_cast<int>(5 * R + 11);
   rs.SummaryHostRow = static_cast<int>(6 * R + 11);
-  if (variantNumber(rs.ReopenFlag) == 1) return;
+  if (rs.ReopenFlag) return;
 
   sheet::Sheet& info = infoSheet();
   frame::writeCell(info, frame::CellId::CorrectedOffset, corrected);

@@ -5,7 +5,7 @@
 namespace peltrix::import {
 
 // Sets BlockOffset and every anchor of "Calculation" and "ElementSummary"; unless
-// ReopenFlag is 1 also records N and the corrected-block offset in "Information"
+// ReopenFlag is set also records N and the corrected-block offset in "Information"
 // and writes the defaults, formulas and highlight rules of the analysis rows.
 void WriteAnalysisTable();
 

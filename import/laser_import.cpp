@@ -371,7 +371,7 @@ void LoadAnalyses() {
   const int count = rs.AnalysisNum;
   const std::string prefix = variantText(rs.FilePrefix);
   const fs::path rawFolder = variantText(rs.RawDataFolder);
-  const bool useFirst = variantNumber(rs.UseFirstFileName) == 1;
+  const bool useFirst = rs.UseFirstFileName;
 
   AllInOneSplit split;
   const fs::path allInOneFile = fileInFolder(rawFolder, prefix + rs.RawDataExt);

@@ -45,6 +45,9 @@ Variant typedValue(const std::string& text) {
   return Variant(text);
 }
 
+// A row or count of a standards table as a cell: a number, or empty while it has none.
+Variant numberCell(const std::optional<int>& n) { return n ? Variant(static_cast<double>(*n)) : Variant(); }
+
 struct Cell {
   std::int32_t row, col;
 };
@@ -165,7 +168,7 @@ void CollectStandardInformation() {
   RunState& rs = run();
   const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
   const auto N = rs.AnalysisNum;
-  const double correctedOffset = variantNumber(rs.CalcCorrectedOffset);
+  const int correctedOffset = rs.CalcCorrectedOffset;
 
   setProgress("Collecting Standard Information!");
   rs.StdAnalysisNum = 0;
@@ -194,7 +197,7 @@ void CollectStandardInformation() {
     rs.IsoStdTable.resize(std::max<std::size_t>(isotopes, 1), std::max<std::size_t>(mostIsotope, 1));
     if (!solution || solutionBlank) {
       rs.EleStdTable(1, 1).name = "Blank";
-      rs.EleStdTable(1, 1).count = "1";
+      rs.EleStdTable(1, 1).count = 1;
     }
   };
   sizeTables(1, 1, 1, 1);
@@ -277,10 +280,10 @@ void CollectStandardInformation() {
           eachIgnoringFailure({
               [&] {
                 rs.EleStdTable(k, j).name = name;
-                rs.EleStdTable(k, j).analysis = numberText(n);
+                rs.EleStdTable(k, j).analysis = n;
                 rs.EleStdTable(k, j).label = variantText(info.value(found.row, found.col - 1));
-                rs.EleStdTable(k, j).calcRow = numberText(correctedOffset + 2 + n);
-                rs.EleStdTable(k, j).count = numberText(c);
+                rs.EleStdTable(k, j).calcRow = correctedOffset + 2 + n;
+                rs.EleStdTable(k, j).count = c;
               },
               [&] { rs.AnalysisTable(n).standardKind = Variant("EleSTD"); },
           });
@@ -303,7 +306,7 @@ void CollectStandardInformation() {
                 rs.IsoStdTable(s, j).label = info.value(found.row, found.col - 1);
                 rs.IsoStdTable(s, j).calcRow = correctedOffset + 2 + n;
                 rs.IsoStdTable(s, j).count = c;
-                rs.IsoStdTable(s, j).used = 1;
+                rs.IsoStdTable(s, j).used = true;
                 rs.IsoStdTable(s, j).firstBlockRow = n + 3;
               },
               [&] { rs.AnalysisTable(n).standardKind = Variant("IsoSTD"); },
@@ -320,7 +323,7 @@ void CollectStandardInformation() {
   // order found; then the isotope materials).
   for (const auto& [k, ordinal] : elementEntries)
     for (std::size_t j = 1; j <= rs.EleStdTable.analyses(); ++j)
-      if (!rs.EleStdTable(k, j).name.empty()) rs.EleStdTable(k, j).refValueRow = numberText(1 + ordinal);
+      if (!rs.EleStdTable(k, j).name.empty()) rs.EleStdTable(k, j).refValueRow = 1 + ordinal;
   for (std::size_t t = 0; t < isotopeEntries.size(); ++t) {
     const int s = isotopeEntries[t];
     for (std::size_t j = 1; j <= rs.IsoStdTable.analyses(); ++j)
@@ -338,11 +341,12 @@ void CollectStandardInformation() {
     const int eleNum = rs.EleStdNum;
     for (int k = 1; k <= eleNum; ++k) {
       info.setValue(27, 3 + k, typedValue(rs.EleStdTable(k, 1).name));
-      const int count = static_cast<int>(variantNumber(typedValue(rs.EleStdTable(k, 1).count)));
+      const int count = rs.EleStdTable(k, 1).count;
       for (int j = 1; j <= count; ++j) {
         info.setValue(28, 3 + o + j, typedValue(rs.EleStdTable(k, j).label));
         info.setValue(29, 3 + o + j, typedValue(rs.EleStdTable(k, j).name));
-        info.setValue(30, 3 + o + j, typedValue(rs.EleStdTable(k, j).calcRow));
+        const std::optional<int> calcRow = rs.EleStdTable(k, j).calcRow;
+        info.setValue(30, 3 + o + j, typedValue(calcRow ? numberText(*calcRow) : std::string()));
       }
       o += count;
     }
@@ -353,21 +357,22 @@ void CollectStandardInformation() {
     const int isoNum = rs.IsoStdNum;
     for (int s = 1; s <= isoNum; ++s) {
       info.setValue(31, 4 + s, rs.IsoStdTable(s, 1).name);
-      const int count = static_cast<int>(variantNumber(rs.IsoStdTable(s, 1).count));
+      const int count = rs.IsoStdTable(s, 1).count.value_or(0);
       for (int j = 1; j <= count; ++j) {
         const int col = 4 + o + j;
         const IsoStdEntry& e = rs.IsoStdTable(s, j);
         info.setValue(32, col, e.label);
-        info.setValue(33, col, e.calcRow);
+        info.setValue(33, col, numberCell(e.calcRow));
         info.setValue(34, col, e.name);
         info.setValue(900, col, e.name);
         info.setValue(901, col, e.name);
-        info.setValue(902, col, e.analysis);
+        info.setValue(902, col, numberCell(e.analysis));
         info.setValue(903, col, e.label);
-        info.setValue(904, col, e.calcRow);
-        info.setValue(905, col, e.count);
-        info.setValue(907, col, e.used);
-        info.setValue(908, col, e.firstBlockRow);
+        info.setValue(904, col, numberCell(e.calcRow));
+        info.setValue(905, col, numberCell(e.count));
+        // An entry that was never filled has no use flag either.
+        info.setValue(907, col, e.analysis ? Variant(e.used ? 1.0 : 0.0) : Variant());
+        info.setValue(908, col, numberCell(e.firstBlockRow));
       }
       o += count;
     }

@@ -239,15 +239,15 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     if (s > 0) {
       rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
-      const long long count = std::min<long long>(num(rs.IsoStdTable(ss, 1).count), static_cast<long long>(rs.IsoStdTable.analyses()));
+      const long long count = std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
       rs.IsoStdAnalysisIndex.clear();
       long long groupStart = 0, p = 0;
       std::string u;
       const std::string cr = "C[-" + std::to_string(g.E) + "]";
       for (long long j = 1; j <= count; ++j) {
         const auto jj = static_cast<std::size_t>(j);
-        if (num(rs.IsoStdTable(ss, jj).used) == 0) continue;
-        const long long a = num(rs.IsoStdTable(ss, jj).analysis);
+        if (!rs.IsoStdTable(ss, jj).used) continue;
+        const long long a = rs.IsoStdTable(ss, jj).analysis.value_or(0);
         const long long c = a + 3;
         ignoreFailure([&] {
           calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
@@ -303,7 +303,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         L += 1;
         p = c;
       }
-      rs.IsoStdFirstAnalysis = static_cast<int>(num(rs.IsoStdTable(ss, 1).analysis));
+      rs.IsoStdFirstAnalysis = rs.IsoStdTable(ss, 1).analysis.value_or(0);
       rs.CalcQCListRow = static_cast<int>(L);
 
       const long long K = static_cast<long long>(used.size());

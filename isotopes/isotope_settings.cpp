@@ -113,7 +113,7 @@ bool InterferenceCorrectionIgnored(Sheet& analysisSheet) {
 int IsotopeStandardCount(int s) {
   const RunState& rs = run();
   if (s < 1 || s > static_cast<int>(rs.IsoStdTable.materials())) return 0;
-  return static_cast<int>(variantNumber(rs.IsoStdTable(static_cast<std::size_t>(s), 1).count));
+  return rs.IsoStdTable(static_cast<std::size_t>(s), 1).count.value_or(0);
 }
 
 int IsotopeStandardIndex(const std::string& name) {
@@ -136,7 +136,7 @@ void SetIsotopeStandardUseFlag(int s, int j, bool used) {
   RunState& rs = run();
   const int col = IsotopeStandardColumn(s, j);
   if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
-  rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = Variant(used ? 1.0 : 0.0);
+  rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = used;
   settingsSheet("Information").setValue(907, col, Variant(used ? 1.0 : 0.0));
 }
 

@@ -165,7 +165,7 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   // The blank pseudo-standard heading the standards counts as one of their
   // analyses but is no analysis of the list.
   const bool pseudoBlank = rs.EleStdTable.materials() >= 1 && rs.EleStdTable.analyses() >= 1 &&
-                           rs.EleStdTable(1, 1).name == "Blank" && rs.EleStdTable(1, 1).analysis.empty();
+                           rs.EleStdTable(1, 1).name == "Blank" && !rs.EleStdTable(1, 1).analysis;
   out.reportedSamples = std::max<long long>(0, N - (E - (pseudoBlank ? 1 : 0)) - completePairs - removed - blanks);
   rs.ReportedSampleNum = static_cast<int>(out.reportedSamples);
   frame::writeCell(calc, frame::CellId::ReportedSampleNum, Variant(*rs.ReportedSampleNum));

@@ -153,7 +153,7 @@ void isotopeRatioLayout(Sheet& report) {
   }
   for (long long i = 1; i <= rs.IsobarNum; ++i) {
     const long long col = 2 * g.E + 7 + i;
-    const long long mon = num(rs.IsoMonitorCol(static_cast<std::size_t>(i)));
+    const long long mon = rs.IsoMonitorCol(static_cast<std::size_t>(i));
     report.setFormula(1, i32(col), fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 4, mon));
     putFormula(report, 2, col, g.N + 2, col, fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon));
   }

@@ -393,7 +393,7 @@ void runCommand() {
   W().hide();
   setProgress("Load Parameters for Calibration!");
   // A new calculation is never a reopened one.
-  r.ReopenFlag = Variant();
+  r.ReopenFlag = false;
 
   std::string step = "isotope-ratio initialisation";
   try {
@@ -624,10 +624,10 @@ void design(ui::Window& w) {
     SyncMainWindowOptions();
   });
   w.get<CheckBox>("FirstF").on(Event::Click, [] {
-    RunState& r = run(); r.UseFirstFileName = check("FirstF").checked() ? 1 : 0; });
+    RunState& r = run(); r.UseFirstFileName = check("FirstF").checked(); });
   option1.on(Event::Click, [] {
     RunState& r = run();
-    r.UseFirstFileName = 0;
+    r.UseFirstFileName = false;
     eachIgnoringFailure({
         [] { C<FileListBox>("File1").setPattern("*.xls; *.txt"); },
         [] { C<FileListBox>("File1").setListIndex(0); },

@@ -1,6 +1,7 @@
 #include "solution/solution_report.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -60,15 +61,15 @@ void BuildSolutionReport() {
   std::set<long long> emptied;
   long long o = 0;
   for (long long k = 1; k <= S; ++k) {
-    const long long cnt = std::max<long long>(1, num(Variant(entry(k, 1).count)));
+    const long long cnt = std::max<long long>(1, entry(k, 1).count);
     for (long long j = 1; j <= cnt; ++j) {
       const long long r = o + j + 3;
-      const std::string a = entry(k, j).analysis;
-      if (a.empty()) {  // a pseudo-material without analyses (the blank)
+      const std::optional<int> a = entry(k, j).analysis;
+      if (!a) {  // a pseudo-material without analyses (the blank)
         emptied.insert(r);
         continue;
       }
-      const long long analysis = num(Variant(a));
+      const long long analysis = *a;
       report.setValue(i32(r), 1, Variant(static_cast<double>(analysis)));
       // The material's name as the list writes it, and the analysis's label
       // beside it there (its identifier or its number).
@@ -77,10 +78,11 @@ void BuildSolutionReport() {
       report.setFormula(i32(r), 4,
                         "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ")=TRUE," +
                             frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ",1)");
+      const long long calcRow = entry(k, j).calcRow.value_or(0);
       putFormula(report, r, 5, r, n + 4,
                  fx("=IF(Calculation!R{}C=\"\",\"\",(Calculation!R{}C*Calibration!R{}C+Calibration!R{}C)*"
                     "IF(Calculation!R3C=\"Counts\",RC4,1))",
-                    num(Variant(entry(k, j).calcRow)), num(Variant(entry(k, j).calcRow)), slope, intercept));
+                    calcRow, calcRow, slope, intercept));
       const long long listRow = analysis + S + A + 3;
       report.clearContents(sheet::CellRect{i32(listRow), 2, i32(listRow), 2});
       emptied.insert(listRow);
@@ -88,7 +90,7 @@ void BuildSolutionReport() {
     const long long ref = o + cnt + 4;
     report.setValue(i32(ref), 2, Variant("Ref"));
     report.setValue(i32(ref), 3, Variant(entry(k, 1).name));
-    const long long rvRow = num(Variant(entry(k, 1).refValueRow));
+    const long long rvRow = entry(k, 1).refValueRow;
     if (rvRow > 0) putFormula(report, ref, 5, ref, n + 4, fx("=R.V.!R{}C", rvRow));
     o += cnt + 1;
   }

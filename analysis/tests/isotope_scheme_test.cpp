@@ -55,9 +55,9 @@ TEST_F(IsotopeScheme, HafniumGoldenFormulas) {
   EXPECT_EQ(t.value(kH, 52), Value("Yb FF_Used"));
   expectFormula(t, 27, 52, "=Information!R52C6");
   expectColumn(52, "=IF(R27C=0,RC19,IF(R27C=\"CR\",RC[-1],R26C))", S);
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), 12);
-  EXPECT_EQ(num(run().IsoMonitorCol(2)), 7);
-  EXPECT_EQ(num(run().IsoMonitorCol(3)), 8);
+  EXPECT_EQ(run().IsoMonitorCol(1), 12);
+  EXPECT_EQ(run().IsoMonitorCol(2), 7);
+  EXPECT_EQ(run().IsoMonitorCol(3), 8);
   EXPECT_TRUE(services().shownMessages.empty());
 }
 
@@ -114,7 +114,7 @@ TEST_P(HafniumYbPairs, AndStops) {
   EXPECT_EQ(t.value(kH, 19), Value(c.pair));
   EXPECT_EQ(info().value(91, 5), Value(c.pair));
   expectColumn(19, c.formula, 4);
-  EXPECT_EQ(num(run().IsoMonitorCol(2)), c.monitor);
+  EXPECT_EQ(run().IsoMonitorCol(2), c.monitor);
 }
 
 TEST_F(IsotopeScheme, LookupIgnoresCaseAndTakesTheLeftmostLabel) {
@@ -167,8 +167,8 @@ TEST_F(IsotopeScheme, NeodymiumGoldenFormulas) {
   EXPECT_NE(nd.find("/LOG(1.013919)"), std::string::npos);
   for (const char* ref : {"RC45", "RC48", "RC51", "RC52"}) EXPECT_EQ(nd.find(ref), std::string::npos) << ref;
   EXPECT_LT(nd.size(), 8192u);  // the longest formula text a workbook file keeps
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), 9);
-  EXPECT_EQ(num(run().IsoMonitorCol(2)), 10);
+  EXPECT_EQ(run().IsoMonitorCol(1), 9);
+  EXPECT_EQ(run().IsoMonitorCol(2), 10);
 }
 
 const char* const kNdFirst =
@@ -246,8 +246,8 @@ TEST_F(IsotopeScheme, StrontiumGoldenFormulas) {
   EXPECT_EQ(t.value(kH, 39), Value("Sr FF_Used"));
   EXPECT_EQ(t.value(kH, 40), Value("Rb FF_Used"));
   for (int c : {37, 38}) EXPECT_FALSE(t.hasFormula(kF0, c)) << c;
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), 6);
-  EXPECT_EQ(num(run().IsoMonitorCol(2)), 7);
+  EXPECT_EQ(run().IsoMonitorCol(1), 6);
+  EXPECT_EQ(run().IsoMonitorCol(2), 7);
 }
 
 struct DoublyChargedCase {
@@ -395,8 +395,8 @@ TEST_F(IsotopeScheme, OsmiumGoldenFormulas) {
   expectColumn(11, "=IF(RC27=\"\",\"\",IF(RC25=0,\"\",(RC25/RC27)))", S);
   EXPECT_EQ(t.value(kH, 30), Value("Os FF_Used"));
   EXPECT_EQ(t.value(kH, 31), Value("Re FF_Used"));
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), 8);
-  EXPECT_EQ(num(run().IsoMonitorCol(2)), 5);
+  EXPECT_EQ(run().IsoMonitorCol(1), 8);
+  EXPECT_EQ(run().IsoMonitorCol(2), 5);
 }
 
 // ---- synthetic readings ----------------------------------------------------------------

@@ -33,8 +33,8 @@ TEST_F(IsotopeUPb, PbGoldenFormulas) {
     EXPECT_FALSE(t.hasFormula(2, 25 + k));
   }
   EXPECT_EQ(t.value(15, 8), Value(14));  // the 201Hg monitor
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), 15);
-  EXPECT_EQ(num(run().IsoMonitorCol(2)), 19);
+  EXPECT_EQ(run().IsoMonitorCol(1), 15);
+  EXPECT_EQ(run().IsoMonitorCol(2), 19);
   EXPECT_EQ(run().Pb206Col, 17);
   EXPECT_EQ(run().U238Col, 0);  // searched only in U-Th-Pb runs
   EXPECT_EQ(run().Th232Col, 0);
@@ -145,8 +145,8 @@ TEST_P(HgMonitor, AndTheHgCorrectionOf204Pb) {
   const std::string h = std::to_string(c.hgCol);
   expectColumn(13, "=IF(RC6*RC5=0,\"Null\",(RC6-R1C6-R2C6*R2C3)/(RC5-R1C5-R2C5*R2C3-(RC" + h + "-R1C" + h +
                        ")*" + c.factor + "))", 3);
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), c.hgCol);
-  EXPECT_EQ(num(run().IsoMonitorCol(2)), 8);
+  EXPECT_EQ(run().IsoMonitorCol(1), c.hgCol);
+  EXPECT_EQ(run().IsoMonitorCol(2), 8);
 }
 
 // No Hg in a Pb run: the message under the program's title, nothing written.
@@ -264,7 +264,7 @@ TEST_P(LithiumLabels, AndRatio) {
   EXPECT_EQ(t.value(kH, 8), Value("7Li/6Li"));
   const std::string s6 = std::to_string(c.c6), s7 = std::to_string(c.c7);
   expectColumn(8, "=IF(RC" + s6 + "*RC" + s7 + "=0,\"\",(RC" + s7 + "-R1C" + s7 + ")/(RC" + s6 + "-R1C" + s6 + "))", 3);
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), c.c7);
+  EXPECT_EQ(run().IsoMonitorCol(1), c.c7);
   for (int i = 0; i < 3; ++i) expectRel(at(i, 8), 12.0, 1e-12);
 }
 
@@ -274,7 +274,7 @@ TEST_F(IsotopeUPb, LithiumLabelWithout7Li) {
   ASSERT_TRUE(runBlock());
   EXPECT_EQ(sheetNamed("A1").value(kH, 8), Value("7Li/6Li"));
   EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, 8));
-  EXPECT_EQ(num(run().IsoMonitorCol(1)), 0);
+  EXPECT_EQ(run().IsoMonitorCol(1), 0);
 }
 
 }  // namespace

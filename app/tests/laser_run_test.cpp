@@ -115,7 +115,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
 
   ASSERT_EQ(reopen(file.filename().string()), -1);
   EXPECT_TRUE(ui::app().window("ChooseIntegral").visible());
-  EXPECT_EQ(variantNumber(run().ReopenFlag), 1);
+  EXPECT_TRUE(run().ReopenFlag);
   EXPECT_EQ(variantText(run().ReopenedWorkbookFolder), laserOut().string());
   EXPECT_EQ(variantText(run().WorkbookName), file.filename().string());
   EXPECT_EQ(sheetOf("SignalSelection").visibility(), sheet::Visibility::Visible);
@@ -229,10 +229,10 @@ TEST_F(LaserRun, ANewCalculationAfterAReopeningIsANewRun) {
   ASSERT_EQ(script(laserRunChoices() + "menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 " +
                    old.filename().string() + "\nclick ChangeCalibratedData.Command1\nwait ChooseIntegral\n"),
             -1);
-  ASSERT_EQ(variantNumber(run().ReopenFlag), 1);
+  ASSERT_TRUE(run().ReopenFlag);
   const auto oldStamp = fs::last_write_time(old);
   ASSERT_EQ(script("click PeltrixM.DataCalibration\nsave\n"), -1);
-  EXPECT_TRUE(variantIsBlank(run().ReopenFlag));
+  EXPECT_FALSE(run().ReopenFlag);
   EXPECT_EQ(sheetOf("Information").value(101, 1), Variant(batch_.analyses[0].name));
   EXPECT_TRUE(fs::exists(fresh));
   EXPECT_EQ(fs::last_write_time(old), oldStamp);

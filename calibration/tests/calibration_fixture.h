@@ -164,18 +164,18 @@ inline void standards(const std::vector<Standard>& list, bool blank = true) {
     k = 1;
     total = 1;
     rs.EleStdTable(1, 1).name = "Blank";
-    rs.EleStdTable(1, 1).count = "1";
+    rs.EleStdTable(1, 1).count = 1;
     info.setValue(27, 4, Variant("Blank"));
   }
   for (const auto& s : list) {
     ++k;
     rs.EleStdTable(k, 1).name = s.name;
     rs.EleStdTable(k, 1).label = s.name + "_label";
-    rs.EleStdTable(k, 1).count = std::to_string(s.analyses.size());
-    rs.EleStdTable(k, 1).refValueRow = std::to_string(s.rvRow);
+    rs.EleStdTable(k, 1).count = static_cast<int>(s.analyses.size());
+    rs.EleStdTable(k, 1).refValueRow = s.rvRow;
     for (std::size_t j = 0; j < s.analyses.size(); ++j) {
-      rs.EleStdTable(k, j + 1).analysis = std::to_string(s.analyses[j]);
-      rs.EleStdTable(k, j + 1).calcRow = std::to_string(corr + s.analyses[j] + 2);
+      rs.EleStdTable(k, j + 1).analysis = s.analyses[j];
+      rs.EleStdTable(k, j + 1).calcRow = static_cast<int>(corr + s.analyses[j] + 2);
       info.setValue(100 + s.analyses[j], 3, Variant("EleSTD"));
     }
     info.setValue(27, 3 + k, Variant(s.name));

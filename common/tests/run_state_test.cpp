@@ -62,7 +62,7 @@ TEST(RunState, WritesBeyondABoundFail) {
   EXPECT_THROW(rs.IsoStdTable(16, 1).name = 1, std::out_of_range);
   // The standards tables take the bounds the run gives them, and hold no more.
   rs.EleStdTable.resize(3, 120);
-  rs.EleStdTable(3, 120).refValueRow = "x";
+  rs.EleStdTable(3, 120).refValueRow = 7;
   EXPECT_THROW(rs.EleStdTable(3, 121).name = "x", std::out_of_range);
   EXPECT_THROW(rs.EleStdTable(4, 1).name = "x", std::out_of_range);
   rs.EleStdTable.resize(1, 1);

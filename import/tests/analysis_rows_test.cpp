@@ -115,7 +115,7 @@ TEST_F(AnchorsTest, ReopenedWorkbookKeepsItsCells) {
   listAnalyses({{"A01", "S1"}});
   sheet::Sheet& info = sheetNamed("Information");
   info.setValue(5, 3, Variant("saved"));
-  run().ReopenFlag = 1;
+  run().ReopenFlag = true;
   run().AnalysisNum = 20;
   WriteAnalysisTable();
   EXPECT_EQ(variantNumber(run().BlockOffset), 24);

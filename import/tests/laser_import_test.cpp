@@ -174,7 +174,7 @@ TEST_F(LoadLaser, TheFirstFileOption) {
   writeFile(tmp / "raw" / "AB12001.csv", "Time,Li7\n0.3,5\n");
   writeFile(tmp / "raw" / "AB12002.csv", "Time,Li7\n0.3,5\n");
   batch(tmp / "raw", "Attom", "AB12", {{"AB12001", "x"}, {"AB12002", "y"}});
-  run().UseFirstFileName = Value(1);
+  run().UseFirstFileName = true;
   LoadAnalyses();
   EXPECT_NE(book->sheet("LaserElementContent1"), nullptr);
   EXPECT_NE(book->sheet("LaserElementContent2"), nullptr);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,26 +64,29 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
   EXPECT_EQ(rs.BlankNum, 1);
 
   // R = 11, CalcCorrectedOffset = 66: analysis n stands in row 68 + n.
-  const char* ele[][6] = {{"Blank", "", "", "", "1", ""},
+  // An empty row is written "" here; a material without reference row has row 0.
+  const char* ele[][6] = {{"Blank", "", "", "", "1", "0"},
                           {"NIST-610", "1", "A01", "69", "2", "2"},
                           {"NIST-610", "4", "A04", "72", "2", "2"}};
   const int eleIndex[][2] = {{1, 1}, {2, 1}, {2, 2}};
   for (int e = 0; e < 3; ++e) {
     const EleStdEntry& got = rs.EleStdTable(eleIndex[e][0], eleIndex[e][1]);
-    const std::string fields[] = {got.name, got.analysis, got.label, got.calcRow, got.count, got.refValueRow};
+    const auto text = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string(); };
+    const std::string fields[] = {got.name,      text(got.analysis),         got.label, text(got.calcRow),
+                                  std::to_string(got.count), std::to_string(got.refValueRow)};
     for (int f = 1; f <= 6; ++f) EXPECT_EQ(fields[f - 1], ele[e][f - 1]) << e << "," << f;
   }
   const int iso[][8] = {{3, 71, 6}, {5, 73, 8}, {6, 74, 9}};
   const char* labels[] = {"A03", "A05", "A06"};
   for (int j = 1; j <= 3; ++j) {
     EXPECT_EQ(variantText(rs.IsoStdTable(1, j).name), "91500");
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).analysis), iso[j - 1][0]);
+    EXPECT_EQ(rs.IsoStdTable(1, j).analysis, iso[j - 1][0]);
     EXPECT_EQ(variantText(rs.IsoStdTable(1, j).label), labels[j - 1]);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).calcRow), iso[j - 1][1]);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).count), 3);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).refValueRow), 3);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).used), 1);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).firstBlockRow), iso[j - 1][2]);
+    EXPECT_EQ(rs.IsoStdTable(1, j).calcRow, iso[j - 1][1]);
+    EXPECT_EQ(rs.IsoStdTable(1, j).count, 3);
+    EXPECT_EQ(rs.IsoStdTable(1, j).refValueRow, 3);
+    EXPECT_TRUE(rs.IsoStdTable(1, j).used);
+    EXPECT_EQ(rs.IsoStdTable(1, j).firstBlockRow, iso[j - 1][2]);
   }
   EXPECT_EQ(variantText(rs.AnalysisTable(1).standardKind), "EleSTD");
   EXPECT_EQ(variantText(rs.AnalysisTable(3).standardKind), "IsoSTD");
@@ -106,6 +110,28 @@ TEST_F(StandardsTest, WorkedInstanceInformationRows) {
       {"C104", "EleSTD"},  {"C106", "IsoSTD"},  {"C107", ""},
   };
   for (const auto& c : cells) EXPECT_EQ(infoText(c.a1), c.text) << c.a1;
+}
+
+// The rows, counts and flags of the standards lists are written as numbers,
+// the names and labels as texts; the blank's missing rows stay without number.
+TEST_F(StandardsTest, WorkedInstanceListKinds) {
+  laserRun();
+  enum Kind { Number, Text, NoNumber };
+  struct Cell {
+    int row, col;  // D = 4
+    Kind kind;
+  } cells[] = {
+      {28, 4, NoNumber}, {30, 4, NoNumber}, {27, 4, Text},   {28, 5, Text},   {29, 5, Text},   {30, 5, Number},
+      {30, 6, Number},   {32, 5, Text},     {33, 5, Number}, {33, 7, Number}, {34, 5, Text},   {901, 5, Text},
+      {902, 5, Number},  {903, 5, Text},    {904, 5, Number}, {905, 5, Number}, {907, 5, Number}, {908, 5, Number},
+      {902, 7, Number},  {905, 7, Number},  {907, 7, Number}, {908, 7, Number}, {902, 8, NoNumber}, {907, 8, NoNumber},
+  };
+  for (const auto& c : cells) {
+    const sheet::Value v = info().value(c.row, c.col);
+    if (c.kind == Number) EXPECT_TRUE(v.isNumber()) << c.row << "," << c.col;
+    if (c.kind == Text) EXPECT_TRUE(v.isText() && !v.text().empty()) << c.row << "," << c.col;
+    if (c.kind == NoNumber) EXPECT_FALSE(v.isNumber()) << c.row << "," << c.col;
+  }
 }
 
 TEST_F(StandardsTest, WorkedInstanceReferenceValuesFrozen) {
@@ -205,9 +231,9 @@ TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
   for (std::size_t j = 1; j <= nist.size(); ++j) {
     SCOPED_TRACE(j);
     EXPECT_EQ(rs.EleStdTable(2, j).name, "NIST-610");
-    EXPECT_EQ(rs.EleStdTable(2, j).analysis, std::to_string(nist[j - 1]));
-    EXPECT_EQ(rs.EleStdTable(2, j).calcRow, std::to_string(static_cast<int>(corrected) + 2 + nist[j - 1]));
-    EXPECT_EQ(rs.EleStdTable(2, j).count, "102");
+    EXPECT_EQ(rs.EleStdTable(2, j).analysis, nist[j - 1]);
+    EXPECT_EQ(rs.EleStdTable(2, j).calcRow, static_cast<int>(corrected) + 2 + nist[j - 1]);
+    EXPECT_EQ(rs.EleStdTable(2, j).count, 102);
     // Rows 28 to 30 of "Information": the blank in D, NIST-610 from E on.
     EXPECT_EQ(info().text(28, 4 + static_cast<int>(j)), list[nist[j - 1] - 1].first);
     EXPECT_EQ(info().text(29, 4 + static_cast<int>(j)), "NIST-610");
@@ -216,7 +242,7 @@ TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
   EXPECT_EQ(info().text(29, 4 + 103), "");
   for (std::size_t j = 1; j <= zircon.size(); ++j) {
     SCOPED_TRACE(j);
-    EXPECT_EQ(variantNumber(rs.IsoStdTable(1, j).analysis), zircon[j - 1]);
+    EXPECT_EQ(rs.IsoStdTable(1, j).analysis, zircon[j - 1]);
     EXPECT_EQ(info().value(902, 4 + static_cast<int>(j)).number(), zircon[j - 1]);
     EXPECT_EQ(info().text(34, 4 + static_cast<int>(j)), "91500");
   }
@@ -297,12 +323,12 @@ TEST_F(OrderTest, ReferenceValueRowWhateverTheOrder) {
   EXPECT_EQ(rs.EleStdTable(3, 1).name, "G2");
   sheet::Sheet& s = rv();
   for (int k = 2; k <= 3; ++k) {
-    const int row = std::stoi(rs.EleStdTable(k, 1).refValueRow);
+    const int row = rs.EleStdTable(k, 1).refValueRow;
     EXPECT_EQ(s.text(row, 3), rs.EleStdTable(k, 1).name) << k;
   }
   EXPECT_EQ(s.value(2, 5).number(), 10);
   EXPECT_EQ(s.value(3, 6).number(), 40);
-  EXPECT_EQ(variantNumber(rs.IsoStdTable(1, 1).refValueRow), 4);
+  EXPECT_EQ(rs.IsoStdTable(1, 1).refValueRow, 4);
   EXPECT_EQ(s.text(4, 3), "Z1");
 }
 

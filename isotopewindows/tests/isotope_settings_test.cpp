@@ -364,7 +364,7 @@ TEST_F(IsotopeSettings, UseFlagsAreWrittenBackAndSurviveReopening) {
                    "calibrated against GJ-1 and their columns stay empty.\"\n"
                    "click IsotopeCorCal.DeleteStd\n"),
             -1);
-  EXPECT_EQ(rs.IsoStdTable(2, 2).used, Variant(0.0));
+  EXPECT_FALSE(rs.IsoStdTable(2, 2).used);
   sheet::Sheet& inf = sheetOf("Information");
   EXPECT_EQ(inf.value(907, 4 + count91500 + 2), Variant(0.0));
   EXPECT_EQ(inf.text(32, 4 + count91500 + 2), corCal().get<ComboBox>("StandardList").list(1));
@@ -392,9 +392,9 @@ TEST_F(IsotopeSettings, UseFlagsAreWrittenBackAndSurviveReopening) {
                    "pick ChangeCalibratedData.File1 \"" + saved.filename().string() + "\"\n"
                    "click ChangeCalibratedData.Command1\nwait ChooseIntegral\n"),
             -1);
-  EXPECT_EQ(run().IsoStdTable(1, 3).used, Variant(0.0));
-  EXPECT_EQ(run().IsoStdTable(2, 2).used, Variant(0.0));
-  EXPECT_EQ(run().IsoStdTable(1, 2).used, Variant(1.0));
+  EXPECT_FALSE(run().IsoStdTable(1, 3).used);
+  EXPECT_FALSE(run().IsoStdTable(2, 2).used);
+  EXPECT_TRUE(run().IsoStdTable(1, 2).used);
 }
 
 // The isotope QC of the main window is not in the batch: "No" leaves the

@@ -71,12 +71,12 @@ inline void isotopeStandard(const std::string& name, const std::vector<int>& ana
   rs.IsoStdNum = 1;
   rs.IsoStdAnalysisNum = static_cast<double>(analyses.size());
   rs.IsoStdTable(1, 1).name = Variant(name);
-  rs.IsoStdTable(1, 1).count = static_cast<double>(analyses.size());
+  rs.IsoStdTable(1, 1).count = static_cast<int>(analyses.size());
   for (std::size_t j = 0; j < analyses.size(); ++j) {
     rs.IsoStdTable(1, j + 1).name = Variant(name);
     rs.IsoStdTable(1, j + 1).analysis = analyses[j];
     rs.IsoStdTable(1, j + 1).label = Variant("A" + std::to_string(analyses[j]));
-    rs.IsoStdTable(1, j + 1).used = 1;
+    rs.IsoStdTable(1, j + 1).used = true;
     rs.AnalysisTable(static_cast<std::size_t>(analyses[j])).standardKind = Variant("IsoSTD");
   }
   sheetNamed("Information").setValue(33, 4, Variant(name));

@@ -251,7 +251,7 @@ TEST_F(MainSetting, LaserPrefixRules) {
   EXPECT_EQ(control<ui::TextBox>("prefile").text(), "KEEP");
   ASSERT_EQ(script("click PeltrixM.FirstF\npick PeltrixM.File1 AB12_List.xls\n"), -1);
   EXPECT_EQ(control<ui::TextBox>("prefile").text(), "KEEP");
-  EXPECT_EQ(variantText(run().UseFirstFileName), "1");
+  EXPECT_TRUE(run().UseFirstFileName);
   EXPECT_TRUE(variantIsBlank(run().RunName));  // a laser prefix sets no run name
 }
 
@@ -376,7 +376,7 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
     calls.push_back("laser " + std::to_string(run().ExcelBook ? 1 : 0) + " " + services().lastProgress);
   };
   shell::runDrivers().RunSolutionCalculation = [&] { calls.push_back("solution"); };
-  run().ReopenFlag = 1;
+  run().ReopenFlag = true;
   openMainWindow();
   ASSERT_EQ(script("pick PeltrixM.DataForm Agilent\nset PeltrixM.prefile AB12\nclick PeltrixM.IsotopicRatio\n"
                    "pick PeltrixM.IsoRatioN Sr\nset PeltrixM.ICPsname \"A. Owner\"\npick PeltrixM.ICPQCIso \"NIST SRM 987\"\n"
@@ -393,7 +393,7 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   EXPECT_EQ(variantText(r.QCIsotope.name), "NIST SRM 987");
   EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command
   EXPECT_EQ(r.RatioNum, 3);
-  EXPECT_TRUE(variantIsBlank(r.ReopenFlag));
+  EXPECT_FALSE(r.ReopenFlag);
   EXPECT_EQ(shell::WelcomeF().get<ui::Label>("RunIndicator").caption(), "Load Parameters for Calibration!");
   EXPECT_EQ(setting("IsotopeRatioName"), "Sr");
   frame::QuitSpreadsheet();

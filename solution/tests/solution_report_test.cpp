@@ -54,11 +54,11 @@ class Report : public SolutionRunTest {
     RunState& rs = run();
     for (std::size_t j = 0; j < analyses.size(); ++j) {
       rs.EleStdTable(k, j + 1).name = name;
-      rs.EleStdTable(k, j + 1).analysis = std::to_string(analyses[j]);
+      rs.EleStdTable(k, j + 1).analysis = analyses[j];
       rs.EleStdTable(k, j + 1).label = "L" + std::to_string(analyses[j]);
-      rs.EleStdTable(k, j + 1).calcRow = std::to_string(300 + analyses[j]);
-      rs.EleStdTable(k, j + 1).count = std::to_string(analyses.size());
-      rs.EleStdTable(k, j + 1).refValueRow = std::to_string(rvRow);
+      rs.EleStdTable(k, j + 1).calcRow = 300 + analyses[j];
+      rs.EleStdTable(k, j + 1).count = static_cast<int>(analyses.size());
+      rs.EleStdTable(k, j + 1).refValueRow = rvRow;
     }
   }
 };
@@ -68,7 +68,7 @@ TEST_F(Report, OneMaterialWithTwoAnalysesBesidesTheBlank) {
   RunState& rs = run();
   // The pseudo-material "Blank" (name and count only), then BCR-2G with analyses 7 and 9.
   rs.EleStdTable(1, 1).name = "Blank";
-  rs.EleStdTable(1, 1).count = "1";
+  rs.EleStdTable(1, 1).count = 1;
   entry(2, "BCR-2G", {7, 9}, 3);
   rs.EleStdNum = 2;
   rs.EleStdAnalysisNum = 3;
