@@ -200,6 +200,80 @@ TEST_F(GeneratedIsotopeBatch, AThreeHundredAnalysisUPbRunSaves) {
   EXPECT_EQ(reread.sheet("ElementSummary") != nullptr, true);
 }
 
+// The isotope reference-material table of a U-Pb run, every field of every
+// entry, comes back when the saved result is reopened in a fresh program run:
+// the reopening reads it from the saved workbook alone (the run state starts
+// empty). The material's row in "R.V." is not kept and reads 0.
+TEST_F(GeneratedIsotopeBatch, AReopenedUPbResultKeepsItsIsotopeStandardsTable) {
+  generateKind(samplegen::Kind::UPb, 14);
+  ASSERT_EQ(runChoices("click PeltrixM.LaserIsoAge\n",
+                       "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
+                       "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
+                       "columns stay empty.\"\n"
+                       "answer OK \"" + kNoElementStandard + "\"\n"),
+            -1);
+  const RunState& rs = run();
+  const int standards = rs.IsoStdNum;
+  const StandardTable<IsoStdEntry> before = rs.IsoStdTable;
+
+  // Independent of the run: the batch's own analyses of each material, in
+  // list order, are the table's entries of that material.
+  std::map<std::string, std::vector<int>> measured;
+  for (std::size_t a = 0; a < batch_.analyses.size(); ++a)
+    measured[batch_.analyses[a].sample].push_back(static_cast<int>(a) + 1);
+  ASSERT_GE(standards, 2);
+  std::size_t filled = 0;
+  for (std::size_t s = 1; s <= static_cast<std::size_t>(standards); ++s) {
+    const std::string name = variantText(before(s, 1).name);
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(measured.count(name));
+    const std::vector<int>& list = measured[name];
+    filled += list.size();
+    ASSERT_EQ(before(s, 1).count, static_cast<int>(list.size()));
+    for (std::size_t j = 1; j <= list.size(); ++j) {
+      EXPECT_EQ(before(s, j).analysis, list[j - 1]) << "j " << j;
+      EXPECT_EQ(before(s, j).firstBlockRow, list[j - 1] + 3) << "j " << j;
+      EXPECT_EQ(variantText(before(s, j).label), batch_.analyses[list[j - 1] - 1].name) << "j " << j;
+    }
+  }
+  // The materials have different numbers of analyses: the table has empty entries too.
+  ASSERT_LT(filled, before.materials() * before.analyses());
+
+  ASSERT_EQ(script("save\n"), -1);
+  const fs::path file = laserOut() / (variantText(rs.RunName) + "_DataSummary.xlsx");
+  ASSERT_TRUE(fs::exists(file));
+  restartProgram();
+  ASSERT_EQ(run().IsoStdNum, 0);
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script("menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 \"" +
+                   file.filename().string() + "\"\nclick ChangeCalibratedData.Command1\n"),
+            -1);
+  ASSERT_TRUE(ui::app().window("ChooseIntegral").visible());
+
+  const RunState& re = run();
+  EXPECT_EQ(re.IsoStdNum, standards);
+  ASSERT_EQ(re.IsoStdTable.materials(), before.materials());
+  ASSERT_EQ(re.IsoStdTable.analyses(), before.analyses());
+  const auto text = [](const std::optional<int>& v) { return v ? std::to_string(*v) : std::string("(empty)"); };
+  for (std::size_t s = 1; s <= before.materials(); ++s)
+    for (std::size_t j = 1; j <= before.analyses(); ++j) {
+      SCOPED_TRACE("entry (" + std::to_string(s) + ", " + std::to_string(j) + ")");
+      const IsoStdEntry& want = before(s, j);
+      const IsoStdEntry& got = re.IsoStdTable(s, j);
+      // An entry the run left empty stays empty, a filled one keeps its text as it was.
+      EXPECT_EQ(variantIsBlank(got.name), variantIsBlank(want.name));
+      EXPECT_EQ(variantText(got.name), variantText(want.name));
+      EXPECT_EQ(variantIsBlank(got.label), variantIsBlank(want.label));
+      EXPECT_EQ(variantText(got.label), variantText(want.label));
+      EXPECT_EQ(text(got.analysis), text(want.analysis));
+      EXPECT_EQ(text(got.calcRow), text(want.calcRow));
+      EXPECT_EQ(text(got.count), text(want.count));
+      EXPECT_EQ(text(got.firstBlockRow), text(want.firstBlockRow));
+      EXPECT_EQ(got.used, want.used);
+      EXPECT_EQ(got.refValueRow, 0);
+    }
+}
+
 // Hf: 91500 brackets GJ-1, Plešovice and Mud Tank. The run corrects 176Yb
 // and 176Lu on mass 176 and the mass bias (exponential law, 179Hf/177Hf) per
 // reading; the isotope settings window ("Time-drift correction", then
