@@ -60,6 +60,15 @@ class GeneratedIsotopeBatch : public RunTest {
                   + answers +
                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
   }
+  // A U-Pb run of a zircon batch: 91500 has no reference value for two ratios, and
+  // the batch no element reference material; the run says both.
+  int runUPb() {
+    return runChoices("click PeltrixM.LaserIsoAge\n",
+                      "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
+                      "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
+                      "columns stay empty.\"\n"
+                      "answer OK \"" + kNoElementStandard + "\"\n");
+  }
   samplegen::Batch batch_;
   StrictFailures strict_;
 };
@@ -90,12 +99,7 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
   // Zircon batches carry no element reference material, so no element QC is
   // asked for; the run says that contents cannot be calibrated, and names the
   // ratios 91500 has no reference value for.
-  ASSERT_EQ(runChoices("click PeltrixM.LaserIsoAge\n",
-                       "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
-                       "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
-                       "columns stay empty.\"\n"
-                       "answer OK \"" + kNoElementStandard + "\"\n"),
-            -1);
+  ASSERT_EQ(runUPb(), -1);
   ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
   sheet::Sheet& es = sheetOf("ElementSummary");
   const int V = static_cast<int>(variantNumber(run().SummaryValueRow));
@@ -177,12 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, UPbSession, ::testing::Values(0, 1));
 // the analyses or the channels show a page of them), so the workbook saves.
 TEST_F(GeneratedIsotopeBatch, AThreeHundredAnalysisUPbRunSaves) {
   generateKind(samplegen::Kind::UPb, 300);
-  ASSERT_EQ(runChoices("click PeltrixM.LaserIsoAge\n",
-                       "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
-                       "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
-                       "columns stay empty.\"\n"
-                       "answer OK \"" + kNoElementStandard + "\"\n"),
-            -1);
+  ASSERT_EQ(runUPb(), -1);
   ASSERT_EQ(run().AnalysisNum, 300);
   sheet::Workbook& book = *run().ExcelBook;
   int charts = 0;
@@ -206,12 +205,7 @@ TEST_F(GeneratedIsotopeBatch, AThreeHundredAnalysisUPbRunSaves) {
 // empty). The material's row in "R.V." is not kept and reads 0.
 TEST_F(GeneratedIsotopeBatch, AReopenedUPbResultKeepsItsIsotopeStandardsTable) {
   generateKind(samplegen::Kind::UPb, 14);
-  ASSERT_EQ(runChoices("click PeltrixM.LaserIsoAge\n",
-                       "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
-                       "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
-                       "columns stay empty.\"\n"
-                       "answer OK \"" + kNoElementStandard + "\"\n"),
-            -1);
+  ASSERT_EQ(runUPb(), -1);
   const RunState& rs = run();
   const int standards = rs.IsoStdNum;
   const StandardTable<IsoStdEntry> before = rs.IsoStdTable;
