@@ -496,18 +496,6 @@ std::uint64_t columnRunRefs(SheetData& s, std::int32_t col, std::int32_t row1, s
 // for the same cells are dropped).
 void registerColumnRun(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
                        std::uint64_t refs);
-// Calls fn for every formula a RunDep of column c (of sheet t) says reads row `row`.
-template <class Fn>
-inline void forEachRunDependent(SheetData& t, const Column& c, std::int32_t row, Fn&& fn) {
-  for (const RunDep& d : c.runs) {
-    if (row < d.refLo || row > d.refHi || std::size_t(d.col) > t.cols.size()) continue;
-    const Column& tc = t.cols[d.col - 1];
-    std::int32_t a = d.shift ? d.row1 + (row - d.refLo) : d.row1;
-    std::int32_t b = std::min<std::int32_t>(d.shift ? a : d.row2, std::int32_t(tc.fcs.size()));
-    for (std::int32_t r = a; r <= b; ++r)
-      if (FCell* f = tc.fcs[r - 1]; f && f->prog == d.prog) fn(f);
-  }
-}
 // Calls fn for every formula a RunDep of column c (of sheet t) says reads one of rows row1..row2
 // (a formula reading several of them perhaps more than once).
 template <class Fn>
@@ -521,6 +509,11 @@ inline void forEachRunDependentOf(SheetData& t, const Column& c, std::int32_t ro
     for (std::int32_t r = a; r <= b; ++r)
       if (FCell* f = tc.fcs[r - 1]; f && f->prog == d.prog) fn(f);
   }
+}
+// Calls fn for every formula a RunDep of column c (of sheet t) says reads row `row`.
+template <class Fn>
+inline void forEachRunDependent(SheetData& t, const Column& c, std::int32_t row, Fn&& fn) {
+  forEachRunDependentOf(t, c, row, row, std::forward<Fn>(fn));
 }
 void unregisterDependencies(FCell* f);
 AppData& appOf(const SheetData& s);
