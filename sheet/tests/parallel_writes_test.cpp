@@ -103,16 +103,22 @@ void buildSerial(Application& app, bool late) {
   for (int i = 1; i <= kSheets; ++i) writeSheet(*app.workbook("Book1"), i, late);
 }
 
+// write(i) for sheets 1 … n, sheet i on thread (i - 1) % threads.
+template <class Write>
+void onThreads(int n, int threads, const Write& write) {
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&write, t, n, threads] {
+      for (int i = 1 + t; i <= n; i += threads) write(i);
+    });
+  for (auto& th : pool) th.join();
+}
+
 void buildParallel(Application& app, bool late, int threads) {
   prepare(app);
   Workbook& wb = *app.workbook("Book1");
   ParallelWrites scope(app);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&wb, t, threads, late] {
-      for (int i = 1 + t; i <= kSheets; i += threads) writeSheet(wb, i, late);
-    });
-  for (auto& th : pool) th.join();
+  onThreads(kSheets, threads, [&](int i) { writeSheet(wb, i, late); });
   scope.finish();
 }
 
@@ -164,16 +170,11 @@ TEST(ParallelWrites, CrossSheetChainComputedDirectly) {
   for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i));
   {
     ParallelWrites scope(app);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < 4; ++t)
-      pool.emplace_back([&wb, t] {
-        for (int i = 1 + t; i <= kSheets; i += 4) {
-          Sheet& s = *wb.sheet(sheetName(i));
-          if (i == 1) s.setValue(1, 1, Value(10.0));
-          else s.setFormula(1, 1, "='" + sheetName(i - 1) + "'!R1C1+1");
-        }
-      });
-    for (auto& th : pool) th.join();
+    onThreads(kSheets, 4, [&](int i) {
+      Sheet& s = *wb.sheet(sheetName(i));
+      if (i == 1) s.setValue(1, 1, Value(10.0));
+      else s.setFormula(1, 1, "='" + sheetName(i - 1) + "'!R1C1+1");
+    });
   }
   EXPECT_EQ(wb.sheet(sheetName(kSheets))->value(1, 1), Value(10.0 + kSheets - 1));
   wb.sheet(sheetName(1))->setValue(1, 1, Value(-3.0));
@@ -198,20 +199,15 @@ TEST(ParallelWrites, LargeSheetsOweTheirEntryCalculations) {
   }
   {
     ParallelWrites scope(app);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < 4; ++t)
-      pool.emplace_back([&wb, t] {
-        for (int i = 1 + t; i <= kLarge; i += 4) {
-          Sheet& s = *wb.sheet(sheetName(i));
-          std::vector<std::vector<Value>> col(kLargeRows, std::vector<Value>(1));
-          for (int r = 1; r <= kLargeRows; ++r) col[r - 1][0] = Value(double(r));
-          s.cells(1, 3, kLargeRows, 3).setValues(col);
-          s.cells(1, 4, kLargeRows, 4).setFormula("=RC[-1]*2+R1C1");
-          s.cells(1, 5, kLargeRows, 5).setFormula("=RC[-1]-1");
-          s.cells(1, 2, 5, 2).setFormula("=R1C1*5");  // rewritten while waiting
-        }
-      });
-    for (auto& th : pool) th.join();
+    onThreads(kLarge, 4, [&](int i) {
+      Sheet& s = *wb.sheet(sheetName(i));
+      std::vector<std::vector<Value>> col(kLargeRows, std::vector<Value>(1));
+      for (int r = 1; r <= kLargeRows; ++r) col[r - 1][0] = Value(double(r));
+      s.cells(1, 3, kLargeRows, 3).setValues(col);
+      s.cells(1, 4, kLargeRows, 4).setFormula("=RC[-1]*2+R1C1");
+      s.cells(1, 5, kLargeRows, 5).setFormula("=RC[-1]-1");
+      s.cells(1, 2, 5, 2).setFormula("=R1C1*5");  // rewritten while waiting
+    });
   }
   // A1 of sheet i holds i + shift.
   auto expectSheets = [&](bool calculated, double shift) {
