@@ -90,7 +90,7 @@ int integerOf(const Variant& v) {
 // A stored count or row of the run (analyses, channels, the label row): a whole number, never negative.
 int countOf(const Variant& v) {
   const double d = std::nearbyint(numberOf(v));
-  if (d < 0) throw std::out_of_range("a negative count");
+  if (d < 0) throw std::out_of_range("a negative count: " + variantText(v));
   if (!(d <= std::numeric_limits<int>::max())) throw std::out_of_range("overflow: " + variantText(v) + " is beyond a count");
   return static_cast<int>(d);
 }
@@ -103,7 +103,7 @@ std::optional<int> savedRow(const Variant& v) {
 
 std::size_t indexOf(const Variant& v) {
   const double d = numberOf(v);
-  if (d < 0) throw std::out_of_range("a negative count");
+  if (d < 0) throw std::out_of_range("a negative count: " + variantText(v));
   return static_cast<std::size_t>(std::nearbyint(d));
 }
 

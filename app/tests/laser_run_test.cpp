@@ -349,6 +349,18 @@ TEST_F(LaserRun, ReopeningCases) {
   ASSERT_FALSE(ui::app().headless().failures().empty());
   EXPECT_NE(ui::app().headless().failures().back().find("Information"), std::string::npos);
 
+  // A count of analyses that is no whole number the program saves (a text, below
+  // zero): the reopening stops with a report naming it instead of taking 0.
+  for (const Variant& bad : {Variant("twelve"), Variant(-3.0)}) {
+    SCOPED_TRACE(variantText(bad));
+    const std::string badCount = variant("BadCount_DataSummary.xlsx", [&](sheet::Workbook& wb) {
+      wb.sheet("Information")->setValue(5, 3, bad);
+    });
+    EXPECT_EQ(reopen(badCount), 1);
+    ASSERT_FALSE(ui::app().headless().failures().empty());
+    EXPECT_NE(ui::app().headless().failures().back().find(variantText(bad)), std::string::npos);
+  }
+
   // "Next" without a file.
   restartProgram();
   ASSERT_EQ(start(), -1);
