@@ -394,6 +394,7 @@ struct AppData {
   std::vector<std::shared_ptr<SheetSlot>> pending;  // references to sheets not (yet) open
   std::unique_ptr<Evaluator> eval;
   std::size_t lastParallelSheets = 0;  // sheets the last calculation took side by side (diagnostics)
+  std::size_t lastShared = 0;          // formulas it calculated in rounds shared by its threads (diagnostics)
   std::shared_ptr<void> findSettings;  // the last find/replace settings (operations.cpp)
   // Sheets are being written from several threads (ParallelWrites): each write keeps to its
   // own sheet and stages the rest in SheetData::staged. Set and cleared with no writer running.

@@ -1,12 +1,14 @@
 #include "sheet/calc/evaluator.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace peltrix::sheet::detail {
 
 void Evaluator::clearCaches() {
   interp_.clearCaches();
   cleanTo_.clear();
+  gaveUp_.clear();
 }
 
 // The next precedent of the frame's cell that still needs calculating. Cells being
@@ -80,6 +82,69 @@ FCell* Evaluator::dirtyPrecedent(Frame& fr) {
     ++fr.refIdx;
   }
   return nullptr;
+}
+
+namespace {
+// While several threads calculate, a formula's state and a range's clean mark tell the
+// others that its value may be read: written after the value, read before it.
+FCell::State stateOf(FCell* g) {
+  return std::atomic_ref<FCell::State>(g->state).load(std::memory_order_acquire);
+}
+}  // namespace
+
+bool Evaluator::calculateShared(FCell* x, unsigned depth) {
+  const FCell::State state = stateOf(x);
+  if (state == FCell::Clean) return true;
+  if (state != FCell::Dirty || depth > kSharedDepth || gaveUp_.count(x)) return false;
+  const Program& p = *x->prog;
+  const std::uint32_t count = precedentCount(p);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    SheetData* t;
+    CellRect rect;
+    if (!precedentRect(x, k, t, rect)) continue;
+    if (rect.row1 == rect.row2 && rect.col1 == rect.col2) {
+      FCell* g = t->formulaAt(rect.row1, rect.col1);
+      if (g && !calculateShared(g, depth + 1)) return givenUp(x);
+      continue;
+    }
+    RangeNode* node = nullptr;
+    if (auto it = t->rangeNodes.find(rect); it != t->rangeNodes.end()) {
+      node = it->second.get();
+      if (!std::atomic_ref<bool>(node->dirty).load(std::memory_order_acquire)) continue;
+    }
+    const std::int32_t lastCol = std::min<std::int32_t>(rect.col2, std::int32_t(t->cols.size()));
+    const bool tall = rect.rows() >= 64;
+    for (std::int32_t c = rect.col1; c <= lastCol; ++c) {
+      const Column& column = t->cols[c - 1];
+      if (column.formulaCount == 0) continue;
+      const std::int32_t lastRow = std::min<std::int32_t>(rect.row2, std::int32_t(column.fcs.size()));
+      std::int32_t from = rect.row1;
+      if (tall)
+        if (auto it = cleanTo_.find(ColumnStart{t, c, rect.row1}); it != cleanTo_.end()) from = std::max(from, it->second + 1);
+      FCell* const* fcs = column.fcs.data();
+      for (std::int32_t r = from; r <= lastRow; ++r)
+        if (FCell* g = fcs[r - 1]; g && !calculateShared(g, depth + 1)) {
+          if (tall && r > from) {
+            std::int32_t& w = cleanTo_.try_emplace(ColumnStart{t, c, rect.row1}, 0).first->second;
+            w = std::max(w, r - 1);
+          }
+          return givenUp(x);
+        }
+      if (tall) {
+        std::int32_t& w = cleanTo_[ColumnStart{t, c, rect.row1}];
+        w = std::max(w, rect.row2);
+      }
+    }
+    if (node) std::atomic_ref<bool>(node->dirty).store(false, std::memory_order_release);
+  }
+  // Another thread may have come to x by another road: one calculates it.
+  FCell::State expected = FCell::Dirty;
+  if (!std::atomic_ref<FCell::State>(x->state).compare_exchange_strong(expected, FCell::Visiting,
+                                                                       std::memory_order_acquire))
+    return expected == FCell::Clean;
+  store(x, interp_.run(p, x->sheet, x->row, x->col));
+  std::atomic_ref<FCell::State>(x->state).store(FCell::Clean, std::memory_order_release);
+  return true;
 }
 
 void Evaluator::circular(FCell* x) {

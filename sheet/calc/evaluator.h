@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "sheet/calc/interpreter.h"
@@ -34,6 +35,14 @@ class Evaluator {
  public:
   // Calculates f (if dirty) and, first, whatever dirty cells it reads.
   void evaluate(FCell* f);
+  // For formulas calculated on several threads at once (scheduler.cpp): calculates f and,
+  // first, the dirty cells it reads, unless one of them is being calculated by another
+  // thread, lies in a cycle or too deep, or was given up before in this round: then it
+  // returns false and leaves f dirty, for a later round or the usual order. Threads read
+  // only cells another has finished, so none waits for another. True for a formula
+  // already calculated.
+  bool calculateShared(FCell* f, unsigned depth = 0);
+  void newRound() { gaveUp_.clear(); }
   // Ends a calculation pass (see Interpreter::clearCaches).
   void clearCaches();
   // For a thread that calculates one sheet while others calculate theirs: the clean marks
@@ -74,6 +83,14 @@ class Evaluator {
   std::vector<FCell*> waiting_;
   std::unordered_map<FCell*, FCell*> waitsOn_;
   const SheetData* only_ = nullptr;  // keepTo
+  static constexpr unsigned kSharedDepth = 256;
+  // The cells calculateShared gave up in this round, not tried again before the next (a
+  // cycle is given up at the latest at kSharedDepth).
+  std::unordered_set<const FCell*> gaveUp_;
+  bool givenUp(const FCell* x) {
+    gaveUp_.insert(x);
+    return false;
+  }
   // Per column and first row: the last row known to hold no uncalculated formula in
   // this pass (cells stay calculated within a pass), so a column of growing ranges
   // over formula cells is checked once, not rows² times.

@@ -1,7 +1,9 @@
-// The calculation of everything dirty: sheets that do not read each other side by
-// side on several threads, the rest in list order on this thread.
+// The calculation of everything dirty on several threads: sheets that do not read each
+// other side by side, one thread each; the rest in rounds shared by all threads; what
+// those leave (long chains, cycles) in list order on this thread.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,13 +29,74 @@ struct RectKeyHash {
   }
 };
 
+constexpr std::size_t kRoundsMin = 20000;
+
+// Formulas calculated in rounds on several threads: in each round the threads take the
+// list piece by piece and calculate each formula with the dirty cells it reads
+// (Evaluator::calculateShared); a formula that reads a cell another thread is calculating
+// at that moment is passed on to the next round, in order. The rounds end when one
+// calculates few: `left` keeps what is still to be calculated (a long chain, a cycle),
+// for the caller's usual order. Each cell is calculated once, by one thread, from finished
+// cells only, so the order changes no result.
+// Returns how many it calculated.
+std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
+  // A piece of work is one sheet's run of the list (a long run cut in pieces), so that a
+  // sheet's formulas, which read each other, are mostly calculated by one thread.
+  constexpr std::size_t kFewest = 4096;  // a round calculating fewer ends the rounds
+  std::vector<std::unique_ptr<Evaluator>> evs;
+  for (unsigned t = 0; t < threads; ++t) evs.push_back(std::make_unique<Evaluator>());
+  std::vector<std::size_t> starts, kept;
+  const std::size_t given = left.size();
+  while (left.size() >= kFewest) {
+    const std::size_t n = left.size(), piece = std::max<std::size_t>(4096, n / (4 * threads));
+    starts.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      if (starts.empty() || left[i]->sheet != left[i - 1]->sheet || i - starts.back() >= piece) starts.push_back(i);
+    const std::size_t pieces = starts.size();
+    starts.push_back(n);
+    kept.assign(pieces, 0);
+    std::atomic<std::size_t> next{0};
+    auto worker = [&](Evaluator& e) {
+      const SheetData* last = nullptr;
+      for (;;) {
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= pieces) break;
+        // The caches serve one sheet's formulas: kept small.
+        if (left[starts[k]]->sheet != last) {
+          if (last) e.clearCaches();
+          last = left[starts[k]]->sheet;
+        }
+        std::size_t w = starts[k];
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i)
+          if (!e.calculateShared(left[i])) left[w++] = left[i];
+        kept[k] = w - starts[k];
+      }
+    };
+    for (auto& e : evs) e->newRound();
+    const unsigned used = unsigned(std::min<std::size_t>(threads, pieces));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < used; ++t) pool.emplace_back(worker, std::ref(*evs[t]));
+    worker(*evs[0]);
+    for (auto& t : pool) t.join();
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < pieces; ++k) {
+      std::copy(left.begin() + std::ptrdiff_t(starts[k]), left.begin() + std::ptrdiff_t(starts[k] + kept[k]),
+                left.begin() + std::ptrdiff_t(out));
+      out += kept[k];
+    }
+    left.resize(out);
+    if (n - out < kFewest) break;
+  }
+  return given - left.size();
+}
+
 // Sheets side by side. A sheet qualifies when no other sheet of the set reads it and it
-// reads no other sheet of the set; what it reads of sheets outside the set (an analysis
-// sheet's few cells of "Information") is calculated first, on this thread. Then each
-// sheet of the set is calculated by one thread, in list order, touching nothing of any
-// other sheet but reading its calculated cells. A sheet that reads many of them (a summary)
-// stays out of the set and follows on this thread. Each value is a function of what it
-// reads, so the order changes no result.
+// reads no other sheet of the set, and it holds no more than a thread's share of the work;
+// what it reads of sheets outside the set (an analysis sheet's few cells of "Information")
+// is calculated first (in rounds when there is much of it). Then each sheet of the set is
+// calculated by one thread, in list order, touching nothing of any other sheet but reading
+// its calculated cells. A sheet that reads many of them (a summary) stays out of the set
+// and follows. Each value is a function of what it reads, so the order changes no result.
 // Stretches [from, to) of the dirty list.
 struct DirtyStretch {
   std::size_t from, to;
@@ -144,6 +207,10 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
   for (std::size_t g : order) {
     const Group& gr = groups[g];
     if (readBySet.count(gr.sheet)) continue;
+    // A sheet holding more than a thread's share would keep the others waiting.
+    std::size_t size = 0;
+    for (const DirtyStretch& run : gr.runs) size += run.to - run.from;
+    if (size * threads > total) continue;
     bool clash = false;
     for (const SheetData* t : gr.reads) clash = clash || inSet.count(t);
     if (clash) continue;
@@ -155,6 +222,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
 
   // What they read of other sheets, calculated first (each rectangle once).
   std::unordered_set<RectKey, RectKeyHash> settled;
+  std::vector<FCell*> first;
   for (std::size_t g : work)
     for (FCell* f : groups[g].outside) {
       if (f->state != FCell::Dirty) continue;
@@ -169,10 +237,12 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
           if (column.formulaCount == 0) continue;
           const std::int32_t lastRow = std::min<std::int32_t>(rect.row2, std::int32_t(column.fcs.size()));
           for (std::int32_t r = rect.row1; r <= lastRow; ++r)
-            if (FCell* h = column.fcs[r - 1]; h && h->state == FCell::Dirty) ev.evaluate(h);
+            if (FCell* h = column.fcs[r - 1]; h && h->state == FCell::Dirty) first.push_back(h);
         }
       }
     }
+  app.lastShared += calculateInRounds(first, threads);
+  for (FCell* h : first) ev.evaluate(h);
   ev.clearCaches();
 
   app.lastParallelSheets = work.size();
@@ -219,6 +289,7 @@ void calculateDirty(AppData& app) {
   // sheets, or here).
   const bool owed = app.enteredCount != 0;
   app.enteredCount = 0;
+  app.lastShared = 0;
   Evaluator& ev = *app.eval;
   ev.clearCaches();
   std::vector<DirtyStretch> rest;
@@ -226,17 +297,26 @@ void calculateDirty(AppData& app) {
   const bool sideBySide = calculateSheetsInParallel(app, ev, rest, owed, enteredCleared);
   if (owed && !enteredCleared)
     for (std::size_t i = app.enteredFrom; i < app.dirty.size(); ++i) app.dirty[i]->entered = false;
-  if (sideBySide) {
+  if (!sideBySide) rest.assign(1, DirtyStretch{0, app.dirty.size()});
+  // What is left: in rounds on several threads when there is much of it, then here.
+  std::size_t leftCount = 0;
+  for (const DirtyStretch& run : rest) leftCount += run.to - run.from;
+  const unsigned threads = app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
+  if (leftCount >= kRoundsMin && threads >= 2) {
+    std::vector<FCell*> left;
+    left.reserve(leftCount);
+    for (const DirtyStretch& run : rest)
+      for (std::size_t i = run.from; i < run.to; ++i)
+        if (FCell* f = app.dirty[i]; f->state == FCell::Dirty) left.push_back(f);
+    app.lastShared += calculateInRounds(left, threads);
+    for (FCell* f : left)
+      if (f->state == FCell::Dirty) ev.evaluate(f);
+  } else {
     for (const DirtyStretch& run : rest)
       for (std::size_t i = run.from; i < run.to; ++i) {
         FCell* f = app.dirty[i];
         if (f->state == FCell::Dirty) ev.evaluate(f);
       }
-  } else {
-    for (std::size_t i = 0; i < app.dirty.size(); ++i) {
-      FCell* f = app.dirty[i];
-      if (f->state == FCell::Dirty) ev.evaluate(f);
-    }
   }
   app.dirty.clear();
   ev.clearCaches();

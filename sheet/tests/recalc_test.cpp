@@ -400,6 +400,62 @@ TEST(RecalcThreads, SheetsReadingAFewSharedCellsCalculateSideBySide) {
   same(*w1, *w8);
 }
 
+// One large sheet, nothing to take side by side: its formulas are calculated in rounds
+// shared by the threads, with what those cannot take (a chain listed bottom up, a cycle
+// and what reads it) left to the usual order. Values against direct sums, and 1 and 8
+// threads alike, also after a change that reaches every formula.
+TEST(RecalcThreads, OneLargeSheetCalculatesInSharedRounds) {
+  constexpr int kRows = 5000;
+  auto build = [](Application& a, int threads) {
+    a.setCalculationThreads(threads);
+    a.setCalculation(CalcMode::Manual);
+    Sheet& s = a.addWorkbook("W").addSheet("Data");
+    for (int r = 1; r <= kRows; ++r) s.setValue(r, 1, double(r));
+    s.range("R1C2:R5000C2").setFormula("=RC1*2");
+    for (int r = kRows; r >= 2; --r) s.setFormula(r, 3, "=R[-1]C+RC2");  // listed bottom up
+    s.setFormula(1, 3, "=RC2");
+    s.range("R1C4:R5000C4").setFormula("=SUM(R1C2:RC2)");
+    s.range("R1C5:R5000C5").setFormula("=CHOOSE(2,RC,RC2)");  // its own cell in the branch not taken
+    s.range("R1C6:R5000C6").setFormula("=INDEX(R1C3:R5000C3,5001-ROW())");
+    s.setFormula(1, 7, "=R2C7+1");
+    s.setFormula(2, 7, "=R1C7+1");
+    s.range("R3C7:R5000C7").setFormula("=IFERROR(R2C7,RC1)");
+    s.range("R5001C2:R5001C6").setFormula("=SUM(R1C:R[-1]C)");
+    a.setCalculation(CalcMode::Automatic);
+    return &s;
+  };
+  Application one, eight;
+  Sheet* s1 = build(one, 1);
+  Sheet* s8 = build(eight, 8);
+  EXPECT_EQ(one.data().lastShared, 0u);
+  EXPECT_GT(eight.data().lastShared, std::size_t(kRows));
+  for (double k : {1.0, 3.0}) {
+    double total = 0;
+    for (int r = 1; r <= kRows; ++r) {
+      const double b = 2 * k * r, c = k * r * (r + 1), back = k * (kRows - r + 1) * (kRows - r + 2);
+      total += b;
+      ASSERT_EQ(s8->value(r, 2), Value(b)) << r;
+      ASSERT_EQ(s8->value(r, 3), Value(c)) << r;
+      ASSERT_EQ(s8->value(r, 4), Value(c)) << r;
+      ASSERT_EQ(s8->value(r, 5), Value(b)) << r;
+      ASSERT_EQ(s8->value(r, 6), Value(back)) << r;
+      if (r > 2) ASSERT_EQ(s8->value(r, 7), Value(k * r)) << r;
+      for (int c2 = 2; c2 <= 7; ++c2) ASSERT_EQ(s1->value(r, c2), s8->value(r, c2)) << r << " " << c2;
+    }
+    EXPECT_EQ(s8->value(1, 7), Value(ErrorCode::Circular));
+    EXPECT_EQ(s8->value(2, 7), Value(ErrorCode::Circular));
+    EXPECT_EQ(s8->value(kRows + 1, 2), Value(total));
+    for (int c2 = 2; c2 <= 6; ++c2) EXPECT_EQ(s1->value(kRows + 1, c2), s8->value(kRows + 1, c2));
+    if (k == 3.0) break;
+    for (Sheet* s : {s1, s8}) {
+      std::vector<std::vector<Value>> a(kRows);
+      for (int r = 1; r <= kRows; ++r) a[r - 1].push_back(Value(3.0 * r));
+      s->range("R1C1:R5000C1").setValues(a);
+    }
+    EXPECT_GT(eight.data().lastShared, std::size_t(kRows));
+  }
+}
+
 TEST_F(RecalcTest, ManualMode) {
   s->setValue(1, 1, 1.0);
   s->setFormula(2, 1, "=R1C1+1");
