@@ -406,13 +406,14 @@ ui::Window& ChangeCalibratedData() {
 
 bool IsReopenedWorkbook(const sheet::Workbook& wb) { return state().book == &wb; }
 
-void ReleaseReopenedInstance() {
+void ReleaseReopenedInstance(bool programEnds) {
   RunState& r = run();
   if (state().instance && r.ExcelApp == state().instance.get()) {
     r.ExcelApp = nullptr;
     r.ExcelBook = nullptr;
   }
   state().book = nullptr;
+  if (programEnds) frame::LeaveToProgramEnd(std::move(state().instance));
   state().instance.reset();
 }
 
@@ -428,6 +429,7 @@ void ReopenResultWorkbook(const fs::path& file) {
   try {
     // The new instance first: its screen updating can only be switched off once it exists.
     endReopening();
+    frame::FreeLeftInstances();
     state().instance = std::make_unique<sheet::Application>();
     r.ExcelApp = state().instance.get();
     frame::SpreadsheetView& view = frame::spreadsheetView();

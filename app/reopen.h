@@ -29,8 +29,9 @@ void ReopenResultWorkbook(const std::filesystem::path& file);
 
 // Whether wb is the workbook a reopening opened.
 bool IsReopenedWorkbook(const sheet::Workbook& wb);
-// Ends the spreadsheet instance of a reopening (nothing when there is none).
-void ReleaseReopenedInstance();
+// Ends the spreadsheet instance of a reopening (nothing when there is none); with
+// `programEnds`, leaves it to the end of the process (frame::LeaveToProgramEnd).
+void ReleaseReopenedInstance(bool programEnds = false);
 // The zoom the reopening gave the workbook window.
 int ReopenedZoom();
 

@@ -221,10 +221,11 @@ void saveInPlace(sheet::Workbook& wb) {
   if (variantText(run().WorkbookName) == before) run().WorkbookName = wb.name();
 }
 
+// The program ends next (every caller ends it).
 void quitSession() {
   ForgetWorkbookFiles();
-  frame::QuitSpreadsheet();
-  ReleaseReopenedInstance();
+  frame::QuitSpreadsheet(true);
+  ReleaseReopenedInstance(true);
 }
 
 void restoreSpreadsheetWindow() {

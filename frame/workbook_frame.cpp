@@ -27,6 +27,12 @@ std::unique_ptr<sheet::Application>& instanceSlot() {
   return app;
 }
 
+// Never destroyed, so that what it holds stays reachable to the end (no leak to a checker).
+std::vector<sheet::Application*>& leftInstances() {
+  static auto* left = new std::vector<sheet::Application*>;
+  return *left;
+}
+
 sheet::Sheet& sheetOf(sheet::Workbook& wb, std::string_view name) {
   sheet::Sheet* s = wb.sheet(name);
   if (s == nullptr) throw sheet::SheetError("no sheet " + std::string(name));
@@ -64,12 +70,22 @@ SpreadsheetView& spreadsheetView() {
   return view;
 }
 
-void QuitSpreadsheet() {
+void QuitSpreadsheet(bool programEnds) {
   // A workbook window on the desktop lets go of the workbook before it ends.
   ui::CloseWorkbookDisplay();
   run().ExcelBook = nullptr;
   run().ExcelApp = nullptr;
+  if (programEnds) LeaveToProgramEnd(std::move(instanceSlot()));
   instanceSlot().reset();
+}
+
+void LeaveToProgramEnd(std::unique_ptr<sheet::Application> instance) {
+  if (instance) leftInstances().push_back(instance.release());
+}
+
+void FreeLeftInstances() {
+  for (sheet::Application* a : leftInstances()) delete a;
+  leftInstances().clear();
 }
 
 void CreateWorkbook() {
@@ -78,6 +94,7 @@ void CreateWorkbook() {
   const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
   const int sheetCount = solution ? 6 : 9;
 
+  FreeLeftInstances();
   instanceSlot() = std::make_unique<sheet::Application>();
   rs.ExcelApp = instanceSlot().get();
   // The display settings are a record for the front end: setting them cannot fail.

@@ -46,7 +46,15 @@ struct SpreadsheetView {
 SpreadsheetView& spreadsheetView();
 
 // Ends the instance: its workbooks are discarded, ExcelApp and ExcelBook are cleared.
-void QuitSpreadsheet();
+// With `programEnds` (the program ends next) the instance is left to the end of the
+// process (LeaveToProgramEnd).
+void QuitSpreadsheet(bool programEnds = false);
+// An instance the program no longer uses as it ends: kept, out of the run's reach, until
+// the process ends and the system takes its memory back at once (freeing a large
+// workbook cell by cell costs a tenth of a second). A process that goes on (a test) frees
+// it with the next instance made (FreeLeftInstances).
+void LeaveToProgramEnd(std::unique_ptr<sheet::Application> instance);
+void FreeLeftInstances();
 
 void CreateWorkbook();
 void InitInformationSheet();
