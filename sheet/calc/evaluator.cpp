@@ -214,8 +214,52 @@ void Evaluator::run(FCell* root) {
   }
 }
 
+// Whether every cell x reads is calculated, so that x can run at once (the common case
+// of a formula listed after what it reads): no frame, no second look at the precedents.
+bool Evaluator::readsOnlyCalculated(FCell* x) {
+  const Program& p = *x->prog;
+  const std::uint32_t count = precedentCount(p);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    SheetData* t;
+    CellRect rect;
+    if (!precedentRect(x, k, t, rect)) continue;
+    if (rect.row1 == rect.row2 && rect.col1 == rect.col2) {
+      const FCell* g = t->formulaAt(rect.row1, rect.col1);
+      if (g && g->state != FCell::Clean) return false;
+      continue;
+    }
+    auto it = t->rangeNodes.find(rect);
+    if (it != t->rangeNodes.end() && !it->second->dirty) continue;
+    const std::int32_t lastCol = std::min<std::int32_t>(rect.col2, std::int32_t(t->cols.size()));
+    const bool tall = rect.rows() >= 64;
+    for (std::int32_t c = rect.col1; c <= lastCol; ++c) {
+      const Column& column = t->cols[c - 1];
+      if (column.formulaCount == 0) continue;
+      const std::int32_t lastRow = std::min<std::int32_t>(rect.row2, std::int32_t(column.fcs.size()));
+      std::int32_t from = rect.row1;
+      if (tall)
+        if (auto known = cleanTo_.find(ColumnStart{t, c, rect.row1}); known != cleanTo_.end())
+          from = std::max(from, known->second + 1);
+      FCell* const* fcs = column.fcs.data();
+      for (std::int32_t r = from; r <= lastRow; ++r)
+        if (const FCell* g = fcs[r - 1]; g && g->state != FCell::Clean) return false;
+      if (tall) {
+        std::int32_t& w = cleanTo_[ColumnStart{t, c, rect.row1}];
+        w = std::max(w, rect.row2);
+      }
+    }
+    if (it != t->rangeNodes.end() && (!only_ || t == only_)) it->second->dirty = false;
+  }
+  return true;
+}
+
 void Evaluator::evaluate(FCell* root) {
   if (root->state != FCell::Dirty) return;
+  if (readsOnlyCalculated(root)) {
+    store(root, interp_.run(*root->prog, root->sheet, root->row, root->col));
+    root->state = FCell::Clean;
+    return;
+  }
   frames_.clear();
   run(root);
   // Cells that waited for a cell being calculated: everything they wait for is done now.
