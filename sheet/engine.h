@@ -381,6 +381,14 @@ struct AppData {
   int threads = 0;  // calculation threads, 0: as many as the machine has (at most 8)
   bool tearingDown = false;
   ChunkList<FCell*> dirty;                          // formulas waiting for calculation
+  // Constants written whose dependents are not marked dirty yet: marked together, the
+  // sheets side by side, before anything reads or changes marks or dependencies
+  // (flushPendingMarks). Kept as cells, not formulas: nothing they name can go away first.
+  struct PendingMark {
+    SheetData* sheet;
+    std::int32_t row, col;
+  };
+  std::vector<PendingMark> pendingMarks;
   // Formulas entered in manual mode whose entry calculation has not run yet (FCell::entered).
   // The spreadsheet calculates a formula as it is entered; the engine runs those
   // calculations later, all in one pass, but before anything could tell the difference:
@@ -447,6 +455,15 @@ void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog);
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col);
 // Marks everything that depends on (row, col) dirty.
 void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col);
+// A constant written at (row, col): what depends on it is marked dirty, at once or (no
+// entry calculation owed, no parallel writes) with the next flushPendingMarks.
+void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col);
+// Marks what the waiting constants reach (AppData::pendingMarks); the marks of many sheets
+// side by side, each thread keeping to its sheet, what they reach on others after.
+void markPending(AppData& app);
+inline void flushPendingMarks(AppData& app) {
+  if (!app.pendingMarks.empty()) markPending(app);
+}
 // Calculates every dirty formula.
 void calculateDirty(AppData& app);
 // Runs the owed entry calculations of formulas entered in manual mode.
@@ -458,19 +475,24 @@ std::uint32_t freshStamp(AppData& app);
 void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col);
 // Call before changing the content of (row, col).
 inline void beforeCellChange(AppData& app, SheetData& s, std::int32_t row, std::int32_t col) {
-  if (app.enteredCount) settleEnteredFor(s, row, col);
+  if (app.enteredCount) {
+    flushPendingMarks(app);
+    settleEnteredFor(s, row, col);
+  }
 }
 // Throws SheetError when sheets are being written in parallel: `what` must wait for the finish.
 void refuseWhileParallel(const AppData& app, const char* what);
 // Call before a change that is not one cell's (sheets, names, rows/columns).
 inline void beforeStructureChange(AppData& app) {
   if (app.parallelWrites) refuseWhileParallel(app, "changing the structure of a workbook");
+  flushPendingMarks(app);
   if (app.enteredCount) flushEntered(app);
 }
 // Makes sure values are current (automatic mode) and entered formulas calculated (manual mode).
 // While sheets are written in parallel nothing is calculated: reads give what cells hold.
 inline void ensureCalculated(AppData& app) {
   if (app.parallelWrites) return;
+  flushPendingMarks(app);
   if (app.enteredCount) flushEntered(app);
   if (app.mode == CalcMode::Automatic && !app.dirty.empty()) calculateDirty(app);
 }

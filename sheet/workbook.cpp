@@ -138,6 +138,7 @@ void detachSheet(AppData& app, Sheet& s) {
 // `write` sets the cells; `each` visits them afterwards.
 template <class Write, class Each>
 void enterFormulas(AppData& app, Write&& write, Each&& each) {
+  flushPendingMarks(app);  // what was dirty before the writes is known
   std::size_t mark = app.dirty.size();
   std::vector<FCell*> wasDirty;  // already listed before `mark`: listed again
   write(wasDirty);
@@ -199,6 +200,7 @@ void refuseWhileParallel(const AppData& app, const char* what) {
 
 void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip) {
   AppData& app = appOf(s);
+  flushPendingMarks(app);  // the marks go by the dependencies as they were
   beforeCellChange(app, s, row, col);
   FCell* f = s.formulaAt(row, col);
   Column& c = s.ensure(row, col, prog != nullptr);
@@ -244,7 +246,7 @@ void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v) {
   if (s.formulaAt(row, col)) setCellProgram(s, row, col, nullptr);
   Column& c = s.ensure(row, col, false);
   c.vals[row - 1] = cellNumber(std::move(v));
-  markDependentsDirty(s, row, col);
+  markChangeDirty(s, row, col);
 }
 
 bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& values) {
@@ -312,6 +314,7 @@ Application::Application() : d_(std::make_unique<AppData>()) { d_->self = this; 
 Application::~Application() {
   d_->tearingDown = true;
   d_->dirty.clear();
+  d_->pendingMarks.clear();
   d_->books.clear();
 }
 
@@ -389,6 +392,7 @@ void Application::calculate() {
 void Application::setCalculationThreads(int n) { d_->threads = std::max(0, n); }
 void Application::calculateFull() {
   refuseWhileParallel(*d_, "calculating");
+  flushPendingMarks(*d_);
   // Every formula dirty and listed, sheet by sheet in the workbooks' order; the sheets side
   // by side when there are many formulas (counted first, then listed in place).
   std::vector<SheetData*> sheets;
@@ -425,6 +429,7 @@ ParallelWrites::ParallelWrites(Application& app) : app_(&app) {
   AppData& d = app.data();
   if (d.parallelWrites) throw SheetError("sheets are already being written in parallel");
   // No entry calculation may be owed: writers cannot settle them (they reach other sheets).
+  flushPendingMarks(d);
   if (d.enteredCount) flushEntered(d);
   d.parallelWrites = true;
 }

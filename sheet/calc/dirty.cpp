@@ -1,6 +1,10 @@
 // Dirty marking and the entry calculations of manual mode: a change marks every
 // formula it reaches (through any chain) dirty; formulas entered in manual mode
 // get their owed entry calculation before anything could tell the difference.
+#include <atomic>
+#include <thread>
+#include <unordered_map>
+
 #include "sheet/calc/evaluator.h"
 #include "sheet/engine.h"
 
@@ -16,10 +20,12 @@ bool mayHaveDependents(const SheetData& s, std::int32_t row, std::int32_t col) {
   return !c.ranges.empty() || !c.runs.empty() || (std::size_t(row) <= c.deps.size() && c.deps[row - 1] != 0);
 }
 
-}  // namespace
+// Changes waiting on fewer sheets than this are marked one after another.
+constexpr std::size_t kMarkSideBySideMin = 8;
 
-void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
-  if (!mayHaveDependents(s, row, col)) return;
+// `keep`: the marking keeps to s (another thread marks each other sheet): what it marks of
+// s is listed on s's staged list, what it reaches of other sheets on s's foreign list.
+void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) {
   AppData& app = appOf(s);
   // The work is kept as runs of rows of one column: a column of formulas reading one cell
   // (or the cells beside them) is marked, and what reads it looked up, once per run.
@@ -30,17 +36,15 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   static thread_local std::vector<Item> work;
   work.clear();
   work.push_back({&s, col, row, row});
-  // While sheets are written in parallel the marking keeps to this sheet: the formulas of
-  // other sheets it reaches are marked (with what depends on them) at the finish.
-  const bool parallel = app.parallelWrites;
   auto touch = [&](FCell* f) {
-    if (parallel && f->sheet != &s) {
+    if (keep && f->sheet != &s) {
       s.staged.foreignDirty.push_back(f);
       return;
     }
     if (f->state == FCell::Clean) {
       f->state = FCell::Dirty;
-      listDirty(app, s, f);
+      if (keep) s.staged.dirty.push_back(f);
+      else app.dirty.push_back(f);
       // The row below the last item's run extends it.
       if (!work.empty()) {
         Item& last = work.back();
@@ -74,6 +78,74 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   }
 }
 
+}  // namespace
+
+void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
+  if (!mayHaveDependents(s, row, col)) return;
+  // While sheets are written in parallel the marking keeps to this sheet: the formulas of
+  // other sheets it reaches are marked (with what depends on them) at the finish.
+  markFrom(s, row, col, appOf(s).parallelWrites);
+}
+
+void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col) {
+  if (!mayHaveDependents(s, row, col)) return;
+  AppData& app = appOf(s);
+  if (app.parallelWrites || app.enteredCount) {
+    markFrom(s, row, col, app.parallelWrites);
+    return;
+  }
+  app.pendingMarks.push_back({&s, row, col});
+}
+
+void markPending(AppData& app) {
+  std::vector<AppData::PendingMark> marks;
+  marks.swap(app.pendingMarks);
+  // The sheets in the order of their first change, each with its changes in order.
+  std::vector<SheetData*> sheets;
+  std::vector<std::vector<std::size_t>> changes;
+  std::unordered_map<SheetData*, std::size_t> index;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    auto [it, added] = index.try_emplace(marks[i].sheet, sheets.size());
+    if (added) {
+      sheets.push_back(marks[i].sheet);
+      changes.emplace_back();
+    }
+    changes[it->second].push_back(i);
+  }
+  const unsigned threads = std::min<unsigned>(
+      app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency()),
+      unsigned(sheets.size()));
+  if (threads < 2 || sheets.size() < kMarkSideBySideMin) {
+    for (const AppData::PendingMark& m : marks) markFrom(*m.sheet, m.row, m.col, false);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < sheets.size();)
+      for (std::size_t i : changes[k]) markFrom(*sheets[k], marks[i].row, marks[i].col, true);
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+  }
+  // The dirty formulas join the list sheet by sheet; then what the changes reached on
+  // other sheets, and what depends on that.
+  for (SheetData* s : sheets) {
+    const auto& list = s->staged.dirty;
+    const std::size_t at = app.dirty.grow(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at + i] = list[i];
+  }
+  for (SheetData* s : sheets)
+    for (FCell* f : s->staged.foreignDirty)
+      if (f->prog && f->state == FCell::Clean) {
+        f->state = FCell::Dirty;
+        app.dirty.push_back(f);
+        markDependentsDirty(*f->sheet, f->row, f->col);
+      }
+  for (SheetData* s : sheets) s->staged = StagedWrites();
+}
+
 std::uint32_t freshStamp(AppData& app) {
   if (++app.stamp == 0) {  // the marks wrapped around: start afresh
     for (auto& b : app.books)
@@ -87,6 +159,7 @@ std::uint32_t freshStamp(AppData& app) {
 }
 
 void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
+  flushPendingMarks(appOf(s));
   // A constant nothing reads: no owed calculation can see its change.
   if (!s.formulaAt(row, col) && !mayHaveDependents(s, row, col)) return;
   AppData& app = appOf(s);
@@ -156,6 +229,7 @@ void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col) {
 }
 
 void flushEntered(AppData& app) {
+  flushPendingMarks(app);
   Evaluator& ev = *app.eval;
   ev.clearCaches();
   // Entry order or not gives the same values: what they read is as it was at entry.

@@ -284,6 +284,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
 }  // namespace
 
 void calculateDirty(AppData& app) {
+  flushPendingMarks(app);
   // Formulas whose entry calculation is owed are dirty: this calculation covers them. Their
   // marks are cleared before anything is calculated (by the slices sorting the list into
   // sheets, or here).

@@ -24,7 +24,11 @@ class RecalcTest : public ::testing::Test {
     EXPECT_TRUE(v.isNumber()) << sh.formula(r, c) << " gave " << sh.text(r, c);
     return v.isNumber() ? v.number() : -1e300;
   }
-  std::size_t pending() { return app.data().dirty.size(); }
+  // Formulas waiting for calculation (the marks of changes made first).
+  std::size_t pending() {
+    peltrix::sheet::detail::flushPendingMarks(app.data());
+    return app.data().dirty.size();
+  }
   Application app;
   Workbook* book = nullptr;
   Sheet* s = nullptr;
@@ -453,6 +457,63 @@ TEST(RecalcThreads, OneLargeSheetCalculatesInSharedRounds) {
       s->range("R1C1:R5000C1").setValues(a);
     }
     EXPECT_GT(eight.data().lastShared, std::size_t(kRows));
+  }
+}
+
+// Changes written on many sheets in manual mode are marked together at the next
+// calculation, the sheets side by side, with what they reach on other sheets after; a
+// structure change or a sheet removed in between marks them first. Values against direct
+// sums, 1 and 8 threads alike.
+TEST(RecalcThreads, ChangesOnManySheetsAreMarkedTogether) {
+  constexpr int kSheets = 12, kRows = 50;
+  constexpr double kRowSum = kRows * (kRows + 1) / 2;  // 1 + … + 50
+  auto name = [](int i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "A%03d", i);
+    return std::string(n);
+  };
+  auto build = [&](Application& a, int threads) {
+    a.setCalculationThreads(threads);
+    Workbook& wb = a.addWorkbook("W");
+    wb.addSheet("Info").setValue(1, 1, 2.0);
+    for (int i = 1; i <= kSheets; ++i) {
+      Sheet& sh = wb.addSheet(name(i));
+      for (int r = 1; r <= kRows; ++r) sh.setValue(r, 1, double(r));
+      sh.setValue(1, 3, 1.0);
+      sh.range("R1C2:R50C2").setFormula("=RC1*R1C3*Info!R1C1");
+      sh.setFormula(2, 3, "=SUM(R1C2:R50C2)");
+    }
+    Sheet& sum = wb.addSheet("Summary");
+    for (int i = 1; i <= kSheets; ++i) sum.setFormula(i, 1, "='" + name(i) + "'!R2C3");
+    sum.setFormula(kSheets + 1, 1, "=SUM(R1C1:R12C1)");
+    a.setCalculation(CalcMode::Manual);
+    return &wb;
+  };
+  Application one, eight;
+  for (Application* a : {&one, &eight}) {
+    Workbook& wb = *build(*a, a == &one ? 1 : 8);
+    Sheet& sum = *wb.sheet("Summary");
+    a->calculate();
+    EXPECT_EQ(sum.value(kSheets + 1, 1), Value(kSheets * 2 * kRowSum));
+    for (int i = 1; i <= kSheets; ++i) wb.sheet(name(i))->setValue(1, 3, double(i));
+    wb.sheet("Info")->setValue(1, 1, 3.0);
+    EXPECT_EQ(sum.value(kSheets + 1, 1), Value(kSheets * 2 * kRowSum));  // manual: not yet
+    a->calculate();
+    for (int i = 1; i <= kSheets; ++i) ASSERT_EQ(sum.value(i, 1), Value(3.0 * i * kRowSum)) << i;
+    EXPECT_EQ(sum.value(kSheets + 1, 1), Value(3.0 * kRowSum * kSheets * (kSheets + 1) / 2));
+    // A change, then a row inserted above it: the change is marked where it was written.
+    Sheet& first = *wb.sheet(name(1));
+    first.setValue(1, 3, 10.0);
+    first.insertRows(1);
+    a->calculate();
+    EXPECT_EQ(first.value(3, 3), Value(30.0 * kRowSum));
+    EXPECT_EQ(sum.value(1, 1), Value(30.0 * kRowSum));
+    // Changes on sheets removed before they are marked.
+    for (int i = 2; i <= kSheets; ++i) wb.sheet(name(i))->setValue(1, 3, 0.0);
+    wb.removeSheet(*wb.sheet(name(kSheets)));
+    a->calculate();
+    EXPECT_EQ(sum.value(2, 1), Value(0.0));
+    EXPECT_EQ(sum.value(kSheets, 1), Value(ErrorCode::Ref));
   }
 }
 
