@@ -461,6 +461,9 @@ void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col);
 // Marks what the waiting constants reach (AppData::pendingMarks); the marks of many sheets
 // side by side, each thread keeping to its sheet, what they reach on others after.
 void markPending(AppData& app);
+// The formulas of other sheets that changes reached while each sheet's marking kept to the
+// sheet (StagedWrites::foreignDirty): marked dirty, with what depends on them.
+void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets);
 inline void flushPendingMarks(AppData& app) {
   if (!app.pendingMarks.empty()) markPending(app);
 }

@@ -486,13 +486,7 @@ void ParallelWrites::finish() {
     for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at[k] + i] = list[i];
   });
   // What the writes reached on other sheets, and what depends on that.
-  for (SheetData* s : sheets)
-    for (FCell* f : s->staged.foreignDirty)
-      if (f->prog && f->state == FCell::Clean) {
-        f->state = FCell::Dirty;
-        app.dirty.push_back(f);
-        markDependentsDirty(*f->sheet, f->row, f->col);
-      }
+  markForeignReached(app, sheets);
   // Manual mode: the formulas written owe their entry calculation, run before any read.
   std::size_t owedNow = 0;
   for (std::size_t k = 0; k < sheets.size(); ++k) {

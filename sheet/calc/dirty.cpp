@@ -136,6 +136,11 @@ void markPending(AppData& app) {
     const std::size_t at = app.dirty.grow(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at + i] = list[i];
   }
+  markForeignReached(app, sheets);
+  for (SheetData* s : sheets) s->staged = StagedWrites();
+}
+
+void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets) {
   for (SheetData* s : sheets)
     for (FCell* f : s->staged.foreignDirty)
       if (f->prog && f->state == FCell::Clean) {
@@ -143,7 +148,6 @@ void markPending(AppData& app) {
         app.dirty.push_back(f);
         markDependentsDirty(*f->sheet, f->row, f->col);
       }
-  for (SheetData* s : sheets) s->staged = StagedWrites();
 }
 
 std::uint32_t freshStamp(AppData& app) {

@@ -92,10 +92,12 @@ FCell::State stateOf(FCell* g) {
 }
 }  // namespace
 
-bool Evaluator::calculateShared(FCell* x, unsigned depth) {
-  const FCell::State state = stateOf(x);
-  if (state == FCell::Clean) return true;
-  if (state != FCell::Dirty || depth > kSharedDepth || gaveUp_.count(x)) return false;
+// Goes through the cells x reads while `ready(g)` holds for each formula cell g among
+// them; false at the first that is not. A range found ready is marked clean (on this
+// thread's own sheet when it keeps to one), and the rows of a tall one known calculated
+// are kept (cleanTo_), so that the next formula reading them does not look again.
+template <class Ready>
+bool Evaluator::precedentsReady(FCell* x, Ready&& ready) {
   const Program& p = *x->prog;
   const std::uint32_t count = precedentCount(p);
   for (std::uint32_t k = 0; k < count; ++k) {
@@ -104,7 +106,7 @@ bool Evaluator::calculateShared(FCell* x, unsigned depth) {
     if (!precedentRect(x, k, t, rect)) continue;
     if (rect.row1 == rect.row2 && rect.col1 == rect.col2) {
       FCell* g = t->formulaAt(rect.row1, rect.col1);
-      if (g && !calculateShared(g, depth + 1)) return givenUp(x);
+      if (g && !ready(g)) return false;
       continue;
     }
     RangeNode* node = nullptr;
@@ -120,29 +122,38 @@ bool Evaluator::calculateShared(FCell* x, unsigned depth) {
       const std::int32_t lastRow = std::min<std::int32_t>(rect.row2, std::int32_t(column.fcs.size()));
       std::int32_t from = rect.row1;
       if (tall)
-        if (auto it = cleanTo_.find(ColumnStart{t, c, rect.row1}); it != cleanTo_.end()) from = std::max(from, it->second + 1);
+        if (auto known = cleanTo_.find(ColumnStart{t, c, rect.row1}); known != cleanTo_.end())
+          from = std::max(from, known->second + 1);
       FCell* const* fcs = column.fcs.data();
       for (std::int32_t r = from; r <= lastRow; ++r)
-        if (FCell* g = fcs[r - 1]; g && !calculateShared(g, depth + 1)) {
+        if (FCell* g = fcs[r - 1]; g && !ready(g)) {
           if (tall && r > from) {
             std::int32_t& w = cleanTo_.try_emplace(ColumnStart{t, c, rect.row1}, 0).first->second;
             w = std::max(w, r - 1);
           }
-          return givenUp(x);
+          return false;
         }
       if (tall) {
         std::int32_t& w = cleanTo_[ColumnStart{t, c, rect.row1}];
         w = std::max(w, rect.row2);
       }
     }
-    if (node) std::atomic_ref<bool>(node->dirty).store(false, std::memory_order_release);
+    if (node && (!only_ || t == only_)) std::atomic_ref<bool>(node->dirty).store(false, std::memory_order_release);
   }
+  return true;
+}
+
+bool Evaluator::calculateShared(FCell* x, unsigned depth) {
+  const FCell::State state = stateOf(x);
+  if (state == FCell::Clean) return true;
+  if (state != FCell::Dirty || depth > kSharedDepth || gaveUp_.count(x)) return false;
+  if (!precedentsReady(x, [&](FCell* g) { return calculateShared(g, depth + 1); })) return givenUp(x);
   // Another thread may have come to x by another road: one calculates it.
   FCell::State expected = FCell::Dirty;
   if (!std::atomic_ref<FCell::State>(x->state).compare_exchange_strong(expected, FCell::Visiting,
                                                                        std::memory_order_acquire))
     return expected == FCell::Clean;
-  store(x, interp_.run(p, x->sheet, x->row, x->col));
+  store(x, interp_.run(*x->prog, x->sheet, x->row, x->col));
   std::atomic_ref<FCell::State>(x->state).store(FCell::Clean, std::memory_order_release);
   return true;
 }
@@ -214,48 +225,10 @@ void Evaluator::run(FCell* root) {
   }
 }
 
-// Whether every cell x reads is calculated, so that x can run at once (the common case
-// of a formula listed after what it reads): no frame, no second look at the precedents.
-bool Evaluator::readsOnlyCalculated(FCell* x) {
-  const Program& p = *x->prog;
-  const std::uint32_t count = precedentCount(p);
-  for (std::uint32_t k = 0; k < count; ++k) {
-    SheetData* t;
-    CellRect rect;
-    if (!precedentRect(x, k, t, rect)) continue;
-    if (rect.row1 == rect.row2 && rect.col1 == rect.col2) {
-      const FCell* g = t->formulaAt(rect.row1, rect.col1);
-      if (g && g->state != FCell::Clean) return false;
-      continue;
-    }
-    auto it = t->rangeNodes.find(rect);
-    if (it != t->rangeNodes.end() && !it->second->dirty) continue;
-    const std::int32_t lastCol = std::min<std::int32_t>(rect.col2, std::int32_t(t->cols.size()));
-    const bool tall = rect.rows() >= 64;
-    for (std::int32_t c = rect.col1; c <= lastCol; ++c) {
-      const Column& column = t->cols[c - 1];
-      if (column.formulaCount == 0) continue;
-      const std::int32_t lastRow = std::min<std::int32_t>(rect.row2, std::int32_t(column.fcs.size()));
-      std::int32_t from = rect.row1;
-      if (tall)
-        if (auto known = cleanTo_.find(ColumnStart{t, c, rect.row1}); known != cleanTo_.end())
-          from = std::max(from, known->second + 1);
-      FCell* const* fcs = column.fcs.data();
-      for (std::int32_t r = from; r <= lastRow; ++r)
-        if (const FCell* g = fcs[r - 1]; g && g->state != FCell::Clean) return false;
-      if (tall) {
-        std::int32_t& w = cleanTo_[ColumnStart{t, c, rect.row1}];
-        w = std::max(w, rect.row2);
-      }
-    }
-    if (it != t->rangeNodes.end() && (!only_ || t == only_)) it->second->dirty = false;
-  }
-  return true;
-}
-
 void Evaluator::evaluate(FCell* root) {
   if (root->state != FCell::Dirty) return;
-  if (readsOnlyCalculated(root)) {
+  // A formula listed after everything it reads (the common case) runs at once, without a frame.
+  if (precedentsReady(root, [](const FCell* g) { return g->state == FCell::Clean; })) {
     store(root, interp_.run(*root->prog, root->sheet, root->row, root->col));
     root->state = FCell::Clean;
     return;

@@ -72,7 +72,8 @@ class Evaluator {
   };
 
   FCell* dirtyPrecedent(Frame& fr);
-  bool readsOnlyCalculated(FCell* x);
+  template <class Ready>
+  bool precedentsReady(FCell* x, Ready&& ready);
   void run(FCell* root);
   void circular(FCell* x);
   static void store(FCell* f, Value v) { f->sheet->cols[f->col - 1].vals[f->row - 1] = cellNumber(std::move(v)); }
