@@ -29,7 +29,9 @@ struct RectKeyHash {
   }
 };
 
-constexpr std::size_t kRoundsMin = 20000;
+// Fewer formulas than this are calculated on the calling thread (starting threads would cost
+// more than it saves).
+constexpr std::size_t kRoundsMin = 2048;
 
 // Formulas calculated in rounds on several threads: in each round the threads take the
 // list piece by piece and calculate each formula with the dirty cells it reads
@@ -42,13 +44,13 @@ constexpr std::size_t kRoundsMin = 20000;
 std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
   // A piece of work is one sheet's run of the list (a long run cut in pieces), so that a
   // sheet's formulas, which read each other, are mostly calculated by one thread.
-  constexpr std::size_t kFewest = 4096;  // a round calculating fewer ends the rounds
+  constexpr std::size_t kPieceMin = 256;
   std::vector<std::unique_ptr<Evaluator>> evs;
   for (unsigned t = 0; t < threads; ++t) evs.push_back(std::make_unique<Evaluator>());
   std::vector<std::size_t> starts, kept;
   const std::size_t given = left.size();
-  while (left.size() >= kFewest) {
-    const std::size_t n = left.size(), piece = std::max<std::size_t>(4096, n / (4 * threads));
+  while (left.size() >= kRoundsMin) {
+    const std::size_t n = left.size(), piece = std::max(kPieceMin, n / (4 * threads));
     starts.clear();
     for (std::size_t i = 0; i < n; ++i)
       if (starts.empty() || left[i]->sheet != left[i - 1]->sheet || i - starts.back() >= piece) starts.push_back(i);
@@ -85,7 +87,7 @@ std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
       out += kept[k];
     }
     left.resize(out);
-    if (n - out < kFewest) break;
+    if (n - out < std::max(kPieceMin, n / 16)) break;  // a round calculating few ends the rounds
   }
   return given - left.size();
 }
