@@ -478,10 +478,7 @@ std::uint32_t freshStamp(AppData& app);
 void settleEnteredFor(SheetData& s, std::int32_t row, std::int32_t col);
 // Call before changing the content of (row, col).
 inline void beforeCellChange(AppData& app, SheetData& s, std::int32_t row, std::int32_t col) {
-  if (app.enteredCount) {
-    flushPendingMarks(app);
-    settleEnteredFor(s, row, col);
-  }
+  if (app.enteredCount) settleEnteredFor(s, row, col);  // (which marks the waiting changes first)
 }
 // Throws SheetError when sheets are being written in parallel: `what` must wait for the finish.
 void refuseWhileParallel(const AppData& app, const char* what);
