@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -467,6 +469,26 @@ void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets);
 inline void flushPendingMarks(AppData& app) {
   if (!app.pendingMarks.empty()) markPending(app);
 }
+// The threads a calculation may use: Application::setCalculationThreads, else one per core
+// (at most 8).
+inline unsigned calculationThreads(const AppData& app) {
+  return app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
+}
+// Runs job(k) for k = 0 … n-1 on up to `threads` threads (this one included), each k once.
+template <class Job>
+void sheetsSideBySide(std::size_t n, unsigned threads, Job&& job) {
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < n;) job(k);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && t < n; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+}
+// The sheets' staged dirty formulas (StagedWrites::dirty) join the application's list, sheet
+// by sheet in the order given, copied side by side on up to `threads` threads.
+void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsigned threads);
 // Calculates every dirty formula.
 void calculateDirty(AppData& app);
 // Runs the owed entry calculations of formulas entered in manual mode.

@@ -3,7 +3,6 @@
 #include "sheet/numfmt.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "sheet/engine.h"
@@ -358,19 +357,6 @@ void Application::closeWorkbook(Workbook& wb) {
 
 namespace {
 
-// Runs job(k) for k = 0 … n-1 on up to `threads` threads (this one included), each k once.
-template <class Job>
-void sheetsSideBySide(std::size_t n, unsigned threads, Job&& job) {
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < n;) job(k);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads && t < n; ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& t : pool) t.join();
-}
-
 // Threads for work over many sheets: one per core (at most 8), or 1 for a little work.
 unsigned sideBySideThreads(std::size_t cells, std::size_t sheets) {
   if (cells < 100000 || sheets < 2) return 1;
@@ -423,7 +409,6 @@ void Application::calculateFull() {
 }
 
 // --- ParallelWrites ----------------------------------------------------------
-
 
 ParallelWrites::ParallelWrites(Application& app) : app_(&app) {
   AppData& d = app.data();
@@ -479,12 +464,7 @@ void ParallelWrites::finish() {
   const unsigned threads = sideBySideThreads(stagedCount, sheets.size());
   sheetsSideBySide(sheets.size(), threads, settleSheet);
   // The dirty formulas join the application's list, sheet by sheet in the workbooks' order.
-  std::vector<std::size_t> at(sheets.size());
-  for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = app.dirty.grow(sheets[k]->staged.dirty.size());
-  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
-    const auto& list = sheets[k]->staged.dirty;
-    for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at[k] + i] = list[i];
-  });
+  joinStagedDirty(app, sheets, threads);
   // What the writes reached on other sheets, and what depends on that.
   markForeignReached(app, sheets);
   // Manual mode: the formulas written owe their entry calculation, run before any read.

@@ -1,8 +1,6 @@
 // Dirty marking and the entry calculations of manual mode: a change marks every
 // formula it reaches (through any chain) dirty; formulas entered in manual mode
 // get their owed entry calculation before anything could tell the difference.
-#include <atomic>
-#include <thread>
 #include <unordered_map>
 
 #include "sheet/calc/evaluator.h"
@@ -112,32 +110,28 @@ void markPending(AppData& app) {
     }
     changes[it->second].push_back(i);
   }
-  const unsigned threads = std::min<unsigned>(
-      app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency()),
-      unsigned(sheets.size()));
+  const unsigned threads = calculationThreads(app);
   if (threads < 2 || sheets.size() < kMarkSideBySideMin) {
     for (const AppData::PendingMark& m : marks) markFrom(*m.sheet, m.row, m.col, false);
     return;
   }
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < sheets.size();)
-      for (std::size_t i : changes[k]) markFrom(*sheets[k], marks[i].row, marks[i].col, true);
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-  }
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    for (std::size_t i : changes[k]) markFrom(*sheets[k], marks[i].row, marks[i].col, true);
+  });
   // The dirty formulas join the list sheet by sheet; then what the changes reached on
   // other sheets, and what depends on that.
-  for (SheetData* s : sheets) {
-    const auto& list = s->staged.dirty;
-    const std::size_t at = app.dirty.grow(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at + i] = list[i];
-  }
+  joinStagedDirty(app, sheets, threads);
   markForeignReached(app, sheets);
   for (SheetData* s : sheets) s->staged = StagedWrites();
+}
+
+void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsigned threads) {
+  std::vector<std::size_t> at(sheets.size());
+  for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = app.dirty.grow(sheets[k]->staged.dirty.size());
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    const auto& list = sheets[k]->staged.dirty;
+    for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at[k] + i] = list[i];
+  });
 }
 
 void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets) {

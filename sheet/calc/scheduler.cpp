@@ -45,6 +45,7 @@ std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
   // A piece of work is one sheet's run of the list (a long run cut in pieces), so that a
   // sheet's formulas, which read each other, are mostly calculated by one thread.
   constexpr std::size_t kPieceMin = 256;
+  if (left.size() < kRoundsMin || threads < 2) return 0;
   std::vector<std::unique_ptr<Evaluator>> evs;
   for (unsigned t = 0; t < threads; ++t) evs.push_back(std::make_unique<Evaluator>());
   std::vector<std::size_t> starts, kept;
@@ -114,7 +115,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
   app.lastParallelSheets = 0;
   constexpr std::size_t kParallelMin = 20000;
   if (app.dirty.size() < kParallelMin) return false;
-  unsigned threads = app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
+  unsigned threads = calculationThreads(app);
   if (threads < 2) return false;
   // Each sheet's dirty formulas as runs of the list (it is mostly in sheet order), not copied.
   struct Group {
@@ -304,7 +305,7 @@ void calculateDirty(AppData& app) {
   // What is left: in rounds on several threads when there is much of it, then here.
   std::size_t leftCount = 0;
   for (const DirtyStretch& run : rest) leftCount += run.to - run.from;
-  const unsigned threads = app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
+  const unsigned threads = calculationThreads(app);
   if (leftCount >= kRoundsMin && threads >= 2) {
     std::vector<FCell*> left;
     left.reserve(leftCount);
