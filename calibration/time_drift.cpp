@@ -1,6 +1,8 @@
 #include "calibration/time_drift.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_notes.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
@@ -93,6 +96,98 @@ void checkInternalStandard(Sheet& calc, long long n) {
   if (calc.text(1, 3) != "OK")
     askToStop("Internal standard value could be wrong for one or more samples! Do you want to stop the following "
               "calculation?");
+}
+
+// The QC factors of a QC row outside 0.5 to 2 (the elements the "QCErr" check
+// of column D finds), as "Sr88 (factor 0.17)".
+std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t lastCol) {
+  std::string out;
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    const Variant f = calc.value(row, c);
+    if (!f.isNumber() || (f.number() >= 0.5 && f.number() <= 2)) continue;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3G", f.number());
+    out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + ")";
+  }
+  return out.empty() ? out : "Elements outside 0.5 to 2 of the first QC: " + out + ".";
+}
+
+// Per element, the QC analyses whose value lies ten times or more away from the
+// median of the QC analyses: their factor takes that of the nearest other QC
+// (the one before, else the one after), and the first QC's place as the
+// reference passes to the first other QC, so that the value moves no analysis.
+// Each is named in one message and kept as a note of the run.
+void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, std::int32_t firstQCRow,
+                         std::int32_t lastCol, bool solution) {
+  if (m < 3) return;
+  std::vector<std::string> lines;
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    std::vector<double> v(static_cast<std::size_t>(m) + 1, 0);
+    std::vector<double> positive;
+    for (long long i = 1; i <= m; ++i) {
+      const Variant x = calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c);
+      v[static_cast<std::size_t>(i)] = x.isNumber() ? x.number() : 0;
+      if (x.isNumber() && x.number() > 0) positive.push_back(x.number());
+    }
+    if (positive.size() < 3) continue;
+    std::sort(positive.begin(), positive.end());
+    const double median = positive[positive.size() / 2];
+    std::vector<bool> out(static_cast<std::size_t>(m) + 1, false);
+    bool any = false;
+    for (long long i = 1; i <= m; ++i) {
+      const double r = v[static_cast<std::size_t>(i)] / median;
+      if (v[static_cast<std::size_t>(i)] > 0 && (r > 10 || r < 0.1)) out[static_cast<std::size_t>(i)] = any = true;
+    }
+    if (!any) continue;
+    long long ref = 0;
+    for (long long i = 1; i <= m && ref == 0; ++i)
+      if (!out[static_cast<std::size_t>(i)]) ref = i;
+    if (ref == 0) continue;
+    if (out[1]) calc.setFormula(firstQCRow, c, fx("=R{}C", qc[static_cast<std::size_t>(ref)].block0Row));
+    for (long long i = 1; i <= m; ++i) {
+      const QCEntry& e = qc[static_cast<std::size_t>(i)];
+      if (!out[static_cast<std::size_t>(i)]) {
+        if (out[1])
+          calc.setFormula(static_cast<std::int32_t>(e.listRow), c,
+                          fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow,
+                             e.block0Row, firstQCRow, e.block0Row));
+        continue;
+      }
+      long long near = 0;
+      for (long long k = i - 1; k >= 1 && near == 0; --k)
+        if (!out[static_cast<std::size_t>(k)]) near = k;
+      for (long long k = i + 1; k <= m && near == 0; ++k)
+        if (!out[static_cast<std::size_t>(k)]) near = k;
+      calc.setFormula(static_cast<std::int32_t>(e.listRow), c, fx("=R{}C", qc[static_cast<std::size_t>(near)].listRow));
+      // Consecutive QCs share the average of their run: the others of the run
+      // are rewritten above (first QC set aside) or keep the run's average,
+      // which the value set aside would move: they take their own value.
+      if (!out[1])
+        for (long long k : {i - 1, i + 1})
+          if (k >= 1 && k <= m && !out[static_cast<std::size_t>(k)] &&
+              std::llabs(qc[static_cast<std::size_t>(k)].block0Row - e.block0Row) == 1)
+            calc.setFormula(static_cast<std::int32_t>(qc[static_cast<std::size_t>(k)].listRow), c,
+                            fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow,
+                               qc[static_cast<std::size_t>(k)].block0Row, firstQCRow,
+                               qc[static_cast<std::size_t>(k)].block0Row));
+      char buf[32], times[32];
+      std::snprintf(buf, sizeof buf, "%.4G", v[static_cast<std::size_t>(i)]);
+      std::snprintf(times, sizeof times, "%.3G", v[static_cast<std::size_t>(i)] / median);
+      const std::string who = solution ? "analysis " + std::to_string(e.analysis) + " (" +
+                                             calc.text(static_cast<std::int32_t>(e.listRow), 2) + ")"
+                                       : calc.text(static_cast<std::int32_t>(e.listRow), 2);
+      const std::string note = "QC " + who + ": " + calc.text(1, c) + calc.text(2, c) + " reads " + buf + ", " +
+                               times + " times the median of the QC analyses; it is left out of the drift correction of " +
+                               calc.text(1, c) + calc.text(2, c) + ".";
+      lines.push_back(note);
+      frame::addRunNote(note);
+    }
+  }
+  if (lines.empty()) return;
+  std::string text = "QC values far outside what the other QC analyses read were found:";
+  for (std::size_t i = 0; i < lines.size() && i < 25; ++i) text += "\n" + lines[i];
+  if (lines.size() > 25) text += "\n… and " + std::to_string(lines.size() - 25) + " more (see the notes of \"Report\").";
+  showMessage(text, MsgStyle::OKWarning, run().MsgTitle);
 }
 
 }  // namespace
@@ -178,11 +273,19 @@ void CorrectTimeDrift() {
                       e.block0Row, firstQCRow, e.block0Row));
         s = e.block0Row;
       }
+    }
+    // A QC value far from what the other QC analyses read of the element (ten
+    // times or more: a corrupted value, not drift) is kept out of the drift
+    // correction of that element, and said.
+    setAsideOutlyingQCs(calc, qc, m, firstQCRow, lastCol, solution);
+    for (long long i = 1; i <= m; ++i) {
+      const QCEntry& e = qc[static_cast<std::size_t>(i)];
       const Variant check = calc.value(static_cast<std::int32_t>(e.listRow), 4);
       if (!(check.isNumber() && check.number() == 1.0)) {
         if (solution) {
           showMessage("Some elements of QC (" + variantText(calc.value(static_cast<std::int32_t>(e.listRow), 1)) +
-                          ") could be wrong! Please check it later.",
+                          ") could be wrong! Please check it later. " +
+                          qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow), lastCol),
                       MsgStyle::OKWarning, rs.MsgTitle);
           calc.setVisibility(sheet::Visibility::Visible);
         } else {
