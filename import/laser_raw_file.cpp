@@ -107,7 +107,7 @@ class RawLines {
     lineLen_ = std::max(lineLen_, j + 1);
   }
   // A field beyond the widest a line of the file can take: counted, never held.
-  void count(std::size_t j) { lineLen_ = std::max(lineLen_, j + 1); }
+  void countField(std::size_t j) { lineLen_ = std::max(lineLen_, j + 1); }
   void limitWidth(std::size_t widest) { widest_ = widest; }
   void endLine() {
     len_.push_back(lineLen_);
@@ -330,7 +330,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
         if (field < widest)
           lines.put(field, sheet::importedValue(f, q.trailingMinusNumbers), capacity);
         else
-          lines.count(field);
+          lines.countField(field);
         ++field;
       },
       [&] {

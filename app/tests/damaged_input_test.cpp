@@ -167,7 +167,7 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
   const Numbers clean = cleanSolutionRun(base);
   struct Case {
     const char* name;
-    int analysis;             // 1-based analysis of the export
+    int analysis;             // 1-based analysis of the export (0: every analysis)
     std::optional<double> replaceBy;
     double scaleBy;
     std::string answers;
@@ -190,6 +190,8 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
        true},
       {"QCWrittenInTheWrongUnit", 9, std::nullopt, 1000, "answer OK\n", -1,
        {"QC values far outside", "QC analysis 9", "Sr88 reads", "left out of the drift correction of Sr88"}, true},
+      {"ChannelReadsZeroEverywhere", 0, 0.0, 1, "answer OK\n", -1,
+       {"Sr88: no standard shows a signal", "cannot be calibrated"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +222,14 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
           }
         EXPECT_EQ(own, 1);
         EXPECT_NE(notesOfReport().find("Sr88"), std::string::npos);
+      }
+      if (c.analysis == 0) {
+        // No Sr content anywhere, under the note "No signal"; never 0.
+        sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+        EXPECT_EQ(report.text(3, sr), calibration::kNoSignalNote);
+        for (const auto& [at, v] : damaged)
+          if (at.second == sr && report.text(at.first, 2) != "Ref")  // the reference rows keep their values
+            ADD_FAILURE() << "row " << at.first << " reads " << v;
       }
     }
     restartProgram();

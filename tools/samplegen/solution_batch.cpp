@@ -513,7 +513,8 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       const double net = m.cps[k] - kBackground;
       m.conc[k] = t.dilution * net / (sensitivity[k] * drift * matrix * isRatio);
       const Channel& ch = batch.channels[k];
-      if (opts.damagedAnalysis == static_cast<int>(a) + 1 && opts.damagedChannel == ch.element + std::to_string(ch.mass))
+      if ((opts.damagedAnalysis == 0 || opts.damagedAnalysis == static_cast<int>(a) + 1) &&
+          opts.damagedChannel == ch.element + std::to_string(ch.mass))
         m.conc[k] = opts.replaceBy ? *opts.replaceBy : m.conc[k] * opts.scaleBy;
     }
     measured.push_back(std::move(m));

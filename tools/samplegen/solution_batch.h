@@ -39,8 +39,9 @@ struct SolutionOptions {
 
   // Damage, as a laboratory meets it (off by default; every other value stays
   // that of the undamaged export): the concentration the export reports for
-  // one channel ("Sr88") of one 1-based analysis, multiplied by `scaleBy`
-  // (1000: a value written in the wrong unit) or replaced by `replaceBy`.
+  // one channel ("Sr88") of one 1-based analysis (0: of every analysis),
+  // multiplied by `scaleBy` (1000: a value written in the wrong unit) or
+  // replaced by `replaceBy` (0 in every analysis: a dead channel).
   int damagedAnalysis = 0;
   std::string damagedChannel;
   double scaleBy = 1;
