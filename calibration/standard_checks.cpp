@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "common/run_state.h"
@@ -42,6 +43,19 @@ void CheckStandardsOfEachElement() {
   const std::int32_t B0 = 31, B1 = 31 + h, B9 = g.caliUseFlagRow;
   if (g.M <= 0 || B9 <= 0) return;
 
+  // The analysis of each standard row, in the order the sheet lists them.
+  std::vector<std::string> analysisOf;
+  for (int k = 1; k <= rs.EleStdNum; ++k) {
+    const int count = rs.EleStdTable(static_cast<std::size_t>(k), 1).count;
+    for (int j = 1; j <= count; ++j) {
+      // Laser runs name the analysis; solution runs have its label (the data
+      // file, or the ordinal of an export with one name column).
+      const EleStdEntry& e = rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
+      std::string name = e.analysis ? variantText(rs.AnalysisTable(*e.analysis).name) : std::string();
+      analysisOf.push_back(name.empty() ? e.label : name);
+    }
+  }
+  analysisOf.resize(static_cast<std::size_t>(std::max(g.M, 0)));
   std::vector<std::string> lines;
   for (std::int32_t c = 5; c <= g.n + 4; ++c) {
     const std::string channel = cal.text(29, c) + cal.text(30, c);
@@ -58,7 +72,7 @@ void CheckStandardsOfEachElement() {
     }
     if (points.empty()) continue;
     const auto who = [&](std::int32_t s) {
-      return cal.text(B0 + s, 3) + " (analysis " + cal.text(B0 + s, 2) + ")";
+      return cal.text(B0 + s, 3) + " (analysis " + analysisOf[static_cast<std::size_t>(s)] + ")";
     };
     std::vector<std::int32_t> out;
     std::vector<double> ratios;
@@ -74,8 +88,20 @@ void CheckStandardsOfEachElement() {
       frame::addRunNote(note);
       continue;
     }
+    // A standard reading 0 where the others imply a signal it cannot miss (a
+    // hundredth of the standards' usual signal or more): its channel is dead.
+    // An element the material holds too little of to show is no such case.
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t m = sorted.size();
+    const double median = m % 2 ? sorted[m / 2] : std::sqrt(sorted[m / 2 - 1] * sorted[m / 2]);
+    std::vector<double> signals;
     for (const Point& p : points)
-      if (p.obtained == 0) {
+      if (p.obtained > 0) signals.push_back(p.obtained);
+    std::sort(signals.begin(), signals.end());
+    const double usualSignal = signals[signals.size() / 2];
+    for (const Point& p : points)
+      if (p.obtained == 0 && p.given * median >= 0.01 * usualSignal) {
         out.push_back(p.s);
         const std::string note = channel + ": " + who(p.s) +
                                  " reads 0 (its channel shows no signal) and is left out of the calibration of " +
@@ -94,15 +120,14 @@ void CheckStandardsOfEachElement() {
       hiG = std::max(hiG, p.given);
     }
     const bool spiked = hiO < 1.5 * loO && hiG > 10 * loG;
-    if (ratios.size() >= 3 && !spiked) {
-      std::vector<double> sorted = ratios;
-      std::sort(sorted.begin(), sorted.end());
-      const std::size_t m = sorted.size();
-      const double median = m % 2 ? sorted[m / 2] : std::sqrt(sorted[m / 2 - 1] * sorted[m / 2]);
+    if (m >= 3 && !spiked) {
       for (const Point& p : points) {
         if (!(p.obtained > 0)) continue;
         const double f = p.obtained / p.given / median;
         if (f <= kStandardOutlierFactor && f >= 1 / kStandardOutlierFactor) continue;
+        // Near the detection limit counting noise alone goes that far: only a
+        // signal that the standards' usual one would show is judged.
+        if (std::max(p.given * median, p.obtained) < 0.01 * usualSignal) continue;
         out.push_back(p.s);
         const std::string note = channel + ": " + who(p.s) + " reads " + numberText(p.obtained) + ", " +
                                  numberText(f) +

@@ -5,7 +5,8 @@
 // from the median of the element's other standards (a value corrupted, a wrong
 // unit, a wrong reference value), are left out of that element's calibration
 // (their use flags cleared), named in one message and kept as notes of the
-// run. A channel that no standard shows a signal for cannot be calibrated: its
+// run. Both are judged only where the signal is a hundredth of the standards'
+// usual one or more: near the detection limit counting noise goes that far. A channel that no standard shows a signal for cannot be calibrated: its
 // contents are left empty and its note reads "No signal".
 #pragma once
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,21 +108,17 @@ std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t lastCol)
     std::snprintf(buf, sizeof buf, "%.3G", f.number());
     out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + ")";
   }
-  return out.empty() ? out : "Elements outside 0.5 to 2 of the first QC: " + out + ".";
+  return out.empty() ? out : " Elements outside 0.5 to 2 of the first QC: " + out + ".";
 }
 
-// Per element, the QC analyses whose value lies ten times or more away from the
-// median of the QC analyses: their factor takes that of the nearest other QC
-// (the one before, else the one after), and the first QC's place as the
-// reference passes to the first other QC, so that the value moves no analysis.
-// Each is named in one message and kept as a note of the run.
-void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, std::int32_t firstQCRow,
-                         std::int32_t lastCol, bool solution) {
-  if (m < 3) return;
-  std::vector<std::string> lines;
+// Per element column, the QC analyses whose value lies ten times or more away
+// from the median of the QC analyses (out[c][i]; empty columns have none).
+using QCOutliers = std::vector<std::vector<bool>>;
+QCOutliers outlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, std::int32_t lastCol) {
+  QCOutliers out(static_cast<std::size_t>(lastCol) + 1);
+  if (m < 3) return out;
   for (std::int32_t c = 5; c <= lastCol; ++c) {
-    std::vector<double> v(static_cast<std::size_t>(m) + 1, 0);
-    std::vector<double> positive;
+    std::vector<double> v(static_cast<std::size_t>(m) + 1, 0), positive;
     for (long long i = 1; i <= m; ++i) {
       const Variant x = calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c);
       v[static_cast<std::size_t>(i)] = x.isNumber() ? x.number() : 0;
@@ -132,22 +127,69 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
     if (positive.size() < 3) continue;
     std::sort(positive.begin(), positive.end());
     const double median = positive[positive.size() / 2];
-    std::vector<bool> out(static_cast<std::size_t>(m) + 1, false);
+    std::vector<bool> col(static_cast<std::size_t>(m) + 1, false);
     bool any = false;
     for (long long i = 1; i <= m; ++i) {
       const double r = v[static_cast<std::size_t>(i)] / median;
-      if (v[static_cast<std::size_t>(i)] > 0 && (r > 10 || r < 0.1)) out[static_cast<std::size_t>(i)] = any = true;
+      if (v[static_cast<std::size_t>(i)] > 0 && (r > 10 || r < 0.1)) col[static_cast<std::size_t>(i)] = any = true;
     }
-    if (!any) continue;
+    if (any) out[static_cast<std::size_t>(c)] = std::move(col);
+  }
+  return out;
+}
+
+// Whether the QC factors of a row lie within 0.5 to 2 in every column without
+// an outlying QC (the "QCErr" check of column D, those columns aside).
+bool factorsFitBesideOutliers(Sheet& calc, std::int32_t row, std::int32_t lastCol, const QCOutliers& outliers) {
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    if (!outliers[static_cast<std::size_t>(c)].empty()) continue;
+    const Variant f = calc.value(row, c);
+    if (f.isNumber() && !(f.number() > 0.5 && f.number() < 2)) return false;
+  }
+  return true;
+}
+
+// The outlying QCs of each column are set aside: their factor takes that of
+// the nearest other QC (the one before, else the one after), and the first
+// QC's place as the reference passes to the first other QC, so that the value
+// moves no analysis. Each is named in one message and kept as a note of the run.
+void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, const QCOutliers& outliers,
+                         std::int32_t firstQCRow, std::int32_t lastCol, bool solution) {
+  std::vector<std::string> lines;
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    const std::vector<bool>& out = outliers[static_cast<std::size_t>(c)];
+    if (out.empty()) continue;
+    std::vector<double> positive;
+    for (long long i = 1; i <= m; ++i) {
+      const Variant x = calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c);
+      if (x.isNumber() && x.number() > 0) positive.push_back(x.number());
+    }
+    std::sort(positive.begin(), positive.end());
+    const double median = positive[positive.size() / 2];
+    const auto valueOf = [&](long long i) {
+      return variantNumber(calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c));
+    };
     long long ref = 0;
     for (long long i = 1; i <= m && ref == 0; ++i)
       if (!out[static_cast<std::size_t>(i)]) ref = i;
     if (ref == 0) continue;
     if (out[1]) calc.setFormula(firstQCRow, c, fx("=R{}C", qc[static_cast<std::size_t>(ref)].block0Row));
+    // Consecutive QCs share the average of their run, which a value set aside
+    // would move: the others of such a run (of every run, when the first QC is
+    // set aside and the reference moves) take their own value.
+    std::vector<long long> runOf(static_cast<std::size_t>(m) + 1, 0);
+    for (long long i = 1; i <= m; ++i)
+      runOf[static_cast<std::size_t>(i)] =
+          i > 1 && qc[static_cast<std::size_t>(i)].block0Row - qc[static_cast<std::size_t>(i - 1)].block0Row == 1
+              ? runOf[static_cast<std::size_t>(i - 1)]
+              : i;
+    std::vector<bool> runTouched(static_cast<std::size_t>(m) + 1, false);
+    for (long long i = 1; i <= m; ++i)
+      if (out[static_cast<std::size_t>(i)]) runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])] = true;
     for (long long i = 1; i <= m; ++i) {
       const QCEntry& e = qc[static_cast<std::size_t>(i)];
       if (!out[static_cast<std::size_t>(i)]) {
-        if (out[1])
+        if (out[1] || runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])])
           calc.setFormula(static_cast<std::int32_t>(e.listRow), c,
                           fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow,
                              e.block0Row, firstQCRow, e.block0Row));
@@ -159,20 +201,9 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
       for (long long k = i + 1; k <= m && near == 0; ++k)
         if (!out[static_cast<std::size_t>(k)]) near = k;
       calc.setFormula(static_cast<std::int32_t>(e.listRow), c, fx("=R{}C", qc[static_cast<std::size_t>(near)].listRow));
-      // Consecutive QCs share the average of their run: the others of the run
-      // are rewritten above (first QC set aside) or keep the run's average,
-      // which the value set aside would move: they take their own value.
-      if (!out[1])
-        for (long long k : {i - 1, i + 1})
-          if (k >= 1 && k <= m && !out[static_cast<std::size_t>(k)] &&
-              std::llabs(qc[static_cast<std::size_t>(k)].block0Row - e.block0Row) == 1)
-            calc.setFormula(static_cast<std::int32_t>(qc[static_cast<std::size_t>(k)].listRow), c,
-                            fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow,
-                               qc[static_cast<std::size_t>(k)].block0Row, firstQCRow,
-                               qc[static_cast<std::size_t>(k)].block0Row));
       char buf[32], times[32];
-      std::snprintf(buf, sizeof buf, "%.4G", v[static_cast<std::size_t>(i)]);
-      std::snprintf(times, sizeof times, "%.3G", v[static_cast<std::size_t>(i)] / median);
+      std::snprintf(buf, sizeof buf, "%.4G", valueOf(i));
+      std::snprintf(times, sizeof times, "%.3G", valueOf(i) / median);
       const std::string who = solution ? "analysis " + std::to_string(e.analysis) + " (" +
                                              calc.text(static_cast<std::int32_t>(e.listRow), 2) + ")"
                                        : calc.text(static_cast<std::int32_t>(e.listRow), 2);
@@ -254,12 +285,19 @@ void CorrectTimeDrift() {
     // The run-state copy of the table: one entry per QC.
     rs.DriftQCTable.clear();
     const std::int32_t firstQCRow = g.calcDriftRow + 2;
-    long long s = 0;
     for (long long i = 1; i <= m; ++i) {
       QCEntry& e = qc[static_cast<std::size_t>(i)];
       e.listRow = g.calcQCListRow + i - 1;
       e.analysis = num(calc.value(static_cast<std::int32_t>(e.listRow), 1));
       e.block0Row = e.analysis + 3;
+    }
+    // A QC value far from what the other QC analyses read of the element (ten
+    // times or more: a corrupted value, not drift) is kept out of the drift
+    // correction of that element, and said once for all (not as a QC to check).
+    const QCOutliers outliers = outlyingQCs(calc, qc, m, lastCol);
+    long long s = 0;
+    for (long long i = 1; i <= m; ++i) {
+      QCEntry& e = qc[static_cast<std::size_t>(i)];
       rs.DriftQCTable.push_back({static_cast<int>(e.listRow), static_cast<int>(e.analysis), static_cast<int>(e.block0Row)});
       if (i == 1) putFormula(calc, firstQCRow, 5, firstQCRow, lastCol, fx("=R{}C", e.block0Row));
       const QCEntry& prev = qc[static_cast<std::size_t>(i - 1)];
@@ -273,18 +311,12 @@ void CorrectTimeDrift() {
                       e.block0Row, firstQCRow, e.block0Row));
         s = e.block0Row;
       }
-    }
-    // A QC value far from what the other QC analyses read of the element (ten
-    // times or more: a corrupted value, not drift) is kept out of the drift
-    // correction of that element, and said.
-    setAsideOutlyingQCs(calc, qc, m, firstQCRow, lastCol, solution);
-    for (long long i = 1; i <= m; ++i) {
-      const QCEntry& e = qc[static_cast<std::size_t>(i)];
       const Variant check = calc.value(static_cast<std::int32_t>(e.listRow), 4);
-      if (!(check.isNumber() && check.number() == 1.0)) {
+      if (!(check.isNumber() && check.number() == 1.0) &&
+          !factorsFitBesideOutliers(calc, static_cast<std::int32_t>(e.listRow), lastCol, outliers)) {
         if (solution) {
           showMessage("Some elements of QC (" + variantText(calc.value(static_cast<std::int32_t>(e.listRow), 1)) +
-                          ") could be wrong! Please check it later. " +
+                          ") could be wrong! Please check it later." +
                           qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow), lastCol),
                       MsgStyle::OKWarning, rs.MsgTitle);
           calc.setVisibility(sheet::Visibility::Visible);
@@ -296,6 +328,7 @@ void CorrectTimeDrift() {
         }
       }
     }
+    setAsideOutlyingQCs(calc, qc, m, outliers, firstQCRow, lastCol, solution);
 
     // Drift coefficients: the line through the factors of the two QCs that
     // bracket each analysis (the first two before QC 2, the last two from the

@@ -325,13 +325,16 @@ struct RawFileChecks {
   // run kept in "Report".
   std::vector<std::string> mayBeCut;
   // The readings of each analysis imported from a file of its own (0: none).
-  std::vector<std::pair<std::string, int>> readings;  // (file, readings) per analysis
+  std::vector<std::pair<std::string, int>> readings;  // (file, readings) per analysis; -1: said to be cut
+  std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
 };
 
 // An analysis whose raw file holds clearly fewer readings than the batch's
 // others (10 % and more below their median), while those agree on their length
-// (their middle half within 5 % of it: an acquisition method of one length):
-// its file may have been cut short after a line end.
+// (their middle half within 5 % of it: an acquisition method of one length),
+// and whose last readings stand far above its gas blank (the acquisition
+// stopped during the ablation, where a short spot ends in its washout): its
+// file may have been cut short after a line end.
 void compareAcquisitionLengths(RawFileChecks& check) {
   std::vector<int> counts;
   for (const auto& [file, n] : check.readings)
@@ -343,10 +346,13 @@ void compareAcquisitionLengths(RawFileChecks& check) {
   const double q1 = sorted[sorted.size() / 4], q3 = sorted[sorted.size() * 3 / 4];
   if (q3 - q1 > 0.05 * usual) return;  // the lengths vary: nothing to compare with
   const double shortest = std::min(0.9 * usual, q1 - 3 * (q3 - q1));
-  for (const auto& [file, n] : check.readings)
-    if (n > 0 && n < shortest)
+  for (std::size_t i = 0; i < check.readings.size(); ++i) {
+    const auto& [file, n] = check.readings[i];
+    if (n > 0 && n < shortest && check.endsInSignal[i])
       check.mayBeCut.push_back("the raw file " + file + " holds " + std::to_string(n) +
-                               " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)));
+                               " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)) +
+                               ", and ends while its signal stands far above its gas blank");
+  }
 }
 
 std::string mayBeCutNotice(const std::vector<std::string>& files) {
@@ -412,7 +418,9 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
       endRun();
   }
   if (!raw.skipped.empty()) check.notes.push_back(rawFileSkippedNote(file, raw.skipped));
-  check.readings.back().second = raw.readings;
+  // A file already named as cut (its last line, its closing line) is not compared again.
+  check.readings.back().second = raw.truncatedLine > 0 || closingLineMissing ? -1 : raw.readings;
+  check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }
@@ -490,6 +498,7 @@ void LoadAnalyses() {
         why = e.what();
       }
       check.readings.emplace_back(file.string(), 0);
+      check.endsInSignal.push_back(false);
       if (!file.empty())
         why = importRawFile(s, file, listed, rawFolder, make, check, [&] {
           return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);

@@ -425,6 +425,21 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
       previousTimeLine = line;
     }
   }
+  {
+    std::vector<int> kept;
+    for (int k = first; k <= lastReading; ++k)
+      if (!leaveOut[static_cast<std::size_t>(k)]) kept.push_back(k);
+    const auto level = [&](std::size_t from, std::size_t to) {
+      double sum = 0;
+      for (std::size_t i = from; i < to; ++i)
+        for (std::size_t c = 1; c <= n; ++c) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
+      return to > from ? sum / static_cast<double>(to - from) : 0.0;
+    };
+    if (kept.size() >= 8) {
+      out.startLevel = level(0, 5);
+      out.endLevel = level(kept.size() - 3, kept.size());
+    }
+  }
   for (int k = lastReading + 1; k < count; ++k)
     if (lines.at(k, 0).isText() && lines.at(k, 0).text().rfind("Printed", 0) == 0) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.

@@ -1,6 +1,7 @@
 #include "import/material_names.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "common/parameter_files.h"
@@ -85,8 +86,13 @@ MaterialMatcher MaterialMatcher::ofRun() {
   std::vector<std::vector<std::string>> spellings;
   for (int k = 1; k <= rs.RefMaterialNum; ++k)
     spellings.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
+  // The aliases are the laboratory's addition to the tables: without the file
+  // the names and alternative names of the tables match as they stand.
+  const std::filesystem::path aliases = commonParameterFile(kMaterialAliasesFile);
+  std::error_code ec;
+  if (!std::filesystem::exists(aliases, ec)) return MaterialMatcher(std::move(spellings));
   try {
-    const ParameterTable t = readParameterTable(commonParameterFile(kMaterialAliasesFile), false);
+    const ParameterTable t = readParameterTable(aliases, false);
     // Line 1 is the header; every further line a material's name and its other spellings.
     for (std::size_t n = 2; n <= t.lineCount(); ++n) {
       const std::string key = materialKey(t.field(n, 1));

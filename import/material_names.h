@@ -20,8 +20,8 @@ std::string materialKey(std::string_view name);
 class MaterialMatcher {
  public:
   // The reference materials of the run (RefMaterialTable) and the aliases file
-  // of the program folder (read once per matcher; a missing or unreadable file
-  // stops the run with a message naming it).
+  // of the program folder (read once per matcher; without it the tables' names
+  // match as they stand; a damaged one stops the run with a message naming it).
   static MaterialMatcher ofRun();
   // Built from explicit names: {main name, other spellings …} per material.
   MaterialMatcher() = default;

@@ -25,9 +25,9 @@ std::string numberText(double v) {
 
 }  // namespace
 
-std::vector<ExportValue> largeExportValues(sheet::Sheet& calc, double countRateLimit) {
+std::vector<ExportValue> largeExportValues(sheet::Sheet& calc) {
   std::vector<ExportValue> out;
-  const double bound = std::min(kMaxConcentration, countRateLimit > 0 ? countRateLimit : kMaxConcentration);
+  const double bound = kMaxConcentration;
   const sheet::CellRect u = calc.usedRange();
   for (int r = 1; r <= u.row2; ++r)
     for (int c = 1; c <= u.col2; ++c) {
@@ -37,8 +37,7 @@ std::vector<ExportValue> largeExportValues(sheet::Sheet& calc, double countRateL
   return out;
 }
 
-void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file,
-                             double countRateLimit) {
+void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file) {
   if (found.empty()) return;
   RunState& rs = run();
   const int N = rs.AnalysisNum, K = rs.IsotopeNum;
@@ -49,13 +48,12 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
     std::string text;
   };
   std::vector<Hit> hits;
-  const auto look = [&](int c1, int c2, bool counts) {
+  const auto look = [&](int c1, int c2) {
     for (int r = 4; r <= N + 3; ++r)
       for (int c = c1; c <= c2; ++c) {
         const sheet::Value v = calc.value(r, c);
         if (!v.isNumber()) continue;
-        const double bound = counts ? countRateLimit : kMaxConcentration;
-        if (std::abs(v.number()) <= bound) continue;
+        if (std::abs(v.number()) <= kMaxConcentration) continue;
         std::string where;
         if (auto it = lineOf.find(v.number()); it != lineOf.end()) {
           where = "line " + std::to_string(it->second) + ", ";
@@ -65,14 +63,14 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
         if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
         hits.push_back({r, c,
                         where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " + calc.text(1, c) +
-                            ": " + numberText(v.number()) +
-                            (counts ? " cps, above the largest count rate the detectors report (" +
-                                          numberText(countRateLimit) + ", CommonParameters/CountRateLimit.txt)"
-                                    : ", more than the whole sample (above " + numberText(kMaxConcentration) + ")")});
+                            ": " + numberText(v.number()) + ", more than the whole sample (above " +
+                            numberText(kMaxConcentration) + ")"});
       }
   };
-  look(5, K + 4, false);
-  if (variantText(rs.InstrumentMake) == "Agilent") look(K + 7, 2 * K + 6, true);
+  // The reported concentrations. The count rates an Agilent export adds are
+  // the software's, extrapolated over the detector's range for the majors of
+  // concentrated solutions: they are not held to the detectors' largest count rate.
+  look(5, K + 4);
   if (hits.empty()) return;
   std::string text = "The data file " + std::string(file) + " holds " +
                      (hits.size() == 1 ? std::string("a value") : std::to_string(hits.size()) + " values") +

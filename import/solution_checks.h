@@ -1,7 +1,6 @@
 // Checks of a solution export that look at its values, beside the unifiers of
-// the makes: a value beyond what the instrument can report (a count rate above
-// the detectors' largest, CommonParameters/CountRateLimit.txt; a concentration
-// above 10^9, the whole sample in µg/kg) is no measurement. It is found in the
+// the makes: a reported concentration above 10^9 (the whole sample in µg/kg)
+// is no measurement. It is found in the
 // pasted export (so that its line is known) and named after the unification
 // (so that its analysis and element are known).
 #pragma once
@@ -20,7 +19,7 @@ namespace peltrix::import {
 // the whole sample.
 inline constexpr double kMaxConcentration = 1e9;
 
-// A value of the pasted export beyond the lower of the two bounds: its line
+// A value of the pasted export beyond that bound: its line
 // (the row of the pasted table: the file's line for a text export) and value.
 struct ExportValue {
   int line = 0;
@@ -29,15 +28,13 @@ struct ExportValue {
 
 // The values of the export as pasted at A1 of `calc` that may lie beyond the
 // instrument's range (before the make's unifier rearranges them).
-std::vector<ExportValue> largeExportValues(sheet::Sheet& calc, double countRateLimit);
+std::vector<ExportValue> largeExportValues(sheet::Sheet& calc);
 
-// After the unification: every channel value of the analysis rows beyond its
-// bound (count rates: `countRateLimit`; other values: kMaxConcentration) is
-// named (file, line, analysis, element, value) in one question with the run's
+// After the unification: every concentration of the analysis rows beyond
+// kMaxConcentration is named (file, line, analysis, element, value) in one question with the run's
 // "Do you want to continue the following calculation?": Yes empties those
 // cells (they read as nothing, never as 0), No ends the run.
-void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file,
-                             double countRateLimit);
+void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file);
 
 // The Thermo X Series II software closes every export with its line "Report
 // end": an export without it may have been cut after its last whole analysis,

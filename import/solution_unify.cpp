@@ -12,9 +12,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
-#include "common/parameter_files.h"
 #include "import/laser_import.h"
-#include "import/laser_raw_file.h"
 #include "import/solution_checks.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
@@ -666,7 +664,6 @@ void UnifySolutionData() {
   const std::string make = variantText(rs.InstrumentMake);
 
   // The export's active sheet, pasted at A1 of "Calculation".
-  double countRate = 0;
   std::vector<import::ExportValue> large;
   {
     sheet::Application& app = *rs.ExcelApp;
@@ -701,12 +698,7 @@ void UnifySolutionData() {
     }
     Sheet& calc = calculationSheet();
     sheet::paste(*copied, calc.cell(1, 1));
-    try {
-      countRate = countRateLimit();
-    } catch (const ParameterFileError& e) {
-      StopRunForParameterFile(e);
-    }
-    large = import::largeExportValues(calc, countRate);
+    large = import::largeExportValues(calc);
   }
 
   if (make == "Agilent") {
@@ -730,7 +722,7 @@ void UnifySolutionData() {
 
   if (rs.AnalysisNum <= 0) stopRun(noAnalysisMessage(file));
   if (rs.IsotopeNum <= 0) stopRun(noChannelMessage(file));
-  import::refuseValuesBeyondRange(calculationSheet(), large, file, countRate);
+  import::refuseValuesBeyondRange(calculationSheet(), large, file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "calibration/standard_checks.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -104,10 +103,6 @@ void solutionLayout(Sheet& report, Sheet& calc) {
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
                 "IF(Calculation!R3C=\"Counts\",RC4,1))",
                 g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
-  // A channel no standard shows a signal for has no content: empty under its
-  // note "No signal" (row 3), never 0.
-  for (const int c : calibration::uncalibratedChannels())
-    report.clearContents(sheet::CellRect{4, c, i32(g.N + 3), c});
   titlesAndDilution(report, g);
 }
 

@@ -228,7 +228,9 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
         sheet::Sheet& report = *run().ExcelBook->sheet("Report");
         EXPECT_EQ(report.text(3, sr), calibration::kNoSignalNote);
         for (const auto& [at, v] : damaged)
-          if (at.second == sr && report.text(at.first, 2) != "Ref")  // the reference rows keep their values
+          // The analyses' rows (the reference rows keep their values; the
+          // normalised-data block far below holds normalising values).
+          if (at.second == sr && at.first >= 4 && at.first < 500 && report.text(at.first, 2) != "Ref")
             ADD_FAILURE() << "row " << at.first << " reads " << v;
       }
     }
