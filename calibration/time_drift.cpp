@@ -141,10 +141,13 @@ QCOutliers outlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m,
 // Whether the QC factors of a row lie within 0.5 to 2 in every column without
 // an outlying QC (the "QCErr" check of column D, those columns aside).
 bool factorsFitBesideOutliers(Sheet& calc, std::int32_t row, std::int32_t lastCol, const QCOutliers& outliers) {
+  bool anyOutlier = false;
+  for (const auto& col : outliers) anyOutlier = anyOutlier || !col.empty();
+  if (!anyOutlier) return false;
   for (std::int32_t c = 5; c <= lastCol; ++c) {
     if (!outliers[static_cast<std::size_t>(c)].empty()) continue;
     const Variant f = calc.value(row, c);
-    if (f.isNumber() && !(f.number() > 0.5 && f.number() < 2)) return false;
+    if (f.isError() || (f.isNumber() && !(f.number() > 0.5 && f.number() < 2))) return false;
   }
   return true;
 }

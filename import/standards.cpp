@@ -153,9 +153,15 @@ void MarkQCSamples() {
       for (std::int32_t c = 1; c <= 4; ++c) info.setValue(r + 97, c, calc.value(r, c));
   } else {
     sheet::Sheet& info = sheetNamed("Information");
-    // The chosen QC standards as the reference-material table writes them, whatever their spelling.
-    for (auto* qc : {&rs.QCElement, &rs.QCIsotope})
-      if (const std::string m = materials.materialOf(variantText(qc->name)); !m.empty()) qc->name = Variant(m);
+    // The chosen QC standards as the reference-material table writes them,
+    // whatever their spelling (the list's names are written so): in the run
+    // state and in the cells of "Information" that the formulas compare with.
+    for (auto [qc, cell] :
+         {std::pair{&rs.QCElement, CellId::QCElementName}, std::pair{&rs.QCIsotope, CellId::QCIsotopeName}})
+      if (const std::string m = materials.materialOf(variantText(qc->name)); !m.empty() && m != variantText(qc->name)) {
+        qc->name = Variant(m);
+        writeCell(info, cell, qc->name);
+      }
     rs.QCElement.count = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, variantText(rs.QCElement.name), materials) : 0;
     rs.QCIsotope.count = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, variantText(rs.QCIsotope.name), materials) : 0;
   }

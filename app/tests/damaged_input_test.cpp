@@ -299,7 +299,11 @@ TEST_F(DamagedInput, ReferenceMaterialSpellingsGiveTheCleanNumbers) {
       {1, "NIST610 "}, {2, " NIST SRM 610"}, {11, "srm 610"}, {12, "NIST-610\xC2\xA0"},
       {3, "BCR-2G "}, {10, "bcr2g"}, {7, "SRM612"}};
   for (const auto& [analysis, name] : spellings) renameSample(o.outDir / "LA25_List.xlsx", analysis, name);
-  ASSERT_EQ(laserRun(), -1) << said();
+  // The QC standard typed in another spelling too.
+  ASSERT_EQ(start(), -1);
+  std::string choices = laserRunChoices();
+  choices.replace(choices.find("set PeltrixM.ICPQCEle BCR-2G"), 28, "set PeltrixM.ICPQCEle \"bcr2g \"");
+  ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1) << said();
   EXPECT_TRUE(ui::app().headless().shown().empty()) << said();
   expectSameNumbers(clean, numbersOf("Report"));
   EXPECT_EQ(run().QCElement.count, 2);
