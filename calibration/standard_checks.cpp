@@ -140,9 +140,8 @@ void CheckStandardsOfEachElement() {
     for (std::int32_t s : out) cal.clearContents(sheet::CellRect{B9 + s, c, B9 + s, c});
   }
   if (lines.empty()) return;
-  std::string text = "Standards that do not fit the calibration were found:";
-  for (std::size_t i = 0; i < lines.size() && i < 25; ++i) text += "\n" + lines[i];
-  if (lines.size() > 25) text += "\n… and " + std::to_string(lines.size() - 25) + " more (see the notes of \"Report\").";
+  const std::string text =
+      frame::notesMessage("Standards that do not fit the calibration were found:", lines);
   showMessage(text, MsgStyle::OKWarning, rs.MsgTitle);
 }
 

@@ -218,9 +218,8 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
     }
   }
   if (lines.empty()) return;
-  std::string text = "QC values far outside what the other QC analyses read were found:";
-  for (std::size_t i = 0; i < lines.size() && i < 25; ++i) text += "\n" + lines[i];
-  if (lines.size() > 25) text += "\n… and " + std::to_string(lines.size() - 25) + " more (see the notes of \"Report\").";
+  const std::string text =
+      frame::notesMessage("QC values far outside what the other QC analyses read were found:", lines);
   showMessage(text, MsgStyle::OKWarning, run().MsgTitle);
 }
 

@@ -26,6 +26,15 @@ const std::vector<std::string>& runNotes() { return notes(); }
 
 void clearRunNotes() { notes().clear(); }
 
+std::string notesMessage(const std::string& title, const std::vector<std::string>& lines) {
+  constexpr std::size_t kShown = 25;
+  std::string text = title;
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+  if (lines.size() > kShown)
+    text += "\n… and " + std::to_string(lines.size() - kShown) + " more (see the notes of \"Report\").";
+  return text;
+}
+
 void writeRunNotes(sheet::Workbook& wb) {
   sheet::Sheet* report = wb.sheet("Report");
   if (report == nullptr || notes().empty()) return;

@@ -20,6 +20,10 @@ void addRunNote(std::string note);
 const std::vector<std::string>& runNotes();
 void clearRunNotes();
 
+// One message for several notes found by one step: `title`, then a note a line,
+// at most 25 (the others counted and left to the notes of "Report").
+std::string notesMessage(const std::string& title, const std::vector<std::string>& notes);
+
 // Writes the notes into "Report": the title "Notes" two rows below what the
 // sheet holds, one note a row below it in column A (a block written before is
 // replaced). Nothing when the run has no note or the workbook no "Report".
