@@ -129,13 +129,7 @@ std::time_t sessionStart() {
   return std::mktime(&start);
 }
 
-std::string isoTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
+std::string isoTime(std::time_t t) { return localTime(t, "%Y-%m-%d %H:%M:%S"); }
 
 namespace {
 
@@ -171,14 +165,6 @@ std::string qtegraTune(HeaderEncoding e) {
     case HeaderEncoding::Gbk: return std::string(kLaserAblationGbk) + " LA tune";
     default: return "Default LA tune";
   }
-}
-
-std::string localTime(std::time_t t, const char* format) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
 }
 
 }  // namespace

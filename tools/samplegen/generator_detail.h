@@ -219,6 +219,15 @@ std::time_t sessionStart();
 // "2025-03-12 09:00:00" for truth.csv.
 std::string isoTime(std::time_t t);
 
+// A time in the instrument's local time by a strftime format.
+inline std::string localTime(std::time_t t, const char* format) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, format, &tm);
+  return buf;
+}
+
 // One analysis file being written: the header of its layout, one line per
 // reading, the footer, and the file with its acquisition time.
 class ExportFile {

@@ -27,14 +27,6 @@ std::string neptuneNumber(double v) {
   return t;
 }
 
-std::string localText(std::time_t t, const char* format) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
-}
-
 // "6/30/2017" and "1:54:51 PM" as the Neptune's header writes date and time.
 std::string usDate(std::time_t t) {
   std::tm tm{};
@@ -107,7 +99,7 @@ void ExportFile::neptuneReading() {
   const double clock = static_cast<double>(header_.acquired) + time_;
   const std::time_t whole = static_cast<std::time_t>(std::floor(clock));
   const int ms = std::min(999, static_cast<int>(std::lround((clock - std::floor(clock)) * 1000.0)));
-  text_ += std::to_string(cycle_) + '\t' + localText(whole, "%H:%M:%S") + ':' + (ms < 100 ? "0" : "") +
+  text_ += std::to_string(cycle_) + '\t' + localTime(whole, "%H:%M:%S") + ':' + (ms < 100 ? "0" : "") +
            (ms < 10 ? "0" : "") + std::to_string(ms) + '\t';
   std::vector<double> columns = values_;
   for (const auto& [num, den] : ratios_) columns.push_back(values_[num] / values_[den]);
@@ -151,7 +143,7 @@ void ExportFile::nuPlasmaHeader() {
   text_ += "\"Nu Plasma Run File\",\"Version 1.6\"\r\n";
   text_ += "\"C:\\Nu Instruments\\NuPlasma\\Nrf\\Memory mapped\\" + header_.method + ".nrf\"\r\n";
   text_ += "\"" + header_.sample + "\"\r\n";
-  text_ += "\"" + localText(header_.acquired, "%d/%m/%Y") + "\",\"" + localText(header_.acquired, "%I:%M:%S %p") +
+  text_ += "\"" + localTime(header_.acquired, "%d/%m/%Y") + "\",\"" + localTime(header_.acquired, "%I:%M:%S %p") +
            "\"\r\n";
   text_ += "\"" + header_.name + "\"\r\n";
   text_ += "\"Zeros measured before the run\"\r\n";

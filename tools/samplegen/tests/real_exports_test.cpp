@@ -42,18 +42,23 @@ class RealExports : public ImportFixture {
     return o;
   }
 
-  // The laser import of a generated batch as a run does it: the list, then every analysis.
-  void importBatch(const samplegen::Options& o, const std::string& make) {
+  // A generated batch's run as the main window sets it up, and its list read.
+  void listBatch(const samplegen::Options& o, const std::string& make, const std::string& ext = ".csv",
+                 const std::string& type = "LaserElementContent", const std::string& code = "EC") {
     RunState& rs = run();
     rs.RawDataFolder = Value(o.outDir.string());
     rs.SelectedFileName = Value(o.prefix + "_List.xlsx");
     rs.FilePrefix = Value(o.prefix);
     rs.InstrumentMake = Value(make);
-    rs.RawDataExt = ".csv";
-    rs.ProDataType = "LaserElementContent";
-    rs.CalcCode = Value("EC");
+    rs.RawDataExt = ext;
+    rs.ProDataType = type;
+    rs.CalcCode = Value(code);
     rs.DataKind = Value("LaserData");
     LoadAnalysisList();
+  }
+  // The laser import of a generated batch as a run does it: the list, then every analysis.
+  void importBatch(const samplegen::Options& o, const std::string& make) {
+    listBatch(o, make);
     LoadAnalyses();
   }
 
@@ -592,18 +597,10 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   EXPECT_LT(hf177(drill + 30), 0.01 * hf177(drill - 2));
 
   // The import reads every cycle of every file, nothing asked; the channels are the cups.
-  run().ProDataType = "HfIsoRatio";
-  RunState& rs = run();
-  rs.RawDataFolder = Value(o.outDir.string());
-  rs.SelectedFileName = Value("LA25_List.xlsx");
-  rs.FilePrefix = Value("LA25");
-  rs.InstrumentMake = Value("Neptune");
-  rs.RawDataExt = ".exp";
-  rs.CalcCode = Value("Hf");
-  LoadAnalysisList();
+  listBatch(o, "Neptune", ".exp", "HfIsoRatio", "Hf");
   LoadAnalyses();
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
-  EXPECT_EQ(rs.DataRowCount, 200);
+  EXPECT_EQ(run().DataRowCount, 200);
   sheet::Sheet& s = sheetNamed("LA25003");
   for (std::size_t k = 0; k < batch.channels.size(); ++k) EXPECT_EQ(s.text(41, 5 + static_cast<int>(k)), batch.channels[k].label());
   EXPECT_TRUE(s.value(41, 5 + static_cast<int>(batch.channels.size())).isEmpty());
@@ -626,19 +623,11 @@ TEST_F(RealExports, NuPlasmaRunFilesConvertAndImportWithoutAQuestion) {
   fs::create_directories(tmp / "PersonalizedSetting");
   fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "PersonalizedSetting" / "AnalyzedElementHf.txt",
                 tmp / "PersonalizedSetting" / "AnalyzedElementHf.txt");
-  RunState& rs = run();
-  rs.ProDataType = "HfIsoRatio";
-  rs.RawDataFolder = Value(o.outDir.string());
-  rs.SelectedFileName = Value("LA25_List.xlsx");
-  rs.FilePrefix = Value("LA25");
-  rs.InstrumentMake = Value("Nu Plasma");
-  rs.RawDataExt = ".run";
-  rs.CalcCode = Value("Hf");
-  LoadAnalysisList();
+  listBatch(o, "Nu Plasma", ".run", "HfIsoRatio", "Hf");
   FormatNuPlasmaData();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
-  sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(2).name));
+  sheet::Sheet& s = sheetNamed(variantText(run().AnalysisTable(2).name));
   int labelRow = 0;
   for (int r = 25; r <= 40 && !labelRow; ++r)
     if (s.text(r, 5) == batch.channels[0].label()) labelRow = r;
