@@ -103,8 +103,11 @@ std::vector<double> channelReadings(const sheet::Sheet& s, int col, const Geomet
   return v;
 }
 
+// The note of D18, a text within the note's formula (a quote in the label doubled).
 std::string denominatorNote(const std::string& label) {
-  return "Signal ends where " + label + " falls below a tenth of its plateau at reading ";
+  std::string quoted;
+  for (char c : label) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return "Signal ends where " + quoted + " falls below a tenth of its plateau at reading ";
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ bool beginsWithoutGasBlank(std::span<const double> trace);
 // neighbours reaches half of the plateau (1 when none does).
 int signalOnset(std::span<const double> trace);
 
-// Where the signal of the ratio's denominator ends from `onset` on: the last
-// reading before the first three in a row below a tenth of its plateau (the
-// plateau from the onset on); 0 when it never falls so (or only within the
-// last two readings).
+// Where the signal of the ratio's denominator ends: the last reading before
+// the first three in a row below a tenth of its plateau (the plateau from
+// `onset` on), sought from the first reading at half of the plateau on (an
+// onset on the rise ends nothing); 0 when it never falls so (or only within
+// the last two readings).
 int denominatorEnd(std::span<const double> denominator, int onset);
 
 }  // namespace peltrix::analysis
