@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <ostream>
 #include <map>
 
 #include "app/tests/run_fixture.h"
@@ -28,6 +29,8 @@ struct HfSession {
   double gasBlank;  // s; 0: the laser on from the first cycle
   double cycle;     // s between readings: reading p stands at p cycles
 };
+
+void PrintTo(const HfSession& s, std::ostream* os) { *os << s.what; }
 
 const HfSession kSessions[] = {
     {"Neptune, no gas blank", samplegen::Layout::Neptune, "Neptune", 0, 0.1342},

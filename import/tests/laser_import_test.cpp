@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <ctime>
 
 #include "import/analysis_list.h"
@@ -297,6 +298,7 @@ struct NeptuneRun {
   std::vector<std::string> cups, ratios;
   const char* lastSymbol;
 };
+void PrintTo(const NeptuneRun& r, std::ostream* os) { *os << r.type; }
 class NeptuneExports : public LoadLaser, public ::testing::WithParamInterface<NeptuneRun> {};
 INSTANTIATE_TEST_SUITE_P(
     LoadLaser, NeptuneExports,
