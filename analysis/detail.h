@@ -189,8 +189,11 @@ IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const Inter
 // whose readings begin with the signal gets no background, the signal from
 // its onset to the denominator's end or the last reading (true: p is that
 // plan). Every isotope-ratio analysis ends where its denominator falls below
-// a tenth of its plateau, when that comes before the end of its ablation.
+// a tenth of its plateau, when that comes before the end of its ablation
+// (also without background subtraction: denominatorEndOf gives that end from
+// the onset on, 0 where there is none, and the sheet's note).
 void isotopeSignalInputs(const sheet::Sheet& s, IntervalInputs& in);
+int denominatorEndOf(const sheet::Sheet& s, const IntervalInputs& in, int onset, std::string& note);
 bool planWithoutGasBlank(const sheet::Sheet& s, const IntervalInputs& in, std::span<const double> trace,
                          IntervalPlan& p);
 void endWithDenominator(const sheet::Sheet& s, const IntervalInputs& in, IntervalPlan& p);

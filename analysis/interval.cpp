@@ -235,7 +235,13 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     writeFormula(s, 15, 3, "=R14C");
     writeFixedLength(info, static_cast<int>(std::floor(0.9 * g.S / static_cast<double>(rs.ReadingRate))));
     writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
-    writeAblationEnd(s, 0, rateText);
+    // Isotope-ratio runs: a spot drilled through its grain ends where its denominator falls.
+    IntervalInputs in;
+    in.g = g;
+    isotopeSignalInputs(s, in);
+    std::string note;
+    const int end = denominatorEndOf(s, in, 1, note);
+    writeAblationEnd(s, end, rateText, note);
     return -1;
   }
   const IntervalInputs in = intervalInputs(s, call, g);

@@ -112,29 +112,30 @@ std::string denominatorNote(const std::string& label) {
 
 }  // namespace
 
+int denominatorEndOf(const sheet::Sheet& s, const IntervalInputs& in, int onset, std::string& note) {
+  if (in.denominatorCol == 0) return 0;
+  const int end = denominatorEnd(channelReadings(s, in.denominatorCol, in.g), onset);
+  if (end > 0) note = denominatorNote(in.denominatorLabel);
+  return end;
+}
+
 bool planWithoutGasBlank(const sheet::Sheet& s, const IntervalInputs& in, std::span<const double> trace,
                          IntervalPlan& p) {
   if (!in.multiCollector || !beginsWithoutGasBlank(trace)) return false;
   p = IntervalPlan{};
   p.noGasBlank = true;
   p.onset = signalOnset(trace);
-  const int S = static_cast<int>(trace.size());
-  int end = 0;
-  if (in.denominatorCol > 0) end = denominatorEnd(channelReadings(s, in.denominatorCol, in.g), p.onset);
-  if (end > 0) {
-    p.ablationEnd = end;
-    p.endNote = denominatorNote(in.denominatorLabel);
-  }
-  p.signalLength = std::max(1, (end > 0 ? end : S) - p.onset + 1);
+  p.ablationEnd = denominatorEndOf(s, in, p.onset, p.endNote);
+  p.signalLength = std::max(1, (p.ablationEnd > 0 ? p.ablationEnd : static_cast<int>(trace.size())) - p.onset + 1);
   return true;
 }
 
 void endWithDenominator(const sheet::Sheet& s, const IntervalInputs& in, IntervalPlan& p) {
-  if (in.denominatorCol == 0) return;
-  const int end = denominatorEnd(channelReadings(s, in.denominatorCol, in.g), p.onset);
+  std::string note;
+  const int end = denominatorEndOf(s, in, p.onset, note);
   if (end <= 0 || (p.ablationEnd > 0 && p.ablationEnd <= end)) return;
   p.ablationEnd = end;
-  p.endNote = denominatorNote(in.denominatorLabel);
+  p.endNote = note;
   p.signalLength = std::max(1, end - p.onset + 1);
 }
 

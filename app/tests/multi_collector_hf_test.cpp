@@ -28,6 +28,7 @@ struct HfSession {
   const char* make;
   double gasBlank;  // s; 0: the laser on from the first cycle
   double cycle;     // s between readings: reading p stands at p cycles
+  bool subtractBackground = true;
 };
 
 void PrintTo(const HfSession& s, std::ostream* os) { *os << s.what; }
@@ -36,6 +37,7 @@ const HfSession kSessions[] = {
     {"Neptune, no gas blank", samplegen::Layout::Neptune, "Neptune", 0, 0.1342},
     {"Neptune, 6 s of gas blank", samplegen::Layout::Neptune, "Neptune", 6, 0.1342},
     {"Nu Plasma, no gas blank", samplegen::Layout::NuPlasma, "\"Nu Plasma\"", 0, 0.2},
+    {"Neptune, no gas blank, background subtraction off", samplegen::Layout::Neptune, "Neptune", 0, 0.1342, false},
 };
 
 class MultiCollectorHf : public RunTest, public ::testing::WithParamInterface<HfSession> {
@@ -69,7 +71,8 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
   // reference material: no question is asked.
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\n"
                    "pick PeltrixM.DataForm " + std::string(session.make) + "\n"
-                   "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n"
+                   "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n" +
+                   (session.subtractBackground ? "" : "set PeltrixM.SubtractBKG 0\n") +
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"
                    "pick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso 91500\n"
@@ -117,7 +120,11 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
     const double sigStart = s.value(16, 3).number(), sigEnd = s.value(17, 3).number();
     const auto timeAt = [&](double position) { return position * session.cycle; };
     const std::string mark = report.text(2 + a, 4);
-    if (session.gasBlank == 0) {
+    if (!session.subtractBackground) {
+      // Nothing is subtracted anyway: no note, no mark.
+      EXPECT_TRUE(s.text(19, 4).empty());
+      EXPECT_EQ(mark.find("No gas blank"), std::string::npos) << mark;
+    } else if (session.gasBlank == 0) {
       // No gas blank: the background is empty, the sheet says so, the Report marks it.
       EXPECT_LT(bgEnd, bgStart);
       EXPECT_NE(s.text(19, 4).find("No gas blank"), std::string::npos);
@@ -142,8 +149,9 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
                   (session.gasBlank > 0 && note.rfind("Signal ends with the ablation at reading ", 0) == 0))
           << note;
     } else {
-      // Whole spots are integrated to their last readings.
-      EXPECT_GE(sigEnd, 0.95 * t.readings);
+      // Whole spots are integrated to their last readings (without background
+      // subtraction over the run's fixed 90 % of the acquisition).
+      EXPECT_GE(sigEnd, (session.subtractBackground ? 0.95 : 0.9) * t.readings);
     }
   }
   // The means of every material within 30 ppm of the truth.
