@@ -1,9 +1,14 @@
 // Ostrelle, the folder-setup program: it ends at once when the result folders
 // are set; otherwise it shows its window (driven by a UI script when headless).
+#include <csignal>
+
 #include "setup/folder_setup.h"
 #include "ui/program_main.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit reached while writing (ulimit -f) is a failed write like a
+  // full disk, answered with a message, never the end of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   using namespace peltrix;
   return ui::programMain(argc, argv, "Ostrelle", [] {
     setup::InstallSetupWindow();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "frame/run_notes.h"
 #include "common/main_window_options.h"
 #include "common/parameter_files.h"
 #include "common/paths.h"
@@ -21,6 +22,10 @@
 namespace peltrix::frame {
 
 namespace {
+
+// The lines of CommonParameters/InformationSheet.csv that hold labels: the
+// template reaches line 92 ("Isotope standard for fractionation factors").
+constexpr std::size_t kInformationTemplateLines = 92;
 
 std::unique_ptr<sheet::Application>& instanceSlot() {
   static std::unique_ptr<sheet::Application> app;
@@ -90,6 +95,7 @@ void FreeLeftInstances() {
 
 void CreateWorkbook() {
   RunState& rs = run();
+  clearRunNotes();  // a new calculation begins without the notes of another
   SpreadsheetView& view = spreadsheetView();
   const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
   const int sheetCount = solution ? 6 : 9;
@@ -170,6 +176,15 @@ void InitInformationSheet() {
       const ParameterTable t = readParameterTable(infoTemplate);
       if (!t.endsWithLineEnd)
         t.fail(static_cast<int>(t.lineCount()), "is cut short: the file ends inside it, without a line end");
+      // Cut at a line end, it ends early: the labels of its last lines would be lost.
+      std::size_t last = 0;
+      for (std::size_t n = 1; n <= t.lineCount(); ++n)
+        for (const auto& f : t.lines[n - 1])
+          if (f.find_first_not_of(" \t") != std::string::npos) last = n;
+      if (last < kInformationTemplateLines)
+        t.fail(0, "ends after line " + std::to_string(last) + ", while the \"Information\" sheet takes its labels down to line " +
+                      std::to_string(kInformationTemplateLines) + ": the file was cut short (lines " +
+                      std::to_string(last + 1) + " to " + std::to_string(kInformationTemplateLines) + " are missing)");
     }
     sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
 
@@ -338,6 +353,7 @@ void HideWorkingSheets() {
   SpreadsheetView& view = spreadsheetView();
   if (rs.ExcelBook == nullptr) return;
   sheet::Workbook& wb = *rs.ExcelBook;
+  writeRunNotes(wb);
   static const std::array<std::string_view, 5> kShown = {"SignalSelection", "CaliFigure", "Report", "Information",
                                                          "Figures"};
   if (const sheet::Sheet* info = wb.sheet("Information")) view.activeSheet = info->name();

@@ -48,6 +48,10 @@ struct LaserRawFile {
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
   int readings = 0;                 // readings placed
+  // The summed count rate of every channel over the first five readings (the
+  // gas blank) and over the last three: an acquisition that ends while the
+  // signal stands far above its start stopped during the ablation.
+  double startLevel = 0, endLevel = 0;
   // Lines inside the readings that hold no reading and were left out: a blank
   // line, a line of text.
   std::vector<RawLineNote> skipped;

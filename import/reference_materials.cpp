@@ -1,5 +1,7 @@
 #include "import/reference_materials.h"
 
+#include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@
 namespace peltrix::import {
 
 namespace {
+
+// The bounds of a reference material's composition.
+constexpr double kMaxOxideTotal = 105.0;  // %
+constexpr double kContentFloor = 1e-6;    // µg/g
 
 sheet::Sheet& rvSheet() {
   RunState& rs = run();
@@ -66,7 +72,12 @@ void checkNumbers(const ParameterTable& t, std::size_t n, std::size_t first, std
 // The reference materials: line 1 the header with the element symbols from
 // field 7; every further line one material, its name in field 5 when field 4
 // marks it "Ref", from field 7 its reference values (a number or nothing).
-void checkReferenceMaterialTable(const std::filesystem::path& file) {
+//
+// A material is a composition: its contents as oxides (the factors
+// `oxideFactors` of the element table) add up to at most 105 % (analyses of
+// glasses give 98 to 101 %), and no content lies below 10^-6 µg/g (1 pg/g,
+// below what any ICP-MS measures: a value written with a wrong exponent).
+void checkReferenceMaterialTable(const std::filesystem::path& file, const std::map<std::string, double>& oxideFactors) {
   const ParameterTable t = readParameterTable(file);
   if (t.lines[0].size() < 7)
     t.fail(1, "holds " + std::to_string(t.lines[0].size()) +
@@ -80,10 +91,21 @@ void checkReferenceMaterialTable(const std::filesystem::path& file) {
     checkNumbers(t, n, 7, 1);
     // A reference value is a content: above 0 and at most the whole (10^6 µg/g).
     const auto& fields = t.lines[n - 1];
+    const std::string material = "the material " + trimmed(t.field(n, 5));
+    double oxides = 0;  // µg/g
     for (std::size_t f = 7; f <= fields.size(); ++f) {
       const std::string v = trimmed(fields[f - 1]);
       double x = 0;
       if (v.empty() || !sheet::parseNumber(v, x)) continue;
+      if (x > 0 && x < kContentFloor) {
+        std::string where = "(" + material + "), field " + std::to_string(f);
+        if (!trimmed(t.field(1, f)).empty()) where += " (" + trimmed(t.field(1, f)) + ")";
+        t.fail(static_cast<int>(n), where + ", reads \"" + v +
+                                        "\", below 0.000001 µg/g (1 pg/g), which no reference material is "
+                                        "characterised at: a value with a wrong exponent?");
+      }
+      const auto factor = oxideFactors.find(trimmed(t.field(1, f)));
+      oxides += x * (factor == oxideFactors.end() ? 1.0 : factor->second);
       if (!(x > 0) || x > 1e6) {
         std::string where = ", field " + std::to_string(f);
         if (!trimmed(t.field(1, f)).empty()) where += " (" + trimmed(t.field(1, f)) + ")";
@@ -91,6 +113,14 @@ void checkReferenceMaterialTable(const std::filesystem::path& file) {
                                         "\", which is not a content (a reference value lies above 0 and at most at "
                                         "1000000 µg/g; leave the field empty where there is no value)");
       }
+    }
+    if (oxides > kMaxOxideTotal * 1e4) {
+      char total[32];
+      std::snprintf(total, sizeof total, "%.1f", oxides / 1e4);
+      t.fail(static_cast<int>(n), "(" + material + ") adds up to " + std::string(total) +
+                                      " % as oxides, more than a composition holds (at most " +
+                                      std::to_string(static_cast<int>(kMaxOxideTotal)) +
+                                      " %): a value in the wrong unit or with a wrong exponent?");
     }
   }
   if (!material) t.fail(0, "holds no reference material, only its header line");
@@ -100,8 +130,11 @@ void checkReferenceMaterialTable(const std::filesystem::path& file) {
 // field 3; every further line one property, its key in field 2; the
 // compound/element mass factors ("Oxide/Ele", ...) and the atomic numbers and
 // weights are numbers; the keys the run looks up are there.
-void checkElementPropertyTable(const std::filesystem::path& file, const std::vector<std::string>& requiredKeys) {
+// Returns the "Oxide/Ele" factor of every element that has one.
+std::map<std::string, double> checkElementPropertyTable(const std::filesystem::path& file,
+                                                        const std::vector<std::string>& requiredKeys) {
   const ParameterTable t = readParameterTable(file);
+  std::map<std::string, double> oxideFactors;
   if (t.lines[0].size() < 3 || trimmed(t.field(1, 3)).empty())
     t.fail(1, "does not name the elements: the header holds two labels and the element symbols from field 3 on");
   std::vector<std::string> keys;
@@ -111,12 +144,18 @@ void checkElementPropertyTable(const std::filesystem::path& file, const std::vec
     if (key.empty()) t.fail(static_cast<int>(n), "has no property key in field 2");
     keys.push_back(key);
     if (key.ends_with("/Ele") || key == "AtomicNumber" || key == "AtomicWeight") checkNumbers(t, n, 3, 1);
+    if (key == "Oxide/Ele")
+      for (std::size_t f = 3; f <= t.lines[n - 1].size(); ++f) {
+        double x = 0;
+        if (sheet::parseNumber(trimmed(t.field(n, f)), x) && x > 0) oxideFactors[trimmed(t.field(1, f))] = x;
+      }
   }
   for (const std::string& k : requiredKeys) {
     bool found = false;
     for (const auto& have : keys) found = found || sheet::textEqualsIgnoreCase(have, k);
     if (!found) t.fail(0, "holds no line with the property key \"" + k + "\" in field 2, which this calculation looks up");
   }
+  return oxideFactors;
 }
 
 // The normalising sets: line 2 names the element of each value column from
@@ -191,9 +230,10 @@ void LoadReferenceMaterials() {
   // Every table is checked before any is placed: a missing, empty, cut or
   // malformed one stops the run with its file and line named.
   try {
-    checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1).file), requiredPropertyKeys());
+    const auto oxideFactors =
+        checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1).file), requiredPropertyKeys());
     checkNormalizingTable(commonParameterFile(rs.ParameterFileTable(2).file));
-    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3).file));
+    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3).file), oxideFactors);
     if (count == 4) checkIsotopeReferenceTable(commonParameterFile(rs.ParameterFileTable(4).file));
     if (options.OxideCor && options.SolutionEle)
       (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);

@@ -13,6 +13,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "import/laser_import.h"
+#include "import/solution_checks.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -490,7 +491,9 @@ void UnifyThermoXSeriesData() {
         ++values;
         if (values < 1) continue;
         for (int c = 2; c <= K + 1; ++c)
-          if (!s.value(r, c).isNumber())
+          if (const Value v = s.value(r, c); v.isText() && !v.text().empty())
+            stopRun(import::exportTextValueMessage(fileName(), r, variantText(s.value(1, c)), v.text()));
+          else if (!v.isNumber())
             stopRun(exportCutShortMessage(
                 fileName(), "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
                                 " of the " + std::to_string(K) + " channels of the header"));
@@ -500,6 +503,7 @@ void UnifyThermoXSeriesData() {
       stopRun(exportCutShortMessage(fileName(), "it names " + std::to_string(names) + " analyses but holds the values of " +
                                                     std::to_string(std::max(values, 0)) + " (the last named: " +
                                                     lastName + ")"));
+    import::flagThermoExportWithoutClosingLine(s, last, fileName(), names);
   }
   {
     sheet::ReplaceOptions o;
@@ -660,9 +664,15 @@ void UnifySolutionData() {
   const std::string make = variantText(rs.InstrumentMake);
 
   // The export's active sheet, pasted at A1 of "Calculation".
+  std::vector<import::ExportValue> large;
   {
     sheet::Application& app = *rs.ExcelApp;
     const auto path = fileInFolder(variantText(rs.RawDataFolder), file);
+    try {
+      refuseOversizedSheetParts(path);
+    } catch (const sheet::FileError& e) {
+      stopRun("The data file " + e.path() + " cannot be read: " + e.reason() + ".");
+    }
     sheet::Workbook& exported = sheet::openWorkbook(app, path.string());
     std::optional<sheet::CopiedCells> copied;
     bool empty = true;
@@ -688,6 +698,7 @@ void UnifySolutionData() {
     }
     Sheet& calc = calculationSheet();
     sheet::paste(*copied, calc.cell(1, 1));
+    large = import::largeExportValues(calc);
   }
 
   if (make == "Agilent") {
@@ -711,6 +722,7 @@ void UnifySolutionData() {
 
   if (rs.AnalysisNum <= 0) stopRun(noAnalysisMessage(file));
   if (rs.IsotopeNum <= 0) stopRun(noChannelMessage(file));
+  import::refuseValuesBeyondRange(calculationSheet(), large, file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }

@@ -80,7 +80,7 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   if (!askYes(wanted + " was not found! Would you like to use " + first +
               " as external standard for isotopic ratio correction?"))
     return MissingMaterial::Stop;
-  const int count = N >= 1 ? import::countLiteral(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
+  const int count = N >= 1 ? import::countNamed(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
   rs.QCIsotope.name = Variant(first);
   rs.QCIsotope.count = static_cast<int>(count);
   frame::writeCell(info, QCIsotopeName, Variant(first));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "calibration/standard_checks.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -311,6 +312,17 @@ void CalculateElementContents() {
 
   if (variantText(rs.SampleType) == "Inclusion") inclusionStep(es, calc);
   if (rs.ProDataType == "LaserElementContent") feStep(es, fe);
+
+  // A channel that no standard shows a signal for has no content: its columns
+  // stay empty and say why, never 0 with a detection limit of 0.
+  for (const int c : calibration::uncalibratedChannels()) {
+    for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow}) {
+      if (first <= 1) continue;
+      es.clearContents(sheet::CellRect{first, c, first + g.N - 1, c});
+      es.setValue(first - 1, c, Variant(calibration::kNoSignalNote));
+    }
+    es.clearContents(sheet::CellRect{11, c, g.N + 10, c});
+  }
 }
 
 }  // namespace peltrix::results

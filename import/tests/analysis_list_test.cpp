@@ -30,7 +30,7 @@ TEST(AnalysisListReading, WorkedInstance) {
                          {6, 3, "ab12002"}, {6, 4, "Basalt"},
                          {7, 3, "AB12003"}, {7, 4, "BCR 2G glass"},
                          {8, 3, "Blank-1"}});
-  const ListReading r = readAnalysisEntries(g, "AB12", false, {{"SRM 610", "SRM-610"}});
+  const ListReading r = readAnalysisEntries(g, "AB12", false, import::MaterialMatcher(std::vector<std::vector<std::string>>{{"SRM 610", "SRM-610"}}));
   ASSERT_EQ(r.status, ListReading::Status::Ok);
   ASSERT_EQ(r.entries.size(), 3u);
   EXPECT_EQ(r.entries[0].name, "AB12001");

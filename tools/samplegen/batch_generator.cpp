@@ -317,6 +317,9 @@ Batch generateBatch(const Options& opts) {
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind)}, batch.channels,
                     dwells);
     const double flickerSize = mixed ? 0.005 : 0.025;
+    std::vector<bool> dead(nc, false);
+    if (opts.deadChannelAnalysis == 0 || opts.deadChannelAnalysis == a + 1)
+      for (std::size_t k = 0; k < nc; ++k) dead[k] = batch.channels[k].label() == opts.deadChannel;
     std::size_t nextSpike = 0;
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * kSweep;
@@ -335,7 +338,7 @@ Batch generateBatch(const Options& opts) {
         for (std::size_t s = nextSpike; s < planned.size() && planned[s].reading == j; ++s)
           if (planned[s].channel < 0 || planned[s].channel == static_cast<int>(k))
             counts += features.poisson((planned[s].factor * content * sensitivity[k] + planned[s].floorCps) * kDwell);
-        file.value(static_cast<double>(counts) / kDwell);
+        file.value(dead[k] ? 0.0 : static_cast<double>(counts) / kDwell);
       }
       while (nextSpike < planned.size() && planned[nextSpike].reading == j) {
         truth.spikes.push_back({j + 1, planned[nextSpike].channel});

@@ -61,6 +61,11 @@ struct Options {
   int glassSpots = 0;            // U-Pb: short NIST SRM 610 spots that open the batch
   double commonPbPercent = 0;    // U-Pb: largest share (%) of common 206Pb on the affected unknowns
   bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
+
+  // Damage, as a laboratory meets it (off by default; the other values stay
+  // those of the undamaged batch, reading for reading):
+  std::string deadChannel;       // the channel (as the files label it) reads 0 in every reading: a dead detector
+  int deadChannelAnalysis = 0;   // ... of this 1-based analysis only (0: of every analysis)
 };
 
 inline constexpr int kMaxAnalyses = 999;

@@ -108,6 +108,14 @@ const std::vector<CommandOption> kOptions = {
        if (o.longAnalysis < 1) throw std::invalid_argument(v);  // 0 would mean "none"
        if (!r.empty()) o.longReadings = number<int>(r);
      }},
+    {"", "--dead-channel", "CH[:A]", "the channel CH (as the files label it) reads 0: in every analysis, or in analysis A",
+     [](Options& o, const std::string& v) {
+       const auto [ch, a] = pairOf(v);
+       if (ch.empty()) throw std::invalid_argument(v);
+       o.deadChannel = ch;
+       if (!a.empty()) o.deadChannelAnalysis = number<int>(a);
+       if (!a.empty() && o.deadChannelAnalysis < 1) throw std::invalid_argument(v);
+     }},
     {"", "--glass-spots", "N", "upb: the batch opens with N short (5-6.5 s) NIST SRM 610 spots",
      [](Options& o, const std::string& v) { o.glassSpots = number<int>(v); }},
     {"", "--drill-through", "", "hf: every third spot drills through its grain, the signal falling to nothing",

@@ -512,6 +512,10 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       // µg/L of the solution times the dilution: ng/g of the rock.
       const double net = m.cps[k] - kBackground;
       m.conc[k] = t.dilution * net / (sensitivity[k] * drift * matrix * isRatio);
+      const Channel& ch = batch.channels[k];
+      if ((opts.damagedAnalysis == 0 || opts.damagedAnalysis == static_cast<int>(a) + 1) &&
+          opts.damagedChannel == ch.element + std::to_string(ch.mass))
+        m.conc[k] = opts.replaceBy ? *opts.replaceBy : m.conc[k] * opts.scaleBy;
     }
     measured.push_back(std::move(m));
   }
