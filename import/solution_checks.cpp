@@ -17,7 +17,7 @@ namespace peltrix::import {
 
 namespace {
 
-std::string numberText(double v) {
+std::string readingText(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6G", v);
   return buf;
@@ -63,8 +63,8 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
         if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
         hits.push_back({r, c,
                         where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " + calc.text(1, c) +
-                            ": " + numberText(v.number()) + ", more than the whole sample (above " +
-                            numberText(kMaxConcentration) + ")"});
+                            ": " + readingText(v.number()) + ", more than the whole sample (above " +
+                            readingText(kMaxConcentration) + ")"});
       }
   };
   // The reported concentrations. The count rates an Agilent export adds are

@@ -73,12 +73,6 @@ class GeneratedIsotopeBatch : public RunTest {
   StrictFailures strict_;
 };
 
-double mean(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return v.empty() ? NAN : s / static_cast<double>(v.size());
-}
-
 // U-Pb: 91500 brackets GJ-1 and Plešovice; the run calibrates every ratio on
 // 91500's reference ratios inside the drift step. The plain batch (20 s of gas
 // blank, 40 s ablations, washout) and a session as zircon laboratories run it:

@@ -48,12 +48,6 @@ class MultiCollectorHf : public RunTest, public ::testing::WithParamInterface<Hf
 INSTANTIATE_TEST_SUITE_P(Sessions, MultiCollectorHf, ::testing::ValuesIn(kSessions),
                          [](const ::testing::TestParamInfo<HfSession>& p) { return std::to_string(p.index); });
 
-double mean(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return v.empty() ? NAN : s / static_cast<double>(v.size());
-}
-
 TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
   const HfSession& session = GetParam();
   SCOPED_TRACE(session.what);
