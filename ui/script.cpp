@@ -203,6 +203,19 @@ ScriptStep parseLine(const std::string& line, const std::vector<Token>& tok) {
       if (!tok[2].quoted) throw LineError("quote the text of the box");
       s.prompt = tok[2].text;
     }
+  } else if (verb == "default") {
+    s.verb = ScriptStep::Verb::Default;
+    exactly(3, "default Yes \"beginning of the text of the box\"");
+    s.answer = parseAnswer(tok[1].text);
+    if (s.answer == HeadlessFrontEnd::kCloseBox) throw LineError("a default answer is a button, not Close");
+    if (!tok[2].quoted || tok[2].text.empty()) throw LineError("quote the beginning of the text of the box");
+    s.prompt = tok[2].text;
+  } else if (verb == "notices") {
+    s.verb = ScriptStep::Verb::Notices;
+    exactly(2, "notices pass|strict");
+    const std::string how = lowerText(tok[1].text);
+    if (tok[1].quoted || (how != "pass" && how != "strict")) throw LineError("notices pass or notices strict");
+    s.pass = how == "pass";
   } else if (verb == "wait" || verb == "close") {
     s.verb = verb == "wait" ? ScriptStep::Verb::Wait : ScriptStep::Verb::Close;
     exactly(2, verb == "wait" ? "wait Window" : "close Window");
@@ -371,6 +384,14 @@ void ScriptRunner::runStep(const ScriptStep& s) {
     app_.headless().queueAnswer(s.answer, s.prompt, script_->source + ":" + std::to_string(s.line));
     return;
   }
+  if (s.verb == V::Default) {
+    app_.headless().addStandingAnswer({s.answer, *s.prompt, script_->source + ":" + std::to_string(s.line)});
+    return;
+  }
+  if (s.verb == V::Notices) {
+    app_.headless().setPassNotices(s.pass);
+    return;
+  }
   try {
     switch (s.verb) {
       case V::Set:
@@ -457,7 +478,9 @@ void ScriptRunner::runStep(const ScriptStep& s) {
         app_.saveAction()(s.value);
         break;
       }
-      case V::Answer: break;
+      case V::Answer:
+      case V::Default:
+      case V::Notices: break;
     }
   } catch (const LineError& e) {
     fail(s, e.message);
