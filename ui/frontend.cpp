@@ -236,7 +236,7 @@ int HeadlessFrontEnd::answerUnattended(const MessageBoxRequest& request) {
   const auto offered = answersOf(request.buttons);
   int answer = 0;
   for (const StandingAnswer& a : standing_)
-    if (request.prompt.compare(0, a.beginning.size(), a.beginning) == 0 &&
+    if (request.prompt.find(a.part) != std::string::npos &&
         std::find(offered.begin(), offered.end(), a.answer) != offered.end()) {
       answer = a.answer;
       break;

@@ -27,11 +27,11 @@ struct QueuedAnswer {
   std::string origin;                   // "script.txt:12" for messages
 };
 
-// A standing answer: every later box whose text begins with `beginning` and
-// that offers the answer takes it (script line `default Yes "text"`).
+// A standing answer: every later box whose text contains `part` and that
+// offers the answer takes it (script line `default Yes "text"`).
 struct StandingAnswer {
   int answer = MsgOK;
-  std::string beginning;
+  std::string part;
   std::string origin;
 };
 
@@ -52,7 +52,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
   // Unattended runs: boxes that no queued answer names by their text are
   // answered here, each written to the failure stream (stderr) on a line of its
-  // own: a box whose text begins like a standing answer takes that answer
+  // own: a box whose text contains that of a standing answer takes its answer
   // ("answered Yes: <text>"), and with notices passing a box that offers OK
   // alone is answered OK ("notice: <text>"). Every other box goes by the queue
   // as before, so a script without these stays as strict as ever.

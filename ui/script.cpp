@@ -118,6 +118,13 @@ void splitCell(const Token& t, ScriptStep& s) {
   const std::string cell = t.text.substr(bang + 1);
   std::size_t letters = 0;
   while (letters < cell.size() && std::isalpha(static_cast<unsigned char>(cell[letters]))) ++letters;
+  // A column and an analysis: "H@AB26007", or "H@*" for every analysis whose cell is empty or 0.
+  if (letters > 0 && letters <= 3 && letters + 1 < cell.size() && cell[letters] == '@') {
+    if (sheet.empty()) throw LineError("expected Sheet!A1, found '" + t.text + "'");
+    s.window = sheet;
+    s.control = cell;
+    return;
+  }
   const bool digitsOnly = letters < cell.size() && std::all_of(cell.begin() + static_cast<std::ptrdiff_t>(letters),
                                                                 cell.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   if (sheet.empty() || letters == 0 || letters > 3 || !digitsOnly || cell[letters] == '0')
@@ -205,10 +212,10 @@ ScriptStep parseLine(const std::string& line, const std::vector<Token>& tok) {
     }
   } else if (verb == "default") {
     s.verb = ScriptStep::Verb::Default;
-    exactly(3, "default Yes \"beginning of the text of the box\"");
+    exactly(3, "default Yes \"part of the text of the box\"");
     s.answer = parseAnswer(tok[1].text);
     if (s.answer == HeadlessFrontEnd::kCloseBox) throw LineError("a default answer is a button, not Close");
-    if (!tok[2].quoted || tok[2].text.empty()) throw LineError("quote the beginning of the text of the box");
+    if (!tok[2].quoted || tok[2].text.empty()) throw LineError("quote a part of the text of the box");
     s.prompt = tok[2].text;
   } else if (verb == "notices") {
     s.verb = ScriptStep::Verb::Notices;
@@ -417,7 +424,14 @@ void ScriptRunner::runStep(const ScriptStep& s) {
           auto* l = dynamic_cast<ListControl*>(c);
           if (!l) fail(s, "the " + std::string(kindName(c->kind())) + " has no entries to pick");
           int i = l->findItem(s.value);
-          if (i < 0) fail(s, "no entry \"" + s.value + "\"");
+          if (i < 0) {
+            // The entries it offers, that the line may name one of them.
+            std::string entries;
+            const std::size_t shown = std::min<std::size_t>(l->items().size(), 80);
+            for (std::size_t k = 0; k < shown; ++k) entries += (k ? ", " : "") + l->items()[k];
+            if (shown < l->items().size()) entries += ", …";
+            fail(s, "no entry \"" + s.value + "\"" + (entries.empty() ? " (the list is empty)" : "; the entries: " + entries));
+          }
           l->pick(i);
         } else {
           c->userSet(s.value);

@@ -53,7 +53,7 @@ struct ScriptStep {
   std::string value;    // set, pick, check: the value; save: its argument
   std::vector<std::string> menuPath;  // menu: names or captions, top first
   int answer = 0;                     // answer, default: code, or HeadlessFrontEnd::kCloseBox
-  std::optional<std::string> prompt;  // answer: the box's text, when given; default: its beginning
+  std::optional<std::string> prompt;  // answer: the box's text, when given; default: a part of it
   bool pass = false;                  // notices: pass (true) or strict
 };
 
