@@ -44,10 +44,6 @@ void disableSignalIntervalControls() {
   ui::ignoreFailure([] { isotopewindows::RawDataSheetsDeleted(); });
 }
 
-}  // namespace
-
-namespace {
-
 // The cells of "Information" that "H@name" or "H@*" names, in A1 form.
 std::vector<std::string> analysisCells(sheet::Sheet& info, const std::string& cell) {
   namespace ac = frame::analysis_columns;

@@ -66,6 +66,17 @@ class BatchScript : public ::testing::Test {
     err_ = readAll(dir_ / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // A generated batch of carbonates calibrated on NIST glasses (NIST-612 the QC), in
+  // dir_/carbonate, run with the contents scaled as `scaling` says.
+  int carbonateRun(const std::string& scaling) {
+    samplegen::Options o;
+    o.analyses = 16;
+    o.kind = samplegen::Kind::Carbonate;
+    o.prefix = "CB25";
+    generate("carbonate", o);
+    return batch(shellQuoted((dir_ / "carbonate").string()) + " --prefix CB25 --matrix Carbonate --qc NIST-612 " +
+                 scaling);
+  }
   std::string said() const { return "--- stdout:\n" + out_ + "--- stderr:\n" + err_; }
   // The result the route names at its end ("" when none).
   fs::path result() const {
@@ -101,6 +112,7 @@ struct MakeCase {
   const char* make;
   const char* silicon;
 };
+void PrintTo(const MakeCase& c, std::ostream* os) { *os << c.name; }
 class EveryLaserMake : public BatchScript, public ::testing::WithParamInterface<MakeCase> {};
 INSTANTIATE_TEST_SUITE_P(BatchScript, EveryLaserMake,
                          ::testing::Values(MakeCase{"Agilent", samplegen::Layout::Agilent, "Agilent", "Si29"},
@@ -161,15 +173,7 @@ TEST_F(BatchScript, NoticesPassToStandardErrorAndStayWithTheResult) {
 // calcite, 40.04 % Ca) or a file of data-file name and content; either way the
 // contents of the unknowns come out as their truth.
 TEST_F(BatchScript, InternalStandardScalesToTheGivenContents) {
-  samplegen::Options o;
-  o.analyses = 16;
-  o.kind = samplegen::Kind::Carbonate;
-  o.prefix = "CB25";
-  generate("carbonate", o);
-  ASSERT_EQ(batch(shellQuoted((dir_ / "carbonate").string()) +
-                  " --prefix CB25 --matrix Carbonate --is Ca43 --is-content 40.04 --qc NIST-612"),
-            0)
-      << said();
+  ASSERT_EQ(carbonateRun("--is Ca43 --is-content 40.04"), 0) << said();
   EXPECT_NEAR(unknownsMedian(dir_ / "carbonate" / "truth.csv"), 1.0, 0.05) << said();
   EXPECT_EQ(err_.find("more than 20 % from their reference values"), std::string::npos) << said();
 
@@ -201,15 +205,7 @@ TEST_F(BatchScript, InternalStandardScalesToTheGivenContents) {
 // calibrated on read as carbonates: the QC glass comes out far from its
 // values, and the route says so with material, element and ratio.
 TEST_F(BatchScript, QCFarFromItsReferenceValuesIsNamed) {
-  samplegen::Options o;
-  o.analyses = 16;
-  o.kind = samplegen::Kind::Carbonate;
-  o.prefix = "CB25";
-  generate("carbonate", o);
-  ASSERT_EQ(batch(shellQuoted((dir_ / "carbonate").string()) +
-                  " --prefix CB25 --matrix Carbonate --normalise Ca43 --qc NIST-612"),
-            0)
-      << said();
+  ASSERT_EQ(carbonateRun("--normalise Ca43"), 0) << said();
   EXPECT_NE(err_.find("more than 20 % from their reference values"), std::string::npos) << said();
   EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(QC\), Li: [0-9.e+]+ / 40.2 µg/g = 2\.[0-9]+)"))) << said();
 }

@@ -32,7 +32,6 @@ struct QueuedAnswer {
 struct StandingAnswer {
   int answer = MsgOK;
   std::string part;
-  std::string origin;
 };
 
 struct ShownMessageBox {

@@ -392,7 +392,7 @@ void ScriptRunner::runStep(const ScriptStep& s) {
     return;
   }
   if (s.verb == V::Default) {
-    app_.headless().addStandingAnswer({s.answer, *s.prompt, script_->source + ":" + std::to_string(s.line)});
+    app_.headless().addStandingAnswer({s.answer, *s.prompt});
     return;
   }
   if (s.verb == V::Notices) {
