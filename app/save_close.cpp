@@ -19,6 +19,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
+#include "results/reference_check.h"
 #include "sheet/chart_print.h"
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
@@ -395,6 +396,17 @@ bool CloseSession() {
       // it is closed without saving, so no shipped file is ever written over.
       r.ExcelApp->closeWorkbook(*companion);
     });
+    // QC and secondary reference materials far from their reference values: named in
+    // the "Report" that is saved, and in a notice.
+    if (wb != nullptr) {
+      std::vector<results::ReferenceDeviation> far;
+      ui::ignoreFailure([&] {
+        far = results::ReferenceDeviations(*wb);
+        results::WriteReferenceDeviations(*wb, far);
+      });
+      if (!far.empty())
+        ui::msgBox(results::ReferenceDeviationNotice(far), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+    }
     saved = SaveWorkingWorkbookReported();
   }
   if (!saved) {

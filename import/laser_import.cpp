@@ -290,6 +290,10 @@ struct RawFileChecks {
   // The readings of each analysis imported from a file of its own (0: none).
   std::vector<std::pair<std::string, int>> readings;  // (file, readings) per analysis; -1: said to be cut
   std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
+  // Agilent: the files with readings that end with the closing line, and the
+  // analyses whose file ends without it.
+  int withClosingLine = 0;
+  std::vector<std::pair<int, fs::path>> withoutClosingLine;
 };
 
 // An analysis whose raw file holds clearly fewer readings than the batch's
@@ -324,13 +328,13 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
   return text + ". Their results are marked in the notes of \"Report\"; please check them or export them again.";
 }
 
-// Reads the raw file of one analysis into its sheet from D25. A file that
+// Reads the raw file of analysis i into its sheet from D25. A file that
 // another instrument make would keep there (the wrong make chosen), or whose
 // channels differ from the run's, stops the run with its message; readings
 // that cannot be used ask whether to go on. A missing or unreadable file, or
 // one without readings, leaves the sheet empty for the no-data question and
 // returns what is wrong with it.
-std::string importRawFile(Sheet& s, const fs::path& file, const std::string& listed, const fs::path& rawFolder,
+std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::string& listed, const fs::path& rawFolder,
                           const std::string& make, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
   RunState& rs = run();
   std::error_code ec;
@@ -372,17 +376,21 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
     showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, rs.MsgTitle);
     endRun();
   }
-  // Agilent closes every export with its "Printed:" line: a file without it
-  // was cut after a line end.
-  const bool closingLineMissing = make == "Agilent" && !raw.closingLine && raw.truncatedLine == 0;
-  if (raw.truncatedLine > 0 || !raw.badReadings.empty() || closingLineMissing) {
-    if (showMessage(rawFileProblemQuestion(file, raw, closingLineMissing), MsgStyle::YesNoQuestion, rs.MsgTitle) !=
-        kAnswerYes)
-      endRun();
+  if (raw.truncatedLine > 0 || !raw.badReadings.empty()) {
+    if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+  }
+  // MassHunter closes an export with its "Printed:" line, though not every
+  // export carries one: a whole file without it is marked once the batch shows
+  // whether its other files carry it.
+  if (make == "Agilent" && raw.truncatedLine == 0) {
+    if (raw.closingLine)
+      ++check.withClosingLine;
+    else
+      check.withoutClosingLine.emplace_back(i, file);
   }
   if (!raw.skipped.empty()) check.notes.push_back(rawFileSkippedNote(file, raw.skipped));
-  // A file already named as cut (its last line, its closing line) is not compared again.
-  check.readings.back().second = raw.truncatedLine > 0 || closingLineMissing ? -1 : raw.readings;
+  // A file already named as cut (its last line) is not compared again.
+  check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
   check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
   sheet::placeColumns(s, 4, raw.lines);
   return {};
@@ -464,7 +472,7 @@ void LoadAnalyses() {
       check.readings.emplace_back(file.string(), 0);
       check.endsInSignal.push_back(false);
       if (!file.empty())
-        why = importRawFile(s, file, listed, rawFolder, make, check, [&] {
+        why = importRawFile(s, i, file, listed, rawFolder, make, check, [&] {
           return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
         });
       const AnalysisNaming naming =
@@ -495,6 +503,25 @@ void LoadAnalyses() {
 
     rs.TemplateSliceNum = readings;
     if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
+  }
+
+  // Files without the closing line the batch's other files carry: marked on
+  // their sheets and in their comments (which the Report shows), and named in
+  // the batch's note.
+  if (check.withClosingLine > 0 && !check.withoutClosingLine.empty()) {
+    std::vector<fs::path> files;
+    for (const auto& [i, file] : check.withoutClosingLine) {
+      files.push_back(file);
+      infoSet(frame::analysisRow(i), frame::analysis_columns::kComment, Value(kNoClosingLineComment));
+      if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
+        s->decor().setComment(kRawFileFirstRow, 4, sheet::Comment{kNoClosingLineComment, "Peltrix"});
+    }
+    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine));
+    for (const auto& [i, file] : check.withoutClosingLine) {
+      frame::addRunNote(std::string(kNoClosingLineComment) + ": the raw file " + file.string() + ".");
+      for (auto& [read, n] : check.readings)
+        if (read == file.string()) n = -1;  // named already: not compared again
+    }
   }
 
   // Lines left out of the readings, once for the whole batch.

@@ -447,7 +447,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     }
   }
   for (int k = lastReading + 1; k < count; ++k)
-    if (lines.at(k, 0).isText() && lines.at(k, 0).text().rfind("Printed", 0) == 0) out.closingLine = true;
+    if (lines.at(k, 0).isText() && isClosingLine(lines.at(k, 0).text())) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < n + 1) {
@@ -458,22 +458,41 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   return out;
 }
 
+bool isClosingLine(std::string_view field) {
+  auto skipBlanks = [&] {
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  };
+  skipBlanks();
+  if (field.substr(0, 7) != "Printed") return false;
+  field.remove_prefix(7);
+  skipBlanks();
+  return !field.empty() && field.front() == ':';
+}
+
 std::string rawFileSkippedNote(const fs::path& file, const std::vector<RawLineNote>& skipped) {
   return "The raw file " + file.string() + " holds lines without a reading among its readings; they were left out (" +
          listNotes(skipped) + ").";
 }
 
-std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw, bool closingLineMissing) {
+std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw) {
   std::vector<RawLineNote> notes = raw.badReadings;
   if (raw.truncatedLine)
     notes.push_back({raw.truncatedLine, "the line ends before its last value (the file was cut short)"});
-  std::string text = "Readings of the raw file " + file.string() + " cannot be used as they stand";
-  if (!notes.empty()) text += " (" + listNotes(notes) + "); they are left out";
-  if (closingLineMissing)
-    text += std::string(notes.empty() ? "" : ", and") +
-            ": its closing \"Printed:\" line, which the make writes under every export, is missing (the file was "
-            "cut short after its last reading)";
-  return text + ". Do you want to continue the following calculation?";
+  return "Readings of the raw file " + file.string() + " cannot be used as they stand (" + listNotes(notes) +
+         "); they are left out. Do you want to continue the following calculation?";
+}
+
+std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine) {
+  std::string text = std::to_string(files.size()) + (files.size() == 1 ? " raw file ends" : " raw files end") +
+                     " without the closing \"Printed:\" line that " + std::to_string(withLine) +
+                     (withLine == 1 ? " file" : " files") +
+                     " of the batch carry: each ends with a whole reading, so a file cut short at a line end "
+                     "cannot be told from a shorter acquisition. Their analyses are marked \"" +
+                     kNoClosingLineComment + "\" (comment and Report); please check their signals:";
+  const std::size_t shown = std::min<std::size_t>(files.size(), 20);
+  for (std::size_t k = 0; k < shown; ++k) text += "\n  " + files[k].string();
+  if (shown < files.size()) text += "\n  … and " + std::to_string(files.size() - shown) + " more";
+  return text;
 }
 
 std::string rawFileUnlabelledMessage(const fs::path& file, int line) {

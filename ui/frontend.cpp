@@ -214,6 +214,8 @@ void HeadlessFrontEnd::queueAnswer(int answer, std::optional<std::string> expect
 
 void HeadlessFrontEnd::clear() {
   queue_.clear();
+  standing_.clear();
+  passNotices_ = false;
   shown_.clear();
   failures_.clear();
   modalDriver_ = nullptr;
@@ -228,8 +230,35 @@ void HeadlessFrontEnd::runModal(Window& w) {
     throw HarnessError("modal window " + w.name() + " is still open when its driver returned");
 }
 
+int HeadlessFrontEnd::answerUnattended(const MessageBoxRequest& request) {
+  // A queued answer that names this box's text keeps it.
+  if (!queue_.empty() && queue_.front().expected == request.prompt) return 0;
+  const auto offered = answersOf(request.buttons);
+  int answer = 0;
+  for (const StandingAnswer& a : standing_)
+    if (request.prompt.find(a.part) != std::string::npos &&
+        std::find(offered.begin(), offered.end(), a.answer) != offered.end()) {
+      answer = a.answer;
+      break;
+    }
+  const bool notice = answer == 0 && passNotices_ && request.buttons == MsgButtons::OK;
+  if (notice) answer = MsgOK;
+  if (answer == 0) return 0;
+  // One line per box; the lines of a box of several lines follow indented.
+  std::string text = request.prompt;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) text.insert(at + 1, "  ");
+  std::ostream& out = failureStream_ ? *failureStream_ : std::cerr;
+  out << (notice ? std::string("notice") : "answered " + std::string(answerName(answer))) << ": " << text << '\n'
+      << std::flush;
+  return answer;
+}
+
 int HeadlessFrontEnd::messageBox(const MessageBoxRequest& request) {
   shown_.push_back({request, 0});
+  if (const int answer = answerUnattended(request)) {
+    shown_.back().answer = answer;
+    return answer;
+  }
   std::string quoted = "\"" + request.prompt + "\"";
   if (queue_.empty())
     throw UnexpectedMessageBox("unexpected message box " + quoted + " (" + std::string(buttonsName(request.buttons)) +

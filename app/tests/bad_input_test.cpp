@@ -331,12 +331,14 @@ const std::vector<Case>& cases() {
        1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads 1E+12, beyond the instrument's range"}, Results::Untouched},
       {"RawFileWithoutItsClosingLine", true,
        [](BadInputRun& t) {
-         // Cut exactly at a line end among the readings: every line left is whole.
+         // Cut exactly at a line end among the readings: every line left is whole, and
+         // the file cannot be told from a shorter acquisition. Marked, named, not asked.
          const std::string text = t.read(t.dataFile(3));
          t.write(t.dataFile(3), text.substr(0, text.rfind('\n', text.size() * 6 / 10) + 1));
-         return t.laserRun("answer No\n");
+         return t.laserRun("answer OK\n");
        },
-       1, {"{raw}/LA25003.D/LA25003.csv", "closing \"Printed:\" line", "is missing"}, Results::Untouched},
+       -1, {"{raw}/LA25003.D/LA25003.csv", "without the closing \"Printed:\" line that 5 files of the batch carry"},
+       Results::Untouched},
       {"RawFileTimesAllEqual", true,
        [](BadInputRun& t) {
          const int readings = t.batch_.analyses[3].readings;

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/tests/run_fixture.h"
+#include "results/reference_check.h"
 #include "calibration/raw_sheets.h"
 #include "calibrationwindow/califigure.h"
 #include "frame/program_hooks.h"
@@ -438,6 +439,8 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
   ASSERT_EQ(script("menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 Drift_DataSummary.xlsx\n"
                    "click ChangeCalibratedData.Command1\nwait CaliFigure\n"
                    "check CaliFigure.ESISData.Checked 1\n"
+                   // The QC's content typed above is not its own: it comes out far from its values.
+                   "default OK \"BCR-2G (QC), Ca: \"\n"
                    "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n"),
             0);
   sheet::Application reader;
@@ -445,6 +448,20 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
   EXPECT_EQ(saved.sheet("Information")->text(16, 6), "TDCorr");
   EXPECT_EQ(saved.sheet("Information")->value(103, 8), Value(7.5));
   EXPECT_EQ(saved.sheet("CaliFigure")->visibility(), sheet::Visibility::VeryHidden);
+  // The Report names it with the element and the ratio found / reference.
+  sheet::Sheet& report = *saved.sheet("Report");
+  int heading = 0;
+  for (int r = 1; r <= report.usedRange().row2 && heading == 0; ++r)
+    if (report.text(r, 2) == results::kReferenceCheckHeading) heading = r;
+  ASSERT_GT(heading, 0);
+  bool calcium = false;
+  for (int r = heading + 1; r <= report.usedRange().row2; ++r)
+    if (report.text(r, 2) == "BCR-2G (QC)" && report.text(r, 3) == "Ca") {
+      calcium = true;
+      EXPECT_NEAR(report.value(r, 6).number(), report.value(r, 4).number() / 50460, 1e-9);
+      EXPECT_GT(report.value(r, 6).number(), 1.2);
+    }
+  EXPECT_TRUE(calcium);
 }
 
 

@@ -174,7 +174,12 @@ ExportFile::ExportFile(const Options& opts, const Header& header, const std::vec
     : opts_(opts), header_(header), channels_(channels) {
   const AgilentStamps stamps = agilentStamps(header.acquired, header.seconds);
   fileTime_ = stamps.printedAt;
-  printed_ = stamps.printed;
+  switch (opts.closingLine) {
+    case ClosingLine::Plain: printed_ = "Printed:" + stamps.printed; break;
+    case ClosingLine::Indented: printed_ = "\n\n          Printed:" + stamps.printedIso; break;
+    case ClosingLine::Commas: printed_ = "   Printed: " + stamps.printedUs + std::string(channels.size(), ','); break;
+    case ClosingLine::None: printed_.clear(); break;
+  }
   const std::size_t perReading = 12 + channels.size() * (multiCollector() ? 24 : 10);
   text_.reserve(static_cast<std::size_t>(header.seconds / 0.13 + 40) * perReading);
   if (opts.layout == Layout::Neptune) {
@@ -242,9 +247,19 @@ void ExportFile::endReading() {
 }
 
 void ExportFile::write() {
-  if (opts_.layout == Layout::Agilent) text_ += "Printed:" + printed_ + '\n';
+  if (opts_.layout == Layout::Agilent && !printed_.empty()) text_ += printed_ + '\n';
   if (opts_.layout == Layout::Neptune) neptuneSummary();
   if (opts_.layout == Layout::NuPlasma) text_ += "\"Run complete\"\r\n\"End of data\"\r\n\"\"\r\n";
+  // Today's MassHunter ends its lines in CRLF.
+  if (opts_.layout == Layout::Agilent && opts_.closingLine == ClosingLine::Indented) {
+    std::string crlf;
+    crlf.reserve(text_.size() + text_.size() / 40);
+    for (char c : text_) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    text_ = std::move(crlf);
+  }
   const fs::path file = dataFilePath(opts_, header_.name);
   fs::create_directories(file.parent_path());
   {

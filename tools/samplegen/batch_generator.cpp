@@ -97,7 +97,8 @@ fs::path defaultDataDir() {
 }
 
 bool hasRealExportFeatures(const Options& o) {
-  return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii || o.preAblationShot ||
+  return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii ||
+         o.closingLine != ClosingLine::Plain || o.preAblationShot ||
          o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
          o.kind == Kind::Carbonate || o.kind == Kind::Inclusion;

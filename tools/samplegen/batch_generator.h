@@ -29,6 +29,13 @@ enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion };
 // multi-collectors write volts after subtracting their own baseline.
 enum class Layout { Agilent, Qtegra, Neptune, NuPlasma };
 
+// How an Agilent export closes: "Printed:<date>" (the plain form), the line
+// indented by ten blanks under two blank lines with CRLF line ends, as
+// MassHunter writes it today, three blanks, a US date and trailing commas, as
+// an Agilent 7700 batch of 2015 has it, or no closing line at all, as the
+// software of other laboratories writes.
+enum class ClosingLine { Plain, Indented, Commas, None };
+
 // The encoding of the header lines: plain ASCII (the default), or a header
 // that carries "µ" and Chinese text in UTF-8, "µ" in Latin-1, or Chinese text
 // in GBK (code page 936), as instruments with such locales write them. The
@@ -47,6 +54,7 @@ struct Options {
   // What real batches have; everything off gives the batch of samples/demo.
   Layout layout = Layout::Agilent;
   HeaderEncoding headerEncoding = HeaderEncoding::Ascii;
+  ClosingLine closingLine = ClosingLine::Plain;  // Agilent
   bool preAblationShot = false;  // a short shot a few seconds into the gas blank, then gas blank again
   bool lateShot = false;         // a short shot after the gas blank, its washout tail reaching the ablation
   bool spikes = false;           // a one-reading burst in the gas blank and one-reading spikes in the signal

@@ -197,6 +197,7 @@ std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int
 // closing "Printed:" line, printed 25 s after the analysis' end.
 struct AgilentStamps {
   std::string acquired, printed;
+  std::string printedIso, printedUs;  // "2025-03-12 09:01:25", "3/12/2025 9:01:25 AM"
   std::time_t printedAt;
 };
 inline AgilentStamps agilentStamps(std::time_t acquired, double analysisSeconds) {
@@ -210,6 +211,12 @@ inline AgilentStamps agilentStamps(std::time_t acquired, double analysisSeconds)
   localtime_r(&st.printedAt, &tm);
   std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
   st.printed = buf;
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  st.printedIso = buf;
+  const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+  std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour12,
+                tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+  st.printedUs = buf;
   return st;
 }
 
@@ -262,7 +269,7 @@ class ExportFile {
   Header header_;
   std::vector<Channel> channels_;
   std::time_t fileTime_ = 0;
-  std::string printed_;
+  std::string printed_;  // the closing line, without its line end ("" for none)
   std::string text_;
   // The multi-collectors: the reading being written (time, values), its
   // number, and the sums of every column for the Neptune's summary lines.

@@ -73,6 +73,17 @@ const std::vector<CommandOption> kOptions = {
        else if (v == "gbk") o.headerEncoding = HeaderEncoding::Gbk;
        else throw std::invalid_argument(v);
      }},
+    {"", "--closing-line", "C",
+     "agilent: plain (default) \"Printed:<date>\"; indented: ten blanks before it, two blank lines\n"
+     "above it and CRLF line ends (MassHunter today); commas: \"   Printed: 9/30/2015 1:33:25 PM,,,,\"\n"
+     "(an Agilent 7700 batch); none: no closing line (other laboratories' software)",
+     [](Options& o, const std::string& v) {
+       if (v == "plain") o.closingLine = ClosingLine::Plain;
+       else if (v == "indented") o.closingLine = ClosingLine::Indented;
+       else if (v == "commas") o.closingLine = ClosingLine::Commas;
+       else if (v == "none") o.closingLine = ClosingLine::None;
+       else throw std::invalid_argument(v);
+     }},
     {"", "--pre-shot", "", "a 2-4 s pre-ablation shot 5-8 s into the acquisition, then gas blank again",
      [](Options& o, const std::string&) { o.preAblationShot = true; }},
     {"", "--late-shot", "",

@@ -303,6 +303,8 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
     if (opts.oxide) throw std::runtime_error("the MassHunter layout has no mixed standards");
     return generateMassHunterBatch(opts);
   }
+  if (!opts.prefixInNames && opts.make != SolutionMake::Agilent)
+    throw std::runtime_error("data-file names without the prefix are a form of the Agilent export");
   const ExportLayout layout = layoutOf(opts.make);
   if (opts.oxide && !layout.counts)
     throw std::runtime_error("the oxide interferences need count rates: only the Agilent exports carry them");
@@ -433,7 +435,10 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
     // 50 mg of rock in about 50 to 100 g of solution.
     t.dilution = rockSolution ? std::round(rng.uniform(980.0, 2020.0) * 100) / 100 : 1.0;
     char id[32];
-    std::snprintf(id, sizeof id, "%s%03d", opts.prefix.c_str(), static_cast<int>(a) + 1);
+    if (opts.make == SolutionMake::Agilent && !opts.prefixInNames)
+      std::snprintf(id, sizeof id, "%03dSMPL", static_cast<int>(a) + 1);
+    else
+      std::snprintf(id, sizeof id, "%s%03d", opts.prefix.c_str(), static_cast<int>(a) + 1);
     // The identifier as each export names the analysis.
     if (mat.role == "QC") {
       ++qcCount;

@@ -34,6 +34,9 @@ struct SolutionOptions {
   // Agilent: the batch table as a current MassHunter exports it to .xlsx (see
   // generateMassHunterBatch) instead of the rock-standard batch.
   bool massHunter = false;
+  // Agilent: the data-file names as MassHunter names them by itself ("004SMPL.d"),
+  // without the batch prefix, which then stands in the export's name only.
+  bool prefixInNames = true;
   std::filesystem::path outDir = ".";
   std::filesystem::path dataDir;      // holds reference-glasses.csv and isotopes.csv
 
