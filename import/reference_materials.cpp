@@ -163,6 +163,27 @@ std::vector<std::string> requiredPropertyKeys() {
   return keys;
 }
 
+// The materials of the isotope reference table in "R.V." (keys in column C
+// of rows 120 to 160, "<material>_Ref") that none of the `known` materials of
+// rows 601 on names (column C or D, letter case aside), in table order.
+std::vector<std::string> isotopeTableOnlyMaterials(sheet::Sheet& rv, std::int32_t known) {
+  std::vector<std::string> out;
+  for (std::int32_t r = 120; r <= 160; ++r) {
+    const std::string key = trimmed(variantText(rv.value(r, 3)));
+    constexpr std::string_view suffix = "_Ref";
+    if (key.size() <= suffix.size() ||
+        !sheet::textEqualsIgnoreCase(key.substr(key.size() - suffix.size()), suffix))
+      continue;
+    const std::string name = key.substr(0, key.size() - suffix.size());
+    bool named = false;
+    for (std::int32_t i = 1; i <= known && !named; ++i)
+      named = cellIsText(rv.value(600 + i, 3), name) || cellIsText(rv.value(600 + i, 4), name);
+    for (const auto& o : out) named = named || sheet::textEqualsIgnoreCase(o, name);
+    if (!named) out.push_back(name);
+  }
+  return out;
+}
+
 }  // namespace
 
 void LoadReferenceMaterials() {
@@ -234,6 +255,18 @@ void LoadReferenceMaterials() {
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
+  // A material that only the isotope reference table names (a laboratory's own
+  // primary, its "_Ref" line added to that table) is an isotope reference
+  // material of the run as well: its analyses calibrate the ratios.
+  if (count == 4)
+    for (const std::string& name : isotopeTableOnlyMaterials(rv, n)) {
+      if (n >= 100) break;
+      ++n;
+      rv.setValue(600 + n, 1, Variant("Isotope"));
+      rv.setValue(600 + n, 2, Variant("Ref"));
+      rv.setValue(600 + n, 3, Variant(name));
+      rv.setValue(600 + n, 4, Variant(name));
+    }
   rs.RefMaterialNum = static_cast<int>(n);
   for (std::int32_t i = 1; i <= n; ++i) {
     rs.RefMaterialTable(i).kind = rv.value(600 + i, 1);
