@@ -231,6 +231,10 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
   std::vector<int> all = lengths;
   all.push_back(first);
   int length = batchIntegrationLength(all, first);
+  // No analysis integrates less than half its ablation: the length reaches
+  // past half the longest useful length (shorter ablations end with themselves).
+  const int longest = *std::max_element(all.begin(), all.end());
+  if (length >= 1 && longest >= 1) length = std::max(length, (longest + 1) / 2 + 2);
   // Never beyond the first analysis' acquisition: the run's total time bounds
   // the length the signal window offers.
   const double total = variantNumber(rs.TotalTime);

@@ -242,8 +242,11 @@ int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
   const int n = static_cast<int>(x.size());
   if (!m.found || n == 0) return n;
   const std::vector<double> r = robustTrace(x);
-  const int last = std::min(m.end, n);
-  const int first = std::clamp(std::max(onset, m.start), 1, last);
+  // The washout below the threshold belongs to the main ablation up to the
+  // next signal above it (or the acquisition's end).
+  int last = std::min(m.end, n);
+  while (last < n && r[static_cast<std::size_t>(last)] <= m.threshold) ++last;
+  const int first = std::clamp(std::max(onset, m.start), 1, std::min(m.end, n));
   const auto above = [&](int a, int b) {  // median of the robust trace less the background over positions a..b
     return windowMedian(r, a - 1, b - 1) - m.background;
   };
@@ -255,10 +258,12 @@ int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
     return above(a, std::min(b, std::max(first, q - 1)));
   };
   // The final fall: back from the main ablation's end to the last reading
-  // that still holds half of its level; p is the first reading after it.
+  // above the threshold that still holds half of its level; p is the first
+  // reading after it.
   int p = last + 1;
   for (int q = last; q > first; --q) {
-    if (r[static_cast<std::size_t>(q - 1)] - m.background >= 0.5 * levelBefore(q)) break;
+    const double v = r[static_cast<std::size_t>(q - 1)];
+    if (v > m.threshold && v - m.background >= 0.5 * levelBefore(q)) break;
     p = q;
   }
   if (p > last) return last;

@@ -67,8 +67,9 @@ IntervalProposal mendedProposal(std::span<const double> trace, int S, const Main
                                 int defaultBgStart);
 
 // The last reading of the ablation, read on the robust trace: the laser stops
-// after the last reading of the main ablation that still holds half of the
-// level the signal held ten readings and more before it (from `onset` on),
+// after the last reading above the main ablation's threshold (up to the next
+// signal above it) that still holds half of the level the signal held ten
+// readings and more before it (from `onset` on),
 // one reading before the last reading still within 7 % of the three readings
 // before it; the main ablation's last reading where the signal never falls so
 // (an acquisition that ends with the laser on). The search runs back from the
