@@ -12,6 +12,7 @@
 #include "analysis/tests/analysis_fixture.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
+#include "tests/support/zircon_sessions.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
@@ -178,16 +179,7 @@ const RightPartCase kRightPartCases[] = {
        o.ablationMax = 60;
      }},
     {"zircons, 0.5-s readings, 26 s of gas blank, 50-s ablations opening high, a spike of twice 238U",
-     [](samplegen::Options& o) {
-       o.kind = samplegen::Kind::UPb;
-       o.reading = 0.5;
-       o.gasBlank = 26;
-       o.ablationMin = 48;
-       o.ablationMax = 52;
-       o.washout = 10;
-       o.onsetPeak = 3;
-       o.channelSpike = true;
-     }},
+     halfSecondZirconSession},
 };
 class RightPart : public IntervalBatch, public ::testing::WithParamInterface<RightPartCase> {};
 INSTANTIATE_TEST_SUITE_P(IntervalBatch, RightPart, ::testing::ValuesIn(kRightPartCases));

@@ -15,6 +15,7 @@
 #include "sheet/chart.h"
 #include "sheet/decor.h"
 #include "tests/support/strict_failures.h"
+#include "tests/support/zircon_sessions.h"
 #include "ui/headless.h"
 #include "ui/model.h"
 
@@ -105,17 +106,7 @@ const UPbSessionCase kUPbSessions[] = {
        o.surfacePb = true;
      },
      0.8},
-    {"0.5-s readings, 50-s ablations opening high, a spike",
-     [](samplegen::Options& o) {
-       o.reading = 0.5;
-       o.gasBlank = 26;
-       o.ablationMin = 48;
-       o.ablationMax = 52;
-       o.washout = 10;
-       o.onsetPeak = 3;
-       o.channelSpike = true;
-     },
-     0.8},
+    {"0.5-s readings, 50-s ablations opening high, a spike", halfSecondZirconSession, 0.8},
     {"20-60 s ablations",
      [](samplegen::Options& o) {
        o.ablationMin = 20;
