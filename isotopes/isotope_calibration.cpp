@@ -372,8 +372,12 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     if (s > 0) {
       rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
-      // (Common Pb makes each analysis' total ratio its own: no deviation of it says more.)
-      if (caller == 1) leaveOutUnlikeAnalyses(calc, info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
+      // The deviation of the third column leaves an analysis out in U-Th-Pb runs,
+      // where it is 206Pb/238U (in isotope-ratio runs it may be a trace element's
+      // ratio, such as 176Yb/177Hf, and warns only), unless common Pb makes each
+      // analysis' total ratio its own.
+      const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+      if (caller == 1) leaveOutUnlikeAnalyses(calc, info, ss, g.N, g.n, ageRun && !reportCommonPbOfStandard(ss));
       const long long count = std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
       rs.IsoStdAnalysisIndex.clear();
       long long groupStart = 0, p = 0;
@@ -417,8 +421,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         rs.IsoStdAnalysisIndex.push_back({static_cast<int>(a), static_cast<int>(L)});
 
         // Plausibility of the analysis against all analyses of the material
-        // (the run's first calibration has checked it above).
-        if (caller != 1) ignoreFailure([&] {
+        // (the run's first calibration of a U-Th-Pb run has checked it above).
+        if (caller != 1 || !ageRun) ignoreFailure([&] {
           const Variant x =
               results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, g.n + 7, g.N + 3, g.n + 7),
                                             calc.value(i32(c), g.n + 7), rs.QCIsotope.name);

@@ -282,10 +282,13 @@ TEST_F(ExternalCalibration, HfZirconsCalibratedAgainst91500WithinFiftyPpm) {
 // third column 25 % off the material's mean, or its signal window a ninth of
 // the others') is left out of the run's first calibration, with its comment
 // and one message; with no other analysis of the material it stays, and a
-// recalibration keeps the analyst's choice (warned of only).
+// recalibration keeps the analyst's choice (warned of only). In an
+// isotope-ratio run the third column is no age ratio (176Yb/177Hf of a Hf run):
+// its deviation warns only.
 TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
   const struct Case {
     const char* what;
+    bool hf;
     std::vector<int> standard;  // analyses of 91500; the last one is unlike the others
     double factor;              // its third ratio over the others'
     int window;                 // its signal window (readings); the others' 90
@@ -293,30 +296,40 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
     bool leftOut;
     std::string message;
   } cases[] = {
-      {"25 % off", {1, 3, 5}, 1.25, 90, 1, true,
+      {"25 % off", false, {1, 3, 5}, 1.25, 90, 1, true,
        "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
        "measured otherwise: A5 (its 206Pb/238U lies 15 % off the mean of 91500). Please check the integration "
        "interval; \"Isotope ratio setting\" takes an analysis back in."},
-      {"short window", {1, 3, 5}, 1.0, 10, 1, true,
+      {"short window", false, {1, 3, 5}, 1.0, 10, 1, true,
        "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
        "measured otherwise: A5 (its signal window of 10 readings is under half the batch's median of 90). Please "
        "check the integration interval; \"Isotope ratio setting\" takes an analysis back in."},
-      {"the only analysis", {5}, 1.0, 10, 1, false,
+      {"the only analysis", false, {5}, 1.0, 10, 1, false,
        "Isotopic reference material 91500: 1 analysis measured otherwise than the unknowns stays in the external "
        "calibration, as no other analysis of 91500 is left: A5 (its signal window of 10 readings is under half the "
        "batch's median of 90). Please check the integration interval!"},
-      {"a recalibration", {1, 3, 5}, 1.25, 90, 2, false,
+      {"a recalibration", false, {1, 3, 5}, 1.25, 90, 2, false,
+       "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
+       "interval!"},
+      {"176Yb/177Hf 25 % off", true, {1, 3, 5}, 1.25, 90, 1, false,
        "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
        "interval!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     services().shownMessages.clear();
+    const std::vector<double> ratios =
+        c.hf ? std::vector<double>{0.282302, 0.0003, 0.012} : std::vector<double>{0.07488, 1.8502, 0.17917, 0.05, 3};
     std::vector<RatioAnalysis> a;
-    for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", {0.07488, 1.8502, 0.17917, 0.05, 3}});
+    for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", ratios});
     a[4].ratios[2] *= c.factor;  // analysis 5, third ratio column
-    ratioRun("LaserIsotopeAge", {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
-    isotopeStandard("91500", c.standard, {0.07488, 1.8502, 0.17917}, {});
+    if (c.hf) {
+      ratioRun("HfIsoRatio", {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
+      isotopeStandard("91500", c.standard, {0.282302}, {0.000004});
+    } else {
+      ratioRun("LaserIsotopeAge", {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
+      isotopeStandard("91500", c.standard, {0.07488, 1.8502, 0.17917}, {});
+    }
     // Every analysis' signal window on its sheet (C16 to C17).
     for (int i = 1; i <= 6; ++i) {
       sheet::Sheet& s = run().ExcelBook->addSheet("A" + std::to_string(i));
