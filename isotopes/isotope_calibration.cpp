@@ -143,11 +143,10 @@ int signalWindow(long long a) {
 // measures its analyses the way the unknowns are measured: an analysis whose
 // signal window is shorter than half the batch's median window, or (with
 // `deviations`) whose ratio of the third column lies more than 10 % off the
-// mean of the material, is left
-// out of the calibration, with its comment and one message saying why; unless
-// that would leave the material without an analysis (then each deviating one
-// is warned of, as the recalibrations do). Later calibrations keep the
-// analyst's choice of analyses.
+// mean of the material, is left out of the calibration, with its comment and
+// one message saying why; unless that would leave the material without an
+// analysis (then they stay, and the message says so). Later calibrations keep
+// the analyst's choice of analyses.
 void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N, long long n, bool deviations) {
   RunState& rs = run();
   std::vector<double> windows;
