@@ -99,8 +99,9 @@ fs::path defaultDataDir() {
 bool hasRealExportFeatures(const Options& o) {
   return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii || o.preAblationShot ||
          o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
-         o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.reading > 0 ||
-         o.channelSpike || o.onsetPeak > 0 || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion || o.kind == Kind::CarbonateUPb;
+         o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
+         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
+         o.kind == Kind::CarbonateUPb;
 }
 
 namespace {
@@ -134,6 +135,12 @@ void checkOptions(const Options& o) {
     throw std::runtime_error("the opening peak of an ablation lies between 1 and 10 times its level");
   if (o.reading != 0 && !(o.reading >= 0.05 && o.reading <= 5))
     throw std::runtime_error("the time between readings must lie between 0.05 and 5 s");
+  const bool multiCollector = o.layout == Layout::Neptune || o.layout == Layout::NuPlasma;
+  if (multiCollector && o.kind != Kind::Hf)
+    throw std::runtime_error("the multi-collector layouts (neptune, nu-plasma) hold Hf batches (--kind hf)");
+  if (multiCollector && (o.preAblationShot || o.lateShot))
+    throw std::runtime_error("the multi-collector layouts have no pre-ablation shot");
+  if (o.drillThrough && o.kind != Kind::Hf) throw std::runtime_error("drilled-through spots apply to Hf batches only");
 }
 
 }  // namespace

@@ -20,10 +20,15 @@ namespace peltrix::samplegen {
 // dating against a primary calcite, with much common Pb.
 enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion, CarbonateUPb };
 
-// The export layout of the data files: Agilent MassHunter (<name>.D/<name>.csv)
-// or Thermo Qtegra of an iCAP Q (<name>.csv with its header lines, the
-// dwell-time row, trailing commas and CRLF line ends).
-enum class Layout { Agilent, Qtegra };
+// The export layout of the data files: Agilent MassHunter (<name>.D/<name>.csv),
+// Thermo Qtegra of an iCAP Q (<name>.csv with its header lines, the
+// dwell-time row, trailing commas and CRLF line ends), or a multi-collector's
+// (Hf batches): a Thermo Neptune Plus (<name>.exp: fifteen header lines, a
+// blank line, clock times, the instrument's ratio columns, a tab ending every
+// line, "***" summary lines) or a Nu Plasma (<name>.run: header lines, then the
+// collectors without labels, the cycle, its time and a column of zeros). The
+// multi-collectors write volts after subtracting their own baseline.
+enum class Layout { Agilent, Qtegra, Neptune, NuPlasma };
 
 // The encoding of the header lines: plain ASCII (the default), or a header
 // that carries "µ" and Chinese text in UTF-8, "µ" in Latin-1, or Chinese text
@@ -57,8 +62,9 @@ struct Options {
   int glassSpots = 0;            // U-Pb: short NIST SRM 610 spots that open the batch
   double commonPbPercent = 0;    // U-Pb: largest share (%) of common 206Pb on the affected unknowns
   double reading = 0;            // s from one reading to the next (0: the kind's own sweep)
-  bool channelSpike = false;     // one reading of the strongest channel at twice its level mid-ablation
+  bool channelSpike = false;     // one reading of the strongest channel at twice its level within each ablation
   double onsetPeak = 0;          // ablations open at up to this many times their level (0: none)
+  bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
 };
 
 inline constexpr int kMaxAnalyses = 999;
@@ -91,6 +97,9 @@ struct Timeline {
   double preShotEnd = std::numeric_limits<double>::quiet_NaN();
   double mixedStart = std::numeric_limits<double>::quiet_NaN();  // inclusion analyses: host and
   double mixedEnd = std::numeric_limits<double>::quiet_NaN();    // inclusion ablated together
+  // The laser drills through the grain: from here the signal falls to nothing
+  // while the laser stays on (NaN: it does not).
+  double drillThrough = std::numeric_limits<double>::quiet_NaN();
   // The end of the clean gas blank: the ablation, or a late shot before it.
   double cleanBlankEnd() const { return gasBlankEnd == gasBlankEnd ? gasBlankEnd : ablationStart; }
 };
