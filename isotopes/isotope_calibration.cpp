@@ -371,12 +371,15 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     if (s > 0) {
       rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
-      // The deviation of the third column leaves an analysis out in U-Th-Pb runs,
-      // where it is 206Pb/238U (in isotope-ratio runs it may be a trace element's
-      // ratio, such as 176Yb/177Hf, and warns only), unless common Pb makes each
-      // analysis' total ratio its own.
+      // U-Th-Pb runs only: their element ratios change down the hole, so a
+      // standard's window measures its ratio as the unknowns' do only where it
+      // covers the same part of the ablation, and their third column is
+      // 206Pb/238U (an isotope-ratio run's ratios of one element keep their value
+      // in a short window, and its third column may be a trace element's ratio,
+      // such as 176Yb/177Hf: it warns as before). Common Pb makes each
+      // analysis' total ratio its own: no deviation of it says more.
       const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
-      if (caller == 1) leaveOutUnlikeAnalyses(calc, info, ss, g.N, g.n, ageRun && !reportCommonPbOfStandard(ss));
+      if (caller == 1 && ageRun) leaveOutUnlikeAnalyses(calc, info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
       const long long count = std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
       rs.IsoStdAnalysisIndex.clear();
       long long groupStart = 0, p = 0;

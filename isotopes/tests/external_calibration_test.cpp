@@ -283,8 +283,9 @@ TEST_F(ExternalCalibration, HfZirconsCalibratedAgainst91500WithinFiftyPpm) {
 // the others') is left out of the run's first calibration, with its comment
 // and one message; with no other analysis of the material it stays, and a
 // recalibration keeps the analyst's choice (warned of only). In an
-// isotope-ratio run the third column is no age ratio (176Yb/177Hf of a Hf run):
-// its deviation warns only.
+// isotope-ratio run (Hf) the ratios of one element keep their value in a short
+// window, and the third column is no age ratio (176Yb/177Hf): both stay, the
+// deviation warned of only.
 TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
   const struct Case {
     const char* what;
@@ -311,7 +312,7 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
       {"a recalibration", false, {1, 3, 5}, 1.25, 90, 2, false,
        "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
        "interval!"},
-      {"176Yb/177Hf 25 % off", true, {1, 3, 5}, 1.25, 90, 1, false,
+      {"176Yb/177Hf 25 % off, a short window", true, {1, 3, 5}, 1.25, 10, 1, false,
        "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
        "interval!"},
   };
