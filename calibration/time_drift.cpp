@@ -16,6 +16,7 @@
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
+#include "import/standards.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -254,19 +255,19 @@ void CorrectTimeDrift() {
   if (m >= 2) {
     calc.setValue(g.calcDriftRow + 2, 1, Variant("Cps of first QC for element"));
 
-    // The QC list: the analyses of block 0 named after the QC standard.
+    // The QC list: the analyses of block 0 named after the QC standard, found
+    // by the lookup that counted them (the sample names of the analysis list;
+    // in solution runs the name cells of "Calculation"), in list order.
     const std::string qcName = variantText(rs.QCElement.name);
-    sheet::FindOptions o;
-    o.lookIn = sheet::LookIn::Values;
-    o.lookAt = sheet::LookAt::Whole;
-    o.order = sheet::SearchOrder::ByRows;
-    o.matchCase = false;
-    const std::optional<sheet::Range> hit = sheet::find(calc.cells(1, 1, g.N + 3, 3), qcName, o);
-    if (!hit) throw RunFailure("The QC standard \"" + qcName + "\" was not found in columns A to C of \"Calculation\"");
-    const int field = hit->areas().front().col1;
-    sheet::autoFilter(calc.cells(3, 1, g.N + 3, 3), field, qcName);
-    sheet::copy(calc.cells(4, 1, g.N + 3, 3), calc.cell(g.calcQCListRow, 1));
-    sheet::removeAutoFilter(calc);
+    Sheet& info = *rs.ExcelBook->sheet("Information");
+    std::int32_t listed = 0;
+    for (std::int32_t r = 4; r <= g.N + 3; ++r) {
+      const bool named = solution ? import::countLiteral(calc, r, 2, r, 3, qcName) > 0
+                                  : import::countLiteral(info, r + 97, 2, r + 97, 2, qcName) > 0;
+      if (named && listed < m) sheet::copy(calc.cells(r, 1, r, 3), calc.cell(g.calcQCListRow + listed++, 1));
+    }
+    if (listed < m)
+      throw RunFailure("The QC standard \"" + qcName + "\" was not found in the names of the analyses");
 
     const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + m - 1);
     putFormula(calc, g.calcQCListRow, 4, qcLast, 4,

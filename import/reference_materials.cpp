@@ -202,6 +202,27 @@ std::vector<std::string> requiredPropertyKeys() {
   return keys;
 }
 
+// The materials of the isotope reference table in "R.V." (keys in column C
+// of rows 120 to 160, "<material>_Ref") that the reference-material table does
+// not name (`tabled`, letter case aside; for either technique, so that a
+// material it keeps to the other technique stays there), in table order.
+std::vector<std::string> isotopeTableOnlyMaterials(sheet::Sheet& rv, const std::vector<std::string>& tabled) {
+  std::vector<std::string> out;
+  for (std::int32_t r = 120; r <= 160; ++r) {
+    const std::string key = trimmed(variantText(rv.value(r, 3)));
+    constexpr std::string_view suffix = "_Ref";
+    if (key.size() <= suffix.size() ||
+        !sheet::textEqualsIgnoreCase(key.substr(key.size() - suffix.size()), suffix))
+      continue;
+    const std::string name = key.substr(0, key.size() - suffix.size());
+    bool named = false;
+    for (const auto& t : tabled) named = named || sheet::textEqualsIgnoreCase(t, name);
+    for (const auto& o : out) named = named || sheet::textEqualsIgnoreCase(o, name);
+    if (!named) out.push_back(name);
+  }
+  return out;
+}
+
 }  // namespace
 
 void LoadReferenceMaterials() {
@@ -258,8 +279,12 @@ void LoadReferenceMaterials() {
   const std::string technique = options.SolutionEle ? "Solution" : "Laser";
   const std::int32_t lastCol = rv.usedRange().col2;
   std::vector<std::int32_t> rows = {701};
-  for (std::int32_t r = 702; r <= L; ++r)
+  std::vector<std::string> tabled;  // every material of the table, of either technique (name and alternative)
+  for (std::int32_t r = 702; r <= L; ++r) {
     if (cellIsText(rv.value(r, 2), technique) && cellIsText(rv.value(r, 4), "Ref")) rows.push_back(r);
+    for (std::int32_t c : {5, 6})
+      if (!variantIsBlank(rv.value(r, c))) tabled.push_back(trimmed(variantText(rv.value(r, c))));
+  }
   std::vector<std::vector<Variant>> copied;
   for (std::int32_t r : rows) {
     std::vector<Variant> line;
@@ -274,6 +299,18 @@ void LoadReferenceMaterials() {
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
+  // A material that only the isotope reference table names (a laboratory's own
+  // primary, its "_Ref" line added to that table) is an isotope reference
+  // material of the run as well: its analyses calibrate the ratios.
+  if (count == 4)
+    for (const std::string& name : isotopeTableOnlyMaterials(rv, tabled)) {
+      if (n >= 100) break;
+      ++n;
+      rv.setValue(600 + n, 1, Variant("Isotope"));
+      rv.setValue(600 + n, 2, Variant("Ref"));
+      rv.setValue(600 + n, 3, Variant(name));
+      rv.setValue(600 + n, 4, Variant(name));
+    }
   rs.RefMaterialNum = static_cast<int>(n);
   for (std::int32_t i = 1; i <= n; ++i) {
     rs.RefMaterialTable(i).kind = rv.value(600 + i, 1);

@@ -86,6 +86,11 @@ AnalysisPlan planAnalysis(const Options& opts, int analysis, const PlainTimeline
                                " readings are too few for a gas blank, an ablation and its washout");
     moved = true;
   }
+  if (opts.onsetPeak > 1) {
+    // Between a third of the way and the whole way to the option's factor.
+    s.onsetPeak = (opts.onsetPeak - 1.0) * features.uniform(1.0 / 3.0, 1.0);
+    moved = true;
+  }
   if (moved) {
     // The down-hole decline reaches 25 % after 40 s, or at the end of a longer ablation.
     s.declineOver = std::max(40.0, length);
@@ -117,6 +122,20 @@ std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int
   std::sort(out.begin(), out.end(),
             [](const PlannedSpike& a, const PlannedSpike& b) { return a.reading < b.reading; });
   return out;
+}
+
+void addChannelSpike(std::vector<PlannedSpike>& spikes, const AnalysisPlan& plan, double sweep, int strongest,
+                     Random& features) {
+  // Anywhere within the ablation, from its first second on (where the rise is
+  // done) to a second before the laser stops.
+  const Timeline& tl = plan.shape.tl;
+  const double first = tl.ablationStart + 1.0, last = std::max(first, tl.ablationEnd - 1.0);
+  const int reading = std::max(0, static_cast<int>(std::lround(features.uniform(first, last) / sweep)) - 1);
+  PlannedSpike s{reading, strongest, 1.0, 0};
+  s.ofReading = true;
+  spikes.insert(std::upper_bound(spikes.begin(), spikes.end(), s,
+                                 [](const PlannedSpike& a, const PlannedSpike& b) { return a.reading < b.reading; }),
+                s);
 }
 
 std::time_t sessionStart() {

@@ -15,9 +15,10 @@ namespace peltrix::samplegen {
 
 // What the batch simulates: trace elements of glasses (the default), zircon
 // U-Pb dating against 91500, zircon Hf isotopes against 91500, trace elements
-// of carbonates against the NIST glasses (Ca as internal standard), or melt
-// inclusions in olivine (mixed host and inclusion signals).
-enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion };
+// of carbonates against the NIST glasses (Ca as internal standard), melt
+// inclusions in olivine (mixed host and inclusion signals), or carbonate U-Pb
+// dating against a primary calcite, with much common Pb.
+enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion, CarbonateUPb };
 
 // The export layout of the data files: Agilent MassHunter (<name>.D/<name>.csv),
 // Thermo Qtegra of an iCAP Q (<name>.csv with its header lines, the
@@ -68,6 +69,9 @@ struct Options {
   int longReadings = 100000;
   int glassSpots = 0;            // U-Pb: short NIST SRM 610 spots that open the batch
   double commonPbPercent = 0;    // U-Pb: largest share (%) of common 206Pb on the affected unknowns
+  double reading = 0;            // s from one reading to the next (0: the kind's own sweep)
+  bool channelSpike = false;     // one reading of the strongest channel at twice its level within each ablation
+  double onsetPeak = 0;          // ablations open at up to this many times their level (0: none)
   bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
 
   // Damage, as a laboratory meets it (off by default; the other values stay

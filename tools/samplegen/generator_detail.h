@@ -131,13 +131,19 @@ struct SignalShape {
   double declineOver = 40.0;  // s in which the signal falls by 25 % (infinite: flat)
   double endLevel = 0.75;     // level of the decline when the laser stops
   double preShotLevel = 0;
+  double onsetPeak = 0;       // extra share of the level when the ablation opens, gone within a few seconds
+
+  // The opening peak: the first shots ablate more than the later ones.
+  double opening(double t) const { return 1.0 + onsetPeak * std::exp(-(t - tl.ablationStart) / 1.5); }
 
   double operator()(double t) const {
     double shape = 0;
     if (t >= tl.ablationStart && t < tl.ablationEnd) {
-      shape = (1.0 - std::exp(-(t - tl.ablationStart) / 0.7)) * (1.0 - 0.25 * (t - tl.ablationStart) / declineOver);
+      shape = (1.0 - std::exp(-(t - tl.ablationStart) / 0.7)) * (1.0 - 0.25 * (t - tl.ablationStart) / declineOver) *
+              opening(t);
     } else if (t >= tl.ablationEnd) {
-      const double atEnd = (1.0 - std::exp(-(tl.ablationEnd - tl.ablationStart) / 0.7)) * endLevel;
+      const double atEnd =
+          (1.0 - std::exp(-(tl.ablationEnd - tl.ablationStart) / 0.7)) * endLevel * opening(tl.ablationEnd);
       shape = atEnd * std::exp(-(t - tl.ablationEnd) / 1.6);
     }
     // Drilled through: the grain's aerosol washes out while the laser goes on in the mount.
@@ -188,8 +194,23 @@ struct PlannedSpike {
   int channel;     // -1: every channel
   double factor;   // extra count rate in units of the channel's full signal
   double floorCps; // extra count rate that does not depend on the signal
+  bool ofReading = false;  // the factor counts in units of the channel's signal in that reading
 };
 std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int channels, Random& features);
+
+// The spike of --channel-spike: one reading within the ablation (from its
+// first second to a second before its end) at which the channel `strongest`
+// (the one that rules the mean of the channels) reads twice its signal;
+// merged into `spikes` in reading order.
+void addChannelSpike(std::vector<PlannedSpike>& spikes, const AnalysisPlan& plan, double sweep, int strongest,
+                     Random& features);
+
+// The time between readings of a batch: the option's, else the kind's sweep;
+// and a dwell of the kind scaled to it (a longer sweep dwells longer on each channel).
+inline double readingInterval(const Options& opts, double kindSweep) { return opts.reading > 0 ? opts.reading : kindSweep; }
+inline double scaledDwell(const Options& opts, double kindSweep, double dwell) {
+  return dwell * readingInterval(opts, kindSweep) / kindSweep;
+}
 
 // ---- Export layouts -------------------------------------------------------------
 

@@ -43,13 +43,15 @@ const std::vector<CommandOption> kOptions = {
     {"", "--kind", "K",
      "element (default): trace elements of glasses; upb: zircon U-Pb (91500, GJ-1, Plesovice);\n"
      "hf: zircon Hf (91500, GJ-1, Plesovice, Mud Tank); carbonate: carbonates against the NIST\n"
-     "glasses, 43Ca and 44Ca; inclusion: melt inclusions in olivine, host and inclusion mixed",
+     "glasses, 43Ca and 44Ca; inclusion: melt inclusions in olivine, host and inclusion mixed;\n"
+     "carbonate-upb: calcite U-Pb against a primary calcite, much common Pb, NIST 612",
      [](Options& o, const std::string& v) {
        if (v == "element") o.kind = Kind::ElementContent;
        else if (v == "upb") o.kind = Kind::UPb;
        else if (v == "hf") o.kind = Kind::Hf;
        else if (v == "carbonate") o.kind = Kind::Carbonate;
        else if (v == "inclusion") o.kind = Kind::Inclusion;
+       else if (v == "carbonate-upb") o.kind = Kind::CarbonateUPb;
        else throw std::invalid_argument(v);
      }},
     {"", "--layout", "L",
@@ -129,10 +131,22 @@ const std::vector<CommandOption> kOptions = {
      }},
     {"", "--glass-spots", "N", "upb: the batch opens with N short (5-6.5 s) NIST SRM 610 spots",
      [](Options& o, const std::string& v) { o.glassSpots = number<int>(v); }},
+    {"", "--reading", "S", "S seconds from one reading to the next (e.g. 0.5; dwells grow with it)",
+     [](Options& o, const std::string& v) {
+       o.reading = number<double>(v);
+       if (!(o.reading > 0)) throw std::invalid_argument(v);  // 0 would mean "the kind's own sweep"
+     }},
+    {"", "--channel-spike", "", "within each ablation, one reading of the strongest channel at twice its level",
+     [](Options& o, const std::string&) { o.channelSpike = true; }},
+    {"", "--onset-peak", "F", "ablations open at up to F times their level, falling back within a few seconds",
+     [](Options& o, const std::string& v) {
+       o.onsetPeak = number<double>(v);
+       if (!(o.onsetPeak >= 1)) throw std::invalid_argument(v);
+     }},
     {"", "--drill-through", "", "hf: every third spot drills through its grain, the signal falling to nothing",
      [](Options& o, const std::string&) { o.drillThrough = true; }},
     {"", "--common-pb", "PCT",
-     "upb: every second unknown carries common Pb (Stacey-Kramers at its age), f206 up to PCT %",
+     "upb: every second spot of each unknown zircon carries common Pb (Stacey-Kramers at its age), f206 up to PCT %",
      [](Options& o, const std::string& v) { o.commonPbPercent = number<double>(v); }},
 };
 
