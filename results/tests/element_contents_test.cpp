@@ -43,9 +43,10 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
        "=IF(Calculation!R[136]C>0,Calculation!R[136]C,\"\") & IF(RC8=1,\"std\",IF(RC8=2,\"QCS\",\"\"))"},
       {"ElementSummary", 30, 8, "=IF(Calculation!R[-7]C3=Information!R33C4,2,\"\")"},
       {"ElementSummary", 11, 4,
-       fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUMPRODUCT(RC5:RC[3],R4C5:R4C7),INDEX(Calibration!R1C5:R1C7,"
+       fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUMPRODUCT(RC5:RC[3],R4C5:R4C7),"
+          "IF(ISNUMBER(Information!R[90]C9),IF(Information!R[90]C9>0,INDEX(Calibration!R1C5:R1C7,"
           "Information!R50C3)*(Information!R[90]C9/INDEX(Calculation!R[136]C5:R[136]C7,Information!R50C3)/"
-          "INDEX(Calibration!R{}C5:R{}C7,Information!R50C3))))",
+          "INDEX(Calibration!R{}C5:R{}C7,Information!R50C3)),NA()),NA()))))",
           S, S)},
       {"ElementSummary", 11, 5,
        fx("=IF(ISERROR((Calculation!R[136]C*Calibration!R{}C+Calibration!R{}C))=TRUE,0,(Calculation!R[136]C*"
