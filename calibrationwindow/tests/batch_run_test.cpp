@@ -698,6 +698,88 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
   }
 }
 
+// Every road through the strategy boxes after internal-standard normalisation
+// with typed contents ends in a strategy that computes, or in a message: the
+// saved result's strategy cells agree with the box, and no analysis is saved
+// with contents of 0 and a detection limit of 0. An analysis whose content is
+// emptied in the sheet shows #N/A, marked in the Report.
+TEST_F(CalibrationRun, EveryRoadThroughTheStrategyBoxesComputesOrSaysSo) {
+  struct Road {
+    const char* name;
+    std::function<std::string(int firstUnknown)> lines;  // after ISN with the unknowns' Ca43 typed
+    bool ticked;                                          // the box at the end
+    const char* tag;                                      // the strategy in force
+    const char* says;                                     // part of the last message ("" none)
+    bool firstUnknownMarked;
+  };
+  const std::vector<Road> roads = {
+      {"the box cleared and ticked again, Yes to replacing the typed contents",
+       [](int) { return "answer OK\nclick CaliFigure.ChooseNIS\nanswer Yes\nclick CaliFigure.ChooseNIS\n"; }, true,
+       "MCF Data", "normalised to the analysis total again", false},
+      {"a typed content emptied in the sheet",
+       [](int a) { return "cell Information!H" + std::to_string(100 + a) + " \"\"\n"; }, true, "IS Data", "", true},
+      {"the box cleared while internal-standard normalisation is in force",
+       [](int) { return "answer OK\nclick CaliFigure.ChooseNIS\n"; }, false, "MCF Data",
+       "internal-standard normalisation has no element now", false},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    restart();
+    typed.clear();
+    for (const auto& e : fs::directory_iterator(laserOut())) fs::remove(e.path());  // the road before's result
+    batch = generate(14);
+    runToCalibrationWindow();
+    const int ca = channel("Ca", 43);
+    const auto unknown = [](const samplegen::AnalysisTruth& t) { return t.role == "Unknown"; };
+    int first = 0;
+    for (int a = 1; a <= N && !first; ++a)
+      if (unknown(batch.analyses[a - 1])) first = a;
+    const std::size_t boxesBefore = ui::app().headless().shown().size();
+    ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ca) + "\nclick CaliFigure.ChooseNIS\n" +
+                     typeContents(ca, unknown) +
+                     "answer No \"Do you want to change the CONTENTS of Internal Standard Element?\"\n"
+                     "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n" + road.lines(first) +
+                     "check CaliFigure.ChooseNIS " + (road.ticked ? "1" : "0") + "\n" +
+                     "check CaliFigure.ESISData.Checked " + (road.tag == std::string("IS Data") ? "1" : "0") +
+                     "\nmenu CaliFigure Report > SaveCalData\n"),
+              -1);
+    const auto& shown = ui::app().headless().shown();
+    bool said = false;
+    for (std::size_t i = boxesBefore; i < shown.size(); ++i)
+      said = said || (*road.says && shown[i].request.prompt.find(road.says) != std::string::npos);
+    EXPECT_EQ(said, *road.says != '\0');
+
+    sheet::Application reader;
+    sheet::Workbook& saved =
+        sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+    sheet::Sheet& info = *saved.sheet("Information");
+    sheet::Sheet& report = *saved.sheet("Report");
+    EXPECT_EQ(info.text(16, 5), road.tag);
+    EXPECT_EQ(saved.sheet("ElementSummary")->text(10, 4), road.tag == std::string("IS Data") ? "ESIS" : "AYCF");
+    EXPECT_EQ(info.text(50, 2), road.ticked ? label(ca) : "");
+    const int BO = N + 4;
+    for (int a = 1; a <= N; ++a) {
+      SCOPED_TRACE(batch.analyses[a - 1].name);
+      const bool marked = road.firstUnknownMarked && a == first;
+      EXPECT_EQ(report.text(4 + a, 4).find("(no internal-standard content)") != std::string::npos, marked)
+          << report.text(4 + a, 4);
+      int positive = 0, errors = 0, detectable = 0;
+      for (int k = 0; k < n; ++k) {
+        const Value c = report.value(4 + a, 5 + k), lod = report.value(4 + a + 2 * BO, 5 + k);
+        positive += c.isNumber() && c.number() > 0;
+        errors += c.isError() && lod.isError();
+        detectable += lod.isNumber() && lod.number() > 0;
+      }
+      if (marked) {
+        EXPECT_EQ(errors, n);
+      } else {
+        EXPECT_GT(positive, n / 2);
+        EXPECT_GT(detectable, n / 2);
+      }
+    }
+  }
+}
+
 // The script's "cell" types as the workbook window takes typing, and only
 // where the analyst can reach the cell.
 TEST_F(CalibrationRun, TypingIntoTheWorkbookAsItsWindowTakesIt) {
