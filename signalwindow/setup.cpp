@@ -277,11 +277,12 @@ void FormLoad(ui::Window& w) {
     }
   }
   elements.setListIndex(r.ActiveEleCol - 5);
-  // "Shown" as the chart's flag cell of that element has it, caption too (the
-  // element list's Click returns at once here: no analysis is chosen yet).
+  // "Shown" as the chart's flag cell of that element has it (ticked while the
+  // curve is drawn), caption too (the element list's Click returns at once
+  // here: no analysis is chosen yet).
   ignoreFailure([&] {
     auto& box = w.get<ui::CheckBox>("SHElement");
-    box.setChecked(variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
+    box.setChecked(!variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
     box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
   });
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
