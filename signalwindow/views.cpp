@@ -213,11 +213,12 @@ void sheetMenuClick(Window& w, const char* item, const char* sheetName, const Va
   };
   step([] { InitialMenu(); });
   if (show) {
+    step([&] { frame::ShowWorkingSheet(calculationSheet(sheetName)); });
     step([&] { selectSheet(sheetName); });
     menu.setCaption(variantText(hideCaption));
     menu.setChecked(true);
   } else {
-    step([&] { calculationSheet(sheetName).setVisibility(sheet::Visibility::VeryHidden); });
+    step([&] { frame::HideWorkingSheet(calculationSheet(sheetName)); });
     step([] { selectSheet("SignalSelection"); });
     menu.setCaption(variantText(showCaption));
     menu.setChecked(false);
