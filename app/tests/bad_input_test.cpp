@@ -579,6 +579,21 @@ const std::vector<Case>& cases() {
          return t.laserRunAsOptimass("answer OK\n");
        },
        1, {"{program}/CommonParameters/MeaElementMass.csv cannot be used: the file is empty"}, Results::Untouched},
+      {"MassesMissingFromTheOptimassTable", false,
+       [](BadInputRun& t) {
+         // The shipped table lists 31 masses, no REE: the batch's other masses
+         // are named, in one message, and the run goes on to its saved result.
+         const int code = t.laserRunAsOptimass("answer OK\n");
+         if (code != -1) return code;
+         int named = 0;
+         for (const auto& m : ui::app().headless().shown())
+           named += m.request.prompt.find("names no element for") != std::string::npos;
+         if (named != 1) return 90 + named;
+         return t.script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+       },
+       0, {"{program}/CommonParameters/MeaElementMass.csv names no element for 15 masses of this run: 133 (Cs133), "
+           "137 (Ba137), 139 (La139)", "181 (Ta181)"},
+       Results::Saved},
       {"MassTableWithAMassThatIsNoNumber", true,
        [](BadInputRun& t) {
          std::string text = t.read(t.common("MeaElementMass.csv"));

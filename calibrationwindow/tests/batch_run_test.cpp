@@ -780,6 +780,45 @@ TEST_F(CalibrationRun, EveryRoadThroughTheStrategyBoxesComputesOrSaysSo) {
   }
 }
 
+// Administrator mode with the built-in code: "Show CALIBRATION sheet" brings
+// the whole sheet within the analyst's reach, so that the fit model "Normal"
+// is typed where the calibration reads it (the intercepts then follow), and
+// saved. "Show LASTREPORT sheet" has no sheet to show in a laser run.
+TEST_F(CalibrationRun, AdministratorModeReachesTheFitModelOfTheCalibrationSheet) {
+  using namespace std::chrono;
+  shell::SetAdminDateSource([] { return 2026y / March / 5d; });
+  batch = generate(14);
+  runToCalibrationWindow();
+  const int model = static_cast<int>(variantNumber(run().CaliObtainedOffsetRow));
+  const int intercept = static_cast<int>(variantNumber(run().CaliInterceptRow));
+  sheet::Sheet& cal = sheetOf("Calibration");
+  ASSERT_EQ(cal.text(model, 1), "I0");
+  const auto intercepts = [&] {
+    int nonzero = 0;
+    for (int k = 0; k < n; ++k) nonzero += cal.value(intercept, 5 + k).isNumber() && cal.value(intercept, 5 + k).number() != 0;
+    return nonzero;
+  };
+  EXPECT_EQ(intercepts(), 0);
+  const std::string cell = "cell Calibration!A" + std::to_string(model) + " Normal\n";
+  EXPECT_EQ(script("check CaliFigure.SHLRSheet.Enabled 0\n"), -1);
+  EXPECT_EQ(script(cell), 2);  // the sheet is hidden
+  ASSERT_EQ(script("menu CaliFigure Help > Admin\n"
+                   "set ConfirmAdminstrator.AdminPassword abc12345\n"
+                   "click ConfirmAdminstrator.ConfirmPassword\n"
+                   "check CaliFigure.Admin.Checked 1\n"
+                   "menu CaliFigure DisplayREECalRep > SHCiSheet\n" + cell +
+                   "menu CaliFigure DisplayREECalRep > SHCiSheet\n"
+                   "menu CaliFigure Report > SaveCalData\n"),
+            -1);
+  shell::SetAdminDateSource(nullptr);
+  EXPECT_GT(intercepts(), n / 2);
+  sheet::Application reader;
+  sheet::Workbook& saved =
+      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+  EXPECT_EQ(saved.sheet("Calibration")->text(model, 1), "Normal");
+  EXPECT_EQ(saved.sheet("Calibration")->visibility(), sheet::Visibility::VeryHidden);
+}
+
 // The script's "cell" types as the workbook window takes typing, and only
 // where the analyst can reach the cell.
 TEST_F(CalibrationRun, TypingIntoTheWorkbookAsItsWindowTakesIt) {
