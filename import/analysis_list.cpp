@@ -142,7 +142,7 @@ void LoadAnalysisList() {
 
   auto fail = [&](const std::string& message) {
     showMessage(message, MsgStyle::OKWarning, rs.MsgTitle);
-    endRun();
+    withdrawRun();
   };
 
   ListReading reading;

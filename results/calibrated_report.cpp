@@ -50,7 +50,7 @@ void redRule(Sheet& s, long long r1, long long c, long long r2) {
 // "Sample Name".
 bool exportNamesDataFileFirst() {
   const std::string make = variantText(run().InstrumentMake);
-  return make == "Agilent" || make == "Elan" || make == "POEMS3";
+  return frame::solutionSampleNameColumn(make) != ac::kSampleName;
 }
 
 // The title row and the dilution column that every solution "Report" layout shares.

@@ -287,9 +287,13 @@ void FormLoad(ui::Window& w) {
   });
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
 
-  // 15: calibration without normalisation
-  if (variantEquals(r.InstrumentMake, Variant("Nu Plasma")) || variantEquals(r.InstrumentMake, Variant("Neptune")) ||
-      type == "PbIsoRatio") {
+  // 15: calibration without normalisation for the isotope runs of the
+  // multi-collectors and Pb ratio runs. An element-content run keeps the
+  // strategy of every element run, whatever the make: contents normalised to
+  // the analysis total, the normalising element free to choose.
+  const bool multiCollector =
+      variantEquals(r.InstrumentMake, Variant("Nu Plasma")) || variantEquals(r.InstrumentMake, Variant("Neptune"));
+  if ((multiCollector && type != "LaserElementContent") || type == "PbIsoRatio") {
     sheet::Workbook& wb = calculationWorkbook();
     frame::clearCell(wb, CellId::InternalStandard);
     frame::clearCell(wb, CellId::InternalStdIndex);
