@@ -60,13 +60,14 @@ class CalibrationRun : public RunTest {
 
   // The run of the batch in the raw-data folder, ending in the calibration window.
   void runToCalibrationWindow(const std::string& sampleType = "Silicate", const std::string& qc = "BCR-2G",
-                              const std::string& answers = "") {
+                              const std::string& answers = "", const std::string& make = "Agilent") {
     save("CEV", "English");
     ASSERT_EQ(start(), -1);
     std::string choices = laserRunChoices();
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"pick PeltrixM.SampleType Silicate",
                                                                        "pick PeltrixM.SampleType " + sampleType},
-                                   {"set PeltrixM.ICPQCEle BCR-2G", "set PeltrixM.ICPQCEle " + qc}})
+                                   {"set PeltrixM.ICPQCEle BCR-2G", "set PeltrixM.ICPQCEle " + qc},
+                                   {"pick PeltrixM.DataForm Agilent", "pick PeltrixM.DataForm \"" + make + "\""}})
       choices.replace(choices.find(from), from.size(), to);
     ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n" + answers +
                      "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
@@ -817,6 +818,26 @@ TEST_F(CalibrationRun, AdministratorModeReachesTheFitModelOfTheCalibrationSheet)
       sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
   EXPECT_EQ(saved.sheet("Calibration")->text(model, 1), "Normal");
   EXPECT_EQ(saved.sheet("Calibration")->visibility(), sheet::Visibility::VeryHidden);
+}
+
+// An element run of a Neptune calibrates as every element run: the window
+// opens with "MRMC-AYC Calibration" and the normalising box free, and the
+// analyst's normalising element is saved with the result.
+TEST_F(CalibrationRun, ANeptuneElementRunNormalisesAsEveryElementRun) {
+  batch = generate(12);
+  for (const auto& t : batch.analyses)
+    fs::copy_file(raw_ / (t.name + ".D") / (t.name + ".csv"), raw_ / (t.name + ".exp"));
+  runToCalibrationWindow("Silicate", "BCR-2G", "", "Neptune");
+  ASSERT_EQ(script("check CaliFigure.AYCFData.Checked 1\ncheck CaliFigure.ChooseNIS.Enabled 1\n"
+                   "pick CaliFigure.ElementName " + label(channel("Si", 29)) + "\nclick CaliFigure.ChooseNIS\n"
+                   "check CaliFigure.ChooseNIS 1\nmenu CaliFigure Report > SaveCalData\n"),
+            -1);
+  sheet::Application reader;
+  sheet::Workbook& saved =
+      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+  EXPECT_EQ(saved.sheet("Information")->text(16, 5), "MCF Data");
+  EXPECT_EQ(saved.sheet("ElementSummary")->text(10, 4), "AYCF");
+  EXPECT_EQ(saved.sheet("Information")->text(50, 2), label(channel("Si", 29)));
 }
 
 // The script's "cell" types as the workbook window takes typing, and only
