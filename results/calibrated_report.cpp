@@ -114,10 +114,16 @@ void isotopeRatioLayout(Sheet& report) {
 
   putFormula(report, 1, 1, lastRow, 3,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
+  // The analyst's comment and the standard's role, after the analysis' own
+  // mark where it had no gas blank ("No gas blank; ExtCalStd").
+  const std::string comments =
+      "IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
+      ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
+      "\"ExtCalStd\",IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"QCS\",\"QCStd\",\"\"))";
+  const std::string noGasBlank = analysisRef(ac::kNoGasBlank, frame::analysisRow(1) - 3);
   putFormula(report, 3, 4, lastRow, 4,
-             "=IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
-                 ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
-             "\"ExtCalStd\",IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"QCS\",\"QCStd\",\"\"))");
+             "=IF(" + noGasBlank + "=\"\",\"\"," + noGasBlank + "&IF(" + comments + "=\"\",\"\",\"; \"))&" +
+                 comments);
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
     const long long valueCol = 3 + 2 * k, uncCol = 4 + 2 * k;
