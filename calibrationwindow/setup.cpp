@@ -86,6 +86,8 @@ int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 void solutionSetup(Window& w) {
   RunState& r = run();
   w.menu("SHCiSheet").setVisible(true);
+  // A solution workbook has no "ElementSummary" (a laser run's sheet).
+  w.menu("SHESSheet").setEnabled(false);
   w.menu("TRAAnalysis").setEnabled(false);
   w.menu("ModelComponent").setEnabled(false);
   w.control("NoCal").setEnabled(true);
@@ -122,6 +124,8 @@ void solutionSetup(Window& w) {
 void laserSetup(Window& w) {
   RunState& r = run();
   w.menu("SettingP").setEnabled(false);
+  // A laser workbook has no "LastReport" (a solution report's sheet).
+  w.menu("SHLRSheet").setEnabled(false);
   // The results of the standards are a solution run's.
   w.control("MSCLabel6").setVisible(false);
   if (r.ProDataType == "LaserElementContent") {

@@ -348,6 +348,21 @@ void InitInformationSheet() {
   }
 }
 
+namespace {
+// The scroll area of a hidden working sheet: nothing beyond its first cell.
+constexpr const char* kHiddenSheetScrollArea = "A1";
+}  // namespace
+
+void ShowWorkingSheet(sheet::Sheet& s) {
+  s.setVisibility(sheet::Visibility::Visible);
+  if (s.scrollArea() == kHiddenSheetScrollArea) s.setScrollArea("");
+}
+
+void HideWorkingSheet(sheet::Sheet& s) {
+  s.setVisibility(sheet::Visibility::VeryHidden);
+  if (s.scrollArea().empty()) s.setScrollArea(kHiddenSheetScrollArea);
+}
+
 void HideWorkingSheets() {
   RunState& rs = run();
   SpreadsheetView& view = spreadsheetView();
@@ -369,7 +384,7 @@ void HideWorkingSheets() {
         return sheet::textEqualsIgnoreCase(n, active->name());
       });
       if (!keep) {
-        active->setScrollArea("A1");
+        active->setScrollArea(kHiddenSheetScrollArea);
         active->setVisibility(sheet::Visibility::VeryHidden);
         // The spreadsheet activates the next visible sheet, or the one before.
         for (int i = idx + 1; i < wb.sheetCount(); ++i)

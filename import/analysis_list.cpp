@@ -152,7 +152,7 @@ void LoadAnalysisList() {
 
   auto fail = [&](const std::string& message) {
     showMessage(message, MsgStyle::OKWarning, rs.MsgTitle);
-    endRun();
+    withdrawRun();
   };
 
   const import::MaterialMatcher materials = import::MaterialMatcher::ofRun();

@@ -38,6 +38,8 @@ using sheet::Value;
 
 void endRun() { ui::endProgram(1); }
 
+void withdrawRun() { throw ui::RunWithdrawn(); }
+
 ValueGrid readDelimitedText(const fs::path& file, const TextImportSettings& settings) {
   sheet::TextQuerySettings q;
   q.tab = settings.tab;
@@ -342,7 +344,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     const fs::path other = laserDataFile(rawFolder, listed, rs.RawDataExt, make == "Agilent" ? "" : "Agilent");
     if (!other.empty() && fs::is_regular_file(other, ec)) {
       showMessage(wrongMakeMessage(listed, make, file, other), MsgStyle::OKWarning, rs.MsgTitle);
-      endRun();
+      withdrawRun();
     }
     return "The raw file " + file.string() + " does not exist.";
   }
@@ -452,6 +454,7 @@ void LoadAnalyses() {
     Sheet& s = book.addSheet(temp, 0);
 
     bool placeholder = false;
+    bool missing = false;  // the analysis' raw file is not there
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       // Not loaded yet: its status stays empty until "Load Data" brings it in.
@@ -471,6 +474,8 @@ void LoadAnalyses() {
       }
       check.readings.emplace_back(file.string(), 0);
       check.endsInSignal.push_back(false);
+      std::error_code ec;
+      missing = !file.empty() && !fs::exists(file, ec);
       if (!file.empty())
         why = importRawFile(s, i, file, listed, rawFolder, make, check, [&] {
           return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
@@ -487,9 +492,18 @@ void LoadAnalyses() {
     if (!placeholder) {
       // No data: nothing at D25 and F26, or not one reading in the first channel column.
       const bool empty = variantIsBlank(s.value(25, 4)) && variantIsBlank(s.value(26, 6));
+      if (missing) {
+        // No calculation goes on without an analysis of the list: the analyst
+        // corrects the list or adds the file, and starts the run again.
+        showMessage(why + " It is the raw file of the analysis " + name + " of the analysis list " +
+                        variantText(rs.SelectedFileName) +
+                        ". Please correct the analysis list or add the raw file, then start the run again.",
+                    MsgStyle::OKWarning, rs.MsgTitle);
+        withdrawRun();
+      }
       if (empty || readings == 0) {
         const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
-        if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+        if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) withdrawRun();
       }
     }
 

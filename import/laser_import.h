@@ -28,6 +28,11 @@ namespace peltrix {
 // A stop of the run after its message has been shown: the spreadsheet
 // instance is discarded and the program ends (ui::ProgramEnd, exit code 1).
 [[noreturn]] void endRun();
+// A stop of the run, after its message, over input the analyst corrects in
+// the main setting window (the analysis list, a raw file, the data format):
+// nothing was calculated, and the window comes back with what was chosen in
+// it (ui::RunWithdrawn).
+[[noreturn]] void withdrawRun();
 
 
 // The settings of a text import that differ between callers.

@@ -267,14 +267,16 @@ void CalculateElementContents() {
                "=IF(Calculation!R[-7]C3=" + ref(QCIsotopeName) + "," + variantText(rs.IsoStdMark) + ",\"\")");
     const std::string element = ref(InternalStdIndex);  // the normalising element's position
     const long long toAnalysis = frame::analysisRow(1) - 11;  // from rows 11 on
+    // Internal-standard normalisation of an analysis without a positive content
+    // of the element gives #N/A, never a content of 0 with a detection limit of 0.
+    const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
     putFormula(
         es, 11, 4, g.N + 10, 4,
         fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
-               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),"
-               "INDEX(Calibration!R1C5:R1C{}," +
-               element + ")*(" + analysisRef(ac::kInternalStdPpm, toAnalysis) +
+               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),IF(ISNUMBER(" + content + "),IF(" + content +
+               ">0,INDEX(Calibration!R1C5:R1C{}," + element + ")*(" + content +
                "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element +
-               ")/INDEX(Calibration!R{}C5:R{}C{}," + element + "))))",
+               ")/INDEX(Calibration!R{}C5:R{}C{}," + element + ")),NA()),NA())))",
            g.n, g.n + 4, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
            g.n + 4));
     totalWeights(es, calc, last);

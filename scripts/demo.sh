@@ -28,7 +28,7 @@ else
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=OFF \
     -DPELTRIX_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j"$JOBS" --target Peltrix Ostrelle peltrix-samplegen peltrix-demo-summary \
+cmake --build "$BUILD_DIR" -j"$JOBS" --target Peltrix Ostrelle Brevilo peltrix-admin-code peltrix-samplegen peltrix-demo-summary \
   peltrix-solution-summary peltrix_parameter_files
 BUILD=$(cd "$BUILD_DIR" && pwd)
 BIN="$BUILD/bin"

@@ -34,6 +34,9 @@ std::unique_ptr<ui::Window>& window() {
 
 fs::path programFolder() { return programFolderSource()(); }
 
+// This program run: the window shown, the folders written.
+bool windowShown = false, foldersWritten = false;
+
 // Replaces the file whole: the lines, each ended by CR LF, go to a temporary
 // file beside it, which is then renamed over the old one.
 void writeSettingFile(const fs::path& file, const std::string& line1, const std::string& line2) {
@@ -101,6 +104,7 @@ void next(ui::Window& w) {
                ui::MsgIcon::Critical, "Information");
     return;
   }
+  foldersWritten = true;
   ui::ignoreFailure([] { ui::saveSetting(kRecordApp, kRecordSection, kRecordKey, "1"); });
   ui::endProgram(0);
 }
@@ -208,8 +212,12 @@ bool StartFolderSetup() {
   }
   std::error_code ec;
   if (FoldersAreSet() && fs::exists(file, ec)) return false;
+  windowShown = true;
+  foldersWritten = false;
   SetupPeltrix().show();
   return true;
 }
+
+bool FolderSetupLeftUndone() { return windowShown && !foldersWritten; }
 
 }  // namespace peltrix::setup

@@ -67,10 +67,15 @@ std::string settingText(std::string_view key) {
 }
 
 void startViewer(const char* content) {
-  ui::eachIgnoringFailure({
-      [&] { ui::saveSetting(kSettingsApp, kSettingsSection, "ShowContent", content); },
-      [] { shellEnvironment().startCompanion("Brevilo"); },
-  });
+  ui::ignoreFailure([&] { ui::saveSetting(kSettingsApp, kSettingsSection, "ShowContent", content); });
+  // The viewer is a program of its own beside this one: where it is missing,
+  // the menu says so instead of doing nothing.
+  const ui::StartResult viewer = shellEnvironment().startCompanion("Brevilo");
+  if (!viewer)
+    ui::msgBox("The content viewer Brevilo, which shows this window, could not be started (" + viewer.error +
+                   "). It belongs in the program folder " + shellEnvironment().programFolder().string() +
+                   ", beside Peltrix.",
+               ui::MsgButtons::OK, ui::MsgIcon::Exclamation, run().MsgTitle);
 }
 
 void applyLanguageAtLoad(ui::Window& w) {

@@ -145,10 +145,10 @@ void elementListClick(Window& w) {
         [&] { ff->setValue(H, K, Variant(col)); },
         [] { navigation::FollowChartPages(); },
         [&] {
-          // The caption follows the state also when the state stays as it was
-          // (no Click): at the set-up the box is cleared under the caption "Shown".
+          // Ticked while the curve is drawn. The caption follows the state also
+          // when the state stays as it was (no Click).
           auto& box = w.get<ui::CheckBox>("SHElement");
-          box.setChecked(variantIsBlank(ff->value(1, col)));
+          box.setChecked(!variantIsBlank(ff->value(1, col)));
           box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
         },
     });

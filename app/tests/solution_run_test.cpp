@@ -173,6 +173,21 @@ TEST_F(SolutionRun, ScriptedRunOfEveryMakeRecoversTheTruthWithinOnePercent) {
     const auto rec = solutionsummary::unknownRecoveries(report, truth);
     EXPECT_EQ(rec.size(), 8u * 39u);
     for (const auto& r : rec) EXPECT_NEAR(r.ratio(), 1, 0.01) << r.sample << " " << r.channel;
+    // The internal-standard concentration of each analysis by its kind of
+    // solution: the blank (a sample name beginning with BLK) takes the mixed
+    // standard's H50 (50), the samples J50 (10), whichever column of the
+    // analysis list holds the sample name.
+    sheet::Sheet& info = sheetOf("Information");
+    int blanks = 0;
+    for (int a = 1; a <= run().AnalysisNum; ++a) {
+      bool blank = false;
+      for (int c : {2, 3}) blank = blank || info.text(100 + a, c).rfind("BLK", 0) == 0;
+      const bool qc = info.text(100 + a, 2) == "ElementQC";
+      if (qc) continue;
+      blanks += blank;
+      EXPECT_EQ(info.value(100 + a, 8), Variant(blank ? 50.0 : 10.0)) << "analysis " << a;
+    }
+    if (m.make != samplegen::SolutionMake::ThermoXSeriesII) EXPECT_GE(blanks, 1);
   }
 }
 

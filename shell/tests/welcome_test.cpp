@@ -153,11 +153,14 @@ TEST_F(Welcome, ContentViewerMenusSaveTheChoiceAndStartTheViewer) {
   EXPECT_EQ(setting("ShowContent"), "ImportantInformation");
   EXPECT_EQ(script("menu WelcomeF Reference\n"), -1);
   EXPECT_EQ(setting("ShowContent"), "ReferenceList");
-  startsSucceed_ = false;  // a missing viewer gives no message
-  EXPECT_EQ(script("menu WelcomeF MainFun > CalCEleOxi\n"), -1);
+  EXPECT_TRUE(ui::app().headless().shown().empty());
+  startsSucceed_ = false;  // a viewer that cannot start is named, with where it belongs
+  EXPECT_EQ(script("answer OK\nmenu WelcomeF MainFun > CalCEleOxi\n"), -1);
   EXPECT_EQ(setting("ShowContent"), "ElementOxide");
   EXPECT_EQ(started_, (std::vector<std::string>{"Brevilo", "Brevilo", "Brevilo"}));
-  EXPECT_TRUE(ui::app().headless().shown().empty());
+  ASSERT_EQ(shownPrompts().size(), 1u);
+  EXPECT_NE(shownPrompts()[0].find("Brevilo"), std::string::npos) << shownPrompts()[0];
+  EXPECT_NE(shownPrompts()[0].find(program_.string()), std::string::npos) << shownPrompts()[0];
 }
 
 TEST_F(Welcome, UpdateRecordsPrintAtMostNineLinesOnce) {

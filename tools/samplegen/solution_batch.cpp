@@ -60,11 +60,15 @@ struct Material {
 };
 
 // The internal-standard concentration the laboratory spikes into a solution,
-// chosen by the name the run reads it from (column B of the unified table):
-// 50 µg/L for names beginning "STD" or "BLK", 10 µg/L for all others.
-double spikeFor(const std::string& nameInColumnB) {
-  const std::string p = nameInColumnB.substr(0, 3);
-  return p == "STD" || p == "BLK" ? 50.0 : 10.0;
+// chosen by the names the run reads it from (columns B and C of the unified
+// table): 50 µg/L for a blank or mixed standard, named "STD…" or "BLK…" in
+// either, 10 µg/L for all others.
+double spikeFor(const std::string& nameInColumnB, const std::string& nameInColumnC) {
+  const auto blankOrStandard = [](const std::string& name) {
+    const std::string p = name.substr(0, 3);
+    return p == "STD" || p == "BLK";
+  };
+  return blankOrStandard(nameInColumnB) || blankOrStandard(nameInColumnC) ? 50.0 : 10.0;
 }
 
 struct ExportLayout {
@@ -459,12 +463,13 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       t.id = opts.make == SolutionMake::Agilent ? std::string(id) + ".d" : id;
       m.comment = mat.sample;
     }
-    // Column B of the unified table names the spike.
-    const std::string columnB = opts.make == SolutionMake::AgilentChinese || opts.make == SolutionMake::Elan ||
-                                        opts.make == SolutionMake::Agilent
-                                    ? (mat.role == "QC" ? std::string("ElementQC") : t.id)
-                                    : t.sample;
-    t.internalStandard = spikeFor(columnB);
+    // Columns B and C of the unified table name the spike: the identifier and
+    // the sample name of the exports that bring both, the one name otherwise.
+    const bool twoNames = opts.make == SolutionMake::AgilentChinese || opts.make == SolutionMake::Elan ||
+                          opts.make == SolutionMake::Agilent;
+    const std::string columnB = twoNames ? (mat.role == "QC" ? std::string("ElementQC") : t.id) : t.sample;
+    const std::string columnC = !twoNames ? "" : opts.make == SolutionMake::AgilentChinese ? m.comment : t.sample;
+    t.internalStandard = spikeFor(columnB, columnC);
     t.content[inIndex] = 0;
     t.interference.assign(nc, 0);
 

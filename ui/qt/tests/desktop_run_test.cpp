@@ -396,7 +396,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     // on the screen too.
     {
       const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, run().ActiveEleCol);
-      const bool shownFlag = flag.isEmpty() || (flag.isText() && flag.text().empty());
+      const bool shownFlag = !(flag.isEmpty() || (flag.isText() && flag.text().empty()));
       EXPECT_EQ(result.get<ui::CheckBox>("SHElement").checked(), shownFlag);
       auto* box = qobject_cast<QAbstractButton*>(widget(result, "SHElement"));
       ASSERT_NE(box, nullptr);
