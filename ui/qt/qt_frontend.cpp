@@ -899,6 +899,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
             e->setMaxLength(t.maxLength() > 0 ? t.maxLength() : 32767);
             e->setEchoMode(t.passwordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
             e->setReadOnly(t.locked());
+            e->setPlaceholderText(qs(t.hint()));
             e->setAlignment(qtAlignment(t.alignment()) | Qt::AlignVCenter);
           } else if (auto* pe = dynamic_cast<QPlainTextEdit*>(w)) {
             if (pe->toPlainText() != qs(t.text())) pe->setPlainText(qs(t.text()));
@@ -959,6 +960,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
           if (cb.editable()) {
             const QSignalBlocker editBlock(box->lineEdit());
             if (box->currentText() != qs(cb.text())) box->setEditText(qs(cb.text()));
+            box->lineEdit()->setPlaceholderText(qs(cb.hint()));
           }
           break;
         }
