@@ -321,6 +321,8 @@ void ApplyEnglishCaptions(ui::Window& w) { applyColumn(w, false); }
 
 void EnglishSharedCaptions() {
   RunState& r = run();
+  ui::app().setMessageTitles("Information", "提示信息");
+  r.Messages = RunState::OwnMessages{};
   r.MsgTitle = "Information";
   ui::app().setButtonLanguage(ui::ButtonLanguage::English);
   r.ShowActiveAnalysisCaption = std::string("Show active analysis");
@@ -371,6 +373,18 @@ void EnglishSharedCaptions() {
 
 void ChineseSharedCaptions() {
   RunState& r = run();
+  ui::app().setMessageTitles("Information", "提示信息");
+  // The program's own messages; a report whose steps failed names them in
+  // English and says so in English too.
+  r.Messages = RunState::OwnMessages{};
+  r.Messages.resultsSaved = "计算结果已保存为 %1";
+  r.Messages.reportSaved = "报告已保存为 %1";
+  r.Messages.exportSaved = "导出文件已保存为 %1";
+  r.Messages.reeSaved = "REE分配曲线已保存为 %1";
+  r.Messages.replaceResult =
+      "结果文件 %1 已经存在，且不是本次计算打开或保存的。是否用本次计算的结果替换它？\n"
+      "选择“否”将保留该文件，本次结果另存为 %2。";
+  r.Messages.help = "使用 Peltrix 时如需帮助，请联系运行本程序的实验室的技术支持（实验室负责人可告知联系方式）。";
   r.MsgTitle = "提示信息";
   ui::app().setButtonLanguage(ui::ButtonLanguage::Chinese);
   r.ShowActiveAnalysisCaption = std::string("显示当前分析");

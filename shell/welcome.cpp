@@ -99,8 +99,8 @@ void startupSequence(ui::Window& w) {
 
   const fs::path settingFile = personalizedSettingFile("Setting.txt");
   if (!fs::exists(settingFile)) {
-    ui::reportNotice(FoldersNotSetMessage(settingFile, !EnglishInterface()),
-                                      r.MsgTitle);
+    // In the language of the folder-setup window it stands in front of.
+    ui::reportNotice(FoldersNotSetMessage(settingFile), r.MsgTitle);
     ui::endProgram(1);
   }
   try {
@@ -165,11 +165,7 @@ ShellEnvironment& shellEnvironment() {
 
 void ResetShellEnvironment() { shellEnvironment() = defaultEnvironment(); }
 
-std::string FoldersNotSetMessage(const fs::path& settingFile, bool chinese) {
-  if (chinese)
-    return "结果文件夹尚未设置：" + settingFile.string() +
-           " 还不存在。请在窗口“Setting Peltrix”中选择激光和溶液数据的结果文件夹，点击“Next”确认，然后重新启动 "
-           "Peltrix。";
+std::string FoldersNotSetMessage(const fs::path& settingFile) {
   return "The result folders are being set up: " + settingFile.string() +
          " does not exist yet. Choose the laser and solution result folders in the window "
          "\"Setting Peltrix\" and confirm them with \"Next\", then start Peltrix again.";

@@ -662,7 +662,7 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
       std::vector<std::string> titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title);
+      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
       return r.buttons == ui::MsgButtons::OK ? ui::MsgOK : ui::MsgNo;
     });
     const int code = ui::runProgram([&] {
@@ -750,7 +750,9 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     });
     EXPECT_EQ(code, 0);
     ASSERT_GE(titles.size(), 2u);  // the on-line question and the close question
-    for (const std::string& t : titles) EXPECT_EQ(t, chinese ? "提示信息" : "Information");
+    // Each box titled in the language of its text (an English message in
+    // the Chinese interface under "Information", not under "提示信息").
+    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
     desktop_.reset();
   }
 }
@@ -785,7 +787,7 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
       std::vector<std::string> unexpected, titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title);
+      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
       if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;
       unexpected.push_back(r.prompt);
       return ui::MsgOK;
@@ -883,7 +885,7 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();
     ASSERT_FALSE(titles.empty());
-    for (const std::string& t : titles) EXPECT_EQ(t, lang.msgTitle);
+    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
     desktop_.reset();
   }
 
