@@ -131,7 +131,7 @@ void DesignChooseIntegral(Window& w) {
   text1.setToolTip("Reset the max step for changing BG");
   label(w, "Label2", "BG End", 240, 2700, colors::Red);
   hbar(w, "BKEnd", {960, 2640, 3300, 350}, 120, 1, 5);
-  auto& fixedBKG = w.add<CheckBox>("FixedBKG", nullptr, {4300, 2630, 970, 255});
+  auto& fixedBKG = w.add<CheckBox>("FixedBKG", nullptr, {4300, 2630, 1040, 255});
   fixedBKG.setCaption("FixedBG");
   fixedBKG.setToolTip("Applying fixed integrate time for Background");
   auto& bgLen = w.add<Frame>("BackgroundLength", nullptr, {1400, 2661, 2550, 304});

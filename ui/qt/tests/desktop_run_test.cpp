@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -646,6 +647,76 @@ std::string shownCaption(ui::qt::QtFrontEnd& fe, ui::Window& w, const shell::Cap
   return "(no widget)";
 }
 
+// The captions of a window's controls that their controls cut: a label, a
+// check box or option button (less its indicator), a command button (less its
+// margins) or a frame's title (less its corners) narrower than its text, or a
+// wrapped label shorter than its lines.
+std::vector<std::string> cutCaptions(QWidget* top) {
+  std::vector<std::string> cut;
+  const auto plain = [](QString t) { return t.remove('&'); };
+  for (QWidget* q : top->findChildren<QWidget*>()) {
+    if (!q->isVisibleTo(top)) continue;
+    QString text;
+    int room = q->width();
+    bool fits = true;
+    if (auto* l = qobject_cast<QLabel*>(q)) {
+      text = l->text();
+      if (l->wordWrap()) fits = l->heightForWidth(l->width()) <= l->height();
+      else room = l->width();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
+      text = plain(b->text());
+      const bool box = b->inherits("QCheckBox") || b->inherits("QRadioButton");
+      room -= box ? b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
+                        b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b)
+                  : 6;
+    } else if (auto* g = qobject_cast<QGroupBox*>(q)) {
+      text = g->title();
+      room -= 12;
+    } else {
+      continue;
+    }
+    if (text.isEmpty() || text.startsWith('<')) continue;
+    const int needed = q->fontMetrics().horizontalAdvance(text);
+    if (fits && !(qobject_cast<QLabel*>(q) && static_cast<QLabel*>(q)->wordWrap())) fits = needed <= room;
+    if (!fits)
+      cut.push_back(q->objectName().toStdString() + " \"" + text.toStdString() + "\" (" + std::to_string(needed) +
+                    " px in " + std::to_string(room) + ")");
+  }
+  return cut;
+}
+
+// The captions of a window in the Chinese interface that are English words
+// (a word of four Latin letters or more, and no Chinese), other than names
+// that stand as they are in both languages (elements, channels, units, the
+// program's and the reference materials' names).
+std::vector<std::string> englishCaptions(QWidget* top) {
+  static const std::regex word(R"([A-Za-z]{4,})");
+  static const std::set<std::string> names = {"Peltrix", "Agilent", "Thermo", "Neptune", "Optimass", "Varian",
+                                              "Elan", "Plasma", "Attom", "POEMS3", "BulkSal", "BulkCom", "Blank",
+                                              "Sigma", "Brevilo", "Ostrelle", "English", "Zircon", "Silicate"};
+  std::vector<std::string> out;
+  const auto look = [&](const QString& q) {
+    const std::string t = q.toStdString();
+    if (t.empty() || ui::hasChineseText(t)) return;
+    for (std::sregex_iterator it(t.begin(), t.end(), word), end; it != end; ++it)
+      if (!names.count(it->str())) {
+        out.push_back(t);
+        return;
+      }
+  };
+  look(top->windowTitle());
+  for (QWidget* q : top->findChildren<QWidget*>()) {
+    // The progress line shows the run's progress texts, which have no Chinese.
+    if (!q->isVisibleTo(top) || q->objectName() == "RunIndicator") continue;
+    if (auto* l = qobject_cast<QLabel*>(q)) look(l->text());
+    else if (auto* b = qobject_cast<QAbstractButton*>(q)) look(b->text());
+    else if (auto* g = qobject_cast<QGroupBox*>(q)) look(g->title());
+  }
+  for (QAction* a : top->findChildren<QAction*>())
+    if (a->isVisible() && !a->text().isEmpty()) look(a->text());
+  return out;
+}
+
 // Every row of every caption table, in both languages, as the program's
 // windows show it on the screen after a laser run, the windows its menus open
 // included; every message box in the language's title. The windows of other
@@ -741,6 +812,17 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         }
       }
       EXPECT_EQ(run().MsgTitle, chinese ? "提示信息" : "Information");
+      // No caption cut by its control, in either language; no English caption
+      // left in the Chinese interface.
+      for (std::string_view table : shell::CaptionTableWindows()) {
+        ui::Window* w = ui::app().findWindow(std::string(table));
+        if (w == nullptr || !w->loaded() || fe.widgetOf(*w) == nullptr) continue;
+        SCOPED_TRACE(std::string(table));
+        EXPECT_EQ(cutCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
+        if (chinese) {
+          EXPECT_EQ(englishCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
+        }
+      }
       // The calibration window is the result window now: closing it (No to
       // saving) ends the run.
       ui::Window* calibration = ui::app().findWindow("CaliFigure");
