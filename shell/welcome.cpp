@@ -93,6 +93,10 @@ void startupSequence(ui::Window& w) {
   applyLanguageAtLoad(w);
   w.setCaption(w.caption() + " " + std::string(kProgramVersion));
   r.AppFolder = shellEnvironment().programFolder().string();
+  // The background picture and the picture at its right (a time-resolved
+  // signal with its intervals), from the program's parameter folder.
+  w.setPicture(commonParameterFile("StartupBackground.png").string());
+  w.get<ui::Image>("Picture").setPicture(commonParameterFile("StartupSignal.png").string());
 
   const ui::StartResult setup = shellEnvironment().startCompanion("Ostrelle");
   if (!setup) ui::failProgram("Start the folder-setup program Ostrelle", setup.error);
@@ -214,6 +218,8 @@ void DesignWelcomeF(ui::Window& w) {
   w.setStartPosition(ui::StartPosition::CenterScreen);
   w.setFont({"Times New Roman", 9});
 
+  auto& picture = w.add<ui::Image>("Picture", nullptr, {6600, 600, 3750, 4950});
+  picture.setStretch(true);
   auto& indicator = w.add<ui::Label>("RunIndicator", nullptr, {900, 6495, 0, 0});
   indicator.setAutoSize(true);
   indicator.setFont({"Times New Roman", 18});

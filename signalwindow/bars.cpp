@@ -434,7 +434,7 @@ void ShowBarPositions() {
     // The reading's time as the integrating-time label reckons it; no time
     // without readings.
     const std::string seconds =
-        slices > 0 && total > 0 ? sheet::formatValue(Variant(total * reading / slices), "0.0") + " s " : "";
+        slices > 0 && total > 0 ? sheet::formatValue(Variant(total * reading / slices), "0.0") + "s " : "";
     w.get<ui::Label>(label).setCaption(seconds + "(" + std::to_string(reading) + ")");
   }
 }

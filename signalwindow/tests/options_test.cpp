@@ -55,10 +55,10 @@ TEST_F(Options, EveryIntervalBarShowsItsTimeAndReading) {
   bar(p, "BKEnd").setValue(55);
   bar(p, "BKStart").setValue(7);
   const auto at = [&](const char* label) { return p.get<ui::Label>(label).caption(); };
-  EXPECT_EQ(at("SignalStartAt"), "10.0 s (100)");
-  EXPECT_EQ(at("SignalEndAt"), "30.0 s (300)");
-  EXPECT_EQ(at("BKEndAt"), "5.5 s (55)");
-  EXPECT_EQ(at("BKStartAt"), "0.7 s (7)");
+  EXPECT_EQ(at("SignalStartAt"), "10.0s (100)");
+  EXPECT_EQ(at("SignalEndAt"), "30.0s (300)");
+  EXPECT_EQ(at("BKEndAt"), "5.5s (55)");
+  EXPECT_EQ(at("BKStartAt"), "0.7s (7)");
 }
 
 // Switching between fixed and personalised integration.

@@ -89,7 +89,8 @@ class DesktopRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (findXvfb().empty()) GTEST_SKIP() << "no Xvfb binary (apt-get install xvfb)";
-    x_ = std::make_unique<Xvfb>();
+    // A laptop's screen, with a window manager where one is installed.
+    x_ = std::make_unique<Xvfb>("1366x768x24");
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
     x_->use();
 
@@ -284,6 +285,19 @@ class DesktopRun : public ::testing::Test {
     QApplication::processEvents();
     const QImage window = top->grab().toImage();
     if (window.isNull()) return false;
+    if (x_->hasWindowManager()) {
+      // The window as the screen shows it, in the frame and title bar the
+      // window manager draws.
+      QTest::qWait(300);
+      const QRect frame = top->frameGeometry();
+      const QImage framed = QApplication::primaryScreen()
+                                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                .toImage();
+      if (!framed.isNull()) {
+        savePicture(framed, shots_ / (name + ".png"), name);
+        return colourCount(window) > 8;
+      }
+    }
     const int bar = 26;
     QImage image(window.width(), window.height() + bar, QImage::Format_RGB32);
     image.fill(QColor(0x3c, 0x3f, 0x41));
@@ -887,6 +901,20 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
       const std::string runName = variantText(run().RunName);
       ASSERT_FALSE(runName.empty());
       EXPECT_EQ(book->windowTitle().toStdString(), runName);
+      // On the 1366 x 768 screen the result window and the workbook window
+      // stand side by side, each whole on the screen; the picture of the
+      // whole screen shows both.
+      {
+        QTest::qWait(300);
+        const QRect screen = QApplication::primaryScreen()->geometry();
+        const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
+        EXPECT_FALSE(result.intersects(workbook)) << "the result window covers the workbook window by "
+                                                  << result.intersected(workbook).width() << " px";
+        EXPECT_TRUE(screen.contains(result)) << "the result window leaves the screen";
+        EXPECT_TRUE(screen.contains(workbook)) << "the workbook window leaves the screen";
+        const QImage whole = QApplication::primaryScreen()->grabWindow(0).toImage();
+        savePicture(whole, shots_ / ("desktop-screen-" + lang.tag + ".png"), "desktop-screen-" + lang.tag);
+      }
       ui::qt::WorkbookView* view = desktop_->workbookView();
       book->resize(1100, 640);
       ASSERT_TRUE(view->showSheet("Report"));
