@@ -458,6 +458,8 @@ struct RunState {
   Variant FormatReportDataCaption, FormatReportCoverCaption, FormatChargingNoticeCaption;
   Variant ExportIntensityCaption, ExportReportCaption, ExportREECaption;
   std::string HelpCaption;
+  // The text of the signal window's comment box while the analysis has no note.
+  std::string NotePlaceholderCaption = "Please write note here!";
   // The program's own messages (beyond the texts of the windows' tables), in
   // the interface language; English until the captions are applied. "%1" and
   // "%2" stand for the file names the message names.

@@ -353,6 +353,7 @@ void EnglishSharedCaptions() {
   RunState& r = run();
   ui::app().setMessageTitles("Information", "提示信息");
   r.Messages = RunState::OwnMessages{};
+  r.NotePlaceholderCaption = "Please write note here!";
   r.MsgTitle = "Information";
   ui::app().setButtonLanguage(ui::ButtonLanguage::English);
   r.ShowActiveAnalysisCaption = std::string("Show active analysis");
@@ -407,6 +408,7 @@ void ChineseSharedCaptions() {
   // The program's own messages; a report whose steps failed names them in
   // English and says so in English too.
   r.Messages = RunState::OwnMessages{};
+  r.NotePlaceholderCaption = "请在此填写备注！";
   r.Messages.resultsSaved = "计算结果已保存为 %1";
   r.Messages.reportSaved = "报告已保存为 %1";
   r.Messages.exportSaved = "导出文件已保存为 %1";

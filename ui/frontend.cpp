@@ -229,6 +229,8 @@ void Application::reset() {
   saveAction_ = nullptr;
   cellAction_ = nullptr;
   buttonLanguage_ = ButtonLanguage::English;
+  englishMessageTitle_.clear();
+  chineseMessageTitle_.clear();
 }
 
 Application& app() {
