@@ -293,10 +293,7 @@ fs::path SaveWorkingWorkbook() {
 }
 
 std::string ReplaceQuestion(const fs::path& file, const fs::path& nextFree) {
-  return "The result file " + file.string() +
-         " exists already, and this calculation neither opened nor saved it. Do you want to replace it with the "
-         "results of this calculation?\nNo keeps that file and saves the results as " +
-         nextFree.filename().string() + ".";
+  return ownMessage(run().Messages.replaceResult, file.string(), nextFree.filename().string());
 }
 
 std::string SaveFailedMessage(const SaveFailure& f) {
@@ -310,7 +307,7 @@ bool SaveWorkingWorkbookReported() {
   try {
     const fs::path saved = SaveWorkingWorkbook();
     unsavedAfterFailure() = false;
-    ui::notify("The results were saved as " + saved.string(), run().MsgTitle);
+    ui::notify(ownMessage(run().Messages.resultsSaved, saved.string()), run().MsgTitle);
     return true;
   } catch (const SaveFailure& f) {
     unsavedAfterFailure() = true;
@@ -445,7 +442,7 @@ void ExportREEFigures() {
                                "evolution. Blackwell Scientific, London, 328 pp."));
     const fs::path file = resultFile(r.SaveFolder, variantText(r.RunName) + "_REE_Figures.xlsx");
     saveTo(out, file);
-    ui::notify("The REE patterns were saved as " + file.string(), r.MsgTitle);
+    ui::notify(ownMessage(r.Messages.reeSaved, file.string()), r.MsgTitle);
   } catch (const SaveFailure& f) {
     ui::msgBox(SaveFailedMessage(f), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
   }
@@ -475,7 +472,8 @@ void ShowCalibrationModeNotice() {
       text = "Element contents were simply calibrated against multiple reference materials!";
     else
       return;
-    answer = ui::msgBox(text, ui::MsgButtons::OK, ui::MsgIcon::Question, r.MsgTitle);
+    // A note that asks nothing: the information icon over its one button.
+    answer = ui::msgBox(text, ui::MsgButtons::OK, ui::MsgIcon::Information, r.MsgTitle);
   }
   r.ISCheckAnswer = answer;
 }
@@ -500,10 +498,7 @@ void RecalibrateByIsotopeStandard2(const std::string& standardName, const std::s
   RecalibrateByIsotopeStandard(standardName, entry, mode);
 }
 
-std::string HelpInformationText() {
-  return "For help with Peltrix, please contact the support desk of the laboratory that runs it "
-         "(your laboratory manager can tell you how to reach it).";
-}
+std::string HelpInformationText() { return run().Messages.help; }
 
 void ShowHelpInformation() { ui::msgBox(HelpInformationText(), ui::MsgButtons::OK, ui::MsgIcon::None, ui::app().title()); }
 

@@ -74,8 +74,13 @@ void showInBox(const char* box, const std::string& text) {
 }
 
 std::string boxText(const sheet::Value& v) {
-  if (v.isNumber()) return sheet::formatValue(v, "0.000");
-  return variantText(v);
+  if (!v.isNumber()) return variantText(v);
+  // Four significant digits: a slope of 0.008123 reads "0.008123", not "0.008".
+  const double a = std::fabs(v.number());
+  if (a == 0) return "0";
+  if (a >= 1e5 || a < 1e-4) return sheet::formatValue(v, "0.000E+00");
+  const int decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(a))), 0, 7);
+  return sheet::formatValue(v, decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0'));
 }
 
 namespace {

@@ -197,13 +197,16 @@ void InitInformationSheet() {
     auto putAt = [&](const char* address, const Variant& v) { info.range(address).setValue(v); };
     auto formulaAt = [&](const char* address, std::string_view f) { info.range(address).setFormula(f); };
 
-    putAt("A13", Variant("窗口信息"));
+    // The label of the window block in the interface's language.
+    putAt("A13", Variant(variantText(rs.UILanguage) == "English" ? "Window information" : "窗口信息"));
     view.fullScreen = true;
     view.formulaBar = false;
     view.statusBar = false;
     put(CellId::WindowWidth, view.windowWidth);
     put(CellId::WindowHeight, view.windowHeight);
     info.decor().setNumberFormat(info.range(a1(CellId::FilePrefix)).areas().front(), "@");
+    // The date of the last report prints as a date, not as its serial number.
+    info.decor().setNumberFormat(info.range(a1(CellId::ReportDate)).areas().front(), "yyyy-mm-dd");
 
     put(CellId::DataKind, rs.DataKind);
     if (options.TimeDrifCorr) put(CellId::TimeDriftMarker, Variant("TDCorr"));

@@ -155,8 +155,7 @@ void SelectAnalysis(ui::Window& w) {
     w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
     const Variant comment = info.value(100 + n, 13);
-    w.get<ui::TextBox>("Comments").setText(variantIsBlank(comment) ? std::string("Please write note here!")
-                                                                    : variantText(comment));
+    w.get<ui::TextBox>("Comments").setText(variantIsBlank(comment) ? r.NotePlaceholderCaption : variantText(comment));
 
     sheet::Sheet* as = wb.sheet(list.text());
     if (as == nullptr) {

@@ -284,7 +284,10 @@ void CalculateElementContents() {
 
     // Block 1: the normalised contents.
     es.setValue(g.summaryValueRow - 4, 2, Variant("Peltrix 11.8"));
-    es.setFormula(g.summaryValueRow - 3, 2, "=\"Contents (\"&R10C4&\")\"");
+    // The block's title names the calibration strategy in force in words.
+    es.setFormula(g.summaryValueRow - 3, 2,
+                  "=\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\",IF(R10C4=\"ESIS\",\"int. std.\",IF(R10C4=\"SEC\","
+                  "\"ext. cal.\",R10C4)))&\")\"");
     putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3,
                fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - 11, g.summaryValueRow - 11));
     blockHeadings(es, g.summaryValueRow, last);

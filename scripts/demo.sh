@@ -36,6 +36,12 @@ BIN="$BUILD/bin"
 # Settings and result folders of the demo stay inside the build folder.
 export PELTRIX_CONFIG_DIR="$BUILD/demo-config"
 mkdir -p "$PELTRIX_CONFIG_DIR"
+# The demo speaks English: its settings choose the English interface (a fresh
+# configuration starts in Chinese), so what it prints is in one language.
+if [ ! -f "$PELTRIX_CONFIG_DIR/VetraApp/settings.ini" ]; then
+  mkdir -p "$PELTRIX_CONFIG_DIR/VetraApp"
+  printf '[Startup]\nCEV=English\n' > "$PELTRIX_CONFIG_DIR/VetraApp/settings.ini"
+fi
 SETTING="$BIN/PersonalizedSetting/Setting.txt"
 if [ ! -f "$SETTING" ]; then
   mkdir -p "$BUILD/results/laser" "$BUILD/results/solution"

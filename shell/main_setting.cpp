@@ -243,7 +243,11 @@ void loadWindow() {
   RunState& r = run();
   ui::Window& w = W();
   // 1. Language.
-  if (!EnglishInterface()) ChinesePeltrixM(w);
+  if (!EnglishInterface()) {
+    ChinesePeltrixM(w);
+    combo("Analyzer").setHint("选填");
+    C<ui::TextBox>("ICPsname").setHint("选填");
+  }
   // 2, 3. Lists.
   for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
   eachIgnoringFailure({
@@ -537,12 +541,14 @@ void design(ui::Window& w) {
   qcIso.setBackColor(colors::Green);
   qcIso.setEnabled(false);
   addLabel("Label4", "Analyzer", 200, 1600);
+  // The analyst and the owner may be left empty: "Optional" is a hint in the
+  // empty box, never a name that a run saves.
   auto& analyzer = w.add<ComboBox>("Analyzer", &info, {200, 1840, 1575, 345});
-  analyzer.setText("Optional");
+  analyzer.setHint("Optional");
   analyzer.setBackColor(Color::rgb(192, 192, 255));
   addLabel("Label5", "Sample owner", 2000, 1600);
   auto& owner = w.add<TextBox>("ICPsname", &info, {2000, 1840, 1575, 350});
-  owner.setText("Optional");
+  owner.setHint("Optional");
   owner.setBackColor(Color::rgb(255, 255, 192));
   w.addLine("Line2", 120, 2400, 3600, 2400, &info).setBorderColor(colors::InactiveBorder);
   auto& option1 = addOption("Option1", "Prefix of Filename", {120, 2500, 1935, 255}, nullptr, &info);

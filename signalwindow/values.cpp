@@ -40,7 +40,6 @@ using ui::Window;
 
 namespace {
 
-constexpr const char* kNotePlaceholder = "Please write note here!";
 
 int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 std::string str(int v) { return std::to_string(v); }
@@ -58,7 +57,7 @@ void commentsChange(Window& w) {
   const int n = activeAnalysis();
   auto& box = w.get<ui::TextBox>("Comments");
   const std::string text = box.text();
-  const std::string placeholder = kNotePlaceholder;
+  const std::string placeholder = run().NotePlaceholderCaption;
   if (!text.empty() && variantText(info.value(100 + n, 13)) == text) return;
   if (text.empty()) {
     info.setValue(100 + n, 13, Variant());

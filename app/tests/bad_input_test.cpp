@@ -696,13 +696,13 @@ const std::vector<Case>& cases() {
        -1, {}, Results::Untouched},
       // ---- saving: never over a result unasked, nothing half-written
       {"EarlierResultNotReplacedUnasked", true, [](BadInputRun& t) { return t.laserRunSaved(); }, 2,
-       {"The result file {laser}/" "@RUN@_DataSummary.xlsx exists already",
-        "No keeps that file and saves the results as @RUN@_DataSummary_2.xlsx"},
+       // The question in the interface's language (Chinese here) names both files.
+       {"结果文件 {laser}/" "@RUN@_DataSummary.xlsx 已经存在", "本次结果另存为 @RUN@_DataSummary_2.xlsx"},
        Results::Untouched},
       {"EarlierResultKept", true, [](BadInputRun& t) { return t.laserRunSaved("answer No\n"); }, 0,
-       {"exists already"}, Results::SavedBeside},
+       {"@RUN@_DataSummary.xlsx 已经存在"}, Results::SavedBeside},
       {"EarlierResultReplacedOnYes", true, [](BadInputRun& t) { return t.laserRunSaved("answer Yes\n"); }, 0,
-       {"exists already"}, Results::Replaced},
+       {"@RUN@_DataSummary.xlsx 已经存在"}, Results::Replaced},
       {"ResultSavedOverByAnotherProgram", false,
        [](BadInputRun& t) {
          if (t.laserRun() != -1 || t.script("save\n") != -1) return -2;
@@ -710,7 +710,7 @@ const std::vector<Case>& cases() {
          // No: saved beside it; the next save goes there without a question.
          return t.script("answer No\nsave\nsave\n");
        },
-       -1, {"@RUN@_DataSummary.xlsx exists already", "saves the results as @RUN@_DataSummary_2.xlsx"},
+       -1, {"@RUN@_DataSummary.xlsx 已经存在", "另存为 @RUN@_DataSummary_2.xlsx"},
        Results::SavedBeside},
       {"StaleTemporaryFilesOfACutOffSave", false,
        [](BadInputRun& t) {
@@ -838,7 +838,7 @@ const std::vector<Case>& cases() {
                            filesIn(t.dir_ / "SOL").size() == 2;
          return kept ? code : -3;
        },
-       0, {"{dir}/SOL/S2501_CalibratedData.xlsx exists already", "saves the results as S2501_CalibratedData_2.xlsx"},
+       0, {"{dir}/SOL/S2501_CalibratedData.xlsx 已经存在", "另存为 S2501_CalibratedData_2.xlsx"},
        Results::NoneSaved},
       {"FirstStartCreatesTheResultFolders", false,
        [](BadInputRun& t) {

@@ -89,7 +89,7 @@ TEST_F(DemoProgram, LibreOfficeOpensTheResultWorkbook) {
                           "false,false,-1' --outdir " + out.string() + " " + result_.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string csv = readAll(out / (result_.stem().string() + "-Report.csv"));
-  EXPECT_NE(csv.find("Contents (AYCF)"), std::string::npos) << csv.substr(0, 400);
+  EXPECT_NE(csv.find("Contents (100% total)"), std::string::npos) << csv.substr(0, 400);
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result_.string());
   sheet::Sheet& report = *wb.sheet("Report");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "calibrationwindow/detail.h"
 #include "calibrationwindow/tests/window_fixture.h"
 #include "shell/admin.h"
 #include "sheet/numfmt.h"
@@ -275,7 +276,7 @@ TEST_F(Menus, TheSetUpShowsTheCurrentElementsValues) {
   open();
   EXPECT_EQ(C<ui::ComboBox>("ElementName").text(), "Si29");
   const double slope = S("Calibration").value(static_cast<int>(row(run().CaliSlopeRow)), 5).number();
-  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), sheet::formatValue(Value(slope), "0.000"));
+  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), detail::boxText(Value(slope)));
   EXPECT_EQ(C<ui::ComboBox>("EleUnit").text(), S("ElementSummary").text(8, 5));
   EXPECT_FALSE(C<ui::CheckBox>("TDCor").checked());
   EXPECT_EQ(S("CaliFigure").text(1, 1), "Calibration Figure of Si29");

@@ -383,8 +383,8 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
   EXPECT_EQ(c.xAxis.title, "Obtained values");
   EXPECT_EQ(c.yAxis.title, "Given (Reference Values)");
   EXPECT_EQ(c.xAxis.minimum, 0.0);
-  EXPECT_EQ(c.yAxis.numberFormat, "0.0E+00");
-  EXPECT_EQ(c.xAxis.tickLabelRotation, 90);
+  EXPECT_EQ(c.yAxis.numberFormat, "General") << "plain numbers where they fit";
+  EXPECT_EQ(c.xAxis.tickLabelRotation, 0);
 
   // The points are the selected element's obtained and given values in use:
   // the mirror column follows the position in CC28 without a new chart.
@@ -398,6 +398,20 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
       EXPECT_EQ(cal.value(given + k - 1, 81), cal.value(given + k - 1, 4 + element)) << element << " " << k;
     }
     EXPECT_EQ(cal.value(F, 81), cal.value(F, 4 + element));
+    // Every point inside the frame: the axes reach at least 5 % past the
+    // largest value of the element shown, to a round number.
+    FitCalibrationAxes(figure);
+    double maxX = 0, maxY = 0;
+    for (int k = 1; k <= M; ++k) {
+      maxX = std::max(maxX, cal.value(obtained + k - 1, 81).number());
+      maxY = std::max(maxY, cal.value(given + k - 1, 81).number());
+    }
+    const sheet::Chart& shown = figure.decor().charts.front();
+    ASSERT_TRUE(shown.xAxis.maximum && shown.yAxis.maximum) << element;
+    EXPECT_GE(*shown.xAxis.maximum, 1.05 * maxX) << element;
+    EXPECT_LE(*shown.xAxis.maximum, 2.1 * maxX) << element;
+    EXPECT_GE(*shown.yAxis.maximum, 1.05 * maxY) << element;
+    EXPECT_LE(*shown.yAxis.maximum, 2.1 * maxY) << element;
   }
   // The legend names each point by its running number and reference material
   // apart; a pair out of use for the element shown goes unnamed.

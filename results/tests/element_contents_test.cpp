@@ -53,7 +53,9 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
           "Calibration!R{}C+Calibration!R{}C)/10000)",
           S, B, S, B)},
       {"ElementSummary", 31, 2, "Peltrix 11.8"},
-      {"ElementSummary", 32, 2, "=\"Contents (\"&R10C4&\")\""},
+      {"ElementSummary", 32, 2,
+       "=\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\",IF(R10C4=\"ESIS\",\"int. std.\",IF(R10C4=\"SEC\","
+       "\"ext. cal.\",R10C4)))&\")\""},
       {"ElementSummary", 32, 6, "=IF(R8C=\"Trace\",R1C,R10C)"},
       {"ElementSummary", 33, 5, "Na_ch"},
       {"ElementSummary", 34, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},
@@ -66,7 +68,7 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
       {"ElementSummary", 82, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},
       {"ElementSummary", 83, 7, fx("=3*Calculation!R[112]C*Calibration!R{}C*R[-72]C4/IF(R8C=\"Trace\",R9C,10000)", S)},
   });
-  EXPECT_EQ(sheetNamed("ElementSummary").text(32, 2), "Contents (AYCF)");
+  EXPECT_EQ(sheetNamed("ElementSummary").text(32, 2), "Contents (100% total)");
   EXPECT_EQ(services().lastProgress, "Calculating Element Contents!");
 }
 

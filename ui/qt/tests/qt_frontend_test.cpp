@@ -336,16 +336,18 @@ TEST_F(Fixture, ModalWindowAndTheEndOfTheProgram) {
 
 // The standard buttons of a box are labelled in the button language; the
 // answer stays the same.
-TEST_F(Fixture, MessageBoxButtonsFollowTheInterfaceLanguage) {
+// One language per box: the buttons are labelled in the language of the
+// box's text, whatever the interface.
+TEST_F(Fixture, MessageBoxButtonsFollowTheLanguageOfTheText) {
   struct Case {
-    ButtonLanguage language;
+    const char* prompt;
     QStringList buttons;
   } cases[] = {
-      {ButtonLanguage::English, {"Yes", "No", "Cancel"}},
-      {ButtonLanguage::Chinese, {"是(&Y)", "否(&N)", "取消"}},
+      {"Save?", {"Yes", "No", "Cancel"}},
+      {"是否保存？", {"是(&Y)", "否(&N)", "取消"}},
   };
   for (const Case& c : cases) {
-    app.setButtonLanguage(c.language);
+    app.setButtonLanguage(ButtonLanguage::Chinese);
     QStringList seen;
     QString title;
     QTimer::singleShot(0, [&seen, &title] {
@@ -363,7 +365,7 @@ TEST_F(Fixture, MessageBoxButtonsFollowTheInterfaceLanguage) {
         if (no) no->click();
       }
     });
-    const int answer = fe->messageBox({"Save?", MsgButtons::YesNoCancel, MsgIcon::None, "提示信息"});
+    const int answer = fe->messageBox({c.prompt, MsgButtons::YesNoCancel, MsgIcon::None, "提示信息"});
     EXPECT_EQ(answer, MsgNo);
     EXPECT_EQ(title, "提示信息");
     seen.sort();
