@@ -199,6 +199,7 @@ void Application::reset() {
   saveAction_ = nullptr;
   cellAction_ = nullptr;
   buttonLanguage_ = ButtonLanguage::English;
+  title_ = kProgramTitle;
 }
 
 Application& app() {

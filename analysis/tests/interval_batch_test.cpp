@@ -46,7 +46,7 @@ Rule rule(const std::vector<double>& x) {
     f[p] = stdev(x, p, p + w1).value_or(0);
     b[p] = stdev(x, p - w2, p).value_or(0);
   }
-  Rule o;
+  Rule o{};
   o.bgEnd = int(std::max_element(f.begin(), f.end()) - f.begin()) + 1 - 3;
   o.onset = int(std::max_element(b.begin(), b.end()) - b.begin()) + 1;
   const double level = std::round(mean(x, 0, std::max(0, o.bgEnd)) * 1e4) / 1e4;
@@ -158,13 +158,13 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
       ++kept;
       const int delay = int(std::floor(number(info(), 82, 4) * float(rate)));
       EXPECT_EQ(number(s, 14, 2), std::min(delay + want.onset, S));
-      if (want.onset >= 0.1 * S) EXPECT_EQ(number(s, 15, 3), want.bgEnd);
+      if (want.onset >= 0.1 * S) { EXPECT_EQ(number(s, 15, 3), want.bgEnd); }
     } else {
       EXPECT_LT(timeAt(s, int(number(s, 15, 3))), tl.ablationStart);
       EXPECT_GT(timeAt(s, int(number(s, 16, 3))), tl.ablationStart);
     }
   }
-  if (analyses == 30) EXPECT_EQ(kept, 30);
+  if (analyses == 30) { EXPECT_EQ(kept, 30); }
 }
 
 // Each analysis' proposal lies in the right part of its signal: the

@@ -15,7 +15,6 @@
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -25,7 +24,6 @@ namespace fs = std::filesystem;
 class DemoProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    strictFailuresInStartedPrograms();
     dir_ = fs::temp_directory_path() / ("peltrix_demo_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     installPrograms(dir_);

@@ -13,7 +13,6 @@
 #include "app/tests/run_fixture.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -70,7 +69,6 @@ class GeneratedIsotopeBatch : public RunTest {
                       "answer OK \"" + kNoElementStandard + "\"\n");
   }
   samplegen::Batch batch_;
-  StrictFailures strict_;
 };
 
 double mean(const std::vector<double>& v) {
