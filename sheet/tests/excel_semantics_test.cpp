@@ -489,6 +489,28 @@ TEST_F(ExcelSemantics, RangeOperatorOnComputedReferences) {
   EXPECT_EQ(other.formula(32, 2, Notation::A1), "=SUM(INDEX(A9:A12,2):INDEX(A9:A12,4))");
 }
 
+// "STDEVP function", "VAR function", "VARP function": "Logical values and text
+// representations of numbers that you type directly into the list of arguments are
+// counted"; in a reference they are ignored, and "arguments that are error values or text
+// that cannot be translated into numbers cause errors". (LibreOffice refuses the typed
+// text, Err:504: tools/golden/make_golden.py leaves those cases out of its table.)
+TEST_F(ExcelSemantics, VarianceCountsTypedTextAndLogicalValues) {
+  s.setValue(1, 1, Value("3"));
+  s.setValue(2, 1, Value(true));
+  s.setValue(3, 1, Value(1.0));
+  const SemanticsCase cases[] = {
+      {"=STDEVP(1,\"3\")", Value(1.0)},
+      {"=VAR(1,\"3\")", Value(2.0)},
+      {"=VARP(1,\"3\")", Value(1.0)},
+      {"=VAR(1,TRUE,5)", Value(16.0 / 3)},
+      {"=STDEVP(A1:A3,5)", Value(2.0)},
+      {"=VARP(A1:A3,3)", Value(1.0)},
+      {"=VAR(1,\"x\")", Value(ErrorCode::Value)},
+      {"=STDEVP(1,#N/A)", Value(ErrorCode::NA)},
+  };
+  check(cases);
+}
+
 }  // namespace
 
 // --- Edges found against workbooks saved by Excel with their values ---------------
