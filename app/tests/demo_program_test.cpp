@@ -52,6 +52,10 @@ TEST_F(DemoProgram, WritesTheResultWorkbookThatOurReaderOpens) {
   ASSERT_EQ(result_.filename().string().find("_DataSummary.xlsx") != std::string::npos, true) << result_;
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result_.string());
+  // Every formula the run wrote is one the engine reads and calculates (no function
+  // it lacks, which would leave its cells at #NAME?).
+  for (const sheet::UnreadableFormula& f : wb.unreadableFormulas())
+    ADD_FAILURE() << f.sheet << "!" << f.address << " " << f.formula << ": " << f.problem;
   sheet::Sheet& info = *wb.sheet("Information");
   EXPECT_EQ(info.value(5, 3), sheet::Value(14.0));
   EXPECT_EQ(info.value(3, 3), sheet::Value(41.0));

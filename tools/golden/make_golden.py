@@ -42,6 +42,7 @@ LO_ERRORS = {
 LO_502 = {
     "sr-f-rb-": ("#NUM!", "LOG of a negative ratio (a reading below its background)"),
     "list-channel-r16c4": ("#VALUE!", "LEFT with a negative length"),
+    "search-13": ("#VALUE!", "SEARCH from a start below 1"),
 }
 # Cases whose LibreOffice result is LibreOffice's own and not what the other
 # spreadsheet programs give; they are left out of the data (id prefix: why).
@@ -61,6 +62,9 @@ LO_DIFFERS = {
     "fn/stdevp-6": "LibreOffice refuses a numeric text typed as an argument (Err:504); elsewhere it is counted",
     "fn/var-6": "LibreOffice refuses a numeric text typed as an argument (Err:504); elsewhere it is counted",
     "fn/varp-6": "LibreOffice refuses a numeric text typed as an argument (Err:504); elsewhere it is counted",
+    "fn/search-15": "an empty text is not found in LibreOffice; elsewhere it matches at the start",
+    "fn/search-16": "an empty text is not found in LibreOffice; elsewhere it matches at the start",
+    "fn/search-20": "an empty text is not found in LibreOffice; elsewhere it matches at the start",
 }
 
 
