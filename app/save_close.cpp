@@ -29,6 +29,7 @@
 #include "ui/notice.h"
 #include "ui/model.h"
 #include "ui/program.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,12 @@ bool& unsavedAfterFailure() {
   static bool failed = false;
   return failed;
 }
+
+const ui::StartState savedFilesAtStart(ui::Layer::Programs, [] {
+  workbookFiles().clear();
+  unsavedAfterFailure() = false;
+  isotopeStandardCalibrationHook() = nullptr;
+});
 
 std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
   const auto it = workbookFiles().find(&wb);

@@ -20,6 +20,7 @@
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/start_state.h"
 
 namespace peltrix::calibration {
 
@@ -36,6 +37,10 @@ IsotopeRatioCalibration& isotopeRatioCalibrationHook() {
   static IsotopeRatioCalibration hook;
   return hook;
 }
+
+namespace {
+const ui::StartState isotopeRatioCalibrationAtStart(ui::Layer::Steps, [] { isotopeRatioCalibrationHook() = nullptr; });
+}  // namespace
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "frame/program_hooks.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::calibrationwindow {
 
@@ -19,6 +20,8 @@ std::unique_ptr<Window>& slot() {
   static std::unique_ptr<Window> w;
   return w;
 }
+
+const StartState calibrationWindowAtStart(Layer::Windows, [] { slot().reset(); });
 
 constexpr Color kGrey = Color::rgb(224, 224, 224);
 constexpr Color kLightYellow = Color::rgb(255, 255, 128);

@@ -24,6 +24,7 @@
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::calibrationwindow {
 
@@ -64,6 +65,10 @@ TypedBoxes& typedBoxes() {
   static TypedBoxes t;
   return t;
 }
+
+namespace {
+const ui::StartState typedBoxesAtStart(ui::Layer::Windows, [] { typedBoxes() = TypedBoxes{}; });
+}  // namespace
 
 void showInBox(const char* box, const std::string& text) {
   ++typedBoxes().programWrites;

@@ -1,4 +1,5 @@
 #include "frame/workbook_frame.h"
+#include "ui/start_state.h"
 #include "ui/workbook_display.h"
 
 #include <algorithm>
@@ -92,6 +93,15 @@ void FreeLeftInstances() {
   for (sheet::Application* a : leftInstances()) delete a;
   leftInstances().clear();
 }
+
+namespace {
+// No spreadsheet and the view as at the start.
+const ui::StartState spreadsheetAtStart(ui::Layer::Frame, [] {
+  QuitSpreadsheet();
+  FreeLeftInstances();
+  spreadsheetView() = SpreadsheetView{};
+});
+}  // namespace
 
 void CreateWorkbook() {
   RunState& rs = run();

@@ -24,6 +24,7 @@
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
+#include "ui/start_state.h"
 
 namespace peltrix::isotopes {
 
@@ -65,6 +66,7 @@ std::string& lastReferenceWarning() {
   static std::string w;
   return w;
 }
+const ui::StartState referenceWarningAtStart(ui::Layer::Steps, [] { lastReferenceWarning().clear(); });
 
 // The material in force has no analysis in the run: the question whether to
 // use the run's first isotope reference material instead, or to continue

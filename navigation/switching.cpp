@@ -22,6 +22,7 @@
 #include "shell/captions.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::navigation {
 
@@ -92,6 +93,13 @@ void resetNavigationHooks() {
   navigationHooks() = defaultHooks();
   sequenceScale() = SequenceScale{};
 }
+
+namespace {
+const ui::StartState navigationAtStart(ui::Layer::Windows, [] {
+  resetNavigationHooks();
+  workbookWindows().clear();
+});
+}  // namespace
 
 namespace {
 

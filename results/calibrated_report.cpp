@@ -10,6 +10,7 @@
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/start_state.h"
 
 namespace peltrix::results {
 
@@ -31,6 +32,10 @@ HfColumnsBuilder& hfIsotopeColumnsHook() {
   static HfColumnsBuilder hook;
   return hook;
 }
+
+namespace {
+const ui::StartState hfIsotopeColumnsAtStart(ui::Layer::Steps, [] { hfIsotopeColumnsHook() = nullptr; });
+}  // namespace
 
 namespace {
 

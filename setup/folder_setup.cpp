@@ -15,6 +15,7 @@
 #include "ui/process.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,11 @@ std::unique_ptr<ui::Window>& window() {
   static std::unique_ptr<ui::Window> w;
   return w;
 }
+
+const ui::StartState folderSetupWindowAtStart(ui::Layer::Windows, [] {
+  window().reset();
+  programFolderSource() = ui::appFolder;
+});
 
 fs::path programFolder() { return programFolderSource()(); }
 
@@ -155,7 +161,7 @@ void load(ui::Window& w) {
 }  // namespace
 
 std::function<fs::path()>& programFolderSource() {
-  static std::function<fs::path()> source = [] { return ui::appFolder(); };
+  static std::function<fs::path()> source = ui::appFolder;
   return source;
 }
 

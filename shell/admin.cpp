@@ -9,6 +9,7 @@
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace peltrix::shell {
 
@@ -91,6 +92,7 @@ std::function<std::chrono::year_month_day()>& dateSource() {
   static std::function<std::chrono::year_month_day()> source;
   return source;
 }
+const ui::StartState dateSourceAtStart(ui::Layer::Windows, [] { dateSource() = nullptr; });
 
 std::chrono::year_month_day today() {
   if (dateSource()) return dateSource()();

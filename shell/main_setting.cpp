@@ -18,6 +18,7 @@
 #include "ui/model.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -697,6 +698,10 @@ RunDrivers& runDrivers() {
   static RunDrivers d;
   return d;
 }
+
+namespace {
+const ui::StartState runDriversAtStart(ui::Layer::Windows, [] { runDrivers() = RunDrivers{}; });
+}  // namespace
 
 frame::CalcTypeWindow& PeltrixMCalcType() {
   static PeltrixMAdapter adapter;

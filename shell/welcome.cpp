@@ -16,6 +16,7 @@
 #include "ui/notice.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +174,17 @@ ShellEnvironment& shellEnvironment() {
 }
 
 void ResetShellEnvironment() { shellEnvironment() = defaultEnvironment(); }
+
+namespace {
+// No window installed, nothing listening to the progress line, the
+// environment of the real program.
+const ui::StartState shellAtStart(ui::Layer::Windows, [] {
+  if (progressSubscription()) ui::app().progress().unsubscribe(progressSubscription());
+  progressSubscription() = 0;
+  windows().reset();
+  ResetShellEnvironment();
+});
+}  // namespace
 
 std::string FoldersNotSetMessage(const fs::path& settingFile) {
   return "The result folders are being set up: " + settingFile.string() +

@@ -29,6 +29,7 @@
 #include "signalwindow/detail.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +178,7 @@ int& clearedBackgroundColumn() {
   static int column = 0;
   return column;
 }
+const ui::StartState clearedBackgroundAtStart(ui::Layer::Windows, [] { clearedBackgroundColumn() = 0; });
 
 void rb85Click(Window& w) {
   RunState& r = run();

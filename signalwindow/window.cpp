@@ -8,6 +8,7 @@
 #include "signalwindow/detail.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::signalwindow {
 
@@ -20,6 +21,8 @@ std::unique_ptr<Window>& slot() {
   static std::unique_ptr<Window> w;
   return w;
 }
+
+const StartState signalWindowAtStart(Layer::Windows, [] { slot().reset(); });
 
 constexpr Color kLightYellow = Color::rgb(255, 255, 192);
 constexpr Color kTooltipYellow = Color::rgb(255, 255, 225);

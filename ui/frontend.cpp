@@ -231,6 +231,7 @@ void Application::reset() {
   buttonLanguage_ = ButtonLanguage::English;
   englishMessageTitle_.clear();
   chineseMessageTitle_.clear();
+  title_ = kProgramTitle;
 }
 
 Application& app() {

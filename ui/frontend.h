@@ -157,8 +157,8 @@ class Application {
   const CellAction& cellAction() const { return cellAction_; }
 
   // For tests: back to the headless front end with an empty answer queue,
-  // an empty trace, an empty progress line, no modal window and English
-  // buttons.
+  // an empty trace, an empty progress line, no modal window, English buttons
+  // and the program's own title.
   void reset();
 
  private:
@@ -173,7 +173,8 @@ class Application {
   FrontEnd* frontEnd_;
   EventTrace trace_;
   ProgressLine progress_;
-  std::string title_ = "Peltrix";
+  static constexpr const char* kProgramTitle = "Peltrix";
+  std::string title_ = kProgramTitle;
   ButtonLanguage buttonLanguage_ = ButtonLanguage::English;
   std::string englishMessageTitle_, chineseMessageTitle_;
   std::vector<Window*> windows_;

@@ -116,13 +116,13 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
       ++kept;
       const int delay = int(std::floor(number(info(), 82, 4) * float(rate)));
       EXPECT_EQ(number(s, 14, 2), std::min(delay + want.onset, S));
-      if (want.onset >= 0.1 * S) EXPECT_EQ(number(s, 15, 3), want.bgEnd);
+      if (want.onset >= 0.1 * S) { EXPECT_EQ(number(s, 15, 3), want.bgEnd); }
     } else {
       EXPECT_LT(timeAt(s, int(number(s, 15, 3))), tl.ablationStart);
       EXPECT_GT(timeAt(s, int(number(s, 16, 3))), tl.ablationStart);
     }
   }
-  if (analyses == 30) EXPECT_EQ(kept, 30);
+  if (analyses == 30) { EXPECT_EQ(kept, 30); }
 }
 
 // Each analysis' proposal lies in the right part of its signal: the

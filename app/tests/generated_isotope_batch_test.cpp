@@ -14,7 +14,6 @@
 #include "app/tests/run_fixture.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
-#include "tests/support/strict_failures.h"
 #include "tests/support/zircon_sessions.h"
 #include "ui/headless.h"
 #include "ui/model.h"
@@ -74,7 +73,6 @@ class GeneratedIsotopeBatch : public RunTest {
                       "answer OK \"" + kNoElementStandard + "\"\n");
   }
   samplegen::Batch batch_;
-  StrictFailures strict_;
 };
 
 // U-Pb: 91500 brackets GJ-1 and Plešovice; the run calibrates every ratio on

@@ -17,7 +17,6 @@
 #include <map>
 
 #include "app/tests/run_fixture.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -42,7 +41,6 @@ const HfSession kSessions[] = {
 
 class MultiCollectorHf : public RunTest, public ::testing::WithParamInterface<HfSession> {
  protected:
-  StrictFailures strict_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Sessions, MultiCollectorHf, ::testing::ValuesIn(kSessions),

@@ -14,17 +14,9 @@
 #include "solutionwindow/setting_isfig.h"
 #include "tools/samplegen/solution_batch.h"
 #include "tools/samplegen/solution_truth.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
-
-// A text as one quoted value of a UI script line.
-std::string quoted(const std::string& text) {
-  std::string q = "\"";
-  for (char c : text) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-  return q + "\"";
-}
 
 class SolutionRun : public RunTest {
  protected:
@@ -48,7 +40,6 @@ class SolutionRun : public RunTest {
            "wait CaliFigure\n";
   }
   fs::path solutionOut() const { return dir_ / "SOL"; }
-  StrictFailures strict_;
 };
 
 TEST_F(SolutionRun, LaserRunAfterASolutionSetUpNeverReadsTheOxideTable) {
@@ -166,7 +157,7 @@ TEST_F(SolutionRun, ScriptedRunOfEveryMakeRecoversTheTruthWithinOnePercent) {
         EXPECT_EQ(report.text(r, 3), open) << "row " << r;
         open.clear();
       } else if (standards.count(report.text(r, 2)) > 0) {
-        if (!open.empty()) EXPECT_EQ(report.text(r, 2), open) << "row " << r;
+        if (!open.empty()) { EXPECT_EQ(report.text(r, 2), open) << "row " << r; }
         open = report.text(r, 2);
       }
     }

@@ -472,7 +472,7 @@ TEST(CalibrationChart, NoStandardsAndMoreThanOneChartHolds) {
     EXPECT_EQ(k, c.M) << "every standard analysis has its series";
     EXPECT_EQ(calibrationStandardSeries(figure, c.M + 1), nullptr);
     // A colour index past the palette leaves the colour automatic.
-    if (c.M > 60) EXPECT_EQ(calibrationStandardSeries(figure, 56)->marker.background, sheet::kColorAutomatic);
+    if (c.M > 60) { EXPECT_EQ(calibrationStandardSeries(figure, 56)->marker.background, sheet::kColorAutomatic); }
   }
 }
 
@@ -632,7 +632,7 @@ TEST(SeriesColors, EveryPaletteColourIsVisibleOnTheWhiteChart) {
     const int v = visibleSeriesColor(i);
     ASSERT_GE(sheet::paletteColor(v), 0) << i;
     EXPECT_LT(luminance(sheet::paletteColor(v)), 215) << i;
-    if (luminance(sheet::paletteColor(i)) < 215) EXPECT_EQ(v, i) << "a visible colour stays as it is";
+    if (luminance(sheet::paletteColor(i)) < 215) { EXPECT_EQ(v, i) << "a visible colour stays as it is"; }
   }
   EXPECT_EQ(visibleSeriesColor(2), 1);
   EXPECT_EQ(visibleSeriesColor(57), sheet::kColorAutomatic);

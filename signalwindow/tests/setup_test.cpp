@@ -65,7 +65,7 @@ TEST_P(Layout, ControlsMenusAndHeights) {
   EXPECT_EQ(w.menu("SHCSheet").visible(), c.calcSheetMenu);
   EXPECT_EQ(w.get<ui::Label>("SampleAgeFe").caption(), c.sampleAgeFe);
   EXPECT_EQ(variantText(run().CompanionWorkbookName), c.companion);
-  if (*c.companion) EXPECT_NE(excel->workbook(c.companion), nullptr);
+  if (*c.companion) { EXPECT_NE(excel->workbook(c.companion), nullptr); }
   // Common to every layout: the list, the page bar, the guard box and the caption.
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").listCount(), 3);
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").listIndex(), 0);
