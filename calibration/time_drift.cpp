@@ -267,8 +267,8 @@ void CorrectTimeDrift() {
     Sheet& info = *rs.ExcelBook->sheet("Information");
     std::int32_t listed = 0;
     for (std::int32_t r = 4; r <= g.N + 3; ++r) {
-      const bool named = solution ? import::countLiteral(calc, r, 2, r, 3, qcName) > 0
-                                  : import::countLiteral(info, r + 97, 2, r + 97, 2, qcName) > 0;
+      const bool named = solution ? import::countNamed(calc, r, 2, r, 3, qcName) > 0
+                                  : import::countNamed(info, r + 97, 2, r + 97, 2, qcName) > 0;
       if (named && listed < m) sheet::copy(calc.cells(r, 1, r, 3), calc.cell(g.calcQCListRow + listed++, 1));
     }
     if (listed < m)

@@ -220,10 +220,10 @@ TEST_P(RightPart, EachProposalLiesInIt) {
     // short (under half the batch's median), as its sheet says.
     const double ablation = tl.ablationEnd - tl.ablationStart;
     const bool shortAblation = ablation < 0.5 * median, clearlyLong = ablation > 0.6 * median;
-    if (!shortAblation) EXPECT_GE(timeAt(s, sg2) - timeAt(s, sg1), 0.5 * ablation);
+    if (!shortAblation) { EXPECT_GE(timeAt(s, sg2) - timeAt(s, sg1), 0.5 * ablation); }
     const std::string note = s.text(18, 4);
-    if (clearlyLong) EXPECT_EQ(note.find("Short ablation"), std::string::npos) << note;
-    if (ablation < 0.4 * median) EXPECT_EQ(note.rfind("Short ablation", 0), 0u) << note;
+    if (clearlyLong) { EXPECT_EQ(note.find("Short ablation"), std::string::npos) << note; }
+    if (ablation < 0.4 * median) { EXPECT_EQ(note.rfind("Short ablation", 0), 0u) << note; }
     // Cut at the ablation's end only where the run's length is longer: the
     // sheet says so.
     const int fixed = int(std::floor(number(info(), 82, 5) * float(rs.ReadingRate))) + sg1;

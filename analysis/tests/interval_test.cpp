@@ -136,7 +136,7 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   const int bgEnd = int(number(t, 15, 3));
   EXPECT_GT(bgEnd, bgStart);
   EXPECT_LT(bgEnd, rise0);
-  if (c.bgEnd - bgStart + 1 >= 10) EXPECT_EQ(bgEnd, c.bgEnd);
+  if (c.bgEnd - bgStart + 1 >= 10) { EXPECT_EQ(bgEnd, c.bgEnd); }
   expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(bgEnd) + ",'Information'!R82C8)");
   info().setValue(82, 8, Value(7));  // a fixed background end replaces the proposal
   EXPECT_EQ(number(t, 15, 3), 7);

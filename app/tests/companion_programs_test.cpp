@@ -62,9 +62,10 @@ TEST_F(CompanionPrograms, OstrelleExitStatusSaysWhetherTheFoldersWereWritten) {
     SCOPED_TRACE(road.name);
     EXPECT_EQ(runScript("Ostrelle", road.script), road.code) << readAll(dir_ / "stderr.txt");
     EXPECT_EQ(fs::exists(setting), road.code == 0);
-    if (road.code != 0)
+    if (road.code != 0) {
       EXPECT_NE(readAll(dir_ / "stderr.txt").find("the result folders were not written"), std::string::npos)
           << readAll(dir_ / "stderr.txt");
+    }
   }
 }
 

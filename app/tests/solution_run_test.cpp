@@ -178,7 +178,7 @@ TEST_F(SolutionRun, ScriptedRunOfEveryMakeRecoversTheTruthWithinOnePercent) {
       blanks += blank;
       EXPECT_EQ(info.value(100 + a, 8), Variant(blank ? 50.0 : 10.0)) << "analysis " << a;
     }
-    if (m.make != samplegen::SolutionMake::ThermoXSeriesII) EXPECT_GE(blanks, 1);
+    if (m.make != samplegen::SolutionMake::ThermoXSeriesII) { EXPECT_GE(blanks, 1); }
   }
 }
 

@@ -356,7 +356,7 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
     EXPECT_EQ(sheetNamed("Calculation").value(static_cast<int>(g.L0 + listed - 1), 1),
               Variant(static_cast<double>(c.leftOut ? c.standard[c.standard.size() - 2] : 5)));
     EXPECT_EQ(run().IsoStdTable(1, c.standard.size()).used, !c.leftOut);
-    if (c.leftOut) EXPECT_EQ(info.value(907, 4 + static_cast<int>(c.standard.size())), Variant(0.0));
+    if (c.leftOut) { EXPECT_EQ(info.value(907, 4 + static_cast<int>(c.standard.size())), Variant(0.0)); }
   }
 }
 
