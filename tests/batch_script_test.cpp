@@ -15,6 +15,8 @@
 #include <regex>
 #include <string>
 
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
 
@@ -137,6 +139,35 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   EXPECT_EQ(err_.find("unexpected"), std::string::npos) << said();
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
   EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
+}
+
+// The real U-Pb session beside the repository (Agilent MassHunter exports as
+// the instrument wrote them) as an element-content batch: no answer, exit 0,
+// every file imported and the result saved; its list names no reference
+// material of element contents (a glass without its name, zircons), and the
+// run says so on standard error and beside the result.
+TEST_F(BatchScript, RealSessionRunsToItsResult) {
+  const fs::path session = realExportsFolder() / "zircon-upb-agilent";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
+  ASSERT_EQ(batch(shellQuoted(session.string()) + " --prefix KJA --matrix Zircon"), 0) << said();
+  ASSERT_TRUE(fs::is_regular_file(result())) << said();
+  EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
+  const std::string notice = "notice: External standards for element content calibration was not found!";
+  EXPECT_NE(err_.find(notice), std::string::npos) << said();
+  const std::string kept = readAll(result().string().substr(0, result().string().size() - 5) + "_Notices.txt");
+  EXPECT_NE(kept.find(notice), std::string::npos) << kept;
+
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  sheet::Sheet& info = *wb.sheet("Information");
+  for (int a = 1; a <= 68; ++a) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KJA%03d", a);
+    EXPECT_EQ(info.text(100 + a, 1), name);
+    EXPECT_EQ(info.text(100 + a, 13), "") << name;
+    EXPECT_NE(wb.sheet(name), nullptr) << name;
+  }
+  EXPECT_EQ(info.text(169, 1), "");
 }
 
 // The QC glass measured only at the session's start: the drift notice does not

@@ -196,6 +196,28 @@ TEST(MakeExternalCalibration, SolutionWithoutStandardsKeepsTheDriftCorrectedMirr
   EXPECT_TRUE(sheetNamed("Calibration").value(39, 5).isError());
 }
 
+// A laser element-content run whose list names no reference material: the
+// blank alone stands in the calibration, and the run says that no external
+// standard was found; with one, nothing is said.
+TEST(MakeExternalCalibration, LaserRunWithTheBlankAloneSaysSo) {
+  laserRun();
+  MakeExternalCalibration();
+  EXPECT_TRUE(shown().empty());
+
+  Batch b;
+  b.channels = {"Na", "Fe"};
+  for (int a = 1; a <= 4; ++a) b.analyses.push_back({"S" + std::to_string(a), {100.0 * a, 50.0 * a}});
+  buildBatch(b);
+  standards({});
+  CorrectTimeDrift();
+  shown().clear();
+  MakeExternalCalibration();
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].prompt, "External standards for element content calibration was not found!");
+  EXPECT_EQ(shown()[0].style, MsgStyle::OKQuestion);
+  EXPECT_EQ(sheetNamed("Calibration").text(31, 3), "Blank");
+}
+
 TEST(MakeExternalCalibration, SolutionGivenValuesAndDilution) {
   Batch b;
   b.dataKind = "SolutionData";
