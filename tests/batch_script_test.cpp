@@ -241,6 +241,27 @@ TEST_F(BatchScript, QCFarFromItsReferenceValuesIsNamed) {
   EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(QC\), Li: [0-9.e+]+ / 40.2 µg/g = 2\.[0-9]+)"))) << said();
 }
 
+// A raw file that holds no readings: the run cannot go on without it, so the
+// route stops, naming the file, and saves nothing.
+TEST_F(BatchScript, RawFileWithoutReadingsStopsTheRunNamed) {
+  samplegen::Options o;
+  o.analyses = 8;
+  const samplegen::Batch b = generate("batch", o);
+  samplegen::Options written = o;
+  written.outDir = dir_ / "batch";
+  const fs::path empty = samplegen::dataFilePath(written, b.analyses[5].name);
+  {
+    std::string text = readAll(empty);
+    std::size_t cut = 0;
+    for (int line = 0; line < 4; ++line) cut = text.find('\n', cut) + 1;
+    std::ofstream(empty, std::ios::binary) << text.substr(0, cut);
+  }
+  EXPECT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25"), 2) << said();
+  EXPECT_NE(err_.find(empty.string() + " holds no readings"), std::string::npos) << said();
+  EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+  EXPECT_EQ(result(), fs::path()) << said();
+}
+
 // Wrong options name the option and the valid names; --help prints the usage.
 TEST_F(BatchScript, WrongOptionsAreNamedWithTheValidNames) {
   EXPECT_EQ(batch("--help"), 0);
