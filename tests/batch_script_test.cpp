@@ -18,6 +18,7 @@
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
+#include "tests/support/real_session.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
@@ -159,15 +160,7 @@ TEST_F(BatchScript, RealSessionRunsToItsResult) {
 
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
-  sheet::Sheet& info = *wb.sheet("Information");
-  for (int a = 1; a <= 68; ++a) {
-    char name[16];
-    std::snprintf(name, sizeof name, "KJA%03d", a);
-    EXPECT_EQ(info.text(100 + a, 1), name);
-    EXPECT_EQ(info.text(100 + a, 13), "") << name;
-    EXPECT_NE(wb.sheet(name), nullptr) << name;
-  }
-  EXPECT_EQ(info.text(169, 1), "");
+  expectEveryRealSessionFileImported(wb);
 }
 
 // The QC glass measured only at the session's start: the drift notice does not
