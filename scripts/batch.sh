@@ -93,7 +93,8 @@ listed() { tail -n +2 "$BIN/CommonParameters/$1" 2>/dev/null | tr -d '\r' | sed 
 check_listed() {  # option value file
   local names
   names=$(listed "$3")
-  [ -z "$names" ] || printf '%s\n' "$names" | grep -qxF -- "$2" ||
+  # Matched in the shell: a pipe into grep -q can end its writer early, which pipefail counts as a failure.
+  [ -z "$names" ] || [[ $'\n'"$names"$'\n' == *$'\n'"$2"$'\n'* ]] ||
     die "$1 $2 is not one the program knows; the names: $(printf '%s\n' "$names" | paste -sd, - | sed 's/,/, /g')"
 }
 check_listed --make "$MAKE" ICPMSInstrument.txt
@@ -243,7 +244,7 @@ what="normalised to the analysis total with $NORMALISE"
 echo "batch: running Peltrix ($MAKE, prefix $PREFIX, $MATRIX, $what${QC:+, QC $QC}) on $FOLDER/$LIST"
 code=0
 { "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain | tee "$WORK/notices.txt" >&2; } 3>&1 || code=$?
-RESULT=$(find "$LASER_OUT" -maxdepth 1 -name "*EC${PREFIX}_DataSummary*.xlsx" -newer "$WORK/start" | head -n 1)
+RESULT=$(find "$LASER_OUT" -maxdepth 1 -name "*EC${PREFIX}_DataSummary*.xlsx" -newer "$WORK/start" -print -quit)
 if [ "$code" != 0 ] || [ -z "$RESULT" ]; then
   [ "$code" = 0 ] && die "Peltrix ended without a result in $LASER_OUT"
   if [ -n "$QC" ] && grep -q "^answered Yes: The number of QC for element analysis is less than 2" "$WORK/notices.txt"; then
