@@ -636,6 +636,7 @@ void UnifyVarianData() {
   }
   if (N < 0) stopRun(tooManyAnalysesMessage(fileName()));
   rs.AnalysisNum = N;
+  if (N > 0) import::noteVarianExportEnd(fileName(), N, variantText(s.value(3 + (N - 1) * K, 1)));
 
   s.deleteColumns(1, 1);
   sheet::clear(columns(s, 2, 3), sheet::ClearWhat::Contents);
