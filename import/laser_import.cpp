@@ -102,14 +102,32 @@ void refuseOversizedSheetParts(const fs::path& file) {
   } catch (const sheet::FileError&) {
     return;  // no zip: the reader says why
   }
+  const auto isText = [](const std::string& part) {
+    const auto endsWith = [&](std::string_view tail) {
+      return part.size() >= tail.size() && part.compare(part.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(".xml") || endsWith(".rels") || endsWith(".vml");
+  };
+  std::uint64_t total = 0, largest = 0;
+  std::string largestPart;
   for (const std::string& part : zip->names()) {
-    if (part.rfind("xl/worksheets/", 0) != 0 && part != "xl/sharedStrings.xml") continue;
+    if (!isText(part)) continue;
     const std::uint64_t size = zip->statedSize(part);
-    if (size > kMaxInputSheetPart)
-      throw sheet::FileError(file.string(), "its sheet part " + part + " unpacks to " + std::to_string(size >> 20) +
-                                                " MB, more than an input of the program holds (at most " +
-                                                std::to_string(kMaxInputSheetPart >> 20) + " MB)");
+    total += size;
+    if (size > largest) {
+      largest = size;
+      largestPart = part;
+    }
   }
+  if (total <= kMaxInputSheetPart) return;
+  const std::string limit =
+      ", more than an input of the program holds (at most " + std::to_string(kMaxInputSheetPart >> 20) + " MB)";
+  if (largest > kMaxInputSheetPart)
+    throw sheet::FileError(file.string(), "its sheet part " + largestPart + " unpacks to " +
+                                              std::to_string(largest >> 20) + " MB" + limit);
+  throw sheet::FileError(file.string(), "its parts unpack to " + std::to_string(total >> 20) +
+                                            " MB together (the largest, " + largestPart + ", to " +
+                                            std::to_string(largest >> 20) + " MB)" + limit);
 }
 
 std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, int rows, int cols) {
@@ -372,6 +390,13 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     sheet::placeColumns(s, 4, raw.lines);
     return "The raw file " + file.string() + " holds no readings (no line with a time and values below a line of "
            "channel labels).";
+  }
+  if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels)) {
+    showMessage("The raw file " + file.string() + " holds " + std::to_string(raw.labels.size()) +
+                    " channel labels, more than a run takes (at most " + std::to_string(kMaxChannels) +
+                    "): please export the analysis with the channels of the method. The calculation stops.",
+                MsgStyle::OKWarning, rs.MsgTitle);
+    endRun();
   }
   if (check.firstWithLabels.empty()) {
     check.runLabels = raw.labels;

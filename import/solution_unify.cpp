@@ -751,6 +751,10 @@ void UnifySolutionData() {
 
   if (rs.AnalysisNum <= 0) stopRun(noAnalysisMessage(file));
   if (rs.IsotopeNum <= 0) stopRun(noChannelMessage(file));
+  if (rs.IsotopeNum > kMaxChannels)
+    stopRun("The data file " + file + " holds " + std::to_string(rs.IsotopeNum) +
+            " channels, more than a run takes (at most " + std::to_string(kMaxChannels) +
+            "): please export the batch with the channels of the method.");
   import::refuseValuesBeyondRange(calculationSheet(), large, file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -495,6 +496,27 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          return t.laserRun("answer No\n");
        },
        1, {"LA25002.csv", "line 14", "more values than the 41 channel labels"}},
+      {"RawFileWithMoreChannelsThanARunTakes",
+       [](DamagedInput& t) {
+         // 250 channels more on every line of the readings and on the line of labels.
+         auto o = t.laserOptions(6);
+         samplegen::generateBatch(o);
+         std::string text = readAll(t.dataFile(o, 1)), wide;
+         std::size_t at = 0;
+         while (at < text.size()) {
+           const std::size_t end = text.find('\n', at);
+           std::string line = text.substr(at, end - at);
+           const bool cr = !line.empty() && line.back() == '\r';
+           if (cr) line.pop_back();
+           const bool labels = line.rfind("Time [Sec]", 0) == 0, reading = !line.empty() && std::isdigit(line[0]);
+           for (int k = 1; k <= 250 && (labels || reading); ++k) line += labels ? ",Zz" + std::to_string(k) : ",0";
+           wide += line + (cr ? "\r\n" : "\n");
+           at = end == std::string::npos ? text.size() : end + 1;
+         }
+         writeFile(t.dataFile(o, 1), wide);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"LA25001.csv holds 291 channel labels, more than a run takes (at most 200)"}},
       {"ListWithAHugeSheetPart",
        [](DamagedInput& t) {
          // The list's rows, then 70 MB of empty formatted cells: refused before it is parsed.
