@@ -228,6 +228,11 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
           }
         EXPECT_EQ(own, 1);
         EXPECT_NE(notesOfReport().find("Sr88"), std::string::npos);
+        // The analysis says so in its comment too.
+        const std::string comment = run().ExcelBook->sheet("Information")->text(frame::analysisRow(c.analysis),
+                                                                                frame::analysis_columns::kComment);
+        EXPECT_NE(comment.find("Left out of the"), std::string::npos) << comment;
+        EXPECT_NE(comment.find("of Sr88"), std::string::npos) << comment;
       }
       if (c.analysis == 0) {
         // No Sr content anywhere, under the note "No signal"; never 0.
