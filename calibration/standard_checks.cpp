@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,7 @@ void CheckStandardsOfEachElement() {
 
   // The analysis of each standard row, in the order the sheet lists them.
   std::vector<std::string> analysisOf;
+  std::vector<std::optional<int>> analysisNumber;
   for (int k = 1; k <= rs.EleStdNum; ++k) {
     const int count = rs.EleStdTable(static_cast<std::size_t>(k), 1).count;
     for (int j = 1; j <= count; ++j) {
@@ -53,9 +55,13 @@ void CheckStandardsOfEachElement() {
       const EleStdEntry& e = rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
       std::string name = e.analysis ? variantText(rs.AnalysisTable(*e.analysis).name) : std::string();
       analysisOf.push_back(name.empty() ? e.label : name);
+      analysisNumber.push_back(e.analysis);
     }
   }
   analysisOf.resize(static_cast<std::size_t>(std::max(g.M, 0)));
+  analysisNumber.resize(analysisOf.size());
+  // The channels each analysis is left out of the calibration of.
+  std::map<int, std::vector<std::string>> leftOut;
   std::vector<std::string> lines;
   for (std::int32_t c = 5; c <= g.n + 4; ++c) {
     const std::string channel = cal.text(29, c) + cal.text(30, c);
@@ -137,9 +143,19 @@ void CheckStandardsOfEachElement() {
         frame::addRunNote(note);
       }
     }
-    for (std::int32_t s : out) cal.clearContents(sheet::CellRect{B9 + s, c, B9 + s, c});
+    for (std::int32_t s : out) {
+      cal.clearContents(sheet::CellRect{B9 + s, c, B9 + s, c});
+      if (const auto a = analysisNumber[static_cast<std::size_t>(s)]) leftOut[*a].push_back(channel);
+    }
   }
   if (lines.empty()) return;
+  // Each such analysis says so in its comment, which the reports show beside its results.
+  if (sheet::Sheet* info = rs.ExcelBook->sheet("Information"))
+    for (const auto& [a, channels] : leftOut) {
+      std::string note = "Left out of the calibration of";
+      for (std::size_t i = 0; i < channels.size(); ++i) note += (i ? ", " : " ") + channels[i];
+      frame::addAnalysisComment(*info, a, note);
+    }
   const std::string text =
       frame::notesMessage("Standards that do not fit the calibration were found:", lines);
   showMessage(text, MsgStyle::OKWarning, rs.MsgTitle);

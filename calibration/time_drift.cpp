@@ -221,6 +221,10 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
                                calc.text(1, c) + calc.text(2, c) + ".";
       lines.push_back(note);
       frame::addRunNote(note);
+      // The QC analysis says so in its comment, which the reports show beside its results.
+      if (Sheet* info = run().ExcelBook->sheet("Information"); info && e.analysis > 0)
+        frame::addAnalysisComment(*info, static_cast<int>(e.analysis),
+                                  "Left out of the drift correction of " + calc.text(1, c) + calc.text(2, c));
     }
   }
   if (lines.empty()) return;

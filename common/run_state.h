@@ -126,7 +126,10 @@ struct IsoStdEntry {
   std::optional<int> firstBlockRow; // n + 3: its row in the first block of "Calculation"
 };
 
-// A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most 200).
+// The most channels a run takes (entries of `IsotopeTable`).
+inline constexpr int kMaxChannels = 200;
+
+// A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most kMaxChannels).
 struct IsotopeEntry {
   Variant label;           // the channel's column label as read ("Li7", "Sr(88)", "238U")
   Variant symbol;          // its element symbol, "Calculation" row 1 of its column
@@ -365,7 +368,7 @@ struct RunState {
 
   // ---- Tables of the run ------------------------------------------------------
   Array1<AnalysisEntry, 500> AnalysisTable;  // entries 1 to AnalysisNum
-  Array1<IsotopeEntry, 200> IsotopeTable;  // entries 1 to IsotopeNum
+  Array1<IsotopeEntry, kMaxChannels> IsotopeTable;  // entries 1 to IsotopeNum
   Array1<RefMaterialEntry, 200> RefMaterialTable;  // entries 1 to RefMaterialNum
   // The standards tables: sized by the standards bookkeeping from the run's
   // materials and their analyses (and by reopening from the saved rows); the

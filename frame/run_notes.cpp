@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/cell_map.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -25,6 +26,13 @@ void addRunNote(std::string note) {
 const std::vector<std::string>& runNotes() { return notes(); }
 
 void clearRunNotes() { notes().clear(); }
+
+void addAnalysisComment(sheet::Sheet& info, int analysis, const std::string& note) {
+  const std::int32_t row = analysisRow(analysis);
+  const std::string comment = info.text(row, analysis_columns::kComment);
+  if (comment.find(note) != std::string::npos) return;
+  info.setValue(row, analysis_columns::kComment, sheet::Value(comment.empty() ? note : comment + "; " + note));
+}
 
 std::string notesMessage(const std::string& title, const std::vector<std::string>& lines) {
   constexpr std::size_t kShown = 25;

@@ -11,6 +11,7 @@
 
 namespace peltrix::sheet {
 class Workbook;
+class Sheet;
 }
 
 namespace peltrix::frame {
@@ -19,6 +20,11 @@ namespace peltrix::frame {
 void addRunNote(std::string note);
 const std::vector<std::string>& runNotes();
 void clearRunNotes();
+
+// Adds `note` to the comment of analysis n (its row of "Information", which
+// the laser reports show beside its results), after what the comment holds;
+// a note the comment holds already is not added again.
+void addAnalysisComment(sheet::Sheet& info, int analysis, const std::string& note);
 
 // One message for several notes found by one step: `title`, then a note a line,
 // at most 25 (the others counted and left to the notes of "Report").

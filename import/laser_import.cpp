@@ -102,14 +102,32 @@ void refuseOversizedSheetParts(const fs::path& file) {
   } catch (const sheet::FileError&) {
     return;  // no zip: the reader says why
   }
+  const auto isText = [](const std::string& part) {
+    const auto endsWith = [&](std::string_view tail) {
+      return part.size() >= tail.size() && part.compare(part.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(".xml") || endsWith(".rels") || endsWith(".vml");
+  };
+  std::uint64_t total = 0, largest = 0;
+  std::string largestPart;
   for (const std::string& part : zip->names()) {
-    if (part.rfind("xl/worksheets/", 0) != 0 && part != "xl/sharedStrings.xml") continue;
+    if (!isText(part)) continue;
     const std::uint64_t size = zip->statedSize(part);
-    if (size > kMaxInputSheetPart)
-      throw sheet::FileError(file.string(), "its sheet part " + part + " unpacks to " + std::to_string(size >> 20) +
-                                                " MB, more than an input of the program holds (at most " +
-                                                std::to_string(kMaxInputSheetPart >> 20) + " MB)");
+    total += size;
+    if (size > largest) {
+      largest = size;
+      largestPart = part;
+    }
   }
+  if (total <= kMaxInputSheetPart) return;
+  const std::string limit =
+      ", more than an input of the program holds (at most " + std::to_string(kMaxInputSheetPart >> 20) + " MB)";
+  if (largest > kMaxInputSheetPart)
+    throw sheet::FileError(file.string(), "its sheet part " + largestPart + " unpacks to " +
+                                              std::to_string(largest >> 20) + " MB" + limit);
+  throw sheet::FileError(file.string(), "its parts unpack to " + std::to_string(total >> 20) +
+                                            " MB together (the largest, " + largestPart + ", to " +
+                                            std::to_string(largest >> 20) + " MB)" + limit);
 }
 
 std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, int rows, int cols) {
@@ -291,7 +309,9 @@ struct RawFileChecks {
   std::vector<std::string> mayBeCut;
   // The readings of each analysis imported from a file of its own (0: none).
   std::vector<std::pair<std::string, int>> readings;  // (file, readings) per analysis; -1: said to be cut
+  std::vector<int> analysis;       // the analysis of each entry of `readings`
   std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
+  std::vector<bool> noSignal;      // per analysis: no reading stands far above its gas blank
   // Agilent: the files with readings that end with the closing line, and the
   // analyses whose file ends without it.
   int withClosingLine = 0;
@@ -302,26 +322,31 @@ struct RawFileChecks {
 // others (10 % and more below their median), while those agree on their length
 // (their middle half within 5 % of it: an acquisition method of one length),
 // and whose last readings stand far above its gas blank (the acquisition
-// stopped during the ablation, where a short spot ends in its washout): its
-// file may have been cut short after a line end.
-void compareAcquisitionLengths(RawFileChecks& check) {
+// stopped during the ablation, where a short spot ends in its washout), or
+// that holds no signal at all (it stopped before the ablation): its file may
+// have been cut short after a line end. Returns the analyses so marked.
+std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
+  std::vector<int> marked;
   std::vector<int> counts;
   for (const auto& [file, n] : check.readings)
     if (n > 0) counts.push_back(n);
-  if (counts.size() < 4) return;
+  if (counts.size() < 4) return marked;
   std::vector<int> sorted = counts;
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted[sorted.size() / 2];
   const double q1 = sorted[sorted.size() / 4], q3 = sorted[sorted.size() * 3 / 4];
-  if (q3 - q1 > 0.05 * usual) return;  // the lengths vary: nothing to compare with
+  if (q3 - q1 > 0.05 * usual) return marked;  // the lengths vary: nothing to compare with
   const double shortest = std::min(0.9 * usual, q1 - 3 * (q3 - q1));
   for (std::size_t i = 0; i < check.readings.size(); ++i) {
     const auto& [file, n] = check.readings[i];
-    if (n > 0 && n < shortest && check.endsInSignal[i])
-      check.mayBeCut.push_back("the raw file " + file + " holds " + std::to_string(n) +
-                               " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)) +
-                               ", and ends while its signal stands far above its gas blank");
+    if (n <= 0 || !(n < shortest) || !(check.endsInSignal[i] || check.noSignal[i])) continue;
+    check.mayBeCut.push_back("the raw file " + file + " holds " + std::to_string(n) +
+                             " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)) +
+                             (check.endsInSignal[i] ? ", and ends while its signal stands far above its gas blank"
+                                                    : ", and ends before any signal rises above its gas blank"));
+    marked.push_back(check.analysis[i]);
   }
+  return marked;
 }
 
 std::string mayBeCutNotice(const std::vector<std::string>& files) {
@@ -366,6 +391,13 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     return "The raw file " + file.string() + " holds no readings (no line with a time and values below a line of "
            "channel labels).";
   }
+  if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels)) {
+    showMessage("The raw file " + file.string() + " holds " + std::to_string(raw.labels.size()) +
+                    " channel labels, more than a run takes (at most " + std::to_string(kMaxChannels) +
+                    "): please export the analysis with the channels of the method. The calculation stops.",
+                MsgStyle::OKWarning, rs.MsgTitle);
+    endRun();
+  }
   if (check.firstWithLabels.empty()) {
     check.runLabels = raw.labels;
     check.firstWithLabels = listed;
@@ -394,6 +426,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
   // A file already named as cut (its last line) is not compared again.
   check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
   check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
+  check.noSignal.back() = !(raw.peakLevel > 10 * raw.startLevel + 1);
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }
@@ -473,7 +506,9 @@ void LoadAnalyses() {
         why = e.what();
       }
       check.readings.emplace_back(file.string(), 0);
+      check.analysis.push_back(i);
       check.endsInSignal.push_back(false);
+      check.noSignal.push_back(false);
       std::error_code ec;
       missing = !file.empty() && !fs::exists(file, ec);
       if (!file.empty())
@@ -526,7 +561,7 @@ void LoadAnalyses() {
     std::vector<fs::path> files;
     for (const auto& [i, file] : check.withoutClosingLine) {
       files.push_back(file);
-      infoSet(frame::analysisRow(i), frame::analysis_columns::kComment, Value(kNoClosingLineComment));
+      if (info) frame::addAnalysisComment(*info, i, kNoClosingLineComment);
       if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
         s->decor().setComment(kRawFileFirstRow, 4, sheet::Comment{kNoClosingLineComment, "Peltrix"});
     }
@@ -545,7 +580,13 @@ void LoadAnalyses() {
     showMessage(text, MsgStyle::OK, rs.MsgTitle);
   }
   // Files that may be cut short, once for the whole batch; each a note of the run.
-  compareAcquisitionLengths(check);
+  // Each such analysis carries the mark in its comment (which the Report
+  // shows beside its results) and on its sheet.
+  for (const int i : compareAcquisitionLengths(check)) {
+    if (info) frame::addAnalysisComment(*info, i, kMayBeCutComment);
+    if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
+      s->decor().setComment(kRawFileFirstRow, 4, sheet::Comment{kMayBeCutComment, "Peltrix"});
+  }
   if (!check.mayBeCut.empty()) {
     for (const auto& f : check.mayBeCut) frame::addRunNote("May be cut short: " + f + ".");
     showMessage(mayBeCutNotice(check.mayBeCut), MsgStyle::OKWarning, rs.MsgTitle);

@@ -64,12 +64,14 @@ void placeGrid(sheet::Sheet& s, int row, int col, const ValueGrid& grid);
 std::vector<std::vector<std::string>> readListSheetTexts(const std::filesystem::path& file, int rows,
                                                          int cols);
 
-// An input workbook (an analysis list, a solution export) whose sheet part
-// unpacks to more than kMaxInputSheetPart bytes (what the part itself states,
+// An input workbook (an analysis list, a solution export) whose parts that
+// are read as text (its sheets, shared strings, styles and the like) unpack to
+// more than kMaxInputSheetPart bytes together (what each part itself states,
 // and what the zip reader holds it to) is refused before it is read: throws
-// sheet::FileError naming the file, the part and its size. A list of 500
-// analyses takes well under 1 MB; reading a sheet part takes about ten times
-// its size in memory, so the bound keeps a read under 1 GB.
+// sheet::FileError naming the file and its largest part. A list of 500
+// analyses takes well under 1 MB; reading a sheet part takes about twelve
+// times its size in memory, so the bound keeps a read under 1 GB however the
+// text is shared among the parts.
 inline constexpr std::uint64_t kMaxInputSheetPart = 64ull << 20;
 void refuseOversizedSheetParts(const std::filesystem::path& file);
 

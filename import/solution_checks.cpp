@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/parameter_files.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_notes.h"
 #include "import/laser_import.h"
+#include "import/laser_raw_file.h"
 #include "import/material_names.h"
 #include "sheet/workbook.h"
 
@@ -48,12 +50,12 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
     std::string text;
   };
   std::vector<Hit> hits;
-  const auto look = [&](int c1, int c2) {
+  const auto look = [&](int c1, int c2, double bound, const std::string& beyond) {
     for (int r = 4; r <= N + 3; ++r)
       for (int c = c1; c <= c2; ++c) {
         const sheet::Value v = calc.value(r, c);
         if (!v.isNumber()) continue;
-        if (std::abs(v.number()) <= kMaxConcentration) continue;
+        if (std::abs(v.number()) <= bound) continue;
         std::string where;
         if (auto it = lineOf.find(v.number()); it != lineOf.end()) {
           where = "line " + std::to_string(it->second) + ", ";
@@ -63,14 +65,24 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
         if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
         hits.push_back({r, c,
                         where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " + calc.text(1, c) +
-                            ": " + readingText(v.number()) + ", more than the whole sample (above " +
-                            readingText(kMaxConcentration) + ")"});
+                            ": " + readingText(v.number()) + beyond});
       }
   };
-  // The reported concentrations. The count rates an Agilent export adds are
-  // the software's, extrapolated over the detector's range for the majors of
-  // concentrated solutions: they are not held to the detectors' largest count rate.
-  look(5, K + 4);
+  // The reported concentrations.
+  look(5, K + 4, kMaxConcentration, ", more than the whole sample (above " + readingText(kMaxConcentration) + ")");
+  // The count rates an Agilent export adds (which a calibration on counts
+  // uses): beyond the detectors' largest count rate, as for a laser reading.
+  if (variantText(rs.InstrumentMake) == "Agilent" && calc.text(3, K + 7) == "CPS") {
+    double limit = 0;
+    try {
+      limit = countRateLimit();
+    } catch (const ParameterFileError& e) {
+      StopRunForParameterFile(e);
+    }
+    look(K + 7, 2 * K + 6, limit,
+         " cps, above the largest count rate the detectors report (" + readingText(limit) +
+             ", CommonParameters/CountRateLimit.txt)");
+  }
   if (hits.empty()) return;
   std::string text = "The data file " + std::string(file) + " holds " +
                      (hits.size() == 1 ? std::string("a value") : std::to_string(hits.size()) + " values") +
@@ -95,6 +107,13 @@ void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::
   RunState& rs = run();
   showMessage(note + " The results are marked in the notes of \"Report\"; please check the export or export it again.",
               MsgStyle::OKWarning, rs.MsgTitle);
+}
+
+void noteVarianExportEnd(std::string_view file, int analyses, std::string_view lastAnalysis) {
+  frame::addRunNote("The data file " + std::string(file) + " shows nothing of its end (no closing line, no count of " +
+                    "its analyses): " + std::to_string(analyses) + " analyses were read, the last \"" +
+                    std::string(lastAnalysis) + "\"; an export cut after a whole analysis cannot be told from a "
+                    "whole one, so please check that it holds the whole batch.");
 }
 
 std::string exportTextValueMessage(std::string_view file, int line, std::string_view channel, std::string_view text) {

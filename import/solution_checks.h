@@ -1,6 +1,6 @@
 // Checks of a solution export that look at its values, beside the unifiers of
 // the makes: a reported concentration above 10^9 (the whole sample in µg/kg)
-// is no measurement. It is found in the
+// or a count rate above the detectors' largest is no measurement. It is found in the
 // pasted export (so that its line is known) and named after the unification
 // (so that its analysis and element are known).
 #pragma once
@@ -31,7 +31,8 @@ struct ExportValue {
 std::vector<ExportValue> largeExportValues(sheet::Sheet& calc);
 
 // After the unification: every concentration of the analysis rows beyond
-// kMaxConcentration is named (file, line, analysis, element, value) in one question with the run's
+// kMaxConcentration, and every count rate of an Agilent export beyond the
+// detectors' largest (CommonParameters/CountRateLimit.txt), is named (file, line, analysis, element, value) in one question with the run's
 // "Do you want to continue the following calculation?": Yes empties those
 // cells (they read as nothing, never as 0), No ends the run.
 void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file);
@@ -42,6 +43,12 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
 // a note of the run kept in "Report"), not refused.
 inline constexpr std::string_view kThermoClosingLine = "Report end";
 void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses);
+
+// A Varian export writes neither a closing line nor the number of its
+// analyses: one cut after its last whole block cannot be told from a whole
+// one. The run's results carry a note (in "Report") naming the analyses read
+// and the last of them, so that the analyst can check the batch is whole.
+void noteVarianExportEnd(std::string_view file, int analyses, std::string_view lastAnalysis);
 
 // The message for a value cell of a text export that holds text where a number
 // belongs ("<LOD", "n/a", "OVER", a decimal comma).

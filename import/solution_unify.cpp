@@ -636,6 +636,7 @@ void UnifyVarianData() {
   }
   if (N < 0) stopRun(tooManyAnalysesMessage(fileName()));
   rs.AnalysisNum = N;
+  if (N > 0) import::noteVarianExportEnd(fileName(), N, variantText(s.value(3 + (N - 1) * K, 1)));
 
   s.deleteColumns(1, 1);
   sheet::clear(columns(s, 2, 3), sheet::ClearWhat::Contents);
@@ -750,6 +751,10 @@ void UnifySolutionData() {
 
   if (rs.AnalysisNum <= 0) stopRun(noAnalysisMessage(file));
   if (rs.IsotopeNum <= 0) stopRun(noChannelMessage(file));
+  if (rs.IsotopeNum > kMaxChannels)
+    stopRun("The data file " + file + " holds " + std::to_string(rs.IsotopeNum) +
+            " channels, more than a run takes (at most " + std::to_string(kMaxChannels) +
+            "): please export the batch with the channels of the method.");
   import::refuseValuesBeyondRange(calculationSheet(), large, file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;

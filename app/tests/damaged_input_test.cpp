@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "app/tests/run_fixture.h"
 #include "calibration/standard_checks.h"
+#include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
 #include "sheet/io/files.h"
@@ -222,6 +224,11 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
           }
         EXPECT_EQ(own, 1);
         EXPECT_NE(notesOfReport().find("Sr88"), std::string::npos);
+        // The analysis says so in its comment too.
+        const std::string comment = run().ExcelBook->sheet("Information")->text(frame::analysisRow(c.analysis),
+                                                                                frame::analysis_columns::kComment);
+        EXPECT_NE(comment.find("Left out of the"), std::string::npos) << comment;
+        EXPECT_NE(comment.find("of Sr88"), std::string::npos) << comment;
       }
       if (c.analysis == 0) {
         // No Sr content anywhere, under the note "No signal"; never 0.
@@ -284,6 +291,10 @@ TEST_F(DamagedInput, DeadChannelIsEmptyAndMarkedAndADeadCalibrantIsLeftOut) {
       for (int r = g.summaryValueRow; r < g.summaryValueRow + g.N; ++r)
         kept += es.value(r, sr).isNumber() && es.value(r, sr).number() > 0;
       EXPECT_GE(kept, g.N - 1);
+      // The calibrant says so in its comment, which the Report shows beside its results.
+      EXPECT_EQ(run().ExcelBook->sheet("Information")->text(frame::analysisRow(c.analysis),
+                                                            frame::analysis_columns::kComment),
+                "Left out of the calibration of Sr88");
     }
     restartProgram();
   }
@@ -350,16 +361,60 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
     fs::create_directories(raw_);
   }
   {
-    SCOPED_TRACE("QtegraCutAtALineEnd");
+    SCOPED_TRACE("VarianCutAtABlockBoundary");
+    // Nothing in a Varian export shows its end: the last analysis' block gone
+    // leaves a file as whole as any, which the notes of "Report" say.
+    auto o = solutionOptions(samplegen::SolutionMake::Varian);
+    ASSERT_EQ(solutionRun(o,
+                          [](const fs::path& p) {
+                            std::string text = readAll(p);
+                            const std::size_t lastLine = text.rfind("\r\n", text.size() - 3) + 2;
+                            const std::string name = text.substr(lastLine, text.find('\t', lastLine) - lastLine + 1);
+                            std::size_t cut = lastLine;
+                            while (cut > 0 && text.compare(text.rfind("\r\n", cut - 3) + 2, name.size(), name) == 0)
+                              cut = text.rfind("\r\n", cut - 3) + 2;
+                            writeFile(p, text.substr(0, cut));
+                          },
+                          ""),
+              -1)
+        << said();
+    const std::string notes = notesOfReport();
+    EXPECT_NE(notes.find("S2501_varian.txt shows nothing of its end"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("analyses were read, the last"), std::string::npos) << notes;
+    sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+    bool noted = false;
+    for (int r = 1; r <= report.usedRange().row2; ++r)
+      noted = noted || report.text(r, 1).find("shows nothing of its end") != std::string::npos;
+    EXPECT_TRUE(noted);
+    restartProgram();
+    fs::remove_all(raw_);
+    fs::create_directories(raw_);
+  }
+  // A Qtegra file cut at a line end: during its signal, or before it (60 lines:
+  // its gas blank alone). Named, noted, and marked in the analysis' comment.
+  for (const auto& [name, keep] : std::vector<std::pair<const char*, double>>{{"QtegraCutDuringItsSignal", 0.6},
+                                                                              {"QtegraCutToSixtyLines", 0}}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(raw_);
     auto o = laserOptions();
     o.layout = samplegen::Layout::Qtegra;
     samplegen::generateBatch(o);
     const fs::path f = dataFile(o, 5);
     const std::string text = readAll(f);
-    writeFile(f, text.substr(0, text.rfind('\n', text.size() * 6 / 10) + 1));
+    std::size_t end = 0;
+    if (keep > 0) {
+      end = text.rfind('\n', static_cast<std::size_t>(static_cast<double>(text.size()) * keep)) + 1;
+    } else {
+      for (int line = 0; line < 60; ++line) end = text.find('\n', end) + 1;
+    }
+    writeFile(f, text.substr(0, end));
     ASSERT_EQ(laserRun("answer OK\n", "iCAP Q"), -1) << said();
     expectSaid({"may have been cut short after a line end", f.string() + " holds"});
     EXPECT_NE(notesOfReport().find(f.string()), std::string::npos);
+    EXPECT_NE(run().ExcelBook->sheet("Information")->text(frame::analysisRow(5), frame::analysis_columns::kComment).find(
+                  "maybe cut short"),
+              std::string::npos);
+    restartProgram();
   }
 }
 
@@ -442,6 +497,27 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          return t.laserRun("answer No\n");
        },
        1, {"LA25002.csv", "line 14", "more values than the 41 channel labels"}},
+      {"RawFileWithMoreChannelsThanARunTakes",
+       [](DamagedInput& t) {
+         // 250 channels more on every line of the readings and on the line of labels.
+         auto o = t.laserOptions(6);
+         samplegen::generateBatch(o);
+         std::string text = readAll(t.dataFile(o, 1)), wide;
+         std::size_t at = 0;
+         while (at < text.size()) {
+           const std::size_t end = text.find('\n', at);
+           std::string line = text.substr(at, end - at);
+           const bool cr = !line.empty() && line.back() == '\r';
+           if (cr) line.pop_back();
+           const bool labels = line.rfind("Time [Sec]", 0) == 0, reading = !line.empty() && std::isdigit(line[0]);
+           for (int k = 1; k <= 250 && (labels || reading); ++k) line += labels ? ",Zz" + std::to_string(k) : ",0";
+           wide += line + (cr ? "\r\n" : "\n");
+           at = end == std::string::npos ? text.size() : end + 1;
+         }
+         writeFile(t.dataFile(o, 1), wide);
+         return t.laserRun("answer OK\n");
+       },
+       1, {"LA25001.csv holds 291 channel labels, more than a run takes (at most 200)"}},
       {"ListWithAHugeSheetPart",
        [](DamagedInput& t) {
          // The list's rows, then 70 MB of empty formatted cells: refused before it is parsed.
@@ -467,6 +543,25 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
        },
        1, {"The analysis list", "LA25_List.xlsx cannot be read: its sheet part xl/worksheets/sheet1.xml unpacks to",
            "more than an input of the program holds (at most 64 MB)"}},
+      {"AgilentCountRateBeyondTheDetector",
+       [](DamagedInput& t) {
+         // The CPS of Sr88 in the row of analysis 6 (an unknown): 1000 times the detectors' largest.
+         return t.solutionRun(t.solutionOptions(),
+                              [](const fs::path& p) {
+                                sheet::Application app;
+                                sheet::Workbook& wb = sheet::openWorkbook(app, p.string());
+                                sheet::Sheet& s = wb.sheetAt(0);
+                                int col = 0;
+                                for (int c = 1; c <= s.usedRange().col2 && col == 0; ++c)
+                                  if (s.text(1, c).rfind("88  Sr", 0) == 0 && s.text(2, c) == "CPS") col = c;
+                                ASSERT_GT(col, 0);
+                                s.setValue(10, col, sheet::Value(1e13));
+                                sheet::saveWorkbook(wb, p.string());
+                              },
+                              "answer No\n");
+       },
+       1, {"S2501_agilent.xlsx holds a value beyond the instrument's range", "line 10, analysis 6", "1E+13 cps",
+           "CommonParameters/CountRateLimit.txt"}},
       {"DuplicatedAnalysisName",
        [](DamagedInput& t) {
          auto o = t.laserOptions(6);
