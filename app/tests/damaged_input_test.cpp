@@ -82,16 +82,10 @@ class DamagedInput : public RunTest {
   }
   // The run up to the signal window, with the answers given before the run command.
   int laserRun(const std::string& answers = "", const std::string& make = "Agilent") {
-    return laserRunUntil("wait ChooseIntegral\n", answers, make);
-  }
-  // The run given up over a list that the main setting window corrects: the
-  // window comes back (the program keeps running, -1).
-  int laserRunBack(const std::string& answers = "") { return laserRunUntil("wait PeltrixM\n", answers, "Agilent"); }
-  int laserRunUntil(const std::string& then, const std::string& answers, const std::string& make) {
     if (start() != -1) return -2;
     std::string choices = laserRunChoices();
     choices.replace(choices.find("Agilent"), 7, make);
-    return script(choices + answers + "click PeltrixM.DataCalibration\n" + then);
+    return script(choices + answers + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
   }
   // The sample name of list row `analysis` replaced.
   static void renameSample(const fs::path& list, int analysis, const std::string& sample) {
@@ -469,9 +463,9 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
            rows += "</row>";
          }
          sheet::testfixture::writeBytes(batch.listPath.string(), sheet::testfixture::xlsxWithSheetData(rows, "List"));
-         return t.laserRunBack("answer OK\n");
+         return t.laserRun("answer OK\n");
        },
-       -1, {"The analysis list", "LA25_List.xlsx cannot be read: its sheet part xl/worksheets/sheet1.xml unpacks to",
+       1, {"The analysis list", "LA25_List.xlsx cannot be read: its sheet part xl/worksheets/sheet1.xml unpacks to",
            "more than an input of the program holds (at most 64 MB)"}},
       {"DuplicatedAnalysisName",
        [](DamagedInput& t) {
@@ -481,9 +475,9 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          sheet::Workbook& wb = sheet::openWorkbook(app, (o.outDir / "LA25_List.xlsx").string());
          wb.sheetAt(0).setValue(8, 2, sheet::Value("LA25002"));
          sheet::saveWorkbook(wb, (o.outDir / "LA25_List.xlsx").string());
-         return t.laserRunBack("answer OK\n");
+         return t.laserRun("answer OK\n");
        },
-       -1, {"The data file name \"LA25002\" stands twice in the analysis list", "LA25_List.xlsx: in row 5 and in row 8"}},
+       1, {"The data file name \"LA25002\" stands twice in the analysis list", "LA25_List.xlsx: in row 5 and in row 8"}},
       {"ThermoTextInPlaceOfAValue",
        [](DamagedInput& t) {
          return t.solutionRun(t.solutionOptions(samplegen::SolutionMake::ThermoXSeriesII),
