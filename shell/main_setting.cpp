@@ -442,6 +442,7 @@ void runCommand() {
     run() = chosen;
     setProgress("");
     W().show();
+    ui::app().noteRunWithdrawn();
   }
 }
 
