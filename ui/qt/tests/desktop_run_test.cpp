@@ -287,7 +287,9 @@ class DesktopRun : public ::testing::Test {
     if (window.isNull()) return false;
     if (x_->hasWindowManager()) {
       // The window as the screen shows it, in the frame and title bar the
-      // window manager draws.
+      // window manager draws, in front of the other windows.
+      top->raise();
+      top->activateWindow();
       QTest::qWait(300);
       const QRect frame = top->frameGeometry();
       const QImage framed = QApplication::primaryScreen()
