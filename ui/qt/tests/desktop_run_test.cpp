@@ -701,54 +701,6 @@ std::vector<std::string> cutCaptions(QWidget* top) {
   return cut;
 }
 
-// Captions that stand over another caption, or across the edge of a group
-// box they do not belong to (each as the text takes room on the screen: a
-// box's indicator and text, a label's text where its alignment puts it).
-std::vector<std::string> crossedCaptions(QWidget* top) {
-  struct Drawn {
-    QWidget* widget;
-    QString text;
-    QRect rect;
-  };
-  std::vector<Drawn> drawn;
-  std::vector<QGroupBox*> groups;
-  for (QWidget* q : top->findChildren<QWidget*>()) {
-    if (!q->isVisibleTo(top)) continue;
-    const QFontMetrics fm = q->fontMetrics();
-    const QRect at(q->mapTo(top, QPoint(0, 0)), q->size());
-    if (auto* g = qobject_cast<QGroupBox*>(q)) groups.push_back(g);
-    if (auto* l = qobject_cast<QLabel*>(q)) {
-      if (l->text().isEmpty() || l->text().startsWith('<') || l->wordWrap()) continue;
-      const QSize text(std::min(fm.horizontalAdvance(l->text()), at.width()), std::min(fm.height(), at.height()));
-      drawn.push_back({q, l->text(), QStyle::alignedRect(l->layoutDirection(), l->alignment(), text, at)});
-    } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
-      const QString text = QString(b->text()).remove('&');
-      if (text.isEmpty()) continue;
-      if (!(b->inherits("QCheckBox") || b->inherits("QRadioButton"))) {
-        drawn.push_back({q, text, at});
-        continue;
-      }
-      const int indicator = b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b);
-      const int width = indicator + b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b) +
-                        fm.horizontalAdvance(text);
-      const int height = std::min(at.height(), std::max(indicator, fm.height()));
-      drawn.push_back({q, text, QRect(at.x(), at.y() + (at.height() - height) / 2, std::min(width, at.width()), height)});
-    }
-  }
-  std::vector<std::string> out;
-  const auto name = [](const Drawn& d) { return d.widget->objectName().toStdString() + " \"" + d.text.toStdString() + "\""; };
-  for (std::size_t i = 0; i < drawn.size(); ++i) {
-    for (std::size_t j = i + 1; j < drawn.size(); ++j)
-      if (drawn[i].rect.intersects(drawn[j].rect)) out.push_back(name(drawn[i]) + " over " + name(drawn[j]));
-    for (QGroupBox* g : groups) {
-      const QRect box(g->mapTo(top, QPoint(0, 0)), g->size());
-      if (!g->isAncestorOf(drawn[i].widget) && drawn[i].rect.intersects(box) && !box.contains(drawn[i].rect))
-        out.push_back(name(drawn[i]) + " across the group " + g->objectName().toStdString());
-    }
-  }
-  return out;
-}
-
 // The captions of a window in the Chinese interface that are English words
 // (a word of four Latin letters or more, and no Chinese), other than names
 // that stand as they are in both languages (elements, channels, units, the
