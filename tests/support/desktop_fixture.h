@@ -162,9 +162,10 @@ inline bool waitShown(QWidget* top) {
       5000);
 }
 
-// Captions that stand over another caption, or across the edge of a group
-// box they do not belong to (each as the text takes room on the screen: a
-// box's indicator and text, a label's text where its alignment puts it).
+// Captions that stand over another caption, across the edge of a group box
+// they do not belong to, or over the title of their own group (each as the
+// text takes room on the screen: a box's indicator and text, a label's text
+// where its alignment puts it).
 inline std::vector<std::string> crossedCaptions(QWidget* top) {
   struct Drawn {
     QWidget* widget;
