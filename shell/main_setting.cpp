@@ -521,14 +521,15 @@ void design(ui::Window& w) {
   oxide.setCaption("Oxide/Hydroxide Interfer. Corr.");
   oxide.setToolTip("Oxide interference correction");
   oxide.setEnabled(false);
-  auto& ext = w.add<Frame>("ExtCP", &solution, {120, 960, 2500, 600});
+  // The standards' group ends above "Time-drift correction".
+  auto& ext = w.add<Frame>("ExtCP", &solution, {120, 900, 2500, 580});
   ext.setBorder(false);
   ext.setCaption("");
   ext.setEnabled(false);
   auto& inter = addOption("InterStandard", "Rock standards", {300, 0, 1575, 300}, nullptr, &ext);
   inter.setEnabled(false);
   inter.setValue(true);
-  addOption("MultiEleSolut", "Multi-element solution", {300, 280, 2055, 300}, nullptr, &ext).setEnabled(false);
+  addOption("MultiEleSolut", "Multi-element solution", {300, 270, 2055, 300}, nullptr, &ext).setEnabled(false);
 
   // Analysis information.
   auto addLabel = [&](const char* name, const char* caption, int left, int top) {
