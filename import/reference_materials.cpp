@@ -163,6 +163,32 @@ std::vector<std::string> requiredPropertyKeys() {
   return keys;
 }
 
+// An isotope-ratio run takes every material of the run's isotope reference
+// table (rows 120 to 160 of "R.V.": system, material, key "<material>_Ref")
+// of its own system as an isotope reference material, also where the
+// reference-material table lists it for another technique or not at all: a
+// laboratory adds its own isotope standard by its lines in the isotope
+// reference table. Each is added after the n materials of the table (rows
+// 601 on: kind, use, name, alternative name); returns the new count.
+std::int32_t addIsotopeTableMaterials(sheet::Sheet& rv, std::int32_t n, const std::string& system) {
+  const auto listed = [&](const std::string& name, std::int32_t count) {
+    for (std::int32_t r = 601; r <= 600 + count; ++r)
+      if (cellIsText(rv.value(r, 3), name) || cellIsText(rv.value(r, 4), name)) return true;
+    return false;
+  };
+  for (std::int32_t r = 120; r <= 160 && n < 100; ++r) {
+    const std::string name = trimmed(variantText(rv.value(r, 2)));
+    if (name.empty() || !cellIsText(rv.value(r, 1), system) || !cellIsText(rv.value(r, 3), name + "_Ref")) continue;
+    if (listed(name, n)) continue;
+    ++n;
+    rv.setValue(600 + n, 1, Variant("Isotope"));
+    rv.setValue(600 + n, 2, Variant("Ref"));
+    rv.setValue(600 + n, 3, Variant(name));
+    rv.setValue(600 + n, 4, Variant(name));
+  }
+  return n;
+}
+
 }  // namespace
 
 void LoadReferenceMaterials() {
@@ -234,6 +260,8 @@ void LoadReferenceMaterials() {
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
+  if (isotopeTable && rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio")
+    n = addIsotopeTableMaterials(rv, n, variantText(rs.IsotopeSystem));
   rs.RefMaterialNum = static_cast<int>(n);
   for (std::int32_t i = 1; i <= n; ++i) {
     rs.RefMaterialTable(i).kind = rv.value(600 + i, 1);

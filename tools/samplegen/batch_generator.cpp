@@ -124,7 +124,9 @@ void checkOptions(const Options& o) {
     throw std::runtime_error("the common-Pb share must lie between 0 and 50 %");
   if (o.commonPbPercent > 0 && o.kind != Kind::UPb) throw std::runtime_error("common Pb applies to U-Pb batches only");
   if (o.surfacePb && o.kind != Kind::UPb) throw std::runtime_error("surface Pb applies to U-Pb batches only");
-  if (o.qcAtStart && (o.kind == Kind::UPb || o.kind == Kind::Hf || o.analyses < 6))
+  if (o.withoutIsotopeStandard && !isRatioKind(o.kind))
+    throw std::runtime_error("a batch without its isotope standard is a Sr, Pb, Li, Nd or Os batch");
+  if (o.qcAtStart && (o.kind == Kind::UPb || o.kind == Kind::Hf || isRatioKind(o.kind) || o.analyses < 6))
     throw std::runtime_error("the QC at the start applies to element batches of 6 analyses or more");
   if (o.preAblationShot && o.lateShot) throw std::runtime_error("a batch has an early or a late pre-ablation shot, not both");
   if (o.gasBlank > 0 && (o.preAblationShot || o.lateShot))
@@ -137,6 +139,7 @@ void checkOptions(const Options& o) {
 Batch generateBatch(const Options& opts) {
   checkOptions(opts);
   if (opts.kind == Kind::UPb || opts.kind == Kind::Hf) return detail::generateIsotopeBatch(opts);
+  if (isRatioKind(opts.kind)) return detail::generateRatioBatch(opts);
   const fs::path dataDir = opts.dataDir.empty() ? defaultDataDir() : opts.dataDir;
   const bool carbonate = opts.kind == Kind::Carbonate;
   const bool inclusion = opts.kind == Kind::Inclusion;

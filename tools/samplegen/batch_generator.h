@@ -15,9 +15,15 @@ namespace peltrix::samplegen {
 
 // What the batch simulates: trace elements of glasses (the default), zircon
 // U-Pb dating against 91500, zircon Hf isotopes against 91500, trace elements
-// of carbonates against the NIST glasses (Ca as internal standard), or melt
-// inclusions in olivine (mixed host and inclusion signals).
-enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion };
+// of carbonates against the NIST glasses (Ca as internal standard), melt
+// inclusions in olivine (mixed host and inclusion signals), or the isotope
+// ratios of Sr, Pb, Li, Nd or Os bracketed by their isotope standard.
+enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion, Sr, Pb, Li, Nd, Os };
+
+// Whether the kind is one of the isotope-ratio systems Sr, Pb, Li, Nd, Os.
+inline bool isRatioKind(Kind k) {
+  return k == Kind::Sr || k == Kind::Pb || k == Kind::Li || k == Kind::Nd || k == Kind::Os;
+}
 
 // The export layout of the data files: Agilent MassHunter (<name>.D/<name>.csv)
 // or Thermo Qtegra of an iCAP Q (<name>.csv with its header lines, the
@@ -55,6 +61,7 @@ struct Options {
   int longReadings = 100000;
   int glassSpots = 0;            // U-Pb: short NIST SRM 610 spots that open the batch
   double commonPbPercent = 0;    // U-Pb: largest share (%) of common 206Pb on the affected unknowns
+  bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
 };
 
 inline constexpr int kMaxAnalyses = 999;

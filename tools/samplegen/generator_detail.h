@@ -256,5 +256,6 @@ void writeRatioTruth(const Options& opts, const Batch& batch);
 
 // The batches of the other kinds; generateBatch hands them over.
 Batch generateIsotopeBatch(const Options& opts);
+Batch generateRatioBatch(const Options& opts);
 
 }  // namespace peltrix::samplegen::detail
