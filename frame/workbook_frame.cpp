@@ -329,6 +329,10 @@ void InitInformationSheet() {
       } else if (rs.ProDataType == "OsIsoRatio") {
         ffStandard();
         LoadReOsInterference();
+        // As in Sr runs: the interference method "CR" that the analysis sheets
+        // record, taken from a reference material by average, so that the
+        // settings window shows it.
+        put(CellId::InterfFitMode, 3);
       }
       if (rs.SinglePulseMode) put(CellId::IsotopeSystem, Variant("SPData"));
     }

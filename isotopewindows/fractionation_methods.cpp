@@ -82,9 +82,9 @@ void tellWhenMaterialLacksInterferingElement() {
   const RunState& r = rs();
   const std::string material = materialName(r.IsoStdIndex);
   if (material.empty() || isotopes::CarriesInterferingElement(material)) return;
+  static std::string said;
   for (const InterferenceRoad& road : kRoads) {
     if (r.ProDataType != road.type) continue;
-    static std::string said;
     const std::string key = r.ProDataType + "|" + material + "|" + variantText(cell(InterfMethod));
     if (key == said) return;
     said = key;

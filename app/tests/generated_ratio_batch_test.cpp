@@ -495,7 +495,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n", 5e-3, true},
                       // DROsS has no Re: the window says so; the natural ratio and the Os factor stay.
                       NdOsRoad{"Os Re ratio of DROsS (no Re)",
-                               "answer OK\nclick IsotopeCorCal.CalculatedbySTD\n", 5e-3, true}),
+                               "pick IsotopeCorCal.IsoStdList DROsS\nanswer Yes\nanswer OK\nclick IsotopeCorCal.LinearFit2\n",
+                               5e-3, true}),
     [](const ::testing::TestParamInfo<NdOsRoad>& i) { return roadName(i.param.name); });
 
 }  // namespace
