@@ -136,7 +136,8 @@ void isotopeRatioLayout(Sheet& report) {
   // An analysis whose interference correction the analyst switched off
   // ("Ignore ... interferences", its sheet's switch cell) says so beside its
   // ratios, which then keep the interfering isotope.
-  if (type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio") {
+  if ((type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio") && rs.HeaderRow >= 2 &&
+      !rs.IsobarIsotope(2).empty()) {
     const long long switchCol = 4 * g.n + g.E + 5 + frame::isotopeBlockShift(g.n, g.E, rs.FFNum);
     const std::string mark = " " + rs.IsobarIsotope(2) + " not subtracted";
     for (long long i = 1; i <= g.N; ++i)

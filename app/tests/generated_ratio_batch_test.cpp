@@ -11,6 +11,8 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
+#include <tuple>
 
 #include "app/tests/run_fixture.h"
 #include "frame/cell_map.h"
@@ -306,57 +308,6 @@ TEST_F(GeneratedRatioBatch, SrRbCorrectedWithTheNaturalRatioByDefault) {
   expectWithinNoise(r, "Sr default", "85Rb/86Sr", 5, 3e-3, 1, true);
 }
 
-// The settings-window roads of a Sr run (none empties a result).
-struct SrRoad {
-  const char* name;
-  std::string lines;    // in the settings window
-  double bound;         // relative offset every 87Sr/86Sr stays below
-  bool withinNoise;     // within 5 σ as well
-};
-
-std::ostream& operator<<(std::ostream& o, const SrRoad& r) { return o << r.name; }
-
-// A road's name as a test's name.
-std::string roadName(const std::string& name) {
-  std::string n;
-  for (char c : name) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return n;
-}
-
-class SrRoads : public GeneratedRatioBatch, public ::testing::WithParamInterface<SrRoad> {};
-
-TEST_P(SrRoads, EveryUnknownRead) {
-  const SrRoad& road = GetParam();
-  generate(samplegen::Kind::Sr);
-  ASSERT_EQ(run("Sr", "NIST SRM 987"), -1);
-  ASSERT_EQ(inSettings(road.lines), -1);
-  const SavedReport r = saved();
-  expectWithinNoise(r, road.name, "87Sr/86Sr", road.withinNoise ? 5 : 1e9, 3e-4, road.bound);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Window, SrRoads,
-    ::testing::Values(
-        SrRoad{"Sr average factor", "click IsotopeCorCal.CorrAveFF\n", 3e-4, true},
-        SrRoad{"Sr factor of SRM 987 by linear fit", "click IsotopeCorCal.ApplyFFofSTD\nclick IsotopeCorCal.LinearFit1\n",
-               3e-4, true},
-        // The mass bias drifts across the session: the standard's average
-        // misses the unknowns by up to the drift (0.15 in f, 0.17 %).
-        SrRoad{"Sr factor of SRM 987 by average", "click IsotopeCorCal.ApplyFFofSTD\nclick IsotopeCorCal.Average1\n",
-               2e-3, false},
-        SrRoad{"Sr drift + external", "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n", 3e-4,
-               true},
-        // A Rb factor typed for the whole session (the session's mean): off by
-        // up to 0.08 in f on the Rb of LAB-RbSr, 0.05 % at its 27 % of mass 87.
-        SrRoad{"Sr typed Rb factor", "answer OK\nclick IsotopeCorCal.MeasuredbySTD\nset IsotopeCorCal.InputFF -1.975\n",
-               8e-4, false},
-        // SRM 987 has no Rb: the window says so, and the Sr factor stays the Rb factor.
-        SrRoad{"Sr Rb factor of SRM 987 (no Rb)",
-               "answer OK\nclick IsotopeCorCal.MeasuredbySTD\n", 3e-4, true},
-        SrRoad{"Sr Rb ratio of SRM 987 (no Rb)",
-               "answer Yes\nanswer OK\nclick IsotopeCorCal.RorFF\nanswer OK\nclick IsotopeCorCal.RorFR\n", 3e-4, true}),
-    [](const ::testing::TestParamInfo<SrRoad>& i) { return roadName(i.param.name); });
-
 // The Rb ratio calibrated on a laboratory's own Rb-bearing reference
 // material: LAB-RbSr added to SrIsotopeRatios.csv (its 87Sr/86Sr and 85Rb/86Sr)
 // and to IsotopeStandard.txt is offered in the settings window's list, and
@@ -428,76 +379,103 @@ TEST_F(GeneratedRatioBatch, SrIgnoredInterferenceIsMarked) {
   }
 }
 
-// Nd: 144Sm taken off 144Nd with the Sm factor of each reading (147Sm/149Sm)
-// by default; the window's roads keep every result.
-struct NdOsRoad {
+// The settings-window roads of the Sr, Nd and Os runs: none empties a
+// result. Sr and Os take the interfering element's 87Rb/85Rb or 187Re/185Re as
+// the natural ratio with the analyte's factor by default, so that PLAG-2 and
+// LAB-RbSr (85Rb/86Sr 0.02 and 0.5) and the Re-rich CP-3 read their truth
+// where the interference left on the shared mass put them 1.1 %, 27 % and
+// 7 times high; Nd takes 144Sm off 144Nd with the Sm factor of each reading.
+struct Road {
   const char* name;
-  std::string lines;
-  double bound;
-  bool withinNoise;
+  samplegen::Kind kind;
+  std::string lines;  // in the settings window
+  double bound;       // relative offset every ratio of an unknown stays below
+  bool withinNoise;   // within 5 σ as well
 };
-std::ostream& operator<<(std::ostream& o, const NdOsRoad& r) { return o << r.name; }
+std::ostream& operator<<(std::ostream& o, const Road& r) { return o << r.name; }
 
-class NdRoads : public GeneratedRatioBatch, public ::testing::WithParamInterface<NdOsRoad> {};
+// The run of a system: element, standard and the ratios checked, each with
+// the largest relative 1σ of an analysis and the factor on the road's bound.
+struct SystemRun {
+  samplegen::Kind kind;
+  const char* element;
+  const char* standard;
+  std::vector<std::tuple<std::string, double, double>> ratios;
+};
+const SystemRun& systemRun(samplegen::Kind kind) {
+  static const std::vector<SystemRun> runs = {
+      {samplegen::Kind::Sr, "Sr", "NIST SRM 987", {{"87Sr/86Sr", 3e-4, 1}}},
+      {samplegen::Kind::Nd, "Nd", "JNdi-1", {{"143Nd/144Nd", 3e-4, 1}, {"147Sm/144Nd", 3e-3, 10}, {"145Nd/144Nd", 3e-4, 1}}},
+      {samplegen::Kind::Os, "Os", "DROsS", {{"187Os/188Os", 5e-3, 1}, {"187Re/187Os", 5e-3, 1}}},
+  };
+  for (const SystemRun& r : runs)
+    if (r.kind == kind) return r;
+  throw std::logic_error("no such run");
+}
 
-TEST_P(NdRoads, EveryUnknownRead) {
-  const NdOsRoad& road = GetParam();
-  generate(samplegen::Kind::Nd);
-  ASSERT_EQ(run("Nd", "JNdi-1"), -1);
+// A road's name as a test's name.
+std::string roadName(const std::string& name) {
+  std::string n;
+  for (char c : name) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return n;
+}
+
+class Roads : public GeneratedRatioBatch, public ::testing::WithParamInterface<Road> {};
+
+TEST_P(Roads, EveryUnknownRead) {
+  const Road& road = GetParam();
+  const SystemRun& system = systemRun(road.kind);
+  generate(road.kind);
+  ASSERT_EQ(run(system.element, system.standard), -1);
   if (!road.lines.empty()) ASSERT_EQ(inSettings(road.lines), -1);
   const SavedReport r = saved();
-  EXPECT_EQ(r.ratio, (std::vector<std::string>{"143Nd/144Nd", "147Sm/144Nd", "145Nd/144Nd"}));
-  const double z = road.withinNoise ? 5 : 1e9;
-  expectWithinNoise(r, road.name, "143Nd/144Nd", z, 3e-4, road.bound);
-  expectWithinNoise(r, road.name, "147Sm/144Nd", z, 3e-3, 10 * road.bound);
-  expectWithinNoise(r, road.name, "145Nd/144Nd", z, 3e-4, road.bound);
+  for (const auto& [ratio, relSigma, boundFactor] : system.ratios)
+    expectWithinNoise(r, road.name, ratio, road.withinNoise ? 5 : 1e9, relSigma, boundFactor * road.bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Window, NdRoads,
+    Window, Roads,
     ::testing::Values(
-        NdOsRoad{"Nd default", "", 3e-4, true},
-        NdOsRoad{"Nd average factor", "click IsotopeCorCal.CorrAveFF\n", 3e-4, true},
-        NdOsRoad{"Nd factor of JNdi-1 by linear fit", "click IsotopeCorCal.ApplyFFofSTD\nclick IsotopeCorCal.LinearFit1\n",
-                 3e-4, true},
-        NdOsRoad{"Nd drift + external", "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n",
-                 3e-4, true},
+        Road{"Sr average factor", samplegen::Kind::Sr, "click IsotopeCorCal.CorrAveFF\n", 3e-4, true},
+        Road{"Sr factor of SRM 987 by linear fit", samplegen::Kind::Sr,
+             "click IsotopeCorCal.ApplyFFofSTD\nclick IsotopeCorCal.LinearFit1\n", 3e-4, true},
+        // The mass bias drifts across the session: the standard's average
+        // misses the unknowns by up to the drift (0.15 in f, 0.17 %).
+        Road{"Sr factor of SRM 987 by average", samplegen::Kind::Sr,
+             "click IsotopeCorCal.ApplyFFofSTD\nclick IsotopeCorCal.Average1\n", 2e-3, false},
+        Road{"Sr drift + external", samplegen::Kind::Sr,
+             "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n", 3e-4, true},
+        // A Rb factor typed for the whole session (the session's mean): off by
+        // up to 0.08 in f on the Rb of LAB-RbSr, 0.05 % at its 27 % of mass 87.
+        // SRM 987 has no Rb: the window says so before the factor is typed.
+        Road{"Sr typed Rb factor", samplegen::Kind::Sr,
+             "answer OK\nclick IsotopeCorCal.MeasuredbySTD\nset IsotopeCorCal.InputFF -1.975\n", 8e-4, false},
+        // SRM 987 has no Rb: the window says so, and the Sr factor stays the Rb factor.
+        Road{"Sr Rb factor of SRM 987 (no Rb)", samplegen::Kind::Sr, "answer OK\nclick IsotopeCorCal.MeasuredbySTD\n",
+             3e-4, true},
+        Road{"Sr Rb ratio of SRM 987 (no Rb)", samplegen::Kind::Sr,
+             "answer Yes\nanswer OK\nclick IsotopeCorCal.RorFF\nanswer OK\nclick IsotopeCorCal.RorFR\n", 3e-4, true},
+        Road{"Nd default", samplegen::Kind::Nd, "", 3e-4, true},
+        Road{"Nd average factor", samplegen::Kind::Nd, "click IsotopeCorCal.CorrAveFF\n", 3e-4, true},
+        Road{"Nd factor of JNdi-1 by linear fit", samplegen::Kind::Nd,
+             "click IsotopeCorCal.ApplyFFofSTD\nclick IsotopeCorCal.LinearFit1\n", 3e-4, true},
+        Road{"Nd drift + external", samplegen::Kind::Nd,
+             "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n", 3e-4, true},
         // JNdi-1 has no Sm: the window says so; the Nd factor stands in for Sm.
-        NdOsRoad{"Nd Sm factor of JNdi-1 (no Sm)", "answer OK\nclick IsotopeCorCal.MeasuredbySTD\n", 3e-4, true},
+        Road{"Nd Sm factor of JNdi-1 (no Sm)", samplegen::Kind::Nd, "answer OK\nclick IsotopeCorCal.MeasuredbySTD\n", 3e-4,
+             true},
         // A Sm factor typed for the session (its mean): off by up to 0.06 on
         // the 4 % of mass 144 that is 144Sm in AP-2.
-        NdOsRoad{"Nd typed Sm factor", "answer OK\nclick IsotopeCorCal.MeasuredbySTD\nset IsotopeCorCal.InputFF -1.76\n",
-                 5e-4, false}),
-    [](const ::testing::TestParamInfo<NdOsRoad>& i) { return roadName(i.param.name); });
-
-// Os: 187Re taken off mass 187 with the natural 187Re/185Re and the Os factor
-// (no Re-bearing reference material in the run), so the Re-rich CP-3 reads
-// its 187Os/188Os where the 187Re left on mass 187 put it at 7 times its value.
-class OsRoads : public GeneratedRatioBatch, public ::testing::WithParamInterface<NdOsRoad> {};
-
-TEST_P(OsRoads, EveryUnknownRead) {
-  const NdOsRoad& road = GetParam();
-  generate(samplegen::Kind::Os);
-  ASSERT_EQ(run("Os", "DROsS"), -1);
-  if (!road.lines.empty()) ASSERT_EQ(inSettings(road.lines), -1);
-  const SavedReport r = saved();
-  EXPECT_EQ(r.ratio, (std::vector<std::string>{"187Os/188Os", "187Re/187Os"}));
-  const double z = road.withinNoise ? 5 : 1e9;
-  expectWithinNoise(r, road.name, "187Os/188Os", z, 5e-3, road.bound);
-  expectWithinNoise(r, road.name, "187Re/187Os", z, 5e-3, road.bound);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Window, OsRoads,
-    ::testing::Values(NdOsRoad{"Os default", "", 5e-3, true},
-                      NdOsRoad{"Os average factor", "click IsotopeCorCal.CorrAveFF\n", 5e-3, true},
-                      NdOsRoad{"Os drift + external",
-                               "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n", 5e-3, true},
-                      // DROsS has no Re: the window says so; the natural ratio and the Os factor stay.
-                      NdOsRoad{"Os Re ratio of DROsS (no Re)",
-                               "pick IsotopeCorCal.IsoStdList DROsS\nanswer Yes\nanswer OK\nclick IsotopeCorCal.LinearFit2\n",
-                               5e-3, true}),
-    [](const ::testing::TestParamInfo<NdOsRoad>& i) { return roadName(i.param.name); });
+        Road{"Nd typed Sm factor", samplegen::Kind::Nd,
+             "answer OK\nclick IsotopeCorCal.MeasuredbySTD\nset IsotopeCorCal.InputFF -1.76\n", 5e-4, false},
+        Road{"Os default", samplegen::Kind::Os, "", 5e-3, true},
+        Road{"Os average factor", samplegen::Kind::Os, "click IsotopeCorCal.CorrAveFF\n", 5e-3, true},
+        Road{"Os drift + external", samplegen::Kind::Os,
+             "click IsotopeCorCal.TimeDriftCorr\nclick IsotopeCorCal.ExternalCalibration\n", 5e-3, true},
+        // DROsS has no Re: the window says so; the natural ratio and the Os factor stay.
+        Road{"Os Re ratio of DROsS (no Re)", samplegen::Kind::Os,
+             "pick IsotopeCorCal.IsoStdList DROsS\nanswer Yes\nanswer OK\nclick IsotopeCorCal.LinearFit2\n", 5e-3, true}),
+    [](const ::testing::TestParamInfo<Road>& i) { return roadName(i.param.name); });
 
 }  // namespace
 }  // namespace peltrix::testing

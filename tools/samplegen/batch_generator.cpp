@@ -314,7 +314,7 @@ Batch generateBatch(const Options& opts) {
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind)}, batch.channels,
                     dwells);
     const double flickerSize = mixed ? 0.005 : 0.025;
-    std::size_t nextSpike = 0;
+    SpikeWriter spikes(planned, features);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * kSweep;
       const double shape = plan.shape(t);
@@ -329,15 +329,10 @@ Batch generateBatch(const Options& opts) {
           counts += 20 + rng.poisson(rate * kDwell * 4 + 60);
           truth.spikes.push_back({j + 1, static_cast<int>(k)});
         }
-        for (std::size_t s = nextSpike; s < planned.size() && planned[s].reading == j; ++s)
-          if (planned[s].channel < 0 || planned[s].channel == static_cast<int>(k))
-            counts += features.poisson((planned[s].factor * content * sensitivity[k] + planned[s].floorCps) * kDwell);
+        counts += spikes.counts(j, static_cast<int>(k), content * sensitivity[k], kDwell);
         file.value(static_cast<double>(counts) / kDwell);
       }
-      while (nextSpike < planned.size() && planned[nextSpike].reading == j) {
-        truth.spikes.push_back({j + 1, planned[nextSpike].channel});
-        ++nextSpike;
-      }
+      spikes.readingDone(j, truth.spikes);
       file.endReading();
     }
     file.write();

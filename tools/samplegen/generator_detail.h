@@ -189,6 +189,33 @@ struct PlannedSpike {
 };
 std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int channels, Random& features);
 
+// The planned spikes of one analysis as its readings are written, in order:
+// the extra counts they add to a channel of a reading, then, once the reading
+// is written, its spikes in the analysis' truth.
+class SpikeWriter {
+ public:
+  SpikeWriter(const std::vector<PlannedSpike>& planned, Random& features) : planned_(planned), features_(features) {}
+  // Extra counts on channel k of reading j; fullCps is the channel's full signal.
+  std::int64_t counts(int j, int k, double fullCps, double dwell) {
+    std::int64_t extra = 0;
+    for (std::size_t s = next_; s < planned_.size() && planned_[s].reading == j; ++s)
+      if (planned_[s].channel < 0 || planned_[s].channel == k)
+        extra += features_.poisson((planned_[s].factor * fullCps + planned_[s].floorCps) * dwell);
+    return extra;
+  }
+  void readingDone(int j, std::vector<Spike>& spikes) {
+    while (next_ < planned_.size() && planned_[next_].reading == j) {
+      spikes.push_back({j + 1, planned_[next_].channel});
+      ++next_;
+    }
+  }
+
+ private:
+  const std::vector<PlannedSpike>& planned_;
+  Random& features_;
+  std::size_t next_ = 0;
+};
+
 // ---- Export layouts -------------------------------------------------------------
 
 // The time texts of an Agilent export: the acquisition line's date and the
@@ -253,6 +280,15 @@ std::map<std::string, double> atomicWeights(const fs::path& dataDir);
 // isotope batches.
 void writeContentTruth(const Options& opts, const Batch& batch);
 void writeRatioTruth(const Options& opts, const Batch& batch);
+
+
+// The end of an isotope batch: truth.csv and the analysis list written.
+inline Batch finishIsotopeBatch(const Options& opts, Batch batch) {
+  writeRatioTruth(opts, batch);
+  batch.listPath = opts.outDir / (opts.prefix + "_List.xlsx");
+  writeAnalysisList(batch.listPath, batch.analyses);
+  return batch;
+}
 
 // The batches of the other kinds; generateBatch hands them over.
 Batch generateIsotopeBatch(const Options& opts);

@@ -377,7 +377,7 @@ Batch generateIsotopeBatch(const Options& opts) {
     truth.acquired = isoTime(acquired);
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, upb ? "LA_UPb_Zircon" : "LA_Hf_Zircon"},
                     batch.channels, dwells);
-    std::size_t nextSpike = 0;
+    SpikeWriter spikes(planned, features);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
@@ -406,15 +406,10 @@ Batch generateIsotopeBatch(const Options& opts) {
           signal += surface * r;
         }
         std::int64_t counts = rng.poisson((blank[k] + signal) * dwells[k]);
-        for (std::size_t s = nextSpike; s < planned.size() && planned[s].reading == j; ++s)
-          if (planned[s].channel < 0 || planned[s].channel == static_cast<int>(k))
-            counts += features.poisson((planned[s].factor * full[k] + planned[s].floorCps) * dwells[k]);
+        counts += spikes.counts(j, static_cast<int>(k), full[k], dwells[k]);
         file.value(static_cast<double>(counts) / dwells[k]);
       }
-      while (nextSpike < planned.size() && planned[nextSpike].reading == j) {
-        truth.spikes.push_back({j + 1, planned[nextSpike].channel});
-        ++nextSpike;
-      }
+      spikes.readingDone(j, truth.spikes);
       file.endReading();
     }
     file.write();
@@ -423,10 +418,7 @@ Batch generateIsotopeBatch(const Options& opts) {
     batch.analyses.push_back(std::move(truth));
   }
 
-  writeRatioTruth(opts, batch);
-  batch.listPath = opts.outDir / (opts.prefix + "_List.xlsx");
-  writeAnalysisList(batch.listPath, batch.analyses);
-  return batch;
+  return finishIsotopeBatch(opts, std::move(batch));
 }
 
 }  // namespace peltrix::samplegen::detail

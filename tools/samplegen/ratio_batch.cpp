@@ -358,7 +358,7 @@ Batch generateRatioBatch(const Options& opts) {
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, sys.method}, batch.channels, dwells);
-    std::size_t nextSpike = 0;
+    SpikeWriter spikes(planned, features);
     for (int j = 0; j < plan.readings; ++j) {
       const double t = (j + 1) * kSweep;
       const double shape = plan.shape(t);
@@ -366,15 +366,10 @@ Batch generateRatioBatch(const Options& opts) {
       file.beginReading(t);
       for (std::size_t k = 0; k < nc; ++k) {
         std::int64_t counts = rng.poisson((blank[k] + full[k] * shape * flicker) * dwells[k]);
-        for (std::size_t s = nextSpike; s < planned.size() && planned[s].reading == j; ++s)
-          if (planned[s].channel < 0 || planned[s].channel == static_cast<int>(k))
-            counts += features.poisson((planned[s].factor * full[k] + planned[s].floorCps) * dwells[k]);
+        counts += spikes.counts(j, static_cast<int>(k), full[k], dwells[k]);
         file.value(static_cast<double>(counts) / dwells[k]);
       }
-      while (nextSpike < planned.size() && planned[nextSpike].reading == j) {
-        truth.spikes.push_back({j + 1, planned[nextSpike].channel});
-        ++nextSpike;
-      }
+      spikes.readingDone(j, truth.spikes);
       file.endReading();
     }
     file.write();
@@ -383,10 +378,7 @@ Batch generateRatioBatch(const Options& opts) {
     batch.analyses.push_back(std::move(truth));
   }
 
-  writeRatioTruth(opts, batch);
-  batch.listPath = opts.outDir / (opts.prefix + "_List.xlsx");
-  writeAnalysisList(batch.listPath, batch.analyses);
-  return batch;
+  return finishIsotopeBatch(opts, std::move(batch));
 }
 
 }  // namespace peltrix::samplegen::detail
