@@ -185,6 +185,10 @@ void SummaryCalculatedData() {
       writeFormula(info, row, 20, "=" + q + "!R17C3");
       writeFormula(info, row, 21, "=" + q + "!R" + str(g.H - 2) + "C1");
       writeFormula(info, row, 22, "=" + q + "!R" + str(g.H - 1) + "C1");
+      // The analysis' note on a missing gas blank, which the "Report" marks.
+      if (isoType)
+        writeFormula(info, row, frame::analysis_columns::kNoGasBlank,
+                     "=IF(" + q + "!R19C4=\"\",\"\",\"No gas blank\")");
 
       sheet::Sheet& s = detail::sheetNamed(name);
       s.setScrollArea("A1");

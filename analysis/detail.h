@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -167,15 +168,39 @@ struct IntervalInputs {
   bool firstSecond = false;  // the copy loop and reset: the run's default starts after the first second
   int resetStart = 1;        // the reset command: the analyst's background start (C14)
   int firstSecondStart = 1;  // the readings of the first second (A18 over B18), at least 1
+  // Isotope-ratio runs: a multi-collector's export (its baseline subtracted
+  // by the instrument), and the channel of the first ratio's denominator
+  // (column 0: not measured).
+  bool multiCollector = false;
+  int denominatorCol = 0;
+  std::string denominatorLabel;
 };
 struct IntervalPlan {
   bool firstSecond = false;
   int cleanStart = 0, bgEnd = 0, onset = 0, signalLength = 0;
   bool oneReadingBackground = false;
   int ablationEnd = 0;  // 0: no ablation found
+  // No gas blank before the ablation: the background stays empty.
+  bool noGasBlank = false;
+  // What ends the signal at ablationEnd, as the sheet's note says it (empty: the ablation's end).
+  std::string endNote;
 };
 IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g);
 IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in);
+
+// The isotope-ratio runs' part of the proposal (isotope_signal.cpp). The
+// inputs: the make and the denominator's channel. A multi-collector export
+// whose readings begin with the signal gets no background, the signal from
+// its onset to the denominator's end or the last reading (true: p is that
+// plan). Every isotope-ratio analysis ends where its denominator falls below
+// a tenth of its plateau, when that comes before the end of its ablation
+// (also without background subtraction: denominatorEndOf gives that end from
+// the onset on, 0 where there is none, and the sheet's note).
+void isotopeSignalInputs(const sheet::Sheet& s, IntervalInputs& in);
+int denominatorEndOf(const sheet::Sheet& s, const IntervalInputs& in, int onset, std::string& note);
+bool planWithoutGasBlank(const sheet::Sheet& s, const IntervalInputs& in, std::span<const double> trace,
+                         IntervalPlan& p);
+void endWithDenominator(const sheet::Sheet& s, const IntervalInputs& in, IntervalPlan& p);
 // Writes the plan (background subtraction on); the useful length in whole seconds or -1.
 int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
 

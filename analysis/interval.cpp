@@ -67,16 +67,29 @@ void writeBackgroundStart(sheet::Sheet& s, bool firstSecond, int cleanStart) {
 }
 
 // The sheet's end of ablation (C18, a reading position that bounds the signal
-// end) and, beside it, the note where it cuts the run's fixed length short.
-// 0: no ablation found; the last reading bounds the signal.
-void writeAblationEnd(sheet::Sheet& s, int position, const std::string& rateText) {
+// end) and, beside it, the note where it cuts the run's fixed length short:
+// `note` followed by the reading (empty: the ablation's). 0: no ablation
+// found; the last reading bounds the signal.
+void writeAblationEnd(sheet::Sheet& s, int position, const std::string& rateText, const std::string& note = {}) {
   if (position > 0)
     s.setValue(18, 3, Value(position));
   else
     writeFormula(s, 18, 3, "=R18C1");
   writeFormula(s, 18, 4,
                "=IF(AND(R17C3=R18C3,R18C3<int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rateText +
-                   ")+R16C3),\"Signal ends with the ablation at reading \"&R18C3,\"\")");
+                   ")+R16C3),\"" + (note.empty() ? "Signal ends with the ablation at reading " : note) +
+                   "\"&R18C3,\"\")");
+}
+
+// The sheet's note on its background (D19): an analysis without a gas blank
+// before the ablation subtracts none.
+constexpr const char* kNoGasBlankNote =
+    "No gas blank before the ablation: no background is subtracted (the instrument subtracted its baseline)";
+void writeBackgroundNote(sheet::Sheet& s, bool noGasBlank) {
+  if (noGasBlank)
+    s.setValue(19, 4, Value(kNoGasBlankNote));
+  else
+    s.clearContents(sheet::CellRect{19, 4, 19, 4});
 }
 
 // Whether the run's default background start is the first second: the
@@ -106,6 +119,7 @@ IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry
       in.resetStart = static_cast<int>(numberOr(s.value(14, 3), 1));
       break;
   }
+  isotopeSignalInputs(s, in);
   return in;
 }
 
@@ -115,6 +129,7 @@ IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const Inter
   SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.c0, in.g);
   const std::vector<double> trace = std::move(sheetRule.trace);
   IntervalPlan p;
+  if (planWithoutGasBlank(s, in, trace, p)) return p;
   p.bgEnd = sheetRule.bgEnd;
   p.onset = sheetRule.onset;
   p.signalLength = sheetRule.signalLength;
@@ -175,6 +190,7 @@ IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const Inter
   p.cleanStart = cleanStart;
   // A background of one reading only where the gas blank holds no more.
   p.oneReadingBackground = p.onset < 0.1 * S && !(bg.ok && bg.end > bg.start);
+  endWithDenominator(s, in, p);
   return p;
 }
 
@@ -183,21 +199,28 @@ int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in,
   const double rate = static_cast<double>(rs.ReadingRate);
   const std::string rateText = singleText(rs.ReadingRate);
   sheet::clear(s.cells(19, in.c0, std::max(19, in.g.F0 + in.g.S), in.c0 + 4));
+  writeBackgroundNote(s, p.noGasBlank);
   // The background start: the template's default; the copy loop gives each
   // sheet the run's default again (the template's may start after its own
   // earlier signal); the reset command keeps the analyst's unless the sheet
-  // has an earlier signal of its own.
-  if (call != ProposalCall::Reset || p.cleanStart > 0) writeBackgroundStart(s, p.firstSecond, p.cleanStart);
+  // has an earlier signal of its own. Without a gas blank the background is
+  // empty: it ends (0) before it starts (1), and nothing is subtracted.
+  if (p.noGasBlank)
+    s.setValue(14, 3, Value(1));
+  else if (call != ProposalCall::Reset || p.cleanStart > 0)
+    writeBackgroundStart(s, p.firstSecond, p.cleanStart);
   if (call == ProposalCall::Template)
     writeFixedLength(detail::sheetNamed("Information"), static_cast<int>(std::floor(p.signalLength / rate)));
-  if (p.oneReadingBackground)
+  if (p.noGasBlank)
+    s.setValue(15, 3, Value(0));
+  else if (p.oneReadingBackground)
     writeFormula(s, 15, 3, "=R14C");
   else
     writeFormula(s, 15, 3, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(p.bgEnd) + "," +
                           frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
   // The start stays on one of the sheet's own readings (A18 holds their count).
   writeFormula(s, 14, 2, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + ",R18C1)");
-  writeAblationEnd(s, p.ablationEnd, rateText);
+  writeAblationEnd(s, p.ablationEnd, rateText, p.endNote);
   return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
 }
 
@@ -212,7 +235,13 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     writeFormula(s, 15, 3, "=R14C");
     writeFixedLength(info, static_cast<int>(std::floor(0.9 * g.S / static_cast<double>(rs.ReadingRate))));
     writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
-    writeAblationEnd(s, 0, rateText);
+    // Isotope-ratio runs: a spot drilled through its grain ends where its denominator falls.
+    IntervalInputs in;
+    in.g = g;
+    isotopeSignalInputs(s, in);
+    std::string note;
+    const int end = denominatorEndOf(s, in, 1, note);
+    writeAblationEnd(s, end, rateText, note);
     return -1;
   }
   const IntervalInputs in = intervalInputs(s, call, g);

@@ -294,6 +294,7 @@ inline constexpr std::int32_t kInternalStdPpm = 9;   // I: the same in ppm
 inline constexpr std::int32_t kCommonPb = 11;        // K: "CorComPb" once common Pb is corrected
 inline constexpr std::int32_t kComment = 13;         // M: the analyst's comment
 inline constexpr std::int32_t kIntervals = 16;       // Q..T (kIntervals + 1..4): BKS, BKE, SigS, SigE
+inline constexpr std::int32_t kNoGasBlank = 23;      // W: "No gas blank" (isotope-ratio runs), from the sheet's D19
 inline constexpr std::int32_t kActiveMarker = 27;    // AA: 1 on the analysis on show
 inline constexpr std::int32_t kActiveValue = 28;     // AB: its value on the report
 inline constexpr std::int32_t kListedName = 54;      // BB: the list's name when the import renamed it

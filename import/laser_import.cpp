@@ -1,7 +1,6 @@
 #include "import/laser_import.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -21,6 +20,7 @@
 #include "import/all_in_one.h"
 #include "import/analysis_list.h"
 #include "import/laser_raw_file.h"
+#include "import/neptune.h"
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
@@ -158,43 +158,6 @@ std::string sheetNameRefusedMessage(std::string_view analysisName) {
 }
 
 namespace {
-
-// The Neptune header: the column headed exactly "Time" goes; the labels that
-// contain 207Pb and 204Pb are set to exactly these.
-void neptuneHeaderFix(Sheet& s) {
-  auto findCell = [&](auto pred, int& fr, int& fc) {
-    const sheet::CellRect u = s.usedRange();
-    if (u.rows() <= 0) return false;
-    // Rows from the top, each from left to right; A1 is looked at last.
-    for (int r = std::max(1, u.row1); r <= u.row2; ++r)
-      for (int c = std::max(1, u.col1); c <= u.col2; ++c) {
-        if (r == 1 && c == 1) continue;
-        if (pred(s.text(r, c))) {
-          fr = r;
-          fc = c;
-          return true;
-        }
-      }
-    if (pred(s.text(1, 1))) {
-      fr = fc = 1;
-      return true;
-    }
-    return false;
-  };
-  int r = 0, c = 0;
-  if (findCell([](const std::string& t) { return sheet::textEqualsIgnoreCase(t, "Time"); }, r, c))
-    s.deleteColumns(c, 1);
-  for (const char* label : {"207Pb", "204Pb"}) {
-    auto contains = [label](const std::string& t) {
-      std::string lower = t;
-      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      std::string l = label;
-      for (auto& ch : l) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      return lower.find(l) != std::string::npos;
-    };
-    if (findCell(contains, r, c)) s.setValue(r, c, Value(label));
-  }
-}
 
 // COUNT(E1:E10000): the numeric cells of the first channel column.
 int countReadings(Sheet& s) {
@@ -381,6 +344,7 @@ void LoadAnalyses() {
   fs::path firstFile;
   RawFileChecks check;
   RawFileLimits limits;
+  limits.clockTimes = make == "Neptune";
   if (!allInOne && make != "Varian") {
     try {
       limits.maxCountRate = countRateLimit();

@@ -8,6 +8,7 @@
 
 #include "common/parameter_files.h"
 #include "common/paths.h"
+#include "import/neptune.h"
 
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
@@ -317,6 +318,10 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   out.labelLine = label + 1;
   for (std::size_t j = 1; j < lines.size(label); ++j) out.labels.push_back(variantText(lines.at(label, j)));
   const std::size_t n = out.labels.size();
+  // The field of the clock times (0: none).
+  std::size_t clockColumn = 0;
+  for (std::size_t c = 1; c <= n && limits.clockTimes && !clockColumn; ++c)
+    if (sheet::textEqualsIgnoreCase(out.labels[c - 1], "Time")) clockColumn = c;
 
   // The readings end with the last line that begins like one; the lines after
   // it (a closing line of the export, blank lines) stay as they are.
@@ -350,6 +355,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     std::string what;
     for (std::size_t c = 1; c <= n && what.empty(); ++c) {
       const Variant& v = lines.at(k, c);
+      if (c == clockColumn && v.isText() && isClockTime(v.text())) continue;
       if (c >= size || variantIsBlank(v))
         what = "no value for " + out.labels[c - 1];
       else if (!v.isNumber())

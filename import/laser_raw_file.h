@@ -75,6 +75,9 @@ struct LaserRawFile {
 struct RawFileLimits {
   double maxCountRate = 0;  // 0: no bound
   int maxLines = 10000 - 24;
+  // Neptune exports: the column labelled "Time" holds each cycle's clock time
+  // ("13:55:00:260"), which is no count rate; the import leaves it aside.
+  bool clockTimes = false;
 };
 
 // The largest count rate the laboratory's instruments report, from

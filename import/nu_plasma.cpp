@@ -116,8 +116,10 @@ void convertRunExport(ValueGrid& g) {
     return (v.isNumber() && v.number() == 10) || (v.isText() && v.text() == "10");
   }, r, c);
   if (!found) throw ui::StatementFailure("no cell holds 10");
-  // Column c + 1 is cleared; column c moves in front of column A.
-  clearColumn(g, c + 1);
+  // Column c + 1 (the cycle's time) is cleared, and the columns after it (the
+  // export's column of zeros), which are no collectors; column c moves in
+  // front of column A.
+  for (int k = c + 1, w = width(g); k <= w; ++k) clearColumn(g, k);
   for (auto& row : g) {
     Variant moved = c <= static_cast<int>(row.size()) ? row[c - 1] : Variant();
     if (c <= static_cast<int>(row.size())) row.erase(row.begin() + (c - 1));

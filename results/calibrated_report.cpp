@@ -128,10 +128,15 @@ void isotopeRatioLayout(Sheet& report) {
 
   putFormula(report, 1, 1, lastRow, 3,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
-  const std::string comment =
-      "=IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
+  // The analyst's comment and the standard's role, after the analysis' own
+  // mark where it had no gas blank ("No gas blank; ExtCalStd").
+  const std::string comments =
+      "IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
       ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
       "\"ExtCalStd\",IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"QCS\",\"QCStd\",\"\"))";
+  const std::string noGasBlank = analysisRef(ac::kNoGasBlank, frame::analysisRow(1) - 3);
+  const std::string comment =
+      "=IF(" + noGasBlank + "=\"\",\"\"," + noGasBlank + "&IF(" + comments + "=\"\",\"\",\"; \"))&" + comments;
   putFormula(report, 3, 4, lastRow, 4, comment);
   // An analysis whose interference correction the analyst switched off
   // ("Ignore ... interferences", its sheet's switch cell) says so beside its

@@ -1,4 +1,5 @@
-// Every example of the README runs as written. An example is a fenced block
+// Every example of the README and of its pages in docs/ runs as written. An
+// example is a fenced block
 // whose language is `sh` (run by bash from the repository root, failing on the
 // first failing command) or `ui-script` (run as a UI script by Peltrix,
 // headless). A block that cannot run here carries, on the line before its
@@ -19,11 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@ namespace fs = std::filesystem;
 using peltrix::testing::binFolder;
 
 struct Example {
+  std::string file;      // the page, relative to the repository root
   int line = 0;          // of the opening fence
   std::string language;  // "sh" or "ui-script"
   std::string text;
@@ -62,7 +67,7 @@ std::vector<Example> examplesOf(std::istream& in) {
       std::string language;
       info >> language;
       isExample = language == "sh" || language == "ui-script";
-      current = Example{number, language, {}, {}, false};
+      current = Example{{}, number, language, {}, {}, false};
       const auto at = previous.find(kMarker);
       if (at != std::string::npos) {
         current.marked = true;
@@ -120,13 +125,40 @@ int runBash(const std::string& command, const fs::path& outputFile, std::string&
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
+// The README and the pages of docs/, by path relative to the repository root.
+std::vector<std::string> guidePages() {
+  std::vector<std::string> pages{"README.md"};
+  std::vector<std::string> docs;
+  for (const auto& e : fs::directory_iterator(fs::path(PELTRIX_SOURCE_DIR) / "docs"))
+    if (e.path().extension() == ".md") docs.push_back("docs/" + e.path().filename().string());
+  std::sort(docs.begin(), docs.end());
+  pages.insert(pages.end(), docs.begin(), docs.end());
+  return pages;
+}
+
+// The result workbooks in the program folder's result folders.
+std::set<fs::path> resultFiles(const fs::path& build) {
+  std::set<fs::path> out;
+  for (const char* kind : {"laser", "solution"}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(build / "results" / kind, ec), end; !ec && it != end; it.increment(ec))
+      out.insert(it->path());
+  }
+  return out;
+}
+
 class ReadmeExamples : public ::testing::Test {
  protected:
   void SetUp() override {
     readme_ = fs::path(PELTRIX_SOURCE_DIR) / "README.md";
-    std::ifstream in(readme_);
-    ASSERT_TRUE(in) << "cannot read " << readme_;
-    examples_ = examplesOf(in);
+    for (const std::string& page : guidePages()) {
+      std::ifstream in(fs::path(PELTRIX_SOURCE_DIR) / page);
+      ASSERT_TRUE(in) << "cannot read " << page;
+      for (Example& e : examplesOf(in)) {
+        e.file = page;
+        examples_.push_back(std::move(e));
+      }
+    }
     build_ = binFolder().parent_path();
     scratch_ = fs::temp_directory_path() / ("peltrix_readme_" + std::to_string(::getpid()));
     fs::remove_all(scratch_);
@@ -166,15 +198,18 @@ TEST_F(ReadmeExamples, AreFoundAndEveryBlockNotRunSaysWhy) {
   int sh = 0, scripts = 0;
   for (const Example& e : examples_) {
     if (e.marked) {
-      EXPECT_FALSE(e.notRun.empty()) << "README line " << e.line << ": a block not run must say why";
+      EXPECT_FALSE(e.notRun.empty()) << e.file << " line " << e.line << ": a block not run must say why";
     } else {
       (e.language == "sh" ? sh : scripts) += 1;
     }
   }
-  EXPECT_GT(sh, 0) << "no sh example found in " << readme_;
-  EXPECT_GT(scripts, 0) << "no ui-script example found in " << readme_;
+  EXPECT_GT(sh, 0) << "no sh example found in the README or docs/";
+  EXPECT_GT(scripts, 0) << "no ui-script example found in the README or docs/";
 }
 
+// Each example runs on the program folder's result folders as a user's run
+// does; the results it adds there are removed after it, so that running the
+// examples again meets no earlier result of theirs.
 TEST_F(ReadmeExamples, RunAsWritten) {
   ensureResultFolders();
   int n = 0;
@@ -190,9 +225,14 @@ TEST_F(ReadmeExamples, RunAsWritten) {
       std::ofstream(script) << e.text;
       command += shellQuoted((build_ / "bin" / "Peltrix").string()) + " --script " + shellQuoted(script.string());
     }
+    const std::set<fs::path> before = resultFiles(build_);
     std::string output;
     const int code = runBash("timeout 600 bash -c " + shellQuoted(command), dir / "output.txt", output);
-    EXPECT_EQ(code, 0) << "README line " << e.line << " (" << e.language << "):\n"
+    for (const fs::path& f : resultFiles(build_)) {
+      std::error_code ec;
+      if (!before.count(f)) fs::remove(f, ec);
+    }
+    EXPECT_EQ(code, 0) << e.file << " line " << e.line << " (" << e.language << "):\n"
                        << e.text << "--- output:\n"
                        << output;
   }
@@ -259,6 +299,53 @@ TEST_F(ReadmeExamples, OwnBatchAsWritten) {
   EXPECT_NE(fs::path(result).filename().string().find("_DataSummary"), std::string::npos) << result;
   std::error_code ec;
   fs::remove(result, ec);
+}
+
+// A heading's anchor as the Markdown renderers make it: lower case, blanks
+// as hyphens, other punctuation dropped.
+std::string anchorOf(const std::string& heading) {
+  std::string out;
+  for (unsigned char c : heading) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c >= 0x80) out += static_cast<char>(std::tolower(c));
+    else if (c == ' ') out += '-';
+  }
+  return out;
+}
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Every link of the README and its pages that points into the repository
+// reaches a file, and a link to a heading reaches a heading of that page.
+TEST(ReadmeLinks, ReachTheirPagesAndHeadings) {
+  static const std::regex link(R"(\]\(([^)\s]*)\))");
+  static const std::regex heading(R"(^#+ +(.*)$)", std::regex::multiline);
+  int links = 0;
+  for (const std::string& page : guidePages()) {
+    const fs::path path = fs::path(PELTRIX_SOURCE_DIR) / page;
+    const std::string text = fileText(path);
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+      std::string target = (*it)[1].str();
+      if (target.find("://") != std::string::npos) continue;
+      ++links;
+      const std::size_t hash = target.find('#');
+      const std::string part = hash == std::string::npos ? "" : target.substr(hash + 1);
+      target.resize(std::min(hash, target.size()));
+      const fs::path file = target.empty() ? path : path.parent_path() / target;
+      ASSERT_TRUE(fs::exists(file)) << page << ": the link " << (*it)[1].str() << " reaches no file";
+      if (part.empty()) continue;
+      const std::string other = fileText(file);
+      bool found = false;
+      for (std::sregex_iterator h(other.begin(), other.end(), heading); h != end && !found; ++h)
+        found = anchorOf((*h)[1].str()) == part;
+      EXPECT_TRUE(found) << page << ": the link " << (*it)[1].str() << " reaches no heading";
+    }
+  }
+  EXPECT_GT(links, 0);
 }
 
 // The reader of the blocks, on a small text: languages, markers and reasons.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ostream>
 #include <ctime>
 
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
+#include "import/neptune.h"
 #include "import/tests/import_fixture.h"
 #include "ui/program.h"
 
@@ -247,6 +250,116 @@ TEST_F(LoadLaser, NeptuneHeaderFix) {
   EXPECT_EQ(s.value(25, 8), Value("207Pb"));
   EXPECT_EQ(s.value(26, 5), Value(10.0));
   EXPECT_TRUE(s.value(25, 9).isEmpty());
+}
+
+// A Neptune Plus export as the instrument writes it: fifteen header lines and
+// a blank line, each padded with tabs; "Cycle", the clock time of every cycle,
+// the cups, the ratio columns the instrument adds; a tab closing every line;
+// the "***" summary lines under the readings.
+std::string neptuneExport(const std::vector<std::string>& cups, const std::vector<std::string>& ratios, int cycles) {
+  const std::size_t width = 2 + cups.size() + ratios.size();
+  const std::string pad(width, '\t');
+  std::string t;
+  for (const char* line : {"Neptune Analysis Data Report", "Run-Number-View", "Filename: C:\\Data\\NP001.dat",
+                           "Date: 7/3/2017", "Sample ID: 91500", "Method Name:", "Wheel ID: ", "Run number: 1",
+                           "Analysis date: 6/30/2017", "Analysis time: 1:54:51 PM", "Operator:", "Instrument: SN",
+                           "Comment: ", "Data Version: 3.2.1.14 ", "Export Version: 3.2.1.14 "})
+    t += line + pad + "\r\n";
+  t += pad + "\r\n";
+  t += "Cycle\tTime\t";
+  for (const auto& c : cups) t += c + "\t";
+  for (const auto& r : ratios) t += r + "\t";
+  t += "\r\n";
+  for (int k = 1; k <= cycles; ++k) {
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "13:55:%02d:%03d", k / 8, (k % 8) * 125 + 10);
+    t += std::to_string(k) + "\t" + clock + "\t";
+    for (std::size_t c = 0; c < cups.size(); ++c) t += std::to_string(c + 1) + ".5000000000000000e-001\t";
+    for (std::size_t r = 0; r < ratios.size(); ++r) t += "3.0692274522422669e-001\t";
+    t += "\r\n";
+  }
+  for (const char* title : {"Cup", "Info", "Mean", "StdErr (%)", "StdErr (abs)", "StdDev (%)", "StdDev (abs)"}) {
+    t += std::string("***\t") + title + "\t";
+    for (std::size_t c = 0; c < width - 2; ++c) t += std::string(title) == "Cup" ? "L1\t" : "1.2e-001\t";
+    t += "\r\n";
+  }
+  t += "***\tValid Values\t";
+  for (std::size_t c = 0; c < width - 2; ++c) t += std::to_string(cycles) + " (" + std::to_string(cycles) + ")\t";
+  t += "\r\n" + pad + "\r\n";
+  return t;
+}
+
+// Read as exported: nothing asked, the cycle number the time axis, the cups
+// the channels, and neither the instrument's ratios nor its summary lines
+// among them, in isotope runs and in element runs alike.
+struct NeptuneRun {
+  const char* type;
+  const char* name;
+  std::vector<std::string> cups, ratios;
+  const char* lastSymbol;
+};
+void PrintTo(const NeptuneRun& r, std::ostream* os) { *os << r.type; }
+class NeptuneExports : public LoadLaser, public ::testing::WithParamInterface<NeptuneRun> {};
+INSTANTIATE_TEST_SUITE_P(
+    LoadLaser, NeptuneExports,
+    ::testing::Values(NeptuneRun{"HfIsoRatio", "HF17001",
+                                 {"172Yb", "173Yb", "175Lu", "176Hf", "177Hf", "178Hf", "179Hf", "180Hf"},
+                                 {"176Hf/177Hf (1)", "179Hf/177Hf (2)", "178Hf/177Hf (3)", "180Hf/177Hf (4)"},
+                                 "Hf"},
+                      NeptuneRun{"LaserElementContent", "EL17002", {"Li7", "U238"}, {"U238/Li7 (1)"}, "U"}));
+
+TEST_P(NeptuneExports, ReadAsExported) {
+  const NeptuneRun& c = GetParam();
+  SCOPED_TRACE(c.type);
+  writeFile(tmp / "raw" / (std::string(c.name) + ".exp"), neptuneExport(c.cups, c.ratios, 12));
+  batch(tmp / "raw", "Neptune", std::string(c.name).substr(0, 4), {{c.name, "91500"}}, ".exp");
+  run().ProDataType = c.type;
+  LoadAnalyses();
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
+  sheet::Sheet& s = sheetNamed(c.name);
+  // File line 17, the labels, in row 41; the cycles below it.
+  EXPECT_EQ(s.value(41, 4), Value("Cycle"));
+  EXPECT_EQ(s.value(42, 4), Value(1.0));
+  EXPECT_EQ(s.value(53, 4), Value(12.0));
+  std::vector<std::string> labels;
+  for (int col = 5; !s.value(41, col).isEmpty(); ++col) labels.push_back(s.text(41, col));
+  EXPECT_EQ(labels, c.cups);
+  EXPECT_EQ(s.value(42, 5), Value(0.15));
+  // Nothing under the readings: the summary's means are no readings.
+  EXPECT_EQ(run().DataRowCount, 12);
+  for (int r = 54; r <= 70; ++r) EXPECT_TRUE(s.value(r, 4).isEmpty() && s.value(r, 5).isEmpty()) << "row " << r;
+  // The channels split into symbols and masses: each element as measured, U once.
+  run().HeaderRow = 41;
+  const int n = static_cast<int>(labels.size());
+  run().IsotopeNum = n;
+  run().DataKind = Value("LaserData");
+  NormalizeIsotopeLabels();
+  EXPECT_EQ(sheetNamed("Calculation").value(1, 4 + n), Value(c.lastSymbol));
+  EXPECT_TRUE(sheetNamed("Calculation").value(1, 5 + n).isEmpty());
+}
+
+// A clock time that is no clock reading is named as before.
+TEST_F(LoadLaser, NeptuneTimesThatAreNoClockReadingsAreNamed) {
+  std::string text = neptuneExport({"176Hf", "177Hf"}, {}, 4);
+  text.replace(text.find("13:55:00:135"), 12, "13:55:00:1x5");
+  writeFile(tmp / "raw" / "HF17001.exp", text);
+  batch(tmp / "raw", "Neptune", "HF17", {{"HF17001", "91500"}}, ".exp");
+  answers = {kAnswerYes};
+  LoadAnalyses();
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_NE(shown()[0].prompt.find("line 18: Time reads \"13:55:00:1x5\", not a number"), std::string::npos)
+      << shown()[0].prompt;
+  EXPECT_EQ(run().DataRowCount, 3);
+}
+
+TEST(NeptuneDialect, ClockTimesAndRatioLabels) {
+  for (const char* t : {"13:55:00:260", "00:51:30:167", "9:05:03:7", "23:59:59"}) EXPECT_TRUE(isClockTime(t)) << t;
+  for (const char* t : {"13:55", "24:00:00:000", "13:60:00:000", "13:55:00:2600", "1.5", "", "13:55:00:", "a:b:c"})
+    EXPECT_FALSE(isClockTime(t)) << t;
+  for (const char* t : {"176Hf/177Hf (1)", "U238/Li7 (1)", "179Hf/177Hf (12)", "206Pb/238U"})
+    EXPECT_TRUE(isInstrumentRatioLabel(t)) << t;
+  for (const char* t : {"176Hf", "207Pb(1)", "Date: 7/3/2017", "Hf/Hf (1)", "176Hf/ (1)", "a/b", "L1 | C"})
+    EXPECT_FALSE(isInstrumentRatioLabel(t)) << t;
 }
 
 TEST_F(LoadLaser, NamesASheetCannotTakeStopTheRun) {

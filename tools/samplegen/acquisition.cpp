@@ -12,8 +12,12 @@
 namespace peltrix::samplegen {
 
 std::filesystem::path dataFilePath(const Options& opts, const std::string& name) {
-  if (opts.layout == Layout::Agilent) return opts.outDir / (name + ".D") / (name + ".csv");
-  return opts.outDir / (name + ".csv");
+  switch (opts.layout) {
+    case Layout::Agilent: return opts.outDir / (name + ".D") / (name + ".csv");
+    case Layout::Neptune: return opts.outDir / (name + ".exp");
+    case Layout::NuPlasma: return opts.outDir / (name + ".run");
+    default: return opts.outDir / (name + ".csv");
+  }
 }
 
 namespace detail {
@@ -125,13 +129,7 @@ std::time_t sessionStart() {
   return std::mktime(&start);
 }
 
-std::string isoTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
+std::string isoTime(std::time_t t) { return localTime(t, "%Y-%m-%d %H:%M:%S"); }
 
 namespace {
 
@@ -169,25 +167,22 @@ std::string qtegraTune(HeaderEncoding e) {
   }
 }
 
-std::string localTime(std::time_t t, const char* format) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
-}
-
 }  // namespace
 
 ExportFile::ExportFile(const Options& opts, const Header& header, const std::vector<Channel>& channels,
                        const std::vector<double>& dwells)
-    : opts_(opts), header_(header) {
+    : opts_(opts), header_(header), channels_(channels) {
   const AgilentStamps stamps = agilentStamps(header.acquired, header.seconds);
   fileTime_ = stamps.printedAt;
   printed_ = stamps.printed;
-  const std::size_t perReading = 12 + channels.size() * 10;
-  text_.reserve(static_cast<std::size_t>(header.seconds / 0.2 + 20) * perReading);
-  if (opts.layout == Layout::Agilent) {
+  const std::size_t perReading = 12 + channels.size() * (multiCollector() ? 24 : 10);
+  text_.reserve(static_cast<std::size_t>(header.seconds / 0.13 + 40) * perReading);
+  if (opts.layout == Layout::Neptune) {
+    ratios_ = neptuneRatioColumns(channels);
+    neptuneHeader();
+  } else if (opts.layout == Layout::NuPlasma) {
+    nuPlasmaHeader();
+  } else if (opts.layout == Layout::Agilent) {
     text_ += "D:\\MassHunter\\Data\\" + agilentDataFolder(opts.headerEncoding) + header.prefix + "\\" + header.name +
              ".D\\" + header.name + ".csv\n";
     text_ += "Intensity Vs Time,CPS\n";
@@ -216,21 +211,40 @@ ExportFile::ExportFile(const Options& opts, const Header& header, const std::vec
 }
 
 void ExportFile::beginReading(double t) {
+  if (multiCollector()) {
+    time_ = t;
+    ++cycle_;
+    values_.clear();
+    return;
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.4f", t);
   text_ += buf;
 }
 
-void ExportFile::value(double cps) {
+void ExportFile::value(double v) {
+  if (multiCollector()) {
+    values_.push_back(v);
+    return;
+  }
   char buf[40];
-  std::snprintf(buf, sizeof buf, opts_.layout == Layout::Agilent ? ",%.2f" : ",%.1f", cps);
+  std::snprintf(buf, sizeof buf, opts_.layout == Layout::Agilent ? ",%.2f" : ",%.1f", v);
   text_ += buf;
 }
 
-void ExportFile::endReading() { text_ += opts_.layout == Layout::Agilent ? "\n" : ",\r\n"; }
+void ExportFile::endReading() {
+  if (opts_.layout == Layout::Neptune)
+    neptuneReading();
+  else if (opts_.layout == Layout::NuPlasma)
+    nuPlasmaReading();
+  else
+    text_ += opts_.layout == Layout::Agilent ? "\n" : ",\r\n";
+}
 
 void ExportFile::write() {
   if (opts_.layout == Layout::Agilent) text_ += "Printed:" + printed_ + '\n';
+  if (opts_.layout == Layout::Neptune) neptuneSummary();
+  if (opts_.layout == Layout::NuPlasma) text_ += "\"Run complete\"\r\n\"End of data\"\r\n\"\"\r\n";
   const fs::path file = dataFilePath(opts_, header_.name);
   fs::create_directories(file.parent_path());
   {

@@ -99,7 +99,7 @@ fs::path defaultDataDir() {
 bool hasRealExportFeatures(const Options& o) {
   return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii || o.preAblationShot ||
          o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
-         o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 ||
+         o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
          o.kind == Kind::Carbonate || o.kind == Kind::Inclusion;
 }
 
@@ -132,6 +132,12 @@ void checkOptions(const Options& o) {
   if (o.gasBlank > 0 && (o.preAblationShot || o.lateShot))
     throw std::runtime_error("the gas blank of a batch with a pre-ablation shot follows from the shot");
   if (o.gasBlank > 600 || o.washout > 600) throw std::runtime_error("gas blank and washout last at most 600 s");
+  const bool multiCollector = o.layout == Layout::Neptune || o.layout == Layout::NuPlasma;
+  if (multiCollector && o.kind != Kind::Hf)
+    throw std::runtime_error("the multi-collector layouts (neptune, nu-plasma) hold Hf batches (--kind hf)");
+  if (multiCollector && (o.preAblationShot || o.lateShot))
+    throw std::runtime_error("the multi-collector layouts have no pre-ablation shot");
+  if (o.drillThrough && o.kind != Kind::Hf) throw std::runtime_error("drilled-through spots apply to Hf batches only");
 }
 
 }  // namespace

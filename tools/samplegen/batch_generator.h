@@ -25,10 +25,15 @@ inline bool isRatioKind(Kind k) {
   return k == Kind::Sr || k == Kind::Pb || k == Kind::Li || k == Kind::Nd || k == Kind::Os;
 }
 
-// The export layout of the data files: Agilent MassHunter (<name>.D/<name>.csv)
-// or Thermo Qtegra of an iCAP Q (<name>.csv with its header lines, the
-// dwell-time row, trailing commas and CRLF line ends).
-enum class Layout { Agilent, Qtegra };
+// The export layout of the data files: Agilent MassHunter (<name>.D/<name>.csv),
+// Thermo Qtegra of an iCAP Q (<name>.csv with its header lines, the
+// dwell-time row, trailing commas and CRLF line ends), or a multi-collector's
+// (Hf batches): a Thermo Neptune Plus (<name>.exp: fifteen header lines, a
+// blank line, clock times, the instrument's ratio columns, a tab ending every
+// line, "***" summary lines) or a Nu Plasma (<name>.run: header lines, then the
+// collectors without labels, the cycle, its time and a column of zeros). The
+// multi-collectors write volts after subtracting their own baseline.
+enum class Layout { Agilent, Qtegra, Neptune, NuPlasma };
 
 // The encoding of the header lines: plain ASCII (the default), or a header
 // that carries "µ" and Chinese text in UTF-8, "µ" in Latin-1, or Chinese text
@@ -61,6 +66,7 @@ struct Options {
   int longReadings = 100000;
   int glassSpots = 0;            // U-Pb: short NIST SRM 610 spots that open the batch
   double commonPbPercent = 0;    // U-Pb: largest share (%) of common 206Pb on the affected unknowns
+  bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
   bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
 };
 
@@ -94,6 +100,9 @@ struct Timeline {
   double preShotEnd = std::numeric_limits<double>::quiet_NaN();
   double mixedStart = std::numeric_limits<double>::quiet_NaN();  // inclusion analyses: host and
   double mixedEnd = std::numeric_limits<double>::quiet_NaN();    // inclusion ablated together
+  // The laser drills through the grain: from here the signal falls to nothing
+  // while the laser stays on (NaN: it does not).
+  double drillThrough = std::numeric_limits<double>::quiet_NaN();
   // The end of the clean gas blank: the ablation, or a late shot before it.
   double cleanBlankEnd() const { return gasBlankEnd == gasBlankEnd ? gasBlankEnd : ablationStart; }
 };

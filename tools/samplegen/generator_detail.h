@@ -140,6 +140,8 @@ struct SignalShape {
       const double atEnd = (1.0 - std::exp(-(tl.ablationEnd - tl.ablationStart) / 0.7)) * endLevel;
       shape = atEnd * std::exp(-(t - tl.ablationEnd) / 1.6);
     }
+    // Drilled through: the grain's aerosol washes out while the laser goes on in the mount.
+    if (t > tl.drillThrough) shape *= std::exp(-(t - tl.drillThrough) / 0.8);
     if (preShotLevel > 0 && t >= tl.preShotStart) {
       if (t < tl.preShotEnd)
         shape += preShotLevel * (1.0 - std::exp(-(t - tl.preShotStart) / 0.7));
@@ -244,6 +246,15 @@ std::time_t sessionStart();
 // "2025-03-12 09:00:00" for truth.csv.
 std::string isoTime(std::time_t t);
 
+// A time in the instrument's local time by a strftime format.
+inline std::string localTime(std::time_t t, const char* format) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, format, &tm);
+  return buf;
+}
+
 // One analysis file being written: the header of its layout, one line per
 // reading, the footer, and the file with its acquisition time.
 class ExportFile {
@@ -254,22 +265,48 @@ class ExportFile {
     std::time_t acquired;
     double seconds;       // length of the acquisition
     std::string method;   // acquisition method, e.g. "LA_TraceElements"
+    std::string sample = {};  // the sample, as the multi-collectors' headers name it
+    int run = 0;              // the run number of the session (Neptune)
   };
   ExportFile(const Options& opts, const Header& header, const std::vector<Channel>& channels,
              const std::vector<double>& dwells);
   void beginReading(double t);
-  void value(double cps);
+  // The value in the layout's unit: counts per second, volts for the multi-collectors.
+  void value(double v);
   void endReading();
   // Closes the text and writes the file; its modification time is the end of the acquisition.
   void write();
 
  private:
+  bool multiCollector() const { return opts_.layout == Layout::Neptune || opts_.layout == Layout::NuPlasma; }
+  void neptuneHeader();
+  void neptuneReading();
+  void neptuneSummary();
+  void nuPlasmaHeader();
+  void nuPlasmaReading();
+
   const Options& opts_;
   Header header_;
+  std::vector<Channel> channels_;
   std::time_t fileTime_ = 0;
   std::string printed_;
   std::string text_;
+  // The multi-collectors: the reading being written (time, values), its
+  // number, and the sums of every column for the Neptune's summary lines.
+  double time_ = 0;
+  int cycle_ = 0;
+  std::vector<double> values_;
+  std::vector<std::pair<std::size_t, std::size_t>> ratios_;  // the Neptune's ratio columns
+  std::vector<double> sum_, sumSquares_;
 };
+
+// The ratio columns the Neptune adds to an export of these channels: every Hf
+// isotope but 177Hf over 177Hf, 176Hf first ("176Hf/177Hf (1)").
+std::vector<std::pair<std::size_t, std::size_t>> neptuneRatioColumns(const std::vector<Channel>& channels);
+
+// The volts of a Faraday cup on its 10^11 ohm amplifier: an ion current of
+// 1 V is 6.2415e7 ions per second.
+inline constexpr double kIonsPerSecondPerVolt = 6.2415e7;
 
 // ---- Reference data and truth -----------------------------------------------------
 

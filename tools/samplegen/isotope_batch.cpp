@@ -100,6 +100,27 @@ const std::vector<std::pair<const char*, int>> kHfMethod = {{"Yb", 171}, {"Yb", 
 constexpr double kHfDwell = 0.25;
 constexpr double kHfSweep = 0.3012;
 
+// The multi-collectors' cups for Hf: the Neptune Plus of a laboratory from
+// 172Yb to 180Hf (no 171Yb), the Nu Plasma in the order of the laboratory's
+// label list (PersonalizedSetting/AnalyzedElementHf.txt as shipped), which
+// names the unlabelled collector columns of its ".run" files.
+const std::vector<std::pair<const char*, int>> kNeptuneHfCups = {{"Yb", 172}, {"Yb", 173}, {"Lu", 175},
+                                                                 {"Hf", 176}, {"Hf", 177}, {"Hf", 178},
+                                                                 {"Hf", 179}, {"Hf", 180}};
+const std::vector<std::pair<const char*, int>> kNuPlasmaHfCups = {{"Yb", 171}, {"Yb", 173}, {"Lu", 175},
+                                                                  {"Hf", 176}, {"Hf", 177}, {"Hf", 178},
+                                                                  {"Hf", 179}, {"Hf", 180}, {"Yb", 172}};
+// A cycle of 0.131 s of integration (0.134 s with the settling), 200 cycles
+// an analysis; the Nu Plasma integrates 0.2 s a cycle.
+constexpr double kNeptuneCycle = 0.1342, kNeptuneIntegration = 0.131;
+constexpr double kNuPlasmaCycle = 0.2, kNuPlasmaIntegration = 0.2;
+constexpr int kMultiCollectorCycles = 200;
+// Johnson noise of a Faraday cup on its 10^11 ohm amplifier over one second
+// (V), and the spread of what the baseline measured before the run leaves of
+// each cup's zero (V).
+constexpr double kFaradayNoise1s = 1.0e-5;
+constexpr double kBaselineResidual = 3.0e-6;
+
 }  // namespace
 
 Batch generateIsotopeBatch(const Options& opts) {
@@ -119,8 +140,12 @@ Batch generateIsotopeBatch(const Options& opts) {
     return lookup(constants, 0, category, 1, quantity, 2, "isotope-constants.csv");
   };
 
+  // The multi-collectors: volts after the instrument's own baseline, no gas
+  // blank (the laser is on from the first cycle) unless one is asked for.
+  const bool neptune = opts.layout == Layout::Neptune, nuPlasma = opts.layout == Layout::NuPlasma;
+  const bool multiCollector = neptune || nuPlasma;
   Batch batch;
-  for (const auto& [el, m] : upb ? kUPbMethod : kHfMethod)
+  for (const auto& [el, m] : upb ? kUPbMethod : neptune ? kNeptuneHfCups : nuPlasma ? kNuPlasmaHfCups : kHfMethod)
     batch.channels.push_back({el, m, isotope(el, m).abundance, !upb || opts.layout == Layout::Qtegra});
   const std::size_t nc = batch.channels.size();
 
@@ -230,15 +255,17 @@ Batch generateIsotopeBatch(const Options& opts) {
   fs::create_directories(opts.outDir);
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;
-  const double sweep = upb ? kUPbSweep : kHfSweep;
-  const std::vector<double> dwells = upb ? kUPbDwell : std::vector<double>(nc, kHfDwell);
+  const double sweep = upb ? kUPbSweep : neptune ? kNeptuneCycle : nuPlasma ? kNuPlasmaCycle : kHfSweep;
+  const std::vector<double> dwells =
+      upb ? kUPbDwell
+          : std::vector<double>(nc, neptune ? kNeptuneIntegration : nuPlasma ? kNuPlasmaIntegration : kHfDwell);
 
   // Constants of the physics below.
   const Isotope pb204 = upb ? isotope("Pb", 204) : Isotope{};
   const Isotope pb206 = isotope("Pb", 206), pb207 = isotope("Pb", 207), pb208 = isotope("Pb", 208);
   const Isotope hg202 = isotope("Hg", 202), hg204 = isotope("Hg", 204);
   const Isotope hf177 = isotope("Hf", 177), hf176 = isotope("Hf", 176), hf178 = isotope("Hf", 178),
-                hf179 = isotope("Hf", 179);
+                hf179 = isotope("Hf", 179), hf180 = isotope("Hf", 180);
   const Isotope yb171 = isotope("Yb", 171), yb172 = isotope("Yb", 172), yb173 = isotope("Yb", 173),
                 yb176 = isotope("Yb", 176), lu175 = isotope("Lu", 175), lu176 = isotope("Lu", 176);
   const double hf179177 = upb ? 0 : constant("normalising ratio", "179Hf/177Hf");
@@ -252,12 +279,25 @@ Batch generateIsotopeBatch(const Options& opts) {
     std::snprintf(nameBuf, sizeof nameBuf, "%s%03d", opts.prefix.c_str(), a + 1);
     AnalysisTruth truth{nameBuf, z.sample, z.role, 0, {}, z.ratios};
 
-    const double blankEnd = 20.0 + rng.uniform(-0.8, 0.8);
-    const double ablationEnd = blankEnd + 40.0 + rng.uniform(-0.5, 0.5);
-    const double total = ablationEnd + 15.0 + rng.uniform(-1.5, 1.5);
+    double blankEnd = 20.0 + rng.uniform(-0.8, 0.8);
+    double ablationEnd = blankEnd + 40.0 + rng.uniform(-0.5, 0.5);
+    double total = ablationEnd + 15.0 + rng.uniform(-1.5, 1.5);
+    if (multiCollector) {
+      // The laser fired a second or two before the first cycle and stays on
+      // until the last (half a cycle more, so that the last one is whole).
+      blankEnd = -features.uniform(0.8, 2.0);
+      total = (kMultiCollectorCycles + 0.5) * sweep;
+      ablationEnd = total;
+    }
     // Glass spots are short: 5 to 6.5 s of ablation.
     const double ownAblation = z.glass ? features.uniform(5.0, 6.5) : 0;
-    const AnalysisPlan plan = planAnalysis(opts, a, {blankEnd, ablationEnd, total, sweep}, features, ownAblation);
+    AnalysisPlan plan = planAnalysis(opts, a, {blankEnd, ablationEnd, total, sweep}, features, ownAblation);
+    if (opts.drillThrough && a % 3 == 2) {
+      // The laser reaches the mount between a quarter and three fifths of the ablation.
+      const Timeline& tl = plan.shape.tl;
+      const double from = std::max(tl.ablationStart, 0.0);
+      plan.shape.tl.drillThrough = from + features.uniform(0.25, 0.6) * (tl.ablationEnd - from);
+    }
     const int readings = plan.readings;
     truth.readings = readings;
     truth.timeline = plan.shape.tl;
@@ -303,7 +343,9 @@ Batch generateIsotopeBatch(const Options& opts) {
     for (std::size_t k = 0; k < nc; ++k) {
       const Channel& ch = batch.channels[k];
       double b = 2.0;
-      if (upb) {
+      if (multiCollector) {
+        b = 0.0;  // the instrument subtracted its baseline
+      } else if (upb) {
         if (ch.element == "Hg") b = 700.0;
         else if (ch.mass == 204) b = 700.0 * hg204.abundance / hg202.abundance * std::pow(hg204.mass / hg202.mass, 1.4) + 1.0;
         else if (ch.element == "Pb") b = ch.mass == 208 ? 25.0 : 12.0;
@@ -350,12 +392,16 @@ Batch generateIsotopeBatch(const Options& opts) {
       const double luHf = truth.ratio("176Lu/177Hf"), ybHf = truth.ratio("176Yb/177Hf");
       // Exponential law: a measured ratio is the true ratio times (m_i/m_j)^beta.
       const auto hfRate = [&](double n, const Isotope& i) { return s * n * std::pow(i.mass / hf177.mass, betaHf); };
-      const double ybSens = 0.9, luSens = 1.05;  // element sensitivities relative to Hf
+      // Element sensitivities relative to Hf; the multi-collector's hot plasma
+      // ionises Yb, Lu and Hf alike (a simulation choice).
+      const double ybSens = multiCollector ? 1.0 : 0.9, luSens = multiCollector ? 1.0 : 1.05;
+      // Yb and Lu with the bias of Yb against 177Hf, as the Hf columns correct
+      // 176Yb/177Hf and 176Lu/177Hf.
       const auto ybRate = [&](const Isotope& i) {
-        return s * ybSens * ybHf * i.abundance / yb176.abundance * std::pow(i.mass / yb173.mass, betaYb);
+        return s * ybSens * ybHf * i.abundance / yb176.abundance * std::pow(i.mass / hf177.mass, betaYb);
       };
       const auto luRate = [&](const Isotope& i) {
-        return s * luSens * luHf * i.abundance / lu176.abundance * std::pow(i.mass / lu175.mass, betaYb);
+        return s * luSens * luHf * i.abundance / lu176.abundance * std::pow(i.mass / hf177.mass, betaYb);
       };
       for (std::size_t k = 0; k < nc; ++k) {
         const Channel& ch = batch.channels[k];
@@ -368,6 +414,7 @@ Batch generateIsotopeBatch(const Options& opts) {
           case 177: full[k] = hfRate(1.0, hf177); break;
           case 178: full[k] = hfRate(hf178.abundance / hf177.abundance, hf178); break;
           case 179: full[k] = hfRate(hf179177, hf179); break;
+          case 180: full[k] = hfRate(hf180.abundance / hf177.abundance, hf180); break;
           default: break;
         }
       }
@@ -375,8 +422,14 @@ Batch generateIsotopeBatch(const Options& opts) {
 
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
-    ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, upb ? "LA_UPb_Zircon" : "LA_Hf_Zircon"},
+    ExportFile file(opts,
+                    {truth.name, opts.prefix, acquired, plan.total, upb ? "LA_UPb_Zircon" : "LA_Hf_Zircon",
+                     z.sample, a + 1},
                     batch.channels, dwells);
+    Random faraday(mix(opts.seed, 0xFA7ADA150000ULL + static_cast<std::uint64_t>(a) + 1));
+    std::vector<double> zero(nc, 0.0);
+    if (multiCollector)
+      for (double& z0 : zero) z0 = kBaselineResidual * faraday.normal();
     SpikeWriter spikes(planned, features);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
@@ -407,7 +460,11 @@ Batch generateIsotopeBatch(const Options& opts) {
         }
         std::int64_t counts = rng.poisson((blank[k] + signal) * dwells[k]);
         counts += spikes.counts(j, static_cast<int>(k), full[k], dwells[k]);
-        file.value(static_cast<double>(counts) / dwells[k]);
+        if (multiCollector)  // volts of the cup, with its amplifier's noise
+          file.value(static_cast<double>(counts) / dwells[k] / kIonsPerSecondPerVolt + zero[k] +
+                     kFaradayNoise1s / std::sqrt(dwells[k]) * faraday.normal());
+        else
+          file.value(static_cast<double>(counts) / dwells[k]);
       }
       spikes.readingDone(j, truth.spikes);
       file.endReading();

@@ -60,10 +60,14 @@ const std::vector<CommandOption> kOptions = {
      }},
     {"", "--layout", "L",
      "agilent (default): MassHunter <name>.D/<name>.csv; qtegra: Thermo iCAP Q <name>.csv\n"
-     "(header lines, dwell-time row, trailing commas, CRLF)",
+     "(header lines, dwell-time row, trailing commas, CRLF); with --kind hf the multi-collectors,\n"
+     "in volts, no gas blank: neptune: Neptune Plus <name>.exp (clock times, ratio columns,\n"
+     "\"***\" summary lines); nu-plasma: Nu Plasma <name>.run (unlabelled collectors)",
      [](Options& o, const std::string& v) {
        if (v == "agilent") o.layout = Layout::Agilent;
        else if (v == "qtegra") o.layout = Layout::Qtegra;
+       else if (v == "neptune") o.layout = Layout::Neptune;
+       else if (v == "nu-plasma") o.layout = Layout::NuPlasma;
        else throw std::invalid_argument(v);
      }},
     {"", "--header-encoding", "E",
@@ -114,6 +118,8 @@ const std::vector<CommandOption> kOptions = {
      [](Options& o, const std::string& v) { o.glassSpots = number<int>(v); }},
     {"", "--without-standard", "", "sr, pb, li, nd, os: no analysis of the isotope standard in the batch",
      [](Options& o, const std::string&) { o.withoutIsotopeStandard = true; }},
+    {"", "--drill-through", "", "hf: every third spot drills through its grain, the signal falling to nothing",
+     [](Options& o, const std::string&) { o.drillThrough = true; }},
     {"", "--common-pb", "PCT",
      "upb: every second unknown carries common Pb (Stacey-Kramers at its age), f206 up to PCT %",
      [](Options& o, const std::string& v) { o.commonPbPercent = number<double>(v); }},

@@ -15,7 +15,7 @@ std::string seconds(double v) { return std::isnan(v) ? std::string() : fmtFixed(
 // The columns of the analysis that follow its own quantities.
 const char* kAnalysisColumns =
     ",readings,acquired,gas_blank_start_s,ablation_start_s,ablation_end_s,pre_shot_start_s,pre_shot_end_s,spikes,"
-    "gas_blank_end_s";
+    "gas_blank_end_s,drill_through_s";
 
 std::string analysisFields(const AnalysisTruth& a, const std::vector<Channel>& channels) {
   const Timeline& tl = a.timeline;
@@ -29,7 +29,7 @@ std::string analysisFields(const AnalysisTruth& a, const std::vector<Channel>& c
     out += std::to_string(s.reading) + ':' +
            (s.channel < 0 ? std::string("*") : channels[static_cast<std::size_t>(s.channel)].label());
   }
-  return out + ',' + seconds(tl.cleanBlankEnd());
+  return out + ',' + seconds(tl.cleanBlankEnd()) + ',' + seconds(tl.drillThrough);
 }
 
 std::ofstream openTruth(const Options& opts) {

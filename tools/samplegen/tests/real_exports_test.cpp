@@ -14,6 +14,8 @@
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
+#include "import/neptune.h"
+#include "import/nu_plasma.h"
 #include "import/tests/import_fixture.h"
 #include "sheet/textimport.h"
 #include "tools/samplegen/batch_generator.h"
@@ -40,18 +42,23 @@ class RealExports : public ImportFixture {
     return o;
   }
 
-  // The laser import of a generated batch as a run does it: the list, then every analysis.
-  void importBatch(const samplegen::Options& o, const std::string& make) {
+  // A generated batch's run as the main window sets it up, and its list read.
+  void listBatch(const samplegen::Options& o, const std::string& make, const std::string& ext = ".csv",
+                 const std::string& type = "LaserElementContent", const std::string& code = "EC") {
     RunState& rs = run();
     rs.RawDataFolder = Value(o.outDir.string());
     rs.SelectedFileName = Value(o.prefix + "_List.xlsx");
     rs.FilePrefix = Value(o.prefix);
     rs.InstrumentMake = Value(make);
-    rs.RawDataExt = ".csv";
-    rs.ProDataType = "LaserElementContent";
-    rs.CalcCode = Value("EC");
+    rs.RawDataExt = ext;
+    rs.ProDataType = type;
+    rs.CalcCode = Value(code);
     rs.DataKind = Value("LaserData");
     LoadAnalysisList();
+  }
+  // The laser import of a generated batch as a run does it: the list, then every analysis.
+  void importBatch(const samplegen::Options& o, const std::string& make) {
+    listBatch(o, make);
     LoadAnalyses();
   }
 
@@ -205,12 +212,13 @@ TEST_F(RealExports, LateShotLeavesItsTailUnderTheAblationsStart) {
     EXPECT_GT(tail, 1.5 * blank);
     EXPECT_GT(r.mean(-1, tl.ablationStart + 2, tl.ablationEnd), 10 * tail);
   }
-  // truth.csv ends each line with the clean gas blank's end: the shot's start.
+  // truth.csv ends each line with the clean gas blank's end, the shot's
+  // start, and the time the spot drilled through its grain (none here).
   const std::vector<std::string> lines = textLines(slurp(o.outDir / "truth.csv"));
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_NE(lines[0].find(",spikes,gas_blank_end_s"), std::string::npos);
+  EXPECT_NE(lines[0].find(",spikes,gas_blank_end_s,drill_through_s"), std::string::npos);
   char end[32];
-  std::snprintf(end, sizeof end, ",%.3f", batch.analyses[0].timeline.preShotStart);
+  std::snprintf(end, sizeof end, ",%.3f,", batch.analyses[0].timeline.preShotStart);
   EXPECT_EQ(lines[1].substr(lines[1].size() - std::string(end).size()), end);
 }
 
@@ -543,6 +551,99 @@ TEST_F(RealExports, LongAnalysisHoldsItsReadings) {
 }
 
 // The same seed and options give the same files, with every feature on.
+// The multi-collectors' layouts as their software writes them, read back
+// directly and through the import: a Neptune Plus ".exp" (fifteen header
+// lines, a blank line, clock times, the instrument's ratio columns, a tab
+// closing every line, "***" summary lines) and a Nu Plasma ".run" (unlabelled
+// collectors, then the cycle, its time and zeros), in volts, the laser on from
+// the first cycle; every third spot drills through its grain.
+TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
+  samplegen::Options o = options("neptune", 6);
+  o.kind = samplegen::Kind::Hf;
+  o.layout = samplegen::Layout::Neptune;
+  o.drillThrough = true;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  const std::vector<std::string> lines = textLines(slurp(o.outDir / "LA25003.exp"));
+  ASSERT_GE(lines.size(), 17u + 200 + 9);
+  EXPECT_EQ(lines[0].rfind("Neptune Analysis Data Report\t", 0), 0u);
+  EXPECT_EQ(lines[15], std::string(14, '\t'));
+  EXPECT_EQ(lines[16],
+            "Cycle\tTime\t172Yb\t173Yb\t175Lu\t176Hf\t177Hf\t178Hf\t179Hf\t180Hf\t176Hf/177Hf (1)\t179Hf/177Hf (2)\t"
+            "178Hf/177Hf (3)\t180Hf/177Hf (4)\t");
+  // Cycle 1: its clock time to the millisecond, volts with three-digit exponents, a tab at the end.
+  std::vector<std::string> first;
+  for (std::size_t a = 0, b; (b = lines[17].find('\t', a)) != std::string::npos; a = b + 1)
+    first.push_back(lines[17].substr(a, b - a));
+  ASSERT_EQ(first.size(), 14u);
+  EXPECT_EQ(first[0], "1");
+  EXPECT_EQ(first[1].size(), 12u);
+  EXPECT_TRUE(isClockTime(first[1])) << first[1];
+  EXPECT_EQ(first[6].substr(first[6].size() - 5), "e+000");
+  EXPECT_NEAR(std::stod(first[10]), std::stod(first[5]) / std::stod(first[6]), 1e-12);  // 176Hf/177Hf (1)
+  EXPECT_EQ(lines[217].rfind("***\tCup\tL4\tL3\tL2\tL1\tC\tH1\tH2\tH3\tL1 | C\t", 0), 0u);
+  EXPECT_EQ(lines[219].rfind("***\tMean\t", 0), 0u);
+  EXPECT_EQ(lines[224].rfind("***\tValid Values\t200 (200)\t", 0), 0u);
+  // Drilled through: 177Hf at its plateau before, below a hundredth of it 4 s later.
+  const samplegen::AnalysisTruth& drilled = batch.analyses[2];
+  ASSERT_FALSE(std::isnan(drilled.timeline.drillThrough));
+  EXPECT_TRUE(std::isnan(batch.analyses[1].timeline.drillThrough));
+  const auto hf177 = [&](int cycle) {
+    std::string l = lines[16 + static_cast<std::size_t>(cycle)];
+    for (int k = 0; k < 6; ++k) l = l.substr(l.find('\t') + 1);
+    return std::stod(l.substr(0, l.find('\t')));
+  };
+  const int drill = static_cast<int>(drilled.timeline.drillThrough / 0.1342);
+  EXPECT_GT(hf177(drill - 2), 1.0);
+  EXPECT_LT(hf177(drill + 30), 0.01 * hf177(drill - 2));
+
+  // The import reads every cycle of every file, nothing asked; the channels are the cups.
+  listBatch(o, "Neptune", ".exp", "HfIsoRatio", "Hf");
+  LoadAnalyses();
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
+  EXPECT_EQ(run().DataRowCount, 200);
+  sheet::Sheet& s = sheetNamed("LA25003");
+  for (std::size_t k = 0; k < batch.channels.size(); ++k) EXPECT_EQ(s.text(41, 5 + static_cast<int>(k)), batch.channels[k].label());
+  EXPECT_TRUE(s.value(41, 5 + static_cast<int>(batch.channels.size())).isEmpty());
+  EXPECT_EQ(s.value(42, 9), Value(std::stod(first[6])));
+}
+
+TEST_F(RealExports, NuPlasmaRunFilesConvertAndImportWithoutAQuestion) {
+  samplegen::Options o = options("nu", 4);
+  o.kind = samplegen::Kind::Hf;
+  o.layout = samplegen::Layout::NuPlasma;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  const std::vector<std::string> lines = textLines(slurp(o.outDir / "LA25002.run"));
+  ASSERT_EQ(lines[6], "\"Spare text\"");
+  const std::vector<std::string> cycle1 = testing::fields(lines[7]);
+  ASSERT_EQ(cycle1.size(), batch.channels.size() + 3);  // the collectors, the cycle, its time, a zero
+  EXPECT_EQ(cycle1[batch.channels.size()], "1");
+  EXPECT_EQ(cycle1.back(), "0");
+
+  // The laboratory's label list names the collectors in the order the files hold them.
+  fs::create_directories(tmp / "PersonalizedSetting");
+  fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "PersonalizedSetting" / "AnalyzedElementHf.txt",
+                tmp / "PersonalizedSetting" / "AnalyzedElementHf.txt");
+  listBatch(o, "Nu Plasma", ".run", "HfIsoRatio", "Hf");
+  FormatNuPlasmaData();
+  LoadAnalyses();
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
+  sheet::Sheet& s = sheetNamed(variantText(run().AnalysisTable(2).name));
+  int labelRow = 0;
+  for (int r = 25; r <= 40 && !labelRow; ++r)
+    if (s.text(r, 5) == batch.channels[0].label()) labelRow = r;
+  ASSERT_GT(labelRow, 0);
+  int cycles = 0;
+  for (int r = labelRow + 1; s.value(r, 4).isNumber(); ++r) ++cycles;
+  EXPECT_EQ(cycles, 200);
+  for (std::size_t k = 0; k < batch.channels.size(); ++k)
+    EXPECT_EQ(s.text(labelRow, 5 + static_cast<int>(k)), batch.channels[k].label());
+  EXPECT_EQ(s.value(labelRow + 1, 4), Value(1.0));
+  EXPECT_EQ(s.value(labelRow + 1, 5), Value(std::stod(cycle1[0])));
+  // The time and the zeros are no collectors.
+  EXPECT_TRUE(s.value(labelRow + 1, 5 + static_cast<int>(batch.channels.size())).isEmpty());
+  EXPECT_TRUE(s.value(labelRow + 1, 6 + static_cast<int>(batch.channels.size())).isEmpty());
+}
+
 TEST_F(RealExports, DeterministicWithEveryFeature) {
   const auto make = [&](const std::string& dir, std::uint64_t seed) {
     samplegen::Options o = options(dir, 8, seed);
@@ -572,6 +673,8 @@ TEST(SamplegenCommandLine, OptionsFromTheTable) {
       {{"--long", "2:100000", "--ablation", "12"}, ""},
       {{"--kind", "upb", "--gas-blank", "6", "--ablation", "24", "--washout", "0", "--surface-pb"}, ""},
       {{"--late-shot", "--qc-at-start"}, ""},
+      {{"--kind", "hf", "--layout", "neptune", "--drill-through", "--gas-blank", "6"}, ""},
+      {{"--kind", "hf", "--layout", "nu-plasma"}, ""},
       {{"--gas-blank", "0"}, "bad value for --gas-blank: 0"},
       {{"--washout", "-1"}, "bad value for --washout: -1"},
       {{"-n", "12x"}, "bad value for -n: 12x"},
@@ -614,7 +717,8 @@ TEST(SamplegenCommandLine, OptionsOutOfRangeAreRefusedBeforeAnythingIsWritten) {
     std::vector<std::string> args;
   } cases[] = {{{"--ablation", "20:10"}}, {{"--ablation", "0.5"}}, {{"--long", "9", "-n", "5"}},
                {{"--long", "1:50"}},      {{"--glass-spots", "2"}}, {{"--common-pb", "5", "--kind", "hf"}},
-               {{"--kind", "upb", "--common-pb", "80"}}};
+               {{"--kind", "upb", "--common-pb", "80"}}, {{"--layout", "neptune"}}, {{"--kind", "upb", "--drill-through"}},
+               {{"--kind", "hf", "--layout", "nu-plasma", "--pre-shot"}}};
   for (const auto& c : cases) {
     samplegen::Options o;
     bool help = false;
