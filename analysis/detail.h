@@ -209,4 +209,11 @@ int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in,
 // E82 and `lengths` of the others), with background subtraction only.
 void proposeBatchIntegrationLength(const std::vector<int>& lengths);
 
+// After the copy loop over the whole batch: every ablation shorter than half
+// the batch's median ablation (from the signal start to the end of the
+// ablation, C18) is checked again: where the laser went on after its end, the
+// end moves on; where it stands, its sheet (D18) and its comment in the
+// analysis list of "Information" (which the reports show) say so.
+void checkShortAblations();
+
 }  // namespace peltrix::analysis::detail

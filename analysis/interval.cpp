@@ -7,6 +7,8 @@
 // (analysis/interval_rule.h).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -258,11 +260,96 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
   std::vector<int> all = lengths;
   all.push_back(first);
   int length = batchIntegrationLength(all, first);
+  // No analysis integrates less than half its ablation: the length reaches
+  // past half the longest useful length (shorter ablations end with themselves).
+  const int longest = *std::max_element(all.begin(), all.end());
+  if (length >= 1 && longest >= 1) length = std::max(length, (longest + 1) / 2 + 2);
   // Never beyond the first analysis' acquisition: the run's total time bounds
   // the length the signal window offers.
   const double total = variantNumber(rs.TotalTime);
   if (total >= 1) length = std::min(length, static_cast<int>(std::floor(total)));
   if (length >= 1 && length != first) writeFixedLength(info, length);
+}
+
+namespace {
+
+// The readings of sheet s as the proposal's trace: the mean of its channels
+// per reading, from F0 on for its reading count (NaN where not a number).
+std::vector<double> sheetTrace(sheet::Sheet& s, const Geometry& g, int readings) {
+  std::vector<double> x;
+  x.reserve(static_cast<std::size_t>(std::max(0, readings)));
+  for (int r = g.F0; r < g.F0 + readings; ++r) {
+    double sum = 0;
+    int k = 0;
+    bool number = true;
+    for (int c = 5; c <= g.n + 4 && number; ++c) {
+      const Value v = s.value(r, c);
+      if (v.isNumber()) sum += v.number(), ++k;
+      else if (v.isError()) number = false;
+    }
+    x.push_back(number && k > 0 ? sum / k : std::numeric_limits<double>::quiet_NaN());
+  }
+  return x;
+}
+
+std::string secondsText(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", s);
+  return buf;
+}
+
+}  // namespace
+
+void checkShortAblations() {
+  RunState& rs = run();
+  if (!rs.SubtractBKG) return;
+  const int N = rs.AnalysisNum;
+  const double rate = static_cast<double>(rs.ReadingRate);
+  if (N < 2 || !(rate > 0)) return;
+  struct Ablation {
+    sheet::Sheet* s = nullptr;
+    int start = 0, end = 0, readings = 0;
+  };
+  // Each analysis' ablation from its signal start (B14) to its end (C18, a
+  // position where one was found).
+  std::vector<Ablation> all;
+  std::vector<double> lengths;
+  for (int i = 1; i <= N; ++i) {
+    sheet::Sheet* s = detail::book().sheet(detail::analysisName(i));
+    Ablation a;
+    if (s != nullptr && !s->hasFormula(18, 3) && s->value(18, 3).isNumber() && s->value(14, 2).isNumber() &&
+        s->value(18, 1).isNumber()) {
+      a = {s, static_cast<int>(s->value(14, 2).number()), static_cast<int>(s->value(18, 3).number()),
+           static_cast<int>(s->value(18, 1).number())};
+      if (a.end >= a.start) lengths.push_back(a.end - a.start + 1);
+    }
+    all.push_back(a);
+  }
+  const double limit = shortAblationLimit(lengths);
+  const std::string median = secondsText(2 * limit / rate);
+  sheet::Sheet& info = detail::sheetNamed("Information");
+  for (int i = 1; i <= N; ++i) {
+    const Ablation& a = all[static_cast<std::size_t>(i - 1)];
+    if (a.s == nullptr || a.end < a.start || !(a.end - a.start + 1 < limit)) continue;
+    // Checked again: an end where the laser went on after it moves on.
+    const Geometry g = detail::geometry();
+    const std::vector<double> x = sheetTrace(*a.s, g, a.readings);
+    const int end = recheckedAblationEnd(x, findMainAblation(x), a.start, a.end);
+    if (end != a.end) {
+      a.s->setValue(18, 3, Value(end));
+      if (end - a.start + 1 >= limit) continue;
+    }
+    // It stands: the sheet and the comment (which the reports show) say so;
+    // a note of why the signal ends there (a spot drilled through) stays.
+    const std::string note =
+        "Short ablation (" + secondsText((end - a.start + 1) / rate) + " s; the batch's median " + median + " s)";
+    if (a.s->formula(18, 4).find("Signal ends with the ablation at reading") != std::string::npos)
+      writeFormula(*a.s, 18, 4, "=\"" + note + ": the signal ends with it at reading \"&R18C3");
+    const std::int32_t row = frame::analysisRow(i);
+    const std::string comment = info.text(row, frame::analysis_columns::kComment);
+    if (comment.find("Short ablation") == std::string::npos)
+      info.setValue(row, frame::analysis_columns::kComment, Value(comment.empty() ? note : comment + "; " + note));
+  }
 }
 
 }  // namespace detail

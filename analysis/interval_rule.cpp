@@ -52,6 +52,15 @@ double windowMedian(std::span<const double> v, int a, int b) {
 
 }  // namespace
 
+std::vector<double> robustTrace(std::span<const double> x) {
+  std::vector<double> r(x.begin(), x.end());
+  for (std::size_t i = 1; i + 1 < x.size(); ++i) {
+    const double a = x[i - 1], b = x[i], c = x[i + 1];
+    r[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+  }
+  return r;
+}
+
 RuleResult movingDeviationRule(std::span<const double> x, int S) {
   RuleResult r;
   const int n = static_cast<int>(x.size());
@@ -166,8 +175,9 @@ MainAblation findMainAblation(std::span<const double> x) {
 
 bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, int defaultBgStart, int S) {
   if (!ablation.found) return true;
-  if (rule.onset < ablation.start || rule.onset > ablation.end) return false;
   const int w2 = S <= 100 ? 7 : 9;
+  // A spike late in the ablation can hold the largest backward deviation.
+  if (rule.onset < ablation.start || rule.onset > std::min(ablation.end, ablation.start + 2 * w2)) return false;
   if (rule.bgEnd >= ablation.start || rule.bgEnd < ablation.start - 3 * w2) return false;
   if (ablation.earlierEnd != 0 && ablation.earlierEnd >= defaultBgStart) return false;
   for (const auto& [a, e] : ablation.bursts)
@@ -192,7 +202,7 @@ IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAbla
   const int w1 = S <= 100 ? 5 : 7, w2 = S <= 100 ? 7 : 9;
   p.onset = g - 1 + r.onset;
   p.bgEnd = std::max(g, g - 1 + r.bgEnd);
-  if (p.onset < ab.start || p.onset > ab.end || p.bgEnd >= ab.start) {
+  if (p.onset < ab.start || p.onset > std::min(ab.end, ab.start + 2 * w2) || p.bgEnd >= ab.start) {
     // Where the backward and forward windows meet a sharp rise.
     p.onset = std::min(ab.start + w2 / 2, ab.end);
     p.bgEnd = std::max(g, ab.start - 1 - (w1 + 1) / 2 - 3);
@@ -231,25 +241,73 @@ IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAbla
 int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
   const int n = static_cast<int>(x.size());
   if (!m.found || n == 0) return n;
-  const int last = std::min(m.end, n);
-  const auto above = [&](int a, int b) {  // median of x - background over positions a..b
-    return windowMedian(x, a - 1, b - 1) - m.background;
+  const std::vector<double> r = robustTrace(x);
+  // The washout below the threshold belongs to the main ablation up to the
+  // next signal above it (or the acquisition's end).
+  int last = std::min(m.end, n);
+  while (last < n && r[static_cast<std::size_t>(last)] <= m.threshold) ++last;
+  const int first = std::clamp(std::max(onset, m.start), 1, std::min(m.end, n));
+  const auto above = [&](int a, int b) {  // median of the robust trace less the background over positions a..b
+    return windowMedian(r, a - 1, b - 1) - m.background;
   };
-  const int first = std::max(onset, m.start);
-  for (int p = first + 3; p <= last; ++p) {
-    // The level held ten readings and more before p (a slow washout has not
-    // yet lowered it when the signal has halved).
-    const int to = std::max(first, p - 11);
-    const double level = above(std::max(first, to - 9), to);
-    if (!(level > 0) || !(above(p, p + 2) < 0.5 * level)) continue;
-    // The laser stopped before p: the last reading still within 7 % of the
-    // three readings before it (in the washout each falls further below its
-    // forerunners), less one for the reading the washout already shares.
-    int q = p;
-    while (q > first + 3 && !(x[q - 1] - m.background >= 0.93 * above(q - 3, q - 1))) --q;
-    return std::max(first, q - 1);
+  // The level held ten readings and more before position q (a slow washout
+  // has not yet lowered it when the signal has halved), from the first
+  // reading on: the ten readings before q - 10, or as many as there are.
+  const auto levelBefore = [&](int q) {
+    const int b = std::max(first, q - 11), a = std::max(first, b - 9);
+    return above(a, std::min(b, std::max(first, q - 1)));
+  };
+  // The final fall: back from the main ablation's end to the last reading
+  // above the threshold that still holds half of its level; p is the first
+  // reading after it.
+  int p = last + 1;
+  for (int q = last; q > first; --q) {
+    const double v = r[static_cast<std::size_t>(q - 1)];
+    if (v > m.threshold && v - m.background >= 0.5 * levelBefore(q)) break;
+    p = q;
   }
-  return last;
+  if (p > last) return last;
+  // The laser stopped before p: the last reading still within 7 % of the
+  // three readings before it (in the washout each falls further below its
+  // forerunners), less one for the reading the washout already shares.
+  int q = p;
+  while (q > first + 3 && !(r[static_cast<std::size_t>(q - 1)] - m.background >= 0.93 * above(q - 3, q - 1))) --q;
+  return std::max(first, q - 1);
+}
+
+int recheckedAblationEnd(std::span<const double> x, const MainAblation& m, int onset, int end) {
+  const int n = static_cast<int>(x.size());
+  if (!m.found || end >= n || end < onset) return end;
+  const std::vector<double> r = robustTrace(x);
+  const double level = windowMedian(r, onset - 1, end - 1) - m.background;
+  if (!(level > 0)) return end;
+  // The signal after the washout (the readings at half the level or above
+  // right after the end are its first): three readings in a row back at half
+  // the level.
+  int p0 = end + 1;
+  while (p0 <= n && r[static_cast<std::size_t>(p0 - 1)] - m.background >= 0.5 * level) ++p0;
+  int run = 0, resumed = 0;
+  for (int p = p0; p <= n && !resumed; ++p) {
+    run = r[static_cast<std::size_t>(p - 1)] - m.background >= 0.5 * level ? run + 1 : 0;
+    if (run >= 3) resumed = p - 2;
+  }
+  if (!resumed) return end;
+  // The ablation goes on: its end is where that signal falls for good.
+  MainAblation on = m;
+  on.end = n;
+  for (int p = n; p > resumed; --p)
+    if (x[static_cast<std::size_t>(p - 1)] > m.threshold) {
+      on.end = p;
+      break;
+    }
+  return std::max(end, ablationEndOf(x, on, resumed));
+}
+
+double shortAblationLimit(std::vector<double> lengths) {
+  std::erase_if(lengths, [](double l) { return !(l >= 1); });
+  if (lengths.empty()) return 0;
+  std::sort(lengths.begin(), lengths.end());
+  return 0.5 * lengths[(lengths.size() - 1) / 2];
 }
 
 Background cleanBackground(std::span<const double> x, const MainAblation& m, int start, int end, int from,

@@ -44,11 +44,18 @@ struct IntervalProposal {
   bool mended = false;  // not the moving-deviation rule on the whole trace
 };
 
+// The trace as the ends of an ablation are read from it: every reading the
+// median of itself and its two neighbours (the first and the last reading as
+// they are), so that one reading far off its neighbours (a spike on one
+// channel, a one-reading dip) moves no end.
+std::vector<double> robustTrace(std::span<const double> trace);
+
 // Whether the rule's proposal on the whole trace stands: the onset inside the
-// main ablation, the background ending before it (where the rule meets the
-// rise, not three backward windows or more before it) and neither an earlier
-// signal nor a spike in the background (from `defaultBgStart` on). A trace
-// without a clear main ablation keeps the rule's proposal.
+// main ablation's rise (its first two backward windows), the background ending
+// before it (where the rule meets the rise, not three backward windows or more
+// before it) and neither an earlier signal nor a spike in the background (from
+// `defaultBgStart` on). A trace without a clear main ablation keeps the rule's
+// proposal.
 bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, int defaultBgStart, int S);
 
 // The proposal where the rule on the whole trace does not find the main
@@ -59,13 +66,29 @@ bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, 
 IntervalProposal mendedProposal(std::span<const double> trace, int S, const MainAblation& ablation,
                                 int defaultBgStart);
 
-// The last reading of the ablation: where the signal falls below half of the
-// level it held ten readings before (within three readings) when the laser
-// stops, one reading before the last reading still within 7 % of the three
-// readings before it; the last reading of the main ablation where it never falls
-// so (an acquisition that ends with the laser on). `onset` is a position
-// inside it; the trace's last position when no main ablation is found.
+// The last reading of the ablation, read on the robust trace: the laser stops
+// after the last reading above the main ablation's threshold (up to the next
+// signal above it) that still holds half of the level the signal held ten
+// readings and more before it (from `onset` on),
+// one reading before the last reading still within 7 % of the three readings
+// before it; the main ablation's last reading where the signal never falls so
+// (an acquisition that ends with the laser on). The search runs back from the
+// main ablation's end, so a dip or a decline that the signal rises from again
+// ends nothing. `onset` is a position inside it; the trace's last position
+// when no main ablation is found.
 int ablationEndOf(std::span<const double> trace, const MainAblation& ablation, int onset);
+
+// The end of an ablation checked again (an end much earlier than the batch's
+// ablations): where the robust trace, once fallen below half of the
+// ablation's level (its median from `onset` to `end`) after `end`, rises back
+// to it for three readings or more, the laser went on and the ablation ends
+// where that signal ends (ablationEndOf from there); otherwise `end` stands.
+int recheckedAblationEnd(std::span<const double> trace, const MainAblation& ablation, int onset, int end);
+
+// Half the median (the lower middle one of an even count) of the ablation
+// lengths of a batch, in readings or seconds: an ablation shorter than this is
+// short. Lengths below 1 do not count; 0 when none counts.
+double shortAblationLimit(std::vector<double> lengths);
 
 // A background in the clean gas blank: readings at the gas blank's level
 // (their neighbours too), neither a spike nor the tail of an earlier signal or

@@ -340,7 +340,10 @@ void CalculateAverageValues(int first, int last) {
       }
     }
     // Over the whole batch the run's integration length fits the batch.
-    if (first <= 2 && last >= N && N >= 2) detail::proposeBatchIntegrationLength(usefulLengths);
+    if (first <= 2 && last >= N && N >= 2) {
+      detail::proposeBatchIntegrationLength(usefulLengths);
+      detail::checkShortAblations();
+    }
 
     const std::string& type = rs.ProDataType;
     if (type == "SrIsoRatio") {

@@ -44,6 +44,7 @@
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/program.h"
+#include "ui/start_state.h"
 #include "ui/workbook_display.h"
 
 namespace peltrix::app {
@@ -120,6 +121,10 @@ std::vector<LaserRunStep>& laserRunSteps() {
 }
 
 void ResetLaserRunSteps() { laserRunSteps() = programSteps(); }
+
+namespace {
+const ui::StartState laserRunStepsAtStart(ui::Layer::Programs, ResetLaserRunSteps);
+}  // namespace
 
 std::vector<std::string> missingLaserRunSteps() {
   std::vector<std::string> names;

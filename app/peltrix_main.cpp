@@ -1,6 +1,7 @@
 // Peltrix, the main program. On a desktop it shows its windows; headless
 // (--headless, or no display) it shows the start-up window and ends, or with
 // --script FILE runs a UI script against the program's windows.
+#include <csignal>
 #include <iostream>
 
 #include "app/laser_run.h"
@@ -11,6 +12,10 @@
 #include "ui/program_main.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit reached while writing (ulimit -f) is a failed write like a
+  // full disk: the save says so and keeps the calculation, instead of the
+  // signal ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   using namespace peltrix;
   const int code = ui::programMain(argc, argv, "Peltrix", [] {
     shell::InstallShellWindows();

@@ -26,6 +26,7 @@
 #include "ui/model.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +49,12 @@ std::unique_ptr<ui::Window>& windowSlot() {
   static std::unique_ptr<ui::Window> w;
   return w;
 }
+
+const ui::StartState reopeningAtStart(ui::Layer::Programs, [] {
+  windowSlot().reset();
+  ReleaseReopenedInstance();
+  state() = ReopenState{};
+});
 
 template <class T>
 T& C(std::string_view name) {

@@ -1,11 +1,13 @@
 #include "app/result_windows.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "app/laser_run.h"
 #include "app/save_close.h"
 #include "calibrationwindow/califigure.h"
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
 #include "isotopewindows/isotope_windows.h"
@@ -42,10 +44,40 @@ void disableSignalIntervalControls() {
   ui::ignoreFailure([] { isotopewindows::RawDataSheetsDeleted(); });
 }
 
+// The cells of "Information" that "H@name" or "H@*" names, in A1 form.
+std::vector<std::string> analysisCells(sheet::Sheet& info, const std::string& cell) {
+  namespace ac = frame::analysis_columns;
+  const std::size_t at = cell.find('@');
+  const std::string column = cell.substr(0, at), name = cell.substr(at + 1);
+  const sheet::CellRect head = info.range(column + std::to_string(ac::kHeaderRow)).areas().front();
+  std::vector<std::string> out;
+  for (int a = 1; a <= run().AnalysisNum; ++a) {
+    const int row = frame::analysisRow(a);
+    const bool hit = name == "*" ? [&] {
+      const sheet::Value v = info.value(row, head.col1);
+      return variantIsBlank(v) || (v.isNumber() && v.number() == 0);
+    }()
+                                 : sheet::textEqualsIgnoreCase(info.text(row, ac::kSheetName), name) ||
+                                       sheet::textEqualsIgnoreCase(info.text(row, ac::kListedName), name);
+    if (hit) out.push_back(column + std::to_string(row));
+  }
+  if (out.empty() && name != "*")
+    throw ui::StatementFailure("no analysis " + name + " in the table of analyses of \"Information\"");
+  return out;
+}
+
 }  // namespace
 
 void TypeIntoWorkbookCell(const std::string& sheetName, const std::string& cell, const std::string& text) {
   RunState& r = run();
+  if (cell.find('@') != std::string::npos) {
+    if (sheetName != "Information")
+      throw ui::StatementFailure("a cell given by an analysis (" + cell + ") lies in the sheet \"Information\"");
+    sheet::Sheet* info = r.ExcelBook ? r.ExcelBook->sheet("Information") : nullptr;
+    if (info == nullptr) throw ui::StatementFailure("no calculation workbook is open");
+    for (const std::string& each : analysisCells(*info, cell)) TypeIntoWorkbookCell(sheetName, each, text);
+    return;
+  }
   if (r.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   if (!frame::spreadsheetView().visible) throw ui::StatementFailure("the calculation workbook is not shown yet");
   sheet::Sheet* s = r.ExcelBook->sheet(sheetName);

@@ -18,7 +18,11 @@ void InstallResultWindowHooks();
 // text stays text (also a text that begins with "="), an empty text clears the
 // cell; the dependent cells recalculate. Only a visible sheet of the shown
 // workbook takes typing, and only inside the sheet's scroll area; anything else
-// fails with std::runtime_error naming the reason.
+// fails with std::runtime_error naming the reason. In "Information" a cell may
+// also be given by its column and an analysis, "H@AB26007": the cell of that
+// column in the analysis' row of the table of analyses (its name in column A,
+// or the name the list gives it in column BB), and "H@*" is that cell of
+// every analysis where it is empty or 0.
 void TypeIntoWorkbookCell(const std::string& sheet, const std::string& cell, const std::string& text);
 
 }  // namespace peltrix::app

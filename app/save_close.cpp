@@ -19,6 +19,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
+#include "results/reference_check.h"
 #include "sheet/chart_print.h"
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
@@ -28,6 +29,7 @@
 #include "ui/notice.h"
 #include "ui/model.h"
 #include "ui/program.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +91,12 @@ bool& unsavedAfterFailure() {
   static bool failed = false;
   return failed;
 }
+
+const ui::StartState savedFilesAtStart(ui::Layer::Programs, [] {
+  workbookFiles().clear();
+  unsavedAfterFailure() = false;
+  isotopeStandardCalibrationHook() = nullptr;
+});
 
 std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
   const auto it = workbookFiles().find(&wb);
@@ -292,10 +300,7 @@ fs::path SaveWorkingWorkbook() {
 }
 
 std::string ReplaceQuestion(const fs::path& file, const fs::path& nextFree) {
-  return "The result file " + file.string() +
-         " exists already, and this calculation neither opened nor saved it. Do you want to replace it with the "
-         "results of this calculation?\nNo keeps that file and saves the results as " +
-         nextFree.filename().string() + ".";
+  return ownMessage(run().Messages.replaceResult, file.string(), nextFree.filename().string());
 }
 
 std::string SaveFailedMessage(const SaveFailure& f) {
@@ -309,7 +314,7 @@ bool SaveWorkingWorkbookReported() {
   try {
     const fs::path saved = SaveWorkingWorkbook();
     unsavedAfterFailure() = false;
-    ui::notify("The results were saved as " + saved.string(), run().MsgTitle);
+    ui::notify(ownMessage(run().Messages.resultsSaved, saved.string()), run().MsgTitle);
     return true;
   } catch (const SaveFailure& f) {
     unsavedAfterFailure() = true;
@@ -395,6 +400,17 @@ bool CloseSession() {
       // it is closed without saving, so no shipped file is ever written over.
       r.ExcelApp->closeWorkbook(*companion);
     });
+    // QC and secondary reference materials far from their reference values: named in
+    // the "Report" that is saved, and in a notice.
+    if (wb != nullptr) {
+      std::vector<results::ReferenceDeviation> far;
+      ui::ignoreFailure([&] {
+        far = results::ReferenceDeviations(*wb);
+        results::WriteReferenceDeviations(*wb, far);
+      });
+      if (!far.empty())
+        ui::msgBox(results::ReferenceDeviationNotice(far), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+    }
     saved = SaveWorkingWorkbookReported();
   }
   if (!saved) {
@@ -433,7 +449,7 @@ void ExportREEFigures() {
                                "evolution. Blackwell Scientific, London, 328 pp."));
     const fs::path file = resultFile(r.SaveFolder, variantText(r.RunName) + "_REE_Figures.xlsx");
     saveTo(out, file);
-    ui::notify("The REE patterns were saved as " + file.string(), r.MsgTitle);
+    ui::notify(ownMessage(r.Messages.reeSaved, file.string()), r.MsgTitle);
   } catch (const SaveFailure& f) {
     ui::msgBox(SaveFailedMessage(f), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
   }
@@ -463,7 +479,8 @@ void ShowCalibrationModeNotice() {
       text = "Element contents were simply calibrated against multiple reference materials!";
     else
       return;
-    answer = ui::msgBox(text, ui::MsgButtons::OK, ui::MsgIcon::Question, r.MsgTitle);
+    // A note that asks nothing: the information icon over its one button.
+    answer = ui::msgBox(text, ui::MsgButtons::OK, ui::MsgIcon::Information, r.MsgTitle);
   }
   r.ISCheckAnswer = answer;
 }
@@ -488,10 +505,7 @@ void RecalibrateByIsotopeStandard2(const std::string& standardName, const std::s
   RecalibrateByIsotopeStandard(standardName, entry, mode);
 }
 
-std::string HelpInformationText() {
-  return "For help with Peltrix, please contact the support desk of the laboratory that runs it "
-         "(your laboratory manager can tell you how to reach it).";
-}
+std::string HelpInformationText() { return run().Messages.help; }
 
 void ShowHelpInformation() { ui::msgBox(HelpInformationText(), ui::MsgButtons::OK, ui::MsgIcon::None, ui::app().title()); }
 

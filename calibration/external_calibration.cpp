@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "calibration/standard_checks.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
@@ -206,6 +207,8 @@ void MakeExternalCalibration() {
   if (g.M > 0)
     putFormula(cal, B9, cc, B9 + g.M - 1, cc,
                fx("=IF(INDEX(" + span + ",R28C{})<>\"\",RC1&\" \"&RC3,\"\")", cc));
+
+  CheckStandardsOfEachElement();
 }
 
 }  // namespace peltrix::calibration

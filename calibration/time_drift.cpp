@@ -1,6 +1,7 @@
 #include "calibration/time_drift.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_notes.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
+#include "import/standards.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/start_state.h"
 
 namespace peltrix::calibration {
 
@@ -33,6 +37,10 @@ IsotopeRatioCalibration& isotopeRatioCalibrationHook() {
   static IsotopeRatioCalibration hook;
   return hook;
 }
+
+namespace {
+const ui::StartState isotopeRatioCalibrationAtStart(ui::Layer::Steps, [] { isotopeRatioCalibrationHook() = nullptr; });
+}  // namespace
 
 namespace {
 
@@ -95,6 +103,132 @@ void checkInternalStandard(Sheet& calc, long long n) {
               "calculation?");
 }
 
+// The QC factors of a QC row outside 0.5 to 2 (the elements the "QCErr" check
+// of column D finds), as "Sr88 (factor 0.17)".
+std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t lastCol) {
+  std::string out;
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    const Variant f = calc.value(row, c);
+    if (!f.isNumber() || (f.number() >= 0.5 && f.number() <= 2)) continue;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3G", f.number());
+    out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + ")";
+  }
+  return out.empty() ? out : " Elements outside 0.5 to 2 of the first QC: " + out + ".";
+}
+
+// Per element column, the QC analyses whose value lies ten times or more away
+// from the median of the QC analyses (out[c][i]; empty columns have none).
+using QCOutliers = std::vector<std::vector<bool>>;
+QCOutliers outlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, std::int32_t lastCol) {
+  QCOutliers out(static_cast<std::size_t>(lastCol) + 1);
+  if (m < 3) return out;
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    std::vector<double> v(static_cast<std::size_t>(m) + 1, 0), positive;
+    for (long long i = 1; i <= m; ++i) {
+      const Variant x = calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c);
+      v[static_cast<std::size_t>(i)] = x.isNumber() ? x.number() : 0;
+      if (x.isNumber() && x.number() > 0) positive.push_back(x.number());
+    }
+    if (positive.size() < 3) continue;
+    std::sort(positive.begin(), positive.end());
+    const double median = positive[positive.size() / 2];
+    std::vector<bool> col(static_cast<std::size_t>(m) + 1, false);
+    bool any = false;
+    for (long long i = 1; i <= m; ++i) {
+      const double r = v[static_cast<std::size_t>(i)] / median;
+      if (v[static_cast<std::size_t>(i)] > 0 && (r > 10 || r < 0.1)) col[static_cast<std::size_t>(i)] = any = true;
+    }
+    if (any) out[static_cast<std::size_t>(c)] = std::move(col);
+  }
+  return out;
+}
+
+// Whether the QC factors of a row lie within 0.5 to 2 in every column without
+// an outlying QC (the "QCErr" check of column D, those columns aside).
+bool factorsFitBesideOutliers(Sheet& calc, std::int32_t row, std::int32_t lastCol, const QCOutliers& outliers) {
+  bool anyOutlier = false;
+  for (const auto& col : outliers) anyOutlier = anyOutlier || !col.empty();
+  if (!anyOutlier) return false;
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    if (!outliers[static_cast<std::size_t>(c)].empty()) continue;
+    const Variant f = calc.value(row, c);
+    if (f.isError() || (f.isNumber() && !(f.number() > 0.5 && f.number() < 2))) return false;
+  }
+  return true;
+}
+
+// The outlying QCs of each column are set aside: their factor takes that of
+// the nearest other QC (the one before, else the one after), and the first
+// QC's place as the reference passes to the first other QC, so that the value
+// moves no analysis. Each is named in one message and kept as a note of the run.
+void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, const QCOutliers& outliers,
+                         std::int32_t firstQCRow, std::int32_t lastCol, bool solution) {
+  std::vector<std::string> lines;
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    const std::vector<bool>& out = outliers[static_cast<std::size_t>(c)];
+    if (out.empty()) continue;
+    std::vector<double> positive;
+    for (long long i = 1; i <= m; ++i) {
+      const Variant x = calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c);
+      if (x.isNumber() && x.number() > 0) positive.push_back(x.number());
+    }
+    std::sort(positive.begin(), positive.end());
+    const double median = positive[positive.size() / 2];
+    const auto valueOf = [&](long long i) {
+      return variantNumber(calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c));
+    };
+    long long ref = 0;
+    for (long long i = 1; i <= m && ref == 0; ++i)
+      if (!out[static_cast<std::size_t>(i)]) ref = i;
+    if (ref == 0) continue;
+    if (out[1]) calc.setFormula(firstQCRow, c, fx("=R{}C", qc[static_cast<std::size_t>(ref)].block0Row));
+    // Consecutive QCs share the average of their run, which a value set aside
+    // would move: the others of such a run (of every run, when the first QC is
+    // set aside and the reference moves) take their own value.
+    std::vector<long long> runOf(static_cast<std::size_t>(m) + 1, 0);
+    for (long long i = 1; i <= m; ++i)
+      runOf[static_cast<std::size_t>(i)] =
+          i > 1 && qc[static_cast<std::size_t>(i)].block0Row - qc[static_cast<std::size_t>(i - 1)].block0Row == 1
+              ? runOf[static_cast<std::size_t>(i - 1)]
+              : i;
+    std::vector<bool> runTouched(static_cast<std::size_t>(m) + 1, false);
+    for (long long i = 1; i <= m; ++i)
+      if (out[static_cast<std::size_t>(i)]) runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])] = true;
+    for (long long i = 1; i <= m; ++i) {
+      const QCEntry& e = qc[static_cast<std::size_t>(i)];
+      if (!out[static_cast<std::size_t>(i)]) {
+        if (out[1] || runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])])
+          calc.setFormula(static_cast<std::int32_t>(e.listRow), c,
+                          fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow,
+                             e.block0Row, firstQCRow, e.block0Row));
+        continue;
+      }
+      long long near = 0;
+      for (long long k = i - 1; k >= 1 && near == 0; --k)
+        if (!out[static_cast<std::size_t>(k)]) near = k;
+      for (long long k = i + 1; k <= m && near == 0; ++k)
+        if (!out[static_cast<std::size_t>(k)]) near = k;
+      calc.setFormula(static_cast<std::int32_t>(e.listRow), c, fx("=R{}C", qc[static_cast<std::size_t>(near)].listRow));
+      char buf[32], times[32];
+      std::snprintf(buf, sizeof buf, "%.4G", valueOf(i));
+      std::snprintf(times, sizeof times, "%.3G", valueOf(i) / median);
+      const std::string who = solution ? "analysis " + std::to_string(e.analysis) + " (" +
+                                             calc.text(static_cast<std::int32_t>(e.listRow), 2) + ")"
+                                       : calc.text(static_cast<std::int32_t>(e.listRow), 2);
+      const std::string note = "QC " + who + ": " + calc.text(1, c) + calc.text(2, c) + " reads " + buf + ", " +
+                               times + " times the median of the QC analyses; it is left out of the drift correction of " +
+                               calc.text(1, c) + calc.text(2, c) + ".";
+      lines.push_back(note);
+      frame::addRunNote(note);
+    }
+  }
+  if (lines.empty()) return;
+  const std::string text =
+      frame::notesMessage("QC values far outside what the other QC analyses read were found:", lines);
+  showMessage(text, MsgStyle::OKWarning, run().MsgTitle);
+}
+
 }  // namespace
 
 void CorrectTimeDrift() {
@@ -126,19 +260,19 @@ void CorrectTimeDrift() {
   if (m >= 2) {
     calc.setValue(g.calcDriftRow + 2, 1, Variant("Cps of first QC for element"));
 
-    // The QC list: the analyses of block 0 named after the QC standard.
+    // The QC list: the analyses of block 0 named after the QC standard, found
+    // by the lookup that counted them (the sample names of the analysis list;
+    // in solution runs the name cells of "Calculation"), in list order.
     const std::string qcName = variantText(rs.QCElement.name);
-    sheet::FindOptions o;
-    o.lookIn = sheet::LookIn::Values;
-    o.lookAt = sheet::LookAt::Whole;
-    o.order = sheet::SearchOrder::ByRows;
-    o.matchCase = false;
-    const std::optional<sheet::Range> hit = sheet::find(calc.cells(1, 1, g.N + 3, 3), qcName, o);
-    if (!hit) throw RunFailure("The QC standard \"" + qcName + "\" was not found in columns A to C of \"Calculation\"");
-    const int field = hit->areas().front().col1;
-    sheet::autoFilter(calc.cells(3, 1, g.N + 3, 3), field, qcName);
-    sheet::copy(calc.cells(4, 1, g.N + 3, 3), calc.cell(g.calcQCListRow, 1));
-    sheet::removeAutoFilter(calc);
+    Sheet& info = *rs.ExcelBook->sheet("Information");
+    std::int32_t listed = 0;
+    for (std::int32_t r = 4; r <= g.N + 3; ++r) {
+      const bool named = solution ? import::countNamed(calc, r, 2, r, 3, qcName) > 0
+                                  : import::countNamed(info, r + 97, 2, r + 97, 2, qcName) > 0;
+      if (named && listed < m) sheet::copy(calc.cells(r, 1, r, 3), calc.cell(g.calcQCListRow + listed++, 1));
+    }
+    if (listed < m)
+      throw RunFailure("The QC standard \"" + qcName + "\" was not found in the names of the analyses");
 
     const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + m - 1);
     putFormula(calc, g.calcQCListRow, 4, qcLast, 4,
@@ -159,12 +293,19 @@ void CorrectTimeDrift() {
     // The run-state copy of the table: one entry per QC.
     rs.DriftQCTable.clear();
     const std::int32_t firstQCRow = g.calcDriftRow + 2;
-    long long s = 0;
     for (long long i = 1; i <= m; ++i) {
       QCEntry& e = qc[static_cast<std::size_t>(i)];
       e.listRow = g.calcQCListRow + i - 1;
       e.analysis = num(calc.value(static_cast<std::int32_t>(e.listRow), 1));
       e.block0Row = e.analysis + 3;
+    }
+    // A QC value far from what the other QC analyses read of the element (ten
+    // times or more: a corrupted value, not drift) is kept out of the drift
+    // correction of that element, and said once for all (not as a QC to check).
+    const QCOutliers outliers = outlyingQCs(calc, qc, m, lastCol);
+    long long s = 0;
+    for (long long i = 1; i <= m; ++i) {
+      QCEntry& e = qc[static_cast<std::size_t>(i)];
       rs.DriftQCTable.push_back({static_cast<int>(e.listRow), static_cast<int>(e.analysis), static_cast<int>(e.block0Row)});
       if (i == 1) putFormula(calc, firstQCRow, 5, firstQCRow, lastCol, fx("=R{}C", e.block0Row));
       const QCEntry& prev = qc[static_cast<std::size_t>(i - 1)];
@@ -179,10 +320,12 @@ void CorrectTimeDrift() {
         s = e.block0Row;
       }
       const Variant check = calc.value(static_cast<std::int32_t>(e.listRow), 4);
-      if (!(check.isNumber() && check.number() == 1.0)) {
+      if (!(check.isNumber() && check.number() == 1.0) &&
+          !factorsFitBesideOutliers(calc, static_cast<std::int32_t>(e.listRow), lastCol, outliers)) {
         if (solution) {
           showMessage("Some elements of QC (" + variantText(calc.value(static_cast<std::int32_t>(e.listRow), 1)) +
-                          ") could be wrong! Please check it later.",
+                          ") could be wrong! Please check it later." +
+                          qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow), lastCol),
                       MsgStyle::OKWarning, rs.MsgTitle);
           calc.setVisibility(sheet::Visibility::Visible);
         } else {
@@ -193,6 +336,7 @@ void CorrectTimeDrift() {
         }
       }
     }
+    setAsideOutlyingQCs(calc, qc, m, outliers, firstQCRow, lastCol, solution);
 
     // Drift coefficients: the line through the factors of the two QCs that
     // bracket each analysis (the first two before QC 2, the last two from the

@@ -7,6 +7,7 @@
 #include "frame/program_hooks.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::calibrationwindow {
 
@@ -19,6 +20,8 @@ std::unique_ptr<Window>& slot() {
   static std::unique_ptr<Window> w;
   return w;
 }
+
+const StartState calibrationWindowAtStart(Layer::Windows, [] { slot().reset(); });
 
 constexpr Color kGrey = Color::rgb(224, 224, 224);
 constexpr Color kLightYellow = Color::rgb(255, 255, 128);
@@ -100,7 +103,7 @@ void DesignCaliFigure(Window& w) {
   nis.setEnabled(false);
 
   // ---- calibration mode
-  Frame& mode = frame(w, "ModeFrame", {120, 1560, 2415, 2055});
+  Frame& mode = frame(w, "ModeFrame", {60, 1560, 2520, 2055});
   option(w, "NoCal", "No Calibration", "No calibration", {120, 120, 1575, 300}, &mode).setEnabled(false);
   check(w, "NoCalAll", "All", "No calibration for all elements", {1740, 120, 615, 300}, &mode).setEnabled(false);
   option(w, "RevisedbyHand", "Experiential Correct", "根据经验进行校正", {120, 450, 2200, 300}, &mode);
@@ -111,8 +114,8 @@ void DesignCaliFigure(Window& w) {
   auto& na1 = option(w, "Noaction1", "NA", nullptr, {120, 1440, 600, 300}, &mode);
   na1.setValue(true);  // design time: raises nothing
   na1.setVisible(false);
-  check(w, "TDCor", "Time-drift correction", nullptr, {120, 1440, 1575, 300}, &mode);
-  check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1740, 1440, 615, 300}, &mode);
+  check(w, "TDCor", "Time-drift correction", nullptr, {100, 1440, 1860, 300}, &mode);
+  check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1960, 1440, 520, 300}, &mode);
   check(w, "CorrOxideAll", "Corr oxideinterfer of all", "Correct oxide interferences", {120, 1740, 2200, 270}, &mode)
       .setEnabled(false);
 
@@ -124,8 +127,8 @@ void DesignCaliFigure(Window& w) {
          {120, 435, 3255, 300}, &std);
   option(w, "DelOneSallE", "Delete one STD completely", "Delete the selected external standard for all elements",
          {120, 750, 3255, 300}, &std);
-  option(w, "DeleteoneEallS", "Delete all one STD", nullptr, {120, 1065, 2400, 300}, &std);
-  check(w, "DelAllEle", "All Ele.", nullptr, {2520, 1065, 900, 300}, &std);
+  option(w, "DeleteoneEallS", "Delete all one STD", nullptr, {120, 1065, 2200, 300}, &std);
+  check(w, "DelAllEle", "All Ele.", nullptr, {2320, 1065, 1150, 300}, &std);
   option(w, "AddoneEallS", "Add all STD of one element", "Add all external standards for the selected element",
          {120, 1380, 3255, 300}, &std);
   option(w, "RoverAllStd", "Recover to default", "Apply all external standards for calibration for all elements",

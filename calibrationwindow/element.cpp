@@ -94,6 +94,8 @@ void ShowFitValues() {
   showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(cc))));
   showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(cc))));
   showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc))));
+  // The chart's axes reach past the points of the element shown.
+  ignoreFailure([] { charts::FitCalibrationAxes(sheetOf(calibration::kCalibrationFigureSheet)); });
 }
 
 void ChooseElement(bool force) {
@@ -268,7 +270,9 @@ void StandardsClick() {
           s->marker.background = sheet::kColorNone;
           s->marker.foreground = 3;
           s->marker.style = sheet::MarkerStyle::Circle;
-          s->marker.size = 20;
+          // No larger than the other points: a spreadsheet that fills the
+          // ring would hide the standards beside it under a disc.
+          s->marker.size = 12;
           sheet::ErrorBars bars;
           bars.include = sheet::ErrorBarInclude::Both;
           bars.type = sheet::ErrorBarType::Percent;

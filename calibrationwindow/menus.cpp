@@ -102,9 +102,16 @@ void sheetMenuClick(const SheetMenu& m) {
   MenuItem& item = M(m.menu);
   const std::string before = item.caption();
   const std::string show = variantText(r.*m.show), hide = variantText(r.*m.hide);
-  InitialMenu();
-  // A run without the sheet still toggles the menu.
   const std::string name = m.sheet;
+  // The report makes "LastReport" (solution runs): until then the menu has
+  // nothing to show and says so.
+  if (name == "LastReport" && before == show && findSheet(name) == nullptr) {
+    ui::msgBox("This calculation has no sheet \"LastReport\" yet: the first report (\"SaveExp\" > \"Export "
+               "report\") makes it.",
+               MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
+    return;
+  }
+  InitialMenu();
   const bool tolerant = name == "ElementSummary" || name == "LastReport";
   const auto sheetStep = [&](const std::function<void()>& step) {
     if (tolerant)
@@ -114,14 +121,14 @@ void sheetMenuClick(const SheetMenu& m) {
   };
   if (before == show) {
     sheetStep([&] {
-      sheetOf(name).setVisibility(sheet::Visibility::Visible);
+      frame::ShowWorkingSheet(sheetOf(name));
       selectSheet(name);
     });
     item.setCaption(hide);
     item.setChecked(true);
   } else if (before == hide) {
     sheetStep([&] {
-      sheetOf(name).setVisibility(sheet::Visibility::VeryHidden);
+      frame::HideWorkingSheet(sheetOf(name));
       const std::string next = m.afterHiding;
       if (sheet::Sheet* s = findSheet(next); s && s->visibility() == sheet::Visibility::Visible)
         selectSheet(next);

@@ -24,6 +24,7 @@
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::calibrationwindow {
 
@@ -65,6 +66,10 @@ TypedBoxes& typedBoxes() {
   return t;
 }
 
+namespace {
+const ui::StartState typedBoxesAtStart(ui::Layer::Windows, [] { typedBoxes() = TypedBoxes{}; });
+}  // namespace
+
 void showInBox(const char* box, const std::string& text) {
   ++typedBoxes().programWrites;
   struct Done {
@@ -74,8 +79,13 @@ void showInBox(const char* box, const std::string& text) {
 }
 
 std::string boxText(const sheet::Value& v) {
-  if (v.isNumber()) return sheet::formatValue(v, "0.000");
-  return variantText(v);
+  if (!v.isNumber()) return variantText(v);
+  // Four significant digits: a slope of 0.008123 reads "0.008123", not "0.008".
+  const double a = std::fabs(v.number());
+  if (a == 0) return "0";
+  if (a >= 1e5 || a < 1e-4) return sheet::formatValue(v, "0.000E+00");
+  const int decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(a))), 0, 7);
+  return sheet::formatValue(v, decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0'));
 }
 
 namespace {
@@ -86,6 +96,8 @@ int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 void solutionSetup(Window& w) {
   RunState& r = run();
   w.menu("SHCiSheet").setVisible(true);
+  // A solution workbook has no "ElementSummary" (a laser run's sheet).
+  w.menu("SHESSheet").setEnabled(false);
   w.menu("TRAAnalysis").setEnabled(false);
   w.menu("ModelComponent").setEnabled(false);
   w.control("NoCal").setEnabled(true);
@@ -122,6 +134,8 @@ void solutionSetup(Window& w) {
 void laserSetup(Window& w) {
   RunState& r = run();
   w.menu("SettingP").setEnabled(false);
+  // A laser workbook has no "LastReport" (a solution report's sheet).
+  w.menu("SHLRSheet").setEnabled(false);
   // The results of the standards are a solution run's.
   w.control("MSCLabel6").setVisible(false);
   if (r.ProDataType == "LaserElementContent") {

@@ -78,18 +78,37 @@ void WriteInternalStandardContents() {
 
 namespace {
 
-void AYCFDataClick() {
+// "MRMC-AYC Calibration" in force: its mark, the box open for the normalising
+// element, the tag and the code.
+void putAllComponentsInForce() {
   RunState& r = run();
-  reported("Choosing the calibration strategy", [&] {
-    navigation::calculationWorkbook();
-    markStrategy("AYCFData");
-    r.NISCaption = r.NormalizingEleCaption;
-    r.CalibrationStrategy = calibration::kTagAllComponents;
-    auto& nis = C<CheckBox>("ChooseNIS");
-    nis.setEnabled(true);
-    nis.setCaption(nisCaption());
-    writeStrategyCells(calibration::kTagAllComponents);
-  });
+  navigation::calculationWorkbook();
+  markStrategy("AYCFData");
+  r.NISCaption = r.NormalizingEleCaption;
+  r.CalibrationStrategy = calibration::kTagAllComponents;
+  auto& nis = C<CheckBox>("ChooseNIS");
+  nis.setEnabled(true);
+  nis.setCaption(nisCaption());
+  writeStrategyCells(calibration::kTagAllComponents);
+}
+
+void AYCFDataClick() {
+  reported("Choosing the calibration strategy", [] { putAllComponentsInForce(); });
+}
+
+bool internalStandardInForce() {
+  return variantText(frame::readCell(book(), CellId::CalibrationStrategy)) == calibration::kTagInternalStandard;
+}
+
+// Internal-standard normalisation cannot go on: the default strategy takes
+// its place, and the analyst learns why and what it is now.
+void leaveInternalStandardStrategy(const std::string& why) {
+  putAllComponentsInForce();
+  ui::msgBox(why +
+                 "\nThe contents are normalised to the analysis total again (\"MRMC-AYC Calibration\"). For "
+                 "internal-standard normalisation, tick the box with the element chosen and choose "
+                 "\"MRMC-ISN Calibration\" again.",
+             MsgButtons::OK, MsgIcon::Exclamation, run().MsgTitle);
 }
 
 // The strategy item that carries the mark is always the strategy in force:
@@ -104,11 +123,13 @@ void markStrategyInForce() {
     markStrategy("AYCFData");
 }
 
-// The analyses without an internal-standard content, by name, sample and the
-// row of "Information" that takes it.
-std::string missingContentsText(const std::vector<int>& missing) {
+// What internal-standard normalisation lacks: the analyses without a content
+// of the element, by name, sample and the row of "Information" that takes it.
+std::string missingContentsText(const Variant& element, const std::vector<int>& missing) {
   sheet::Sheet& info = sheetOf("Information");
-  std::string lines;
+  std::string lines = "Internal-standard normalisation needs the content of " + variantText(element) +
+                      " in every analysis; " + std::to_string(missing.size()) +
+                      (missing.size() == 1 ? " analysis has" : " analyses have") + " none:";
   const std::size_t shown = std::min<std::size_t>(missing.size(), 20);
   for (std::size_t i = 0; i < shown; ++i) {
     const int a = missing[i];
@@ -153,11 +174,7 @@ void ESISDataClick() {
       nis.setEnabled(wasEnabled);
       nis.setCaption(wasCaption);
       markStrategyInForce();
-      const std::string element = variantText(frame::readCell(book(), CellId::InternalStandard));
-      ui::msgBox("Internal-standard normalisation needs the content of " + element + " in every analysis; " +
-                     std::to_string(missing.size()) +
-                     (missing.size() == 1 ? " analysis has" : " analyses have") + " none:" +
-                     missingContentsText(missing) +
+      ui::msgBox(missingContentsText(frame::readCell(book(), CellId::InternalStandard), missing) +
                      "\nType the contents (wt%) into the sheet \"Information\", column H, in the row of each "
                      "analysis (row 100 + its position in the list), then choose \"MRMC-ISN Calibration\" again. "
                      "The contents stay calibrated as before.",
@@ -180,14 +197,15 @@ void SESDataClick() {
   RunState& r = run();
   reported("Choosing the calibration strategy", [&] {
     markStrategy("SESData");
+    // The tags first: the box cleared below then leaves a strategy that needs no element.
+    writeStrategyCells(calibration::kTagSimple);
+    r.CalibrationStrategy = calibration::kTagSimple;
     auto& nis = C<CheckBox>("ChooseNIS");
     nis.setEnabled(false);
     nis.setChecked(false);
     nis.setCaption("No normalization was applied");
     clearElementCells();
-    writeStrategyCells(calibration::kTagSimple);
     frame::clearCell(book(), CellId::InternalStdSpare);
-    r.CalibrationStrategy = calibration::kTagSimple;
     r.InternalStandard = Variant("");
   });
 }
@@ -197,8 +215,19 @@ void ChooseNISClick() {
   auto& nis = C<CheckBox>("ChooseNIS");
   reported("Choosing the normalising element", [&] {
     if (!nis.checked()) {
-      nis.setCaption(variantText(r.NISCaption));
       clearElementCells();
+      if (solutionRun()) {
+        nis.setCaption(variantText(r.NISCaption));
+        return;
+      }
+      // Without the element no internal-standard normalisation computes: the
+      // box, the cells and the strategy in force agree again.
+      r.InternalStandard = Variant("");
+      r.InternalStdIndex.reset();
+      if (internalStandardInForce())
+        leaveInternalStandardStrategy("The internal-standard element was taken away (its box cleared): "
+                                      "internal-standard normalisation has no element now.");
+      nis.setCaption(variantText(r.NISCaption));
       return;
     }
     auto& elements = C<ComboBox>("ElementName");
@@ -216,6 +245,12 @@ void ChooseNISClick() {
     // The heading of the contents column of the analysis rows.
     sheetOf("Information").setValue(100, 8, Variant(elements.text() + "(wt%)"));
     WriteInternalStandardContents();
+    // The contents just written may leave analyses without one while
+    // internal-standard normalisation is in force: it does not go on with them.
+    if (!internalStandardInForce()) return;
+    const std::vector<int> missing = calibration::AnalysesWithoutInternalStandardContent();
+    if (!missing.empty())
+      leaveInternalStandardStrategy(missingContentsText(r.InternalStandard, missing));
   });
 }
 

@@ -3,6 +3,8 @@
 // cells of "Calculation" that feed the variation chart. Sizes and places are
 // fixed fractions of the height H of the spreadsheet's window.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -100,14 +102,15 @@ Chart calibrationChart(double H, long long first, long long last, long long cc) 
   c.plotArea.placement = sheet::Placement{0.02 * H, 0, 0.73 * H, 0.65 * H};
   c.xAxis.title = "Obtained values";
   c.yAxis.title = "Given (Reference Values)";
+  // The axis numbers in plain notation where they fit ("0.0004", "250"),
+  // written across: read at a glance, not turned on their side.
   for (sheet::Axis* a : {&c.xAxis, &c.yAxis}) {
     a->minimum = 0.0;
     a->crosses = sheet::AxisCrosses::Automatic;
     a->logScale = false;
-    a->numberFormat = "0.0E+00";
+    a->numberFormat = "General";
   }
   c.yAxis.majorGridlines = c.yAxis.minorGridlines = false;
-  c.xAxis.tickLabelRotation = 90;  // upward
   c.legend.position = sheet::LegendPosition::Bottom;
   c.legend.placement = sheet::Placement{0, 0.7 * H, 0.75 * H, 0.11 * H};
   c.legend.border = false;
@@ -305,6 +308,35 @@ void DrawContentCalibrationPlot() {
     });
   }
   ignoreFailure([] { figureSheet().setScrollArea("A1"); });
+  ignoreFailure([] { FitCalibrationAxes(figureSheet()); });
+}
+
+namespace {
+
+// The round number (1, 2, 2.5 or 5 times a power of ten) at or above v.
+double roundAbove(double v) {
+  const double step = std::pow(10.0, std::floor(std::log10(v)));
+  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+    if (m * step >= v * (1 - 1e-12)) return m * step;
+  return 10 * step;
+}
+
+}  // namespace
+
+void FitCalibrationAxes(sheet::Sheet& caliFigure) {
+  sheet::Workbook& book = caliFigure.workbook();
+  for (Chart& c : caliFigure.decor().charts) {
+    if (c.series.empty() || c.series.back().name.literal != "FitLine") continue;
+    double maxX = 0, maxY = 0;
+    for (const ChartSeries& s : c.series) {
+      for (const sheet::Value& v : sheet::chartReferenceValues(book, &caliFigure, s.x.ref))
+        if (v.isNumber() && std::isfinite(v.number())) maxX = std::max(maxX, v.number());
+      for (const sheet::Value& v : sheet::chartReferenceValues(book, &caliFigure, s.y.ref))
+        if (v.isNumber() && std::isfinite(v.number())) maxY = std::max(maxY, v.number());
+    }
+    c.xAxis.maximum = maxX > 0 ? std::optional<double>(roundAbove(1.05 * maxX)) : std::nullopt;
+    c.yAxis.maximum = maxY > 0 ? std::optional<double>(roundAbove(1.05 * maxY)) : std::nullopt;
+  }
 }
 
 sheet::ChartSeries* calibrationStandardSeries(sheet::Sheet& caliFigure, long long k) {

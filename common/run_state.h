@@ -458,6 +458,24 @@ struct RunState {
   Variant FormatReportDataCaption, FormatReportCoverCaption, FormatChargingNoticeCaption;
   Variant ExportIntensityCaption, ExportReportCaption, ExportREECaption;
   std::string HelpCaption;
+  // The text of the signal window's comment box while the analysis has no note.
+  std::string NotePlaceholderCaption = "Please write note here!";
+  // The program's own messages (beyond the texts of the windows' tables), in
+  // the interface language; English until the captions are applied. "%1" and
+  // "%2" stand for the file names the message names.
+  struct OwnMessages {
+    std::string resultsSaved = "The results were saved as %1";
+    std::string reportSaved = "The report was saved as %1";
+    std::string reportSavedWithFailures = "The report was saved as %1, but these steps failed:";
+    std::string exportSaved = "The export was saved as %1";
+    std::string reeSaved = "The REE patterns were saved as %1";
+    std::string replaceResult =
+        "The result file %1 exists already, and this calculation neither opened nor saved it. Do you want to "
+        "replace it with the results of this calculation?\nNo keeps that file and saves the results as %2.";
+    std::string help =
+        "For help with Peltrix, please contact the support desk of the laboratory that runs it (your laboratory "
+        "manager can tell you how to reach it).";
+  } Messages;
 
   // ---- Working values of single procedures -----------------------------------
   Variant IntervalProposalValue;
@@ -507,5 +525,13 @@ sheet::Sheet& calculationSheet(std::string_view name);
 // Empties the current record. The program never calls this (a program run
 // serves one calculation or reopening).
 void resetRunState();
+
+// One of the program's own messages (RunState::Messages) with "%1" and "%2"
+// replaced by the names given.
+inline std::string ownMessage(std::string text, std::string_view first, std::string_view second = {}) {
+  for (const auto& [mark, value] : {std::pair<std::string_view, std::string_view>{"%1", first}, {"%2", second}})
+    if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+  return text;
+}
 
 }  // namespace peltrix

@@ -1,4 +1,5 @@
 #include "common/services.h"
+#include "ui/start_state.h"
 
 namespace peltrix {
 
@@ -16,6 +17,10 @@ Services& services() {
 }
 
 void resetServices() { services() = makeDefaults(); }
+
+namespace {
+const ui::StartState servicesAtStart(ui::Layer::Frame, resetServices);
+}  // namespace
 
 void setProgress(const std::string& text) {
   Services& s = services();

@@ -22,6 +22,10 @@ const FrameCell& onSheet(const sheet::Sheet& s, CellId id) {
 }
 }  // namespace
 
+std::int32_t solutionSampleNameColumn(std::string_view make) {
+  return make == "Agilent" || make == "Elan" || make == "POEMS3" ? 3 : analysis_columns::kSampleName;
+}
+
 std::string ref(CellId id) {
   const FrameCell& c = frameCell(id);
   return std::string(c.sheet) + "!R" + std::to_string(c.row) + "C" + std::to_string(c.col);

@@ -303,6 +303,11 @@ inline constexpr std::int32_t kListedName = 54;      // BB: the list's name when
 // The row of analysis n in the table of the analyses.
 constexpr std::int32_t analysisRow(std::int32_t n) { return analysis_columns::kHeaderRow + n; }
 
+// The column of the analysis rows that holds the sample name in a solution
+// run: C for the makes whose export brings a data-file identifier before the
+// sample name (Agilent, Elan, POEMS3: B holds the identifier), B otherwise.
+std::int32_t solutionSampleNameColumn(std::string_view instrumentMake);
+
 // The columns of the analysis rows of "Information" (row 100 + n for analysis
 // n) in which runs of sample type "Inclusion" keep the inclusion window's
 // inputs and the solved host proportions. Columns AA and AB of the same rows

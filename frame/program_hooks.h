@@ -3,7 +3,7 @@
 // saving and closing only through here, never by including app/; an unset
 // hook leaves the window's own behaviour (the window simply closes).
 //
-// Header only: a window uses it without linking the programs.
+// A window uses it without linking the programs.
 #pragma once
 
 #include <functional>
@@ -48,9 +48,6 @@ struct ProgramHooks {
   std::function<void()> showCalibrationModeNotice;
 };
 
-inline ProgramHooks& programHooks() {
-  static ProgramHooks hooks;
-  return hooks;
-}
+ProgramHooks& programHooks();
 
 }  // namespace peltrix::frame

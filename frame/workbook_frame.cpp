@@ -1,4 +1,5 @@
 #include "frame/workbook_frame.h"
+#include "ui/start_state.h"
 #include "ui/workbook_display.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "frame/run_notes.h"
 #include "common/main_window_options.h"
 #include "common/parameter_files.h"
 #include "common/paths.h"
@@ -21,6 +23,10 @@
 namespace peltrix::frame {
 
 namespace {
+
+// The lines of CommonParameters/InformationSheet.csv that hold labels: the
+// template reaches line 92 ("Isotope standard for fractionation factors").
+constexpr std::size_t kInformationTemplateLines = 92;
 
 std::unique_ptr<sheet::Application>& instanceSlot() {
   static std::unique_ptr<sheet::Application> app;
@@ -88,8 +94,18 @@ void FreeLeftInstances() {
   leftInstances().clear();
 }
 
+namespace {
+// No spreadsheet and the view as at the start.
+const ui::StartState spreadsheetAtStart(ui::Layer::Frame, [] {
+  QuitSpreadsheet();
+  FreeLeftInstances();
+  spreadsheetView() = SpreadsheetView{};
+});
+}  // namespace
+
 void CreateWorkbook() {
   RunState& rs = run();
+  clearRunNotes();  // a new calculation begins without the notes of another
   SpreadsheetView& view = spreadsheetView();
   const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
   const int sheetCount = solution ? 6 : 9;
@@ -170,6 +186,15 @@ void InitInformationSheet() {
       const ParameterTable t = readParameterTable(infoTemplate);
       if (!t.endsWithLineEnd)
         t.fail(static_cast<int>(t.lineCount()), "is cut short: the file ends inside it, without a line end");
+      // Cut at a line end, it ends early: the labels of its last lines would be lost.
+      std::size_t last = 0;
+      for (std::size_t n = 1; n <= t.lineCount(); ++n)
+        for (const auto& f : t.lines[n - 1])
+          if (f.find_first_not_of(" \t") != std::string::npos) last = n;
+      if (last < kInformationTemplateLines)
+        t.fail(0, "ends after line " + std::to_string(last) + ", while the \"Information\" sheet takes its labels down to line " +
+                      std::to_string(kInformationTemplateLines) + ": the file was cut short (lines " +
+                      std::to_string(last + 1) + " to " + std::to_string(kInformationTemplateLines) + " are missing)");
     }
     sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
 
@@ -182,13 +207,16 @@ void InitInformationSheet() {
     auto putAt = [&](const char* address, const Variant& v) { info.range(address).setValue(v); };
     auto formulaAt = [&](const char* address, std::string_view f) { info.range(address).setFormula(f); };
 
-    putAt("A13", Variant("窗口信息"));
+    // The label of the window block in the interface's language.
+    putAt("A13", Variant(variantText(rs.UILanguage) == "English" ? "Window information" : "窗口信息"));
     view.fullScreen = true;
     view.formulaBar = false;
     view.statusBar = false;
     put(CellId::WindowWidth, view.windowWidth);
     put(CellId::WindowHeight, view.windowHeight);
     info.decor().setNumberFormat(info.range(a1(CellId::FilePrefix)).areas().front(), "@");
+    // The date of the last report prints as a date, not as its serial number.
+    info.decor().setNumberFormat(info.range(a1(CellId::ReportDate)).areas().front(), "yyyy-mm-dd");
 
     put(CellId::DataKind, rs.DataKind);
     if (options.TimeDrifCorr) put(CellId::TimeDriftMarker, Variant("TDCorr"));
@@ -346,11 +374,27 @@ void InitInformationSheet() {
   }
 }
 
+namespace {
+// The scroll area of a hidden working sheet: nothing beyond its first cell.
+constexpr const char* kHiddenSheetScrollArea = "A1";
+}  // namespace
+
+void ShowWorkingSheet(sheet::Sheet& s) {
+  s.setVisibility(sheet::Visibility::Visible);
+  if (s.scrollArea() == kHiddenSheetScrollArea) s.setScrollArea("");
+}
+
+void HideWorkingSheet(sheet::Sheet& s) {
+  s.setVisibility(sheet::Visibility::VeryHidden);
+  if (s.scrollArea().empty()) s.setScrollArea(kHiddenSheetScrollArea);
+}
+
 void HideWorkingSheets() {
   RunState& rs = run();
   SpreadsheetView& view = spreadsheetView();
   if (rs.ExcelBook == nullptr) return;
   sheet::Workbook& wb = *rs.ExcelBook;
+  writeRunNotes(wb);
   static const std::array<std::string_view, 5> kShown = {"SignalSelection", "CaliFigure", "Report", "Information",
                                                          "Figures"};
   if (const sheet::Sheet* info = wb.sheet("Information")) view.activeSheet = info->name();
@@ -366,7 +410,7 @@ void HideWorkingSheets() {
         return sheet::textEqualsIgnoreCase(n, active->name());
       });
       if (!keep) {
-        active->setScrollArea("A1");
+        active->setScrollArea(kHiddenSheetScrollArea);
         active->setVisibility(sheet::Visibility::VeryHidden);
         // The spreadsheet activates the next visible sheet, or the one before.
         for (int i = idx + 1; i < wb.sheetCount(); ++i)

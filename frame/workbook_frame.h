@@ -8,6 +8,7 @@
 
 namespace peltrix::sheet {
 class Application;
+class Sheet;
 class Workbook;
 }  // namespace peltrix::sheet
 
@@ -59,5 +60,12 @@ void FreeLeftInstances();
 void CreateWorkbook();
 void InitInformationSheet();
 void HideWorkingSheets();
+
+// A working sheet that a sheet menu shows: visible, with the whole sheet
+// within the workbook window's reach (the scroll area "A1" that
+// HideWorkingSheets gives the sheets it hides is lifted; another scroll area
+// stays). Hidden again: very hidden, with the scroll area "A1" again.
+void ShowWorkingSheet(sheet::Sheet& s);
+void HideWorkingSheet(sheet::Sheet& s);
 
 }  // namespace peltrix::frame

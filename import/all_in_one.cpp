@@ -92,6 +92,12 @@ std::string channelLabelsMissingMessage(std::string_view prefix) {
   return "Please change your datafile name to be " + std::string(prefix);
 }
 
+std::string allInOneFileMissingMessage(const std::filesystem::path& file) {
+  return "The data file " + file.string() +
+         " does not exist: the analyses of the batch stand in one file named after the list prefix, with the "
+         "data format of the main setting window. Please check the prefix and the format.";
+}
+
 std::string blockNotFoundMessage(std::string_view analysisName, std::string_view fileName) {
   return "The block of analysis " + std::string(analysisName) + " was not found in the data file " +
          std::string(fileName) + ". Please check the data file and the analysis list!";
@@ -105,6 +111,11 @@ std::string sampleNameMismatchMessage(std::string_view sample, std::string_view 
 void AllInOneSplit::prepare(const std::filesystem::path& file) {
   RunState& rs = run();
   fileName_ = file.filename().string();
+  // A file that is not there is said as such, not as labels that are missing.
+  if (std::error_code ec; !std::filesystem::is_regular_file(file, ec)) {
+    showMessage(allInOneFileMissingMessage(file), MsgStyle::OKWarning, rs.MsgTitle);
+    withdrawRun();
+  }
   temp2_.clear();
   ignoreFailure([&] { temp2_ = readDelimitedText(file, TextImportSettings{true, true, true}); });
 

@@ -36,6 +36,7 @@ class AllInOneSplit {
 };
 
 std::string channelLabelsMissingMessage(std::string_view prefix);
+std::string allInOneFileMissingMessage(const std::filesystem::path& file);
 std::string blockNotFoundMessage(std::string_view analysisName, std::string_view fileName);
 std::string sampleNameMismatchMessage(std::string_view sample, std::string_view analysisName);
 

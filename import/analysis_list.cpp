@@ -72,8 +72,14 @@ std::string unsafeNameMessage(std::string_view name, int row) {
          ". Please correct the analysis list!";
 }
 
+std::string duplicateNameMessage(std::string_view list, std::string_view name, int row, int firstRow) {
+  return "The data file name \"" + std::string(name) + "\" stands twice in the analysis list " + std::string(list) +
+         ": in row " + std::to_string(firstRow) + " and in row " + std::to_string(row) +
+         ". Every analysis needs a data file of its own: please correct the analysis list!";
+}
+
 ListReading readAnalysisEntries(std::vector<std::vector<std::string>> cells, std::string_view prefix,
-                                bool useFirstFileName, const std::vector<RefMaterialName>& refs) {
+                                bool useFirstFileName, const import::MaterialMatcher& materials) {
   ListReading out;
   if (cells.size() > static_cast<std::size_t>(kListRows)) cells.resize(kListRows);
   for (auto& row : cells)
@@ -102,15 +108,10 @@ ListReading readAnalysisEntries(std::vector<std::vector<std::string>> cells, std
     return out;
   }
 
-  // Reference-material names: whole cells, any letter case, to the main name.
-  for (const auto& ref : refs) {
-    if (ref.main.empty()) continue;
-    for (auto& row : cells)
-      for (auto& s : row)
-        if (sheet::textEqualsIgnoreCase(s, ref.main) ||
-            (!ref.alternative.empty() && sheet::textEqualsIgnoreCase(s, ref.alternative)))
-          s = ref.main;
-  }
+  // Reference-material names: whole cells, in any spelling the matcher knows, to the table's name.
+  for (auto& row : cells)
+    for (auto& s : row)
+      if (const std::string m = materials.materialOf(s); !m.empty()) s = m;
 
   // The entries down the column.
   for (;;) {
@@ -126,6 +127,15 @@ ListReading readAnalysisEntries(std::vector<std::vector<std::string>> cells, std
       out.badName = e.name;
       return out;
     }
+    for (const ListEntry& earlier : out.entries)
+      if (sheet::textEqualsIgnoreCase(earlier.name, e.name)) {
+        out.status = ListReading::Status::DuplicateName;
+        out.badRow = r;
+        out.firstRow = earlier.row;
+        out.badName = e.name;
+        return out;
+      }
+    if (materials.looksLikeMaterial(e.sample)) out.unmatchedMaterials.emplace_back(e.sample, "row " + std::to_string(r));
     out.entries.push_back(std::move(e));
     const std::string next = cell(r + 1, c0);
     if (next.empty()) break;
@@ -142,17 +152,15 @@ void LoadAnalysisList() {
 
   auto fail = [&](const std::string& message) {
     showMessage(message, MsgStyle::OKWarning, rs.MsgTitle);
-    endRun();
+    withdrawRun();
   };
 
+  const import::MaterialMatcher materials = import::MaterialMatcher::ofRun();
   ListReading reading;
   try {
     const auto path = fileInFolder(variantText(rs.RawDataFolder), variantText(rs.SelectedFileName));
     std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols);
-    std::vector<RefMaterialName> refs;
-    for (int k = 1; k <= rs.RefMaterialNum; ++k)
-      refs.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
-    reading = readAnalysisEntries(std::move(cells), prefix, rs.UseFirstFileName, refs);
+    reading = readAnalysisEntries(std::move(cells), prefix, rs.UseFirstFileName, materials);
   } catch (const sheet::FileError& e) {
     // A list that cannot be read (missing, damaged, no workbook): the file and why.
     fail("The analysis list " + e.path() + " cannot be read: " + e.reason() + ". " + listFailureMessage(prefix));
@@ -170,9 +178,17 @@ void LoadAnalysisList() {
     case ListReading::Status::UnsafeName:
       fail(unsafeNameMessage(reading.badName, reading.badRow));
       break;
+    case ListReading::Status::DuplicateName:
+      fail(duplicateNameMessage(
+          fileInFolder(variantText(rs.RawDataFolder), variantText(rs.SelectedFileName)).string(), reading.badName,
+          reading.badRow, reading.firstRow));
+      break;
     case ListReading::Status::Ok:
       break;
   }
+  if (const std::string notice = import::unmatchedMaterialNotice(reading.unmatchedMaterials, "the analysis list");
+      !notice.empty())
+    showMessage(notice, MsgStyle::OKWarning, rs.MsgTitle);
   for (std::size_t k = 0; k < reading.entries.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
     rs.AnalysisTable(i).name = Variant(reading.entries[k].name);

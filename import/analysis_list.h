@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "import/material_names.h"
+
 namespace peltrix {
 
 inline constexpr int kMaxAnalyses = 500;
@@ -22,29 +24,27 @@ struct ListEntry {
 };
 
 struct ListReading {
-  enum class Status { Ok, PrefixNotFound, TooMany, UnsafeName };
+  enum class Status { Ok, PrefixNotFound, TooMany, UnsafeName, DuplicateName };
   Status status = Status::Ok;
   std::vector<ListEntry> entries;  // filled up to the failure
-  int badRow = 0;                  // UnsafeName: the list row of the refused name
+  int badRow = 0;                  // UnsafeName, DuplicateName: the list row of the refused name
+  int firstRow = 0;                // DuplicateName: the row that names it first
   std::string badName;
-};
-
-// A reference material's name as written in analysis lists and its alternative name.
-struct RefMaterialName {
-  std::string main;
-  std::string alternative;
+  // Sample names that look like reference materials but match none: (name, "row N").
+  std::vector<std::pair<std::string, std::string>> unmatchedMaterials;
 };
 
 // Reads the entries of a list sheet given as the displayed texts of its cells
 // (cells[r - 1][c - 1] is row r, column c; rows and columns beyond the vectors
 // are empty). The prefix is brought to its own letter case in every cell, the
-// first cell containing it (row by row) is the first entry, reference-material
-// alternative names become main names, and the entries run down the column
-// until an empty cell or, without the first-file option, a cell that does not
-// begin with the prefix. More than 500 entries, and a name that cannot name a
-// file or a sheet, stop the reading.
+// first cell containing it (row by row) is the first entry, every name of a
+// reference material (any spelling the matcher knows) becomes the table's name,
+// and the entries run down the column until an empty cell or, without the
+// first-file option, a cell that does not begin with the prefix. More than 500
+// entries, a name that cannot name a file or a sheet, and a name given twice
+// stop the reading.
 ListReading readAnalysisEntries(std::vector<std::vector<std::string>> cells, std::string_view prefix,
-                                bool useFirstFileName, const std::vector<RefMaterialName>& refs);
+                                bool useFirstFileName, const import::MaterialMatcher& materials);
 
 // What keeps a name from the list from naming a data file in the raw-data
 // folder and an analysis sheet, in words that follow "it " (those of the file
@@ -58,6 +58,7 @@ std::string prefixNotFoundMessage(std::string_view prefix);
 std::string listFailureMessage(std::string_view prefix);
 std::string listTooLongMessage(std::string_view prefix);  // more than kMaxAnalyses entries
 std::string unsafeNameMessage(std::string_view name, int row);
+std::string duplicateNameMessage(std::string_view list, std::string_view name, int row, int firstRow);
 
 // Reads the list workbook RawDataFolder/SelectedFileName into AnalysisTable and
 // AnalysisNum. On a failure it shows its warning and ends the program

@@ -68,12 +68,22 @@ void WriteAnalysisTable() {
         .setFormula("=IF(RC3<>\"EleSTD\",IF(" + frame::r1c1(frame::CellId::MatrixForm) + "=\"SulfideForm\",1,0.75),0.5)");
   info.cells(101, 9, last, 9).setFormula("=RC8*10000");
   highlightZero(info, 8, last, 6);
-  if (variantEquals(rs.DataKind, Variant("SolutionData")))
+  if (variantEquals(rs.DataKind, Variant("SolutionData"))) {
+    // The kind of solution by its name. Where the export brings an identifier
+    // (column B) and a sample name (column C), a blank or mixed standard is
+    // named "BLK…" or "STD…" in either (the Chinese Agilent export names the
+    // blank "BLK" in B, the English one in C); a rock standard, "S1…" or
+    // "ELE…", by its sample name only (an identifier "S1…" is the batch prefix).
+    const int sample = frame::solutionSampleNameColumn(variantText(rs.InstrumentMake));
+    const std::string name = "RC" + std::to_string(sample);
+    std::string blankOrStandard = "left(" + name + ",3)=\"STD\",left(" + name + ",3)=\"BLK\"";
+    if (sample != frame::analysis_columns::kSampleName) blankOrStandard += ",left(RC2,3)=\"STD\",left(RC2,3)=\"BLK\"";
     info.cells(101, 8, last, 8)
-        .setFormula(
-            "=if(OR(left(RC2,3)=\"STD\",left(RC2,3)=\"BLK\")," + frame::r1c1(frame::CellId::InclusionNormalizer) +
-            ",IF(OR(left(RC2,2)=\"S1\",left(RC2,3)=\"ELE\")," + frame::r1c1(frame::CellId::InclusionNormalizerIndex) + "," +
-            frame::r1c1(frame::CellId::SampleISConc) + "))");
+        .setFormula("=if(OR(" + blankOrStandard + ")," + frame::r1c1(frame::CellId::InclusionNormalizer) +
+                    ",IF(OR(left(" + name + ",2)=\"S1\",left(" + name + ",3)=\"ELE\")," +
+                    frame::r1c1(frame::CellId::InclusionNormalizerIndex) + "," +
+                    frame::r1c1(frame::CellId::SampleISConc) + "))");
+  }
 }
 
 void ComputeCalibrationBlockRows() {

@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "sheet/textimport.h"
 #include "common/run_state.h"
+#include "common/services.h"
 #include "import/laser_import.h"
 #include "sheet/workbook.h"
 
@@ -49,6 +50,17 @@ void enterTyped(Sheet& s, int r, int c, const std::string& text) {
 }
 
 }  // namespace
+
+std::string missingMassesMessage(const std::vector<std::string>& masses) {
+  std::string list;
+  for (std::size_t i = 0; i < masses.size(); ++i) list += (i ? ", " : "") + masses[i];
+  return "The mass table " + commonParameterFile("MeaElementMass.csv").string() + " names no element for " +
+         std::to_string(masses.size()) + (masses.size() == 1 ? " mass" : " masses") + " of this run: " + list +
+         ". Their element labels stay #N/A, and so do their contents; with the contents normalised to the "
+         "analysis total (\"MRMC-AYC Calibration\") every content of the run is #N/A. Add each mass with its "
+         "element symbol to the table (line 1 the symbol, line 2 the mass; it holds at most 31 masses) and run the "
+         "batch again.";
+}
 
 LabelForm labelForm(const Variant& first) {
   if (first.isNumber()) return LabelForm::MassOnly;
@@ -189,6 +201,15 @@ void NormalizeIsotopeLabels() {
         r.setValues(v);
       },
       [&] { calc->clearContents(sheet::CellRect{3, 1, 8, sheet::kMaxCols}); },
+      [&] {
+        // A mass the table does not list leaves its channel without an element:
+        // the analyst learns once which ones, and what follows.
+        std::vector<std::string> missing;
+        for (int i = 5; i <= n + 4; ++i)
+          if (calc->value(1, i).isError())
+            missing.push_back(calc->text(2, i) + " (" + variantText(rs.IsotopeTable(i - 4).label) + ")");
+        if (!missing.empty()) showMessage(missingMassesMessage(missing), MsgStyle::OKWarning, rs.MsgTitle);
+      },
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/variant.h"
 
@@ -34,7 +35,12 @@ SplitLabel splitIsotopeLabel(LabelForm form, std::string_view label);
 // columns 1 to 3 and writes symbols and masses into "Calculation" rows 1 and 2
 // from column E; laser runs repeat the two rows from column IsotopeNum + 7, and
 // laser runs of the make "Optimass" take row 1 from MeaElementMass.csv.
-// Every failing statement is skipped.
+// Every failing statement is skipped. Masses that the table does not list
+// are named in one message.
 void NormalizeIsotopeLabels();
+
+// The message naming the masses ("133 (Cs133)", ...) that MeaElementMass.csv
+// does not list.
+std::string missingMassesMessage(const std::vector<std::string>& masses);
 
 }  // namespace peltrix

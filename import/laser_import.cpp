@@ -17,11 +17,13 @@
 #include "common/services.h"
 #include "common/text_query_import.h"
 #include "frame/cell_map.h"
+#include "frame/run_notes.h"
 #include "import/all_in_one.h"
 #include "import/analysis_list.h"
 #include "import/laser_raw_file.h"
 #include "import/neptune.h"
 #include "sheet/io/files.h"
+#include "sheet/io/zip.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -35,6 +37,8 @@ using sheet::Value;
 // ---- Shared by the import steps ---------------------------------------------
 
 void endRun() { ui::endProgram(1); }
+
+void withdrawRun() { throw ui::RunWithdrawn(); }
 
 ValueGrid readDelimitedText(const fs::path& file, const TextImportSettings& settings) {
   sheet::TextQuerySettings q;
@@ -82,7 +86,34 @@ void placeCommaText(Sheet& s, int row, int col, const fs::path& file) {
   placeDelimitedText(s, row, col, file, TextImportSettings{false, true, false});
 }
 
+void refuseOversizedSheetParts(const fs::path& file) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".xlsx" && ext != ".xlsm") return;
+  std::string bytes;
+  try {
+    bytes = sheet::readFileBytes(file.string(), sheet::readLimits().maxFileBytes);
+  } catch (const sheet::FileError&) {
+    return;  // the reader says why
+  }
+  std::unique_ptr<sheet::io::ZipReader> zip;
+  try {
+    zip = std::make_unique<sheet::io::ZipReader>(file.string(), std::move(bytes));
+  } catch (const sheet::FileError&) {
+    return;  // no zip: the reader says why
+  }
+  for (const std::string& part : zip->names()) {
+    if (part.rfind("xl/worksheets/", 0) != 0 && part != "xl/sharedStrings.xml") continue;
+    const std::uint64_t size = zip->statedSize(part);
+    if (size > kMaxInputSheetPart)
+      throw sheet::FileError(file.string(), "its sheet part " + part + " unpacks to " + std::to_string(size >> 20) +
+                                                " MB, more than an input of the program holds (at most " +
+                                                std::to_string(kMaxInputSheetPart >> 20) + " MB)");
+  }
+}
+
 std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, int rows, int cols) {
+  refuseOversizedSheetParts(file);
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, file.string());
   Sheet* s = nullptr;
@@ -254,15 +285,58 @@ struct RawFileChecks {
   std::vector<std::string> runLabels;  // the channel labels of the first file with readings
   std::string firstWithLabels;         // its analysis
   std::vector<std::string> notes;      // lines left out, shown once after the import
+  // Raw files that may have been cut short after a line end (nothing in the
+  // file proves them whole): one notice after the import, and a note of the
+  // run kept in "Report".
+  std::vector<std::string> mayBeCut;
+  // The readings of each analysis imported from a file of its own (0: none).
+  std::vector<std::pair<std::string, int>> readings;  // (file, readings) per analysis; -1: said to be cut
+  std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
+  // Agilent: the files with readings that end with the closing line, and the
+  // analyses whose file ends without it.
+  int withClosingLine = 0;
+  std::vector<std::pair<int, fs::path>> withoutClosingLine;
 };
 
-// Reads the raw file of one analysis into its sheet from D25. A file that
+// An analysis whose raw file holds clearly fewer readings than the batch's
+// others (10 % and more below their median), while those agree on their length
+// (their middle half within 5 % of it: an acquisition method of one length),
+// and whose last readings stand far above its gas blank (the acquisition
+// stopped during the ablation, where a short spot ends in its washout): its
+// file may have been cut short after a line end.
+void compareAcquisitionLengths(RawFileChecks& check) {
+  std::vector<int> counts;
+  for (const auto& [file, n] : check.readings)
+    if (n > 0) counts.push_back(n);
+  if (counts.size() < 4) return;
+  std::vector<int> sorted = counts;
+  std::sort(sorted.begin(), sorted.end());
+  const double usual = sorted[sorted.size() / 2];
+  const double q1 = sorted[sorted.size() / 4], q3 = sorted[sorted.size() * 3 / 4];
+  if (q3 - q1 > 0.05 * usual) return;  // the lengths vary: nothing to compare with
+  const double shortest = std::min(0.9 * usual, q1 - 3 * (q3 - q1));
+  for (std::size_t i = 0; i < check.readings.size(); ++i) {
+    const auto& [file, n] = check.readings[i];
+    if (n > 0 && n < shortest && check.endsInSignal[i])
+      check.mayBeCut.push_back("the raw file " + file + " holds " + std::to_string(n) +
+                               " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)) +
+                               ", and ends while its signal stands far above its gas blank");
+  }
+}
+
+std::string mayBeCutNotice(const std::vector<std::string>& files) {
+  std::string text = "These raw files may have been cut short after a line end (nothing in them shows their end): ";
+  for (std::size_t i = 0; i < files.size(); ++i) text += (i ? "; " : "") + files[i];
+  return text + ". Their results are marked in the notes of \"Report\"; please check them or export them again.";
+}
+
+// Reads the raw file of analysis i into its sheet from D25. A file that
 // another instrument make would keep there (the wrong make chosen), or whose
 // channels differ from the run's, stops the run with its message; readings
 // that cannot be used ask whether to go on. A missing or unreadable file, or
 // one without readings, leaves the sheet empty for the no-data question and
 // returns what is wrong with it.
-std::string importRawFile(Sheet& s, const fs::path& file, const std::string& listed, const fs::path& rawFolder,
+std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::string& listed, const fs::path& rawFolder,
                           const std::string& make, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
   RunState& rs = run();
   std::error_code ec;
@@ -270,7 +344,7 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
     const fs::path other = laserDataFile(rawFolder, listed, rs.RawDataExt, make == "Agilent" ? "" : "Agilent");
     if (!other.empty() && fs::is_regular_file(other, ec)) {
       showMessage(wrongMakeMessage(listed, make, file, other), MsgStyle::OKWarning, rs.MsgTitle);
-      endRun();
+      withdrawRun();
     }
     return "The raw file " + file.string() + " does not exist.";
   }
@@ -304,15 +378,22 @@ std::string importRawFile(Sheet& s, const fs::path& file, const std::string& lis
     showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, rs.MsgTitle);
     endRun();
   }
-  // Agilent closes every export with its "Printed:" line: a file without it
-  // was cut after a line end.
-  const bool closingLineMissing = make == "Agilent" && !raw.closingLine && raw.truncatedLine == 0;
-  if (raw.truncatedLine > 0 || !raw.badReadings.empty() || closingLineMissing) {
-    if (showMessage(rawFileProblemQuestion(file, raw, closingLineMissing), MsgStyle::YesNoQuestion, rs.MsgTitle) !=
-        kAnswerYes)
-      endRun();
+  if (raw.truncatedLine > 0 || !raw.badReadings.empty()) {
+    if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+  }
+  // MassHunter closes an export with its "Printed:" line, though not every
+  // export carries one: a whole file without it is marked once the batch shows
+  // whether its other files carry it.
+  if (make == "Agilent" && raw.truncatedLine == 0) {
+    if (raw.closingLine)
+      ++check.withClosingLine;
+    else
+      check.withoutClosingLine.emplace_back(i, file);
   }
   if (!raw.skipped.empty()) check.notes.push_back(rawFileSkippedNote(file, raw.skipped));
+  // A file already named as cut (its last line) is not compared again.
+  check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
+  check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }
@@ -373,6 +454,7 @@ void LoadAnalyses() {
     Sheet& s = book.addSheet(temp, 0);
 
     bool placeholder = false;
+    bool missing = false;  // the analysis' raw file is not there
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       // Not loaded yet: its status stays empty until "Load Data" brings it in.
@@ -390,8 +472,12 @@ void LoadAnalyses() {
       } catch (const std::exception& e) {
         why = e.what();
       }
+      check.readings.emplace_back(file.string(), 0);
+      check.endsInSignal.push_back(false);
+      std::error_code ec;
+      missing = !file.empty() && !fs::exists(file, ec);
       if (!file.empty())
-        why = importRawFile(s, file, listed, rawFolder, make, check, [&] {
+        why = importRawFile(s, i, file, listed, rawFolder, make, check, [&] {
           return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
         });
       const AnalysisNaming naming =
@@ -406,9 +492,18 @@ void LoadAnalyses() {
     if (!placeholder) {
       // No data: nothing at D25 and F26, or not one reading in the first channel column.
       const bool empty = variantIsBlank(s.value(25, 4)) && variantIsBlank(s.value(26, 6));
+      if (missing) {
+        // No calculation goes on without an analysis of the list: the analyst
+        // corrects the list or adds the file, and starts the run again.
+        showMessage(why + " It is the raw file of the analysis " + name + " of the analysis list " +
+                        variantText(rs.SelectedFileName) +
+                        ". Please correct the analysis list or add the raw file, then start the run again.",
+                    MsgStyle::OKWarning, rs.MsgTitle);
+        withdrawRun();
+      }
       if (empty || readings == 0) {
         const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
-        if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+        if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) withdrawRun();
       }
     }
 
@@ -424,11 +519,36 @@ void LoadAnalyses() {
     if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
   }
 
+  // Files without the closing line the batch's other files carry: marked on
+  // their sheets and in their comments (which the Report shows), and named in
+  // the batch's note.
+  if (check.withClosingLine > 0 && !check.withoutClosingLine.empty()) {
+    std::vector<fs::path> files;
+    for (const auto& [i, file] : check.withoutClosingLine) {
+      files.push_back(file);
+      infoSet(frame::analysisRow(i), frame::analysis_columns::kComment, Value(kNoClosingLineComment));
+      if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
+        s->decor().setComment(kRawFileFirstRow, 4, sheet::Comment{kNoClosingLineComment, "Peltrix"});
+    }
+    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine));
+    for (const auto& [i, file] : check.withoutClosingLine) {
+      frame::addRunNote(std::string(kNoClosingLineComment) + ": the raw file " + file.string() + ".");
+      for (auto& [read, n] : check.readings)
+        if (read == file.string()) n = -1;  // named already: not compared again
+    }
+  }
+
   // Lines left out of the readings, once for the whole batch.
   if (!check.notes.empty()) {
     std::string text;
     for (const auto& note : check.notes) text += (text.empty() ? "" : "\n") + note;
     showMessage(text, MsgStyle::OK, rs.MsgTitle);
+  }
+  // Files that may be cut short, once for the whole batch; each a note of the run.
+  compareAcquisitionLengths(check);
+  if (!check.mayBeCut.empty()) {
+    for (const auto& f : check.mayBeCut) frame::addRunNote("May be cut short: " + f + ".");
+    showMessage(mayBeCutNotice(check.mayBeCut), MsgStyle::OKWarning, rs.MsgTitle);
   }
 
   // The ActiveSam flag and value of every analysis row.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <exception>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,11 @@ namespace peltrix {
 // A stop of the run after its message has been shown: the spreadsheet
 // instance is discarded and the program ends (ui::ProgramEnd, exit code 1).
 [[noreturn]] void endRun();
+// A stop of the run, after its message, over input the analyst corrects in
+// the main setting window (the analysis list, a raw file, the data format):
+// nothing was calculated, and the window comes back with what was chosen in
+// it (ui::RunWithdrawn).
+[[noreturn]] void withdrawRun();
 
 
 // The settings of a text import that differ between callers.
@@ -53,9 +59,19 @@ void placeCommaText(sheet::Sheet& s, int row, int col, const std::filesystem::pa
 void placeGrid(sheet::Sheet& s, int row, int col, const ValueGrid& grid);
 
 // The displayed texts of the active (first visible) sheet of a workbook file
-// (.xlsx, .xls or delimited text), rows 1..rows and columns 1..cols.
+// (.xlsx, .xls or delimited text), rows 1..rows and columns 1..cols. An .xlsx
+// list is refused first when a sheet part is larger than an input takes.
 std::vector<std::vector<std::string>> readListSheetTexts(const std::filesystem::path& file, int rows,
                                                          int cols);
+
+// An input workbook (an analysis list, a solution export) whose sheet part
+// unpacks to more than kMaxInputSheetPart bytes (what the part itself states,
+// and what the zip reader holds it to) is refused before it is read: throws
+// sheet::FileError naming the file, the part and its size. A list of 500
+// analyses takes well under 1 MB; reading a sheet part takes about ten times
+// its size in memory, so the bound keeps a read under 1 GB.
+inline constexpr std::uint64_t kMaxInputSheetPart = 64ull << 20;
+void refuseOversizedSheetParts(const std::filesystem::path& file);
 
 // ---- The laser import ---------------------------------------------------------
 

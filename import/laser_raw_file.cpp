@@ -1,6 +1,7 @@
 #include "import/laser_raw_file.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,7 @@ class RawLines {
   // (A column whose every field so far was blank holds no entries yet.)
   const Variant& at(int k, std::size_t j) const {
     static const Variant kEmpty;
-    if (j >= size(k) || cols_[j].empty()) return kEmpty;
+    if (j >= size(k) || j >= cols_.size() || cols_[j].empty()) return kEmpty;
     return cols_[j][base_ + static_cast<std::size_t>(k)];
   }
   bool isBlank(int k) const { return size(k) == 0; }
@@ -106,6 +107,9 @@ class RawLines {
     col[at] = std::move(v);
     lineLen_ = std::max(lineLen_, j + 1);
   }
+  // A field beyond the widest a line of the file can take: counted, never held.
+  void countField(std::size_t j) { lineLen_ = std::max(lineLen_, j + 1); }
+  void limitWidth(std::size_t widest) { widest_ = widest; }
   void endLine() {
     len_.push_back(lineLen_);
     lineLen_ = 0;
@@ -122,7 +126,7 @@ class RawLines {
         width = std::max(width, len_[k]);
       }
     kept = from.size();
-    cols_.resize(width);
+    cols_.resize(std::min(width, widest_));
     for (auto& col : cols_) {
       if (col.empty()) {
         col.resize(base_ + kept);
@@ -140,7 +144,39 @@ class RawLines {
   std::size_t base_;
   std::vector<std::size_t> len_;
   std::size_t lineLen_ = 0;
+  std::size_t widest_ = static_cast<std::size_t>(-1);
 };
+
+// The most fields a line of the file is given room for: twice the field count
+// most of its lines have (the readings and the line of labels), at least 256.
+// A line with more (values beyond the channel labels) is named by its count.
+std::size_t widestUsualLine(std::string_view text) {
+  std::map<std::size_t, std::size_t> lines;  // field count -> lines
+  std::size_t fields = 1;
+  bool quoted = false, any = false;
+  for (std::size_t k = 0; k <= text.size(); ++k) {
+    const char c = k < text.size() ? text[k] : '\n';
+    if (c == '"') quoted = !quoted;
+    if (quoted && k < text.size()) continue;
+    if (c == ',' || c == '\t') {
+      ++fields;
+    } else if (c == '\n' || c == '\r') {
+      if (any || fields > 1) ++lines[fields];
+      fields = 1;
+      any = false;
+      quoted = false;
+    } else {
+      any = true;
+    }
+  }
+  std::size_t usual = 1, most = 0;
+  for (const auto& [n, count] : lines)
+    if (count > most || (count == most && n > usual)) {
+      usual = n;
+      most = count;
+    }
+  return std::max<std::size_t>(2 * usual, 256);
+}
 
 // A count rate in a message: six significant digits, large ones in exponent
 // form as a spreadsheet column shows them ("1E+12", not "1000000000000").
@@ -281,12 +317,23 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   std::size_t capacity = 1;
   for (std::size_t k = 0; k < text.size(); ++k)
     if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++capacity;
+  const std::size_t widest = widestUsualLine(text);
   out.lines.row1 = kRawFileFirstRow;
   const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
   RawLines lines(out.lines, base);
+  lines.limitWidth(widest);
   std::size_t field = 0;
   sheet::forEachDelimitedField(
-      text, q, [&](std::string_view f) { lines.put(field++, sheet::importedValue(f, q.trailingMinusNumbers), capacity); },
+      text, q,
+      [&](std::string_view f) {
+        // Fields beyond what a line of this file can hold are counted only, so that a
+        // line of a million values costs no more memory than its text.
+        if (field < widest)
+          lines.put(field, sheet::importedValue(f, q.trailingMinusNumbers), capacity);
+        else
+          lines.countField(field);
+        ++field;
+      },
       [&] {
         lines.endLine();
         field = 0;
@@ -384,8 +431,23 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
       previousTimeLine = line;
     }
   }
+  {
+    std::vector<int> kept;
+    for (int k = first; k <= lastReading; ++k)
+      if (!leaveOut[static_cast<std::size_t>(k)]) kept.push_back(k);
+    const auto level = [&](std::size_t from, std::size_t to) {
+      double sum = 0;
+      for (std::size_t i = from; i < to; ++i)
+        for (std::size_t c = 1; c <= n; ++c) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
+      return to > from ? sum / static_cast<double>(to - from) : 0.0;
+    };
+    if (kept.size() >= 8) {
+      out.startLevel = level(0, 5);
+      out.endLevel = level(kept.size() - 3, kept.size());
+    }
+  }
   for (int k = lastReading + 1; k < count; ++k)
-    if (lines.at(k, 0).isText() && lines.at(k, 0).text().rfind("Printed", 0) == 0) out.closingLine = true;
+    if (lines.at(k, 0).isText() && isClosingLine(lines.at(k, 0).text())) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < n + 1) {
@@ -396,22 +458,41 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   return out;
 }
 
+bool isClosingLine(std::string_view field) {
+  auto skipBlanks = [&] {
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  };
+  skipBlanks();
+  if (field.substr(0, 7) != "Printed") return false;
+  field.remove_prefix(7);
+  skipBlanks();
+  return !field.empty() && field.front() == ':';
+}
+
 std::string rawFileSkippedNote(const fs::path& file, const std::vector<RawLineNote>& skipped) {
   return "The raw file " + file.string() + " holds lines without a reading among its readings; they were left out (" +
          listNotes(skipped) + ").";
 }
 
-std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw, bool closingLineMissing) {
+std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw) {
   std::vector<RawLineNote> notes = raw.badReadings;
   if (raw.truncatedLine)
     notes.push_back({raw.truncatedLine, "the line ends before its last value (the file was cut short)"});
-  std::string text = "Readings of the raw file " + file.string() + " cannot be used as they stand";
-  if (!notes.empty()) text += " (" + listNotes(notes) + "); they are left out";
-  if (closingLineMissing)
-    text += std::string(notes.empty() ? "" : ", and") +
-            ": its closing \"Printed:\" line, which the make writes under every export, is missing (the file was "
-            "cut short after its last reading)";
-  return text + ". Do you want to continue the following calculation?";
+  return "Readings of the raw file " + file.string() + " cannot be used as they stand (" + listNotes(notes) +
+         "); they are left out. Do you want to continue the following calculation?";
+}
+
+std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine) {
+  std::string text = std::to_string(files.size()) + (files.size() == 1 ? " raw file ends" : " raw files end") +
+                     " without the closing \"Printed:\" line that " + std::to_string(withLine) +
+                     (withLine == 1 ? " file" : " files") +
+                     " of the batch carry: each ends with a whole reading, so a file cut short at a line end "
+                     "cannot be told from a shorter acquisition. Their analyses are marked \"" +
+                     kNoClosingLineComment + "\" (comment and Report); please check their signals:";
+  const std::size_t shown = std::min<std::size_t>(files.size(), 20);
+  for (std::size_t k = 0; k < shown; ++k) text += "\n  " + files[k].string();
+  if (shown < files.size()) text += "\n  … and " + std::to_string(files.size() - shown) + " more";
+  return text;
 }
 
 std::string rawFileUnlabelledMessage(const fs::path& file, int line) {

@@ -48,6 +48,10 @@ struct LaserRawFile {
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
   int readings = 0;                 // readings placed
+  // The summed count rate of every channel over the first five readings (the
+  // gas blank) and over the last three: an acquisition that ends while the
+  // signal stands far above its start stopped during the ablation.
+  double startLevel = 0, endLevel = 0;
   // Lines inside the readings that hold no reading and were left out: a blank
   // line, a line of text.
   std::vector<RawLineNote> skipped;
@@ -58,8 +62,8 @@ struct LaserRawFile {
   // The last line ends before its last value (the file was cut short); it is
   // left out of the readings.
   int truncatedLine = 0;
-  // A line after the readings that begins with "Printed" (the closing line
-  // that Agilent MassHunter writes under every export).
+  // A line after the readings that is the closing line Agilent MassHunter
+  // writes under an export (isClosingLine).
   bool closingLine = false;
   // The first reading whose time does not follow the time before it (equal,
   // earlier): the readings cannot be placed in time.
@@ -91,10 +95,21 @@ double countRateLimit();
 // cannot be read.
 LaserRawFile readLaserRawFile(const std::filesystem::path& file, const RawFileLimits& limits = {});
 
+// The closing line that Agilent MassHunter writes under an export, as its
+// first field reads: "Printed" and a colon, with blanks before either
+// ("Printed:2026-03-12 18:08:08", "          Printed:…", "   Printed: 9/30/2015
+// 1:33:25 PM"; the trailing commas of some exports are empty fields after it).
+bool isClosingLine(std::string_view firstField);
+
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
-std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw,
-                                   bool closingLineMissing = false);
+std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
+// The files of an Agilent batch without the closing line that the batch's
+// other files carry: each ends with a whole reading, so a file cut at a line
+// end cannot be told from a shorter acquisition. The note of the batch, the
+// note of each analysis (its comment and its sheet).
+std::string rawFilesWithoutClosingLineNote(const std::vector<std::filesystem::path>& files, int withLine);
+inline constexpr const char* kNoClosingLineComment = "No closing line: maybe cut short";
 std::string rawFileUnlabelledMessage(const std::filesystem::path& file, int line);
 std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);
 std::string rawFileTooLongMessage(const std::filesystem::path& file, std::string_view analysis, int maxLines);

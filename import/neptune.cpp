@@ -12,8 +12,8 @@ namespace peltrix {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string_view trimmed(std::string_view t) {
   while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
@@ -26,9 +26,9 @@ bool isIsotopeName(std::string_view t) {
   if (t.empty()) return false;
   bool digit = false, letter = false;
   for (char c : t) {
-    if (isDigit(c))
+    if (isAsciiDigit(c))
       digit = true;
-    else if (isLetter(c))
+    else if (isAsciiLetter(c))
       letter = true;
     else
       return false;
@@ -74,7 +74,7 @@ bool isClockTime(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     const std::string_view part = text.substr(at, end - at);
     const std::size_t most = parts == 0 ? 2 : parts < 3 ? 2 : 3;
-    if (part.empty() || part.size() > most || !std::all_of(part.begin(), part.end(), isDigit)) return false;
+    if (part.empty() || part.size() > most || !std::all_of(part.begin(), part.end(), isAsciiDigit)) return false;
     // Hours up to 23, minutes and seconds up to 59.
     const int v = std::stoi(std::string(part));
     if ((parts == 0 && v > 23) || ((parts == 1 || parts == 2) && (part.size() != 2 || v > 59))) return false;
@@ -92,7 +92,7 @@ bool isInstrumentRatioLabel(std::string_view label) {
     const std::size_t open = t.rfind('(');
     if (open == std::string_view::npos || open + 2 > t.size() - 1) return false;
     const std::string_view number = t.substr(open + 1, t.size() - open - 2);
-    if (!std::all_of(number.begin(), number.end(), isDigit)) return false;
+    if (!std::all_of(number.begin(), number.end(), isAsciiDigit)) return false;
     t = trimmed(t.substr(0, open));
   }
   const std::size_t slash = t.find('/');

@@ -1,5 +1,7 @@
 #include "import/reference_materials.h"
 
+#include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@
 namespace peltrix::import {
 
 namespace {
+
+// The bounds of a reference material's composition.
+constexpr double kMaxOxideTotal = 105.0;  // %
+constexpr double kContentFloor = 1e-6;    // µg/g
 
 sheet::Sheet& rvSheet() {
   RunState& rs = run();
@@ -66,7 +72,12 @@ void checkNumbers(const ParameterTable& t, std::size_t n, std::size_t first, std
 // The reference materials: line 1 the header with the element symbols from
 // field 7; every further line one material, its name in field 5 when field 4
 // marks it "Ref", from field 7 its reference values (a number or nothing).
-void checkReferenceMaterialTable(const std::filesystem::path& file) {
+//
+// A material is a composition: its contents as oxides (the factors
+// `oxideFactors` of the element table) add up to at most 105 % (analyses of
+// glasses give 98 to 101 %), and no content lies below 10^-6 µg/g (1 pg/g,
+// below what any ICP-MS measures: a value written with a wrong exponent).
+void checkReferenceMaterialTable(const std::filesystem::path& file, const std::map<std::string, double>& oxideFactors) {
   const ParameterTable t = readParameterTable(file);
   if (t.lines[0].size() < 7)
     t.fail(1, "holds " + std::to_string(t.lines[0].size()) +
@@ -80,10 +91,21 @@ void checkReferenceMaterialTable(const std::filesystem::path& file) {
     checkNumbers(t, n, 7, 1);
     // A reference value is a content: above 0 and at most the whole (10^6 µg/g).
     const auto& fields = t.lines[n - 1];
+    const std::string material = "the material " + trimmed(t.field(n, 5));
+    double oxides = 0;  // µg/g
     for (std::size_t f = 7; f <= fields.size(); ++f) {
       const std::string v = trimmed(fields[f - 1]);
       double x = 0;
       if (v.empty() || !sheet::parseNumber(v, x)) continue;
+      if (x > 0 && x < kContentFloor) {
+        std::string where = "(" + material + "), field " + std::to_string(f);
+        if (!trimmed(t.field(1, f)).empty()) where += " (" + trimmed(t.field(1, f)) + ")";
+        t.fail(static_cast<int>(n), where + ", reads \"" + v +
+                                        "\", below 0.000001 µg/g (1 pg/g), which no reference material is "
+                                        "characterised at: a value with a wrong exponent?");
+      }
+      const auto factor = oxideFactors.find(trimmed(t.field(1, f)));
+      oxides += x * (factor == oxideFactors.end() ? 1.0 : factor->second);
       if (!(x > 0) || x > 1e6) {
         std::string where = ", field " + std::to_string(f);
         if (!trimmed(t.field(1, f)).empty()) where += " (" + trimmed(t.field(1, f)) + ")";
@@ -91,6 +113,14 @@ void checkReferenceMaterialTable(const std::filesystem::path& file) {
                                         "\", which is not a content (a reference value lies above 0 and at most at "
                                         "1000000 µg/g; leave the field empty where there is no value)");
       }
+    }
+    if (oxides > kMaxOxideTotal * 1e4) {
+      char total[32];
+      std::snprintf(total, sizeof total, "%.1f", oxides / 1e4);
+      t.fail(static_cast<int>(n), "(" + material + ") adds up to " + std::string(total) +
+                                      " % as oxides, more than a composition holds (at most " +
+                                      std::to_string(static_cast<int>(kMaxOxideTotal)) +
+                                      " %): a value in the wrong unit or with a wrong exponent?");
     }
   }
   if (!material) t.fail(0, "holds no reference material, only its header line");
@@ -100,8 +130,11 @@ void checkReferenceMaterialTable(const std::filesystem::path& file) {
 // field 3; every further line one property, its key in field 2; the
 // compound/element mass factors ("Oxide/Ele", ...) and the atomic numbers and
 // weights are numbers; the keys the run looks up are there.
-void checkElementPropertyTable(const std::filesystem::path& file, const std::vector<std::string>& requiredKeys) {
+// Returns the "Oxide/Ele" factor of every element that has one.
+std::map<std::string, double> checkElementPropertyTable(const std::filesystem::path& file,
+                                                        const std::vector<std::string>& requiredKeys) {
   const ParameterTable t = readParameterTable(file);
+  std::map<std::string, double> oxideFactors;
   if (t.lines[0].size() < 3 || trimmed(t.field(1, 3)).empty())
     t.fail(1, "does not name the elements: the header holds two labels and the element symbols from field 3 on");
   std::vector<std::string> keys;
@@ -111,12 +144,18 @@ void checkElementPropertyTable(const std::filesystem::path& file, const std::vec
     if (key.empty()) t.fail(static_cast<int>(n), "has no property key in field 2");
     keys.push_back(key);
     if (key.ends_with("/Ele") || key == "AtomicNumber" || key == "AtomicWeight") checkNumbers(t, n, 3, 1);
+    if (key == "Oxide/Ele")
+      for (std::size_t f = 3; f <= t.lines[n - 1].size(); ++f) {
+        double x = 0;
+        if (sheet::parseNumber(trimmed(t.field(n, f)), x) && x > 0) oxideFactors[trimmed(t.field(1, f))] = x;
+      }
   }
   for (const std::string& k : requiredKeys) {
     bool found = false;
     for (const auto& have : keys) found = found || sheet::textEqualsIgnoreCase(have, k);
     if (!found) t.fail(0, "holds no line with the property key \"" + k + "\" in field 2, which this calculation looks up");
   }
+  return oxideFactors;
 }
 
 // The normalising sets: line 2 names the element of each value column from
@@ -163,30 +202,38 @@ std::vector<std::string> requiredPropertyKeys() {
   return keys;
 }
 
-// An isotope-ratio run takes every material of the run's isotope reference
-// table (rows 120 to 160 of "R.V.": system, material, key "<material>_Ref")
-// of its own system as an isotope reference material, also where the
-// reference-material table lists it for another technique or not at all: a
-// laboratory adds its own isotope standard by its lines in the isotope
-// reference table. Each is added after the n materials of the table (rows
-// 601 on: kind, use, name, alternative name); returns the new count.
-std::int32_t addIsotopeTableMaterials(sheet::Sheet& rv, std::int32_t n, const std::string& system) {
-  const auto listed = [&](const std::string& name, std::int32_t count) {
-    for (std::int32_t r = 601; r <= 600 + count; ++r)
-      if (cellIsText(rv.value(r, 3), name) || cellIsText(rv.value(r, 4), name)) return true;
+// The materials of the isotope reference table in "R.V." (rows 120 to 160:
+// system, material, key "<material>_Ref") that are isotope reference materials
+// of the run beyond the n materials already listed (rows 601 on: kind, use,
+// name, alternative name), in table order: those the reference-material table
+// does not name (`tabled`, letter case aside, for either technique: a
+// laboratory's own primary, its "_Ref" line added to the isotope table), and,
+// where `system` is given (an isotope-ratio run), every material of that
+// system, also where the reference-material table keeps it to the other
+// technique (NIST SRM 987 of a laser Sr run).
+std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled,
+                                               const std::string& system) {
+  std::vector<std::string> out;
+  const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+    for (const auto& t : names)
+      if (sheet::textEqualsIgnoreCase(t, name)) return true;
     return false;
   };
-  for (std::int32_t r = 120; r <= 160 && n < 100; ++r) {
-    const std::string name = trimmed(variantText(rv.value(r, 2)));
-    if (name.empty() || !cellIsText(rv.value(r, 1), system) || !cellIsText(rv.value(r, 3), name + "_Ref")) continue;
-    if (listed(name, n)) continue;
-    ++n;
-    rv.setValue(600 + n, 1, Variant("Isotope"));
-    rv.setValue(600 + n, 2, Variant("Ref"));
-    rv.setValue(600 + n, 3, Variant(name));
-    rv.setValue(600 + n, 4, Variant(name));
+  for (std::int32_t r = 120; r <= 160; ++r) {
+    const std::string key = trimmed(variantText(rv.value(r, 3)));
+    constexpr std::string_view suffix = "_Ref";
+    if (key.size() <= suffix.size() ||
+        !sheet::textEqualsIgnoreCase(key.substr(key.size() - suffix.size()), suffix))
+      continue;
+    const std::string name = key.substr(0, key.size() - suffix.size());
+    const bool ofSystem = !system.empty() && cellIsText(rv.value(r, 1), system);
+    if (among(out, name) || (!ofSystem && among(tabled, name))) continue;
+    bool listed = false;
+    for (std::int32_t i = 601; i <= 600 + n; ++i)
+      listed = listed || cellIsText(rv.value(i, 3), name) || cellIsText(rv.value(i, 4), name);
+    if (!listed) out.push_back(name);
   }
-  return n;
+  return out;
 }
 
 }  // namespace
@@ -217,9 +264,10 @@ void LoadReferenceMaterials() {
   // Every table is checked before any is placed: a missing, empty, cut or
   // malformed one stops the run with its file and line named.
   try {
-    checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1).file), requiredPropertyKeys());
+    const auto oxideFactors =
+        checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1).file), requiredPropertyKeys());
     checkNormalizingTable(commonParameterFile(rs.ParameterFileTable(2).file));
-    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3).file));
+    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3).file), oxideFactors);
     if (count == 4) checkIsotopeReferenceTable(commonParameterFile(rs.ParameterFileTable(4).file));
     if (options.OxideCor && options.SolutionEle)
       (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
@@ -244,8 +292,12 @@ void LoadReferenceMaterials() {
   const std::string technique = options.SolutionEle ? "Solution" : "Laser";
   const std::int32_t lastCol = rv.usedRange().col2;
   std::vector<std::int32_t> rows = {701};
-  for (std::int32_t r = 702; r <= L; ++r)
+  std::vector<std::string> tabled;  // every material of the table, of either technique (name and alternative)
+  for (std::int32_t r = 702; r <= L; ++r) {
     if (cellIsText(rv.value(r, 2), technique) && cellIsText(rv.value(r, 4), "Ref")) rows.push_back(r);
+    for (std::int32_t c : {5, 6})
+      if (!variantIsBlank(rv.value(r, c))) tabled.push_back(trimmed(variantText(rv.value(r, c))));
+  }
   std::vector<std::vector<Variant>> copied;
   for (std::int32_t r : rows) {
     std::vector<Variant> line;
@@ -260,8 +312,20 @@ void LoadReferenceMaterials() {
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
-  if (isotopeTable && rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio")
-    n = addIsotopeTableMaterials(rv, n, variantText(rs.IsotopeSystem));
+  // The isotope reference table's own materials (see isotopeTableMaterials):
+  // their analyses calibrate the ratios.
+  if (count == 4) {
+    const std::string system =
+        rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio" ? variantText(rs.IsotopeSystem) : std::string();
+    for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system)) {
+      if (n >= 100) break;
+      ++n;
+      rv.setValue(600 + n, 1, Variant("Isotope"));
+      rv.setValue(600 + n, 2, Variant("Ref"));
+      rv.setValue(600 + n, 3, Variant(name));
+      rv.setValue(600 + n, 4, Variant(name));
+    }
+  }
   rs.RefMaterialNum = static_cast<int>(n);
   for (std::int32_t i = 1; i <= n; ++i) {
     rs.RefMaterialTable(i).kind = rv.value(600 + i, 1);

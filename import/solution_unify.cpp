@@ -13,6 +13,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "import/laser_import.h"
+#include "import/solution_checks.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -46,8 +47,9 @@ std::string noChannelMessage(std::string_view fileName) {
 
 std::string agilentNoIdentifierMessage(std::string_view fileName, std::string_view prefix) {
   return "No analysis was found in the data file " + std::string(fileName) +
-         "! Every analysis needs an identifier that contains the file prefix \"" + std::string(prefix) +
-         "\" (or \"QC\") in its data file name or sample name, and a sample name.";
+         "! Every analysis needs an identifier, its data file (a \"Data File\" column) or a name that contains the "
+         "file prefix \"" + std::string(prefix) + "\" (or \"QC\") among the sample names or comments, and a sample "
+         "name.";
 }
 
 std::string oxideCorrectionOffMessage(std::string_view fileName) {
@@ -248,6 +250,27 @@ void blankRejectedAnalyses(Sheet& s, int firstRow, std::initializer_list<int> ke
   }
 }
 
+// The first (leftmost) of the columns `candidates` (0: none) whose texts from
+// `firstRow` on hold `part`, without regard to case; 0 when none does.
+int identifyingColumnHolding(Sheet& s, std::string_view part, std::initializer_list<int> candidates, int firstRow) {
+  std::vector<int> cols;
+  for (int c : candidates)
+    if (c > 0) cols.push_back(c);
+  std::sort(cols.begin(), cols.end());
+  const int last = s.usedRange().row2;
+  std::string key(part);
+  for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (int c : cols)
+    for (int r = firstRow; r <= last; ++r) {
+      const Value v = s.value(r, c);
+      if (!v.isText()) continue;
+      std::string t(v.text());
+      for (char& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (t.find(key) != std::string::npos) return c;
+    }
+  return 0;
+}
+
 // Moves column `from` in front of column 1; the positions in `tracked` follow the move.
 void moveToFront(Sheet& s, int from, std::vector<int*> tracked) {
   if (from > 1) sheet::cutInsert(columns(s, from, from), 1);
@@ -344,15 +367,21 @@ void UnifyAgilentData() {
   const Range header = rows(s, 1, 2);
   const int S = rowOf(findIn(allCells(s), "Start of Data", SearchOrder::ByRows, LookAt::Whole, true));
   int F = columnOf(findIn(header, "Data File", SearchOrder::ByColumns, LookAt::Part, false));
-  int P = 0;
-  if (!prefix.empty()) P = columnOf(findIn(allCells(s), prefix, SearchOrder::ByColumns, LookAt::Part, false));
-  if (P == 0) P = columnOf(findIn(allCells(s), "QC", SearchOrder::ByColumns, LookAt::Part, false));
   int M = columnOf(findIn(header, "Sample Name", SearchOrder::ByColumns, LookAt::Part, false));
   const int T = columnOf(findIn(header, "Comment", SearchOrder::ByColumns, LookAt::Part, false));
   const int D = columnOf(findIn(header, "Dilution", SearchOrder::ByColumns, LookAt::Part, false));
+  // The identifier column: the first of the data-file, sample-name and comment
+  // columns whose names hold the prefix (a number elsewhere in the table that
+  // happens to hold its digits names nothing); an export that names its data
+  // files without the prefix, as MassHunter does by itself, is identified by
+  // its data files; a column whose names hold "QC" comes last.
+  const int firstRow = S > 0 ? S + 1 : 3;
+  int P = prefix.empty() ? 0 : identifyingColumnHolding(s, prefix, {F, M, T}, firstRow);
+  if (P == 0) P = F;
+  if (P == 0) P = identifyingColumnHolding(s, "QC", {M, T}, firstRow);
 
   // Rejected analyses ("Rjct" ticked) keep no values.
-  blankRejectedAnalyses(s, S > 0 ? S + 1 : 3, {F, P, M, T, D});
+  blankRejectedAnalyses(s, firstRow, {F, P, M, T, D});
 
   // 4. The rows down to "Start of Data" go.
   if (S >= 3) s.deleteRows(3, S - 2);
@@ -490,7 +519,9 @@ void UnifyThermoXSeriesData() {
         ++values;
         if (values < 1) continue;
         for (int c = 2; c <= K + 1; ++c)
-          if (!s.value(r, c).isNumber())
+          if (const Value v = s.value(r, c); v.isText() && !v.text().empty())
+            stopRun(import::exportTextValueMessage(fileName(), r, variantText(s.value(1, c)), v.text()));
+          else if (!v.isNumber())
             stopRun(exportCutShortMessage(
                 fileName(), "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
                                 " of the " + std::to_string(K) + " channels of the header"));
@@ -500,6 +531,7 @@ void UnifyThermoXSeriesData() {
       stopRun(exportCutShortMessage(fileName(), "it names " + std::to_string(names) + " analyses but holds the values of " +
                                                     std::to_string(std::max(values, 0)) + " (the last named: " +
                                                     lastName + ")"));
+    import::flagThermoExportWithoutClosingLine(s, last, fileName(), names);
   }
   {
     sheet::ReplaceOptions o;
@@ -660,9 +692,15 @@ void UnifySolutionData() {
   const std::string make = variantText(rs.InstrumentMake);
 
   // The export's active sheet, pasted at A1 of "Calculation".
+  std::vector<import::ExportValue> large;
   {
     sheet::Application& app = *rs.ExcelApp;
     const auto path = fileInFolder(variantText(rs.RawDataFolder), file);
+    try {
+      refuseOversizedSheetParts(path);
+    } catch (const sheet::FileError& e) {
+      stopRun("The data file " + e.path() + " cannot be read: " + e.reason() + ".");
+    }
     sheet::Workbook& exported = sheet::openWorkbook(app, path.string());
     std::optional<sheet::CopiedCells> copied;
     bool empty = true;
@@ -688,6 +726,7 @@ void UnifySolutionData() {
     }
     Sheet& calc = calculationSheet();
     sheet::paste(*copied, calc.cell(1, 1));
+    large = import::largeExportValues(calc);
   }
 
   if (make == "Agilent") {
@@ -711,6 +750,7 @@ void UnifySolutionData() {
 
   if (rs.AnalysisNum <= 0) stopRun(noAnalysisMessage(file));
   if (rs.IsotopeNum <= 0) stopRun(noChannelMessage(file));
+  import::refuseValuesBeyondRange(calculationSheet(), large, file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }

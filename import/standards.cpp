@@ -10,6 +10,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "import/material_names.h"
 #include "sheet/workbook.h"
 #include "ui/program.h"
 
@@ -28,11 +29,11 @@ sheet::Sheet& sheetNamed(std::string_view name) {
   return *s;
 }
 
-bool matchesLiteral(const Variant& v, std::string_view name) {
+bool matchesName(const Variant& v, std::string_view name, const MaterialMatcher& materials) {
   if (v.isError()) return false;
   if (name.empty()) return variantIsBlank(v);
   if (variantIsBlank(v)) return false;
-  return sheet::textEqualsIgnoreCase(variantText(v), name);
+  return materials.sameMaterial(variantText(v), name);
 }
 
 std::string numberText(double d) { return sheet::formatGeneralNumber(d); }
@@ -79,20 +80,46 @@ std::optional<Cell> findNext(const sheet::CellRect& area, Cell after, bool byRow
 
 }  // namespace
 
-int countLiteral(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name) {
+int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name,
+               const MaterialMatcher& materials) {
   int n = 0;
   for (int r = r1; r <= r2; ++r)
     for (int c = c1; c <= c2; ++c)
-      if (matchesLiteral(s.value(r, c), name)) ++n;
+      if (matchesName(s.value(r, c), name, materials)) ++n;
   return n;
+}
+
+int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name) {
+  return countNamed(s, r1, c1, r2, c2, name, MaterialMatcher::ofRun());
+}
+
+void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials) {
+  std::vector<std::pair<std::string, std::string>> unmatched;
+  for (std::int32_t r = 4; r <= N + 3; ++r)
+    for (std::int32_t c = 2; c <= 3; ++c) {
+      const Variant v = calc.value(r, c);
+      if (!v.isText()) continue;
+      const std::string text(v.text());
+      if (const std::string m = materials.materialOf(text); !m.empty()) {
+        if (m != text) calc.setValue(r, c, Variant(m));
+      } else if (materials.looksLikeMaterial(text)) {
+        unmatched.emplace_back(text, "analysis " + std::to_string(r - 3));
+      }
+    }
+  RunState& rs = run();
+  const std::string source = "the data file " + variantText(rs.SelectedFileName);
+  if (const std::string notice = unmatchedMaterialNotice(unmatched, source); !notice.empty())
+    showMessage(notice, MsgStyle::OKWarning, rs.MsgTitle);
 }
 
 void MarkQCSamples() {
   RunState& rs = run();
   const auto N = rs.AnalysisNum;
+  const MaterialMatcher materials = MaterialMatcher::ofRun();
   if (variantEquals(rs.DataKind, Variant("SolutionData"))) {
     rs.QCElement.name = Variant("ElementQC");
     sheet::Sheet& calc = sheetNamed("Calculation");
+    unifyMaterialNames(calc, N, materials);
     ignoreFailure([&] {
       Cell active{1, 1};
       std::int32_t p = 0;
@@ -120,14 +147,23 @@ void MarkQCSamples() {
         p = c;
       }
     });
-    rs.QCElement.count = N >= 1 ? countLiteral(calc, 4, 2, N + 3, 3, variantText(rs.QCElement.name)) : 0;
+    rs.QCElement.count = N >= 1 ? countNamed(calc, 4, 2, N + 3, 3, variantText(rs.QCElement.name), materials) : 0;
     sheet::Sheet& info = sheetNamed("Information");
     for (std::int32_t r = 4; r <= N + 3; ++r)
       for (std::int32_t c = 1; c <= 4; ++c) info.setValue(r + 97, c, calc.value(r, c));
   } else {
     sheet::Sheet& info = sheetNamed("Information");
-    rs.QCElement.count = N >= 1 ? countLiteral(info, 101, 2, 100 + N, 2, variantText(rs.QCElement.name)) : 0;
-    rs.QCIsotope.count = N >= 1 ? countLiteral(info, 101, 2, 100 + N, 2, variantText(rs.QCIsotope.name)) : 0;
+    // The chosen QC standards as the reference-material table writes them,
+    // whatever their spelling (the list's names are written so): in the run
+    // state and in the cells of "Information" that the formulas compare with.
+    for (auto [qc, cell] :
+         {std::pair{&rs.QCElement, CellId::QCElementName}, std::pair{&rs.QCIsotope, CellId::QCIsotopeName}})
+      if (const std::string m = materials.materialOf(variantText(qc->name)); !m.empty() && m != variantText(qc->name)) {
+        qc->name = Variant(m);
+        writeCell(info, cell, qc->name);
+      }
+    rs.QCElement.count = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, variantText(rs.QCElement.name), materials) : 0;
+    rs.QCIsotope.count = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, variantText(rs.QCIsotope.name), materials) : 0;
   }
   rs.QCAnalysisNum = rs.QCIsotope.count + rs.QCElement.count;
   sheet::Sheet& info = sheetNamed("Information");
@@ -138,6 +174,7 @@ void MarkQCSamples() {
 int ElementMaterialsInList() {
   RunState& rs = run();
   const auto N = static_cast<std::size_t>(std::max(0, rs.AnalysisNum));
+  const MaterialMatcher matcher = MaterialMatcher::ofRun();
   int materials = 0;
   for (int i = 1; i <= rs.RefMaterialNum; ++i) {
     const std::string name = variantText(rs.RefMaterialTable(i).name);
@@ -145,7 +182,7 @@ int ElementMaterialsInList() {
         name == variantText(rs.RefMaterialTable(i - 1).name))
       continue;
     for (std::size_t a = 1; a <= N; ++a)
-      if (matchesLiteral(rs.AnalysisTable(a).sample, name)) {
+      if (matchesName(rs.AnalysisTable(a).sample, name, matcher)) {
         ++materials;
         break;
       }
@@ -214,6 +251,7 @@ void CollectStandardInformation() {
   if (rs.RefMaterialNum >= 1) rv.cells(601, 2, 600 + rs.RefMaterialNum, 2).clearContents();
 
   const sheet::CellRect S{100, 2, N + 300, 3};  // rows 100..N+300, columns B..C
+  const MaterialMatcher materials = MaterialMatcher::ofRun();
 
   // The materials present and their analyses, counted first: the standards
   // tables are sized from them, so every analysis counted is also stored.
@@ -224,7 +262,7 @@ void CollectStandardInformation() {
     for (int i = 1; i <= rs.RefMaterialNum; ++i) {
       ignoreFailure([&] {
         const std::string name = variantText(rs.RefMaterialTable(i).name);
-        const int c = countLiteral(info, S.row1, S.col1, S.row2, S.col2, name);
+        const int c = countNamed(info, S.row1, S.col1, S.row2, S.col2, name, materials);
         if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1).name)) return;
         present[static_cast<std::size_t>(i)] = c;
         const Variant kind = rs.RefMaterialTable(i).kind;
@@ -259,7 +297,7 @@ void CollectStandardInformation() {
       const int c = present[static_cast<std::size_t>(i)];
       if (c == 0) return;
       ++r;
-      auto matches = [&](Cell cell) { return matchesLiteral(info.value(cell.row, cell.col), name); };
+      auto matches = [&](Cell cell) { return matchesName(info.value(cell.row, cell.col), name, materials); };
       auto locate = [&](std::int32_t& row) -> Cell {
         auto first = findNext(S, Cell{row, 2}, true, matches);
         if (!first) throw ui::StatementFailure("not found");

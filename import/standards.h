@@ -27,9 +27,21 @@ int ElementMaterialsInList();
 // the limit, and the program ends.
 void CheckStandardLimits();
 
-// Counts the cells of rows r1..r2, columns c1..c2 whose whole content equals
-// `name` without regard to letter case, taking the name literally (no
+class MaterialMatcher;
+
+// Counts the cells of rows r1..r2, columns c1..c2 that name `name`: the whole
+// content equal to it, spaces at the ends and letter case aside, or, for a
+// reference material, any spelling of it that the matcher knows (never
 // wildcards or comparison operators); an empty name counts the blank cells.
-int countLiteral(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name);
+// Every count of a material or of the QC analyses goes through it.
+int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name,
+               const MaterialMatcher& materials);
+int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name);
+
+// The name cells (columns B and C of the analysis rows 4 to N + 3 of a solution
+// run's "Calculation") that name a reference material in another spelling are
+// rewritten as the table writes it; names that look like a material but match
+// none are listed in one notice.
+void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials);
 
 }  // namespace peltrix::import

@@ -18,6 +18,7 @@
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 #include "ui/workbook_display.h"
 
 namespace peltrix::inclusionwindow {
@@ -37,6 +38,11 @@ int& fillDepth() {
   static int depth = 0;
   return depth;
 }
+
+const StartState inclusionWindowAtStart(Layer::Windows, [] {
+  slot().reset();
+  fillDepth() = 0;
+});
 
 constexpr Color kDimText = Color::rgb(64, 64, 64);
 constexpr Color kGrey = Color::rgb(224, 224, 224);

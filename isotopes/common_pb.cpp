@@ -1,6 +1,7 @@
 #include "isotopes/common_pb.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -65,7 +66,7 @@ double MonitorFactor(HgMonitor m) {
   return 0;
 }
 
-std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositionRow) {
+std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositionRow, double massBias) {
   const std::string row2 = frame::fx("R2C5:R2C{}", n + 4);
   const std::string p = "IF(INDEX(" + row2 + ",R17C8)<15,0,INDEX(" + row2 + ",R17C8))";
   std::string estimate;
@@ -74,8 +75,35 @@ std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositio
   else
     estimate = "(" + p + "-(IF(ISERROR(INDEX(" + row2 + ",R15C8))=TRUE,0,INDEX(" + row2 + ",R15C8))*6.85)/" +
                sheet::formatGeneralNumber(MonitorFactor(monitor)) + ")";
-  const std::string product = estimate + "*R" + std::to_string(compositionRow) + "C6";
+  std::string product = estimate + "*R" + std::to_string(compositionRow) + "C6";
+  if (massBias != 1.0) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%.6f", massBias);
+    product += std::string("*") + factor;
+  }
   return "=IF(" + product + "<0,0," + product + ")";
+}
+
+PbMassBias CommonPbMassBias(int analysis) {
+  // AME2020 (Wang et al. 2021), as the isotope table of the reference data gives them.
+  constexpr double m204 = 203.973043506, m206 = 205.974465210, m207 = 206.975896821, m208 = 207.976652005;
+  PbMassBias out;
+  const frame::RunGeometry g = frame::runGeometry();
+  Sheet* calc = results::runSheet("Calculation");
+  if (calc == nullptr || analysis < 1 || analysis > g.N) return out;
+  const auto col = i32(g.n + 5);
+  // Calibrated against the reference value only where neither flag stands.
+  if (!calc->text(i32(g.calcDriftRow + 1), col).empty() || !calc->text(i32(g.calcDriftRow + 2), col).empty()) return out;
+  const Variant measured = calc->value(i32(analysis + 3), col);
+  const Variant calibrated = calc->value(i32(g.calcCorrectedOffset + 2 + analysis), col);
+  if (!measured.isNumber() || !calibrated.isNumber() || !(measured.number() > 0) || !(calibrated.number() > 0))
+    return out;
+  const double beta = -std::log(calibrated.number() / measured.number()) / std::log(m207 / m206);
+  if (!std::isfinite(beta) || std::abs(beta) > 10) return out;  // no mass bias of an ICP-MS: leave it
+  out.f64 = std::pow(m206 / m204, beta);
+  out.f74 = std::pow(m207 / m204, beta);
+  out.f84 = std::pow(m208 / m204, beta);
+  return out;
 }
 
 std::string MeasuredChannelLabel(const std::string& isotope) {
@@ -102,8 +130,6 @@ std::string CommonPbExclusion(int analysis) {
   const std::string sample = variantText(rs.AnalysisTable(a).sample);
   if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
     return sample + " is an element reference material";
-  if (!sample.empty() && sample == variantText(rs.QCIsotope.name))
-    return sample + " is the isotope standard of the calibration";
   for (int i = 1; i <= rs.RefMaterialNum; ++i)
     if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&
         variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).name) == sample && !sample.empty())
@@ -158,6 +184,18 @@ std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
   return out;
 }
 
+std::optional<double> CommonPbShare(Sheet& s) {
+  const HgMonitor monitor = !MeasuredChannelLabel("201Hg").empty()   ? HgMonitor::Hg201
+                            : !MeasuredChannelLabel("202Hg").empty() ? HgMonitor::Hg202
+                                                                     : HgMonitor::None;
+  const auto common = Common204Signal(s, monitor);
+  const int c206 = channelColumn(s, "Pb", 206);
+  if (!common || c206 == 0 || !Common204Significant(*common)) return std::nullopt;
+  const auto pb206 = number(s, 2, c206);
+  if (!pb206 || !(*pb206 > 0)) return std::nullopt;
+  return common->net * StaceyKramersComposition(0).r64 / *pb206;
+}
+
 std::optional<double> Radiogenic207(Sheet& s) {
   const RunState& rs = run();
   const long long n = rs.IsotopeNum, H = rs.HeaderRow;
@@ -195,9 +233,13 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
   const std::string* texts[] = {&settings.r64, &settings.r74, &settings.r84};
   for (int k = 0; k < 3; ++k)
     s.setFormula(15 + k, 6, texts[k]->empty() || texts[k]->front() == '=' ? "" : *texts[k]);
-  for (const OffsetCell& c : kOffsets)
+  for (const OffsetCell& c : kOffsets) {
+    const double bias = c.composition == 15   ? settings.massBias.f64
+                        : c.composition == 16 ? settings.massBias.f74
+                                              : settings.massBias.f84;
     s.setFormula(i32(H - c.rowsAboveHeader), i32(n + 5 + c.column),
-                 CommonPbOffsetFormula(n, settings.monitor, c.composition));
+                 CommonPbOffsetFormula(n, settings.monitor, c.composition, bias));
+  }
   sheetNamed("Information").setValue(100 + analysis, 11, Variant("CorComPb"));
 }
 

@@ -41,16 +41,29 @@ double MonitorFactor(HgMonitor m);
 // of row compositionRow (15, 16 or 17, column F), 0 when negative, with P the
 // 204 signal of row 2 (0 below 15 cps) and M the monitor's (0 when it was not
 // measured). n is IsotopeNum; without a monitor (K 0) the 204 signal is taken
-// as common lead whole.
-std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositionRow);
+// as common lead whole. A mass bias other than 1 multiplies the product: the
+// composition as the instrument reads it (see CommonPbMassBias).
+std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositionRow, double massBias = 1.0);
+
+// The measured count rates carry the instrument's mass bias, the common
+// composition does not: the common 206Pb, 207Pb and 208Pb that the measured
+// 204 signal stands for are its composition times (m/m204)^beta. beta is the
+// exponential law's, read from the calibration of 207Pb/206Pb at analysis a
+// (the calibrated over the measured ratio, (m206/m207)^beta); 1 for each while
+// that column is not calibrated against a reference value. Masses of AME2020.
+struct PbMassBias {
+  double f64 = 1, f74 = 1, f84 = 1;
+};
+PbMassBias CommonPbMassBias(int analysis);
 
 // The header label of a channel of the analysis sheets by its isotope ("204Pb",
 // "201Hg", "202Hg"), in the label style the run uses; empty when not measured.
 std::string MeasuredChannelLabel(const std::string& isotope);
 
-// Why an analysis is not corrected for common lead: it is "SRM 610", an
-// element reference material of the run, or the isotope standard in force.
-// Empty when it may be corrected.
+// Why an analysis is not corrected for common lead: it is "SRM 610" or an
+// element reference material of the run. Empty when it may be corrected (the
+// isotope standard too: a calcite primary carries common lead, and a zircon
+// standard's 204 is refused as noise).
 std::string CommonPbExclusion(int analysis);
 
 // The common 204 of an analysis as a correction would take it: the mean
@@ -66,6 +79,12 @@ std::optional<Common204> Common204Signal(sheet::Sheet& analysisSheet, HgMonitor 
 // errors above zero.
 inline bool Common204Significant(const Common204& c) { return c.net > 0 && c.net >= 3 * c.standardError; }
 
+// The share of common 206Pb in the 206 signal of an analysis as its 204 reads
+// it (with the monitor measured, 201Hg before 202Hg, and the present-day
+// 206Pb/204Pb of the model): empty where the 204 does not stand out of its
+// background or the sheet has no 204 or 206 channel.
+std::optional<double> CommonPbShare(sheet::Sheet& analysisSheet);
+
 // The radiogenic 207Pb (cps) that the correction in force leaves the analysis:
 // its background-subtracted 207 signal less the common 207Pb of the offset
 // cell. Empty when the sheet has no 207 channel or no number there.
@@ -75,6 +94,7 @@ struct CommonPbSettings {
   std::string ageText;                    // Ma, as typed
   std::string r64, r74, r84;              // the compositions as the boxes show them
   HgMonitor monitor = HgMonitor::Hg201;
+  PbMassBias massBias;                    // of the measured count rates
 };
 
 // The monitor and 204Pb positions (H15, H17) of the analysis sheet.

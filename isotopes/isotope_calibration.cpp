@@ -1,6 +1,8 @@
 #include "isotopes/isotope_calibration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,11 +17,14 @@
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
+#include "isotopes/common_pb.h"
+#include "isotopes/isotope_settings.h"
 #include "results/hf_isotopes.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
+#include "ui/start_state.h"
 
 namespace peltrix::isotopes {
 
@@ -92,6 +97,7 @@ std::string& lastReferenceWarning() {
   static std::string w;
   return w;
 }
+const ui::StartState referenceWarningAtStart(ui::Layer::Steps, [] { lastReferenceWarning().clear(); });
 
 // The material in force has no analysis in the run: the question whether to
 // use the run's first isotope reference material instead, or to continue
@@ -111,7 +117,7 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   if (!askYes(wanted + " was not found! Would you like to use " + first +
               " as external standard for isotopic ratio correction?"))
     return MissingMaterial::Stop;
-  const int count = N >= 1 ? import::countLiteral(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
+  const int count = N >= 1 ? import::countNamed(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
   rs.QCIsotope.name = Variant(first);
   rs.QCIsotope.count = static_cast<int>(count);
   frame::writeCell(info, QCIsotopeName, Variant(first));
@@ -185,6 +191,134 @@ void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool 
                   " in the batch (NIST SRM 981 for Pb, L-SVEC for Li), choose it in \"Isotope ratio setting\" of the "
                   "signal selection window and tick \"Time-drift correction\" and \"External calibration\".",
               MsgStyle::OKWarning, rs.MsgTitle);
+}
+
+// The signal window of analysis a, in readings: its sheet's signal end less
+// its start, plus one (C16 and C17); 0 where the sheet has none.
+int signalWindow(long long a) {
+  const RunState& rs = run();
+  if (a < 1 || a > rs.AnalysisNum || rs.ExcelBook == nullptr) return 0;
+  Sheet* s = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(a)).name));
+  if (s == nullptr) return 0;
+  const Variant b = s->value(16, 3), e = s->value(17, 3);
+  return b.isNumber() && e.isNumber() && e.number() >= b.number() ? static_cast<int>(e.number() - b.number()) + 1 : 0;
+}
+
+// The run's first calibration against the material in force (table entry s)
+// measures its analyses the way the unknowns are measured: an analysis whose
+// signal window is shorter than half the batch's median window, or (with
+// `deviations`) whose ratio of the third column lies more than 10 % off the
+// mean of the material, is left out of the calibration, with its comment and
+// one message saying why; unless that would leave the material without an
+// analysis (then they stay, and the message says so). Later calibrations keep
+// the analyst's choice of analyses.
+void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N, long long n, bool deviations) {
+  RunState& rs = run();
+  std::vector<double> windows;
+  for (long long a = 1; a <= N; ++a)
+    if (const int w = signalWindow(a); w > 0) windows.push_back(w);
+  std::sort(windows.begin(), windows.end());
+  const double median = windows.empty() ? 0 : windows[(windows.size() - 1) / 2];
+  const std::string material = variantText(rs.QCIsotope.name);
+  const std::string column = calc.text(1, i32(n + 7));
+  struct Left {
+    long long j, analysis;
+    std::string why;
+  };
+  std::vector<Left> left;
+  long long kept = 0;
+  const long long count = std::min<long long>(rs.IsoStdTable(s, 1).count.value_or(0),
+                                              static_cast<long long>(rs.IsoStdTable.analyses()));
+  for (long long j = 1; j <= count; ++j) {
+    const IsoStdEntry& e = rs.IsoStdTable(s, static_cast<std::size_t>(j));
+    if (!e.used) continue;
+    const long long a = e.analysis.value_or(0);
+    const int w = signalWindow(a);
+    std::string why;
+    if (w > 0 && w < 0.5 * median) {
+      why = "its signal window of " + std::to_string(w) + " readings is under half the batch's median of " +
+            std::to_string(static_cast<int>(median));
+    } else if (deviations) {
+      ignoreFailure([&] {
+        const Variant x = results::RelDeviationFromMean(calc.cells(4, 3, i32(N + 3), 3),
+                                                        calc.cells(4, i32(n + 7), i32(N + 3), i32(n + 7)),
+                                                        calc.value(i32(a + 3), i32(n + 7)), rs.QCIsotope.name);
+        if (x.isNumber() && x.number() > 10) {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "%.0f", x.number());
+          why = "its " + (column.empty() ? std::string("third ratio") : column) + " lies " + buf +
+                " % off the mean of " + material;
+        }
+      });
+    }
+    if (why.empty()) ++kept;
+    else left.push_back({j, a, why});
+  }
+  if (left.empty()) return;
+  // Without another analysis of the material they all stay, and say so.
+  const bool stay = kept == 0;
+  std::string list;
+  for (const Left& l : left) {
+    const std::string label = variantText(rs.IsoStdTable(s, static_cast<std::size_t>(l.j)).label);
+    if (!stay) SetIsotopeStandardUseFlag(static_cast<int>(s), static_cast<int>(l.j), false);
+    const std::int32_t row = frame::analysisRow(i32(l.analysis));
+    const std::string comment = info.text(row, frame::analysis_columns::kComment);
+    const std::string note = std::string("Maybe wrong!") + (stay ? " " : " Left out of the calibration: ") + l.why;
+    info.setValue(row, frame::analysis_columns::kComment, Variant(comment.empty() ? note : comment + "; " + note));
+    list += (list.empty() ? "" : "; ") + label + " (" + l.why + ")";
+  }
+  const std::string many = std::to_string(left.size()) + (left.size() == 1 ? " analysis" : " analyses");
+  showMessage("Isotopic reference material " + material + ": " + many +
+                  (stay ? " measured otherwise than the unknowns " +
+                              std::string(left.size() == 1 ? "stays" : "stay") +
+                              " in the external calibration, as no other analysis of " + material + " is left: "
+                        : std::string(left.size() == 1 ? " is" : " are") +
+                              " left out of the external calibration, as the unknowns are measured otherwise: ") +
+                  list + ". Please check the integration interval" +
+                  (stay ? "!" : "; \"Isotope ratio setting\" takes an analysis back in."),
+              MsgStyle::OKWarning, rs.MsgTitle);
+}
+
+// A U-Th-Pb run's isotope standard whose analyses carry common lead (a calcite
+// primary) calibrates total Pb until each of its analyses is corrected for it:
+// the run's first calibration says so, with the shares its 204 reads. Whether
+// it said so.
+bool reportCommonPbOfStandard(std::size_t s) {
+  RunState& rs = run();
+  if (rs.ProDataType != "LaserIsotopeAge" || rs.ExcelBook == nullptr) return false;
+  std::vector<std::string> labels;
+  double low = 1, high = 0;
+  const long long count = std::min<long long>(rs.IsoStdTable(s, 1).count.value_or(0),
+                                              static_cast<long long>(rs.IsoStdTable.analyses()));
+  for (long long j = 1; j <= count; ++j) {
+    const IsoStdEntry& e = rs.IsoStdTable(s, static_cast<std::size_t>(j));
+    if (!e.used || !e.analysis) continue;
+    Sheet* sheet = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(*e.analysis)).name));
+    if (sheet == nullptr || CommonPbCorrected(*e.analysis)) continue;
+    std::optional<double> share;
+    ignoreFailure([&] { share = CommonPbShare(*sheet); });
+    if (!share || *share < 0.01) continue;
+    labels.push_back(variantText(e.label));
+    low = std::min(low, *share);
+    high = std::max(high, *share);
+  }
+  if (labels.empty()) return false;
+  const auto percent = [](double x) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.0f", 100 * x);
+    return std::string(buf);
+  };
+  std::string list;
+  for (std::size_t k = 0; k < labels.size(); ++k) list += (k ? ", " : "") + labels[k];
+  const std::string material = variantText(rs.QCIsotope.name);
+  showMessage("Isotopic reference material " + material + " carries common Pb: by their 204Pb, " +
+                  (low == high ? percent(low) : percent(low) + " to " + percent(high)) + " % of the 206Pb of " +
+                  list + " is common. Calibrated against " + material +
+                  " as measured, the ratios and ages of the run are those of its total Pb: correct each analysis of " +
+                  material + " (and each unknown) for common Pb in \"Common Pb correction\" of the signal "
+                  "selection window, and the calibration follows.",
+              MsgStyle::OKWarning, rs.MsgTitle);
+  return true;
 }
 
 }  // namespace
@@ -332,6 +466,15 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     if (s > 0) {
       rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
+      // U-Th-Pb runs only: their element ratios change down the hole, so a
+      // standard's window measures its ratio as the unknowns' do only where it
+      // covers the same part of the ablation, and their third column is
+      // 206Pb/238U (an isotope-ratio run's ratios of one element keep their value
+      // in a short window, and its third column may be a trace element's ratio,
+      // such as 176Yb/177Hf: it warns as before). Common Pb makes each
+      // analysis' total ratio its own: no deviation of it says more.
+      const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+      if (caller == 1 && ageRun) leaveOutUnlikeAnalyses(calc, info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
       const long long count = std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
       rs.IsoStdAnalysisIndex.clear();
       long long groupStart = 0, p = 0;
@@ -382,8 +525,9 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         used.push_back({a, L, groupStart});
         rs.IsoStdAnalysisIndex.push_back({static_cast<int>(a), static_cast<int>(L)});
 
-        // Plausibility of the analysis against all analyses of the material.
-        ignoreFailure([&] {
+        // Plausibility of the analysis against all analyses of the material
+        // (the run's first calibration of a U-Th-Pb run has checked it above).
+        if (caller != 1 || !ageRun) ignoreFailure([&] {
           const Variant x =
               results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, checked, g.N + 3, checked),
                                             calc.value(i32(c), checked), rs.QCIsotope.name);

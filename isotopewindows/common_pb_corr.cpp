@@ -161,6 +161,7 @@ void applyCommonPbCorrection() {
     settings.r74 = c<TextBox>("CommPb74").text();
     settings.r84 = c<TextBox>("CommPb84").text();
     settings.monitor = monitor;
+    settings.massBias = isotopes::CommonPbMassBias(a);
     const std::string name = variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name);
     // A 204 that does not stand out of its background is noise: subtracting
     // it as common lead would move the ages by chance.

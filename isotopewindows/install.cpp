@@ -15,6 +15,7 @@
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::isotopewindows {
 
@@ -31,6 +32,8 @@ Slots& slots() {
   static Slots s;
   return s;
 }
+
+const ui::StartState isotopeWindowsAtStart(ui::Layer::Windows, [] { slots() = Slots{}; });
 
 std::unique_ptr<Window> makeWindow(const char* name, void (*design)(Window&), void (*load)(Window&),
                                    void (*unload)(Window&)) {

@@ -22,6 +22,7 @@
 #include "signalwindow/choose_integral.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::isotopewindows {
 
@@ -52,6 +53,7 @@ std::vector<std::pair<int, int>>& standardEntries() {
   static std::vector<std::pair<int, int>> e;
   return e;
 }
+const ui::StartState standardEntriesAtStart(ui::Layer::Windows, [] { standardEntries().clear(); });
 
 // The (material, analysis) of column col of "Information" rows 31 to 34.
 std::pair<int, int> entryOfColumn(int col) {

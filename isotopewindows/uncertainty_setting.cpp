@@ -12,6 +12,7 @@
 #include "sheet/workbook.h"
 #include "shell/captions.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::isotopewindows {
 
@@ -41,6 +42,7 @@ bool& restoring() {
   static bool r = false;
   return r;
 }
+const ui::StartState uncertaintyRestoringAtStart(ui::Layer::Windows, [] { restoring() = false; });
 
 std::string scrollCaption(int v) {
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(run().ProDataType);

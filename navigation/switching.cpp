@@ -22,6 +22,7 @@
 #include "shell/captions.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::navigation {
 
@@ -94,6 +95,13 @@ void resetNavigationHooks() {
 }
 
 namespace {
+const ui::StartState navigationAtStart(ui::Layer::Windows, [] {
+  resetNavigationHooks();
+  workbookWindows().clear();
+});
+}  // namespace
+
+namespace {
 
 // A bar takes whole numbers: halves go to the even neighbour. A value that is
 // no number is refused like an out-of-range value.
@@ -155,8 +163,7 @@ void SelectAnalysis(ui::Window& w) {
     w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
     const Variant comment = info.value(100 + n, 13);
-    w.get<ui::TextBox>("Comments").setText(variantIsBlank(comment) ? std::string("Please write note here!")
-                                                                    : variantText(comment));
+    w.get<ui::TextBox>("Comments").setText(variantIsBlank(comment) ? r.NotePlaceholderCaption : variantText(comment));
 
     sheet::Sheet* as = wb.sheet(list.text());
     if (as == nullptr) {

@@ -158,7 +158,11 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices) {
   putText(notice, 22, 4, text(rs.LabInfo7));
   notice.setValue(23, 4, Variant(detail::todaySerial()));
   putText(notice, 25, 1, "标注方式:");
-  putText(notice, 26, 1, "作者单位中出现“" + text(rs.LabInfo1) + text(rs.LabInfo2) + "”。");
+  // The institution and the laboratory as two parts of one name.
+  const std::string institution = text(rs.LabInfo1), laboratory = text(rs.LabInfo2);
+  putText(notice, 26, 1,
+          "作者单位中出现“" + institution + (institution.empty() || laboratory.empty() ? "" : ", ") + laboratory +
+              "”。");
   notice.decor().pageSetup.printArea = CellRect{1, 1, 66, 9};
   // Its columns and their texts printed on one page across.
   notice.decor().pageSetup.scale = detail::kWholePageScale;

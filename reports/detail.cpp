@@ -1,5 +1,6 @@
 #include "reports/detail.h"
 #include "ui/failure.h"
+#include "ui/start_state.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +61,10 @@ StepLog& stepLog() {
   static StepLog log;
   return log;
 }
+
+namespace {
+const ui::StartState stepLogAtStart(ui::Layer::Steps, [] { stepLog().clear(); });
+}  // namespace
 
 int WholeWidthScale(const sheet::Sheet& s) {
   const sheet::PageSetup& p = s.decor().pageSetup;

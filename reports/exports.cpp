@@ -63,7 +63,7 @@ fs::path saveExport(sheet::Workbook& wb, const std::string& file) {
     try {
       const fs::path target = fileInFolder(fs::path(variantText(*folder)), file);
       sheet::saveWorkbook(wb, target.string(), sheet::FileFormat::Xlsx);
-      ui::notify("The export was saved as " + target.string(), r.MsgTitle);
+      ui::notify(ownMessage(r.Messages.exportSaved, target.string()), r.MsgTitle);
       return target;
     } catch (const sheet::FileError& e) {
       why += (why.empty() ? "" : "; ") + e.path() + ": " + e.reason();

@@ -53,11 +53,14 @@ void reportFont(sheet::Sheet& s) {
 }  // namespace
 
 std::string_view MagnitudeFormat(double v) {
-  if (v >= 100) return kFormat0;
-  if (v >= 10) return kFormat1;
-  if (v >= 0.1) return kFormat2;
-  if (v >= 0.01) return kFormat3;
-  return kFormat4;
+  const double a = std::fabs(v);
+  if (a >= 100 || a == 0) return kFormat0;
+  if (a >= 10) return kFormat1;
+  if (a >= 0.1) return kFormat2;
+  if (a >= 0.01) return kFormat3;
+  if (a >= 0.001) return kFormat4;
+  if (a >= 0.0001) return kFormat5;
+  return kFormatTiny;
 }
 
 void SetNumberFormatByMagnitude(sheet::Sheet& s, std::int32_t row, std::int32_t col) {
@@ -72,9 +75,16 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address) {
 }
 
 void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
-                            std::int32_t blocks) {
+                            std::int32_t blocks, std::int32_t referenceRows) {
   const std::int32_t firstRow = proDataType == "HfIsoRatio" ? 3 : 5;
-  const std::int32_t lastRow = blocks * (N + 4);
+  const std::int32_t lastRow = blocks * (N + 4) + referenceRows;
+  // The headings over the numbers: right-aligned as the numbers are.
+  if (proDataType != "HfIsoRatio")
+    for (std::int32_t b = 0; b < blocks; ++b)
+      for (std::int32_t r = b * (N + 4) + 2; r <= b * (N + 4) + 4; ++r)
+        for (std::int32_t k = 5; k <= n + 17; ++k)
+          if (!report.text(3, k).empty() && !report.text(r, k).empty())
+            report.decor().formatAt(r, k).horizontal = sheet::HAlign::Right;
   for (std::int32_t r = firstRow; r <= lastRow; ++r) {
     if (variantIsBlank(report.value(r, 3))) continue;  // no result in this row
     for (std::int32_t k = 5; k <= n + 17; ++k) {
@@ -153,9 +163,11 @@ void FormatDataInReport() {
     active = "LastReport";
   } else if (kind == "LaserData") {
     // Inclusion runs add two result blocks; they print in the same formats.
-    FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, geo.N,
-                           geo.n,
-                           variantText(rs.SampleType) == "Inclusion" ? 5 : 3);
+    // Below the blocks the reference values of the reference materials
+    // ("Ref.", one row each after a blank row) print in the same formats.
+    FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, geo.N, geo.n,
+                           variantText(rs.SampleType) == "Inclusion" ? 5 : 3,
+                           static_cast<std::int32_t>(rs.EleStdNum) + 2);
   }
   sheet::Sheet& sheet = sheetOf(calc, active);
   reportFont(sheet);

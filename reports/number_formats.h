@@ -1,7 +1,8 @@
 // The number formats of the report. A report is read on paper, so every
 // number carries a format by its magnitude (or by its column's kind on the
 // laser "Report"): a content of 1234.5678 prints "1235", 12.345 prints
-// "12.3", 0.012345 prints "0.012". Zeros and error values stay visible.
+// "12.3", 0.012345 prints "0.012", 0.000012345 "1.2E-05" (never "0.0000").
+// Zeros and error values stay visible.
 //
 // FormatDataInReport prepares the result table of a report: in a solution run
 // it builds the sheet "LastReport", a live transposed copy of "Report" (one
@@ -27,12 +28,16 @@ inline constexpr std::string_view kFormat1 = "0.0_ ";
 inline constexpr std::string_view kFormat2 = "0.00_ ";
 inline constexpr std::string_view kFormat3 = "0.000_ ";
 inline constexpr std::string_view kFormat4 = "0.0000_ ";
+inline constexpr std::string_view kFormat5 = "0.00000_ ";
 inline constexpr std::string_view kFormat6 = "0.000000_ ";
+inline constexpr std::string_view kFormatTiny = "0.0E+00_ ";
 inline constexpr std::string_view kRatioFormat = "0.0000 ";
 
-// The format of a number by its magnitude: >= 100 "0_ ", >= 10 "0.0_ ",
-// >= 0.1 "0.00_ ", >= 0.01 "0.000_ ", anything else (zero and negative values
-// included) "0.0000_ ".
+// The format of a number by its size (its absolute value, so a negative
+// content prints as many digits as a positive one): >= 100 "0_ ", >= 10
+// "0.0_ ", >= 0.1 "0.00_ ", >= 0.01 "0.000_ ", >= 0.001 "0.0000_ ", >= 0.0001
+// "0.00000_ ", smaller "0.0E+00_ " (two significant digits: a detection limit
+// of 0.00002 wt% prints "2.0E-05", not "0.0000"); zero "0_ ".
 std::string_view MagnitudeFormat(double v);
 
 // SetNumberFormatByMagnitude: the magnitude rule on one cell of a sheet. A
@@ -44,14 +49,17 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::int32_t row, std::int32_t 
 void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address);
 
 // The laser "Report" in place: rows 5 (3 in "HfIsoRatio" runs) to the end of
-// its result blocks, blocks × (N + 4) (five blocks in inclusion runs, else three),
+// its result blocks, blocks × (N + 4) (five blocks in inclusion runs, else
+// three), and the referenceRows rows of reference values below them ("Ref."),
 // columns E to n + 17, by the kind in row 3 of each column ("Ratio" "0.0000 ",
 // "Age (Ma)" "0_ " above 100 and "0.0_ " above 0.1, six decimals in Hf runs,
 // else the magnitude rule); a row whose column C is empty holds no result and
 // is passed over, an empty cell is passed over; a column without a kind in
-// row 3 prints white (it holds the sheet's working values).
+// row 3 prints white (it holds the sheet's working values). The headings of
+// each block (element, mass, unit: its rows 2 to 4) stand right-aligned over
+// their numbers.
 void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
-                            std::int32_t blocks = 3);
+                            std::int32_t blocks = 3, std::int32_t referenceRows = 0);
 
 // The solution "LastReport" of the calculation workbook (replacing an older
 // one): cell (r, k) shows "Report" cell (k, r) by the formula

@@ -95,12 +95,12 @@ void tell(const ReportOutcome& o) {
     return;
   }
   if (o.failures.empty()) {
-    ui::notify("The report was saved as " + o.file.string(), rs.MsgTitle);
+    ui::notify(ownMessage(rs.Messages.reportSaved, o.file.string()), rs.MsgTitle);
     return;
   }
   std::string list;
   for (const std::string& f : o.failures) list += "\n- " + f;
-  showMessage("The report was saved as " + o.file.string() + ", but these steps failed:" + list, MsgStyle::OKWarning,
+  showMessage(ownMessage(rs.Messages.reportSavedWithFailures, o.file.string()) + list, MsgStyle::OKWarning,
               rs.MsgTitle);
 }
 

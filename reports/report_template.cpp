@@ -76,12 +76,13 @@ void coverHead(Sheet& s) {
     const char* label;
     const char* formula;
   };
+  // A fact not given prints nothing (not "0").
   const Fact facts[] = {
-      {11, "分析批号  Batch No.", "=CoverInformation!R4C2"},
-      {13, "样品数量  Samples", "=CoverInformation!R5C2"},
-      {15, "送样人  Owner", "=IF(CoverInformation!R6C2=\"Optional\",\"\",CoverInformation!R6C2)"},
-      {17, "分析人  Analyst", "=CoverInformation!R7C2"},
-      {19, "送样日期  Received", "=CoverInformation!R11C2"},
+      {11, "分析批号  Batch No.", "=IF(CoverInformation!R4C2=\"\",\"\",CoverInformation!R4C2)"},
+      {13, "样品数量  Samples", "=IF(CoverInformation!R5C2=\"\",\"\",CoverInformation!R5C2)"},
+      {15, "送样人  Owner", "=IF(CoverInformation!R6C2=\"Optional\",\"\",IF(CoverInformation!R6C2=\"\",\"\",CoverInformation!R6C2))"},
+      {17, "分析人  Analyst", "=IF(CoverInformation!R7C2=\"\",\"\",CoverInformation!R7C2)"},
+      {19, "送样日期  Received", "=IF(CoverInformation!R11C2=\"\",\"\",CoverInformation!R11C2)"},
       {21, "报告日期  Report date", "=CoverInformation!R10C2"},
   };
   for (const Fact& f : facts) {

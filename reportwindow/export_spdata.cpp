@@ -8,6 +8,7 @@
 #include "reportwindow/report_windows.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::reportwindow {
 
@@ -24,6 +25,8 @@ std::unique_ptr<Window>& slot() {
   static std::unique_ptr<Window> w;
   return w;
 }
+
+const StartState singlePulseExportAtStart(Layer::Windows, [] { slot().reset(); });
 
 void saveOneClick() {
   try {

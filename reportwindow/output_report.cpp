@@ -20,6 +20,7 @@
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,8 @@ std::unique_ptr<Window>& outputSlot() {
   static std::unique_ptr<Window> w;
   return w;
 }
+
+const StartState outputReportAtStart(Layer::Windows, [] { outputSlot().reset(); });
 
 template <class T>
 T& C(std::string_view name) {

@@ -10,6 +10,7 @@
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/start_state.h"
 
 namespace peltrix::results {
 
@@ -33,6 +34,10 @@ HfColumnsBuilder& hfIsotopeColumnsHook() {
 }
 
 namespace {
+const ui::StartState hfIsotopeColumnsAtStart(ui::Layer::Steps, [] { hfIsotopeColumnsHook() = nullptr; });
+}  // namespace
+
+namespace {
 
 void redRule(Sheet& s, long long r1, long long c, long long r2) {
   if (r2 < r1) return;
@@ -50,7 +55,7 @@ void redRule(Sheet& s, long long r1, long long c, long long r2) {
 // "Sample Name".
 bool exportNamesDataFileFirst() {
   const std::string make = variantText(run().InstrumentMake);
-  return make == "Agilent" || make == "Elan" || make == "POEMS3";
+  return frame::solutionSampleNameColumn(make) != ac::kSampleName;
 }
 
 // The title row and the dilution column that every solution "Report" layout shares.
@@ -269,9 +274,15 @@ void summaryMirrorLayout(Sheet& report) {
   }
   const long long toAnalysis = frame::analysisRow(1) - 5;  // rows 5 on
   const std::string commonPb = analysisRef(ac::kCommonPb, toAnalysis);
+  // Under internal-standard normalisation, an analysis without a positive
+  // content of the element: its contents are #N/A, and the row says why.
+  const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
+  const std::string noContent = "\"" + std::string(kNoInternalStandardContentMark) + "\"";
+  const std::string missing = "IF(OR(ElementSummary!R10C4=\"SEC\",ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(" +
+                              content + "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
   putFormula(report, 5, 4, g.N + 4, 4,
              "=IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" + commonPb +
-                 "=\"\",\"\"," + commonPb + ")&" + outside);
+                 "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing);
   contentMarks(report, g);
   report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
 
@@ -300,7 +311,10 @@ void summaryMirrorLayout(Sheet& report) {
              "=IF(ElementSummary!R10C4<>\"AYCF\",\"\",IF(ElementSummary!R4C=1,\"yes\",\"no\"))");
   report.setValue(i32(totalRow + 1), 1,
                   Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(extrapolated)\" "
-                          "beside an analysis = measured outside the span of the QC analyses"));
+                          "beside an analysis = measured outside the span of the QC analyses; \"" +
+                          std::string(kNoInternalStandardContentMark) +
+                          "\" = internal-standard normalisation without a content of the element for the analysis "
+                          "(\"Information\", column H): its contents are #N/A"));
   // The scroll area reaches the last mirrored column when it lies beyond CD.
   report.setScrollArea("A1:" + columnLetters(std::max<long long>(82, L)) + std::to_string(bottom + stdNum + 6));
 }

@@ -13,6 +13,11 @@ namespace peltrix::results {
 
 void BuildCalibratedReport();
 
+// The mark in the comment column of a laser "Report" for an analysis that
+// internal-standard normalisation leaves without contents (no positive content
+// of the element in "Information" column H).
+inline constexpr const char* kNoInternalStandardContentMark = "(no internal-standard content)";
+
 // The εHf(t) and model-age columns of Hf runs, called with the "Report" sheet
 // after the isotope-ratio layout. Empty (nothing happens) until they stand.
 using HfColumnsBuilder = std::function<void(sheet::Sheet& report)>;

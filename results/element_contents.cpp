@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "calibration/standard_checks.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -266,14 +267,16 @@ void CalculateElementContents() {
                "=IF(Calculation!R[-7]C3=" + ref(QCIsotopeName) + "," + variantText(rs.IsoStdMark) + ",\"\")");
     const std::string element = ref(InternalStdIndex);  // the normalising element's position
     const long long toAnalysis = frame::analysisRow(1) - 11;  // from rows 11 on
+    // Internal-standard normalisation of an analysis without a positive content
+    // of the element gives #N/A, never a content of 0 with a detection limit of 0.
+    const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
     putFormula(
         es, 11, 4, g.N + 10, 4,
         fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
-               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),"
-               "INDEX(Calibration!R1C5:R1C{}," +
-               element + ")*(" + analysisRef(ac::kInternalStdPpm, toAnalysis) +
+               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),IF(ISNUMBER(" + content + "),IF(" + content +
+               ">0,INDEX(Calibration!R1C5:R1C{}," + element + ")*(" + content +
                "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element +
-               ")/INDEX(Calibration!R{}C5:R{}C{}," + element + "))))",
+               ")/INDEX(Calibration!R{}C5:R{}C{}," + element + ")),NA()),NA())))",
            g.n, g.n + 4, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
            g.n + 4));
     totalWeights(es, calc, last);
@@ -281,7 +284,10 @@ void CalculateElementContents() {
 
     // Block 1: the normalised contents.
     es.setValue(g.summaryValueRow - 4, 2, Variant("Peltrix 11.8"));
-    es.setFormula(g.summaryValueRow - 3, 2, "=\"Contents (\"&R10C4&\")\"");
+    // The block's title names the calibration strategy in force in words.
+    es.setFormula(g.summaryValueRow - 3, 2,
+                  "=\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\",IF(R10C4=\"ESIS\",\"int. std.\",IF(R10C4=\"SEC\","
+                  "\"ext. cal.\",R10C4)))&\")\"");
     putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3,
                fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - 11, g.summaryValueRow - 11));
     blockHeadings(es, g.summaryValueRow, last);
@@ -311,6 +317,17 @@ void CalculateElementContents() {
 
   if (variantText(rs.SampleType) == "Inclusion") inclusionStep(es, calc);
   if (rs.ProDataType == "LaserElementContent") feStep(es, fe);
+
+  // A channel that no standard shows a signal for has no content: its columns
+  // stay empty and say why, never 0 with a detection limit of 0.
+  for (const int c : calibration::uncalibratedChannels()) {
+    for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow}) {
+      if (first <= 1) continue;
+      es.clearContents(sheet::CellRect{first, c, first + g.N - 1, c});
+      es.setValue(first - 1, c, Variant(calibration::kNoSignalNote));
+    }
+    es.clearContents(sheet::CellRect{11, c, g.N + 10, c});
+  }
 }
 
 }  // namespace peltrix::results

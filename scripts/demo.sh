@@ -28,7 +28,7 @@ else
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=OFF \
     -DPELTRIX_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j"$JOBS" --target Peltrix Ostrelle peltrix-samplegen peltrix-demo-summary \
+cmake --build "$BUILD_DIR" -j"$JOBS" --target Peltrix Ostrelle Brevilo peltrix-admin-code peltrix-samplegen peltrix-demo-summary \
   peltrix-solution-summary peltrix_parameter_files
 BUILD=$(cd "$BUILD_DIR" && pwd)
 BIN="$BUILD/bin"
@@ -36,6 +36,12 @@ BIN="$BUILD/bin"
 # Settings and result folders of the demo stay inside the build folder.
 export PELTRIX_CONFIG_DIR="$BUILD/demo-config"
 mkdir -p "$PELTRIX_CONFIG_DIR"
+# The demo speaks English: its settings choose the English interface (a fresh
+# configuration starts in Chinese), so what it prints is in one language.
+if [ ! -f "$PELTRIX_CONFIG_DIR/VetraApp/settings.ini" ]; then
+  mkdir -p "$PELTRIX_CONFIG_DIR/VetraApp"
+  printf '[Startup]\nCEV=English\n' > "$PELTRIX_CONFIG_DIR/VetraApp/settings.ini"
+fi
 SETTING="$BIN/PersonalizedSetting/Setting.txt"
 if [ ! -f "$SETTING" ]; then
   mkdir -p "$BUILD/results/laser" "$BUILD/results/solution"

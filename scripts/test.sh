@@ -13,14 +13,20 @@ JOBS=$(nproc)
 # the gold linker, the test files at -O1, unity builds of the libraries and test
 # programs; PELTRIX_LEAN_BUILD in CMakeLists.txt).
 LEAN=-DPELTRIX_LEAN_BUILD=ON
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" >/dev/null
+# Every tree without a compiler warning: a warning fails the build.
+WERROR=-DPELTRIX_WERROR=ON
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" "$WERROR" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
+# Every test program once more as one process, its tests in a shuffled order
+# (a new seed each run, printed): a test that leans on what another one left
+# behind fails here.
+python3 scripts/one_process_tests.py "$BUILD_DIR" --jobs "$JOBS" ${SHUFFLE_SEED:+--seed "$SHUFFLE_SEED"}
 
 # The file readers take outside input: run their tests again under
 # AddressSanitizer and UBSan.
 ASAN_DIR="$BUILD_DIR-asan"
-cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTRIX_SANITIZE=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" >/dev/null
+cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTRIX_SANITIZE=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
 cmake --build "$ASAN_DIR" -j"$JOBS" --target sheet_reader_tests
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextImport|TextQuery|Delimited)' -E 'LibreOffice'
 
@@ -28,6 +34,6 @@ ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextIm
 # a short time from its seeds: a crash, hang, leak or sanitizer report fails.
 FUZZ_DIR="$BUILD_DIR-fuzz"
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
-  -DPELTRIX_BUILD_TESTS=OFF -DPELTRIX_BUILD_BENCH=OFF "$LEAN" >/dev/null
+  -DPELTRIX_BUILD_TESTS=OFF -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
 cmake --build "$FUZZ_DIR" -j"$JOBS" --target peltrix_fuzz
 bash fuzz/run.sh "$FUZZ_DIR" "${FUZZ_SECONDS:-10}"

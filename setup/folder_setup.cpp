@@ -15,6 +15,7 @@
 #include "ui/process.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +33,15 @@ std::unique_ptr<ui::Window>& window() {
   return w;
 }
 
+const ui::StartState folderSetupWindowAtStart(ui::Layer::Windows, [] {
+  window().reset();
+  programFolderSource() = ui::appFolder;
+});
+
 fs::path programFolder() { return programFolderSource()(); }
+
+// This program run: the window shown, the folders written.
+bool windowShown = false, foldersWritten = false;
 
 // Replaces the file whole: the lines, each ended by CR LF, go to a temporary
 // file beside it, which is then renamed over the old one.
@@ -101,6 +110,7 @@ void next(ui::Window& w) {
                ui::MsgIcon::Critical, "Information");
     return;
   }
+  foldersWritten = true;
   ui::ignoreFailure([] { ui::saveSetting(kRecordApp, kRecordSection, kRecordKey, "1"); });
   ui::endProgram(0);
 }
@@ -151,7 +161,7 @@ void load(ui::Window& w) {
 }  // namespace
 
 std::function<fs::path()>& programFolderSource() {
-  static std::function<fs::path()> source = [] { return ui::appFolder(); };
+  static std::function<fs::path()> source = ui::appFolder;
   return source;
 }
 
@@ -208,8 +218,12 @@ bool StartFolderSetup() {
   }
   std::error_code ec;
   if (FoldersAreSet() && fs::exists(file, ec)) return false;
+  windowShown = true;
+  foldersWritten = false;
   SetupPeltrix().show();
   return true;
 }
+
+bool FolderSetupLeftUndone() { return windowShown && !foldersWritten; }
 
 }  // namespace peltrix::setup

@@ -36,4 +36,9 @@ bool SettingFileNamesTwoFolders(const std::filesystem::path& file);
 // the window was shown.
 bool StartFolderSetup();
 
+// Whether this program run showed the window and wrote no folders ("Cancel",
+// a confirmed close, a refused folder the run ended on): the program's exit
+// status then says that nothing was written.
+bool FolderSetupLeftUndone();
+
 }  // namespace peltrix::setup

@@ -231,6 +231,9 @@ void printChartsOnOnePage(Sheet& s) {
   if (s.visibility() == Visibility::Visible) p.printArea = area;
   else p.printArea.reset();
   p.orientation = Orientation::Landscape;
+  // On A4 whatever paper the printer offers first: the page is the same on
+  // every printer, and the fit to one page scales the charts onto it.
+  p.paperSize = 9;
   p.leftMargin = p.rightMargin = 0.4;
   p.topMargin = p.bottomMargin = 0.5;
   p.centerHorizontally = true;

@@ -12,7 +12,7 @@ struct SheetDecor;
 // the farthest chart corner; row2 0 when the sheet has no chart.
 CellRect chartsCellArea(const SheetDecor& d);
 
-// The charts of a worksheet printed on one page: landscape, with narrow
+// The charts of a worksheet printed on one page: A4 landscape, with narrow
 // margins, centred across, the print area over the charts (none while the
 // sheet is hidden, which a spreadsheet would print all the same). A worksheet
 // with charts and a page set-up of its own is saved fitted to one page (xlsx).

@@ -643,7 +643,7 @@ void Sheet::setFormula(std::int32_t row, std::int32_t col, std::string_view text
 }
 
 void Sheet::keepUnreadableFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n,
-                                  std::string problem) {
+                                  std::string problem, const Value& cached) {
   checkCell(row, col);
   if (!text.empty() && text[0] == '=') text.remove_prefix(1);
   auto kept = std::make_shared<KeptText>();
@@ -663,7 +663,12 @@ void Sheet::keepUnreadableFormula(std::int32_t row, std::int32_t col, std::strin
   Node err{Node::Error};
   err.a = std::uint32_t(ErrorCode::Name);
   prog->nodes.push_back(std::move(err));
-  prog->code.push_back(Instr{Op::Err, false, 0, std::uint32_t(ErrorCode::Name)});
+  if (cached.isEmpty()) {
+    prog->code.push_back(Instr{Op::Err, false, 0, std::uint32_t(ErrorCode::Name)});
+  } else {
+    prog->strs.push_back(cached);  // the value the file holds, pushed as a constant
+    prog->code.push_back(Instr{Op::Str, false, 0, 0});
+  }
   prog->maxStack = 2;
   prog->kept = std::move(kept);
   const Program* p = prog.get();

@@ -144,14 +144,16 @@ class Sheet {
   // other text is entered like typing: a number text becomes a number, TRUE/FALSE
   // a boolean, an error literal an error, "" clears, else text.
   void setFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n = Notation::R1C1);
-  // Keeps formula text the engine cannot read (from a file written elsewhere) instead of
-  // losing it: the cell shows #NAME?, formula() gives the text back as written (A1 text
-  // that could be rewritten token by token also as R1C1), and the workbook lists it
-  // (Workbook::unreadableFormulas). Its references do not adjust when rows or columns
-  // are inserted or deleted: it keeps its text and is then listed as not adjusted
-  // (UnreadableFormula::notAdjusted). Nothing it names is a dependency.
+  // Keeps formula text the engine cannot read or calculate (from a file written
+  // elsewhere) instead of losing it: the cell shows `cached`, the value the file holds
+  // for it (#NAME? when it holds none: so does a copy of the cell), formula() gives the
+  // text back as written (A1 text that could be rewritten token by token also as R1C1),
+  // and the workbook lists it (Workbook::unreadableFormulas). Its references do not
+  // adjust when rows or columns are inserted or deleted: it keeps its text and is then
+  // listed as not adjusted (UnreadableFormula::notAdjusted). Nothing it names is a
+  // dependency, so its value does not follow a change of what it names.
   void keepUnreadableFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n,
-                             std::string problem);
+                             std::string problem, const Value& cached = Value());
   bool hasUnreadableFormula(std::int32_t row, std::int32_t col) const;
   // "=..." for a formula cell; otherwise the constant as typed ("" when empty).
   std::string formula(std::int32_t row, std::int32_t col, Notation n = Notation::R1C1) const;

@@ -9,6 +9,7 @@
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace peltrix::shell {
 
@@ -81,15 +82,17 @@ std::string iteratedDigest(std::string_view code, const std::string& salt, int i
   return toHex(h.data(), h.size());
 }
 
-// The built-in record; it accepts the administrator code that ships with the program.
+// The built-in record: the code "abc1234", the example form that the README
+// names as the default until the laboratory sets its own (peltrix-admin-code).
 constexpr std::string_view kDefaultRecord =
-    "sha256i$50000$b05a9f1bca786e54e35b04f0f1f4aee0$"
-    "248bcb29ef936f981d7407f18b57fda99845cc25b643b523b1cedcc307f84896";
+    "sha256i$50000$5e1c7a0d93b24f68a1e03c9d77f2b415$"
+    "4c7e05d3b8ef7398d211f1fd9483d5e163a96162501d216c960d19cdf3715200";
 
 std::function<std::chrono::year_month_day()>& dateSource() {
   static std::function<std::chrono::year_month_day()> source;
   return source;
 }
+const ui::StartState dateSourceAtStart(ui::Layer::Windows, [] { dateSource() = nullptr; });
 
 std::chrono::year_month_day today() {
   if (dateSource()) return dateSource()();
@@ -179,6 +182,18 @@ std::string AdminCodeRecord() {
   }
   return stored.empty() ? std::string(kDefaultRecord) : stored;
 }
+
+bool IsAdminCodeForm(std::string_view code) {
+  if (code.size() != 7) return false;
+  for (std::size_t i = 0; i < 7; ++i) {
+    const char c = code[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'), digit = c >= '0' && c <= '9';
+    if (i < 3 ? !letter : !digit) return false;
+  }
+  return true;
+}
+
+void ForgetAdminCode() { ui::saveSetting("VetraApp", "Startup", "AdminCode", ""); }
 
 void SaveAdminCode(std::string_view code) {
   std::random_device rd;

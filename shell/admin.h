@@ -5,8 +5,9 @@
 //
 // The code itself is not kept in the program: the persisted setting
 // `AdminCode` (section "Startup") holds a salted, iterated SHA-256 record of
-// it, "sha256i$<iterations>$<salt hex>$<digest hex>"; without that setting the
-// built-in default record is used. The code is accepted in lower-case and in
+// it, "sha256i$<iterations>$<salt hex>$<digest hex>", which the command
+// peltrix-admin-code writes; without that setting the built-in default record
+// (of the code "abc1234") is used. The code is accepted in lower-case and in
 // upper-case letters, never in mixed case.
 #pragma once
 
@@ -36,6 +37,11 @@ bool AdminCodeMatches(std::string_view record, std::string_view candidate);
 std::string AdminCodeRecord();
 // Stores a new record for `code` in the settings (a fresh random salt).
 void SaveAdminCode(std::string_view code);
+// Empties the setting: the built-in default record is in force again.
+void ForgetAdminCode();
+// Whether a text has the form of an administrator code: three letters
+// followed by four digits.
+bool IsAdminCodeForm(std::string_view code);
 
 // The user type that a typed text gives on a date: "1", "2", or "" (refused).
 std::string AdminUserType(std::string_view typed, std::chrono::year_month_day today);

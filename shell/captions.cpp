@@ -44,6 +44,9 @@ const CaptionRow kPeltrixMTable[] = {
     {"Option1", "OptionButton", "Prefix of Filename", "文件前缀或批号"},
     {"FirstF", "CheckBox", "Name of First file", "第一个文件"},
     {"DataCalibration", "CommandButton", "Calibration + Correction", "下一步"},
+    // Controls of this program's window beyond the original table.
+    {"Label6", "Label", "File of Analysis List", "分析列表文件"},
+    {"SubtractBKG", "CheckBox", "Subtract Background", "扣除背景"},
 };
 
 const CaptionRow kCaliFigureTable[] = {
@@ -101,6 +104,13 @@ const CaptionRow kCaliFigureTable[] = {
     {"RoverAllStd", "OptionButton", "Recover to default", "恢复至默认设置"},
     {"ConfirmEleC", "CommandButton", "Confirm", "确认"},
     {"MSCLabel6", "Label", "Results of Standards", "标准样品分析结果"},
+    // Controls of this program's window beyond the original table.
+    {"ShowElement", "Frame", "ElementName", "元素"},
+    {"Label13", "Label", "Name", "名称"},
+    {"Label10", "Label", "Cor.Value", "校正值"},
+    {"Label11", "Label", "Ref. Value", "参考值"},
+    {"ShowUp5", "CommandButton", "Back", "上一页"},
+    {"ShowDown5", "CommandButton", "Forward", "下一页"},
 };
 
 const CaptionRow kChooseIntegralTable[] = {
@@ -165,6 +175,18 @@ const CaptionRow kChooseIntegralTable[] = {
     {"SigSLab", "Label", "SIG Start", "信号开始"},
     {"SigELab", "Label", "SIG End", "信号结束"},
     {"Label3", "Label", "Fixed background", "固定背景积分长度"},
+    // Controls of this program's window beyond the original table.
+    {"SampleAgeFe", "Label", "Fe2+/total Fe", "Fe2+/全铁"},
+    {"FixedBKG", "CheckBox", "FixedBG", "固定背景"},
+    {"RFP", "Label", "Ratio of Filter/(Filter+Particle)", "滤峰比例"},
+    {"FRValFixed", "CheckBox", "Fixed", "固定"},
+    {"SAM0", "Menu", "Sample Signal", "样品信号"},
+    {"Selectedsample", "Menu", "SELECTED ANALYSIS", "当前分析"},
+    {"Allsamples", "Menu", "ALL ANALYSES", "全部分析"},
+    {"SAM1", "Menu", "Background Signal", "背景信号"},
+    {"ALL0", "Menu", "SELECTED ANALYSIS", "当前分析"},
+    {"ALL1", "Menu", "ALL ANALYSES", "全部分析"},
+    {"Help", "Menu", "Help information", "帮助信息"},
 };
 
 const CaptionRow kIsotopeCorCalTable[] = {
@@ -191,6 +213,10 @@ const CaptionRow kUncertaintySettingTable[] = {
     {"ConDecayUnc", "CheckBox", "Taking the uncertainties of decay constants into consideration (U-Pb)", "在计算年龄不确定度时，考虑衰变常数不确定度的贡献"},
     {"SigmaGroup", "Frame", "Uncertainty of the final results", "分析结果不确定度"},
     {"UncertaintyfromSTD", "Frame", "Uncertainty propagated from external standard", "误差传递中来自外标的不确定度"},
+    // Controls of this program's window beyond the original table.
+    {"sigma1", "OptionButton", "1 sigma", "1σ"},
+    {"sigma2", "OptionButton", "2 sigma", "2σ"},
+    {"sigma3", "OptionButton", "3 sigma", "3σ"},
 };
 
 const CaptionRow kSettingISFigTable[] = {
@@ -247,6 +273,8 @@ const CaptionRow kOutputReportTable[] = {
     {"FormatCover", "CheckBox", "Format Report Cover", "定制报告封面"},
     {"FormatData", "CheckBox", "Format Report Data", "格式化报告数据"},
     {"FormatNotice", "CheckBox", "Format Charging Notice", "定制收费通知"},
+    // Controls of this program's window beyond the original table.
+    {"Frame1", "Frame", "Setting of Report", "报告设置"},
 };
 
 // The reopening window writes its few Chinese captions in its own load.
@@ -254,6 +282,8 @@ const CaptionRow kChangeCalibratedDataTable[] = {
     {"", "Form", "Select the calibrated data file", "修改已处理数据"},
     {"GotoLastFolder", "CommandButton", "The last folder", "最后保存位置"},
     {"Command1", "CommandButton", "Next", "下一步"},
+    {"LAICPMSAnalysis", "OptionButton", "LA-ICP-MS Analysis", "激光剥蚀分析数据"},
+    {"SolutionAnalysis", "OptionButton", "Solution-ICP-MS Analysis", "溶液分析数据"},
 };
 
 struct NamedTable {
@@ -321,6 +351,9 @@ void ApplyEnglishCaptions(ui::Window& w) { applyColumn(w, false); }
 
 void EnglishSharedCaptions() {
   RunState& r = run();
+  ui::app().setMessageTitles("Information", "提示信息");
+  r.Messages = RunState::OwnMessages{};
+  r.NotePlaceholderCaption = "Please write note here!";
   r.MsgTitle = "Information";
   ui::app().setButtonLanguage(ui::ButtonLanguage::English);
   r.ShowActiveAnalysisCaption = std::string("Show active analysis");
@@ -371,6 +404,19 @@ void EnglishSharedCaptions() {
 
 void ChineseSharedCaptions() {
   RunState& r = run();
+  ui::app().setMessageTitles("Information", "提示信息");
+  // The program's own messages; a report whose steps failed names them in
+  // English and says so in English too.
+  r.Messages = RunState::OwnMessages{};
+  r.NotePlaceholderCaption = "请在此填写备注！";
+  r.Messages.resultsSaved = "计算结果已保存为 %1";
+  r.Messages.reportSaved = "报告已保存为 %1";
+  r.Messages.exportSaved = "导出文件已保存为 %1";
+  r.Messages.reeSaved = "REE分配曲线已保存为 %1";
+  r.Messages.replaceResult =
+      "结果文件 %1 已经存在，且不是本次计算打开或保存的。是否用本次计算的结果替换它？\n"
+      "选择“否”将保留该文件，本次结果另存为 %2。";
+  r.Messages.help = "使用 Peltrix 时如需帮助，请联系运行本程序的实验室的技术支持（实验室负责人可告知联系方式）。";
   r.MsgTitle = "提示信息";
   ui::app().setButtonLanguage(ui::ButtonLanguage::Chinese);
   r.ShowActiveAnalysisCaption = std::string("显示当前分析");

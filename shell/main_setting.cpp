@@ -18,6 +18,7 @@
 #include "ui/model.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +66,17 @@ bool isLaserData() { return run().DataKind.isText() && run().DataKind.text() == 
 
 void SaveProDataType() { frame::CalcTypeWindow::SaveProDataTypeFile(); }
 
+// The format box set by the program (instrument defaults, loading): its
+// change handling is the analyst's typing only.
+int programFormatWrites = 0;
+void setFormatText(const std::string& text) {
+  ++programFormatWrites;
+  struct Done {
+    ~Done() { --programFormatWrites; }
+  } done;
+  combo("RawdataFormat").setText(text);
+}
+
 void DisableSolutionOptions() {
   option("InterStandard").setEnabled(false);
   option("MultiEleSolut").setEnabled(false);
@@ -80,7 +92,7 @@ void ApplyInstrumentDefaults() {
   auto& format = combo("RawdataFormat");
   auto& aios = check("AllInOneSheet");
   if (make.substr(0, 13) == "Thermo X2") {
-    ignoreFailure([&] { format.setText(saved("RawDataFormO") == "csv" ? "csv" : "fin2"); });
+    ignoreFailure([&] { setFormatText(saved("RawDataFormO") == "csv" ? "csv" : "fin2"); });
     aios.setVisible(true);
     ignoreFailure([&] {
       r.AllInOneS = saved("AllInOneS");
@@ -99,7 +111,7 @@ void ApplyInstrumentDefaults() {
       else if (make == "Neptune") text = "exp";
       else if (make == "Varian") { text = "prn"; r.AllInOneS = 1; }
       else if (make == "iCAP Q") text = "csv";
-      if (!text.empty()) format.setText(text);
+      if (!text.empty()) setFormatText(text);
     });
   }
   r.RawDataExt = "." + format.text();
@@ -232,7 +244,11 @@ void loadWindow() {
   RunState& r = run();
   ui::Window& w = W();
   // 1. Language.
-  if (!EnglishInterface()) ChinesePeltrixM(w);
+  if (!EnglishInterface()) {
+    ChinesePeltrixM(w);
+    combo("Analyzer").setHint("选填");
+    C<ui::TextBox>("ICPsname").setHint("选填");
+  }
   // 2, 3. Lists.
   for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
   eachIgnoringFailure({
@@ -294,7 +310,7 @@ void loadWindow() {
   ignoreFailure([] { combo("IsoRatioN").setText(saved("IsotopeRatioName")); });
   eachIgnoringFailure({
       [] { combo("DataForm").setText(saved("InstrumentName")); },
-      [] { combo("RawdataFormat").setText(saved("RawDataFormO")); },
+      [] { setFormatText(saved("RawDataFormO")); },
       [&] { r.AllInOneS = saved("AllInOneS"); },
   });
   // 8. All-in-one box of the Thermo X2.
@@ -390,6 +406,9 @@ void runCommand() {
   r.QCIsotope.name = combo("ICPQCIso").text();
   const bool isotopeRatio = option("IsotopicRatio").value();
   SyncMainWindowOptions();
+  // What the window and its choices made of the run state, for a run given up
+  // before anything is calculated.
+  const RunState chosen = r;
   W().hide();
   setProgress("Load Parameters for Calibration!");
   // A new calculation is never a reopened one.
@@ -406,6 +425,13 @@ void runCommand() {
     frame::CreateWorkbook();
     step = solution ? "CalculateSolutionData" : "CalculateLaserData";
     driver();
+  } catch (const ui::RunWithdrawn&) {
+    // The analysis list, a raw file or the format to correct (the message was
+    // shown): back to this window, with everything as the analyst left it.
+    frame::QuitSpreadsheet();
+    run() = chosen;
+    setProgress("");
+    W().show();
   } catch (const ui::RunFailure& e) {
     frame::QuitSpreadsheet();
     ui::failProgram(e.step().empty() ? step : e.step(), e.detail());
@@ -516,12 +542,14 @@ void design(ui::Window& w) {
   qcIso.setBackColor(colors::Green);
   qcIso.setEnabled(false);
   addLabel("Label4", "Analyzer", 200, 1600);
+  // The analyst and the owner may be left empty: "Optional" is a hint in the
+  // empty box, never a name that a run saves.
   auto& analyzer = w.add<ComboBox>("Analyzer", &info, {200, 1840, 1575, 345});
-  analyzer.setText("Optional");
+  analyzer.setHint("Optional");
   analyzer.setBackColor(Color::rgb(192, 192, 255));
   addLabel("Label5", "Sample owner", 2000, 1600);
   auto& owner = w.add<TextBox>("ICPsname", &info, {2000, 1840, 1575, 350});
-  owner.setText("Optional");
+  owner.setHint("Optional");
   owner.setBackColor(Color::rgb(255, 255, 192));
   w.addLine("Line2", 120, 2400, 3600, 2400, &info).setBorderColor(colors::InactiveBorder);
   auto& option1 = addOption("Option1", "Prefix of Filename", {120, 2500, 1935, 255}, nullptr, &info);
@@ -556,6 +584,13 @@ void design(ui::Window& w) {
     save("RawDataFormO", text);
     r.RawDataExt = "." + text;
     warning("Please consult the laboratory manager if you want to change the data type! ");
+  });
+  // A typed format counts as a picked one (without the warning at every key).
+  w.get<ComboBox>("RawdataFormat").on(Event::Change, [] {
+    if (programFormatWrites > 0) return;
+    const std::string text = combo("RawdataFormat").text();
+    ignoreFailure([&] { save("RawDataFormO", text); });
+    run().RawDataExt = "." + text;
   });
   aios.on(Event::Click, [] {
     RunState& r = run();
@@ -663,6 +698,10 @@ RunDrivers& runDrivers() {
   static RunDrivers d;
   return d;
 }
+
+namespace {
+const ui::StartState runDriversAtStart(ui::Layer::Windows, [] { runDrivers() = RunDrivers{}; });
+}  // namespace
 
 frame::CalcTypeWindow& PeltrixMCalcType() {
   static PeltrixMAdapter adapter;

@@ -16,6 +16,7 @@
 #include "ui/notice.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -67,10 +68,15 @@ std::string settingText(std::string_view key) {
 }
 
 void startViewer(const char* content) {
-  ui::eachIgnoringFailure({
-      [&] { ui::saveSetting(kSettingsApp, kSettingsSection, "ShowContent", content); },
-      [] { shellEnvironment().startCompanion("Brevilo"); },
-  });
+  ui::ignoreFailure([&] { ui::saveSetting(kSettingsApp, kSettingsSection, "ShowContent", content); });
+  // The viewer is a program of its own beside this one: where it is missing,
+  // the menu says so instead of doing nothing.
+  const ui::StartResult viewer = shellEnvironment().startCompanion("Brevilo");
+  if (!viewer)
+    ui::msgBox("The content viewer Brevilo, which shows this window, could not be started (" + viewer.error +
+                   "). It belongs in the program folder " + shellEnvironment().programFolder().string() +
+                   ", beside Peltrix.",
+               ui::MsgButtons::OK, ui::MsgIcon::Exclamation, run().MsgTitle);
 }
 
 void applyLanguageAtLoad(ui::Window& w) {
@@ -93,14 +99,18 @@ void startupSequence(ui::Window& w) {
   applyLanguageAtLoad(w);
   w.setCaption(w.caption() + " " + std::string(kProgramVersion));
   r.AppFolder = shellEnvironment().programFolder().string();
+  // The background picture and the picture at its right (a time-resolved
+  // signal with its intervals), from the program's parameter folder.
+  w.setPicture(commonParameterFile("StartupBackground.png").string());
+  w.get<ui::Image>("Picture").setPicture(commonParameterFile("StartupSignal.png").string());
 
   const ui::StartResult setup = shellEnvironment().startCompanion("Ostrelle");
   if (!setup) ui::failProgram("Start the folder-setup program Ostrelle", setup.error);
 
   const fs::path settingFile = personalizedSettingFile("Setting.txt");
   if (!fs::exists(settingFile)) {
-    ui::reportNotice(FoldersNotSetMessage(settingFile, !EnglishInterface()),
-                                      r.MsgTitle);
+    // In the language of the folder-setup window it stands in front of.
+    ui::reportNotice(FoldersNotSetMessage(settingFile), r.MsgTitle);
     ui::endProgram(1);
   }
   try {
@@ -165,11 +175,18 @@ ShellEnvironment& shellEnvironment() {
 
 void ResetShellEnvironment() { shellEnvironment() = defaultEnvironment(); }
 
-std::string FoldersNotSetMessage(const fs::path& settingFile, bool chinese) {
-  if (chinese)
-    return "结果文件夹尚未设置：" + settingFile.string() +
-           " 还不存在。请在窗口“Setting Peltrix”中选择激光和溶液数据的结果文件夹，点击“Next”确认，然后重新启动 "
-           "Peltrix。";
+namespace {
+// No window installed, nothing listening to the progress line, the
+// environment of the real program.
+const ui::StartState shellAtStart(ui::Layer::Windows, [] {
+  if (progressSubscription()) ui::app().progress().unsubscribe(progressSubscription());
+  progressSubscription() = 0;
+  windows().reset();
+  ResetShellEnvironment();
+});
+}  // namespace
+
+std::string FoldersNotSetMessage(const fs::path& settingFile) {
   return "The result folders are being set up: " + settingFile.string() +
          " does not exist yet. Choose the laser and solution result folders in the window "
          "\"Setting Peltrix\" and confirm them with \"Next\", then start Peltrix again.";
@@ -218,6 +235,8 @@ void DesignWelcomeF(ui::Window& w) {
   w.setStartPosition(ui::StartPosition::CenterScreen);
   w.setFont({"Times New Roman", 9});
 
+  auto& picture = w.add<ui::Image>("Picture", nullptr, {6600, 600, 3750, 4950});
+  picture.setStretch(true);
   auto& indicator = w.add<ui::Label>("RunIndicator", nullptr, {900, 6495, 0, 0});
   indicator.setAutoSize(true);
   indicator.setFont({"Times New Roman", 18});

@@ -57,8 +57,8 @@ void ReadSaveFolders();
 std::string SettingFileMessage(const ParameterFileError& e);
 
 // The text of the start-up window's message when the result folders are not
-// set yet (the folder-setup program is open): what to do next, in Chinese or
-// English.
-std::string FoldersNotSetMessage(const std::filesystem::path& settingFile, bool chinese = false);
+// set yet (the folder-setup program is open): what to do next, in English as
+// the folder-setup window it stands in front of, whatever the interface.
+std::string FoldersNotSetMessage(const std::filesystem::path& settingFile);
 
 }  // namespace peltrix::shell

@@ -13,9 +13,11 @@
 #include "common/variant.h"
 #include "frame/cell_map.h"
 #include "navigation/navigation.h"
+#include "sheet/numfmt.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
 #include "signalwindow/detail.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 
@@ -402,6 +404,7 @@ void UpdateIntegratingTimeLabel() {
                      std::to_string(readings) + ")");
   }
   r.FixedIntegrationTime = inte;
+  ignoreFailure([] { ShowBarPositions(); });
 }
 
 void ChangeInter() {
@@ -417,13 +420,39 @@ void ChangeInter() {
   follow("SignalEnd", 17, 2, 17, 3);
 }
 
+void ShowBarPositions() {
+  Window& w = ChooseIntegral();
+  const RunState& r = run();
+  const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
+  const bool host = hostShown(w);
+  const std::pair<const char*, const char*> bars[] = {{"BKStartAt", "BKStart"},
+                                                      {"BKEndAt", "BKEnd"},
+                                                      {"SignalStartAt", host ? "HostStart" : "SignalStart"},
+                                                      {"SignalEndAt", host ? "HostEnd" : "SignalEnd"}};
+  for (const auto& [label, name] : bars) {
+    const int reading = bar(w, name).value();
+    // The reading's time as the integrating-time label reckons it; no time
+    // without readings.
+    const std::string seconds =
+        slices > 0 && total > 0 ? sheet::formatValue(Variant(total * reading / slices), "0.0") + "s " : "";
+    w.get<ui::Label>(label).setCaption(seconds + "(" + std::to_string(reading) + ")");
+  }
+}
+
 void attachHandlers(Window& w) {
-  w.control("BKStart").on(ui::Event::Change, [&w] { bkStartChange(w); });
-  w.control("BKEnd").on(ui::Event::Change, [&w] { bkEndChange(w); });
-  w.control("SignalStart").on(ui::Event::Change, [&w] { signalStartChange(w); });
-  w.control("SignalEnd").on(ui::Event::Change, [&w] { signalEndChange(w); });
-  w.control("HostStart").on(ui::Event::Change, [&w] { hostStartChange(w); });
-  w.control("HostEnd").on(ui::Event::Change, [&w] { hostEndChange(w); });
+  // Each interval bar shows where it stands whenever it moves.
+  const auto moved = [&w](void (*change)(Window&)) {
+    return [&w, change] {
+      change(w);
+      ignoreFailure([] { ShowBarPositions(); });
+    };
+  };
+  w.control("BKStart").on(ui::Event::Change, moved(bkStartChange));
+  w.control("BKEnd").on(ui::Event::Change, moved(bkEndChange));
+  w.control("SignalStart").on(ui::Event::Change, moved(signalStartChange));
+  w.control("SignalEnd").on(ui::Event::Change, moved(signalEndChange));
+  w.control("HostStart").on(ui::Event::Change, moved(hostStartChange));
+  w.control("HostEnd").on(ui::Event::Change, moved(hostEndChange));
   w.control("CheckSTD").on(ui::Event::Click, [&w] { checkStdClick(w); });
   w.control("Text1").on(ui::Event::Change, [&w] { stepChange(w, "Text1", "BKStart", "BKEnd"); });
   w.control("Text3").on(ui::Event::Change, [&w] { stepChange(w, "Text3", "SignalStart", "SignalEnd"); });

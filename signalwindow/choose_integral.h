@@ -30,6 +30,8 @@ void DesignChooseIntegral(ui::Window& w);
 // Public methods of the window.
 void ChangeInter();
 void UpdateIntegratingTimeLabel();
+// The time (s) and reading of each interval bar, in the labels right of the bars.
+void ShowBarPositions();
 // "Multi-standards calibration": hides this window and shows the calibration window.
 void ShowCalibrationFigure();
 // Puts the readings removed by the peak filter back into the interval of

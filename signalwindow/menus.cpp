@@ -17,6 +17,7 @@
 #include "signalwindow/detail.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::signalwindow {
 
@@ -113,6 +114,10 @@ SignalWindowLinks& signalWindowLinks() {
   static SignalWindowLinks links;
   return links;
 }
+
+namespace {
+const ui::StartState signalWindowLinksAtStart(ui::Layer::Windows, [] { signalWindowLinks() = SignalWindowLinks{}; });
+}  // namespace
 
 void enableLinkedMenus(Window& w) {
   const RunState& r = run();

@@ -277,18 +277,23 @@ void FormLoad(ui::Window& w) {
     }
   }
   elements.setListIndex(r.ActiveEleCol - 5);
-  // "Shown" as the chart's flag cell of that element has it, caption too (the
-  // element list's Click returns at once here: no analysis is chosen yet).
+  // "Shown" as the chart's flag cell of that element has it (ticked while the
+  // curve is drawn), caption too (the element list's Click returns at once
+  // here: no analysis is chosen yet).
   ignoreFailure([&] {
     auto& box = w.get<ui::CheckBox>("SHElement");
-    box.setChecked(variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
+    box.setChecked(!variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
     box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
   });
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
 
-  // 15: calibration without normalisation
-  if (variantEquals(r.InstrumentMake, Variant("Nu Plasma")) || variantEquals(r.InstrumentMake, Variant("Neptune")) ||
-      type == "PbIsoRatio") {
+  // 15: calibration without normalisation for the isotope runs of the
+  // multi-collectors and Pb ratio runs. An element-content run keeps the
+  // strategy of every element run, whatever the make: contents normalised to
+  // the analysis total, the normalising element free to choose.
+  const bool multiCollector =
+      variantEquals(r.InstrumentMake, Variant("Nu Plasma")) || variantEquals(r.InstrumentMake, Variant("Neptune"));
+  if ((multiCollector && type != "LaserElementContent") || type == "PbIsoRatio") {
     sheet::Workbook& wb = calculationWorkbook();
     frame::clearCell(wb, CellId::InternalStandard);
     frame::clearCell(wb, CellId::InternalStdIndex);

@@ -29,6 +29,7 @@
 #include "signalwindow/detail.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,6 @@ using ui::Window;
 
 namespace {
 
-constexpr const char* kNotePlaceholder = "Please write note here!";
 
 int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 std::string str(int v) { return std::to_string(v); }
@@ -58,7 +58,7 @@ void commentsChange(Window& w) {
   const int n = activeAnalysis();
   auto& box = w.get<ui::TextBox>("Comments");
   const std::string text = box.text();
-  const std::string placeholder = kNotePlaceholder;
+  const std::string placeholder = run().NotePlaceholderCaption;
   if (!text.empty() && variantText(info.value(100 + n, 13)) == text) return;
   if (text.empty()) {
     info.setValue(100 + n, 13, Variant());
@@ -145,10 +145,10 @@ void elementListClick(Window& w) {
         [&] { ff->setValue(H, K, Variant(col)); },
         [] { navigation::FollowChartPages(); },
         [&] {
-          // The caption follows the state also when the state stays as it was
-          // (no Click): at the set-up the box is cleared under the caption "Shown".
+          // Ticked while the curve is drawn. The caption follows the state also
+          // when the state stays as it was (no Click).
           auto& box = w.get<ui::CheckBox>("SHElement");
-          box.setChecked(variantIsBlank(ff->value(1, col)));
+          box.setChecked(!variantIsBlank(ff->value(1, col)));
           box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
         },
     });
@@ -178,6 +178,7 @@ int& clearedBackgroundColumn() {
   static int column = 0;
   return column;
 }
+const ui::StartState clearedBackgroundAtStart(ui::Layer::Windows, [] { clearedBackgroundColumn() = 0; });
 
 void rb85Click(Window& w) {
   RunState& r = run();

@@ -153,11 +153,14 @@ void shElementClick(Window& w) {
   sheet::Sheet& ff = calculationSheet("ForFigure");
   auto& box = w.get<ui::CheckBox>("SHElement");
   const int col = r.ActiveEleCol;
+  // The box is ticked while the curve is drawn, as its caption says: the
+  // channel's flag 1 shows its readings on the charts, an empty flag takes
+  // them off.
   if (box.checked()) {
-    ff.setValue(1, col, Variant(""));
+    ff.setValue(1, col, Variant(1));
     box.setCaption(variantText(r.ShownCaption));
   } else {
-    ff.setValue(1, col, Variant(1));
+    ff.setValue(1, col, Variant(""));
     box.setCaption(variantText(r.HiddenCaption));
   }
 }
@@ -210,11 +213,12 @@ void sheetMenuClick(Window& w, const char* item, const char* sheetName, const Va
   };
   step([] { InitialMenu(); });
   if (show) {
+    step([&] { frame::ShowWorkingSheet(calculationSheet(sheetName)); });
     step([&] { selectSheet(sheetName); });
     menu.setCaption(variantText(hideCaption));
     menu.setChecked(true);
   } else {
-    step([&] { calculationSheet(sheetName).setVisibility(sheet::Visibility::VeryHidden); });
+    step([&] { frame::HideWorkingSheet(calculationSheet(sheetName)); });
     step([] { selectSheet("SignalSelection"); });
     menu.setCaption(variantText(showCaption));
     menu.setChecked(false);

@@ -8,6 +8,7 @@
 #include "signalwindow/detail.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::signalwindow {
 
@@ -20,6 +21,8 @@ std::unique_ptr<Window>& slot() {
   static std::unique_ptr<Window> w;
   return w;
 }
+
+const StartState signalWindowAtStart(Layer::Windows, [] { slot().reset(); });
 
 constexpr Color kLightYellow = Color::rgb(255, 255, 192);
 constexpr Color kTooltipYellow = Color::rgb(255, 255, 225);
@@ -123,15 +126,15 @@ void DesignChooseIntegral(Window& w) {
   conc.setToolTip("Concordance of U-Pb age");
 
   label(w, "Label1", "BG Start", 240, 2340, colors::Red);
-  hbar(w, "BKStart", {960, 2280, 3300, 350}, 120, 1, 5);
+  hbar(w, "BKStart", {960, 2280, 2300, 350}, 120, 1, 5);
   auto& text1 = w.add<TextBox>("Text1", nullptr, {4300, 2280, 700, 330});
   text1.setText("5");
   text1.setBackColor(kLightYellow);
   text1.setAlignment(Alignment::Center);
   text1.setToolTip("Reset the max step for changing BG");
   label(w, "Label2", "BG End", 240, 2700, colors::Red);
-  hbar(w, "BKEnd", {960, 2640, 3300, 350}, 120, 1, 5);
-  auto& fixedBKG = w.add<CheckBox>("FixedBKG", nullptr, {4300, 2630, 970, 255});
+  hbar(w, "BKEnd", {960, 2640, 2300, 350}, 120, 1, 5);
+  auto& fixedBKG = w.add<CheckBox>("FixedBKG", nullptr, {4240, 2630, 1040, 255});
   fixedBKG.setCaption("FixedBG");
   fixedBKG.setToolTip("Applying fixed integrate time for Background");
   auto& bgLen = w.add<Frame>("BackgroundLength", nullptr, {1400, 2661, 2550, 304});
@@ -152,8 +155,8 @@ void DesignChooseIntegral(Window& w) {
 
   label(w, "SigSLab", "SIG Start", 240, 3063, colors::Blue);
   label(w, "Label5", "HM Start", 240, 3063, colors::ButtonText).setVisible(false);
-  hbar(w, "SignalStart", {960, 3000, 3300, 350}, 120, 1, 5);
-  hbar(w, "HostStart", {960, 3000, 3300, 350}, 100, 1, 1).setVisible(false);
+  hbar(w, "SignalStart", {960, 3000, 2300, 350}, 120, 1, 5);
+  hbar(w, "HostStart", {960, 3000, 2300, 350}, 100, 1, 1).setVisible(false);
   auto& text3 = w.add<TextBox>("Text3", nullptr, {4300, 3237, 700, 330});
   text3.setText("5");
   text3.setBackColor(kLightYellow);
@@ -161,8 +164,15 @@ void DesignChooseIntegral(Window& w) {
   text3.setToolTip("Reset the max step for changing SIG");
   label(w, "SigELab", "SIG End", 240, 3423, colors::Blue);
   label(w, "Label9", "HM End", 240, 3423, colors::ButtonText).setVisible(false);
-  hbar(w, "SignalEnd", {960, 3360, 3300, 350}, 120, 1, 5);
-  hbar(w, "HostEnd", {960, 3360, 3300, 350}, 100, 1, 1).setVisible(false);
+  hbar(w, "SignalEnd", {960, 3360, 2300, 350}, 120, 1, 5);
+  hbar(w, "HostEnd", {960, 3360, 2300, 350}, 100, 1, 1).setVisible(false);
+  // Where each interval bar stands: its time and reading, right of the bar.
+  for (const auto& [name, top] : {std::pair{"BKStartAt", 2340}, {"BKEndAt", 2700}, {"SignalStartAt", 3063},
+                                  {"SignalEndAt", 3423}}) {
+    auto& at = w.add<Label>(name, nullptr, {3280, top, 960, 225});
+    at.setAlignment(Alignment::Right);
+    at.setToolTip("Time (s) and reading of the bar");
+  }
   auto& checkSTD = w.add<CheckBox>("CheckSTD", nullptr, {4300, 3720, 855, 255});
   checkSTD.setCaption("STD");
   checkSTD.setVisible(false);

@@ -12,7 +12,7 @@ namespace peltrix::solution {
 using namespace detail;
 
 int replicateKeyColumn(const std::string& make) {
-  return make == "Agilent" || make == "Elan" || make == "POEMS3" ? 3 : 2;
+  return frame::solutionSampleNameColumn(make);
 }
 
 void ClassifySolutionList() {

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "calibration/standard_checks.h"
 #include "frame/run_geometry.h"
 #include "frame/cell_map.h"
 #include "sheet/operations.h"
@@ -105,6 +106,11 @@ void BuildSolutionReport() {
   // 6. The results of standards in "Calibration" repeat the head of the report.
   Sheet& cal = sheetOf("Calibration");
   putFormula(cal, X, 1, X + S + A + 2, n + 4, fx("=if(Report!R[-{}]C=\"\",\"\",Report!R[-{}]C)", X - 1, X - 1));
+  // 7. A channel no standard shows a signal for has no content: empty under
+  // its note "No signal" (row 3), never 0; the "Ref" rows keep the reference values.
+  for (const int c : calibration::uncalibratedChannels())
+    for (long long r = 4; r <= lastRow; ++r)
+      if (report.text(i32(r), 2) != "Ref") report.clearContents(sheet::CellRect{i32(r), c, i32(r), c});
 }
 
 }  // namespace peltrix::solution

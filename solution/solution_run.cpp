@@ -24,6 +24,7 @@
 #include "solution/oxide_correction.h"
 #include "solution/solution_report.h"
 #include "ui/program.h"
+#include "ui/start_state.h"
 
 namespace peltrix::solution {
 
@@ -107,6 +108,14 @@ std::vector<SolutionRunStep>& solutionRunSteps() {
 }
 
 void ResetSolutionRunSteps() { solutionRunSteps() = programSteps(); }
+
+namespace {
+const ui::StartState solutionRunAtStart(ui::Layer::Steps, [] {
+  solutionChartSteps() = SolutionChartSteps{};
+  calibrationWindowHook() = nullptr;
+  ResetSolutionRunSteps();
+});
+}  // namespace
 
 std::vector<std::string> missingSolutionRunSteps() {
   std::vector<std::string> names;

@@ -18,6 +18,7 @@
 #include "shell/captions.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::solutionwindow {
 
@@ -37,6 +38,8 @@ std::unique_ptr<ui::Window>& slot() {
   static std::unique_ptr<ui::Window> w;
   return w;
 }
+
+const ui::StartState solutionSettingsAtStart(ui::Layer::Windows, [] { slot().reset(); });
 
 template <class T>
 T& C(std::string_view name) {

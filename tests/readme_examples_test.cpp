@@ -258,14 +258,15 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   return out;
 }
 
-// The own-batch route of the README as written: its block runs up to the line
-// that runs scripts/batch.sh (making the batch), then that line; the batch
-// folder (that line's first argument) is the same before and after, and the
-// result the script names is a saved workbook of the batch.
+// The own-batch route of the README as written (its first block that runs
+// scripts/batch.sh): the block runs up to the line that runs scripts/batch.sh
+// (making the batch), then that line; the batch folder (that line's first
+// argument) is the same before and after, and the result the script names is
+// a saved workbook of the batch.
 TEST_F(ReadmeExamples, OwnBatchAsWritten) {
   const Example* block = nullptr;
   for (const Example& e : examples_)
-    if (e.language == "sh" && e.text.find("scripts/batch.sh") != std::string::npos) block = &e;
+    if (!block && e.language == "sh" && e.text.find("scripts/batch.sh") != std::string::npos) block = &e;
   ASSERT_NE(block, nullptr) << "the README shows no run of scripts/batch.sh";
   ensureResultFolders();
   const fs::path dir = scratch_ / "own-batch";
@@ -294,7 +295,7 @@ TEST_F(ReadmeExamples, OwnBatchAsWritten) {
   const std::size_t at = output.rfind(said);
   ASSERT_NE(at, std::string::npos) << output;
   std::string result = output.substr(at + said.size());
-  result.erase(result.find_last_not_of("\r\n") + 1);
+  result = result.substr(0, result.find_first_of("\r\n"));
   EXPECT_TRUE(fs::is_regular_file(result)) << result;
   EXPECT_NE(fs::path(result).filename().string().find("_DataSummary"), std::string::npos) << result;
   std::error_code ec;

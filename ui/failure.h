@@ -49,6 +49,13 @@ class ProgramEnd {
   int code_;
 };
 
+// A run given up before anything was calculated, after its message (an
+// analysis list or a raw file that the analyst corrects in the window where
+// the run was started): that window takes the analyst back with what was
+// chosen there. Outside std::exception, like ProgramEnd; a program without
+// such a window ends with exit code 1.
+class RunWithdrawn {};
+
 // ---------------------------------------------------------------- the guard
 //
 // ignoreFailure runs one statement and ignores the failures a statement may

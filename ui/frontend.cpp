@@ -103,9 +103,39 @@ int FrontEnd::textHeight(const Font& f, int widthTwips, std::string_view text) c
   return lines * lineHeight(f);
 }
 
+bool hasChineseText(std::string_view text) {
+  // Every character meant here takes three bytes in UTF-8 (1110xxxx 10xxxxxx 10xxxxxx).
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xF0) != 0xE0) continue;
+    const char32_t cp = (static_cast<char32_t>(b & 0x0F) << 12) |
+                        (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                        (static_cast<char32_t>(static_cast<unsigned char>(text[i + 2]) & 0x3F));
+    if ((cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF))
+      return true;
+  }
+  return false;
+}
+
+void Application::setMessageTitles(std::string english, std::string chinese) {
+  englishMessageTitle_ = std::move(english);
+  chineseMessageTitle_ = std::move(chinese);
+}
+
+std::string Application::boxTitle(std::string_view title, std::string_view text) const {
+  if (title.empty()) return title_;
+  if (!englishMessageTitle_.empty() && (title == englishMessageTitle_ || title == chineseMessageTitle_))
+    return hasChineseText(text) ? chineseMessageTitle_ : englishMessageTitle_;
+  return std::string(title);
+}
+
+ButtonLanguage Application::buttonLanguageFor(std::string_view text) const {
+  return hasChineseText(text) ? ButtonLanguage::Chinese : ButtonLanguage::English;
+}
+
 int msgBox(std::string_view prompt, MsgButtons buttons, MsgIcon icon, std::string_view title) {
   Application& a = app();
-  MessageBoxRequest r{std::string(prompt), buttons, icon, title.empty() ? a.title() : std::string(title)};
+  MessageBoxRequest r{std::string(prompt), buttons, icon, a.boxTitle(title, prompt)};
   return a.frontEnd().messageBox(r);
 }
 
@@ -199,6 +229,9 @@ void Application::reset() {
   saveAction_ = nullptr;
   cellAction_ = nullptr;
   buttonLanguage_ = ButtonLanguage::English;
+  englishMessageTitle_.clear();
+  chineseMessageTitle_.clear();
+  title_ = kProgramTitle;
 }
 
 Application& app() {
@@ -214,6 +247,8 @@ void HeadlessFrontEnd::queueAnswer(int answer, std::optional<std::string> expect
 
 void HeadlessFrontEnd::clear() {
   queue_.clear();
+  standing_.clear();
+  passNotices_ = false;
   shown_.clear();
   failures_.clear();
   modalDriver_ = nullptr;
@@ -228,8 +263,35 @@ void HeadlessFrontEnd::runModal(Window& w) {
     throw HarnessError("modal window " + w.name() + " is still open when its driver returned");
 }
 
+int HeadlessFrontEnd::answerUnattended(const MessageBoxRequest& request) {
+  // A queued answer that names this box's text keeps it.
+  if (!queue_.empty() && queue_.front().expected == request.prompt) return 0;
+  const auto offered = answersOf(request.buttons);
+  int answer = 0;
+  for (const StandingAnswer& a : standing_)
+    if (request.prompt.find(a.part) != std::string::npos &&
+        std::find(offered.begin(), offered.end(), a.answer) != offered.end()) {
+      answer = a.answer;
+      break;
+    }
+  const bool notice = answer == 0 && passNotices_ && request.buttons == MsgButtons::OK;
+  if (notice) answer = MsgOK;
+  if (answer == 0) return 0;
+  // One line per box; the lines of a box of several lines follow indented.
+  std::string text = request.prompt;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) text.insert(at + 1, "  ");
+  std::ostream& out = failureStream_ ? *failureStream_ : std::cerr;
+  out << (notice ? std::string("notice") : "answered " + std::string(answerName(answer))) << ": " << text << '\n'
+      << std::flush;
+  return answer;
+}
+
 int HeadlessFrontEnd::messageBox(const MessageBoxRequest& request) {
   shown_.push_back({request, 0});
+  if (const int answer = answerUnattended(request)) {
+    shown_.back().answer = answer;
+    return answer;
+  }
   std::string quoted = "\"" + request.prompt + "\"";
   if (queue_.empty())
     throw UnexpectedMessageBox("unexpected message box " + quoted + " (" + std::string(buttonsName(request.buttons)) +

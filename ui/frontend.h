@@ -48,6 +48,8 @@ enum class ButtonLanguage : std::uint8_t { English, Chinese };
 // The label of an answer's button: "Yes", "Cancel", ... or "是(&Y)", "取消", ...
 // ("&" marks the access key); "" when unknown.
 std::string_view answerCaption(int answer, ButtonLanguage language);
+// Whether a text holds Chinese (CJK ideographs or full-width punctuation).
+bool hasChineseText(std::string_view text);
 
 // ---------------------------------------------------------------- front end
 
@@ -120,6 +122,13 @@ class Application {
   // The language of the standard buttons of message boxes (English until set).
   ButtonLanguage buttonLanguage() const { return buttonLanguage_; }
   void setButtonLanguage(ButtonLanguage l) { buttonLanguage_ = l; }
+  // One language per box. The program's message title in its two languages
+  // ("Information", "提示信息"): a box titled with either carries the one of
+  // the language of its text, and its buttons are labelled in that language
+  // (an English message in the Chinese interface is not titled in Chinese).
+  void setMessageTitles(std::string english, std::string chinese);
+  std::string boxTitle(std::string_view title, std::string_view text) const;
+  ButtonLanguage buttonLanguageFor(std::string_view text) const;
 
   Window* findWindow(std::string_view name) const;
   Window& window(std::string_view name) const;  // ControlError when absent
@@ -148,8 +157,8 @@ class Application {
   const CellAction& cellAction() const { return cellAction_; }
 
   // For tests: back to the headless front end with an empty answer queue,
-  // an empty trace, an empty progress line, no modal window and English
-  // buttons.
+  // an empty trace, an empty progress line, no modal window, English buttons
+  // and the program's own title.
   void reset();
 
  private:
@@ -164,8 +173,10 @@ class Application {
   FrontEnd* frontEnd_;
   EventTrace trace_;
   ProgressLine progress_;
-  std::string title_ = "Peltrix";
+  static constexpr const char* kProgramTitle = "Peltrix";
+  std::string title_ = kProgramTitle;
   ButtonLanguage buttonLanguage_ = ButtonLanguage::English;
+  std::string englishMessageTitle_, chineseMessageTitle_;
   std::vector<Window*> windows_;
   std::vector<Window*> modalStack_;
   int depth_ = 0;

@@ -27,6 +27,13 @@ struct QueuedAnswer {
   std::string origin;                   // "script.txt:12" for messages
 };
 
+// A standing answer: every later box whose text contains `part` and that
+// offers the answer takes it (script line `default Yes "text"`).
+struct StandingAnswer {
+  int answer = MsgOK;
+  std::string part;
+};
+
 struct ShownMessageBox {
   MessageBoxRequest request;
   int answer = 0;  // 0 when the box failed (nothing fitting was queued)
@@ -42,13 +49,23 @@ class HeadlessFrontEnd : public FrontEnd {
   const std::deque<QueuedAnswer>& queue() const { return queue_; }
   const std::vector<ShownMessageBox>& shown() const { return shown_; }
 
+  // Unattended runs: boxes that no queued answer names by their text are
+  // answered here, each written to the failure stream (stderr) on a line of its
+  // own: a box whose text contains that of a standing answer takes its answer
+  // ("answered Yes: <text>"), and with notices passing a box that offers OK
+  // alone is answered OK ("notice: <text>"). Every other box goes by the queue
+  // as before, so a script without these stays as strict as ever.
+  void addStandingAnswer(StandingAnswer a) { standing_.push_back(std::move(a)); }
+  void setPassNotices(bool pass) { passNotices_ = pass; }
+  bool passNotices() const { return passNotices_; }
+
   void setModalDriver(std::function<void(Window&)> d) { modalDriver_ = std::move(d); }
   const std::function<void(Window&)>& modalDriver() const { return modalDriver_; }
   void setFailureStream(std::ostream* s) { failureStream_ = s; }
   const std::vector<std::string>& failures() const { return failures_; }
 
-  // Empties the queue, the record and the failures; removes the modal driver
-  // and the failure stream.
+  // Empties the queue, the standing answers, the record and the failures;
+  // removes the modal driver and the failure stream; notices no longer pass.
   void clear();
 
   void runModal(Window& w) override;
@@ -56,7 +73,13 @@ class HeadlessFrontEnd : public FrontEnd {
   void reportFailure(std::string_view text) override;
 
  private:
+  // The box answered without the queue (a standing answer or a passing
+  // notice), written to the failure stream; 0 when the queue is to answer it.
+  int answerUnattended(const MessageBoxRequest& request);
+
   std::deque<QueuedAnswer> queue_;
+  std::vector<StandingAnswer> standing_;
+  bool passNotices_ = false;
   std::vector<ShownMessageBox> shown_;
   std::function<void(Window&)> modalDriver_;
   std::ostream* failureStream_ = nullptr;  // nullptr: stderr

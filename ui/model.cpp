@@ -273,6 +273,7 @@ void TextBox::setMultiLine(bool m) {
   multiLine_ = m;
 }
 void TextBox::setLocked(bool l) { if (l != locked_) { locked_ = l; notify(Property::Style); } }
+void TextBox::setHint(std::string h) { if (h != hint_) { hint_ = std::move(h); notify(Property::Style); } }
 
 void TextBox::userClick() { raise(Event::Click); }
 void TextBox::userSet(std::string_view value) {
@@ -411,6 +412,13 @@ ComboBox::ComboBox(Window& w, Container* p, std::string name) : ListControl(w, p
 void ComboBox::setStyle(ComboStyle s) {
   style_ = s;
   notify(Property::Style);
+}
+
+void ComboBox::setHint(std::string h) {
+  if (h != hint_) {
+    hint_ = std::move(h);
+    notify(Property::Style);
+  }
 }
 
 void ComboBox::selectionChanged() {

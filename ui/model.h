@@ -325,12 +325,16 @@ class TextBox : public Control {
   void setLocked(bool l);
   Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment a);
+  // A hint shown greyed while the box is empty ("Optional"): never its text.
+  const std::string& hint() const { return hint_; }
+  void setHint(std::string h);
   std::string valueText() const override { return text_; }
   void userClick() override;
   void userSet(std::string_view value) override;  // typing: the limit applies
 
  private:
   std::string text_;
+  std::string hint_;
   int maxLength_ = 0;
   std::string passwordChar_;
   bool multiLine_ = false;
@@ -435,6 +439,9 @@ class ComboBox : public ListControl {
   // only while the text is the selected entry's. List-only: selects the entry
   // of that text (Click); a text outside the list fails.
   void setText(std::string t);
+  // A hint shown greyed while an editable combo's text is empty: never its text.
+  const std::string& hint() const { return hint_; }
+  void setHint(std::string h);
   std::string valueText() const override { return text_; }
   void userClick() override;
   void userSet(std::string_view value) override;  // typing (editable) or a pick by text
@@ -445,6 +452,7 @@ class ComboBox : public ListControl {
  private:
   ComboStyle style_ = ComboStyle::DropDownCombo;
   std::string text_;
+  std::string hint_;
 };
 
 class ListBox : public ListControl {

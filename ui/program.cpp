@@ -28,6 +28,8 @@ int runProgram(const std::function<void()>& body) {
     return 0;
   } catch (const ProgramEnd& e) {
     return e.code();
+  } catch (const RunWithdrawn&) {
+    return 1;
   } catch (const RunFailure& e) {
     app().frontEnd().reportFailure(failureText(e.step().empty() ? "unknown" : e.step(), e.detail()));
     return 1;

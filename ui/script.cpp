@@ -118,6 +118,13 @@ void splitCell(const Token& t, ScriptStep& s) {
   const std::string cell = t.text.substr(bang + 1);
   std::size_t letters = 0;
   while (letters < cell.size() && std::isalpha(static_cast<unsigned char>(cell[letters]))) ++letters;
+  // A column and an analysis: "H@AB26007", or "H@*" for every analysis whose cell is empty or 0.
+  if (letters > 0 && letters <= 3 && letters + 1 < cell.size() && cell[letters] == '@') {
+    if (sheet.empty()) throw LineError("expected Sheet!A1, found '" + t.text + "'");
+    s.window = sheet;
+    s.control = cell;
+    return;
+  }
   const bool digitsOnly = letters < cell.size() && std::all_of(cell.begin() + static_cast<std::ptrdiff_t>(letters),
                                                                 cell.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   if (sheet.empty() || letters == 0 || letters > 3 || !digitsOnly || cell[letters] == '0')
@@ -203,6 +210,19 @@ ScriptStep parseLine(const std::string& line, const std::vector<Token>& tok) {
       if (!tok[2].quoted) throw LineError("quote the text of the box");
       s.prompt = tok[2].text;
     }
+  } else if (verb == "default") {
+    s.verb = ScriptStep::Verb::Default;
+    exactly(3, "default Yes \"part of the text of the box\"");
+    s.answer = parseAnswer(tok[1].text);
+    if (s.answer == HeadlessFrontEnd::kCloseBox) throw LineError("a default answer is a button, not Close");
+    if (!tok[2].quoted || tok[2].text.empty()) throw LineError("quote a part of the text of the box");
+    s.prompt = tok[2].text;
+  } else if (verb == "notices") {
+    s.verb = ScriptStep::Verb::Notices;
+    exactly(2, "notices pass|strict");
+    const std::string how = lowerText(tok[1].text);
+    if (tok[1].quoted || (how != "pass" && how != "strict")) throw LineError("notices pass or notices strict");
+    s.pass = how == "pass";
   } else if (verb == "wait" || verb == "close") {
     s.verb = verb == "wait" ? ScriptStep::Verb::Wait : ScriptStep::Verb::Close;
     exactly(2, verb == "wait" ? "wait Window" : "close Window");
@@ -371,6 +391,14 @@ void ScriptRunner::runStep(const ScriptStep& s) {
     app_.headless().queueAnswer(s.answer, s.prompt, script_->source + ":" + std::to_string(s.line));
     return;
   }
+  if (s.verb == V::Default) {
+    app_.headless().addStandingAnswer({s.answer, *s.prompt});
+    return;
+  }
+  if (s.verb == V::Notices) {
+    app_.headless().setPassNotices(s.pass);
+    return;
+  }
   try {
     switch (s.verb) {
       case V::Set:
@@ -396,7 +424,14 @@ void ScriptRunner::runStep(const ScriptStep& s) {
           auto* l = dynamic_cast<ListControl*>(c);
           if (!l) fail(s, "the " + std::string(kindName(c->kind())) + " has no entries to pick");
           int i = l->findItem(s.value);
-          if (i < 0) fail(s, "no entry \"" + s.value + "\"");
+          if (i < 0) {
+            // The entries it offers, that the line may name one of them.
+            std::string entries;
+            const std::size_t shown = std::min<std::size_t>(l->items().size(), 80);
+            for (std::size_t k = 0; k < shown; ++k) entries += (k ? ", " : "") + l->items()[k];
+            if (shown < l->items().size()) entries += ", …";
+            fail(s, "no entry \"" + s.value + "\"" + (entries.empty() ? " (the list is empty)" : "; the entries: " + entries));
+          }
           l->pick(i);
         } else {
           c->userSet(s.value);
@@ -457,7 +492,9 @@ void ScriptRunner::runStep(const ScriptStep& s) {
         app_.saveAction()(s.value);
         break;
       }
-      case V::Answer: break;
+      case V::Answer:
+      case V::Default:
+      case V::Notices: break;
     }
   } catch (const LineError& e) {
     fail(s, e.message);

@@ -3,6 +3,8 @@
 //
 //   # comment
 //   answer Yes "Please ensure that you have made a complete analysis list!"
+//   notices pass
+//   default No "No data was found for analysis of "
 //   menu WelcomeF MainFun > CalRawDataontime
 //   set PeltrixM.prefile AB12
 //   pick PeltrixM.DataForm "Agilent"
@@ -41,7 +43,7 @@ class ScriptFailure : public HarnessError {
 };
 
 struct ScriptStep {
-  enum class Verb { Set, Pick, Click, Menu, Answer, Wait, Save, Close, Check, Cell };
+  enum class Verb { Set, Pick, Click, Menu, Answer, Default, Notices, Wait, Save, Close, Check, Cell };
   Verb verb = Verb::Click;
   int line = 0;
   std::string text;     // the line as written, for messages
@@ -50,8 +52,9 @@ struct ScriptStep {
   std::string property; // check: the property ("" for the value)
   std::string value;    // set, pick, check: the value; save: its argument
   std::vector<std::string> menuPath;  // menu: names or captions, top first
-  int answer = 0;                     // answer: code, or HeadlessFrontEnd::kCloseBox
-  std::optional<std::string> prompt;  // answer: the box's text, when given
+  int answer = 0;                     // answer, default: code, or HeadlessFrontEnd::kCloseBox
+  std::optional<std::string> prompt;  // answer: the box's text, when given; default: a part of it
+  bool pass = false;                  // notices: pass (true) or strict
 };
 
 struct Script {

@@ -14,6 +14,7 @@
 #include "ui/model.h"
 #include "ui/program.h"
 #include "ui/settings.h"
+#include "ui/start_state.h"
 
 namespace peltrix::viewer {
 
@@ -57,6 +58,8 @@ std::unique_ptr<ViewerWindows>& windows() {
   static std::unique_ptr<ViewerWindows> w;
   return w;
 }
+
+const ui::StartState viewerWindowsAtStart(ui::Layer::Windows, [] { windows().reset(); });
 
 ViewerWindows& all() {
   if (!windows()) throw ui::StatementFailure("the viewer's windows are not installed");

@@ -8,9 +8,11 @@
 #include <numeric>
 #include <tuple>
 
+#include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
+#include "tests/support/zircon_sessions.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
@@ -18,51 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace analysis;
-
-// The moving-deviation rule written out on its own (positions from 1).
-struct Rule {
-  int bgEnd, onset, signalLength;
-};
-std::optional<double> stdev(const std::vector<double>& v, int a, int b) {
-  a = std::max(a, 0);
-  b = std::min(b, int(v.size()) - 1);
-  if (b - a + 1 < 2) return std::nullopt;
-  double m = 0;
-  for (int i = a; i <= b; ++i) m += v[i];
-  m /= (b - a + 1);
-  double s = 0;
-  for (int i = a; i <= b; ++i) s += (v[i] - m) * (v[i] - m);
-  return std::sqrt(s / (b - a));
-}
-double mean(const std::vector<double>& v, int a, int b) {
-  b = std::min(b, int(v.size()) - 1);
-  return std::accumulate(v.begin() + a, v.begin() + b + 1, 0.0) / (b - a + 1);
-}
-Rule rule(const std::vector<double>& x) {
-  const int S = int(x.size());
-  const int w1 = S <= 100 ? 5 : 7, w2 = S <= 100 ? 7 : 9;
-  std::vector<double> f(S), b(S), r(S);
-  for (int p = 0; p < S; ++p) {
-    f[p] = stdev(x, p, p + w1).value_or(0);
-    b[p] = stdev(x, p - w2, p).value_or(0);
-  }
-  Rule o;
-  o.bgEnd = int(std::max_element(f.begin(), f.end()) - f.begin()) + 1 - 3;
-  o.onset = int(std::max_element(b.begin(), b.end()) - b.begin()) + 1;
-  const double level = std::round(mean(x, 0, std::max(0, o.bgEnd)) * 1e4) / 1e4;
-  std::vector<double> y(S);
-  for (int p = 0; p < S; ++p) y[p] = x[p] + level;
-  for (int p = 0; p < S; ++p) r[p] = stdev(y, p, p + w2) ? *stdev(y, p, p + w2) / mean(y, p, p + w2) : 0;
-  const int from = o.onset + 10;
-  const double all = *std::max_element(r.begin(), r.end());
-  const double tail = from < S ? *std::max_element(r.begin() + from, r.end()) : 0;
-  for (int p = o.onset - 1; p < S; ++p)
-    if (p >= from ? r[p] == tail : r[p] == all) {
-      o.signalLength = p - o.onset + 2 - (2 * S) / 100;
-      break;
-    }
-  return o;
-}
 
 class IntervalBatch : public AnalysisFixture {
  protected:
@@ -141,8 +98,9 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
     SCOPED_TRACE(s.name());
     const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
     const std::vector<double> x = trace(s);
-    const Rule want = rule(x);
     const int S = int(x.size());
+    // The rule itself (its hand-worked cases in interval_test.cpp).
+    const analysis::RuleResult want = analysis::movingDeviationRule(x, S);
     const bool found = timeAt(s, want.onset) > tl.ablationStart && timeAt(s, want.onset) < tl.ablationEnd &&
                        timeAt(s, std::max(1, want.bgEnd)) < tl.ablationStart;
     if (i == 1) {
@@ -158,13 +116,13 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
       ++kept;
       const int delay = int(std::floor(number(info(), 82, 4) * float(rate)));
       EXPECT_EQ(number(s, 14, 2), std::min(delay + want.onset, S));
-      if (want.onset >= 0.1 * S) EXPECT_EQ(number(s, 15, 3), want.bgEnd);
+      if (want.onset >= 0.1 * S) { EXPECT_EQ(number(s, 15, 3), want.bgEnd); }
     } else {
       EXPECT_LT(timeAt(s, int(number(s, 15, 3))), tl.ablationStart);
       EXPECT_GT(timeAt(s, int(number(s, 16, 3))), tl.ablationStart);
     }
   }
-  if (analyses == 30) EXPECT_EQ(kept, 30);
+  if (analyses == 30) { EXPECT_EQ(kept, 30); }
 }
 
 // Each analysis' proposal lies in the right part of its signal: the
@@ -211,6 +169,17 @@ const RightPartCase kRightPartCases[] = {
        o.qcAtStart = true;
        o.washout = 5;
      }},
+    {"carbonates, a spike of twice the level on 43Ca or 44Ca", [](samplegen::Options& o) {
+       o.kind = samplegen::Kind::Carbonate;
+       o.channelSpike = true;
+     }},
+    {"zircons, 20-60 s ablations", [](samplegen::Options& o) {
+       o.kind = samplegen::Kind::UPb;
+       o.ablationMin = 20;
+       o.ablationMax = 60;
+     }},
+    {"zircons, 0.5-s readings, 26 s of gas blank, 50-s ablations opening high, a spike of twice 238U",
+     halfSecondZirconSession},
 };
 class RightPart : public IntervalBatch, public ::testing::WithParamInterface<RightPartCase> {};
 INSTANTIATE_TEST_SUITE_P(IntervalBatch, RightPart, ::testing::ValuesIn(kRightPartCases));
@@ -222,6 +191,11 @@ TEST_P(RightPart, EachProposalLiesInIt) {
   c.set(o);
   const samplegen::Batch b = run(o);
   RunState& rs = peltrix::run();
+  // The batch's median ablation (the lower middle one), by the truth.
+  std::vector<double> ablations;
+  for (const auto& a : b.analyses) ablations.push_back(a.timeline.ablationEnd - a.timeline.ablationStart);
+  std::sort(ablations.begin(), ablations.end());
+  const double median = ablations[(ablations.size() - 1) / 2];
   for (int i = 1; i <= rs.AnalysisNum; ++i) {
     sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
     SCOPED_TRACE(s.name());
@@ -240,11 +214,51 @@ TEST_P(RightPart, EachProposalLiesInIt) {
     EXPECT_GT(timeAt(s, sg1), tl.ablationStart);
     EXPECT_LT(timeAt(s, sg1), tl.ablationEnd);
     EXPECT_GT(sg2, sg1 + 10);
-    EXPECT_LE(timeAt(s, sg2), tl.ablationEnd);
+    // (A reading stamped within half a reading after the laser stops holds the ablation still.)
+    EXPECT_LE(timeAt(s, sg2), tl.ablationEnd + 0.5 * (timeAt(s, 2) - timeAt(s, 1)));
+    // No signal covers less than half its ablation, unless the ablation is
+    // short (under half the batch's median), as its sheet says.
+    const double ablation = tl.ablationEnd - tl.ablationStart;
+    const bool shortAblation = ablation < 0.5 * median, clearlyLong = ablation > 0.6 * median;
+    if (!shortAblation) { EXPECT_GE(timeAt(s, sg2) - timeAt(s, sg1), 0.5 * ablation); }
+    const std::string note = s.text(18, 4);
+    if (clearlyLong) { EXPECT_EQ(note.find("Short ablation"), std::string::npos) << note; }
+    if (ablation < 0.4 * median) { EXPECT_EQ(note.rfind("Short ablation", 0), 0u) << note; }
     // Cut at the ablation's end only where the run's length is longer: the
     // sheet says so.
     const int fixed = int(std::floor(number(info(), 82, 5) * float(rs.ReadingRate))) + sg1;
-    EXPECT_EQ(s.text(18, 4).empty(), sg2 >= fixed) << s.text(18, 4);
+    EXPECT_EQ(note.empty(), sg2 >= fixed) << note;
+  }
+}
+
+// A zircon session that opens with glass spots of 5 to 6.5 s among 40-s
+// ablations: each glass spot's ablation, under half the batch's median, is
+// checked again and stands; its sheet and its comment in the analysis list
+// (which the reports show) say so. The zircons carry no such note.
+TEST_F(IntervalBatch, ShortAblationsStandAndSaySo) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::UPb;
+  o.glassSpots = 3;
+  o.analyses = 12;
+  const samplegen::Batch b = run(o);
+  RunState& rs = peltrix::run();
+  for (int i = 1; i <= rs.AnalysisNum; ++i) {
+    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    SCOPED_TRACE(s.name());
+    const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
+    const bool glass = b.analyses[i - 1].sample.rfind("NIST", 0) == 0;
+    const std::string note = s.text(18, 4), comment = info().text(100 + i, 13);
+    if (!glass) {
+      EXPECT_EQ(note.find("Short ablation"), std::string::npos) << note;
+      EXPECT_EQ(comment, "");
+      continue;
+    }
+    EXPECT_EQ(note.rfind("Short ablation (", 0), 0u) << note;
+    EXPECT_NE(note.find("the signal ends with it at reading " + s.text(18, 3)), std::string::npos) << note;
+    EXPECT_EQ(comment.rfind("Short ablation (", 0), 0u) << comment;
+    // The signal ends with the glass' ablation.
+    EXPECT_LE(timeAt(s, int(number(s, 17, 3))), tl.ablationEnd);
+    EXPECT_GT(timeAt(s, int(number(s, 17, 3))), tl.ablationEnd - 1.5);
   }
 }
 

@@ -1,12 +1,10 @@
-// The interval proposal against a direct computation of the moving-deviation
-// rule on the same trace.
+// The interval proposal against positions worked out by hand on small traces.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-
-#include "analysis/interval_rule.h"
 #include <tuple>
 
+#include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
 
 namespace peltrix::testing {
@@ -15,137 +13,133 @@ namespace {
 using analysis::BuildAnalysisSheetTemplate;
 using analysis::SetDefaultIntegrateInterval;
 
-// The sample standard deviation of v[a..b] (0-based, inclusive); nullopt with
-// fewer than two values.
-std::optional<double> windowStdev(const std::vector<double>& v, int a, int b) {
-  a = std::max(a, 0);
-  b = std::min(b, int(v.size()) - 1);
-  const int k = b - a + 1;
-  if (k < 2) return std::nullopt;
-  double m = 0;
-  for (int i = a; i <= b; ++i) m += v[i];
-  m /= k;
-  double s = 0;
-  for (int i = a; i <= b; ++i) s += (v[i] - m) * (v[i] - m);
-  return std::sqrt(s / (k - 1));
-}
-double windowMean(const std::vector<double>& v, int a, int b) {
-  double m = 0;
-  for (int i = a; i <= b; ++i) m += v[i];
-  return m / (b - a + 1);
-}
-// First index (0-based) of the largest value of v[a..].
-int firstMax(const std::vector<double>& v, int a = 0) {
-  return int(std::max_element(v.begin() + a, v.end()) - v.begin());
-}
-
-struct Proposal {
+// How the moving-deviation rule meets a step, by hand. The trace holds the
+// gas blank b at positions 1 to k and the signal h from k + 1 on. A window of
+// n readings holding m readings of h has the sample standard deviation
+//   (h - b) * sqrt(m (n - m) / (n (n - 1))),
+// the largest where m is nearest n / 2 (n even: m = n / 2).
+// - Background end: the forward windows [p, p + w1] (n = w1 + 1 = 6, or 8 when
+//   S > 100) hold m = p + w1 - k readings of h; m = 3 at p = k - 2 (m = 4 at
+//   p = k - 3), and the end is that position less 3: k - 5 (k - 6).
+// - Onset: the backward windows [p - w2, p] (n = 8, or 10) hold m = p - k;
+//   m = 4 at p = k + 4 (m = 5 at p = k + 5).
+// - Signal length: the trace raised by the background level b (the mean of
+//   positions 1 to the background end, all b) has a relative deviation of 0 in
+//   every window that holds only h. The flags from ten readings after the onset
+//   on compare with the largest value from there, 0: the first of them,
+//   position onset + 11, is flagged, the twelfth from the onset; the length is
+//   12 less 2 % of S readings (Int(2 S / 100)).
+// Rises in the first few readings are left out: there the backward windows are
+// cut at position 1 and several of them tie.
+struct StepCase {
+  int S, k;
   int bgEnd, onset, signalLength;
 };
+const StepCase kSteps[] = {
+    {60, 7, 2, 11, 11},     {60, 18, 13, 22, 11},   {100, 12, 7, 16, 10}, {100, 30, 25, 34, 10},
+    {101, 12, 6, 17, 10},   {101, 30, 24, 35, 10},  {300, 15, 9, 20, 6},  {300, 90, 84, 95, 6},
+};
 
-// The rule, on the trace x (positions 1..S are x[0..S-1]).
-Proposal reference(const std::vector<double>& x) {
-  const int S = int(x.size());
-  const int w1 = S <= 100 ? 5 : 7, w2 = S <= 100 ? 7 : 9;
-  std::vector<double> fwd(S), bwd(S), rsd(S);
-  for (int p = 0; p < S; ++p) {
-    fwd[p] = windowStdev(x, p, p + w1).value_or(0);
-    bwd[p] = windowStdev(x, p - w2, p).value_or(0);
+// A step of S readings, b = 100 to h = 1000 after position k, with a spike
+// (value at one position) where given.
+std::vector<double> step(int S, int k, int spikeAt = 0, double spike = 0) {
+  std::vector<double> x(static_cast<std::size_t>(S));
+  for (int p = 1; p <= S; ++p) x[static_cast<std::size_t>(p - 1)] = p <= k ? 100 : 1000;
+  if (spikeAt > 0) x[static_cast<std::size_t>(spikeAt - 1)] = spike;
+  return x;
+}
+
+TEST(IntervalRule, StepsWorkedOutByHand) {
+  for (const StepCase& c : kSteps) {
+    SCOPED_TRACE("S " + std::to_string(c.S) + " k " + std::to_string(c.k));
+    const analysis::RuleResult got = analysis::movingDeviationRule(step(c.S, c.k), c.S);
+    ASSERT_TRUE(got.ok);
+    EXPECT_EQ(got.bgEnd, c.bgEnd);
+    EXPECT_EQ(got.onset, c.onset);
+    EXPECT_EQ(got.signalLength, c.signalLength);
   }
-  Proposal r;
-  r.bgEnd = firstMax(fwd) + 1 - 3;
-  r.onset = firstMax(bwd) + 1;
-  // Mean over positions 1 .. 1 + bgEnd (only position 1 when that is not above 1).
-  const double level = std::round(windowMean(x, 0, std::max(0, r.bgEnd)) * 1e4) / 1e4;
-  std::vector<double> y(S);
-  for (int p = 0; p < S; ++p) y[p] = x[p] + level;
-  for (int p = 0; p < S; ++p) {
-    const auto sd = windowStdev(y, p, p + w2);
-    rsd[p] = sd ? *sd / windowMean(y, p, std::min(p + w2, S - 1)) : 0;
-  }
-  // Flags: from position onset + 11 against the maximum from there, above
-  // against the maximum of the whole column.
-  const int from = r.onset + 10;  // 0-based index of position onset + 11
-  const double maxAll = *std::max_element(rsd.begin(), rsd.end());
-  const double maxTail = from < S ? *std::max_element(rsd.begin() + from, rsd.end()) : 0;
-  int end = -1;
-  for (int p = r.onset - 1; p < S; ++p) {
-    const bool flag = p >= from ? rsd[p] == maxTail : rsd[p] == maxAll;
-    if (flag) {
-      end = p - (r.onset - 1) + 1;
-      break;
-    }
-  }
-  r.signalLength = end - (2 * S) / 100;
-  return r;
+}
+
+// A spike on the plateau, worked out by hand (S = 60, k = 20: background end
+// 15, onset 24 as above).
+// - Spike 2000 at 45: in the raised trace (200, 1100, 2100 at 45) every
+//   eight-reading window that holds it, p = 38 to 45, has the relative deviation
+//   353.6 / 1225 = 0.289 (mean 1225, deviations 7 x -125 and 875); it is the
+//   largest from position 35 (onset + 11) on, so position 38 is flagged: the
+//   fifteenth from the onset, length 15 - 1 = 14. The rise's windows stay the
+//   largest forward (493, m = 3 of 6) and backward (481, m = 4 of 8) deviations
+//   against the spike's (408 and 354): background end and onset as without it.
+// - Spike 5000 at 45: its backward windows (sd 1768) and forward windows
+//   (2041) outdo the rise's: the onset is 45, the first window that holds it,
+//   and the background end 40 - 3 = 37. The main ablation starts at 21, and an
+//   onset more than two backward windows (2 x 7) after it does not stand.
+TEST(IntervalRule, SpikesOnThePlateauWorkedOutByHand) {
+  const analysis::RuleResult small = analysis::movingDeviationRule(step(60, 20, 45, 2000), 60);
+  EXPECT_EQ(small.bgEnd, 15);
+  EXPECT_EQ(small.onset, 24);
+  EXPECT_EQ(small.signalLength, 14);
+
+  const std::vector<double> x = step(60, 20, 45, 5000);
+  const analysis::RuleResult large = analysis::movingDeviationRule(x, 60);
+  EXPECT_EQ(large.bgEnd, 37);
+  EXPECT_EQ(large.onset, 45);
+  const analysis::MainAblation m = analysis::findMainAblation(x);
+  ASSERT_TRUE(m.found);
+  EXPECT_EQ(m.start, 21);
+  EXPECT_FALSE(analysis::ruleFindsTheAblation(large, m, 1, 60));
+  // The onset in the rise stands (its background before the rise, as above).
+  EXPECT_TRUE(analysis::ruleFindsTheAblation({15, 24, 11, true}, m, 1, 60));
+  EXPECT_FALSE(analysis::ruleFindsTheAblation({15, 36, 11, true}, m, 1, 60));
 }
 
 class Interval : public AnalysisFixture {};
 
-class MovingDeviationRule : public Interval, public ::testing::WithParamInterface<std::tuple<int, double, bool>> {};
+// The proposal of the sheet on the readings of a step (three channels with a
+// few per cent of wiggle, their mean the trace): the background end and onset
+// of the hand-worked table above.
+class MovingDeviationRule : public Interval, public ::testing::WithParamInterface<std::tuple<StepCase, bool>> {};
 INSTANTIATE_TEST_SUITE_P(Interval, MovingDeviationRule,
-                         ::testing::Combine(::testing::Values(60, 100, 101, 300), ::testing::Values(0.05, 0.12, 0.30),
-                                            ::testing::Bool()));
+                         ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::Bool()));
 
 TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
-  const auto [S, rise, zeroStart] = GetParam();
-  SCOPED_TRACE("S " + std::to_string(S) + " rise " + std::to_string(rise) + (zeroStart ? " t0=0" : ""));
+  const auto [c, zeroStart] = GetParam();
+  const int S = c.S;
+  SCOPED_TRACE("S " + std::to_string(S) + " k " + std::to_string(c.k) + (zeroStart ? " t0=0" : ""));
   setType("LaserElementContent");
   const int readings = S + (zeroStart ? 1 : 0);
-  const Readings r = stepSignal(readings, int(std::lround(rise * S)) + (zeroStart ? 1 : 0), 3, 100, 5000, 0.3,
-                                zeroStart ? 0.0 : 0.3);
+  const Readings r = stepSignal(readings, c.k + (zeroStart ? 1 : 0), 3, 100, 5000, 0.3, zeroStart ? 0.0 : 0.3);
   addAnalysis(1, "A1", r);
   BuildAnalysisSheetTemplate();
   ASSERT_EQ(run().SliceNum, S);
-  std::vector<double> x;
-  for (int j = zeroStart ? 1 : 0; j < readings; ++j)
-    x.push_back(std::accumulate(r.counts[j].begin(), r.counts[j].end(), 0.0) / r.counts[j].size());
-  const Proposal want = reference(x);
   const double rate = std::floor(S / r.time.back() * 100 + 0.5) / 100;
   sheet::Sheet& t = sheetNamed("A1");
 
   // The step holds to the last reading: the useful length runs from the
   // onset to there.
-  // (A gas blank of a few readings, shorter than the window in which
-  // the proposal measures the gas blank's level, gives a length of the
-  // step at most.)
-  const int rise0 = int(std::lround(rise * S));
-  const bool shortBlank = rise < 0.1;
-  int seconds = int(std::floor((S - want.onset + 1) / float(rate)));
-  if (shortBlank) {
-    EXPECT_LE(number(info(), 82, 5), seconds);
-    EXPECT_GE(number(info(), 82, 5), 1);
-    seconds = int(number(info(), 82, 5));
-  }
+  const int rise0 = c.k;
+  const int seconds = int(std::floor((S - c.onset + 1) / float(rate)));
   EXPECT_EQ(info().value(82, 5), Value(seconds));
   EXPECT_EQ(num(run().FixedIntegrationTime), seconds);
   const int delay = int(std::floor(seconds * 0.02));
   EXPECT_EQ(info().value(82, 4), Value(delay));
-  EXPECT_EQ(number(t, 14, 2), std::floor(delay * float(rate)) + want.onset);
-  if (want.onset < 0.15 * S) {
+  EXPECT_EQ(number(t, 14, 2), std::floor(delay * float(rate)) + c.onset);
+  if (c.onset < 0.15 * S) {
     EXPECT_EQ(t.value(14, 3), Value(1));
   } else {
     expectFormula(t, 14, 3, "=Int(1*R18C1/R18C2)");
     EXPECT_EQ(number(t, 14, 3), std::floor(S / r.time.back()));
   }
-  // The background ends before the rise (positions 1 .. rise hold the
-  // gas blank): the rule's end where its background holds ten readings
-  // there, else the end of the gas blank; one reading (C15 = C14) only
-  // where the gas blank holds no more.
+  // The background ends before the rise (positions 1 .. rise hold the gas
+  // blank): the rule's end where its background holds ten readings there,
+  // else the end of the gas blank.
   const int bgStart = int(number(t, 14, 3));
-  if (rise0 - 1 <= bgStart || (shortBlank && t.formula(15, 3) == "=R14C")) {
-    expectFormula(t, 15, 3, "=R14C");
-  } else {
-    const int bgEnd = int(number(t, 15, 3));
-    EXPECT_GT(bgEnd, bgStart);
-    EXPECT_LT(bgEnd, rise0);
-    if (want.bgEnd - bgStart + 1 >= 10 && want.bgEnd < rise0 - 1) {
-      EXPECT_EQ(bgEnd, want.bgEnd);
-    }
-    expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(bgEnd) + ",'Information'!R82C8)");
-    info().setValue(82, 8, Value(7));  // a fixed background end replaces the proposal
-    EXPECT_EQ(number(t, 15, 3), 7);
-  }
+  const int bgEnd = int(number(t, 15, 3));
+  EXPECT_GT(bgEnd, bgStart);
+  EXPECT_LT(bgEnd, rise0);
+  if (c.bgEnd - bgStart + 1 >= 10) { EXPECT_EQ(bgEnd, c.bgEnd); }
+  expectFormula(t, 15, 3, "=if('Information'!R82C8=\"\"," + std::to_string(bgEnd) + ",'Information'!R82C8)");
+  info().setValue(82, 8, Value(7));  // a fixed background end replaces the proposal
+  EXPECT_EQ(number(t, 15, 3), 7);
   // The flags follow the proposal: the first signal row is the onset
   // (plus the delay) counted from the first reading.
   const int F0 = run().FirstDataRow;
@@ -154,25 +148,21 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   EXPECT_EQ(number(t, F0 + start - 2, 3), 0);
   // Work columns are empty again.
   const int c0 = 3 + 0 + 14;
-  for (int c = c0; c <= c0 + 4; ++c)
-    for (int row = 19; row <= F0 + S; ++row) ASSERT_TRUE(t.value(row, c).isEmpty()) << row << "," << c;
+  for (int col = c0; col <= c0 + 4; ++col)
+    for (int row = 19; row <= F0 + S; ++row) ASSERT_TRUE(t.value(row, col).isEmpty()) << row << "," << col;
 }
 
-// The rule outside the sheet (used where the proposal is mended) gives what
-// the sheet's work formulas give.
-TEST(IntervalRule, RuleOutsideTheSheetEqualsTheRule) {
-  for (int S : {60, 100, 101, 300})
-    for (double rise : {0.05, 0.3}) {
-      const Readings r = stepSignal(S, int(std::lround(rise * S)));
-      std::vector<double> x;
-      for (const auto& row : r.counts) x.push_back(std::accumulate(row.begin(), row.end(), 0.0) / row.size());
-      const Proposal want = reference(x);
-      const analysis::RuleResult got = analysis::movingDeviationRule(x, S);
-      ASSERT_TRUE(got.ok);
-      EXPECT_EQ(got.bgEnd, want.bgEnd);
-      EXPECT_EQ(got.onset, want.onset);
-      EXPECT_EQ(got.signalLength, want.signalLength);
-    }
+// A rise in the first tenth of the readings: a background of one reading
+// where the gas blank holds no more (C15 = C14), the onset inside the rise.
+TEST_F(Interval, ARiseInTheFirstReadingsGivesAOneReadingBackground) {
+  setType("LaserElementContent");
+  addAnalysis(1, "A1", stepSignal(60, 3));
+  BuildAnalysisSheetTemplate();
+  sheet::Sheet& t = sheetNamed("A1");
+  EXPECT_EQ(t.value(14, 3), Value(1));
+  expectFormula(t, 15, 3, "=R14C");
+  EXPECT_GE(number(t, 14, 2), 4);
+  EXPECT_LE(number(t, 14, 2), 10);
 }
 
 TEST(IntervalRule, BatchLength) {
@@ -201,10 +191,8 @@ TEST_F(Interval, OrdinaryCallsKeepTheRunLengthAndTheBackgroundStart) {
   SetDefaultIntegrateInterval("A2", 2);
   EXPECT_EQ(info().value(82, 5), e82);
   EXPECT_EQ(s.value(14, 3), Value(4));
-  std::vector<double> x;
-  const Readings r = stepSignal(100, 50);
-  for (const auto& row : r.counts) x.push_back(std::accumulate(row.begin(), row.end(), 0.0) / row.size());
-  EXPECT_EQ(number(s, 14, 2), std::floor(number(info(), 82, 4) * 3.33f) + reference(x).onset);
+  // A step after position 50 of 100 readings: its onset at 50 + 4 (the table above).
+  EXPECT_EQ(number(s, 14, 2), std::floor(number(info(), 82, 4) * 3.33f) + 54);
 }
 
 // The run's integration length comes from the template analysis (or, without
@@ -329,6 +317,98 @@ TEST(IntervalRule, AblationEndsWhereTheLaserStops) {
     EXPECT_LE(end, c.t.ablationEnd);
     EXPECT_GE(end, c.t.ablationEnd - 2);
   }
+}
+
+// The end of the ablation, worked out by hand on a trace of 60 readings: gas
+// blank 0 at positions 1 to 10, the ablation at 1000 from 11 to 40, then a
+// washout that halves with every reading (500 at 41, 250, 125, 62.5 at 44,
+// ...). Main ablation: the readings above a tenth of the way up (100), 11 to
+// 43. The robust trace (each reading the median of itself and its
+// neighbours) reads 1000 up to 40, 500 at 41, 250 at 42, 125 at 43. Back from
+// the trace's end: under the threshold up to 44, then 125 and 250 under half
+// the level ten readings and more before them (1000); 500 at 41 is not: the
+// fall begins at 42. Back from there, the last
+// reading within 7 % of the three before it is 40 (41 reads 500 against
+// 1000): the end is the reading before it, 39, as the washout shares the
+// laser's last reading.
+// - A spike of 2500 at the onset reading 15 (the first reading the old search
+//   measured the level on: 2500, so that 1000 three readings later was under
+//   its half and cut the signal to readings 15 to 17): gone from the robust
+//   trace (median of 1000, 2500, 1000), the end stays 39.
+// - A dip to 300 at 25 to 27 (above the main ablation's threshold): the
+//   search runs back from 43 and never meets it, the end stays 39.
+// - An opening at 3000 over 11 to 14, then 1000: the same (its threshold, 300,
+//   ends the main ablation at 41, but the washout under it belongs to it).
+// - An ablation stopped for good at 20 (washout as above from 21): the fall
+//   begins at 22, the end is 19.
+struct EndCase {
+  const char* what;
+  int stop = 40;              // the laser's last reading
+  int spikeAt = 0;            // one reading of 2500
+  int dipFrom = 0, dipTo = 0; // readings at 300
+  int openTo = 0;             // readings 11 .. openTo at 3000
+  int want;
+};
+std::vector<double> endTrace(const EndCase& c) {
+  std::vector<double> x;
+  for (int p = 1; p <= 60; ++p) {
+    double v = p <= 10 ? 0 : p <= c.stop ? 1000 : 1000 * std::pow(0.5, p - c.stop);
+    if (p == c.spikeAt) v = 2500;
+    if (p >= c.dipFrom && p <= c.dipTo) v = 300;
+    if (p >= 11 && p <= c.openTo) v = 3000;
+    x.push_back(v);
+  }
+  return x;
+}
+
+TEST(IntervalRule, AblationEndsWorkedOutByHand) {
+  const EndCase cases[] = {
+      {"plain", 40, 0, 0, 0, 0, 39},
+      {"spike at the onset", 40, 15, 0, 0, 0, 39},
+      {"dip in the middle", 40, 0, 25, 27, 0, 39},
+      {"opening peak", 40, 0, 0, 0, 14, 39},
+      {"short ablation", 20, 0, 0, 0, 0, 19},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<double> x = endTrace(c);
+    const analysis::MainAblation m = analysis::findMainAblation(x);
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.start, 11);
+    EXPECT_EQ(analysis::ablationEndOf(x, m, 15), c.want);
+  }
+  // The robust trace: each reading the median of three, the ends as they are.
+  const std::vector<double> r = analysis::robustTrace(std::vector<double>{5, 1, 9, 2, 2, 7});
+  EXPECT_EQ(r, (std::vector<double>{5, 5, 2, 2, 2, 7}));
+}
+
+// An end checked again, by hand: the ablation at 1000 over 11 to 35, the laser
+// off for 36 to 40 (0), on again over 41 to 50, then the halving washout. The
+// main ablation is the longer run, 11 to 35; its fall begins at 36 (0), and 35
+// is the last reading within 7 % of the three before it: the end is 34.
+// Checked again: after 34 the robust trace falls below half the ablation's
+// level (1000) at 36 and is back at it from 41 for three readings and more:
+// the ablation goes on, and ends where that signal ends, 49 (the fall begins
+// at 52; 50 is the last reading within 7 % of the three before it). Without
+// the second part the end stands.
+TEST(IntervalRule, AnEndCheckedAgainWorkedOutByHand) {
+  std::vector<double> x;
+  for (int p = 1; p <= 60; ++p)
+    x.push_back(p <= 10 ? 0 : p <= 35 ? 1000 : p <= 40 ? 0 : p <= 50 ? 1000 : 1000 * std::pow(0.5, p - 50));
+  const analysis::MainAblation m = analysis::findMainAblation(x);
+  ASSERT_TRUE(m.found);
+  EXPECT_EQ(m.start, 11);
+  EXPECT_EQ(m.end, 35);
+  EXPECT_EQ(analysis::ablationEndOf(x, m, 15), 34);
+  EXPECT_EQ(analysis::recheckedAblationEnd(x, m, 15, 34), 49);
+
+  std::vector<double> once(x.begin(), x.begin() + 40);
+  once.resize(60, 0.0);
+  const analysis::MainAblation m1 = analysis::findMainAblation(once);
+  EXPECT_EQ(analysis::recheckedAblationEnd(once, m1, 15, 34), 34);
+  // Half the median of a batch's ablations (the lower middle one).
+  EXPECT_EQ(analysis::shortAblationLimit({40, 38, 12, 41, 0}), 19);
+  EXPECT_EQ(analysis::shortAblationLimit({}), 0);
 }
 
 // The background lies in the clean gas blank with ten readings or more: the

@@ -140,7 +140,7 @@ TEST_F(Template, ChannelCount) {
   // No exported label or reading is left: each column holds the block's own
   // label and formula or nothing.
   for (int c = 12; c < 12 + exported; ++c) {
-    if (c > 12) EXPECT_NE(a.value(28, c), Value("Ratio" + std::to_string(c - 11))) << "C" << c;
+    if (c > 12) { EXPECT_NE(a.value(28, c), Value("Ratio" + std::to_string(c - 11))) << "C" << c; }
     EXPECT_TRUE(a.hasFormula(40, c) || a.value(40, c).isEmpty()) << "C" << c;
   }
   EXPECT_TRUE(a.hasFormula(40, 12));  // the block's 176Hf/177Hf in place of the exported one

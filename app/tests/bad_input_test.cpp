@@ -92,10 +92,18 @@ class BadInputRun : public RunTest, public ::testing::WithParamInterface<Case> {
   // What the analyst does: the run up to the signal window, with the answers
   // given before the run command.
   int laserRun(const std::string& answers = "", const std::string& make = "Agilent") {
+    return laserRunUntil("wait ChooseIntegral\n", answers, make);
+  }
+  // The run given up over input that the main setting window corrects: the
+  // window comes back (the program keeps running, -1).
+  int laserRunBack(const std::string& answers = "", const std::string& make = "Agilent") {
+    return laserRunUntil("wait PeltrixM\n", answers, make);
+  }
+  int laserRunUntil(const std::string& then, const std::string& answers, const std::string& make) {
     if (start() != -1) return -2;
     std::string choices = laserRunChoices();
     choices.replace(choices.find("Agilent"), 7, make);
-    return script(choices + answers + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+    return script(choices + answers + "click PeltrixM.DataCalibration\n" + then);
   }
   // The run as an Optimass laser run: the raw files copied to <name>.tms
   // (the layout the reader takes is the same), the mass table of the
@@ -115,7 +123,7 @@ class BadInputRun : public RunTest, public ::testing::WithParamInterface<Case> {
     if (start() != -1) return -2;
     std::string choices = laserRunChoices();
     choices.replace(choices.find("LA25_List.xlsx"), 14, "LA25_List.xls");
-    return script(choices + "answer OK\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+    return script(choices + "answer OK\nclick PeltrixM.DataCalibration\nwait PeltrixM\n");
   }
   // The run, then the close box of the signal window with Yes to the save
   // question and the answers given.
@@ -331,12 +339,14 @@ const std::vector<Case>& cases() {
        1, {"{raw}/LA25002.D/LA25002.csv", "line 14", "reads 1E+12, beyond the instrument's range"}, Results::Untouched},
       {"RawFileWithoutItsClosingLine", true,
        [](BadInputRun& t) {
-         // Cut exactly at a line end among the readings: every line left is whole.
+         // Cut exactly at a line end among the readings: every line left is whole, and
+         // the file cannot be told from a shorter acquisition. Marked, named, not asked.
          const std::string text = t.read(t.dataFile(3));
          t.write(t.dataFile(3), text.substr(0, text.rfind('\n', text.size() * 6 / 10) + 1));
-         return t.laserRun("answer No\n");
+         return t.laserRun("answer OK\n");
        },
-       1, {"{raw}/LA25003.D/LA25003.csv", "closing \"Printed:\" line", "is missing"}, Results::Untouched},
+       -1, {"{raw}/LA25003.D/LA25003.csv", "without the closing \"Printed:\" line that 5 files of the batch carry"},
+       Results::Untouched},
       {"RawFileTimesAllEqual", true,
        [](BadInputRun& t) {
          const int readings = t.batch_.analyses[3].readings;
@@ -351,9 +361,9 @@ const std::vector<Case>& cases() {
          // The head of the file lost down to the first readings.
          const std::string text = t.read(t.dataFile(3));
          t.write(t.dataFile(3), text.substr(text.find('\n', text.find("Time [Sec]")) + 1));
-         return t.laserRun("answer No\n");
+         return t.laserRunBack("answer No\n");
        },
-       1, {"{raw}/LA25003.D/LA25003.csv holds readings (from line 1) without a line of channel labels",
+       -1, {"{raw}/LA25003.D/LA25003.csv holds readings (from line 1) without a line of channel labels",
            "No data was found for analysis of LA25003"},
        Results::Untouched},
       {"RawFileTimesReversed", true,
@@ -426,9 +436,9 @@ const std::vector<Case>& cases() {
          for (int r = 1; r <= 20; ++r)
            if (s.text(r, 2) == "LA25002") s.setValue(r, 2, sheet::Value("LA25|002"));
          sheet::saveWorkbook(wb, t.batch_.listPath.string());
-         return t.laserRun("answer OK\n");
+         return t.laserRunBack("answer OK\n");
        },
-       1, {"\"LA25|002\"", "cannot name a file or a sheet: it holds the character \"|\""}, Results::Untouched},
+       -1, {"\"LA25|002\"", "cannot name a file or a sheet: it holds the character \"|\""}, Results::Untouched},
       {"ListNameWithATrailingNonBreakingSpace", true,
        [](BadInputRun& t) {
          sheet::Application app;
@@ -437,28 +447,75 @@ const std::vector<Case>& cases() {
          for (int r = 1; r <= 20; ++r)
            if (s.text(r, 2) == "LA25003") s.setValue(r, 2, sheet::Value("LA25003\xC2\xA0"));
          sheet::saveWorkbook(wb, t.batch_.listPath.string());
-         return t.laserRun("answer OK\n");
+         return t.laserRunBack("answer OK\n");
        },
-       1, {"cannot name a file or a sheet: it ends in a non-breaking space"}, Results::Untouched},
+       -1, {"cannot name a file or a sheet: it ends in a non-breaking space"}, Results::Untouched},
       {"ListXlsOfThirtyBytes", true,
        [](BadInputRun& t) {
          const std::string good = t.read(fs::path(PELTRIX_SOURCE_DIR) / "sheet/tests/data/analysis_list.xls");
          return t.laserRunFromXlsList(good.substr(0, 30));
        },
-       1, {"{raw}/LA25_List.xls", "the file is truncated"}, Results::Untouched},
+       -1, {"{raw}/LA25_List.xls", "the file is truncated"}, Results::Untouched},
       {"ListXlsThatCrashedTheReader", true,
        [](BadInputRun& t) {
          return t.laserRunFromXlsList(t.read(fs::path(PELTRIX_SOURCE_DIR) / "sheet/tests/data/xls_damaged/freexl_segv.xls"));
        },
-       1, {"{raw}/LA25_List.xls", "the workbook is damaged"}, Results::Untouched},
+       -1, {"{raw}/LA25_List.xls", "the workbook is damaged"}, Results::Untouched},
       {"ListWithFormulaTextFromElsewhere", true,
        [](BadInputRun& t) {
          listWithForeignFormulas(t);
          return t.laserRun();
        },
        -1, {}, Results::Untouched},
-      {"WrongInstrumentMake", true, [](BadInputRun& t) { return t.laserRun("answer OK\n", "iCAP Q"); }, 1,
+      {"WrongInstrumentMake", true, [](BadInputRun& t) { return t.laserRunBack("answer OK\n", "iCAP Q"); }, -1,
        {"do not look like an export of iCAP Q", "{raw}/LA25001.D/LA25001.csv"}, Results::Untouched},
+      // A prefix typed twice (the file click fills it in already): the main
+      // setting window comes back with what was typed, and the corrected run
+      // goes to its saved result.
+      {"PrefixTypedTwiceGoesBackToTheMainSettingWindow", false,
+       [](BadInputRun& t) {
+         const int code = t.laserRunBack("set PeltrixM.prefile LA25LA25\nanswer OK\n");
+         if (code != -1) return code;
+         return t.script("check PeltrixM.prefile LA25LA25\ncheck PeltrixM.SampleType Silicate\n"
+                         "set PeltrixM.prefile LA25\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n"
+                         "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+       },
+       0, {"Letters of LA25LA25 (prefix of the datafile name) was not found"}, Results::Saved},
+      // A raw file of the list that is not there: named, back to the window,
+      // and the run goes through once the file is there again.
+      {"RawFileMissingGoesBackToTheMainSettingWindow", false,
+       [](BadInputRun& t) {
+         const fs::path kept = t.dir_ / "LA25003.csv";
+         fs::rename(t.dataFile(3), kept);
+         const int code = t.laserRunBack("answer OK\n");
+         if (code != -1) return code;
+         fs::rename(kept, t.dataFile(3));
+         return t.script("click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
+                         "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+       },
+       0, {"The raw file {raw}/LA25003.D/LA25003.csv does not exist.", "the analysis LA25003 of the analysis list LA25_List.xlsx"},
+       Results::Saved},
+      // The format typed into its box is the extension of the raw files, as a picked one is.
+      {"FormatTypedIntoItsBox", false,
+       [](BadInputRun& t) {
+         for (std::size_t i = 1; i <= t.batch_.analyses.size(); ++i) {
+           const fs::path csv = t.raw_ / (t.batch_.analyses[i - 1].name + ".csv");
+           fs::copy_file(t.dataFile(static_cast<int>(i)), csv);
+           fs::last_write_time(csv, fs::last_write_time(t.dataFile(static_cast<int>(i))));
+         }
+         const int code = t.laserRun("set PeltrixM.RawdataFormat csv\n", "Thermo X2");
+         if (code != -1) return code;
+         return t.script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+       },
+       0, {}, Results::Saved},
+      // All analyses in one file named after the prefix: the typed format
+      // names the file looked for, and the message says it is not there.
+      {"AllInOneFileMissingWithTheTypedFormat", false,
+       [](BadInputRun& t) {
+         return t.laserRunBack("set PeltrixM.AllInOneSheet 1\nset PeltrixM.RawdataFormat csv\nanswer OK\n",
+                               "Thermo X2");
+       },
+       -1, {"The data file {raw}/LA25.csv does not exist"}, Results::NoneSaved},
       {"NuPlasmaForALaserContentBatch", true, [](BadInputRun& t) { return t.laserRun("answer OK\n", "Nu Plasma"); }, 1,
        {"the calculation type LaserElementContent has none"}, Results::Untouched},
       // ---- parameter files
@@ -579,6 +636,21 @@ const std::vector<Case>& cases() {
          return t.laserRunAsOptimass("answer OK\n");
        },
        1, {"{program}/CommonParameters/MeaElementMass.csv cannot be used: the file is empty"}, Results::Untouched},
+      {"MassesMissingFromTheOptimassTable", false,
+       [](BadInputRun& t) {
+         // The shipped table lists 31 masses, no REE: the batch's other masses
+         // are named, in one message, and the run goes on to its saved result.
+         const int code = t.laserRunAsOptimass("answer OK\n");
+         if (code != -1) return code;
+         int named = 0;
+         for (const auto& m : ui::app().headless().shown())
+           named += m.request.prompt.find("names no element for") != std::string::npos;
+         if (named != 1) return 90 + named;
+         return t.script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+       },
+       0, {"{program}/CommonParameters/MeaElementMass.csv names no element for 15 masses of this run: 133 (Cs133), "
+           "137 (Ba137), 139 (La139)", "181 (Ta181)"},
+       Results::Saved},
       {"MassTableWithAMassThatIsNoNumber", true,
        [](BadInputRun& t) {
          std::string text = t.read(t.common("MeaElementMass.csv"));
@@ -624,13 +696,13 @@ const std::vector<Case>& cases() {
        -1, {}, Results::Untouched},
       // ---- saving: never over a result unasked, nothing half-written
       {"EarlierResultNotReplacedUnasked", true, [](BadInputRun& t) { return t.laserRunSaved(); }, 2,
-       {"The result file {laser}/" "@RUN@_DataSummary.xlsx exists already",
-        "No keeps that file and saves the results as @RUN@_DataSummary_2.xlsx"},
+       // The question in the interface's language (Chinese here) names both files.
+       {"结果文件 {laser}/" "@RUN@_DataSummary.xlsx 已经存在", "本次结果另存为 @RUN@_DataSummary_2.xlsx"},
        Results::Untouched},
       {"EarlierResultKept", true, [](BadInputRun& t) { return t.laserRunSaved("answer No\n"); }, 0,
-       {"exists already"}, Results::SavedBeside},
+       {"@RUN@_DataSummary.xlsx 已经存在"}, Results::SavedBeside},
       {"EarlierResultReplacedOnYes", true, [](BadInputRun& t) { return t.laserRunSaved("answer Yes\n"); }, 0,
-       {"exists already"}, Results::Replaced},
+       {"@RUN@_DataSummary.xlsx 已经存在"}, Results::Replaced},
       {"ResultSavedOverByAnotherProgram", false,
        [](BadInputRun& t) {
          if (t.laserRun() != -1 || t.script("save\n") != -1) return -2;
@@ -638,7 +710,7 @@ const std::vector<Case>& cases() {
          // No: saved beside it; the next save goes there without a question.
          return t.script("answer No\nsave\nsave\n");
        },
-       -1, {"@RUN@_DataSummary.xlsx exists already", "saves the results as @RUN@_DataSummary_2.xlsx"},
+       -1, {"@RUN@_DataSummary.xlsx 已经存在", "另存为 @RUN@_DataSummary_2.xlsx"},
        Results::SavedBeside},
       {"StaleTemporaryFilesOfACutOffSave", false,
        [](BadInputRun& t) {
@@ -766,7 +838,7 @@ const std::vector<Case>& cases() {
                            filesIn(t.dir_ / "SOL").size() == 2;
          return kept ? code : -3;
        },
-       0, {"{dir}/SOL/S2501_CalibratedData.xlsx exists already", "saves the results as S2501_CalibratedData_2.xlsx"},
+       0, {"{dir}/SOL/S2501_CalibratedData.xlsx 已经存在", "另存为 S2501_CalibratedData_2.xlsx"},
        Results::NoneSaved},
       {"FirstStartCreatesTheResultFolders", false,
        [](BadInputRun& t) {

@@ -36,7 +36,9 @@ TEST_F(BatchLimits, MoreThan500AnalysesAreRefusedAtOnce) {
   const std::string message =
       "The analysis list LA25_List holds more than 500 analyses! Please split the batch into runs of at most 500 "
       "analyses.";
-  EXPECT_EQ(script(laserRunChoices() + "answer OK \"" + message + "\"\nclick PeltrixM.DataCalibration\n"), 1);
+  // Back to the main setting window, to choose another list.
+  EXPECT_EQ(script(laserRunChoices() + "answer OK \"" + message + "\"\nclick PeltrixM.DataCalibration\nwait PeltrixM\n"),
+            -1);
   EXPECT_TRUE(shown(message));
   // Nothing was imported.
   EXPECT_EQ(run().ExcelBook == nullptr ? nullptr : run().ExcelBook->sheet("LA25001"), nullptr);

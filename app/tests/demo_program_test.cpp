@@ -15,7 +15,6 @@
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -25,7 +24,6 @@ namespace fs = std::filesystem;
 class DemoProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    strictFailuresInStartedPrograms();
     dir_ = fs::temp_directory_path() / ("peltrix_demo_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     installPrograms(dir_);
@@ -54,6 +52,10 @@ TEST_F(DemoProgram, WritesTheResultWorkbookThatOurReaderOpens) {
   ASSERT_EQ(result_.filename().string().find("_DataSummary.xlsx") != std::string::npos, true) << result_;
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result_.string());
+  // Every formula the run wrote is one the engine reads and calculates (no function
+  // it lacks, which would leave its cells at #NAME?).
+  for (const sheet::UnreadableFormula& f : wb.unreadableFormulas())
+    ADD_FAILURE() << f.sheet << "!" << f.address << " " << f.formula << ": " << f.problem;
   sheet::Sheet& info = *wb.sheet("Information");
   EXPECT_EQ(info.value(5, 3), sheet::Value(14.0));
   EXPECT_EQ(info.value(3, 3), sheet::Value(41.0));
@@ -89,7 +91,7 @@ TEST_F(DemoProgram, LibreOfficeOpensTheResultWorkbook) {
                           "false,false,-1' --outdir " + out.string() + " " + result_.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string csv = readAll(out / (result_.stem().string() + "-Report.csv"));
-  EXPECT_NE(csv.find("Contents (AYCF)"), std::string::npos) << csv.substr(0, 400);
+  EXPECT_NE(csv.find("Contents (100% total)"), std::string::npos) << csv.substr(0, 400);
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result_.string());
   sheet::Sheet& report = *wb.sheet("Report");

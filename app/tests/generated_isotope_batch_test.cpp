@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,7 +14,9 @@
 #include "app/tests/run_fixture.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
-#include "tests/support/strict_failures.h"
+#include "tests/support/zircon_sessions.h"
+#include "ui/headless.h"
+#include "ui/model.h"
 
 namespace peltrix::testing {
 namespace {
@@ -70,31 +73,46 @@ class GeneratedIsotopeBatch : public RunTest {
                       "answer OK \"" + kNoElementStandard + "\"\n");
   }
   samplegen::Batch batch_;
-  StrictFailures strict_;
 };
 
-double mean(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return v.empty() ? NAN : s / static_cast<double>(v.size());
-}
-
 // U-Pb: 91500 brackets GJ-1 and Plešovice; the run calibrates every ratio on
-// 91500's reference ratios inside the drift step. The plain batch (20 s of gas
-// blank, 40 s ablations, washout) and a session as zircon laboratories run it:
-// 30-s acquisitions with the laser on after 6 s of gas blank until the end,
-// common Pb on every grain's surface in the first second, Pb/U rising down
-// the hole; the program's own intervals.
-class UPbSession : public GeneratedIsotopeBatch, public ::testing::WithParamInterface<int> {};
+// 91500's reference ratios inside the drift step; Pb/U rises down the hole.
+// The program's own intervals on sessions as zircon laboratories run them: the
+// plain batch (20 s of gas blank, 40 s ablations, washout); 30-s acquisitions
+// with the laser on after 6 s of gas blank until the end, common Pb on every
+// grain's surface in the first second; 0.5-s readings with the laser on 26 s
+// in, 50-s ablations that open at up to three times their level and one
+// reading of twice its 238U within each; ablations of 20 to 60 s in one batch.
+struct UPbSessionCase {
+  const char* what;
+  void (*set)(samplegen::Options&);
+  double covered;  // the least share of its ablation a signal window covers
+};
+const UPbSessionCase kUPbSessions[] = {
+    {"plain", [](samplegen::Options&) {}, 0.8},
+    {"30-s acquisitions, surface Pb",
+     [](samplegen::Options& o) {
+       o.gasBlank = 6;
+       o.ablationMin = o.ablationMax = 24;
+       o.washout = 0;
+       o.surfacePb = true;
+     },
+     0.8},
+    {"0.5-s readings, 50-s ablations opening high, a spike", halfSecondZirconSession, 0.8},
+    {"20-60 s ablations",
+     [](samplegen::Options& o) {
+       o.ablationMin = 20;
+       o.ablationMax = 60;
+     },
+     0.5},
+};
+class UPbSession : public GeneratedIsotopeBatch, public ::testing::WithParamInterface<UPbSessionCase> {};
 
 TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
+  const UPbSessionCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   samplegen::Options session;
-  if (GetParam() == 1) {
-    session.gasBlank = 6;
-    session.ablationMin = session.ablationMax = 24;
-    session.washout = 0;
-    session.surfacePb = true;
-  }
+  c.set(session);
   generateKind(samplegen::Kind::UPb, 30, session);
   // Zircon batches carry no element reference material, so no element QC is
   // asked for; the run says that contents cannot be calibrated, and names the
@@ -116,7 +134,7 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
 
   const double l238 = published("isotope-constants.csv", 0, "decay constant", 1, "lambda 238U", 2);
   const double l235 = published("isotope-constants.csv", 0, "decay constant", 1, "lambda 235U", 2);
-  std::map<std::string, std::vector<double>> age68, age76;
+  std::map<std::string, std::vector<double>> age68, age76, ratio76;
   int unknowns = 0;
   for (int a = 1; a <= N; ++a) {
     const auto& t = batch_.analyses[a - 1];
@@ -133,6 +151,7 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
     ++unknowns;
     age68[t.sample].push_back(t68);
     age76[t.sample].push_back(es.value(row, D + 6).number());
+    ratio76[t.sample].push_back(es.value(row, n + 5).number() / t.ratio("207Pb/206Pb"));
     // Concordance of 206Pb/238U and 207Pb/235U ages: every spot 98 % or better.
     const std::string conc = es.text(row, D + 11);
     ASSERT_FALSE(conc.empty());
@@ -153,6 +172,8 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
   EXPECT_NEAR(ples68 / ples, 1.0, 0.005);
   EXPECT_NEAR(gj176 / gj1, 1.0, 0.005);
   EXPECT_NEAR(gj168 / gj1, 1.0, 0.005);
+  // 207Pb/206Pb of both within 1 % of the truth.
+  for (const char* m : {"GJ-1", "Plesovice"}) EXPECT_NEAR(mean(ratio76[m]), 1.0, 0.01) << m << " 207Pb/206Pb";
 
   // Every background in the gas blank with ten readings or more, every
   // signal inside its ablation.
@@ -168,13 +189,87 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
     EXPECT_LT(timeAt(bg2), t.timeline.cleanBlankEnd());
     EXPECT_GE(bg2 - bg1 + 1, 10);
     EXPECT_GT(timeAt(sg1), t.timeline.ablationStart);
-    EXPECT_LE(timeAt(sg2), t.timeline.ablationEnd);
-    // The window covers most of the ablation, not its first seconds.
-    EXPECT_GT(timeAt(sg2) - timeAt(sg1), 0.8 * (t.timeline.ablationEnd - t.timeline.ablationStart));
+    EXPECT_LE(timeAt(sg2), t.timeline.ablationEnd + 0.5 * (timeAt(2) - timeAt(1)));  // half a reading
+    // The window covers most of the ablation (with ablations of 20 to 60 s,
+    // the batch's length, and at least half of it), not its first seconds.
+    EXPECT_GT(timeAt(sg2) - timeAt(sg1), c.covered * (t.timeline.ablationEnd - t.timeline.ablationStart));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, UPbSession, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Sessions, UPbSession, ::testing::ValuesIn(kUPbSessions));
+
+// Carbonate U-Pb against a primary calcite that the laboratory adds to the
+// isotope reference table with its 206Pb/238U alone (the line written here from
+// the generator's truth, as no published value of a calcite is in the data
+// folder): the primary takes part as the isotope standard, the 206Pb/238U
+// ratios and ages of every analysis are computed in "ElementSummary" and
+// "Report", and the run says what it cannot do and why: the ratios the table
+// has no value for stay empty, and the primary carries common Pb (each of its
+// analyses named), so that the calibration is one of total Pb until each
+// analysis is corrected.
+TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
+  generateKind(samplegen::Kind::CarbonateUPb, 14);
+  const samplegen::AnalysisTruth* primary = nullptr;
+  for (const auto& a : batch_.analyses)
+    if (a.role == "ExternalStandard" && primary == nullptr) primary = &a;
+  ASSERT_NE(primary, nullptr);
+  {
+    std::ofstream table(program_ / "CommonParameters" / "PbIsotopeRatios.csv", std::ios::app);
+    char r68[32];
+    std::snprintf(r68, sizeof r68, "%.6g", primary->ratio("206Pb/238U"));
+    table << "U-Pb," << primary->sample << "," << primary->sample << "_Ref,reference value,,," << r68 << ",,\n";
+  }
+  const std::string name = primary->sample;
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
+                   "set PeltrixM.Dir1 \"" + raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
+                   "set PeltrixM.ICPQCIso " + name + "\n"
+                   "answer OK\nanswer OK\nanswer OK\n"
+                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
+            -1);
+  std::vector<std::string> shown;
+  for (const auto& m : ui::app().headless().shown()) shown.push_back(m.request.prompt);
+  const auto said = [&](const std::string& begin) {
+    for (const std::string& p : shown)
+      if (p.rfind(begin, 0) == 0) return p;
+    return std::string();
+  };
+  EXPECT_FALSE(said("The isotope reference table (PbIsotopeRatios.csv) has no reference value of " + name +
+                    " for 207Pb/206Pb, 207Pb/235U, 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated")
+                   .empty());
+  const std::string common = said("Isotopic reference material " + name + " carries common Pb: by their 204Pb, ");
+  ASSERT_FALSE(common.empty()) << shown.size();
+  int named = 0, analyses = 0;
+  for (const auto& a : batch_.analyses) {
+    const bool in = common.find(a.name) != std::string::npos;
+    if (a.sample == name) ++analyses, named += in;
+    else EXPECT_FALSE(in) << a.name << ": " << common;
+  }
+  EXPECT_GE(2 * named, analyses) << common;
+  EXPECT_NE(common.find("correct each analysis of " + name + " (and each unknown) for common Pb"), std::string::npos);
+
+  RunState& rs = run();
+  ASSERT_EQ(rs.ProDataType, "LaserIsotopeAge");
+  EXPECT_EQ(variantText(rs.QCIsotope.name), name);
+  sheet::Sheet& es = sheetOf("ElementSummary");
+  sheet::Sheet& report = sheetOf("Report");
+  const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));
+  const int n = rs.IsotopeNum, D = rs.DataColNum;
+  ASSERT_EQ(es.text(V - 3, n + 7), "206Pb/238U");
+  int reportCol = 0;  // the 206Pb/238U ratio column of "Report" (labels in row 2, analysis a in row a + 4)
+  for (int c = 1; c <= 60 && reportCol == 0; ++c)
+    if (report.text(2, c) == "206Pb/238U") reportCol = c;
+  ASSERT_GT(reportCol, 0);
+  for (int a = 1; a <= rs.AnalysisNum; ++a) {
+    const auto& t = batch_.analyses[a - 1];
+    SCOPED_TRACE(t.name + " " + t.sample);
+    if (t.role == "QC") continue;  // the glass
+    EXPECT_TRUE(es.value(V + a - 1, n + 7).isNumber());
+    EXPECT_GT(es.value(V + a - 1, n + 7).number(), 0);
+    EXPECT_GT(es.value(V + a - 1, D + 8).number(), 0);  // its 206Pb/238U age
+    EXPECT_TRUE(report.value(a + 4, reportCol).isNumber()) << report.text(a + 4, reportCol);
+  }
+}
 
 // A large U-Pb session through the run and its save: no chart of the result
 // passes the file format's series limit (the charts whose series grow with

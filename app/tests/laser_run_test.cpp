@@ -10,7 +10,6 @@
 #include "app/tests/run_fixture.h"
 #include "calibration/strategy_cells.h"
 #include "frame/cell_map.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -82,7 +81,6 @@ class LaserRun : public RunTest {
         .number();
   }
   samplegen::Batch batch_;
-  StrictFailures strict_;
 };
 
 TEST_F(LaserRun, TheRunEndsInTheSignalWindowWithContentsInReport) {

@@ -8,7 +8,8 @@
 // below-detection text as the export writes it, empty cells and rejected
 // analyses empty, no content for an internal standard; titles, symbols and
 // masses over the columns, the sample name under "Sample Name" and the data
-// file under "Analysis No.".
+// file under "Analysis No.". The same whether the data files carry the batch
+// prefix or are named as MassHunter names them by itself ("001SMPL.d").
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MassHunterExport : public ::testing::Test {
+class MassHunterExport : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("peltrix_masshunter_" + std::to_string(::getpid()));
@@ -35,6 +36,7 @@ class MassHunterExport : public ::testing::Test {
     installPrograms(dir_);
     samplegen::SolutionOptions o;
     o.massHunter = true;
+    o.prefixInNames = GetParam();
     o.unknowns = 8;
     o.outDir = dir_ / "batch";
     batch_ = samplegen::generateMassHunterBatch(o);
@@ -67,7 +69,10 @@ class MassHunterExport : public ::testing::Test {
   samplegen::SolutionBatch batch_;
 };
 
-TEST_F(MassHunterExport, ReportHoldsEveryContentAsExported) {
+INSTANTIATE_TEST_SUITE_P(PrefixInNames, MassHunterExport, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Yes" : "No"; });
+
+TEST_P(MassHunterExport, ReportHoldsEveryContentAsExported) {
   ASSERT_EQ(exitCode_, 0) << readAll(dir_ / "said.txt");
   ASSERT_TRUE(fs::exists(result_)) << readAll(dir_ / "said.txt");
   sheet::Application app;
@@ -118,6 +123,7 @@ TEST_F(MassHunterExport, ReportHoldsEveryContentAsExported) {
   EXPECT_GT(numbers, 300);
   EXPECT_GT(belowDetection, 3);
   EXPECT_GT(empty, 7 * static_cast<int>(batch_.analyses.size()));
+  EXPECT_EQ(batch_.analyses[0].id, GetParam() ? "S2501001.d" : "001SMPL.d");
 }
 
 }  // namespace

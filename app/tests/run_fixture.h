@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/laser_run.h"
 #include "app/reopen.h"
@@ -73,5 +75,12 @@ class RunTest : public ShellTest {
     return *s;
   }
 };
+
+// The mean of a list of results (NaN for none).
+inline double mean(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return v.empty() ? NAN : s / static_cast<double>(v.size());
+}
 
 }  // namespace peltrix::testing

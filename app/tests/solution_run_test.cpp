@@ -14,17 +14,9 @@
 #include "solutionwindow/setting_isfig.h"
 #include "tools/samplegen/solution_batch.h"
 #include "tools/samplegen/solution_truth.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
-
-// A text as one quoted value of a UI script line.
-std::string quoted(const std::string& text) {
-  std::string q = "\"";
-  for (char c : text) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-  return q + "\"";
-}
 
 class SolutionRun : public RunTest {
  protected:
@@ -48,7 +40,6 @@ class SolutionRun : public RunTest {
            "wait CaliFigure\n";
   }
   fs::path solutionOut() const { return dir_ / "SOL"; }
-  StrictFailures strict_;
 };
 
 TEST_F(SolutionRun, LaserRunAfterASolutionSetUpNeverReadsTheOxideTable) {
@@ -166,13 +157,28 @@ TEST_F(SolutionRun, ScriptedRunOfEveryMakeRecoversTheTruthWithinOnePercent) {
         EXPECT_EQ(report.text(r, 3), open) << "row " << r;
         open.clear();
       } else if (standards.count(report.text(r, 2)) > 0) {
-        if (!open.empty()) EXPECT_EQ(report.text(r, 2), open) << "row " << r;
+        if (!open.empty()) { EXPECT_EQ(report.text(r, 2), open) << "row " << r; }
         open = report.text(r, 2);
       }
     }
     const auto rec = solutionsummary::unknownRecoveries(report, truth);
     EXPECT_EQ(rec.size(), 8u * 39u);
     for (const auto& r : rec) EXPECT_NEAR(r.ratio(), 1, 0.01) << r.sample << " " << r.channel;
+    // The internal-standard concentration of each analysis by its kind of
+    // solution: the blank (a sample name beginning with BLK) takes the mixed
+    // standard's H50 (50), the samples J50 (10), whichever column of the
+    // analysis list holds the sample name.
+    sheet::Sheet& info = sheetOf("Information");
+    int blanks = 0;
+    for (int a = 1; a <= run().AnalysisNum; ++a) {
+      bool blank = false;
+      for (int c : {2, 3}) blank = blank || info.text(100 + a, c).rfind("BLK", 0) == 0;
+      const bool qc = info.text(100 + a, 2) == "ElementQC";
+      if (qc) continue;
+      blanks += blank;
+      EXPECT_EQ(info.value(100 + a, 8), Variant(blank ? 50.0 : 10.0)) << "analysis " << a;
+    }
+    if (m.make != samplegen::SolutionMake::ThermoXSeriesII) { EXPECT_GE(blanks, 1); }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/tests/run_fixture.h"
+#include "results/reference_check.h"
 #include "calibration/raw_sheets.h"
 #include "calibrationwindow/califigure.h"
 #include "frame/program_hooks.h"
@@ -60,13 +61,14 @@ class CalibrationRun : public RunTest {
 
   // The run of the batch in the raw-data folder, ending in the calibration window.
   void runToCalibrationWindow(const std::string& sampleType = "Silicate", const std::string& qc = "BCR-2G",
-                              const std::string& answers = "") {
+                              const std::string& answers = "", const std::string& make = "Agilent") {
     save("CEV", "English");
     ASSERT_EQ(start(), -1);
     std::string choices = laserRunChoices();
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"pick PeltrixM.SampleType Silicate",
                                                                        "pick PeltrixM.SampleType " + sampleType},
-                                   {"set PeltrixM.ICPQCEle BCR-2G", "set PeltrixM.ICPQCEle " + qc}})
+                                   {"set PeltrixM.ICPQCEle BCR-2G", "set PeltrixM.ICPQCEle " + qc},
+                                   {"pick PeltrixM.DataForm Agilent", "pick PeltrixM.DataForm \"" + make + "\""}})
       choices.replace(choices.find(from), from.size(), to);
     ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n" + answers +
                      "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
@@ -438,6 +440,8 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
   ASSERT_EQ(script("menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 Drift_DataSummary.xlsx\n"
                    "click ChangeCalibratedData.Command1\nwait CaliFigure\n"
                    "check CaliFigure.ESISData.Checked 1\n"
+                   // The QC's content typed above is not its own: it comes out far from its values.
+                   "default OK \"BCR-2G (QC), Ca: \"\n"
                    "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n"),
             0);
   sheet::Application reader;
@@ -445,6 +449,20 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
   EXPECT_EQ(saved.sheet("Information")->text(16, 6), "TDCorr");
   EXPECT_EQ(saved.sheet("Information")->value(103, 8), Value(7.5));
   EXPECT_EQ(saved.sheet("CaliFigure")->visibility(), sheet::Visibility::VeryHidden);
+  // The Report names it with the element and the ratio found / reference.
+  sheet::Sheet& report = *saved.sheet("Report");
+  int heading = 0;
+  for (int r = 1; r <= report.usedRange().row2 && heading == 0; ++r)
+    if (report.text(r, 2) == results::kReferenceCheckHeading) heading = r;
+  ASSERT_GT(heading, 0);
+  bool calcium = false;
+  for (int r = heading + 1; r <= report.usedRange().row2; ++r)
+    if (report.text(r, 2) == "BCR-2G (QC)" && report.text(r, 3) == "Ca") {
+      calcium = true;
+      EXPECT_NEAR(report.value(r, 6).number(), report.value(r, 4).number() / 50460, 1e-9);
+      EXPECT_GT(report.value(r, 6).number(), 1.2);
+    }
+  EXPECT_TRUE(calcium);
 }
 
 
@@ -696,6 +714,147 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
     restart();
     c.road();
   }
+}
+
+// Every road through the strategy boxes after internal-standard normalisation
+// with typed contents ends in a strategy that computes, or in a message: the
+// saved result's strategy cells agree with the box, and no analysis is saved
+// with contents of 0 and a detection limit of 0. An analysis whose content is
+// emptied in the sheet shows #N/A, marked in the Report.
+TEST_F(CalibrationRun, EveryRoadThroughTheStrategyBoxesComputesOrSaysSo) {
+  struct Road {
+    const char* name;
+    std::function<std::string(int firstUnknown)> lines;  // after ISN with the unknowns' Ca43 typed
+    bool ticked;                                          // the box at the end
+    const char* tag;                                      // the strategy in force
+    const char* says;                                     // part of the last message ("" none)
+    bool firstUnknownMarked;
+  };
+  const std::vector<Road> roads = {
+      {"the box cleared and ticked again, Yes to replacing the typed contents",
+       [](int) { return "answer OK\nclick CaliFigure.ChooseNIS\nanswer Yes\nclick CaliFigure.ChooseNIS\n"; }, true,
+       "MCF Data", "normalised to the analysis total again", false},
+      {"a typed content emptied in the sheet",
+       [](int a) { return "cell Information!H" + std::to_string(100 + a) + " \"\"\n"; }, true, "IS Data", "", true},
+      {"the box cleared while internal-standard normalisation is in force",
+       [](int) { return "answer OK\nclick CaliFigure.ChooseNIS\n"; }, false, "MCF Data",
+       "internal-standard normalisation has no element now", false},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    restart();
+    typed.clear();
+    for (const auto& e : fs::directory_iterator(laserOut())) fs::remove(e.path());  // the road before's result
+    batch = generate(14);
+    runToCalibrationWindow();
+    const int ca = channel("Ca", 43);
+    const auto unknown = [](const samplegen::AnalysisTruth& t) { return t.role == "Unknown"; };
+    int first = 0;
+    for (int a = 1; a <= N && !first; ++a)
+      if (unknown(batch.analyses[a - 1])) first = a;
+    const std::size_t boxesBefore = ui::app().headless().shown().size();
+    ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ca) + "\nclick CaliFigure.ChooseNIS\n" +
+                     typeContents(ca, unknown) +
+                     "answer No \"Do you want to change the CONTENTS of Internal Standard Element?\"\n"
+                     "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n" + road.lines(first) +
+                     "check CaliFigure.ChooseNIS " + (road.ticked ? "1" : "0") + "\n" +
+                     "check CaliFigure.ESISData.Checked " + (road.tag == std::string("IS Data") ? "1" : "0") +
+                     "\nmenu CaliFigure Report > SaveCalData\n"),
+              -1);
+    const auto& shown = ui::app().headless().shown();
+    bool said = false;
+    for (std::size_t i = boxesBefore; i < shown.size(); ++i)
+      said = said || (*road.says && shown[i].request.prompt.find(road.says) != std::string::npos);
+    EXPECT_EQ(said, *road.says != '\0');
+
+    sheet::Application reader;
+    sheet::Workbook& saved =
+        sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+    sheet::Sheet& info = *saved.sheet("Information");
+    sheet::Sheet& report = *saved.sheet("Report");
+    EXPECT_EQ(info.text(16, 5), road.tag);
+    EXPECT_EQ(saved.sheet("ElementSummary")->text(10, 4), road.tag == std::string("IS Data") ? "ESIS" : "AYCF");
+    EXPECT_EQ(info.text(50, 2), road.ticked ? label(ca) : "");
+    const int BO = N + 4;
+    for (int a = 1; a <= N; ++a) {
+      SCOPED_TRACE(batch.analyses[a - 1].name);
+      const bool marked = road.firstUnknownMarked && a == first;
+      EXPECT_EQ(report.text(4 + a, 4).find("(no internal-standard content)") != std::string::npos, marked)
+          << report.text(4 + a, 4);
+      int positive = 0, errors = 0, detectable = 0;
+      for (int k = 0; k < n; ++k) {
+        const Value c = report.value(4 + a, 5 + k), lod = report.value(4 + a + 2 * BO, 5 + k);
+        positive += c.isNumber() && c.number() > 0;
+        errors += c.isError() && lod.isError();
+        detectable += lod.isNumber() && lod.number() > 0;
+      }
+      if (marked) {
+        EXPECT_EQ(errors, n);
+      } else {
+        EXPECT_GT(positive, n / 2);
+        EXPECT_GT(detectable, n / 2);
+      }
+    }
+  }
+}
+
+// Administrator mode with the built-in code: "Show CALIBRATION sheet" brings
+// the whole sheet within the analyst's reach, so that the fit model "Normal"
+// is typed where the calibration reads it (the intercepts then follow), and
+// saved. "Show LASTREPORT sheet" has no sheet to show in a laser run.
+TEST_F(CalibrationRun, AdministratorModeReachesTheFitModelOfTheCalibrationSheet) {
+  using namespace std::chrono;
+  shell::SetAdminDateSource([] { return 2026y / March / 5d; });
+  batch = generate(14);
+  runToCalibrationWindow();
+  const int model = static_cast<int>(variantNumber(run().CaliObtainedOffsetRow));
+  const int intercept = static_cast<int>(variantNumber(run().CaliInterceptRow));
+  sheet::Sheet& cal = sheetOf("Calibration");
+  ASSERT_EQ(cal.text(model, 1), "I0");
+  const auto intercepts = [&] {
+    int nonzero = 0;
+    for (int k = 0; k < n; ++k) nonzero += cal.value(intercept, 5 + k).isNumber() && cal.value(intercept, 5 + k).number() != 0;
+    return nonzero;
+  };
+  EXPECT_EQ(intercepts(), 0);
+  const std::string cell = "cell Calibration!A" + std::to_string(model) + " Normal\n";
+  EXPECT_EQ(script("check CaliFigure.SHLRSheet.Enabled 0\n"), -1);
+  EXPECT_EQ(script(cell), 2);  // the sheet is hidden
+  ASSERT_EQ(script("menu CaliFigure Help > Admin\n"
+                   "set ConfirmAdminstrator.AdminPassword abc12345\n"
+                   "click ConfirmAdminstrator.ConfirmPassword\n"
+                   "check CaliFigure.Admin.Checked 1\n"
+                   "menu CaliFigure DisplayREECalRep > SHCiSheet\n" + cell +
+                   "menu CaliFigure DisplayREECalRep > SHCiSheet\n"
+                   "menu CaliFigure Report > SaveCalData\n"),
+            -1);
+  shell::SetAdminDateSource(nullptr);
+  EXPECT_GT(intercepts(), n / 2);
+  sheet::Application reader;
+  sheet::Workbook& saved =
+      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+  EXPECT_EQ(saved.sheet("Calibration")->text(model, 1), "Normal");
+  EXPECT_EQ(saved.sheet("Calibration")->visibility(), sheet::Visibility::VeryHidden);
+}
+
+// An element run of a Neptune calibrates as every element run: the window
+// opens with "MRMC-AYC Calibration" and the normalising box free, and the
+// analyst's normalising element is saved with the result.
+TEST_F(CalibrationRun, ANeptuneElementRunNormalisesAsEveryElementRun) {
+  batch = generate(12);
+  for (const auto& t : batch.analyses)
+    fs::copy_file(raw_ / (t.name + ".D") / (t.name + ".csv"), raw_ / (t.name + ".exp"));
+  runToCalibrationWindow("Silicate", "BCR-2G", "", "Neptune");
+  ASSERT_EQ(script("check CaliFigure.AYCFData.Checked 1\ncheck CaliFigure.ChooseNIS.Enabled 1\n"
+                   "pick CaliFigure.ElementName " + label(channel("Si", 29)) + "\nclick CaliFigure.ChooseNIS\n"
+                   "check CaliFigure.ChooseNIS 1\nmenu CaliFigure Report > SaveCalData\n"),
+            -1);
+  sheet::Application reader;
+  sheet::Workbook& saved =
+      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+  EXPECT_EQ(saved.sheet("Information")->text(16, 5), "MCF Data");
+  EXPECT_EQ(saved.sheet("ElementSummary")->text(10, 4), "AYCF");
+  EXPECT_EQ(saved.sheet("Information")->text(50, 2), label(channel("Si", 29)));
 }
 
 // The script's "cell" types as the workbook window takes typing, and only

@@ -129,9 +129,9 @@ TEST_F(CalibrationWindowDesktop, TheWindowOnTheScreen) {
     auto* shownBox = qobject_cast<QAbstractButton*>(fe.widgetOf(signal.control("SHElement")));
     ASSERT_NE(shownBox, nullptr);
     const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, run().ActiveEleCol);
-    const bool flagEmpty = flag.isEmpty() || (flag.isText() && flag.text().empty());
-    EXPECT_EQ(signal.get<ui::CheckBox>("SHElement").checked(), flagEmpty);
-    EXPECT_EQ(shownBox->isChecked(), flagEmpty) << "the box on the screen differs from the window's state";
+    const bool drawn = !(flag.isEmpty() || (flag.isText() && flag.text().empty()));
+    EXPECT_EQ(signal.get<ui::CheckBox>("SHElement").checked(), drawn);
+    EXPECT_EQ(shownBox->isChecked(), drawn) << "the box on the screen differs from the window's state";
     EXPECT_TRUE(shownBox->isEnabled());
 
     shown = true;

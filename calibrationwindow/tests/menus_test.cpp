@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "calibrationwindow/detail.h"
 #include "calibrationwindow/tests/window_fixture.h"
 #include "shell/admin.h"
 #include "sheet/numfmt.h"
@@ -36,13 +37,16 @@ TEST_F(Menus, SheetMenusShowAndHideTheirSheets) {
   EXPECT_TRUE(M("SHCSheet").visible());
   EXPECT_FALSE(M("SHCiSheet").visible());
 
+  S("Calibration").setScrollArea("A1");  // as the run hides it
   M("SHCiSheet").click();  // as a click would, once shown
   EXPECT_EQ(vis("Calibration"), Visibility::Visible);
+  EXPECT_EQ(S("Calibration").scrollArea(), "");  // the whole sheet within reach
   EXPECT_EQ(active(), "Calibration");
   EXPECT_EQ(M("SHCiSheet").caption(), "Hide CALIBRATION sheet");
   EXPECT_TRUE(M("SHCiSheet").checked());
   M("SHCiSheet").click();
   EXPECT_EQ(vis("Calibration"), Visibility::VeryHidden);
+  EXPECT_EQ(S("Calibration").scrollArea(), "A1");
   EXPECT_EQ(active(), "CaliFigure");
   EXPECT_EQ(M("SHCiSheet").caption(), "Show CALIBRATION sheet");
   EXPECT_FALSE(M("SHCiSheet").checked());
@@ -57,15 +61,10 @@ TEST_F(Menus, SheetMenusShowAndHideTheirSheets) {
   EXPECT_EQ(M("SHCSheet").caption(), "Hide CALCULATION sheet");
   EXPECT_TRUE(M("SHCSheet").checked());
 
-  // "LastReport" in a laser run: only the caption and the mark change, and
-  // the resets of the others leave them.
-  M("SHLRSheet").choose();
-  EXPECT_EQ(M("SHLRSheet").caption(), "Hide LASTREPORT sheet");
-  EXPECT_TRUE(M("SHLRSheet").checked());
-  EXPECT_EQ(boxes().size(), 0u);
+  // A laser workbook has no "LastReport": its menu has nothing to act on.
+  EXPECT_FALSE(M("SHLRSheet").enabled());
   M("ShowCaliFigure").choose();
   EXPECT_EQ(M("SHCSheet").caption(), "Show CALCULATION sheet");
-  EXPECT_EQ(M("SHLRSheet").caption(), "Hide LASTREPORT sheet");
   EXPECT_EQ(active(), "CaliFigure");
   EXPECT_FALSE(C<ui::ComboBox>("Analyses").visible());
 
@@ -239,6 +238,18 @@ TEST_F(Menus, ASolutionRunSetsUpItsOwnWay) {
   M("Deletesheets").click();  // no raw-data sheets in a solution run: not even the question
   M("DeleteEle").click();
   EXPECT_TRUE(boxes().empty());
+  // No "ElementSummary" in a solution workbook; "LastReport" waits for the first report.
+  EXPECT_FALSE(M("SHESSheet").enabled());
+  ASSERT_TRUE(M("SHLRSheet").enabled());
+  answer(ui::MsgOK);
+  M("SHLRSheet").choose();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].find("no sheet \"LastReport\" yet"), std::string::npos) << boxes()[0];
+  EXPECT_EQ(M("SHLRSheet").caption(), "Show LASTREPORT sheet");
+  run().ExcelBook->addSheet("LastReport");
+  M("SHLRSheet").choose();
+  EXPECT_EQ(active(), "LastReport");
+  EXPECT_EQ(M("SHLRSheet").caption(), "Hide LASTREPORT sheet");
 }
 
 TEST_F(Menus, ChineseCaptions) {
@@ -265,7 +276,7 @@ TEST_F(Menus, TheSetUpShowsTheCurrentElementsValues) {
   open();
   EXPECT_EQ(C<ui::ComboBox>("ElementName").text(), "Si29");
   const double slope = S("Calibration").value(static_cast<int>(row(run().CaliSlopeRow)), 5).number();
-  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), sheet::formatValue(Value(slope), "0.000"));
+  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), detail::boxText(Value(slope)));
   EXPECT_EQ(C<ui::ComboBox>("EleUnit").text(), S("ElementSummary").text(8, 5));
   EXPECT_FALSE(C<ui::CheckBox>("TDCor").checked());
   EXPECT_EQ(S("CaliFigure").text(1, 1), "Calibration Figure of Si29");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "calibration/element_choices.h"
+#include "calibrationwindow/detail.h"
 #include "frame/formula_text.h"
 #include "sheet/numfmt.h"
 #include "calibrationwindow/tests/window_fixture.h"
@@ -54,8 +55,9 @@ TEST_F(Modes, SimpleLinearFitThenContentWeightedGivesBackTheBuiltFormulas) {
   const auto [slope, intercept] = leastSquares(7);
   EXPECT_NEAR(value(slopeRow(), 7), slope, 1e-12 * std::abs(slope));
   EXPECT_NEAR(value(interceptRow(), 7), intercept, 1e-9 * std::abs(slope));
-  // The boxes show the fit with three decimals; the mode is applied and forgotten.
-  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), sheet::formatValue(Value(slope), "0.000"));
+  // The boxes show the fit in four significant digits; the mode is applied and forgotten.
+  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), detail::boxText(Value(slope)));
+  EXPECT_NEAR(std::stod(C<ui::TextBox>("SlopeValue").text()), slope, 5e-4 * std::abs(slope));
   EXPECT_TRUE(C<ui::OptionButton>("Noaction1").value());
   EXPECT_FALSE(C<ui::OptionButton>("SimpleLinearFit").value());
 
@@ -89,7 +91,7 @@ TEST_F(Modes, ExperientialCorrectKeepsFullValuesAndTakesOnlyNumbers) {
   open();
   pickElement("La139");
   const double slope = value(slopeRow(), 7);
-  ASSERT_NE(sheet::formatValue(Value(slope), "0.000"), sheet::formatValue(Value(slope), "0.000000000"));
+  ASSERT_NE(C<ui::TextBox>("SlopeValue").text(), sheet::formatValue(Value(slope), "0.000000000"));
 
   // Confirmed without typing: the full values become constants.
   C<ui::OptionButton>("RevisedbyHand").userClick();
@@ -111,7 +113,7 @@ TEST_F(Modes, ExperientialCorrectKeepsFullValuesAndTakesOnlyNumbers) {
   C<ui::CommandButton>("ConfirmEleC").userClick();
   EXPECT_EQ(value(slopeRow(), 7), 2.5e-4);
   EXPECT_EQ(value(interceptRow(), 7), -0.125);
-  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), "0.000");
+  EXPECT_EQ(C<ui::TextBox>("SlopeValue").text(), "0.0002500");
 
   // A text that is no number is refused; nothing changes and the boxes stay open.
   C<ui::OptionButton>("RevisedbyHand").userClick();
@@ -123,6 +125,16 @@ TEST_F(Modes, ExperientialCorrectKeepsFullValuesAndTakesOnlyNumbers) {
   EXPECT_EQ(value(slopeRow(), 7), 2.5e-4);
   EXPECT_TRUE(C<ui::TextBox>("SlopeValue").enabled());
   EXPECT_TRUE(C<ui::OptionButton>("RevisedbyHand").value());
+}
+
+// The fit's boxes in four significant digits, whatever the size of the number.
+TEST(FitBoxes, ShowFourSignificantDigits) {
+  const struct {
+    double v;
+    const char* shown;
+  } cases[] = {{0.0081234, "0.008123"}, {12.3456, "12.35"},  {1234.56, "1235"},   {0.99991, "0.9999"},
+               {2.5e-4, "0.0002500"},   {2.5e-5, "2.500E-05"}, {-0.125, "-0.1250"}, {0.0, "0"},         {123456.0, "1.235E+05"}};
+  for (const auto& c : cases) EXPECT_EQ(detail::boxText(Value(c.v)), c.shown) << c.v;
 }
 
 TEST_F(Modes, AModeActsAtOnceWithAStandardOptionChosenBefore) {

@@ -383,8 +383,8 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
   EXPECT_EQ(c.xAxis.title, "Obtained values");
   EXPECT_EQ(c.yAxis.title, "Given (Reference Values)");
   EXPECT_EQ(c.xAxis.minimum, 0.0);
-  EXPECT_EQ(c.yAxis.numberFormat, "0.0E+00");
-  EXPECT_EQ(c.xAxis.tickLabelRotation, 90);
+  EXPECT_EQ(c.yAxis.numberFormat, "General") << "plain numbers where they fit";
+  EXPECT_EQ(c.xAxis.tickLabelRotation, 0);
 
   // The points are the selected element's obtained and given values in use:
   // the mirror column follows the position in CC28 without a new chart.
@@ -398,6 +398,20 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
       EXPECT_EQ(cal.value(given + k - 1, 81), cal.value(given + k - 1, 4 + element)) << element << " " << k;
     }
     EXPECT_EQ(cal.value(F, 81), cal.value(F, 4 + element));
+    // Every point inside the frame: the axes reach at least 5 % past the
+    // largest value of the element shown, to a round number.
+    FitCalibrationAxes(figure);
+    double maxX = 0, maxY = 0;
+    for (int k = 1; k <= M; ++k) {
+      maxX = std::max(maxX, cal.value(obtained + k - 1, 81).number());
+      maxY = std::max(maxY, cal.value(given + k - 1, 81).number());
+    }
+    const sheet::Chart& shown = figure.decor().charts.front();
+    ASSERT_TRUE(shown.xAxis.maximum && shown.yAxis.maximum) << element;
+    EXPECT_GE(*shown.xAxis.maximum, 1.05 * maxX) << element;
+    EXPECT_LE(*shown.xAxis.maximum, 2.1 * maxX) << element;
+    EXPECT_GE(*shown.yAxis.maximum, 1.05 * maxY) << element;
+    EXPECT_LE(*shown.yAxis.maximum, 2.1 * maxY) << element;
   }
   // The legend names each point by its running number and reference material
   // apart; a pair out of use for the element shown goes unnamed.
@@ -458,7 +472,7 @@ TEST(CalibrationChart, NoStandardsAndMoreThanOneChartHolds) {
     EXPECT_EQ(k, c.M) << "every standard analysis has its series";
     EXPECT_EQ(calibrationStandardSeries(figure, c.M + 1), nullptr);
     // A colour index past the palette leaves the colour automatic.
-    if (c.M > 60) EXPECT_EQ(calibrationStandardSeries(figure, 56)->marker.background, sheet::kColorAutomatic);
+    if (c.M > 60) { EXPECT_EQ(calibrationStandardSeries(figure, 56)->marker.background, sheet::kColorAutomatic); }
   }
 }
 
@@ -618,7 +632,7 @@ TEST(SeriesColors, EveryPaletteColourIsVisibleOnTheWhiteChart) {
     const int v = visibleSeriesColor(i);
     ASSERT_GE(sheet::paletteColor(v), 0) << i;
     EXPECT_LT(luminance(sheet::paletteColor(v)), 215) << i;
-    if (luminance(sheet::paletteColor(i)) < 215) EXPECT_EQ(v, i) << "a visible colour stays as it is";
+    if (luminance(sheet::paletteColor(i)) < 215) { EXPECT_EQ(v, i) << "a visible colour stays as it is"; }
   }
   EXPECT_EQ(visibleSeriesColor(2), 1);
   EXPECT_EQ(visibleSeriesColor(57), sheet::kColorAutomatic);

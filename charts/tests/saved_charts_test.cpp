@@ -175,6 +175,18 @@ int pdfPages(const fs::path& pdf) {
   return 0;
 }
 
+// The paper of the first page of a PDF file (pdfinfo: "A4", "letter"), empty
+// when it cannot be read.
+std::string pdfPaper(const fs::path& pdf) {
+  const fs::path out = pdf.string() + ".info";
+  if (std::system(("pdfinfo " + pdf.string() + " >" + out.string() + " 2>/dev/null").c_str()) != 0) return {};
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Page size:", 0) == 0 && line.find('(') != std::string::npos)
+      return line.substr(line.find('(') + 1, line.find(')') - line.find('(') - 1);
+  return {};
+}
+
 // LibreOffice's rendering of sheets of saved workbooks: the number of pages
 // each prints and its first page's colours. Every sheet is copied alone into a
 // workbook of its own (base name "only-" + tag + sheet name), and one soffice
@@ -240,6 +252,25 @@ std::vector<Picture> render(const std::vector<Rendering>& sheets, const fs::path
   if (std::system(cmd.c_str()) != 0) return std::vector<Picture>(sheets.size());
   for (const Rendering& r : sheets) pictures.push_back(readPicture(dir, r));
   return pictures;
+}
+
+// The chart sheets print alike whatever paper LibreOffice takes by default
+// (A4 here, Letter where the locale's paper is Letter, as in the USA): each of
+// the rendered sheets' copies printed again with a Letter default is one A4 page.
+void expectOnePageOnLetterToo(const std::vector<Rendering>& sheets, const fs::path& dir) {
+  const fs::path letter = dir / "letter";
+  fs::create_directories(letter);
+  std::string files;
+  for (const Rendering& r : sheets) files += " " + (dir / (r.base() + ".xlsx")).string();
+  const std::string cmd = "cd " + letter.string() + " && LC_PAPER=en_US.UTF-8 timeout 300 soffice "
+                          "-env:UserInstallation=file://" + (letter / "profile").string() +
+                          " --headless --convert-to pdf --outdir " + letter.string() + files + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const Rendering& r : sheets) {
+    EXPECT_EQ(pdfPaper(dir / (r.base() + ".pdf")), "A4") << r.sheetName << " with the A4 default";
+    EXPECT_EQ(pdfPages(letter / (r.base() + ".pdf")), 1) << r.sheetName << " with a Letter default";
+    EXPECT_EQ(pdfPaper(letter / (r.base() + ".pdf")), "A4") << r.sheetName << " with a Letter default";
+  }
 }
 
 std::string hex(std::int32_t rgb) {
@@ -407,6 +438,7 @@ TEST_F(SavedCharts, LaserDemoBatch) {
                                                 {exported, "Figures", "", "export-"},
                                                 {saved, "SignalSelection", "", ""}},
                                                lo);
+  expectOnePageOnLetterToo({{saved, "CaliFigure", "", ""}, {saved, "SignalSelection", "", ""}}, lo);
   // Every slot's colour in the REE patterns (the series palette's first ten).
   const Picture& ree = pictures[0];
   expectDrawn(ree, "Figures");

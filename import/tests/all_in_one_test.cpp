@@ -110,12 +110,24 @@ TEST_F(AllInOne, AThermoX2SearchThatFindsNothingStopsNamingTheBlock) {
   EXPECT_EQ(shown()[0].prompt, blockNotFoundMessage("TX02001", "TX02.csv"));
 }
 
+// No file named after the prefix with the data format: the message names the
+// file that is missing, and the run goes back to the main setting window.
 TEST_F(AllInOne, FileNotNamedAfterThePrefix) {
   batch(dataDir() / "varian", "Varian", "VA02", ".prn", {{"VA02001", "SRM 610"}});
+  EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].prompt, allInOneFileMissingMessage(dataDir() / "varian" / "VA02.prn"));
+  EXPECT_NE(shown()[0].prompt.find("VA02.prn does not exist"), std::string::npos);
+  EXPECT_EQ(shown()[0].style, MsgStyle::OKWarning);
+}
+
+// A file of the batch without channel labels in its third line.
+TEST_F(AllInOne, FileWithoutChannelLabels) {
+  writeFile(tmp / "TX03.csv", "header\nSample,AB-1\n\n0,0.1,10\n");
+  batch(tmp, "Thermo X2", "TX03", ".csv", {{"TX03001", "AB-1"}});
   EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
   ASSERT_EQ(shown().size(), 1u);
-  EXPECT_EQ(shown()[0].prompt, "Please change your datafile name to be VA02");
-  EXPECT_EQ(shown()[0].style, MsgStyle::OKWarning);
+  EXPECT_EQ(shown()[0].prompt, "Please change your datafile name to be TX03");
 }
 
 }  // namespace

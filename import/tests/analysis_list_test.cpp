@@ -30,7 +30,7 @@ TEST(AnalysisListReading, WorkedInstance) {
                          {6, 3, "ab12002"}, {6, 4, "Basalt"},
                          {7, 3, "AB12003"}, {7, 4, "BCR 2G glass"},
                          {8, 3, "Blank-1"}});
-  const ListReading r = readAnalysisEntries(g, "AB12", false, {{"SRM 610", "SRM-610"}});
+  const ListReading r = readAnalysisEntries(g, "AB12", false, import::MaterialMatcher(std::vector<std::vector<std::string>>{{"SRM 610", "SRM-610"}}));
   ASSERT_EQ(r.status, ListReading::Status::Ok);
   ASSERT_EQ(r.entries.size(), 3u);
   EXPECT_EQ(r.entries[0].name, "AB12001");
@@ -135,7 +135,7 @@ TEST_F(LoadList, FiveHundredEntriesAreReadInFull) {
   EXPECT_EQ(run().AnalysisTable(500).name, sheet::Value("AB121500"));
 }
 
-TEST_F(LoadList, FailuresShowTheirWarningAndEndTheProgram) {
+TEST_F(LoadList, FailuresShowTheirWarningAndWithdrawTheRun) {
   struct Case {
     std::string fileText;  // "" = no list file
     std::string message;
@@ -153,7 +153,7 @@ TEST_F(LoadList, FailuresShowTheirWarningAndEndTheProgram) {
     fs::remove(tmp / "AB12_List.csv");
     if (!c.fileText.empty()) writeFile(tmp / "AB12_List.csv", c.fileText);
     listAt(tmp, "AB12_List.csv", "AB12");
-    EXPECT_THROW(LoadAnalysisList(), ui::ProgramEnd);
+    EXPECT_THROW(LoadAnalysisList(), ui::RunWithdrawn);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].prompt, c.message);
     EXPECT_EQ(shown()[0].style, MsgStyle::OKWarning);
@@ -163,7 +163,7 @@ TEST_F(LoadList, FailuresShowTheirWarningAndEndTheProgram) {
 
 TEST_F(LoadList, ListOutsideTheRawDataFolderIsRefused) {
   listAt(dataDir() / "agilent", "../qtegra/QT_List.csv", "QT");
-  EXPECT_THROW(LoadAnalysisList(), ui::ProgramEnd);
+  EXPECT_THROW(LoadAnalysisList(), ui::RunWithdrawn);
   EXPECT_TRUE(run().AnalysisNum == 0);
 }
 

@@ -160,7 +160,8 @@ TEST_P(WrongInstrumentMake, Case) {
   }
   laserBatch(tmp / "raw", c.chosen, "A0", ".csv", {{"A01", "a"}, {"A02", "b"}, {"A03", "c"}});
   answers = {kAnswerYes, kAnswerYes, kAnswerYes};
-  EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+  // The make is chosen again in the main setting window.
+  EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);
   ASSERT_EQ(shown().size(), 1u);
   const std::string& m = shown()[0].prompt;
   EXPECT_TRUE(has(m, std::string("do not look like an export of ") + c.chosen)) << m;

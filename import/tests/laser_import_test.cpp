@@ -184,23 +184,20 @@ TEST_F(LoadLaser, TheFirstFileOption) {
   EXPECT_EQ(info().value(102, 54), Value("AB12002"));
 }
 
-TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestionYes) {
+TEST_F(LoadLaser, FileWithoutReadingsAsksTheNoDataQuestionYes) {
   const fs::path folder = copyFixture("plain");
-  batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL009", "missing"}, {"PL002", "no readings"}});
-  answers = {kAnswerYes, kAnswerYes};
+  batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL002", "no readings"}});
+  answers = {kAnswerYes};
   LoadAnalyses();
-  ASSERT_EQ(shown().size(), 2u);
+  ASSERT_EQ(shown().size(), 1u);
   // The question says what is wrong with the file, then asks as ever.
-  EXPECT_EQ(shown()[0].prompt, "The raw file " + (folder / "PL009.csv").string() + " does not exist. " +
-                                   noDataQuestion("PL009"));
-  EXPECT_EQ(noDataQuestion("PL009"),
-            "No data was found for analysis of PL009! Do you want to continue the following calculation?");
+  EXPECT_EQ(noDataQuestion("PL002"),
+            "No data was found for analysis of PL002! Do you want to continue the following calculation?");
   EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
-  EXPECT_EQ(shown()[1].prompt, "The raw file " + (folder / "PL002.csv").string() +
+  EXPECT_EQ(shown()[0].prompt, "The raw file " + (folder / "PL002.csv").string() +
                                    " holds no readings (no line with a time and values below a line of channel "
                                    "labels). " + noDataQuestion("PL002"));
-  EXPECT_NE(book->sheet("PL009"), nullptr);
-  EXPECT_TRUE(sheetNamed("PL009").value(25, 4).isEmpty());
+  EXPECT_NE(book->sheet("PL002"), nullptr);
   EXPECT_EQ(run().TemplateSliceNum, 0);
   EXPECT_EQ(run().DataRowCount, 10);
 }
@@ -209,19 +206,31 @@ TEST_F(LoadLaser, MissingFileAndFileWithoutReadingsAskTheNoDataQuestionYes) {
 // record keeps no count and "Information" C72 stays empty rather than 0.
 TEST_F(LoadLaser, NoAnalysisWithReadingsLeavesTheLongestCountEmpty) {
   const fs::path folder = copyFixture("plain");
-  batch(folder, "Attom", "PL", {{"PL009", "missing"}, {"PL002", "no readings"}});
-  answers = {kAnswerYes, kAnswerYes};
+  batch(folder, "Attom", "PL", {{"PL002", "no readings"}});
+  answers = {kAnswerYes};
   LoadAnalyses();
-  ASSERT_EQ(shown().size(), 2u);
+  ASSERT_EQ(shown().size(), 1u);
   EXPECT_FALSE(run().DataRowCount.has_value());
   EXPECT_TRUE(info().value(72, 3).isEmpty());
 }
 
-TEST_F(LoadLaser, MissingFileAndTheNoDataQuestionNo) {
-  batch(copyFixture("plain"), "Attom", "PL", {{"PL009", "missing"}, {"PL001", "a"}});
+// A raw file of the list that is not there stops the run before anything is
+// calculated, naming it: the analyst corrects the list or adds the file. "No"
+// to the question of a file without readings stops it the same way.
+TEST_F(LoadLaser, MissingFileOrTheNoDataQuestionNoWithdrawTheRun) {
+  batch(copyFixture("plain"), "Attom", "PL", {{"PL002", "no readings"}, {"PL001", "a"}});
   answers = {kAnswerNo};
-  EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+  EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);
   EXPECT_EQ(book->sheet("PL001"), nullptr);
+
+  const fs::path folder = copyFixture("plain");
+  batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL009", "missing"}});
+  EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);
+  ASSERT_EQ(shown().size(), 2u);
+  EXPECT_EQ(shown()[1].style, MsgStyle::OKWarning);
+  EXPECT_EQ(shown()[1].prompt.rfind("The raw file " + (folder / "PL009.csv").string() + " does not exist. ", 0), 0u)
+      << shown()[1].prompt;
+  EXPECT_NE(shown()[1].prompt.find("the analysis PL009 of the analysis list"), std::string::npos) << shown()[1].prompt;
 }
 
 TEST_F(LoadLaser, OnlinePlaceholders) {

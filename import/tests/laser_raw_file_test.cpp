@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "import/tests/import_fixture.h"
+#include "tests/support/program_files.h"
 #include "ui/program.h"
 
 namespace peltrix {
@@ -142,6 +143,103 @@ TEST_F(RawFile, HeaderFieldsApartOverBlankColumns) {
   ASSERT_GE(f.lines.cols.size(), 5u);
   const auto& fifth = f.lines.cols[4];
   EXPECT_NE(std::find(fifth.begin(), fifth.end(), Value("Operator A")), fifth.end());
+}
+
+// The closing line as the make writes it: "Printed" and a colon, blanks before
+// either, and after it what the export puts there (a date of any form, the
+// trailing commas of some exports).
+TEST(ClosingLine, AsTheMakeWritesIt) {
+  for (const char* line : {"Printed:12/03/2025 09:02:05", "          Printed:2026-03-12 18:08:08",
+                           "   Printed: 9/30/2015 1:33:25 PM", "Printed :Wed Mar 12 09:01:25 2025", "\tPrinted:"})
+    EXPECT_TRUE(isClosingLine(line)) << line;
+  for (const char* line : {"Printed", "Printed by", "Reprinted:12/03/2025", "printed:12/03/2025", "", "  "})
+    EXPECT_FALSE(isClosingLine(line)) << line;
+}
+
+TEST_F(RawFile, ClosingLineWithTrailingCommasIsNoLineOfText) {
+  const std::string body = "Time [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,110,210\r\n";
+  for (const std::string& closing : {std::string("   Printed: 9/30/2015 1:33:25 PM,,,,\r\n"),
+                                     std::string("\r\n\r\n          Printed:2026-03-12 18:08:08\r\n")}) {
+    writeFile(tmp / "raw" / "A01.csv", body + closing);
+    const LaserRawFile f = readLaserRawFile(tmp / "raw" / "A01.csv");
+    EXPECT_TRUE(f.closingLine) << closing;
+    EXPECT_EQ(f.readings, 2);
+    EXPECT_TRUE(f.skipped.empty());
+    EXPECT_TRUE(f.badReadings.empty());
+    EXPECT_EQ(f.truncatedLine, 0);
+  }
+}
+
+// The real exports of an Agilent MassHunter session, as the instrument wrote
+// them: every file whole, its closing line found, every reading placed. The
+// readings are counted in the text itself (lines that begin with a digit).
+TEST_F(RawFile, RealAgilentSessionIsReadWholeFileByFile) {
+  const fs::path session = testing::realExportsFolder() / "zircon-upb-agilent";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository: " << session;
+  const std::vector<std::string> channels = {"Si29",  "Zr91",  "La139", "Ce140", "Sm147", "Eu153", "Yb172",
+                                             "Pb206", "Pb207", "Pb208", "Th232", "U235",  "U238"};
+  int files = 0;
+  for (const auto& folder : fs::directory_iterator(session)) {
+    if (folder.path().extension() != ".D") continue;
+    const fs::path file = folder.path() / (folder.path().stem().string() + ".csv");
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    int readings = 0;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ++readings;
+    RawFileLimits limits;
+    limits.maxCountRate = countRateLimit();
+    const LaserRawFile f = readLaserRawFile(file, limits);
+    EXPECT_EQ(f.labels, channels);
+    EXPECT_EQ(f.readings, readings);
+    EXPECT_GT(f.readings, 100);
+    EXPECT_TRUE(f.closingLine);
+    EXPECT_TRUE(f.skipped.empty());
+    EXPECT_TRUE(f.badReadings.empty());
+    EXPECT_EQ(f.truncatedLine, 0);
+    EXPECT_EQ(f.timeNotIncreasing.line, 0);
+    ++files;
+  }
+  EXPECT_EQ(files, 68);
+}
+
+// An Agilent batch whose files carry the closing line, but for one that ends
+// with a whole reading without it (cut at a line end, or a shorter
+// acquisition: the file cannot tell): no question; the analysis is marked in
+// its comment (which the Report shows) and on its sheet, and one note of the
+// batch names the file. A batch without any closing line is the export's way:
+// nothing is said.
+TEST_F(RawFile, AgilentFileWithoutTheClosingLineItsBatchCarriesIsMarkedNotAsked) {
+  const std::string body = "Time [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,110,210\r\n0.9,120,220\r\n";
+  const std::string closing = "\r\n\r\n          Printed:2026-03-12 18:08:08\r\n";
+  const auto file = [&](const std::string& name) { return tmp / "raw" / (name + ".D") / (name + ".csv"); };
+  writeFile(file("A01"), body + closing);
+  writeFile(file("A02"), body);
+  writeFile(file("A03"), body + closing);
+  laserBatch(tmp / "raw", "Agilent", "A0", ".csv", {{"A01", "SRM 610"}, {"A02", "basalt"}, {"A03", "SRM 610"}});
+  LoadAnalyses();
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].style, MsgStyle::OK);
+  EXPECT_NE(shown()[0].prompt.find(file("A02").string()), std::string::npos) << shown()[0].prompt;
+  EXPECT_EQ(shown()[0].prompt.find(file("A01").string()), std::string::npos) << shown()[0].prompt;
+  sheet::Sheet& info = sheetNamed("Information");
+  EXPECT_EQ(info.text(102, 13), kNoClosingLineComment);
+  EXPECT_EQ(info.text(101, 13), "");
+  const sheet::Comment* note = sheetNamed("A02").decor().comment(kRawFileFirstRow, 4);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text, kNoClosingLineComment);
+  EXPECT_EQ(sheetNamed("A01").decor().comment(kRawFileFirstRow, 4), nullptr);
+  EXPECT_EQ(times("A02").size(), 3u);
+}
+
+TEST_F(RawFile, AgilentBatchWithoutClosingLinesIsTheExportsWay) {
+  const std::string body = "Time [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,110,210\r\n0.9,120,220\r\n";
+  for (const char* name : {"A01", "A02"}) writeFile(tmp / "raw" / (std::string(name) + ".D") / (std::string(name) + ".csv"), body);
+  laserBatch(tmp / "raw", "Agilent", "A0", ".csv", {{"A01", "SRM 610"}, {"A02", "basalt"}});
+  LoadAnalyses();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(sheetNamed("Information").text(102, 13), "");
+  EXPECT_EQ(times("A02").size(), 3u);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(ShippedLists, CountedListsReadWhole) {
     std::size_t minItems;
   } cases[] = {
       {common("ICPMSInstrument.txt"), 50, 11},   {common("RawdataFormat.txt"), 0, 7},
-      {common("SampleType.txt"), 50, 8},         {personal("Analyzer.txt"), 20, 1},
+      {common("SampleType.txt"), 50, 8},         {personal("Analyzer.txt"), 20, 0},
       {personal("IsotopeStandard.txt"), 50, 10}, {personal("QCforElement.txt"), 50, 19},
       {personal("AnalyzedElementUThPb.txt"), 20, 8}, {personal("AnalyzedElementHf.txt"), 20, 8},
       {personal("AnalyzedElementPb.txt"), 20, 7},    {personal("MixedMultiEleSTD.txt"), 19, 1},

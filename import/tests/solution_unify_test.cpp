@@ -234,11 +234,39 @@ TEST_F(SolutionUnifyTest, AgilentWithoutCountRatesSwitchesTheOxideCorrectionOffA
   EXPECT_EQ(run().OxideCorrOn, 1);
 }
 
-TEST_F(SolutionUnifyTest, AgilentWithoutTheRunPrefixStopsWithAMessage) {
-  EXPECT_TRUE(unify("Agilent", "agilent_en.csv", "ZZ99"));
+// MassHunter names its data files by itself ("001SMPL.d"): the prefix then
+// stands in the export's name only, and the analyses are their data files. The
+// prefix's digits inside a number of the table (a relative standard deviation
+// 20200.5) name no column, and a rejected analysis keeps its row, empty.
+TEST_F(SolutionUnifyTest, AgilentExportWithoutThePrefixInItsNamesIsReadByItsDataFiles) {
+  ASSERT_FALSE(unify("Agilent", "agilent_en.csv", "ZZ99")) << lastMessage();
+  EXPECT_EQ(run().AnalysisNum, 4);
+  expectRow(4, {1, "AB12001.d", "BLK", 1, 0.011, 0.002, _, 0.0004, _, _, 152.3, 95.1, 251034.5, 30.2});
+
+  calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
+  writeFile(tmp / "20200_batch.csv",
+            ",,,,,,7  Li  [ No Gas ] ,,,66  Zn  [ He Gas ] ,,\r\n"
+            "Rjct,Data File,Type,Sample Name,Total Dil.,Misc Inf,CPS,Conc. [ ppb ],Conc. RSD,CPS,Conc. [ ppb ],Conc. RSD\r\n"
+            ",001SMPL.d,Sample,W-01,1,,100,1.5,20200.5,300,2.5,N/A\r\n"
+            "TRUE,002SMPL.d,Sample,W-02,1,,110,1.6,3.1,310,2.6,120200\r\n"
+            ",003SMPL.d,Sample,QC Std,1,,120,1.7,2.9,320,2.7,4.4\r\n");
+  run().RawDataFolder = Value(tmp.string());
+  ASSERT_FALSE(unify("Agilent", "20200_batch.csv", "20200")) << lastMessage();
+  EXPECT_EQ(run().AnalysisNum, 3);
+  EXPECT_EQ(run().IsotopeNum, 2);
+  expectRow(4, {1, "001SMPL.d", "W-01", 1, 1.5, 2.5, _, _, 100, 300});
+  expectRow(5, {2, "002SMPL.d", "W-02", 1});
+  expectRow(6, {3, "003SMPL.d", "QC Std", 1, 1.7, 2.7, _, _, 120, 320});
+}
+
+TEST_F(SolutionUnifyTest, AgilentWithoutAnyIdentifierStopsWithAMessage) {
+  writeFile(tmp / "names.csv",
+            ",,7  Li  [ No Gas ] \r\nType,Sample Name,CPS,Conc. [ ppb ]\r\nSample,W-01,100,1.5\r\n");
+  run().RawDataFolder = Value(tmp.string());
+  EXPECT_TRUE(unify("Agilent", "names.csv", "ZZ99"));
   EXPECT_EQ(run().AnalysisNum, 0);
   ASSERT_EQ(shown().size(), 1u);
-  EXPECT_EQ(shown()[0].prompt, agilentNoIdentifierMessage("agilent_en.csv", "ZZ99"));
+  EXPECT_EQ(shown()[0].prompt, agilentNoIdentifierMessage("names.csv", "ZZ99"));
 }
 
 TEST_F(SolutionUnifyTest, ThermoWarnsAboutSpacesInFileNames) {

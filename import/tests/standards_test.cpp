@@ -128,9 +128,9 @@ TEST_F(StandardsTest, WorkedInstanceListKinds) {
   };
   for (const auto& c : cells) {
     const sheet::Value v = info().value(c.row, c.col);
-    if (c.kind == Number) EXPECT_TRUE(v.isNumber()) << c.row << "," << c.col;
-    if (c.kind == Text) EXPECT_TRUE(v.isText() && !v.text().empty()) << c.row << "," << c.col;
-    if (c.kind == NoNumber) EXPECT_FALSE(v.isNumber()) << c.row << "," << c.col;
+    if (c.kind == Number) { EXPECT_TRUE(v.isNumber()) << c.row << "," << c.col; }
+    if (c.kind == Text) { EXPECT_TRUE(v.isText() && !v.text().empty()) << c.row << "," << c.col; }
+    if (c.kind == NoNumber) { EXPECT_FALSE(v.isNumber()) << c.row << "," << c.col; }
   }
 }
 

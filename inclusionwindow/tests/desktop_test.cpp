@@ -130,7 +130,8 @@ TEST_F(InclusionWindowDesktop, TheWindowOnTheScreen) {
   EXPECT_TRUE(saved);
   for (const std::string& b : boxes)
     EXPECT_TRUE(b.rfind("Please", 0) == 0 || b.rfind("You did not select", 0) == 0 ||
-                b.rfind("Value of Kd(Fe/Mg)", 0) == 0 || b == "Do you want to save the results? ")
+                b.rfind("Value of Kd(Fe/Mg)", 0) == 0 || b == "Do you want to save the results? " ||
+                b.rfind("Reference materials of this run lie more than 20 %", 0) == 0)
         << b;
   desktop.reset();
 }

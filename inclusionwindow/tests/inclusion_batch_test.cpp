@@ -35,7 +35,6 @@
 #include "tests/support/shared_work.h"
 #include "tests/support/run_fixture.h"
 #include "tools/samplegen/batch_generator.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -86,7 +85,6 @@ class InclusionBatch : public ::testing::Test {
     return o;
   }
   static void SetUpTestSuite() {
-    strictFailuresInStartedPrograms();
     // The runs are done once for the processes of every test case together
     // (tests/support/shared_work.h); each process then has the batch and the
     // saved results in a folder of its own.

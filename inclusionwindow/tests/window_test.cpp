@@ -287,7 +287,7 @@ TEST_P(Components, KeepThePreviousColumnAndFillX) {
   EXPECT_EQ(cell(100, ic::kNormalizingContent), Value(c.entry));
   EXPECT_EQ(cell(104, ic::kNormalizingContent), c.inclusionX);
   EXPECT_EQ(info().hasFormula(102, ic::kNormalizingContent), c.lookup);
-  if (c.lookup) EXPECT_EQ(cell(102, ic::kNormalizingContent), Value(kNist[c.position - 1]));  // NIST610
+  if (c.lookup) { EXPECT_EQ(cell(102, ic::kNormalizingContent), Value(kNist[c.position - 1])); }  // NIST610
   EXPECT_EQ(frame::spreadsheetView().activeSheet == "Information", std::string(c.entry) != "BulkCom");
   EXPECT_EQ(headless().pendingAnswers(), 0u);
 }

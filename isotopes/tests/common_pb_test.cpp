@@ -110,6 +110,10 @@ TEST(CommonPbOffset, FormulaForBothMonitors) {
   s.setValue(2, 7, sheet::Value(100.0));
   s.setFormula(1, 20, CommonPbOffsetFormula(n, HgMonitor::Hg201, 15));
   EXPECT_NEAR(s.value(1, 20).number(), 100 * 18.7, 1e-9);
+  // With the instrument's mass bias the composition is read as the instrument
+  // reads it: (m206/m204)^beta more common 206Pb for the same 204 signal.
+  s.setFormula(1, 20, CommonPbOffsetFormula(n, HgMonitor::Hg201, 15, 1.0145));
+  EXPECT_NEAR(s.value(1, 20).number(), 100 * 18.7 * 1.0145, 1e-9);
 }
 
 }  // namespace

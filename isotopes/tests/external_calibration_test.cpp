@@ -278,29 +278,86 @@ TEST_F(ExternalCalibration, HfZirconsCalibratedAgainst91500WithinFiftyPpm) {
   }
 }
 
-TEST_F(ExternalCalibration, DeviatingStandardIsWarnedAndKept) {
-  std::vector<RatioAnalysis> a;
-  for (int i = 1; i <= 6; ++i) {
-    RatioAnalysis x{i % 2 ? "91500" : "S", {0.07488, 1.8502, 0.17917, 0.05, 3}};
-    a.push_back(x);
-  }
-  a[4].ratios[2] = 0.17917 * 1.25;  // analysis 5, third ratio column
-  ratioRun("LaserIsotopeAge", {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
-  isotopeStandard("91500", {1, 3, 5}, {0.07488, 1.8502, 0.17917}, {});
-  calibration::CorrectTimeDrift();
-  sheet::Sheet& info = sheetNamed("Information");
-  EXPECT_EQ(info.value(105, 13), Variant("Maybe wrong!"));
-  EXPECT_TRUE(info.value(101, 13).isEmpty());
-  int warnings = 0;
-  for (const auto& msg : services().shownMessages)
-    if (msg.prompt == "Isotopic reference material A5(91500) for external calibration could be wrong, please check "
-                      "the integration interval!") {
-      ++warnings;
-      EXPECT_EQ(msg.style, MsgStyle::OKWarning);
+// A standard analysis measured otherwise than the unknowns (its ratio of the
+// third column 25 % off the material's mean, or its signal window a ninth of
+// the others') is left out of the run's first calibration, with its comment
+// and one message; with no other analysis of the material it stays, and a
+// recalibration keeps the analyst's choice (warned of only). In an
+// isotope-ratio run (Hf) the ratios of one element keep their value in a short
+// window, and the third column is no age ratio (176Yb/177Hf): both stay, the
+// deviation warned of only.
+TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
+  const struct Case {
+    const char* what;
+    bool hf;
+    std::vector<int> standard;  // analyses of 91500; the last one is unlike the others
+    double factor;              // its third ratio over the others'
+    int window;                 // its signal window (readings); the others' 90
+    int caller;
+    bool leftOut;
+    std::string message;
+  } cases[] = {
+      {"25 % off", false, {1, 3, 5}, 1.25, 90, 1, true,
+       "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
+       "measured otherwise: A5 (its 206Pb/238U lies 15 % off the mean of 91500). Please check the integration "
+       "interval; \"Isotope ratio setting\" takes an analysis back in."},
+      {"short window", false, {1, 3, 5}, 1.0, 10, 1, true,
+       "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
+       "measured otherwise: A5 (its signal window of 10 readings is under half the batch's median of 90). Please "
+       "check the integration interval; \"Isotope ratio setting\" takes an analysis back in."},
+      {"the only analysis", false, {5}, 1.0, 10, 1, false,
+       "Isotopic reference material 91500: 1 analysis measured otherwise than the unknowns stays in the external "
+       "calibration, as no other analysis of 91500 is left: A5 (its signal window of 10 readings is under half the "
+       "batch's median of 90). Please check the integration interval!"},
+      {"a recalibration", false, {1, 3, 5}, 1.25, 90, 2, false,
+       "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
+       "interval!"},
+      {"176Yb/177Hf 25 % off, a short window", true, {1, 3, 5}, 1.25, 10, 1, false,
+       "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
+       "interval!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services().shownMessages.clear();
+    const std::vector<double> ratios =
+        c.hf ? std::vector<double>{0.282302, 0.0003, 0.012} : std::vector<double>{0.07488, 1.8502, 0.17917, 0.05, 3};
+    std::vector<RatioAnalysis> a;
+    for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", ratios});
+    a[4].ratios[2] *= c.factor;  // analysis 5, third ratio column
+    if (c.hf) {
+      ratioRun("HfIsoRatio", {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
+      isotopeStandard("91500", c.standard, {0.282302}, {0.000004});
+    } else {
+      ratioRun("LaserIsotopeAge", {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
+      isotopeStandard("91500", c.standard, {0.07488, 1.8502, 0.17917}, {});
     }
-  EXPECT_EQ(warnings, 1);
-  const Rows g = rows();
-  EXPECT_EQ(sheetNamed("Calculation").value(static_cast<int>(g.L0 + 2), 1), Variant(5.0));  // still in the list
+    // Every analysis' signal window on its sheet (C16 to C17).
+    for (int i = 1; i <= 6; ++i) {
+      sheet::Sheet& s = run().ExcelBook->addSheet("A" + std::to_string(i));
+      s.setValue(16, 3, Variant(11.0));
+      s.setValue(17, 3, Variant(10.0 + (i == 5 ? c.window : 90)));
+    }
+    if (c.caller == 1) calibration::CorrectTimeDrift();
+    else CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+    sheet::Sheet& info = sheetNamed("Information");
+    EXPECT_EQ(info.text(105, 13).rfind("Maybe wrong!", 0), 0u) << info.text(105, 13);
+    EXPECT_TRUE(info.value(101, 13).isEmpty());
+    std::vector<std::string> shown;
+    for (const auto& msg : services().shownMessages)
+      if (msg.prompt.rfind("Isotopic reference material", 0) == 0) {
+        shown.push_back(msg.prompt);
+        EXPECT_EQ(msg.style, MsgStyle::OKWarning);
+      }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], c.message);
+    // Analysis 5 in the isotope QC list (its last row) or not.
+    const Rows g = rows();
+    const long long listed = static_cast<long long>(c.standard.size()) - (c.leftOut ? 1 : 0);
+    EXPECT_EQ(sheetNamed("Calculation").value(static_cast<int>(g.L0 + listed - 1), 1),
+              Variant(static_cast<double>(c.leftOut ? c.standard[c.standard.size() - 2] : 5)));
+    EXPECT_EQ(run().IsoStdTable(1, c.standard.size()).used, !c.leftOut);
+    if (c.leftOut) { EXPECT_EQ(info.value(907, 4 + static_cast<int>(c.standard.size())), Variant(0.0)); }
+  }
 }
 
 TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {

@@ -1,9 +1,11 @@
 // The common-Pb correction as the analyst runs it: the program Peltrix,
-// headless with a UI script, on a generated U-Pb batch whose every second
-// unknown carries common lead. The script corrects each affected analysis at
-// its zircon's age through the signal selection window and the common-Pb
-// window, and saves; our reader opens the result, whose 206Pb/238U ages of
-// those analyses lie within 0.5 % of the truth.
+// headless with a UI script, on a generated U-Pb batch whose every second spot
+// of each unknown zircon carries common lead. The script corrects each
+// affected analysis at its zircon's age through the signal selection window
+// and the common-Pb window, and saves; our reader opens the result, whose
+// 206Pb/238U ages of those analyses lie within 0.5 % of the truth, and whose
+// 207Pb/206Pb ratios (the common 207Pb put on the instrument's mass bias)
+// within 1 % of it for each zircon.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
@@ -32,16 +36,18 @@ struct ProgramBatch {
   fs::path dir, program, laser;
   samplegen::Batch batch;
 
-  explicit ProgramBatch(const std::string& name) {
+  // 30 analyses with up to 5 % common 206Pb, or the 24 of seed 3 with up to 10 %.
+  explicit ProgramBatch(const std::string& name, int analyses = 30, double percent = 5, std::uint64_t seed = 1) {
     dir = fs::temp_directory_path() / ("peltrix_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     laser = dir / "results" / "laser";
     program = installPrograms(dir);
     samplegen::Options o;
-    o.analyses = 30;
+    o.analyses = analyses;
+    o.seed = seed;
     o.outDir = dir / "batch";
     o.kind = samplegen::Kind::UPb;
-    o.commonPbPercent = 5;
+    o.commonPbPercent = percent;
     batch = samplegen::generateBatch(o);
   }
   ~ProgramBatch() {
@@ -83,7 +89,7 @@ std::string ageText(const samplegen::AnalysisTruth& a) {
 }
 
 TEST(CommonPbProgram, CorrectedAgesOfTheAffectedAnalysesMeetTheTruth) {
-  const ProgramBatch p("commonpb");
+  const ProgramBatch p("commonpb", 24, 10, 3);
   const samplegen::Batch& batch = p.batch;
   std::ostringstream ui;
   ui << p.runToCommonPbWindow();
@@ -104,8 +110,9 @@ TEST(CommonPbProgram, CorrectedAgesOfTheAffectedAnalysesMeetTheTruth) {
   sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
   sheet::Sheet& es = *wb.sheet("ElementSummary");
   sheet::Sheet& info = *wb.sheet("Information");
-  // The 206Pb/238U age column of the result block: "Age (Ma)" under "206Pb/238U".
-  int header = 0, col = 0;
+  // The 206Pb/238U age column of the result block: "Age (Ma)" under "206Pb/238U";
+  // the 207Pb/206Pb ratio ("Ratio") and age columns of the same block.
+  int header = 0, col = 0, ratio76 = 0, age76 = 0;
   for (int r = 2; r <= 200 && header == 0; ++r)
     for (int c = 1; c <= 60; ++c)
       if (es.text(r, c) == "Age (Ma)" && es.text(r - 1, c) == "206Pb/238U") {
@@ -114,6 +121,14 @@ TEST(CommonPbProgram, CorrectedAgesOfTheAffectedAnalysesMeetTheTruth) {
         break;
       }
   ASSERT_GT(header, 0);
+  for (int c = 1; c <= 60; ++c) {
+    if (es.text(header - 1, c) != "207Pb/206Pb") continue;
+    if (es.text(header, c) == "Ratio" && ratio76 == 0) ratio76 = c;
+    if (es.text(header, c) == "Age (Ma)") age76 = c;
+  }
+  ASSERT_GT(ratio76, 0);
+  ASSERT_GT(age76, 0);
+  std::map<std::string, std::vector<double>> ratios, ages;
   int biased = 0;
   std::cout << "| analysis | f206 % | uncorrected / truth - 1 | corrected 206Pb/238U age / truth - 1 |\n|---|---|---|---|\n";
   for (const samplegen::AnalysisTruth* a : affected) {
@@ -129,11 +144,35 @@ TEST(CommonPbProgram, CorrectedAgesOfTheAffectedAnalysesMeetTheTruth) {
     // Uncorrected, the spot's 206Pb/238U holds its common 206Pb too.
     const double uncorrected = std::log1p(a->ratio("total 206Pb/238U")) / std::log1p(a->ratio("206Pb/238U")) - 1;
     biased += uncorrected > 0.005;
+    const double r76 = es.value(row, ratio76).number() / a->ratio("207Pb/206Pb");
+    const double t76 = es.value(row, age76).number() / a->ratio("207Pb/206Pb age Ma");
     std::cout << "| " << a->name << " | " << 100 * a->ratio("f206 common") << " | " << uncorrected << " | "
-              << age / truth - 1 << " |\n";
+              << age / truth - 1 << " | 207Pb/206Pb " << r76 - 1 << ", age " << t76 - 1 << " |\n";
     EXPECT_NEAR(age / truth, 1.0, 0.005);
+    ratios[a->sample].push_back(r76);
+    ages[a->sample].push_back(t76);
   }
   EXPECT_GE(biased, static_cast<int>(affected.size()) / 2);
+  // 207Pb/206Pb of each zircon within 1 % of the truth; its 207Pb/206Pb age
+  // within three standard errors of the spots' own scatter (the 204 of a spot
+  // is read to a percent or two, and a young zircon's 207Pb/206Pb age moves by
+  // three to five times its ratio).
+  for (const char* zircon : {"GJ-1", "Plesovice"}) {
+    SCOPED_TRACE(zircon);
+    const std::vector<double>& r = ratios[zircon];
+    const std::vector<double>& t = ages[zircon];
+    ASSERT_GE(r.size(), 3u);
+    const auto mean = [](const std::vector<double>& v) {
+      double sum = 0;
+      for (double x : v) sum += x;
+      return sum / static_cast<double>(v.size());
+    };
+    double spread = 0;
+    for (double x : t) spread += (x - mean(t)) * (x - mean(t));
+    const double standardError = std::sqrt(spread / static_cast<double>(t.size() - 1) / static_cast<double>(t.size()));
+    EXPECT_NEAR(mean(r), 1.0, 0.01);
+    EXPECT_NEAR(mean(t), 1.0, 3 * standardError);
+  }
 }
 
 // Corrections that would save a wrong age are not applied, and the window says

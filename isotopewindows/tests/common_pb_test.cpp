@@ -138,14 +138,16 @@ TEST_F(CommonPb, CorrectionFollowsTheCurrentAnalysis) {
   EXPECT_FALSE(signal().menu("CommonPbCorrection").checked());
 }
 
-// The isotope standard of the calibration is not corrected, and a correction
-// needs a measured monitor chosen: each says so and writes nothing.
+// The isotope standard of the calibration, a zircon without common lead, is
+// not corrected (its 204 is noise), and a correction needs a measured monitor
+// chosen: each says so and writes nothing.
 TEST_F(CommonPb, StandardsAndMonitorsAreChecked) {
   ASSERT_EQ(runUPb(5), -1);
   ASSERT_EQ(select(1), -1);  // 91500
   ASSERT_EQ(openWindow(), -1);
   ASSERT_EQ(script("pick CommonPbCorr.CPbCorrMethod 204Pb\nset CommonPbCorr.STMTime 1065\n"
-                   "answer OK \"91500 is the isotope standard of the calibration: it is not corrected for common Pb.\"\n"
+                   "answer OK \"LA25001: its 204 signal (16.2 cps) is not significant above its background (3 standard "
+                   "errors: 35.6 cps). The analysis is not corrected for common Pb.\"\n"
                    "click CommonPbCorr.CommPbCorr\n"),
             -1);
   EXPECT_EQ(marker(1), "");

@@ -146,7 +146,7 @@ TEST_F(IsotopeDesktop, UPbWindows) {
     shoot(fe, isotopewindows::IsotopeCorCal(), "isotope-settings-upb.png");
 
     auto& analyses = ci.get<ui::ComboBox>("Analyses");
-    analyses.pick(analyses.findItem("LA25004"));  // Plešovice with common lead
+    analyses.pick(analyses.findItem("LA25006"));  // Plešovice with common lead
     ci.menu("CommonPbCorrection").choose();
     ui::Window& c = isotopewindows::CommonPbCorr();
     auto& method = c.get<ui::ComboBox>("CPbCorrMethod");

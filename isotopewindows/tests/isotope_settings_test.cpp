@@ -260,9 +260,9 @@ TEST_F(IsotopeSettings, FractionationFactorMethodTable) {
   for (const Method& m : table) {
     SCOPED_TRACE(m.option);
     corCal().get<OptionButton>(m.option).setValue(true);
-    if (m.k91) EXPECT_EQ(inf.text(91, 11), m.k91);
-    if (m.f52) EXPECT_EQ(inf.text(52, 6), m.f52);
-    if (m.k52) EXPECT_EQ(inf.text(52, 11), m.k52);
+    if (m.k91) { EXPECT_EQ(inf.text(91, 11), m.k91); }
+    if (m.f52) { EXPECT_EQ(inf.text(52, 6), m.f52); }
+    if (m.k52) { EXPECT_EQ(inf.text(52, 11), m.k52); }
     std::cout << "| " << m.option << " | " << inf.text(91, 11) << " | " << inf.text(52, 6) << " | "
               << inf.text(52, 11) << " |\n";
   }

@@ -170,7 +170,7 @@ TEST_P(ZirconStandardWarning, AboveTenPerCent) {
                                      std::string("The selected zircon standard for U-Pb dating could be wrong!"));
   navigation::CheckZirconStandard();
   EXPECT_EQ(ui::app().headless().shown().size(), c.warned ? 1u : 0u) << c.value;
-  if (c.warned) EXPECT_EQ(ui::app().headless().shown()[0].request.icon, ui::MsgIcon::Exclamation);
+  if (c.warned) { EXPECT_EQ(ui::app().headless().shown()[0].request.icon, ui::MsgIcon::Exclamation); }
 }
 
 TEST_F(Switching, NoZirconCheckForOtherAnalyses) {

@@ -60,7 +60,7 @@ TEST_F(Duplicates, LastReportShowsReportTransposedAndFormattedByMagnitude) {
   EXPECT_EQ(last.decor().numberFormat(4, 9), "0_ ") << "the dilution row is formatted";
   EXPECT_EQ(last.decor().numberFormat(1, 9), "General") << "the header rows are not";
   // A zero stays visible; an empty "Report" cell gives empty text in the general format.
-  EXPECT_EQ(last.decor().numberFormat(7, 4), "0.0000_ ");
+  EXPECT_EQ(last.decor().numberFormat(7, 4), "0_ ");
   EXPECT_EQ(last.decor().format(7, 4).font.color, sheet::kColorAutomatic);
   EXPECT_EQ(last.value(3, 15), Variant(""));
   EXPECT_EQ(last.decor().numberFormat(3, 15), "General");
@@ -130,10 +130,10 @@ TEST_F(Duplicates, DifferencesAreColouredAndPrintedVisibly) {
   // Ce: 100 (20 - 25) / 22.5 = -22.2: red, two decimals.
   EXPECT_EQ(last.decor().format(6, diff).font.color, 3);
   EXPECT_EQ(last.decor().numberFormat(6, diff), "0.00_ ");
-  // Nd: 0, printed (not white) in four decimals.
+  // Nd: 0, printed (not white) as "0".
   EXPECT_EQ(last.value(7, diff), Variant(0.0));
   EXPECT_EQ(last.decor().format(7, diff).font.color, sheet::kColorAutomatic);
-  EXPECT_EQ(last.decor().numberFormat(7, diff), "0.0000_ ");
+  EXPECT_EQ(last.decor().numberFormat(7, diff), "0_ ");
   // The two analyses' columns in the pair's colour (pair 1: red).
   std::int32_t coloured = 0;
   for (std::int32_t c = 4; c < diff - 2; ++c)

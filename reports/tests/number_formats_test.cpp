@@ -21,8 +21,12 @@ TEST(NumberFormats, TheMagnitudeRuleAtItsBounds) {
   } cases[] = {
       {1234.5678, "0_ ", "1235 "}, {100, "0_ ", "100 "},     {99.99, "0.0_ ", "100.0 "}, {10, "0.0_ ", "10.0 "},
       {9.87, "0.00_ ", "9.87 "},    {0.1, "0.00_ ", "0.10 "},  {0.0999, "0.000_ ", "0.100 "},
-      {0.01, "0.000_ ", "0.010 "},  {0.0099, "0.0000_ ", "0.0099 "}, {0.0, "0.0000_ ", "0.0000 "},
-      {-5, "0.0000_ ", "-5.0000 "},
+      {0.01, "0.000_ ", "0.010 "},  {0.0099, "0.0000_ ", "0.0099 "}, {0.001, "0.0000_ ", "0.0010 "},
+      {0.00099, "0.00000_ ", "0.00099 "}, {0.0001, "0.00000_ ", "0.00010 "},
+      // Below 0.0001 (a detection limit of a major oxide in wt%): two significant digits, never "0.0000".
+      {0.0000234, "0.0E+00_ ", "2.3E-05 "}, {0.0, "0_ ", "0 "},
+      // A negative value by its size.
+      {-5, "0.00_ ", "-5.00 "}, {-123.4, "0_ ", "-123 "}, {-0.0042, "0.0000_ ", "-0.0042 "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MagnitudeFormat(c.v), c.format) << c.v;
@@ -45,7 +49,7 @@ TEST(NumberFormats, OnlyNumbersGetAFormat) {
   EXPECT_EQ(s.decor().numberFormat(1, 3), "General");
   EXPECT_EQ(s.decor().numberFormat(1, 4), "General");
   EXPECT_EQ(s.decor().numberFormat(1, 5), "General");
-  EXPECT_EQ(s.decor().numberFormat(1, 6), "0.0000_ ");
+  EXPECT_EQ(s.decor().numberFormat(1, 6), "0_ ");
   EXPECT_EQ(s.decor().format(1, 6).font.color, sheet::kColorAutomatic) << "a zero is printed";
 }
 
@@ -103,6 +107,24 @@ TEST(NumberFormats, TheLaserReportByTheKindOfEachColumn) {
     for (const std::int32_t r : {3 * (N + 4) + 5, 4 * (N + 4) + 5})
       EXPECT_EQ(inc.decor().numberFormat(r, 5), blocks == 5 ? "0.0_ " : "General") << r;
   }
+
+  // The reference values below the blocks ("Ref." rows) print as the
+  // analyses do, and the headings stand right-aligned over their numbers.
+  sheet::Sheet& ref = app.addWorkbook().addSheet("Report");
+  ref.setValue(2, 5, Variant("Na2O"));
+  ref.setValue(3, 5, Variant(23.0));
+  ref.setValue(4, 5, Variant("wt%"));
+  ref.setValue(3, 3, Variant(""));
+  const std::int32_t refRow = 3 * (N + 4) + 2;
+  ref.setValue(refRow, 1, Variant("Ref."));
+  ref.setValue(refRow, 3, Variant("BCR-2G"));
+  ref.setValue(refRow, 5, Variant(13.39990848));
+  ref.setValue(refRow + 1, 3, Variant("NIST-612"));
+  ref.setValue(refRow + 1, 5, Variant(0.0106775978));
+  reports::FormatLaserReportSheet(ref, "LaserElementContent", N, n, 3, 5);
+  EXPECT_EQ(sheet::formatValue(ref.value(refRow, 5), ref.decor().numberFormat(refRow, 5)), "13.4 ");
+  EXPECT_EQ(sheet::formatValue(ref.value(refRow + 1, 5), ref.decor().numberFormat(refRow + 1, 5)), "0.011 ");
+  for (std::int32_t r = 2; r <= 4; ++r) EXPECT_EQ(ref.decor().format(r, 5).horizontal, sheet::HAlign::Right) << r;
 
   // An Hf run: six decimals except under "RE (ppm)".
   sheet::Sheet& hf = app.addWorkbook().addSheet("Report");

@@ -46,7 +46,8 @@ TEST(ReportTemplate, HoldsWhatTheReportStepsNeed) {
   for (const char* name : {"CoverSol", "CoverLal", "TraceEle", "Age", "ChargingNotice", "Contract", "CoverInformation"})
     EXPECT_NE(t.sheet(name), nullptr) << name;
   // The owner on the cover (the notice greets it when no owner is given).
-  EXPECT_EQ(t.sheet("CoverSol")->formula(15, 8), "=IF(CoverInformation!R6C2=\"Optional\",\"\",CoverInformation!R6C2)");
+  EXPECT_EQ(t.sheet("CoverSol")->formula(15, 8),
+            "=IF(CoverInformation!R6C2=\"Optional\",\"\",IF(CoverInformation!R6C2=\"\",\"\",CoverInformation!R6C2))");
   // The notice prints what K8:N8 hold, inside its printed area.
   sheet::Sheet& notice = *t.sheet("ChargingNotice");
   EXPECT_EQ(notice.decor().pageSetup.printArea, (sheet::CellRect{1, 1, 66, 9}));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +159,63 @@ inline void expectPrintedWhole(const std::vector<Page>& pages) {
     EXPECT_GE(p.firstInk, 0.2) << "page " << p.number << " is cut on the left: " << p.text.substr(0, 120);
     EXPECT_LE(p.lastInk, p.width - 0.2) << "page " << p.number << " is cut on the right: " << p.text.substr(0, 120);
   }
+}
+
+// A number as a report prints it ("13.4", "-0.0042", "2.3E-05"), and its
+// significant digits; false for any other text.
+inline bool printedNumber(const std::string& text, int& significant, int& integerDigits) {
+  static const std::regex number(R"(^-?(\d+)(\.(\d+))?(E[-+]\d+)?$)");
+  std::smatch m;
+  if (!std::regex_match(text, m, number)) return false;
+  const std::string digits = m[1].str() + m[3].str();
+  const std::size_t first = digits.find_first_not_of('0');
+  significant = first == std::string::npos ? 0 : static_cast<int>(digits.size() - first);
+  integerDigits = m[1].str() == "0" ? 0 : static_cast<int>(m[1].str().size());
+  return true;
+}
+
+// Every number of a sheet as LibreOffice shows it is readable: at most four
+// significant digits, or the digits of its integer part where it has more
+// ("253457"), and never a zero standing for a small value ("0.0000"); the
+// columns up to lastColumn (the printed ones).
+inline void expectReadableNumbers(const Sheets& shown, const std::string& sheet, std::size_t lastColumn = 16384) {
+  const auto it = shown.rows.find(sheet);
+  ASSERT_NE(it, shown.rows.end()) << sheet;
+  int numbers = 0;
+  for (std::size_t r = 0; r < it->second.size(); ++r)
+    for (std::size_t c = 0; c < std::min(it->second[r].size(), lastColumn); ++c) {
+      std::string text = it->second[r][c];
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      int significant = 0, integer = 0;
+      if (!printedNumber(text, significant, integer)) continue;
+      ++numbers;
+      const bool decimal = text.find('.') != std::string::npos;
+      EXPECT_FALSE(decimal && significant == 0) << sheet << " row " << r + 1 << " col " << c + 1 << ": " << text;
+      EXPECT_LE(significant, std::max(4, integer)) << sheet << " row " << r + 1 << " col " << c + 1 << ": " << text;
+    }
+  EXPECT_GT(numbers, 0) << sheet;
+}
+
+// The printed pages: no zero standing for a small value, and a date where a
+// page names one ("Report date", "Date", "日期"), never its serial number.
+inline void expectReadablePages(const std::vector<Page>& pages) {
+  static const std::regex zero(R"((^|\s)-?0\.0+(\s|$))");
+  static const std::regex date(R"(\d{4}-\d{2}-\d{2})");
+  static const std::regex serial(R"((^|\s)[3-7]\d{4}(\s|$))");
+  for (const Page& p : pages) {
+    std::istringstream lines(p.text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      EXPECT_FALSE(std::regex_search(line, zero)) << "page " << p.number << ": " << line;
+      if (line.find("date") == std::string::npos && line.find("Date") == std::string::npos &&
+          line.find("日期") == std::string::npos)
+        continue;
+      EXPECT_FALSE(std::regex_search(line, serial)) << "page " << p.number << ": " << line;
+    }
+  }
+  bool dated = false;
+  for (const Page& p : pages) dated = dated || std::regex_search(p.text, date);
+  EXPECT_TRUE(dated) << "no printed date";
 }
 
 // A picture of one page for the documentation.

@@ -36,6 +36,11 @@ std::string quoted(const std::string& text) {
 // LibreOffice's text of a number is the number rounded to the decimals of
 // its format (a readable few, at most four here), as the report prints it.
 void expectShownAs(const std::string& lo, double v, const std::string& code, int maxDecimals = 4) {
+  if (code.find('E') != std::string::npos) {  // significant digits: "2.3E-05"
+    ASSERT_NE(lo.find('E'), std::string::npos) << lo;
+    EXPECT_NEAR(std::stod(lo), v, 0.05 * std::fabs(v)) << lo;
+    return;
+  }
   const std::size_t dot = code.find('.');
   const int decimals = dot == std::string::npos ? 0 : static_cast<int>(code.find_first_not_of('0', dot + 1) - dot - 1);
   EXPECT_LE(decimals, maxDecimals);
@@ -172,9 +177,13 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
     }
   }
   EXPECT_GT(compared, 200);
+  // Every printed row of "TraceEle" (analyses, uncertainties, detection
+  // limits and the reference values below them) in a few digits.
+  lo::expectReadableNumbers(shown, "TraceEle");
 
   // The printed pages: the cover, the results and the notice are not blank.
   const std::vector<lo::Page> pages = lo::printedPages(file, dir_ / "pdf", dir_ / "profile");
+  lo::expectReadablePages(pages);
   ASSERT_FALSE(pages.empty());
   const auto pageWith = [&](const std::string& text) -> const lo::Page* {
     for (const lo::Page& p : pages)
@@ -527,8 +536,10 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
     }
   }
   EXPECT_GT(compared, 300);
+  lo::expectReadableNumbers(shown, "Report", static_cast<std::size_t>(x));
 
   const std::vector<lo::Page> pages = lo::printedPages(report, dir_ / "pdf", dir_ / "profile");
+  lo::expectReadablePages(pages);
   const auto pageWith = [&](const std::string& text) -> const lo::Page* {
     for (const lo::Page& p : pages)
       if (p.text.find(text) != std::string::npos) return &p;

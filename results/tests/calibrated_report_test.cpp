@@ -24,7 +24,9 @@ TEST(BuildCalibratedReport, ElementContentMirrorWithReferenceRows) {
       {"Report", 5, 4,
        "=IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\",Information!R[96]C11)"
        "&IF(AND(ISNUMBER(RC1),COUNT(Calculation!R44C1:R45C1)>0),IF(OR(RC1<MIN(Calculation!R44C1:R45C1),"
-       "RC1>MAX(Calculation!R44C1:R45C1)),\"(extrapolated)\",\"\"),\"\")"},
+       "RC1>MAX(Calculation!R44C1:R45C1)),\"(extrapolated)\",\"\"),\"\")&IF(OR(ElementSummary!R10C4=\"SEC\","
+       "ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(Information!R[96]C9),IF(Information!R[96]C9>0,\"\","
+       "\"(no internal-standard content)\"),\"(no internal-standard content)\"))"},
       {"Report", 1, 5, ""},
       {"Report", 1, 3, ""}, {"Report", 14, 3, ""}, {"Report", 26, 3, ""},
       {"Report", 37, 1, ""},

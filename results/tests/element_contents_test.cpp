@@ -43,16 +43,19 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
        "=IF(Calculation!R[136]C>0,Calculation!R[136]C,\"\") & IF(RC8=1,\"std\",IF(RC8=2,\"QCS\",\"\"))"},
       {"ElementSummary", 30, 8, "=IF(Calculation!R[-7]C3=Information!R33C4,2,\"\")"},
       {"ElementSummary", 11, 4,
-       fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUMPRODUCT(RC5:RC[3],R4C5:R4C7),INDEX(Calibration!R1C5:R1C7,"
+       fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUMPRODUCT(RC5:RC[3],R4C5:R4C7),"
+          "IF(ISNUMBER(Information!R[90]C9),IF(Information!R[90]C9>0,INDEX(Calibration!R1C5:R1C7,"
           "Information!R50C3)*(Information!R[90]C9/INDEX(Calculation!R[136]C5:R[136]C7,Information!R50C3)/"
-          "INDEX(Calibration!R{}C5:R{}C7,Information!R50C3))))",
+          "INDEX(Calibration!R{}C5:R{}C7,Information!R50C3)),NA()),NA())))",
           S, S)},
       {"ElementSummary", 11, 5,
        fx("=IF(ISERROR((Calculation!R[136]C*Calibration!R{}C+Calibration!R{}C))=TRUE,0,(Calculation!R[136]C*"
           "Calibration!R{}C+Calibration!R{}C)/10000)",
           S, B, S, B)},
       {"ElementSummary", 31, 2, "Peltrix 11.8"},
-      {"ElementSummary", 32, 2, "=\"Contents (\"&R10C4&\")\""},
+      {"ElementSummary", 32, 2,
+       "=\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\",IF(R10C4=\"ESIS\",\"int. std.\",IF(R10C4=\"SEC\","
+       "\"ext. cal.\",R10C4)))&\")\""},
       {"ElementSummary", 32, 6, "=IF(R8C=\"Trace\",R1C,R10C)"},
       {"ElementSummary", 33, 5, "Na_ch"},
       {"ElementSummary", 34, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},
@@ -65,7 +68,7 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
       {"ElementSummary", 82, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},
       {"ElementSummary", 83, 7, fx("=3*Calculation!R[112]C*Calibration!R{}C*R[-72]C4/IF(R8C=\"Trace\",R9C,10000)", S)},
   });
-  EXPECT_EQ(sheetNamed("ElementSummary").text(32, 2), "Contents (AYCF)");
+  EXPECT_EQ(sheetNamed("ElementSummary").text(32, 2), "Contents (100% total)");
   EXPECT_EQ(services().lastProgress, "Calculating Element Contents!");
 }
 
@@ -91,6 +94,13 @@ TEST(CalculateElementContents, ContentsFollowTheNormalisationCode) {
     for (int a = 1; a <= 8; ++a) {
       double sum = 0;
       for (int c = 5; c <= 8; ++c) sum += raw(a, c);
+      if (std::string(code) == "ESIS" && a != 6) {
+        // No content of the internal standard: #N/A, never contents of 0 with a detection limit of 0.
+        for (int b = 0; b <= 3; ++b)
+          for (int c = b == 0 ? 4 : 5; c <= (b == 0 ? 4 : 8); ++c)
+            EXPECT_EQ(es.value(b * BO + 10 + a, c), Variant(sheet::ErrorCode::NA)) << b << " " << c;
+        continue;
+      }
       double F = 1;
       if (std::string(code) == "AYCF") F = 100 / sum;
       if (std::string(code) == "ESIS")

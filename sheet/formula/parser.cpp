@@ -837,6 +837,12 @@ struct Compiler {
 
 }  // namespace
 
+std::string unknownNameIn(const Program& p) {
+  for (const Node& n : p.nodes)
+    if (n.kind == Node::Name || (n.kind == Node::Call && n.a == UINT32_MAX)) return n.text;
+  return {};
+}
+
 std::unique_ptr<Program> parseFormula(std::string_view text, bool a1, std::int32_t row, std::int32_t col,
                                       const SlotResolver& resolve) {
   auto p = std::make_unique<Program>();

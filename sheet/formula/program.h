@@ -99,8 +99,9 @@ struct ArrayConst {
   std::vector<std::string> literal;          // as written, row-major, for printing
 };
 
-// Formula text this engine cannot read (from a file written elsewhere), kept as it
-// stands: the program prints it back and evaluates to #NAME?. R1C1 text when the A1
+// Formula text this engine cannot read or calculate (from a file written elsewhere),
+// kept as it stands: the program prints it back and evaluates to the value the file
+// held for the cell (#NAME? without one). R1C1 text when the A1
 // text could be rewritten token by token (so it moves with its cell when copied), else
 // A1 text as written at (row, col); A1 text too once rows or columns were inserted or
 // deleted (notAdjusted), so that it stays as it stood.
@@ -163,6 +164,9 @@ using SlotResolver = std::function<std::shared_ptr<SheetSlot>(std::string_view b
 std::unique_ptr<Program> parseFormula(std::string_view text, bool a1, std::int32_t row, std::int32_t col,
                                       const SlotResolver& resolve);
 
+// The first function or name in the formula that this engine does not know (a call of
+// it evaluates to #NAME?), as written: "ISREF", "Sales"; "" when there is none.
+std::string unknownNameIn(const Program& p);
 // Prints the formula with a leading "=". For A1, (row, col) is the formula's cell.
 // ownBook is the formula's workbook (its name is left out of references).
 std::string printFormula(const Program& p, bool a1, std::int32_t row, std::int32_t col, const Workbook* ownBook);

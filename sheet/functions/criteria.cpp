@@ -73,6 +73,11 @@ inline bool applyOrder(Criterion::Op op, int c) {
 }  // namespace
 
 TextPattern::TextPattern(std::string_view pattern) { compilePattern(pattern, tokens_); }
+TextPattern TextPattern::startingWith(std::string_view pattern) {
+  TextPattern p(pattern);
+  if (p.tokens_.empty() || p.tokens_.back() != kStar) p.tokens_.push_back(kStar);
+  return p;
+}
 bool TextPattern::matches(std::string_view text) const { return matchCompiled(tokens_, text); }
 bool TextPattern::hasWildcards(std::string_view text) { return hasWildcardChars(text); }
 

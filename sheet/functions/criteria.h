@@ -30,6 +30,8 @@ class TextPattern {
  public:
   TextPattern() = default;
   explicit TextPattern(std::string_view pattern);
+  // The pattern followed by "*": it matches every text that begins with a match.
+  static TextPattern startingWith(std::string_view pattern);
   bool matches(std::string_view text) const;
   // True when the text holds a wildcard or escape character.
   static bool hasWildcards(std::string_view text);

@@ -20,6 +20,7 @@ PELTRIX_FN(fnLn); PELTRIX_FN(fnLog); PELTRIX_FN(fnLog10); PELTRIX_FN(fnSin); PEL
 PELTRIX_FN(fnTan); PELTRIX_FN(fnAtan); PELTRIX_FN(fnPi); PELTRIX_FN(fnPower); PELTRIX_FN(fnMod);
 // Text, logic and information (text_logic.cpp)
 PELTRIX_FN(fnLeft); PELTRIX_FN(fnRight); PELTRIX_FN(fnMid); PELTRIX_FN(fnLen); PELTRIX_FN(fnTrim);
+PELTRIX_FN(fnSearch);
 PELTRIX_FN(fnUpper); PELTRIX_FN(fnLower); PELTRIX_FN(fnValue); PELTRIX_FN(fnConcatenate);
 PELTRIX_FN(fnAnd); PELTRIX_FN(fnOr); PELTRIX_FN(fnNot); PELTRIX_FN(fnTrue); PELTRIX_FN(fnFalse);
 PELTRIX_FN(fnIsError); PELTRIX_FN(fnIsNumber); PELTRIX_FN(fnIsText); PELTRIX_FN(fnIsBlank);

@@ -76,6 +76,7 @@ constexpr FunctionInfo kFunctions[] = {
     {"RIGHT", 1, 2, 0, fnRight},
     {"ROUND", 2, 2, 0, fnRound},
     {"ROW", 0, 1, bit(0), fnRow},
+    {"SEARCH", 2, 3, 0, fnSearch},
     {"SIN", 1, 1, 0, fnSin},
     {"SLOPE", 2, 2, bit(0) | bit(1), fnSlope},
     {"SMALL", 2, 2, bit(0), fnSmall},

@@ -1,6 +1,7 @@
 // Text functions, logical functions and the IS... information functions.
 #include <string>
 
+#include "sheet/functions/criteria.h"
 #include "sheet/functions/fn_impl.h"
 #include "sheet/functions/text_util.h"
 
@@ -117,6 +118,27 @@ FnResult fnTrim(const CallContext&, Args args) {
     out += c;
   }
   return FnResult(Value(out));
+}
+
+// SEARCH(find_text, within_text, [start_num]): the position, in characters, of the
+// first match of find_text that begins at start_num (1 when absent) or after it,
+// ignoring case; * and ? are wildcards and ~ escapes the next character, as in
+// criteria. #VALUE! when nothing matches or start_num lies outside within_text.
+FnResult fnSearch(const CallContext&, Args args) {
+  std::string find, within;
+  double start = 1;
+  ErrorCode e;
+  if (!textArg(args[0], find, e) || !textArg(args[1], within, e)) return err(e);
+  if (args.size() > 2 && !intArg(args[2], start, e)) return err(e);
+  const double length = double(codePoints(within));
+  if (start < 1 || start > length) return err(ErrorCode::Value);
+  const TextPattern pattern = TextPattern::startingWith(find);
+  std::size_t at = byteOffset(within, start - 1);
+  for (double position = start; position <= length; ++position) {
+    if (pattern.matches(std::string_view(within).substr(at))) return num(position);
+    textutil::nextCodePoint(within, at);
+  }
+  return err(ErrorCode::Value);
 }
 
 FnResult fnUpper(const CallContext&, Args args) { return mapCase(args, textutil::foldUpper); }

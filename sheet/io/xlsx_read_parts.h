@@ -106,6 +106,7 @@ struct StagedCells {
   struct Formula {
     std::int32_t row, col;
     std::uint32_t text;  // into texts
+    Value cached;        // the value the file holds for it (shown where the engine cannot read it)
   };
   std::vector<Formula> formulas;   // in file order
   std::vector<std::string> texts;  // each distinct R1C1 text once; A1 text (a1[k]) where it does not convert

@@ -49,13 +49,27 @@ void readColumns(const pugi::xml_node& root, SheetDecor& d) {
 
 namespace {
 
-void setFormula(Sheet& s, std::int32_t row, std::int32_t col, const std::string& text, Notation n) {
+// A formula that calls a function or names a name this engine does not know: the file's
+// program calculated it, this engine would show #NAME?.
+std::string unknownNameProblem(const detail::Program& p) {
+  const std::string name = detail::unknownNameIn(p);
+  return name.empty() ? std::string() : "\"" + name + "\" is no function or name this engine calculates";
+}
+
+// A formula as the file holds it. One this engine cannot read or calculate keeps its
+// text and the value the file holds for it (listed by Workbook::unreadableFormulas)
+// rather than vanishing or showing #NAME?.
+void setFormula(Sheet& s, std::int32_t row, std::int32_t col, const std::string& text, Notation n,
+                const Value& cached) {
   try {
-    s.setFormula(row, col, "=" + text, n);
+    const std::string problem = unknownNameProblem(*detail::compileFor(s.data(), "=" + text, n, row, col));
+    if (problem.empty()) {
+      s.setFormula(row, col, "=" + text, n);
+    } else {
+      s.keepUnreadableFormula(row, col, text, n, problem, cached);
+    }
   } catch (const FormulaError& e) {
-    // A formula this engine cannot read keeps its text (shown as #NAME?, listed by
-    // Workbook::unreadableFormulas) rather than vanishing behind its cached value.
-    s.keepUnreadableFormula(row, col, text, n, e.what());
+    s.keepUnreadableFormula(row, col, text, n, e.what(), cached);
   }
 }
 
@@ -66,11 +80,26 @@ const char* localPart(const char* name) {
   return name;
 }
 
-// The function prefixes newer files put before newer functions' names.
+// The function prefixes newer files put before newer functions' names, dropped before a
+// function this engine calculates (IFNA); before one it does not know the prefix stays,
+// so that the formula is kept and saved back as the file had it.
 void dropFunctionPrefixes(std::string& text) {
   if (text.find("_x") == std::string::npos) return;
+  const auto nameChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c >= 0x80; };
   for (std::string_view p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-    for (std::size_t k; (k = text.find(p)) != std::string::npos;) text.erase(k, p.size());
+    for (std::size_t from = 0, k; (k = text.find(p, from)) != std::string::npos;) {
+      std::size_t end = k + p.size();
+      while (end < text.size() && nameChar(static_cast<unsigned char>(text[end]))) ++end;
+      std::string name = text.substr(k + p.size(), end - k - p.size());
+      for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+      const bool known = findFunction(name) != nullptr || name == "IF" || name == "CHOOSE" || name == "IFNA";
+      if (end < text.size() && text[end] == '(' && known) {
+        text.erase(k, p.size());
+        from = k;
+      } else {
+        from = end;
+      }
+    }
   }
 }
 
@@ -207,18 +236,18 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
           std::string_view si = attribute(f, "si").value();
           if (!ftext.empty()) {
             const std::uint32_t k = addFormula(std::move(ftext));
-            cells.formulas.push_back({row, col, k});
+            cells.formulas.push_back({row, col, k, std::move(value)});
             shared.insert_or_assign(std::string(si), Shared{k, row, col});
           } else if (auto it = shared.find(si); it != shared.end()) {
             if (cells.a1[it->second.text])
               cells.copies.push_back({row, col, it->second.row, it->second.col, std::move(value)});
             else
-              cells.formulas.push_back({row, col, it->second.text});
+              cells.formulas.push_back({row, col, it->second.text, std::move(value)});
           } else {
             put(row, col, std::move(value));
           }
         } else if (!ftext.empty()) {
-          cells.formulas.push_back({row, col, addFormula(std::move(ftext))});
+          cells.formulas.push_back({row, col, addFormula(std::move(ftext)), std::move(value)});
         } else {
           put(row, col, std::move(value));
         }
@@ -257,7 +286,9 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
   auto program = [&](const StagedCells::Formula& f) -> const detail::Program* {
     if (programs[f.text] || !problems[f.text].empty()) return programs[f.text];
     try {
-      programs[f.text] = detail::compileFor(d, "=" + cells.texts[f.text], Notation::R1C1, f.row, f.col);
+      const detail::Program* p = detail::compileFor(d, "=" + cells.texts[f.text], Notation::R1C1, f.row, f.col);
+      problems[f.text] = unknownNameProblem(*p);
+      if (problems[f.text].empty()) programs[f.text] = p;
     } catch (const FormulaError& e) {
       problems[f.text] = e.what();
       if (problems[f.text].empty()) problems[f.text] = "unreadable";
@@ -272,7 +303,8 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
       return;
     }
     for (std::size_t k = i; k < j; ++k)
-      s.keepUnreadableFormula(fs[k].row, fs[k].col, cells.texts[f.text], Notation::R1C1, problems[f.text]);
+      s.keepUnreadableFormula(fs[k].row, fs[k].col, cells.texts[f.text], Notation::R1C1, problems[f.text],
+                              fs[k].cached);
   };
   // Each column's storage sized once for its last formula.
   {
@@ -291,7 +323,7 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
   for (std::size_t i = 0; i < fs.size();) {
     const StagedCells::Formula& f = fs[i];
     if (cells.a1[f.text]) {
-      setFormula(s, f.row, f.col, cells.texts[f.text], Notation::A1);
+      setFormula(s, f.row, f.col, cells.texts[f.text], Notation::A1, f.cached);
       ++i;
       continue;
     }
@@ -315,7 +347,8 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
   // cell's formula as R1C1 text, or the cached value when it holds none.
   for (StagedCells::Copy& c : cells.copies) {
     if (s.hasFormula(c.masterRow, c.masterCol))
-      setFormula(s, c.row, c.col, s.formula(c.masterRow, c.masterCol, Notation::R1C1).substr(1), Notation::R1C1);
+      setFormula(s, c.row, c.col, s.formula(c.masterRow, c.masterCol, Notation::R1C1).substr(1), Notation::R1C1,
+                 c.value);
     else if (!c.value.isEmpty())
       s.setValue(c.row, c.col, std::move(c.value));
   }

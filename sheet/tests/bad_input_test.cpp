@@ -235,7 +235,8 @@ TEST_F(BadInputTest, RangeOperatorOnWholeRowsAndColumnsPrintsBack) {
 }
 
 // A file written before names were refused, whose formula holds one that reads as an
-// R1C1 reference, still opens: the formula is kept as its text and listed.
+// R1C1 reference, still opens: the formula is kept as its text, with the value the file
+// holds, and listed.
 TEST_F(BadInputTest, FileWithANameShapedLikeAnR1C1ReferenceOpens) {
   TempDir dir;
   testfixture::writeBytes(dir.file("names.xlsx"),
@@ -245,13 +246,13 @@ TEST_F(BadInputTest, FileWithANameShapedLikeAnR1C1ReferenceOpens) {
   Workbook& book = openWorkbook(again, dir.file("names.xlsx"));
   Sheet& d = *book.sheet("Data");
   EXPECT_EQ(d.formula(1, 2, Notation::A1), "=R08C&A1");
-  EXPECT_EQ(d.value(1, 2), Value(ErrorCode::Name));
+  EXPECT_EQ(d.value(1, 2), Value(7.0));  // the value the file holds
   ASSERT_EQ(book.unreadableFormulas().size(), 1u);
   EXPECT_EQ(book.unreadableFormulas()[0].address, "B1");
 }
 
 // A file whose formula holds a backslash opens (it once hung the reader); the formula
-// is kept as its text and listed.
+// is kept as its text, with the value the file holds, and listed.
 TEST_F(BadInputTest, FileWithABackslashFormulaOpens) {
   TempDir dir;
   testfixture::writeBytes(dir.file("slash.xlsx"),
@@ -262,7 +263,7 @@ TEST_F(BadInputTest, FileWithABackslashFormulaOpens) {
   Sheet& d = *book.sheet("Data");
   EXPECT_EQ(d.value(1, 1), Value(5.0));
   EXPECT_EQ(d.formula(1, 2, Notation::A1), "=A1\\2");
-  EXPECT_EQ(d.value(1, 2), Value(ErrorCode::Name));
+  EXPECT_EQ(d.value(1, 2), Value(7.0));  // the value the file holds
   ASSERT_EQ(book.unreadableFormulas().size(), 1u);
   EXPECT_EQ(book.unreadableFormulas()[0].address, "B1");
 }

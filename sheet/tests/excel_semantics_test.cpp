@@ -65,8 +65,9 @@ class ExcelSemantics : public ::testing::Test {
 // Excel reads the union (",") and intersection (" ") operators ("Calculation operators
 // and precedence in Excel", support.microsoft.com); this engine has neither (the
 // program's own formulas need them not). A formula that uses them, or anything else the
-// engine cannot read, never vanishes: its text stays, the cell shows #NAME?, the
-// workbook lists it, and it is saved back as it was.
+// engine cannot read, never vanishes: its text stays, the cell shows the value the file
+// holds for it (what reads it sees that value), the workbook lists it, and it is saved
+// back as it was, with that value. A copy of the cell has no value from the file: #NAME?.
 TEST_F(ExcelSemantics, UnreadableFormulasKeepTheirText) {
   SemanticsTempDir dir;
   const std::string rows =
@@ -83,20 +84,21 @@ TEST_F(ExcelSemantics, UnreadableFormulasKeepTheirText) {
   struct Kept {
     int row, col;
     const char* text;
+    double cached;
   };
   const Kept kept[] = {
-      {1, 4, "=SUM((A1:A3,C1:C3))"},
-      {2, 4, "=SUM(A1:C3 B2:C2)"},
-      {2, 5, "=SUM((A2,C2))"},
-      {3, 5, "=SUM((A3,C3))"},  // the shared formula's text, moved to its own row
+      {1, 4, "=SUM((A1:A3,C1:C3))", 12},
+      {2, 4, "=SUM(A1:C3 B2:C2)", 11},
+      {2, 5, "=SUM((A2,C2))", 10},
+      {3, 5, "=SUM((A3,C3))", 0},  // the shared formula's text, moved to its own row
   };
   for (const Kept& k : kept) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(d.formula(k.row, k.col, Notation::A1), k.text);
-    EXPECT_EQ(d.value(k.row, k.col), Value(ErrorCode::Name));
+    EXPECT_EQ(d.value(k.row, k.col), Value(k.cached));
     EXPECT_TRUE(d.hasUnreadableFormula(k.row, k.col));
   }
-  EXPECT_EQ(d.value(3, 6), Value(ErrorCode::Name));  // what reads it sees the error
+  EXPECT_EQ(d.value(3, 6), Value(13.0));  // what reads it sees that value
   const auto listed = book.unreadableFormulas();
   ASSERT_EQ(listed.size(), 4u);
   EXPECT_EQ(listed[0].sheet, "Data");
@@ -107,12 +109,16 @@ TEST_F(ExcelSemantics, UnreadableFormulasKeepTheirText) {
   // Copying carries the text (relative references move with the cell).
   paste(copyCells(d.range("E2")), d.range("G5"));
   EXPECT_EQ(d.formula(5, 7, Notation::A1), "=SUM((C5,E5))");
+  EXPECT_EQ(d.value(5, 7), Value(ErrorCode::Name));
 
   // Saved and opened again, the text is still there.
   saveWorkbook(book, dir.file("out.xlsx"));
   Application b;
   Workbook& again = openWorkbook(b, dir.file("out.xlsx"));
-  for (const Kept& k : kept) EXPECT_EQ(again.sheet("Data")->formula(k.row, k.col, Notation::A1), k.text);
+  for (const Kept& k : kept) {
+    EXPECT_EQ(again.sheet("Data")->formula(k.row, k.col, Notation::A1), k.text);
+    EXPECT_EQ(again.sheet("Data")->value(k.row, k.col), Value(k.cached));
+  }
   EXPECT_EQ(again.unreadableFormulas().size(), 5u);
 }
 
@@ -489,6 +495,46 @@ TEST_F(ExcelSemantics, RangeOperatorOnComputedReferences) {
   EXPECT_EQ(other.formula(32, 2, Notation::A1), "=SUM(INDEX(A9:A12,2):INDEX(A9:A12,4))");
 }
 
+// "STDEVP function", "VAR function", "VARP function": "Logical values and text
+// representations of numbers that you type directly into the list of arguments are
+// counted"; in a reference they are ignored, and "arguments that are error values or text
+// that cannot be translated into numbers cause errors". (LibreOffice refuses the typed
+// text, Err:504: tools/golden/make_golden.py leaves those cases out of its table.)
+TEST_F(ExcelSemantics, VarianceCountsTypedTextAndLogicalValues) {
+  s.setValue(1, 1, Value("3"));
+  s.setValue(2, 1, Value(true));
+  s.setValue(3, 1, Value(1.0));
+  const SemanticsCase cases[] = {
+      {"=STDEVP(1,\"3\")", Value(1.0)},
+      {"=VAR(1,\"3\")", Value(2.0)},
+      {"=VARP(1,\"3\")", Value(1.0)},
+      {"=VAR(1,TRUE,5)", Value(16.0 / 3)},
+      {"=STDEVP(A1:A3,5)", Value(2.0)},
+      {"=VARP(A1:A3,3)", Value(1.0)},
+      {"=VAR(1,\"x\")", Value(ErrorCode::Value)},
+      {"=STDEVP(1,#N/A)", Value(ErrorCode::NA)},
+  };
+  check(cases);
+}
+
+// "SEARCH, SEARCHB functions": the position of find_text in within_text from start_num
+// (1 when omitted), ignoring case, with the wildcards ? and * and ~ before a character
+// meant as itself; #VALUE! when it is not found or start_num is not above 0 or beyond
+// the length of within_text. "FIND, FINDB functions": an empty find_text matches the
+// character numbered start_num. (LibreOffice finds no empty text; the golden set leaves
+// those cases out.)
+TEST_F(ExcelSemantics, SearchFindsTextIgnoringCase) {
+  const SemanticsCase cases[] = {
+      {"=SEARCH(\"DWELL\",\"Dwell time (s)\")", Value(1.0)},
+      {"=SEARCH(\"\",\"abc\")", Value(1.0)},
+      {"=SEARCH(\"\",\"abc\",3)", Value(3.0)},
+      {"=SEARCH(\"\",\"abc\",4)", Value(ErrorCode::Value)},
+      {"=SEARCH(\"c?\",\"abc\")", Value(ErrorCode::Value)},
+      {"=SEARCH(\"~?\",\"a?c\")", Value(2.0)},
+  };
+  check(cases);
+}
+
 }  // namespace
 
 // --- Edges found against workbooks saved by Excel with their values ---------------
@@ -533,12 +579,17 @@ TEST_F(ExcelSemantics, ExpAndDateTexts) {
   check(cases);
 }
 
-// A workbook holding formulas this engine cannot read opens: each such cell keeps its
-// text and is listed, the other cells are read as usual (section 1 has the details).
+// A workbook holding formulas this engine cannot read or calculate opens: each such cell
+// keeps its text and the value Excel saved for it and is listed, the other cells are
+// read as usual, and the saved workbook keeps both (section 1 has the details). Besides
+// text the engine cannot read: functions it does not have (ISREF, ISFORMULA, INDIRECT,
+// newer ones with their prefix) and names the workbook defines (a table's, "Sales").
 TEST_F(ExcelSemantics, AWorkbookWithUnreadableFormulasOpens) {
   SemanticsTempDir dir;
   const char* formulas[] = {"SUM(OFFSET(A1,0,0):OFFSET(A1,2,0))", "SUM(A1:OFFSET(A1,2,0))", "A1:INDIRECT(\"A3\")",
-                            "SUM(A:A 1:1)", "Table1[Col]", "LAMBDA(x,x+1)(2)", "A1#"};
+                            "SUM(A:A 1:1)", "Table1[Col]", "Table1[[#This Row],[Col]]*2", "LAMBDA(x,x+1)(2)", "A1#",
+                            "ISREF(A1)", "_xlfn.ISFORMULA(E1)", "INDIRECT(\"A1\")", "Sales*2",
+                            "_xlfn._xlws.SORT(A1:A3)"};
   for (const char* f : formulas) {
     SCOPED_TRACE(f);
     const std::string rows = std::string(R"(<row r="1"><c r="A1"><v>1</v></c><c r="D1"><f>)") + f +
@@ -549,9 +600,15 @@ TEST_F(ExcelSemantics, AWorkbookWithUnreadableFormulasOpens) {
     Sheet& d = *book.sheet("Data");
     EXPECT_TRUE(d.hasUnreadableFormula(1, 4));
     EXPECT_EQ(d.formula(1, 4, Notation::A1), std::string("=") + f);
+    EXPECT_EQ(d.value(1, 4), Value(12.0));
     EXPECT_EQ(d.value(1, 5), Value(2.0));
     const auto listed = book.unreadableFormulas();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].address, "D1");
+    saveWorkbook(book, dir.file("out.xlsx"));
+    Application b;
+    Sheet& again = *openWorkbook(b, dir.file("out.xlsx")).sheet("Data");
+    EXPECT_EQ(again.formula(1, 4, Notation::A1), std::string("=") + f);
+    EXPECT_EQ(again.value(1, 4), Value(12.0));
   }
 }

@@ -443,7 +443,7 @@ TEST(RecalcThreads, OneLargeSheetCalculatesInSharedRounds) {
       ASSERT_EQ(s8->value(r, 4), Value(c)) << r;
       ASSERT_EQ(s8->value(r, 5), Value(b)) << r;
       ASSERT_EQ(s8->value(r, 6), Value(back)) << r;
-      if (r > 2) ASSERT_EQ(s8->value(r, 7), Value(k * r)) << r;
+      if (r > 2) { ASSERT_EQ(s8->value(r, 7), Value(k * r)) << r; }
       for (int c2 = 2; c2 <= 7; ++c2) ASSERT_EQ(s1->value(r, c2), s8->value(r, c2)) << r << " " << c2;
     }
     EXPECT_EQ(s8->value(1, 7), Value(ErrorCode::Circular));
@@ -843,7 +843,7 @@ TEST(RecalcColumnReach, ChangeThroughAColumnOfFormulasReachesEveryReader) {
       const double c = r == 1 ? factor : 0.0;
       EXPECT_DOUBLE_EQ(s.value(r, 2).number(), b) << when << ", row " << r;
       EXPECT_DOUBLE_EQ(s.value(r, 4).number(), total) << when << ", row " << r;
-      if (r > 1) EXPECT_DOUBLE_EQ(s.value(r, 5).number(), a[r - 1] * factor + 1) << when << ", row " << r;
+      if (r > 1) { EXPECT_DOUBLE_EQ(s.value(r, 5).number(), a[r - 1] * factor + 1) << when << ", row " << r; }
       EXPECT_DOUBLE_EQ(s.value(r, 6).number(), b + c + total) << when << ", row " << r;
     }
   };

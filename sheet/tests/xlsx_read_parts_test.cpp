@@ -226,6 +226,7 @@ TEST(XlsxReadParts, CellsOfEveryType) {
         "<c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"e\"><v>#DIV/0!</v></c><c r=\"F2\" t=\"e\"><v>#WHAT</v></c>"
         "<c r=\"G2\"><v>1.5E-3</v></c><c r=\"H2\" t=\"str\"><v>text</v></c><c r=\"I2\" s=\"1\"/></row>"
         "<row customHeight=\"1\" ht=\"1e9\"><c r=\"A3\"><f>_xlfn.STDEV.S(G2,G2)</f><v>0</v></c>"
+        "<c r=\"C3\"><f>_xlfn.IFNA(G2,0)</f><v>0.0015</v></c>"
         "<c r=\"B3\"><f t=\"shared\" ref=\"B3:B5\" si=\"0\">A3*2</f><v>0</v></c></row>"
         "<row r=\"4\"><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>0</v></c><c r=\"C4\"><f t=\"shared\" si=\"9\"/><v>4</v></c>"
         "<c r=\"D4\"><f>SUM(</f><v>3</v></c></row>"
@@ -252,12 +253,18 @@ TEST(XlsxReadParts, CellsOfEveryType) {
   EXPECT_TRUE(s.decor().hiddenRows.count(2));
   EXPECT_EQ(s.decor().rowHeights, (std::map<std::int32_t, double>{{2, 30.0}}));
 
-  EXPECT_EQ(s.formula(3, 1, Notation::A1), "=STDEV.S(G2,G2)");
+  // A newer function this engine does not calculate keeps its prefix and shows the
+  // value the file holds; one it calculates loses the prefix.
+  EXPECT_EQ(s.formula(3, 1, Notation::A1), "=_xlfn.STDEV.S(G2,G2)");
+  EXPECT_TRUE(s.hasUnreadableFormula(3, 1));
+  EXPECT_EQ(s.value(3, 1), Value(0.0));
+  EXPECT_EQ(s.formula(3, 3, Notation::A1), "=IFNA(G2,0)");
   EXPECT_EQ(s.formula(3, 2, Notation::A1), "=A3*2");
   EXPECT_EQ(s.formula(4, 2, Notation::A1), "=A4*2") << "the shared formula moved to its cell";
   EXPECT_FALSE(s.hasFormula(4, 3));
   EXPECT_EQ(s.value(4, 3), Value(4.0)) << "a shared formula without its first cell keeps its value";
   EXPECT_EQ(s.formula(4, 4), "=SUM(") << "a formula the engine cannot read keeps its text";
+  EXPECT_EQ(s.value(4, 4), Value(3.0)) << "and the value the file holds";
 
   // Addresses beyond the sheet are a damaged file.
   for (const char* bad : {"<sheetData><row r=\"0\"/></sheetData>", "<sheetData><row r=\"99999999\"/></sheetData>",

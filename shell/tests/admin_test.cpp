@@ -2,7 +2,10 @@
 // on an injected date, and the dialog's behaviour.
 #include "fixture.h"
 
+#include <sys/wait.h>
+
 #include "shell/admin.h"
+#include "tests/support/program_files.h"
 
 namespace peltrix::testing {
 namespace {
@@ -68,6 +71,39 @@ TEST_F(Admin, RecordHoldsNoCodeAndOnlyItsOwnCodeMatches) {
   EXPECT_FALSE(shell::AdminCodeMatches(shell::AdminCodeRecord(), "qrs2024"));
   EXPECT_FALSE(shell::AdminCodeMatches("sha256i$x$zz$00", "qrs2024"));
   EXPECT_FALSE(shell::AdminCodeMatches("sha256i$1$00$", ""));
+}
+
+// The laboratory sets its own code with the command peltrix-admin-code (the
+// code on standard input); the settings hold its salted record, never the
+// code. Without it the built-in default "abc1234" is in force.
+TEST_F(Admin, TheLaboratorySetsItsCodeWithTheCommand) {
+  const year_month_day fifthOfMarch = 2026y / March / 5d;
+  const auto command = [](const std::string& input, const std::string& args = "") {
+    const std::string cmd = "printf '" + input + "' | " + (binFolder() / "peltrix-admin-code").string() + args +
+                            " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  shell::ForgetAdminCode();
+  EXPECT_EQ(shell::AdminUserType("abc12345", fifthOfMarch), "1");
+  EXPECT_EQ(shell::AdminUserType("ABC123453", fifthOfMarch), "2");
+
+  EXPECT_EQ(command("lab2026\\n"), 0);
+  EXPECT_EQ(shell::AdminUserType("lab20265", fifthOfMarch), "1");
+  EXPECT_EQ(shell::AdminUserType("abc12345", fifthOfMarch), "");
+  const std::string settings = readAll(ui::settingsFile("VetraApp"));
+  EXPECT_EQ(settings.find("lab2026"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("sha256i$"), std::string::npos) << settings;
+
+  // A text of another form changes nothing.
+  for (const char* wrong : {"ab12345\\n", "abcd123\\n", "abc123\\n", "", "abc 1234\\n"}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_EQ(command(wrong), 2);
+    EXPECT_EQ(shell::AdminUserType("lab20265", fifthOfMarch), "1");
+  }
+  EXPECT_EQ(command("", " --default"), 0);
+  EXPECT_EQ(shell::AdminUserType("abc12345", fifthOfMarch), "1");
+  EXPECT_EQ(shell::AdminUserType("lab20265", fifthOfMarch), "");
 }
 
 TEST_F(Admin, DialogRefusesWithAMessageAndReportsTheLevel) {

@@ -45,15 +45,17 @@ TEST_F(Welcome, MissingOrShortSettingFileEndsWithAMessage) {
   EXPECT_EQ(start(), -1);
 }
 
-// The very first start, folders not set yet, ends in one box in the
-// interface's language, titled as every box of that language, saying what to
-// do next (choose the folders in Ostrelle's window, confirm, start again).
-TEST_F(Welcome, FirstStartBoxSpeaksTheInterfaceLanguage) {
+// The very first start, folders not set yet, ends in one box saying what to
+// do next (choose the folders in Ostrelle's window, confirm, start again), in
+// the language of that window (English) with a title in the same language,
+// in either interface: no Chinese box over the English folder window.
+TEST_F(Welcome, FirstStartBoxSpeaksTheLanguageOfTheFolderWindow) {
   struct Case {
     const char* persisted;  // CEV; empty: never chosen
     const char* title;
     const char* says;
-  } cases[] = {{"", "提示信息", "结果文件夹尚未设置"}, {"English", "Information", "The result folders are being set up"}};
+  } cases[] = {{"", "Information", "The result folders are being set up"},
+               {"English", "Information", "The result folders are being set up"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     shell::InstallShellWindows();
@@ -153,11 +155,14 @@ TEST_F(Welcome, ContentViewerMenusSaveTheChoiceAndStartTheViewer) {
   EXPECT_EQ(setting("ShowContent"), "ImportantInformation");
   EXPECT_EQ(script("menu WelcomeF Reference\n"), -1);
   EXPECT_EQ(setting("ShowContent"), "ReferenceList");
-  startsSucceed_ = false;  // a missing viewer gives no message
-  EXPECT_EQ(script("menu WelcomeF MainFun > CalCEleOxi\n"), -1);
+  EXPECT_TRUE(ui::app().headless().shown().empty());
+  startsSucceed_ = false;  // a viewer that cannot start is named, with where it belongs
+  EXPECT_EQ(script("answer OK\nmenu WelcomeF MainFun > CalCEleOxi\n"), -1);
   EXPECT_EQ(setting("ShowContent"), "ElementOxide");
   EXPECT_EQ(started_, (std::vector<std::string>{"Brevilo", "Brevilo", "Brevilo"}));
-  EXPECT_TRUE(ui::app().headless().shown().empty());
+  ASSERT_EQ(shownPrompts().size(), 1u);
+  EXPECT_NE(shownPrompts()[0].find("Brevilo"), std::string::npos) << shownPrompts()[0];
+  EXPECT_NE(shownPrompts()[0].find(program_.string()), std::string::npos) << shownPrompts()[0];
 }
 
 TEST_F(Welcome, UpdateRecordsPrintAtMostNineLinesOnce) {

@@ -122,5 +122,49 @@ TEST_F(SignalWindowRun, SavingWhileWorking) {
   EXPECT_EQ(wb.sheet("Information")->value(101, 13), Value("after the first save"));
 }
 
+// The curve box of the chosen element draws its curve as its caption says:
+// ticked and "Shown", the signal chart's series of the element carries its
+// readings; cleared and "Hidden", the series is empty. The saved result's
+// chart reads the same.
+TEST_F(SignalWindowRun, TheCurveBoxDrawsAsItsCaptionSays) {
+  save("CEV", "English");
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script(laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
+  // The numbers the chart's series of the element shows, and how many.
+  const auto drawn = [](sheet::Workbook& book, const std::string& element) {
+    sheet::Sheet& s = *book.sheet("SignalSelection");
+    int points = -1;
+    for (const sheet::Chart& c : s.decor().charts)
+      for (const sheet::ChartSeries& series : c.series) {
+        if (series.name.ref.empty()) continue;
+        const auto name = sheet::chartReferenceValues(book, &s, series.name.ref);
+        if (name.size() != 1 || !name[0].isText() || name[0].text() != element) continue;
+        points = 0;
+        for (const Value& v : sheet::chartReferenceValues(book, &s, series.y.ref)) points += v.isNumber();
+      }
+    return points;
+  };
+  sheet::Workbook& book = *run().ExcelBook;
+  ASSERT_EQ(script("pick ChooseIntegral.ElementList Zn66\n"
+                   "check ChooseIntegral.SHElement 1\ncheck ChooseIntegral.SHElement.Caption Shown\n"),
+            -1);
+  EXPECT_GT(drawn(book, "Zn66"), 20);
+  ASSERT_EQ(script("click ChooseIntegral.SHElement\ncheck ChooseIntegral.SHElement.Caption Hidden\n"), -1);
+  EXPECT_EQ(drawn(book, "Zn66"), 0);
+  EXPECT_GT(drawn(book, "Si29"), 20);
+  // Another element and back: the box shows Zn66's state again.
+  ASSERT_EQ(script("pick ChooseIntegral.ElementList Si29\ncheck ChooseIntegral.SHElement 1\n"
+                   "pick ChooseIntegral.ElementList Zn66\ncheck ChooseIntegral.SHElement 0\n"
+                   "menu ChooseIntegral SaveExport > SaveCalData\n"),
+            -1);
+  sheet::Application reader;
+  sheet::Workbook& saved =
+      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+  EXPECT_EQ(drawn(saved, "Zn66"), 0);
+  EXPECT_GT(drawn(saved, "Si29"), 20);
+  ASSERT_EQ(script("click ChooseIntegral.SHElement\ncheck ChooseIntegral.SHElement.Caption Shown\n"), -1);
+  EXPECT_GT(drawn(book, "Zn66"), 20);
+}
+
 }  // namespace
 }  // namespace peltrix::testing

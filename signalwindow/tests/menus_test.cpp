@@ -232,8 +232,9 @@ class MenusRun : public Menus {
       EXPECT_TRUE(c->hasHandler(*event)) << c->name() << " is usable without a handler";
     }
     forEachItem(w.menuBar(), [&](ui::MenuItem& m) {
-      if (m.items().empty() && !m.isSeparator() && m.reachable())
+      if (m.items().empty() && !m.isSeparator() && m.reachable()) {
         EXPECT_TRUE(m.hasHandler()) << m.name() << " can be chosen without a handler";
+      }
     });
     return usableItems(w);
   }

@@ -46,6 +46,21 @@ TEST_F(Options, IntegratingTimeLabelOfAPersonalisedWindow) {
   EXPECT_EQ(label(p), "Integrating time: 20s (200)");
 }
 
+// Each interval bar says where it stands, in seconds and readings, as it
+// moves: 600 readings over 60 s, so reading 100 stands at 10.0 s.
+TEST_F(Options, EveryIntervalBarShowsItsTimeAndReading) {
+  ui::Window& p = openRun(false, {600, 600});
+  bar(p, "SignalEnd").setValue(300);
+  bar(p, "SignalStart").setValue(100);
+  bar(p, "BKEnd").setValue(55);
+  bar(p, "BKStart").setValue(7);
+  const auto at = [&](const char* label) { return p.get<ui::Label>(label).caption(); };
+  EXPECT_EQ(at("SignalStartAt"), "10.0s (100)");
+  EXPECT_EQ(at("SignalEndAt"), "30.0s (300)");
+  EXPECT_EQ(at("BKEndAt"), "5.5s (55)");
+  EXPECT_EQ(at("BKStartAt"), "0.7s (7)");
+}
+
 // Switching between fixed and personalised integration.
 TEST_F(Options, FixedAndPersonalisedIntervals) {
   ui::Window& w = openRun(true);

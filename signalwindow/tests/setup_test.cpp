@@ -65,7 +65,7 @@ TEST_P(Layout, ControlsMenusAndHeights) {
   EXPECT_EQ(w.menu("SHCSheet").visible(), c.calcSheetMenu);
   EXPECT_EQ(w.get<ui::Label>("SampleAgeFe").caption(), c.sampleAgeFe);
   EXPECT_EQ(variantText(run().CompanionWorkbookName), c.companion);
-  if (*c.companion) EXPECT_NE(excel->workbook(c.companion), nullptr);
+  if (*c.companion) { EXPECT_NE(excel->workbook(c.companion), nullptr); }
   // Common to every layout: the list, the page bar, the guard box and the caption.
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").listCount(), 3);
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").listIndex(), 0);
@@ -137,6 +137,8 @@ struct WritesCase {
   const char* sample;
   bool fixed;
   std::set<std::tuple<std::string, int, int>> expected;
+  const char* type = "LaserElementContent";
+  const char* system = "";
 };
 
 class FormLoadWrites : public SignalFixture, public ::testing::WithParamInterface<WritesCase> {};
@@ -147,6 +149,8 @@ TEST_P(FormLoadWrites, OnlyTheListedCells) {
   shape.make = c.make;
   shape.sampleType = c.sample;
   shape.fixedIntegration = c.fixed;
+  shape.type = c.type;
+  shape.system = c.system;
   build(shape);
   info().setValue(50, 2, Value("Ca43"));
   info().setValue(50, 3, Value(2));
@@ -166,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WritesCase{"PersonalisedAgilent", "Agilent", "Silicate", false, {{"Information", 80, 3}, {"Information", 80, 4}}},
         WritesCase{"FixedAgilent", "Agilent", "Silicate", true, {{"Information", 80, 3}, {"Information", 80, 4}}},
-        WritesCase{"Neptune",
+        // An element run of a multi-collector keeps the strategy of every element run.
+        WritesCase{"NeptuneElements", "Neptune", "Silicate", true, {{"Information", 80, 3}, {"Information", 80, 4}}},
+        WritesCase{"NeptunePbRatios",
                    "Neptune",
                    "Silicate",
                    true,
@@ -176,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Information", 50, 2},
                     {"Information", 50, 3},
                     {"Information", 50, 4},
-                    {"ElementSummary", 10, 4}}},
+                    {"ElementSummary", 10, 4}},
+                   "PbIsoRatio",
+                   "Pb"},
         WritesCase{"InclusionClearsFixedIntegration",
                    "Agilent",
                    "Inclusion",

@@ -107,7 +107,7 @@ TEST_F(Values, ElementChoice) {
   run().HiddenCaption = Value("Hidden");
   auto& list = w.get<ui::ComboBox>("ElementList");
   w.get<ui::CheckBox>("SHElement").setChecked(true);
-  sheetNamed("ForFigure").setValue(1, 6, Value(1));  // Ch2 hidden on the chart
+  sheetNamed("ForFigure").setValue(1, 6, Value(""));  // Ch2 hidden on the chart
   sheetNamed("A1").setValue(11, 6, Value(2));
   sheetNamed("A1").setFormula(9, 6, "=49");
   list.setListIndex(1);

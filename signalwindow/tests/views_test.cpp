@@ -150,10 +150,10 @@ TEST_F(Views, CurveFlagAndStandardsAndActiveAnalysis) {
   auto& shown = w.get<ui::CheckBox>("SHElement");
   shown.setChecked(true);
   shown.setChecked(false);
-  EXPECT_EQ(sheetNamed("ForFigure").value(1, 5), Value(1));
+  EXPECT_EQ(sheetNamed("ForFigure").value(1, 5), Value(""));
   EXPECT_EQ(shown.caption(), "Hidden");
   shown.setChecked(true);
-  EXPECT_EQ(sheetNamed("ForFigure").value(1, 5), Value(""));
+  EXPECT_EQ(sheetNamed("ForFigure").value(1, 5), Value(1));
   EXPECT_EQ(shown.caption(), "Shown");
 
   const int col = run().DataColNum + 6;

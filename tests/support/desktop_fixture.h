@@ -50,14 +50,16 @@
 
 namespace peltrix::testing {
 
-// The Xvfb binary ("" when it is not installed).
-inline std::string findXvfb() {
+// An installed program ("" when it is not installed).
+inline std::string findProgram(const char* name) {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const std::filesystem::path p = std::filesystem::path(dir) / "Xvfb";
+    const std::filesystem::path p = std::filesystem::path(dir) / name;
     if (::access(p.c_str(), X_OK) == 0) return p.string();
   }
   return {};
 }
+// The Xvfb binary ("" when it is not installed).
+inline std::string findXvfb() { return findProgram("Xvfb"); }
 
 // An X server on a free display; the display number comes back through -displayfd.
 // `screen`: the screen's size and depth, as Xvfb takes it ("1400x1000x24").
@@ -94,17 +96,22 @@ class Xvfb {
     while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
+    startWindowManager();
   }
   ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    for (pid_t p : {wm_, pid_})
+      if (p > 0) {
+        ::kill(p, SIGTERM);
+        ::waitpid(p, nullptr, 0);
+      }
   }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
 
   const std::string& display() const { return display_; }
+  // A window manager (openbox, where installed) frames the windows with
+  // title bars and places them, as on an analyst's desktop.
+  bool hasWindowManager() const { return wm_ > 0; }
   // The program's windows go to this server (the real X server, not drawn off screen).
   void use() const {
     ::setenv("DISPLAY", display_.c_str(), 1);
@@ -113,7 +120,25 @@ class Xvfb {
   }
 
  private:
-  pid_t pid_ = -1;
+  void startWindowManager() {
+    const std::string openbox = findProgram("openbox");
+    if (display_.empty() || openbox.empty()) return;
+    wm_ = ::fork();
+    if (wm_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+      }
+      ::setenv("DISPLAY", display_.c_str(), 1);
+      ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::usleep(400000);  // the manager takes the screen before the first window
+  }
+
+  pid_t pid_ = -1, wm_ = -1;
   std::string display_;
 };
 

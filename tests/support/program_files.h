@@ -31,6 +31,20 @@ inline std::string readAll(const std::filesystem::path& p) {
   return ss.str();
 }
 
+// The folder of the real instrument exports, ../shared/data/real beside the
+// repository, looked for from the source tree up (a worktree may lie a level
+// deeper than the checkout beside the shared data); empty when there is none.
+inline std::filesystem::path realExportsFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::path at = fs::absolute(PELTRIX_SOURCE_DIR, ec); !at.empty(); at = at.parent_path()) {
+    const fs::path candidate = at.parent_path() / "shared" / "data" / "real";
+    if (fs::is_directory(candidate, ec)) return candidate;
+    if (at == at.parent_path()) break;
+  }
+  return {};
+}
+
 // A program folder of its own, `dir`/program: the two programs and the
 // parameter folders beside them, with a Setting.txt (CRLF, as Ostrelle writes
 // it) sending laser results to `laser` and solution results to `solution`

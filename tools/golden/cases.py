@@ -1185,3 +1185,80 @@ def semantics():
 
 
 semantics()
+
+# ---------------------------------------------------------------------------
+# One table of edge cases per worksheet function that the groups above do not
+# reach: the arguments typed in the formula, cell references of every kind
+# (number, numeric text, text, empty, empty text, error) and ranges mixing them.
+def function_edges():
+    g = group("fn")
+    d = g.sheet("Data")
+    o = g.sheet("Out")
+    # A: numbers; B: mixed cells; C: texts for the text functions.
+    g.col(d, 1, 1, [2, 4, 4, 4, 5, 5, 7, 9])
+    mixed = [1.5, "3", "abc", None, 0, -2.5, " ", 1e9]
+    g.col(d, 1, 2, mixed)
+    g.f("in-emptytext", d, 9, 2, "=\"\"")           # B9: the empty text
+    g.f("in-div0", d, 10, 2, "=1/0")                 # B10: an error
+    g.f("in-na", d, 11, 2, "=NA()")                  # B11: #N/A
+    g.col(d, 1, 3, ["  Two  words  here ", "MiXeD Case", "\u00e9t\u00e9 \u00c5NGSTR\u00d6M", "tab\there",
+                    "nbsp\u00a0end", "#N/A"])
+    g.col(d, 1, 4, [1e9 + 1, 1e9 + 2, 1e9 + 3, 1e9 + 4])
+    tables = {
+        "atan": ["=ATAN(1)", "=ATAN(-1)", "=ATAN(0)", "=ATAN(1E+300)", "=ATAN(-1E+300)", "=ATAN(\"2\")",
+                 "=ATAN(Data!R1C2)", "=ATAN(Data!R2C2)", "=ATAN(Data!R4C2)", "=ATAN(Data!R3C2)",
+                 "=ATAN(Data!R10C2)", "=ATAN(\"x\")", "=ATAN(1/0)"],
+        "concatenate": ["=CONCATENATE(\"a\",\"b\",\"c\")", "=CONCATENATE(\"x\",1/3)",
+                        "=CONCATENATE(1.5,\"|\",-0.25,\"|\",100)", "=CONCATENATE(Data!R4C2,\"|\",Data!R9C2,\"|\")",
+                        "=CONCATENATE(Data!R1C2,Data!R2C2,Data!R3C2)", "=CONCATENATE(\"a\",Data!R10C2)",
+                        "=CONCATENATE(\"a\",NA())", "=CONCATENATE(\"\")", "=LEN(CONCATENATE(Data!R1C3,Data!R2C3))",
+                        "=CONCATENATE(Data!R8C2)"],
+        "countblank": ["=COUNTBLANK(Data!R1C2:R11C2)", "=COUNTBLANK(Data!R1C1:R8C1)", "=COUNTBLANK(Data!R4C2)",
+                       "=COUNTBLANK(Data!R9C2)", "=COUNTBLANK(Data!R20C1:R29C3)", "=COUNTBLANK(Data!R1C1:R12C4)"],
+        "true-false": ["=TRUE()", "=FALSE()", "=TRUE()+1", "=FALSE()*5", "=NOT(TRUE())", "=AND(TRUE(),FALSE())",
+                       "=OR(FALSE(),FALSE())", "=IF(TRUE(),\"y\",\"n\")", "=TRUE()=TRUE()", "=FALSE()<TRUE()",
+                       "=TRUE()&\"\""],
+        "isblank": ["=ISBLANK(Data!R4C2)", "=ISBLANK(Data!R9C2)", "=ISBLANK(Data!R5C2)", "=ISBLANK(Data!R7C2)",
+                    "=ISBLANK(Data!R3C2)", "=ISBLANK(Data!R10C2)", "=ISBLANK(\"\")", "=ISBLANK(0)",
+                    "=ISBLANK(Data!R30C9)"],
+        "isna": ["=ISNA(NA())", "=ISNA(Data!R11C2)", "=ISNA(Data!R10C2)", "=ISNA(MATCH(99,Data!R1C1:R8C1,0))",
+                 "=ISNA(MATCH(5,Data!R1C1:R8C1,0))", "=ISNA(Data!R6C3)", "=ISNA(\"#N/A\")", "=ISNA(Data!R4C2)",
+                 "=ISNA(1/0)"],
+        "lower-upper": ["=LOWER(Data!R2C3)", "=UPPER(Data!R2C3)", "=LOWER(\"ABC def 123\")", "=UPPER(\"abc DEF 123\")",
+                        "=UPPER(1.5)", "=LOWER(-0.25)", "=UPPER(Data!R4C2)", "=LOWER(Data!R9C2)", "=UPPER(Data!R3C3)",
+                        "=LOWER(Data!R3C3)", "=UPPER(Data!R10C2)", "=LOWER(1/3)"],
+        "not": ["=NOT(0)", "=NOT(1)", "=NOT(-2.5)", "=NOT(0.0001)", "=NOT(Data!R4C2)", "=NOT(Data!R5C2)",
+                "=NOT(Data!R1C2)", "=NOT(Data!R3C2)", "=NOT(Data!R10C2)", "=NOT(\"abc\")", "=NOT(1=1)",
+                "=NOT(NOT(3))"],
+        "power": ["=POWER(2,10)", "=POWER(2,-2)", "=POWER(2,0.5)", "=POWER(-8,3)", "=POWER(-8,1/3)", "=POWER(0,0)",
+                  "=POWER(0,-1)", "=POWER(0,2)", "=POWER(10,308)", "=POWER(10,309)", "=POWER(10,-400)",
+                  "=POWER(\"2\",3)", "=POWER(Data!R4C2,2)", "=POWER(2,Data!R4C2)", "=POWER(Data!R3C2,2)",
+                  "=POWER(1.000001,1000000)", "=POWER(-2,0.5)", "=POWER(2,Data!R10C2)"],
+        "stdevp": ["=STDEVP(Data!R1C1:R8C1)", "=STDEVP(2,4,4,4,5,5,7,9)", "=STDEVP(5)", "=STDEVP(Data!R1C2:R8C2)",
+                   "=STDEVP(Data!R1C4:R4C4)", "=STDEVP(1,\"3\")", "=STDEVP(Data!R1C2:R10C2)",
+                   "=STDEVP(Data!R3C2:R4C2)", "=STDEVP(Data!R20C1:R25C1)"],
+        "var": ["=VAR(Data!R1C1:R8C1)", "=VAR(2,4,4,4,5,5,7,9)", "=VAR(5)", "=VAR(Data!R1C2:R8C2)",
+                "=VAR(Data!R1C4:R4C4)", "=VAR(1,\"3\")", "=VAR(Data!R1C2:R10C2)", "=VAR(Data!R3C2:R5C2)",
+                "=VAR(1E+200,-1E+200)"],
+        "varp": ["=VARP(Data!R1C1:R8C1)", "=VARP(2,4,4,4,5,5,7,9)", "=VARP(5)", "=VARP(Data!R1C2:R8C2)",
+                 "=VARP(Data!R1C4:R4C4)", "=VARP(1,\"3\")", "=VARP(Data!R1C2:R10C2)", "=VARP(Data!R3C2:R4C2)"],
+        "search": ["=SEARCH(\"dwell\",\"Dwell time (s)\")", "=SEARCH(\"CASE\",Data!R2C3)", "=SEARCH(\"t\",Data!R3C3)",
+                   "=SEARCH(\"\u00f6\",Data!R3C3)", "=SEARCH(\"w?rds\",Data!R1C3)", "=SEARCH(\"t*o\",Data!R1C3)",
+                   "=SEARCH(\"~*\",\"a*b\")", "=SEARCH(\"*\",\"abc\")", "=SEARCH(\"?\",\"abc\",3)",
+                   "=SEARCH(\"x\",\"abc\")", "=SEARCH(\"b\",\"abcb\",3)", "=SEARCH(\"b\",\"abcb\",2.9)",
+                   "=SEARCH(\"a\",\"abc\",0)", "=SEARCH(\"a\",\"abc\",4)", "=SEARCH(\"\",\"abc\")",
+                   "=SEARCH(\"\",\"abc\",3)", "=SEARCH(1,12.5)", "=SEARCH(\".\",12.5)", "=SEARCH(\"a\",Data!R10C2)",
+                   "=SEARCH(Data!R4C2,\"abc\")", "=SEARCH(\"a\",Data!R4C2)", "=SEARCH(\"~\",\"a~b\")",
+                   "=ISNUMBER(SEARCH(\"dwell\",Data!R2C3))"],
+        "trim": ["=TRIM(Data!R1C3)", "=LEN(TRIM(Data!R1C3))", "=TRIM(\"   \")", "=TRIM(Data!R4C3)",
+                 "=TRIM(Data!R5C3)", "=TRIM(12.5)", "=TRIM(Data!R4C2)", "=TRIM(Data!R7C2)", "=TRIM(Data!R10C2)",
+                 "=TRIM(\" a  b \")&\"|\""],
+    }
+    col = 1
+    for name, formulas in tables.items():
+        for r, text in enumerate(formulas, start=1):
+            g.f(f"{name}-{r}", o, r, col, text)
+        col += 1
+
+
+function_edges()

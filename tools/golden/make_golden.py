@@ -42,6 +42,7 @@ LO_ERRORS = {
 LO_502 = {
     "sr-f-rb-": ("#NUM!", "LOG of a negative ratio (a reading below its background)"),
     "list-channel-r16c4": ("#VALUE!", "LEFT with a negative length"),
+    "search-13": ("#VALUE!", "SEARCH from a start below 1"),
 }
 # Cases whose LibreOffice result is LibreOffice's own and not what the other
 # spreadsheet programs give; they are left out of the data (id prefix: why).
@@ -52,6 +53,18 @@ LO_DIFFERS = {
     "sem/sumif-3": "a numeric criterion does not match numeric text cells in LibreOffice",
     "sem/whole-col-range": "a numeric criterion does not match numeric text cells in LibreOffice",
     "sem/dstdev-no-match": "DSTDEV over no record is 0 in LibreOffice, #DIV/0! elsewhere",
+    "fn/true-false-11": "LibreOffice joins TRUE as 1",
+    "fn/power-5": "LibreOffice takes the odd root of a negative number; elsewhere a negative base with a "
+                  "fractional exponent is #NUM!",
+    "fn/power-6": "0 to the power 0 is 1 in LibreOffice, #NUM! elsewhere",
+    "fn/power-7": "0 to a negative power is #NUM! in LibreOffice, #DIV/0! elsewhere",
+    "fn/power-11": "an underflow is #NUM! in LibreOffice, 0 elsewhere",
+    "fn/stdevp-6": "LibreOffice refuses a numeric text typed as an argument (Err:504); elsewhere it is counted",
+    "fn/var-6": "LibreOffice refuses a numeric text typed as an argument (Err:504); elsewhere it is counted",
+    "fn/varp-6": "LibreOffice refuses a numeric text typed as an argument (Err:504); elsewhere it is counted",
+    "fn/search-15": "an empty text is not found in LibreOffice; elsewhere it matches at the start",
+    "fn/search-16": "an empty text is not found in LibreOffice; elsewhere it matches at the start",
+    "fn/search-20": "an empty text is not found in LibreOffice; elsewhere it matches at the start",
 }
 
 
@@ -143,6 +156,9 @@ def evaluate(desk, g):
         out = []
         for i, (cid, sh, r, c, text) in enumerate(g.formulas):
             cell = sheets.getByName(sh).getCellByPosition(c - 1, r - 1)
+            key = g.id + "/" + cid
+            if any(key.startswith(k) for k in LO_DIFFERS):
+                continue
             err = cell.getError()
             rt = cell.FormulaResultType2
             lo = ""
@@ -164,9 +180,6 @@ def evaluate(desk, g):
                     kind, val = "b", "TRUE" if cell.getValue() != 0 else "FALSE"
                 else:
                     kind, val = "n", num(cell.getValue())
-            key = g.id + "/" + cid
-            if any(key.startswith(k) for k in LO_DIFFERS):
-                continue
             if lo_suspect(text, kind, val):
                 raise RuntimeError(f"{key}: {text} gives {val} in LibreOffice, which may be its own; "
                                    "change the case or list it in LO_DIFFERS")

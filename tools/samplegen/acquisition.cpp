@@ -86,6 +86,11 @@ AnalysisPlan planAnalysis(const Options& opts, int analysis, const PlainTimeline
                                " readings are too few for a gas blank, an ablation and its washout");
     moved = true;
   }
+  if (opts.onsetPeak > 1) {
+    // Between a third of the way and the whole way to the option's factor.
+    s.onsetPeak = (opts.onsetPeak - 1.0) * features.uniform(1.0 / 3.0, 1.0);
+    moved = true;
+  }
   if (moved) {
     // The down-hole decline reaches 25 % after 40 s, or at the end of a longer ablation.
     s.declineOver = std::max(40.0, length);
@@ -117,6 +122,20 @@ std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int
   std::sort(out.begin(), out.end(),
             [](const PlannedSpike& a, const PlannedSpike& b) { return a.reading < b.reading; });
   return out;
+}
+
+void addChannelSpike(std::vector<PlannedSpike>& spikes, const AnalysisPlan& plan, double sweep, int strongest,
+                     Random& features) {
+  // Anywhere within the ablation, from its first second on (where the rise is
+  // done) to a second before the laser stops.
+  const Timeline& tl = plan.shape.tl;
+  const double first = tl.ablationStart + 1.0, last = std::max(first, tl.ablationEnd - 1.0);
+  const int reading = std::max(0, static_cast<int>(std::lround(features.uniform(first, last) / sweep)) - 1);
+  PlannedSpike s{reading, strongest, 1.0, 0};
+  s.ofReading = true;
+  spikes.insert(std::upper_bound(spikes.begin(), spikes.end(), s,
+                                 [](const PlannedSpike& a, const PlannedSpike& b) { return a.reading < b.reading; }),
+                s);
 }
 
 std::time_t sessionStart() {
@@ -174,7 +193,12 @@ ExportFile::ExportFile(const Options& opts, const Header& header, const std::vec
     : opts_(opts), header_(header), channels_(channels) {
   const AgilentStamps stamps = agilentStamps(header.acquired, header.seconds);
   fileTime_ = stamps.printedAt;
-  printed_ = stamps.printed;
+  switch (opts.closingLine) {
+    case ClosingLine::Plain: printed_ = "Printed:" + stamps.printed; break;
+    case ClosingLine::Indented: printed_ = "\n\n          Printed:" + stamps.printedIso; break;
+    case ClosingLine::Commas: printed_ = "   Printed: " + stamps.printedUs + std::string(channels.size(), ','); break;
+    case ClosingLine::None: printed_.clear(); break;
+  }
   const std::size_t perReading = 12 + channels.size() * (multiCollector() ? 24 : 10);
   text_.reserve(static_cast<std::size_t>(header.seconds / 0.13 + 40) * perReading);
   if (opts.layout == Layout::Neptune) {
@@ -242,9 +266,19 @@ void ExportFile::endReading() {
 }
 
 void ExportFile::write() {
-  if (opts_.layout == Layout::Agilent) text_ += "Printed:" + printed_ + '\n';
+  if (opts_.layout == Layout::Agilent && !printed_.empty()) text_ += printed_ + '\n';
   if (opts_.layout == Layout::Neptune) neptuneSummary();
   if (opts_.layout == Layout::NuPlasma) text_ += "\"Run complete\"\r\n\"End of data\"\r\n\"\"\r\n";
+  // Today's MassHunter ends its lines in CRLF.
+  if (opts_.layout == Layout::Agilent && opts_.closingLine == ClosingLine::Indented) {
+    std::string crlf;
+    crlf.reserve(text_.size() + text_.size() / 40);
+    for (char c : text_) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    text_ = std::move(crlf);
+  }
   const fs::path file = dataFilePath(opts_, header_.name);
   fs::create_directories(file.parent_path());
   {

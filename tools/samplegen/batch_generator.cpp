@@ -97,10 +97,12 @@ fs::path defaultDataDir() {
 }
 
 bool hasRealExportFeatures(const Options& o) {
-  return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii || o.preAblationShot ||
+  return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii ||
+         o.closingLine != ClosingLine::Plain || o.preAblationShot ||
          o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
-         o.kind == Kind::Carbonate || o.kind == Kind::Inclusion;
+         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
+         o.kind == Kind::CarbonateUPb;
 }
 
 namespace {
@@ -126,12 +128,17 @@ void checkOptions(const Options& o) {
   if (o.surfacePb && o.kind != Kind::UPb) throw std::runtime_error("surface Pb applies to U-Pb batches only");
   if (o.withoutIsotopeStandard && !isRatioKind(o.kind))
     throw std::runtime_error("a batch without its isotope standard is a Sr, Pb, Li, Nd or Os batch");
-  if (o.qcAtStart && (o.kind == Kind::UPb || o.kind == Kind::Hf || isRatioKind(o.kind) || o.analyses < 6))
+  if (o.qcAtStart && (o.kind == Kind::UPb || o.kind == Kind::Hf || o.kind == Kind::CarbonateUPb || isRatioKind(o.kind) ||
+                      o.analyses < 6))
     throw std::runtime_error("the QC at the start applies to element batches of 6 analyses or more");
   if (o.preAblationShot && o.lateShot) throw std::runtime_error("a batch has an early or a late pre-ablation shot, not both");
   if (o.gasBlank > 0 && (o.preAblationShot || o.lateShot))
     throw std::runtime_error("the gas blank of a batch with a pre-ablation shot follows from the shot");
   if (o.gasBlank > 600 || o.washout > 600) throw std::runtime_error("gas blank and washout last at most 600 s");
+  if (o.onsetPeak != 0 && !(o.onsetPeak >= 1 && o.onsetPeak <= 10))
+    throw std::runtime_error("the opening peak of an ablation lies between 1 and 10 times its level");
+  if (o.reading != 0 && !(o.reading >= 0.05 && o.reading <= 5))
+    throw std::runtime_error("the time between readings must lie between 0.05 and 5 s");
   const bool multiCollector = o.layout == Layout::Neptune || o.layout == Layout::NuPlasma;
   if (multiCollector && o.kind != Kind::Hf)
     throw std::runtime_error("the multi-collector layouts (neptune, nu-plasma) hold Hf batches (--kind hf)");
@@ -144,7 +151,8 @@ void checkOptions(const Options& o) {
 
 Batch generateBatch(const Options& opts) {
   checkOptions(opts);
-  if (opts.kind == Kind::UPb || opts.kind == Kind::Hf) return detail::generateIsotopeBatch(opts);
+  if (opts.kind == Kind::UPb || opts.kind == Kind::Hf || opts.kind == Kind::CarbonateUPb)
+    return detail::generateIsotopeBatch(opts);
   if (isRatioKind(opts.kind)) return detail::generateRatioBatch(opts);
   const fs::path dataDir = opts.dataDir.empty() ? defaultDataDir() : opts.dataDir;
   const bool carbonate = opts.kind == Kind::Carbonate;
@@ -264,7 +272,8 @@ Batch generateBatch(const Options& opts) {
   fs::create_directories(opts.outDir);
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;  // s since the session start
-  const std::vector<double> dwells(nc, kDwell);
+  const double sweep = readingInterval(opts, kSweep);
+  const std::vector<double> dwells(nc, scaledDwell(opts, kSweep, kDwell));
 
   for (int a = 0; a < n; ++a) {
     const Material& mat = *order[a];
@@ -282,7 +291,7 @@ Batch generateBatch(const Options& opts) {
     // Inclusion analyses ablate longer: host, host with inclusion, host again.
     const double ownAblation =
         mixed && opts.ablationMax <= 0 ? kInclusionAblation + (ablationEnd - blankEnd - 40.0) : 0;
-    AnalysisPlan plan = planAnalysis(opts, a, {blankEnd, ablationEnd, total, kSweep}, features, ownAblation);
+    AnalysisPlan plan = planAnalysis(opts, a, {blankEnd, ablationEnd, total, sweep}, features, ownAblation);
     if (mixed) {
       // The ablation rate stays steady, so that the mixture's count rates are
       // the host's and the inclusion's in their proportion.
@@ -298,8 +307,8 @@ Batch generateBatch(const Options& opts) {
     const int readings = plan.readings;
     truth.readings = readings;
     truth.timeline = plan.shape.tl;
-    const std::vector<PlannedSpike> planned =
-        opts.spikes ? planSpikes(plan, kSweep, static_cast<int>(nc), features) : std::vector<PlannedSpike>{};
+    std::vector<PlannedSpike> planned =
+        opts.spikes ? planSpikes(plan, sweep, static_cast<int>(nc), features) : std::vector<PlannedSpike>{};
 
     // Sensitivity drift across the session (u from 0 to 1), slightly different
     // for light and heavy masses, and the spot's ablation yield.
@@ -314,6 +323,12 @@ Batch generateBatch(const Options& opts) {
                        ionisation(ch.element) * drift * massDrift * yield;
       blank[k] = gasBlank(ch) * (1.0 + 0.05 * rng.normal());
     }
+    if (opts.channelSpike) {
+      std::size_t strongest = 0;
+      for (std::size_t k = 1; k < nc; ++k)
+        if (mat.content[k] * sensitivity[k] > mat.content[strongest] * sensitivity[strongest]) strongest = k;
+      addChannelSpike(planned, plan, sweep, static_cast<int>(strongest), features);
+    }
 
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
@@ -321,8 +336,9 @@ Batch generateBatch(const Options& opts) {
                     dwells);
     const double flickerSize = mixed ? 0.005 : 0.025;
     SpikeWriter spikes(planned, features);
+    const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
     for (int j = 0; j < readings; ++j) {
-      const double t = (j + 1) * kSweep;
+      const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + flickerSize * rng.normal()) : 1.0;
       const double share = mixed ? inclusionShare(plan.shape.tl, mat.hostProportion, t) : 0.0;
@@ -330,13 +346,15 @@ Batch generateBatch(const Options& opts) {
       for (std::size_t k = 0; k < nc; ++k) {
         const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * mat.content[k] : mat.content[k];
         const double rate = blank[k] + content * sensitivity[k] * shape * flicker;
-        std::int64_t counts = rng.poisson(rate * kDwell);
+        const double dwell = dwells[k];
+        std::int64_t counts = rng.poisson(rate * dwell);
         if (rng.uniform() < 0.0006) {  // a rare spike of the detector
-          counts += 20 + rng.poisson(rate * kDwell * 4 + 60);
+          counts += 20 + rng.poisson(rate * dwell * 4 + 60);
           truth.spikes.push_back({j + 1, static_cast<int>(k)});
         }
-        counts += spikes.counts(j, static_cast<int>(k), content * sensitivity[k], kDwell);
-        file.value(static_cast<double>(counts) / kDwell);
+        counts += spikes.counts(j, static_cast<int>(k), content * sensitivity[k],
+                                content * sensitivity[k] * shape * flicker, dwell);
+        file.value(dead[k] ? 0.0 : static_cast<double>(counts) / dwell);
       }
       spikes.readingDone(j, truth.spikes);
       file.endReading();

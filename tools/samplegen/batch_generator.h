@@ -16,9 +16,10 @@ namespace peltrix::samplegen {
 // What the batch simulates: trace elements of glasses (the default), zircon
 // U-Pb dating against 91500, zircon Hf isotopes against 91500, trace elements
 // of carbonates against the NIST glasses (Ca as internal standard), melt
-// inclusions in olivine (mixed host and inclusion signals), or the isotope
-// ratios of Sr, Pb, Li, Nd or Os bracketed by their isotope standard.
-enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion, Sr, Pb, Li, Nd, Os };
+// inclusions in olivine (mixed host and inclusion signals), carbonate U-Pb
+// dating against a primary calcite, with much common Pb, or the isotope ratios
+// of Sr, Pb, Li, Nd or Os bracketed by their isotope standard.
+enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion, CarbonateUPb, Sr, Pb, Li, Nd, Os };
 
 // Whether the kind is one of the isotope-ratio systems Sr, Pb, Li, Nd, Os.
 inline bool isRatioKind(Kind k) {
@@ -34,6 +35,13 @@ inline bool isRatioKind(Kind k) {
 // collectors without labels, the cycle, its time and a column of zeros). The
 // multi-collectors write volts after subtracting their own baseline.
 enum class Layout { Agilent, Qtegra, Neptune, NuPlasma };
+
+// How an Agilent export closes: "Printed:<date>" (the plain form), the line
+// indented by ten blanks under two blank lines with CRLF line ends, as
+// MassHunter writes it today, three blanks, a US date and trailing commas, as
+// an Agilent 7700 batch of 2015 has it, or no closing line at all, as the
+// software of other laboratories writes.
+enum class ClosingLine { Plain, Indented, Commas, None };
 
 // The encoding of the header lines: plain ASCII (the default), or a header
 // that carries "µ" and Chinese text in UTF-8, "µ" in Latin-1, or Chinese text
@@ -53,6 +61,7 @@ struct Options {
   // What real batches have; everything off gives the batch of samples/demo.
   Layout layout = Layout::Agilent;
   HeaderEncoding headerEncoding = HeaderEncoding::Ascii;
+  ClosingLine closingLine = ClosingLine::Plain;  // Agilent
   bool preAblationShot = false;  // a short shot a few seconds into the gas blank, then gas blank again
   bool lateShot = false;         // a short shot after the gas blank, its washout tail reaching the ablation
   bool spikes = false;           // a one-reading burst in the gas blank and one-reading spikes in the signal
@@ -66,8 +75,16 @@ struct Options {
   int longReadings = 100000;
   int glassSpots = 0;            // U-Pb: short NIST SRM 610 spots that open the batch
   double commonPbPercent = 0;    // U-Pb: largest share (%) of common 206Pb on the affected unknowns
+  double reading = 0;            // s from one reading to the next (0: the kind's own sweep)
+  bool channelSpike = false;     // one reading of the strongest channel at twice its level within each ablation
+  double onsetPeak = 0;          // ablations open at up to this many times their level (0: none)
   bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
   bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
+
+  // Damage, as a laboratory meets it (off by default; the other values stay
+  // those of the undamaged batch, reading for reading):
+  std::string deadChannel;       // the channel (as the files label it) reads 0 in every reading: a dead detector
+  int deadChannelAnalysis = 0;   // ... of this 1-based analysis only (0: of every analysis)
 };
 
 inline constexpr int kMaxAnalyses = 999;

@@ -131,13 +131,19 @@ struct SignalShape {
   double declineOver = 40.0;  // s in which the signal falls by 25 % (infinite: flat)
   double endLevel = 0.75;     // level of the decline when the laser stops
   double preShotLevel = 0;
+  double onsetPeak = 0;       // extra share of the level when the ablation opens, gone within a few seconds
+
+  // The opening peak: the first shots ablate more than the later ones.
+  double opening(double t) const { return 1.0 + onsetPeak * std::exp(-(t - tl.ablationStart) / 1.5); }
 
   double operator()(double t) const {
     double shape = 0;
     if (t >= tl.ablationStart && t < tl.ablationEnd) {
-      shape = (1.0 - std::exp(-(t - tl.ablationStart) / 0.7)) * (1.0 - 0.25 * (t - tl.ablationStart) / declineOver);
+      shape = (1.0 - std::exp(-(t - tl.ablationStart) / 0.7)) * (1.0 - 0.25 * (t - tl.ablationStart) / declineOver) *
+              opening(t);
     } else if (t >= tl.ablationEnd) {
-      const double atEnd = (1.0 - std::exp(-(tl.ablationEnd - tl.ablationStart) / 0.7)) * endLevel;
+      const double atEnd =
+          (1.0 - std::exp(-(tl.ablationEnd - tl.ablationStart) / 0.7)) * endLevel * opening(tl.ablationEnd);
       shape = atEnd * std::exp(-(t - tl.ablationEnd) / 1.6);
     }
     // Drilled through: the grain's aerosol washes out while the laser goes on in the mount.
@@ -188,6 +194,7 @@ struct PlannedSpike {
   int channel;     // -1: every channel
   double factor;   // extra count rate in units of the channel's full signal
   double floorCps; // extra count rate that does not depend on the signal
+  bool ofReading = false;  // the factor counts in units of the channel's signal in that reading
 };
 std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int channels, Random& features);
 
@@ -197,12 +204,14 @@ std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int
 class SpikeWriter {
  public:
   SpikeWriter(const std::vector<PlannedSpike>& planned, Random& features) : planned_(planned), features_(features) {}
-  // Extra counts on channel k of reading j; fullCps is the channel's full signal.
-  std::int64_t counts(int j, int k, double fullCps, double dwell) {
+  // Extra counts on channel k of reading j; fullCps is the channel's full
+  // signal, readingCps its signal in that reading.
+  std::int64_t counts(int j, int k, double fullCps, double readingCps, double dwell) {
     std::int64_t extra = 0;
     for (std::size_t s = next_; s < planned_.size() && planned_[s].reading == j; ++s)
       if (planned_[s].channel < 0 || planned_[s].channel == k)
-        extra += features_.poisson((planned_[s].factor * fullCps + planned_[s].floorCps) * dwell);
+        extra += features_.poisson(
+            (planned_[s].factor * (planned_[s].ofReading ? readingCps : fullCps) + planned_[s].floorCps) * dwell);
     return extra;
   }
   void readingDone(int j, std::vector<Spike>& spikes) {
@@ -218,12 +227,35 @@ class SpikeWriter {
   std::size_t next_ = 0;
 };
 
+// The spike of --channel-spike: one reading within the ablation (from its
+// first second to a second before its end) at which the channel `strongest`
+// (the one that rules the mean of the channels) reads twice its signal;
+// merged into `spikes` in reading order.
+void addChannelSpike(std::vector<PlannedSpike>& spikes, const AnalysisPlan& plan, double sweep, int strongest,
+                     Random& features);
+
+// Which channels of 0-based analysis a read 0 (--dead-channel).
+inline std::vector<bool> deadChannels(const Options& opts, int a, const std::vector<Channel>& channels) {
+  std::vector<bool> dead(channels.size(), false);
+  if (opts.deadChannelAnalysis == 0 || opts.deadChannelAnalysis == a + 1)
+    for (std::size_t k = 0; k < channels.size(); ++k) dead[k] = channels[k].label() == opts.deadChannel;
+  return dead;
+}
+
+// The time between readings of a batch: the option's, else the kind's sweep;
+// and a dwell of the kind scaled to it (a longer sweep dwells longer on each channel).
+inline double readingInterval(const Options& opts, double kindSweep) { return opts.reading > 0 ? opts.reading : kindSweep; }
+inline double scaledDwell(const Options& opts, double kindSweep, double dwell) {
+  return dwell * readingInterval(opts, kindSweep) / kindSweep;
+}
+
 // ---- Export layouts -------------------------------------------------------------
 
 // The time texts of an Agilent export: the acquisition line's date and the
 // closing "Printed:" line, printed 25 s after the analysis' end.
 struct AgilentStamps {
   std::string acquired, printed;
+  std::string printedIso, printedUs;  // "2025-03-12 09:01:25", "3/12/2025 9:01:25 AM"
   std::time_t printedAt;
 };
 inline AgilentStamps agilentStamps(std::time_t acquired, double analysisSeconds) {
@@ -237,6 +269,12 @@ inline AgilentStamps agilentStamps(std::time_t acquired, double analysisSeconds)
   localtime_r(&st.printedAt, &tm);
   std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
   st.printed = buf;
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  st.printedIso = buf;
+  const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+  std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour12,
+                tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+  st.printedUs = buf;
   return st;
 }
 
@@ -289,7 +327,7 @@ class ExportFile {
   Header header_;
   std::vector<Channel> channels_;
   std::time_t fileTime_ = 0;
-  std::string printed_;
+  std::string printed_;  // the closing line, without its line end ("" for none)
   std::string text_;
   // The multi-collectors: the reading being written (time, values), its
   // number, and the sums of every column for the Neptune's summary lines.

@@ -4,7 +4,9 @@
 // adds (elemental fractionation, mass bias, isobaric interferences, drift,
 // counting noise) is applied here so that the reduction has to take it out
 // again. U-Pb batches may open with short NIST SRM 610 spots and may carry
-// common Pb of Stacey-Kramers composition on some unknowns.
+// common Pb of Stacey-Kramers composition on some unknowns. Carbonate U-Pb
+// batches date simulated calcites, every spot with much common Pb, against a
+// primary calcite, with NIST SRM 612 for the element contents.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,6 +51,12 @@ struct Zircon {
   bool glass = false;
   double common68 = 0;
   CommonPb commonPb{};
+  // Carbonates: every spot's share of common 206Pb, drawn between these, of
+  // Stacey-Kramers composition at the carbonate's age; Ca and Sr (µg/g) for
+  // the element channels (glasses: their table values).
+  bool carbonate = false;
+  double f206Min = 0, f206Max = 0;
+  double ca = 0, sr = 0;
 };
 
 // Common Pb of the two-stage model of Stacey & Kramers (1975) at an age, from
@@ -91,6 +99,13 @@ const std::vector<std::pair<const char*, int>> kUPbMethod = {{"Hg", 202}, {"Pb",
 // Dwell per channel (s): long on 207Pb, whose count rate is lowest.
 const std::vector<double> kUPbDwell = {0.01, 0.02, 0.04, 0.08, 0.01, 0.01, 0.01};
 constexpr double kUPbSweep = 0.2012;
+// Carbonate U-Pb: 43Ca and 88Sr for the contents, then the U-Pb channels; long
+// dwells on the Pb isotopes of a low-Pb matrix.
+const std::vector<std::pair<const char*, int>> kCarbonateUPbMethod = {
+    {"Ca", 43}, {"Sr", 88}, {"Hg", 202}, {"Pb", 204}, {"Pb", 206}, {"Pb", 207}, {"Pb", 208}, {"Th", 232}, {"U", 238}};
+const std::vector<double> kCarbonateUPbDwell = {0.005, 0.005, 0.01, 0.03, 0.04, 0.08, 0.01, 0.01, 0.02};
+// Count rate per µg/g of an element's isotope at abundance 1 (glass; a calcite ablates less).
+constexpr double kElementCps = 3000;
 
 // Hf: the Yb and Lu monitors and the Hf isotopes; the 176 channel carries
 // 176Yb and 176Lu besides 176Hf. Labels mass first ("176Hf"), as the Hf
@@ -124,7 +139,8 @@ constexpr double kBaselineResidual = 3.0e-6;
 }  // namespace
 
 Batch generateIsotopeBatch(const Options& opts) {
-  const bool upb = opts.kind == Kind::UPb;
+  const bool carbonates = opts.kind == Kind::CarbonateUPb;
+  const bool upb = opts.kind == Kind::UPb || carbonates;
   const fs::path dataDir = opts.dataDir.empty() ? defaultDataDir() : opts.dataDir;
 
   std::map<std::pair<std::string, int>, Isotope> iso;
@@ -145,7 +161,11 @@ Batch generateIsotopeBatch(const Options& opts) {
   const bool neptune = opts.layout == Layout::Neptune, nuPlasma = opts.layout == Layout::NuPlasma;
   const bool multiCollector = neptune || nuPlasma;
   Batch batch;
-  for (const auto& [el, m] : upb ? kUPbMethod : neptune ? kNeptuneHfCups : nuPlasma ? kNuPlasmaHfCups : kHfMethod)
+  for (const auto& [el, m] : carbonates ? kCarbonateUPbMethod
+                             : upb        ? kUPbMethod
+                             : neptune    ? kNeptuneHfCups
+                             : nuPlasma   ? kNuPlasmaHfCups
+                                          : kHfMethod)
     batch.channels.push_back({el, m, isotope(el, m).abundance, !upb || opts.layout == Layout::Qtegra});
   const std::size_t nc = batch.channels.size();
 
@@ -185,42 +205,74 @@ Batch generateIsotopeBatch(const Options& opts) {
                   {"207Pb/206Pb age Ma", t76}};
       return z;
     };
-    zircons.push_back(zircon("91500", "ExternalStandard", age("91500", "206Pb/238U age Ma"),
-                             age("91500", "207Pb/206Pb age Ma"), 3.2e6, 0.35));
-    const double gj1 = age("GJ-1", "207Pb/206Pb age Ma");
-    zircons.push_back(zircon("GJ-1", "Unknown", gj1, gj1, 1.2e7, 0.03));
-    const double ples = age("Plesovice", "206Pb/238U age Ma");
-    zircons.push_back(zircon("Plesovice", "Unknown", ples, ples, 2.4e7, 0.1));
-    if (opts.commonPbPercent > 0)
+    if (carbonates) {
+      // Simulated calcites (the data folder holds no carbonate U-Pb reference
+      // material): a primary and two unknowns, concordant at their ages, every
+      // spot with a share of common Pb drawn per spot. U, Th/U, Sr, the ages and
+      // the shares are simulation choices; Ca is that of CaCO3.
+      const auto aw = atomicWeights(dataDir);
+      const double caco3 = aw.at("Ca") / (aw.at("Ca") + aw.at("C") + 3 * aw.at("O")) * 1e6;
+      const auto calcite = [&](const std::string& sample, const std::string& role, double t, double uPpm,
+                               double thU, double sr, double fMin, double fMax) {
+        Zircon z = zircon(sample, role, t, t, kElementCps * 0.8 * uPpm * isotope("U", 238).abundance, thU);
+        z.carbonate = true;
+        z.f206Min = fMin;
+        z.f206Max = fMax;
+        z.ca = caco3;
+        z.sr = sr;
+        z.ratios.push_back({"U ug/g", uPpm});
+        return z;
+      };
+      zircons.push_back(calcite("CALR-1", "ExternalStandard", 250.0, 14.0, 0.02, 900, 0.30, 0.70));
+      zircons.push_back(calcite("CALV-1", "Unknown", 65.0, 20.0, 0.01, 450, 0.20, 0.60));
+      zircons.push_back(calcite("CALS-1", "Unknown", 420.0, 8.0, 0.05, 1800, 0.50, 0.90));
+    } else {
+      zircons.push_back(zircon("91500", "ExternalStandard", age("91500", "206Pb/238U age Ma"),
+                               age("91500", "207Pb/206Pb age Ma"), 3.2e6, 0.35));
+      const double gj1 = age("GJ-1", "207Pb/206Pb age Ma");
+      zircons.push_back(zircon("GJ-1", "Unknown", gj1, gj1, 1.2e7, 0.03));
+      const double ples = age("Plesovice", "206Pb/238U age Ma");
+      zircons.push_back(zircon("Plesovice", "Unknown", ples, ples, 2.4e7, 0.1));
+    }
+    if (opts.commonPbPercent > 0 || carbonates)
       staceyKramers = std::make_unique<StaceyKramers>(constant, l238, l235, l232, u85);
     if (opts.surfacePb)  // modern Pb on the surface of the mounts (a simulation choice)
       surfacePb = {constant("Stacey-Kramers 1975", "present-day 206Pb/204Pb"),
                    constant("Stacey-Kramers 1975", "present-day 207Pb/204Pb"),
                    constant("Stacey-Kramers 1975", "present-day 208Pb/204Pb")};
-    if (opts.glassSpots > 0) {
-      // NIST SRM 610: U, Th and Pb from the glass table. Its Pb is taken as
-      // modern Stacey-Kramers Pb (a simulation choice: the data folder holds no
-      // Pb isotope composition of the glass), none of it radiogenic.
+    if (opts.glassSpots > 0 || carbonates) {
+      // NIST SRM 610 (zircon sessions) or 612 (carbonate sessions, named in the
+      // list as laboratories write it): U, Th and Pb (and Ca, Sr) from the
+      // glass table. Its Pb is taken as modern Stacey-Kramers Pb (a simulation
+      // choice: the data folder holds no Pb isotope composition of the glass),
+      // none of it radiogenic.
+      const std::string table = carbonates ? "NIST-612" : "NIST-610";
       std::map<std::string, double> srm610;
       for (const auto& r : readCsv(dataDir / "reference-glasses.csv"))
-        if (r.size() >= 3 && r[0] == "NIST-610" && !r[2].empty()) srm610[r[1]] = std::stod(r[2]);
-      for (const char* el : {"U", "Th", "Pb"})
-        if (!srm610.count(el)) throw std::runtime_error(std::string("no reference value of ") + el + " for NIST-610");
+        if (r.size() >= 3 && r[0] == table && !r[2].empty()) srm610[r[1]] = std::stod(r[2]);
+      for (const char* el : {"U", "Th", "Pb", "Ca", "Sr"})
+        if (!srm610.count(el)) throw std::runtime_error(std::string("no reference value of ") + el + " for " + table);
       const auto aw = atomicWeights(dataDir);
       const CommonPb pb{constant("Stacey-Kramers 1975", "present-day 206Pb/204Pb"),
                         constant("Stacey-Kramers 1975", "present-day 207Pb/204Pb"),
                         constant("Stacey-Kramers 1975", "present-day 208Pb/204Pb")};
       const double x206 = pb.r64 / (1 + pb.r64 + pb.r74 + pb.r84);  // atom fraction of 206Pb in the glass' Pb
       const double uAtoms238 = srm610["U"] / aw.at("U") * isotope("U", 238).abundance;
-      glassSpot.sample = "NIST-610";
-      glassSpot.role = "ReferenceGlass";
+      glassSpot.sample = carbonates ? "NIST 612" : "NIST-610";
+      glassSpot.role = carbonates ? "QC" : "ReferenceGlass";
       glassSpot.glass = true;
       glassSpot.signal = 6000 * srm610["U"];  // cps of 238U
+      glassSpot.ca = srm610["Ca"];
+      glassSpot.sr = srm610["Sr"];
       glassSpot.thU = srm610["Th"] / aw.at("Th") / uAtoms238;
       glassSpot.common68 = srm610["Pb"] / aw.at("Pb") * x206 / uAtoms238;
       glassSpot.commonPb = pb;
       glassSpot.ratios = {{"U ug/g", srm610["U"]},     {"Th ug/g", srm610["Th"]},   {"Pb ug/g", srm610["Pb"]},
                           {"206Pb/204Pb", pb.r64},      {"207Pb/204Pb", pb.r74},      {"208Pb/204Pb", pb.r84}};
+      if (carbonates) {
+        glassSpot.ratios.push_back({"Ca ug/g", srm610["Ca"]});
+        glassSpot.ratios.push_back({"Sr ug/g", srm610["Sr"]});
+      }
     }
   } else {
     const auto standards = readCsv(dataDir / "isotope-standards.csv");
@@ -242,7 +294,9 @@ Batch generateIsotopeBatch(const Options& opts) {
   // ---- measuring order: the glass spots, then 91500 twice, five unknowns and
   // 91500 in turn; the batch closes with 91500 twice.
   const int n = opts.analyses;
-  const int g = opts.glassSpots;
+  // A carbonate session opens with the element glass twice (and takes the
+  // option's spots on top).
+  const int g = std::min(n, opts.glassSpots + (carbonates ? 2 : 0));
   std::vector<const Zircon*> order(n);
   int next = 0;
   for (int p = 0; p < n; ++p) {
@@ -255,10 +309,13 @@ Batch generateIsotopeBatch(const Options& opts) {
   fs::create_directories(opts.outDir);
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;
-  const double sweep = upb ? kUPbSweep : neptune ? kNeptuneCycle : nuPlasma ? kNuPlasmaCycle : kHfSweep;
-  const std::vector<double> dwells =
-      upb ? kUPbDwell
-          : std::vector<double>(nc, neptune ? kNeptuneIntegration : nuPlasma ? kNuPlasmaIntegration : kHfDwell);
+  const double kindSweep = upb ? kUPbSweep : neptune ? kNeptuneCycle : nuPlasma ? kNuPlasmaCycle : kHfSweep;
+  const double sweep = readingInterval(opts, kindSweep);
+  std::vector<double> dwells =
+      carbonates ? kCarbonateUPbDwell
+      : upb      ? kUPbDwell
+                 : std::vector<double>(nc, neptune ? kNeptuneIntegration : nuPlasma ? kNuPlasmaIntegration : kHfDwell);
+  for (double& d : dwells) d = scaledDwell(opts, kindSweep, d);
 
   // Constants of the physics below.
   const Isotope pb204 = upb ? isotope("Pb", 204) : Isotope{};
@@ -270,7 +327,7 @@ Batch generateIsotopeBatch(const Options& opts) {
                 yb176 = isotope("Yb", 176), lu175 = isotope("Lu", 175), lu176 = isotope("Lu", 176);
   const double hf179177 = upb ? 0 : constant("normalising ratio", "179Hf/177Hf");
 
-  int unknownSpots = 0;
+  std::map<std::string, int> spotsOf;  // the spots of each material so far
   for (int a = 0; a < n; ++a) {
     const Zircon& z = *order[a];
     Random rng(mix(opts.seed, 0x150000ULL + static_cast<std::uint64_t>(a) + 1));
@@ -301,21 +358,23 @@ Batch generateIsotopeBatch(const Options& opts) {
     const int readings = plan.readings;
     truth.readings = readings;
     truth.timeline = plan.shape.tl;
-    const std::vector<PlannedSpike> planned =
+    std::vector<PlannedSpike> planned =
         opts.spikes ? planSpikes(plan, sweep, static_cast<int>(nc), features) : std::vector<PlannedSpike>{};
 
-    // Common Pb: every second unknown spot carries a share f of common 206Pb,
-    // of Stacey-Kramers composition at the zircon's age.
+    // Common Pb: every second spot of each unknown zircon carries a share f of
+    // common 206Pb, every carbonate spot its own share; of Stacey-Kramers
+    // composition at the material's age.
     double f206 = 0;
     CommonPb common{};
-    if (upb && !z.glass && z.role == "Unknown") {
-      if (opts.commonPbPercent > 0 && unknownSpots % 2 == 1) {
-        f206 = features.uniform(0.25 * opts.commonPbPercent, opts.commonPbPercent) / 100.0;
-        common = staceyKramers->at(truth.ratio("206Pb/238U age Ma"));
-      }
-      ++unknownSpots;
+    const int spot = spotsOf[z.sample]++;
+    if (upb && z.carbonate) {
+      f206 = features.uniform(z.f206Min, z.f206Max);
+      common = staceyKramers->at(truth.ratio("206Pb/238U age Ma"));
+    } else if (upb && !z.glass && z.role == "Unknown" && opts.commonPbPercent > 0 && spot % 2 == 1) {
+      f206 = features.uniform(0.25 * opts.commonPbPercent, opts.commonPbPercent) / 100.0;
+      common = staceyKramers->at(truth.ratio("206Pb/238U age Ma"));
     }
-    if (upb && opts.commonPbPercent > 0 && !z.glass) {
+    if (upb && (opts.commonPbPercent > 0 || z.carbonate) && !z.glass) {
       truth.ratios.push_back({"f206 common", f206});
       if (f206 > 0) {
         const double r68 = truth.ratio("206Pb/238U"), r76 = truth.ratio("207Pb/206Pb"), r82 = truth.ratio("208Pb/232Th");
@@ -347,6 +406,7 @@ Batch generateIsotopeBatch(const Options& opts) {
         b = 0.0;  // the instrument subtracted its baseline
       } else if (upb) {
         if (ch.element == "Hg") b = 700.0;
+        else if (ch.element == "Ca") b = 120.0;
         else if (ch.mass == 204) b = 700.0 * hg204.abundance / hg202.abundance * std::pow(hg204.mass / hg202.mass, 1.4) + 1.0;
         else if (ch.element == "Pb") b = ch.mass == 208 ? 25.0 : 12.0;
       } else {
@@ -372,9 +432,14 @@ Batch generateIsotopeBatch(const Options& opts) {
       } else if (f206 > 0) {
         common206 = rad206 * f206 / (1 - f206);
       }
+      // The element channels: the content at the glass' sensitivity, less the
+      // calcite's ablation yield (that of its U signal).
+      const double yieldOf = z.glass ? 1.0 : 0.8;
       for (std::size_t k = 0; k < nc; ++k) {
         const Channel& ch = batch.channels[k];
-        if (ch.mass == 238) full[k] = u238;
+        if (ch.element == "Ca") full[k] = z.ca * ch.abundance * kElementCps * yieldOf * drift * yield;
+        else if (ch.element == "Sr") full[k] = z.sr * ch.abundance * kElementCps * yieldOf * drift * yield;
+        else if (ch.mass == 238) full[k] = u238;
         else if (ch.mass == 232) full[k] = th232;
         else if (ch.mass == 206) full[k] = rad206 + common206;
         else if (ch.mass == 207)
@@ -420,25 +485,31 @@ Batch generateIsotopeBatch(const Options& opts) {
       }
     }
 
+    if (opts.channelSpike) {
+      const auto strongest = std::max_element(full.begin(), full.end()) - full.begin();
+      addChannelSpike(planned, plan, sweep, static_cast<int>(strongest), features);
+    }
+
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
-    ExportFile file(opts,
-                    {truth.name, opts.prefix, acquired, plan.total, upb ? "LA_UPb_Zircon" : "LA_Hf_Zircon",
-                     z.sample, a + 1},
-                    batch.channels, dwells);
+    const char* method = carbonates ? "LA_UPb_Carbonate" : upb ? "LA_UPb_Zircon" : "LA_Hf_Zircon";
+    ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, method, z.sample, a + 1}, batch.channels,
+                    dwells);
     Random faraday(mix(opts.seed, 0xFA7ADA150000ULL + static_cast<std::uint64_t>(a) + 1));
     std::vector<double> zero(nc, 0.0);
     if (multiCollector)
       for (double& z0 : zero) z0 = kBaselineResidual * faraday.normal();
     SpikeWriter spikes(planned, features);
+    const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
       // Flicker of the aerosol: common to every channel of a reading.
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + 0.025 * rng.normal()) : 1.0;
-      // Down-hole fractionation: Pb/U rises by 6 % over the 40 s of ablation.
+      // Down-hole fractionation: Pb/U rises by 6 % over the 40 s of ablation
+      // (2 % in a calcite, which ablates shallower pits).
       const double depth = std::clamp((t - plan.shape.tl.ablationStart) / 40.0, 0.0, 1.0);
-      const double downHole = 1.0 + 0.06 * depth;
+      const double downHole = 1.0 + (z.carbonate ? 0.02 : 0.06) * depth;
       // Common Pb on the zircon's surface, ablated by the first shots and
       // carried out within about a second: 206Pb count rate (cps).
       const double sinceOn = t - plan.shape.tl.ablationStart;
@@ -459,8 +530,10 @@ Batch generateIsotopeBatch(const Options& opts) {
           signal += surface * r;
         }
         std::int64_t counts = rng.poisson((blank[k] + signal) * dwells[k]);
-        counts += spikes.counts(j, static_cast<int>(k), full[k], dwells[k]);
-        if (multiCollector)  // volts of the cup, with its amplifier's noise
+        counts += spikes.counts(j, static_cast<int>(k), full[k], signal, dwells[k]);
+        if (dead[k])
+          file.value(0.0);
+        else if (multiCollector)  // volts of the cup, with its amplifier's noise
           file.value(static_cast<double>(counts) / dwells[k] / kIonsPerSecondPerVolt + zero[k] +
                      kFaradayNoise1s / std::sqrt(dwells[k]) * faraday.normal());
         else

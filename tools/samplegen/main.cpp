@@ -18,7 +18,8 @@ const char* kSolutionUsage =
     "      --oxide              the laboratory's mixed standards and BaO, BaOH, CeO, NdO interferences (Agilent)\n"
     "      --masshunter         agilent: the batch table as a current MassHunter exports it (\"Total Dil.\", He mode,\n"
     "                           seven internal standards, rejected analyses, \"<0.000\", empty cells)\n"
-    "      --unknowns N         unknown solutions, 1 to 200 (default 6; two are measured again)\n";
+    "      --unknowns N         unknown solutions, 1 to 200 (default 6; two are measured again)\n"
+    "      --no-prefix-in-names agilent: data-file names as MassHunter names them (\"004SMPL.d\"), without the prefix\n";
 
 }  // namespace
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
       solutionOption = solution.oxide = true;
     } else if (a == "--masshunter") {
       solutionOption = solution.massHunter = true;
+    } else if (a == "--no-prefix-in-names") {
+      solutionOption = true;
+      solution.prefixInNames = false;
     } else {
       if (a == "-p" || a == "--prefix") prefixGiven = true;
       rest.push_back(a);
@@ -70,7 +74,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (error.empty() && solutionOption && !solutionKind) {
-    std::cerr << "peltrix-samplegen: --make, --oxide, --masshunter and --unknowns belong to --kind solution\n";
+    std::cerr << "peltrix-samplegen: --make, --oxide, --masshunter, --no-prefix-in-names and --unknowns belong to --kind "
+                 "solution\n";
     return 2;
   }
   if (!error.empty()) {

@@ -175,7 +175,10 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
     const Solution& sol = order[a];
     SolutionAnalysis t;
     char id[32];
-    std::snprintf(id, sizeof id, "%s%03d.d", opts.prefix.c_str(), static_cast<int>(a) + 1);
+    if (opts.prefixInNames)
+      std::snprintf(id, sizeof id, "%s%03d.d", opts.prefix.c_str(), static_cast<int>(a) + 1);
+    else
+      std::snprintf(id, sizeof id, "%03dSMPL.d", static_cast<int>(a) + 1);
     t.id = id;
     t.sample = sol.sample;
     t.role = sol.role;

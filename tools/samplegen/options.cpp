@@ -44,6 +44,7 @@ const std::vector<CommandOption> kOptions = {
      "element (default): trace elements of glasses; upb: zircon U-Pb (91500, GJ-1, Plesovice);\n"
      "hf: zircon Hf (91500, GJ-1, Plesovice, Mud Tank); carbonate: carbonates against the NIST\n"
      "glasses, 43Ca and 44Ca; inclusion: melt inclusions in olivine, host and inclusion mixed;\n"
+     "carbonate-upb: calcite U-Pb against a primary calcite, much common Pb, NIST 612;\n"
      "sr, pb, li, nd, os: isotope ratios bracketed by NIST SRM 987, NIST SRM 981, L-SVEC, JNdi-1, DROsS",
      [](Options& o, const std::string& v) {
        if (v == "element") o.kind = Kind::ElementContent;
@@ -51,6 +52,7 @@ const std::vector<CommandOption> kOptions = {
        else if (v == "hf") o.kind = Kind::Hf;
        else if (v == "carbonate") o.kind = Kind::Carbonate;
        else if (v == "inclusion") o.kind = Kind::Inclusion;
+       else if (v == "carbonate-upb") o.kind = Kind::CarbonateUPb;
        else if (v == "sr") o.kind = Kind::Sr;
        else if (v == "pb") o.kind = Kind::Pb;
        else if (v == "li") o.kind = Kind::Li;
@@ -77,6 +79,17 @@ const std::vector<CommandOption> kOptions = {
        else if (v == "utf8") o.headerEncoding = HeaderEncoding::Utf8;
        else if (v == "latin1") o.headerEncoding = HeaderEncoding::Latin1;
        else if (v == "gbk") o.headerEncoding = HeaderEncoding::Gbk;
+       else throw std::invalid_argument(v);
+     }},
+    {"", "--closing-line", "C",
+     "agilent: plain (default) \"Printed:<date>\"; indented: ten blanks before it, two blank lines\n"
+     "above it and CRLF line ends (MassHunter today); commas: \"   Printed: 9/30/2015 1:33:25 PM,,,,\"\n"
+     "(an Agilent 7700 batch); none: no closing line (other laboratories' software)",
+     [](Options& o, const std::string& v) {
+       if (v == "plain") o.closingLine = ClosingLine::Plain;
+       else if (v == "indented") o.closingLine = ClosingLine::Indented;
+       else if (v == "commas") o.closingLine = ClosingLine::Commas;
+       else if (v == "none") o.closingLine = ClosingLine::None;
        else throw std::invalid_argument(v);
      }},
     {"", "--pre-shot", "", "a 2-4 s pre-ablation shot 5-8 s into the acquisition, then gas blank again",
@@ -114,14 +127,34 @@ const std::vector<CommandOption> kOptions = {
        if (o.longAnalysis < 1) throw std::invalid_argument(v);  // 0 would mean "none"
        if (!r.empty()) o.longReadings = number<int>(r);
      }},
+    {"", "--dead-channel", "CH[:A]", "the channel CH (as the files label it) reads 0: in every analysis, or in analysis A",
+     [](Options& o, const std::string& v) {
+       const auto [ch, a] = pairOf(v);
+       if (ch.empty()) throw std::invalid_argument(v);
+       o.deadChannel = ch;
+       if (!a.empty()) o.deadChannelAnalysis = number<int>(a);
+       if (!a.empty() && o.deadChannelAnalysis < 1) throw std::invalid_argument(v);
+     }},
     {"", "--glass-spots", "N", "upb: the batch opens with N short (5-6.5 s) NIST SRM 610 spots",
      [](Options& o, const std::string& v) { o.glassSpots = number<int>(v); }},
     {"", "--without-standard", "", "sr, pb, li, nd, os: no analysis of the isotope standard in the batch",
      [](Options& o, const std::string&) { o.withoutIsotopeStandard = true; }},
+    {"", "--reading", "S", "S seconds from one reading to the next (e.g. 0.5; dwells grow with it)",
+     [](Options& o, const std::string& v) {
+       o.reading = number<double>(v);
+       if (!(o.reading > 0)) throw std::invalid_argument(v);  // 0 would mean "the kind's own sweep"
+     }},
+    {"", "--channel-spike", "", "within each ablation, one reading of the strongest channel at twice its level",
+     [](Options& o, const std::string&) { o.channelSpike = true; }},
+    {"", "--onset-peak", "F", "ablations open at up to F times their level, falling back within a few seconds",
+     [](Options& o, const std::string& v) {
+       o.onsetPeak = number<double>(v);
+       if (!(o.onsetPeak >= 1)) throw std::invalid_argument(v);
+     }},
     {"", "--drill-through", "", "hf: every third spot drills through its grain, the signal falling to nothing",
      [](Options& o, const std::string&) { o.drillThrough = true; }},
     {"", "--common-pb", "PCT",
-     "upb: every second unknown carries common Pb (Stacey-Kramers at its age), f206 up to PCT %",
+     "upb: every second spot of each unknown zircon carries common Pb (Stacey-Kramers at its age), f206 up to PCT %",
      [](Options& o, const std::string& v) { o.commonPbPercent = number<double>(v); }},
 };
 

@@ -314,7 +314,8 @@ Batch generateRatioBatch(const Options& opts) {
   fs::create_directories(opts.outDir);
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;
-  const std::vector<double> dwells(nc, kDwell);
+  const double sweep = readingInterval(opts, kSweep);
+  const std::vector<double> dwells(nc, scaledDwell(opts, kSweep, kDwell));
   // The mass of an element's isotope, relative to which the exponential law is
   // taken (a common mass for the whole system: inter-element ratios carry the
   // same law as ratios within an element).
@@ -331,11 +332,11 @@ Batch generateRatioBatch(const Options& opts) {
     const double blankEnd = 20.0 + rng.uniform(-0.8, 0.8);
     const double ablationEnd = blankEnd + 40.0 + rng.uniform(-0.5, 0.5);
     const double total = ablationEnd + 15.0 + rng.uniform(-1.5, 1.5);
-    const AnalysisPlan plan = planAnalysis(opts, a, {blankEnd, ablationEnd, total, kSweep}, features);
+    const AnalysisPlan plan = planAnalysis(opts, a, {blankEnd, ablationEnd, total, sweep}, features);
     truth.readings = plan.readings;
     truth.timeline = plan.shape.tl;
-    const std::vector<PlannedSpike> planned =
-        opts.spikes ? planSpikes(plan, kSweep, static_cast<int>(nc), features) : std::vector<PlannedSpike>{};
+    std::vector<PlannedSpike> planned =
+        opts.spikes ? planSpikes(plan, sweep, static_cast<int>(nc), features) : std::vector<PlannedSpike>{};
 
     // Session position u (0..1): the sensitivity falls, the mass bias drifts
     // along a straight line.
@@ -355,19 +356,26 @@ Batch generateRatioBatch(const Options& opts) {
         if (key.second == ch.mass) full[k] += atoms * sys.signal * drift * yield * bias(key.first, key.second);
     }
 
+    if (opts.channelSpike) {
+      const auto strongest = std::max_element(full.begin(), full.end()) - full.begin();
+      addChannelSpike(planned, plan, sweep, static_cast<int>(strongest), features);
+    }
+    const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
+
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, sys.method}, batch.channels, dwells);
     SpikeWriter spikes(planned, features);
     for (int j = 0; j < plan.readings; ++j) {
-      const double t = (j + 1) * kSweep;
+      const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + 0.025 * rng.normal()) : 1.0;
       file.beginReading(t);
       for (std::size_t k = 0; k < nc; ++k) {
-        std::int64_t counts = rng.poisson((blank[k] + full[k] * shape * flicker) * dwells[k]);
-        counts += spikes.counts(j, static_cast<int>(k), full[k], dwells[k]);
-        file.value(static_cast<double>(counts) / dwells[k]);
+        const double signal = full[k] * shape * flicker;
+        std::int64_t counts = rng.poisson((blank[k] + signal) * dwells[k]);
+        counts += spikes.counts(j, static_cast<int>(k), full[k], signal, dwells[k]);
+        file.value(dead[k] ? 0.0 : static_cast<double>(counts) / dwells[k]);
       }
       spikes.readingDone(j, truth.spikes);
       file.endReading();

@@ -60,11 +60,15 @@ struct Material {
 };
 
 // The internal-standard concentration the laboratory spikes into a solution,
-// chosen by the name the run reads it from (column B of the unified table):
-// 50 µg/L for names beginning "STD" or "BLK", 10 µg/L for all others.
-double spikeFor(const std::string& nameInColumnB) {
-  const std::string p = nameInColumnB.substr(0, 3);
-  return p == "STD" || p == "BLK" ? 50.0 : 10.0;
+// chosen by the names the run reads it from (columns B and C of the unified
+// table): 50 µg/L for a blank or mixed standard, named "STD…" or "BLK…" in
+// either, 10 µg/L for all others.
+double spikeFor(const std::string& nameInColumnB, const std::string& nameInColumnC) {
+  const auto blankOrStandard = [](const std::string& name) {
+    const std::string p = name.substr(0, 3);
+    return p == "STD" || p == "BLK";
+  };
+  return blankOrStandard(nameInColumnB) || blankOrStandard(nameInColumnC) ? 50.0 : 10.0;
 }
 
 struct ExportLayout {
@@ -303,6 +307,8 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
     if (opts.oxide) throw std::runtime_error("the MassHunter layout has no mixed standards");
     return generateMassHunterBatch(opts);
   }
+  if (!opts.prefixInNames && opts.make != SolutionMake::Agilent)
+    throw std::runtime_error("data-file names without the prefix are a form of the Agilent export");
   const ExportLayout layout = layoutOf(opts.make);
   if (opts.oxide && !layout.counts)
     throw std::runtime_error("the oxide interferences need count rates: only the Agilent exports carry them");
@@ -433,7 +439,10 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
     // 50 mg of rock in about 50 to 100 g of solution.
     t.dilution = rockSolution ? std::round(rng.uniform(980.0, 2020.0) * 100) / 100 : 1.0;
     char id[32];
-    std::snprintf(id, sizeof id, "%s%03d", opts.prefix.c_str(), static_cast<int>(a) + 1);
+    if (opts.make == SolutionMake::Agilent && !opts.prefixInNames)
+      std::snprintf(id, sizeof id, "%03dSMPL", static_cast<int>(a) + 1);
+    else
+      std::snprintf(id, sizeof id, "%s%03d", opts.prefix.c_str(), static_cast<int>(a) + 1);
     // The identifier as each export names the analysis.
     if (mat.role == "QC") {
       ++qcCount;
@@ -454,12 +463,13 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       t.id = opts.make == SolutionMake::Agilent ? std::string(id) + ".d" : id;
       m.comment = mat.sample;
     }
-    // Column B of the unified table names the spike.
-    const std::string columnB = opts.make == SolutionMake::AgilentChinese || opts.make == SolutionMake::Elan ||
-                                        opts.make == SolutionMake::Agilent
-                                    ? (mat.role == "QC" ? std::string("ElementQC") : t.id)
-                                    : t.sample;
-    t.internalStandard = spikeFor(columnB);
+    // Columns B and C of the unified table name the spike: the identifier and
+    // the sample name of the exports that bring both, the one name otherwise.
+    const bool twoNames = opts.make == SolutionMake::AgilentChinese || opts.make == SolutionMake::Elan ||
+                          opts.make == SolutionMake::Agilent;
+    const std::string columnB = twoNames ? (mat.role == "QC" ? std::string("ElementQC") : t.id) : t.sample;
+    const std::string columnC = !twoNames ? "" : opts.make == SolutionMake::AgilentChinese ? m.comment : t.sample;
+    t.internalStandard = spikeFor(columnB, columnC);
     t.content[inIndex] = 0;
     t.interference.assign(nc, 0);
 
@@ -512,6 +522,10 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       // µg/L of the solution times the dilution: ng/g of the rock.
       const double net = m.cps[k] - kBackground;
       m.conc[k] = t.dilution * net / (sensitivity[k] * drift * matrix * isRatio);
+      const Channel& ch = batch.channels[k];
+      if ((opts.damagedAnalysis == 0 || opts.damagedAnalysis == static_cast<int>(a) + 1) &&
+          opts.damagedChannel == ch.element + std::to_string(ch.mass))
+        m.conc[k] = opts.replaceBy ? *opts.replaceBy : m.conc[k] * opts.scaleBy;
     }
     measured.push_back(std::move(m));
   }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,21 @@ struct SolutionOptions {
   // Agilent: the batch table as a current MassHunter exports it to .xlsx (see
   // generateMassHunterBatch) instead of the rock-standard batch.
   bool massHunter = false;
+  // Agilent: the data-file names as MassHunter names them by itself ("004SMPL.d"),
+  // without the batch prefix, which then stands in the export's name only.
+  bool prefixInNames = true;
   std::filesystem::path outDir = ".";
   std::filesystem::path dataDir;      // holds reference-glasses.csv and isotopes.csv
+
+  // Damage, as a laboratory meets it (off by default; every other value stays
+  // that of the undamaged export): the concentration the export reports for
+  // one channel ("Sr88") of one 1-based analysis (0: of every analysis),
+  // multiplied by `scaleBy` (1000: a value written in the wrong unit) or
+  // replaced by `replaceBy` (0 in every analysis: a dead channel).
+  int damagedAnalysis = 0;
+  std::string damagedChannel;
+  double scaleBy = 1;
+  std::optional<double> replaceBy;
 };
 
 struct SolutionAnalysis {

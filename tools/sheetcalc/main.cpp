@@ -1,7 +1,8 @@
 // sheetcalc IN OUT [--sheet NAME]: opens a workbook, recalculates every
 // formula and writes it as .xlsx, or one sheet as comma- or tab-delimited text.
-// A formula the engine cannot read is kept as its text (its cell shows #NAME?) and
-// named on stderr; the exit status is then 1 although the output is written.
+// A formula the engine cannot read or calculate is kept as its text with the value
+// the file holds for it, and named on stderr; the exit status is then 1 although the
+// output is written.
 #include <cstdio>
 #include <exception>
 #include <string>

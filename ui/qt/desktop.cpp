@@ -1,11 +1,14 @@
 #include "ui/qt/desktop.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <string_view>
 
 #include "sheet/workbook.h"
@@ -79,6 +82,58 @@ void Desktop::showWorkbook(sheet::Workbook& book, const std::string& activeSheet
   // Behind the result window that made it visible.
   workbookWindow_->show();
   workbookWindow_->lower();
+  arrangeWindows();
+}
+
+void Desktop::arrangeWindows() {
+  if (!workbookWindow_ || !workbookWindow_->isVisible()) return;
+  QScreen* screen = QApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // The program's windows beside the workbook: shown, not modal, not the
+  // start-up window the result windows hide.
+  std::vector<QWidget*> beside;
+  std::string shown;
+  for (ui::Window* w : ui::app().windows()) {
+    QWidget* top = frontEnd_->widgetOf(*w);
+    if (top == nullptr || !top->isVisible() || w->modal()) continue;
+    beside.push_back(top);
+    shown += w->name() + ";";
+  }
+  if (shown == arranged_) return;
+  arranged_ = shown;
+  placeSideBySide(beside);
+  // Once more when the window manager has framed the windows: their title
+  // bars and borders are known then.
+  QTimer::singleShot(250, workbookWindow_.get(), [this] {
+    std::vector<QWidget*> again;
+    for (ui::Window* w : ui::app().windows())
+      if (QWidget* top = frontEnd_->widgetOf(*w); top != nullptr && top->isVisible() && !w->modal())
+        again.push_back(top);
+    placeSideBySide(again);
+  });
+}
+
+void Desktop::placeSideBySide(const std::vector<QWidget*>& beside) {
+  QScreen* screen = QApplication::primaryScreen();
+  if (screen == nullptr || !workbookWindow_) return;
+  const QRect room = screen->availableGeometry();
+  int right = 0;  // the width the windows beside take at the right edge
+  for (QWidget* top : beside) {
+    const QRect frame = top->frameGeometry();
+    right = std::max(right, frame.width());
+    const int y = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    top->move(room.right() + 1 - frame.width(), y);
+  }
+  // The window frame the system draws around the workbook's client area.
+  const QRect outer = workbookWindow_->frameGeometry(), inner = workbookWindow_->geometry();
+  const int frameW = outer.width() - inner.width(), frameH = outer.height() - inner.height();
+  const int width = std::max(320, room.width() - right - frameW - 2);
+  workbookWindow_->move(room.topLeft());
+  workbookWindow_->resize(width, std::max(240, room.height() - frameH));
+  // A window whose frame stands off the screen's top (placed before it was
+  // framed) comes down into the screen.
+  for (QWidget* top : beside)
+    if (top->frameGeometry().top() < room.top()) top->move(top->frameGeometry().left(), room.top());
 }
 
 void Desktop::closeWorkbook() {
@@ -97,6 +152,7 @@ void Desktop::refreshWorkbookSoon() {
       workbookView_->refresh();
       followActiveSheet();
       updateWorkbookTitle();  // saved: the file's name
+      arrangeWindows();
     }
   });
 }

@@ -17,11 +17,15 @@
 // the workbook ends. When the program makes another sheet the active one,
 // the window shows it after the action; a tab the analyst picks becomes the
 // program's active sheet. The window bears the workbook's title: its file name
-// once saved, the run's name before.
+// once saved, the run's name before. The windows share the screen: the
+// program's modeless windows shown beside the workbook stand at the screen's
+// right edge, and the workbook window takes the room left of them, so none
+// covers another (also on a 1366 x 768 screen).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/qt/qt_frontend.h"
 
@@ -62,6 +66,10 @@ class Desktop {
   void updateWorkbookTitle();
   // Brings the sheet the program made active to the front, when it changed.
   void followActiveSheet();
+  // The workbook window left, the program's modeless windows right of it, when
+  // the windows shown have changed since the last arrangement.
+  void arrangeWindows();
+  void placeSideBySide(const std::vector<QWidget*>& beside);
 
   std::unique_ptr<QApplication> qapp_;
   std::unique_ptr<QtFrontEnd> frontEnd_;
@@ -69,6 +77,7 @@ class Desktop {
   WorkbookView* workbookView_ = nullptr;
   std::string programSheet_;  // the program's active sheet the window last followed
   bool refreshQueued_ = false;
+  std::string arranged_;  // the windows shown when they were last arranged
 };
 
 }  // namespace peltrix::ui::qt

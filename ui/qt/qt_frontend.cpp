@@ -532,7 +532,7 @@ int QtFrontEnd::messageBox(const MessageBoxRequest& r) {
     QMessageBox::ButtonRole role = QMessageBox::ActionRole;
     if (a == MsgOK || a == MsgYes || a == MsgRetry || a == MsgTryAgain) role = QMessageBox::AcceptRole;
     if (a == MsgCancel || a == MsgNo || a == MsgAbort) role = QMessageBox::RejectRole;
-    QPushButton* b = box.addButton(qs(std::string(answerCaption(a, app_.buttonLanguage()))), role);
+    QPushButton* b = box.addButton(qs(std::string(answerCaption(a, app_.buttonLanguageFor(r.prompt)))), role);
     answers[b] = a;
     if (a == closeAnswer) box.setEscapeButton(b);
   }
@@ -552,7 +552,7 @@ void QtFrontEnd::reportFailure(std::string_view text) {
   }
   if (!failureBoxes_) return;
   QMessageBox box(QMessageBox::Critical, qs(app_.title()), QString::fromUtf8(text.data(), text.size()));
-  box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
+  box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguageFor(text)))), QMessageBox::AcceptRole);
   box.exec();
 }
 
@@ -564,7 +564,7 @@ void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool 
   }
   if (!failureBoxes_) return;
   auto* box = new QMessageBox(QMessageBox::Information, qs(t), QString::fromUtf8(text.data(), text.size()));
-  box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
+  box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguageFor(text)))), QMessageBox::AcceptRole);
   if (ending) {
     // In front of the windows of the programs started just before (the
     // folder set-up takes the focus when it opens), until the user's OK.
@@ -899,6 +899,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
             e->setMaxLength(t.maxLength() > 0 ? t.maxLength() : 32767);
             e->setEchoMode(t.passwordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
             e->setReadOnly(t.locked());
+            e->setPlaceholderText(qs(t.hint()));
             e->setAlignment(qtAlignment(t.alignment()) | Qt::AlignVCenter);
           } else if (auto* pe = dynamic_cast<QPlainTextEdit*>(w)) {
             if (pe->toPlainText() != qs(t.text())) pe->setPlainText(qs(t.text()));
@@ -959,6 +960,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
           if (cb.editable()) {
             const QSignalBlocker editBlock(box->lineEdit());
             if (box->currentText() != qs(cb.text())) box->setEditText(qs(cb.text()));
+            box->lineEdit()->setPlaceholderText(qs(cb.hint()));
           }
           break;
         }

@@ -64,6 +64,29 @@ TEST_F(MsgBoxTest, EveryBoxIsRecordedWithTheProgramTitleByDefault) {
   EXPECT_EQ(h().shown()[0].request.title, "Peltrix 11.8");
 }
 
+// One language per box: a box under the program's message title carries the
+// title of its text's language (an English message in the Chinese interface
+// is not titled "提示信息"); other titles stay as given.
+TEST_F(MsgBoxTest, TheMessageTitleFollowsTheLanguageOfTheText) {
+  app().setMessageTitles("Information", "提示信息");
+  const struct {
+    const char* text;
+    const char* title;
+    const char* shown;
+  } cases[] = {{"Do you want to save the results? ", "提示信息", "Information"},
+               {"结果文件已经存在。", "Information", "提示信息"},
+               {"Save “this”? ", "提示信息", "Information"},  // typographic quotes are no Chinese
+               {"Neither.", "Peltrix", "Peltrix"}};
+  for (const auto& c : cases) {
+    h().queueAnswer(MsgOK);
+    msgBox(c.text, MsgButtons::OK, MsgIcon::None, c.title);
+    EXPECT_EQ(h().shown().back().request.title, c.shown) << c.text;
+  }
+  EXPECT_TRUE(hasChineseText("提示"));
+  EXPECT_TRUE(hasChineseText("a，b"));  // full-width punctuation
+  EXPECT_FALSE(hasChineseText("µg/g, ±5 %, δ7Li"));
+}
+
 TEST_F(MsgBoxTest, AnUnexpectedBoxFailsNamingItsText) {
   try {
     msgBox("Do you want to save the results? ", MsgButtons::YesNoCancel);

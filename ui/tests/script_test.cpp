@@ -150,6 +150,12 @@ TEST_F(ScriptTest, MalformedLinesAreReportedWithTheirNumber) {
       {"menu Setting MainFun > ", "ends with '>'"},
       {"click Setting.A.B", "expected Window.Control"},
       {"close", "wrong number of words"},
+      {"notices", "wrong number of words"},
+      {"notices loosely", "notices pass or notices strict"},
+      {"default Yes", "wrong number of words"},
+      {"default Yes unquoted", "quote a part of the text"},
+      {"default Close \"Start\"", "a button, not Close"},
+      {"cell Information!@X 5", "expected one cell"},
   };
   for (const auto& c : cases) {
     std::string text = "# header\n\nclick Setting.DataCalibration\n" + std::string(c.line) + "\n";
@@ -172,7 +178,7 @@ TEST_F(ScriptTest, ActionsAUserCannotTakeFailWithTheirLine) {
   const Case cases[] = {
       {"click Setting.AllInOneSheet", "test.txt:1: click Setting.AllInOneSheet: the control is hidden"},
       {"click Nowhere.X", "no window Nowhere"},
-      {"pick Setting.DataForm \"Elan\"", "no entry \"Elan\""},
+      {"pick Setting.DataForm \"Elan\"", "no entry \"Elan\"; the entries: Agilent, Thermo X2"},
       {"check Setting.prefile something", "found \"\""},
       {"\nclick Setting.DataCalibration", "test.txt:2:"},  // its box had no answer
       {"answer Yes\nset Setting.prefile x", "no message box was shown for the answer at test.txt:1"},
@@ -223,4 +229,47 @@ TEST_F(ScriptTest, LinesAfterTheEndOfTheProgramAreReported) {
   app().headless().setFailureStream(&err);
   EXPECT_EQ(runProgram([] { runScript(app(), scriptOf("close Main\nwait Main\n")); }), 2);
   EXPECT_NE(err.str().find("line 2 and the rest were not run"), std::string::npos) << err.str();
+}
+
+// Unattended runs: with notices passing, a box that offers OK alone goes to
+// standard error and the run goes on; a standing answer answers every box
+// whose text holds its text; a queued answer that names a box keeps it. A
+// question nothing answers still fails the run, and "notices strict" ends the
+// passing.
+TEST_F(ScriptTest, NoticesPassAndStandingAnswersForUnattendedRuns) {
+  {
+    Windows ws;
+    ws.setting.show();
+    std::ostringstream err;
+    app().headless().setFailureStream(&err);
+    runScript(app(), scriptOf(R"(
+notices pass
+menu Setting Admin
+set Admin.AdminPassword wrong
+click Admin.ConfirmPassword
+answer OK "You are not the authorized administrator!"
+click Admin.ConfirmPassword
+set Admin.AdminPassword secret
+click Admin.ConfirmPassword
+default No "the run?"
+click Setting.DataCalibration
+click Setting.DataCalibration
+answer Yes "Start the run?"
+click Setting.DataCalibration
+)"));
+    EXPECT_EQ(err.str(), "notice: You are not the authorized administrator!\n"
+                         "answered No: Start the run?\n"
+                         "answered No: Start the run?\n");
+    EXPECT_EQ(ws.runLog, "run ;");
+    EXPECT_EQ(app().headless().shown().size(), 5u);
+
+    // A question still needs its answer; strict again, a notice does too.
+    EXPECT_THROW(runScript(app(), scriptOf("notices pass\nmenu Setting MainFun > Online\n")), ScriptFailure);
+  }
+  app().reset();
+  Windows again;
+  again.setting.show();
+  EXPECT_THROW(runScript(app(), scriptOf("notices pass\nnotices strict\nmenu Setting Admin\n"
+                                         "set Admin.AdminPassword wrong\nclick Admin.ConfirmPassword\n")),
+               ScriptFailure);
 }

@@ -176,7 +176,7 @@ TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
       EXPECT_NEAR(std::stod(text), factor, 3e-4) << l;
       EXPECT_EQ(std::string(text).size() - std::string(text).find('.'), 5u) << "four decimals: " << text;
     }
-    if (*t[r].element) EXPECT_NEAR(std::stod(t[r].atomicWeight), weights.at(t[r].element), 0.02);
+    if (*t[r].element) { EXPECT_NEAR(std::stod(t[r].atomicWeight), weights.at(t[r].element), 0.02); }
   }
   // The window shows the texts as they stand, trailing zeros included.
   ui::app().reset();

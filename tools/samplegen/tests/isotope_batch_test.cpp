@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "import/analysis_list.h"
@@ -151,10 +152,10 @@ TEST_F(IsotopeBatch, GlassSpotsOpenTheSession) {
   EXPECT_EQ(sheetNamed("LA25001").value(28, 10), Value("Th232"));
 }
 
-// Common Pb on every second unknown: Stacey-Kramers Pb at the zircon's age
-// (the two-stage model computed here from its published parameters), a known
-// share of common 206Pb, and 204Pb in the readings to match; the radiogenic
-// ratios and ages stay the truth.
+// Common Pb on every second spot of each unknown zircon: Stacey-Kramers Pb at
+// the zircon's age (the two-stage model computed here from its published
+// parameters), a known share of common 206Pb, and 204Pb and 207Pb in the
+// readings to match; the radiogenic ratios and ages stay the truth.
 TEST_F(IsotopeBatch, CommonPbOfStaceyKramersAtTheZirconsAge) {
   // Stacey & Kramers (1975), stage 2 from 3.7 Ga; Jaffey et al. (1971); 238U/235U = 137.88.
   const double l8 = 1.55125e-10, l5 = 9.8485e-10, l2 = 4.9475e-11, T = 3.7e9;
@@ -178,7 +179,27 @@ TEST_F(IsotopeBatch, CommonPbOfStaceyKramersAtTheZirconsAge) {
   clean.outDir = tmp / "clean";
   const samplegen::Batch plain = samplegen::generateBatch(clean);
 
-  int affected = 0, unknowns = 0;
+  // The isotope masses (AME2020, in the data folder) and the mass bias of the
+  // session: 207Pb/206Pb of 91500 (no common Pb) as read over its true ratio,
+  // k76 = (m207/m206)^beta.
+  std::map<int, double> mass;
+  {
+    std::ifstream in(samplegen::defaultDataDir() / "isotopes.csv");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Pb,82,", 0) == 0) {
+        std::stringstream ss(line.substr(6));
+        std::string m, abundance, u;
+        std::getline(ss, m, ',');
+        std::getline(ss, abundance, ',');
+        std::getline(ss, u, ',');
+        mass[std::stoi(m)] = std::stod(u);
+      }
+  }
+  ASSERT_EQ(mass.size(), 4u);
+  std::map<std::string, int> spots;
+  int affected = 0;
+  std::map<std::string, int> affectedOf;
+  double k76 = 0;
   for (std::size_t i = 0; i < batch.analyses.size(); ++i) {
     const auto& a = batch.analyses[i];
     SCOPED_TRACE(a.name + " " + a.sample);
@@ -189,13 +210,14 @@ TEST_F(IsotopeBatch, CommonPbOfStaceyKramersAtTheZirconsAge) {
       EXPECT_EQ(f, 0.0);
       continue;
     }
-    EXPECT_EQ(f > 0, unknowns++ % 2 == 1);
-    const testing::Readings r = testing::readReadings(samplegen::dataFilePath(o, a.name));
-    const auto net = [&](const std::string& label) {
+    EXPECT_EQ(f > 0, spots[a.sample]++ % 2 == 1);
+    const auto netOf = [&](const samplegen::AnalysisTruth& x, const std::string& label) {
+      const testing::Readings r = testing::readReadings(samplegen::dataFilePath(o, x.name));
       const int k = r.channel(label);
-      return r.mean(k, a.timeline.ablationStart + 2, a.timeline.ablationEnd) -
-             r.mean(k, 1, a.timeline.ablationStart - 1);
+      return r.mean(k, x.timeline.ablationStart + 2, x.timeline.ablationEnd) -
+             r.mean(k, 1, x.timeline.ablationStart - 1);
     };
+    const auto net = [&](const std::string& label) { return netOf(a, label); };
     if (f == 0) {
       EXPECT_LT(net("Pb204") / net("Pb206"), 1e-4);
       continue;
@@ -210,11 +232,31 @@ TEST_F(IsotopeBatch, CommonPbOfStaceyKramersAtTheZirconsAge) {
     EXPECT_NEAR(a.ratio("total 206Pb/238U"), a.ratio("206Pb/238U") / (1 - f), 1e-12);
     EXPECT_NEAR(a.ratio("total 206Pb/204Pb"), c[0] / f, 1e-6);
     EXPECT_NEAR(a.ratio("total 207Pb/206Pb"), (1 - f) * a.ratio("207Pb/206Pb") + f * c[1] / c[0], 1e-12);
+    ++affectedOf[a.sample];
     // 204Pb / 206Pb of the readings: f / (206Pb/204Pb)c, less the mass bias
     // of two mass units (about 1.5 %).
     EXPECT_NEAR(net("Pb204") / net("Pb206") / (f / c[0]), 0.985, 0.05);
+    // The common 207Pb of the readings (207Pb less the radiogenic share of
+    // 206Pb at the true 207Pb/206Pb, both as the session's mass bias reads
+    // them, k76 the mean of the 91500 spots) over their 204Pb: the common
+    // 207Pb/204Pb times the mass bias of three mass units, (m207/m204)^beta.
+    if (k76 == 0) {
+      int standards = 0;
+      for (const auto& x : batch.analyses)
+        if (x.sample == "91500") {
+          k76 += netOf(x, "Pb207") / netOf(x, "Pb206") / x.ratio("207Pb/206Pb");
+          ++standards;
+        }
+      k76 /= standards;
+    }
+    const double beta = std::log(k76) / std::log(mass[207] / mass[206]);
+    const double common207 = net("Pb207") - net("Pb206") * (1 - f) * a.ratio("207Pb/206Pb") * k76;
+    EXPECT_NEAR(common207 / net("Pb204") / (c[1] * std::pow(mass[207] / mass[204], beta)), 1.0, 0.06);
+    EXPECT_GT(std::pow(mass[207] / mass[204], beta), 1.015);  // what the common-Pb correction must apply
   }
   EXPECT_GE(affected, 5);
+  EXPECT_GE(affectedOf["GJ-1"], 2);  // both unknown zircons carry common Pb on some spots
+  EXPECT_GE(affectedOf["Plesovice"], 2);
   const std::string truth = slurp(o.outDir / "truth.csv");
   EXPECT_NE(truth.find(",f206 common,"), std::string::npos);
   EXPECT_NE(truth.find(",common 206Pb/204Pb,"), std::string::npos);

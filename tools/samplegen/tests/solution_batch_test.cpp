@@ -38,7 +38,7 @@ TEST(SolutionBatch, SameSeedSameFilesAndATruthRowPerAnalysisAndChannel) {
     for (const auto& x : a.analyses) {
       unknowns += x.role == "Unknown";
       qcs += x.role == "QC";
-      if (x.role == "Unknown") EXPECT_GT(x.dilution, 900);
+      if (x.role == "Unknown") { EXPECT_GT(x.dilution, 900); }
     }
     EXPECT_EQ(unknowns, 8);  // six solutions, two of them measured again
     EXPECT_EQ(qcs, 4);

@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -88,7 +89,8 @@ class DesktopRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (findXvfb().empty()) GTEST_SKIP() << "no Xvfb binary (apt-get install xvfb)";
-    x_ = std::make_unique<Xvfb>();
+    // A laptop's screen, with a window manager where one is installed.
+    x_ = std::make_unique<Xvfb>("1366x768x24");
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
     x_->use();
 
@@ -283,6 +285,19 @@ class DesktopRun : public ::testing::Test {
     QApplication::processEvents();
     const QImage window = top->grab().toImage();
     if (window.isNull()) return false;
+    if (x_->hasWindowManager()) {
+      // The window as the screen shows it, in the frame and title bar the
+      // window manager draws.
+      QTest::qWait(300);
+      const QRect frame = top->frameGeometry();
+      const QImage framed = QApplication::primaryScreen()
+                                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                .toImage();
+      if (!framed.isNull()) {
+        savePicture(framed, shots_ / (name + ".png"), name);
+        return colourCount(window) > 8;
+      }
+    }
     const int bar = 26;
     QImage image(window.width(), window.height() + bar, QImage::Format_RGB32);
     image.fill(QColor(0x3c, 0x3f, 0x41));
@@ -396,7 +411,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     // on the screen too.
     {
       const sheet::Value flag = run().ExcelBook->sheet("ForFigure")->value(1, run().ActiveEleCol);
-      const bool shownFlag = flag.isEmpty() || (flag.isText() && flag.text().empty());
+      const bool shownFlag = !(flag.isEmpty() || (flag.isText() && flag.text().empty()));
       EXPECT_EQ(result.get<ui::CheckBox>("SHElement").checked(), shownFlag);
       auto* box = qobject_cast<QAbstractButton*>(widget(result, "SHElement"));
       ASSERT_NE(box, nullptr);
@@ -646,6 +661,76 @@ std::string shownCaption(ui::qt::QtFrontEnd& fe, ui::Window& w, const shell::Cap
   return "(no widget)";
 }
 
+// The captions of a window's controls that their controls cut: a label, a
+// check box or option button (less its indicator), a command button (less its
+// margins) or a frame's title (less its corners) narrower than its text, or a
+// wrapped label shorter than its lines.
+std::vector<std::string> cutCaptions(QWidget* top) {
+  std::vector<std::string> cut;
+  const auto plain = [](QString t) { return t.remove('&'); };
+  for (QWidget* q : top->findChildren<QWidget*>()) {
+    if (!q->isVisibleTo(top)) continue;
+    QString text;
+    int room = q->width();
+    bool fits = true;
+    if (auto* l = qobject_cast<QLabel*>(q)) {
+      text = l->text();
+      if (l->wordWrap()) fits = l->heightForWidth(l->width()) <= l->height();
+      else room = l->width();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
+      text = plain(b->text());
+      const bool box = b->inherits("QCheckBox") || b->inherits("QRadioButton");
+      room -= box ? b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
+                        b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b)
+                  : 6;
+    } else if (auto* g = qobject_cast<QGroupBox*>(q)) {
+      text = g->title();
+      room -= 12;
+    } else {
+      continue;
+    }
+    if (text.isEmpty() || text.startsWith('<')) continue;
+    const int needed = q->fontMetrics().horizontalAdvance(text);
+    if (fits && !(qobject_cast<QLabel*>(q) && static_cast<QLabel*>(q)->wordWrap())) fits = needed <= room;
+    if (!fits)
+      cut.push_back(q->objectName().toStdString() + " \"" + text.toStdString() + "\" (" + std::to_string(needed) +
+                    " px in " + std::to_string(room) + ")");
+  }
+  return cut;
+}
+
+// The captions of a window in the Chinese interface that are English words
+// (a word of four Latin letters or more, and no Chinese), other than names
+// that stand as they are in both languages (elements, channels, units, the
+// program's and the reference materials' names).
+std::vector<std::string> englishCaptions(QWidget* top) {
+  static const std::regex word(R"([A-Za-z]{4,})");
+  static const std::set<std::string> names = {"Peltrix", "Agilent", "Thermo", "Neptune", "Optimass", "Varian",
+                                              "Elan", "Plasma", "Attom", "POEMS3", "BulkSal", "BulkCom", "Blank",
+                                              "Sigma", "Brevilo", "Ostrelle", "English", "Zircon", "Silicate"};
+  std::vector<std::string> out;
+  const auto look = [&](const QString& q) {
+    const std::string t = q.toStdString();
+    if (t.empty() || ui::hasChineseText(t)) return;
+    for (std::sregex_iterator it(t.begin(), t.end(), word), end; it != end; ++it)
+      if (!names.count(it->str())) {
+        out.push_back(t);
+        return;
+      }
+  };
+  look(top->windowTitle());
+  for (QWidget* q : top->findChildren<QWidget*>()) {
+    // The progress line shows the run's progress texts, which have no Chinese.
+    if (!q->isVisibleTo(top) || q->objectName() == "RunIndicator") continue;
+    if (auto* l = qobject_cast<QLabel*>(q)) look(l->text());
+    else if (auto* b = qobject_cast<QAbstractButton*>(q)) look(b->text());
+    else if (auto* g = qobject_cast<QGroupBox*>(q)) look(g->title());
+  }
+  for (QAction* a : top->findChildren<QAction*>())
+    if (a->isVisible() && !a->text().isEmpty()) look(a->text());
+  return out;
+}
+
 // Every row of every caption table, in both languages, as the program's
 // windows show it on the screen after a laser run, the windows its menus open
 // included; every message box in the language's title. The windows of other
@@ -662,7 +747,7 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
       std::vector<std::string> titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title);
+      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
       return r.buttons == ui::MsgButtons::OK ? ui::MsgOK : ui::MsgNo;
     });
     const int code = ui::runProgram([&] {
@@ -741,6 +826,17 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         }
       }
       EXPECT_EQ(run().MsgTitle, chinese ? "提示信息" : "Information");
+      // No caption cut by its control, in either language; no English caption
+      // left in the Chinese interface.
+      for (std::string_view table : shell::CaptionTableWindows()) {
+        ui::Window* w = ui::app().findWindow(std::string(table));
+        if (w == nullptr || !w->loaded() || fe.widgetOf(*w) == nullptr) continue;
+        SCOPED_TRACE(std::string(table));
+        EXPECT_EQ(cutCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
+        if (chinese) {
+          EXPECT_EQ(englishCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
+        }
+      }
       // The calibration window is the result window now: closing it (No to
       // saving) ends the run.
       ui::Window* calibration = ui::app().findWindow("CaliFigure");
@@ -750,7 +846,9 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     });
     EXPECT_EQ(code, 0);
     ASSERT_GE(titles.size(), 2u);  // the on-line question and the close question
-    for (const std::string& t : titles) EXPECT_EQ(t, chinese ? "提示信息" : "Information");
+    // Each box titled in the language of its text (an English message in
+    // the Chinese interface under "Information", not under "提示信息").
+    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
     desktop_.reset();
   }
 }
@@ -785,7 +883,7 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
       std::vector<std::string> unexpected, titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title);
+      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
       if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;
       unexpected.push_back(r.prompt);
       return ui::MsgOK;
@@ -803,6 +901,20 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
       const std::string runName = variantText(run().RunName);
       ASSERT_FALSE(runName.empty());
       EXPECT_EQ(book->windowTitle().toStdString(), runName);
+      // On the 1366 x 768 screen the result window and the workbook window
+      // stand side by side, each whole on the screen; the picture of the
+      // whole screen shows both.
+      {
+        QTest::qWait(300);
+        const QRect screen = QApplication::primaryScreen()->geometry();
+        const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
+        EXPECT_FALSE(result.intersects(workbook)) << "the result window covers the workbook window by "
+                                                  << result.intersected(workbook).width() << " px";
+        EXPECT_TRUE(screen.contains(result)) << "the result window leaves the screen";
+        EXPECT_TRUE(screen.contains(workbook)) << "the workbook window leaves the screen";
+        const QImage whole = QApplication::primaryScreen()->grabWindow(0).toImage();
+        savePicture(whole, shots_ / ("desktop-screen-" + lang.tag + ".png"), "desktop-screen-" + lang.tag);
+      }
       ui::qt::WorkbookView* view = desktop_->workbookView();
       book->resize(1100, 640);
       ASSERT_TRUE(view->showSheet("Report"));
@@ -883,7 +995,7 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();
     ASSERT_FALSE(titles.empty());
-    for (const std::string& t : titles) EXPECT_EQ(t, lang.msgTitle);
+    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
     desktop_.reset();
   }
 

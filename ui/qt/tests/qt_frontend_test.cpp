@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "sheet/workbook.h"
 #include "ui/program.h"
@@ -45,19 +46,27 @@ using namespace peltrix;
 using namespace peltrix::ui;
 using qt::QtFrontEnd;
 
-QApplication& qapp() {
-  static int argc = 1;
-  static char name[] = "ui_qt_test";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Never destroyed: a QApplication torn down among the static destructors
-  // at exit crashes after the tests have passed.
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
+// A QApplication drawing off screen for the length of one test. Each test
+// makes its own and ends it: a process holds one application at a time, and
+// the desktop tests of this program make theirs on an X server.
+class OffscreenTest : public ::testing::Test {
+ protected:
+  OffscreenTest() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+
+ private:
+  static inline int argc_ = 1;
+  static inline char name_[] = "ui_qt_test";
+  static inline char* argv_[] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+struct SheetGrid : OffscreenTest {};
+struct Charts : OffscreenTest {};
 
 // One window with every kind of control; counts the handlers run.
-struct Fixture : ::testing::Test {
+struct Fixture : OffscreenTest {
   Application app;
   std::unique_ptr<QtFrontEnd> fe;
   Window w{"TestW", app};
@@ -65,7 +74,6 @@ struct Fixture : ::testing::Test {
   int afterActions = 0;  // user actions completed (the workbook window reads the sheets again after each)
 
   void SetUp() override {
-    qapp();
     fe = std::make_unique<QtFrontEnd>(app);
     fe->setFailureBoxes(false);
     fe->setAfterAction([this] { ++afterActions; });
@@ -177,7 +185,7 @@ TEST_F(Fixture, CodeChangesReachWidgetsAndRaiseOnce) {
   w.get<Label>("Lab").setCaption("Running");
   w.get<CommandButton>("Off").setEnabled(true);
   w.menu("Online").setChecked(true);
-  qapp().processEvents();
+  QApplication::processEvents();
 
   EXPECT_EQ(widget<QLineEdit>("Txt")->text(), "S2301");
   EXPECT_EQ(widget<QCheckBox>("Chk")->checkState(), Qt::Unchecked);
@@ -206,7 +214,7 @@ TEST_F(Fixture, UserActionsRaiseHandlersOnce) {
   widget<QListWidget>("Lst")->setCurrentRow(2);
   widget<QScrollBar>("Scr")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   fe->actionOf(w.menu("Online"))->trigger();
-  qapp().processEvents();
+  QApplication::processEvents();
 
   EXPECT_FALSE(w.get<CheckBox>("Chk").checked());
   EXPECT_EQ(widget<QCheckBox>("Chk")->checkState(), Qt::Unchecked);
@@ -336,16 +344,18 @@ TEST_F(Fixture, ModalWindowAndTheEndOfTheProgram) {
 
 // The standard buttons of a box are labelled in the button language; the
 // answer stays the same.
-TEST_F(Fixture, MessageBoxButtonsFollowTheInterfaceLanguage) {
+// One language per box: the buttons are labelled in the language of the
+// box's text, whatever the interface.
+TEST_F(Fixture, MessageBoxButtonsFollowTheLanguageOfTheText) {
   struct Case {
-    ButtonLanguage language;
+    const char* prompt;
     QStringList buttons;
   } cases[] = {
-      {ButtonLanguage::English, {"Yes", "No", "Cancel"}},
-      {ButtonLanguage::Chinese, {"是(&Y)", "否(&N)", "取消"}},
+      {"Save?", {"Yes", "No", "Cancel"}},
+      {"是否保存？", {"是(&Y)", "否(&N)", "取消"}},
   };
   for (const Case& c : cases) {
-    app.setButtonLanguage(c.language);
+    app.setButtonLanguage(ButtonLanguage::Chinese);
     QStringList seen;
     QString title;
     QTimer::singleShot(0, [&seen, &title] {
@@ -363,7 +373,7 @@ TEST_F(Fixture, MessageBoxButtonsFollowTheInterfaceLanguage) {
         if (no) no->click();
       }
     });
-    const int answer = fe->messageBox({"Save?", MsgButtons::YesNoCancel, MsgIcon::None, "提示信息"});
+    const int answer = fe->messageBox({c.prompt, MsgButtons::YesNoCancel, MsgIcon::None, "提示信息"});
     EXPECT_EQ(answer, MsgNo);
     EXPECT_EQ(title, "提示信息");
     seen.sort();
@@ -373,8 +383,7 @@ TEST_F(Fixture, MessageBoxButtonsFollowTheInterfaceLanguage) {
   }
 }
 
-TEST(SheetGrid, DisplayedTextsTypingAndVisibleSheets) {
-  qapp();
+TEST_F(SheetGrid, DisplayedTextsTypingAndVisibleSheets) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
   sheet::Sheet& report = book.addSheet("Report");
@@ -434,8 +443,7 @@ TEST(SheetGrid, DisplayedTextsTypingAndVisibleSheets) {
 
 // Frozen rows and columns stay on the screen however far the grid scrolls:
 // each point of the grid shows the cell of the pane on top there.
-TEST(SheetGrid, FrozenPanesKeepTheirCellsInView) {
-  qapp();
+TEST_F(SheetGrid, FrozenPanesKeepTheirCellsInView) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
   sheet::Sheet& s = book.addSheet("Data");
@@ -498,8 +506,7 @@ TEST(SheetGrid, FrozenPanesKeepTheirCellsInView) {
 // hidden (frozen ones stay), also when the grid grows with the used range;
 // those before it stay in view but take no selection or typing; a new area
 // set by the program takes effect on the next refresh.
-TEST(SheetGrid, ScrollAreaBoundsTheGrid) {
-  qapp();
+TEST_F(SheetGrid, ScrollAreaBoundsTheGrid) {
   struct Case {
     const char* area;
     int frozenRows;
@@ -553,7 +560,7 @@ TEST(SheetGrid, ScrollAreaBoundsTheGrid) {
 // A number takes as many digits as its column holds, as General shows it in
 // a narrow column; "####" when even its integer part does not fit, or when a
 // number with a set format does not fit. (Widths here in characters.)
-TEST(SheetGrid, NumbersFitTheirColumnAsGeneralShowsThem) {
+TEST_F(SheetGrid, NumbersFitTheirColumnAsGeneralShowsThem) {
   struct Case {
     double value;
     const char* format;
@@ -584,8 +591,7 @@ TEST(SheetGrid, NumbersFitTheirColumnAsGeneralShowsThem) {
 
 // A text wider than its cell runs on into the empty cells to its right, over
 // their grid lines, and is cut at the next filled cell; no cell is elided.
-TEST(SheetGrid, TextRunsOnIntoEmptyCells) {
-  qapp();
+TEST_F(SheetGrid, TextRunsOnIntoEmptyCells) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
   sheet::Sheet& s = book.addSheet("Information");
@@ -624,8 +630,7 @@ TEST(SheetGrid, TextRunsOnIntoEmptyCells) {
   EXPECT_EQ(grid->textElideMode(), Qt::ElideNone);
 }
 
-TEST(Charts, LogScatterWithErrorBarsLabelsAndLegendPaints) {
-  qapp();
+TEST_F(Charts, LogScatterWithErrorBarsLabelsAndLegendPaints) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
   sheet::Sheet& s = book.addSheet("R.V.");
@@ -690,8 +695,7 @@ TEST(Charts, LogScatterWithErrorBarsLabelsAndLegendPaints) {
 // the chart's whole width): every series in its colour from the shared series
 // palette, numbered log axis, and the value axis' title in a strip of its own
 // left of the tick labels.
-TEST(Charts, SignalChartDrawsEverySeriesWithNumbersAndTitlesOutside) {
-  qapp();
+TEST_F(Charts, SignalChartDrawsEverySeriesWithNumbersAndTitlesOutside) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
   sheet::Sheet& s = book.addSheet("ForFigure");
@@ -796,8 +800,7 @@ int pixelsNear(const QImage& img, std::int32_t rgb, int tolerance = 40) {
 // Whether a series joins its points, as the saved file has it: a markers-only
 // scatter draws a series' line only when the series has a line of its own
 // (as the reference lines of the epsilon-Hf plot), never one left as it comes.
-TEST(Charts, ALineOnlyWhereTheChartAndTheSeriesAskForOne) {
-  qapp();
+TEST_F(Charts, ALineOnlyWhereTheChartAndTheSeriesAskForOne) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
   struct Case {
@@ -840,8 +843,7 @@ TEST(Charts, ALineOnlyWhereTheChartAndTheSeriesAskForOne) {
 // Tick labels turned upward where the chart asks for it (the calibration and
 // report charts): they stand below the axis as tall as the longest text, and
 // the plot area gives them the room.
-TEST(Charts, TurnedTickLabelsStandBelowTheAxis) {
-  qapp();
+TEST_F(Charts, TurnedTickLabelsStandBelowTheAxis) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
   sheet::Chart c;

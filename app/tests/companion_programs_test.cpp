@@ -1,0 +1,98 @@
+// The three programs as the laboratory has them in its program folder: the
+// exit status of the folder set-up Ostrelle says whether it wrote the result
+// folders; a viewer menu of Peltrix without Brevilo beside it says where
+// Brevilo is missing; scripts/demo.sh builds all three (and the command that
+// sets the administrator code).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/support/program_files.h"
+#include "tests/support/run_fixture.h"
+
+namespace peltrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CompanionPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = freshScratchFolder("companions"); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // Runs `program` of the folder `dir_`/program on a script; its exit code.
+  int runScript(const std::string& program, const std::string& text) {
+    std::ofstream(dir_ / "script.ui") << text;
+    const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
+                            (dir_ / "program" / program).string() + " --script " + (dir_ / "script.ui").string() +
+                            " 2>" + (dir_ / "stderr.txt").string();
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path dir_;
+};
+
+// A set-up that answered an error box, or was cancelled, wrote nothing and
+// says so by its exit status; the one that wrote the folders ends with 0.
+TEST_F(CompanionPrograms, OstrelleExitStatusSaysWhetherTheFoldersWereWritten) {
+  fs::create_directories(dir_ / "program" / "PersonalizedSetting");
+  fs::copy_file(binFolder() / "Ostrelle", dir_ / "program" / "Ostrelle");
+  const fs::path setting = dir_ / "program" / "PersonalizedSetting" / "Setting.txt";
+  struct Road {
+    const char* name;
+    std::string script;
+    int code;
+  };
+  const Road roads[] = {
+      {"a folder that is not a full path, its box answered",
+       "set SetupPeltrix.LaserDir results/laser\nanswer OK\nclick SetupPeltrix.SetupPeltrixP\n", 1},
+      {"Cancel", "click SetupPeltrix.Command1\n", 1},
+      {"the close box, OK to closing", "answer OK \"Do you want to close the window?\"\nclose SetupPeltrix\n", 1},
+      {"Next with the offered folders", "click SetupPeltrix.SetupPeltrixP\n", 0},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    EXPECT_EQ(runScript("Ostrelle", road.script), road.code) << readAll(dir_ / "stderr.txt");
+    EXPECT_EQ(fs::exists(setting), road.code == 0);
+    if (road.code != 0) {
+      EXPECT_NE(readAll(dir_ / "stderr.txt").find("the result folders were not written"), std::string::npos)
+          << readAll(dir_ / "stderr.txt");
+    }
+  }
+}
+
+// The viewer menus of the start-up window start Brevilo from the program
+// folder; where it is missing, the menu says so, naming the folder.
+TEST_F(CompanionPrograms, AViewerMenuWithoutBreviloSaysWhereItIsMissing) {
+  const fs::path program = installPrograms(dir_);  // Peltrix and Ostrelle, no Brevilo
+  ASSERT_FALSE(fs::exists(program / "Brevilo"));
+  const std::string says = "The content viewer Brevilo, which shows this window, could not be started (" +
+                           (program / "Brevilo").string() + ": No such file or directory). It belongs in the "
+                           "program folder " + program.string() + ", beside Peltrix.";
+  EXPECT_EQ(runScript("Peltrix", "answer OK \"" + says + "\"\nmenu WelcomeF Tips\n" + "answer OK \"" + says +
+                                     "\"\nmenu WelcomeF Reference\n"),
+            0)
+      << readAll(dir_ / "stderr.txt");
+}
+
+// The demo builds every program that the README says it builds.
+TEST_F(CompanionPrograms, TheDemoBuildsAllThreePrograms) {
+  std::string demo = readAll(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.sh");
+  demo = std::regex_replace(demo, std::regex("\\\\\\n"), " ");
+  std::smatch build;
+  ASSERT_TRUE(std::regex_search(demo, build, std::regex("cmake --build [^\\n]*--target([^\\n]*)")));
+  const std::string targets = build[1].str() + " ";
+  for (const char* program : {"Peltrix", "Ostrelle", "Brevilo", "peltrix-admin-code"})
+    EXPECT_NE(targets.find(" " + std::string(program) + " "), std::string::npos) << program << ":" << targets;
+}
+
+}  // namespace
+}  // namespace peltrix::testing

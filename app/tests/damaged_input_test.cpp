@@ -1,0 +1,537 @@
+// Input that looks valid but is wrong, run through the program's windows as a
+// laboratory's script runs it: every class of damage in a table of cases, each
+// applied to a generated batch (the sample generator's damage options, or an
+// edit of its files), each compared with the clean run of the same batch. A
+// case ends in a message that names the cause and the place, or in the clean
+// run's numbers; a number the damage moves is never saved without a mark.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "app/tests/run_fixture.h"
+#include "calibration/standard_checks.h"
+#include "frame/run_geometry.h"
+#include "frame/run_notes.h"
+#include "sheet/io/files.h"
+#include "sheet/tests/xlsx_fixture.h"
+#include "tools/samplegen/solution_batch.h"
+
+namespace peltrix::testing {
+namespace {
+
+using Numbers = std::map<std::pair<int, int>, double>;
+
+// The numbers of a sheet of the open calculation, by row and column.
+Numbers numbersOf(const char* sheetName) {
+  Numbers out;
+  sheet::Sheet* s = run().ExcelBook ? run().ExcelBook->sheet(sheetName) : nullptr;
+  if (s == nullptr) return out;
+  const sheet::CellRect u = s->usedRange();
+  for (int r = 1; r <= u.row2; ++r)
+    for (int c = 1; c <= u.col2; ++c)
+      if (const sheet::Value v = s->value(r, c); v.isNumber()) out[{r, c}] = v.number();
+  return out;
+}
+
+// The column of a channel ("Sr", "88") among the element columns of "Calculation".
+int channelColumn(const std::string& symbol, const std::string& mass) {
+  sheet::Sheet& calc = *run().ExcelBook->sheet("Calculation");
+  for (int c = 5; c <= run().IsotopeNum + 4; ++c)
+    if (calc.text(1, c) == symbol && calc.text(2, c) == mass) return c;
+  return 0;
+}
+
+class DamagedInput : public RunTest {
+ public:
+  using RunTest::dir_, RunTest::program_, RunTest::raw_, RunTest::laserRunChoices;
+
+  // Everything the program said: the message boxes and the failures.
+  std::string said() const {
+    std::string all = outside_;
+    for (const auto& m : ui::app().headless().shown()) all += m.request.prompt + "\n";
+    for (const auto& f : ui::app().headless().failures()) all += f + "\n";
+    return all;
+  }
+  void expectSaid(const std::vector<std::string>& parts) const {
+    const std::string text = said();
+    for (const auto& p : parts) EXPECT_NE(text.find(p), std::string::npos) << "missing: " << p << "\nsaid:\n" << text;
+  }
+  std::string notesOfReport() const {
+    std::string all;
+    for (const auto& n : frame::runNotes()) all += n + "\n";
+    return all;
+  }
+
+  // ---- laser batches
+  samplegen::Options laserOptions(int n = 12) const {
+    samplegen::Options o;
+    o.analyses = n;
+    o.outDir = raw_;
+    return o;
+  }
+  fs::path dataFile(const samplegen::Options& o, int i) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "LA25%03d", i);
+    return samplegen::dataFilePath(o, name);
+  }
+  // The run up to the signal window, with the answers given before the run command.
+  int laserRun(const std::string& answers = "", const std::string& make = "Agilent") {
+    if (start() != -1) return -2;
+    std::string choices = laserRunChoices();
+    choices.replace(choices.find("Agilent"), 7, make);
+    return script(choices + answers + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+  }
+  // The sample name of list row `analysis` replaced.
+  static void renameSample(const fs::path& list, int analysis, const std::string& sample) {
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, list.string());
+    wb.sheetAt(0).setValue(3 + analysis, 3, sheet::Value(sample));
+    sheet::saveWorkbook(wb, list.string());
+  }
+  // The numbers of the clean run's "Report"; the program is started afresh after it.
+  Numbers cleanLaserRun(const samplegen::Options& o) {
+    samplegen::generateBatch(o);
+    EXPECT_EQ(laserRun(), -1) << said();
+    const Numbers clean = numbersOf("Report");
+    EXPECT_FALSE(clean.empty());
+    restartProgram();
+    return clean;
+  }
+
+  // ---- solution batches
+  samplegen::SolutionOptions solutionOptions(samplegen::SolutionMake make = samplegen::SolutionMake::Agilent) const {
+    samplegen::SolutionOptions o;
+    o.make = make;
+    o.outDir = raw_;
+    return o;
+  }
+  int solutionRun(const samplegen::SolutionOptions& o, const std::function<void(const fs::path&)>& damage,
+                  const std::string& answers) {
+    const auto batch = samplegen::generateSolutionBatch(o);
+    if (damage) damage(batch.exportPath);
+    const std::string file = batch.exportPath.filename().string();
+    exportPath_ = batch.exportPath;
+    if (start() != -1) return -2;
+    const std::string thermo = o.make == samplegen::SolutionMake::ThermoXSeriesII
+                                   ? "answer OK \"Please confirm that no space in your data file name before run the program!\"\n"
+                                   : "";
+    return script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm \"" + batch.instrumentMake +
+                  "\"\nclick PeltrixM.SolutionEle\nclick PeltrixM.OxideCor\nset PeltrixM.Dir1 \"" + raw_.string() +
+                  "\"\nanswer OK \"Please confirm that the samples in " + file +
+                  " are correctly displayed by TIME! \"\npick PeltrixM.File1 " + file + "\n" + thermo + answers +
+                  "click PeltrixM.DataCalibration\nwait CaliFigure\n");
+  }
+  Numbers cleanSolutionRun(const samplegen::SolutionOptions& o) {
+    EXPECT_EQ(solutionRun(o, {}, ""), -1) << said();
+    const Numbers clean = numbersOf("Report");
+    EXPECT_FALSE(clean.empty());
+    restartProgram();
+    fs::remove_all(raw_);
+    fs::create_directories(raw_);
+    return clean;
+  }
+
+  fs::path common(const char* name) const { return program_ / "CommonParameters" / name; }
+
+  std::string outside_;
+  fs::path exportPath_;
+};
+
+// Equal numbers in every column but `except` (0: none); with `relative`, equal
+// within that share.
+void expectSameNumbers(const Numbers& clean, const Numbers& damaged, int except = 0, double relative = 0) {
+  int compared = 0;
+  for (const auto& [at, v] : clean) {
+    if (at.second == except) continue;
+    auto it = damaged.find(at);
+    ASSERT_NE(it, damaged.end()) << "row " << at.first << ", column " << at.second << " lost its number " << v;
+    if (relative > 0)
+      EXPECT_NEAR(it->second, v, std::abs(v) * relative) << "row " << at.first << ", column " << at.second;
+    else
+      EXPECT_EQ(it->second, v) << "row " << at.first << ", column " << at.second;
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// ---- 1. Solution exports: values beyond the instrument's range, standards and QCs far off
+
+TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
+  const auto base = solutionOptions();
+  const Numbers clean = cleanSolutionRun(base);
+  struct Case {
+    const char* name;
+    int analysis;             // 1-based analysis of the export (0: every analysis)
+    std::optional<double> replaceBy;
+    double scaleBy;
+    std::string answers;
+    int code;                 // the program's exit code (-1: it keeps running)
+    std::vector<std::string> says;
+    bool srCloseToClean;      // the run goes on: Sr of the unknowns within 1 % of the clean run
+  };
+  // Analysis 4 is BHVO-2G (a calibration standard, measured again later), 9 a
+  // QC solution, 6 an unknown.
+  const std::vector<Case> cases = {
+      {"StandardBeyondRange", 4, 1e300, 1, "answer No\n", 1,
+       {"S2501_agilent.xlsx holds a value beyond the instrument's range", "line 8, analysis 4 (S2501004.d / BHVO-2G)",
+        "Sr", "1E+300"},
+       false},
+      {"UnknownWrittenInTheWrongUnit", 6, std::nullopt, 1e5, "answer Yes\n", -1,
+       {"line 10, analysis 6", "more than the whole sample"}, false},
+      {"StandardWrittenInTheWrongUnit", 4, std::nullopt, 1000, "answer OK\n", -1,
+       {"Standards that do not fit the calibration", "Sr88: BHVO-2G (analysis S2501004.d) reads",
+        "left out of the calibration of Sr88"},
+       true},
+      {"QCWrittenInTheWrongUnit", 9, std::nullopt, 1000, "answer OK\n", -1,
+       {"QC values far outside", "QC analysis 9", "Sr88 reads", "left out of the drift correction of Sr88"}, true},
+      {"ChannelReadsZeroEverywhere", 0, 0.0, 1, "answer OK\n", -1,
+       {"Sr88: no standard shows a signal", "cannot be calibrated"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = base;
+    o.damagedAnalysis = c.analysis;
+    o.damagedChannel = "Sr88";
+    o.replaceBy = c.replaceBy;
+    o.scaleBy = c.scaleBy;
+    EXPECT_EQ(solutionRun(o, {}, c.answers), c.code) << said();
+    expectSaid(c.says);
+    if (c.code == -1) {
+      const int sr = channelColumn("Sr", "88");
+      ASSERT_GT(sr, 0);
+      const Numbers damaged = numbersOf("Report");
+      expectSameNumbers(clean, damaged, sr);
+      // The damaged value is no number of the report, and Sr is noted.
+      if (c.srCloseToClean) {
+        // The damaged analysis shows its own value as exported; every other
+        // analysis' Sr stays within 1 % of the clean run.
+        int own = 0;
+        for (const auto& [at, v] : clean)
+          if (at.second == sr && damaged.count(at)) {
+            const double ratio = damaged.at(at) / v;
+            if (std::abs(ratio - c.scaleBy) < 0.01 * c.scaleBy)
+              ++own;
+            else
+              EXPECT_NEAR(ratio, 1.0, 0.01) << "row " << at.first;
+          }
+        EXPECT_EQ(own, 1);
+        EXPECT_NE(notesOfReport().find("Sr88"), std::string::npos);
+      }
+      if (c.analysis == 0) {
+        // No Sr content anywhere, under the note "No signal"; never 0.
+        sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+        EXPECT_EQ(report.text(3, sr), calibration::kNoSignalNote);
+        for (const auto& [at, v] : damaged)
+          // The analyses' rows (the reference rows keep their values; the
+          // normalised-data block far below holds normalising values).
+          if (at.second == sr && at.first >= 4 && at.first < 500 && report.text(at.first, 2) != "Ref")
+            ADD_FAILURE() << "row " << at.first << " reads " << v;
+      }
+    }
+    restartProgram();
+    fs::remove_all(raw_);
+    fs::create_directories(raw_);
+  }
+}
+
+// ---- 2. A channel that cannot be calibrated
+
+TEST_F(DamagedInput, DeadChannelIsEmptyAndMarkedAndADeadCalibrantIsLeftOut) {
+  const auto base = laserOptions();
+  const Numbers clean = cleanLaserRun(base);
+  struct Case {
+    const char* name;
+    int analysis;  // 0: every analysis
+    std::vector<std::string> says;
+    bool empty;    // Sr has no content in any analysis
+  };
+  const std::vector<Case> cases = {
+      {"EveryAnalysis", 0, {"Sr88: no standard shows a signal", "cannot be calibrated"}, true},
+      {"OneCalibrant", 1, {"Sr88: NIST-610 (analysis LA25001) reads 0", "left out of the calibration of Sr88"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(raw_);
+    auto o = base;
+    o.deadChannel = "Sr88";
+    o.deadChannelAnalysis = c.analysis;
+    samplegen::generateBatch(o);
+    EXPECT_EQ(laserRun("answer OK\n"), -1) << said();
+    expectSaid(c.says);
+    const int sr = channelColumn("Sr", "88");
+    ASSERT_GT(sr, 0);
+    // The contents are normalised to the analysis total, which the missing Sr
+    // (about 0.05 % as SrO) shifts: every other element within 0.1 %.
+    const Numbers damaged = numbersOf("Report");
+    expectSameNumbers(clean, damaged, sr, 1e-3);
+    sheet::Sheet& es = *run().ExcelBook->sheet("ElementSummary");
+    const frame::RunGeometry g = frame::runGeometry();
+    if (c.empty) {
+      // Contents, uncertainties and detection limits: empty, under "No signal"; never 0.
+      for (const int first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow}) {
+        EXPECT_EQ(es.text(first - 1, sr), calibration::kNoSignalNote);
+        for (int r = first; r < first + g.N; ++r) EXPECT_TRUE(es.value(r, sr).isEmpty()) << "row " << r;
+      }
+    } else {
+      // The other calibrants carry Sr: the unknowns keep a content, close to the clean run's.
+      int kept = 0;
+      for (int r = g.summaryValueRow; r < g.summaryValueRow + g.N; ++r)
+        kept += es.value(r, sr).isNumber() && es.value(r, sr).number() > 0;
+      EXPECT_GE(kept, g.N - 1);
+    }
+    restartProgram();
+  }
+}
+
+// ---- 3. Reference-material names as laboratories write them
+
+TEST_F(DamagedInput, ReferenceMaterialSpellingsGiveTheCleanNumbers) {
+  const auto o = laserOptions();
+  const Numbers clean = cleanLaserRun(o);
+  // Analyses 1, 2, 11, 12 are NIST-610, 3 and 10 BCR-2G (the QC), 7 NIST-612.
+  const std::vector<std::pair<int, std::string>> spellings = {
+      {1, "NIST610 "}, {2, " NIST SRM 610"}, {11, "srm 610"}, {12, "NIST-610\xC2\xA0"},
+      {3, "BCR-2G "}, {10, "bcr2g"}, {7, "SRM612"}};
+  for (const auto& [analysis, name] : spellings) renameSample(o.outDir / "LA25_List.xlsx", analysis, name);
+  // The QC standard typed in another spelling too.
+  ASSERT_EQ(start(), -1);
+  std::string choices = laserRunChoices();
+  choices.replace(choices.find("set PeltrixM.ICPQCEle BCR-2G"), 28, "set PeltrixM.ICPQCEle \"bcr2g \"");
+  ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1) << said();
+  EXPECT_TRUE(ui::app().headless().shown().empty()) << said();
+  expectSameNumbers(clean, numbersOf("Report"));
+  EXPECT_EQ(run().QCElement.count, 2);
+}
+
+TEST_F(DamagedInput, NameThatLooksLikeAReferenceMaterialIsNoticedOnce) {
+  auto o = laserOptions();
+  samplegen::generateBatch(o);
+  renameSample(o.outDir / "LA25_List.xlsx", 7, "NIST-601");
+  renameSample(o.outDir / "LA25_List.xlsx", 4, "NIST-601");
+  ASSERT_EQ(laserRun("answer OK\n"), -1) << said();
+  const std::string text = said();
+  expectSaid({"look like reference materials but match none", "\"NIST-601\" (row 7)"});
+  EXPECT_EQ(text.find("(row 10)"), std::string::npos) << "listed once";
+}
+
+// ---- 4. Cuts the file's own shape shows, or that are flagged
+
+TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
+  {
+    SCOPED_TRACE("ThermoCutAtABlockBoundary");
+    auto o = solutionOptions(samplegen::SolutionMake::ThermoXSeriesII);
+    ASSERT_EQ(solutionRun(o,
+                          [](const fs::path& p) {
+                            // The last analysis and the closing line gone: every line left is whole.
+                            std::string text = readAll(p);
+                            text.erase(text.rfind("Report end"));
+                            const std::size_t lastValues = text.rfind("Conc. mean");
+                            text.erase(text.rfind("\r\n", lastValues - 3) + 2);
+                            writeFile(p, text);
+                          },
+                          "answer OK\n"),
+              -1)
+        << said();
+    expectSaid({"S2501_thermo.txt has no closing \"Report end\" line", "may have been cut short"});
+    EXPECT_NE(notesOfReport().find("Report end"), std::string::npos);
+    // The note stands in "Report" under the results.
+    sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+    bool noted = false;
+    for (int r = 1; r <= report.usedRange().row2; ++r) noted = noted || report.text(r, 1) == "Notes";
+    EXPECT_TRUE(noted);
+    restartProgram();
+    fs::remove_all(raw_);
+    fs::create_directories(raw_);
+  }
+  {
+    SCOPED_TRACE("QtegraCutAtALineEnd");
+    auto o = laserOptions();
+    o.layout = samplegen::Layout::Qtegra;
+    samplegen::generateBatch(o);
+    const fs::path f = dataFile(o, 5);
+    const std::string text = readAll(f);
+    writeFile(f, text.substr(0, text.rfind('\n', text.size() * 6 / 10) + 1));
+    ASSERT_EQ(laserRun("answer OK\n", "iCAP Q"), -1) << said();
+    expectSaid({"may have been cut short after a line end", f.string() + " holds"});
+    EXPECT_NE(notesOfReport().find(f.string()), std::string::npos);
+  }
+}
+
+// ---- 5. Reference tables checked as compositions; 6. the Information template whole
+
+TEST_F(DamagedInput, ParameterTablesThatCannotBeCompositionsOrAreCutStopTheRun) {
+  const std::string rcv = readAll(common("InternationalMaterials_RCV.csv"));
+  const std::string info = readAll(common("InformationSheet.csv"));
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"StrontiumTimesAThousand",
+       [&] {
+         std::string t = rcv;
+         t.replace(t.find(",515.5,"), 7, ",515500,");  // Sr of NIST-610
+         writeFile(common("InternationalMaterials_RCV.csv"), t);
+       },
+       {"InternationalMaterials_RCV.csv cannot be used: line 18 (the material NIST-610) adds up to",
+        "% as oxides, more than a composition holds (at most 105 %)"}},
+      {"SodiumAsTheWholeGlass",
+       [&] {
+         std::string t = rcv;
+         t.replace(t.find(",23960,"), 7, ",900000,");  // Na of BCR-2G
+         writeFile(common("InternationalMaterials_RCV.csv"), t);
+       },
+       {"line 2 (the material BCR-2G) adds up to"}},
+      {"ContentBelowAnyMeasurement",
+       [&] {
+         std::string t = rcv;
+         t.replace(t.find(",515.5,"), 7, ",1e-300,");
+         writeFile(common("InternationalMaterials_RCV.csv"), t);
+       },
+       {"line 18 (the material NIST-610), field 37 (Sr), reads \"1e-300\", below 0.000001 µg/g"}},
+      {"InformationTemplateCutAtALineEnd",
+       [&] {
+         std::size_t at = 0;
+         for (int line = 0; line < 79; ++line) at = info.find('\n', at) + 1;
+         writeFile(common("InformationSheet.csv"), info.substr(0, at));
+       },
+       {"InformationSheet.csv cannot be used", "ends after line 79", "down to line 92"}},
+  };
+  samplegen::generateBatch(laserOptions(6));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(common("InternationalMaterials_RCV.csv"), rcv);
+    writeFile(common("InformationSheet.csv"), info);
+    c.damage();
+    EXPECT_EQ(laserRun("answer OK\n"), 1) << said();
+    expectSaid(c.says);
+    restartProgram();
+  }
+}
+
+// ---- 7. Memory bounded by what a file can hold; 8. messages that name the cause
+
+TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
+  struct Case {
+    const char* name;
+    std::function<int(DamagedInput&)> act;
+    int code;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"RawLineWithAMillionValues",
+       [](DamagedInput& t) {
+         auto o = t.laserOptions(6);
+         samplegen::generateBatch(o);
+         std::string text = readAll(t.dataFile(o, 2));
+         std::size_t at = text.find("Time [Sec]");
+         for (int k = 0; k < 10; ++k) at = text.find('\n', at) + 1;
+         const std::size_t end = text.find_first_of("\r\n", at);
+         std::string extra;
+         extra.reserve(2000000);
+         for (int k = 0; k < 1000000; ++k) extra += ",1";
+         text.insert(end, extra);
+         writeFile(t.dataFile(o, 2), text);
+         return t.laserRun("answer No\n");
+       },
+       1, {"LA25002.csv", "line 14", "more values than the 41 channel labels"}},
+      {"ListWithAHugeSheetPart",
+       [](DamagedInput& t) {
+         // The list's rows, then 70 MB of empty formatted cells: refused before it is parsed.
+         auto o = t.laserOptions(6);
+         const auto batch = samplegen::generateBatch(o);
+         std::string rows;
+         int r = 3;
+         for (const auto& a : batch.analyses) {
+           ++r;
+           rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"B" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" +
+                   a.name + "</t></is></c><c r=\"C" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + a.sample +
+                   "</t></is></c></row>";
+         }
+         const std::string filler = "<c s=\"0\"/>";
+         rows.reserve(rows.size() + (70u << 20));
+         for (++r; rows.size() < (70u << 20); ++r) {
+           rows += "<row r=\"" + std::to_string(r) + "\">";
+           for (int k = 0; k < 200; ++k) rows += filler;
+           rows += "</row>";
+         }
+         sheet::testfixture::writeBytes(batch.listPath.string(), sheet::testfixture::xlsxWithSheetData(rows, "List"));
+         return t.laserRun("answer OK\n");
+       },
+       1, {"The analysis list", "LA25_List.xlsx cannot be read: its sheet part xl/worksheets/sheet1.xml unpacks to",
+           "more than an input of the program holds (at most 64 MB)"}},
+      {"DuplicatedAnalysisName",
+       [](DamagedInput& t) {
+         auto o = t.laserOptions(6);
+         samplegen::generateBatch(o);
+         sheet::Application app;
+         sheet::Workbook& wb = sheet::openWorkbook(app, (o.outDir / "LA25_List.xlsx").string());
+         wb.sheetAt(0).setValue(8, 2, sheet::Value("LA25002"));
+         sheet::saveWorkbook(wb, (o.outDir / "LA25_List.xlsx").string());
+         return t.laserRun("answer OK\n");
+       },
+       1, {"The data file name \"LA25002\" stands twice in the analysis list", "LA25_List.xlsx: in row 5 and in row 8"}},
+      {"ThermoTextInPlaceOfAValue",
+       [](DamagedInput& t) {
+         return t.solutionRun(t.solutionOptions(samplegen::SolutionMake::ThermoXSeriesII),
+                              [](const fs::path& p) {
+                                std::string text = readAll(p);
+                                const std::size_t row = text.find("Conc. mean", text.size() / 2);
+                                const std::size_t at = text.find('\t', text.find('\t', row) + 1) + 1;
+                                text.replace(at, text.find('\t', at) - at, "<LOD");
+                                writeFile(p, text);
+                              },
+                              "answer OK\n");
+       },
+       1, {"S2501_thermo.txt, line", "the value of 9Be reads \"<LOD\", which is not a number", "\"OVER\""}},
+      {"ThermoDecimalComma",
+       [](DamagedInput& t) {
+         return t.solutionRun(t.solutionOptions(samplegen::SolutionMake::ThermoXSeriesII),
+                              [](const fs::path& p) {
+                                std::string text = readAll(p);
+                                const std::size_t row = text.find("Conc. mean", text.size() / 2);
+                                const std::size_t dot = text.find('.', text.find('\t', row));
+                                text[dot] = ',';
+                                writeFile(p, text);
+                              },
+                              "answer OK\n");
+       },
+       1, {"S2501_thermo.txt, line", "which is not a number (a decimal comma"}},
+      {"FileSizeLimitDuringTheSave",
+       [](DamagedInput& t) {
+         // The program itself under a file-size limit of 64 KB: the save fails as on a full disk.
+         samplegen::generateBatch(t.laserOptions(6));
+         writeFile(t.dir_ / "run.ui", t.laserRunChoices() +
+                                         "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
+                                         "answer Yes \"Do you want to save the results? \"\nanswer OK\nclose ChooseIntegral\n");
+         const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+         for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(bin / p, t.program_ / p);
+         const fs::path out = t.dir_ / "out.txt";
+         const std::string cmd = "cd " + t.dir_.string() + " && ulimit -f 64 && " + (t.program_ / "Peltrix").string() +
+                                 " --script " + (t.dir_ / "run.ui").string() + " >" + out.string() + " 2>&1";
+         const int status = std::system(("bash -c '" + cmd + "'").c_str());
+         t.outside_ += readAll(out);
+         return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+       },
+       1, {"Peltrix: the results were not saved (the last save failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.act(*this), c.code) << said();
+    expectSaid(c.says);
+    restartProgram();
+    outside_.clear();
+    fs::remove_all(raw_);
+    fs::create_directories(raw_);
+  }
+}
+
+}  // namespace
+}  // namespace peltrix::testing

@@ -1,0 +1,56 @@
+#include "frame/run_notes.h"
+
+#include <algorithm>
+
+#include "sheet/workbook.h"
+
+namespace peltrix::frame {
+
+namespace {
+
+std::vector<std::string>& notes() {
+  static std::vector<std::string> all;
+  return all;
+}
+
+constexpr const char* kTitle = "Notes";
+
+}  // namespace
+
+void addRunNote(std::string note) {
+  auto& all = notes();
+  if (std::find(all.begin(), all.end(), note) == all.end()) all.push_back(std::move(note));
+}
+
+const std::vector<std::string>& runNotes() { return notes(); }
+
+void clearRunNotes() { notes().clear(); }
+
+std::string notesMessage(const std::string& title, const std::vector<std::string>& lines) {
+  constexpr std::size_t kShown = 25;
+  std::string text = title;
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+  if (lines.size() > kShown)
+    text += "\n… and " + std::to_string(lines.size() - kShown) + " more (see the notes of \"Report\").";
+  return text;
+}
+
+void writeRunNotes(sheet::Workbook& wb) {
+  sheet::Sheet* report = wb.sheet("Report");
+  if (report == nullptr || notes().empty()) return;
+  const sheet::CellRect used = report->usedRange();
+  // A block written before (the title in column A, notes below it) is replaced.
+  std::int32_t top = 0;
+  for (std::int32_t r = used.row2; r >= 1 && top == 0; --r)
+    if (report->text(r, 1) == kTitle && report->text(r - 1, 1).empty()) top = r;
+  if (top > 0) {
+    report->clearContents(sheet::CellRect{top, 1, used.row2, 1});
+  } else {
+    top = used.rows() > 0 ? used.row2 + 2 : 1;
+  }
+  report->setValue(top, 1, sheet::Value(kTitle));
+  for (std::size_t i = 0; i < notes().size(); ++i)
+    report->setValue(top + 1 + static_cast<std::int32_t>(i), 1, sheet::Value(notes()[i]));
+}
+
+}  // namespace peltrix::frame

@@ -1,0 +1,58 @@
+// The one rule by which a name of an analysis list (or of a solution export's
+// name column, or the QC standard chosen in the main setting window) is
+// compared with a reference material: spaces at the ends (a non-breaking space
+// too) and letter case aside, the table's name, its alternative name, or one
+// of the usual spellings `CommonParameters/ReferenceMaterialAliases.csv` lists
+// for it ("NIST SRM 610", "SRM 610", "NIST610" … for NIST-610). Every step
+// that tells a reference material from an unknown (the list, the standards,
+// the QC tags and the QC count) asks this matcher.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace peltrix::import {
+
+// Trimmed (blanks, tabs and non-breaking spaces at both ends) and ASCII letters in lower case.
+std::string materialKey(std::string_view name);
+
+class MaterialMatcher {
+ public:
+  // The reference materials of the run (RefMaterialTable) and the aliases file
+  // of the program folder (read once per matcher; without it the tables' names
+  // match as they stand; a damaged one stops the run with a message naming it).
+  static MaterialMatcher ofRun();
+  // Built from explicit names: {main name, other spellings …} per material.
+  MaterialMatcher() = default;
+  explicit MaterialMatcher(std::vector<std::vector<std::string>> spellings);
+
+  // The table's name of the material that `text` names, or "" when it names none.
+  std::string materialOf(std::string_view text) const;
+  // `text` as the table writes the material it names, else `text` unchanged.
+  std::string canonical(std::string_view text) const;
+  // Whether `text` names the material `material` (a table name or any spelling of it).
+  bool sameMaterial(std::string_view text, std::string_view material) const;
+  // Whether `text` names no material but looks like one: its letters begin as
+  // a material's do (BCR, BHVO, NIST, SRM, GSD …) and it holds a digit.
+  bool looksLikeMaterial(std::string_view text) const;
+
+ private:
+  struct Entry {
+    std::string name;
+    std::vector<std::string> keys;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::string> families_;
+};
+
+// The aliases file: `CommonParameters/ReferenceMaterialAliases.csv`.
+inline constexpr std::string_view kMaterialAliasesFile = "ReferenceMaterialAliases.csv";
+
+// The notice for names of the list that look like reference materials and
+// match none ("… row 7: \"NIST-601\" …"); "" when there are none. `names`
+// holds (name, where) pairs, each listed once.
+std::string unmatchedMaterialNotice(const std::vector<std::pair<std::string, std::string>>& names,
+                                    std::string_view source);
+
+}  // namespace peltrix::import

@@ -1,0 +1,111 @@
+#include "import/solution_checks.h"
+
+#include <cmath>
+#include <map>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/run_state.h"
+#include "common/services.h"
+#include "frame/run_notes.h"
+#include "import/laser_import.h"
+#include "import/material_names.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::import {
+
+namespace {
+
+std::string readingText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6G", v);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<ExportValue> largeExportValues(sheet::Sheet& calc) {
+  std::vector<ExportValue> out;
+  const double bound = kMaxConcentration;
+  const sheet::CellRect u = calc.usedRange();
+  for (int r = 1; r <= u.row2; ++r)
+    for (int c = 1; c <= u.col2; ++c) {
+      const sheet::Value v = calc.value(r, c);
+      if (v.isNumber() && !(std::abs(v.number()) <= bound)) out.push_back({r, v.number()});
+    }
+  return out;
+}
+
+void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file) {
+  if (found.empty()) return;
+  RunState& rs = run();
+  const int N = rs.AnalysisNum, K = rs.IsotopeNum;
+  std::multimap<double, int> lineOf;
+  for (const ExportValue& e : found) lineOf.emplace(e.value, e.line);
+  struct Hit {
+    int row, col;
+    std::string text;
+  };
+  std::vector<Hit> hits;
+  const auto look = [&](int c1, int c2) {
+    for (int r = 4; r <= N + 3; ++r)
+      for (int c = c1; c <= c2; ++c) {
+        const sheet::Value v = calc.value(r, c);
+        if (!v.isNumber()) continue;
+        if (std::abs(v.number()) <= kMaxConcentration) continue;
+        std::string where;
+        if (auto it = lineOf.find(v.number()); it != lineOf.end()) {
+          where = "line " + std::to_string(it->second) + ", ";
+          lineOf.erase(it);
+        }
+        std::string analysis = calc.text(r, 2);
+        if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
+        hits.push_back({r, c,
+                        where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " + calc.text(1, c) +
+                            ": " + readingText(v.number()) + ", more than the whole sample (above " +
+                            readingText(kMaxConcentration) + ")"});
+      }
+  };
+  // The reported concentrations. The count rates an Agilent export adds are
+  // the software's, extrapolated over the detector's range for the majors of
+  // concentrated solutions: they are not held to the detectors' largest count rate.
+  look(5, K + 4);
+  if (hits.empty()) return;
+  std::string text = "The data file " + std::string(file) + " holds " +
+                     (hits.size() == 1 ? std::string("a value") : std::to_string(hits.size()) + " values") +
+                     " beyond the instrument's range, which no measurement gives (a corrupted export, or a value "
+                     "written in the wrong unit or column): ";
+  for (std::size_t i = 0; i < hits.size() && i < 20; ++i) text += (i ? "; " : "") + hits[i].text;
+  if (hits.size() > 20) text += "; and " + std::to_string(hits.size() - 20) + " more";
+  text += ". Yes leaves these values out (their cells stay empty); No stops the calculation. Do you want to continue "
+          "the following calculation?";
+  if (showMessage(text, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+  for (const Hit& h : hits) calc.clearContents(sheet::CellRect{h.row, h.col, h.row, h.col});
+}
+
+void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses) {
+  for (int r = lastRow; r >= 1; --r)
+    if (materialKey(pasted.text(r, 1)) == materialKey(kThermoClosingLine)) return;  // blanks and case aside
+  const std::string note = "The data file " + std::string(file) + " has no closing \"" + std::string(kThermoClosingLine) +
+                           "\" line, which the instrument software writes under every export: it may have been cut "
+                           "short after its last whole analysis (" + std::to_string(std::max(analyses, 0)) +
+                           " analyses were read).";
+  frame::addRunNote(note);
+  RunState& rs = run();
+  showMessage(note + " The results are marked in the notes of \"Report\"; please check the export or export it again.",
+              MsgStyle::OKWarning, rs.MsgTitle);
+}
+
+std::string exportTextValueMessage(std::string_view file, int line, std::string_view channel, std::string_view text) {
+  const bool comma = text.find(',') != std::string_view::npos &&
+                     text.find_first_not_of("0123456789,.-+eE ") == std::string_view::npos;
+  return "The data file " + std::string(file) + ", line " + std::to_string(line) + ": the value of " +
+         std::string(channel) + " reads \"" + std::string(text) + "\", which is not a number" +
+         (comma ? " (a decimal comma: export the batch with a decimal point)"
+                : " (a text the instrument software writes in place of a value, such as \"<LOD\", \"n/a\" or "
+                  "\"OVER\": export the values as numbers, leaving a cell empty where there is none)") +
+         ". Nothing was calculated.";
+}
+
+}  // namespace peltrix::import

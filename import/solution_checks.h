@@ -1,0 +1,50 @@
+// Checks of a solution export that look at its values, beside the unifiers of
+// the makes: a reported concentration above 10^9 (the whole sample in µg/kg)
+// is no measurement. It is found in the
+// pasted export (so that its line is known) and named after the unification
+// (so that its analysis and element are known).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace peltrix::sheet {
+class Sheet;
+}
+
+namespace peltrix::import {
+
+// The largest concentration a solution export can report: 10^9 (µg/kg, ppb),
+// the whole sample.
+inline constexpr double kMaxConcentration = 1e9;
+
+// A value of the pasted export beyond that bound: its line
+// (the row of the pasted table: the file's line for a text export) and value.
+struct ExportValue {
+  int line = 0;
+  double value = 0;
+};
+
+// The values of the export as pasted at A1 of `calc` that may lie beyond the
+// instrument's range (before the make's unifier rearranges them).
+std::vector<ExportValue> largeExportValues(sheet::Sheet& calc);
+
+// After the unification: every concentration of the analysis rows beyond
+// kMaxConcentration is named (file, line, analysis, element, value) in one question with the run's
+// "Do you want to continue the following calculation?": Yes empties those
+// cells (they read as nothing, never as 0), No ends the run.
+void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file);
+
+// The Thermo X Series II software closes every export with its line "Report
+// end": an export without it may have been cut after its last whole analysis,
+// which nothing else in the file shows. Such an export is flagged (one notice,
+// a note of the run kept in "Report"), not refused.
+inline constexpr std::string_view kThermoClosingLine = "Report end";
+void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses);
+
+// The message for a value cell of a text export that holds text where a number
+// belongs ("<LOD", "n/a", "OVER", a decimal comma).
+std::string exportTextValueMessage(std::string_view file, int line, std::string_view channel, std::string_view text);
+
+}  // namespace peltrix::import

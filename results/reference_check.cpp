@@ -1,0 +1,136 @@
+#include "results/reference_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "common/run_state.h"
+#include "frame/cell_map.h"
+#include "frame/run_geometry.h"
+#include "sheet/workbook.h"
+
+namespace peltrix::results {
+
+namespace {
+
+namespace ac = frame::analysis_columns;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string shortNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
+// The rows of "R.V." that hold the reference materials' values (names in column 3).
+constexpr int kFirstReferenceRow = 2, kLastReferenceRow = 50;
+
+}  // namespace
+
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
+  RunState& rs = run();
+  std::vector<ReferenceDeviation> out;
+  if (rs.ProDataType != "LaserElementContent" || variantText(rs.DataKind) != "LaserData") return out;
+  sheet::Sheet* es = wb.sheet("ElementSummary");
+  sheet::Sheet* info = wb.sheet("Information");
+  sheet::Sheet* rv = wb.sheet("R.V.");
+  if (!es || !info || !rv) return out;
+  const frame::RunGeometry g = frame::runGeometry();
+  if (g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return out;
+  if (rs.ExcelApp != nullptr) rs.ExcelApp->calculate();
+
+  std::map<std::string, int> referenceRow;  // by the name in capitals
+  for (int r = kFirstReferenceRow; r <= kLastReferenceRow; ++r) {
+    const std::string name = rv->text(r, 3);
+    if (!name.empty()) referenceRow.emplace(upper(name), r);
+  }
+  const std::string qc = upper(variantText(rs.QCElement.name));
+
+  // The analyses of each material held against its values, in the order first measured.
+  struct Material {
+    std::string name;
+    bool qc = false;
+    int row = 0;
+    std::vector<int> analyses;
+  };
+  std::vector<Material> materials;
+  for (int a = 1; a <= g.N; ++a) {
+    const std::string sample = info->text(frame::analysisRow(a), ac::kSampleName);
+    const auto ref = referenceRow.find(upper(sample));
+    if (ref == referenceRow.end()) continue;
+    const bool isQC = !qc.empty() && upper(sample) == qc;
+    const bool standard = info->text(frame::analysisRow(a), ac::kMarker) == "EleSTD";
+    if (!isQC && standard) continue;
+    auto m = std::find_if(materials.begin(), materials.end(), [&](const Material& x) { return x.row == ref->second; });
+    if (m == materials.end()) m = materials.insert(materials.end(), Material{sample, isQC, ref->second, {}});
+    m->analyses.push_back(a);
+  }
+
+  for (const Material& m : materials)
+    for (int c = 5; c <= g.lastChannelCol(); ++c) {
+      const sheet::Value given = rv->value(m.row, c);
+      if (!given.isNumber() || !(given.number() > 0)) continue;
+      // Trace elements stand in µg/g of the element, majors in wt% of their compound (K: compound per element).
+      const bool trace = upper(es->text(8, c)) == "TRACE";
+      const sheet::Value k = es->value(9, c);
+      if (!trace && !(k.isNumber() && k.number() > 0)) continue;
+      double sum = 0;
+      int count = 0;
+      for (int a : m.analyses) {
+        const sheet::Value v = es->value(g.summaryValueRow + a - 1, c);
+        if (!v.isNumber() || !std::isfinite(v.number())) continue;
+        sum += trace ? v.number() : v.number() * 10000 / k.number();
+        ++count;
+      }
+      if (count == 0) continue;
+      const double found = sum / count;
+      if (std::fabs(found / given.number() - 1) <= kReferenceTolerance) continue;
+      out.push_back({m.name, m.qc, count, es->text(1, c), found, given.number()});
+    }
+  return out;
+}
+
+std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& deviations) {
+  std::string text = "Reference materials of this run lie more than 20 % from their reference values "
+                     "(found / reference, mean of their analyses):";
+  const std::size_t shown = std::min<std::size_t>(deviations.size(), 30);
+  for (std::size_t k = 0; k < shown; ++k) {
+    const ReferenceDeviation& d = deviations[k];
+    text += "\n  " + d.material + (d.qc ? " (QC)" : "") + ", " + d.element + ": " + shortNumber(d.found) + " / " +
+            shortNumber(d.reference) + " µg/g = " + shortNumber(d.found / d.reference);
+  }
+  if (shown < deviations.size()) text += "\n  … and " + std::to_string(deviations.size() - shown) + " more";
+  return text + "\nPlease check the calibration, the internal standard and the intervals of these analyses.";
+}
+
+void WriteReferenceDeviations(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations) {
+  sheet::Sheet* report = wb.sheet("Report");
+  if (!report) return;
+  // The block of an earlier save: from its heading down.
+  const sheet::CellRect used = report->usedRange();
+  for (int r = std::max(1, used.row1); r <= used.row2; ++r)
+    if (report->text(r, 2) == kReferenceCheckHeading) {
+      report->cells(r, 1, used.row2, std::max(used.col2, 2)).clearContents();
+      break;
+    }
+  if (deviations.empty()) return;
+  const int top = report->usedRange().row2 + 2;
+  report->setValue(top, 2, sheet::Value(kReferenceCheckHeading));
+  for (std::size_t k = 0; k < deviations.size(); ++k) {
+    const ReferenceDeviation& d = deviations[k];
+    const int r = top + 1 + static_cast<int>(k);
+    report->setValue(r, 2, sheet::Value(d.material + (d.qc ? " (QC)" : "")));
+    report->setValue(r, 3, sheet::Value(d.element));
+    report->setValue(r, 4, sheet::Value(d.found));
+    report->setValue(r, 5, sheet::Value(d.reference));
+    report->setValue(r, 6, sheet::Value(d.found / d.reference));
+  }
+}
+
+}  // namespace peltrix::results

@@ -1,0 +1,46 @@
+// The reference materials of a laser element-content run measured as QC or
+// as unknowns (secondary reference materials), held against their reference
+// values: a material whose mean content of an element lies more than 20 %
+// from its reference value is named with the element and the ratio found /
+// reference, in the "Report" sheet and in one notice.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
+namespace peltrix::results {
+
+// How far a material may lie from its reference value before it is named.
+inline constexpr double kReferenceTolerance = 0.20;
+
+struct ReferenceDeviation {
+  std::string material;
+  bool qc = false;       // the run's QC material (else a reference material measured as an unknown)
+  int analyses = 0;      // its analyses with a content of the element
+  std::string element;   // the element symbol
+  double found = 0;      // mean content, µg/g of the element
+  double reference = 0;  // reference value, µg/g
+};
+
+// The deviations of the calculation workbook of a laser element-content run,
+// from its calculated "ElementSummary" contents and the reference values of
+// "R.V.": the analyses of the QC material and of every reference material
+// that is not a calibration standard, per material and element with a
+// reference value, beyond kReferenceTolerance. Empty for other runs.
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb);
+
+// The notice naming them (at most 30 lines, then how many more).
+std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& deviations);
+
+// Writes them below the contents of "Report" under the heading
+// kReferenceCheckHeading (one line each), replacing what an earlier save
+// wrote there; with none, that block is removed.
+inline constexpr const char* kReferenceCheckHeading =
+    "Reference materials more than 20 % from their reference values (found / reference):";
+void WriteReferenceDeviations(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations);
+
+}  // namespace peltrix::results

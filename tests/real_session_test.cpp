@@ -1,0 +1,126 @@
+// The real laser U-Pb session beside the repository (../shared/data/real/
+// zircon-upb-agilent: 68 Agilent MassHunter exports, bytes as the instrument
+// wrote them) run as a laboratory runs it unattended: Peltrix --script, a U-Pb
+// run calibrated on 91500 with the program's own intervals, its notices
+// passing, no answer to any question about a file. Every file is imported, the
+// result is saved, the program ends with 0, and the secondary zircons GJ-1 and
+// Plešovice come out within 1 % of their published 206Pb/238U ages (read from
+// the reference data, never typed in here).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
+#include "tests/support/program_files.h"
+
+namespace peltrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Splits a line of a CSV file (fields in double quotes may hold commas).
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) out.emplace_back();
+    else if (c != '\r') out.back() += c;
+  }
+  return out;
+}
+
+// The published 206Pb/238U age of a material: zircon-upb-standards.csv where
+// it holds one, else the session's README ("GJ-1 600.4 Ma (...").
+double publishedAge(const fs::path& data, const fs::path& session, const std::string& material) {
+  std::ifstream csv(data / "zircon-upb-standards.csv");
+  for (std::string line; std::getline(csv, line);) {
+    const auto f = csvFields(line);
+    if (f.size() > 2 && f[0] == material && f[1] == "206Pb/238U age Ma") return std::stod(f[2]);
+  }
+  const std::string readme = readAll(session / "README.md");
+  std::smatch m;
+  if (std::regex_search(readme, m, std::regex("206Pb/238U ages:[^\\n]*?" + material + " ([0-9.]+) Ma")))
+    return std::stod(m[1]);
+  return 0;
+}
+
+TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
+  const fs::path real = realExportsFolder();
+  const fs::path session = real / "zircon-upb-agilent";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
+  const fs::path dir = fs::temp_directory_path() / ("peltrix_real_session_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  installPrograms(dir);
+  const std::string script =
+      "notices pass\n"
+      "menu WelcomeF MainFun > CalRawData\nwait PeltrixM\npick PeltrixM.DataForm Agilent\n"
+      "click PeltrixM.LaserIsoAge\nset PeltrixM.Dir1 \"" + session.string() + "\"\n"
+      "pick PeltrixM.File1 KJA_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
+      "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
+      "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n";
+  const int code = runPeltrixScript(dir, "session.ui", script, {.err = "said.txt", .withStdout = true});
+  const std::string said = readAll(dir / "said.txt");
+  ASSERT_EQ(code, 0) << said;
+  // Notices only: no question was answered for the run.
+  EXPECT_EQ(said.find("answered "), std::string::npos) << said;
+
+  std::vector<fs::path> results;
+  for (const auto& e : fs::directory_iterator(dir / "results" / "laser")) results.push_back(e.path());
+  ASSERT_EQ(results.size(), 1u) << said;
+  EXPECT_NE(results[0].filename().string().find("UPbKJA_DataSummary"), std::string::npos) << results[0];
+
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, results[0].string());
+  app.calculateFull();
+  sheet::Sheet& info = *wb.sheet("Information");
+  sheet::Sheet& report = *wb.sheet("Report");
+  // Every file of the list imported, in its order, none marked.
+  for (int a = 1; a <= 68; ++a) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KJA%03d", a);
+    EXPECT_EQ(info.text(100 + a, 1), name);
+    EXPECT_EQ(info.text(100 + a, 13), "") << name;
+    ASSERT_NE(wb.sheet(name), nullptr) << name;
+  }
+  EXPECT_EQ(info.text(169, 1), "");
+
+  // The 206Pb/238U age column of "Report": the ratio's title over "Age (Ma)".
+  int ageCol = 0;
+  for (int c = 1; c <= report.usedRange().col2 && ageCol == 0; ++c)
+    if (report.text(2, c) == "206Pb/238U" && report.text(3, c) == "Age (Ma)") ageCol = c;
+  ASSERT_GT(ageCol, 0);
+  std::map<std::string, std::vector<double>> ages;
+  std::map<std::string, bool> seen;
+  for (int r = 4; r <= report.usedRange().row2; ++r) {
+    const std::string analysis = report.text(r, 2);
+    if (analysis.rfind("KJA", 0) != 0 || seen[analysis]) continue;  // the first block only
+    seen[analysis] = true;
+    const sheet::Value v = report.value(r, ageCol);
+    if (v.isNumber()) ages[report.text(r, 3)].push_back(v.number());
+  }
+  EXPECT_EQ(seen.size(), 68u);
+  const fs::path data = real.parent_path();
+  for (const std::string material : {"GJ-1", "Plesovice"}) {
+    SCOPED_TRACE(material);
+    const double published = publishedAge(data, session, material);
+    ASSERT_GT(published, 0) << "no published 206Pb/238U age of " << material;
+    const auto& found = ages[material];
+    ASSERT_EQ(found.size(), 20u);
+    double mean = 0;
+    for (double t : found) mean += t / static_cast<double>(found.size());
+    std::printf("  %s: mean 206Pb/238U age %.2f Ma of %zu analyses, published %.2f Ma (%+.2f %%)\n",
+                material.c_str(), mean, found.size(), published, 100 * (mean / published - 1));
+    EXPECT_NEAR(mean / published, 1.0, 0.01);
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace peltrix::testing
