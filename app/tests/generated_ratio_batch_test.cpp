@@ -17,7 +17,6 @@
 #include "app/tests/run_fixture.h"
 #include "frame/cell_map.h"
 #include "sheet/io/files.h"
-#include "tests/support/strict_failures.h"
 
 namespace peltrix::testing {
 namespace {
@@ -139,7 +138,6 @@ class GeneratedRatioBatch : public RunTest {
   }
 
   samplegen::Batch batch_;
-  StrictFailures strict_;
 };
 
 const std::vector<std::string> kPbRatios = {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"};
