@@ -432,6 +432,7 @@ void runCommand() {
     run() = chosen;
     setProgress("");
     W().show();
+    ui::app().noteRunWithdrawn();
   } catch (const ui::RunFailure& e) {
     frame::QuitSpreadsheet();
     ui::failProgram(e.step().empty() ? step : e.step(), e.detail());

@@ -53,7 +53,8 @@ class ProgramEnd {
 // analysis list or a raw file that the analyst corrects in the window where
 // the run was started): that window takes the analyst back with what was
 // chosen there. Outside std::exception, like ProgramEnd; a program without
-// such a window ends with exit code 1.
+// such a window ends with exit code 1, and so does a headless UI script whose
+// next line fails after it (Application::noteRunWithdrawn).
 class RunWithdrawn {};
 
 // ---------------------------------------------------------------- the guard

@@ -232,6 +232,7 @@ void Application::reset() {
   englishMessageTitle_.clear();
   chineseMessageTitle_.clear();
   title_ = kProgramTitle;
+  runWithdrawn_ = false;
 }
 
 Application& app() {

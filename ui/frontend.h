@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/model.h"
@@ -156,9 +157,16 @@ class Application {
   void setCellAction(CellAction a) { cellAction_ = std::move(a); }
   const CellAction& cellAction() const { return cellAction_; }
 
+  // A run given up before anything was calculated (RunWithdrawn), noted by the
+  // window that takes the analyst back. A UI script line that fails right after
+  // it, and a headless program whose script ends there, end as a stopped run
+  // (exit code 1), not as a faulty script.
+  void noteRunWithdrawn() { runWithdrawn_ = true; }
+  bool takeRunWithdrawn() { return std::exchange(runWithdrawn_, false); }
+
   // For tests: back to the headless front end with an empty answer queue,
-  // an empty trace, an empty progress line, no modal window, English buttons
-  // and the program's own title.
+  // an empty trace, an empty progress line, no modal window, English buttons,
+  // the program's own title and no run given up.
   void reset();
 
  private:
@@ -186,6 +194,7 @@ class Application {
   std::vector<std::unique_ptr<MenuItem>> graveMenus_;
   std::function<void(const std::string&)> saveAction_;
   CellAction cellAction_;
+  bool runWithdrawn_ = false;
 };
 
 // The current application (one per process).

@@ -57,9 +57,16 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
       return;
     }
     if (parsed) runScript(app(), *parsed);
+    bool onDesktop = false;
 #ifdef PELTRIX_HAVE_QT
+    onDesktop = desktop != nullptr;
     if (desktop) desktop->exec();
 #endif
+    // A script that ends with a run given up over its input: without a desktop
+    // nobody corrects it in the window that came back.
+    if (parsed && !parsed->steps.empty() && !onDesktop && app().takeRunWithdrawn())
+      endWithdrawnRun(app(), parsed->source + ":" + std::to_string(parsed->steps.back().line) + ": " +
+                                 parsed->steps.back().text);
   });
 }
 

@@ -399,6 +399,20 @@ void ScriptRunner::runStep(const ScriptStep& s) {
     app_.headless().setPassNotices(s.pass);
     return;
   }
+  // The line after a run that was given up over its input: what fails on it
+  // fails because of that input, which the program named.
+  const bool afterWithdrawnRun = app_.takeRunWithdrawn();
+  try {
+    act(s);
+  } catch (const ScriptFailure&) {
+    if (!afterWithdrawnRun) throw;
+    endWithdrawnRun(app_, script_->source + ":" + std::to_string(s.line) + ": " + s.text);
+  }
+  checkAnswersUsed(s);
+}
+
+void ScriptRunner::act(const ScriptStep& s) {
+  using V = ScriptStep::Verb;
   try {
     switch (s.verb) {
       case V::Set:
@@ -503,12 +517,19 @@ void ScriptRunner::runStep(const ScriptStep& s) {
   } catch (const std::exception& e) {
     fail(s, e.what());
   }
-  checkAnswersUsed(s);
 }
 
 void runScript(Application& app, const Script& script) {
   ScriptRunner r(app);
   r.run(script);
+}
+
+void endWithdrawnRun(Application& app, const std::string& where) {
+  const auto& shown = app.headless().shown();
+  app.frontEnd().reportFailure(app.title() + ": " + where +
+                               ": the run was given up before anything was calculated: " +
+                               (shown.empty() ? std::string("see its message") : shown.back().request.prompt));
+  throw ProgramEnd(1);
 }
 
 }  // namespace peltrix::ui

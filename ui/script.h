@@ -74,6 +74,7 @@ class ScriptRunner {
 
  private:
   void runStep(const ScriptStep& s);
+  void act(const ScriptStep& s);
   void pump(Window& modal);
   void checkAnswersUsed(const ScriptStep& after);
   [[noreturn]] void fail(const ScriptStep& s, const std::string& why) const;
@@ -86,5 +87,10 @@ class ScriptRunner {
 };
 
 void runScript(Application& app, const Script& script);
+
+// A headless run given up over its input (an analysis list or a raw file to
+// correct, named in the message box shown last) ends as a stopped run: the
+// failure names the place in the script and that message; exit code 1.
+[[noreturn]] void endWithdrawnRun(Application& app, const std::string& where);
 
 }  // namespace peltrix::ui

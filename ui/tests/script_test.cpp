@@ -231,6 +231,44 @@ TEST_F(ScriptTest, LinesAfterTheEndOfTheProgramAreReported) {
   EXPECT_NE(err.str().find("line 2 and the rest were not run"), std::string::npos) << err.str();
 }
 
+// A run given up over its input brings its window back: the line after it that
+// fails because of that ends the program as a stopped run (exit code 1), naming
+// the message; a script that goes on in the window keeps the script's code 2
+// for a later fault.
+TEST_F(ScriptTest, ALineThatFailsAfterARunGivenUpEndsAsAStoppedRun) {
+  Window w("Main");
+  w.setDesign([](Window& d) {
+    d.add<CommandButton>("Run").on(Event::Click, [] {
+      msgBox("The raw file /data/LA25003.csv does not exist.");
+      app().noteRunWithdrawn();
+    });
+  });
+  Window signal("Signal");
+  signal.setDesign([](Window&) {});
+  struct Case {
+    const char* lines;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"answer OK\nclick Main.Run\nwait Signal\n", 1,
+       "test.txt:3: wait Signal: the run was given up before anything was calculated: The raw file "
+       "/data/LA25003.csv does not exist."},
+      {"answer OK\nclick Main.Run\nwait Main\nwait Signal\n", 2,
+       "test.txt:4: wait Signal: the window Signal is not shown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    app().reset();
+    w.show();
+    std::ostringstream err;
+    app().headless().setFailureStream(&err);
+    EXPECT_EQ(runProgram([&] { runScript(app(), scriptOf(c.lines)); }), c.code);
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    EXPECT_FALSE(app().takeRunWithdrawn());
+  }
+}
+
 // Unattended runs: with notices passing, a box that offers OK alone goes to
 // standard error and the run goes on; a standing answer answers every box
 // whose text holds its text; a queued answer that names a box keeps it. A
