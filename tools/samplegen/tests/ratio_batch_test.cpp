@@ -194,5 +194,36 @@ TEST_F(RatioBatch, SameSeedSameFilesAndTheirOptions) {
   EXPECT_TRUE(cli.withoutIsotopeStandard);
 }
 
+// The options of the other kinds hold in the ratio batches and in the U-Pb
+// and Hf ones: readings 0.5 s apart, one reading of the strongest channel at
+// twice its level in each ablation, a channel dead in one analysis only.
+TEST_F(RatioBatch, ReadingSpikeAndDeadChannelOptions) {
+  const std::vector<std::pair<samplegen::Kind, std::string>> kinds = {
+      {samplegen::Kind::Sr, "86Sr"}, {samplegen::Kind::Os, "188Os"},
+      {samplegen::Kind::UPb, "Pb206"}, {samplegen::Kind::Hf, "177Hf"}};
+  for (const auto& [kind, dead] : kinds) {
+    SCOPED_TRACE(dead);
+    o = samplegen::Options{};
+    o.analyses = 4;
+    o.reading = 0.5;
+    o.channelSpike = true;
+    o.deadChannel = dead;
+    o.deadChannelAnalysis = 2;
+    const samplegen::Batch b = make(kind, "opt");
+    for (std::size_t a = 0; a < b.analyses.size(); ++a) {
+      const testing::Readings r = testing::readReadings(samplegen::dataFilePath(o, b.analyses[a].name));
+      ASSERT_GT(r.time.size(), 2u);
+      EXPECT_NEAR(r.time[1] - r.time[0], 0.5, 1e-6);
+      const int k = r.channel(dead);
+      ASSERT_GE(k, 0);
+      const double ablation = r.mean(k, b.analyses[a].timeline.ablationStart + 2, b.analyses[a].timeline.ablationEnd);
+      if (a == 1) EXPECT_EQ(ablation, 0.0);
+      else EXPECT_GT(ablation, 0.0);
+      EXPECT_FALSE(b.analyses[a].spikes.empty());
+    }
+    fs::remove_all(tmp / "opt");
+  }
+}
+
 }  // namespace
 }  // namespace peltrix
