@@ -4,20 +4,13 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
+#include "frame/formula_text.h"
 #include "common/failure.h"
 #include "frame/isotope_init.h"
 
 namespace peltrix::analysis {
 
-std::string quotedSheet(std::string_view name) {
-  std::string out = "'";
-  for (char c : name) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
-  return out;
-}
+std::string quotedSheet(std::string_view name) { return frame::quotedSheet(name); }
 
 namespace {
 std::string significant(double v, int digits) {
@@ -99,6 +92,11 @@ double fnNumber(const sheet::Value& v) {
 }
 
 std::string str(int v) { return std::to_string(v); }
+
+std::string interferenceRatioFormula(const std::string& calibrated, const std::string& natural) {
+  return "=IF(" + frame::quotedRef(frame::CellId::InterfMethod) + "=\"CR\",IF(ISNUMBER(" + calibrated + "),IF(" +
+         calibrated + ">0," + calibrated + "," + natural + ")," + natural + ")," + natural + ")";
+}
 
 bool inclusionLayout() {
   const std::string t = variantText(run().SampleType);

@@ -12,6 +12,7 @@
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -31,11 +32,7 @@ struct Geometry {
   // from column bgOffset() + 5, interference and factor columns from K()) moves
   // right when it would meet the last INTNum flag column (few channels, e.g. a
   // Sr run of exactly five channels); otherwise the shift is 0.
-  int rightShift() const {
-    if (ff != 2) return 0;
-    const int d = 2 * (E + ff) + 1 - 2 * n;
-    return d > 0 ? d : 0;
-  }
+  int rightShift() const { return frame::isotopeBlockShift(n, E, ff); }
   int bgOffset() const { return 3 * n + rightShift(); }
   int K() const { return 4 * n + E + ff + rightShift(); }
   int base() const { return F0 - 1; }
@@ -108,6 +105,13 @@ inline void writeValue(sheet::Sheet& s, int r, int c, const sheet::Value& v) { w
 // formula or its value. Throws when its sheet is missing.
 void writeCellFormula(frame::CellId id, std::string_view text);
 void writeCellValue(frame::CellId id, const sheet::Value& v);
+
+// The formula of the interfering element's ratio on the analyte's mass (Sr and
+// Os runs): the ratio calibrated on the interference material (`calibrated`, a
+// reference) while the method is "CR" and a positive number stands there;
+// otherwise the natural ratio `natural` of the interference parameter file,
+// so that the interference is always subtracted.
+std::string interferenceRatioFormula(const std::string& calibrated, const std::string& natural);
 
 // The number of a worksheet function's result; throws when it is an error or
 // no number (the failure of the function call).

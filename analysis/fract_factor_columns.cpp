@@ -1,6 +1,10 @@
 // The fractionation factor in use per reading: the analyte element's (column
 // K+6) by the method of Information K91 (or row 1 of the column), the
 // interfering element's (column K+7) by the interference mode of Information F52.
+// A factor supplied from "Calculation" (row H-2) that is no number (none could
+// be taken from the standard, none was typed) leaves the reading's own analyte
+// factor, and for the interfering element the analyte's factor in use, so that
+// no choice empties the ratios.
 #include <string>
 
 #include "analysis/detail.h"
@@ -27,11 +31,12 @@ void WriteFractFactorColumns() {
   detail::writeFormula(t, g.F0, cA, last, cA,
                        "=IF(R" + H1 + "C=0,RC" + own + ",IF(R" + H1 + "C=1,SUMIF(R" + F0 + "C3:R" + L + "C3,3,R" +
                            F0 + "C" + own + ":R" + L + "C" + own + ")/(COUNTIF(R" + F0 + "C3:R" + L +
-                           "C3,\"3\")-R9C),R" + H2 + "C))");
+                           "C3,\"3\")-R9C),IF(ISNUMBER(R" + H2 + "C),R" + H2 + "C,RC" + own + ")))");
   t.setValue(g.H, cI, sheet::Value(rs.InterfElement(1) + " FF_Used"));
   detail::writeFormula(t, g.H - 1, cI, "=" + frame::quotedRef(CellId::InterfMethod));
   detail::writeFormula(t, g.F0, cI, last, cI,
-                       "=IF(R" + H1 + "C=0,RC" + ownInterf + ",IF(R" + H1 + "C=\"CR\",RC[-1],R" + H2 + "C))");
+                       "=IF(R" + H1 + "C=0,RC" + ownInterf + ",IF(R" + H1 + "C=\"CR\",RC[-1],IF(ISNUMBER(R" + H2 + "C),R" +
+                           H2 + "C,RC[-1])))");
 }
 
 }  // namespace peltrix::analysis

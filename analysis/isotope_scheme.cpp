@@ -25,11 +25,10 @@ using detail::skip;
 using frame::CellId;
 
 // The interfering element's ratio on the analyte's mass: the interference
-// material's calibrated ratio when the method is "CR", else the template's
-// reference ratio `fallback`.
+// material's calibrated ratio when the method is "CR" and one stands, else the
+// template's reference ratio `fallback`.
 std::string interferenceChoice(const std::string& fallback) {
-  return "=if(" + frame::quotedRef(CellId::InterfMethod) + "=\"CR\"," + frame::quotedRef(CellId::InterfRatio) + "," +
-         fallback + ")";
+  return detail::interferenceRatioFormula(frame::quotedRef(CellId::InterfRatio), fallback);
 }
 
 // One step of a block, run in table order.
@@ -335,9 +334,14 @@ std::string ndFormula() {
   std::string x = fOf("RC{b:144Nd}");
   for (int i = 0; i < kNdPasses; ++i) x = fOf("(RC{b:144Nd}-" + smTerm + x + ")))");
   // A reading without both Nd signals skips the estimate (its f is the empty
-  // text by the guard below).
-  const std::string smUsed = "IF(R{H-1}C{K+7}=\"CR\",IF(OR(R{H-1}C{K+6}=0,R{H-1}C{K+6}=1),IF(RC{b:146Nd}*RC{b:144Nd}<=0,0," +
-                             x + "),R{H-2}C{K+6}),IF(R{H-1}C{K+7}=0,RC{D+6},R{H-2}C{K+7}))";
+  // text by the guard below). A supplied factor that is no number is replaced
+  // as the factor columns replace it: the Nd factor by the reading's own, the
+  // Sm factor by the Nd factor in use.
+  const std::string ndSupplied = "ISNUMBER(R{H-2}C{K+6})";
+  const std::string smAsNd = "IF(AND(R{H-1}C{K+6}<>0,R{H-1}C{K+6}<>1," + ndSupplied + "),R{H-2}C{K+6},IF(RC{b:146Nd}*RC{b:144Nd}<=0,0," +
+                             x + "))";
+  const std::string smUsed = "IF(R{H-1}C{K+7}=0,RC{D+6},IF(AND(R{H-1}C{K+7}<>\"CR\",ISNUMBER(R{H-2}C{K+7})),R{H-2}C{K+7}," +
+                             smAsNd + "))";
   const std::string nd144 = "IF(R{H-1}C{K+3}=\"\",RC{b:144Nd}-" + smTerm + smUsed + ")),RC{b:144Nd})";
   return "=IF(RC{b:146Nd}*" + nd144 + "<=0,\"\"," + fOf(nd144) + ")";
 }

@@ -368,19 +368,21 @@ void CalculateAverageValues(int first, int last) {
           writeFormula(pooled, 3, 5, 3, 11, "=STDEV(R11C:R" + m + "C)");
         }
         if (type != "OsIsoRatio" && type != "SrIsoRatio" && type != "NdIsoRatio" && type != "HfIsoRatio") return;
-        const int K = detail::geometry().K();
+        // The sheet's column K + k links to column K + k of "Calculation" less the
+        // sheet's shift of the isotope block (the columns there do not move).
+        const detail::Geometry g = detail::geometry();
+        const int K = g.K(), calcK = K - g.rightShift();
         const std::string rb = numberText(variantNumber(type == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref));
         for (int i = 1; i <= N; ++i) {
           current = detail::analysisName(i);
           sheet::Sheet& s = detail::sheetNamed(current);
           const std::string r = str(i + 3);
-          for (int c : {K + 6, K + 7}) {
-            const std::string ref = "'Calculation'!R" + r + "C" + str(c);
-            writeFormula(s, H - 2, c, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
+          for (int k : {6, 7}) {
+            const std::string ref = "'Calculation'!R" + r + "C" + str(calcK + k);
+            writeFormula(s, H - 2, K + k, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
           }
-          writeFormula(
-              s, H - 2, K + 1,
-              "=IF(" + frame::quotedRef(CellId::InterfMethod) + "=\"CR\",'Calculation'!R" + r + "C," + rb + ")");
+          writeFormula(s, H - 2, K + 1,
+                       detail::interferenceRatioFormula("'Calculation'!R" + r + "C" + str(calcK + 1), rb));
         }
       },
       [&](const std::exception&) {

@@ -248,7 +248,7 @@ void BuildAnalysisSheetTemplate() {
       skip([&] { detail::writeCellValue(CellId::InterfMethod, Value("CR")); });
       skip([&] {
         detail::writeCellFormula(CellId::InterfRefValue,
-                                 "=INDEX('R.V.'!R120C5:R160C5,MATCH(R52C4&\"_Ref\",'R.V.'!R120C3:R160C3,0))");
+                                 "=IF(R52C4=\"\",\"\",INDEX('R.V.'!R120C5:R160C5,MATCH(R52C4&\"_Ref\",'R.V.'!R120C3:R160C3,0)))");
       });
       skip([&] {
         writeFormula(detail::sheetNamed("Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));

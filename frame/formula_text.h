@@ -34,6 +34,17 @@ std::string fx(std::string_view tmpl, Ns... numbers) {
   return out;
 }
 
+// A sheet's name as a formula names another sheet: in single quotes, a quote
+// within it doubled ("'LA25001'!R1C1").
+inline std::string quotedSheet(std::string_view name) {
+  std::string out = "'";
+  for (char c : name) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
 // The integer a run-state member holds (empty -> 0).
 inline long long num(const Variant& v) { return static_cast<long long>(variantNumber(v)); }
 

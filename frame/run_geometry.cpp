@@ -44,4 +44,10 @@ RunGeometry runGeometry() {
   return g;
 }
 
+int isotopeBlockShift(int n, int E, int ff) {
+  if (ff != 2) return 0;
+  const int d = 2 * (E + ff) + 1 - 2 * n;
+  return d > 0 ? d : 0;
+}
+
 }  // namespace peltrix::frame

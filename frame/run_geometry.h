@@ -57,4 +57,13 @@ struct RunGeometry {
 // The geometry as the run state holds it now (an empty member gives 0).
 RunGeometry runGeometry();
 
+// The right-hand region of the isotope blocks on the analysis sheets (the
+// background-subtracted copies from column 3n + 5, the interference, corrected
+// and factor columns from K = 4n + E + ff) moves right by this many columns
+// when it would meet the last INTNum flag column: a run of few channels (a Sr
+// run of five channels, an Os run of four). 0 otherwise, and in runs without
+// the two factor columns. The columns of "Calculation" do not move: the
+// sheet's column K + k links to column 4n + E + ff + k there.
+int isotopeBlockShift(int n, int E, int ff);
+
 }  // namespace peltrix::frame

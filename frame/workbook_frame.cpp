@@ -339,19 +339,32 @@ void InitInformationSheet() {
             info.setValue(ic::kHeaderRow, ic::kHostProportion, Variant("Host/(Host + Inclusion)"));
           }
 
+          // The isotope QC chosen in the main setting window is the standard whose
+          // mean fractionation factors D93 and E93 show, until the analyst picks
+          // another (the window's box shows its list's first item again by now).
+          const auto ffStandard = [&] {
+            putAt("D92", rs.QCIsotope.name);
+            putAt("E92", rs.QCIsotope.name);
+          };
           if (rs.ProDataType == "SrIsoRatio") {
+            ffStandard();
             LoadRbSrInterference();
           } else if (rs.ProDataType == "NdIsoRatio") {
             putAt("D91", Variant("146Nd/144Nd"));
+            ffStandard();
             LoadSmNdInterference();
           } else if (rs.ProDataType == "HfIsoRatio") {
             putAt("A91", Variant("Fractionation Factors"));
             putAt("D91", Variant("179Hf/177Hf"));
-            putAt("D92", Variant(options.ICPQCIsoText));
-            putAt("E92", Variant(options.ICPQCIsoText));
+            ffStandard();
             LoadLuYbHfInterference();
           } else if (rs.ProDataType == "OsIsoRatio") {
+            ffStandard();
             LoadReOsInterference();
+            // As in Sr runs: the interference method "CR" that the analysis sheets
+            // record, taken from a reference material by average, so that the
+            // settings window shows it.
+            put(CellId::InterfFitMode, 3);
           }
           if (rs.SinglePulseMode) put(CellId::IsotopeSystem, Variant("SPData"));
         }

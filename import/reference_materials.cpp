@@ -202,12 +202,23 @@ std::vector<std::string> requiredPropertyKeys() {
   return keys;
 }
 
-// The materials of the isotope reference table in "R.V." (keys in column C
-// of rows 120 to 160, "<material>_Ref") that the reference-material table does
-// not name (`tabled`, letter case aside; for either technique, so that a
-// material it keeps to the other technique stays there), in table order.
-std::vector<std::string> isotopeTableOnlyMaterials(sheet::Sheet& rv, const std::vector<std::string>& tabled) {
+// The materials of the isotope reference table in "R.V." (rows 120 to 160:
+// system, material, key "<material>_Ref") that are isotope reference materials
+// of the run beyond the n materials already listed (rows 601 on: kind, use,
+// name, alternative name), in table order: those the reference-material table
+// does not name (`tabled`, letter case aside, for either technique: a
+// laboratory's own primary, its "_Ref" line added to the isotope table), and,
+// where `system` is given (an isotope-ratio run), every material of that
+// system, also where the reference-material table keeps it to the other
+// technique (NIST SRM 987 of a laser Sr run).
+std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled,
+                                               const std::string& system) {
   std::vector<std::string> out;
+  const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+    for (const auto& t : names)
+      if (sheet::textEqualsIgnoreCase(t, name)) return true;
+    return false;
+  };
   for (std::int32_t r = 120; r <= 160; ++r) {
     const std::string key = trimmed(variantText(rv.value(r, 3)));
     constexpr std::string_view suffix = "_Ref";
@@ -215,10 +226,12 @@ std::vector<std::string> isotopeTableOnlyMaterials(sheet::Sheet& rv, const std::
         !sheet::textEqualsIgnoreCase(key.substr(key.size() - suffix.size()), suffix))
       continue;
     const std::string name = key.substr(0, key.size() - suffix.size());
-    bool named = false;
-    for (const auto& t : tabled) named = named || sheet::textEqualsIgnoreCase(t, name);
-    for (const auto& o : out) named = named || sheet::textEqualsIgnoreCase(o, name);
-    if (!named) out.push_back(name);
+    const bool ofSystem = !system.empty() && cellIsText(rv.value(r, 1), system);
+    if (among(out, name) || (!ofSystem && among(tabled, name))) continue;
+    bool listed = false;
+    for (std::int32_t i = 601; i <= 600 + n; ++i)
+      listed = listed || cellIsText(rv.value(i, 3), name) || cellIsText(rv.value(i, 4), name);
+    if (!listed) out.push_back(name);
   }
   return out;
 }
@@ -299,11 +312,12 @@ void LoadReferenceMaterials() {
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
-  // A material that only the isotope reference table names (a laboratory's own
-  // primary, its "_Ref" line added to that table) is an isotope reference
-  // material of the run as well: its analyses calibrate the ratios.
-  if (count == 4)
-    for (const std::string& name : isotopeTableOnlyMaterials(rv, tabled)) {
+  // The isotope reference table's own materials (see isotopeTableMaterials):
+  // their analyses calibrate the ratios.
+  if (count == 4) {
+    const std::string system =
+        rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio" ? variantText(rs.IsotopeSystem) : std::string();
+    for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system)) {
       if (n >= 100) break;
       ++n;
       rv.setValue(600 + n, 1, Variant("Isotope"));
@@ -311,6 +325,7 @@ void LoadReferenceMaterials() {
       rv.setValue(600 + n, 3, Variant(name));
       rv.setValue(600 + n, 4, Variant(name));
     }
+  }
   rs.RefMaterialNum = static_cast<int>(n);
   for (std::int32_t i = 1; i <= n; ++i) {
     rs.RefMaterialTable(i).kind = rv.value(600 + i, 1);

@@ -55,6 +55,37 @@ struct ListEntry {
   long long group = 0;
 };
 
+// "R.V." rows 120 to 160: the isotope reference table (key in column C, the
+// value of ratio k in column 4 + k).
+Variant referenceTableValue(const std::string& key, int k) {
+  Sheet* rv = results::runSheet("R.V.");
+  if (rv == nullptr || key.empty() || k < 1) return Variant();
+  for (std::int32_t r = 120; r <= 160; ++r)
+    if (rv->text(r, 3) == key) return rv->value(r, 4 + k);
+  return Variant();
+}
+
+bool positive(const Variant& v) { return v.isNumber() && v.number() > 0; }
+
+// The name of a ratio column of "Calculation", or "column N".
+std::string ratioLabel(Sheet& calc, long long col) {
+  const std::string label = calc.text(1, i32(col));
+  return label.empty() ? "column " + std::to_string(col) : label;
+}
+
+// The run's isotope reference file, as messages name it.
+std::string referenceFileName() {
+  const RunState& rs = run();
+  return rs.IsotopeRatioFile.empty() ? std::string("the isotope reference file") : rs.IsotopeRatioFile + ".csv";
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : (i + 1 == names.size() ? " and " : ", ")) + names[i];
+  return list;
+}
+
 // What the question about a missing material decided: found (possibly the
 // run's first material), continue without one, declined, or no material to
 // take (already said).
@@ -109,24 +140,56 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
   for (long long k = 0; k < R; ++k) {
     const auto col = i32(n + 5 + k);
     if (calc.text(i32(D + 2), col) == "NoEs") continue;  // the standard's own measured ratio serves
-    const Variant ref = calc.value(i32(D + 3), col);
-    if (ref.isNumber() && ref.number() > 0) continue;
-    std::string label = calc.text(1, col);
-    if (label.empty()) label = "column " + std::to_string(n + 5 + k);
-    names.push_back(label);
+    if (positive(calc.value(i32(D + 3), col))) continue;
+    names.push_back(ratioLabel(calc, n + 5 + k));
   }
   const std::string material = variantText(rs.QCIsotope.name);
-  std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    list += (i == 0 ? "" : (i + 1 == names.size() ? " and " : ", ")) + names[i];
+  const std::string list = listed(names);
   const std::string key = material + "|" + list;
   if (names.empty() || key == lastReferenceWarning()) return;
   lastReferenceWarning() = key;
-  const std::string file =
-      rs.IsotopeRatioFile.empty() ? std::string("the isotope reference file") : rs.IsotopeRatioFile + ".csv";
-  showMessage("The isotope reference table (" + file + ") has no reference value of " + material + " for " + list +
-                  ": " + (names.size() == 1 ? "this ratio cannot" : "these ratios cannot") + " be calibrated against " +
-                  material + " and " + (names.size() == 1 ? "its column stays" : "their columns stay") + " empty.",
+  const bool one = names.size() == 1;
+  // An isotope-ratio run keeps the measured ratios of such a column; a U-Th-Pb run leaves it empty.
+  const std::string outcome = rs.ProDataType == "LaserIsotopeAge"
+                                  ? (one ? "its column stays empty." : "their columns stay empty.")
+                                  : (one ? "its column keeps the measured ratios." : "their columns keep the measured ratios.");
+  showMessage("The isotope reference table (" + referenceFileName() + ") has no reference value of " + material +
+                  " for " + list + ": " + (one ? "this ratio cannot" : "these ratios cannot") +
+                  " be calibrated against " + material + " and " + outcome,
+              MsgStyle::OKWarning, rs.MsgTitle);
+}
+
+// The run's first calibration in a Pb or Li run: the ratios have no mass-bias
+// correction of their own, so where the isotope standard in force takes part
+// with a reference value for a ratio, that ratio column starts calibrated on it
+// (time-drift correction and external calibration); the others stay raw, and
+// the run says so once, with what the analyst can do.
+void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool standardTakesPart) {
+  RunState& rs = run();
+  const std::string material = variantText(rs.QCIsotope.name);
+  std::vector<std::string> raw;
+  bool calibrated = false;
+  for (long long k = 1; k <= g.E; ++k) {
+    if (standardTakesPart && positive(IsotopeReferenceValue(material, static_cast<int>(k)))) {
+      for (const long long col : {g.n + 4 + k, g.D + 4 + k})
+        calc.clearContents(sheet::CellRect{i32(g.calcDriftRow + 1), i32(col), i32(g.calcDriftRow + 2), i32(col)});
+      calibrated = true;
+    } else {
+      raw.push_back(ratioLabel(calc, g.n + 4 + k));
+    }
+  }
+  if (calibrated) rs.IsoStdMark = Variant(1.0);
+  if (raw.empty()) return;
+  const std::string system = variantText(rs.IsotopeSystem);
+  const std::string file = referenceFileName();
+  const std::string why =
+      standardTakesPart
+          ? material + ", the isotope standard of the run, has no reference value for " + listed(raw) + " in " + file
+          : "the run has no analysis of an isotope standard of " + file + " (" + (material.empty() ? "none chosen" : material + " chosen") + ")";
+  showMessage("The " + system + " isotope ratios " + listed(raw) + " are saved raw, not corrected for mass bias: " + why +
+                  ". The Report marks them \"raw\". To correct them, measure an isotope standard of " + file +
+                  " in the batch (NIST SRM 981 for Pb, L-SVEC for Li), choose it in \"Isotope ratio setting\" of the "
+                  "signal selection window and tick \"Time-drift correction\" and \"External calibration\".",
               MsgStyle::OKWarning, rs.MsgTitle);
 }
 
@@ -260,6 +323,27 @@ bool reportCommonPbOfStandard(std::size_t s) {
 
 }  // namespace
 
+Variant IsotopeReferenceValue(const std::string& material, int k) {
+  return material.empty() ? Variant() : referenceTableValue(material + "_Ref", k);
+}
+
+bool RatiosWithoutInternalCorrection() {
+  const std::string& t = run().ProDataType;
+  return t == "PbIsoRatio" || t == "LiIsoRatio";
+}
+
+int InterferingElementRatioColumn() {
+  const std::string& t = run().ProDataType;
+  if (t == "SrIsoRatio") return 3;  // 85Rb/86Sr
+  if (t == "OsIsoRatio" || t == "NdIsoRatio") return 2;  // 187Re/187Os, 147Sm/144Nd
+  return 0;
+}
+
+bool CarriesInterferingElement(const std::string& material) {
+  const int k = InterferingElementRatioColumn();
+  return k == 0 || positive(IsotopeReferenceValue(material, k));
+}
+
 std::string PreferredRatioUncertaintyFormula() {
   const RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
@@ -331,6 +415,23 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
                 "measured. Choose the standard in \"Isotope ratio setting\" of the signal selection window.",
                 MsgStyle::OKWarning, rs.MsgTitle);
 
+  // The material's entry in the isotope-standard table.
+  long long s = 0;
+  if (!variantText(rs.QCIsotope.name).empty())
+    for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k)
+      if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == variantText(rs.QCIsotope.name)) {
+        s = k;
+        break;
+      }
+  if (!noMaterial && s == 0) {
+    // Analyses of it stand in the list, but it is no isotope reference material
+    // of the run: nothing to calibrate against (no coefficient could be formed).
+    noMaterial = true;
+    showMessage(variantText(rs.QCIsotope.name) + " is no isotope reference material of this run (" + referenceFileName() +
+                    " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
+                MsgStyle::OKWarning, rs.MsgTitle);
+  }
+
   std::vector<ListEntry> used;
   if (noMaterial) {
     // Continuing without any isotope reference material: every coefficient and the
@@ -362,14 +463,6 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     });
 
     // 7. The isotope QC list.
-    long long s = 0;
-    for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k) {
-      if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == variantText(rs.QCIsotope.name) &&
-          !variantText(rs.QCIsotope.name).empty()) {
-        s = k;
-        break;
-      }
-    }
     if (s > 0) {
       rs.IsoStdIndex = static_cast<int>(s);
       const auto ss = static_cast<std::size_t>(s);
@@ -387,6 +480,14 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       long long groupStart = 0, p = 0;
       std::string u;
       const std::string cr = "C[-" + std::to_string(g.E) + "]";
+      // The ratio whose deviation tells a wrong interval: the third (206Pb/238U,
+      // 206Pb/204Pb, 176Yb/177Hf); in Sr, Nd, Os and Li runs the ratio the
+      // calibration corrects, as their third is a standard's trace of the
+      // interfering element (85Rb/86Sr, ...) or no ratio at all.
+      const std::string& type = rs.ProDataType;
+      const std::int32_t checked =
+          type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio" || type == "LiIsoRatio" ? g.n + 5
+                                                                                                      : g.n + 7;
       for (long long j = 1; j <= count; ++j) {
         const auto jj = static_cast<std::size_t>(j);
         if (!rs.IsoStdTable(ss, jj).used) continue;
@@ -428,8 +529,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
         // (the run's first calibration of a U-Th-Pb run has checked it above).
         if (caller != 1 || !ageRun) ignoreFailure([&] {
           const Variant x =
-              results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, g.n + 7, g.N + 3, g.n + 7),
-                                            calc.value(i32(c), g.n + 7), rs.QCIsotope.name);
+              results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, checked, g.N + 3, checked),
+                                            calc.value(i32(c), checked), rs.QCIsotope.name);
           if (x.isNumber() && x.number() > 10) {
             info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
             showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
@@ -514,23 +615,48 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
 
   // 10. Corrected rows: measured ratio x reference x coefficient, unless both flags stand.
+  //     In an isotope-ratio run a column without a positive reference or
+  //     coefficient (a standard without a reference value for the ratio, or
+  //     none of its analyses in use) keeps the measured ratio and its 1SE
+  //     rather than losing it.
+  const bool keepMeasured = rs.ProDataType != "LaserIsotopeAge";
+  const auto uncorrected = [&](const std::string& column) {
+    const std::string factor = fx("R{}", g.calcDriftRow + 3) + column + fx("*R[-{}]", g.BO) + column;
+    const std::string flags = fx("R{}C&R{}C=\"NoQCNoEs\"", g.calcDriftRow + 1, g.calcDriftRow + 2);
+    return keepMeasured ? "OR(" + flags + ",IF(ISNUMBER(" + factor + ")," + factor + "<=0,TRUE))" : flags;
+  };
+  const std::string ur = "C[-" + std::to_string(g.E) + "]";
   eachIgnoringFailure({
       [&] {
         putFormula(calc, g.calcCorrectedOffset + 3, ratio1, g.calcCorrectedOffset + g.BO - 2, ratioN,
-                   fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcDriftRow + 1, g.calcDriftRow + 2,
-                      g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1, g.calcDriftRow + 3, g.BO));
+                   "=IF(" + uncorrected("C") + "," +
+                       fx("R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1,
+                          g.calcDriftRow + 3, g.BO));
       },
       [&] {
-        putFormula(
-            calc, g.calcCorrectedOffset + 3, unc1, g.calcCorrectedOffset + g.BO - 2, uncN,
-            fx("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
-               g.calcDriftRow + 1, g.calcDriftRow + 2, g.calcCorrectedOffset - g.BO - 1, g.E, g.E,
-               g.calcCorrectedOffset - g.BO - 1, g.E, 1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
+        putFormula(calc, g.calcCorrectedOffset + 3, unc1, g.calcCorrectedOffset + g.BO - 2, uncN,
+                   "=IF(" + uncorrected(ur) + "," +
+                       fx("R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
+                          g.calcCorrectedOffset - g.BO - 1, g.E, g.E, g.calcCorrectedOffset - g.BO - 1, g.E,
+                          1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
       },
   });
 
-  // 11. Interference ratio of Sr and Os runs.
-  if (rs.ProDataType == "SrIsoRatio" || rs.ProDataType == "OsIsoRatio") ignoreFailure([] { CalculateRbReRatioBySTD(); });
+  // 11. Interference ratio of Sr and Os runs, from the interference material
+  //     recorded in Information D52 while it is one of the run's isotope
+  //     materials, else from the material in force.
+  if (rs.ProDataType == "SrIsoRatio" || rs.ProDataType == "OsIsoRatio")
+    ignoreFailure([&] {
+      const int inForce = rs.IsoStdIndex;
+      const std::string recorded = variantText(frame::readCell(info, InterfStdName));
+      for (std::size_t k = 1; k <= rs.IsoStdTable.materials() && !recorded.empty(); ++k)
+        if (variantText(rs.IsoStdTable(k, 1).name) == recorded) rs.IsoStdIndex = static_cast<int>(k);
+      struct Back {
+        int index;
+        ~Back() { run().IsoStdIndex = index; }
+      } back{inForce};
+      CalculateRbReRatioBySTD();
+    });
 
   // 12. The material in force.
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {
@@ -540,6 +666,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // The reference row now reads the material in force.
   if (!noMaterial) ignoreFailure([&] { reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E); });
+  if (caller == 1 && RatiosWithoutInternalCorrection())
+    ignoreFailure([&] { calibrateRawRatiosByDefault(calc, g, !used.empty()); });
 }
 
 namespace {
@@ -552,6 +680,16 @@ void averageOfStandard(Sheet& calc, long long N, const Variant& name, long long 
                                   calc.cells(4, i32(source), i32(N + 3), i32(source)));
   if (!m.isNumber()) return;
   putValue(calc, 4, target, N + 3, target, m);
+}
+
+void clearAnalysisRows(Sheet& calc, long long N, long long col) {
+  if (N >= 1) calc.clearContents(sheet::CellRect{4, i32(col), i32(N + 3), i32(col)});
+}
+
+std::string standardName(int s) {
+  const RunState& rs = run();
+  if (s < 1 || s > static_cast<int>(rs.IsoStdTable.materials())) return {};
+  return variantText(rs.IsoStdTable(static_cast<std::size_t>(s), 1).name);
 }
 
 void linearFitOfStandard(Sheet& calc, long long N, long long source, long long target) {
@@ -575,6 +713,13 @@ void IsotopicFractionFactorExtCal(int first, int last) {
   const long long F = rs.FFNum;
   for (int i = first; i <= last; ++i) {
     const long long source = g.n + 2 * g.E + 5 + i, target = 4 * g.n + g.E + F + 6 + i;
+    if (i == 1 && !CarriesInterferingElement(standardName(rs.IsoStdIndex))) {
+      // No factor of the interfering element can be taken from a material
+      // without it: a typed factor ("M") stays, otherwise the analyses take
+      // the analyte's factor (the factor columns fall back to it).
+      if (variantText(frame::readCell(*rs.ExcelBook, InterfMethod)) != "M") clearAnalysisRows(*calcp, g.N, target);
+      continue;
+    }
     if (rs.STDFFFitMode == 3) {
       ignoreFailure([&] {
         if (rs.IsoStdIndex < 1 || rs.IsoStdIndex > 15) return;
@@ -596,9 +741,15 @@ void CalculateRbReRatioBySTD() {
   const long long F = rs.FFNum;
   const bool named = rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15;
   const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name : Variant();
+  const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
+  if (!CarriesInterferingElement(variantText(name))) {
+    // A material without the interfering element gives no ratio of it: the
+    // analyses take the natural ratio.
+    clearAnalysisRows(*calcp, g.N, target);
+    return;
+  }
   if (named) frame::writeCell(*infop, InterfStdName, name);
   const Variant k52 = frame::readCell(*infop, InterfFitMode);
-  const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
   if (k52.isNumber() && k52.number() == 3) {
     if (named) ignoreFailure([&] { averageOfStandard(*calcp, g.N, name, source, target); });
   } else if (k52.isNumber() && k52.number() == 2) {

@@ -25,8 +25,31 @@ std::string PreferredRatioUncertaintyFormula();
 void IsotopicFractionFactorExtCal(int first, int last);
 
 // The interfering element's isotope ratio calibrated on the isotope standard
-// (Sr and Os runs), by the fit of Information K52.
+// (Sr and Os runs), by the fit of Information K52; from a material that
+// carries the interfering element only (CarriesInterferingElement), else the
+// calibrated column is emptied and the analyses take the natural ratio.
 void CalculateRbReRatioBySTD();
+
+// A material's reference value of ratio column k (1-based, in the run's order)
+// in the run's isotope reference table (rows 120 to 160 of "R.V."); an empty
+// value when the table has none.
+Variant IsotopeReferenceValue(const std::string& material, int k);
+
+// Whether the ratios of the run's isotope system carry no mass-bias correction
+// of their own on the analysis sheets (Pb and Li): the external calibration on
+// the isotope standard is their correction, without it they are raw.
+bool RatiosWithoutInternalCorrection();
+
+// The interfering element of a Sr, Os or Nd run and the ratio column in which
+// the isotope reference table gives a material's share of it (85Rb/86Sr,
+// 187Re/187Os, 147Sm/144Nd); 0 in other runs.
+int InterferingElementRatioColumn();
+
+// Whether the material carries the interfering element of the run (Rb, Re,
+// Sm): its line in the isotope reference table gives that share above 0. Only
+// such a material can give the interfering element's factor or ratio. True in
+// runs without such a column.
+bool CarriesInterferingElement(const std::string& material);
 
 // Has the drift step call the calibration above and the "Report" builder the
 // εHf(t) columns.

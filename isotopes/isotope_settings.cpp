@@ -93,10 +93,12 @@ CalibrationState ReadCalibrationState() {
 }
 
 namespace {
-// The switch cell: row HeaderRow - 1 of column 4n + R + 5.
+// The switch cell: row HeaderRow - 1 of column 4n + R + 5, the corrected
+// isotope's column, where the sheet's isotope block lies (moved right in runs
+// of few channels).
 std::pair<std::int32_t, std::int32_t> ignoreCell() {
   const frame::RunGeometry g = frame::runGeometry();
-  return {i32(run().HeaderRow - 1), 4 * g.n + g.E + 5};
+  return {i32(run().HeaderRow - 1), 4 * g.n + g.E + 5 + frame::isotopeBlockShift(g.n, g.E, run().FFNum)};
 }
 }  // namespace
 

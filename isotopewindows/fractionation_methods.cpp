@@ -58,6 +58,48 @@ void setInterfCaption(const std::string& name) {
   c<Frame>("InterferenceEleIsoR").setCaption(interferenceCaption(name));
 }
 
+// What the interference methods that take a factor or ratio from a material
+// need of it, per system: the interfering element, its share in the isotope
+// reference table, the interference and what corrects it without the material.
+struct InterferenceRoad {
+  const char* type;
+  const char* element;
+  const char* share;
+  const char* interference;
+  const char* analyte;
+  const char* natural;  // the ratio the analyses keep ("" for none)
+};
+constexpr InterferenceRoad kRoads[] = {
+    {"SrIsoRatio", "Rb", "85Rb/86Sr", "87Rb on 87Sr", "Sr", "87Rb/85Rb"},
+    {"OsIsoRatio", "Re", "187Re/187Os", "187Re on 187Os", "Os", "187Re/185Re"},
+    {"NdIsoRatio", "Sm", "147Sm/144Nd", "144Sm on 144Nd", "Nd", ""},
+};
+
+// Said once per material and method: the material chosen for the interfering
+// element carries none of it, so the road takes nothing from it and the
+// analyses keep the correction they can have.
+void tellWhenMaterialLacksInterferingElement() {
+  const RunState& r = rs();
+  const std::string material = materialName(r.IsoStdIndex);
+  if (material.empty() || isotopes::CarriesInterferingElement(material)) return;
+  static std::string said;
+  for (const InterferenceRoad& road : kRoads) {
+    if (r.ProDataType != road.type) continue;
+    const std::string key = r.ProDataType + "|" + material + "|" + variantText(cell(InterfMethod));
+    if (key == said) return;
+    said = key;
+    const std::string file = r.IsotopeRatioFile + ".csv";
+    msgBox(material + " carries no " + road.element + ": " + file + " gives it no " + road.share + ", so no " +
+               road.element + " factor or ratio is taken from it. The " + road.interference + " is corrected with the " +
+               road.analyte + " mass bias" + (*road.natural ? std::string(" and the natural ") + road.natural : "") +
+               ", or with a factor typed under \"" + variantText(r.MeasuredbySTDCaption) +
+               "\". To take it from a reference material, measure one that carries " + road.element +
+               " in the batch, with its " + road.share + " in " + file + ", and choose it in the list.",
+           MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
+    return;
+  }
+}
+
 // ---------------------------------------------------------------- analyte group
 
 void analyteSimple(int k91) {
@@ -143,6 +185,7 @@ void measuredbySTDClick() {
   isotopes::IsotopicFractionFactorExtCal(1, 1);
   ChangeFractionationFactor();
   setInterfCaption(listText());
+  tellWhenMaterialLacksInterferingElement();
 }
 
 // The typed factor of the interfering element, as typed, into every analysis
@@ -182,6 +225,7 @@ void calculatedbySTDClick() {
   setCell(InterfFitMode, Variant(3.0));
   InterferenceCorrectionCR();
   ChangeFractionationFactor();
+  tellWhenMaterialLacksInterferingElement();
 }
 
 // The question when the material chosen in the list is not the one recorded
@@ -250,6 +294,7 @@ void familyClick(Member m) {
     }
   }
   ChangeFractionationFactor();
+  tellWhenMaterialLacksInterferingElement();
 }
 
 }  // namespace

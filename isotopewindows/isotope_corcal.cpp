@@ -101,12 +101,15 @@ void restoreCalibrationBoxes() {
     drift.setChecked(false);
     drift.setEnabled(false);
     ext.setEnabled(false);
+    // Why both boxes are off: the standard in force was not measured.
+    setUsedCaption("No analysis of " + d33() + " in this run");
     return;
   }
   switch (isotopes::ReadCalibrationState()) {
     case isotopes::CalibrationState::DriftOnly:
+      // As ticking "Time-drift correction" leaves it: external calibration can be added.
       ext.setChecked(false);
-      ext.setEnabled(false);
+      ext.setEnabled(true);
       drift.setChecked(true);
       break;
     case isotopes::CalibrationState::Neither:

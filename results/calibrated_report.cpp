@@ -111,11 +111,25 @@ void solutionLayout(Sheet& report, Sheet& calc) {
   titlesAndDilution(report, g);
 }
 
+// "raw" over a ratio column of a Pb or Li run that is not calibrated on the
+// isotope standard: no external calibration ("NoEs"), or no positive
+// reference value or coefficient (the corrected rows keep the measured ratio).
+std::string rawMark(const frame::RunGeometry& g, long long calcCol) {
+  const std::string col = "C" + std::to_string(calcCol);
+  const std::string factor = fx("Calculation!R{}", g.calcDriftRow + 3) + col +
+                             fx("*Calculation!R{}", g.calcDriftCoefOffset + 3) + col;
+  return fx("=IF(OR(Calculation!R{}", g.calcDriftRow + 2) + col + "=\"NoEs\",IF(ISNUMBER(" + factor + ")," + factor +
+         "<=0,TRUE)),\"raw\",\"\")";
+}
+
 void isotopeRatioLayout(Sheet& report) {
   RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t lastRow = g.BO - 2;
   const std::string type = rs.ProDataType;
+  // Pb and Li ratios have no mass-bias correction of their own: row 2 marks a
+  // column that the external calibration does not correct "raw".
+  const bool rawRatiosPossible = type == "PbIsoRatio" || type == "LiIsoRatio";
 
   putFormula(report, 1, 1, lastRow, 3,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
@@ -126,9 +140,21 @@ void isotopeRatioLayout(Sheet& report) {
       ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
       "\"ExtCalStd\",IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"QCS\",\"QCStd\",\"\"))";
   const std::string noGasBlank = analysisRef(ac::kNoGasBlank, frame::analysisRow(1) - 3);
-  putFormula(report, 3, 4, lastRow, 4,
-             "=IF(" + noGasBlank + "=\"\",\"\"," + noGasBlank + "&IF(" + comments + "=\"\",\"\",\"; \"))&" +
-                 comments);
+  const std::string comment =
+      "=IF(" + noGasBlank + "=\"\",\"\"," + noGasBlank + "&IF(" + comments + "=\"\",\"\",\"; \"))&" + comments;
+  putFormula(report, 3, 4, lastRow, 4, comment);
+  // An analysis whose interference correction the analyst switched off
+  // ("Ignore ... interferences", its sheet's switch cell) says so beside its
+  // ratios, which then keep the interfering isotope.
+  if ((type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio") && rs.HeaderRow >= 2 &&
+      !rs.IsobarIsotope(2).empty()) {
+    const long long switchCol = 4 * g.n + g.E + 5 + frame::isotopeBlockShift(g.n, g.E, rs.FFNum);
+    const std::string mark = " " + rs.IsobarIsotope(2) + " not subtracted";
+    for (long long i = 1; i <= g.N; ++i)
+      report.setFormula(i32(i + 2), 4,
+                        comment + "&IF(" + frame::quotedSheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).name)) +
+                            fx("!R{}C{}", rs.HeaderRow - 1, switchCol) + "=\"NoInterferenceCor\",\"" + mark + "\",\"\")");
+  }
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
     const long long valueCol = 3 + 2 * k, uncCol = 4 + 2 * k;
@@ -142,6 +168,7 @@ void isotopeRatioLayout(Sheet& report) {
                fx("=IF(iserror(Calculation!R[{}]C{})=true,\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.D + c,
                   g.calcCorrectedOffset, g.D + c));
     report.setFormula(1, i32(uncCol), "=" + ref(SigmaLevel) + " & \"σ\"");
+    if (rawRatiosPossible) report.setFormula(2, i32(valueCol), rawMark(g, g.n + c));
   }
   if (type != "PbIsoRatio") {
     const std::int32_t refCol = 2 * g.E + 5;
@@ -174,9 +201,16 @@ void isotopeRatioLayout(Sheet& report) {
       sheet::CellFormat& f = report.decor().formatAt(1, 15);
       f.runs = {sheet::CharRun{1, 1, sheet::Script::Superscript}, sheet::CharRun{4, 5, sheet::Script::Subscript}};
     }
-    putFormula(report, 3, 15, g.N + 2, 15, "=1000*(RC5-12.17)/12.17");
+    // δ7Li against L-SVEC's 7Li/6Li of the run's isotope reference table (the
+    // value 12.17 where the table has none), from the ratio as "Report" holds
+    // it: calibrated on the isotope standard, or raw and marked so.
+    const std::string lsvec =
+        "IF(ISERROR(MATCH(\"L-SVEC_Ref\",R.V.!R120C3:R160C3,0)),12.17,INDEX(R.V.!R120C5:R160C5,MATCH(\"L-SVEC_Ref\","
+        "R.V.!R120C3:R160C3,0)))";
+    putFormula(report, 3, 15, g.N + 2, 15, "=IF(RC5=\"\",\"\",1000*(RC5-" + lsvec + ")/" + lsvec + ")");
+    report.setFormula(2, 15, "=R2C5");
     report.setFormula(1, 16, "=" + ref(SigmaLevel) + " & \"σ\"");
-    putFormula(report, 3, 16, g.N + 2, 16, "=1000/12.17*RC6");
+    putFormula(report, 3, 16, g.N + 2, 16, "=IF(RC6=\"\",\"\",1000/" + lsvec + "*RC6)");
     report.setValue(1, 11, Variant("Background"));
     report.setValue(2, 11, Variant("6Li"));
     report.setValue(2, 12, Variant("7Li"));

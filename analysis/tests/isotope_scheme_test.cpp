@@ -50,11 +50,11 @@ TEST_F(IsotopeScheme, HafniumGoldenFormulas) {
   EXPECT_EQ(t.value(kH, 51), Value("Hf FF_Used"));
   expectFormula(t, 27, 51, "=if(R1C=\"\",Information!R91C11,R1C)");
   expectColumn(51,
-               "=IF(R27C=0,RC18,IF(R27C=1,SUMIF(R29C3:R34C3,3,R29C18:R34C18)/(COUNTIF(R29C3:R34C3,\"3\")-R9C),R26C))",
+               "=IF(R27C=0,RC18,IF(R27C=1,SUMIF(R29C3:R34C3,3,R29C18:R34C18)/(COUNTIF(R29C3:R34C3,\"3\")-R9C),IF(ISNUMBER(R26C),R26C,RC18)))",
                S);
   EXPECT_EQ(t.value(kH, 52), Value("Yb FF_Used"));
   expectFormula(t, 27, 52, "=Information!R52C6");
-  expectColumn(52, "=IF(R27C=0,RC19,IF(R27C=\"CR\",RC[-1],R26C))", S);
+  expectColumn(52, "=IF(R27C=0,RC19,IF(R27C=\"CR\",RC[-1],IF(ISNUMBER(R26C),R26C,RC[-1])))", S);
   EXPECT_EQ(run().IsoMonitorCol(1), 12);
   EXPECT_EQ(run().IsoMonitorCol(2), 7);
   EXPECT_EQ(run().IsoMonitorCol(3), 8);
@@ -155,14 +155,20 @@ TEST_F(IsotopeScheme, NeodymiumGoldenFormulas) {
   EXPECT_EQ(t.value(kH, 51), Value("Nd FF_Used"));
   EXPECT_EQ(t.value(kH, 52), Value("Sm FF_Used"));
   expectColumn(51,
-               "=IF(R27C=0,RC18,IF(R27C=1,SUMIF(R29C3:R33C3,3,R29C18:R33C18)/(COUNTIF(R29C3:R33C3,\"3\")-R9C),R26C))",
+               "=IF(R27C=0,RC18,IF(R27C=1,SUMIF(R29C3:R33C3,3,R29C18:R33C18)/(COUNTIF(R29C3:R33C3,\"3\")-R9C),IF(ISNUMBER(R26C),R26C,RC18)))",
                S);
-  expectColumn(52, "=IF(R27C=0,RC19,IF(R27C=\"CR\",RC[-1],R26C))", S);
+  expectColumn(52, "=IF(R27C=0,RC19,IF(R27C=\"CR\",RC[-1],IF(ISNUMBER(R26C),R26C,RC[-1])))", S);
   // The Nd f: the guard and exponential law over the corrected 144Nd, which it
   // forms itself (no reference to columns 45, 48, 51 or 52 in its reading rows).
   const std::string nd = t.formula(kF0, 18);
-  EXPECT_EQ(nd.rfind("=IF(RC39*IF(R27C48=\"\",RC37-RC42*0.22266*(1.034779^(IF(R27C52=\"CR\"", 0), 0u) << nd;
-  EXPECT_NE(nd.find("IF(R27C52=0,RC19,R26C52)"), std::string::npos);
+  // The Sm factor in use as column 52 gives it: the reading's own (method 0), a
+  // supplied number, else the Nd factor in use (a supplied Nd number, else the
+  // fixed point).
+  EXPECT_EQ(nd.rfind("=IF(RC39*IF(R27C48=\"\",RC37-RC42*0.22266*(1.034779^(IF(R27C52=0,RC19,IF(AND(R27C52<>\"CR\","
+                     "ISNUMBER(R26C52)),R26C52,IF(AND(R27C51<>0,R27C51<>1,ISNUMBER(R26C51)),R26C51,IF(RC39*RC37<=0,0,",
+                     0),
+            0u)
+      << nd;
   EXPECT_NE(nd.find("LOG(0.7219/(RC39/"), std::string::npos);
   EXPECT_NE(nd.find("/LOG(1.013919)"), std::string::npos);
   for (const char* ref : {"RC45", "RC48", "RC51", "RC52"}) EXPECT_EQ(nd.find(ref), std::string::npos) << ref;
@@ -236,7 +242,8 @@ TEST_F(IsotopeScheme, StrontiumGoldenFormulas) {
   EXPECT_EQ(t.value(kH, 35), Value("87Rb_Cal"));
   expectColumn(35, "=RC29-RC28*R27C41/(1.011636^RC39)", S);
   EXPECT_EQ(t.value(kH, 34), Value("87Rb(On87Sr)"));
-  expectFormula(t, 26, 34, "=if(Information!R52C6=\"CR\",Information!R52C7,0.385706)");
+  expectFormula(t, 26, 34,
+                "=IF(Information!R52C6=\"CR\",IF(ISNUMBER(Information!R52C7),IF(Information!R52C7>0,Information!R52C7,0.385706),0.385706),0.385706)");
   expectColumn(34, "=RC27*R26C/(1.023523^RC40)", S);
   EXPECT_EQ(t.value(kH, 36), Value("87Sr_Cor"));
   expectColumn(36, "=IF(R27C=\"\",RC29-RC34,RC29)", S);
@@ -385,7 +392,8 @@ TEST_F(IsotopeScheme, OsmiumGoldenFormulas) {
   EXPECT_EQ(t.value(kH, 26), Value("187Re_Cal"));
   expectColumn(26, "=RC21-RC22* R27C32/(0.9946791^RC30)", S);
   EXPECT_EQ(t.value(kH, 25), Value("187Re(On187Os)"));
-  expectFormula(t, 26, 25, "=if(Information!R52C6=\"CR\",Information!R52C7,1.67394)");
+  expectFormula(t, 26, 25,
+                "=IF(Information!R52C6=\"CR\",IF(ISNUMBER(Information!R52C7),IF(Information!R52C7>0,Information!R52C7,1.67394),1.67394),1.67394)");
   expectColumn(25, "=RC20*R26C/(1.010829^RC31)", S);
   EXPECT_EQ(t.value(kH, 27), Value("187Os_Cor"));
   expectColumn(27, "=IF(R27C=\"\",RC21-RC25,RC21)", S);

@@ -232,7 +232,12 @@ TEST_F(Statistics, PooledBackgroundOfSrRunsAndCorrectionLinks) {
     const std::string r = std::to_string(i + 3);
     expectFormula(s, 26, 43, "=IF('Calculation'!R" + r + "C43=\"\",\"\",'Calculation'!R" + r + "C43)");
     expectFormula(s, 26, 44, "=IF('Calculation'!R" + r + "C44=\"\",\"\",'Calculation'!R" + r + "C44)");
-    expectFormula(s, 26, 38, "=IF('Information'!R52C6=\"CR\",'Calculation'!R" + r + "C,0.385706)");
+    // The Rb ratio calibrated on the interference material while the method is
+    // "CR" and one stands there, else the natural 87Rb/85Rb.
+    const std::string cal = "'Calculation'!R" + r + "C38";
+    expectFormula(s, 26, 38,
+                  "=IF('Information'!R52C6=\"CR\",IF(ISNUMBER(" + cal + "),IF(" + cal + ">0," + cal +
+                      ",0.385706),0.385706),0.385706)");
   }
   // Row 1 of a sheet with B1 = 1 takes the pooled mean.
   sheet::Sheet& s1 = sheetNamed("Sr1");

@@ -365,7 +365,8 @@ TEST_F(Template, ReferenceCellsOfIsotopeRatioRuns) {
   BuildAnalysisSheetTemplate();
   const int n = 6, E = 3;  // 83Kr .. 88Sr
   EXPECT_EQ(info().value(52, 6), Value("CR"));
-  expectFormula(info(), 52, 5, "=INDEX('R.V.'!R120C5:R160C5,MATCH(R52C4&\"_Ref\",'R.V.'!R120C3:R160C3,0))");
+  expectFormula(info(), 52, 5,
+                "=IF(R52C4=\"\",\"\",INDEX('R.V.'!R120C5:R160C5,MATCH(R52C4&\"_Ref\",'R.V.'!R120C3:R160C3,0)))");
   expectFormula(calc(), 3, n + 2 * E + 6, "='Information'!R52C4");
   expectFormula(info(), 93, 4, "=AVERAGEIF('Calculation'!R4C3:R5C3,R92C,'Calculation'!R4C14:R5C14)");
   expectFormula(info(), 93, 5, "=AVERAGEIF('Calculation'!R4C3:R5C3,R92C,'Calculation'!R4C15:R5C15)");

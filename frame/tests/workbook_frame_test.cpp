@@ -246,6 +246,7 @@ TEST_F(FrameTest, SolutionHidingKeepsCaliFigure) {
 TEST_F(FrameTest, HafniumRunWithEmptyIsotopeQcAndInclusion) {
   laser("HfIsoRatio", "Inclusion");
   run().IsotopeSystem = Variant("Hf");
+  run().QCIsotope.name = Variant();
   CreateWorkbook();
   InitInformationSheet();
   EXPECT_TRUE(services().shownMessages.empty());

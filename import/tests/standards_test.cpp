@@ -162,6 +162,40 @@ TEST_F(StandardsTest, WorkedInstanceReferenceValuesFrozen) {
   EXPECT_EQ(s.text(120, 3), "91500_Ref");
 }
 
+// An isotope-ratio run takes the materials of its system's isotope reference
+// table as isotope standards, although the reference-material table lists them
+// for solution work only: NIST SRM 987 in a Sr run; JNdi-1 (an Nd standard)
+// not. A U-Th-Pb run keeps to the laser materials: NIST SRM 981 is no
+// standard of it.
+TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
+  newRun("LaserData", "SrIsoRatio", "Sr");
+  run().QCIsotope.name = Variant("NIST SRM 987");
+  frame::InitInformationSheet();
+  LoadReferenceMaterials();
+  listAnalyses({{"A01", "NIST SRM 987"}, {"A02", "S1"}, {"A03", "JNdi-1"}, {"A04", "NIST SRM 987"}});
+  channels({"Sr"});
+  MarkQCSamples();
+  WriteAnalysisTable();
+  CollectStandardInformation();
+  const RunState& rs = run();
+  EXPECT_EQ(rs.IsoStdNum, 1);
+  EXPECT_EQ(variantText(rs.IsoStdTable(1, 1).name), "NIST SRM 987");
+  EXPECT_EQ(rs.IsoStdTable(1, 1).count, 2);
+  EXPECT_EQ(rs.IsoStdTable(1, 2).analysis, 4);
+  EXPECT_EQ(infoText("E31"), "NIST SRM 987");
+
+  newRun("LaserData", "LaserIsotopeAge");
+  run().QCIsotope.name = Variant("91500");
+  frame::InitInformationSheet();
+  LoadReferenceMaterials();
+  listAnalyses({{"A01", "91500"}, {"A02", "NIST SRM 981"}});
+  channels({"U"});
+  WriteAnalysisTable();
+  CollectStandardInformation();
+  EXPECT_EQ(run().IsoStdNum, 1);
+  EXPECT_EQ(variantText(run().IsoStdTable(1, 1).name), "91500");
+}
+
 TEST_F(StandardsTest, ElementContentRunLeavesIsotopeCountsAsCreated) {
   newRun("LaserData", "LaserElementContent");
   frame::InitInformationSheet();

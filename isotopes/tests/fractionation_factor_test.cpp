@@ -18,6 +18,11 @@ void srRun() {
   rs.FFNum = 2;
   rs.IsoStdTable(1, 1).name = Variant("SRM987");
   rs.IsoStdIndex = 1;
+  // The material carries Rb: its 85Rb/86Sr (the run's third ratio) in the
+  // isotope reference table.
+  sheet::Sheet& rv = sheetNamed("R.V.");
+  rv.setValue(120, 3, Variant("SRM987_Ref"));
+  rv.setValue(120, 7, Variant(0.5));
   sheet::Sheet& calc = sheetNamed("Calculation");
   for (int a = 1; a <= 6; ++a) {
     const bool std = a % 2 == 1;
@@ -56,6 +61,33 @@ TEST(CalculateRbReRatioBySTD, FollowsTheFitOfK52) {
   for (int a : {3, 5}) calc.setValue(a + 3, 17, Variant(""));
   CalculateRbReRatioBySTD();
   EXPECT_NEAR(value("Calculation", 9, 22), 0.386, 1e-12);
+}
+
+// A material without the interfering element (no 85Rb/86Sr in the reference
+// table) gives neither the Rb ratio nor the Rb factor: the columns it would
+// fill are emptied, so that the analyses take the natural ratio and the Sr
+// factor; it is not recorded as the interference material. A typed factor
+// ("M") stays.
+TEST(CalculateRbReRatioBySTD, NothingFromAMaterialWithoutRb) {
+  srRun();
+  sheetNamed("R.V.").setValue(120, 7, Variant());
+  sheet::Sheet& info = sheetNamed("Information");
+  sheet::Sheet& calc = sheetNamed("Calculation");
+  EXPECT_FALSE(CarriesInterferingElement("SRM987"));
+  for (int a = 1; a <= 6; ++a) {
+    calc.setValue(a + 3, 22, Variant(0.5));
+    calc.setValue(a + 3, 28, Variant(-2.0));
+  }
+  info.setValue(52, 11, 3);
+  CalculateRbReRatioBySTD();
+  EXPECT_TRUE(info.value(52, 4).isEmpty());
+  for (int a = 1; a <= 6; ++a) EXPECT_TRUE(calc.value(a + 3, 22).isEmpty()) << a;
+  info.setValue(52, 6, Variant("M"));
+  IsotopicFractionFactorExtCal(1, 1);  // target 4n + E + F + 7 = 28
+  for (int a = 1; a <= 6; ++a) EXPECT_EQ(calc.value(a + 3, 28), Variant(-2.0)) << a;
+  info.setValue(52, 6, Variant("CF"));
+  IsotopicFractionFactorExtCal(1, 1);
+  for (int a = 1; a <= 6; ++a) EXPECT_TRUE(calc.value(a + 3, 28).isEmpty()) << a;
 }
 
 }  // namespace

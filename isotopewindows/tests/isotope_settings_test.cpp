@@ -207,14 +207,15 @@ TEST_F(IsotopeSettings, ThreeCalibrationStates) {
       EXPECT_EQ(sheetOf("ElementSummary").value(11 + a - 1, DC() + 5), Variant(""));
     }
   }
-  // Reopened: the boxes come back from the flags (drift only: external calibration disabled).
+  // Reopened: the boxes come back from the flags (drift only: external
+  // calibration unticked and to be had, as ticking drift correction left it).
   drift.userClick();
   corCal().unload();
   EXPECT_FALSE(signal().menu("IsoRSetting").checked());
   ASSERT_EQ(openSettings(), -1);
   EXPECT_TRUE(corCal().get<CheckBox>("TimeDriftCorr").checked());
   EXPECT_FALSE(corCal().get<CheckBox>("ExternalCalibration").checked());
-  EXPECT_FALSE(corCal().get<CheckBox>("ExternalCalibration").enabled());
+  EXPECT_TRUE(corCal().get<CheckBox>("ExternalCalibration").enabled());
 }
 
 // U-Th-Pb runs calibrate fully from the start; the flags cover the five ratios.

@@ -126,7 +126,10 @@ void checkOptions(const Options& o) {
     throw std::runtime_error("the common-Pb share must lie between 0 and 50 %");
   if (o.commonPbPercent > 0 && o.kind != Kind::UPb) throw std::runtime_error("common Pb applies to U-Pb batches only");
   if (o.surfacePb && o.kind != Kind::UPb) throw std::runtime_error("surface Pb applies to U-Pb batches only");
-  if (o.qcAtStart && (o.kind == Kind::UPb || o.kind == Kind::Hf || o.kind == Kind::CarbonateUPb || o.analyses < 6))
+  if (o.withoutIsotopeStandard && !isRatioKind(o.kind))
+    throw std::runtime_error("a batch without its isotope standard is a Sr, Pb, Li, Nd or Os batch");
+  if (o.qcAtStart && (o.kind == Kind::UPb || o.kind == Kind::Hf || o.kind == Kind::CarbonateUPb || isRatioKind(o.kind) ||
+                      o.analyses < 6))
     throw std::runtime_error("the QC at the start applies to element batches of 6 analyses or more");
   if (o.preAblationShot && o.lateShot) throw std::runtime_error("a batch has an early or a late pre-ablation shot, not both");
   if (o.gasBlank > 0 && (o.preAblationShot || o.lateShot))
@@ -150,6 +153,7 @@ Batch generateBatch(const Options& opts) {
   checkOptions(opts);
   if (opts.kind == Kind::UPb || opts.kind == Kind::Hf || opts.kind == Kind::CarbonateUPb)
     return detail::generateIsotopeBatch(opts);
+  if (isRatioKind(opts.kind)) return detail::generateRatioBatch(opts);
   const fs::path dataDir = opts.dataDir.empty() ? defaultDataDir() : opts.dataDir;
   const bool carbonate = opts.kind == Kind::Carbonate;
   const bool inclusion = opts.kind == Kind::Inclusion;
@@ -331,10 +335,8 @@ Batch generateBatch(const Options& opts) {
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind)}, batch.channels,
                     dwells);
     const double flickerSize = mixed ? 0.005 : 0.025;
-    std::vector<bool> dead(nc, false);
-    if (opts.deadChannelAnalysis == 0 || opts.deadChannelAnalysis == a + 1)
-      for (std::size_t k = 0; k < nc; ++k) dead[k] = batch.channels[k].label() == opts.deadChannel;
-    std::size_t nextSpike = 0;
+    SpikeWriter spikes(planned, features);
+    const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
@@ -350,17 +352,11 @@ Batch generateBatch(const Options& opts) {
           counts += 20 + rng.poisson(rate * dwell * 4 + 60);
           truth.spikes.push_back({j + 1, static_cast<int>(k)});
         }
-        for (std::size_t s = nextSpike; s < planned.size() && planned[s].reading == j; ++s)
-          if (planned[s].channel < 0 || planned[s].channel == static_cast<int>(k)) {
-            const double base = planned[s].ofReading ? content * sensitivity[k] * shape * flicker : content * sensitivity[k];
-            counts += features.poisson((planned[s].factor * base + planned[s].floorCps) * dwell);
-          }
+        counts += spikes.counts(j, static_cast<int>(k), content * sensitivity[k],
+                                content * sensitivity[k] * shape * flicker, dwell);
         file.value(dead[k] ? 0.0 : static_cast<double>(counts) / dwell);
       }
-      while (nextSpike < planned.size() && planned[nextSpike].reading == j) {
-        truth.spikes.push_back({j + 1, planned[nextSpike].channel});
-        ++nextSpike;
-      }
+      spikes.readingDone(j, truth.spikes);
       file.endReading();
     }
     file.write();

@@ -16,9 +16,15 @@ namespace peltrix::samplegen {
 // What the batch simulates: trace elements of glasses (the default), zircon
 // U-Pb dating against 91500, zircon Hf isotopes against 91500, trace elements
 // of carbonates against the NIST glasses (Ca as internal standard), melt
-// inclusions in olivine (mixed host and inclusion signals), or carbonate U-Pb
-// dating against a primary calcite, with much common Pb.
-enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion, CarbonateUPb };
+// inclusions in olivine (mixed host and inclusion signals), carbonate U-Pb
+// dating against a primary calcite, with much common Pb, or the isotope ratios
+// of Sr, Pb, Li, Nd or Os bracketed by their isotope standard.
+enum class Kind { ElementContent, UPb, Hf, Carbonate, Inclusion, CarbonateUPb, Sr, Pb, Li, Nd, Os };
+
+// Whether the kind is one of the isotope-ratio systems Sr, Pb, Li, Nd, Os.
+inline bool isRatioKind(Kind k) {
+  return k == Kind::Sr || k == Kind::Pb || k == Kind::Li || k == Kind::Nd || k == Kind::Os;
+}
 
 // The export layout of the data files: Agilent MassHunter (<name>.D/<name>.csv),
 // Thermo Qtegra of an iCAP Q (<name>.csv with its header lines, the
@@ -73,6 +79,7 @@ struct Options {
   bool channelSpike = false;     // one reading of the strongest channel at twice its level within each ablation
   double onsetPeak = 0;          // ablations open at up to this many times their level (0: none)
   bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
+  bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
 
   // Damage, as a laboratory meets it (off by default; the other values stay
   // those of the undamaged batch, reading for reading):

@@ -198,12 +198,49 @@ struct PlannedSpike {
 };
 std::vector<PlannedSpike> planSpikes(const AnalysisPlan& plan, double sweep, int channels, Random& features);
 
+// The planned spikes of one analysis as its readings are written, in order:
+// the extra counts they add to a channel of a reading, then, once the reading
+// is written, its spikes in the analysis' truth.
+class SpikeWriter {
+ public:
+  SpikeWriter(const std::vector<PlannedSpike>& planned, Random& features) : planned_(planned), features_(features) {}
+  // Extra counts on channel k of reading j; fullCps is the channel's full
+  // signal, readingCps its signal in that reading.
+  std::int64_t counts(int j, int k, double fullCps, double readingCps, double dwell) {
+    std::int64_t extra = 0;
+    for (std::size_t s = next_; s < planned_.size() && planned_[s].reading == j; ++s)
+      if (planned_[s].channel < 0 || planned_[s].channel == k)
+        extra += features_.poisson(
+            (planned_[s].factor * (planned_[s].ofReading ? readingCps : fullCps) + planned_[s].floorCps) * dwell);
+    return extra;
+  }
+  void readingDone(int j, std::vector<Spike>& spikes) {
+    while (next_ < planned_.size() && planned_[next_].reading == j) {
+      spikes.push_back({j + 1, planned_[next_].channel});
+      ++next_;
+    }
+  }
+
+ private:
+  const std::vector<PlannedSpike>& planned_;
+  Random& features_;
+  std::size_t next_ = 0;
+};
+
 // The spike of --channel-spike: one reading within the ablation (from its
 // first second to a second before its end) at which the channel `strongest`
 // (the one that rules the mean of the channels) reads twice its signal;
 // merged into `spikes` in reading order.
 void addChannelSpike(std::vector<PlannedSpike>& spikes, const AnalysisPlan& plan, double sweep, int strongest,
                      Random& features);
+
+// Which channels of 0-based analysis a read 0 (--dead-channel).
+inline std::vector<bool> deadChannels(const Options& opts, int a, const std::vector<Channel>& channels) {
+  std::vector<bool> dead(channels.size(), false);
+  if (opts.deadChannelAnalysis == 0 || opts.deadChannelAnalysis == a + 1)
+    for (std::size_t k = 0; k < channels.size(); ++k) dead[k] = channels[k].label() == opts.deadChannel;
+  return dead;
+}
 
 // The time between readings of a batch: the option's, else the kind's sweep;
 // and a dwell of the kind scaled to it (a longer sweep dwells longer on each channel).
@@ -319,7 +356,17 @@ std::map<std::string, double> atomicWeights(const fs::path& dataDir);
 void writeContentTruth(const Options& opts, const Batch& batch);
 void writeRatioTruth(const Options& opts, const Batch& batch);
 
+
+// The end of an isotope batch: truth.csv and the analysis list written.
+inline Batch finishIsotopeBatch(const Options& opts, Batch batch) {
+  writeRatioTruth(opts, batch);
+  batch.listPath = opts.outDir / (opts.prefix + "_List.xlsx");
+  writeAnalysisList(batch.listPath, batch.analyses);
+  return batch;
+}
+
 // The batches of the other kinds; generateBatch hands them over.
 Batch generateIsotopeBatch(const Options& opts);
+Batch generateRatioBatch(const Options& opts);
 
 }  // namespace peltrix::samplegen::detail

@@ -499,7 +499,8 @@ Batch generateIsotopeBatch(const Options& opts) {
     std::vector<double> zero(nc, 0.0);
     if (multiCollector)
       for (double& z0 : zero) z0 = kBaselineResidual * faraday.normal();
-    std::size_t nextSpike = 0;
+    SpikeWriter spikes(planned, features);
+    const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
@@ -529,20 +530,16 @@ Batch generateIsotopeBatch(const Options& opts) {
           signal += surface * r;
         }
         std::int64_t counts = rng.poisson((blank[k] + signal) * dwells[k]);
-        for (std::size_t s = nextSpike; s < planned.size() && planned[s].reading == j; ++s)
-          if (planned[s].channel < 0 || planned[s].channel == static_cast<int>(k))
-            counts += features.poisson((planned[s].factor * (planned[s].ofReading ? signal : full[k]) +
-                                        planned[s].floorCps) * dwells[k]);
-        if (multiCollector)  // volts of the cup, with its amplifier's noise
+        counts += spikes.counts(j, static_cast<int>(k), full[k], signal, dwells[k]);
+        if (dead[k])
+          file.value(0.0);
+        else if (multiCollector)  // volts of the cup, with its amplifier's noise
           file.value(static_cast<double>(counts) / dwells[k] / kIonsPerSecondPerVolt + zero[k] +
                      kFaradayNoise1s / std::sqrt(dwells[k]) * faraday.normal());
         else
           file.value(static_cast<double>(counts) / dwells[k]);
       }
-      while (nextSpike < planned.size() && planned[nextSpike].reading == j) {
-        truth.spikes.push_back({j + 1, planned[nextSpike].channel});
-        ++nextSpike;
-      }
+      spikes.readingDone(j, truth.spikes);
       file.endReading();
     }
     file.write();
@@ -551,10 +548,7 @@ Batch generateIsotopeBatch(const Options& opts) {
     batch.analyses.push_back(std::move(truth));
   }
 
-  writeRatioTruth(opts, batch);
-  batch.listPath = opts.outDir / (opts.prefix + "_List.xlsx");
-  writeAnalysisList(batch.listPath, batch.analyses);
-  return batch;
+  return finishIsotopeBatch(opts, std::move(batch));
 }
 
 }  // namespace peltrix::samplegen::detail

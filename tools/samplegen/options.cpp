@@ -44,7 +44,8 @@ const std::vector<CommandOption> kOptions = {
      "element (default): trace elements of glasses; upb: zircon U-Pb (91500, GJ-1, Plesovice);\n"
      "hf: zircon Hf (91500, GJ-1, Plesovice, Mud Tank); carbonate: carbonates against the NIST\n"
      "glasses, 43Ca and 44Ca; inclusion: melt inclusions in olivine, host and inclusion mixed;\n"
-     "carbonate-upb: calcite U-Pb against a primary calcite, much common Pb, NIST 612",
+     "carbonate-upb: calcite U-Pb against a primary calcite, much common Pb, NIST 612;\n"
+     "sr, pb, li, nd, os: isotope ratios bracketed by NIST SRM 987, NIST SRM 981, L-SVEC, JNdi-1, DROsS",
      [](Options& o, const std::string& v) {
        if (v == "element") o.kind = Kind::ElementContent;
        else if (v == "upb") o.kind = Kind::UPb;
@@ -52,6 +53,11 @@ const std::vector<CommandOption> kOptions = {
        else if (v == "carbonate") o.kind = Kind::Carbonate;
        else if (v == "inclusion") o.kind = Kind::Inclusion;
        else if (v == "carbonate-upb") o.kind = Kind::CarbonateUPb;
+       else if (v == "sr") o.kind = Kind::Sr;
+       else if (v == "pb") o.kind = Kind::Pb;
+       else if (v == "li") o.kind = Kind::Li;
+       else if (v == "nd") o.kind = Kind::Nd;
+       else if (v == "os") o.kind = Kind::Os;
        else throw std::invalid_argument(v);
      }},
     {"", "--layout", "L",
@@ -131,6 +137,8 @@ const std::vector<CommandOption> kOptions = {
      }},
     {"", "--glass-spots", "N", "upb: the batch opens with N short (5-6.5 s) NIST SRM 610 spots",
      [](Options& o, const std::string& v) { o.glassSpots = number<int>(v); }},
+    {"", "--without-standard", "", "sr, pb, li, nd, os: no analysis of the isotope standard in the batch",
+     [](Options& o, const std::string&) { o.withoutIsotopeStandard = true; }},
     {"", "--reading", "S", "S seconds from one reading to the next (e.g. 0.5; dwells grow with it)",
      [](Options& o, const std::string& v) {
        o.reading = number<double>(v);
