@@ -11,6 +11,7 @@
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
 #include "sheet/value.h"
+#include "ui/failure.h"
 
 namespace peltrix::analysis {
 
@@ -53,150 +54,155 @@ std::string backgroundSigmaWithFloor(const std::string& q, const detail::Geometr
 
 void SummaryCalculatedData() {
   RunState& rs = run();
-  try {
-    setProgress("Summarizing All Analyses in One Sheet!");
-    sheet::Sheet& calc = detail::sheetNamed("Calculation");
-    sheet::Sheet& info = detail::sheetNamed("Information");
-    const detail::Geometry g = detail::geometry();
-    const int n = g.n, E = g.E, ff = g.ff, dc = g.dataCol, K = g.K();
-    const int N = rs.AnalysisNum;
-    const int R = detail::whole(rs.BlockOffset);
-    const std::string& type = rs.ProDataType;
-    const bool isoType = frame::isotopeRatioType();
-    const bool inclusion = variantText(rs.SampleType) == "Inclusion";
-    const bool ffRun = type == "CalFractFactor";
-    const std::string system = variantText(rs.IsotopeSystem);
-    const std::string interf = rs.InterfElement(1);
-    const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
-    const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };
+  ui::handleFailure(
+      [&] {
+        setProgress("Summarizing All Analyses in One Sheet!");
+        sheet::Sheet& calc = detail::sheetNamed("Calculation");
+        sheet::Sheet& info = detail::sheetNamed("Information");
+        const detail::Geometry g = detail::geometry();
+        const int n = g.n, E = g.E, ff = g.ff, dc = g.dataCol, K = g.K();
+        const int N = rs.AnalysisNum;
+        const int R = detail::whole(rs.BlockOffset);
+        const std::string& type = rs.ProDataType;
+        const bool isoType = frame::isotopeRatioType();
+        const bool inclusion = variantText(rs.SampleType) == "Inclusion";
+        const bool ffRun = type == "CalFractFactor";
+        const std::string system = variantText(rs.IsotopeSystem);
+        const std::string interf = rs.InterfElement(1);
+        const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
+        const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };
 
-    writeFormula(calc, 1, 4, "=" + frame::quotedRef(CellId::InternalStdIndex));
+        writeFormula(calc, 1, 4, "=" + frame::quotedRef(CellId::InternalStdIndex));
 
-    // Titles and headers by type. Fractionation-factor runs show the two halves
-    // in blocks 0 to 2, unnormalised.
-    if (ffRun) {
-      title(3, "Last half 1 sigma");
-      title(4, "Background 1 sigma");
-      title(5, "Fractionation Factor");
-      title(2, "Last half intensity");
-    } else if (type == "LiIsoRatio") {
-      title(2, "Background intensity (cps)");
-    } else if (isoType) {
-      calc.setValue(2, dc + E + 5, Value("Correction factors from standards"));
-      for (int c : {dc + E + 5, dc + 5}) calc.setValue(1, c, Value("FF of " + system));
-      for (int c : {dc + E + 6, dc + 6}) calc.setValue(1, c, Value("FF of " + interf));
-      calc.setValue(1, dc + E + 7, Value("IsoRatio of " + interf));
-    }
-    if (inclusion) {
-      if (!ffRun) {
-        title(0, "Host intensity (cps)(BKG cor. and normalized)");
-        titleFormula(1, "=\"Host \" & " + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty (normalized)\"");
-      }
-      title(3, "Inclusion intensity (cps)(BKG cor. and normalized)");
-      title(4, "Inclusion 1 sigma uncertainty");
-      title(5, "Background intensity (cps) (normalized)");
-    } else if (!ffRun) {
-      title(0, "Signal intersity of the sample (normalized)");
-      titleFormula(1, "=" + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty of sample (normalized)\"");
-    }
-    if (ffRun) {
-      title(0, "First half intensity");
-      title(1, "First half 1 sigma");
-    }
-
-    const auto copyNames = [&](int k) {
-      if (N >= 1) sheet::copy(info.cells(101, 1, 100 + N, 2), calc.cells(k * R + 4, 2, k * R + 4, 2));
-    };
-    copyNames(0);
-    copyNames(1);
-    if (type == "LaserIsotopeAge" || type == "LaserElementContent") {
-      title(2, "Background 1 sigma uncertainty (normalized)");
-      copyNames(2);
-    }
-    if (dc > n) {
-      sheet::Sheet& t = detail::sheetNamed(detail::analysisName(1));
-      sheet::copy(t.cells(g.H, n + 5, g.H, dc + 4), calc.cells(1, n + 5, 1, n + 5));
-    }
-
-    for (int i = 1; i <= N; ++i) {
-      const std::string name = detail::analysisName(i);
-      const std::string q = quotedSheet(name);
-      std::vector<int> r(6);
-      for (int k = 0; k < 6; ++k) r[k] = k * R + 3 + i;
-      const auto ordinals = [&](int blocks) {
-        std::string addr;
-        for (int k = 0; k < blocks; ++k) addr += (k ? "," : "") + std::string("A") + str(r[k]);
-        calc.range(addr).setValue(Value(i));
-      };
-      const auto channels = [&](int k, const std::string& text) { writeFormula(calc, r[k], 5, r[k], n + 4, text); };
-
-      if (ffRun) {
-        ordinals(6);
-        channels(3, "=" + q + "!R7C");
-        channels(4, "=" + q + "!R4C");
-        channels(5, "=" + q + "!R5C");
-      } else if (inclusion) {
-        ordinals(6);
-        channels(3, "=" + q + "!R3C/" + q + "!R2C4");
-        channels(4, "=" + q + "!R6C/" + q + "!R2C4");
-        channels(5, "=" + q + "!R1C/" + q + "!R2C4");
-      }
-      ordinals(type == "HfIsoRatio" ? 2 : 3);
-
-      writeFormula(calc, r[0], 4, "=" + q + "!R2C4");
-      if (ffRun) {
-        channels(0, "=" + q + "!R2C");
-        channels(1, "=" + q + "!R6C");
-        channels(2, "=" + q + "!R3C");
-      } else {
-        channels(0, "=" + q + "!R2C/" + q + "!R2C4");
-        channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + q + "!R7C/" + q + "!R2C4");
-        if (type == "LiIsoRatio")
-          channels(2, "=" + q + "!R1C");
-        else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
-          channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + q + "!R2C4");
-      }
-
-      const std::string meanCell = "=IF(ISERROR(" + q + "!R2C)=true,0," + q + "!R2C)";
-      const std::string sigmaCell = "=" + q + "!R7C*" + frame::quotedRef(CellId::SigmaLevel);
-      if (type == "LaserIsotopeAge") {
-        writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
-        writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
-      } else if (isoType) {
-        writeFormula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
-        const auto factor = [&](int a, int b, int col) {
-          const std::string src = q + "!R2C" + str(col);
-          calc.range("R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b))
-              .setFormula("=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
-        };
-        factor(dc + E + 5, dc + 5, dc + 5);
-        factor(dc + E + 6, dc + 6, dc + 6);
-        if (type == "OsIsoRatio" || type == "SrIsoRatio") {
-          writeFormula(calc, r[0], dc + E + ff + 5,
-                       "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
+        // Titles and headers by type. Fractionation-factor runs show the two halves
+        // in blocks 0 to 2, unnormalised.
+        if (ffRun) {
+          title(3, "Last half 1 sigma");
+          title(4, "Background 1 sigma");
+          title(5, "Fractionation Factor");
+          title(2, "Last half intensity");
+        } else if (type == "LiIsoRatio") {
+          title(2, "Background intensity (cps)");
+        } else if (isoType) {
+          calc.setValue(2, dc + E + 5, Value("Correction factors from standards"));
+          for (int c : {dc + E + 5, dc + 5}) calc.setValue(1, c, Value("FF of " + system));
+          for (int c : {dc + E + 6, dc + 6}) calc.setValue(1, c, Value("FF of " + interf));
+          calc.setValue(1, dc + E + 7, Value("IsoRatio of " + interf));
         }
-        writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
-      }
+        if (inclusion) {
+          if (!ffRun) {
+            title(0, "Host intensity (cps)(BKG cor. and normalized)");
+            titleFormula(
+                1, "=\"Host \" & " + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty (normalized)\"");
+          }
+          title(3, "Inclusion intensity (cps)(BKG cor. and normalized)");
+          title(4, "Inclusion 1 sigma uncertainty");
+          title(5, "Background intensity (cps) (normalized)");
+        } else if (!ffRun) {
+          title(0, "Signal intersity of the sample (normalized)");
+          titleFormula(1,
+                       "=" + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty of sample (normalized)\"");
+        }
+        if (ffRun) {
+          title(0, "First half intensity");
+          title(1, "First half 1 sigma");
+        }
 
-      const int row = 100 + i;
-      writeFormula(info, row, 17, "=" + q + "!R14C3");
-      writeFormula(info, row, 18, "=" + q + "!R15C3");
-      writeFormula(info, row, 19, "=" + q + "!R16C3");
-      writeFormula(info, row, 20, "=" + q + "!R17C3");
-      writeFormula(info, row, 21, "=" + q + "!R" + str(g.H - 2) + "C1");
-      writeFormula(info, row, 22, "=" + q + "!R" + str(g.H - 1) + "C1");
-      // The analysis' note on a missing gas blank, which the "Report" marks.
-      if (isoType)
-        writeFormula(info, row, frame::analysis_columns::kNoGasBlank,
-                     "=IF(" + q + "!R19C4=\"\",\"\",\"No gas blank\")");
+        const auto copyNames = [&](int k) {
+          if (N >= 1) sheet::copy(info.cells(101, 1, 100 + N, 2), calc.cells(k * R + 4, 2, k * R + 4, 2));
+        };
+        copyNames(0);
+        copyNames(1);
+        if (type == "LaserIsotopeAge" || type == "LaserElementContent") {
+          title(2, "Background 1 sigma uncertainty (normalized)");
+          copyNames(2);
+        }
+        if (dc > n) {
+          sheet::Sheet& t = detail::sheetNamed(detail::analysisName(1));
+          sheet::copy(t.cells(g.H, n + 5, g.H, dc + 4), calc.cells(1, n + 5, 1, n + 5));
+        }
 
-      sheet::Sheet& s = detail::sheetNamed(name);
-      s.setScrollArea("A1");
-      s.setVisibility(sheet::Visibility::VeryHidden);
-    }
-  } catch (const std::exception&) {
-    showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, rs.MsgTitle);
-  }
+        for (int i = 1; i <= N; ++i) {
+          const std::string name = detail::analysisName(i);
+          const std::string q = quotedSheet(name);
+          std::vector<int> r(6);
+          for (int k = 0; k < 6; ++k) r[k] = k * R + 3 + i;
+          const auto ordinals = [&](int blocks) {
+            std::string addr;
+            for (int k = 0; k < blocks; ++k) addr += (k ? "," : "") + std::string("A") + str(r[k]);
+            calc.range(addr).setValue(Value(i));
+          };
+          const auto channels = [&](int k, const std::string& text) { writeFormula(calc, r[k], 5, r[k], n + 4, text); };
+
+          if (ffRun) {
+            ordinals(6);
+            channels(3, "=" + q + "!R7C");
+            channels(4, "=" + q + "!R4C");
+            channels(5, "=" + q + "!R5C");
+          } else if (inclusion) {
+            ordinals(6);
+            channels(3, "=" + q + "!R3C/" + q + "!R2C4");
+            channels(4, "=" + q + "!R6C/" + q + "!R2C4");
+            channels(5, "=" + q + "!R1C/" + q + "!R2C4");
+          }
+          ordinals(type == "HfIsoRatio" ? 2 : 3);
+
+          writeFormula(calc, r[0], 4, "=" + q + "!R2C4");
+          if (ffRun) {
+            channels(0, "=" + q + "!R2C");
+            channels(1, "=" + q + "!R6C");
+            channels(2, "=" + q + "!R3C");
+          } else {
+            channels(0, "=" + q + "!R2C/" + q + "!R2C4");
+            channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + q + "!R7C/" + q + "!R2C4");
+            if (type == "LiIsoRatio")
+              channels(2, "=" + q + "!R1C");
+            else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
+              channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + q + "!R2C4");
+          }
+
+          const std::string meanCell = "=IF(ISERROR(" + q + "!R2C)=true,0," + q + "!R2C)";
+          const std::string sigmaCell = "=" + q + "!R7C*" + frame::quotedRef(CellId::SigmaLevel);
+          if (type == "LaserIsotopeAge") {
+            writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
+            writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
+          } else if (isoType) {
+            writeFormula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
+            const auto factor = [&](int a, int b, int col) {
+              const std::string src = q + "!R2C" + str(col);
+              calc.range("R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b))
+                  .setFormula("=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
+            };
+            factor(dc + E + 5, dc + 5, dc + 5);
+            factor(dc + E + 6, dc + 6, dc + 6);
+            if (type == "OsIsoRatio" || type == "SrIsoRatio") {
+              writeFormula(
+                  calc, r[0], dc + E + ff + 5,
+                  "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
+            }
+            writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
+          }
+
+          const int row = 100 + i;
+          writeFormula(info, row, 17, "=" + q + "!R14C3");
+          writeFormula(info, row, 18, "=" + q + "!R15C3");
+          writeFormula(info, row, 19, "=" + q + "!R16C3");
+          writeFormula(info, row, 20, "=" + q + "!R17C3");
+          writeFormula(info, row, 21, "=" + q + "!R" + str(g.H - 2) + "C1");
+          writeFormula(info, row, 22, "=" + q + "!R" + str(g.H - 1) + "C1");
+          // The analysis' note on a missing gas blank, which the "Report" marks.
+          if (isoType)
+            writeFormula(info, row, frame::analysis_columns::kNoGasBlank,
+                         "=IF(" + q + "!R19C4=\"\",\"\",\"No gas blank\")");
+
+          sheet::Sheet& s = detail::sheetNamed(name);
+          s.setScrollArea("A1");
+          s.setVisibility(sheet::Visibility::VeryHidden);
+        }
+      },
+      [&](const std::exception&) {
+        showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, rs.MsgTitle);
+      });
 }
 
 }  // namespace peltrix::analysis

@@ -14,6 +14,7 @@
 #include "frame/cell_map.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::analysis::detail {
 
@@ -115,15 +116,11 @@ double fnNumber(const sheet::Value& v);
 std::string str(int v);
 
 // A statement whose failure is skipped: the procedure goes on with the next
-// one. The end of the program passes through. Returns false when it failed.
+// one. The guard (ui::ignoreFailure) decides: a programming error and the end
+// of the program pass through. Returns false when it failed.
 template <typename F>
 bool skip(F&& statement) {
-  try {
-    statement();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return ui::ignoreFailure(std::forward<F>(statement));
 }
 
 // Calculation-type tests (exact, case-sensitive).

@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
+#include "ui/failure.h"
 
 namespace peltrix::analysis {
 
@@ -20,88 +21,91 @@ using sheet::Value;
 
 void WriteForFigureSheet() {
   RunState& rs = run();
-  try {
-    sheet::Sheet& ff = detail::sheetNamed("ForFigure");
-    sheet::Sheet& info = detail::sheetNamed("Information");
-    const detail::Geometry g = detail::geometry();
-    const int n = g.n, dc = g.dataCol, ffNum = g.ff, H = g.H, F0 = g.F0;
-    const int band = dc + ffNum + 5;
-    const int curveCol = dc + ffNum + 6;
-    const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));
-    if (firstCall) rs.ActiveSampNum = 1;
-    const int active = rs.ActiveSampNum;
-    if (active < 1) throw RunFailure("no analysis on show");
-    const std::string q = quotedSheet(detail::analysisName(active));
-    // The mirror ends with the last reading of the analysis on show.
-    const int last = F0 + rs.SliceNum - 1;
+  ui::handleFailure(
+      [&] {
+        sheet::Sheet& ff = detail::sheetNamed("ForFigure");
+        sheet::Sheet& info = detail::sheetNamed("Information");
+        const detail::Geometry g = detail::geometry();
+        const int n = g.n, dc = g.dataCol, ffNum = g.ff, H = g.H, F0 = g.F0;
+        const int band = dc + ffNum + 5;
+        const int curveCol = dc + ffNum + 6;
+        const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));
+        if (firstCall) rs.ActiveSampNum = 1;
+        const int active = rs.ActiveSampNum;
+        if (active < 1) throw RunFailure("no analysis on show");
+        const std::string q = quotedSheet(detail::analysisName(active));
+        // The mirror ends with the last reading of the analysis on show.
+        const int last = F0 + rs.SliceNum - 1;
 
-    const std::string& type = rs.ProDataType;
-    const std::string make = variantText(rs.InstrumentMake);
-    const bool ratioTypes = frame::isotopeRatioType() || type == "LaserIsotopeAge";
-    const bool scaled = ratioTypes && (make == "Neptune" || make == "Nu Plasma");
-    const bool unscaledRatio = ratioTypes && !scaled;
-    // The band of the unscaled ratio mode stands in the band column of the
-    // analysis sheets, where the ratio chart takes it from (dc + 5 when there
-    // is no fractionation-factor column).
-    const std::string bandMirror = "=IF(R1C=\"\",\"\"," + q + "!RC" + str(band) + ")";
+        const std::string& type = rs.ProDataType;
+        const std::string make = variantText(rs.InstrumentMake);
+        const bool ratioTypes = frame::isotopeRatioType() || type == "LaserIsotopeAge";
+        const bool scaled = ratioTypes && (make == "Neptune" || make == "Nu Plasma");
+        const bool unscaledRatio = ratioTypes && !scaled;
+        // The band of the unscaled ratio mode stands in the band column of the
+        // analysis sheets, where the ratio chart takes it from (dc + 5 when there
+        // is no fractionation-factor column).
+        const std::string bandMirror = "=IF(R1C=\"\",\"\"," + q + "!RC" + str(band) + ")";
 
-    if (firstCall) {
-      writeValue(ff, 1, 1, 1, band, Value(1));
-      ff.setValue(H, curveCol, Value(5));
-      writeFormula(ff, H - 1, curveCol, "=INDEX(R" + str(H) + "C1:R" + str(H) + "C" + str(dc + 4) + ",,R" + str(H) + "C)");
-      writeFormula(ff, H, 1, H, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
-      writeFormula(ff, H, unscaledRatio ? band : dc + 5, bandMirror);
-      frame::writeCell(info, frame::CellId::ForFigureMarker, Value("New"));
-    }
+        if (firstCall) {
+          writeValue(ff, 1, 1, 1, band, Value(1));
+          ff.setValue(H, curveCol, Value(5));
+          writeFormula(ff, H - 1, curveCol,
+                       "=INDEX(R" + str(H) + "C1:R" + str(H) + "C" + str(dc + 4) + ",,R" + str(H) + "C)");
+          writeFormula(ff, H, 1, H, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
+          writeFormula(ff, H, unscaledRatio ? band : dc + 5, bandMirror);
+          frame::writeCell(info, frame::CellId::ForFigureMarker, Value("New"));
+        }
 
-    const std::string plain = "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC,\"\"))";
-    if (scaled) {
-      writeFormula(ff, F0, 1, last, 4, plain);
-      writeFormula(ff, 20, 3, "=MIN(" + q + "!R2C5:R2C" + str(n + 4) + ")");
-      writeFormula(ff, 20, 4, "=MAX(" + q + "!R2C5:R2C" + str(n + 4) + ")");
-      writeFormula(ff, H, 5, H, dc + ffNum + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)&IF(R20C<>1,\"*\"&R20C,\"\")");
-      writeFormula(ff, F0, 5, last, band,
-                   "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC*R20C,\"\"))");
-      writeValue(ff, 20, n + 5, 20, band, Value(1));
-      writeFormula(ff, 20, 5, 20, n + 4,
-                   "=IF(RC1=1,1,IF(" + q + "!R1C + " + q + "!R2C<=0,1,int(R20C4/" + q + "!R2C/3)+1))");
-    } else if (unscaledRatio) {
-      writeFormula(ff, F0, 1, last, n + 4, plain);
-      writeFormula(ff, F0, n + 5, last, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
-      writeFormula(ff, F0, band, last, band, bandMirror);
-    } else {
-      // The channels' readings go to a log axis: one it cannot draw (0 or
-      // less) is #N/A, a gap in the curve, so no spreadsheet draws a line
-      // across it.
-      writeFormula(ff, F0, 1, last, 4, plain);
-      writeFormula(ff, F0, 5, last, n + 4,
-                   "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE,IF(" + q + "!RC>0," + q + "!RC,NA()),\"\"))");
-    }
+        const std::string plain = "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC,\"\"))";
+        if (scaled) {
+          writeFormula(ff, F0, 1, last, 4, plain);
+          writeFormula(ff, 20, 3, "=MIN(" + q + "!R2C5:R2C" + str(n + 4) + ")");
+          writeFormula(ff, 20, 4, "=MAX(" + q + "!R2C5:R2C" + str(n + 4) + ")");
+          writeFormula(ff, H, 5, H, dc + ffNum + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)&IF(R20C<>1,\"*\"&R20C,\"\")");
+          writeFormula(ff, F0, 5, last, band,
+                       "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC*R20C,\"\"))");
+          writeValue(ff, 20, n + 5, 20, band, Value(1));
+          writeFormula(ff, 20, 5, 20, n + 4,
+                       "=IF(RC1=1,1,IF(" + q + "!R1C + " + q + "!R2C<=0,1,int(R20C4/" + q + "!R2C/3)+1))");
+        } else if (unscaledRatio) {
+          writeFormula(ff, F0, 1, last, n + 4, plain);
+          writeFormula(ff, F0, n + 5, last, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
+          writeFormula(ff, F0, band, last, band, bandMirror);
+        } else {
+          // The channels' readings go to a log axis: one it cannot draw (0 or
+          // less) is #N/A, a gap in the curve, so no spreadsheet draws a line
+          // across it.
+          writeFormula(ff, F0, 1, last, 4, plain);
+          writeFormula(ff, F0, 5, last, n + 4,
+                       "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE,IF(" + q + "!RC>0," + q + "!RC,NA()),\"\"))");
+        }
 
-    writeFormula(ff, F0, curveCol, last, curveCol,
-                 "=IF(INDEX(RC1:RC" + str(dc + 4) + ",,R" + str(H) + "C)=0,\"\",INDEX(RC1:RC" + str(dc + 4) + ",,R" +
-                     str(H) + "C))");
-    const int clearTo = H + rs.DataRowCount.value_or(0) + 50;
-    if (clearTo > last) sheet::clear(ff.range(str(last + 1) + ":" + str(clearTo)));
+        writeFormula(ff, F0, curveCol, last, curveCol,
+                     "=IF(INDEX(RC1:RC" + str(dc + 4) + ",,R" + str(H) + "C)=0,\"\",INDEX(RC1:RC" + str(dc + 4) +
+                         ",,R" + str(H) + "C))");
+        const int clearTo = H + rs.DataRowCount.value_or(0) + 50;
+        if (clearTo > last) sheet::clear(ff.range(str(last + 1) + ":" + str(clearTo)));
 
-    const std::string sF0 = str(F0);
-    const std::string end = str(std::max(last, H + rs.DataRowCount.value_or(0)));
-    const auto mean = [&](int row, int col, const std::string& flagOffset, int flag) {
-      writeFormula(ff, row, col,
-                   "=Averageif(R" + sF0 + "C[" + flagOffset + "]:R" + end + "C[" + flagOffset + "]," + str(flag) + ",R" +
-                       sF0 + "C:R" + end + "C)");
-    };
-    mean(15, 4, "-2", 1);
-    mean(15, 1, "1", 1);
-    mean(17, 4, "-1", 3);
-    mean(17, 1, "2", 3);
-    if (variantText(rs.SampleType) == "Inclusion") {
-      mean(16, 4, "-2", 2);
-      mean(16, 1, "1", 2);
-    }
-  } catch (const std::exception&) {
-    showMessage("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, rs.MsgTitle);
-  }
+        const std::string sF0 = str(F0);
+        const std::string end = str(std::max(last, H + rs.DataRowCount.value_or(0)));
+        const auto mean = [&](int row, int col, const std::string& flagOffset, int flag) {
+          writeFormula(ff, row, col,
+                       "=Averageif(R" + sF0 + "C[" + flagOffset + "]:R" + end + "C[" + flagOffset + "]," + str(flag) +
+                           ",R" + sF0 + "C:R" + end + "C)");
+        };
+        mean(15, 4, "-2", 1);
+        mean(15, 1, "1", 1);
+        mean(17, 4, "-1", 3);
+        mean(17, 1, "2", 3);
+        if (variantText(rs.SampleType) == "Inclusion") {
+          mean(16, 4, "-2", 2);
+          mean(16, 1, "1", 2);
+        }
+      },
+      [&](const std::exception&) {
+        showMessage("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, rs.MsgTitle);
+      });
 }
 
 }  // namespace peltrix::analysis

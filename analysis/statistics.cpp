@@ -18,6 +18,7 @@
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
+#include "ui/failure.h"
 #include "ui/program.h"
 
 namespace peltrix::analysis {
@@ -300,88 +301,92 @@ void writeSignalStatistics(sheet::Sheet& s, const detail::Geometry& g) {
 void CalculateAverageValues(int first, int last) {
   RunState& rs = run();
   std::string current = detail::analysisName(std::max(1, std::min(first, detail::kMaxAnalysisIndex)));
-  try {
-    const std::string templateName = detail::analysisName(1);
-    sheet::Sheet& t = detail::sheetNamed(templateName);
-    const int F0 = rs.FirstDataRow;
-    const int H = rs.HeaderRow;
-    const int N = rs.AnalysisNum;
-    const int n = rs.IsotopeNum;
-    rs.TemplateSliceNum = readingCount(t, F0);
-    const int templateSlices = rs.TemplateSliceNum;
-    // The template's formula region right of the channels: every column its
-    // first reading row uses.
-    const int regionEnd = t.usedRange().col2;
-    std::vector<int> usefulLengths;
-    if (first >= 2 && compiledHeaderFits(t) && rs.SubtractBKG) {
-      // The loop leaves the template as it is: its rows taken once and the
-      // analysis sheets written side by side.
-      spreadTemplate(t, first, last, current, usefulLengths);
-    } else {
-      std::optional<detail::HeaderRows> headerRows;
-      if (first >= 2) headerRows.emplace(t, std::min(20, H));
-      for (int i = first; i <= last; ++i) {
-        current = detail::analysisName(i);
-        setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
-        sheet::Sheet& s = detail::sheetNamed(current);
-        // An analysis loaded again with more readings than the run's sheets reach
-        // is not cut short: it fails here, naming the analysis.
-        if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
-        const int slices = readingCount(s, F0);
-        rs.SliceNum = slices;
-        const int L = F0 + slices - 1;
-        rs.LastDataRow = L;
-        copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
-        if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
-        usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
-        if (slices > templateSlices) WriteSignalStatistics(i);
-        if (regionEnd >= n + 5 && L >= F0) sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
-        s.setValue(H - 2, 4, Value(current));
-      }
-    }
-    // Over the whole batch the run's integration length fits the batch.
-    if (first <= 2 && last >= N && N >= 2) {
-      detail::proposeBatchIntegrationLength(usefulLengths);
-      detail::checkShortAblations();
-    }
+  ui::handleFailure(
+      [&] {
+        const std::string templateName = detail::analysisName(1);
+        sheet::Sheet& t = detail::sheetNamed(templateName);
+        const int F0 = rs.FirstDataRow;
+        const int H = rs.HeaderRow;
+        const int N = rs.AnalysisNum;
+        const int n = rs.IsotopeNum;
+        rs.TemplateSliceNum = readingCount(t, F0);
+        const int templateSlices = rs.TemplateSliceNum;
+        // The template's formula region right of the channels: every column its
+        // first reading row uses.
+        const int regionEnd = t.usedRange().col2;
+        std::vector<int> usefulLengths;
+        if (first >= 2 && compiledHeaderFits(t) && rs.SubtractBKG) {
+          // The loop leaves the template as it is: its rows taken once and the
+          // analysis sheets written side by side.
+          spreadTemplate(t, first, last, current, usefulLengths);
+        } else {
+          std::optional<detail::HeaderRows> headerRows;
+          if (first >= 2) headerRows.emplace(t, std::min(20, H));
+          for (int i = first; i <= last; ++i) {
+            current = detail::analysisName(i);
+            setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
+            sheet::Sheet& s = detail::sheetNamed(current);
+            // An analysis loaded again with more readings than the run's sheets reach
+            // is not cut short: it fails here, naming the analysis.
+            if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
+            const int slices = readingCount(s, F0);
+            rs.SliceNum = slices;
+            const int L = F0 + slices - 1;
+            rs.LastDataRow = L;
+            copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
+            if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
+            usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
+            if (slices > templateSlices) WriteSignalStatistics(i);
+            if (regionEnd >= n + 5 && L >= F0)
+              sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
+            s.setValue(H - 2, 4, Value(current));
+          }
+        }
+        // Over the whole batch the run's integration length fits the batch.
+        if (first <= 2 && last >= N && N >= 2) {
+          detail::proposeBatchIntegrationLength(usefulLengths);
+          detail::checkShortAblations();
+        }
 
-    const std::string& type = rs.ProDataType;
-    if (type == "SrIsoRatio") {
-      sheet::Sheet& pooled = detail::sheetNamed("AllBK");
-      const int S = rs.SliceNum;
-      const int half = (S + 1) / 2;  // whole rows: the half count rounded up
-      int r = 11;
-      for (int i = 1; i <= N; ++i) {
-        current = detail::analysisName(i);
-        const std::string q = quotedSheet(current);
-        const std::string d = str(F0 - r);
-        pooled.setValue(r, 1, Value(current));
-        writeFormula(pooled, r, 5, r + half, 11,
-                     "=IF(" + q + "!R[" + d + "]C2=1," + q + "!R[" + d + "]C,\"\")");
-        r += half;
-      }
-      const std::string m = str(20 + N * half);
-      writeFormula(pooled, 2, 1, "=count(R11C5:R" + m + "C5)");
-      writeFormula(pooled, 2, 5, 2, 11, "=AVERAGE(R11C:R" + m + "C)");
-      writeFormula(pooled, 3, 5, 3, 11, "=STDEV(R11C:R" + m + "C)");
-    }
-    if (type != "OsIsoRatio" && type != "SrIsoRatio" && type != "NdIsoRatio" && type != "HfIsoRatio") return;
-    const int K = detail::geometry().K();
-    const std::string rb = numberText(variantNumber(type == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref));
-    for (int i = 1; i <= N; ++i) {
-      current = detail::analysisName(i);
-      sheet::Sheet& s = detail::sheetNamed(current);
-      const std::string r = str(i + 3);
-      for (int c : {K + 6, K + 7}) {
-        const std::string ref = "'Calculation'!R" + r + "C" + str(c);
-        writeFormula(s, H - 2, c, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
-      }
-      writeFormula(s, H - 2, K + 1, "=IF(" + frame::quotedRef(CellId::InterfMethod) + "=\"CR\",'Calculation'!R" + r + "C," + rb + ")");
-    }
-  } catch (const std::exception&) {
-    showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, rs.MsgTitle);
-    ui::endProgram(1);
-  }
+        const std::string& type = rs.ProDataType;
+        if (type == "SrIsoRatio") {
+          sheet::Sheet& pooled = detail::sheetNamed("AllBK");
+          const int S = rs.SliceNum;
+          const int half = (S + 1) / 2;  // whole rows: the half count rounded up
+          int r = 11;
+          for (int i = 1; i <= N; ++i) {
+            current = detail::analysisName(i);
+            const std::string q = quotedSheet(current);
+            const std::string d = str(F0 - r);
+            pooled.setValue(r, 1, Value(current));
+            writeFormula(pooled, r, 5, r + half, 11, "=IF(" + q + "!R[" + d + "]C2=1," + q + "!R[" + d + "]C,\"\")");
+            r += half;
+          }
+          const std::string m = str(20 + N * half);
+          writeFormula(pooled, 2, 1, "=count(R11C5:R" + m + "C5)");
+          writeFormula(pooled, 2, 5, 2, 11, "=AVERAGE(R11C:R" + m + "C)");
+          writeFormula(pooled, 3, 5, 3, 11, "=STDEV(R11C:R" + m + "C)");
+        }
+        if (type != "OsIsoRatio" && type != "SrIsoRatio" && type != "NdIsoRatio" && type != "HfIsoRatio") return;
+        const int K = detail::geometry().K();
+        const std::string rb = numberText(variantNumber(type == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref));
+        for (int i = 1; i <= N; ++i) {
+          current = detail::analysisName(i);
+          sheet::Sheet& s = detail::sheetNamed(current);
+          const std::string r = str(i + 3);
+          for (int c : {K + 6, K + 7}) {
+            const std::string ref = "'Calculation'!R" + r + "C" + str(c);
+            writeFormula(s, H - 2, c, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
+          }
+          writeFormula(
+              s, H - 2, K + 1,
+              "=IF(" + frame::quotedRef(CellId::InterfMethod) + "=\"CR\",'Calculation'!R" + r + "C," + rb + ")");
+        }
+      },
+      [&](const std::exception&) {
+        showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, rs.MsgTitle);
+        ui::endProgram(1);
+      });
 }
 
 }  // namespace peltrix::analysis

@@ -139,14 +139,7 @@ void CalculateLaserData() {
   for (const LaserRunStep& s : steps) {
     if (s.when && !s.when()) continue;
     if (!s.call) continue;
-    try {
-      s.call();
-    } catch (const ui::RunFailure& e) {
-      if (!e.step().empty()) throw;
-      throw ui::RunFailure(s.name, e.detail());
-    } catch (const std::exception& e) {
-      throw ui::RunFailure(s.name, e.what());
-    }
+    ui::runStep(s.name, s.call);
   }
 }
 

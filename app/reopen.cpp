@@ -85,20 +85,24 @@ double numberOf(const Variant& v) {
   return variantNumber(v);
 }
 
+// A value of the result that the program never saved so: bad input, named by the
+// caller with the file.
+ui::InputFailure savedFault(const std::string& what) { return ui::InputFailure("", what); }
+
 // A stored index or marker: the program saves these as whole numbers of 16
 // bits, so a value beyond -32768..32767 is not one it saved.
 int integerOf(const Variant& v) {
   const double d = std::nearbyint(numberOf(v));  // to the nearest, halves to even
   if (!(d >= std::numeric_limits<std::int16_t>::min() && d <= std::numeric_limits<std::int16_t>::max()))
-    throw std::out_of_range("overflow: " + variantText(v) + " is beyond an integer");
+    throw savedFault("overflow: " + variantText(v) + " is beyond an integer");
   return static_cast<int>(d);
 }
 
 // A stored count or row of the run (analyses, channels, the label row): a whole number, never negative.
 int countOf(const Variant& v) {
   const double d = std::nearbyint(numberOf(v));
-  if (d < 0) throw std::out_of_range("a negative count: " + variantText(v));
-  if (!(d <= std::numeric_limits<int>::max())) throw std::out_of_range("overflow: " + variantText(v) + " is beyond a count");
+  if (d < 0) throw savedFault("a negative count: " + variantText(v));
+  if (!(d <= std::numeric_limits<int>::max())) throw savedFault("overflow: " + variantText(v) + " is beyond a count");
   return static_cast<int>(d);
 }
 
@@ -110,7 +114,7 @@ std::optional<int> savedRow(const Variant& v) {
 
 std::size_t indexOf(const Variant& v) {
   const double d = numberOf(v);
-  if (d < 0) throw std::out_of_range("a negative count: " + variantText(v));
+  if (d < 0) throw savedFault("a negative count: " + variantText(v));
   return static_cast<std::size_t>(std::nearbyint(d));
 }
 
@@ -210,7 +214,7 @@ void restoreTables(Reader& rd) {
   for (std::size_t k = 1; k <= 6; ++k) r.ChartObjectIndex(k) = integerOf(rd.info(90, 3 + static_cast<int>(k)));
 
   const auto analyses = static_cast<std::size_t>(r.AnalysisNum);
-  if (analyses > 500) throw std::out_of_range("more than 500 analyses");
+  if (analyses > 500) throw savedFault("more than 500 analyses");
   for (std::size_t i = 1; i <= analyses; ++i) {
     const int row = 100 + static_cast<int>(i);
     if (variantIsBlank(rd.info(row, 1))) {
@@ -226,7 +230,7 @@ void restoreTables(Reader& rd) {
   }
 
   const auto columns = static_cast<std::size_t>(r.DataColNum);
-  if (columns > 200) throw std::out_of_range("more than 200 channels");
+  if (columns > 200) throw savedFault("more than 200 channels");
   sheet::Sheet& calc = rd.sheet("Calculation");
   for (std::size_t i = 1; i <= columns; ++i) {
     const int col = 4 + static_cast<int>(i);
@@ -237,12 +241,12 @@ void restoreTables(Reader& rd) {
 
   const std::size_t standards = indexOf(r.IsoStdNum);
   // The table sized from the saved counts of analyses per material.
-  if (standards > analyses) throw std::out_of_range("more isotope standards than analyses");
+  if (standards > analyses) throw savedFault("more isotope standards than analyses");
   std::vector<std::size_t> counts(standards + 1, 0);
   std::size_t most = 1;
   for (std::size_t s = 1, o = 0; s <= standards; ++s) {
     counts[s] = indexOf(rd.info(905, 5 + static_cast<int>(o)));
-    if (o + counts[s] > analyses) throw std::out_of_range("more isotope-standard analyses than analyses");
+    if (o + counts[s] > analyses) throw savedFault("more isotope-standard analyses than analyses");
     most = std::max(most, counts[s]);
     o += counts[s];
   }
@@ -384,14 +388,15 @@ void design(ui::Window& w) {
 
 void load(ui::Window& w) {
   if (!shell::EnglishInterface()) shell::ApplyChineseCaptions(w);
-  try {
-    showFolder(laserFolder());
-  } catch (const std::exception&) {
-    ui::msgBox("The folder for saving the calculated data was not existed! Please correct the setting in the file of "
-               "<\\Peltrix\\PersonalizedSetting\\Setting.txt>!",
-               ui::MsgButtons::OK, ui::MsgIcon::Exclamation, run().MsgTitle);
-    ui::endProgram(1);
-  }
+  ui::handleFailure(
+      [&] { showFolder(laserFolder()); },
+      [&](const std::exception&) {
+        ui::msgBox(
+            "The folder for saving the calculated data was not existed! Please correct the setting in the file of "
+            "<\\Peltrix\\PersonalizedSetting\\Setting.txt>!",
+            ui::MsgButtons::OK, ui::MsgIcon::Exclamation, run().MsgTitle);
+        ui::endProgram(1);
+      });
   w.get<ui::FileListBox>("File1").setPattern("*DataSummary.xlsx");
 }
 
@@ -433,76 +438,84 @@ void ReopenResultWorkbook(const fs::path& file) {
 
   Variant timeDriftMarker;
   std::unique_ptr<Reader> reader;
-  try {
-    // The new instance first: its screen updating can only be switched off once it exists.
-    endReopening();
-    frame::FreeLeftInstances();
-    state().instance = std::make_unique<sheet::Application>();
-    r.ExcelApp = state().instance.get();
-    frame::SpreadsheetView& view = frame::spreadsheetView();
-    view = frame::SpreadsheetView{};
-    view.screenUpdating = false;
+  ui::handleFailure(
+      [&] {
+        // The new instance first: its screen updating can only be switched off once it exists.
+        endReopening();
+        frame::FreeLeftInstances();
+        state().instance = std::make_unique<sheet::Application>();
+        r.ExcelApp = state().instance.get();
+        frame::SpreadsheetView& view = frame::spreadsheetView();
+        view = frame::SpreadsheetView{};
+        view.screenUpdating = false;
 
-    sheet::Workbook& wb = sheet::openWorkbook(*r.ExcelApp, file.string());
-    r.ExcelBook = &wb;
-    state().book = &wb;
-    RememberWorkbookFile(wb, file);
+        sheet::Workbook& wb = sheet::openWorkbook(*r.ExcelApp, file.string());
+        r.ExcelBook = &wb;
+        state().book = &wb;
+        RememberWorkbookFile(wb, file);
 
-    view.statusBar = false;
-    view.formulaBar = false;
-    view.visible = false;
-    view.screenUpdating = false;
-    view.fullScreen = true;
-    view.startupDialog = false;
-    view.referenceStyle = 1;
-    view.alerts = false;
-    view.activeWindowState = -4137;
-    for (int i = 0; i < wb.sheetCount(); ++i)
-      if (wb.sheetAt(i).visibility() == sheet::Visibility::Visible) {
-        view.activeSheet = wb.sheetAt(i).name();
-        break;
-      }
+        view.statusBar = false;
+        view.formulaBar = false;
+        view.visible = false;
+        view.screenUpdating = false;
+        view.fullScreen = true;
+        view.startupDialog = false;
+        view.referenceStyle = 1;
+        view.alerts = false;
+        view.activeWindowState = -4137;
+        for (int i = 0; i < wb.sheetCount(); ++i)
+          if (wb.sheetAt(i).visibility() == sheet::Visibility::Visible) {
+            view.activeSheet = wb.sheetAt(i).name();
+            break;
+          }
 
-    // A workbook that is no result (or lost a sheet of one) is never taken
-    // for one and saved back: it is named with what it lacks and left alone.
-    if (const std::string missing = missingResultParts(wb); !missing.empty()) {
-      endReopening();
-      ui::app().frontEnd().reportFailure(file.string() + " cannot be reopened: " + missing +
-                                         ". The file was left as it is.");
-      ui::endProgram(1);
-    }
+        // A workbook that is no result (or lost a sheet of one) is never taken
+        // for one and saved back: it is named with what it lacks and left alone.
+        if (const std::string missing = missingResultParts(wb); !missing.empty()) {
+          endReopening();
+          ui::app().frontEnd().reportFailure(file.string() + " cannot be reopened: " + missing +
+                                             ". The file was left as it is.");
+          ui::endProgram(1);
+        }
 
-    // Formulas the engine can no longer read (edited elsewhere into text that
-    // does not parse) would be saved back as they stand, their cells showing
-    // errors: the result is named with the first of them and left alone.
-    if (const auto unreadable = wb.unreadableFormulas(); !unreadable.empty()) {
-      const sheet::UnreadableFormula& f = unreadable.front();
-      endReopening();
-      ui::app().frontEnd().reportFailure(
-          file.string() + " cannot be reopened: " + std::to_string(unreadable.size()) +
-          (unreadable.size() == 1 ? " formula" : " formulas") + " can no longer be read (" + f.sheet + "!" +
-          f.address + ": \"" + f.formula + "\", " + f.problem + "). The file was left as it is.");
-      ui::endProgram(1);
-    }
+        // Formulas the engine can no longer read (edited elsewhere into text that
+        // does not parse) would be saved back as they stand, their cells showing
+        // errors: the result is named with the first of them and left alone. One
+        // that reads but names a function or name the engine does not calculate
+        // keeps its text and the value the file holds, and is saved back as it was.
+        std::vector<sheet::UnreadableFormula> unreadable = wb.unreadableFormulas();
+        std::erase_if(unreadable, [](const sheet::UnreadableFormula& f) { return f.readable; });
+        if (!unreadable.empty()) {
+          const sheet::UnreadableFormula& f = unreadable.front();
+          endReopening();
+          ui::app().frontEnd().reportFailure(
+              file.string() + " cannot be reopened: " + std::to_string(unreadable.size()) +
+              (unreadable.size() == 1 ? " formula" : " formulas") + " can no longer be read (" + f.sheet + "!" +
+              f.address + ": \"" + f.formula + "\", " + f.problem + "). The file was left as it is.");
+          ui::endProgram(1);
+        }
 
-    r.WorkbookName = wb.name();
-    reader = std::make_unique<Reader>(wb);
-    timeDriftMarker = reader->cell(frame::CellId::TimeDriftMarker);
-    restoreRunState(*reader, file.parent_path());
-  } catch (const std::exception& e) {
-    endReopening();
-    ui::failProgram("Reopen " + file.filename().string(), e.what());
-  }
+        r.WorkbookName = wb.name();
+        reader = std::make_unique<Reader>(wb);
+        timeDriftMarker = reader->cell(frame::CellId::TimeDriftMarker);
+        restoreRunState(*reader, file.parent_path());
+      },
+      [&](const std::exception& e) {
+        endReopening();
+        ui::failProgram("Reopen " + file.filename().string(), e.what());
+      });
 
-  try {
-    restoreTables(*reader);
-    showResultWindow(*reader, timeDriftMarker);
-  } catch (const std::exception&) {
-    ui::msgBox("No calculated data was found to be changed!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation,
-               r.MsgTitle);
-    endReopening();
-    ui::endProgram(1);
-  }
+  ui::handleFailure(
+      [&] {
+        restoreTables(*reader);
+        showResultWindow(*reader, timeDriftMarker);
+      },
+      [&](const std::exception&) {
+        ui::msgBox("No calculated data was found to be changed!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation,
+                   r.MsgTitle);
+        endReopening();
+        ui::endProgram(1);
+      });
   frame::spreadsheetView().screenUpdating = true;
 }
 

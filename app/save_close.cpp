@@ -25,9 +25,10 @@
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
-#include "ui/notice.h"
 #include "ui/model.h"
+#include "ui/notice.h"
 #include "ui/program.h"
 #include "ui/start_state.h"
 
@@ -54,7 +55,7 @@ fs::path resultFile(const Variant& folder, const std::string& name) {
   if (variantIsBlank(folder)) throw SaveFailure(name, "no result folder is set");
   try {
     return fileInFolder(fs::path(variantText(folder)), name);
-  } catch (const std::invalid_argument&) {
+  } catch (const ui::InputFailure&) {
     throw SaveFailure(variantText(folder) + "/" + name,
                       "the result name \"" + name + "\" must not contain a folder separator, \".\" or \"..\"");
   }
@@ -109,13 +110,8 @@ void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& ta
   // The chart sheets print each on one page, wherever their charts stand now.
   for (const char* name : {"SignalSelection", "CaliFigure", "Figures"})
     if (sheet::Sheet* s = wb.sheet(name)) sheet::printChartsOnOnePage(*s);
-  try {
-    sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx);
-  } catch (const sheet::FileError& e) {
-    throw SaveFailure(target.string(), e.reason());
-  } catch (const std::exception& e) {
-    throw SaveFailure(target.string(), e.what());
-  }
+  ui::handleFailure([&] { sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx); },
+                    [&](const std::exception& e) { throw SaveFailure(target.string(), ui::failureReason(e)); });
 }
 
 void saveTo(sheet::Workbook& wb, const fs::path& path) {
@@ -269,11 +265,8 @@ fs::path ResultFilePath() {
 fs::path SaveWorkingWorkbook() {
   RunState& r = run();
   sheet::Workbook* active = nullptr;
-  try {
-    active = &activateCalculationWorkbook();
-  } catch (const std::exception& e) {
-    throw SaveFailure("", e.what());
-  }
+  ui::handleFailure([&] { active = &activateCalculationWorkbook(); },
+                    [](const std::exception& e) { throw SaveFailure("", e.what()); });
   // A reopened result goes back to its own file.
   if (!variantIsBlank(r.ReopenedWorkbookFolder) && IsReopenedWorkbook(*active)) {
     saveInPlace(*active);

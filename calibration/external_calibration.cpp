@@ -59,6 +59,14 @@ void MakeExternalCalibration() {
     putValue(report, 1, 1, 2, 3, Variant(""));
     showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
                 rs.MsgTitle);
+  } else if (laser && rs.ProDataType == "LaserElementContent" && stdNum == 1 && stdAnalysisNum == 1 &&
+             rs.EleStdTable(1, 1).name == "Blank") {
+    // A laser element-content run whose list names no reference material of
+    // element contents: only the blank pseudo-standard stands in the
+    // calibration, every content is the spreadsheet's division error, and the
+    // run says why.
+    showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
+                rs.MsgTitle);
   }
 
   Sheet& cal = *rs.ExcelBook->sheet("Calibration");

@@ -65,11 +65,7 @@ namespace {
 std::int32_t menusI32(long long v) { return static_cast<std::int32_t>(v); }
 
 sheet::Sheet* findSheet(const std::string& name) {
-  try {
-    return &sheetOf(name);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  return ui::valueOr<sheet::Sheet*>(nullptr, [&] { return &sheetOf(name); });
 }
 
 // ---------------------------------------------------------------- sheet menus

@@ -51,14 +51,10 @@ bool activeSheetIs(const std::string& name) {
 long long activeColumn() { return static_cast<long long>(run().ActiveEleCol); }
 
 bool reported(std::string_view what, const std::function<void()>& step) {
-  try {
-    step();
-    return true;
-  } catch (const std::exception& e) {
+  return ui::handleFailure(step, [&](const std::exception& e) {
     ui::msgBox(std::string(what) + " failed: " + e.what() + "\nThe calculation stays open.", MsgButtons::OK,
                MsgIcon::Exclamation, run().MsgTitle);
-    return false;
-  }
+  });
 }
 
 TypedBoxes& typedBoxes() {

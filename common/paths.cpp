@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/run_state.h"
+#include "ui/failure.h"
 
 namespace peltrix {
 
@@ -32,7 +33,8 @@ std::string fileNameFault(std::string_view name) {
 
 std::filesystem::path fileInFolder(const std::filesystem::path& folder, std::string_view name) {
   if (const std::string fault = fileNameFault(name); !fault.empty())
-    throw std::invalid_argument("The name \"" + std::string(name) + "\" cannot name a file: it " + fault + ".");
+    throw ui::InputFailure(std::string(name),
+                           "The name \"" + std::string(name) + "\" cannot name a file: it " + fault + ".");
   return folder / std::filesystem::path(std::string(name));
 }
 

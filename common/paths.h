@@ -28,7 +28,7 @@ std::filesystem::path personalizedSettingFile(std::string_view name);
 std::string fileNameFault(std::string_view name);
 
 // folder / name for a name that must stay inside its folder: a name with a
-// fault (above) is refused (std::invalid_argument, naming the name and the fault).
+// fault (above) is refused (ui::InputFailure, naming the name and the fault).
 std::filesystem::path fileInFolder(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace peltrix

@@ -87,7 +87,7 @@ std::string printNumber(double d) {
 
 std::vector<std::string> readTextLines(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ui::StatementFailure("cannot open " + file.string());
+  if (!in) throw ui::InputFailure(file.string(), "cannot open " + file.string());
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {

@@ -24,7 +24,7 @@ long roundHalfEven(double d);
 std::string printNumber(double d);
 
 // Reads every line of a text file; the line ends ("\n" or "\r\n") are dropped.
-// Throws std::runtime_error when the file cannot be opened.
+// Throws ui::InputFailure when the file cannot be opened.
 std::vector<std::string> readTextLines(const std::filesystem::path& file);
 
 // Replaces a text file by the given lines, each followed by a line end. The new

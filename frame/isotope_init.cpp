@@ -15,6 +15,7 @@
 #include "common/text_file.h"
 #include "frame/cell_map.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::frame {
 
@@ -245,11 +246,8 @@ void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarg
   const std::filesystem::path file = commonParameterFile(fileName);
   if (!std::filesystem::exists(file)) throw ParameterFileError(file, 0, "is missing");
   std::vector<std::string> lines;
-  try {
-    lines = readTextLines(file);
-  } catch (const std::exception&) {
-    throw ParameterFileError(file, 0, "cannot be read");
-  }
+  ui::handleFailure([&] { lines = readTextLines(file); },
+                    [&](const std::exception&) { throw ParameterFileError(file, 0, "cannot be read"); });
   // Entry k: its ratio's name (line 3k - 2), the source (3k - 1), the value (3k).
   std::size_t next = 0;
   auto readLine = [&](const std::string& what) -> const std::string& {

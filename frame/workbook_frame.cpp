@@ -1,6 +1,4 @@
 #include "frame/workbook_frame.h"
-#include "ui/start_state.h"
-#include "ui/workbook_display.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +7,6 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "frame/run_notes.h"
 #include "common/main_window_options.h"
 #include "common/parameter_files.h"
 #include "common/paths.h"
@@ -17,8 +14,12 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/run_notes.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
+#include "ui/start_state.h"
+#include "ui/workbook_display.h"
 
 namespace peltrix::frame {
 
@@ -150,215 +151,218 @@ void InitInformationSheet() {
   RunState& rs = run();
   SpreadsheetView& view = spreadsheetView();
   const MainWindowOptions& options = mainWindowOptions();
-  try {
-    setProgress("Collecting Information for Correction/Calibration!");
-    view.activeWindowState = -4137;
-    view.horizontalScrollBar = false;
-    view.verticalScrollBar = false;
-    view.sheetTabs = false;
+  ui::handleFailure(
+      [&] {
+        setProgress("Collecting Information for Correction/Calibration!");
+        view.activeWindowState = -4137;
+        view.horizontalScrollBar = false;
+        view.verticalScrollBar = false;
+        view.sheetTabs = false;
 
-    if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
-    sheet::Workbook& wb = *rs.ExcelBook;
-    const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
+        if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
+        sheet::Workbook& wb = *rs.ExcelBook;
+        const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
 
-    rs.WorkbookName = Variant(wb.name());
-    rs.SaveFolder = rs.RawDataFolder;
-    rs.CalibrationStrategy = "MCF Data";
-    rs.ActiveSampNum = 1;
-    rs.ActiveEleCol = 5;
-    rs.NISCaption = solution ? rs.InternalStdEleCaption : rs.NormalizingEleCaption;
+        rs.WorkbookName = Variant(wb.name());
+        rs.SaveFolder = rs.RawDataFolder;
+        rs.CalibrationStrategy = "MCF Data";
+        rs.ActiveSampNum = 1;
+        rs.ActiveEleCol = 5;
+        rs.NISCaption = solution ? rs.InternalStdEleCaption : rs.NormalizingEleCaption;
 
-    if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
-    const std::string system = variantText(rs.IsotopeSystem);
-    if (rs.ProDataType == "LaserIsotopeAge" || rs.ProDataType == system + "IsoRatio")
-      addSheetBeforeActive(wb, "AllBK");
+        if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
+        const std::string system = variantText(rs.IsotopeSystem);
+        if (rs.ProDataType == "LaserIsotopeAge" || rs.ProDataType == system + "IsoRatio")
+          addSheetBeforeActive(wb, "AllBK");
 
-    sheet::Sheet& info = sheetOf(wb, "Information");
-    sheet::TextQuerySettings importSettings;  // tab and comma, trailing minus numbers
-    importSettings.tab = true;
-    importSettings.comma = true;
-    // The template is checked first: a missing, empty, garbled or cut one
-    // stops the run naming it (below).
-    const std::filesystem::path infoTemplate = commonParameterFile("InformationSheet.csv");
-    {
-      // The program's own template always ends its last line: a file that
-      // stops inside a line was cut (labels of the lines after it would be lost).
-      const ParameterTable t = readParameterTable(infoTemplate);
-      if (!t.endsWithLineEnd)
-        t.fail(static_cast<int>(t.lineCount()), "is cut short: the file ends inside it, without a line end");
-      // Cut at a line end, it ends early: the labels of its last lines would be lost.
-      std::size_t last = 0;
-      for (std::size_t n = 1; n <= t.lineCount(); ++n)
-        for (const auto& f : t.lines[n - 1])
-          if (f.find_first_not_of(" \t") != std::string::npos) last = n;
-      if (last < kInformationTemplateLines)
-        t.fail(0, "ends after line " + std::to_string(last) + ", while the \"Information\" sheet takes its labels down to line " +
-                      std::to_string(kInformationTemplateLines) + ": the file was cut short (lines " +
-                      std::to_string(last + 1) + " to " + std::to_string(kInformationTemplateLines) + " are missing)");
-    }
-    sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
+        sheet::Sheet& info = sheetOf(wb, "Information");
+        sheet::TextQuerySettings importSettings;  // tab and comma, trailing minus numbers
+        importSettings.tab = true;
+        importSettings.comma = true;
+        // The template is checked first: a missing, empty, garbled or cut one
+        // stops the run naming it (below).
+        const std::filesystem::path infoTemplate = commonParameterFile("InformationSheet.csv");
+        {
+          // The program's own template always ends its last line: a file that
+          // stops inside a line was cut (labels of the lines after it would be lost).
+          const ParameterTable t = readParameterTable(infoTemplate);
+          if (!t.endsWithLineEnd)
+            t.fail(static_cast<int>(t.lineCount()), "is cut short: the file ends inside it, without a line end");
+          // Cut at a line end, it ends early: the labels of its last lines would be lost.
+          std::size_t last = 0;
+          for (std::size_t n = 1; n <= t.lineCount(); ++n)
+            for (const auto& f : t.lines[n - 1])
+              if (f.find_first_not_of(" \t") != std::string::npos) last = n;
+          if (last < kInformationTemplateLines)
+            t.fail(0, "ends after line " + std::to_string(last) +
+                          ", while the \"Information\" sheet takes its labels down to line " +
+                          std::to_string(kInformationTemplateLines) + ": the file was cut short (lines " +
+                          std::to_string(last + 1) + " to " + std::to_string(kInformationTemplateLines) +
+                          " are missing)");
+        }
+        sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
 
-    // The shared cells through the cell map (frame/cell_map.h); the captions
-    // and the starting values that only this sheet reads by their address.
-    auto put = [&](CellId id, const Variant& v) { info.range(a1(id)).setValue(v); };
-    auto formula = [&](CellId id, std::string_view f, sheet::Notation n = sheet::Notation::R1C1) {
-      info.range(a1(id)).setFormula(f, n);
-    };
-    auto putAt = [&](const char* address, const Variant& v) { info.range(address).setValue(v); };
-    auto formulaAt = [&](const char* address, std::string_view f) { info.range(address).setFormula(f); };
+        // The shared cells through the cell map (frame/cell_map.h); the captions
+        // and the starting values that only this sheet reads by their address.
+        auto put = [&](CellId id, const Variant& v) { info.range(a1(id)).setValue(v); };
+        auto formula = [&](CellId id, std::string_view f, sheet::Notation n = sheet::Notation::R1C1) {
+          info.range(a1(id)).setFormula(f, n);
+        };
+        auto putAt = [&](const char* address, const Variant& v) { info.range(address).setValue(v); };
+        auto formulaAt = [&](const char* address, std::string_view f) { info.range(address).setFormula(f); };
 
-    // The label of the window block in the interface's language.
-    putAt("A13", Variant(variantText(rs.UILanguage) == "English" ? "Window information" : "窗口信息"));
-    view.fullScreen = true;
-    view.formulaBar = false;
-    view.statusBar = false;
-    put(CellId::WindowWidth, view.windowWidth);
-    put(CellId::WindowHeight, view.windowHeight);
-    info.decor().setNumberFormat(info.range(a1(CellId::FilePrefix)).areas().front(), "@");
-    // The date of the last report prints as a date, not as its serial number.
-    info.decor().setNumberFormat(info.range(a1(CellId::ReportDate)).areas().front(), "yyyy-mm-dd");
+        // The label of the window block in the interface's language.
+        putAt("A13", Variant(variantText(rs.UILanguage) == "English" ? "Window information" : "窗口信息"));
+        view.fullScreen = true;
+        view.formulaBar = false;
+        view.statusBar = false;
+        put(CellId::WindowWidth, view.windowWidth);
+        put(CellId::WindowHeight, view.windowHeight);
+        info.decor().setNumberFormat(info.range(a1(CellId::FilePrefix)).areas().front(), "@");
+        // The date of the last report prints as a date, not as its serial number.
+        info.decor().setNumberFormat(info.range(a1(CellId::ReportDate)).areas().front(), "yyyy-mm-dd");
 
-    put(CellId::DataKind, rs.DataKind);
-    if (options.TimeDrifCorr) put(CellId::TimeDriftMarker, Variant("TDCorr"));
-    put(CellId::ProDataType, Variant(rs.ProDataType));
-    if (options.IsotopicRatio) put(CellId::IsotopeSystem, rs.IsotopeSystem);
+        put(CellId::DataKind, rs.DataKind);
+        if (options.TimeDrifCorr) put(CellId::TimeDriftMarker, Variant("TDCorr"));
+        put(CellId::ProDataType, Variant(rs.ProDataType));
+        if (options.IsotopicRatio) put(CellId::IsotopeSystem, rs.IsotopeSystem);
 
-    put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
-    put(CellId::WorkbookName, rs.WorkbookName);
-    put(CellId::FilePrefix, Variant(variantText(rs.FilePrefix)));
-    put(CellId::RawDataFolder, rs.RawDataFolder);
-    put(CellId::BatchPrefix, Variant(variantText(rs.FilePrefix)));
-    put(CellId::SampleOwner, rs.SampleOwner);
-    put(CellId::SampleType, rs.SampleType);
-    put(CellId::AnalyzerName, rs.AnalyzerName);
-    put(CellId::CalibrationStrategy, Variant(rs.CalibrationStrategy));
-    put(CellId::OxideCorrOn, rs.OxideCorrOn);
-    put(CellId::RunWorkbookName, rs.WorkbookName);
-    put(CellId::InstrumentMake, rs.InstrumentMake);
-    put(CellId::QCElementName, rs.QCElement.name);
-    put(CellId::QCIsotopeName, rs.QCIsotope.name);
-    formula(CellId::BlankNum, "=COUNTIF(D29:T29,\"BLANK\")", sheet::Notation::A1);
-    put(CellId::ElementSummaryOption, Variant("ShowEleSum"));
-    put(CellId::ShowElementSummary, Variant());
-    put(CellId::InclusionNormalizer, 50);
-    put(CellId::InclusionNormalizerIndex, 10);
-    put(CellId::SampleISConc, 10);
-    putAt("J52", Variant("Method for calculating FF (Interferernce Ele, e.g.,Rb, Re, Yb）"));
-    formulaAt("C52", "=MATCH(R52C4,R31C5:R31C50,0)-1");
-    // The ratio columns of each system, empty while no calculation type has set them.
-    const auto ratioCount = [&](int n) { return rs.RatioCountsSet ? Variant(n) : Variant(); };
-    put(CellId::PbRatioNum, ratioCount(rs.PbRatioNum));
-    put(CellId::HfNdRatioNum, ratioCount(rs.HfNdRatioNum));
-    put(CellId::LiRatioNum, ratioCount(rs.LiRatioNum));
-    put(CellId::SrRatioNum, ratioCount(rs.SrRatioNum));
-    put(CellId::SpareRatioNum, ratioCount(rs.SpareRatioNum));
-    put(CellId::OsRatioNum, ratioCount(rs.OsRatioNum));
-    formula(CellId::U238U235, "137.9");  // typed: the number 137.9
-    putAt("D78", Variant("考虑半衰期不确定度(Vireve et al., 1971)"));
-    put(CellId::Lambda235Uncertainty, static_cast<double>(0.00068f));
-    put(CellId::Lambda238Uncertainty, static_cast<double>(0.00054f));
-    put(CellId::SigmaLevel, 1);
-    putAt("E79", 0.005);
-    putAt("A80", Variant("当前样品序号"));
-    putAt("B80", Variant("ActiveSampNum"));
-    put(CellId::ActiveSampNum, rs.ActiveSampNum);
-    put(CellId::ActiveEleCol, rs.ActiveEleCol);
-    putAt("D81", 3);
-    put(CellId::FixedInterval, Variant("Yes"));
-    put(CellId::IntervalDelay, 2);
-    put(CellId::FixedIntegrationTime, 50);
-    putAt("G82", 8);
-    putAt("C84", Variant("List"));
-    put(CellId::ViewSelector, Variant("Age"));
-    // The analysis names stand in rows 101 to 600 (up to 500 analyses).
-    formulaAt("C89", "=Match(R89C2,R101C1:R600C1,0)");
-    putAt("J91", Variant("Method for calculating FF (Analyte, e.g.,Hf）"));
+        put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
+        put(CellId::WorkbookName, rs.WorkbookName);
+        put(CellId::FilePrefix, Variant(variantText(rs.FilePrefix)));
+        put(CellId::RawDataFolder, rs.RawDataFolder);
+        put(CellId::BatchPrefix, Variant(variantText(rs.FilePrefix)));
+        put(CellId::SampleOwner, rs.SampleOwner);
+        put(CellId::SampleType, rs.SampleType);
+        put(CellId::AnalyzerName, rs.AnalyzerName);
+        put(CellId::CalibrationStrategy, Variant(rs.CalibrationStrategy));
+        put(CellId::OxideCorrOn, rs.OxideCorrOn);
+        put(CellId::RunWorkbookName, rs.WorkbookName);
+        put(CellId::InstrumentMake, rs.InstrumentMake);
+        put(CellId::QCElementName, rs.QCElement.name);
+        put(CellId::QCIsotopeName, rs.QCIsotope.name);
+        formula(CellId::BlankNum, "=COUNTIF(D29:T29,\"BLANK\")", sheet::Notation::A1);
+        put(CellId::ElementSummaryOption, Variant("ShowEleSum"));
+        put(CellId::ShowElementSummary, Variant());
+        put(CellId::InclusionNormalizer, 50);
+        put(CellId::InclusionNormalizerIndex, 10);
+        put(CellId::SampleISConc, 10);
+        putAt("J52", Variant("Method for calculating FF (Interferernce Ele, e.g.,Rb, Re, Yb）"));
+        formulaAt("C52", "=MATCH(R52C4,R31C5:R31C50,0)-1");
+        // The ratio columns of each system, empty while no calculation type has set them.
+        const auto ratioCount = [&](int n) { return rs.RatioCountsSet ? Variant(n) : Variant(); };
+        put(CellId::PbRatioNum, ratioCount(rs.PbRatioNum));
+        put(CellId::HfNdRatioNum, ratioCount(rs.HfNdRatioNum));
+        put(CellId::LiRatioNum, ratioCount(rs.LiRatioNum));
+        put(CellId::SrRatioNum, ratioCount(rs.SrRatioNum));
+        put(CellId::SpareRatioNum, ratioCount(rs.SpareRatioNum));
+        put(CellId::OsRatioNum, ratioCount(rs.OsRatioNum));
+        formula(CellId::U238U235, "137.9");  // typed: the number 137.9
+        putAt("D78", Variant("考虑半衰期不确定度(Vireve et al., 1971)"));
+        put(CellId::Lambda235Uncertainty, static_cast<double>(0.00068f));
+        put(CellId::Lambda238Uncertainty, static_cast<double>(0.00054f));
+        put(CellId::SigmaLevel, 1);
+        putAt("E79", 0.005);
+        putAt("A80", Variant("当前样品序号"));
+        putAt("B80", Variant("ActiveSampNum"));
+        put(CellId::ActiveSampNum, rs.ActiveSampNum);
+        put(CellId::ActiveEleCol, rs.ActiveEleCol);
+        putAt("D81", 3);
+        put(CellId::FixedInterval, Variant("Yes"));
+        put(CellId::IntervalDelay, 2);
+        put(CellId::FixedIntegrationTime, 50);
+        putAt("G82", 8);
+        putAt("C84", Variant("List"));
+        put(CellId::ViewSelector, Variant("Age"));
+        // The analysis names stand in rows 101 to 600 (up to 500 analyses).
+        formulaAt("C89", "=Match(R89C2,R101C1:R600C1,0)");
+        putAt("J91", Variant("Method for calculating FF (Analyte, e.g.,Hf）"));
 
-    if (!solution) {
-      const std::string sampleType = variantText(rs.SampleType);
-      const bool textSampleType = rs.SampleType.isText();
-      auto is = [&](const char* t) { return textSampleType && sampleType == t; };
-      if (is("Carbonate")) {
-        put(CellId::MatrixKey, Variant("Carbonate/Ele"));
-        put(CellId::MatrixForm, Variant("CarbonateForm"));
-      } else if (is("Sulfide")) {
-        put(CellId::MatrixKey, Variant("Sulfide/Ele"));
-        put(CellId::MatrixForm, Variant("SulfideForm"));
-        putAt("G100", Variant("S/Fe Ratio"));
-      } else if (is("Metal")) {
-        put(CellId::MatrixKey, Variant("Metal/Ele"));
-        put(CellId::MatrixForm, Variant("MetalForm"));
-      } else if (is("Fluoride")) {
-        put(CellId::MatrixKey, Variant("Fluoride/Ele"));
-        put(CellId::MatrixForm, Variant("FluorideForm"));
-      } else {
-        put(CellId::MatrixKey, Variant("Oxide/Ele"));
-        put(CellId::MatrixForm, Variant("OxideForm"));
-        putAt("G100", Variant("Fe2+/total Fe"));
-      }
+        if (!solution) {
+          const std::string sampleType = variantText(rs.SampleType);
+          const bool textSampleType = rs.SampleType.isText();
+          auto is = [&](const char* t) { return textSampleType && sampleType == t; };
+          if (is("Carbonate")) {
+            put(CellId::MatrixKey, Variant("Carbonate/Ele"));
+            put(CellId::MatrixForm, Variant("CarbonateForm"));
+          } else if (is("Sulfide")) {
+            put(CellId::MatrixKey, Variant("Sulfide/Ele"));
+            put(CellId::MatrixForm, Variant("SulfideForm"));
+            putAt("G100", Variant("S/Fe Ratio"));
+          } else if (is("Metal")) {
+            put(CellId::MatrixKey, Variant("Metal/Ele"));
+            put(CellId::MatrixForm, Variant("MetalForm"));
+          } else if (is("Fluoride")) {
+            put(CellId::MatrixKey, Variant("Fluoride/Ele"));
+            put(CellId::MatrixForm, Variant("FluorideForm"));
+          } else {
+            put(CellId::MatrixKey, Variant("Oxide/Ele"));
+            put(CellId::MatrixForm, Variant("OxideForm"));
+            putAt("G100", Variant("Fe2+/total Fe"));
+          }
 
-      putAt("A100", Variant("Ana. Num."));
-      putAt("B100", Variant("Sam. Name"));
-      putAt("C100", Variant("Ref. Mat."));
-      putAt("F100", Variant("Normalized to:"));
-      info.decor().setComment(100, 8, shownComment("Internal standard (%) for Mineral/Glass", 40, -40));
-      putAt("M100", Variant("Comments"));
-      putAt("K100", Variant("Common Pb Corr."));
-      putAt("N100", Variant("FileName"));
-      putAt("O100", Variant("StdNote"));
-      putAt("Q100", Variant("BKS"));
-      putAt("R100", Variant("BKE"));
-      putAt("S100", Variant("SigS"));
-      putAt("T100", Variant("SigE"));
-      putAt("U100", Variant("InclS"));
-      putAt("V100", Variant("InclE"));
-      formulaAt("I100", "=INDEX(Calibration!R28C5:R28C200,R50C3)&\"(ppm)\"");
-      formulaAt("J100", "=1/INDEX(Calibration!R1C5:R1C200,R50C3)");
+          putAt("A100", Variant("Ana. Num."));
+          putAt("B100", Variant("Sam. Name"));
+          putAt("C100", Variant("Ref. Mat."));
+          putAt("F100", Variant("Normalized to:"));
+          info.decor().setComment(100, 8, shownComment("Internal standard (%) for Mineral/Glass", 40, -40));
+          putAt("M100", Variant("Comments"));
+          putAt("K100", Variant("Common Pb Corr."));
+          putAt("N100", Variant("FileName"));
+          putAt("O100", Variant("StdNote"));
+          putAt("Q100", Variant("BKS"));
+          putAt("R100", Variant("BKE"));
+          putAt("S100", Variant("SigS"));
+          putAt("T100", Variant("SigE"));
+          putAt("U100", Variant("InclS"));
+          putAt("V100", Variant("InclE"));
+          formulaAt("I100", "=INDEX(Calibration!R28C5:R28C200,R50C3)&\"(ppm)\"");
+          formulaAt("J100", "=1/INDEX(Calibration!R1C5:R1C200,R50C3)");
 
-      if (is("Inclusion")) {
-        put(CellId::InclusionMatrixKey, Variant("Oxide/Ele"));
-        put(CellId::InclusionMatrixForm, Variant("OxideForm"));
-        info.decor().setComment(50, 9, hiddenComment("IS of Fluid inclusion"));
-        info.decor().setComment(50, 8, hiddenComment("IS or AYFC for Fluid inclusion"));
-        info.decor().setComment(80, 8, shownComment("Matrix used for all inclusions", 40, 0));
-        put(CellId::FixedInterval, Variant());
-        // The inclusion window's columns of the analysis rows; the host
-        // proportion and the targets have their own, beside the active-analysis
-        // marker and value (AA, AB) of every laser run.
-        namespace ic = inclusion_columns;
-        info.setValue(ic::kLabelRow, ic::kGivenValue, Variant("ISInclusion"));
-        info.setValue(ic::kLabelRow, ic::kTargetRecord, Variant("SubMatrixEleRatio"));
-        info.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant("IN Normalized to:"));
-        info.setValue(ic::kHeaderRow, ic::kFeRatio, Variant("Fe2+/TFe(IN)"));
-        info.decor().setComment(ic::kHeaderRow, ic::kGivenValue,
-                                shownComment("Internal standard for Inclusion (ppm)", 40, -40));
-        info.setValue(ic::kHeaderRow, ic::kHostProportion, Variant("Host/(Host + Inclusion)"));
-      }
+          if (is("Inclusion")) {
+            put(CellId::InclusionMatrixKey, Variant("Oxide/Ele"));
+            put(CellId::InclusionMatrixForm, Variant("OxideForm"));
+            info.decor().setComment(50, 9, hiddenComment("IS of Fluid inclusion"));
+            info.decor().setComment(50, 8, hiddenComment("IS or AYFC for Fluid inclusion"));
+            info.decor().setComment(80, 8, shownComment("Matrix used for all inclusions", 40, 0));
+            put(CellId::FixedInterval, Variant());
+            // The inclusion window's columns of the analysis rows; the host
+            // proportion and the targets have their own, beside the active-analysis
+            // marker and value (AA, AB) of every laser run.
+            namespace ic = inclusion_columns;
+            info.setValue(ic::kLabelRow, ic::kGivenValue, Variant("ISInclusion"));
+            info.setValue(ic::kLabelRow, ic::kTargetRecord, Variant("SubMatrixEleRatio"));
+            info.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant("IN Normalized to:"));
+            info.setValue(ic::kHeaderRow, ic::kFeRatio, Variant("Fe2+/TFe(IN)"));
+            info.decor().setComment(ic::kHeaderRow, ic::kGivenValue,
+                                    shownComment("Internal standard for Inclusion (ppm)", 40, -40));
+            info.setValue(ic::kHeaderRow, ic::kHostProportion, Variant("Host/(Host + Inclusion)"));
+          }
 
-      if (rs.ProDataType == "SrIsoRatio") {
-        LoadRbSrInterference();
-      } else if (rs.ProDataType == "NdIsoRatio") {
-        putAt("D91", Variant("146Nd/144Nd"));
-        LoadSmNdInterference();
-      } else if (rs.ProDataType == "HfIsoRatio") {
-        putAt("A91", Variant("Fractionation Factors"));
-        putAt("D91", Variant("179Hf/177Hf"));
-        putAt("D92", Variant(options.ICPQCIsoText));
-        putAt("E92", Variant(options.ICPQCIsoText));
-        LoadLuYbHfInterference();
-      } else if (rs.ProDataType == "OsIsoRatio") {
-        LoadReOsInterference();
-      }
-      if (rs.SinglePulseMode) put(CellId::IsotopeSystem, Variant("SPData"));
-    }
-    info.setScrollArea("A99:BB600");
-  } catch (const ParameterFileError& e) {
-    // A parameter file of the frame (the template, an interference file) that
-    // cannot be used: the run stops here, before anything is computed.
-    StopRunForParameterFile(e);
-  } catch (const std::exception&) {
-    showMessage("Error was found in Initialization!", MsgStyle::OKWarning, rs.MsgTitle);
-  }
+          if (rs.ProDataType == "SrIsoRatio") {
+            LoadRbSrInterference();
+          } else if (rs.ProDataType == "NdIsoRatio") {
+            putAt("D91", Variant("146Nd/144Nd"));
+            LoadSmNdInterference();
+          } else if (rs.ProDataType == "HfIsoRatio") {
+            putAt("A91", Variant("Fractionation Factors"));
+            putAt("D91", Variant("179Hf/177Hf"));
+            putAt("D92", Variant(options.ICPQCIsoText));
+            putAt("E92", Variant(options.ICPQCIsoText));
+            LoadLuYbHfInterference();
+          } else if (rs.ProDataType == "OsIsoRatio") {
+            LoadReOsInterference();
+          }
+          if (rs.SinglePulseMode) put(CellId::IsotopeSystem, Variant("SPData"));
+        }
+        info.setScrollArea("A99:BB600");
+      },
+      [&](const std::exception& e) {
+        // A parameter file of the frame (the template, an interference file) that
+        // cannot be used: the run stops here, before anything is computed.
+        if (const auto* file = dynamic_cast<const ParameterFileError*>(&e)) StopRunForParameterFile(*file);
+        showMessage("Error was found in Initialization!", MsgStyle::OKWarning, rs.MsgTitle);
+      });
 }
 
 namespace {

@@ -4,11 +4,12 @@
 
 #include "common/paths.h"
 #include "common/run_state.h"
+#include "common/services.h"
 #include "import/laser_import.h"
 #include "sheet/io/files.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
-#include "common/services.h"
+#include "ui/failure.h"
 
 namespace peltrix {
 namespace {
@@ -157,16 +158,19 @@ void LoadAnalysisList() {
 
   const import::MaterialMatcher materials = import::MaterialMatcher::ofRun();
   ListReading reading;
-  try {
-    const auto path = fileInFolder(variantText(rs.RawDataFolder), variantText(rs.SelectedFileName));
-    std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols);
-    reading = readAnalysisEntries(std::move(cells), prefix, rs.UseFirstFileName, materials);
-  } catch (const sheet::FileError& e) {
-    // A list that cannot be read (missing, damaged, no workbook): the file and why.
-    fail("The analysis list " + e.path() + " cannot be read: " + e.reason() + ". " + listFailureMessage(prefix));
-  } catch (const std::exception&) {
-    fail(listFailureMessage(prefix));
-  }
+  ui::handleFailure(
+      [&] {
+        const auto path = fileInFolder(variantText(rs.RawDataFolder), variantText(rs.SelectedFileName));
+        std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols);
+        reading = readAnalysisEntries(std::move(cells), prefix, rs.UseFirstFileName, materials);
+      },
+      [&](const std::exception& e) {
+        // A list that cannot be read (missing, damaged, no workbook): the file and why.
+        if (const auto* file = dynamic_cast<const sheet::FileError*>(&e))
+          fail("The analysis list " + file->path() + " cannot be read: " + file->reason() + ". " +
+               listFailureMessage(prefix));
+        fail(listFailureMessage(prefix));
+      });
 
   switch (reading.status) {
     case ListReading::Status::PrefixNotFound:

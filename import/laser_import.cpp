@@ -164,8 +164,7 @@ fs::path laserDataFile(const fs::path& rawFolder, std::string_view name, std::st
                        std::string_view make) {
   // The analysis name itself must name a file (a space at its end would make
   // "<name> .csv" of it); the lookup refuses it in the words of fileInFolder.
-  if (const std::string fault = fileNameFault(name); !fault.empty())
-    throw std::invalid_argument("The name \"" + std::string(name) + "\" cannot name a file: it " + fault + ".");
+  (void)fileInFolder(rawFolder, name);
   const std::string file = std::string(name) + std::string(ext);
   if (make == "Agilent") return fileInFolder(fileInFolder(rawFolder, std::string(name) + ".D"), file);
   return fileInFolder(rawFolder, file);
@@ -371,11 +370,12 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     return "The raw file " + file.string() + " does not exist.";
   }
   LaserRawFile raw;
-  try {
-    raw = read();
-  } catch (const std::exception& e) {
-    return "The raw file " + file.string() + " cannot be read (" + e.what() + ").";
-  }
+  std::string unread;
+  ui::handleFailure([&] { raw = read(); },
+                    [&](const std::exception& e) {
+                      unread = "The raw file " + file.string() + " cannot be read (" + e.what() + ").";
+                    });
+  if (!unread.empty()) return unread;
   if (raw.tooLong) {
     showMessage(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, rs.MsgTitle);
     endRun();
@@ -495,12 +495,12 @@ void LoadAnalyses() {
     } else {
       const std::string listed = variantText(rs.AnalysisTable(i).name);
       fs::path file;
-      try {
-        file = laserDataFile(rawFolder, listed, rs.RawDataExt, make);
-        if (i == 1) firstFile = file;
-      } catch (const std::exception& e) {
-        why = e.what();
-      }
+      ui::handleFailure(
+          [&] {
+            file = laserDataFile(rawFolder, listed, rs.RawDataExt, make);
+            if (i == 1) firstFile = file;
+          },
+          [&](const std::exception& e) { why = e.what(); });
       check.readings.emplace_back(file.string(), 0);
       check.analysis.push_back(i);
       check.endsInSignal.push_back(false);

@@ -88,7 +88,7 @@ AnalysisNaming analysisSheetName(std::string_view listedName, int i, std::string
 
 // The raw-data file of an analysis: Agilent keeps each analysis in a folder
 // <name>.D; other makes write <name><ext> into the raw-data folder. A name
-// that cannot name a file (fileNameFault) is refused (std::invalid_argument).
+// that cannot name a file (fileNameFault) is refused (ui::InputFailure).
 std::filesystem::path laserDataFile(const std::filesystem::path& rawFolder, std::string_view name,
                                     std::string_view ext, std::string_view make);
 

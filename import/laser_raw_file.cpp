@@ -223,14 +223,14 @@ std::string decodeRawText(const std::string& bytes, RawTextEncoding* found) {
   set(RawTextEncoding::Utf8);
   try {
     return sheet::decodeText(bytes, 65001, "");
-  } catch (const std::exception&) {
+  } catch (const sheet::FileError&) {  // not valid UTF-8
   }
   if (looksLikeGbk(bytes)) {
     try {
       std::string text = sheet::decodeText(bytes, 936, "");
       set(RawTextEncoding::Gbk);
       return text;
-    } catch (const std::exception&) {
+    } catch (const sheet::FileError&) {  // not valid GBK
     }
   }
   set(RawTextEncoding::Latin1);

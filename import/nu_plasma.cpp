@@ -176,28 +176,26 @@ void FormatNuPlasmaData() {
   auto openExport = [&](int i) {
     const std::string name = variantText(rs.AnalysisTable(i).name);
     fs::path file;
-    try {
-      file = findNuPlasmaExport(folder, name, rs.RawDataExt);
-    } catch (const std::exception&) {
-    }
+    ui::ignoreFailure([&] { file = findNuPlasmaExport(folder, name, rs.RawDataExt); });
     if (file.empty())
       stopConversion("The Nu Plasma export of " + name + " (" + (folder / (name + "*" + rs.RawDataExt)).string() +
                      ") was not found. Please check the raw-data folder and the analysis list!");
     current = file;
-    try {
-      return readDelimitedText(file, settings);
-    } catch (const std::exception& e) {
-      stopConversion("The Nu Plasma export " + file.string() + " cannot be read: " + e.what());
-    }
+    decltype(readDelimitedText(file, settings)) grid;
+    ui::handleFailure([&] { grid = readDelimitedText(file, settings); },
+                      [&](const std::exception& e) {
+                        stopConversion("The Nu Plasma export " + file.string() + " cannot be read: " + e.what());
+                      });
+    return grid;
   };
   // An export without the cells the conversion looks for is no Nu Plasma export.
   auto convert = [&](auto&& step) {
-    try {
-      step();
-    } catch (const std::exception& e) {
-      stopConversion("The file " + current.string() + " does not look like a Nu Plasma export (" + e.what() +
-                     "). Please choose the instrument make of these files in the main setting window!");
-    }
+    ui::handleFailure(
+        [&] { step(); },
+        [&](const std::exception& e) {
+          stopConversion("The file " + current.string() + " does not look like a Nu Plasma export (" + e.what() +
+                         "). Please choose the instrument make of these files in the main setting window!");
+        });
   };
   auto saveConverted = [&](int i, const ValueGrid& g) {
     rs.AnalysisTable(i).name = Variant("Re" + variantText(rs.AnalysisTable(i).name));

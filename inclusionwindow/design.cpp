@@ -205,12 +205,10 @@ void showInformationSheet() {
 }
 
 void guarded(std::string_view action, const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
+  ui::handleFailure(handler, [&](const std::exception& e) {
     msgBox(std::string(action) + " failed: " + e.what() + "\nThe calculation stays open.", MsgButtons::OK,
            MsgIcon::Exclamation, title());
-  }
+  });
 }
 
 bool ihRatioChecked() {

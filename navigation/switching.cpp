@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +20,7 @@
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
 #include "shell/captions.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/start_state.h"
@@ -60,12 +61,10 @@ void setCalculationAutomatic() {
 }
 
 ManualCalculation::ManualCalculation() { setCalculationManual(); }
+// A recalculation failure must not escape a destructor (the mode is set first):
+// the guard swallows it.
 ManualCalculation::~ManualCalculation() {
-  try {
-    setCalculationAutomatic();
-  } catch (...) {
-    // A recalculation failure must not escape a destructor; the mode is set first.
-  }
+  ignoreFailure([] { setCalculationAutomatic(); });
 }
 
 std::map<std::string, WorkbookWindow>& workbookWindows() {

@@ -41,13 +41,7 @@ void putText(sheet::Sheet& s, std::int32_t row, std::int32_t col, const std::str
 }
 
 bool StepLog::attempt(std::string_view step, const std::function<void()>& statement) {
-  try {
-    statement();
-    return true;
-  } catch (const std::exception& e) {
-    note(step, e.what());
-    return false;
-  }
+  return ui::handleFailure(statement, [&](const std::exception& e) { note(step, e.what()); });
 }
 
 void StepLog::note(std::string_view step, std::string_view what) {

@@ -1,5 +1,6 @@
 #include "reports/exports.h"
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -67,16 +68,23 @@ fs::path saveExport(sheet::Workbook& wb, const std::string& file) {
       return target;
     } catch (const sheet::FileError& e) {
       why += (why.empty() ? "" : "; ") + e.path() + ": " + e.reason();
-    } catch (const std::invalid_argument& e) {
+    } catch (const ui::InputFailure& e) {
       why += (why.empty() ? "" : "; ") + std::string(e.what());
     }
   }
   throw ui::StatementFailure(why.empty() ? "no export folder is set" : why);
 }
 
-void tellFailure(const std::string& what, const std::exception& e) {
-  showMessage(what + " could not be exported: " + e.what() + "\nThe calculation stays open.", MsgStyle::OKWarning,
-              run().MsgTitle);
+// The file an export wrote, or an empty path after the message that names why it
+// could not be written (the calculation stays open).
+fs::path exported(const std::string& what, const std::function<fs::path()>& write) {
+  fs::path file;
+  ui::handleFailure([&] { file = write(); },
+                    [&](const std::exception& e) {
+                      showMessage(what + " could not be exported: " + e.what() + "\nThe calculation stays open.",
+                                  MsgStyle::OKWarning, run().MsgTitle);
+                    });
+  return file;
 }
 
 }  // namespace
@@ -84,7 +92,7 @@ void tellFailure(const std::string& what, const std::exception& e) {
 fs::path ExportSignalIntensity() {
   RunState& r = run();
   QuietScreen quiet;
-  try {
+  return exported("The signal intensities", [&]() -> fs::path {
     sheet::Workbook& calc = detail::calculationWorkbook();
     sheet::Sheet& info = sheetOf(calc, "Information");
     sheet::Sheet& calculation = sheetOf(calc, "Calculation");
@@ -112,11 +120,12 @@ fs::path ExportSignalIntensity() {
       }
       ~Blanked() {
         for (const Kept& k : kept) {
-          try {
-            if (k.formula) info.setFormula(k.row, 2, k.text);
-            else info.setValue(k.row, 2, k.value);
-          } catch (const std::exception&) {
-          }
+          ui::ignoreFailure([&] {
+            if (k.formula)
+              info.setFormula(k.row, 2, k.text);
+            else
+              info.setValue(k.row, 2, k.value);
+          });
         }
         recalculate();
       }
@@ -138,10 +147,7 @@ fs::path ExportSignalIntensity() {
     s.clearContents(sheet::CellRect{1, 4, kMaxRows, 4});
     s.clearContents(sheet::CellRect{3, 1, 3, 1});
     return saveExport(out.book(), variantText(r.RunName) + "_Intensity.xlsx");
-  } catch (const std::exception& e) {
-    tellFailure("The signal intensities", e);
-    return {};
-  }
+  });
 }
 
 void SaveOneSPData() {
@@ -160,7 +166,7 @@ void SaveOneSPData() {
 fs::path ExportLastSPReport() {
   RunState& r = run();
   QuietScreen quiet;
-  try {
+  return exported("The single pulse data", [&]() -> fs::path {
     sheet::Sheet& sum = sheetOf(detail::calculationWorkbook(), "SPDataSum");
     ExportBook out;
     const sheet::CellRect used = sum.usedRange();
@@ -168,10 +174,7 @@ fs::path ExportLastSPReport() {
       sheet::pasteSpecial(sum.cells(1, 1, used.row2, used.col2), out.sheet().cell(1, 1),
                           sheet::PasteOptions{sheet::PasteType::Values});
     return saveExport(out.book(), variantText(r.RunName) + "_SPDData.xlsx");
-  } catch (const std::exception& e) {
-    tellFailure("The single pulse data", e);
-    return {};
-  }
+  });
 }
 
 }  // namespace peltrix::reports

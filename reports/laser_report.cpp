@@ -12,6 +12,7 @@
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::reports {
 
@@ -142,17 +143,20 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
   Sheet* trace = nullptr;
   std::string why;
   for (const auto& path : {ReportWorkbook::templatePath(), ReportWorkbook::olderTemplatePath()}) {
-    try {
-      report.open(path);
-      trace = report.sheet("TraceEle");
-      if (trace == nullptr) throw ReportFailure("the report template " + path.string() + " has no sheet \"TraceEle\"");
-      pasteValuesThenFormats(copy, trace->cell(1, 1));
-      break;
-    } catch (const std::exception& e) {
-      why += (why.empty() ? "" : "; ") + std::string(e.what());
-      report.close();
-      trace = nullptr;
-    }
+    const bool opened = ui::handleFailure(
+        [&] {
+          report.open(path);
+          trace = report.sheet("TraceEle");
+          if (trace == nullptr)
+            throw ReportFailure("the report template " + path.string() + " has no sheet \"TraceEle\"");
+          pasteValuesThenFormats(copy, trace->cell(1, 1));
+        },
+        [&](const std::exception& e) {
+          why += (why.empty() ? "" : "; ") + std::string(e.what());
+          report.close();
+          trace = nullptr;
+        });
+    if (opened) break;
   }
   if (trace == nullptr) throw ReportFailure(why);
   if (!variantIsBlank(trace->value(1, 5))) trace->insertRows(1, 1);

@@ -136,8 +136,11 @@ void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc) {
   p.titleCol2 = 3;
   p.titleRow1 = 1;
   p.titleRow2 = 3;
-  p.centerHeader = sheet::normalizeHeaderFooter("&\"宋体,常规\"&14" + headerText(detail::text(rs.LabInfo1)) +
-                                                headerText(detail::text(rs.LabInfo2)) + ReportTitle(true));
+  // The institution, the laboratory and the title, each apart from the next.
+  std::string heading;
+  for (const std::string& part : {detail::text(rs.LabInfo1), detail::text(rs.LabInfo2), ReportTitle(true)})
+    if (!part.empty()) heading += (heading.empty() ? "" : " ") + headerText(part);
+  p.centerHeader = sheet::normalizeHeaderFooter("&\"宋体,常规\"&14" + heading);
   p.rightFooter = sheet::normalizeHeaderFooter(
       "第&\"Times New Roman,常规\"&P&\"宋体,常规\"页&\"Times New Roman,常规\"/&\"宋体,常规\"共&\"Times New "
       "Roman,常规\"&N&\"宋体,常规\"页");

@@ -17,6 +17,7 @@
 #include "results/isotope_ratios.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 #include "ui/notice.h"
 
 namespace peltrix::reports {
@@ -152,68 +153,67 @@ ReportOutcome MakeLastReport() {
   if (!prices.problem.empty()) log.note("ChargingPrices.txt", prices.problem + "; the default price is charged");
 
   ReportWorkbook report;
-  try {
-    sheet::Workbook& calc = detail::calculationWorkbook();
-    frame::writeCell(calc, CellId::ReportDate, Variant(detail::todaySerial()));
-    rs.AnalysisBatchNo = frame::readCell(calc, CellId::BatchPrefix);
-    if (Sheet* r = calc.sheet("Report"); r != nullptr && r->visibility() == sheet::Visibility::Visible)
-      view.activeSheet = r->name();
+  ui::handleFailure(
+      [&] {
+        sheet::Workbook& calc = detail::calculationWorkbook();
+        frame::writeCell(calc, CellId::ReportDate, Variant(detail::todaySerial()));
+        rs.AnalysisBatchNo = frame::readCell(calc, CellId::BatchPrefix);
+        if (Sheet* r = calc.sheet("Report"); r != nullptr && r->visibility() == sheet::Visibility::Visible)
+          view.activeSheet = r->name();
 
-    if (variantText(rs.DataKind) == "SolutionData") {
-      rs.DupPairNum = static_cast<int>(detail::whole(frame::readCell(calc, CellId::DupPairNum)));
-      rs.DupPairList = DuplicatePairList(calc, rs.DupPairNum);
-      rs.StandardList = Variant(ReferenceMaterialList(calc, rs.StdNum));
-      if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
-        log.attempt("Report table", [&] { FormatDataInReport(); });
-        log.attempt("Duplicate samples", [&] { MarkDuplicateSamples(calc); });
-      }
-      FormatPrintedReport(report, calc);
-    } else {
-      const std::string system = variantText(rs.IsotopeSystem);
-      // The ages and "Rho" first, so that the number formats see their values
-      // (a "Rho" filled after them would print all its digits).
-      if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
-      if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData) {
-        log.attempt("Number formats", [&] {
-          if (!system.empty() && rs.ProDataType == system + "IsoRatio")
-            results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));
-          else
-            FormatDataInReport();
-        });
-        frame::writeCell(calc, CellId::FormattedMark, Variant("Formated"));
-      }
-      frame::writeCell(calc, CellId::ReportedMark, Variant("Reported"));
-      // A laser report counts its samples: every analysis but the reference
-      // materials' and the QC analyses.
-      log.attempt("Sample count", [&] {
-        rs.ReportedSampleNum = static_cast<int>(CountLaserSamples(calc));
-        frame::writeCell(calc, CellId::ReportedSampleNum, Variant(*rs.ReportedSampleNum));
-      });
-      rs.StandardList = Variant(ReferenceMaterialList(calc, rs.EleStdNum));
-      FormatLaserReportWorkbook(report, calc);
-    }
-    log.attempt("Cover", [&] { FormatCoverAndDirection(report); });
-    log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
-    keepReportSheets(report);
-    // The laboratory's contract page prints whole across the page (the
-    // template's one wide column holds its text), whichever font stands in
-    // for the template's on the printing machine.
-    if (Sheet* contract = report.book().sheet("Contract"); contract && contract->decor().pageSetup.scale == 100)
-      contract->decor().pageSetup.scale = detail::WholeWidthScale(*contract);
-    report.save();
-    outcome.saved = true;
-    outcome.file = report.savedPath();
-  } catch (const std::exception& e) {
-    outcome.stopped = e.what();
-  }
+        if (variantText(rs.DataKind) == "SolutionData") {
+          rs.DupPairNum = static_cast<int>(detail::whole(frame::readCell(calc, CellId::DupPairNum)));
+          rs.DupPairList = DuplicatePairList(calc, rs.DupPairNum);
+          rs.StandardList = Variant(ReferenceMaterialList(calc, rs.StdNum));
+          if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
+            log.attempt("Report table", [&] { FormatDataInReport(); });
+            log.attempt("Duplicate samples", [&] { MarkDuplicateSamples(calc); });
+          }
+          FormatPrintedReport(report, calc);
+        } else {
+          const std::string system = variantText(rs.IsotopeSystem);
+          // The ages and "Rho" first, so that the number formats see their values
+          // (a "Rho" filled after them would print all its digits).
+          if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
+          if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData) {
+            log.attempt("Number formats", [&] {
+              if (!system.empty() && rs.ProDataType == system + "IsoRatio")
+                results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));
+              else
+                FormatDataInReport();
+            });
+            frame::writeCell(calc, CellId::FormattedMark, Variant("Formated"));
+          }
+          frame::writeCell(calc, CellId::ReportedMark, Variant("Reported"));
+          // A laser report counts its samples: every analysis but the reference
+          // materials' and the QC analyses.
+          log.attempt("Sample count", [&] {
+            rs.ReportedSampleNum = static_cast<int>(CountLaserSamples(calc));
+            frame::writeCell(calc, CellId::ReportedSampleNum, Variant(*rs.ReportedSampleNum));
+          });
+          rs.StandardList = Variant(ReferenceMaterialList(calc, rs.EleStdNum));
+          FormatLaserReportWorkbook(report, calc);
+        }
+        log.attempt("Cover", [&] { FormatCoverAndDirection(report); });
+        log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
+        keepReportSheets(report);
+        // The laboratory's contract page prints whole across the page (the
+        // template's one wide column holds its text), whichever font stands in
+        // for the template's on the printing machine.
+        if (Sheet* contract = report.book().sheet("Contract"); contract && contract->decor().pageSetup.scale == 100)
+          contract->decor().pageSetup.scale = detail::WholeWidthScale(*contract);
+        report.save();
+        outcome.saved = true;
+        outcome.file = report.savedPath();
+      },
+      [&](const std::exception& e) { outcome.stopped = e.what(); });
   report.close();
   outcome.failures = log.failures();
   if (!rs.PreviousSheetName.empty()) {
-    try {
+    ui::ignoreFailure([&] {
       Sheet& previous = sheetOf(detail::calculationWorkbook(), rs.PreviousSheetName);
       if (previous.visibility() == sheet::Visibility::Visible) view.activeSheet = previous.name();
-    } catch (const std::exception&) {
-    }
+    });
   }
   view.screenUpdating = true;
   tell(outcome);

@@ -46,11 +46,7 @@ std::vector<std::string> ReadLaboratoryFile(std::string_view name) {
 namespace {
 
 std::vector<std::string> linesOrNone(std::string_view name) {
-  try {
-    return ReadLaboratoryFile(name);
-  } catch (const std::exception&) {
-    return {};
-  }
+  return ui::valueOr(std::vector<std::string>(), [&] { return ReadLaboratoryFile(name); });
 }
 
 }  // namespace
@@ -82,11 +78,7 @@ std::vector<std::string> ReadCoverLines() {
 ChargingPrices ReadChargingPrices() {
   ChargingPrices p;
   std::vector<std::string> lines;
-  try {
-    lines = ReadLaboratoryFile("ChargingPrices.txt");
-  } catch (const std::exception&) {
-    return p;
-  }
+  if (!ui::ignoreFailure([&] { lines = ReadLaboratoryFile("ChargingPrices.txt"); })) return p;
   const char* what[] = {"the price per solution sample", "the price per laser sample"};
   double* price[] = {&p.solution, &p.laser};
   for (std::size_t i = 0; i < 2; ++i) {

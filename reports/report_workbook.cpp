@@ -9,6 +9,7 @@
 #include "sheet/io/files.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace fs = std::filesystem;
 
@@ -42,13 +43,11 @@ void ReportWorkbook::open(const fs::path& templateFile) {
   close();
   RunState& r = run();
   if (r.ExcelApp == nullptr) throw ReportFailure("the spreadsheet of the run is not open");
-  try {
-    book_ = &sheet::openWorkbook(*r.ExcelApp, templateFile.string());
-  } catch (const sheet::FileError& e) {
-    throw ReportFailure("the report template " + templateFile.string() + " cannot be opened: " + e.reason());
-  } catch (const std::exception& e) {
-    throw ReportFailure("the report template " + templateFile.string() + " cannot be opened: " + e.what());
-  }
+  ui::handleFailure([&] { book_ = &sheet::openWorkbook(*r.ExcelApp, templateFile.string()); },
+                    [&](const std::exception& e) {
+                      throw ReportFailure("the report template " + templateFile.string() +
+                                          " cannot be opened: " + ui::failureReason(e));
+                    });
   openedFrom_ = templateFile;
   saved_.clear();
 }
@@ -63,7 +62,7 @@ void ReportWorkbook::saveUnderReportName() {
     fs::path target;
     try {
       target = fileInFolder(fs::path(variantText(folder)), file);
-    } catch (const std::invalid_argument& e) {
+    } catch (const ui::InputFailure& e) {
       why += (why.empty() ? "" : "; ") + std::string(e.what());
       return false;
     }
@@ -89,10 +88,7 @@ void ReportWorkbook::saveUnderReportName() {
     throw ReportFailure("the report could not be saved: " + why);
   }
   // The workbook now bears the file's name (another open workbook of that name keeps its own).
-  try {
-    book().setName(file);
-  } catch (const std::exception&) {
-  }
+  ui::ignoreFailure([&] { book().setName(file); });
   r.ReportFileName = Variant(book().name());
 }
 

@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "reports/exports.h"
 #include "reportwindow/report_windows.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/start_state.h"
@@ -29,12 +30,11 @@ std::unique_ptr<Window>& slot() {
 const StartState singlePulseExportAtStart(Layer::Windows, [] { slot().reset(); });
 
 void saveOneClick() {
-  try {
-    reports::SaveOneSPData();
-  } catch (const std::exception& e) {
-    msgBox(std::string("The single pulse data of the analysis could not be saved: ") + e.what(), MsgButtons::OK,
-           MsgIcon::Exclamation, run().MsgTitle);
-  }
+  ui::handleFailure([&] { reports::SaveOneSPData(); },
+                    [&](const std::exception& e) {
+                      msgBox(std::string("The single pulse data of the analysis could not be saved: ") + e.what(),
+                             MsgButtons::OK, MsgIcon::Exclamation, run().MsgTitle);
+                    });
 }
 
 }  // namespace

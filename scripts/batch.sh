@@ -18,8 +18,6 @@
 #   --is-content WT       (wt %) for every unknown, or from
 #   --is-contents CSV     a file of data-file name and content (wt %) per line (the unknowns it does not
 #                         name take --is-content); zircons have 15.3 wt % Si and 48.97 wt % Zr already
-#   --missing-data stop|skip   an analysis without data (no file, no readings): stop the run (default)
-#                              or go on without it
 #   --bad-readings skip|stop   readings that cannot be used (a file cut short, a value that is no number):
 #                              leave them out and go on (default) or stop the run
 #   --few-qc go-on|stop        fewer than two QC analyses: go on without the drift correction or stop
@@ -29,11 +27,13 @@
 #
 # Notices of the run (the drift span, missing reference ratios, files without their closing line, ...)
 # never stop it: they are written to standard error and kept beside the result as
-# <result>_Notices.txt, with the answers given to its questions. The programs are those of
-# "$BUILD_DIR" (default build), built by scripts/demo.sh; the run uses settings of its own, in English.
+# <result>_Notices.txt, with the answers given to its questions. A raw file that is missing or
+# holds no readings stops the run, named: take its analysis out of the list or mend the file.
+# The programs are those of "$BUILD_DIR" (default build), built by scripts/demo.sh; the run
+# uses settings of its own, in English.
 set -euo pipefail
 
-usage() { sed -n 7,30p "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n 7,33p "$0" | sed 's/^# \{0,1\}//'; }
 die() { echo "batch: $*" >&2; exit 2; }
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 case "$1" in --help|-h) usage; exit 0 ;; esac
@@ -41,7 +41,7 @@ case "$1" in --help|-h) usage; exit 0 ;; esac
 SELF_DIR=$(cd "$(dirname "$0")/.." && pwd)
 FOLDER=$1; shift
 MAKE=Agilent PREFIX="" LIST="" MATRIX=Silicate QC="" NORMALISE="" IS="" IS_CONTENT="" IS_CONTENTS=""
-MISSING=stop BAD=skip FEWQC="" SCRIPT_ONLY=0
+BAD=skip FEWQC="" SCRIPT_ONLY=0
 need() { [ $# -ge 2 ] && [ -n "$2" ] || die "$1 needs a value (see bash scripts/batch.sh --help)"; }
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -54,7 +54,6 @@ while [ $# -gt 0 ]; do
     --is) need "$@"; IS=$2; shift 2 ;;
     --is-content) need "$@"; IS_CONTENT=$2; shift 2 ;;
     --is-contents) need "$@"; IS_CONTENTS=$2; shift 2 ;;
-    --missing-data) need "$@"; MISSING=$2; shift 2 ;;
     --bad-readings) need "$@"; BAD=$2; shift 2 ;;
     --few-qc) need "$@"; FEWQC=$2; shift 2 ;;
     --script-only) SCRIPT_ONLY=1; shift ;;
@@ -63,7 +62,6 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-case "$MISSING" in stop|skip) ;; *) die "--missing-data is stop or skip, not $MISSING" ;; esac
 case "$BAD" in stop|skip) ;; *) die "--bad-readings is skip or stop, not $BAD" ;; esac
 [ -n "$FEWQC" ] || { [ -n "$QC" ] && FEWQC=stop || FEWQC=go-on; }
 case "$FEWQC" in stop|go-on) ;; *) die "--few-qc is go-on or stop, not $FEWQC" ;; esac
@@ -95,7 +93,8 @@ listed() { tail -n +2 "$BIN/CommonParameters/$1" 2>/dev/null | tr -d '\r' | sed 
 check_listed() {  # option value file
   local names
   names=$(listed "$3")
-  [ -z "$names" ] || printf '%s\n' "$names" | grep -qxF -- "$2" ||
+  # Matched in the shell: a pipe into grep -q can end its writer early, which pipefail counts as a failure.
+  [ -z "$names" ] || [[ $'\n'"$names"$'\n' == *$'\n'"$2"$'\n'* ]] ||
     die "$1 $2 is not one the program knows; the names: $(printf '%s\n' "$names" | paste -sd, - | sed 's/,/, /g')"
 }
 check_listed --make "$MAKE" ICPMSInstrument.txt
@@ -144,7 +143,7 @@ build_script() {
   emit "# The laser element-content run of $FOLDER/$LIST, written by scripts/batch.sh."
   emit "# Notices pass (written to standard error); each question takes the answer the options give."
   emit "notices pass"
-  emit "default $(answer_of "$MISSING" skip) \"No data was found for analysis of \"" "--missing-data $MISSING"
+  emit "default No \"No data was found for analysis of \"" "a raw file without readings (the run cannot go on without it)"
   emit "default $(answer_of "$BAD" skip) \"cannot be used as they stand\"" "--bad-readings $BAD"
   emit "default $(answer_of "$FEWQC" stop) \"The number of QC for element analysis is less than 2!\"" "--few-qc $FEWQC"
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
@@ -245,7 +244,7 @@ what="normalised to the analysis total with $NORMALISE"
 echo "batch: running Peltrix ($MAKE, prefix $PREFIX, $MATRIX, $what${QC:+, QC $QC}) on $FOLDER/$LIST"
 code=0
 { "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain | tee "$WORK/notices.txt" >&2; } 3>&1 || code=$?
-RESULT=$(find "$LASER_OUT" -maxdepth 1 -name "*EC${PREFIX}_DataSummary*.xlsx" -newer "$WORK/start" | head -n 1)
+RESULT=$(find "$LASER_OUT" -maxdepth 1 -name "*EC${PREFIX}_DataSummary*.xlsx" -newer "$WORK/start" -print -quit)
 if [ "$code" != 0 ] || [ -z "$RESULT" ]; then
   [ "$code" = 0 ] && die "Peltrix ended without a result in $LASER_OUT"
   if [ -n "$QC" ] && grep -q "^answered Yes: The number of QC for element analysis is less than 2" "$WORK/notices.txt"; then

@@ -53,7 +53,7 @@ if [ "$ROAD" = solution ]; then
   BATCH="$BUILD/demo-solution/$MAKE"
   rm -rf "$BATCH"
   "$BIN/peltrix-samplegen" --kind solution --make "$MAKE" -o "$BATCH"
-  FILE=$(cd "$BATCH" && ls S2501_* | head -n 1)
+  FILE=$(cd "$BATCH" && ls S2501_* | sed -n 1p)
   case "$MAKE" in
     agilent|agilent-cn) MAKE_TEXT="Agilent"; ANSWERS="" ;;
     elan) MAKE_TEXT="Elan"; ANSWERS="" ;;
@@ -85,7 +85,7 @@ if [ "$ROAD" = solution ]; then
   START=$(date +%s)
   "$BIN/Peltrix" --script "$SCRIPT"
   echo "demo: the run took $(( $(date +%s) - START )) s"
-  RESULT=$(ls -t "$SOLUTION_OUT"/S2501_CalibratedData*.xlsx | head -n 1)
+  RESULT=$(ls -t "$SOLUTION_OUT"/S2501_CalibratedData*.xlsx | sed -n 1p)
   "$BIN/peltrix-solution-summary" "$RESULT" "$BATCH/truth.csv"
   echo "demo: the result is $RESULT"
   exit 0
@@ -134,7 +134,7 @@ START=$(date +%s)
 "$BIN/Peltrix" --script "$SCRIPT"
 echo "demo: the run took $(( $(date +%s) - START )) s"
 
-RESULT=$(ls -t "$LASER_OUT"/*_DataSummary*.xlsx | head -n 1)
+RESULT=$(ls -t "$LASER_OUT"/*_DataSummary*.xlsx | sed -n 1p)
 TRUTH=()
 [ -f "$BATCH/truth.csv" ] && TRUTH=("$BATCH/truth.csv")
 "$BIN/peltrix-demo-summary" "$RESULT" "${TRUTH[@]}"

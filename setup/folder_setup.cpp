@@ -103,13 +103,12 @@ void next(ui::Window& w) {
     }
   }
   const fs::path file = programFolder() / "PersonalizedSetting" / "Setting.txt";
-  try {
-    writeSettingFile(file, laser, solution);
-  } catch (const std::exception& e) {
-    ui::msgBox(std::string("The result folders could not be saved: ") + e.what(), ui::MsgButtons::OK,
-               ui::MsgIcon::Critical, "Information");
-    return;
-  }
+  const bool written = ui::handleFailure([&] { writeSettingFile(file, laser, solution); },
+                                         [&](const std::exception& e) {
+                                           ui::msgBox(std::string("The result folders could not be saved: ") + e.what(),
+                                                      ui::MsgButtons::OK, ui::MsgIcon::Critical, "Information");
+                                         });
+  if (!written) return;
   foldersWritten = true;
   ui::ignoreFailure([] { ui::saveSetting(kRecordApp, kRecordSection, kRecordKey, "1"); });
   ui::endProgram(0);
@@ -166,11 +165,7 @@ std::function<fs::path()>& programFolderSource() {
 }
 
 bool FoldersAreSet() {
-  try {
-    return ui::getSetting(kRecordApp, kRecordSection, kRecordKey) == "1";
-  } catch (const std::exception&) {
-    return false;
-  }
+  return ui::valueOr(false, [] { return ui::getSetting(kRecordApp, kRecordSection, kRecordKey) == "1"; });
 }
 
 void InstallSetupWindow() {

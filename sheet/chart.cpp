@@ -200,7 +200,7 @@ std::vector<Value> chartReferenceValues(Workbook& book, Sheet* home, std::string
       for (const auto& row : s->range(address).values())
         for (const Value& v : row) out.push_back(v);
     }
-  } catch (const std::exception&) {
+  } catch (const SheetError&) {  // an address the sheet cannot read: no values
     return {};
   }
   return out;

@@ -553,7 +553,8 @@ std::vector<UnreadableFormula> Workbook::unreadableFormulas() {
         if (k.notAdjusted)
           problem += "; rows or columns were inserted or deleted since, and its references were not adjusted";
         mine.push_back(UnreadableFormula{sh->name(), f.row, f.col, columnLetters(f.col) + std::to_string(f.row),
-                                         sh->formula(f.row, f.col, Notation::A1), std::move(problem), k.notAdjusted});
+                                         sh->formula(f.row, f.col, Notation::A1), std::move(problem), k.readable,
+                                         k.notAdjusted});
       }
     std::sort(mine.begin(), mine.end(),
               [](const auto& a, const auto& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
@@ -643,7 +644,7 @@ void Sheet::setFormula(std::int32_t row, std::int32_t col, std::string_view text
 }
 
 void Sheet::keepUnreadableFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n,
-                                  std::string problem, const Value& cached) {
+                                  std::string problem, const Value& cached, bool readable) {
   checkCell(row, col);
   if (!text.empty() && text[0] == '=') text.remove_prefix(1);
   auto kept = std::make_shared<KeptText>();
@@ -659,6 +660,7 @@ void Sheet::keepUnreadableFormula(std::int32_t row, std::int32_t col, std::strin
     kept->col = col;
   }
   kept->problem = std::move(problem);
+  kept->readable = readable;
   auto prog = std::make_unique<Program>();
   Node err{Node::Error};
   err.a = std::uint32_t(ErrorCode::Name);

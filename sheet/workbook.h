@@ -43,6 +43,9 @@ struct UnreadableFormula {
   std::string address;  // "B7"
   std::string formula;  // as Sheet::formula gives it (A1)
   std::string problem;  // what the reader found
+  // The text reads; only a function or name in it is one this engine does not
+  // calculate (the cell shows the value the file holds for it).
+  bool readable = false;
   // Rows or columns were inserted or deleted (on its sheet or on a sheet its text names)
   // since it was kept: its text still points where it pointed before. `problem` says so too.
   bool notAdjusted = false;
@@ -151,9 +154,10 @@ class Sheet {
   // and the workbook lists it (Workbook::unreadableFormulas). Its references do not
   // adjust when rows or columns are inserted or deleted: it keeps its text and is then
   // listed as not adjusted (UnreadableFormula::notAdjusted). Nothing it names is a
-  // dependency, so its value does not follow a change of what it names.
-  void keepUnreadableFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n,
-                             std::string problem, const Value& cached = Value());
+  // dependency, so its value does not follow a change of what it names. `readable`: the
+  // text reads, only a function or name in it is unknown (UnreadableFormula::readable).
+  void keepUnreadableFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n, std::string problem,
+                             const Value& cached = Value(), bool readable = false);
   bool hasUnreadableFormula(std::int32_t row, std::int32_t col) const;
   // "=..." for a formula cell; otherwise the constant as typed ("" when empty).
   std::string formula(std::int32_t row, std::int32_t col, Notation n = Notation::R1C1) const;

@@ -1,11 +1,14 @@
 #include "shell/admin.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "common/run_state.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/settings.h"
@@ -62,16 +65,21 @@ std::string toHex(const std::uint8_t* p, std::size_t n) {
   return s;
 }
 
-std::string fromHex(std::string_view hex) {
-  if (hex.size() % 2) throw std::invalid_argument("odd hex length");
+// The bytes of hex text; none for text that is no hex (an odd length, another character).
+std::optional<std::string> fromHex(std::string_view hex) {
+  if (hex.size() % 2) return std::nullopt;
   auto nibble = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw std::invalid_argument("not a hex digit");
+    return -1;
   };
   std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) out += char(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = nibble(hex[i]), low = nibble(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += char(high * 16 + low);
+  }
   return out;
 }
 
@@ -152,7 +160,7 @@ std::string Sha256Hex(std::string_view data) {
 std::string MakeAdminCodeRecord(std::string_view code, std::string_view saltHex, int iterations) {
   if (iterations < 1) throw std::invalid_argument("iterations must be positive");
   return "sha256i$" + std::to_string(iterations) + "$" + std::string(saltHex) + "$" +
-         iteratedDigest(lowerAscii(code), fromHex(saltHex), iterations);
+         iteratedDigest(lowerAscii(code), fromHex(saltHex).value(), iterations);
 }
 
 bool AdminCodeMatches(std::string_view record, std::string_view candidate) {
@@ -160,26 +168,24 @@ bool AdminCodeMatches(std::string_view record, std::string_view candidate) {
   const std::string lower = lowerAscii(candidate);
   if (candidate != lower && candidate != upperAscii(candidate)) return false;
   if (candidate.empty()) return false;
-  try {
-    const std::string r(record);
-    const auto p1 = r.find('$'), p2 = r.find('$', p1 + 1), p3 = r.find('$', p2 + 1);
-    if (p1 == std::string::npos || p2 == std::string::npos || p3 == std::string::npos) return false;
-    if (r.substr(0, p1) != "sha256i") return false;
-    const int iterations = std::stoi(r.substr(p1 + 1, p2 - p1 - 1));
-    if (iterations < 1 || iterations > 10'000'000) return false;
-    const std::string salt = fromHex(r.substr(p2 + 1, p3 - p2 - 1));
-    return iteratedDigest(lower, salt, iterations) == r.substr(p3 + 1);
-  } catch (const std::exception&) {
-    return false;
-  }
+  // A record that is no record of this form (edited, damaged) matches no code.
+  const std::string r(record);
+  const auto p1 = r.find('$'), p2 = r.find('$', p1 + 1), p3 = r.find('$', p2 + 1);
+  if (p1 == std::string::npos || p2 == std::string::npos || p3 == std::string::npos) return false;
+  if (r.substr(0, p1) != "sha256i") return false;
+  int iterations = 0;
+  const char* first = r.data() + p1 + 1;
+  const char* last = r.data() + p2;
+  if (const auto [end, ec] = std::from_chars(first, last, iterations); ec != std::errc() || end != last) return false;
+  if (iterations < 1 || iterations > 10'000'000) return false;
+  const std::optional<std::string> salt = fromHex(std::string_view(r).substr(p2 + 1, p3 - p2 - 1));
+  if (!salt) return false;
+  return iteratedDigest(lower, *salt, iterations) == r.substr(p3 + 1);
 }
 
 std::string AdminCodeRecord() {
   std::string stored;
-  try {
-    stored = ui::getSetting("VetraApp", "Startup", "AdminCode");
-  } catch (const std::exception&) {
-  }
+  ui::ignoreFailure([&] { stored = ui::getSetting("VetraApp", "Startup", "AdminCode"); });
   return stored.empty() ? std::string(kDefaultRecord) : stored;
 }
 

@@ -14,6 +14,7 @@
 #include "frame/workbook_frame.h"
 #include "shell/captions.h"
 #include "shell/welcome.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -416,15 +417,24 @@ void runCommand() {
 
   std::string step = "isotope-ratio initialisation";
   try {
-    if (isotopeRatio) {
-      frame::IstopeRatioInit(PeltrixMCalcType());
-      frame::IstopeRatioParameterInit();
-      SyncMainWindowOptions();
-    }
-    step = "CreateWorkbook";
-    frame::CreateWorkbook();
-    step = solution ? "CalculateSolutionData" : "CalculateLaserData";
-    driver();
+    ui::handleFailure(
+        [&] {
+          if (isotopeRatio) {
+            frame::IstopeRatioInit(PeltrixMCalcType());
+            frame::IstopeRatioParameterInit();
+            SyncMainWindowOptions();
+          }
+          step = "CreateWorkbook";
+          frame::CreateWorkbook();
+          step = solution ? "CalculateSolutionData" : "CalculateLaserData";
+          driver();
+        },
+        [&](const std::exception& e) {
+          frame::QuitSpreadsheet();
+          if (const auto* failed = dynamic_cast<const ui::RunFailure*>(&e))
+            ui::failProgram(failed->step().empty() ? step : failed->step(), failed->detail());
+          ui::failProgram(step, e.what());
+        });
   } catch (const ui::RunWithdrawn&) {
     // The analysis list, a raw file or the format to correct (the message was
     // shown): back to this window, with everything as the analyst left it.
@@ -433,12 +443,6 @@ void runCommand() {
     setProgress("");
     W().show();
     ui::app().noteRunWithdrawn();
-  } catch (const ui::RunFailure& e) {
-    frame::QuitSpreadsheet();
-    ui::failProgram(e.step().empty() ? step : e.step(), e.detail());
-  } catch (const std::exception& e) {
-    frame::QuitSpreadsheet();
-    ui::failProgram(step, e.what());
   }
 }
 
@@ -517,14 +521,15 @@ void design(ui::Window& w) {
   oxide.setCaption("Oxide/Hydroxide Interfer. Corr.");
   oxide.setToolTip("Oxide interference correction");
   oxide.setEnabled(false);
-  auto& ext = w.add<Frame>("ExtCP", &solution, {120, 960, 2500, 600});
+  // The standards' group ends above "Time-drift correction".
+  auto& ext = w.add<Frame>("ExtCP", &solution, {120, 900, 2500, 580});
   ext.setBorder(false);
   ext.setCaption("");
   ext.setEnabled(false);
   auto& inter = addOption("InterStandard", "Rock standards", {300, 0, 1575, 300}, nullptr, &ext);
   inter.setEnabled(false);
   inter.setValue(true);
-  addOption("MultiEleSolut", "Multi-element solution", {300, 280, 2055, 300}, nullptr, &ext).setEnabled(false);
+  addOption("MultiEleSolut", "Multi-element solution", {300, 270, 2055, 300}, nullptr, &ext).setEnabled(false);
 
   // Analysis information.
   auto addLabel = [&](const char* name, const char* caption, int left, int top) {

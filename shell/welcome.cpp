@@ -12,6 +12,7 @@
 #include "shell/admin.h"
 #include "shell/captions.h"
 #include "shell/main_setting.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/notice.h"
 #include "ui/program.h"
@@ -91,11 +92,8 @@ void applyLanguageAtLoad(ui::Window& w) {
 
 void startupSequence(ui::Window& w) {
   RunState& r = run();
-  try {
-    r.UILanguage = settingText("CEV");
-  } catch (const std::exception& e) {
-    ui::failProgram("Read the interface language", e.what());
-  }
+  ui::handleFailure([&] { r.UILanguage = settingText("CEV"); },
+                    [&](const std::exception& e) { ui::failProgram("Read the interface language", e.what()); });
   applyLanguageAtLoad(w);
   w.setCaption(w.caption() + " " + std::string(kProgramVersion));
   r.AppFolder = shellEnvironment().programFolder().string();
@@ -202,11 +200,8 @@ std::string SettingFileMessage(const ParameterFileError& e) {
 void ReadSaveFolders() {
   const fs::path file = personalizedSettingFile("Setting.txt");
   std::vector<std::string> lines;
-  try {
-    lines = readTextLines(file);
-  } catch (const std::exception&) {
-    throw ParameterFileError(file, 0, "cannot be read");
-  }
+  ui::handleFailure([&] { lines = readTextLines(file); },
+                    [&](const std::exception&) { throw ParameterFileError(file, 0, "cannot be read"); });
   const char* const what[] = {"the laser result folder", "the solution result folder"};
   for (std::size_t i = 0; i < 2; ++i) {
     const int line = static_cast<int>(i) + 1;

@@ -27,6 +27,7 @@
 #include "sheet/worksheet_function.h"
 #include "signalwindow/choose_integral.h"
 #include "signalwindow/detail.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/start_state.h"
@@ -292,7 +293,7 @@ void exportSPDClick() {
 // path or the name would leave the raw-data folder.
 fs::path onlineDataFile(const std::string& analysis) {
   RunState& r = run();
-  if (!isSafeAnalysisName(analysis)) throw std::invalid_argument("the analysis name is not a file name");
+  if (!isSafeAnalysisName(analysis)) throw ui::InputFailure(analysis, "the analysis name is not a file name");
   const fs::path folder = variantText(r.RawDataFolder);
   const std::string make = variantText(r.InstrumentMake);
   if (make == "Agilent") return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
@@ -324,39 +325,41 @@ void loadOneNewDataClick(Window& w) {
   const int n = activeAnalysis();
   view.screenUpdating = false;
   sheet::Sheet* s = nullptr;
-  try {
-    const fs::path file = onlineDataFile(A);
-    TextImportSettings comma;
-    comma.tab = false;
-    comma.comma = true;
-    const ValueGrid grid = readDelimitedText(file, comma);
-    s = &calculationSheet(A);
-    s->setVisibility(sheet::Visibility::Visible);
-    view.activeSheet = A;
-    if (!fitsTheRun(grid)) {
-      ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
-    } else {
-      placeGrid(*s, 25, 4, grid);
-      // A reference material keeps its mark "EleSTD" in the status cell: its
-      // Fe2+/total Fe and the inclusion runs read it there.
-      sheet::Sheet& info = calculationSheet("Information");
-      if (!variantEquals(info.value(100 + n, 3), Variant("EleSTD"))) info.setValue(100 + n, 3, Variant("Ready"));
-      int first = n, last = n;
-      analysis::CalculateAverageValues(first, last);
-      if (r.ProDataType == "LaserIsotopeAge") {
-        sheet::Sheet& es = calculationSheet("ElementSummary");
-        const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
-        const int d = r.DataColNum, iso = r.IsotopeNum;
-        if (variantEquals(es.value(v, d + 5), Variant(1))) {
-          const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
-          es.setValue(v, d + 6, results::Pb76Age(ratio));
-          es.setValue(u, d + 6, results::Pb76AgeError(ratio, sigma));
+  ui::handleFailure(
+      [&] {
+        const fs::path file = onlineDataFile(A);
+        TextImportSettings comma;
+        comma.tab = false;
+        comma.comma = true;
+        const ValueGrid grid = readDelimitedText(file, comma);
+        s = &calculationSheet(A);
+        s->setVisibility(sheet::Visibility::Visible);
+        view.activeSheet = A;
+        if (!fitsTheRun(grid)) {
+          ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+        } else {
+          placeGrid(*s, 25, 4, grid);
+          // A reference material keeps its mark "EleSTD" in the status cell: its
+          // Fe2+/total Fe and the inclusion runs read it there.
+          sheet::Sheet& info = calculationSheet("Information");
+          if (!variantEquals(info.value(100 + n, 3), Variant("EleSTD"))) info.setValue(100 + n, 3, Variant("Ready"));
+          int first = n, last = n;
+          analysis::CalculateAverageValues(first, last);
+          if (r.ProDataType == "LaserIsotopeAge") {
+            sheet::Sheet& es = calculationSheet("ElementSummary");
+            const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
+            const int d = r.DataColNum, iso = r.IsotopeNum;
+            if (variantEquals(es.value(v, d + 5), Variant(1))) {
+              const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
+              es.setValue(v, d + 6, results::Pb76Age(ratio));
+              es.setValue(u, d + 6, results::Pb76AgeError(ratio, sigma));
+            }
+          }
         }
-      }
-    }
-  } catch (const std::exception&) {
-    ui::msgBox("No data was found for " + A + "!", ui::MsgButtons::OK, ui::MsgIcon::None, r.MsgTitle);
-  }
+      },
+      [&](const std::exception&) {
+        ui::msgBox("No data was found for " + A + "!", ui::MsgButtons::OK, ui::MsgIcon::None, r.MsgTitle);
+      });
   ignoreFailure([&] {
     view.activeSheet = "SignalSelection";
     if (s == nullptr) s = &calculationSheet(A);

@@ -19,6 +19,7 @@
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
 #include "signalwindow/detail.h"
+#include "ui/failure.h"
 #include "ui/model.h"
 #include "ui/workbook_display.h"
 
@@ -104,7 +105,8 @@ int pageRows(int analyses) { return static_cast<int>(std::floor(analyses / 10.0 
 void changPageChange(Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  try {
+  // The page bar ends quietly at its first failure.
+  ui::ignoreFailure([&] {
     calculationWorkbook();
     auto& page = w.get<ui::ScrollBar>("ChangPage");
     const int v = page.value();
@@ -126,9 +128,7 @@ void changPageChange(Window& w) {
       auto& list = w.get<ui::ComboBox>("Analyses");
       if (v != list.listIndex() + 3) list.setListIndex(v - 3);
     }
-  } catch (const std::exception&) {
-    // The page bar ends quietly at its first failure.
-  }
+  });
 }
 
 void ageeHfPlotClick(Window& w) {

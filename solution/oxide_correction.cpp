@@ -43,13 +43,7 @@ bool isWholeNumber(const Variant& v, double lo, double hi) {
   return v.isNumber() && std::floor(v.number()) == v.number() && v.number() >= lo && v.number() <= hi;
 }
 
-std::string tablePath() {
-  try {
-    return commonParameterFile(kTableFile).string();
-  } catch (const std::exception&) {
-    return kTableFile;
-  }
-}
+std::string tablePath() { return commonParameterFile(kTableFile).string(); }
 
 [[noreturn]] void malformed(long long row, long long col, const std::string& what) {
   stopRun(oxideTableFaultMessage(static_cast<int>(row - 200), static_cast<int>(col), what), run().MsgTitle,

@@ -1,6 +1,7 @@
 #include "solution/solution_run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "common/text_file.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
 #include "import/isotope_labels.h"
 #include "import/reference_materials.h"
@@ -18,11 +20,11 @@
 #include "import/standards.h"
 #include "results/calibrated_report.h"
 #include "sheet/operations.h"
-#include "frame/workbook_frame.h"
 #include "solution/classification.h"
 #include "solution/detail.h"
 #include "solution/oxide_correction.h"
 #include "solution/solution_report.h"
+#include "ui/failure.h"
 #include "ui/program.h"
 #include "ui/start_state.h"
 
@@ -76,7 +78,8 @@ std::vector<SolutionRunStep> programSteps() {
   };
 }
 
-// The leading number of a line ("  3" -> 3); nothing when it has none.
+// The leading number of a line ("  3" -> 3); nothing when it has none (or one
+// beyond a long long).
 bool leadingWholeNumber(const std::string& line, long long& out) {
   std::size_t i = line.find_first_not_of(" \t");
   if (i == std::string::npos) return false;
@@ -86,8 +89,9 @@ bool leadingWholeNumber(const std::string& line, long long& out) {
   while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
   if (j == digits) return false;
   if (line.find_first_not_of(" \t\r", j) != std::string::npos) return false;
-  out = std::stoll(line.substr(i, j - i));
-  return true;
+  const char* first = line.data() + i + (line[i] == '+' ? 1 : 0);
+  const auto [end, ec] = std::from_chars(first, line.data() + j, out);
+  return ec == std::errc() && end == line.data() + j;
 }
 
 }  // namespace
@@ -129,13 +133,7 @@ void CalculateSolutionData() {
   for (const SolutionRunStep& s : steps) {
     if (s.when && !s.when()) continue;
     if (!s.call) continue;
-    try {
-      s.call();
-    } catch (const ui::RunFailure&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw ui::RunFailure(s.name, e.what());
-    }
+    ui::runStep(s.name, s.call);
   }
 }
 
@@ -145,12 +143,7 @@ std::string dilutionMissingMessage(long long analysis, const std::string& name) 
 }
 
 std::string mixedStandardListMessage(const std::string& problem) {
-  std::string path;
-  try {
-    path = personalizedSettingFile("MixedMultiEleSTD.txt").string();
-  } catch (const std::exception&) {
-    path = "MixedMultiEleSTD.txt";
-  }
+  const std::string path = personalizedSettingFile("MixedMultiEleSTD.txt").string();
   return "The list of mixed multi-element standards " + path + " " + problem +
          " Line 1 holds the number of names (0 to 19), each following line one name.";
 }
@@ -173,11 +166,8 @@ void ReadMixedStandardList() {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) stop("was not found.");
   std::vector<std::string> lines;
-  try {
-    lines = readTextLines(file);
-  } catch (const std::exception& e) {
-    stop(std::string("could not be read (") + e.what() + ").");
-  }
+  ui::handleFailure([&] { lines = readTextLines(file); },
+                    [&](const std::exception& e) { stop(std::string("could not be read (") + e.what() + ")."); });
   long long k = 0;
   if (lines.empty() || !leadingWholeNumber(lines[0], k)) stop("does not hold a number of names on line 1.");
   if (k < 0) stop("holds a negative number of names on line 1.");

@@ -15,7 +15,10 @@
 #include <regex>
 #include <string>
 
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
 #include "tests/support/program_files.h"
+#include "tests/support/real_session.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
@@ -139,6 +142,27 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
 }
 
+// The real U-Pb session beside the repository (Agilent MassHunter exports as
+// the instrument wrote them) as an element-content batch: no answer, exit 0,
+// every file imported and the result saved; its list names no reference
+// material of element contents (a glass without its name, zircons), and the
+// run says so on standard error and beside the result.
+TEST_F(BatchScript, RealSessionRunsToItsResult) {
+  const fs::path session = realExportsFolder() / "zircon-upb-agilent";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
+  ASSERT_EQ(batch(shellQuoted(session.string()) + " --prefix KJA --matrix Zircon"), 0) << said();
+  ASSERT_TRUE(fs::is_regular_file(result())) << said();
+  EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
+  const std::string notice = "notice: External standards for element content calibration was not found!";
+  EXPECT_NE(err_.find(notice), std::string::npos) << said();
+  const std::string kept = readAll(result().string().substr(0, result().string().size() - 5) + "_Notices.txt");
+  EXPECT_NE(kept.find(notice), std::string::npos) << kept;
+
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  expectEveryRealSessionFileImported(wb);
+}
+
 // The QC glass measured only at the session's start: the drift notice does not
 // stop the run; it stands on standard error and in the notices beside the result.
 // So does the note of an Agilent file without the closing line its batch carries.
@@ -208,6 +232,27 @@ TEST_F(BatchScript, QCFarFromItsReferenceValuesIsNamed) {
   ASSERT_EQ(carbonateRun("--normalise Ca43"), 0) << said();
   EXPECT_NE(err_.find("more than 20 % from their reference values"), std::string::npos) << said();
   EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(QC\), Li: [0-9.e+]+ / 40.2 µg/g = 2\.[0-9]+)"))) << said();
+}
+
+// A raw file that holds no readings: the run cannot go on without it, so the
+// route stops, naming the file, and saves nothing.
+TEST_F(BatchScript, RawFileWithoutReadingsStopsTheRunNamed) {
+  samplegen::Options o;
+  o.analyses = 8;
+  const samplegen::Batch b = generate("batch", o);
+  samplegen::Options written = o;
+  written.outDir = dir_ / "batch";
+  const fs::path empty = samplegen::dataFilePath(written, b.analyses[5].name);
+  {
+    std::string text = readAll(empty);
+    std::size_t cut = 0;
+    for (int line = 0; line < 4; ++line) cut = text.find('\n', cut) + 1;
+    std::ofstream(empty, std::ios::binary) << text.substr(0, cut);
+  }
+  EXPECT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25"), 2) << said();
+  EXPECT_NE(err_.find(empty.string() + " holds no readings"), std::string::npos) << said();
+  EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+  EXPECT_EQ(result(), fs::path()) << said();
 }
 
 // Wrong options name the option and the valid names; --help prints the usage.

@@ -349,6 +349,24 @@ TEST(ReadmeLinks, ReachTheirPagesAndHeadings) {
   EXPECT_GT(links, 0);
 }
 
+// The README stays a guide a newcomer reads through (details go to docs/),
+// and every picture in docs/ is shown by a page (none left behind when a
+// page stops showing it).
+TEST(ReadmeLinks, TheReadmeIsShortAndEveryPictureIsShown) {
+  const std::string readme = fileText(fs::path(PELTRIX_SOURCE_DIR) / "README.md");
+  EXPECT_LT(std::count(readme.begin(), readme.end(), '\n'), 300);
+  std::string pages;
+  for (const std::string& page : guidePages()) pages += fileText(fs::path(PELTRIX_SOURCE_DIR) / page);
+  int pictures = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(PELTRIX_SOURCE_DIR) / "docs")) {
+    if (e.path().extension() != ".png") continue;
+    ++pictures;
+    EXPECT_NE(pages.find(e.path().filename().string() + ")"), std::string::npos)
+        << "docs/" << e.path().filename().string() << " is shown by no page";
+  }
+  EXPECT_GT(pictures, 0);
+}
+
 // The reader of the blocks, on a small text: languages, markers and reasons.
 TEST(ReadmeBlocks, SplitsFencedBlocksAndTheirMarkers) {
   std::istringstream text(

@@ -18,6 +18,7 @@
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
+#include "tests/support/real_session.h"
 
 namespace peltrix::testing {
 namespace {
@@ -79,17 +80,8 @@ TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, results[0].string());
   app.calculateFull();
-  sheet::Sheet& info = *wb.sheet("Information");
   sheet::Sheet& report = *wb.sheet("Report");
-  // Every file of the list imported, in its order, none marked.
-  for (int a = 1; a <= 68; ++a) {
-    char name[16];
-    std::snprintf(name, sizeof name, "KJA%03d", a);
-    EXPECT_EQ(info.text(100 + a, 1), name);
-    EXPECT_EQ(info.text(100 + a, 13), "") << name;
-    ASSERT_NE(wb.sheet(name), nullptr) << name;
-  }
-  EXPECT_EQ(info.text(169, 1), "");
+  expectEveryRealSessionFileImported(wb);
 
   // The 206Pb/238U age column of "Report": the ratio's title over "Age (Ma)".
   int ageCol = 0;

@@ -114,4 +114,17 @@ void absorbFailure(const std::exception& failure) {
 
 }  // namespace detail
 
+std::string failureReason(const std::exception& failure) {
+  if (const auto* file = dynamic_cast<const sheet::FileError*>(&failure)) return file->reason();
+  return failure.what();
+}
+
+void runStep(const std::string& step, const std::function<void()>& call) {
+  handleFailure(call, [&](const std::exception& failure) {
+    const auto* failed = dynamic_cast<const RunFailure*>(&failure);
+    if (failed != nullptr && !failed->step().empty()) throw;
+    throw RunFailure(step, failed != nullptr ? failed->detail() : std::string(failure.what()));
+  });
+}
+
 }  // namespace peltrix::ui

@@ -1,8 +1,10 @@
 // The failure types of the program's procedures, apart from the window model
 // so that the run steps use them without the windows: a failed run step
-// (RunFailure), the request to end the program (ProgramEnd), a statement that
-// failed by design (StatementFailure) and the guard of a statement whose
-// failure is ignored (ignoreFailure). ui/program.h says how the program ends
+// (RunFailure), bad input (InputFailure), the request to end the program
+// (ProgramEnd), a statement that failed by design (StatementFailure) and the
+// guard of a statement whose failure is ignored (ignoreFailure) or handed on
+// (handleFailure). Only the guard and the program's outermost frame catch every
+// failure (scripts/check_catches.py). ui/program.h says how the program ends
 // on them.
 #pragma once
 
@@ -36,6 +38,20 @@ class RunFailure : public StatementFailure {
 
  private:
   std::string step_, detail_;
+};
+
+// Bad input: a file, a line of one, a cell or a name from outside the program
+// that it cannot use. what() is the message that names the input and the
+// problem; source() the file or place alone ("" when the message is all there
+// is). Never a standard logic error: those are the program's own faults.
+class InputFailure : public StatementFailure {
+ public:
+  InputFailure(std::string source, const std::string& message)
+      : StatementFailure(message), source_(std::move(source)) {}
+  const std::string& source() const noexcept { return source_; }
+
+ private:
+  std::string source_;
 };
 
 // The request to end the program, unwound to runProgram. Outside
@@ -114,6 +130,40 @@ bool ignoreFailure(F&& statement) {
     return false;
   }
 }
+
+// Runs one statement as ignoreFailure does, and hands a failure the guard
+// swallows to onFailure (a message naming the cause, a failure of the caller's
+// own kind thrown in its place). Programming errors pass through untouched, as
+// does an unexpected failure in strict mode. Returns false when it failed.
+template <class F, class H>
+bool handleFailure(F&& statement, H&& onFailure) {
+  try {
+    std::forward<F>(statement)();
+    return true;
+  } catch (const std::exception& failure) {
+    detail::absorbFailure(failure);
+    std::forward<H>(onFailure)(failure);
+    return false;
+  }
+}
+
+// What went wrong, for a message that names the file apart: a file error's
+// reason without its path, any other failure's what().
+std::string failureReason(const std::exception& failure);
+
+// The value of one statement, or `otherwise` when it fails as ignoreFailure
+// lets it fail (a programming error passes through).
+template <class T, class F>
+T valueOr(T otherwise, F&& statement) {
+  T value = std::move(otherwise);
+  ignoreFailure([&] { value = std::forward<F>(statement)(); });
+  return value;
+}
+
+// Runs one step of a run (named `step`): a failure the guard swallows comes out
+// as a RunFailure that names the step (a RunFailure that names its own step
+// unchanged). A programming error passes through as it is.
+void runStep(const std::string& step, const std::function<void()>& call);
 
 // Runs statements in their order, each as ignoreFailure does: one that fails
 // is skipped and the next one goes on (a procedure whose every statement

@@ -111,9 +111,9 @@ TEST_F(DriverOrder, IsotopeRatioRunsCalculateTheirRatios) {
 
 // A step that fails ends the program with a report naming it; the spreadsheet
 // instance is gone and nothing after the step ran. A step's own RunFailure
-// carries only what went wrong: the driver names the step, as for any failure.
+// carries only what went wrong: the driver names the step, as for bad input.
 TEST_F(DriverOrder, AFailingStepEndsTheProgramNamingIt) {
-  const std::function<void()> failures[] = {[] { throw std::runtime_error("the QC list is damaged"); },
+  const std::function<void()> failures[] = {[] { throw ui::InputFailure("QC.txt", "the QC list is damaged"); },
                                             [] { throw RunFailure("the QC list is damaged"); }};
   for (const std::function<void()>& fail : failures) {
     restartProgram();

@@ -220,11 +220,18 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
     table << "U-Pb," << primary->sample << "," << primary->sample << "_Ref,reference value,,," << r68 << ",,\n";
   }
   const std::string name = primary->sample;
+  // The element QC as the analysis list names the glass ("NIST 612", the
+  // reference table's "NIST-612"): its two analyses count, and no question
+  // about too few QC analyses stops the run.
+  std::string glass;
+  for (const auto& a : batch_.analyses)
+    if (a.role == "QC") glass = a.sample;
+  ASSERT_FALSE(glass.empty());
   ASSERT_EQ(start(), -1);
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
-                   "set PeltrixM.ICPQCIso " + name + "\n"
-                   "answer OK\nanswer OK\nanswer OK\n"
+                   "set PeltrixM.ICPQCIso " + name + "\nset PeltrixM.ICPQCEle \"" + glass + "\"\n"
+                   "answer OK\nanswer OK\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   std::vector<std::string> shown;
@@ -248,9 +255,12 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
   EXPECT_GE(2 * named, analyses) << common;
   EXPECT_NE(common.find("correct each analysis of " + name + " (and each unknown) for common Pb"), std::string::npos);
 
+  EXPECT_TRUE(said("The number of QC for element analysis is less than 2!").empty());
+
   RunState& rs = run();
   ASSERT_EQ(rs.ProDataType, "LaserIsotopeAge");
   EXPECT_EQ(variantText(rs.QCIsotope.name), name);
+  EXPECT_EQ(rs.QCElement.count, 2);
   sheet::Sheet& es = sheetOf("ElementSummary");
   sheet::Sheet& report = sheetOf("Report");
   const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));

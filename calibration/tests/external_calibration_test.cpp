@@ -173,20 +173,27 @@ TEST(MakeExternalCalibration, NormalModelAndTheRow27Switch) {
   }
 }
 
-TEST(MakeExternalCalibration, SolutionWithoutStandardsKeepsTheDriftCorrectedMirror) {
-  Batch b;
-  b.dataKind = "SolutionData";
-  b.proDataType = "Concentration";
+// Four analyses on Li and Be without a reference material (a laser run's
+// blank alone when `blank`), calibrated: the run says once that no external
+// standard was found.
+void calibrateWithoutStandards(Batch b, bool blank) {
   b.channels = {"Li", "Be"};
   for (int a = 1; a <= 4; ++a) b.analyses.push_back({"S" + std::to_string(a), {100.0 * a, 50.0 * a}});
   buildBatch(b);
-  standards({}, false);
+  standards({}, blank);
   CorrectTimeDrift();
   shown().clear();
   MakeExternalCalibration();
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, "External standards for element content calibration was not found!");
   EXPECT_EQ(shown()[0].style, MsgStyle::OKQuestion);
+}
+
+TEST(MakeExternalCalibration, SolutionWithoutStandardsKeepsTheDriftCorrectedMirror) {
+  Batch b;
+  b.dataKind = "SolutionData";
+  b.proDataType = "Concentration";
+  calibrateWithoutStandards(b, false);
   sheet::Sheet& report = sheetNamed("Report");
   EXPECT_EQ(report.value(1, 1), Variant(""));
   EXPECT_FALSE(report.hasFormula(2, 3));
@@ -194,6 +201,17 @@ TEST(MakeExternalCalibration, SolutionWithoutStandardsKeepsTheDriftCorrectedMirr
   EXPECT_DOUBLE_EQ(report.value(3, 6).number(), 50.0);
   EXPECT_EQ(cal(variantNumber(run().CaliSlopeRow), 5), 0.0);  // M = 0: R = 39, slope row 40
   EXPECT_TRUE(sheetNamed("Calibration").value(39, 5).isError());
+}
+
+// A laser element-content run whose list names no reference material: the
+// blank alone stands in the calibration, and the run says that no external
+// standard was found; with one, nothing is said.
+TEST(MakeExternalCalibration, LaserRunWithTheBlankAloneSaysSo) {
+  laserRun();
+  MakeExternalCalibration();
+  EXPECT_TRUE(shown().empty());
+  calibrateWithoutStandards(Batch{}, true);
+  EXPECT_EQ(sheetNamed("Calibration").text(31, 3), "Blank");
 }
 
 TEST(MakeExternalCalibration, SolutionGivenValuesAndDilution) {

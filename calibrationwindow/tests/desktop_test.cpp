@@ -3,7 +3,8 @@
 // signal selection window, "Multi-standards calibration" brings the
 // calibration window, the analyst picks 29Si and makes it the normalising
 // element; the window's widgets show it and its picture goes to
-// desktop_shots/calibration-window.png beside the test. Closing with "Yes"
+// desktop_shots/calibration-window.png beside the test (with
+// PELTRIX_UPDATE_DOCS=1 also to docs/). Closing with "Yes"
 // saves the result workbook and ends the program.
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F(CalibrationWindowDesktop, TheWindowOnTheScreen) {
     const fs::path shots = binFolder() / "desktop_shots";
     fs::create_directories(shots);
     const QImage image = top->grab().toImage();
-    image.save(QString::fromStdString((shots / "calibration-window.png").string()));
+    savePicture(image, shots / "calibration-window.png", "desktop-calibration-window");
     EXPECT_GT(colourCount(image), 8);
     if (QWidget* book = desktop->workbookWindow()) {
       const QImage sheet = book->grab().toImage();

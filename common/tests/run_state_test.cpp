@@ -4,6 +4,7 @@
 
 #include "common/paths.h"
 #include "common/run_state.h"
+#include "ui/failure.h"
 
 namespace peltrix {
 namespace {
@@ -86,7 +87,7 @@ TEST(Paths, ParameterFilesLieBesideTheProgram) {
   EXPECT_EQ(personalizedSettingFile("Analyzer.txt"),
             std::filesystem::path("/opt/peltrix/PersonalizedSetting/Analyzer.txt"));
   for (const char* bad : {"../Setting.txt", "a/b.txt", "C:x.txt", "..", "", "*.csv"})
-    EXPECT_THROW(commonParameterFile(bad), std::invalid_argument) << bad;
+    EXPECT_THROW(commonParameterFile(bad), ui::InputFailure) << bad;
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ TEST_F(BadInput, ListNamesTheFileLookupRefuses) {
     SCOPED_TRACE(bad);
     std::string lookup;
     try {
-    laserDataFile(tmp, bad, ".csv", "iCAP Q");
-    } catch (const std::invalid_argument& e) {
-    lookup = e.what();
+      laserDataFile(tmp, bad, ".csv", "iCAP Q");
+    } catch (const ui::InputFailure& e) {
+      lookup = e.what();
     }
     const std::string fault = fileNameFault(bad);
     ASSERT_FALSE(fault.empty());

@@ -2,7 +2,8 @@
 // of its own (Xvfb; skipped without it). A generated Hf batch and a generated
 // U-Pb batch run to the signal selection window; its menus open each isotope
 // window, whose widgets show what the model holds, and each window's picture
-// goes to desktop_shots/ beside the test.
+// goes to desktop_shots/ beside the test (the Hf settings and the common-Pb
+// window with PELTRIX_UPDATE_DOCS=1 also to docs/).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -58,13 +59,18 @@ class IsotopeDesktop : public DesktopTest {
                                   calibrationwindow::InstallCalibrationWindow));
   }
 
-  QWidget* shoot(ui::qt::QtFrontEnd& fe, ui::Window& w, const char* file) {
+  // The window's picture in desktop_shots/<file>; with a docs name also the
+  // picture of docs/ (PELTRIX_UPDATE_DOCS=1).
+  QWidget* shoot(ui::qt::QtFrontEnd& fe, ui::Window& w, const char* file, const char* docsName = nullptr) {
     QWidget* top = fe.widgetOf(w);
     EXPECT_TRUE(waitShown(top)) << file;
     if (top == nullptr) return nullptr;
     QApplication::processEvents();
     const QImage image = top->grab().toImage();
-    image.save(QString::fromStdString((shots_ / file).string()));
+    if (docsName != nullptr)
+      savePicture(image, shots_ / file, docsName);
+    else
+      image.save(QString::fromStdString((shots_ / file).string()));
     EXPECT_GT(colourCount(image), 8) << file;
     return top;
   }
@@ -105,7 +111,7 @@ TEST_F(IsotopeDesktop, HfWindows) {
     EXPECT_EQ(ignore->text().toStdString(), "Ignore 176Yb176Lu interferences on 176Hf");
     EXPECT_FALSE(fe.widgetOf(w.control("CalculatedbySTD"))->isVisible());
     // 6780 twips: about 452 pixels wide.
-    QWidget* top = shoot(fe, w, "isotope-settings-hf.png");
+    QWidget* top = shoot(fe, w, "isotope-settings-hf.png", "desktop-isotope-settings");
     ASSERT_NE(top, nullptr);
     EXPECT_NEAR(top->width(), 6780 / 15, 40);
 
@@ -160,7 +166,7 @@ TEST_F(IsotopeDesktop, UPbWindows) {
     auto* r64 = qobject_cast<QLineEdit*>(fe.widgetOf(c.control("CommPb64")));
     ASSERT_NE(r64, nullptr);
     EXPECT_EQ(r64->text().toStdString(), c.get<ui::TextBox>("CommPb64").text());
-    shoot(fe, c, "common-pb-upb.png");
+    shoot(fe, c, "common-pb-upb.png", "desktop-common-pb");
 
     ci.menu("Information").choose();
     shoot(fe, isotopewindows::CorrParameterInfoUPb(), "parameters-upb.png");

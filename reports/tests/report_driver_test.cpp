@@ -142,8 +142,10 @@ TEST_F(ReportDriver, OutsideTextsStayText) {
   EXPECT_EQ(notice.text(7, 1), "=HYPERLINK(\"http://x\",\"y\") 先生/女士: ");
   EXPECT_FALSE(notice.hasFormula(2, 2));
   EXPECT_EQ(notice.text(2, 2), "=1+1");
-  // An ampersand of the laboratory's name prints as itself in the header.
-  EXPECT_NE(rep.sheet("Report")->decor().pageSetup.centerHeader.find("+Lab && Co"), std::string::npos);
+  // An ampersand of the laboratory's name prints as itself in the header,
+  // apart from the institution and the title.
+  EXPECT_NE(rep.sheet("Report")->decor().pageSetup.centerHeader.find("=1+1 +Lab && Co ICP-MS分析报告"), std::string::npos)
+      << rep.sheet("Report")->decor().pageSetup.centerHeader;
 }
 
 // What goes wrong, arranged in the run's folder `dir` with its report template `templateFile`.

@@ -555,6 +555,10 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   ASSERT_NE(notice, nullptr);
   for (const lo::Page* p : {cover, directions, table, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
   EXPECT_NE(table->text.find("Unit: 10"), std::string::npos) << "the footer prints";
+  // The header: the institution, the laboratory and the title apart.
+  EXPECT_NE(table->text.find(variantText(run().LabInfo1) + " " + variantText(run().LabInfo2) + " ICP-MS分析报告"),
+            std::string::npos)
+      << table->text.substr(0, 200);
   lo::expectPrintedWhole(pages);
   {
     const std::size_t at = directions->text.find("analysed with the samples:");

@@ -110,6 +110,8 @@ struct KeptText {
   bool a1 = false;
   std::int32_t row = 0, col = 0;
   std::string problem;  // what the reader found
+  // The text reads; only a function or name in it is one this engine does not calculate.
+  bool readable = false;
   // Rows or columns were inserted or deleted, on its sheet or on a sheet its text
   // names, after it was kept: its references (as text) did not follow.
   bool notAdjusted = false;

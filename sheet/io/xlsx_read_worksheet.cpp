@@ -66,7 +66,7 @@ void setFormula(Sheet& s, std::int32_t row, std::int32_t col, const std::string&
     if (problem.empty()) {
       s.setFormula(row, col, "=" + text, n);
     } else {
-      s.keepUnreadableFormula(row, col, text, n, problem, cached);
+      s.keepUnreadableFormula(row, col, text, n, problem, cached, true);
     }
   } catch (const FormulaError& e) {
     s.keepUnreadableFormula(row, col, text, n, e.what(), cached);
@@ -283,12 +283,14 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
   auto& fs = cells.formulas;
   std::vector<const detail::Program*> programs(cells.texts.size(), nullptr);
   std::vector<std::string> problems(cells.texts.size());
+  std::vector<char> readable(cells.texts.size(), 0);  // only an unknown name in it
   auto program = [&](const StagedCells::Formula& f) -> const detail::Program* {
     if (programs[f.text] || !problems[f.text].empty()) return programs[f.text];
     try {
       const detail::Program* p = detail::compileFor(d, "=" + cells.texts[f.text], Notation::R1C1, f.row, f.col);
       problems[f.text] = unknownNameProblem(*p);
       if (problems[f.text].empty()) programs[f.text] = p;
+      else readable[f.text] = 1;
     } catch (const FormulaError& e) {
       problems[f.text] = e.what();
       if (problems[f.text].empty()) problems[f.text] = "unreadable";
@@ -303,8 +305,8 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
       return;
     }
     for (std::size_t k = i; k < j; ++k)
-      s.keepUnreadableFormula(fs[k].row, fs[k].col, cells.texts[f.text], Notation::R1C1, problems[f.text],
-                              fs[k].cached);
+      s.keepUnreadableFormula(fs[k].row, fs[k].col, cells.texts[f.text], Notation::R1C1, problems[f.text], fs[k].cached,
+                              readable[f.text] != 0);
   };
   // Each column's storage sized once for its last formula.
   {

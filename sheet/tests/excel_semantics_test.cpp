@@ -605,6 +605,10 @@ TEST_F(ExcelSemantics, AWorkbookWithUnreadableFormulasOpens) {
     const auto listed = book.unreadableFormulas();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].address, "D1");
+    // Text that reads but names what this engine does not calculate, apart from text that does not read.
+    const std::string text = f;
+    if (text == "ISREF(A1)" || text == "Sales*2") EXPECT_TRUE(listed[0].readable);
+    if (text == "Table1[Col]") EXPECT_FALSE(listed[0].readable);
     saveWorkbook(book, dir.file("out.xlsx"));
     Application b;
     Sheet& again = *openWorkbook(b, dir.file("out.xlsx")).sheet("Data");

@@ -49,6 +49,7 @@ TEST_F(Driver, MixedStandardListIsReadOrEachFaultIsReported) {
       {"two\nSTD1\n", "does not hold a number of names on line 1."},
       {"", "does not hold a number of names on line 1."},
       {"3.5\nA\nB\nC\nD\n", "does not hold a number of names on line 1."},
+      {"99999999999999999999\nA\n", "does not hold a number of names on line 1."},
       {twenty.c_str(), "lists 20 names; at most 19 can be used."},
       {"3\nSTD1\nSTD2\n", "lists 3 names on line 1 but holds only 2."},
   };

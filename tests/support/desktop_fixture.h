@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QString>
+#include <QStyle>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -155,6 +160,62 @@ inline bool waitShown(QWidget* top) {
   return QTest::qWaitFor(
       [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); },
       5000);
+}
+
+// Captions that stand over another caption, across the edge of a group box
+// they do not belong to, or over the title of their own group (each as the
+// text takes room on the screen: a box's indicator and text, a label's text
+// where its alignment puts it).
+inline std::vector<std::string> crossedCaptions(QWidget* top) {
+  struct Drawn {
+    QWidget* widget;
+    QString text;
+    QRect rect;
+  };
+  std::vector<Drawn> drawn;
+  std::vector<QGroupBox*> groups;
+  for (QWidget* q : top->findChildren<QWidget*>()) {
+    if (!q->isVisibleTo(top)) continue;
+    const QFontMetrics fm = q->fontMetrics();
+    const QRect at(q->mapTo(top, QPoint(0, 0)), q->size());
+    if (auto* g = qobject_cast<QGroupBox*>(q)) groups.push_back(g);
+    if (auto* l = qobject_cast<QLabel*>(q)) {
+      if (l->text().isEmpty() || l->text().startsWith('<') || l->wordWrap()) continue;
+      const QSize text(std::min(fm.horizontalAdvance(l->text()), at.width()), std::min(fm.height(), at.height()));
+      drawn.push_back({q, l->text(), QStyle::alignedRect(l->layoutDirection(), l->alignment(), text, at)});
+    } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
+      const QString text = QString(b->text()).remove('&');
+      if (text.isEmpty()) continue;
+      if (!(b->inherits("QCheckBox") || b->inherits("QRadioButton"))) {
+        drawn.push_back({q, text, at});
+        continue;
+      }
+      const int indicator = b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b);
+      const int width = indicator + b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b) +
+                        fm.horizontalAdvance(text);
+      const int height = std::min(at.height(), std::max(indicator, fm.height()));
+      drawn.push_back({q, text, QRect(at.x(), at.y() + (at.height() - height) / 2, std::min(width, at.width()), height)});
+    }
+  }
+  std::vector<std::string> out;
+  const auto name = [](const Drawn& d) { return d.widget->objectName().toStdString() + " \"" + d.text.toStdString() + "\""; };
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    for (std::size_t j = i + 1; j < drawn.size(); ++j)
+      if (drawn[i].rect.intersects(drawn[j].rect)) out.push_back(name(drawn[i]) + " over " + name(drawn[j]));
+    // A control of a titled group below the group's title and frame.
+    if (auto* own = qobject_cast<QGroupBox*>(drawn[i].widget->parentWidget()); own && !own->title().isEmpty()) {
+      const QRect inside(own->mapTo(top, own->contentsRect().topLeft()), own->contentsRect().size());
+      if (drawn[i].rect.top() < inside.top())
+        out.push_back(name(drawn[i]) + " over the title of its group " + own->objectName().toStdString() + " (" +
+                      std::to_string(inside.top() - drawn[i].rect.top()) + " px)");
+    }
+    for (QGroupBox* g : groups) {
+      const QRect box(g->mapTo(top, QPoint(0, 0)), g->size());
+      if (!g->isAncestorOf(drawn[i].widget) && drawn[i].rect.intersects(box) && !box.contains(drawn[i].rect))
+        out.push_back(name(drawn[i]) + " across the group " + g->objectName().toStdString());
+    }
+  }
+  return out;
 }
 
 // Saves the picture as `file`; with PELTRIX_UPDATE_DOCS=1 also as docs/<docsName>.png of the source tree.

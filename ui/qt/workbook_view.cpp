@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -18,6 +18,7 @@
 
 #include "sheet/numfmt.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 #include "ui/qt/chart_view.h"
 
 namespace peltrix::ui::qt {
@@ -327,18 +328,16 @@ std::string FitNumberText(double v, std::string_view formatCode, const std::func
 
 bool SheetTableModel::scrollRect(CellRect& r) const {
   if (!sheet_ || sheet_->scrollArea().empty()) return false;
-  try {
-    const std::vector<CellRect> areas = sheet_->range(sheet_->scrollArea()).areas();
-    if (areas.empty()) return false;
-    r = areas.front();
-    for (const CellRect& a : areas) {
-      r.row1 = std::min(r.row1, a.row1);
-      r.col1 = std::min(r.col1, a.col1);
-      r.row2 = std::max(r.row2, a.row2);
-      r.col2 = std::max(r.col2, a.col2);
-    }
-  } catch (const std::exception&) {
-    return false;  // an address the sheet cannot read leaves the grid unrestricted
+  std::vector<CellRect> areas;
+  // An address the sheet cannot read leaves the grid unrestricted.
+  if (!ui::ignoreFailure([&] { areas = sheet_->range(sheet_->scrollArea()).areas(); })) return false;
+  if (areas.empty()) return false;
+  r = areas.front();
+  for (const CellRect& a : areas) {
+    r.row1 = std::min(r.row1, a.row1);
+    r.col1 = std::min(r.col1, a.col1);
+    r.row2 = std::max(r.row2, a.row2);
+    r.col2 = std::max(r.col2, a.col2);
   }
   return r.row1 >= 1 && r.col1 >= 1 && r.row2 >= r.row1 && r.col2 >= r.col1;
 }
@@ -445,12 +444,14 @@ bool SheetTableModel::setData(const QModelIndex& index, const QVariant& value, i
   const int r = index.row() + 1, c = index.column() + 1;
   const std::string text = value.toString().toStdString();
   if (text == sheet_->formula(r, c, Notation::A1)) return false;  // unchanged
-  try {
-    if (!text.empty() && text.front() == '=') sheet_->setValue(r, c, Value(text));
-    else sheet_->setFormula(r, c, text);
-  } catch (const std::exception&) {
+  // A text the sheet refuses leaves the cell as it was.
+  if (!ui::ignoreFailure([&] {
+        if (!text.empty() && text.front() == '=')
+          sheet_->setValue(r, c, Value(text));
+        else
+          sheet_->setFormula(r, c, text);
+      }))
     return false;
-  }
   // Dependents anywhere in view may have changed.
   refresh();
   return true;

@@ -42,6 +42,8 @@ const std::vector<Case>& cases() {
       {"a statement that failed by design", [] { throw StatementFailure("no sheet"); }, Outcome::Swallowed,
        "peltrix::ui::StatementFailure"},
       {"a failed step", [] { throw RunFailure("step", "detail"); }, Outcome::Swallowed, "peltrix::ui::RunFailure"},
+      {"bad input", [] { throw InputFailure("a.txt", "a.txt line 3: no number"); }, Outcome::Swallowed,
+       "peltrix::ui::InputFailure"},
       {"a control that refuses a value", [] { throw ControlError("Invalid property value"); }, Outcome::Swallowed,
        "peltrix::ui::ControlError"},
       {"the spreadsheet: no such sheet", [] { throw sheet::SheetError("no sheet X"); }, Outcome::Swallowed,
@@ -117,6 +119,44 @@ TEST_F(FailureGuard, ATableSkipsTheFailedStatementAndGoesOn) {
                                     [&] { done += "d"; }}),
                std::out_of_range);
   EXPECT_EQ(done, "abc");
+}
+
+// The failures a handler or a run's step meets are the guard's: the one it swallows
+// reaches the handler (a step's comes out naming the step), the rest pass untouched.
+TEST_F(FailureGuard, AHandlerAndARunStepMeetOnlyTheFailuresTheGuardSwallows) {
+  for (const bool strict : {false, true}) {
+    setStrictFailures(strict);
+    for (const Case& c : cases()) {
+      SCOPED_TRACE(std::string(c.what) + (strict ? " (strict)" : ""));
+      const bool reaches = c.outcome == Outcome::Swallowed || (c.outcome == Outcome::Unexpected && !strict);
+      std::string handed;
+      if (reaches) {
+        EXPECT_FALSE(handleFailure(c.statement, [&](const std::exception& e) { handed = e.what(); }));
+        EXPECT_FALSE(handed.empty());
+        try {
+          runStep("Load", c.statement);
+          ADD_FAILURE() << "the step did not fail";
+        } catch (const RunFailure& e) {
+          // A failure that names its own step keeps it; any other is named with this one.
+          EXPECT_EQ(e.step(), c.outcome == Outcome::Swallowed && std::string(c.what) == "a failed step" ? "step" : "Load");
+        }
+      } else {
+        EXPECT_ANY_THROW(handleFailure(c.statement, [&](const std::exception& e) { handed = e.what(); }));
+        EXPECT_TRUE(handed.empty()) << "a " << c.what << " was handed to the handler";
+        // Never relabelled as the step's failure.
+        try {
+          runStep("Load", c.statement);
+        } catch (const RunFailure& e) {
+          ADD_FAILURE() << "relabelled as " << e.what();
+        } catch (...) {
+        }
+      }
+    }
+  }
+  EXPECT_EQ(valueOr(7, [] { return 3; }), 3);
+  EXPECT_EQ(valueOr(7, []() -> int { throw InputFailure("", "no number"); }), 7);
+  EXPECT_THROW(valueOr(7, []() -> int { throw std::out_of_range("index"); }), std::out_of_range);
+  EXPECT_EQ(failureReason(sheet::FileError("a.xlsx", "cannot be read")), "cannot be read");
 }
 
 TEST_F(FailureGuard, HarnessFaultsAndTheEndOfTheProgramPassThrough) {

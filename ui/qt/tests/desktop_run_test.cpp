@@ -287,7 +287,9 @@ class DesktopRun : public ::testing::Test {
     if (window.isNull()) return false;
     if (x_->hasWindowManager()) {
       // The window as the screen shows it, in the frame and title bar the
-      // window manager draws.
+      // window manager draws, in front of the other windows.
+      top->raise();
+      top->activateWindow();
       QTest::qWait(300);
       const QRect frame = top->frameGeometry();
       const QImage framed = QApplication::primaryScreen()
@@ -826,13 +828,14 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         }
       }
       EXPECT_EQ(run().MsgTitle, chinese ? "提示信息" : "Information");
-      // No caption cut by its control, in either language; no English caption
-      // left in the Chinese interface.
+      // No caption cut by its control or standing over another, in either
+      // language; no English caption left in the Chinese interface.
       for (std::string_view table : shell::CaptionTableWindows()) {
         ui::Window* w = ui::app().findWindow(std::string(table));
         if (w == nullptr || !w->loaded() || fe.widgetOf(*w) == nullptr) continue;
         SCOPED_TRACE(std::string(table));
         EXPECT_EQ(cutCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
+        EXPECT_EQ(crossedCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         if (chinese) {
           EXPECT_EQ(englishCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         }

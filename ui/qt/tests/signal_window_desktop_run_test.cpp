@@ -124,18 +124,31 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     ASSERT_NE(filter, nullptr);
     ASSERT_NE(filter->menu(), nullptr);
     QMenu* signalMenu = nullptr;
+    QAction* signalItem = nullptr;
     for (QAction* a : filter->menu()->actions())
-      if (a->menu() && a->text() == "Sample Signal") signalMenu = a->menu();
-    ASSERT_NE(signalMenu, nullptr);
+      if (a->menu() && a->text() == "Sample Signal") signalItem = a;
+    ASSERT_NE(signalItem, nullptr);
+    signalMenu = signalItem->menu();
     for (QAction* a : signalMenu->actions())
       if (a->text().trimmed() == "Removing Peak") {
         EXPECT_TRUE(a->isEnabled());
       }
-    filter->menu()->popup(window->mapToGlobal(QPoint(120, 0)));
+    // Below its title on the menu bar, as a click on the title opens it.
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    filter->menu()->popup(bar->mapToGlobal(bar->actionGeometry(filter).bottomLeft()));
     QTest::qWait(150);
-    signalMenu->popup(filter->menu()->geometry().topRight() + QPoint(0, 20));
+    // The submenu beside its item, to the left where the screen ends on the
+    // right (as the menu opens it), so that it covers no item of the menu.
+    QPoint at = filter->menu()->mapToGlobal(filter->menu()->actionGeometry(signalItem).topRight());
+    const int width = signalMenu->sizeHint().width();
+    if (at.x() + width > QGuiApplication::primaryScreen()->geometry().right())
+      at.setX(filter->menu()->geometry().left() - width);
+    signalMenu->popup(at);
     QTest::qWait(150);
-    const QRect around = windowOnScreen.united(signalMenu->geometry()).adjusted(-4, -4, 4, 4);
+    EXPECT_FALSE(signalMenu->geometry().intersects(filter->menu()->geometry())) << "the submenu covers the menu";
+    const QRect around =
+        windowOnScreen.united(signalMenu->geometry()).united(filter->menu()->geometry()).adjusted(-4, -4, 4, 4);
     const QImage menuShot =
         QGuiApplication::primaryScreen()->grabWindow(0, around.x(), around.y(), around.width(), around.height()).toImage();
     EXPECT_GT(colourCount(menuShot), 8);
