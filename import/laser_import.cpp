@@ -310,7 +310,6 @@ struct RawFileChecks {
   std::vector<std::pair<std::string, int>> readings;  // (file, readings) per analysis; -1: said to be cut
   std::vector<int> analysis;       // the analysis of each entry of `readings`
   std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
-  std::vector<bool> noSignal;      // per analysis: no reading stands far above its gas blank
   // Agilent: the files with readings that end with the closing line, and the
   // analyses whose file ends without it.
   int withClosingLine = 0;
@@ -321,9 +320,8 @@ struct RawFileChecks {
 // others (10 % and more below their median), while those agree on their length
 // (their middle half within 5 % of it: an acquisition method of one length),
 // and whose last readings stand far above its gas blank (the acquisition
-// stopped during the ablation, where a short spot ends in its washout), or
-// that holds no signal at all (it stopped before the ablation): its file may
-// have been cut short after a line end. Returns the analyses so marked.
+// stopped during the ablation, where a short spot ends in its washout): its
+// file may have been cut short after a line end. Returns the analyses so marked.
 std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
   std::vector<int> marked;
   std::vector<int> counts;
@@ -338,11 +336,10 @@ std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
   const double shortest = std::min(0.9 * usual, q1 - 3 * (q3 - q1));
   for (std::size_t i = 0; i < check.readings.size(); ++i) {
     const auto& [file, n] = check.readings[i];
-    if (n <= 0 || !(n < shortest) || !(check.endsInSignal[i] || check.noSignal[i])) continue;
+    if (n <= 0 || !(n < shortest) || !check.endsInSignal[i]) continue;
     check.mayBeCut.push_back("the raw file " + file + " holds " + std::to_string(n) +
                              " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)) +
-                             (check.endsInSignal[i] ? ", and ends while its signal stands far above its gas blank"
-                                                    : ", and ends before any signal rises above its gas blank"));
+                             ", and ends while its signal stands far above its gas blank");
     marked.push_back(check.analysis[i]);
   }
   return marked;
@@ -426,7 +423,6 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
   // A file already named as cut (its last line) is not compared again.
   check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
   check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
-  check.noSignal.back() = !(raw.peakLevel > 10 * raw.startLevel + 1);
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }
@@ -508,7 +504,6 @@ void LoadAnalyses() {
       check.readings.emplace_back(file.string(), 0);
       check.analysis.push_back(i);
       check.endsInSignal.push_back(false);
-      check.noSignal.push_back(false);
       std::error_code ec;
       missing = !file.empty() && !fs::exists(file, ec);
       if (!file.empty())

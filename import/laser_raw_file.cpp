@@ -448,7 +448,6 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     if (kept.size() >= 8) {
       out.startLevel = level(0, 5);
       out.endLevel = level(kept.size() - 3, kept.size());
-      for (std::size_t i = 0; i + 3 <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + 3));
     }
   }
   for (int k = lastReading + 1; k < count; ++k)

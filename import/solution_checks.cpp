@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/parameter_files.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_notes.h"
 #include "import/laser_import.h"
-#include "import/laser_raw_file.h"
 #include "import/material_names.h"
 #include "sheet/workbook.h"
 
@@ -70,19 +68,9 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
   };
   // The reported concentrations.
   look(5, K + 4, kMaxConcentration, ", more than the whole sample (above " + readingText(kMaxConcentration) + ")");
-  // The count rates an Agilent export adds (which a calibration on counts
-  // uses): beyond the detectors' largest count rate, as for a laser reading.
-  if (variantText(rs.InstrumentMake) == "Agilent" && calc.text(3, K + 7) == "CPS") {
-    double limit = 0;
-    try {
-      limit = countRateLimit();
-    } catch (const ParameterFileError& e) {
-      StopRunForParameterFile(e);
-    }
-    look(K + 7, 2 * K + 6, limit,
-         " cps, above the largest count rate the detectors report (" + readingText(limit) +
-             ", CommonParameters/CountRateLimit.txt)");
-  }
+  // The count rates an Agilent export adds are the software's, extrapolated
+  // over the detector's range for the majors of concentrated solutions: they
+  // are not held to the detectors' largest count rate.
   if (hits.empty()) return;
   std::string text = "The data file " + std::string(file) + " holds " +
                      (hits.size() == 1 ? std::string("a value") : std::to_string(hits.size()) + " values") +

@@ -390,10 +390,9 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
     fs::remove_all(raw_);
     fs::create_directories(raw_);
   }
-  // A Qtegra file cut at a line end: during its signal, or before it (60 lines:
-  // its gas blank alone). Named, noted, and marked in the analysis' comment.
-  for (const auto& [name, keep] : std::vector<std::pair<const char*, double>>{{"QtegraCutDuringItsSignal", 0.6},
-                                                                              {"QtegraCutToSixtyLines", 0}}) {
+  // A Qtegra file cut at a line end during its signal: named, noted, and
+  // marked in the analysis' comment.
+  for (const auto& [name, keep] : std::vector<std::pair<const char*, double>>{{"QtegraCutDuringItsSignal", 0.6}}) {
     SCOPED_TRACE(name);
     fs::remove_all(raw_);
     auto o = laserOptions();
@@ -543,25 +542,6 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
        },
        1, {"The analysis list", "LA25_List.xlsx cannot be read: its sheet part xl/worksheets/sheet1.xml unpacks to",
            "more than an input of the program holds (at most 64 MB)"}},
-      {"AgilentCountRateBeyondTheDetector",
-       [](DamagedInput& t) {
-         // The CPS of Sr88 in the row of analysis 6 (an unknown): 1000 times the detectors' largest.
-         return t.solutionRun(t.solutionOptions(),
-                              [](const fs::path& p) {
-                                sheet::Application app;
-                                sheet::Workbook& wb = sheet::openWorkbook(app, p.string());
-                                sheet::Sheet& s = wb.sheetAt(0);
-                                int col = 0;
-                                for (int c = 1; c <= s.usedRange().col2 && col == 0; ++c)
-                                  if (s.text(1, c).rfind("88  Sr", 0) == 0 && s.text(2, c) == "CPS") col = c;
-                                ASSERT_GT(col, 0);
-                                s.setValue(10, col, sheet::Value(1e13));
-                                sheet::saveWorkbook(wb, p.string());
-                              },
-                              "answer No\n");
-       },
-       1, {"S2501_agilent.xlsx holds a value beyond the instrument's range", "line 10, analysis 6", "1E+13 cps",
-           "CommonParameters/CountRateLimit.txt"}},
       {"DuplicatedAnalysisName",
        [](DamagedInput& t) {
          auto o = t.laserOptions(6);
