@@ -38,9 +38,6 @@ double published(const std::string& file, std::size_t keyCol1, const std::string
   return NAN;
 }
 
-const std::string kNoElementStandard =
-    "No element reference material was analysed in this run: element contents cannot be calibrated, and their "
-    "columns stay empty.";
 
 class GeneratedIsotopeBatch : public RunTest {
  protected:

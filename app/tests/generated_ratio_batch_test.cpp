@@ -21,9 +21,6 @@
 namespace peltrix::testing {
 namespace {
 
-const std::string kNoElementStandard =
-    "No element reference material was analysed in this run: element contents cannot be calibrated, and their "
-    "columns stay empty.";
 
 // One analysis of "Report" as the saved result holds it.
 struct ReportRow {
@@ -425,7 +422,7 @@ TEST_P(Roads, EveryUnknownRead) {
   const SystemRun& system = systemRun(road.kind);
   generate(road.kind);
   ASSERT_EQ(run(system.element, system.standard), -1);
-  if (!road.lines.empty()) ASSERT_EQ(inSettings(road.lines), -1);
+  if (!road.lines.empty()) { ASSERT_EQ(inSettings(road.lines), -1); }
   const SavedReport r = saved();
   for (const auto& [ratio, relSigma, boundFactor] : system.ratios)
     expectWithinNoise(r, road.name, ratio, road.withinNoise ? 5 : 1e9, relSigma, boundFactor * road.bound);

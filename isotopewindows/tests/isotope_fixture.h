@@ -20,9 +20,6 @@
 
 namespace peltrix::testing {
 
-inline const std::string kNoElementStandard =
-    "No element reference material was analysed in this run: element contents cannot be calibrated, and their "
-    "columns stay empty.";
 inline const std::string kNo208Reference =
     "The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 for 208Pb/232Th and "
     "238U/232Th: these ratios cannot be calibrated against 91500 and their columns stay empty.";

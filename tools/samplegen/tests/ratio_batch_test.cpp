@@ -72,7 +72,7 @@ TEST_F(RatioBatch, ChannelsStandardsAndBracketing) {
     int since = 0, standards = 0;
     for (std::size_t i = 0; i < b.analyses.size(); ++i) {
       const auto& a = b.analyses[i];
-      if (i < 2 || i >= 28) EXPECT_EQ(a.sample, e.standard) << a.name;
+      if (i < 2 || i >= 28) { EXPECT_EQ(a.sample, e.standard) << a.name; }
       if (a.sample == e.standard) {
         ++standards;
         EXPECT_EQ(a.role, "ExternalStandard");
@@ -135,7 +135,7 @@ TEST_F(RatioBatch, ReadingsCarryMassBiasAndInterferences) {
   const samplegen::Batch li = make(samplegen::Kind::Li, "li");
   for (const auto& a : li.analyses) {
     SCOPED_TRACE(a.name + " " + a.sample);
-    if (a.sample == "IRMM-016") EXPECT_EQ(a.ratio("d7Li permil"), 0.14);
+    if (a.sample == "IRMM-016") { EXPECT_EQ(a.ratio("d7Li permil"), 0.14); }
     EXPECT_NEAR(a.ratio("7Li/6Li"), 12.1729 * (1 + a.ratio("d7Li permil") / 1000), 1e-12);
     // The raw 7Li/6Li lies about 30 % above the truth.
     const double raw = net(a, "Li7") / net(a, "Li6") / a.ratio("7Li/6Li");
