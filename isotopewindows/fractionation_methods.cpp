@@ -14,6 +14,7 @@
 #include "sheet/workbook.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
+#include "ui/start_state.h"
 
 namespace peltrix::isotopewindows {
 
@@ -75,6 +76,13 @@ constexpr InterferenceRoad kRoads[] = {
     {"NdIsoRatio", "Sm", "147Sm/144Nd", "144Sm on 144Nd", "Nd", ""},
 };
 
+// The material and method last told of, empty again when the program starts over.
+std::string& toldLackingMaterial() {
+  static std::string said;
+  return said;
+}
+const ui::StartState toldLackingMaterialAtStart(ui::Layer::Windows, [] { toldLackingMaterial().clear(); });
+
 // Said once per material and method: the material chosen for the interfering
 // element carries none of it, so the road takes nothing from it and the
 // analyses keep the correction they can have.
@@ -82,7 +90,7 @@ void tellWhenMaterialLacksInterferingElement() {
   const RunState& r = rs();
   const std::string material = materialName(r.IsoStdIndex);
   if (material.empty() || isotopes::CarriesInterferingElement(material)) return;
-  static std::string said;
+  std::string& said = toldLackingMaterial();
   for (const InterferenceRoad& road : kRoads) {
     if (r.ProDataType != road.type) continue;
     const std::string key = r.ProDataType + "|" + material + "|" + variantText(cell(InterfMethod));
