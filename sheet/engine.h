@@ -373,7 +373,7 @@ struct BookData {
   std::vector<std::unique_ptr<Program>> programs;
 };
 
-struct Evaluator;
+class Evaluator;
 
 struct AppData {
   Application* self = nullptr;
