@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 1; i <= n; ++i)
       if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i).name))) __builtin_trap();
   } catch (const ui::ProgramEnd&) {
+  } catch (const ui::RunWithdrawn&) {
   } catch (const std::exception& e) {
     fuzz::noteRefusal(e);
   }

@@ -125,6 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LoadAnalyses();
       } catch (const ui::ProgramEnd&) {
         ended = true;
+      } catch (const ui::RunWithdrawn&) {
+        ended = true;
       } catch (const std::exception& e) {
         if (said) *said += std::string(e.what()) + "\n";
         ended = true;
@@ -184,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FormatNuPlasmaData();
     LoadAnalyses();
   } catch (const ui::ProgramEnd&) {
+  } catch (const ui::RunWithdrawn&) {
   } catch (const std::exception& e) {
     fuzz::noteRefusal(e);
   }

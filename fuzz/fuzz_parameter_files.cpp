@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   } catch (const ui::ProgramEnd&) {
+  } catch (const ui::RunWithdrawn&) {
   } catch (const std::exception& e) {
     fuzz::noteRefusal(e);
   }

@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         UnifySolutionData();
       } catch (const ui::ProgramEnd&) {
         ended = true;
+      } catch (const ui::RunWithdrawn&) {
+        ended = true;
       } catch (const std::exception& e) {
         if (said) *said += std::string(e.what()) + "\n";
         ended = true;
@@ -125,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     UnifySolutionData();
   } catch (const ui::ProgramEnd&) {
+  } catch (const ui::RunWithdrawn&) {
   } catch (const std::exception& e) {
     fuzz::noteRefusal(e);
   }
