@@ -559,13 +559,11 @@ void LoadAnalyses() {
       if (info) frame::addAnalysisComment(*info, i, kNoClosingLineComment);
       if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
         s->decor().setComment(kRawFileFirstRow, 4, sheet::Comment{kNoClosingLineComment, "Peltrix"});
-    }
-    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine));
-    for (const auto& [i, file] : check.withoutClosingLine) {
       frame::addRunNote(std::string(kNoClosingLineComment) + ": the raw file " + file.string() + ".");
       for (auto& [read, n] : check.readings)
         if (read == file.string()) n = -1;  // named already: not compared again
     }
+    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine));
   }
 
   // Lines left out of the readings, once for the whole batch.
