@@ -663,44 +663,6 @@ std::string shownCaption(ui::qt::QtFrontEnd& fe, ui::Window& w, const shell::Cap
   return "(no widget)";
 }
 
-// The captions of a window's controls that their controls cut: a label, a
-// check box or option button (less its indicator), a command button (less its
-// margins) or a frame's title (less its corners) narrower than its text, or a
-// wrapped label shorter than its lines.
-std::vector<std::string> cutCaptions(QWidget* top) {
-  std::vector<std::string> cut;
-  const auto plain = [](QString t) { return t.remove('&'); };
-  for (QWidget* q : top->findChildren<QWidget*>()) {
-    if (!q->isVisibleTo(top)) continue;
-    QString text;
-    int room = q->width();
-    bool fits = true;
-    if (auto* l = qobject_cast<QLabel*>(q)) {
-      text = l->text();
-      if (l->wordWrap()) fits = l->heightForWidth(l->width()) <= l->height();
-      else room = l->width();
-    } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
-      text = plain(b->text());
-      const bool box = b->inherits("QCheckBox") || b->inherits("QRadioButton");
-      room -= box ? b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
-                        b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b)
-                  : 6;
-    } else if (auto* g = qobject_cast<QGroupBox*>(q)) {
-      text = g->title();
-      room -= 12;
-    } else {
-      continue;
-    }
-    if (text.isEmpty() || text.startsWith('<')) continue;
-    const int needed = q->fontMetrics().horizontalAdvance(text);
-    if (fits && !(qobject_cast<QLabel*>(q) && static_cast<QLabel*>(q)->wordWrap())) fits = needed <= room;
-    if (!fits)
-      cut.push_back(q->objectName().toStdString() + " \"" + text.toStdString() + "\" (" + std::to_string(needed) +
-                    " px in " + std::to_string(room) + ")");
-  }
-  return cut;
-}
-
 // The captions of a window in the Chinese interface that are English words
 // (a word of four Latin letters or more, and no Chinese), other than names
 // that stand as they are in both languages (elements, channels, units, the
