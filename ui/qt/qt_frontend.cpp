@@ -965,7 +965,12 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
         case ControlKind::TextBox: {
           auto& t = static_cast<TextBox&>(c);
           if (auto* e = dynamic_cast<QLineEdit*>(w)) {
-            if (e->text() != qs(t.text())) e->setText(qs(t.text()));
+            // A text set by the program shows from its start, as a text the
+            // analyst types keeps its cursor.
+            if (e->text() != qs(t.text())) {
+              e->setText(qs(t.text()));
+              if (!e->hasFocus()) e->setCursorPosition(0);
+            }
             e->setMaxLength(t.maxLength() > 0 ? t.maxLength() : 32767);
             e->setEchoMode(t.passwordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
             e->setReadOnly(t.locked());
@@ -1033,10 +1038,16 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
             }
           }
           setItemsIfChanged(box, cb.items());
-          if (box->currentIndex() != cb.listIndex()) box->setCurrentIndex(cb.listIndex());
+          bool shownAnew = box->currentIndex() != cb.listIndex();
+          if (shownAnew) box->setCurrentIndex(cb.listIndex());
           if (cb.editable()) {
             const QSignalBlocker editBlock(box->lineEdit());
-            if (box->currentText() != qs(cb.text())) box->setEditText(qs(cb.text()));
+            if (box->currentText() != qs(cb.text())) {
+              box->setEditText(qs(cb.text()));
+              shownAnew = true;
+            }
+            // A text set by the program shows from its start.
+            if (shownAnew && !box->lineEdit()->hasFocus()) box->lineEdit()->setCursorPosition(0);
             box->lineEdit()->setPlaceholderText(qs(cb.hint()));
           }
           break;

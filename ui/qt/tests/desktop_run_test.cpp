@@ -64,6 +64,9 @@
 #include "frame/workbook_frame.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "reportwindow/report_windows.h"
+#include "setup/folder_setup.h"
+#include "shell/admin.h"
 #include "shell/captions.h"
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
@@ -790,6 +793,20 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         }
       }
       EXPECT_EQ(run().MsgTitle, chinese ? "提示信息" : "Information");
+      // The windows without a caption table the run reaches (the single-pulse
+      // export, the administrator's code) in either interface: each caption
+      // whole and clear of the others, in every window shown then.
+      reportwindow::ShowExportSPData();
+      shell::ConfirmAdminstrator().show();
+      QApplication::processEvents();
+      for (const char* window : {"ExportSPData", "ConfirmAdminstrator"}) {
+        const ui::Window* w = ui::app().findWindow(window);
+        ASSERT_NE(w, nullptr) << window;
+        EXPECT_TRUE(fe.widgetOf(*w) != nullptr && fe.widgetOf(*w)->isVisible()) << window;
+      }
+      EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
+      shell::ConfirmAdminstrator().hide();
+      ui::app().findWindow("ExportSPData")->hide();
       // No caption cut by its control or standing over another, in either
       // language; no English caption left in the Chinese interface.
       for (std::string_view table : shell::CaptionTableWindows()) {
@@ -986,9 +1003,25 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
     QApplication::processEvents();
     const std::vector<std::string> cut = cutLabels(top);
     EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut, the first: " << cut.front();
+    EXPECT_EQ(captionFaultsOfShownWindows(desktop_->frontEnd()), std::vector<std::string>{});
     EXPECT_TRUE(titledShot(top, v.picture));
     v.window.unload();
   }
+  desktop_.reset();
+
+  // The folder window of the first start (Ostrelle's).
+  ui::app().reset();
+  static char setupName[] = "Ostrelle";
+  static char* setupArgv[] = {setupName, nullptr};
+  desktop_ = ui::qt::Desktop::start(argc, setupArgv);
+  ASSERT_NE(desktop_, nullptr);
+  setup::InstallSetupWindow();
+  setup::SetupPeltrix().show();
+  QWidget* setupTop = desktop_->frontEnd().widgetOf(setup::SetupPeltrix());
+  ASSERT_TRUE(waitShown(setupTop));
+  QApplication::processEvents();
+  EXPECT_EQ(captionFaultsOfShownWindows(desktop_->frontEnd()), std::vector<std::string>{});
+  setup::SetupPeltrix().hide();
   desktop_.reset();
 }
 
