@@ -808,11 +808,15 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
       shell::ConfirmAdminstrator().hide();
       ui::app().findWindow("ExportSPData")->hide();
       // No caption cut by its control or standing over another, in either
-      // language; no English caption left in the Chinese interface.
+      // language; no English caption left in the Chinese interface. Each
+      // window's picture goes to desktop_shots/captions-<window>-<language>.png.
       for (std::string_view table : shell::CaptionTableWindows()) {
         ui::Window* w = ui::app().findWindow(std::string(table));
         if (w == nullptr || !w->loaded() || fe.widgetOf(*w) == nullptr) continue;
         SCOPED_TRACE(std::string(table));
+        if (fe.widgetOf(*w)->isVisible())
+          fe.widgetOf(*w)->grab().save(QString::fromStdString(
+              (shots_ / ("captions-" + std::string(table) + (chinese ? "-zh" : "-en") + ".png")).string()));
         EXPECT_EQ(cutCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         EXPECT_EQ(crossedCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         if (chinese) {
