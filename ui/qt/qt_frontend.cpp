@@ -965,13 +965,15 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
         case ControlKind::TextBox: {
           auto& t = static_cast<TextBox&>(c);
           if (auto* e = dynamic_cast<QLineEdit*>(w)) {
-            // A text set by the program shows from its start, as a text the
-            // analyst types keeps its cursor.
+            // A text set by the program shows from its start in a box the
+            // analyst is not typing in; the cursor of one being typed in stays
+            // (a new length limit sets the text anew: only when it changes).
+            const int limit = t.maxLength() > 0 ? t.maxLength() : 32767;
+            if (e->maxLength() != limit) e->setMaxLength(limit);
             if (e->text() != qs(t.text())) {
               e->setText(qs(t.text()));
               if (!e->hasFocus()) e->setCursorPosition(0);
             }
-            e->setMaxLength(t.maxLength() > 0 ? t.maxLength() : 32767);
             e->setEchoMode(t.passwordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
             e->setReadOnly(t.locked());
             e->setPlaceholderText(qs(t.hint()));
