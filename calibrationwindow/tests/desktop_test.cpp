@@ -98,6 +98,7 @@ TEST_F(CalibrationWindowDesktop, TheWindowOnTheScreen) {
     const QImage image = top->grab().toImage();
     savePicture(image, shots / "calibration-window.png", "desktop-calibration-window");
     EXPECT_GT(colourCount(image), 8);
+    EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
     if (QWidget* book = desktop->workbookWindow()) {
       const QImage sheet = book->grab().toImage();
       sheet.save(QString::fromStdString((shots / "calibration-workbook.png").string()));

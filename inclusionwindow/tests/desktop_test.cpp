@@ -6,7 +6,9 @@
 // widgets show the host proportion, and the window's picture goes to
 // desktop_shots/inclusion-window.png beside the test (with
 // PELTRIX_UPDATE_DOCS=1 also to docs/desktop-inclusion-window.png). Closing the signal
-// selection window with "Yes" saves the result and ends the program.
+// selection window with "Yes" saves the result and ends the program. The same
+// in the Chinese interface (inclusion-window-zh.png); in both, no caption is
+// cut or stands over another.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -51,89 +53,105 @@ class InclusionWindowDesktop : public DesktopTest {
 };
 
 TEST_F(InclusionWindowDesktop, TheWindowOnTheScreen) {
-  // A batch of melt inclusions.
-  const samplegen::Batch batch = makeBatch({.analyses = 14, .kind = samplegen::Kind::Inclusion});
-  const samplegen::AnalysisTruth& mi = batch.analyses[3];  // LA25004, an inclusion
+  // In the English interface, then in the Chinese one (a fresh configuration).
+  for (const bool english : {true, false}) {
+    SCOPED_TRACE(english ? "English" : "Chinese");
+    if (!english) startOver("");
+    // A batch of melt inclusions.
+    const samplegen::Batch batch = makeBatch({.analyses = 14, .kind = samplegen::Kind::Inclusion});
+    const samplegen::AnalysisTruth& mi = batch.analyses[3];  // LA25004, an inclusion
 
-  auto desktop = startDesktop();
-  ASSERT_NE(desktop, nullptr);
-  ui::qt::QtFrontEnd& fe = desktop->frontEnd();
-  std::vector<std::string> boxes;
-  fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-    boxes.push_back(r.prompt);
-    if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);
-    return static_cast<int>(ui::MsgOK);
-  });
+    auto desktop = startDesktop();
+    ASSERT_NE(desktop, nullptr);
+    ui::qt::QtFrontEnd& fe = desktop->frontEnd();
+    std::vector<std::string> boxes;
+    fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
+      boxes.push_back(r.prompt);
+      if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);
+      return static_cast<int>(ui::MsgOK);
+    });
 
-  bool shown = false;
-  const int code = ui::runProgram([&] {
-    ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserEleContent", "", "Inclusion", "ICPQCEle", "BCR-2G"},
-                                  inclusionwindow::InstallInclusionWindow));
-    ui::Window& signal = signalwindow::ChooseIntegral();
+    bool shown = false;
+    const int code = ui::runProgram([&] {
+      ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserEleContent", "", "Inclusion", "ICPQCEle", "BCR-2G"},
+                                    inclusionwindow::InstallInclusionWindow));
+      ui::Window& signal = signalwindow::ChooseIntegral();
 
-    // The inclusion analysis: its mixed part as signal, the host before it.
-    auto& analyses = signal.get<ui::ComboBox>("Analyses");
-    analyses.pick(analyses.findItem(mi.name));
-    const double sweep = 0.3012;
-    const auto reading = [&](double s) { return std::to_string(static_cast<int>(std::lround(s / sweep))); };
-    signal.control("SignalStart").userSet(reading(mi.timeline.mixedStart + 3));
-    signal.control("SignalEnd").userSet(reading(mi.timeline.mixedEnd - 1));
-    signal.control("HostEnd").userSet(reading(mi.timeline.mixedStart - 2));
-    signal.control("HostStart").userSet(reading(mi.timeline.ablationStart + 3));
+      // The inclusion analysis: its mixed part as signal, the host before it.
+      auto& analyses = signal.get<ui::ComboBox>("Analyses");
+      analyses.pick(analyses.findItem(mi.name));
+      const double sweep = 0.3012;
+      const auto reading = [&](double s) { return std::to_string(static_cast<int>(std::lround(s / sweep))); };
+      signal.control("SignalStart").userSet(reading(mi.timeline.mixedStart + 3));
+      signal.control("SignalEnd").userSet(reading(mi.timeline.mixedEnd - 1));
+      signal.control("HostEnd").userSet(reading(mi.timeline.mixedStart - 2));
+      signal.control("HostStart").userSet(reading(mi.timeline.ablationStart + 3));
 
-    signal.menu("CalculateIHRatio").choose();
-    ui::Window& w = inclusionwindow::Inclusion();
-    QWidget* top = fe.widgetOf(w);
-    ASSERT_TRUE(waitShown(top));
-    EXPECT_TRUE(signal.menu("CalculateIHRatio").checked());
-    w.menu("KdFeMg").choose();
-    w.get<ui::ComboBox>("Element2").pick(w.get<ui::ComboBox>("Element2").findItem("Mg24"));
-    w.get<ui::ComboBox>("Element1").pick(w.get<ui::ComboBox>("Element1").findItem("Fe57"));
-    int fe57 = 0, mg24 = 0;
-    for (std::size_t k = 0; k < batch.channels.size(); ++k) {
-      if (batch.channels[k].label() == "Fe57") fe57 = static_cast<int>(k);
-      if (batch.channels[k].label() == "Mg24") mg24 = static_cast<int>(k);
+      signal.menu("CalculateIHRatio").choose();
+      ui::Window& w = inclusionwindow::Inclusion();
+      QWidget* top = fe.widgetOf(w);
+      ASSERT_TRUE(waitShown(top));
+      EXPECT_TRUE(signal.menu("CalculateIHRatio").checked());
+      w.menu("KdFeMg").choose();
+      w.get<ui::ComboBox>("Element2").pick(w.get<ui::ComboBox>("Element2").findItem("Mg24"));
+      w.get<ui::ComboBox>("Element1").pick(w.get<ui::ComboBox>("Element1").findItem("Fe57"));
+      int fe57 = 0, mg24 = 0;
+      for (std::size_t k = 0; k < batch.channels.size(); ++k) {
+        if (batch.channels[k].label() == "Fe57") fe57 = static_cast<int>(k);
+        if (batch.channels[k].label() == "Mg24") mg24 = static_cast<int>(k);
+      }
+      const double kd = (mi.hostContent[fe57] / mi.hostContent[mg24]) / (mi.content[fe57] / mi.content[mg24]);
+      w.control("ContentRatioInput").userSet(std::to_string(kd));
+      w.control("FindProportion").userClick();
+      QApplication::processEvents();
+
+      // The widgets show what the model holds.
+      if (english) {
+        EXPECT_EQ(top->windowTitle().toStdString(), "Silicate inclusion");
+      }
+      auto* host = qobject_cast<QLineEdit*>(fe.widgetOf(w.control("HostProportion")));
+      ASSERT_NE(host, nullptr);
+      EXPECT_EQ(host->text().toStdString(), w.get<ui::TextBox>("HostProportion").text());
+      EXPECT_NEAR(std::stod(host->text().toStdString()), mi.hostProportion, 0.011);
+      EXPECT_FALSE(fe.widgetOf(w.control("FindProportion"))->isEnabled());
+      EXPECT_TRUE(fe.widgetOf(w.control("Element2"))->isVisible());
+      auto* element1 = qobject_cast<QComboBox*>(fe.widgetOf(w.control("Element1")));
+      ASSERT_NE(element1, nullptr);
+      EXPECT_EQ(element1->currentText().toStdString(), "Fe57");
+      // 6015 twips of client area: about 401 pixels wide.
+      EXPECT_NEAR(top->width(), 6015 / 15, 40);
+
+      const fs::path shots = binFolder() / "desktop_shots";
+      fs::create_directories(shots);
+      const QImage image = top->grab().toImage();
+      if (english)
+        savePicture(image, shots / "inclusion-window.png", "desktop-inclusion-window");
+      else
+        image.save(QString::fromStdString((shots / "inclusion-window-zh.png").string()));
+      EXPECT_GT(colourCount(image), 8);
+      // Each caption of the windows shown whole and clear of the others.
+      EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
+      shown = true;
+      w.unload();
+      EXPECT_FALSE(signal.menu("CalculateIHRatio").checked());
+      signal.unload();  // "Yes": saved, the program ends
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(code, 0);
+    bool saved = false;
+    for (const auto& e : fs::directory_iterator(folders_.laser)) saved |= e.path().filename().string().ends_with("_DataSummary.xlsx");
+    EXPECT_TRUE(saved);
+    // The boxes of the run (their English texts).
+    if (english) {
+      for (const std::string& b : boxes) {
+        EXPECT_TRUE(b.rfind("Please", 0) == 0 || b.rfind("You did not select", 0) == 0 ||
+                    b.rfind("Value of Kd(Fe/Mg)", 0) == 0 || b == "Do you want to save the results? " ||
+                    b.rfind("Reference materials of this run lie more than 20 %", 0) == 0)
+            << b;
+      }
     }
-    const double kd = (mi.hostContent[fe57] / mi.hostContent[mg24]) / (mi.content[fe57] / mi.content[mg24]);
-    w.control("ContentRatioInput").userSet(std::to_string(kd));
-    w.control("FindProportion").userClick();
-    QApplication::processEvents();
-
-    // The widgets show what the model holds.
-    EXPECT_EQ(top->windowTitle().toStdString(), "Silicate inclusion");
-    auto* host = qobject_cast<QLineEdit*>(fe.widgetOf(w.control("HostProportion")));
-    ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->text().toStdString(), w.get<ui::TextBox>("HostProportion").text());
-    EXPECT_NEAR(std::stod(host->text().toStdString()), mi.hostProportion, 0.011);
-    EXPECT_FALSE(fe.widgetOf(w.control("FindProportion"))->isEnabled());
-    EXPECT_TRUE(fe.widgetOf(w.control("Element2"))->isVisible());
-    auto* element1 = qobject_cast<QComboBox*>(fe.widgetOf(w.control("Element1")));
-    ASSERT_NE(element1, nullptr);
-    EXPECT_EQ(element1->currentText().toStdString(), "Fe57");
-    // 6015 twips of client area: about 401 pixels wide.
-    EXPECT_NEAR(top->width(), 6015 / 15, 40);
-
-    const fs::path shots = binFolder() / "desktop_shots";
-    fs::create_directories(shots);
-    const QImage image = top->grab().toImage();
-    savePicture(image, shots / "inclusion-window.png", "desktop-inclusion-window");
-    EXPECT_GT(colourCount(image), 8);
-    shown = true;
-    w.unload();
-    EXPECT_FALSE(signal.menu("CalculateIHRatio").checked());
-    signal.unload();  // "Yes": saved, the program ends
-  });
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(code, 0);
-  bool saved = false;
-  for (const auto& e : fs::directory_iterator(folders_.laser)) saved |= e.path().filename().string().ends_with("_DataSummary.xlsx");
-  EXPECT_TRUE(saved);
-  for (const std::string& b : boxes)
-    EXPECT_TRUE(b.rfind("Please", 0) == 0 || b.rfind("You did not select", 0) == 0 ||
-                b.rfind("Value of Kd(Fe/Mg)", 0) == 0 || b == "Do you want to save the results? " ||
-                b.rfind("Reference materials of this run lie more than 20 %", 0) == 0)
-        << b;
-  desktop.reset();
+    desktop.reset();
+  }
 }
 
 }  // namespace

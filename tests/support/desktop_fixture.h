@@ -163,9 +163,9 @@ inline bool waitShown(QWidget* top) {
 }
 
 // Captions that stand over another caption, across the edge of a group box
-// they do not belong to, or over the title of their own group (each as the
-// text takes room on the screen: a box's indicator and text, a label's text
-// where its alignment puts it).
+// they do not belong to, or over the title or the border of their own group
+// (each as the text takes room on the screen: a box's indicator and text, a
+// label's text where its alignment puts it).
 inline std::vector<std::string> crossedCaptions(QWidget* top) {
   struct Drawn {
     QWidget* widget;
@@ -202,18 +202,74 @@ inline std::vector<std::string> crossedCaptions(QWidget* top) {
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     for (std::size_t j = i + 1; j < drawn.size(); ++j)
       if (drawn[i].rect.intersects(drawn[j].rect)) out.push_back(name(drawn[i]) + " over " + name(drawn[j]));
-    // A control of a titled group below the group's title and frame.
-    if (auto* own = qobject_cast<QGroupBox*>(drawn[i].widget->parentWidget()); own && !own->title().isEmpty()) {
+    // A control of a group inside the group's border, below its title.
+    if (auto* own = qobject_cast<QGroupBox*>(drawn[i].widget->parentWidget())) {
       const QRect inside(own->mapTo(top, own->contentsRect().topLeft()), own->contentsRect().size());
-      if (drawn[i].rect.top() < inside.top())
-        out.push_back(name(drawn[i]) + " over the title of its group " + own->objectName().toStdString() + " (" +
-                      std::to_string(inside.top() - drawn[i].rect.top()) + " px)");
+      const QRect& r = drawn[i].rect;
+      if (r.top() < inside.top())
+        out.push_back(name(drawn[i]) + " over the " + (own->title().isEmpty() ? "top" : "title") + " of its group " +
+                      own->objectName().toStdString() + " (" + std::to_string(inside.top() - r.top()) + " px)");
+      const int past = std::max({r.bottom() - inside.bottom(), r.right() - inside.right(), inside.left() - r.left()});
+      if (past > 0)
+        out.push_back(name(drawn[i]) + " cut by the border of its group " + own->objectName().toStdString() + " (" +
+                      std::to_string(past) + " px)");
     }
     for (QGroupBox* g : groups) {
       const QRect box(g->mapTo(top, QPoint(0, 0)), g->size());
       if (!g->isAncestorOf(drawn[i].widget) && drawn[i].rect.intersects(box) && !box.contains(drawn[i].rect))
         out.push_back(name(drawn[i]) + " across the group " + g->objectName().toStdString());
     }
+  }
+  return out;
+}
+
+// The captions of a window's controls that their controls cut: a label, a
+// check box or option button (less its indicator), a command button (less its
+// margins) or a frame's title (less its corners) narrower than its text, or a
+// wrapped label shorter than its lines.
+inline std::vector<std::string> cutCaptions(QWidget* top) {
+  std::vector<std::string> cut;
+  const auto plain = [](QString t) { return t.remove('&'); };
+  for (QWidget* q : top->findChildren<QWidget*>()) {
+    if (!q->isVisibleTo(top)) continue;
+    QString text;
+    int room = q->width();
+    bool fits = true;
+    if (auto* l = qobject_cast<QLabel*>(q)) {
+      text = l->text();
+      if (l->wordWrap()) fits = l->heightForWidth(l->width()) <= l->height();
+      else room = l->width();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
+      text = plain(b->text());
+      const bool box = b->inherits("QCheckBox") || b->inherits("QRadioButton");
+      room -= box ? b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
+                        b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b)
+                  : 6;
+    } else if (auto* g = qobject_cast<QGroupBox*>(q)) {
+      text = g->title();
+      room -= 12;
+    } else {
+      continue;
+    }
+    if (text.isEmpty() || text.startsWith('<')) continue;
+    const int needed = q->fontMetrics().horizontalAdvance(text);
+    if (fits && !(qobject_cast<QLabel*>(q) && static_cast<QLabel*>(q)->wordWrap())) fits = needed <= room;
+    if (!fits)
+      cut.push_back(q->objectName().toStdString() + " \"" + text.toStdString() + "\" (" + std::to_string(needed) +
+                    " px in " + std::to_string(room) + ")");
+  }
+  return cut;
+}
+
+// What the two checks above find in the windows of the front end that are
+// shown now, each named after its window.
+inline std::vector<std::string> captionFaultsOfShownWindows(const ui::qt::QtFrontEnd& fe) {
+  std::vector<std::string> out;
+  for (const ui::Window* w : ui::app().windows()) {
+    QWidget* top = w->loaded() && w->visible() ? fe.widgetOf(*w) : nullptr;
+    if (top == nullptr || !top->isVisible()) continue;
+    for (std::vector<std::string> found : {cutCaptions(top), crossedCaptions(top)})
+      for (std::string& f : found) out.push_back(w->name() + ": " + std::move(f));
   }
   return out;
 }
@@ -318,6 +374,13 @@ class DesktopTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  // The program folders and state made afresh, the interface language
+  // `language` persisted ("" as on a fresh configuration, which starts in
+  // Chinese); a batch made before is gone.
+  void startOver(const std::string& language) {
+    folders_ = makeProgramFolders(dir_, language);
+    freshProgramState(folders_.program);
   }
   // The batch `o` asks for, generated in the batch folder.
   samplegen::Batch makeBatch(samplegen::Options o) const {

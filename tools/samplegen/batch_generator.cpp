@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "tools/samplegen/element_materials.h"
 #include "tools/samplegen/generator_detail.h"
@@ -90,6 +91,12 @@ const char* methodName(Kind kind) {
 
 fs::path defaultDataDir() {
 #ifdef PELTRIX_SOURCE_DIR
+  // shared/data beside the source tree, or beside a folder above it (a
+  // worktree may lie a level deeper than the checkout beside the shared data).
+  std::error_code ec;
+  for (fs::path at = fs::absolute(PELTRIX_SOURCE_DIR, ec); !at.empty() && at != at.parent_path();
+       at = at.parent_path())
+    if (fs::is_directory(at.parent_path() / "shared" / "data", ec)) return at.parent_path() / "shared" / "data";
   return fs::path(PELTRIX_SOURCE_DIR).parent_path() / "shared" / "data";
 #else
   return fs::path("..") / "shared" / "data";

@@ -22,15 +22,20 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -169,6 +174,68 @@ class OptionWidget : public QRadioButton {
  private:
   QtFrontEnd& fe_;
   OptionButton& control_;
+};
+
+// The frames of the windows as the windows were laid out for them: the title
+// at the top left, one text line high, the border's line through the middle
+// of the title, the inside below the title and within the border (the
+// platform styles draw the border below the title and keep a margin inside,
+// which puts the first row of a frame into its title). A frame without a
+// border draws none and keeps no margin.
+class FrameStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  // The style of the frames of the application running now (made with it,
+  // ending with it).
+  static QStyle* instance() {
+    static QPointer<QStyle> style;
+    if (!style) {
+      style = new FrameStyle(QStyleFactory::create(QApplication::style()->name()));
+      style->setParent(QCoreApplication::instance());
+    }
+    return style;
+  }
+
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                       const QWidget* w) const override {
+    const auto* g = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
+    if (cc != CC_GroupBox || g == nullptr) return QProxyStyle::subControlRect(cc, opt, sc, w);
+    const QRect r = g->rect;
+    const int title = g->text.isEmpty() ? 0 : g->fontMetrics.height();
+    const int border = (g->features & QStyleOptionFrame::Flat) ? 0 : kBorder;
+    switch (sc) {
+      case SC_GroupBoxFrame: return r.adjusted(0, title / 2, 0, 0);
+      case SC_GroupBoxContents: return r.adjusted(border, std::max(title, border), -border, -border);
+      case SC_GroupBoxLabel: {
+        if (title == 0) return {};
+        const int width = g->fontMetrics.horizontalAdvance(g->text) + 2 * kTitlePad;
+        return QRect(r.left() + kTitleLeft - kTitlePad, r.top(), std::min(width, r.width() - kTitleLeft), title);
+      }
+      default: return {};
+    }
+  }
+
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                          const QWidget* w) const override {
+    const auto* g = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
+    if (cc != CC_GroupBox || g == nullptr) return QProxyStyle::drawComplexControl(cc, opt, p, w);
+    const QRect label = subControlRect(cc, opt, SC_GroupBoxLabel, w);
+    if (!(g->features & QStyleOptionFrame::Flat)) {
+      p->save();
+      if (!label.isEmpty()) p->setClipRegion(QRegion(g->rect) - QRegion(label));
+      qDrawShadeRect(p, subControlRect(cc, opt, SC_GroupBoxFrame, w), g->palette, true, 1, 0);
+      p->restore();
+    }
+    if (!label.isEmpty())
+      drawItemText(p, label.adjusted(kTitlePad, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                   g->palette, (g->state & State_Enabled) != 0, g->text, QPalette::WindowText);
+  }
+
+ private:
+  static constexpr int kBorder = 2;     // the etched line, two pixels wide
+  static constexpr int kTitleLeft = 8;  // where the title's text starts
+  static constexpr int kTitlePad = 2;   // the gap in the border either side of the title
 };
 
 // A picture box: its picture and the text printed on it; a container.
@@ -762,7 +829,10 @@ void QtFrontEnd::buildControl(WindowView& v, Control& c) {
     }
     case ControlKind::CheckBox: w = new CheckWidget(*this, static_cast<CheckBox&>(c), parent); break;
     case ControlKind::OptionButton: w = new OptionWidget(*this, static_cast<OptionButton&>(c), parent); break;
-    case ControlKind::Frame: w = new QGroupBox(parent); break;
+    case ControlKind::Frame:
+      w = new QGroupBox(parent);
+      w->setStyle(FrameStyle::instance());
+      break;
     case ControlKind::ComboBox: {
       auto& cb = static_cast<ComboBox&>(c);
       auto* box = new QComboBox(parent);
@@ -895,8 +965,15 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
         case ControlKind::TextBox: {
           auto& t = static_cast<TextBox&>(c);
           if (auto* e = dynamic_cast<QLineEdit*>(w)) {
-            if (e->text() != qs(t.text())) e->setText(qs(t.text()));
-            e->setMaxLength(t.maxLength() > 0 ? t.maxLength() : 32767);
+            // A text set by the program shows from its start in a box the
+            // analyst is not typing in; the cursor of one being typed in stays
+            // (a new length limit sets the text anew: only when it changes).
+            const int limit = t.maxLength() > 0 ? t.maxLength() : 32767;
+            if (e->maxLength() != limit) e->setMaxLength(limit);
+            if (e->text() != qs(t.text())) {
+              e->setText(qs(t.text()));
+              if (!e->hasFocus()) e->setCursorPosition(0);
+            }
             e->setEchoMode(t.passwordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
             e->setReadOnly(t.locked());
             e->setPlaceholderText(qs(t.hint()));
@@ -938,8 +1015,15 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
         case ControlKind::Frame: {
           auto& f = static_cast<Frame&>(c);
           auto* g = static_cast<QGroupBox*>(w);
+          const bool flat = !f.border();
+          const bool changed = g->isFlat() != flat;
           g->setTitle(qs(f.caption()));
-          g->setFlat(!f.border());
+          g->setFlat(flat);
+          if (changed) {
+            // The group box measures its inside again on a change of style only.
+            QEvent styleChange(QEvent::StyleChange);
+            QApplication::sendEvent(g, &styleChange);
+          }
           break;
         }
         case ControlKind::ComboBox: {
@@ -956,10 +1040,16 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
             }
           }
           setItemsIfChanged(box, cb.items());
-          if (box->currentIndex() != cb.listIndex()) box->setCurrentIndex(cb.listIndex());
+          bool shownAnew = box->currentIndex() != cb.listIndex();
+          if (shownAnew) box->setCurrentIndex(cb.listIndex());
           if (cb.editable()) {
             const QSignalBlocker editBlock(box->lineEdit());
-            if (box->currentText() != qs(cb.text())) box->setEditText(qs(cb.text()));
+            if (box->currentText() != qs(cb.text())) {
+              box->setEditText(qs(cb.text()));
+              shownAnew = true;
+            }
+            // A text set by the program shows from its start.
+            if (shownAnew && !box->lineEdit()->hasFocus()) box->lineEdit()->setCursorPosition(0);
             box->lineEdit()->setPlaceholderText(qs(cb.hint()));
           }
           break;

@@ -64,6 +64,9 @@
 #include "frame/workbook_frame.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "reportwindow/report_windows.h"
+#include "setup/folder_setup.h"
+#include "shell/admin.h"
 #include "shell/captions.h"
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
@@ -663,44 +666,6 @@ std::string shownCaption(ui::qt::QtFrontEnd& fe, ui::Window& w, const shell::Cap
   return "(no widget)";
 }
 
-// The captions of a window's controls that their controls cut: a label, a
-// check box or option button (less its indicator), a command button (less its
-// margins) or a frame's title (less its corners) narrower than its text, or a
-// wrapped label shorter than its lines.
-std::vector<std::string> cutCaptions(QWidget* top) {
-  std::vector<std::string> cut;
-  const auto plain = [](QString t) { return t.remove('&'); };
-  for (QWidget* q : top->findChildren<QWidget*>()) {
-    if (!q->isVisibleTo(top)) continue;
-    QString text;
-    int room = q->width();
-    bool fits = true;
-    if (auto* l = qobject_cast<QLabel*>(q)) {
-      text = l->text();
-      if (l->wordWrap()) fits = l->heightForWidth(l->width()) <= l->height();
-      else room = l->width();
-    } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
-      text = plain(b->text());
-      const bool box = b->inherits("QCheckBox") || b->inherits("QRadioButton");
-      room -= box ? b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) +
-                        b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b)
-                  : 6;
-    } else if (auto* g = qobject_cast<QGroupBox*>(q)) {
-      text = g->title();
-      room -= 12;
-    } else {
-      continue;
-    }
-    if (text.isEmpty() || text.startsWith('<')) continue;
-    const int needed = q->fontMetrics().horizontalAdvance(text);
-    if (fits && !(qobject_cast<QLabel*>(q) && static_cast<QLabel*>(q)->wordWrap())) fits = needed <= room;
-    if (!fits)
-      cut.push_back(q->objectName().toStdString() + " \"" + text.toStdString() + "\" (" + std::to_string(needed) +
-                    " px in " + std::to_string(room) + ")");
-  }
-  return cut;
-}
-
 // The captions of a window in the Chinese interface that are English words
 // (a word of four Latin letters or more, and no Chinese), other than names
 // that stand as they are in both languages (elements, channels, units, the
@@ -828,12 +793,30 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         }
       }
       EXPECT_EQ(run().MsgTitle, chinese ? "提示信息" : "Information");
+      // The windows without a caption table the run reaches (the single-pulse
+      // export, the administrator's code) in either interface: each caption
+      // whole and clear of the others, in every window shown then.
+      reportwindow::ShowExportSPData();
+      shell::ConfirmAdminstrator().show();
+      QApplication::processEvents();
+      for (const char* window : {"ExportSPData", "ConfirmAdminstrator"}) {
+        const ui::Window* w = ui::app().findWindow(window);
+        ASSERT_NE(w, nullptr) << window;
+        EXPECT_TRUE(fe.widgetOf(*w) != nullptr && fe.widgetOf(*w)->isVisible()) << window;
+      }
+      EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
+      shell::ConfirmAdminstrator().hide();
+      ui::app().findWindow("ExportSPData")->hide();
       // No caption cut by its control or standing over another, in either
-      // language; no English caption left in the Chinese interface.
+      // language; no English caption left in the Chinese interface. Each
+      // window's picture goes to desktop_shots/captions-<window>-<language>.png.
       for (std::string_view table : shell::CaptionTableWindows()) {
         ui::Window* w = ui::app().findWindow(std::string(table));
         if (w == nullptr || !w->loaded() || fe.widgetOf(*w) == nullptr) continue;
         SCOPED_TRACE(std::string(table));
+        if (fe.widgetOf(*w)->isVisible())
+          fe.widgetOf(*w)->grab().save(QString::fromStdString(
+              (shots_ / ("captions-" + std::string(table) + (chinese ? "-zh" : "-en") + ".png")).string()));
         EXPECT_EQ(cutCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         EXPECT_EQ(crossedCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         if (chinese) {
@@ -1024,9 +1007,25 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
     QApplication::processEvents();
     const std::vector<std::string> cut = cutLabels(top);
     EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut, the first: " << cut.front();
+    EXPECT_EQ(captionFaultsOfShownWindows(desktop_->frontEnd()), std::vector<std::string>{});
     EXPECT_TRUE(titledShot(top, v.picture));
     v.window.unload();
   }
+  desktop_.reset();
+
+  // The folder window of the first start (Ostrelle's).
+  ui::app().reset();
+  static char setupName[] = "Ostrelle";
+  static char* setupArgv[] = {setupName, nullptr};
+  desktop_ = ui::qt::Desktop::start(argc, setupArgv);
+  ASSERT_NE(desktop_, nullptr);
+  setup::InstallSetupWindow();
+  setup::SetupPeltrix().show();
+  QWidget* setupTop = desktop_->frontEnd().widgetOf(setup::SetupPeltrix());
+  ASSERT_TRUE(waitShown(setupTop));
+  QApplication::processEvents();
+  EXPECT_EQ(captionFaultsOfShownWindows(desktop_->frontEnd()), std::vector<std::string>{});
+  setup::SetupPeltrix().hide();
   desktop_.reset();
 }
 

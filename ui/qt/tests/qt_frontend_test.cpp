@@ -175,6 +175,51 @@ TEST_F(Fixture, WidgetTreeMirrorsTheModel) {
   EXPECT_FALSE(online->isChecked());
 }
 
+// A frame as the windows were laid out for it: its title one text line high at
+// the top, the border's line through the middle of the title, the inside
+// below the title (a row placed one title height down stands clear of it); a
+// frame without a border keeps no margin, also when the program takes the
+// border away. A text the program puts in a box the analyst is not typing in
+// shows from its start.
+TEST_F(Fixture, FramesAndBoxesShowAsTheWindowsWereLaidOut) {
+  auto* frame = widget<QGroupBox>("Frm");
+  ASSERT_NE(frame, nullptr);
+  const int title = frame->fontMetrics().height();
+  EXPECT_EQ(frame->contentsRect().top(), title);
+  EXPECT_LT(frame->contentsRect().left(), 3);
+  EXPECT_GE(widget<QRadioButton>("Opt1")->y(), frame->contentsRect().top());
+  // The border's left edge: window colour above the title's middle, the line from there down.
+  const QImage drawn = frame->grab().toImage();
+  const QRgb background = drawn.pixel(frame->width() / 2, frame->height() / 2);
+  EXPECT_EQ(drawn.pixel(0, title / 2 - 2), background);
+  EXPECT_NE(drawn.pixel(0, title / 2 + 1), background);
+  EXPECT_NE(drawn.pixel(0, frame->height() - 2), background);
+
+  w.get<Frame>("Frm").setBorder(false);
+  EXPECT_TRUE(frame->isFlat());
+  EXPECT_EQ(frame->contentsRect().top(), title);
+  EXPECT_EQ(frame->contentsRect().left(), 0);
+  w.get<Frame>("Frm").setCaption("");
+  EXPECT_EQ(frame->contentsRect(), frame->rect());
+  const QImage bare = frame->grab().toImage();
+  EXPECT_EQ(bare.pixel(0, frame->height() / 2), bare.pixel(frame->width() / 2, frame->height() / 2));
+
+  const std::string longText = "a text far longer than its box is wide, whose start must show";
+  widget<QLineEdit>("Txt")->clearFocus();  // a box the analyst is not typing in
+  w.get<TextBox>("Txt").setText(longText);
+  EXPECT_EQ(widget<QLineEdit>("Txt")->text().toStdString(), longText);
+  EXPECT_EQ(widget<QLineEdit>("Txt")->cursorPosition(), 0);
+  // Typing inside a text: the model takes it, the cursor stays after the letter typed.
+  QLineEdit* edit = widget<QLineEdit>("Txt");
+  w.get<TextBox>("Txt").setText("abcdef");
+  edit->setFocus();
+  edit->setCursorPosition(2);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(edit, &press);
+  EXPECT_EQ(w.get<TextBox>("Txt").text(), "abxcdef");
+  EXPECT_EQ(edit->cursorPosition(), 3);
+}
+
 TEST_F(Fixture, CodeChangesReachWidgetsAndRaiseOnce) {
   w.get<TextBox>("Txt").setText("S2301");
   w.get<CheckBox>("Chk").setChecked(false);

@@ -118,6 +118,7 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_GT(colourCount(screen), 8);
     save(screen, "desktop-signal-screen");
+    EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
 
     // The "Filter" menu open: its items are usable.
     QAction* filter = fe.actionOf(w.menu("FiltePeak"));
