@@ -10,11 +10,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -225,8 +228,8 @@ inline std::vector<std::string> crossedCaptions(QWidget* top) {
 
 // The captions of a window's controls that their controls cut: a label, a
 // check box or option button (less its indicator), a command button (less its
-// margins) or a frame's title (less its corners) narrower than its text, or a
-// wrapped label shorter than its lines.
+// margins), a frame's title (less its corners) or the text a box shows (less
+// its arrow) narrower than its text, or a wrapped label shorter than its lines.
 inline std::vector<std::string> cutCaptions(QWidget* top) {
   std::vector<std::string> cut;
   const auto plain = [](QString t) { return t.remove('&'); };
@@ -248,6 +251,17 @@ inline std::vector<std::string> cutCaptions(QWidget* top) {
     } else if (auto* g = qobject_cast<QGroupBox*>(q)) {
       text = g->title();
       room -= 12;
+    } else if (auto* c = qobject_cast<QComboBox*>(q)) {
+      // The text a box shows: typed in, within its line's margins of 2 px; picked, within its field.
+      text = c->currentText();
+      if (c->isEditable()) {
+        room = c->lineEdit()->contentsRect().width() - 4;
+      } else {
+        QStyleOptionComboBox o;
+        o.initFrom(c);
+        o.editable = false;
+        room = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c).width();
+      }
     } else {
       continue;
     }

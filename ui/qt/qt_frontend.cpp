@@ -199,6 +199,7 @@ class FrameStyle : public QProxyStyle {
 
   QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                        const QWidget* w) const override {
+    if (cc == CC_ComboBox) return comboBoxRect(opt, sc, w);
     const auto* g = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
     if (cc != CC_GroupBox || g == nullptr) return QProxyStyle::subControlRect(cc, opt, sc, w);
     const QRect r = g->rect;
@@ -233,6 +234,24 @@ class FrameStyle : public QProxyStyle {
   }
 
  private:
+  // A box's text from its outline to a narrow arrow (the platform style keeps
+  // a wider arrow and a margin either side of the text, which cuts a word that
+  // fills the box as it was laid out, "Concentration" in its 89 pixels).
+  QRect comboBoxRect(const QStyleOptionComplex* opt, SubControl sc, const QWidget* w) const {
+    const QRect r = opt->rect;
+    switch (sc) {
+      case SC_ComboBoxArrow:
+        return visualRect(opt->direction, r, QRect(r.right() - kArrow + 1, r.top(), kArrow, r.height()));
+      case SC_ComboBoxEditField:
+        return visualRect(opt->direction, r,
+                          QRect(r.left() + kBoxLine, r.top() + kBoxLine, r.width() - kArrow - 2 * kBoxLine,
+                                r.height() - 2 * kBoxLine));
+      default: return QProxyStyle::subControlRect(CC_ComboBox, opt, sc, w);
+    }
+  }
+
+  static constexpr int kArrow = 15;     // a box's arrow
+  static constexpr int kBoxLine = 1;    // a box's outline
   static constexpr int kBorder = 2;     // the etched line, two pixels wide
   static constexpr int kTitleLeft = 8;  // where the title's text starts
   static constexpr int kTitlePad = 2;   // the gap in the border either side of the title
@@ -836,6 +855,7 @@ void QtFrontEnd::buildControl(WindowView& v, Control& c) {
     case ControlKind::ComboBox: {
       auto& cb = static_cast<ComboBox&>(c);
       auto* box = new QComboBox(parent);
+      box->setStyle(FrameStyle::instance());
       box->setInsertPolicy(QComboBox::NoInsert);
       QObject::connect(box, &QComboBox::activated, box, [this, &cb](int i) {
         if (i >= 0) act([&cb, i] { cb.pick(i); });
