@@ -176,6 +176,8 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
     int code;                 // the program's exit code (-1: it keeps running)
     std::vector<std::string> says;
     bool srCloseToClean;      // the run goes on: Sr of the unknowns within 1 % of the clean run
+    const char* channel = "Sr88";
+    bool countRate = false;   // the channel's count rate damaged (its concentration as exported)
   };
   // Analysis 4 is BHVO-2G (a calibration standard, measured again later), 9 a
   // QC solution, 6 an unknown.
@@ -194,21 +196,32 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
        {"QC values far outside", "QC analysis 9", "Sr88 reads", "left out of the drift correction of Sr88"}, true},
       {"ChannelReadsZeroEverywhere", 0, 0.0, 1, "answer OK\n", -1,
        {"Sr88: no standard shows a signal", "cannot be calibrated"}, false},
+      // Count rates beyond the detectors' largest (CountRateLimit.txt): 1000
+      // times it in a standard's row; in an unknown's, left out, which the
+      // calculation on concentrations does not read (the clean numbers).
+      {"StandardCountRateBeyondTheDetector", 4, 1e13, 1, "answer No\n", 1,
+       {"S2501_agilent.xlsx holds a value beyond the instrument's range", "line 8, analysis 4 (S2501004.d / BHVO-2G)",
+        "88  Sr: 1E+13 cps", "A count rate above 1E+10 cps is beyond the largest the detectors report",
+        "CommonParameters/CountRateLimit.txt"},
+       false, "Sr88", true},
+      {"UnknownCountRateBeyondTheDetector", 6, std::nullopt, 1e6, "answer Yes\n", -1,
+       {"line 10, analysis 6 (S2501006.d / HK12), 88  Sr: ", " cps", "CountRateLimit.txt"}, false, "Sr88", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto o = base;
     o.damagedAnalysis = c.analysis;
-    o.damagedChannel = "Sr88";
+    o.damagedChannel = c.channel;
     o.replaceBy = c.replaceBy;
     o.scaleBy = c.scaleBy;
+    o.countRate = c.countRate;
     EXPECT_EQ(solutionRun(o, {}, c.answers), c.code) << said();
     expectSaid(c.says);
     if (c.code == -1) {
       const int sr = channelColumn("Sr", "88");
       ASSERT_GT(sr, 0);
       const Numbers damaged = numbersOf("Report");
-      expectSameNumbers(clean, damaged, sr);
+      expectSameNumbers(clean, damaged, c.countRate ? 0 : sr);
       // The damaged value is no number of the report, and Sr is noted.
       if (c.srCloseToClean) {
         // The damaged analysis shows its own value as exported; every other
