@@ -90,6 +90,12 @@ const char* methodName(Kind kind) {
 
 fs::path defaultDataDir() {
 #ifdef PELTRIX_SOURCE_DIR
+  // Looked for from the source tree up: a worktree may lie a level deeper
+  // than the checkout beside the shared data.
+  std::error_code ec;
+  for (fs::path at = fs::absolute(PELTRIX_SOURCE_DIR, ec); !at.empty() && at != at.parent_path();
+       at = at.parent_path())
+    if (fs::is_directory(at.parent_path() / "shared" / "data", ec)) return at.parent_path() / "shared" / "data";
   return fs::path(PELTRIX_SOURCE_DIR).parent_path() / "shared" / "data";
 #else
   return fs::path("..") / "shared" / "data";
