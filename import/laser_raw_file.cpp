@@ -435,11 +435,16 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     std::vector<int> kept;
     for (int k = first; k <= lastReading; ++k)
       if (!leaveOut[static_cast<std::size_t>(k)]) kept.push_back(k);
-    // The summed count rate of each kept reading, then their running sum.
+    // The summed count rate of each kept reading, then their running sum; the
+    // ratio columns a multi-collector adds are no signal (in a gas blank they
+    // are ratios of noise, of any size).
+    std::vector<bool> signal(n + 1, true);
+    for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
     std::vector<double> upTo(kept.size() + 1, 0.0);
     for (std::size_t i = 0; i < kept.size(); ++i) {
       double sum = 0;
-      for (std::size_t c = 1; c <= n; ++c) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
+      for (std::size_t c = 1; c <= n; ++c)
+        if (signal[c]) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
       upTo[i + 1] = upTo[i] + sum;
     }
     const auto level = [&](std::size_t from, std::size_t to) {
@@ -448,6 +453,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     if (kept.size() >= 8) {
       out.startLevel = level(0, 5);
       out.endLevel = level(kept.size() - 3, kept.size());
+      for (std::size_t i = 0; i + 3 <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + 3));
     }
   }
   for (int k = lastReading + 1; k < count; ++k)

@@ -49,9 +49,11 @@ struct LaserRawFile {
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
   int readings = 0;                 // readings placed
   // The summed count rate of every channel over the first five readings (the
-  // gas blank) and over the last three: an acquisition that ends while the
-  // signal stands far above its start stopped during the ablation.
-  double startLevel = 0, endLevel = 0;
+  // gas blank), over the last three, and the highest over any three in a row:
+  // an acquisition that ends while the signal stands far above its start
+  // stopped during the ablation; one that never rises above it holds no
+  // signal (all 0 while a file holds fewer than eight readings).
+  double startLevel = 0, endLevel = 0, peakLevel = 0;
   // Lines inside the readings that hold no reading and were left out: a blank
   // line, a line of text.
   std::vector<RawLineNote> skipped;
@@ -111,7 +113,7 @@ std::string rawFileProblemQuestion(const std::filesystem::path& file, const Lase
 std::string rawFilesWithoutClosingLineNote(const std::vector<std::filesystem::path>& files, int withLine);
 inline constexpr const char* kNoClosingLineComment = "No closing line: maybe cut short";
 // The comment of an analysis whose file is clearly shorter than the batch's
-// others and ends during its signal.
+// others and ends during its signal or before any.
 inline constexpr const char* kMayBeCutComment = "Shorter than the batch's acquisitions: maybe cut short";
 std::string rawFileUnlabelledMessage(const std::filesystem::path& file, int line);
 std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);
