@@ -311,8 +311,8 @@ struct RawFileChecks {
   std::vector<int> analysis;       // the analysis of each entry of `readings`
   std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
   std::vector<bool> rises;         // per analysis: some readings stand far above its first ones (its gas blank)
-  // Agilent: the files with readings that end with the closing line, and the
-  // analyses whose file ends without it.
+  // Agilent, Neptune: the files with readings that end with the closing line
+  // (lines), and the analyses whose file ends without it.
   int withClosingLine = 0;
   std::vector<std::pair<int, fs::path>> withoutClosingLine;
 };
@@ -422,9 +422,10 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
   }
   // MassHunter closes an export with its "Printed:" line, though not every
-  // export carries one: a whole file without it is marked once the batch shows
-  // whether its other files carry it.
-  if (make == "Agilent" && raw.truncatedLine == 0) {
+  // export carries one, a Neptune with its "***" summary lines: a whole file
+  // without them is marked once the batch shows whether its other files carry
+  // them.
+  if ((make == "Agilent" || make == "Neptune") && raw.truncatedLine == 0) {
     if (raw.closingLine)
       ++check.withClosingLine;
     else
@@ -576,7 +577,7 @@ void LoadAnalyses() {
       for (auto& [read, n] : check.readings)
         if (read == file.string()) n = -1;  // named already: not compared again
     }
-    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine));
+    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine, make));
   }
 
   // Lines left out of the readings, once for the whole batch.

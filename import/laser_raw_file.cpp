@@ -457,7 +457,9 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     }
   }
   for (int k = lastReading + 1; k < count; ++k)
-    if (lines.at(k, 0).isText() && isClosingLine(lines.at(k, 0).text())) out.closingLine = true;
+    if (lines.at(k, 0).isText() &&
+        (isClosingLine(lines.at(k, 0).text()) || isNeptuneSummaryLine(lines.at(k, 0).text())))
+      out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < n + 1) {
@@ -492,9 +494,11 @@ std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw
          "); they are left out. Do you want to continue the following calculation?";
 }
 
-std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine) {
+std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine, std::string_view make) {
+  const std::string closing =
+      make == "Neptune" ? "the closing \"***\" summary lines" : "the closing \"Printed:\" line";
   std::string text = std::to_string(files.size()) + (files.size() == 1 ? " raw file ends" : " raw files end") +
-                     " without the closing \"Printed:\" line that " + std::to_string(withLine) +
+                     " without " + closing + " that " + std::to_string(withLine) +
                      (withLine == 1 ? " file" : " files") +
                      " of the batch carry: each ends with a whole reading, so a file cut short at a line end "
                      "cannot be told from a shorter acquisition. Their analyses are marked \"" +
