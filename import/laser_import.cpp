@@ -311,7 +311,7 @@ struct RawFileChecks {
   std::vector<int> analysis;       // the analysis of each entry of `readings`
   std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
   std::vector<bool> rises;         // per analysis: some readings stand far above its first ones (its gas blank)
-  // Agilent, Neptune: the files with readings that end with the closing line
+  // Agilent, Neptune, Nu Plasma: the files with readings that end with the closing line
   // (lines), and the analyses whose file ends without it.
   int withClosingLine = 0;
   std::vector<std::pair<int, fs::path>> withoutClosingLine;
@@ -422,10 +422,10 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
   }
   // MassHunter closes an export with its "Printed:" line, though not every
-  // export carries one, a Neptune with its "***" summary lines: a whole file
-  // without them is marked once the batch shows whether its other files carry
-  // them.
-  if ((make == "Agilent" || make == "Neptune") && raw.truncatedLine == 0) {
+  // export carries one, a Neptune with its "***" summary lines, a Nu Plasma
+  // with "End of data": a whole file without them is marked once the batch
+  // shows whether its other files carry them.
+  if ((make == "Agilent" || make == "Neptune" || make == "Nu Plasma") && raw.truncatedLine == 0) {
     if (raw.closingLine)
       ++check.withClosingLine;
     else

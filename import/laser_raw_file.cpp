@@ -10,6 +10,7 @@
 #include "common/parameter_files.h"
 #include "common/paths.h"
 #include "import/neptune.h"
+#include "import/nu_plasma.h"
 
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
@@ -456,10 +457,14 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
       for (std::size_t i = 0; i + 3 <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + 3));
     }
   }
-  for (int k = lastReading + 1; k < count; ++k)
-    if (lines.at(k, 0).isText() &&
-        (isClosingLine(lines.at(k, 0).text()) || isNeptuneSummaryLine(lines.at(k, 0).text())))
-      out.closingLine = true;
+  for (int k = lastReading + 1; k < count; ++k) {
+    // The line's first field that is not empty.
+    std::size_t f = 0;
+    while (f + 1 < lines.size(k) && variantIsBlank(lines.at(k, f))) ++f;
+    if (lines.size(k) == 0 || !lines.at(k, f).isText()) continue;
+    const std::string_view first = lines.at(k, f).text();
+    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) out.closingLine = true;
+  }
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < n + 1) {
@@ -495,8 +500,9 @@ std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw
 }
 
 std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine, std::string_view make) {
-  const std::string closing =
-      make == "Neptune" ? "the closing \"***\" summary lines" : "the closing \"Printed:\" line";
+  const std::string closing = make == "Neptune"     ? "the closing \"***\" summary lines"
+                              : make == "Nu Plasma" ? "the closing \"" + std::string(kNuPlasmaEndLine) + "\" line"
+                                                    : "the closing \"Printed:\" line";
   std::string text = std::to_string(files.size()) + (files.size() == 1 ? " raw file ends" : " raw files end") +
                      " without " + closing + " that " + std::to_string(withLine) +
                      (withLine == 1 ? " file" : " files") +

@@ -64,9 +64,9 @@ struct LaserRawFile {
   // The last line ends before its last value (the file was cut short); it is
   // left out of the readings.
   int truncatedLine = 0;
-  // A line after the readings that closes an export: the closing line Agilent
-  // MassHunter writes (isClosingLine), a Neptune summary line
-  // (isNeptuneSummaryLine).
+  // A line after the readings that closes an export (its first field that is
+  // not empty): the closing line Agilent MassHunter writes (isClosingLine), a
+  // Neptune summary line (isNeptuneSummaryLine), Nu Plasma's kNuPlasmaEndLine.
   bool closingLine = false;
   // The first reading whose time does not follow the time before it (equal,
   // earlier): the readings cannot be placed in time.
@@ -107,7 +107,7 @@ bool isClosingLine(std::string_view firstField);
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
 std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
-// The files of an Agilent or Neptune batch without the closing line (lines)
+// The files of an Agilent, Neptune or Nu Plasma batch without the closing line (lines)
 // that the batch's other files carry: each ends with a whole reading, so a
 // file cut at a line end cannot be told from a shorter acquisition. The note of
 // the batch, the note of each analysis (its comment and its sheet).

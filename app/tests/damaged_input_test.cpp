@@ -406,8 +406,8 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
   // A raw file cut at a line end, during its signal or inside its gas blank
   // (its first 60 lines), of each laser make that writes a file per analysis:
   // named, noted under the results of "Report", and marked in the analysis'
-  // comment. Agilent and Neptune close their files with lines the cut one
-  // lacks; the others show the cut in their length against the batch's.
+  // comment. Agilent, Neptune and Nu Plasma close their files with lines the
+  // cut one lacks; Qtegra's show the cut in their length against the batch's.
   struct LaserCut {
     const char* name;
     samplegen::Layout layout;
@@ -425,7 +425,10 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
        "without the closing \"***\" summary lines"},
       {"NeptuneWithoutGasBlankCutDuringItsSignal", samplegen::Layout::Neptune, "Neptune", 0, 0.6,
        "without the closing \"***\" summary lines"},
-      {"NuPlasmaCutToSixtyLines", samplegen::Layout::NuPlasma, "\"Nu Plasma\"", 15, 0, "ends before any signal rises"},
+      {"NuPlasmaCutToSixtyLines", samplegen::Layout::NuPlasma, "\"Nu Plasma\"", 15, 0,
+       "without the closing \"End of data\" line"},
+      {"NuPlasmaWithoutGasBlankCutDuringItsSignal", samplegen::Layout::NuPlasma, "\"Nu Plasma\"", 0, 0.6,
+       "without the closing \"End of data\" line"},
   };
   for (const LaserCut& c : laserCuts) {
     SCOPED_TRACE(c.name);

@@ -159,7 +159,8 @@ TEST(ClosingLine, AsTheMakeWritesIt) {
 // The signal level of a file (its gas blank, its highest, its end), which
 // shows a file cut inside its gas blank: the channels' sum, without the ratio
 // columns a multi-collector adds, which in a gas blank are ratios of noise of
-// any size. A Neptune export closes with its "***" summary lines.
+// any size. A Neptune export closes with its "***" summary lines, a Nu Plasma
+// with "End of data".
 TEST_F(RawFile, SignalLevelsOfTheChannelsAlone) {
   struct Case {
     const char* name;
@@ -173,6 +174,9 @@ TEST_F(RawFile, SignalLevelsOfTheChannelsAlone) {
       {"VoltsWithRatioColumns", "Cycle,176Hf,177Hf,176Hf/177Hf (1)", ",1.2e-5,-3.1e-6,-3870.5", ",0.56,2.0,0.28",
        "***,Cup,H1,H2,\r\n***,Mean,0.56,2.0,0.28\r\n", true},
       {"VoltsCutInTheGasBlank", "Cycle,176Hf,177Hf,176Hf/177Hf (1)", ",1.2e-5,-3.1e-6,-3870.5", "", "", false},
+      // A Nu Plasma export as converted: its closing lines in the second field.
+      {"NuPlasmaConverted", "Cycle,176Hf,177Hf", ",1.2e-5,-3.1e-6", ",0.56,2.0", ",Run complete\r\n,End of data\r\n,\r\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
