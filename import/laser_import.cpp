@@ -310,8 +310,9 @@ struct RawFileChecks {
   std::vector<std::pair<std::string, int>> readings;  // (file, readings) per analysis; -1: said to be cut
   std::vector<int> analysis;       // the analysis of each entry of `readings`
   std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
-  // Agilent: the files with readings that end with the closing line, and the
-  // analyses whose file ends without it.
+  std::vector<bool> rises;         // per analysis: some readings stand far above its first ones (its gas blank)
+  // Agilent, Neptune, Nu Plasma: the files with readings that end with the closing line
+  // (lines), and the analyses whose file ends without it.
   int withClosingLine = 0;
   std::vector<std::pair<int, fs::path>> withoutClosingLine;
 };
@@ -320,14 +321,22 @@ struct RawFileChecks {
 // others (10 % and more below their median), while those agree on their length
 // (their middle half within 5 % of it: an acquisition method of one length),
 // and whose last readings stand far above its gas blank (the acquisition
-// stopped during the ablation, where a short spot ends in its washout): its
+// stopped during the ablation, where a short spot ends in its washout), or
+// that holds no signal at all while most of the batch's rise above their gas
+// blanks (it stopped before the ablation; a session without gas blanks, the
+// laser on from the first reading, rises nowhere and shows no such cut): its
 // file may have been cut short after a line end. Returns the analyses so marked.
 std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
   std::vector<int> marked;
   std::vector<int> counts;
-  for (const auto& [file, n] : check.readings)
-    if (n > 0) counts.push_back(n);
+  int rising = 0;
+  for (std::size_t i = 0; i < check.readings.size(); ++i)
+    if (check.readings[i].second > 0) {
+      counts.push_back(check.readings[i].second);
+      rising += check.rises[i];
+    }
   if (counts.size() < 4) return marked;
+  const bool gasBlanks = 2 * rising > static_cast<int>(counts.size());
   std::vector<int> sorted = counts;
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted[sorted.size() / 2];
@@ -336,10 +345,12 @@ std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
   const double shortest = std::min(0.9 * usual, q1 - 3 * (q3 - q1));
   for (std::size_t i = 0; i < check.readings.size(); ++i) {
     const auto& [file, n] = check.readings[i];
-    if (n <= 0 || !(n < shortest) || !check.endsInSignal[i]) continue;
+    const bool noSignal = gasBlanks && !check.rises[i];
+    if (n <= 0 || !(n < shortest) || !(check.endsInSignal[i] || noSignal)) continue;
     check.mayBeCut.push_back("the raw file " + file + " holds " + std::to_string(n) +
                              " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)) +
-                             ", and ends while its signal stands far above its gas blank");
+                             (check.endsInSignal[i] ? ", and ends while its signal stands far above its gas blank"
+                                                    : ", and ends before any signal rises above its gas blank"));
     marked.push_back(check.analysis[i]);
   }
   return marked;
@@ -411,9 +422,10 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
   }
   // MassHunter closes an export with its "Printed:" line, though not every
-  // export carries one: a whole file without it is marked once the batch shows
-  // whether its other files carry it.
-  if (make == "Agilent" && raw.truncatedLine == 0) {
+  // export carries one, a Neptune with its "***" summary lines, a Nu Plasma
+  // with "End of data": a whole file without them is marked once the batch
+  // shows whether its other files carry them.
+  if ((make == "Agilent" || make == "Neptune" || make == "Nu Plasma") && raw.truncatedLine == 0) {
     if (raw.closingLine)
       ++check.withClosingLine;
     else
@@ -423,6 +435,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
   // A file already named as cut (its last line) is not compared again.
   check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
   check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
+  check.rises.back() = raw.peakLevel > 10 * raw.startLevel + 1;
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }
@@ -504,6 +517,7 @@ void LoadAnalyses() {
       check.readings.emplace_back(file.string(), 0);
       check.analysis.push_back(i);
       check.endsInSignal.push_back(false);
+      check.rises.push_back(false);
       std::error_code ec;
       missing = !file.empty() && !fs::exists(file, ec);
       if (!file.empty())
@@ -563,7 +577,7 @@ void LoadAnalyses() {
       for (auto& [read, n] : check.readings)
         if (read == file.string()) n = -1;  // named already: not compared again
     }
-    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine));
+    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine, make));
   }
 
   // Lines left out of the readings, once for the whole batch.

@@ -10,6 +10,7 @@
 #include "common/parameter_files.h"
 #include "common/paths.h"
 #include "import/neptune.h"
+#include "import/nu_plasma.h"
 
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
@@ -435,11 +436,16 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     std::vector<int> kept;
     for (int k = first; k <= lastReading; ++k)
       if (!leaveOut[static_cast<std::size_t>(k)]) kept.push_back(k);
-    // The summed count rate of each kept reading, then their running sum.
+    // The summed count rate of each kept reading, then their running sum; the
+    // ratio columns a multi-collector adds are no signal (in a gas blank they
+    // are ratios of noise, of any size).
+    std::vector<bool> signal(n + 1, true);
+    for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
     std::vector<double> upTo(kept.size() + 1, 0.0);
     for (std::size_t i = 0; i < kept.size(); ++i) {
       double sum = 0;
-      for (std::size_t c = 1; c <= n; ++c) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
+      for (std::size_t c = 1; c <= n; ++c)
+        if (signal[c]) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
       upTo[i + 1] = upTo[i] + sum;
     }
     const auto level = [&](std::size_t from, std::size_t to) {
@@ -448,10 +454,17 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     if (kept.size() >= 8) {
       out.startLevel = level(0, 5);
       out.endLevel = level(kept.size() - 3, kept.size());
+      for (std::size_t i = 0; i + 3 <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + 3));
     }
   }
-  for (int k = lastReading + 1; k < count; ++k)
-    if (lines.at(k, 0).isText() && isClosingLine(lines.at(k, 0).text())) out.closingLine = true;
+  for (int k = lastReading + 1; k < count; ++k) {
+    // The line's first field that is not empty.
+    std::size_t f = 0;
+    while (f + 1 < lines.size(k) && variantIsBlank(lines.at(k, f))) ++f;
+    if (lines.size(k) == 0 || !lines.at(k, f).isText()) continue;
+    const std::string_view first = lines.at(k, f).text();
+    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) out.closingLine = true;
+  }
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < n + 1) {
@@ -486,9 +499,12 @@ std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw
          "); they are left out. Do you want to continue the following calculation?";
 }
 
-std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine) {
+std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine, std::string_view make) {
+  const std::string closing = make == "Neptune"     ? "the closing \"***\" summary lines"
+                              : make == "Nu Plasma" ? "the closing \"" + std::string(kNuPlasmaEndLine) + "\" line"
+                                                    : "the closing \"Printed:\" line";
   std::string text = std::to_string(files.size()) + (files.size() == 1 ? " raw file ends" : " raw files end") +
-                     " without the closing \"Printed:\" line that " + std::to_string(withLine) +
+                     " without " + closing + " that " + std::to_string(withLine) +
                      (withLine == 1 ? " file" : " files") +
                      " of the batch carry: each ends with a whole reading, so a file cut short at a line end "
                      "cannot be told from a shorter acquisition. Their analyses are marked \"" +

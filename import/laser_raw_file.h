@@ -49,9 +49,11 @@ struct LaserRawFile {
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
   int readings = 0;                 // readings placed
   // The summed count rate of every channel over the first five readings (the
-  // gas blank) and over the last three: an acquisition that ends while the
-  // signal stands far above its start stopped during the ablation.
-  double startLevel = 0, endLevel = 0;
+  // gas blank), over the last three, and the highest over any three in a row:
+  // an acquisition that ends while the signal stands far above its start
+  // stopped during the ablation; one that never rises above it holds no
+  // signal (all 0 while a file holds fewer than eight readings).
+  double startLevel = 0, endLevel = 0, peakLevel = 0;
   // Lines inside the readings that hold no reading and were left out: a blank
   // line, a line of text.
   std::vector<RawLineNote> skipped;
@@ -62,8 +64,9 @@ struct LaserRawFile {
   // The last line ends before its last value (the file was cut short); it is
   // left out of the readings.
   int truncatedLine = 0;
-  // A line after the readings that is the closing line Agilent MassHunter
-  // writes under an export (isClosingLine).
+  // A line after the readings that closes an export (its first field that is
+  // not empty): the closing line Agilent MassHunter writes (isClosingLine), a
+  // Neptune summary line (isNeptuneSummaryLine), Nu Plasma's kNuPlasmaEndLine.
   bool closingLine = false;
   // The first reading whose time does not follow the time before it (equal,
   // earlier): the readings cannot be placed in time.
@@ -104,14 +107,15 @@ bool isClosingLine(std::string_view firstField);
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
 std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
-// The files of an Agilent batch without the closing line that the batch's
-// other files carry: each ends with a whole reading, so a file cut at a line
-// end cannot be told from a shorter acquisition. The note of the batch, the
-// note of each analysis (its comment and its sheet).
-std::string rawFilesWithoutClosingLineNote(const std::vector<std::filesystem::path>& files, int withLine);
+// The files of an Agilent, Neptune or Nu Plasma batch without the closing line (lines)
+// that the batch's other files carry: each ends with a whole reading, so a
+// file cut at a line end cannot be told from a shorter acquisition. The note of
+// the batch, the note of each analysis (its comment and its sheet).
+std::string rawFilesWithoutClosingLineNote(const std::vector<std::filesystem::path>& files, int withLine,
+                                           std::string_view make = "Agilent");
 inline constexpr const char* kNoClosingLineComment = "No closing line: maybe cut short";
 // The comment of an analysis whose file is clearly shorter than the batch's
-// others and ends during its signal.
+// others and ends during its signal or before any.
 inline constexpr const char* kMayBeCutComment = "Shorter than the batch's acquisitions: maybe cut short";
 std::string rawFileUnlabelledMessage(const std::filesystem::path& file, int line);
 std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);

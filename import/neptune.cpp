@@ -85,6 +85,8 @@ bool isClockTime(std::string_view text) {
   return parts == 3 || parts == 4;
 }
 
+bool isNeptuneSummaryLine(std::string_view firstField) { return firstField.substr(0, 3) == "***"; }
+
 bool isInstrumentRatioLabel(std::string_view label) {
   std::string_view t = trimmed(label);
   // The running number of the ratio in parentheses.

@@ -25,6 +25,10 @@ bool isClockTime(std::string_view text);
 // parentheses ("176Hf/177Hf (1)", "U238/Li7 (1)"). Never a channel.
 bool isInstrumentRatioLabel(std::string_view label);
 
+// A summary line under a Neptune export's cycles: its first field begins with
+// "***" ("***\tCup", "***\tMean", ...). Every whole export closes with them.
+bool isNeptuneSummaryLine(std::string_view firstField);
+
 // The Neptune fix of an imported analysis sheet: the column headed exactly
 // "Time" goes (the cycle number is the time axis), then the instrument's
 // ratio columns of the label row (the row of "Cycle", or of "Time"), so that

@@ -13,6 +13,9 @@
 namespace peltrix {
 
 inline constexpr std::string_view kNuPlasmaMarker = "Edited by Peltrix";
+// The closing line under the cycles of a whole ".run" export ("Run complete",
+// then "End of data"); in the converted copy it stands in the second field.
+inline constexpr std::string_view kNuPlasmaEndLine = "End of data";
 
 // The export of an analysis: <name><ext> when it exists, else the first file
 // (in name order) of the folder whose name begins with the name and ends with

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/parameter_files.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_notes.h"
 #include "import/laser_import.h"
+#include "import/laser_raw_file.h"
 #include "import/material_names.h"
 #include "sheet/workbook.h"
 
@@ -48,7 +50,10 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
     std::string text;
   };
   std::vector<Hit> hits;
-  const auto look = [&](int c1, int c2, double bound, const std::string& beyond) {
+  // What each kind of value was held to, said once after the values.
+  std::vector<std::string> bounds;
+  const auto look = [&](int c1, int c2, double bound, const std::string& unit, const std::string& what) {
+    const std::size_t before = hits.size();
     for (int r = 4; r <= N + 3; ++r)
       for (int c = c1; c <= c2; ++c) {
         const sheet::Value v = calc.value(r, c);
@@ -63,14 +68,26 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
         if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
         hits.push_back({r, c,
                         where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " + calc.text(1, c) +
-                            ": " + readingText(v.number()) + beyond});
+                            ": " + readingText(v.number()) + unit});
       }
+    if (hits.size() > before) bounds.push_back(what);
   };
   // The reported concentrations.
-  look(5, K + 4, kMaxConcentration, ", more than the whole sample (above " + readingText(kMaxConcentration) + ")");
-  // The count rates an Agilent export adds are the software's, extrapolated
-  // over the detector's range for the majors of concentrated solutions: they
-  // are not held to the detectors' largest count rate.
+  look(5, K + 4, kMaxConcentration, "",
+       "A concentration above " + readingText(kMaxConcentration) + " is more than the whole sample");
+  // The count rates an Agilent export adds (which a calibration on counts
+  // uses): beyond the detectors' largest count rate, as for a laser reading.
+  if (variantText(rs.InstrumentMake) == "Agilent" && calc.text(3, K + 7) == "CPS") {
+    double limit = 0;
+    try {
+      limit = countRateLimit();
+    } catch (const ParameterFileError& e) {
+      StopRunForParameterFile(e);
+    }
+    look(K + 7, 2 * K + 6, limit, " cps",
+         std::string(bounds.empty() ? "A" : "a") + " count rate above " + readingText(limit) +
+             " cps is beyond the largest the detectors report (CommonParameters/CountRateLimit.txt)");
+  }
   if (hits.empty()) return;
   std::string text = "The data file " + std::string(file) + " holds " +
                      (hits.size() == 1 ? std::string("a value") : std::to_string(hits.size()) + " values") +
@@ -78,6 +95,8 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
                      "written in the wrong unit or column): ";
   for (std::size_t i = 0; i < hits.size() && i < 20; ++i) text += (i ? "; " : "") + hits[i].text;
   if (hits.size() > 20) text += "; and " + std::to_string(hits.size() - 20) + " more";
+  text += ". ";
+  for (std::size_t i = 0; i < bounds.size(); ++i) text += (i ? "; " : "") + bounds[i];
   text += ". Yes leaves these values out (their cells stay empty); No stops the calculation. Do you want to continue "
           "the following calculation?";
   if (showMessage(text, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();

@@ -1,6 +1,6 @@
 // Checks of a solution export that look at its values, beside the unifiers of
 // the makes: a reported concentration above 10^9 (the whole sample in µg/kg)
-// is no measurement. It is found in the
+// or a count rate above the detectors' largest is no measurement. It is found in the
 // pasted export (so that its line is known) and named after the unification
 // (so that its analysis and element are known).
 #pragma once
@@ -31,7 +31,8 @@ struct ExportValue {
 std::vector<ExportValue> largeExportValues(sheet::Sheet& calc);
 
 // After the unification: every concentration of the analysis rows beyond
-// kMaxConcentration is named (file, line, analysis, element, value) in one question with the run's
+// kMaxConcentration, and every count rate of an Agilent export beyond the
+// detectors' largest (CommonParameters/CountRateLimit.txt), is named (file, line, analysis, element, value) in one question with the run's
 // "Do you want to continue the following calculation?": Yes empties those
 // cells (they read as nothing, never as 0), No ends the run.
 void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file);

@@ -176,6 +176,8 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
     int code;                 // the program's exit code (-1: it keeps running)
     std::vector<std::string> says;
     bool srCloseToClean;      // the run goes on: Sr of the unknowns within 1 % of the clean run
+    const char* channel = "Sr88";
+    bool countRate = false;   // the channel's count rate damaged (its concentration as exported)
   };
   // Analysis 4 is BHVO-2G (a calibration standard, measured again later), 9 a
   // QC solution, 6 an unknown.
@@ -194,21 +196,32 @@ TEST_F(DamagedInput, SolutionValuesBeyondTheRangeOrFarOffAreNamedAndKeptOut) {
        {"QC values far outside", "QC analysis 9", "Sr88 reads", "left out of the drift correction of Sr88"}, true},
       {"ChannelReadsZeroEverywhere", 0, 0.0, 1, "answer OK\n", -1,
        {"Sr88: no standard shows a signal", "cannot be calibrated"}, false},
+      // Count rates beyond the detectors' largest (CountRateLimit.txt): 1000
+      // times it in a standard's row; in an unknown's, left out, which the
+      // calculation on concentrations does not read (the clean numbers).
+      {"StandardCountRateBeyondTheDetector", 4, 1e13, 1, "answer No\n", 1,
+       {"S2501_agilent.xlsx holds a value beyond the instrument's range", "line 8, analysis 4 (S2501004.d / BHVO-2G)",
+        "88  Sr: 1E+13 cps", "A count rate above 1E+10 cps is beyond the largest the detectors report",
+        "CommonParameters/CountRateLimit.txt"},
+       false, "Sr88", true},
+      {"UnknownCountRateBeyondTheDetector", 6, std::nullopt, 1e6, "answer Yes\n", -1,
+       {"line 10, analysis 6 (S2501006.d / HK12), 88  Sr: ", " cps", "CountRateLimit.txt"}, false, "Sr88", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto o = base;
     o.damagedAnalysis = c.analysis;
-    o.damagedChannel = "Sr88";
+    o.damagedChannel = c.channel;
     o.replaceBy = c.replaceBy;
     o.scaleBy = c.scaleBy;
+    o.countRate = c.countRate;
     EXPECT_EQ(solutionRun(o, {}, c.answers), c.code) << said();
     expectSaid(c.says);
     if (c.code == -1) {
       const int sr = channelColumn("Sr", "88");
       ASSERT_GT(sr, 0);
       const Numbers damaged = numbersOf("Report");
-      expectSameNumbers(clean, damaged, sr);
+      expectSameNumbers(clean, damaged, c.countRate ? 0 : sr);
       // The damaged value is no number of the report, and Sr is noted.
       if (c.srCloseToClean) {
         // The damaged analysis shows its own value as exported; every other
@@ -390,26 +403,66 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
     fs::remove_all(raw_);
     fs::create_directories(raw_);
   }
-  // A Qtegra file cut at a line end during its signal: named, noted, and
-  // marked in the analysis' comment.
-  for (const auto& [name, keep] : std::vector<std::pair<const char*, double>>{{"QtegraCutDuringItsSignal", 0.6}}) {
-    SCOPED_TRACE(name);
+  // A raw file cut at a line end, during its signal or inside its gas blank
+  // (its first 60 lines), of each laser make that writes a file per analysis:
+  // named, noted under the results of "Report", and marked in the analysis'
+  // comment. Agilent, Neptune and Nu Plasma close their files with lines the
+  // cut one lacks; Qtegra's show the cut in their length against the batch's.
+  struct LaserCut {
+    const char* name;
+    samplegen::Layout layout;
+    const char* make;  // as the main setting window lists it
+    double gasBlank;   // s (0: the kind's own)
+    double keep;       // the share of the file kept (0: its first 60 lines)
+    std::string says;
+  };
+  const std::string shorter = "may have been cut short after a line end";
+  const std::vector<LaserCut> laserCuts = {
+      {"QtegraCutDuringItsSignal", samplegen::Layout::Qtegra, "iCAP Q", 0, 0.6, shorter},
+      {"QtegraCutToSixtyLines", samplegen::Layout::Qtegra, "iCAP Q", 0, 0, "ends before any signal rises"},
+      {"AgilentCutToSixtyLines", samplegen::Layout::Agilent, "Agilent", 0, 0, "without the closing \"Printed:\" line"},
+      {"NeptuneCutToSixtyLines", samplegen::Layout::Neptune, "Neptune", 10, 0,
+       "without the closing \"***\" summary lines"},
+      {"NeptuneWithoutGasBlankCutDuringItsSignal", samplegen::Layout::Neptune, "Neptune", 0, 0.6,
+       "without the closing \"***\" summary lines"},
+      {"NuPlasmaCutToSixtyLines", samplegen::Layout::NuPlasma, "\"Nu Plasma\"", 15, 0,
+       "without the closing \"End of data\" line"},
+      {"NuPlasmaWithoutGasBlankCutDuringItsSignal", samplegen::Layout::NuPlasma, "\"Nu Plasma\"", 0, 0.6,
+       "without the closing \"End of data\" line"},
+  };
+  for (const LaserCut& c : laserCuts) {
+    SCOPED_TRACE(c.name);
     fs::remove_all(raw_);
     auto o = laserOptions();
-    o.layout = samplegen::Layout::Qtegra;
+    o.layout = c.layout;
+    const bool multiCollector = c.layout == samplegen::Layout::Neptune || c.layout == samplegen::Layout::NuPlasma;
+    if (multiCollector) o.kind = samplegen::Kind::Hf;
+    o.gasBlank = c.gasBlank;
     samplegen::generateBatch(o);
     const fs::path f = dataFile(o, 5);
     const std::string text = readAll(f);
     std::size_t end = 0;
-    if (keep > 0) {
-      end = text.rfind('\n', static_cast<std::size_t>(static_cast<double>(text.size()) * keep)) + 1;
+    if (c.keep > 0) {
+      end = text.rfind('\n', static_cast<std::size_t>(static_cast<double>(text.size()) * c.keep)) + 1;
     } else {
       for (int line = 0; line < 60; ++line) end = text.find('\n', end) + 1;
     }
     writeFile(f, text.substr(0, end));
-    ASSERT_EQ(laserRun("answer OK\n", "iCAP Q"), -1) << said();
-    expectSaid({"may have been cut short after a line end", f.string() + " holds"});
-    EXPECT_NE(notesOfReport().find(f.string()), std::string::npos);
+    if (multiCollector) {
+      ASSERT_EQ(start(), -1);
+      ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm " + std::string(c.make) +
+                       "\nclick PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\nset PeltrixM.Dir1 \"" +
+                       raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
+                       "answer OK\nanswer OK\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
+                -1)
+          << said();
+    } else {
+      ASSERT_EQ(laserRun("answer OK\n", c.make), -1) << said();
+    }
+    // A Nu Plasma export is read as the converted copy beside it ("Re" and its name).
+    const fs::path read = c.layout == samplegen::Layout::NuPlasma ? f.parent_path() / ("Re" + f.filename().string()) : f;
+    expectSaid({c.says, read.string()});
+    EXPECT_NE(notesOfReport().find(read.string()), std::string::npos) << notesOfReport();
     EXPECT_NE(run().ExcelBook->sheet("Information")->text(frame::analysisRow(5), frame::analysis_columns::kComment).find(
                   "maybe cut short"),
               std::string::npos);

@@ -156,6 +156,43 @@ TEST(ClosingLine, AsTheMakeWritesIt) {
     EXPECT_FALSE(isClosingLine(line)) << line;
 }
 
+// The signal level of a file (its gas blank, its highest, its end), which
+// shows a file cut inside its gas blank: the channels' sum, without the ratio
+// columns a multi-collector adds, which in a gas blank are ratios of noise of
+// any size. A Neptune export closes with its "***" summary lines, a Nu Plasma
+// with "End of data".
+TEST_F(RawFile, SignalLevelsOfTheChannelsAlone) {
+  struct Case {
+    const char* name;
+    std::string labels;
+    std::string blank, signal;  // one reading's values after its time
+    std::string closing;
+    bool closed;
+  };
+  const std::vector<Case> cases = {
+      {"CountRates", "Time [Sec],Li7,Sr88", ",100,120", ",50000,80000", "Printed:2026-03-12 18:08:08\r\n", true},
+      {"VoltsWithRatioColumns", "Cycle,176Hf,177Hf,176Hf/177Hf (1)", ",1.2e-5,-3.1e-6,-3870.5", ",0.56,2.0,0.28",
+       "***,Cup,H1,H2,\r\n***,Mean,0.56,2.0,0.28\r\n", true},
+      {"VoltsCutInTheGasBlank", "Cycle,176Hf,177Hf,176Hf/177Hf (1)", ",1.2e-5,-3.1e-6,-3870.5", "", "", false},
+      // A Nu Plasma export as converted: its closing lines in the second field.
+      {"NuPlasmaConverted", "Cycle,176Hf,177Hf", ",1.2e-5,-3.1e-6", ",0.56,2.0", ",Run complete\r\n,End of data\r\n,\r\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.labels + "\r\n";
+    for (int k = 1; k <= 20; ++k)
+      text += std::to_string(k) + (k <= 10 || c.signal.empty() ? c.blank : c.signal) + "\r\n";
+    writeFile(tmp / "raw" / "A01.csv", text + c.closing);
+    const LaserRawFile f = readLaserRawFile(tmp / "raw" / "A01.csv");
+    EXPECT_EQ(f.readings, 20);
+    EXPECT_EQ(f.closingLine, c.closed);
+    const bool rises = f.peakLevel > 10 * f.startLevel + 1, endsInSignal = f.endLevel > 10 * f.startLevel + 1;
+    EXPECT_EQ(rises, !c.signal.empty()) << f.startLevel << " " << f.peakLevel;
+    EXPECT_EQ(endsInSignal, !c.signal.empty()) << f.startLevel << " " << f.endLevel;
+  }
+}
+
 TEST_F(RawFile, ClosingLineWithTrailingCommasIsNoLineOfText) {
   const std::string body = "Time [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,110,210\r\n";
   for (const std::string& closing : {std::string("   Printed: 9/30/2015 1:33:25 PM,,,,\r\n"),

@@ -174,7 +174,8 @@ std::filesystem::path dataFilePath(const Options& opts, const std::string& analy
 void writeAnalysisList(const std::filesystem::path& path,
                        const std::vector<AnalysisTruth>& analyses);
 
-// The folder of the published reference data next to the source tree.
+// The folder of the published reference data next to the source tree (or
+// next to a folder above it, as for a worktree).
 std::filesystem::path defaultDataDir();
 
 // ---- The command line ---------------------------------------------------------

@@ -45,8 +45,12 @@ const std::vector<MethodChannel> kMethod = {
     {"U", 238, "  [ He Gas ] ", false},
 };
 
-// Simulation settings of the instrument (not reference values).
-constexpr double kSensitivity = 1.5e5;  // cps per µg/L of a pure isotope at the best mass
+// Simulation settings of the instrument (not reference values). The He mode
+// of a current instrument: about 8,600 cps per µg/L of 59Co, so that the
+// majors of the most concentrated solutions (500 mg/L) reach some 4e9 cps,
+// within the range of a real detector's analog mode, which saturates between
+// about 1e9 and 1e10 cps.
+constexpr double kSensitivity = 1.0e4;  // cps per µg/L of a pure isotope at the best mass
 constexpr double kIntegration = 9.0;    // s per solution (3 replicates of 3 s)
 constexpr double kBackground = 2.0;     // cps in He mode
 constexpr double kSpike = 10.0;         // µg/L of each internal standard, added on line

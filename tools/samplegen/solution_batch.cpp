@@ -312,6 +312,8 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
   const ExportLayout layout = layoutOf(opts.make);
   if (opts.oxide && !layout.counts)
     throw std::runtime_error("the oxide interferences need count rates: only the Agilent exports carry them");
+  if (opts.countRate && !layout.counts)
+    throw std::runtime_error("a damaged count rate needs count rates: only the Agilent exports carry them");
   const fs::path dataDir = opts.dataDir.empty() ? defaultDataDir() : opts.dataDir;
 
   SolutionBatch batch;
@@ -522,10 +524,14 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       // µg/L of the solution times the dilution: ng/g of the rock.
       const double net = m.cps[k] - kBackground;
       m.conc[k] = t.dilution * net / (sensitivity[k] * drift * matrix * isRatio);
+    }
+    for (std::size_t k = 0; k < nc; ++k) {
       const Channel& ch = batch.channels[k];
       if ((opts.damagedAnalysis == 0 || opts.damagedAnalysis == static_cast<int>(a) + 1) &&
-          opts.damagedChannel == ch.element + std::to_string(ch.mass))
-        m.conc[k] = opts.replaceBy ? *opts.replaceBy : m.conc[k] * opts.scaleBy;
+          opts.damagedChannel == ch.element + std::to_string(ch.mass)) {
+        double& v = opts.countRate ? m.cps[k] : m.conc[k];
+        v = opts.replaceBy ? *opts.replaceBy : v * opts.scaleBy;
+      }
     }
     measured.push_back(std::move(m));
   }

@@ -45,10 +45,13 @@ struct SolutionOptions {
   // one channel ("Sr88") of one 1-based analysis (0: of every analysis),
   // multiplied by `scaleBy` (1000: a value written in the wrong unit) or
   // replaced by `replaceBy` (0 in every analysis: a dead channel).
+  // With `countRate` (the Agilent exports) the channel's count rate is
+  // damaged instead, its concentration left as the software reported it.
   int damagedAnalysis = 0;
   std::string damagedChannel;
   double scaleBy = 1;
   std::optional<double> replaceBy;
+  bool countRate = false;
 };
 
 struct SolutionAnalysis {

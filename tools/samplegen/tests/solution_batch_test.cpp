@@ -6,6 +6,10 @@
 #include <map>
 #include <sstream>
 
+#include "common/run_state.h"
+#include "import/laser_raw_file.h"
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
 #include "tests/support/run_fixture.h"
 #include "tools/samplegen/solution_batch.h"
 #include "tools/samplegen/solution_truth.h"
@@ -89,6 +93,58 @@ TEST(SolutionBatch, OxideOptionWritesTheInstrumentsTable) {
   EXPECT_EQ(mixed, 3);
   EXPECT_GT(largest, 0.05);
   std::filesystem::remove_all(o.outDir);
+}
+
+// Every count rate an Agilent export carries lies within the detectors' range
+// (CommonParameters/CountRateLimit.txt), which the solution import holds them
+// to: the plain and the Chinese exports, the oxide batch's mixed standards,
+// and the MassHunter batch table with its most concentrated majors (200
+// unknowns, two seeds).
+TEST(SolutionBatch, AgilentCountRatesStayWithinTheDetectorsRange) {
+  run().AppFolder = sheet::Value(PELTRIX_SOURCE_DIR);
+  const double limit = countRateLimit();
+  const auto dir = testing::freshScratchFolder("solution_gen_cps");
+  struct Case {
+    const char* name;
+    SolutionMake make;
+    bool oxide, massHunter;
+    int unknowns;
+    std::uint64_t seed;
+  };
+  const std::vector<Case> cases = {{"Agilent", SolutionMake::Agilent, false, false, 200, 1},
+                                   {"AgilentChinese", SolutionMake::AgilentChinese, false, false, 6, 1},
+                                   {"OxideMixedStandards", SolutionMake::AgilentChinese, true, false, 6, 1},
+                                   {"MassHunter", SolutionMake::Agilent, false, true, 200, 1},
+                                   {"MassHunterOtherSeed", SolutionMake::Agilent, false, true, 200, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolutionOptions o;
+    o.make = c.make;
+    o.oxide = c.oxide;
+    o.massHunter = c.massHunter;
+    o.unknowns = c.unknowns;
+    o.seed = c.seed;
+    o.outDir = dir / c.name;
+    const SolutionBatch b = generateSolutionBatch(o);
+    sheet::Application app;
+    sheet::Sheet& s = sheet::openWorkbook(app, b.exportPath.string()).sheetAt(0);
+    const sheet::CellRect u = s.usedRange();
+    int rates = 0;
+    double largest = 0;
+    for (int c2 = 1; c2 <= u.col2; ++c2) {
+      if (s.text(2, c2) != "CPS" && s.text(2, c2) != "Counts/CPS Mean") continue;
+      for (int r = 3; r <= u.row2; ++r)
+        if (const sheet::Value v = s.value(r, c2); v.isNumber()) {
+          ++rates;
+          largest = std::max(largest, v.number());
+          EXPECT_LE(v.number(), limit) << "row " << r << ", " << s.text(1, c2);
+        }
+    }
+    EXPECT_EQ(rates, static_cast<int>(b.analyses.size() * b.channels.size()));
+    // The majors of the MassHunter batch reach far up the range.
+    if (c.massHunter) { EXPECT_GT(largest, 1e9); }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
