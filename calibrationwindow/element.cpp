@@ -14,6 +14,7 @@
 #include "charts/result_charts.h"
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -27,6 +28,7 @@ namespace peltrix::calibrationwindow::detail {
 using namespace peltrix::ui;
 using calibration::CalibrationMode;
 using calibration::StandardAction;
+namespace cal_rows = frame::calibration_rows;
 
 namespace {
 
@@ -140,8 +142,8 @@ void ChooseElement(bool force) {
 
   const long long cc = calibration::chartMirrorColumn();
   eachIgnoringFailure({
-      [&] { sheetOf("Calibration").setValue(28, i32(cc), Variant(index + 1)); },
-      [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
+      [&] { sheetOf("Calibration").setValue(cal_rows::kChannelRow, i32(cc), Variant(index + 1)); },
+      [&] { sheetOf("Calibration").setValue(cal_rows::kElementRow, i32(cc), Variant(label)); },
       [&] { calibration::SetCalibrationFigureTitle(label); },
       [&] {
         const long long helper = r.IsotopeNum + r.RatioNum + 6;
@@ -149,7 +151,7 @@ void ChooseElement(bool force) {
         sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
       },
       [] { ShowFitValues(); },
-      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(col))); },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(cal_rows::kNoteRow, i32(col))); },
       [] { UpdateStandardOptionCaptions(); },
       [] { ShowStandardResults(); },
   });
@@ -162,8 +164,9 @@ namespace {
 void writeSolutionUnit(long long col, const std::string& unit) {
   ignoreFailure([&] {
     sheet::Sheet& cal = sheetOf("Calibration");
-    cal.setValue(24, i32(col), Variant(unit));
-    cal.setValue(25, i32(col), Variant("(" + cal.text(24, i32(col)) + ") " + cal.text(26, i32(col))));
+    cal.setValue(cal_rows::kUnitRow, i32(col), Variant(unit));
+    cal.setValue(cal_rows::kCaptionRow, i32(col),
+                 Variant("(" + cal.text(cal_rows::kUnitRow, i32(col)) + ") " + cal.text(cal_rows::kNoteRow, i32(col))));
   });
   ignoreFailure([&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); });
 }
@@ -357,7 +360,7 @@ void ApplyElementCalibration() {
         showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
         showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
       },
-      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(c))); },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(cal_rows::kNoteRow, i32(c))); },
   });
 }
 
@@ -392,7 +395,7 @@ void attachElementHandlers(Window& w) {
   w.get<ComboBox>("Analyses").on(Event::Click, [] { AnalysesClick(); });
   w.get<TextBox>("Ccomments").on(Event::Change, [] {
     const std::string text = C<TextBox>("Ccomments").text();
-    sheetOf("Calibration").setValue(26, i32(activeColumn()), text.empty() ? Variant() : Variant(text));
+    sheetOf("Calibration").setValue(cal_rows::kNoteRow, i32(activeColumn()), text.empty() ? Variant() : Variant(text));
   });
   w.get<CommandButton>("ConfirmEleC").on(Event::Click, [] { ConfirmEleCClick(); });
 

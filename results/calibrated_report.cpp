@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
@@ -19,6 +20,8 @@ using enum frame::CellId;
 using frame::analysisRef;
 using frame::ref;
 namespace ac = frame::analysis_columns;
+namespace rep_rows = frame::report_rows;
+namespace rep_cols = frame::report_columns;
 
 using sheet::columnLetters;
 
@@ -102,7 +105,9 @@ void solutionLayout(Sheet& report, Sheet& calc) {
 
   sheet::copy(calc.cells(4, 1, g.N + 3, 3), report.cell(4, 1));
   sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(1, 5));
-  putFormula(report, 3, 5, 3, g.n + 4, "=if(Calibration!R26C=\"\",\"\",Calibration!R26C)");
+  const std::string note = frame::calibrationRef(frame::calibration_rows::kNoteRow);
+  putFormula(report, rep_rows::kNoteRow, rep_cols::kFirstElement, rep_rows::kNoteRow, g.n + 4,
+             "=if(" + note + "=\"\",\"\"," + note + ")");
   // An empty corrected value stays empty (no text times a number).
   putFormula(report, 4, 5, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"

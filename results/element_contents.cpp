@@ -10,6 +10,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -23,8 +24,15 @@ using frame::analysisRef;
 using frame::ref;
 namespace ac = frame::analysis_columns;
 namespace ic = frame::inclusion_columns;
+namespace cal_rows = frame::calibration_rows;
 
 namespace {
+
+// The matrix factors of "Calibration", from column E to the column lastCol.
+std::string matrixFactors(std::int32_t lastCol) {
+  return frame::calibrationRef(cal_rows::kFactorRow, frame::calibration_columns::kFirstElement) + ":" +
+         frame::cellR1C1(cal_rows::kFactorRow, lastCol);
+}
 
 // Replaces every "{Fe}", "{S}" and "{O}" of a text by the atomic weight.
 std::string weights(std::string t) {
@@ -83,15 +91,16 @@ void inclusionStep(Sheet& es, Sheet& calc) {
     saltTerm = "\"NoNa\"";
   }
   const std::string content = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow);
-  putFormula(es, g.summaryHostRow, 4, g.summaryHostRow + g.N - 1, 4,
-             "=IF(" + component + "=\"BulkSal\"," + saltTerm +
-                 fx(",IF(" + component + "=\"BulkCom\"," + content +
-                        "/SUM(RC5:RC{}),"
-                        "INDEX(Calibration!R1C5:R1C{}," +
-                        componentAt + ")*(" + content + "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + componentAt +
-                        ")/INDEX(Calibration!R{}C5:R{}C{}," + componentAt + "))))",
-                    g.n + 4, g.n + 4, inclRow - g.summaryHostRow, inclRow - g.summaryHostRow, g.n + 4, g.caliSlopeRow,
-                    g.caliSlopeRow, g.n + 4));
+  putFormula(
+      es, g.summaryHostRow, 4, g.summaryHostRow + g.N - 1, 4,
+      "=IF(" + component + "=\"BulkSal\"," + saltTerm +
+          fx(",IF(" + component + "=\"BulkCom\"," + content +
+                 "/SUM(RC5:RC{}),"
+                 "INDEX(" +
+                 matrixFactors(g.n + 4) + "," + componentAt + ")*(" + content + "/INDEX(Calculation!R[{}]C5:R[{}]C{}," +
+                 componentAt + ")/INDEX(Calibration!R{}C5:R{}C{}," + componentAt + "))))",
+             g.n + 4, inclRow - g.summaryHostRow, inclRow - g.summaryHostRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
+             g.n + 4));
   putFormula(es, g.summaryHostRow, 5, g.summaryHostRow + g.N - 1, last,
              rawContentFormula(inclRow - g.summaryHostRow, g.caliSlopeRow, g.caliInterceptRow) + "/R9C*R7C");
 
@@ -212,9 +221,10 @@ void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
     const std::string element = calc.text(1, c);
     std::string earlier;
     for (std::int32_t p = 5; p < c && !element.empty(); ++p)
-      if (calc.text(1, p) == element) earlier += fx(",Calibration!R1C{}<>\"\"", p);
-    es.setFormula(4, c, earlier.empty() ? "=IF(Calibration!R1C=\"\",0,1)"
-                                        : "=IF(OR(Calibration!R1C=\"\"" + earlier + "),0,1)");
+      if (calc.text(1, p) == element) earlier += "," + frame::calibrationRef(cal_rows::kFactorRow, p) + "<>\"\"";
+    const std::string factor = frame::calibrationRef(cal_rows::kFactorRow);
+    es.setFormula(4, c,
+                  earlier.empty() ? "=IF(" + factor + "=\"\",0,1)" : "=IF(OR(" + factor + "=\"\"" + earlier + "),0,1)");
   }
 }
 
@@ -273,12 +283,10 @@ void CalculateElementContents() {
     putFormula(
         es, 11, 4, g.N + 10, 4,
         fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
-               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),IF(ISNUMBER(" + content + "),IF(" + content +
-               ">0,INDEX(Calibration!R1C5:R1C{}," + element + ")*(" + content +
-               "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element +
-               ")/INDEX(Calibration!R{}C5:R{}C{}," + element + ")),NA()),NA())))",
-           g.n, g.n + 4, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
-           g.n + 4));
+               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),IF(ISNUMBER(" + content + "),IF(" + content + ">0,INDEX(" +
+               matrixFactors(g.n + 4) + "," + element + ")*(" + content + "/INDEX(Calculation!R[{}]C5:R[{}]C{}," +
+               element + ")/INDEX(Calibration!R{}C5:R{}C{}," + element + ")),NA()),NA())))",
+           g.n, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
     totalWeights(es, calc, last);
     putFormula(es, 11, 5, g.N + 10, last, rawContentFormula(g.calcFirstRow - 11, g.caliSlopeRow, g.caliInterceptRow));
 

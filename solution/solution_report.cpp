@@ -8,6 +8,7 @@
 #include "calibration/standard_checks.h"
 #include "frame/run_geometry.h"
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"
 #include "solution/detail.h"
@@ -22,7 +23,8 @@ std::string correctedEuFormula(long long n) {
   const std::string ba = fx("MATCH(\"Ba\",R1C5:R1C{},0)", L);
   const std::string euValue = fx("INDEX(RC5:RC{},", L) + eu + ")";
   const std::string baValue = fx("INDEX(RC5:RC{},", L) + ba + ")";
-  const std::string rate = fx("Calibration!R1C{}", n + 8);
+  const std::string rate = frame::calibrationRef(
+      frame::calibration_rows::kFactorRow, frame::calibration_columns::oxideRateColumn(static_cast<std::int32_t>(n)));
   return "=IF(ISERROR(" + eu + "),\"\",IF(" + euValue + "=\"\",\"\",IF(OR(RC2=\"Ref\",ISERROR(" + ba + ")),"
          + euValue + "," + euValue + "-IF(ISNUMBER(" + baValue + ")," + baValue + ",0)*IF(ISNUMBER(" + rate + "),"
          + rate + ",0))))";

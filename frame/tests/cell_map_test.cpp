@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -26,6 +27,16 @@ TEST(CellMap, FormulaTexts) {
       {analysisRef(inclusion_columns::kHostProportion, -3), "Information!R[-3]C30"},
       {analysisRef(analysis_columns::kComment, 0), "Information!R[0]C13"},
       {analysisRowRef(analysis_columns::kDilution, 3), "Information!R103C4"},
+      {a1(CellId::ExportBlankedCell), "B49"},
+      // "Calibration" and "Report" (summary_cells.h).
+      {calibrationRef(calibration_rows::kNoteRow), "Calibration!R26C"},
+      {calibrationRef(calibration_rows::kFactorRow, calibration_columns::oxideRateColumn(40)), "Calibration!R1C48"},
+      {rowR1C1(calibration_rows::kZeroInterceptRow), "R27C"},
+      {rowR1C1(calibration_rows::kChannelRow) + rowR1C1(calibration_rows::kElementRow) +
+           rowR1C1(calibration_rows::kMassRow) + rowR1C1(calibration_rows::kFirstStandardRow),
+       "R28CR29CR30CR31C"},
+      {cellR1C1(calibration_rows::kFactorRow, calibration_columns::kMatrixKey), "R1C2"},
+      {rowR1C1(calibration_rows::kUnitRow) + rowR1C1(calibration_rows::kCaptionRow), "R24CR25C"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(analysisRow(1), 101);

@@ -1,0 +1,111 @@
+// The maps of the fixed rows and cells of "Calibration" and "Report", as
+// cell_map.h is the map of "Information": each row of fixed meaning (and the
+// fixed columns beside them) by name, and the R1C1 texts by which formulas
+// refer to them ("Calibration!R26C", "Report!R1000C5", "R29C" on the sheet
+// itself). Code reaches a cell as (calibration_rows::kNoteRow, column);
+// scripts/check_cells.py refuses the same by its numbers.
+//
+// Not in the map: the rows whose place the run's geometry gives (the blocks of
+// the standards of "Calibration" below row 31, the Hf rows of "Report" below
+// its analyses: frame/run_geometry.h), and the rows of the tables below the
+// fixed rows (the analyses, the normalised rows 1000 + k), which their own
+// loops reach from the first row named here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace peltrix::frame {
+
+// "Calibration": one column per channel of "Calculation" from column E (the
+// element columns), one row per quantity in the header rows 1 to 30; from row
+// 31 the blocks of the standard analyses (obtained, given, in use, ...), whose
+// anchors the run geometry holds (caliSummaryRow, caliUseFlagRow, ...).
+inline constexpr std::string_view kCalibrationSheet = "Calibration";
+namespace calibration_rows {
+inline constexpr std::int32_t kFactorRow = 1;          // the matrix factor of each element (B1: the matrix key)
+inline constexpr std::int32_t kUnitRow = 24;           // the unit chosen in the calibration window
+inline constexpr std::int32_t kCaptionRow = 25;        // "(unit) note", the element's caption
+inline constexpr std::int32_t kNoteRow = 26;           // the analyst's note, or that the channel cannot be calibrated
+inline constexpr std::int32_t kZeroInterceptRow = 27;  // "I0" typed here fits the line through the origin
+// The channel's name (element and mass); in the chart mirror column, the
+// element on show (its position in the window's list, from 1).
+inline constexpr std::int32_t kChannelRow = 28;
+inline constexpr std::int32_t kElementRow = 29;        // the element ("Calculation" row 1)
+inline constexpr std::int32_t kMassRow = 30;           // the mass ("Calculation" row 2)
+inline constexpr std::int32_t kFirstStandardRow = 31;  // the obtained values of the first standard analysis
+}  // namespace calibration_rows
+namespace calibration_columns {
+inline constexpr std::int32_t kNumber = 1;        // A: the running number of the standard analysis
+inline constexpr std::int32_t kMatrixKey = 2;     // B1: the matrix key, from "Information"
+inline constexpr std::int32_t kStandardName = 3;  // C: the reference material
+inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+// The solution oxide step's columns beyond the last element column (n + 4
+// for n channels): the matches of Ba and Eu, and in row 1 the caption and the
+// median of the average oxide production, which the solution "Report" reads.
+constexpr std::int32_t oxideMatchColumn(std::int32_t n) { return n + 6; }
+constexpr std::int32_t oxideCaptionColumn(std::int32_t n) { return n + 7; }
+constexpr std::int32_t oxideRateColumn(std::int32_t n) { return n + 8; }
+}  // namespace calibration_columns
+
+// "Report": the results, one column per quantity, one row per analysis under
+// the header rows; the layouts differ in their header rows. Every layout has
+// the captions of its columns in row 1.
+inline constexpr std::string_view kReportSheet = "Report";
+namespace report_rows {
+inline constexpr std::int32_t kTitleRow = 1;
+// The layouts of contents (solution runs, the laser element runs mirrored
+// from "ElementSummary", the drift-corrected values): the element symbols in
+// row 1, the masses in row 2, the notes in row 3 ("Comments" in B3, each
+// element's note of "Calibration" or the kind of its values), the analyses
+// from row 4.
+inline constexpr std::int32_t kMassRow = 2;
+inline constexpr std::int32_t kNoteRow = 3;
+inline constexpr std::int32_t kFirstAnalysisRow = 4;
+// The layouts of isotope ratios: the ratios in row 1, what stands under them
+// in row 2 (the isotopes, "Ref", the mark of raw ratios), the analyses from
+// row 3.
+inline constexpr std::int32_t kRatioSubtitleRow = 2;
+inline constexpr std::int32_t kRatioFirstRow = 3;
+// The normalised data for the figures: the position of each element in the
+// header of the results (row 998), the normalising values (row 999: A999 the
+// caption, B999 the name of the table), the header of the block (row 1000:
+// the caption and the elements), the analyses in rows 1000 + k.
+inline constexpr std::int32_t kNormalizedIndexRow = 998;
+inline constexpr std::int32_t kNormalizingRow = 999;
+inline constexpr std::int32_t kNormalizedHeaderRow = 1000;
+}  // namespace report_rows
+namespace report_columns {
+inline constexpr std::int32_t kNumber = 1;        // A: "Number"
+inline constexpr std::int32_t kSampleName = 2;    // B: "Sample Name"; B999 the normalising table's name
+inline constexpr std::int32_t kAnalysisNo = 3;    // C: "Analysis No."
+inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"; the figure flag of rows 1000 + k
+inline constexpr std::int32_t kFirstElement = 5;  // E: the first element, or the first ratio
+// The Li layout: the background and raw signals of 6Li and 7Li (two columns
+// each), δ7Li against L-SVEC and its uncertainty.
+inline constexpr std::int32_t kLiBackground = 11;
+inline constexpr std::int32_t kLiRawSignal = 13;
+inline constexpr std::int32_t kLiDelta = 15;
+inline constexpr std::int32_t kLiDeltaSigma = 16;
+}  // namespace report_columns
+
+// A formula's reference to a cell by its place, as a formula on the same
+// sheet writes it: the row in the formula's own column ("R29C"), one cell
+// ("R1C2").
+inline std::string rowR1C1(std::int32_t row) { return "R" + std::to_string(row) + "C"; }
+inline std::string cellR1C1(std::int32_t row, std::int32_t col) {
+  return "R" + std::to_string(row) + "C" + std::to_string(col);
+}
+// The same from another sheet: "Calibration!R26C", "Calibration!R1C5".
+inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
+inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
+  return std::string(kCalibrationSheet) + "!" + cellR1C1(row, col);
+}
+// "Report!R1000C", "Report!R1000C5".
+inline std::string reportRef(std::int32_t row) { return std::string(kReportSheet) + "!" + rowR1C1(row); }
+inline std::string reportRef(std::int32_t row, std::int32_t col) {
+  return std::string(kReportSheet) + "!" + cellR1C1(row, col);
+}
+
+}  // namespace peltrix::frame
