@@ -61,7 +61,9 @@ void MakeExternalCalibration() {
     putFormula(
         report, 1, 1, g.BO, last,
         fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
-    putValue(report, 1, 1, 2, 3, Variant(""));
+    namespace rep_rows = frame::report_rows;
+    namespace rep_cols = frame::report_columns;
+    putValue(report, rep_rows::kTitleRow, rep_cols::kNumber, rep_rows::kMassRow, rep_cols::kAnalysisNo, Variant(""));
     showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
                 rs.MsgTitle);
   } else if (laser && rs.ProDataType == "LaserElementContent" && stdNum == 1 && stdAnalysisNum == 1 &&

@@ -293,7 +293,8 @@ void StandardsClick() {
 void AnalysesClick() {
   RunState& r = run();
   r.ActiveSampNum = C<ComboBox>("Analyses").listIndex() + 1;
-  const Variant flag = sheetOf("Report").value(i32(1000 + r.ActiveSampNum), 4);
+  const Variant flag = sheetOf("Report").value(i32(frame::report_rows::kNormalizedHeaderRow + r.ActiveSampNum),
+                                               frame::report_columns::kFigureFlag);
   M("SHActiveAnalysis")
       .setCaption(flag.isNumber() && flag.number() == 1 ? caption(r.HideActiveAnalysisCaption)
                                                        : caption(r.ShowActiveAnalysisCaption));

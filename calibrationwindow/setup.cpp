@@ -111,8 +111,9 @@ void solutionSetup(Window& w) {
     auto& analyses = w.get<ComboBox>("Analyses");
     const int rows = r.StdNum + r.AnalysisNum;
     for (int i = 1; i <= rows && i <= 500; ++i) {
-      Variant name = report.value(3 + i, 2);
-      if (report.text(3 + i, 1) == "Ref") name = Variant(variantText(name) + "Ref");
+      const int row = frame::report_rows::kFirstAnalysisRow - 1 + i;
+      Variant name = report.value(row, frame::report_columns::kSampleName);
+      if (report.text(row, frame::report_columns::kNumber) == "Ref") name = Variant(variantText(name) + "Ref");
       r.AnalysisTable(static_cast<std::size_t>(i)).name = name;
       analyses.addItem(variantText(name));
     }

@@ -55,14 +55,16 @@ constexpr std::int32_t oxideRateColumn(std::int32_t n) { return n + 8; }
 inline constexpr std::string_view kReportSheet = "Report";
 namespace report_rows {
 inline constexpr std::int32_t kTitleRow = 1;
-// The layouts of contents (solution runs, the laser element runs mirrored
-// from "ElementSummary", the drift-corrected values): the element symbols in
-// row 1, the masses in row 2, the notes in row 3 ("Comments" in B3, each
-// element's note of "Calibration" or the kind of its values), the analyses
-// from row 4.
+// The layouts of contents (solution runs, the drift-corrected values): the
+// element symbols in row 1, the masses in row 2, the notes in row 3
+// ("Comments" in B3, each element's note of "Calibration"), the analyses from
+// row 4. The laser layouts mirrored from "ElementSummary" have the same rows
+// 1 to 3 (row 3 the kind of the values of each column) and a fourth header
+// row: their analyses stand from row 5.
 inline constexpr std::int32_t kMassRow = 2;
 inline constexpr std::int32_t kNoteRow = 3;
 inline constexpr std::int32_t kFirstAnalysisRow = 4;
+inline constexpr std::int32_t kSummaryFirstAnalysisRow = 5;
 // The layouts of isotope ratios: the ratios in row 1, what stands under them
 // in row 2 (the isotopes, "Ref", the mark of raw ratios), the analyses from
 // row 3.
@@ -80,7 +82,10 @@ namespace report_columns {
 inline constexpr std::int32_t kNumber = 1;        // A: "Number"
 inline constexpr std::int32_t kSampleName = 2;    // B: "Sample Name"; B999 the normalising table's name
 inline constexpr std::int32_t kAnalysisNo = 3;    // C: "Analysis No."
-inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"; the figure flag of rows 1000 + k
+inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"
+// D of the normalised rows 1000 + k: 1 while the analysis is drawn, 2 for an
+// element QC analysis, empty while it is hidden.
+inline constexpr std::int32_t kFigureFlag = 4;
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element, or the first ratio
 // The Li layout: the background and raw signals of 6Li and 7Li (two columns
 // each), δ7Li against L-SVEC and its uncertainty.

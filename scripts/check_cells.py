@@ -4,10 +4,11 @@ mapped sheet by numbers.
 
 The mapped sheets and their maps stand in the table SHEETS below:
 "Information" (frame/cell_map.h: its fixed cells in rows 1 to 98, the header
-row 100 and the columns of the table of the analyses) and "Calibration"
-(frame/summary_cells.h: its rows of fixed meaning). Code and formula
+row 100 and the columns of the table of the analyses), "Calibration" and
+"Report" (frame/summary_cells.h: their rows of fixed meaning). Code and formula
 texts reach those cells through the maps (frame::writeCell, readCell, ref,
-r1c1, analysisRef, calibration_rows::kNoteRow, calibrationRef, ...). This check
+r1c1, analysisRef, calibration_rows::kNoteRow, calibrationRef, reportRef,
+...). This check
 finds what would bypass them:
   - a call on the sheet with a literal row and column of the fixed area:
     info.setValue(33, 4, ...), sheetOf("Information").value(38, 5),
@@ -27,9 +28,9 @@ finds what would bypass them:
     "Calibration!R26C";
   - a formula text written on the sheet itself that names one of its fixed
     cells without the sheet: cal.setFormula(.., "=R29C&R30C"),
-    putFormula(cal, .., "=IF(R27C=...").
+    putFormula(cal, .., "=IF(R27C=..."), report.setFormula(.., "=R2C5").
 The sheet is recognised by name: a variable or function whose name the table
-gives for the sheet ("info...", "cal", "cali...") unless the file binds it to
+gives for the sheet ("info...", "cal", "cali...", "report...") unless the file binds it to
 another sheet, one the file binds to the sheet in the block that holds the
 binding (Sheet& s = wb.sheet("Calibration"), a parameter or a lambda's name
 elsewhere is not bound by it), or the call naming the sheet itself
@@ -75,6 +76,10 @@ SHEETS = (
                 table_columns=True),
     # The header rows 1 to 30 of the element columns and the first standard row.
     MappedSheet("Calibration", "frame/summary_cells.h", frozenset(range(1, 32)), r"cal|cali(?:[A-Z_]\w*)?",
+                any_column=True),
+    # The header rows and the first row of the analyses of its layouts (rows 1
+    # to 4), and the heading rows of the normalised data for the figures.
+    MappedSheet("Report", "frame/summary_cells.h", frozenset([1, 2, 3, 4, 998, 999, 1000]), r"report(?:[A-Z_]\w*)?",
                 any_column=True),
 )
 
@@ -313,6 +318,13 @@ CASES = (
     # A binding holds in its own block.
     ('void f() { Sheet& s = sheetOf("Information"); }\nvoid g(Sheet& s) { s.value(38, 5); }', False),
     ('putFormula(cal, B0 + s, 5, B0 + s, last, text);', False),
+    ('report.setValue(1, 1, Variant("Number"));', True),
+    ('calculationSheet("Report").setValue(1000 + a, 4, v);', False),  # the normalised rows, a table
+    ('reportSheet().setValue(999, 1, v);', True),
+    ('s.x = data(rcRow("Report", 1000, 5, 18));', True),
+    ('putFormula(report, r, 5, r, last, "=R2C5");', True),
+    ('putFormula(reportSheet(), 999, kFirstColumn, 999, kLastColumn, text);', True),
+    ('putFormula(report, r, 5, r, last, fx("=Report!R{}C8", g.BO + 3));', False),
     ('putFormula(info, 101, 8, last, 8, text);', False),
 )
 

@@ -37,6 +37,18 @@ TEST(CellMap, FormulaTexts) {
        "R28CR29CR30CR31C"},
       {cellR1C1(calibration_rows::kFactorRow, calibration_columns::kMatrixKey), "R1C2"},
       {rowR1C1(calibration_rows::kUnitRow) + rowR1C1(calibration_rows::kCaptionRow), "R24CR25C"},
+      {reportRef(report_rows::kNormalizedHeaderRow), "Report!R1000C"},
+      {reportRef(report_rows::kNormalizingRow, report_columns::kSampleName), "Report!R999C2"},
+      {rowR1C1(report_rows::kNormalizedIndexRow), "R998C"},
+      {cellR1C1(report_rows::kRatioSubtitleRow, report_columns::kFirstElement), "R2C5"},
+      {cellR1C1(report_rows::kNoteRow, report_columns::kDilution) + cellR1C1(report_rows::kFirstAnalysisRow, 1) +
+           cellR1C1(report_rows::kSummaryFirstAnalysisRow, 1) + cellR1C1(report_rows::kRatioFirstRow, 1),
+       "R3C4R4C1R5C1R3C1"},
+      {cellR1C1(report_rows::kTitleRow, report_columns::kLiBackground) +
+           cellR1C1(report_rows::kTitleRow, report_columns::kLiRawSignal) +
+           cellR1C1(report_rows::kTitleRow, report_columns::kLiDelta) +
+           cellR1C1(report_rows::kTitleRow, report_columns::kLiDeltaSigma),
+       "R1C11R1C13R1C15R1C16"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(analysisRow(1), 101);
