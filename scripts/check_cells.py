@@ -33,7 +33,9 @@ The sheet is recognised by name: a variable or function whose name the table
 gives for the sheet ("info...", "cal", "cali...", "report...") unless the file binds it to
 another sheet, one the file binds to the sheet in the block that holds the
 binding (Sheet& s = wb.sheet("Calibration"), a parameter or a lambda's name
-elsewhere is not bound by it), or the call naming the sheet itself
+elsewhere is not bound by it), a Sheet& parameter of a function to which a
+call of the same file passes the sheet (f(sheetOf("Report"), ...)), or the
+call naming the sheet itself
 (calculationSheet("Calibration").value(...)). The folders
 outside the order of layers.txt (tests, tools, bench, fuzz) and the platform
 (sheet/, ui/) are not checked.
@@ -109,6 +111,42 @@ WRITES = re.compile(r"(?:\b(?:putFormula|applyWrites)\(\s*\*?([A-Za-z_]\w*)\b"
                     r"|\b([A-Za-z_]\w*)\s*(?:\([^()]*\))?\s*(?:\.|->)\s*setFormula\()")
 
 
+# A function definition: its name, its parameters and the brace of its body.
+FUNCTION = re.compile(r"\b([A-Za-z_]\w*)\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?(?:noexcept\s*)?\{")
+SHEET_PARAM = re.compile(r"(?:const\s+)?(?:sheet::)?Sheet\s*[&*]\s*([A-Za-z_]\w*)")
+
+
+def balanced(text, start):
+    """The text within the brackets that open at start."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "(":
+            depth += 1
+        elif text[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return text[start + 1:i]
+    return text[start + 1:]
+
+
+def split_args(args):
+    """The arguments of a call or the parameters of a definition, split at the commas of their own level."""
+    out, depth, part = [], 0, ""
+    for c in args:
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        if c == "," and depth == 0:
+            out.append(part)
+            part = ""
+        else:
+            part += c
+    if part.strip():
+        out.append(part)
+    return out
+
+
 def production_files(root):
     out = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
                          capture_output=True, text=True, check=True).stdout.split("\n")
@@ -141,6 +179,30 @@ class FileSheets:
         for m in BINDING.finditer(text):
             block = max((o for o in ends if o < m.start() and ends[o] > m.start()), default=None)
             self.bindings.append((m.group(1), m.group(2), m.start(), ends[block] if block is not None else len(text)))
+        # A Sheet& parameter of a function of the file holds the sheet that a call of the file passes to it.
+        for f in FUNCTION.finditer(text):
+            body = f.end() - 1
+            if body not in ends:
+                continue
+            for k, param in enumerate(split_args(f.group(2))):
+                p = SHEET_PARAM.fullmatch(param.strip())
+                if not p:
+                    continue
+                for call in re.finditer(r"(?<![\w.>:])" + re.escape(f.group(1)) + r"\s*\(", text):
+                    if call.start() == f.start(1):
+                        continue  # the definition itself
+                    args = split_args(balanced(text, call.end() - 1))
+                    sheet = self.passed(args[k], call.start()) if k < len(args) else None
+                    if sheet:
+                        self.bindings.append((p.group(1), sheet.name, body, ends[body]))
+
+    def passed(self, arg, at):
+        """The mapped sheet an argument of a call stands for."""
+        arg = arg.strip().lstrip("*").strip()
+        m = re.match(r"([A-Za-z_][\w:]*)\s*(\([^;]*\))?\s*$", arg)
+        if not m:
+            return None
+        return self.sheet_of(m.group(1).split("::")[-1], m.group(2), at)
 
     def bound(self, name, at):
         return {sheet for n, sheet, start, end in self.bindings if n == name and start <= at <= end}
@@ -315,6 +377,9 @@ CASES = (
     ('cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc));', False),
     ('calc.setValue(1, 3, v);', False),  # "Calculation" is no mapped sheet
     ('CalibrateIsotopeRatioByStandard(2, mode);', False),         # a function, no sheet
+    # A parameter holds what the file's calls pass to it.
+    ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(sheetOf("Report"), 3); }', True),
+    ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(calc, 3); }', False),
     # A binding holds in its own block.
     ('void f() { Sheet& s = sheetOf("Information"); }\nvoid g(Sheet& s) { s.value(38, 5); }', False),
     ('putFormula(cal, B0 + s, 5, B0 + s, last, text);', False),
