@@ -59,7 +59,7 @@ void MakeExternalCalibration() {
   if (stdAnalysisNum == 0 && stdNum == 0 && rs.ProDataType != "HfIsoRatio") {
     Sheet& report = *rs.ExcelBook->sheet("Report");
     putFormula(
-        report, 1, 1, g.BO, last,
+        report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, last,
         fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
     namespace rep_rows = frame::report_rows;
     namespace rep_cols = frame::report_columns;

@@ -112,7 +112,9 @@ void ChooseElement(bool force) {
 
   if (laserRun()) {
     r.BlankNum = 1;
-    ignoreFailure([&] { C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(8, i32(col))); });
+    ignoreFailure([&] {
+      C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(frame::summary_rows::kClassRow, i32(col)));
+    });
     M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
                                                                         : caption(r.AddIsotopeCaption));
   } else {
@@ -181,7 +183,7 @@ void EleUnitClick() {
   if (laserRun()) {
     // The normalising box is for the strategies that normalise.
     C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
-    ignoreFailure([&] { sheetOf("ElementSummary").setValue(8, i32(col), Variant(unit)); });
+    ignoreFailure([&] { sheetOf("ElementSummary").setValue(frame::summary_rows::kClassRow, i32(col), Variant(unit)); });
     return;
   }
   bool refused = false;

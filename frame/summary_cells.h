@@ -1,8 +1,8 @@
-// The maps of the fixed rows and cells of "Calibration" and "Report", as
-// cell_map.h is the map of "Information": each row of fixed meaning (and the
-// fixed columns beside them) by name, and the R1C1 texts by which formulas
-// refer to them ("Calibration!R26C", "Report!R1000C5", "R29C" on the sheet
-// itself). Code reaches a cell as (calibration_rows::kNoteRow, column);
+// The maps of the fixed rows and cells of "Calibration", "Report" and
+// "ElementSummary", as cell_map.h is the map of "Information": each row of
+// fixed meaning (and the fixed columns beside them) by name, and the R1C1
+// texts by which formulas refer to them ("Calibration!R26C",
+// "Report!R1000C5", "R29C" on the sheet itself). Code reaches a cell as (calibration_rows::kNoteRow, column);
 // scripts/check_cells.py refuses the same by its numbers.
 //
 // Not in the map: the rows whose place the run's geometry gives (the blocks of
@@ -95,6 +95,36 @@ inline constexpr std::int32_t kLiDelta = 15;
 inline constexpr std::int32_t kLiDeltaSigma = 16;
 }  // namespace report_columns
 
+// "ElementSummary": one column per channel from column E, as in
+// "Calculation" and "Calibration"; the header rows 1 to 10 of the element
+// columns, the analyses' raw contents from row 11, the result blocks below at
+// the anchors of the run geometry (summaryValueRow, ...).
+inline constexpr std::string_view kElementSummarySheet = "ElementSummary";
+namespace summary_rows {
+// The element symbols and channel labels ("Calculation" rows 1 and 2); in
+// the column DataColNum + 6 the hide flags of the element and of the isotope
+// standards.
+inline constexpr std::int32_t kSymbolRow = 1;
+inline constexpr std::int32_t kChannelRow = 2;
+inline constexpr std::int32_t kInTotalRow = 4;          // 1 for the isotope that enters the total (D4 its caption)
+inline constexpr std::int32_t kFeSpeciesRow = 5;        // in the Fe column: the label of the host's Fe species
+inline constexpr std::int32_t kInclusionFormRow = 6;    // inclusion runs: the compound label of the inclusion's form
+inline constexpr std::int32_t kInclusionKValueRow = 7;  // inclusion runs: the K value of the inclusion's form
+inline constexpr std::int32_t kClassRow = 8;            // "Trace", or another value for a major element
+inline constexpr std::int32_t kKValueRow = 9;           // the K value of the matrix form (A9, D9 captions)
+// The compound label of the element in the matrix form (A10 the caption, D10
+// the normalisation code: CellId::NormalizationCode).
+inline constexpr std::int32_t kFormRow = 10;
+inline constexpr std::int32_t kFirstAnalysisRow = 11;  // the raw contents of analysis 1
+}  // namespace summary_rows
+namespace summary_columns {
+inline constexpr std::int32_t kNumber = 1;        // A: the ordinal of the analysis
+inline constexpr std::int32_t kName = 2;          // B: the analysis name
+inline constexpr std::int32_t kSampleName = 3;    // C: the sample name and the standard's mark
+inline constexpr std::int32_t kFactor = 4;        // D: the normalisation factor F of the analysis
+inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+}  // namespace summary_columns
+
 // A formula's reference to a cell by its place, as a formula on the same
 // sheet writes it: the row in the formula's own column ("R29C"), one cell
 // ("R1C2").
@@ -106,6 +136,11 @@ inline std::string cellR1C1(std::int32_t row, std::int32_t col) {
 inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
 inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
   return std::string(kCalibrationSheet) + "!" + cellR1C1(row, col);
+}
+// "ElementSummary!R8C", "ElementSummary!R10C4".
+inline std::string summaryRef(std::int32_t row) { return std::string(kElementSummarySheet) + "!" + rowR1C1(row); }
+inline std::string summaryRef(std::int32_t row, std::int32_t col) {
+  return std::string(kElementSummarySheet) + "!" + cellR1C1(row, col);
 }
 // "Report!R1000C", "Report!R1000C5".
 inline std::string reportRef(std::int32_t row) { return std::string(kReportSheet) + "!" + rowR1C1(row); }

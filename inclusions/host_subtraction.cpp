@@ -8,6 +8,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -162,8 +163,8 @@ void WriteTarget(int n, std::string_view text, bool recordOnly) {
 
 bool MarkElementTrace(int channel) {
   Sheet& es = runSheet("ElementSummary");
-  if (!sheet::textEqualsIgnoreCase(es.text(8, channel + 4), "major")) return false;
-  es.setValue(8, channel + 4, Variant("trace"));
+  if (!sheet::textEqualsIgnoreCase(es.text(frame::summary_rows::kClassRow, channel + 4), "major")) return false;
+  es.setValue(frame::summary_rows::kClassRow, channel + 4, Variant("trace"));
   return true;
 }
 

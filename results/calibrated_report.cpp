@@ -289,15 +289,16 @@ void summaryMirrorLayout(Sheet& report) {
     outside = "IF(AND(ISNUMBER(RC1),COUNT(" + qc + ")>0),IF(OR(RC1<MIN(" + qc + "),RC1>MAX(" + qc +
               ")),\"(extrapolated)\",\"\"),\"\")";
   }
-  const long long toAnalysis = frame::analysisRow(1) - 5;  // rows 5 on
+  const long long toAnalysis = frame::analysisRow(1) - rep_rows::kSummaryFirstAnalysisRow;  // rows 5 on
   const std::string commonPb = analysisRef(ac::kCommonPb, toAnalysis);
   // Under internal-standard normalisation, an analysis without a positive
   // content of the element: its contents are #N/A, and the row says why.
   const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
   const std::string noContent = "\"" + std::string(kNoInternalStandardContentMark) + "\"";
-  const std::string missing = "IF(OR(ElementSummary!R10C4=\"SEC\",ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(" +
-                              content + "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
-  putFormula(report, 5, 4, g.N + 4, 4,
+  const std::string code = ref(NormalizationCode);  // "ElementSummary!R10C4"
+  const std::string missing = "IF(OR(" + code + "=\"SEC\"," + code + "=\"AYCF\"),\"\",IF(ISNUMBER(" + content +
+                              "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
+  putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4,
              "=IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" + commonPb +
                  "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing);
   contentMarks(report, g);
@@ -310,8 +311,9 @@ void summaryMirrorLayout(Sheet& report) {
   }
   if (stdNum - 1 > 0) {
     putFormula(report, bottom + 2, 5, bottom + stdNum, g.D + 4,
-               "=INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))*IF(ElementSummary!R8C=\"Trace\",1,"
-               "ElementSummary!R9C/10000)");
+               "=INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))*IF(" +
+                   frame::summaryRef(frame::summary_rows::kClassRow) + "=\"Trace\",1," +
+                   frame::summaryRef(frame::summary_rows::kKValueRow) + "/10000)");
     report.decor().applyFormat(
         sheet::CellRect{i32(bottom + 2), 1, i32(bottom + stdNum), i32(std::max<long long>(L, g.D + 4))},
         [](sheet::CellFormat& f) {
@@ -322,10 +324,10 @@ void summaryMirrorLayout(Sheet& report) {
   // Under the reference rows: which isotope of each element the normalisation
   // to the analysis total counts (one per element), while that strategy is in force.
   const long long totalRow = bottom + std::max<long long>(stdNum, 1) + 2;
-  report.setFormula(i32(totalRow), 1,
-                    "=IF(ElementSummary!R10C4=\"AYCF\",\"In the total (one isotope per element)\",\"\")");
+  report.setFormula(i32(totalRow), 1, "=IF(" + code + "=\"AYCF\",\"In the total (one isotope per element)\",\"\")");
   putFormula(report, totalRow, 5, totalRow, g.n + 4,
-             "=IF(ElementSummary!R10C4<>\"AYCF\",\"\",IF(ElementSummary!R4C=1,\"yes\",\"no\"))");
+             "=IF(" + code + "<>\"AYCF\",\"\",IF(" + frame::summaryRef(frame::summary_rows::kInTotalRow) +
+                 "=1,\"yes\",\"no\"))");
   report.setValue(i32(totalRow + 1), 1,
                   Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(extrapolated)\" "
                           "beside an analysis = measured outside the span of the QC analyses; \"" +

@@ -4,12 +4,12 @@ mapped sheet by numbers.
 
 The mapped sheets and their maps stand in the table SHEETS below:
 "Information" (frame/cell_map.h: its fixed cells in rows 1 to 98, the header
-row 100 and the columns of the table of the analyses), "Calibration" and
-"Report" (frame/summary_cells.h: their rows of fixed meaning). Code and formula
-texts reach those cells through the maps (frame::writeCell, readCell, ref,
-r1c1, analysisRef, calibration_rows::kNoteRow, calibrationRef, reportRef,
-...). This check
-finds what would bypass them:
+row 100 and the columns of the table of the analyses), "Calibration",
+"Report" and "ElementSummary" (frame/summary_cells.h: their rows of fixed
+meaning). Code and formula texts reach those cells through the maps
+(frame::writeCell, readCell, ref, r1c1, analysisRef, calibration_rows::
+kNoteRow, calibrationRef, reportRef, summaryRef, ...). This check finds what
+would bypass them, in a call on one line or over several:
   - a call on the sheet with a literal row and column of the fixed area:
     info.setValue(33, 4, ...), sheetOf("Information").value(38, 5),
     cellName("Information", 80, 4); on a sheet whose fixed rows run across
@@ -22,6 +22,8 @@ finds what would bypass them:
   - a helper that takes the row and column, the file's own or a member of an
     object: infoSet(17, 5, ...), rd.info(row, 1);
   - an A1 text of a fixed cell: info.range("D41");
+  - a write of a builder's table on the sheet: applyWrites(es, {valueAt(10,
+    col, ...)});
   - a formula text that names a fixed cell of the sheet from another sheet:
     "Information!R33C4", "Information!R[97]C4", "Information!RC2",
     "Information!R{}C4", info + "!R84C4" after a reference to the sheet,
@@ -30,18 +32,21 @@ finds what would bypass them:
     cells without the sheet: cal.setFormula(.., "=R29C&R30C"),
     putFormula(cal, .., "=IF(R27C=..."), report.setFormula(.., "=R2C5").
 The sheet is recognised by name: a variable or function whose name the table
-gives for the sheet ("info...", "cal", "cali...", "report...") unless the file binds it to
-another sheet, one the file binds to the sheet in the block that holds the
-binding (Sheet& s = wb.sheet("Calibration"), a parameter or a lambda's name
-elsewhere is not bound by it), a Sheet& parameter of a function to which a
-call of the same file passes the sheet (f(sheetOf("Report"), ...)), or the
-call naming the sheet itself
-(calculationSheet("Calibration").value(...)). The folders
-outside the order of layers.txt (tests, tools, bench, fuzz) and the platform
-(sheet/, ui/) are not checked.
+gives for the sheet ("info...", "cal", "cali...", "report...", "es"), unless
+the file binds it to another sheet; a name the file binds to the sheet, in
+the block that holds the binding (Sheet& s = wb.sheet("Calibration"); a
+parameter or a lambda's name elsewhere is not bound by it); a Sheet&
+parameter of a function to which a call of the same file passes the sheet
+(f(sheetOf("Report"), ...)); or the call naming the sheet itself
+(calculationSheet("Calibration").value(...)). Not seen: a sheet passed to a
+function of another file under a name of no sheet, and formula texts built
+apart from the statement that writes them. The folders outside the order of
+layers.txt (tests, tools, bench, fuzz) and the platform (sheet/, ui/) are
+not checked.
 
 A further rule block (another mapped sheet) is one more MappedSheet entry in
-SHEETS; a rule of its own is a function of the signature of RULES' entries.
+SHEETS; a rule of its own is a function of the signature of RULES' entries
+(yielding the place, the sheet and the text it found).
 
   scripts/check_cells.py [REPOSITORY]     exit code 0 when nothing bypasses the maps
   scripts/check_cells.py --self-test      the check against its table of cases
@@ -83,6 +88,9 @@ SHEETS = (
     # to 4), and the heading rows of the normalised data for the figures.
     MappedSheet("Report", "frame/summary_cells.h", frozenset([1, 2, 3, 4, 998, 999, 1000]), r"report(?:[A-Z_]\w*)?",
                 any_column=True),
+    # The header rows 1 to 10 of the element columns and the first row of the analyses.
+    MappedSheet("ElementSummary", "frame/summary_cells.h", frozenset(range(1, 12)),
+                r"es|summary(?:[A-Z_]\w*)?|elementSummary\w*", any_column=True),
 )
 
 METHODS = r"(?:setValue|value|storedValue|text|setFormula|hasFormula|formula|clearContents|cells|cell|range|isEmpty)"
@@ -111,6 +119,7 @@ WRITES = re.compile(r"(?:\b(?:putFormula|applyWrites)\(\s*\*?([A-Za-z_]\w*)\b"
                     r"|\b([A-Za-z_]\w*)\s*(?:\([^()]*\))?\s*(?:\.|->)\s*setFormula\()")
 
 
+TABLE_WRITE = re.compile(r"\b(formulaAt|valueAt|formulaTo|valueTo)\s*\(")
 # A function definition: its name, its parameters and the brace of its body.
 FUNCTION = re.compile(r"\b([A-Za-z_]\w*)\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?(?:noexcept\s*)?\{")
 SHEET_PARAM = re.compile(r"(?:const\s+)?(?:sheet::)?Sheet\s*[&*]\s*([A-Za-z_]\w*)")
@@ -253,13 +262,13 @@ def rule_calls(files, line, at):
             continue
         block = RANGE.match(line, m.start(3)) if m.group(3) == "cells" else None
         if block is not None and block_finding(sheet, *block.groups()):
-            yield sheet, m.group(0)
+            yield m.start(), sheet, m.group(0)
         elif block is None and m.group(3) != "cells" and cell_finding(sheet, m.group(4), m.group(5)):
-            yield sheet, m.group(0)
+            yield m.start(), sheet, m.group(0)
     for m in PUT.finditer(line):
         sheet = files.sheet_of(m.group(1), m.group(2), at + m.start())
         if sheet and block_finding(sheet, *m.group(3, 4, 5, 6)):
-            yield sheet, m.group(0)
+            yield m.start(), sheet, m.group(0)
 
 
 def rule_helpers(files, line, at):
@@ -270,7 +279,7 @@ def rule_helpers(files, line, at):
             where = at + m.start()
             sheet = None if files.bound(m.group(1), where) else files.sheet_of(m.group(1), None, where)
             if sheet and cell_finding(sheet, m.group(2), m.group(3)):
-                yield sheet, m.group(0)
+                yield m.start(), sheet, m.group(0)
 
 
 def rule_named(files, line, at):
@@ -278,14 +287,14 @@ def rule_named(files, line, at):
         for m in re.finditer(r'"' + re.escape(sheet.name) + r'"\s*,\s*(' + ARG + r")\s*,\s*(" + ARG + r")\s*[,)]",
                              line):
             if cell_finding(sheet, m.group(1), m.group(2)):
-                yield sheet, m.group(0)
+                yield m.start(), sheet, m.group(0)
 
 
 def rule_a1(files, line, at):
     for m in A1.finditer(line):
         sheet = files.sheet_of(m.group(1), m.group(2), at + m.start())
         if sheet and any(int(c.group(1)) in sheet.fixed_rows for c in A1_CELL.finditer(m.group(3))):
-            yield sheet, m.group(0)
+            yield m.start(), sheet, m.group(0)
 
 
 def qualified_finding(sheet, ref):
@@ -301,11 +310,11 @@ def rule_formulas(files, line, at):
     for sheet in SHEETS:
         for m in re.finditer(r"(?<![\w.])'?" + re.escape(sheet.name) + r"'?!R" + PART + r"C\d*", line):
             if qualified_finding(sheet, m.group(0)):
-                yield sheet, m.group(0)
+                yield m.start(), sheet, m.group(0)
         for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\+\s*\"!R(\d+|\[[^\]]*\])?C(\d*)", line):
             ref = "x!R" + (m.group(2) or "") + "C" + m.group(3)
             if files.sheet_of(m.group(1), None, at + m.start()) is sheet and qualified_finding(sheet, ref):
-                yield sheet, m.group(0)
+                yield m.start(), sheet, m.group(0)
 
 
 RULES = (rule_calls, rule_helpers, rule_named, rule_a1, rule_formulas)
@@ -318,6 +327,15 @@ def own_formula_findings(files, text):
         m = WRITES.search(statement)
         if m:
             sheet = files.sheet_of(next(g for g in m.groups() if g), None, start + m.start())
+            if sheet and m.group(0).startswith("applyWrites"):
+                # The writes of a builder's table: formulaAt(row, col, ...), formulaTo(r1, c1, r2, c2, ...).
+                for w in TABLE_WRITE.finditer(statement, m.end()):
+                    args = split_args(balanced(statement, w.end() - 1))
+                    one = w.group(1) in ("formulaAt", "valueAt") and len(args) >= 2
+                    if (one and cell_finding(sheet, args[0], args[1])) or (
+                            not one and len(args) >= 4 and block_finding(sheet, *args[:4])):
+                        what = w.group(0) + ", ".join(a.strip() for a in args[:2])
+                        yield text.count("\n", 0, start + w.start()) + 1, sheet, what
             if sheet:
                 for s in STRING.finditer(statement, m.start()):
                     body = QUALIFIED.sub("", s.group(0))
@@ -332,12 +350,10 @@ def own_formula_findings(files, text):
 def findings(path, text):
     text = strip_comments(text)
     files = FileSheets(text)
-    at = 0
-    for number, line in enumerate(text.split("\n"), 1):
-        for rule in RULES:
-            for sheet, what in rule(files, line, at):
-                yield number, sheet, what
-        at += len(line) + 1
+    # The rules read the whole text: a call may run over several lines.
+    for rule in RULES:
+        for pos, sheet, what in rule(files, text, 0):
+            yield text.count("\n", 0, pos) + 1, sheet, " ".join(what.split())
     yield from own_formula_findings(files, text)
 
 
@@ -377,6 +393,15 @@ CASES = (
     ('cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc));', False),
     ('calc.setValue(1, 3, v);', False),  # "Calculation" is no mapped sheet
     ('CalibrateIsotopeRatioByStandard(2, mode);', False),         # a function, no sheet
+    ('es.setValue(8, i32(col), v);', True),
+    ('putFormula(es, first - 3, 5, first - 3, last, "=IF(R8C=\\"Trace\\",R1C,R10C)");', True),
+    ('f("ElementSummary!R9C/10000");', True),
+    ('es.value(g.summaryValueRow + a - 1, c);', False),
+    ('putFormula(\n    es, 11, 4, g.N + 10, 4,\n    text);', True),  # a call over several lines
+    # The writes of a builder's table.
+    ('applyWrites(es, {\n    valueAt(10, fcol, "FeSx/Fe"),\n    formulaTo(V, fe, last, fe, raw),\n});',
+     True),
+    ('applyWrites(es, {\n    formulaTo(V, fe, last, fe, raw),\n});', False),
     # A parameter holds what the file's calls pass to it.
     ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(sheetOf("Report"), 3); }', True),
     ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(calc, 3); }', False),

@@ -49,6 +49,15 @@ TEST(CellMap, FormulaTexts) {
            cellR1C1(report_rows::kTitleRow, report_columns::kLiDelta) +
            cellR1C1(report_rows::kTitleRow, report_columns::kLiDeltaSigma),
        "R1C11R1C13R1C15R1C16"},
+      // "ElementSummary" (summary_cells.h), and its normalisation code in the map of cells.
+      {summaryRef(summary_rows::kClassRow) + summaryRef(summary_rows::kKValueRow),
+       "ElementSummary!R8CElementSummary!R9C"},
+      {summaryRef(summary_rows::kFormRow, summary_columns::kFactor), ref(CellId::NormalizationCode)},
+      {rowR1C1(summary_rows::kSymbolRow) + rowR1C1(summary_rows::kChannelRow) + rowR1C1(summary_rows::kInTotalRow) +
+           rowR1C1(summary_rows::kFeSpeciesRow) + rowR1C1(summary_rows::kInclusionFormRow) +
+           rowR1C1(summary_rows::kInclusionKValueRow),
+       "R1CR2CR4CR5CR6CR7C"},
+      {cellR1C1(summary_rows::kFirstAnalysisRow, summary_columns::kFirstElement), "R11C5"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(analysisRow(1), 101);
