@@ -217,15 +217,15 @@ void restoreTables(Reader& rd) {
   if (analyses > 500) throw savedFault("more than 500 analyses");
   for (std::size_t i = 1; i <= analyses; ++i) {
     const int row = 100 + static_cast<int>(i);
-    if (variantIsBlank(rd.info(row, 1))) {
+    if (variantIsBlank(rd.info(row, frame::analysis_columns::kSheetName))) {
       // The analysis rows of "Calculation" hold the ordinal in A, the analysis
       // name in B and the sample name in C.
       sheet::Sheet& calc = rd.sheet("Calculation");
       r.AnalysisTable(i).name = calc.value(3 + static_cast<int>(i), 2);
       r.AnalysisTable(i).sample = calc.value(3 + static_cast<int>(i), 3);
     } else {
-      r.AnalysisTable(i).name = rd.info(row, 1);
-      r.AnalysisTable(i).sample = rd.info(row, 2);
+      r.AnalysisTable(i).name = rd.info(row, frame::analysis_columns::kSheetName);
+      r.AnalysisTable(i).sample = rd.info(row, frame::analysis_columns::kSampleName);
     }
   }
 

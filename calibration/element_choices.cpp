@@ -5,6 +5,7 @@
 
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "common/run_state.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -16,6 +17,7 @@ using frame::fx;
 using frame::num;
 using frame::putFormula;
 using frame::putValue;
+namespace cal_rows = frame::calibration_rows;
 
 namespace {
 
@@ -30,8 +32,8 @@ long long lastElementColumn() { return run().IsotopeNum + 4; }
 long long lastClearedColumn() { return std::max<long long>(79, lastElementColumn()); }
 
 // First rows of blocks 2 (obtained values in use) and 3 (given values in use).
-long long obtainedUsedRow() { return 31 + 2 * (run().CaliStdAnalysisNum + 2); }
-long long givenUsedRow() { return 31 + 3 * (run().CaliStdAnalysisNum + 2); }
+long long obtainedUsedRow() { return cal_rows::kFirstStandardRow + 2 * (run().CaliStdAnalysisNum + 2); }
+long long givenUsedRow() { return cal_rows::kFirstStandardRow + 3 * (run().CaliStdAnalysisNum + 2); }
 
 // The rows the "every analysis" actions write: the standard rows and, with a
 // blank point, the empty row below them.
@@ -68,8 +70,9 @@ std::string ContentWeightedSlopeFormula(long long c) {
 
 std::string ContentWeightedInterceptFormula(long long c) {
   const RunState& rs = run();
-  return fx("=IF(R{}C1=\"Normal\",IF(R27C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", num(rs.CaliObtainedOffsetRow), c,
-            num(rs.CaliAveGivenRow), c, num(rs.CaliAveObtainedRow), c, num(rs.CaliSlopeRow), c);
+  return fx("=IF(R{}C1=\"Normal\",IF(R{}C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", num(rs.CaliObtainedOffsetRow),
+            cal_rows::kZeroInterceptRow, c, num(rs.CaliAveGivenRow), c, num(rs.CaliAveObtainedRow), c,
+            num(rs.CaliSlopeRow), c);
 }
 
 void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {
@@ -223,22 +226,23 @@ std::vector<ShortDriftSpan> ShortDriftSpans() {
 // ---------------------------------------------------------------- matrix sum
 
 std::string MatrixFactorFormula(long long col) {
-  return fx("=INDEX(R.V.!R52C{}:R92C{},MATCH(R1C2,R.V.!R52C4:R92C4,0))", col, col);
+  return fx("=INDEX(R.V.!R52C{}:R92C{},MATCH(R{}C{},R.V.!R52C4:R92C4,0))", col, col, cal_rows::kFactorRow,
+            frame::calibration_columns::kMatrixKey);
 }
 
 bool IsotopeInCalibration(long long col) {
   Sheet& cal = calculationSheet("Calibration");
-  return cal.hasFormula(1, i32(col)) || !variantIsBlank(cal.value(1, i32(col)));
+  return cal.hasFormula(cal_rows::kFactorRow, i32(col)) || !variantIsBlank(cal.value(cal_rows::kFactorRow, i32(col)));
 }
 
 void RemoveIsotopeFromCalibration(long long col) {
   checkColumn(col);
-  calculationSheet("Calibration").setValue(1, i32(col), Variant());
+  calculationSheet("Calibration").setValue(cal_rows::kFactorRow, i32(col), Variant());
 }
 
 void RestoreIsotopeToCalibration(long long col) {
   checkColumn(col);
-  calculationSheet("Calibration").setFormula(1, i32(col), MatrixFactorFormula(col));
+  calculationSheet("Calibration").setFormula(cal_rows::kFactorRow, i32(col), MatrixFactorFormula(col));
 }
 
 }  // namespace peltrix::calibration

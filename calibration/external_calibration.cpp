@@ -8,6 +8,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
 #include "sheet/decor.h"
@@ -18,6 +19,10 @@ namespace peltrix::calibration {
 // The fixed cells of "Information" that the formulas refer to.
 using enum frame::CellId;
 using frame::ref;
+namespace cal_rows = frame::calibration_rows;
+namespace cal_cols = frame::calibration_columns;
+using frame::cellR1C1;
+using frame::rowR1C1;
 
 using frame::fx;
 using frame::num;
@@ -40,7 +45,7 @@ void MakeExternalCalibration() {
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t last = g.n + 4;
   const std::int32_t h = g.M + 2;
-  const long long B0 = 31, B1 = 31 + h, B2 = 31 + 2 * h, B3 = 31 + 3 * h;
+  const long long B0 = cal_rows::kFirstStandardRow, B1 = B0 + h, B2 = B0 + 2 * h, B3 = B0 + 3 * h;
   rs.CaliObtainedUsedRow = static_cast<int>(B2);
   rs.CaliGivenUsedRow = static_cast<int>(B3);
   const long long B4 = g.caliObtainedDevRow, B5 = g.caliGivenDevRow, B6 = g.caliWeightRow, B7 = g.caliWeightedSlopeRow,
@@ -54,9 +59,11 @@ void MakeExternalCalibration() {
   if (stdAnalysisNum == 0 && stdNum == 0 && rs.ProDataType != "HfIsoRatio") {
     Sheet& report = *rs.ExcelBook->sheet("Report");
     putFormula(
-        report, 1, 1, g.BO, last,
+        report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, last,
         fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
-    putValue(report, 1, 1, 2, 3, Variant(""));
+    namespace rep_rows = frame::report_rows;
+    namespace rep_cols = frame::report_columns;
+    putValue(report, rep_rows::kTitleRow, rep_cols::kNumber, rep_rows::kMassRow, rep_cols::kAnalysisNo, Variant(""));
     showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
                 rs.MsgTitle);
   } else if (laser && rs.ProDataType == "LaserElementContent" && stdNum == 1 && stdAnalysisNum == 1 &&
@@ -74,10 +81,16 @@ void MakeExternalCalibration() {
   frame::spreadsheetView().activeSheet = cal.name();
 
   // Header rows.
-  cal.setFormula(1, 2, "=" + ref(MatrixKey));
-  putFormula(cal, 1, 5, 1, last, "=INDEX(R.V.!R52C:R92C,MATCH(R1C2,R.V.!R52C4:R92C4,0))");
-  putFormula(cal, 28, 5, 28, last, "=R29C&R30C");
-  putFormula(cal, 29, 5, 30, last, "=IF(Calculation!R[-28]C=\"\",\"\",Calculation!R[-28]C)");
+  cal.setFormula(cal_rows::kFactorRow, cal_cols::kMatrixKey, "=" + ref(MatrixKey));
+  putFormula(
+      cal, cal_rows::kFactorRow, cal_cols::kFirstElement, cal_rows::kFactorRow, last,
+      "=INDEX(R.V.!R52C:R92C,MATCH(" + cellR1C1(cal_rows::kFactorRow, cal_cols::kMatrixKey) + ",R.V.!R52C4:R92C4,0))");
+  putFormula(cal, cal_rows::kChannelRow, cal_cols::kFirstElement, cal_rows::kChannelRow, last,
+             "=" + rowR1C1(cal_rows::kElementRow) + "&" + rowR1C1(cal_rows::kMassRow));
+  // Rows 1 and 2 of "Calculation": the element and the mass.
+  putFormula(cal, cal_rows::kElementRow, cal_cols::kFirstElement, cal_rows::kMassRow, last,
+             fx("=IF(Calculation!R[-{}]C=\"\",\"\",Calculation!R[-{}]C)", cal_rows::kElementRow - 1,
+                cal_rows::kElementRow - 1));
 
   // Standard rows.
   long long o = 0;
@@ -124,7 +137,9 @@ void MakeExternalCalibration() {
               fx("=IF(" + ref(InternalStandard) + "=\"\",1,INDEX(R.V.!R{}C5:R{}C[{}]," + ref(InternalStdIndex) + "))",
                  v, v, g.n));
           putFormula(cal, B1 + s, 5, B1 + s, last,
-                     fx("=IF(ISERROR(R.V.!R{}C*R1C/RC4)=TRUE,0,R.V.!R{}C*R1C/RC4)", v, v));
+                     fx("=IF(ISERROR(R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/RC4)=TRUE,0,R.V.!R{}C*" +
+                            rowR1C1(cal_rows::kFactorRow) + "/RC4)",
+                        v, v));
         }
       }
       // The use flags of the analysis: any text keeps the pair in use.
@@ -163,8 +178,8 @@ void MakeExternalCalibration() {
              fx("=correl(R{}C:R{}C,R{}C:R{}C)", B2, B2 + g.M - 1, B3, B3 + g.M - 1));
   putFormula(cal, g.caliSummaryRow + 1, 5, g.caliSummaryRow + 1, last, fx("=R{}C", B8));
   putFormula(cal, g.caliSummaryRow + 2, 5, g.caliSummaryRow + 2, last,
-             fx("=IF(R{}C1=\"Normal\",IF(R27C=\"I0\",0,R{}C-R{}C*R[-1]C),0)", g.caliSummaryRow + 11,
-                g.caliSummaryRow + 9, g.caliSummaryRow + 8));
+             fx("=IF(R{}C1=\"Normal\",IF(" + rowR1C1(cal_rows::kZeroInterceptRow) + "=\"I0\",0,R{}C-R{}C*R[-1]C),0)",
+                g.caliSummaryRow + 11, g.caliSummaryRow + 9, g.caliSummaryRow + 8));
   putValue(cal, g.caliSummaryRow + 3, 5, g.caliSummaryRow + 3, last, Variant("FitLine"));
   putFormula(cal, g.caliSummaryRow + 4, 5, g.caliSummaryRow + 4, last, "=R[2]C*R[-3]C+R[-2]C");
   putFormula(cal, g.caliSummaryRow + 5, 5, g.caliSummaryRow + 5, last, "=R[2]C*R[-4]C+R[-3]C");
@@ -205,16 +220,16 @@ void MakeExternalCalibration() {
 
   // The chart mirror: the chosen element's value of every row.
   const long long cc = chartMirrorColumn();
-  cal.setValue(28, static_cast<std::int32_t>(cc), Variant(1.0));
+  cal.setValue(cal_rows::kChannelRow, static_cast<std::int32_t>(cc), Variant(1.0));
   const std::string span = cc == 81 ? std::string("RC5:RC80") : fx("RC5:RC{}", last);
-  putFormula(cal, 29, cc, B10 + stdAnalysisNum + stdNum + 2, cc,
-             fx("=IF(INDEX(" + span + ",R28C{})<>\"\",INDEX(" + span + ",R28C{}),0)", cc, cc));
+  const std::string shown = cellR1C1(cal_rows::kChannelRow, static_cast<std::int32_t>(cc));
+  putFormula(cal, cal_rows::kElementRow, cc, B10 + stdAnalysisNum + stdNum + 2, cc,
+             "=IF(INDEX(" + span + "," + shown + ")<>\"\",INDEX(" + span + "," + shown + "),0)");
   // The use flags in the mirror name the calibration chart's points in its
   // legend: the running number and the reference material apart ("1 Blank",
   // not the flag's "1Blank"), empty while the pair is out of use.
   if (g.M > 0)
-    putFormula(cal, B9, cc, B9 + g.M - 1, cc,
-               fx("=IF(INDEX(" + span + ",R28C{})<>\"\",RC1&\" \"&RC3,\"\")", cc));
+    putFormula(cal, B9, cc, B9 + g.M - 1, cc, "=IF(INDEX(" + span + "," + shown + ")<>\"\",RC1&\" \"&RC3,\"\")");
 
   CheckStandardsOfEachElement();
 }

@@ -103,8 +103,8 @@ std::vector<std::string> RawDataSheets() {
   Sheet& info = calculationSheet("Information");
   std::vector<std::string> out;
   for (int a = 1; a <= 5000; ++a) {
-    if (variantIsBlank(info.value(100 + a, 1))) break;
-    const std::string name = info.text(100 + a, 1);
+    if (variantIsBlank(info.value(frame::analysisRow(a), frame::analysis_columns::kSheetName))) break;
+    const std::string name = info.text(frame::analysisRow(a), frame::analysis_columns::kSheetName);
     if (IsCoreSheet(name) || calculationBook().sheet(name) == nullptr) continue;
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
   }

@@ -11,9 +11,12 @@
 #include "common/services.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::calibration {
+
+namespace cal_rows = frame::calibration_rows;
 
 namespace {
 
@@ -41,7 +44,7 @@ void CheckStandardsOfEachElement() {
   sheet::Sheet& cal = *calp;
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t h = g.M + 2;
-  const std::int32_t B0 = 31, B1 = 31 + h, B9 = g.caliUseFlagRow;
+  const std::int32_t B0 = cal_rows::kFirstStandardRow, B1 = B0 + h, B9 = g.caliUseFlagRow;
   if (g.M <= 0 || B9 <= 0) return;
 
   // The analysis of each standard row, in the order the sheet lists them.
@@ -63,8 +66,8 @@ void CheckStandardsOfEachElement() {
   // The channels each analysis is left out of the calibration of.
   std::map<int, std::vector<std::string>> leftOut;
   std::vector<std::string> lines;
-  for (std::int32_t c = 5; c <= g.n + 4; ++c) {
-    const std::string channel = cal.text(29, c) + cal.text(30, c);
+  for (std::int32_t c = frame::calibration_columns::kFirstElement; c <= g.n + 4; ++c) {
+    const std::string channel = cal.text(cal_rows::kElementRow, c) + cal.text(cal_rows::kMassRow, c);
     struct Point {
       std::int32_t s;
       double obtained, given;
@@ -87,7 +90,7 @@ void CheckStandardsOfEachElement() {
     if (ratios.empty()) {
       // Not one standard shows a signal: the channel cannot be calibrated.
       deadColumns().push_back(c);
-      cal.setValue(26, c, Variant(kNoSignalNote));
+      cal.setValue(cal_rows::kNoteRow, c, Variant(kNoSignalNote));
       const std::string note = channel + ": no standard shows a signal (the channel reads 0 in every standard "
                                          "analysis); it cannot be calibrated and its contents are left empty.";
       lines.push_back(note);

@@ -12,6 +12,7 @@
 namespace peltrix::calibration {
 
 using frame::fx;
+namespace ac = frame::analysis_columns;
 using frame::num;
 using frame::putFormula;
 using frame::putValue;
@@ -33,8 +34,7 @@ std::string InternalStandardContentFormula(int index, double d) {
   const std::string dt = d == 15.3 ? "15.3" : d == 48.97 ? "48.97" : variantText(Variant(d));
   const long long col = 4 + index;
   // The sample name of the analysis in the formula's row.
-  const std::string match =
-      "MATCH(Information!RC" + std::to_string(frame::analysis_columns::kSampleName) + ",R.V.!R2C3:R50C3,0)";
+  const std::string match = "MATCH(Information!RC" + std::to_string(ac::kSampleName) + ",R.V.!R2C3:R50C3,0)";
   const std::string values = fx("R.V.!R2C{}:R50C{}", col, col);
   return "=IF(ISERROR(" + match + ")=TRUE," + dt + ",IF(INDEX(" + values + "," + match + ")=0,0,INDEX(" + values +
          "," + match + ")/10000))";
@@ -47,17 +47,18 @@ void WriteInternalStandardContents(int index, const std::string& label, const st
   const int N = analysisCount();
   const std::string formula = InternalStandardContentFormula(index, DefaultInternalStandardContent(label, sampleType));
   if (!keepTyped) {
-    putFormula(info, 101, 8, 100 + N, 8, formula);
+    putFormula(info, frame::analysisRow(1), ac::kInternalStd, frame::analysisRow(N), ac::kInternalStd, formula);
     return;
   }
   // The rows between typed contents, written as one range (one pass over what depends on them).
   std::vector<sheet::CellRect> rows;
   for (int a = 1; a <= N; ++a) {
-    const std::int32_t row = 100 + a;
-    const bool typed = !info.hasFormula(row, 8) && !variantIsBlank(info.storedValue(row, 8));
+    const std::int32_t row = frame::analysisRow(a);
+    const bool typed =
+        !info.hasFormula(row, ac::kInternalStd) && !variantIsBlank(info.storedValue(row, ac::kInternalStd));
     if (typed) continue;
     if (!rows.empty() && rows.back().row2 == row - 1) rows.back().row2 = row;
-    else rows.push_back({row, 8, row, 8});
+    else rows.push_back({row, ac::kInternalStd, row, ac::kInternalStd});
   }
   if (!rows.empty()) sheet::Range(info, std::move(rows)).setFormula(formula);
 }
@@ -68,7 +69,9 @@ int TypedInternalStandardContents() {
   // A typed content is a constant: its stored value is what it holds, and counting them
   // need not calculate what the choice of the element has just changed.
   for (int a = 1; a <= analysisCount(); ++a)
-    if (!info.hasFormula(100 + a, 8) && !variantIsBlank(info.storedValue(100 + a, 8))) ++typed;
+    if (!info.hasFormula(frame::analysisRow(a), ac::kInternalStd) &&
+        !variantIsBlank(info.storedValue(frame::analysisRow(a), ac::kInternalStd)))
+      ++typed;
   return typed;
 }
 
@@ -76,14 +79,15 @@ std::vector<int> AnalysesWithoutInternalStandardContent() {
   sheet::Sheet& info = calculationSheet("Information");
   std::vector<int> out;
   for (int a = 1; a <= analysisCount(); ++a) {
-    const sheet::Value v = info.value(100 + a, 8);
+    const sheet::Value v = info.value(frame::analysisRow(a), ac::kInternalStd);
     if (!v.isNumber() || !(v.number() > 0)) out.push_back(a);
   }
   return out;
 }
 
 std::string InternalStandardCountFormula(int N) {
-  return "=" + std::to_string(N) + "-COUNTIF(R101C8:R" + std::to_string(100 + N) + "C8,\"\")";
+  return fx("={}-COUNTIF(R{}C{}:R{}C{},\"\")", N, frame::analysisRow(1), ac::kInternalStd, frame::analysisRow(N),
+            ac::kInternalStd);
 }
 
 void WriteInternalStandardCount() {

@@ -14,6 +14,7 @@
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
@@ -460,7 +461,7 @@ void CorrectTimeDrift() {
   if (mainWindowOptions().TimeDrifCorr) {
     Sheet& report = *rs.ExcelBook->sheet("Report");
     putFormula(
-        report, 1, 1, g.BO, lastCol,
+        report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, lastCol,
         fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
   }
 }

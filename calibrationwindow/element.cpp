@@ -14,6 +14,7 @@
 #include "charts/result_charts.h"
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -27,6 +28,7 @@ namespace peltrix::calibrationwindow::detail {
 using namespace peltrix::ui;
 using calibration::CalibrationMode;
 using calibration::StandardAction;
+namespace cal_rows = frame::calibration_rows;
 
 namespace {
 
@@ -110,7 +112,9 @@ void ChooseElement(bool force) {
 
   if (laserRun()) {
     r.BlankNum = 1;
-    ignoreFailure([&] { C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(8, i32(col))); });
+    ignoreFailure([&] {
+      C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(frame::summary_rows::kClassRow, i32(col)));
+    });
     M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
                                                                         : caption(r.AddIsotopeCaption));
   } else {
@@ -140,8 +144,8 @@ void ChooseElement(bool force) {
 
   const long long cc = calibration::chartMirrorColumn();
   eachIgnoringFailure({
-      [&] { sheetOf("Calibration").setValue(28, i32(cc), Variant(index + 1)); },
-      [&] { sheetOf("Calibration").setValue(29, i32(cc), Variant(label)); },
+      [&] { sheetOf("Calibration").setValue(cal_rows::kChannelRow, i32(cc), Variant(index + 1)); },
+      [&] { sheetOf("Calibration").setValue(cal_rows::kElementRow, i32(cc), Variant(label)); },
       [&] { calibration::SetCalibrationFigureTitle(label); },
       [&] {
         const long long helper = r.IsotopeNum + r.RatioNum + 6;
@@ -149,7 +153,7 @@ void ChooseElement(bool force) {
         sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
       },
       [] { ShowFitValues(); },
-      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(col))); },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(cal_rows::kNoteRow, i32(col))); },
       [] { UpdateStandardOptionCaptions(); },
       [] { ShowStandardResults(); },
   });
@@ -162,8 +166,9 @@ namespace {
 void writeSolutionUnit(long long col, const std::string& unit) {
   ignoreFailure([&] {
     sheet::Sheet& cal = sheetOf("Calibration");
-    cal.setValue(24, i32(col), Variant(unit));
-    cal.setValue(25, i32(col), Variant("(" + cal.text(24, i32(col)) + ") " + cal.text(26, i32(col))));
+    cal.setValue(cal_rows::kUnitRow, i32(col), Variant(unit));
+    cal.setValue(cal_rows::kCaptionRow, i32(col),
+                 Variant("(" + cal.text(cal_rows::kUnitRow, i32(col)) + ") " + cal.text(cal_rows::kNoteRow, i32(col))));
   });
   ignoreFailure([&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); });
 }
@@ -178,7 +183,7 @@ void EleUnitClick() {
   if (laserRun()) {
     // The normalising box is for the strategies that normalise.
     C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
-    ignoreFailure([&] { sheetOf("ElementSummary").setValue(8, i32(col), Variant(unit)); });
+    ignoreFailure([&] { sheetOf("ElementSummary").setValue(frame::summary_rows::kClassRow, i32(col), Variant(unit)); });
     return;
   }
   bool refused = false;
@@ -290,7 +295,8 @@ void StandardsClick() {
 void AnalysesClick() {
   RunState& r = run();
   r.ActiveSampNum = C<ComboBox>("Analyses").listIndex() + 1;
-  const Variant flag = sheetOf("Report").value(i32(1000 + r.ActiveSampNum), 4);
+  const Variant flag = sheetOf("Report").value(i32(frame::report_rows::kNormalizedHeaderRow + r.ActiveSampNum),
+                                               frame::report_columns::kFigureFlag);
   M("SHActiveAnalysis")
       .setCaption(flag.isNumber() && flag.number() == 1 ? caption(r.HideActiveAnalysisCaption)
                                                        : caption(r.ShowActiveAnalysisCaption));
@@ -357,7 +363,7 @@ void ApplyElementCalibration() {
         showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
         showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
       },
-      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(26, i32(c))); },
+      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(cal_rows::kNoteRow, i32(c))); },
   });
 }
 
@@ -392,7 +398,7 @@ void attachElementHandlers(Window& w) {
   w.get<ComboBox>("Analyses").on(Event::Click, [] { AnalysesClick(); });
   w.get<TextBox>("Ccomments").on(Event::Change, [] {
     const std::string text = C<TextBox>("Ccomments").text();
-    sheetOf("Calibration").setValue(26, i32(activeColumn()), text.empty() ? Variant() : Variant(text));
+    sheetOf("Calibration").setValue(cal_rows::kNoteRow, i32(activeColumn()), text.empty() ? Variant() : Variant(text));
   });
   w.get<CommandButton>("ConfirmEleC").on(Event::Click, [] { ConfirmEleCClick(); });
 

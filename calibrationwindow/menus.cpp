@@ -11,6 +11,7 @@
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
 #include "frame/program_hooks.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "reports/exports.h"
 #include "sheet/numfmt.h"
@@ -304,7 +305,10 @@ void ShowStandardResults() {
   // The number of standard analyses stays the one the calibration counted, in
   // every solution type (no template cell is read over it).
   eachIgnoringFailure({
-      [&] { C<Frame>("ShowElement").setCaption(sheetOf("Calibration").text(28, menusI32(activeColumn()))); },
+      [&] {
+        C<Frame>("ShowElement")
+            .setCaption(sheetOf("Calibration").text(frame::calibration_rows::kChannelRow, menusI32(activeColumn())));
+      },
       [] { sheetOf("Calibration").setVisibility(sheet::Visibility::Visible); },
   });
 

@@ -15,6 +15,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/program_hooks.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/numfmt.h"
@@ -110,16 +111,18 @@ void solutionSetup(Window& w) {
     auto& analyses = w.get<ComboBox>("Analyses");
     const int rows = r.StdNum + r.AnalysisNum;
     for (int i = 1; i <= rows && i <= 500; ++i) {
-      Variant name = report.value(3 + i, 2);
-      if (report.text(3 + i, 1) == "Ref") name = Variant(variantText(name) + "Ref");
+      const int row = frame::report_rows::kFirstAnalysisRow - 1 + i;
+      Variant name = report.value(row, frame::report_columns::kSampleName);
+      if (report.text(row, frame::report_columns::kNumber) == "Ref") name = Variant(variantText(name) + "Ref");
       r.AnalysisTable(static_cast<std::size_t>(i)).name = name;
       analyses.addItem(variantText(name));
     }
   });
-  // The element last shown in the chart (its index in the chart mirror's row 28).
+  // The element last shown in the chart (its index in the chart mirror's channel row).
   ignoreFailure([&] {
     const long long cc = calibration::chartMirrorColumn();
-    const int index = asInt(sheetOf("Calibration").value(28, static_cast<std::int32_t>(cc)));
+    const int index =
+        asInt(sheetOf("Calibration").value(frame::calibration_rows::kChannelRow, static_cast<std::int32_t>(cc)));
     auto& elements = w.get<ComboBox>("ElementName");
     elements.setListIndex(index - 1);
     ChooseElement(true);
@@ -252,7 +255,9 @@ void FormLoad(Window& w) {
         sheet::Sheet& cal = sheetOf("Calibration");
         auto& standards = w.get<ComboBox>("Standards");
         for (int i = 0; i < r.CaliStdAnalysisNum; ++i)
-          standards.addItem(cal.text(31 + i, 1) + "_" + cal.text(31 + i, 3));
+          standards.addItem(
+              cal.text(frame::calibration_rows::kFirstStandardRow + i, frame::calibration_columns::kNumber) + "_" +
+              cal.text(frame::calibration_rows::kFirstStandardRow + i, frame::calibration_columns::kStandardName));
       },
   });
 

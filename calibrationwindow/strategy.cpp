@@ -133,7 +133,9 @@ std::string missingContentsText(const Variant& element, const std::vector<int>& 
   const std::size_t shown = std::min<std::size_t>(missing.size(), 20);
   for (std::size_t i = 0; i < shown; ++i) {
     const int a = missing[i];
-    lines += "\n  " + info.text(100 + a, 1) + " (" + info.text(100 + a, 2) + "): row " + std::to_string(100 + a);
+    lines += "\n  " + info.text(frame::analysisRow(a), frame::analysis_columns::kSheetName) + " (" +
+             info.text(frame::analysisRow(a), frame::analysis_columns::kSampleName) + "): row " +
+             std::to_string(frame::analysisRow(a));
   }
   if (shown < missing.size()) lines += "\n  … and " + std::to_string(missing.size() - shown) + " more";
   return lines;
@@ -243,7 +245,9 @@ void ChooseNISClick() {
     frame::writeCell(book(), CellId::InternalStdIndex, *r.InternalStdIndex);
     if (solutionRun()) return;
     // The heading of the contents column of the analysis rows.
-    sheetOf("Information").setValue(100, 8, Variant(elements.text() + "(wt%)"));
+    sheetOf("Information")
+        .setValue(frame::analysis_columns::kHeaderRow, frame::analysis_columns::kInternalStd,
+                  Variant(elements.text() + "(wt%)"));
     WriteInternalStandardContents();
     // The contents just written may leave analyses without one while
     // internal-standard normalisation is in force: it does not go on with them.

@@ -13,14 +13,19 @@
 #include "common/run_state.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::charts {
 
 namespace {
 
+using frame::cellR1C1;
 using frame::num;
 using frame::putFormula;
+using frame::rowR1C1;
+namespace rep_rows = frame::report_rows;
+namespace rep_cols = frame::report_columns;
 
 sheet::Sheet& reportSheet() {
   RunState& rs = run();
@@ -41,41 +46,60 @@ void WriteNormalizedDataForFigures() {
   const bool solution = variantText(rs.DataKind) == "SolutionData";
   const long long N = geo.N;
   const long long K = solution ? N + rs.EleStdNum : N;
-  const long long last = 1000 + K;
+  const long long last = rep_rows::kNormalizedHeaderRow + K;
   // The source row of block row 1000 + k: "Report" row 3 + k (solution) or 4 + k (laser).
-  const std::string up = solution ? "R[-997]" : "R[-996]";
-  const std::string headerRow = solution ? "R1" : "R2";
+  const std::int32_t firstRow = solution ? rep_rows::kFirstAnalysisRow : rep_rows::kSummaryFirstAnalysisRow;
+  const std::string up = frame::fx("R[-{}]", rep_rows::kNormalizedHeaderRow + 1 - firstRow);
+  const std::string headerRow = "R" + std::to_string(solution ? rep_rows::kTitleRow : rep_rows::kMassRow);
+  const std::int32_t firstBlockRow = rep_rows::kNormalizedHeaderRow + 1;
+  const std::string header = rowR1C1(rep_rows::kNormalizedHeaderRow);
+  const std::string normalizing = rowR1C1(rep_rows::kNormalizingRow);
 
   eachIgnoringFailure({
-      [] { reportSheet().setValue(999, 1, Variant("Values for normalizing")); },
-      [] { reportSheet().setValue(999, 2, Variant("Taylor and McLennan (1985)")); },
+      [] { reportSheet().setValue(rep_rows::kNormalizingRow, rep_cols::kNumber, Variant("Values for normalizing")); },
       [] {
-        putFormula(reportSheet(), 999, kFirstColumn, 999, kLastColumn,
-                   "=IF(INDEX(R.V.!R102C:R170C,MATCH(R999C2,R.V.!R102C1:R170C1,0),)=\"\",\"\","
-                   "INDEX(R.V.!R102C:R170C,MATCH(R999C2,R.V.!R102C1:R170C1,0),))");
+        reportSheet().setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));
       },
-      [] { reportSheet().setValue(1000, 1, Variant("Normalized Data For Figures")); },
-      [] { putFormula(reportSheet(), 1000, kFirstColumn, 1000, kLastColumn, "=IF(R.V.!R101C=\"\",\"\",R.V.!R101C)"); },
+      [] {
+        // The normalising values of the table named in B999.
+        const std::string table = cellR1C1(rep_rows::kNormalizingRow, rep_cols::kSampleName);
+        putFormula(reportSheet(), rep_rows::kNormalizingRow, kFirstColumn, rep_rows::kNormalizingRow, kLastColumn,
+                   "=IF(INDEX(R.V.!R102C:R170C,MATCH(" + table +
+                       ",R.V.!R102C1:R170C1,0),)=\"\",\"\","
+                       "INDEX(R.V.!R102C:R170C,MATCH(" +
+                       table + ",R.V.!R102C1:R170C1,0),))");
+      },
+      [] {
+        reportSheet().setValue(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber,
+                               Variant("Normalized Data For Figures"));
+      },
+      [] {
+        putFormula(reportSheet(), rep_rows::kNormalizedHeaderRow, kFirstColumn, rep_rows::kNormalizedHeaderRow,
+                   kLastColumn, "=IF(R.V.!R101C=\"\",\"\",R.V.!R101C)");
+      },
   });
   // An element QC analysis carries its mark in column C, or in column B
   // where the tagging found its "QC" name there: either shows the flag 2.
   eachIgnoringFailure({
       [&] {
-        putFormula(reportSheet(), 1001, 4, last, 4, "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
+        putFormula(reportSheet(), firstBlockRow, rep_cols::kFigureFlag, last, rep_cols::kFigureFlag,
+                   "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
       },
       [&] {
-        putFormula(reportSheet(), 998, kFirstColumn, 998, kLastColumn,
-                   "=IF(R1000C<>\"\",MATCH(R1000C," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
+        putFormula(reportSheet(), rep_rows::kNormalizedIndexRow, kFirstColumn, rep_rows::kNormalizedIndexRow,
+                   kLastColumn,
+                   "=IF(" + header + "<>\"\",MATCH(" + header + "," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
       },
       [&] {
-        putFormula(reportSheet(), 1001, 1, last, 3,
+        putFormula(reportSheet(), firstBlockRow, rep_cols::kNumber, last, rep_cols::kAnalysisNo,
                    "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
       },
       [&] {
-        const std::string value = "INDEX(" + up + "C5:" + up + "C200,," + "R998C)/R999C";
-        putFormula(reportSheet(), 1001, kFirstColumn, last, kLastColumn,
-                   "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(R999C)=true,IF(" + value + "<>0," + value +
-                       ",\"\"))),\"\")");
+        const std::string value =
+            "INDEX(" + up + "C5:" + up + "C200,," + rowR1C1(rep_rows::kNormalizedIndexRow) + ")/" + normalizing;
+        putFormula(reportSheet(), firstBlockRow, kFirstColumn, last, kLastColumn,
+                   "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" + value +
+                       "<>0," + value + ",\"\"))),\"\")");
       },
   });
 }

@@ -15,6 +15,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -47,7 +48,9 @@ sheet::ChartSeries rowSeries(const Kind& kind, long long row, std::size_t slot) 
   const std::string r = std::to_string(row);
   // Named by the sample (block column C), as the legend reads in print.
   s.name.ref = spiderRef("=Report!R" + r + "C3");
-  s.x.ref = spiderRef("=Report!R1000C" + std::to_string(kind.firstColumn) + ":R1000C" + std::to_string(kind.lastColumn));
+  const std::int32_t header = frame::report_rows::kNormalizedHeaderRow;
+  s.x.ref =
+      spiderRef("=" + frame::reportRef(header, kind.firstColumn) + ":" + frame::cellR1C1(header, kind.lastColumn));
   s.y.ref = spiderRef("=Report!R" + r + "C" + std::to_string(kind.firstColumn) + ":R" + r + "C" +
                      std::to_string(kind.lastColumn));
   // Each slot a marker of its own in the series' colour: an element between

@@ -63,7 +63,7 @@ enum class CellId : std::uint8_t {
   DupPairNum,
   CaliStdAnalysisNum, BlankMarker, CorrectedOffset, ForFigureMarker, CaliChartHeight, CaliChartMargin,
   ReeChartMarker, SpiderChartMarker, FigureChartsHeight, FigureChartHeight, SignalChartLayout, AllSampleBackground,
-  NormalizationCode,
+  NormalizationCode, ExportBlankedCell,
 };
 
 struct FrameCell {
@@ -252,6 +252,9 @@ inline constexpr std::array kFrameCells = [] {
       FrameCell{AllSampleBackground, "AllSampleBackground", kInfo, 82, 11, Text},
       // The normalisation code that goes with the strategy tag.
       FrameCell{NormalizationCode, "NormalizationCode", "ElementSummary", 10, 4, Text},
+      // The cell above the internal standard, blanked with it while the
+      // signal intensities are exported and given back afterwards.
+      FrameCell{ExportBlankedCell, "ExportBlankedCell", kInfo, 49, 2, Value},
   };
 }();
 // clang-format on
@@ -272,7 +275,7 @@ constexpr bool mapCellsDistinct() {
 }
 }  // namespace detail
 static_assert(detail::mapInOrder(), "kFrameCells lists every CellId once, in the order of the enumeration");
-static_assert(static_cast<std::size_t>(CellId::NormalizationCode) + 1 == kFrameCells.size(),
+static_assert(static_cast<std::size_t>(CellId::ExportBlankedCell) + 1 == kFrameCells.size(),
               "every CellId has its entry in kFrameCells");
 static_assert(detail::mapCellsDistinct(), "two entries of kFrameCells name the same cell");
 
@@ -298,6 +301,13 @@ inline constexpr std::int32_t kNoGasBlank = 23;      // W: "No gas blank" (isoto
 inline constexpr std::int32_t kActiveMarker = 27;    // AA: 1 on the analysis on show
 inline constexpr std::int32_t kActiveValue = 28;     // AB: its value on the report
 inline constexpr std::int32_t kListedName = 54;      // BB: the list's name when the import renamed it
+// Solution runs: A the analysis' number in the export, B and C the names of
+// the list (the sample name in solutionSampleNameColumn, the data-file
+// identifier in the other), E the group of duplicate analyses ("Rep1", ...).
+inline constexpr std::int32_t kExportNumber = 1;
+inline constexpr std::int32_t kFirstName = 2;
+inline constexpr std::int32_t kSecondName = 3;
+inline constexpr std::int32_t kDuplicateGroup = 5;
 }  // namespace analysis_columns
 
 // The row of analysis n in the table of the analyses.

@@ -15,6 +15,7 @@
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/run_notes.h"
+#include "frame/summary_cells.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -316,8 +317,12 @@ void InitInformationSheet() {
           putAt("T100", Variant("SigE"));
           putAt("U100", Variant("InclS"));
           putAt("V100", Variant("InclE"));
-          formulaAt("I100", "=INDEX(Calibration!R28C5:R28C200,R50C3)&\"(ppm)\"");
-          formulaAt("J100", "=1/INDEX(Calibration!R1C5:R1C200,R50C3)");
+          // The internal standard's channel and matrix factor (its position among the element columns).
+          const auto channels = [](std::int32_t row) {
+            return calibrationRef(row, calibration_columns::kFirstElement) + ":" + cellR1C1(row, 200);
+          };
+          formulaAt("I100", "=INDEX(" + channels(calibration_rows::kChannelRow) + ",R50C3)&\"(ppm)\"");
+          formulaAt("J100", "=1/INDEX(" + channels(calibration_rows::kFactorRow) + ",R50C3)");
 
           if (is("Inclusion")) {
             put(CellId::InclusionMatrixKey, Variant("Oxide/Ele"));

@@ -325,7 +325,7 @@ void CollectStandardInformation() {
               },
               [&] { rs.AnalysisTable(n).standardKind = Variant("EleSTD"); },
           });
-          if (!solution) info.setValue(row, 3, Variant("EleSTD"));
+          if (!solution) info.setValue(row, frame::analysis_columns::kMarker, Variant("EleSTD"));
         }
       } else if (variantEquals(kind, Variant("Isotope"))) {
         rs.IsoStdNum += 1;
@@ -349,7 +349,7 @@ void CollectStandardInformation() {
               },
               [&] { rs.AnalysisTable(n).standardKind = Variant("IsoSTD"); },
           });
-          info.setValue(row, 3, Variant("IsoSTD"));
+          info.setValue(row, frame::analysis_columns::kMarker, Variant("IsoSTD"));
         }
       }
       rv.setValue(600 + i, 2, r);

@@ -8,6 +8,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -162,8 +163,8 @@ void WriteTarget(int n, std::string_view text, bool recordOnly) {
 
 bool MarkElementTrace(int channel) {
   Sheet& es = runSheet("ElementSummary");
-  if (!sheet::textEqualsIgnoreCase(es.text(8, channel + 4), "major")) return false;
-  es.setValue(8, channel + 4, Variant("trace"));
+  if (!sheet::textEqualsIgnoreCase(es.text(frame::summary_rows::kClassRow, channel + 4), "major")) return false;
+  es.setValue(frame::summary_rows::kClassRow, channel + 4, Variant("trace"));
   return true;
 }
 
@@ -212,7 +213,9 @@ bool HostProportionOpen(int n) {
   return variantIsBlank(f) || (f.isNumber() && f.number() == 0);
 }
 
-bool IsReferenceMaterial(int n) { return variantEquals(info().value(analysisRow(n), 3), Variant("EleSTD")); }
+bool IsReferenceMaterial(int n) {
+  return variantEquals(info().value(analysisRow(n), frame::analysis_columns::kMarker), Variant("EleSTD"));
+}
 
 Variant CountOfElement(int n, int channel) {
   return runSheet("Calculation").value(i32(places().kdRow + n), channel + 4);

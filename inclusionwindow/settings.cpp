@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "inclusionwindow/detail.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
@@ -170,7 +171,7 @@ void oxideClick() {
   const int p1 = static_cast<int>(variantNumber(r.HostElement1));
   const bool ticked = w.get<CheckBox>("OxideEleC").checked();
   std::string cls;
-  ignoreFailure([&] { cls = inc::runSheet("ElementSummary").text(8, p1 + 4); });
+  ignoreFailure([&] { cls = inc::runSheet("ElementSummary").text(frame::summary_rows::kClassRow, p1 + 4); });
   if (ticked && cls == "trace") {
     const auto& e1 = w.get<ComboBox>("Element1");
     const int shown = shownPosition(e1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "results/sheet_access.h"
@@ -240,7 +241,8 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
     s.setFormula(i32(H - c.rowsAboveHeader), i32(n + 5 + c.column),
                  CommonPbOffsetFormula(n, settings.monitor, c.composition, bias));
   }
-  sheetNamed("Information").setValue(100 + analysis, 11, Variant("CorComPb"));
+  sheetNamed("Information")
+      .setValue(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb, Variant("CorComPb"));
 }
 
 void RemoveCommonPbOffsets(Sheet& s, int analysis) {
@@ -252,12 +254,13 @@ void RemoveCommonPbOffsets(Sheet& s, int analysis) {
     s.clearContents(sheet::CellRect{r, col, r, col});
   }
   Sheet& info = sheetNamed("Information");
-  info.clearContents(sheet::CellRect{100 + analysis, 11, 100 + analysis, 11});
+  info.clearContents(sheet::CellRect{frame::analysisRow(analysis), frame::analysis_columns::kCommonPb,
+                                     frame::analysisRow(analysis), frame::analysis_columns::kCommonPb});
 }
 
 bool CommonPbCorrected(int analysis) {
   Sheet* info = results::runSheet("Information");
-  return info != nullptr && info->text(100 + analysis, 11) == "CorComPb";
+  return info != nullptr && info->text(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb) == "CorComPb";
 }
 
 void RecomputePb76Age(int analysis) {

@@ -10,6 +10,7 @@
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
+#include "frame/summary_cells.h"
 #include "isotopes/isotope_calibration.h"
 #include "results/sheet_access.h"
 #include "sheet/workbook.h"
@@ -61,9 +62,9 @@ int StandardMark(CalibrationState s) {
 void WriteStandardMarks(int k) {
   const frame::RunGeometry g = frame::runGeometry();
   if (g.N <= 0) return;
-  putFormula(settingsSheet("ElementSummary"), 11, g.D + 5, g.N + 10, g.D + 5,
-             "=IF(RC[1]=\"\",\"\",IF(Calculation!R[-7]C3=" + frame::ref(QCIsotopeName) + "," + std::to_string(k) +
-                 ",\"\"))");
+  putFormula(
+      settingsSheet("ElementSummary"), frame::summary_rows::kFirstAnalysisRow, g.D + 5, g.N + 10, g.D + 5,
+      "=IF(RC[1]=\"\",\"\",IF(Calculation!R[-7]C3=" + frame::ref(QCIsotopeName) + "," + std::to_string(k) + ",\"\"))");
 }
 
 void WriteCalibrationState(CalibrationState s) {

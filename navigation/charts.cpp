@@ -13,6 +13,7 @@
 #include "common/variant.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -224,10 +225,11 @@ ChartSeries channelSeries(int i) {
 }
 
 ChartSeries patternSeries(int analysis) {
-  const int row = 1000 + analysis;
+  namespace rep_rows = frame::report_rows;
+  const int row = rep_rows::kNormalizedHeaderRow + analysis;
   ChartSeries s;
   s.name = nameRef(rc("Report", row, 2));
-  s.x = data(rcRow("Report", 1000, 5, 18));
+  s.x = data(rcRow("Report", rep_rows::kNormalizedHeaderRow, 5, 18));
   s.y = data(rcRow("Report", row, 5, 18));
   return s;
 }

@@ -7,6 +7,7 @@
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -75,17 +76,18 @@ void DrawReportSequencePlot() {
 
   ChartSeries sample;
   sample.name = literal("Sample");
-  sample.x = column("Report", 3, B - 2, 3);
-  sample.y = column("Report", 3, B - 2, 5);
+  const int first = frame::report_rows::kRatioFirstRow;
+  sample.x = column("Report", first, B - 2, 3);
+  sample.y = column("Report", first, B - 2, 5);
   sample.line = sheet::LineFormat{sheet::LineStyle::Continuous, kBlue, sheet::LineWeight::Thin};
   sample.marker.foreground = kBlue;
-  sample.yErrorBars = customBars(column("Report", 3, B - 2, 6), kBlue, sheet::LineWeight::Medium);
+  sample.yErrorBars = customBars(column("Report", first, B - 2, 6), kBlue, sheet::LineWeight::Medium);
   c.series.push_back(sample);
 
   ChartSeries standard;
   standard.name = literal("Standard");
   standard.x = sample.x;
-  standard.y = column("Report", 3, B - 2, 5 + 2 * R);
+  standard.y = column("Report", first, B - 2, 5 + 2 * R);
   standard.line.style = sheet::LineStyle::None;
   standard.marker.foreground = kRed;
   c.series.push_back(standard);
@@ -119,9 +121,10 @@ void DrawEpsilonHfPlot() {
   c.type = sheet::ChartType::XYScatter;
 
   ChartSeries points;
-  points.x = column("Report", 3, B, 18);
-  points.y = column("Report", 3, B, 21);
-  points.yErrorBars = customBars(column("Report", 3, B, 22), kRed, sheet::LineWeight::Thin);
+  const int first = frame::report_rows::kRatioFirstRow;
+  points.x = column("Report", first, B, 18);
+  points.y = column("Report", first, B, 21);
+  points.yErrorBars = customBars(column("Report", first, B, 22), kRed, sheet::LineWeight::Thin);
   points.line.style = sheet::LineStyle::None;
   points.marker.foreground = kRed;
   c.series.push_back(points);

@@ -11,6 +11,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
@@ -133,7 +134,9 @@ void HideActiveAnalysis() {
   sheet::Workbook& wb = calculationWorkbook();
   const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
-    sheet::clear(calculationSheet("Report").cells(1000 + a, 4, 1000 + a, 4));
+    const int row = frame::report_rows::kNormalizedHeaderRow + a;
+    sheet::clear(calculationSheet("Report").cells(row, frame::report_columns::kFigureFlag, row,
+                                                  frame::report_columns::kFigureFlag));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     frame::clearCell(wb, frame::CellId::ReportedMark);
     const int row = rescaleInt(r.SummaryValueRow) + a - 1, col = r.DataColNum + 10;
@@ -147,7 +150,8 @@ void ShowActiveAnalysis() {
   calculationWorkbook();
   const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
-    calculationSheet("Report").setValue(1000 + a, 4, Variant(1));
+    calculationSheet("Report").setValue(frame::report_rows::kNormalizedHeaderRow + a,
+                                        frame::report_columns::kFigureFlag, Variant(1));
   } else if (r.ProDataType == "LaserIsotopeAge") {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int v = rescaleInt(r.SummaryValueRow) + a - 1, u = rescaleInt(r.SummaryUncertRow) + a - 1;

@@ -161,7 +161,7 @@ void SelectAnalysis(ui::Window& w) {
                  variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample));
     w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
-    const Variant comment = info.value(100 + n, 13);
+    const Variant comment = info.value(frame::analysisRow(n), frame::analysis_columns::kComment);
     w.get<ui::TextBox>("Comments").setText(variantIsBlank(comment) ? r.NotePlaceholderCaption : variantText(comment));
 
     sheet::Sheet* as = wb.sheet(list.text());
@@ -201,8 +201,10 @@ void SelectAnalysis(ui::Window& w) {
 
     const std::string isoRatioType = variantText(r.IsotopeSystem) + "IsoRatio";
     if (r.ProDataType == "LaserElementContent") {
-      w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(100 + n, 7), "0.00"));
-      w.get<ui::TextBox>("TotalMetalOxide").setText(variantText(info.value(100 + n, 6)));
+      w.get<ui::TextBox>("Fe3").setText(
+          sheet::formatValue(info.value(frame::analysisRow(n), frame::analysis_columns::kFeRatio), "0.00"));
+      w.get<ui::TextBox>("TotalMetalOxide")
+          .setText(variantText(info.value(frame::analysisRow(n), frame::analysis_columns::kNormalizedTo)));
     } else if (r.ProDataType == "LaserIsotopeAge") {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);
@@ -254,7 +256,7 @@ void RefreshAnalysisState(ui::Window& w) {
   }
   if (w.menu("CommonPbCorrection").checked() && navigationHooks().ShowCommonPbState) {
     sheet::Sheet& info = calculationSheet("Information");
-    const bool corrected = info.text(100 + n, 11) == "CorComPb";
+    const bool corrected = info.text(frame::analysisRow(n), frame::analysis_columns::kCommonPb) == "CorComPb";
     Variant age;
     if (corrected) age = calculationSheet(analysisSheetName(n)).value(14, 6);
     navigationHooks().ShowCommonPbState(corrected, age);

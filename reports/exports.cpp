@@ -8,6 +8,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "reports/detail.h"
@@ -105,7 +106,7 @@ fs::path ExportSignalIntensity() {
     // whatever happens.
     struct Blanked {
       struct Kept {
-        std::int32_t row;
+        frame::CellId id;
         bool formula;
         std::string text;
         sheet::Value value;
@@ -113,18 +114,22 @@ fs::path ExportSignalIntensity() {
       sheet::Sheet& info;
       std::vector<Kept> kept;
       explicit Blanked(sheet::Sheet& s) : info(s) {
-        for (std::int32_t row : {49, 50})
-          kept.push_back({row, s.hasFormula(row, 2), s.formula(row, 2), s.hasFormula(row, 2) ? sheet::Value() : s.value(row, 2)});
-        info.clearContents(sheet::CellRect{49, 2, 50, 2});
+        for (frame::CellId id : {frame::CellId::ExportBlankedCell, frame::CellId::InternalStandard}) {
+          const frame::FrameCell& c = frame::frameCell(id);
+          const bool formula = s.hasFormula(c.row, c.col);
+          kept.push_back({id, formula, s.formula(c.row, c.col), formula ? sheet::Value() : s.value(c.row, c.col)});
+        }
+        for (const Kept& k : kept) {
+          const frame::FrameCell& c = frame::frameCell(k.id);
+          info.clearContents(sheet::CellRect{c.row, c.col, c.row, c.col});
+        }
         recalculate();
       }
       ~Blanked() {
         for (const Kept& k : kept) {
           ui::ignoreFailure([&] {
-            if (k.formula)
-              info.setFormula(k.row, 2, k.text);
-            else
-              info.setValue(k.row, 2, k.value);
+            if (k.formula) frame::writeFormula(info, k.id, k.text);
+            else frame::writeCell(info, k.id, k.value);
           });
         }
         recalculate();

@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "reports/detail.h"
 #include "reports/report_builders.h"
@@ -92,8 +93,9 @@ std::vector<std::string> RunStandardNames(sheet::Workbook& calc) {
     if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
   };
   for (long long i = 1; i <= N && i <= 500; ++i) {
-    const std::string kind = info.text(i32(100 + i), 3);
-    if (kind == "EleSTD" || kind == "IsoSTD") add(info.text(i32(100 + i), 2));
+    const std::string kind = info.text(frame::analysisRow(i), frame::analysis_columns::kMarker);
+    if (kind == "EleSTD" || kind == "IsoSTD")
+      add(info.text(frame::analysisRow(i), frame::analysis_columns::kSampleName));
   }
   add(detail::text(rs.QCElement.name));
   add(detail::text(rs.QCIsotope.name));
@@ -108,8 +110,8 @@ long long CountLaserSamples(sheet::Workbook& calc) {
   const std::string qcElement = detail::text(rs.QCElement.name), qcIsotope = detail::text(rs.QCIsotope.name);
   long long samples = 0;
   for (long long i = 1; i <= N && i <= 500; ++i) {
-    const std::string kind = info.text(i32(100 + i), 3);
-    const std::string name = info.text(i32(100 + i), 2);
+    const std::string kind = info.text(frame::analysisRow(i), frame::analysis_columns::kMarker);
+    const std::string name = info.text(frame::analysisRow(i), frame::analysis_columns::kSampleName);
     if (kind == "EleSTD" || kind == "IsoSTD") continue;
     if (!name.empty() && (sheet::textEqualsIgnoreCase(name, qcElement) || sheet::textEqualsIgnoreCase(name, qcIsotope)))
       continue;

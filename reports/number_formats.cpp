@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/program_hooks.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "reports/detail.h"
 #include "sheet/decor.h"
@@ -18,6 +19,7 @@
 namespace peltrix::reports {
 
 using detail::sheetOf;
+namespace rep_rows = frame::report_rows;
 
 namespace {
 
@@ -76,20 +78,21 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address) {
 
 void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
                             std::int32_t blocks, std::int32_t referenceRows) {
-  const std::int32_t firstRow = proDataType == "HfIsoRatio" ? 3 : 5;
+  const std::int32_t firstRow =
+      proDataType == "HfIsoRatio" ? rep_rows::kRatioFirstRow : rep_rows::kSummaryFirstAnalysisRow;
   const std::int32_t lastRow = blocks * (N + 4) + referenceRows;
   // The headings over the numbers: right-aligned as the numbers are.
   if (proDataType != "HfIsoRatio")
     for (std::int32_t b = 0; b < blocks; ++b)
       for (std::int32_t r = b * (N + 4) + 2; r <= b * (N + 4) + 4; ++r)
         for (std::int32_t k = 5; k <= n + 17; ++k)
-          if (!report.text(3, k).empty() && !report.text(r, k).empty())
+          if (!report.text(rep_rows::kNoteRow, k).empty() && !report.text(r, k).empty())
             report.decor().formatAt(r, k).horizontal = sheet::HAlign::Right;
   for (std::int32_t r = firstRow; r <= lastRow; ++r) {
     if (variantIsBlank(report.value(r, 3))) continue;  // no result in this row
     for (std::int32_t k = 5; k <= n + 17; ++k) {
       const sheet::Value v = report.value(r, k);
-      const std::string kind = report.text(3, k);
+      const std::string kind = report.text(rep_rows::kNoteRow, k);
       if (kind.empty()) {
         report.decor().formatAt(r, k).font.color = 2;  // the sheet's working columns
         continue;
@@ -97,7 +100,7 @@ void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, 
       if (v.isError() || variantIsBlank(v)) continue;  // an error stays visible; nothing to format
       double x = 0;
       if (!numberOf(v, x)) continue;
-      if (proDataType == "HfIsoRatio" && report.text(1, k) != "RE (ppm)") {
+      if (proDataType == "HfIsoRatio" && report.text(rep_rows::kTitleRow, k) != "RE (ppm)") {
         setFormat(report, r, k, kFormat6);
       } else if (kind == "Ratio") {
         setFormat(report, r, k, kRatioFormat);

@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
@@ -19,6 +20,8 @@ using enum frame::CellId;
 using frame::analysisRef;
 using frame::ref;
 namespace ac = frame::analysis_columns;
+namespace rep_rows = frame::report_rows;
+namespace rep_cols = frame::report_columns;
 
 using sheet::columnLetters;
 
@@ -60,14 +63,15 @@ bool exportNamesDataFileFirst() {
 
 // The title row and the dilution column that every solution "Report" layout shares.
 void titlesAndDilution(Sheet& report, const frame::RunGeometry& g) {
-  report.setValue(1, 1, Variant("Number"));
-  report.setValue(1, 2, Variant("Sample Name"));
-  report.setValue(1, 3, Variant("Analysis No."));
-  report.setValue(1, 4, Variant("Dilution Factor"));
-  report.setValue(3, 2, Variant("Comments"));
+  report.setValue(rep_rows::kTitleRow, rep_cols::kNumber, Variant("Number"));
+  report.setValue(rep_rows::kTitleRow, rep_cols::kSampleName, Variant("Sample Name"));
+  report.setValue(rep_rows::kTitleRow, rep_cols::kAnalysisNo, Variant("Analysis No."));
+  report.setValue(rep_rows::kTitleRow, rep_cols::kDilution, Variant("Dilution Factor"));
+  report.setValue(rep_rows::kNoteRow, rep_cols::kSampleName, Variant("Comments"));
   const std::string dilution = analysisRef(ac::kDilution, frame::analysisRow(1) - 4);  // rows 4 on
-  putFormula(report, 4, 4, g.N + 3, 4, "=IF(ISNUMBER(" + dilution + ")=TRUE," + dilution + ",1)");
-  redRule(report, 4, 4, g.N + 3);
+  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kDilution, g.N + 3, rep_cols::kDilution,
+             "=IF(ISNUMBER(" + dilution + ")=TRUE," + dilution + ",1)");
+  redRule(report, rep_rows::kFirstAnalysisRow, rep_cols::kDilution, g.N + 3);
 }
 
 void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc) {
@@ -79,12 +83,14 @@ void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc) {
     return fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", d, col, d, col);
   };
   const bool swap = exportNamesDataFileFirst();
-  putFormula(report, 4, 1, g.N + 3, 1, mirror(1));
-  putFormula(report, 4, 2, g.N + 3, 2, mirror(swap ? 3 : 2));
-  putFormula(report, 4, 3, g.N + 3, 3, mirror(swap ? 2 : 3));
-  putFormula(report, 4, 5, g.N + 3, g.n + 4,
+  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kNumber, g.N + 3, rep_cols::kNumber, mirror(1));
+  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kSampleName, g.N + 3, rep_cols::kSampleName,
+             mirror(swap ? 3 : 2));
+  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kAnalysisNo, g.N + 3, rep_cols::kAnalysisNo,
+             mirror(swap ? 2 : 3));
+  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kFirstElement, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", d, d));
-  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(1, 5));
+  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(rep_rows::kTitleRow, rep_cols::kFirstElement));
   titlesAndDilution(report, g);
 }
 
@@ -100,11 +106,13 @@ void solutionLayout(Sheet& report, Sheet& calc) {
     return;
   }
 
-  sheet::copy(calc.cells(4, 1, g.N + 3, 3), report.cell(4, 1));
-  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(1, 5));
-  putFormula(report, 3, 5, 3, g.n + 4, "=if(Calibration!R26C=\"\",\"\",Calibration!R26C)");
+  sheet::copy(calc.cells(4, 1, g.N + 3, 3), report.cell(rep_rows::kFirstAnalysisRow, rep_cols::kNumber));
+  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(rep_rows::kTitleRow, rep_cols::kFirstElement));
+  const std::string note = frame::calibrationRef(frame::calibration_rows::kNoteRow);
+  putFormula(report, rep_rows::kNoteRow, rep_cols::kFirstElement, rep_rows::kNoteRow, g.n + 4,
+             "=if(" + note + "=\"\",\"\"," + note + ")");
   // An empty corrected value stays empty (no text times a number).
-  putFormula(report, 4, 5, g.N + 3, g.n + 4,
+  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kFirstElement, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
                 "IF(Calculation!R3C=\"Counts\",RC4,1))",
                 g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
@@ -131,7 +139,7 @@ void isotopeRatioLayout(Sheet& report) {
   // column that the external calibration does not correct "raw".
   const bool rawRatiosPossible = type == "PbIsoRatio" || type == "LiIsoRatio";
 
-  putFormula(report, 1, 1, lastRow, 3,
+  putFormula(report, rep_rows::kTitleRow, rep_cols::kNumber, lastRow, rep_cols::kAnalysisNo,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
   // The analyst's comment and the standard's role, after the analysis' own
   // mark where it had no gas blank ("No gas blank; ExtCalStd").
@@ -142,7 +150,7 @@ void isotopeRatioLayout(Sheet& report) {
   const std::string noGasBlank = analysisRef(ac::kNoGasBlank, frame::analysisRow(1) - 3);
   const std::string comment =
       "=IF(" + noGasBlank + "=\"\",\"\"," + noGasBlank + "&IF(" + comments + "=\"\",\"\",\"; \"))&" + comments;
-  putFormula(report, 3, 4, lastRow, 4, comment);
+  putFormula(report, rep_rows::kRatioFirstRow, 4, lastRow, 4, comment);
   // An analysis whose interference correction the analyst switched off
   // ("Ignore ... interferences", its sheet's switch cell) says so beside its
   // ratios, which then keep the interfering isotope.
@@ -158,45 +166,46 @@ void isotopeRatioLayout(Sheet& report) {
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
     const long long valueCol = 3 + 2 * k, uncCol = 4 + 2 * k;
-    putFormula(report, 1, valueCol, 2, valueCol,
+    putFormula(report, rep_rows::kTitleRow, valueCol, rep_rows::kRatioSubtitleRow, valueCol,
                fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.n + c,
                   g.calcCorrectedOffset, g.n + c));
-    putFormula(report, 3, valueCol, lastRow, valueCol,
+    putFormula(report, rep_rows::kRatioFirstRow, valueCol, lastRow, valueCol,
                fx("=IF(Calculation!R[{}]C{}=0,\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.n + c,
                   g.calcCorrectedOffset, g.n + c));
-    putFormula(report, 3, uncCol, lastRow, uncCol,
+    putFormula(report, rep_rows::kRatioFirstRow, uncCol, lastRow, uncCol,
                fx("=IF(iserror(Calculation!R[{}]C{})=true,\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.D + c,
                   g.calcCorrectedOffset, g.D + c));
-    report.setFormula(1, i32(uncCol), "=" + ref(SigmaLevel) + " & \"σ\"");
-    if (rawRatiosPossible) report.setFormula(2, i32(valueCol), rawMark(g, g.n + c));
+    report.setFormula(rep_rows::kTitleRow, i32(uncCol), "=" + ref(SigmaLevel) + " & \"σ\"");
+    if (rawRatiosPossible) report.setFormula(rep_rows::kRatioSubtitleRow, i32(valueCol), rawMark(g, g.n + c));
   }
   if (type != "PbIsoRatio") {
     const std::int32_t refCol = 2 * g.E + 5;
-    report.setValue(1, refCol, rs.RatioName(1));
-    report.setValue(1, refCol + 1, Variant("1σ"));
-    report.setValue(2, refCol, Variant("Ref"));
-    report.setValue(2, refCol + 1, Variant("Ref"));
+    report.setValue(rep_rows::kTitleRow, refCol, rs.RatioName(1));
+    report.setValue(rep_rows::kTitleRow, refCol + 1, Variant("1σ"));
+    report.setValue(rep_rows::kRatioSubtitleRow, refCol, Variant("Ref"));
+    report.setValue(rep_rows::kRatioSubtitleRow, refCol + 1, Variant("Ref"));
     const auto refFormula = [](const char* suffix) {
       return std::string("=if(iserror(Match(RC3 & \"") + suffix +
              "\",R.V.!R120C3:R160C3,0))=false,Index(R.V.!R120C5:R160C5,Match(RC3 & \"" + suffix +
              "\",R.V.!R120C3:R160C3,0),0),\"\")";
     };
-    putFormula(report, 3, refCol, lastRow, refCol, refFormula("_Ref"));
-    putFormula(report, 3, refCol + 1, lastRow, refCol + 1, refFormula("_1s"));
+    putFormula(report, rep_rows::kRatioFirstRow, refCol, lastRow, refCol, refFormula("_Ref"));
+    putFormula(report, rep_rows::kRatioFirstRow, refCol + 1, lastRow, refCol + 1, refFormula("_1s"));
     const std::string scale = variantText(rs.StandardUncertaintyScale);
-    report.setValue(1, refCol + 2, Variant("RE"));
-    report.setValue(2, refCol + 2, Variant("(1/" + scale + ")"));
-    putFormula(report, 3, refCol + 2, lastRow, refCol + 2,
+    report.setValue(rep_rows::kTitleRow, refCol + 2, Variant("RE"));
+    report.setValue(rep_rows::kRatioSubtitleRow, refCol + 2, Variant("(1/" + scale + ")"));
+    putFormula(report, rep_rows::kRatioFirstRow, refCol + 2, lastRow, refCol + 2,
                fx("=if(RC{}<>\"\",", refCol) + scale + fx("*(RC5-RC{})/RC{},\"\")", refCol, refCol));
   }
   for (long long i = 1; i <= rs.IsobarNum; ++i) {
     const long long col = 2 * g.E + 7 + i;
     const long long mon = rs.IsoMonitorCol(static_cast<std::size_t>(i));
-    report.setFormula(1, i32(col), fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 4, mon));
-    putFormula(report, 2, col, g.N + 2, col, fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon));
+    report.setFormula(rep_rows::kTitleRow, i32(col), fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 4, mon));
+    putFormula(report, rep_rows::kRatioSubtitleRow, col, g.N + 2, col,
+               fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon));
   }
   if (type == "LiIsoRatio") {
-    report.setValue(1, 15, Variant("δ7LiLSVEC(‰)"));
+    report.setValue(rep_rows::kTitleRow, rep_cols::kLiDelta, Variant("δ7LiLSVEC(‰)"));
     {
       sheet::CellFormat& f = report.decor().formatAt(1, 15);
       f.runs = {sheet::CharRun{1, 1, sheet::Script::Superscript}, sheet::CharRun{4, 5, sheet::Script::Subscript}};
@@ -207,24 +216,30 @@ void isotopeRatioLayout(Sheet& report) {
     const std::string lsvec =
         "IF(ISERROR(MATCH(\"L-SVEC_Ref\",R.V.!R120C3:R160C3,0)),12.17,INDEX(R.V.!R120C5:R160C5,MATCH(\"L-SVEC_Ref\","
         "R.V.!R120C3:R160C3,0)))";
-    putFormula(report, 3, 15, g.N + 2, 15, "=IF(RC5=\"\",\"\",1000*(RC5-" + lsvec + ")/" + lsvec + ")");
-    report.setFormula(2, 15, "=R2C5");
-    report.setFormula(1, 16, "=" + ref(SigmaLevel) + " & \"σ\"");
-    putFormula(report, 3, 16, g.N + 2, 16, "=IF(RC6=\"\",\"\",1000/" + lsvec + "*RC6)");
-    report.setValue(1, 11, Variant("Background"));
-    report.setValue(2, 11, Variant("6Li"));
-    report.setValue(2, 12, Variant("7Li"));
-    report.setValue(1, 13, Variant("Raw Signal"));
-    report.setValue(2, 13, Variant("6Li"));
-    report.setValue(2, 14, Variant("7Li"));
-    putFormula(report, 3, 11, g.N + 2, 12, fx("=Calculation!R[{}]C[-6]", 2 * g.BO + 1));
-    putFormula(report, 3, 13, g.N + 2, 14, "=Calculation!R[1]C[-8]+RC[-2]");
+    putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiDelta, g.N + 2, rep_cols::kLiDelta,
+               "=IF(RC5=\"\",\"\",1000*(RC5-" + lsvec + ")/" + lsvec + ")");
+    report.setFormula(rep_rows::kRatioSubtitleRow, rep_cols::kLiDelta,
+                      "=" + frame::cellR1C1(rep_rows::kRatioSubtitleRow, rep_cols::kFirstElement));
+    report.setFormula(rep_rows::kTitleRow, rep_cols::kLiDeltaSigma, "=" + ref(SigmaLevel) + " & \"σ\"");
+    putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiDeltaSigma, g.N + 2, rep_cols::kLiDeltaSigma,
+               "=IF(RC6=\"\",\"\",1000/" + lsvec + "*RC6)");
+    report.setValue(rep_rows::kTitleRow, rep_cols::kLiBackground, Variant("Background"));
+    report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiBackground, Variant("6Li"));
+    report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiBackground + 1, Variant("7Li"));
+    report.setValue(rep_rows::kTitleRow, rep_cols::kLiRawSignal, Variant("Raw Signal"));
+    report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiRawSignal, Variant("6Li"));
+    report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiRawSignal + 1, Variant("7Li"));
+    putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiBackground, g.N + 2, rep_cols::kLiBackground + 1,
+               fx("=Calculation!R[{}]C[-6]", 2 * g.BO + 1));
+    putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiRawSignal, g.N + 2, rep_cols::kLiRawSignal + 1,
+               "=Calculation!R[1]C[-8]+RC[-2]");
   } else if (type == "SrIsoRatio") {
     for (long long j = 1; j <= g.n; ++j)
-      putFormula(report, 1, 16 + j, g.N + 2, 16 + j,
+      putFormula(report, rep_rows::kTitleRow, 16 + j, g.N + 2, 16 + j,
                  fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, j + 4,
                     g.calcCorrectedOffset, j + 4));
-    putFormula(report, 1, 17, 1, 16 + g.n, "=Calculation!R1C[-12] & Calculation!R2C[-12]");
+    putFormula(report, rep_rows::kTitleRow, 17, rep_rows::kTitleRow, 16 + g.n,
+               "=Calculation!R1C[-12] & Calculation!R2C[-12]");
   } else if (type == "HfIsoRatio") {
     if (hfIsotopeColumnsHook()) hfIsotopeColumnsHook()(report);
   }
@@ -259,7 +274,9 @@ void summaryMirrorLayout(Sheet& report) {
   const long long stdNum = rs.EleStdNum;
   const long long bottom = K * g.BO;
 
-  report.range("A1:C" + std::to_string(bottom) + ",E2:" + columnLetters(L) + std::to_string(bottom))
+  // Columns A to C from row 1, the element columns from row 2.
+  sheet::Range(report, {sheet::CellRect{rep_rows::kTitleRow, rep_cols::kNumber, i32(bottom), rep_cols::kAnalysisNo},
+                        sheet::CellRect{rep_rows::kMassRow, rep_cols::kFirstElement, i32(bottom), i32(L)}})
       .setFormula(fx("=IF(ElementSummary!R[{}]C=\"\",\"\",ElementSummary!R[{}]C)", g.summaryValueRow - 5,
                      g.summaryValueRow - 5));
   // The comment of each analysis, and "extrapolated" for an analysis measured
@@ -272,15 +289,16 @@ void summaryMirrorLayout(Sheet& report) {
     outside = "IF(AND(ISNUMBER(RC1),COUNT(" + qc + ")>0),IF(OR(RC1<MIN(" + qc + "),RC1>MAX(" + qc +
               ")),\"(extrapolated)\",\"\"),\"\")";
   }
-  const long long toAnalysis = frame::analysisRow(1) - 5;  // rows 5 on
+  const long long toAnalysis = frame::analysisRow(1) - rep_rows::kSummaryFirstAnalysisRow;  // rows 5 on
   const std::string commonPb = analysisRef(ac::kCommonPb, toAnalysis);
   // Under internal-standard normalisation, an analysis without a positive
   // content of the element: its contents are #N/A, and the row says why.
   const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
   const std::string noContent = "\"" + std::string(kNoInternalStandardContentMark) + "\"";
-  const std::string missing = "IF(OR(ElementSummary!R10C4=\"SEC\",ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(" +
-                              content + "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
-  putFormula(report, 5, 4, g.N + 4, 4,
+  const std::string code = ref(NormalizationCode);  // "ElementSummary!R10C4"
+  const std::string missing = "IF(OR(" + code + "=\"SEC\"," + code + "=\"AYCF\"),\"\",IF(ISNUMBER(" + content +
+                              "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
+  putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4,
              "=IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" + commonPb +
                  "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing);
   contentMarks(report, g);
@@ -293,8 +311,9 @@ void summaryMirrorLayout(Sheet& report) {
   }
   if (stdNum - 1 > 0) {
     putFormula(report, bottom + 2, 5, bottom + stdNum, g.D + 4,
-               "=INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))*IF(ElementSummary!R8C=\"Trace\",1,"
-               "ElementSummary!R9C/10000)");
+               "=INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))*IF(" +
+                   frame::summaryRef(frame::summary_rows::kClassRow) + "=\"Trace\",1," +
+                   frame::summaryRef(frame::summary_rows::kKValueRow) + "/10000)");
     report.decor().applyFormat(
         sheet::CellRect{i32(bottom + 2), 1, i32(bottom + stdNum), i32(std::max<long long>(L, g.D + 4))},
         [](sheet::CellFormat& f) {
@@ -305,10 +324,10 @@ void summaryMirrorLayout(Sheet& report) {
   // Under the reference rows: which isotope of each element the normalisation
   // to the analysis total counts (one per element), while that strategy is in force.
   const long long totalRow = bottom + std::max<long long>(stdNum, 1) + 2;
-  report.setFormula(i32(totalRow), 1,
-                    "=IF(ElementSummary!R10C4=\"AYCF\",\"In the total (one isotope per element)\",\"\")");
+  report.setFormula(i32(totalRow), 1, "=IF(" + code + "=\"AYCF\",\"In the total (one isotope per element)\",\"\")");
   putFormula(report, totalRow, 5, totalRow, g.n + 4,
-             "=IF(ElementSummary!R10C4<>\"AYCF\",\"\",IF(ElementSummary!R4C=1,\"yes\",\"no\"))");
+             "=IF(" + code + "<>\"AYCF\",\"\",IF(" + frame::summaryRef(frame::summary_rows::kInTotalRow) +
+                 "=1,\"yes\",\"no\"))");
   report.setValue(i32(totalRow + 1), 1,
                   Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(extrapolated)\" "
                           "beside an analysis = measured outside the span of the QC analyses; \"" +

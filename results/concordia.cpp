@@ -6,6 +6,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -87,7 +88,7 @@ void BuildConcordiaCurve() {
       formulaAt(204, 12, "=" + x0 + "+" + sx),
 
       // Element pattern of the active analysis.
-      formulaTo(199, 15, 199, 28, "=Report!R1000C[-10]"),
+      formulaTo(199, 15, 199, 28, "=" + frame::reportRef(frame::report_rows::kNormalizedHeaderRow) + "[-10]"),
       formulaTo(200, 15, 200, 28, "=INDEX(Report!R1001C[-10]:R1500C[-10],R.V.!R199C13)"),
 
       // Error ellipse: x = x0 + sx sin(a), y = y0 + sy (rho sin(a) + sqrt(1 - rho^2) cos(a)),

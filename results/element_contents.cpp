@@ -10,6 +10,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -23,8 +24,30 @@ using frame::analysisRef;
 using frame::ref;
 namespace ac = frame::analysis_columns;
 namespace ic = frame::inclusion_columns;
+namespace cal_rows = frame::calibration_rows;
+namespace es_rows = frame::summary_rows;
+namespace es_cols = frame::summary_columns;
 
 namespace {
+
+// The header rows of the element columns, as the formulas of "ElementSummary" read them in their own column.
+const std::string kEsSymbol = frame::rowR1C1(es_rows::kSymbolRow);                    // R1C
+const std::string kEsChannel = frame::rowR1C1(es_rows::kChannelRow);                  // R2C
+const std::string kEsInTotal = frame::rowR1C1(es_rows::kInTotalRow);                  // R4C
+const std::string kEsInclusionForm = frame::rowR1C1(es_rows::kInclusionFormRow);      // R6C
+const std::string kEsInclusionKValue = frame::rowR1C1(es_rows::kInclusionKValueRow);  // R7C
+const std::string kEsClass = frame::rowR1C1(es_rows::kClassRow);                      // R8C
+const std::string kEsKValue = frame::rowR1C1(es_rows::kKValueRow);                    // R9C
+const std::string kEsForm = frame::rowR1C1(es_rows::kFormRow);                        // R10C
+// The first cell of the in-total row (E4), and the normalisation code (D10).
+const std::string kEsInTotalFirst = frame::cellR1C1(es_rows::kInTotalRow, es_cols::kFirstElement);
+const std::string kEsCode = frame::r1c1(frame::CellId::NormalizationCode);
+
+// The matrix factors of "Calibration", from column E to the column lastCol.
+std::string matrixFactors(std::int32_t lastCol) {
+  return frame::calibrationRef(cal_rows::kFactorRow, frame::calibration_columns::kFirstElement) + ":" +
+         frame::cellR1C1(cal_rows::kFactorRow, lastCol);
+}
 
 // Replaces every "{Fe}", "{S}" and "{O}" of a text by the atomic weight.
 std::string weights(std::string t) {
@@ -44,8 +67,8 @@ std::string rawContentFormula(long long calcOffset, long long slopeRow, long lon
 
 // The heading and unit rows above a result block.
 void blockHeadings(Sheet& es, long long first, long long last) {
-  putFormula(es, first - 3, 5, first - 3, last, "=IF(R8C=\"Trace\",R1C,R10C)");
-  putFormula(es, first - 1, 5, first - 1, last, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")");
+  putFormula(es, first - 3, 5, first - 3, last, "=IF(" + kEsClass + "=\"Trace\"," + kEsSymbol + "," + kEsForm + ")");
+  putFormula(es, first - 1, 5, first - 1, last, "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
 }
 
 void inclusionStep(Sheet& es, Sheet& calc) {
@@ -53,25 +76,29 @@ void inclusionStep(Sheet& es, Sheet& calc) {
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t last = g.n + 4;
 
-  putFormula(es, 6, 5, 6, last, "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixForm) + ",R.V.!R52C4:R92C4,0))");
-  putFormula(es, 7, 5, 7, last,
-             "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixKey) + ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
-             "INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixKey) + ",R.V.!R52C4:R92C4,0)))");
+  putFormula(es, es_rows::kInclusionFormRow, es_cols::kFirstElement, es_rows::kInclusionFormRow, last,
+             "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixForm) + ",R.V.!R52C4:R92C4,0))");
+  putFormula(es, es_rows::kInclusionKValueRow, es_cols::kFirstElement, es_rows::kInclusionKValueRow, last,
+             "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixKey) +
+                 ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
+                 "INDEX(R.V.!R52C:R92C,MATCH(" +
+                 ref(InclusionMatrixKey) + ",R.V.!R52C4:R92C4,0)))");
   const std::int32_t inclRow = g.calcFirstRow + 3 * g.BO;
   const std::int32_t inclSigmaRow = g.calcFirstRow + 4 * g.BO;
   rs.CalcInclusionRow = static_cast<int>(inclRow);
-  es.setFormula(g.summaryValueRow - 3, 2, "=\"Element contents in hosts (\"&R10C4&\")\"");
+  es.setFormula(g.summaryValueRow - 3, 2, "=\"Element contents in hosts (\"&" + kEsCode + "&\")\"");
 
   // Block 6: raw inclusion contents and their normalisation factors.
   es.setValue(g.summaryHostRow - 2, 1, Variant("Model component (%)"));
   es.setValue(g.summaryHostRow - 2, 4, Variant("K values"));
-  putFormula(es, g.summaryHostRow - 2, 5, g.summaryHostRow - 2, last, "=R6C");
+  putFormula(es, g.summaryHostRow - 2, 5, g.summaryHostRow - 2, last, "=" + kEsInclusionForm);
   putFormula(es, g.summaryHostRow, 1, g.summaryHostRow + g.N - 1, 1,
              fx("=Calculation!R[{}]C1", g.calcFirstRow - g.summaryHostRow));
 
   // The inclusions' normalising component and its position among the value columns.
   const std::string component = ref(InclusionNormalizer), componentAt = ref(InclusionNormalizerIndex);
-  const Variant na = sheet::worksheet_function::match(Variant("Na"), es.range("A1:AA1"), 0);
+  const Variant na = sheet::worksheet_function::match(
+      Variant("Na"), es.cells(es_rows::kSymbolRow, es_cols::kNumber, es_rows::kSymbolRow, 27), 0);
   std::string saltTerm;
   if (na.isNumber()) {
     saltTerm = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow) +
@@ -83,36 +110,43 @@ void inclusionStep(Sheet& es, Sheet& calc) {
     saltTerm = "\"NoNa\"";
   }
   const std::string content = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow);
-  putFormula(es, g.summaryHostRow, 4, g.summaryHostRow + g.N - 1, 4,
-             "=IF(" + component + "=\"BulkSal\"," + saltTerm +
-                 fx(",IF(" + component + "=\"BulkCom\"," + content +
-                        "/SUM(RC5:RC{}),"
-                        "INDEX(Calibration!R1C5:R1C{}," +
-                        componentAt + ")*(" + content + "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + componentAt +
-                        ")/INDEX(Calibration!R{}C5:R{}C{}," + componentAt + "))))",
-                    g.n + 4, g.n + 4, inclRow - g.summaryHostRow, inclRow - g.summaryHostRow, g.n + 4, g.caliSlopeRow,
-                    g.caliSlopeRow, g.n + 4));
+  putFormula(
+      es, g.summaryHostRow, 4, g.summaryHostRow + g.N - 1, 4,
+      "=IF(" + component + "=\"BulkSal\"," + saltTerm +
+          fx(",IF(" + component + "=\"BulkCom\"," + content +
+                 "/SUM(RC5:RC{}),"
+                 "INDEX(" +
+                 matrixFactors(g.n + 4) + "," + componentAt + ")*(" + content + "/INDEX(Calculation!R[{}]C5:R[{}]C{}," +
+                 componentAt + ")/INDEX(Calibration!R{}C5:R{}C{}," + componentAt + "))))",
+             g.n + 4, inclRow - g.summaryHostRow, inclRow - g.summaryHostRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
+             g.n + 4));
   putFormula(es, g.summaryHostRow, 5, g.summaryHostRow + g.N - 1, last,
-             rawContentFormula(inclRow - g.summaryHostRow, g.caliSlopeRow, g.caliInterceptRow) + "/R9C*R7C");
+             rawContentFormula(inclRow - g.summaryHostRow, g.caliSlopeRow, g.caliInterceptRow) + "/" + kEsKValue + "*" +
+                 kEsInclusionKValue);
 
   // Block 4: inclusion contents and the element ratio of the host subtraction.
   es.setValue(g.summaryInclValueRow - 3, 1, Variant("Element contents in inclusions"));
-  putFormula(es, g.summaryInclValueRow - 3, 5, g.summaryInclValueRow - 3, last, "=IF(R8C=\"Trace\",R1C,R6C)");
-  putFormula(es, g.summaryInclValueRow - 2, 5, g.summaryInclValueRow - 2, last, "=R2C");
-  putFormula(es, g.summaryInclValueRow - 1, 5, g.summaryInclValueRow - 1, last, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")");
+  putFormula(es, g.summaryInclValueRow - 3, 5, g.summaryInclValueRow - 3, last,
+             "=IF(" + kEsClass + "=\"Trace\"," + kEsSymbol + "," + kEsInclusionForm + ")");
+  putFormula(es, g.summaryInclValueRow - 2, 5, g.summaryInclValueRow - 2, last, "=" + kEsChannel);
+  putFormula(es, g.summaryInclValueRow - 1, 5, g.summaryInclValueRow - 1, last,
+             "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
   sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryInclValueRow, 1));
   putFormula(es, g.summaryInclValueRow, 5, g.summaryInclValueRow + g.N - 1, last,
-             fx("=R[{}]C*R[{}]C4*IF(R8C=\"Trace\",10000/R7C,1)", g.summaryHostRow - g.summaryInclValueRow,
-                g.summaryHostRow - g.summaryInclValueRow));
+             fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsInclusionKValue + ",1)",
+                g.summaryHostRow - g.summaryInclValueRow, g.summaryHostRow - g.summaryInclValueRow));
 
   // Block 5: their uncertainties, which scale with the slope only.
   es.setFormula(g.summaryInclUncertRow - 3, 1, "=\"Uncertainty for inclusions (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
-  putFormula(es, g.summaryInclUncertRow - 3, 5, g.summaryInclUncertRow - 3, last, "=IF(R8C=\"Trace\",R1C,R6C)");
-  putFormula(es, g.summaryInclUncertRow - 2, 5, g.summaryInclUncertRow - 2, last, "=R2C");
-  putFormula(es, g.summaryInclUncertRow - 1, 5, g.summaryInclUncertRow - 1, last, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")");
+  putFormula(es, g.summaryInclUncertRow - 3, 5, g.summaryInclUncertRow - 3, last,
+             "=IF(" + kEsClass + "=\"Trace\"," + kEsSymbol + "," + kEsInclusionForm + ")");
+  putFormula(es, g.summaryInclUncertRow - 2, 5, g.summaryInclUncertRow - 2, last, "=" + kEsChannel);
+  putFormula(es, g.summaryInclUncertRow - 1, 5, g.summaryInclUncertRow - 1, last,
+             "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
   sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryInclUncertRow, 1));
   putFormula(es, g.summaryInclUncertRow, 5, g.summaryInclUncertRow + g.N - 1, last,
-             fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/R9C*IF(R8C=\"major\",R7C/10000,1)",
+             fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/" + kEsKValue + "*IF(" + kEsClass + "=\"major\"," +
+                    kEsInclusionKValue + "/10000,1)",
                 inclSigmaRow - g.summaryInclUncertRow, g.caliSlopeRow, g.summaryHostRow - g.summaryInclUncertRow));
 
   es.setFormula(g.summaryInclValueRow - 3, g.n + 5,
@@ -130,11 +164,13 @@ std::int32_t feColumn(Sheet& es) {
   ignoreFailure([&] {
     const long long lastCol = es.usedRange().col2;
     sheet::FindOptions o;
-    o.after = es.cell(1, 1);
+    o.after = es.cell(es_rows::kSymbolRow, es_cols::kNumber);
     o.lookIn = sheet::LookIn::Values;
     o.lookAt = sheet::LookAt::Whole;
     o.order = sheet::SearchOrder::ByRows;
-    if (auto hit = sheet::find(es.cells(1, 1, 1, i32(std::max<long long>(lastCol, 2))), "Fe", o))
+    if (auto hit = sheet::find(
+            es.cells(es_rows::kSymbolRow, es_cols::kNumber, es_rows::kSymbolRow, i32(std::max<long long>(lastCol, 2))),
+            "Fe", o))
       fe = hit->areas().front().col1;
   });
   return fe;
@@ -149,28 +185,31 @@ void feStep(Sheet& es, std::int32_t fe) {
   if (fe == 0) return;
 
   const std::int32_t V = g.summaryValueRow, last = V + g.N - 1;
-  const std::string raw = rawContentFormula(g.calcFirstRow - 11, g.caliSlopeRow, g.caliInterceptRow) + "*" + rc;
+  const std::string raw =
+      rawContentFormula(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.caliSlopeRow, g.caliInterceptRow) + "*" + rc;
   const std::string form = ref(MatrixForm);
   // Rows 11 on stand beside the rows of the analyses.
-  const std::string feRatio = analysisRef(ac::kFeRatio, frame::analysisRow(1) - 11);
+  const std::string feRatio = analysisRef(ac::kFeRatio, frame::analysisRow(1) - es_rows::kFirstAnalysisRow);
+  const std::int32_t A = es_rows::kFirstAnalysisRow;
   if (variantText(rs.SampleType) == "Sulfide") {
     applyWrites(es, {
-        valueAt(10, fcol, "FeSx/Fe"),
-        valueAt(5, fe, "FeSx"),
-        formulaTo(11, fcol, g.N + 10, fcol, weights("=(" + feRatio + "*{S}+{Fe})/{Fe}")),
-        formulaTo(11, fe, g.N + 10, fe, raw),
+        valueAt(es_rows::kFormRow, fcol, "FeSx/Fe"),
+        valueAt(es_rows::kFeSpeciesRow, fe, "FeSx"),
+        formulaTo(A, fcol, g.N + 10, fcol, weights("=(" + feRatio + "*{S}+{Fe})/{Fe}")),
+        formulaTo(A, fe, g.N + 10, fe, raw),
         formulaTo(V, fe, last, fe,
-                  fx("=R[{}]C*R[{}]C4*IF(R8C=\"Trace\",10000/R[{}]C{},1)", 11 - V, 11 - V, 11 - V, fcol)),
+                  fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/R[{}]C{},1)", A - V, A - V, A - V, fcol)),
     });
   } else {
     ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, FeRatioMarker, Variant("Fe2Fe3")); });
     applyWrites(es, {
-        formulaAt(10, fcol, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)/FeO\",\"Other\")"),
-        formulaAt(5, fe, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\",\"\")"),
-        formulaTo(11, fe, g.N + 10, fe, raw),
+        formulaAt(es_rows::kFormRow, fcol, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)/FeO\",\"Other\")"),
+        formulaAt(es_rows::kFeSpeciesRow, fe, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\",\"\")"),
+        formulaTo(A, fe, g.N + 10, fe, raw),
         formulaTo(V, fe, last, fe,
-                  fx("=R[{}]C*R[{}]C4/R[{}]C{}*IF(R8C=\"Trace\",10000/R9C,1)", 11 - V, 11 - V, 11 - V, fcol)),
-        formulaTo(11, fcol, g.N + 10, fcol,
+                  fx("=R[{}]C*R[{}]C4/R[{}]C{}*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)", A - V,
+                     A - V, A - V, fcol)),
+        formulaTo(A, fcol, g.N + 10, fcol,
                   weights("=if(" + form +
                           "=\"SulfideForm\",(" + feRatio + "*{Fe}+{S})/(" + feRatio + "*({Fe}+{S})),if(" + form +
                           "=\"OxideForm\",(" + feRatio + "*({Fe}+{O})+(1-" + feRatio + ")*({Fe}+{O}*1.5))/"
@@ -194,11 +233,13 @@ void feStep(Sheet& es, std::int32_t fe) {
       formulaTo(H, fcol, H + g.N - 1, fcol, weights(factor)),
       formulaAt(H - 2, fe,
                 "=IF(" + inclusionForm + "=\"SulfideForm\",\"FexS\",IF(" + inclusionForm +
-                    "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\",R6C))"),
+                    "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\"," + kEsInclusionForm + "))"),
       formulaTo(H, fe, H + g.N - 1, fe,
-                rawContentFormula(inclRow - H, g.caliSlopeRow, g.caliInterceptRow) + "/R9C*R7C*" + rc),
+                rawContentFormula(inclRow - H, g.caliSlopeRow, g.caliInterceptRow) + "/" + kEsKValue + "*" +
+                    kEsInclusionKValue + "*" + rc),
       formulaTo(I, fe, I + g.N - 1, fe,
-                fx("=R[{}]C{}*R[{}]C4/R[{}]C{}*IF(R8C=\"Trace\",10000/R7C,1)", H - I, fe, H - I, H - I, fcol)),
+                fx("=R[{}]C{}*R[{}]C4/R[{}]C{}*IF(" + kEsClass + "=\"Trace\",10000/" + kEsInclusionKValue + ",1)",
+                   H - I, fe, H - I, H - I, fcol)),
   });
 }
 
@@ -207,14 +248,15 @@ void feStep(Sheet& es, std::int32_t fe) {
 // place ("Delete isotope" empties it, and the next isotope of the element
 // takes its place). Two isotopes of one element would count its compound twice.
 void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
-  es.setValue(4, 4, Variant("In the total"));
+  es.setValue(es_rows::kInTotalRow, es_cols::kFactor, Variant("In the total"));
   for (std::int32_t c = 5; c <= last; ++c) {
     const std::string element = calc.text(1, c);
     std::string earlier;
     for (std::int32_t p = 5; p < c && !element.empty(); ++p)
-      if (calc.text(1, p) == element) earlier += fx(",Calibration!R1C{}<>\"\"", p);
-    es.setFormula(4, c, earlier.empty() ? "=IF(Calibration!R1C=\"\",0,1)"
-                                        : "=IF(OR(Calibration!R1C=\"\"" + earlier + "),0,1)");
+      if (calc.text(1, p) == element) earlier += "," + frame::calibrationRef(cal_rows::kFactorRow, p) + "<>\"\"";
+    const std::string factor = frame::calibrationRef(cal_rows::kFactorRow);
+    es.setFormula(es_rows::kInTotalRow, c,
+                  earlier.empty() ? "=IF(" + factor + "=\"\",0,1)" : "=IF(OR(" + factor + "=\"\"" + earlier + "),0,1)");
   }
 }
 
@@ -239,60 +281,73 @@ void CalculateElementContents() {
   Sheet& es = *rs.ExcelBook->sheet("ElementSummary");
   Sheet& calc = *rs.ExcelBook->sheet("Calculation");
 
-  const bool fresh = variantIsBlank(es.value(1, 5));
-  if (fresh) sheet::copy(calc.range("1:2"), es.cell(1, 1));
+  const bool fresh = variantIsBlank(es.value(es_rows::kSymbolRow, es_cols::kFirstElement));
+  if (fresh) sheet::copy(calc.range("1:2"), es.cell(es_rows::kSymbolRow, es_cols::kNumber));
   // Row 1 is complete here and nothing below writes it. Looking for Fe reads its
   // values, which calculates what is dirty: done before the formulas below are
   // written, they are calculated once, after the Fe columns changed them.
   const std::int32_t fe = rs.ProDataType == "LaserElementContent" ? feColumn(es) : 0;
   if (fresh) {
     sheet::copy(calc.range("2:2"), es.cell(g.summaryValueRow - 2, 1));
-    putFormula(es, 8, 5, 8, last,
-               "=if(iserror(INDEX(R.V.!R52C:R92C,MATCH(" + ref(SampleType) + ",R.V.!R52C4:R92C4,0)))=true,"
-               "INDEX(R.V.!R52C:R92C,MATCH(\"Silicate\",R.V.!R52C4:R92C4,0)),INDEX(R.V.!R52C:R92C,"
-               "MATCH(" + ref(SampleType) + ",R.V.!R52C4:R92C4,0)))");
-    es.setValue(9, 1, Variant("Cstandard*Isample/Istandard"));
-    es.setValue(9, 4, Variant("K values"));
-    es.setValue(10, 4, Variant("AYCF"));
-    putFormula(es, 9, 5, 9, last,
-               "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixKey) + ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
-               "INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixKey) + ",R.V.!R52C4:R92C4,0)))");
-    es.setValue(10, 1, Variant("Model component (%)"));
-    putFormula(es, 10, 5, 10, last, "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixForm) + ",R.V.!R52C4:R92C4,0))");
-    sheet::copy(calc.cells(4, 1, g.N + 3, 2), es.cell(11, 1));
-    putFormula(es, 11, 3, g.N + 10, 3,
-               fx("=IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\") & IF(RC{}=1,\"std\",IF(RC{}=2,\"QCS\",\"\"))",
-                  g.calcFirstRow - 11, g.calcFirstRow - 11, g.D + 5, g.D + 5));
-    putFormula(es, 11, g.D + 5, g.N + 10, g.D + 5,
+    putFormula(es, es_rows::kClassRow, es_cols::kFirstElement, es_rows::kClassRow, last,
+               "=if(iserror(INDEX(R.V.!R52C:R92C,MATCH(" + ref(SampleType) +
+                   ",R.V.!R52C4:R92C4,0)))=true,"
+                   "INDEX(R.V.!R52C:R92C,MATCH(\"Silicate\",R.V.!R52C4:R92C4,0)),INDEX(R.V.!R52C:R92C,"
+                   "MATCH(" +
+                   ref(SampleType) + ",R.V.!R52C4:R92C4,0)))");
+    es.setValue(es_rows::kKValueRow, es_cols::kNumber, Variant("Cstandard*Isample/Istandard"));
+    es.setValue(es_rows::kKValueRow, es_cols::kFactor, Variant("K values"));
+    frame::writeCell(es, NormalizationCode, Variant("AYCF"));
+    putFormula(es, es_rows::kKValueRow, es_cols::kFirstElement, es_rows::kKValueRow, last,
+               "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixKey) +
+                   ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
+                   "INDEX(R.V.!R52C:R92C,MATCH(" +
+                   ref(MatrixKey) + ",R.V.!R52C4:R92C4,0)))");
+    es.setValue(es_rows::kFormRow, es_cols::kNumber, Variant("Model component (%)"));
+    putFormula(es, es_rows::kFormRow, es_cols::kFirstElement, es_rows::kFormRow, last,
+               "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixForm) + ",R.V.!R52C4:R92C4,0))");
+    sheet::copy(calc.cells(4, 1, g.N + 3, 2), es.cell(es_rows::kFirstAnalysisRow, es_cols::kNumber));
+    putFormula(
+        es, es_rows::kFirstAnalysisRow, es_cols::kSampleName, g.N + 10, es_cols::kSampleName,
+        fx("=IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\") & IF(RC{}=1,\"std\",IF(RC{}=2,\"QCS\",\"\"))",
+           g.calcFirstRow - es_rows::kFirstAnalysisRow, g.calcFirstRow - es_rows::kFirstAnalysisRow, g.D + 5, g.D + 5));
+    putFormula(es, es_rows::kFirstAnalysisRow, g.D + 5, g.N + 10, g.D + 5,
                "=IF(Calculation!R[-7]C3=" + ref(QCIsotopeName) + "," + variantText(rs.IsoStdMark) + ",\"\")");
     const std::string element = ref(InternalStdIndex);  // the normalising element's position
-    const long long toAnalysis = frame::analysisRow(1) - 11;  // from rows 11 on
+    const long long toAnalysis = frame::analysisRow(1) - es_rows::kFirstAnalysisRow;  // from rows 11 on
     // Internal-standard normalisation of an analysis without a positive content
     // of the element gives #N/A, never a content of 0 with a detection limit of 0.
     const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
-    putFormula(
-        es, 11, 4, g.N + 10, 4,
-        fx("=IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
-               "/SUMPRODUCT(RC5:RC[{}],R4C5:R4C{}),IF(ISNUMBER(" + content + "),IF(" + content +
-               ">0,INDEX(Calibration!R1C5:R1C{}," + element + ")*(" + content +
-               "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element +
-               ")/INDEX(Calibration!R{}C5:R{}C{}," + element + ")),NA()),NA())))",
-           g.n, g.n + 4, g.n + 4, g.calcFirstRow - 11, g.calcFirstRow - 11, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
-           g.n + 4));
+    // The normalisation code (D10) in the factor column's own rows.
+    const std::string code = frame::rowR1C1(frame::frameCell(NormalizationCode).row);
+    putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFactor, g.N + 10, es_cols::kFactor,
+               fx("=IF(" + code + "=\"SEC\",1,IF(" + code + "=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
+                      "/SUMPRODUCT(RC5:RC[{}]," + kEsInTotalFirst + ":" + kEsInTotal + "{}),IF(ISNUMBER(" + content +
+                      "),IF(" + content + ">0,INDEX(" + matrixFactors(g.n + 4) + "," + element + ")*(" + content +
+                      "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element + ")/INDEX(Calibration!R{}C5:R{}C{}," + element +
+                      ")),NA()),NA())))",
+                  g.n, g.n + 4, g.calcFirstRow - es_rows::kFirstAnalysisRow,
+                  g.calcFirstRow - es_rows::kFirstAnalysisRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
     totalWeights(es, calc, last);
-    putFormula(es, 11, 5, g.N + 10, last, rawContentFormula(g.calcFirstRow - 11, g.caliSlopeRow, g.caliInterceptRow));
+    putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFirstElement, g.N + 10, last,
+               rawContentFormula(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.caliSlopeRow, g.caliInterceptRow));
 
     // Block 1: the normalised contents.
     es.setValue(g.summaryValueRow - 4, 2, Variant("Peltrix 11.8"));
     // The block's title names the calibration strategy in force in words.
     es.setFormula(g.summaryValueRow - 3, 2,
-                  "=\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\",IF(R10C4=\"ESIS\",\"int. std.\",IF(R10C4=\"SEC\","
-                  "\"ext. cal.\",R10C4)))&\")\"");
+                  "=\"Contents (\"&IF(" + kEsCode + "=\"AYCF\",\"100% total\",IF(" + kEsCode +
+                      "=\"ESIS\",\"int. std.\",IF(" + kEsCode +
+                      "=\"SEC\","
+                      "\"ext. cal.\"," +
+                      kEsCode + ")))&\")\"");
     putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3,
-               fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - 11, g.summaryValueRow - 11));
+               fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - es_rows::kFirstAnalysisRow,
+                  g.summaryValueRow - es_rows::kFirstAnalysisRow));
     blockHeadings(es, g.summaryValueRow, last);
     putFormula(es, g.summaryValueRow, 5, g.summaryValueRow + g.N - 1, last,
-               fx("=R[{}]C*R[{}]C4*IF(R8C=\"Trace\",10000/R9C,1)", 11 - g.summaryValueRow, 11 - g.summaryValueRow));
+               fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)",
+                  es_rows::kFirstAnalysisRow - g.summaryValueRow, es_rows::kFirstAnalysisRow - g.summaryValueRow));
 
     if (rs.ProDataType == "LaserElementContent" || rs.ProDataType == "LaserIsotopeAge") {
       // Block 2: uncertainties; block 3: detection limits. Both scale with the
@@ -301,17 +356,19 @@ void CalculateElementContents() {
       sheet::copy(calc.range("2:2"), es.cell(g.summaryUncertRow - 2, 1));
       sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryUncertRow, 1));
       blockHeadings(es, g.summaryUncertRow, last);
-      putFormula(es, g.summaryUncertRow, 5, g.summaryUncertRow + g.N - 1, last,
-                 fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(R8C=\"Trace\",R9C,10000)",
-                    sigmaRow - g.summaryUncertRow, g.caliSlopeRow, 11 - g.summaryUncertRow));
+      putFormula(
+          es, g.summaryUncertRow, 5, g.summaryUncertRow + g.N - 1, last,
+          fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
+             sigmaRow - g.summaryUncertRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryUncertRow));
 
       es.setValue(g.summaryLODRow - 3, 2, Variant("Detection Limit"));
       sheet::copy(calc.range("2:2"), es.cell(g.summaryLODRow - 2, 1));
       sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryLODRow, 1));
       blockHeadings(es, g.summaryLODRow, last);
-      putFormula(es, g.summaryLODRow, 5, g.summaryLODRow + g.N - 1, last,
-                 fx("=3*Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(R8C=\"Trace\",R9C,10000)",
-                    bkgSigmaRow - g.summaryLODRow, g.caliSlopeRow, 11 - g.summaryLODRow));
+      putFormula(
+          es, g.summaryLODRow, 5, g.summaryLODRow + g.N - 1, last,
+          fx("=3*Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
+             bkgSigmaRow - g.summaryLODRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryLODRow));
     }
   }
 
@@ -326,7 +383,7 @@ void CalculateElementContents() {
       es.clearContents(sheet::CellRect{first, c, first + g.N - 1, c});
       es.setValue(first - 1, c, Variant(calibration::kNoSignalNote));
     }
-    es.clearContents(sheet::CellRect{11, c, g.N + 10, c});
+    es.clearContents(sheet::CellRect{es_rows::kFirstAnalysisRow, c, g.N + 10, c});
   }
 }
 

@@ -5,6 +5,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/calibrated_report.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
@@ -15,6 +16,7 @@ namespace peltrix::results {
 // The fixed cells of "Information" that the formulas refer to.
 using enum frame::CellId;
 using frame::ref;
+namespace rep_rows = frame::report_rows;
 
 namespace {
 
@@ -43,15 +45,17 @@ void AddHfIsotopeColumns(Sheet& report) {
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t last = g.N + 2;
 
-  putFormula(report, 1, 2 * g.E + 14, 1, 2 * g.E + 14, "=" + ref(SigmaLevel) + " & \"σ\"");
-  putFormula(report, 1, 2 * g.E + 16, 1, 2 * g.E + 16, "=" + ref(SigmaLevel) + " & \"σ\"");
+  putFormula(report, rep_rows::kTitleRow, 2 * g.E + 14, rep_rows::kTitleRow, 2 * g.E + 14,
+             "=" + ref(SigmaLevel) + " & \"σ\"");
+  putFormula(report, rep_rows::kTitleRow, 2 * g.E + 16, rep_rows::kTitleRow, 2 * g.E + 16,
+             "=" + ref(SigmaLevel) + " & \"σ\"");
 
   // Ages typed by the analyst; 0 until then, highlighted.
-  report.setValue(1, 2 * g.E + 12, Variant("Age (Ma)"));
-  putValue(report, 3, 2 * g.E + 12, last, 2 * g.E + 12, Variant(0.0));
-  if (last >= 3) {
+  report.setValue(rep_rows::kTitleRow, 2 * g.E + 12, Variant("Age (Ma)"));
+  putValue(report, rep_rows::kRatioFirstRow, 2 * g.E + 12, last, 2 * g.E + 12, Variant(0.0));
+  if (last >= rep_rows::kRatioFirstRow) {
     sheet::ConditionalFormat cf;
-    cf.ranges = {sheet::CellRect{3, 2 * g.E + 12, last, 2 * g.E + 12}};
+    cf.ranges = {sheet::CellRect{rep_rows::kRatioFirstRow, 2 * g.E + 12, last, 2 * g.E + 12}};
     cf.type = sheet::CfType::CellValue;
     cf.op = sheet::CfOperator::Equal;
     cf.formula1 = "0";
@@ -59,22 +63,26 @@ void AddHfIsotopeColumns(Sheet& report) {
     report.decor().conditionalFormats.push_back(cf);
   }
 
-  report.setValue(1, 2 * g.E + 13, Variant("εHf(0)"));
-  putFormula(report, 3, 2 * g.E + 13, last, 2 * g.E + 13, "=(RC5/0.282772-1)*10000");
-  putFormula(report, 3, 2 * g.E + 14, last, 2 * g.E + 14, "=10000*SQRT((5.127806E-05)^2+(RC6/RC5)^2)*RC5/0.282772");
+  report.setValue(rep_rows::kTitleRow, 2 * g.E + 13, Variant("εHf(0)"));
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 13, last, 2 * g.E + 13, "=(RC5/0.282772-1)*10000");
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 14, last, 2 * g.E + 14,
+             "=10000*SQRT((5.127806E-05)^2+(RC6/RC5)^2)*RC5/0.282772");
 
-  report.setValue(1, 2 * g.E + 15, Variant("εHf(t)"));
-  putFormula(report, 3, 2 * g.E + 15, last, 2 * g.E + 15, withG("=((RC5-RC7*{g})/(0.282772-0.0332*{g})-1)*10000"));
-  putFormula(report, 3, 2 * g.E + 16, last, 2 * g.E + 16,
+  report.setValue(rep_rows::kTitleRow, 2 * g.E + 15, Variant("εHf(t)"));
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 15, last, 2 * g.E + 15,
+             withG("=((RC5-RC7*{g})/(0.282772-0.0332*{g})-1)*10000"));
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 16, last, 2 * g.E + 16,
              withG("=sqrt(((RC6+RC8*{g})/(RC5-RC7*{g}))^2+((1.45E-05+0.0001*{g})/(0.282772-0.0332*{g}))^2)*"
                    "(RC5-RC7*{g})/(0.282772-0.0332*{g})*10000"));
 
-  report.setValue(1, 2 * g.E + 19, Variant("fLu/Hf"));
-  putFormula(report, 3, 2 * g.E + 19, last, 2 * g.E + 19, "=RC7/0.0332-1");
-  report.setValue(1, 2 * g.E + 17, Variant("TDM1"));
-  putFormula(report, 3, 2 * g.E + 17, last, 2 * g.E + 17, "=1/1.867E-11*LN(1+(RC5-0.28325)/(RC7-0.0384))/10^6");
-  report.setValue(1, 2 * g.E + 18, Variant("TDM2"));
-  putFormula(report, 3, 2 * g.E + 18, last, 2 * g.E + 18, "=RC23-(RC23-RC18)*((-0.65-RC25)/(-0.8099999))");
+  report.setValue(rep_rows::kTitleRow, 2 * g.E + 19, Variant("fLu/Hf"));
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 19, last, 2 * g.E + 19, "=RC7/0.0332-1");
+  report.setValue(rep_rows::kTitleRow, 2 * g.E + 17, Variant("TDM1"));
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 17, last, 2 * g.E + 17,
+             "=1/1.867E-11*LN(1+(RC5-0.28325)/(RC7-0.0384))/10^6");
+  report.setValue(rep_rows::kTitleRow, 2 * g.E + 18, Variant("TDM2"));
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 18, last, 2 * g.E + 18,
+             "=RC23-(RC23-RC18)*((-0.65-RC25)/(-0.8099999))");
 
   // "Calculation" mirrors "ElementSummary" column Q in a column of its own.
   if (Sheet* calc = rs.ExcelBook->sheet("Calculation")) {
@@ -111,7 +119,8 @@ void AddHfIsotopeColumns(Sheet& report) {
   report.setFormula(R(4), 13, fx("=AVERAGE(R{}C6:R{}C6)", g.BO + 5, g.BO + 6));
   report.setFormula(R(3), 14, fx("=AVERAGE(R{}C10:R{}C10)", g.BO + 3, g.BO + 4));
   report.setFormula(R(4), 14, fx("=AVERAGE(R{}C10:R{}C10)", g.BO + 5, g.BO + 6));
-  putFormula(report, g.BO + 8, 1, g.BO + 8, 25, fx("=INDEX(Report!R3C:R{}C," + ref(ActiveSampNum) + ",0)", g.BO));
+  putFormula(report, g.BO + 8, 1, g.BO + 8, 25,
+             "=INDEX(" + frame::reportRef(rep_rows::kRatioFirstRow) + fx(":R{}C,", g.BO) + ref(ActiveSampNum) + ",0)");
 
   report.setScrollArea("A1:Z" + std::to_string(g.N + 4));
 }

@@ -9,6 +9,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "results/uncalibrated_contents.h"
 #include "sheet/decor.h"
@@ -22,9 +23,15 @@ using frame::ref;
 
 void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
   eachIgnoringFailure({
-      [&] { putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4, "=R1C"); },
+      [&] {
+        putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4,
+                   "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
+      },
       [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); },
-      [&] { putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4, "=R1C"); },
+      [&] {
+        putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4,
+                   "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
+      },
       [&] {
         putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
                    "=" + ref(SigmaLevel) + "&\"sigma\"");
@@ -48,7 +55,7 @@ void CalculateIsotopicRatios() {
   // A ratio that is not a positive number stays empty, and so does its uncertainty.
   eachIgnoringFailure({
       [&] {
-        putFormula(es, 11, g.n + 5, g.N + 10, g.D + 4,
+        putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
                    fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
                       g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
       },

@@ -9,6 +9,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::results {
@@ -77,8 +78,8 @@ std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
       const sheet::Value given = rv->value(m.row, c);
       if (!given.isNumber() || !(given.number() > 0)) continue;
       // Trace elements stand in µg/g of the element, majors in wt% of their compound (K: compound per element).
-      const bool trace = upper(es->text(8, c)) == "TRACE";
-      const sheet::Value k = es->value(9, c);
+      const bool trace = upper(es->text(frame::summary_rows::kClassRow, c)) == "TRACE";
+      const sheet::Value k = es->value(frame::summary_rows::kKValueRow, c);
       if (!trace && !(k.isNumber() && k.number() > 0)) continue;
       double sum = 0;
       int count = 0;
@@ -91,7 +92,7 @@ std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
       if (count == 0) continue;
       const double found = sum / count;
       if (std::fabs(found / given.number() - 1) <= kReferenceTolerance) continue;
-      out.push_back({m.name, m.qc, count, es->text(1, c), found, given.number()});
+      out.push_back({m.name, m.qc, count, es->text(frame::summary_rows::kSymbolRow, c), found, given.number()});
     }
   return out;
 }

@@ -9,6 +9,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "results/isotope_ratios.h"
 #include "results/sheet_access.h"
 #include "results/uncalibrated_contents.h"
@@ -118,7 +119,7 @@ void CalculateUThPbAges() {
 
   // Corrected ratios of the analysis rows: a value that is not a positive number stays empty.
   ignoreFailure([&] {
-    putFormula(es, 11, g.n + 5, g.N + 10, g.D + 4,
+    putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
                fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
                   g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
   });

@@ -1,42 +1,159 @@
 #!/usr/bin/env python3
-"""The cell check: no production file outside frame/ reaches a fixed cell of
-"Information" by numbers.
+"""The cell check: no production file outside frame/ reaches a fixed cell of a
+mapped sheet by numbers.
 
-The fixed cells of "Information" (rows 1 to 98) and the columns of its table
-of the analyses are named in frame/cell_map.h; code and formula texts reach
-them through it (frame::writeCell, readCell, ref, r1c1, analysisRef, ...).
-This check finds what would bypass the map:
-  - a call on the sheet "Information" with a literal row and column of the
-    fixed area: info.setValue(33, 4, ...), sheetOf("Information").value(38, 5),
-    cellName("Information", 80, 4);
-  - a helper of the file that takes the row and column, infoSet(17, 5, ...);
-  - a formula text that names a cell of "Information" with a literal column:
+The mapped sheets and their maps stand in the table SHEETS below:
+"Information" (frame/cell_map.h: its fixed cells in rows 1 to 98, the header
+row 100 and the columns of the table of the analyses), "Calibration",
+"Report" and "ElementSummary" (frame/summary_cells.h: their rows of fixed
+meaning). Code and formula texts reach those cells through the maps
+(frame::writeCell, readCell, ref, r1c1, analysisRef, calibration_rows::
+kNoteRow, calibrationRef, reportRef, summaryRef, ...). This check finds what
+would bypass them, in a call on one line or over several:
+  - a call on the sheet with a literal row and column of the fixed area:
+    info.setValue(33, 4, ...), sheetOf("Information").value(38, 5),
+    cellName("Information", 80, 4); on a sheet whose fixed rows run across
+    columns (a row per quantity, a column per element), a literal fixed row
+    whatever the column: cal.setValue(24, col, ...); a block from such a row,
+    putFormula(cal, 28, 5, 28, last, ...);
+  - on a sheet whose table columns are named (the table of the analyses of
+    "Information"), a literal column with a row of the table:
+    info.value(100 + n, 13);
+  - a helper that takes the row and column, the file's own or a member of an
+    object: infoSet(17, 5, ...), rd.info(row, 1);
+  - an A1 text of a fixed cell: info.range("D41");
+  - a write of a builder's table on the sheet: applyWrites(es, {valueAt(10,
+    col, ...)});
+  - a formula text that names a fixed cell of the sheet from another sheet:
     "Information!R33C4", "Information!R[97]C4", "Information!RC2",
-    "Information!R{}C4", or info + "!R84C4" after a reference to the sheet.
-The sheet is recognised by name: a variable or function whose name begins with
-"info" (unless the file binds it to another sheet), or one the file binds to
-"Information". The folders outside the order of layers.txt (tests, tools,
-bench, fuzz) and the platform (sheet/, ui/) are not checked.
+    "Information!R{}C4", info + "!R84C4" after a reference to the sheet,
+    "Calibration!R26C";
+  - a formula text written on the sheet itself that names one of its fixed
+    cells without the sheet: cal.setFormula(.., "=R29C&R30C"),
+    putFormula(cal, .., "=IF(R27C=..."), report.setFormula(.., "=R2C5").
+The sheet is recognised by name: a variable or function whose name the table
+gives for the sheet ("info...", "cal", "cali...", "report...", "es"), unless
+the file binds it to another sheet; a name the file binds to the sheet, in
+the block that holds the binding (Sheet& s = wb.sheet("Calibration"); a
+parameter or a lambda's name elsewhere is not bound by it); a Sheet&
+parameter of a function to which a call of the same file passes the sheet
+(f(sheetOf("Report"), ...)); or the call naming the sheet itself
+(calculationSheet("Calibration").value(...)). Not seen: a sheet passed to a
+function of another file under a name of no sheet, and formula texts built
+apart from the statement that writes them. The folders outside the order of
+layers.txt (tests, tools, bench, fuzz) and the platform (sheet/, ui/) are
+not checked.
 
-  scripts/check_cells.py [REPOSITORY]     exit code 0 when nothing bypasses the map
+A further rule block (another mapped sheet) is one more MappedSheet entry in
+SHEETS; a rule of its own is a function of the signature of RULES' entries
+(yielding the place, the sheet and the text it found).
+
+  scripts/check_cells.py [REPOSITORY]     exit code 0 when nothing bypasses the maps
+  scripts/check_cells.py --self-test      the check against its table of cases
 """
 import os
 import re
 import subprocess
 import sys
+from dataclasses import dataclass
 
 CODE = (".h", ".cpp")
 SKIP = ("frame/", "sheet/", "ui/", "tools/", "bench/", "fuzz/", "tests/")
-FIXED_ROWS = range(1, 99)  # rows 99 on are the table of the analyses and the tables below
 
-METHODS = r"(?:setValue|value|text|setFormula|hasFormula|formula|clearContents|cells|cell|range|isEmpty)"
-CALL = re.compile(r"([A-Za-z_]\w*)\s*(\([^()]*\))?\s*(?:\.|->)\s*(" + METHODS + r")\(\s*(\d+)\s*,\s*(\d+)\s*[,)]")
-NAMED_CALL = re.compile(r'"Information"\s*,\s*(\d+)\s*,\s*(\d+)\s*[,)]')
-FORMULA = re.compile(r"(?<![\w.])'?Information'?!R(?:\d+|\[[^\]]*\]|\{\})?C\d+")
-OWN_CALL = re.compile(r"(?<![\w.>])(info\w*)\(\s*(\d+)\s*,\s*(\d+)\s*[,)]", re.I)
-EXTERNAL = re.compile(r"\b(info\w*)\s*\+\s*\"!R(?:\d+|\[[^\]]*\])?C\d+", re.I)
-RANGE = re.compile(r"cells\(\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*\)")
-BINDING = re.compile(r'([A-Za-z_]\w*)\s*=\s*[^;=]*?\(\s*"([^"]+)"\s*\)')
+
+@dataclass(frozen=True)
+class MappedSheet:
+    name: str            # the sheet's name in the workbook
+    header: str          # where its map stands
+    fixed_rows: frozenset  # the rows whose cells the map names
+    alias: str           # a regular expression of the names taken for the sheet
+    any_column: bool = False     # a literal fixed row is a finding whatever the column
+    table_columns: bool = False  # a literal column with a computed row is a finding
+
+    def names(self, name):
+        return re.fullmatch(self.alias, name) is not None
+
+
+SHEETS = (
+    # Rows 1 to 98 are the fixed cells, row 100 the header of the table of the
+    # analyses (rows 101 on, whose columns are named in analysis_columns and
+    # inclusion_columns). Rows 99 and from 101 on are tables read by their own
+    # loops (the chart indices of row 90 and the pairs of rows 35 and 36 too).
+    MappedSheet("Information", "frame/cell_map.h", frozenset(list(range(1, 99)) + [100]), r"(?i:info)\w*",
+                table_columns=True),
+    # The header rows 1 to 30 of the element columns and the first standard row.
+    MappedSheet("Calibration", "frame/summary_cells.h", frozenset(range(1, 32)), r"cal|cali(?:[A-Z_]\w*)?",
+                any_column=True),
+    # The header rows and the first row of the analyses of its layouts (rows 1
+    # to 4), and the heading rows of the normalised data for the figures.
+    MappedSheet("Report", "frame/summary_cells.h", frozenset([1, 2, 3, 4, 998, 999, 1000]), r"report(?:[A-Z_]\w*)?",
+                any_column=True),
+    # The header rows 1 to 10 of the element columns and the first row of the analyses.
+    MappedSheet("ElementSummary", "frame/summary_cells.h", frozenset(range(1, 12)),
+                r"es|summary(?:[A-Z_]\w*)?|elementSummary\w*", any_column=True),
+)
+
+METHODS = r"(?:setValue|value|storedValue|text|setFormula|hasFormula|formula|clearContents|cells|cell|range|isEmpty)"
+NUM = r"\d+"
+# An argument: anything but a comma or bracket at its own level (two levels of brackets within).
+ARG = r"(?:[^,()]|\((?:[^()]|\([^()]*\))*\))+?"
+CALL = re.compile(r"([A-Za-z_]\w*)\s*(\([^()]*\))?\s*(?:\.|->)\s*(" + METHODS + r")\(\s*(" + ARG + r")\s*,\s*(" + ARG +
+                  r")\s*[,)]")
+MEMBER_CALL = re.compile(r"(?<=[.>])\s*([A-Za-z_]\w*)\(\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*[,)]")
+OWN_CALL = re.compile(r"(?<![\w.>])([A-Za-z_]\w*)\(\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*[,)]")
+A1 = re.compile(r"([A-Za-z_]\w*)\s*(\([^()]*\))?\s*(?:\.|->)\s*range\(\s*\"([^\"]*)\"")
+A1_CELL = re.compile(r"\$?[A-Z]{1,3}\$?(\d+)")
+RANGE = re.compile(r"cells\(\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*\)")
+# The writes of frame/formula_text.h: putFormula(sheet, r1, c1, r2, c2, ...), putValue(...).
+PUT = re.compile(r"\b(?:putFormula|putValue)\(\s*\*?([A-Za-z_]\w*)\s*(\([^()]*\))?\s*,\s*(" + ARG + r")\s*,\s*(" + ARG +
+                 r")\s*,\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*,")
+BINDING = re.compile(r'([A-Za-z_]\w*)\s*=\s*[^;=]*?\(\s*[^;=()]*?"([^"]+)"\s*\)')
+STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
+PART = r"(?:\d+|\[-?\d+\]|\{\})?"
+QUALIFIED = re.compile(r"(?:'[^']*'|[A-Za-z_][\w.]*)!R" + PART + r"C" + PART + r"(?::R" + PART + r"C" + PART + r")?")
+OWN_REF = re.compile(r"(?<![\w.\]!\[{}])R(\d+)C(\d*)(?![\w\[])")
+# A statement writes a formula onto the sheet named by its first argument or its receiver.
+WRITES = re.compile(r"(?:\b(?:putFormula|applyWrites)\(\s*\*?([A-Za-z_]\w*)\b"
+                    r"|\b([A-Za-z_]\w*)\s*(?:\([^()]*\))?\s*(?:\.|->)\s*(?:cells|range|cell)\([^;]*?\)"
+                    r"\s*\.\s*setFormula\("
+                    r"|\b([A-Za-z_]\w*)\s*(?:\([^()]*\))?\s*(?:\.|->)\s*setFormula\()")
+
+
+TABLE_WRITE = re.compile(r"\b(formulaAt|valueAt|formulaTo|valueTo)\s*\(")
+# A function definition: its name, its parameters and the brace of its body.
+FUNCTION = re.compile(r"\b([A-Za-z_]\w*)\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?(?:noexcept\s*)?\{")
+SHEET_PARAM = re.compile(r"(?:const\s+)?(?:sheet::)?Sheet\s*[&*]\s*([A-Za-z_]\w*)")
+
+
+def balanced(text, start):
+    """The text within the brackets that open at start."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "(":
+            depth += 1
+        elif text[i] == ")":
+            depth -= 1
+            if depth == 0:
+                return text[start + 1:i]
+    return text[start + 1:]
+
+
+def split_args(args):
+    """The arguments of a call or the parameters of a definition, split at the commas of their own level."""
+    out, depth, part = [], 0, ""
+    for c in args:
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        if c == "," and depth == 0:
+            out.append(part)
+            part = ""
+        else:
+            part += c
+    if part.strip():
+        out.append(part)
+    return out
 
 
 def production_files(root):
@@ -51,57 +168,281 @@ def strip_comments(text):
     return re.sub(r"//[^\n]*", "", text)
 
 
+def literal(arg):
+    arg = arg.strip()
+    return int(arg) if re.fullmatch(NUM, arg) else None
+
+
+class FileSheets:
+    """Which mapped sheet a name or call of the file stands for, at a place of the file."""
+
+    def __init__(self, text):
+        # A binding holds from its place to the end of the block that holds it.
+        ends, open_at = {}, []
+        for i, c in enumerate(text):
+            if c == "{":
+                open_at.append(i)
+            elif c == "}" and open_at:
+                ends[open_at.pop()] = i
+        self.bindings = []  # (name, sheet name, from, to)
+        for m in BINDING.finditer(text):
+            block = max((o for o in ends if o < m.start() and ends[o] > m.start()), default=None)
+            self.bindings.append((m.group(1), m.group(2), m.start(), ends[block] if block is not None else len(text)))
+        # A Sheet& parameter of a function of the file holds the sheet that a call of the file passes to it.
+        for f in FUNCTION.finditer(text):
+            body = f.end() - 1
+            if body not in ends:
+                continue
+            for k, param in enumerate(split_args(f.group(2))):
+                p = SHEET_PARAM.fullmatch(param.strip())
+                if not p:
+                    continue
+                for call in re.finditer(r"(?<![\w.>:])" + re.escape(f.group(1)) + r"\s*\(", text):
+                    if call.start() == f.start(1):
+                        continue  # the definition itself
+                    args = split_args(balanced(text, call.end() - 1))
+                    sheet = self.passed(args[k], call.start()) if k < len(args) else None
+                    if sheet:
+                        self.bindings.append((p.group(1), sheet.name, body, ends[body]))
+
+    def passed(self, arg, at):
+        """The mapped sheet an argument of a call stands for."""
+        arg = arg.strip().lstrip("*").strip()
+        m = re.match(r"([A-Za-z_][\w:]*)\s*(\([^;]*\))?\s*$", arg)
+        if not m:
+            return None
+        return self.sheet_of(m.group(1).split("::")[-1], m.group(2), at)
+
+    def bound(self, name, at):
+        return {sheet for n, sheet, start, end in self.bindings if n == name and start <= at <= end}
+
+    def sheet_of(self, name, args=None, at=0):
+        if args is not None:
+            for sheet in SHEETS:
+                if f'"{sheet.name}"' in args:
+                    return sheet
+        sheets = self.bound(name, at)
+        if sheets:
+            for sheet in SHEETS:
+                if sheet.name in sheets:
+                    return sheet
+            return None  # bound to another sheet ("CoverInformation", ...)
+        for sheet in SHEETS:
+            if sheet.names(name):
+                return sheet
+        return None
+
+
+def block_finding(sheet, r1, c1, r2, c2):
+    """Whether the block r1..r2 x c1..c2, written as it stands, reaches a mapped cell by numbers: one
+    cell as cell_finding says; a block of several cells only on a sheet whose fixed rows run across
+    columns, by a literal fixed row."""
+    r1, c1, r2, c2 = (a.strip() for a in (r1, c1, r2, c2))
+    if r1 == r2 and c1 == c2:
+        return cell_finding(sheet, r1, c1)
+    return sheet.any_column and any(literal(r) in sheet.fixed_rows for r in (r1, r2))
+
+
+def cell_finding(sheet, row_arg, col_arg):
+    """Whether (row, col), written as they stand, reach a mapped cell of the sheet by numbers."""
+    row, col = literal(row_arg), literal(col_arg)
+    if row is not None and row in sheet.fixed_rows:
+        return col is not None or sheet.any_column
+    if sheet.table_columns and col is not None and row is None:
+        return True
+    if sheet.table_columns and col is not None and row is not None and row > max(sheet.fixed_rows):
+        return True  # a literal row of the table with a literal column
+    return False
+
+
+def rule_calls(files, line, at):
+    for m in CALL.finditer(line):
+        sheet = files.sheet_of(m.group(1), m.group(2), at + m.start())
+        if not sheet:
+            continue
+        block = RANGE.match(line, m.start(3)) if m.group(3) == "cells" else None
+        if block is not None and block_finding(sheet, *block.groups()):
+            yield m.start(), sheet, m.group(0)
+        elif block is None and m.group(3) != "cells" and cell_finding(sheet, m.group(4), m.group(5)):
+            yield m.start(), sheet, m.group(0)
+    for m in PUT.finditer(line):
+        sheet = files.sheet_of(m.group(1), m.group(2), at + m.start())
+        if sheet and block_finding(sheet, *m.group(3, 4, 5, 6)):
+            yield m.start(), sheet, m.group(0)
+
+
+def rule_helpers(files, line, at):
+    for pattern in (OWN_CALL, MEMBER_CALL):
+        for m in pattern.finditer(line):
+            if re.fullmatch(METHODS, m.group(1)):
+                continue  # a call of the sheet's own, the rule above
+            where = at + m.start()
+            sheet = None if files.bound(m.group(1), where) else files.sheet_of(m.group(1), None, where)
+            if sheet and cell_finding(sheet, m.group(2), m.group(3)):
+                yield m.start(), sheet, m.group(0)
+
+
+def rule_named(files, line, at):
+    for sheet in SHEETS:
+        for m in re.finditer(r'"' + re.escape(sheet.name) + r'"\s*,\s*(' + ARG + r")\s*,\s*(" + ARG + r")\s*[,)]",
+                             line):
+            if cell_finding(sheet, m.group(1), m.group(2)):
+                yield m.start(), sheet, m.group(0)
+
+
+def rule_a1(files, line, at):
+    for m in A1.finditer(line):
+        sheet = files.sheet_of(m.group(1), m.group(2), at + m.start())
+        if sheet and any(int(c.group(1)) in sheet.fixed_rows for c in A1_CELL.finditer(m.group(3))):
+            yield m.start(), sheet, m.group(0)
+
+
+def qualified_finding(sheet, ref):
+    """Whether a reference Sheet!R..C.. names a mapped cell by numbers."""
+    m = re.match(r"(?:'[^']*'|[\w.]+)!R(\d+|\[[^\]]*\]|\{\})?C(\d*)", ref)
+    row = m.group(1)
+    if sheet.table_columns:
+        return m.group(2) != ""  # any row with a literal column ("Information!R[97]C4", "Information!R33C4")
+    return row is not None and row.isdigit() and int(row) in sheet.fixed_rows
+
+
+def rule_formulas(files, line, at):
+    for sheet in SHEETS:
+        for m in re.finditer(r"(?<![\w.])'?" + re.escape(sheet.name) + r"'?!R" + PART + r"C\d*", line):
+            if qualified_finding(sheet, m.group(0)):
+                yield m.start(), sheet, m.group(0)
+        for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\+\s*\"!R(\d+|\[[^\]]*\])?C(\d*)", line):
+            ref = "x!R" + (m.group(2) or "") + "C" + m.group(3)
+            if files.sheet_of(m.group(1), None, at + m.start()) is sheet and qualified_finding(sheet, ref):
+                yield m.start(), sheet, m.group(0)
+
+
+RULES = (rule_calls, rule_helpers, rule_named, rule_a1, rule_formulas)
+
+
+def own_formula_findings(files, text):
+    """Formula texts written on a mapped sheet that name its fixed cells without the sheet."""
+    start = 0
+    for statement in text.split(";"):
+        m = WRITES.search(statement)
+        if m:
+            sheet = files.sheet_of(next(g for g in m.groups() if g), None, start + m.start())
+            if sheet and m.group(0).startswith("applyWrites"):
+                # The writes of a builder's table: formulaAt(row, col, ...), formulaTo(r1, c1, r2, c2, ...).
+                for w in TABLE_WRITE.finditer(statement, m.end()):
+                    args = split_args(balanced(statement, w.end() - 1))
+                    one = w.group(1) in ("formulaAt", "valueAt") and len(args) >= 2
+                    if (one and cell_finding(sheet, args[0], args[1])) or (
+                            not one and len(args) >= 4 and block_finding(sheet, *args[:4])):
+                        what = w.group(0) + ", ".join(a.strip() for a in args[:2])
+                        yield text.count("\n", 0, start + w.start()) + 1, sheet, what
+            if sheet:
+                for s in STRING.finditer(statement, m.start()):
+                    body = QUALIFIED.sub("", s.group(0))
+                    for r in OWN_REF.finditer(body):
+                        row, col = int(r.group(1)), r.group(2)
+                        if (row in sheet.fixed_rows and (col or sheet.any_column)) or (sheet.table_columns and col):
+                            number = text.count("\n", 0, start + s.start()) + 1
+                            yield number, sheet, r.group(0)
+        start += len(statement) + 1
+
+
 def findings(path, text):
     text = strip_comments(text)
-    bound = {}  # name -> the sheet names the file binds it to
-    for m in BINDING.finditer(text):
-        bound.setdefault(m.group(1), set()).add(m.group(2))
+    files = FileSheets(text)
+    # The rules read the whole text: a call may run over several lines.
+    for rule in RULES:
+        for pos, sheet, what in rule(files, text, 0):
+            yield text.count("\n", 0, pos) + 1, sheet, " ".join(what.split())
+    yield from own_formula_findings(files, text)
 
-    def names_information(name, args):
-        if args is not None and '"Information"' in args:
-            return True
-        sheets = bound.get(name)
-        if sheets and "Information" not in sheets:
-            return False  # bound to another sheet ("CoverInformation", ...)
-        return name.lower().startswith("info")
 
-    def one_cell(line, m):
-        """False for cells(...) naming a block of several cells rather than one cell."""
-        if m.group(3) != "cells":
-            return True
-        r = RANGE.match(line, m.start(3))
-        return r is not None and r.group(1) == r.group(3) and r.group(2) == r.group(4)
+def unique(found):
+    seen = set()
+    for number, sheet, what in found:
+        if (number, what) not in seen:
+            seen.add((number, what))
+            yield number, sheet, what
 
-    for number, line in enumerate(text.split("\n"), 1):
-        for m in CALL.finditer(line):
-            if int(m.group(4)) in FIXED_ROWS and names_information(m.group(1), m.group(2)) and one_cell(line, m):
-                yield number, m.group(0)
-        for m in OWN_CALL.finditer(line):
-            if int(m.group(2)) in FIXED_ROWS and names_information(m.group(1), None):
-                yield number, m.group(0)
-        for m in EXTERNAL.finditer(line):
-            if names_information(m.group(1), None):
-                yield number, m.group(0)
-        for m in NAMED_CALL.finditer(line):
-            if int(m.group(1)) in FIXED_ROWS:
-                yield number, m.group(0)
-        for m in FORMULA.finditer(line):
-            yield number, m.group(0)
+
+# The check's own cases: a text of a file, and whether the check finds a bypass in it.
+CASES = (
+    ('info.setValue(33, 4, Variant(1));', True),
+    ('sheetOf("Information").value(38, 5);', True),
+    ('cellName("Information", 80, 4);', True),
+    ('infoSet(17, 5, v);', True),
+    ('f("Information!R33C4");', True),
+    ('f("Information!R[97]C4");', True),
+    ('f(info + "!R84C4");', True),
+    ('sheetOf("Information").setValue(100, 8, v);', True),        # the header row of the table
+    ('info.value(100 + n, 13);', True),                            # a table column by number
+    ('rd.info(row, 1);', True),                                    # a member helper
+    ('sheet::Sheet& s = wb.sheet("Information");\ns.value(38, 5);', True),  # an alias
+    ('info.range("D41").setValue(v);', True),                      # an A1 text
+    ('info.value(analysisRow(n), analysis_columns::kComment);', False),
+    ('info.cells(101, 1, i32(last), 5);', False),                  # a block, not one cell
+    ('Sheet& info = wb.sheet("CoverInformation");\ninfo.value(3, 2);', False),
+    ('info.setValue(90, 3 + e, v);', False),                       # the chart indices, a table
+    ('cal.setValue(24, i32(col), v);', True),
+    ('sheetOf("Calibration").text(28, menusI32(activeColumn()));', True),
+    ('Sheet& sheetX = sheetOf("Calibration");\nsheetX.text(28, c);', True),
+    ('putFormula(report, 3, 5, 3, last, "=if(Calibration!R26C=\\"\\",\\"\\",Calibration!R26C)");', True),
+    ('cal.setFormula(r, c, "=R29C&R30C");', True),
+    ('putFormula(cal, B0, 5, B0, last, fx("=Calculation!R{}C", c));', False),
+    ('cal.setValue(calibration_rows::kUnitRow, col, v);', False),
+    ('cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc));', False),
+    ('calc.setValue(1, 3, v);', False),  # "Calculation" is no mapped sheet
+    ('CalibrateIsotopeRatioByStandard(2, mode);', False),         # a function, no sheet
+    ('es.setValue(8, i32(col), v);', True),
+    ('putFormula(es, first - 3, 5, first - 3, last, "=IF(R8C=\\"Trace\\",R1C,R10C)");', True),
+    ('f("ElementSummary!R9C/10000");', True),
+    ('es.value(g.summaryValueRow + a - 1, c);', False),
+    ('putFormula(\n    es, 11, 4, g.N + 10, 4,\n    text);', True),  # a call over several lines
+    # The writes of a builder's table.
+    ('applyWrites(es, {\n    valueAt(10, fcol, "FeSx/Fe"),\n    formulaTo(V, fe, last, fe, raw),\n});',
+     True),
+    ('applyWrites(es, {\n    formulaTo(V, fe, last, fe, raw),\n});', False),
+    # A parameter holds what the file's calls pass to it.
+    ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(sheetOf("Report"), 3); }', True),
+    ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(calc, 3); }', False),
+    # A binding holds in its own block.
+    ('void f() { Sheet& s = sheetOf("Information"); }\nvoid g(Sheet& s) { s.value(38, 5); }', False),
+    ('putFormula(cal, B0 + s, 5, B0 + s, last, text);', False),
+    ('report.setValue(1, 1, Variant("Number"));', True),
+    ('calculationSheet("Report").setValue(1000 + a, 4, v);', False),  # the normalised rows, a table
+    ('reportSheet().setValue(999, 1, v);', True),
+    ('s.x = data(rcRow("Report", 1000, 5, 18));', True),
+    ('putFormula(report, r, 5, r, last, "=R2C5");', True),
+    ('putFormula(reportSheet(), 999, kFirstColumn, 999, kLastColumn, text);', True),
+    ('putFormula(report, r, 5, r, last, fx("=Report!R{}C8", g.BO + 3));', False),
+    ('putFormula(info, 101, 8, last, 8, text);', False),
+)
+
+
+def self_test():
+    bad = 0
+    for text, expected in CASES:
+        got = any(True for _ in findings("case.cpp", text))
+        if got != expected:
+            print(f"self-test: {'no finding' if expected else 'a finding'} expected in: {text}")
+            bad += 1
+    print(f"self-test: {len(CASES) - bad} of {len(CASES)} cases as expected")
+    return 1 if bad else 0
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
+        return self_test()
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     bad = 0
     for path in production_files(root):
         with open(os.path.join(root, path), encoding="utf-8") as f:
             text = f.read()
-        if "Information" not in text and "info" not in text.lower():
-            continue
-        for number, what in findings(path, text):
-            print(f"{path}:{number}: a cell of \"Information\" by numbers: {what} (name it in frame/cell_map.h)")
+        for number, sheet, what in unique(findings(path, text)):
+            print(f"{path}:{number}: a cell of \"{sheet.name}\" by numbers: {what} (name it in {sheet.header})")
             bad += 1
     if bad:
-        print(f"{bad} reference(s) bypass the cell map", file=sys.stderr)
+        print(f"{bad} reference(s) bypass the cell maps", file=sys.stderr)
         return 1
     return 0
 

@@ -4,7 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # No folder includes a folder above it (layers.txt).
 python3 scripts/check_layers.py
-# No production file outside frame/ reaches a fixed cell of "Information" by numbers (frame/cell_map.h).
+# No production file outside frame/ reaches a fixed cell of a mapped sheet by numbers (the table SHEETS of
+# the script: "Information" in frame/cell_map.h, the others in their own maps); the check's own cases first.
+python3 scripts/check_cells.py --self-test
 python3 scripts/check_cells.py
 # Only the guard (ui/failure.h) and the programs' outermost frames catch every failure.
 python3 scripts/check_catches.py

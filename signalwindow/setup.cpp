@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
+#include "frame/summary_cells.h"
 #include "navigation/navigation.h"
 #include "results/isotope_ratios.h"
 #include "sheet/decor.h"
@@ -272,8 +273,8 @@ void FormLoad(ui::Window& w) {
     for (int i = 1; i <= n; ++i) {
       const auto k = static_cast<std::size_t>(i);
       elements.addItem(variantText(r.IsotopeTable(k).label));
-      r.IsotopeTable(k).elementClass = es.value(8, i + 4);
-      r.IsotopeTable(k).compoundFactor = es.value(9, i + 4);
+      r.IsotopeTable(k).elementClass = es.value(frame::summary_rows::kClassRow, i + 4);
+      r.IsotopeTable(k).compoundFactor = es.value(frame::summary_rows::kKValueRow, i + 4);
     }
   }
   elements.setListIndex(r.ActiveEleCol - 5);
@@ -353,11 +354,11 @@ void FormLoad(ui::Window& w) {
       w.menu(name).setVisible(true);
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int col = geo.D + 6;
-    if (variantEquals(es.value(1, col), Variant(1))) {
+    if (variantEquals(es.value(frame::summary_rows::kSymbolRow, col), Variant(1))) {
       w.menu("SHEStandards").setCaption(variantText(r.ShowEleStandardsCaption));
       w.menu("SHEStandards").setChecked(true);
     }
-    if (variantEquals(es.value(2, col), Variant(1))) {
+    if (variantEquals(es.value(frame::summary_rows::kChannelRow, col), Variant(1))) {
       w.menu("SHIStandards").setCaption(variantText(r.ShowIsoStandardsCaption));
       w.menu("SHIStandards").setChecked(true);
     }

@@ -60,9 +60,10 @@ void commentsChange(Window& w) {
   auto& box = w.get<ui::TextBox>("Comments");
   const std::string text = box.text();
   const std::string placeholder = run().NotePlaceholderCaption;
-  if (!text.empty() && variantText(info.value(100 + n, 13)) == text) return;
+  if (!text.empty() && variantText(info.value(frame::analysisRow(n), frame::analysis_columns::kComment)) == text)
+    return;
   if (text.empty()) {
-    info.setValue(100 + n, 13, Variant());
+    info.setValue(frame::analysisRow(n), frame::analysis_columns::kComment, Variant());
     box.setText(placeholder);
     return;
   }
@@ -76,7 +77,7 @@ void commentsChange(Window& w) {
     box.setText(text.substr(placeholder.size()));
     return;
   }
-  info.setValue(100 + n, 13, Variant(text));
+  info.setValue(frame::analysisRow(n), frame::analysis_columns::kComment, Variant(text));
 }
 
 // ---------------------------------------------------------------- Fe ratio, total
@@ -89,7 +90,9 @@ void fe3Change(Window& w) {
   if (r.ProDataType == "HfIsoRatio")
     ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * r.RatioNum + 12, Variant(v)); });
   else
-    ignoreFailure([&] { calculationSheet("Information").setValue(100 + n, 7, Variant(v)); });
+    ignoreFailure([&] {
+      calculationSheet("Information").setValue(frame::analysisRow(n), frame::analysis_columns::kFeRatio, Variant(v));
+    });
 }
 
 void totalMetalOxideChange(Window& w) {
@@ -109,7 +112,7 @@ void totalMetalOxideChange(Window& w) {
   double v = 0;
   if (!wholeNumber(text, v)) {
     ui::msgBox("This value must be a number!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
-    box.setText(variantText(info.value(100 + n, 6)));
+    box.setText(variantText(info.value(frame::analysisRow(n), frame::analysis_columns::kNormalizedTo)));
     return;
   }
   if (v > 100) {
@@ -117,7 +120,7 @@ void totalMetalOxideChange(Window& w) {
     box.setText("100");
     return;
   }
-  info.setValue(100 + n, 6, Variant(v));
+  info.setValue(frame::analysisRow(n), frame::analysis_columns::kNormalizedTo, Variant(v));
 }
 
 // ---------------------------------------------------------------- element choice
@@ -342,7 +345,8 @@ void loadOneNewDataClick(Window& w) {
           // A reference material keeps its mark "EleSTD" in the status cell: its
           // Fe2+/total Fe and the inclusion runs read it there.
           sheet::Sheet& info = calculationSheet("Information");
-          if (!variantEquals(info.value(100 + n, 3), Variant("EleSTD"))) info.setValue(100 + n, 3, Variant("Ready"));
+          if (!variantEquals(info.value(frame::analysisRow(n), frame::analysis_columns::kMarker), Variant("EleSTD")))
+            info.setValue(frame::analysisRow(n), frame::analysis_columns::kMarker, Variant("Ready"));
           int first = n, last = n;
           analysis::CalculateAverageValues(first, last);
           if (r.ProDataType == "LaserIsotopeAge") {

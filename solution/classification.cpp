@@ -10,6 +10,7 @@
 namespace peltrix::solution {
 
 using namespace detail;
+namespace ac = frame::analysis_columns;
 
 int replicateKeyColumn(const std::string& make) {
   return frame::solutionSampleNameColumn(make);
@@ -31,7 +32,7 @@ void ClassifySolutionList() {
   // A row never belongs to a group when it is the blank or a QC analysis, or
   // when it names no solution.
   auto eligible = [&](long long r) {
-    const Variant b = info.value(i32(r), 2), c = info.value(i32(r), 3);
+    const Variant b = info.value(i32(r), ac::kFirstName), c = info.value(i32(r), ac::kSecondName);
     if (b == Variant("Blank")) return false;  // exact: the comparison of the list
     if (exactText(b) == "ElementQC" || exactText(c) == "ElementQC") return false;
     return !exactText(info.value(i32(r), key)).empty();
@@ -57,12 +58,12 @@ void ClassifySolutionList() {
       Group g;
       g.first = -1;
       for (long long m : members) {
-        info.setValue(i32(m), 5, Variant("Rep" + std::to_string(groups.size() + 1)));
-        const double ordinal = variantNumber(info.value(i32(m), 1));
+        info.setValue(i32(m), ac::kDuplicateGroup, Variant("Rep" + std::to_string(groups.size() + 1)));
+        const double ordinal = variantNumber(info.value(i32(m), ac::kExportNumber));
         if (g.first < 0 || ordinal < g.first) {
           g.first = ordinal;
-          g.b = info.value(i32(m), 2);
-          g.c = info.value(i32(m), 3);
+          g.b = info.value(i32(m), ac::kFirstName);
+          g.c = info.value(i32(m), ac::kSecondName);
         }
       }
       groups.push_back(g);

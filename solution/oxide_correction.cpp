@@ -9,6 +9,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "sheet/operations.h"
 #include "frame/workbook_frame.h"
 #include "solution/detail.h"
@@ -16,6 +17,8 @@
 namespace peltrix::solution {
 
 using namespace detail;
+namespace cal_rows = frame::calibration_rows;
+namespace cal_cols = frame::calibration_columns;
 
 namespace {
 
@@ -360,13 +363,15 @@ void OxideInterferenceCorrection2() {
   const auto skip = [&](const std::string& reason) {
     cal.clearContents(sheet::CellRect{i32(O), i32(n + 6), i32(O), i32(n + 7)});
     if (M >= 1) cal.clearContents(sheet::CellRect{i32(G), i32(n + 6), i32(G + M - 1), i32(n + 8)});
-    cal.clearContents(sheet::CellRect{1, i32(n + 7), 1, i32(n + 8)});
+    cal.clearContents(sheet::CellRect{cal_rows::kFactorRow, cal_cols::oxideCaptionColumn(i32(n)), cal_rows::kFactorRow,
+                                      cal_cols::oxideRateColumn(i32(n))});
     showMessage(oxideProductionSkippedMessage(reason), MsgStyle::OKWarning, programTitle());
   };
   if (M < 1) return skip("the run has no calibration standard.");
 
-  cal.setFormula(i32(O), i32(n + 6), fx("=MATCH(\"Ba\",R29C1:R29C{},0)", n + 4));
-  cal.setFormula(i32(O), i32(n + 7), fx("=MATCH(\"Eu\",R29C1:R29C{},0)", n + 4));
+  const std::string elements = fx("R{}C1:R{}C{}", cal_rows::kElementRow, cal_rows::kElementRow, n + 4);
+  cal.setFormula(i32(O), i32(n + 6), "=MATCH(\"Ba\"," + elements + ",0)");
+  cal.setFormula(i32(O), i32(n + 7), "=MATCH(\"Eu\"," + elements + ",0)");
   const Variant b = cal.value(i32(O), i32(n + 6)), e = cal.value(i32(O), i32(n + 7));
   if (!b.isNumber()) return skip("Ba is not measured.");
   if (!e.isNumber()) return skip("Eu is not measured.");
@@ -387,9 +392,10 @@ void OxideInterferenceCorrection2() {
              fx("=IF(OR(R[-{}]C{}=\"\",RC{}=\"\"),\"\",R{}C{}*R[-{}]C{}/RC{}-1)", G - O, ec, ec, SR, ec, G - O, ec, ec));
   putFormula(cal, G, n + 8, G + M - 1, n + 8,
              "=IF(OR(RC3=\"BLANK\",RC[-1]=\"\",RC[-2]=\"\"),\"\",if(RC[-1]*RC[-2]<0,\"\",RC[-1]*RC[-2]))");
-  cal.setValue(1, i32(n + 7), Variant("Average oxide production"));
-  cal.setFormula(1, i32(n + 8), fx("=median(R{}C:R{}C)", G, G + M - 1));
-  if (cal.value(1, i32(n + 8)).isNumber()) return;
+  const std::int32_t rate = cal_cols::oxideRateColumn(i32(n));
+  cal.setValue(cal_rows::kFactorRow, cal_cols::oxideCaptionColumn(i32(n)), Variant("Average oxide production"));
+  cal.setFormula(cal_rows::kFactorRow, rate, fx("=median(R{}C:R{}C)", G, G + M - 1));
+  if (cal.value(cal_rows::kFactorRow, rate).isNumber()) return;
   bool anyError = false;
   for (long long r = G; r < G + M; ++r) anyError = anyError || cal.value(i32(r), i32(n + 8)).isError();
   skip(anyError ? "a standard's given Ba or Eu equals the average of the standards."

@@ -8,6 +8,7 @@
 #include "calibration/standard_checks.h"
 #include "frame/run_geometry.h"
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"
 #include "solution/detail.h"
@@ -15,14 +16,20 @@
 namespace peltrix::solution {
 
 using namespace detail;
+namespace rep_rows = frame::report_rows;
+namespace rep_cols = frame::report_columns;
 
 std::string correctedEuFormula(long long n) {
   const long long L = n + 4;
-  const std::string eu = fx("MATCH(\"Eu\",R1C5:R1C{},0)", L);
-  const std::string ba = fx("MATCH(\"Ba\",R1C5:R1C{},0)", L);
+  // The element symbols of the title row.
+  const std::string symbols = frame::cellR1C1(rep_rows::kTitleRow, rep_cols::kFirstElement) + ":" +
+                              frame::cellR1C1(rep_rows::kTitleRow, static_cast<std::int32_t>(L));
+  const std::string eu = "MATCH(\"Eu\"," + symbols + ",0)";
+  const std::string ba = "MATCH(\"Ba\"," + symbols + ",0)";
   const std::string euValue = fx("INDEX(RC5:RC{},", L) + eu + ")";
   const std::string baValue = fx("INDEX(RC5:RC{},", L) + ba + ")";
-  const std::string rate = fx("Calibration!R1C{}", n + 8);
+  const std::string rate = frame::calibrationRef(
+      frame::calibration_rows::kFactorRow, frame::calibration_columns::oxideRateColumn(static_cast<std::int32_t>(n)));
   return "=IF(ISERROR(" + eu + "),\"\",IF(" + euValue + "=\"\",\"\",IF(OR(RC2=\"Ref\",ISERROR(" + ba + ")),"
          + euValue + "," + euValue + "-IF(ISNUMBER(" + baValue + ")," + baValue + ",0)*IF(ISNUMBER(" + rate + "),"
          + rate + ",0))))";
@@ -101,8 +108,8 @@ void BuildSolutionReport() {
   // 4. The scrolling area.
   report.setScrollArea("A1:EE" + std::to_string(S + N + 10));
   // 5. Corrected Eu.
-  report.setValue(1, i32(n + 5), Variant("Corrected Eu"));
-  putFormula(report, 4, n + 5, lastRow, n + 5, correctedEuFormula(n));
+  report.setValue(rep_rows::kTitleRow, i32(n + 5), Variant("Corrected Eu"));
+  putFormula(report, rep_rows::kFirstAnalysisRow, n + 5, lastRow, n + 5, correctedEuFormula(n));
   // 6. The results of standards in "Calibration" repeat the head of the report.
   Sheet& cal = sheetOf("Calibration");
   putFormula(cal, X, 1, X + S + A + 2, n + 4, fx("=if(Report!R[-{}]C=\"\",\"\",Report!R[-{}]C)", X - 1, X - 1));

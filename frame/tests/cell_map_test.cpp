@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -26,6 +27,37 @@ TEST(CellMap, FormulaTexts) {
       {analysisRef(inclusion_columns::kHostProportion, -3), "Information!R[-3]C30"},
       {analysisRef(analysis_columns::kComment, 0), "Information!R[0]C13"},
       {analysisRowRef(analysis_columns::kDilution, 3), "Information!R103C4"},
+      {a1(CellId::ExportBlankedCell), "B49"},
+      // "Calibration" and "Report" (summary_cells.h).
+      {calibrationRef(calibration_rows::kNoteRow), "Calibration!R26C"},
+      {calibrationRef(calibration_rows::kFactorRow, calibration_columns::oxideRateColumn(40)), "Calibration!R1C48"},
+      {rowR1C1(calibration_rows::kZeroInterceptRow), "R27C"},
+      {rowR1C1(calibration_rows::kChannelRow) + rowR1C1(calibration_rows::kElementRow) +
+           rowR1C1(calibration_rows::kMassRow) + rowR1C1(calibration_rows::kFirstStandardRow),
+       "R28CR29CR30CR31C"},
+      {cellR1C1(calibration_rows::kFactorRow, calibration_columns::kMatrixKey), "R1C2"},
+      {rowR1C1(calibration_rows::kUnitRow) + rowR1C1(calibration_rows::kCaptionRow), "R24CR25C"},
+      {reportRef(report_rows::kNormalizedHeaderRow), "Report!R1000C"},
+      {reportRef(report_rows::kNormalizingRow, report_columns::kSampleName), "Report!R999C2"},
+      {rowR1C1(report_rows::kNormalizedIndexRow), "R998C"},
+      {cellR1C1(report_rows::kRatioSubtitleRow, report_columns::kFirstElement), "R2C5"},
+      {cellR1C1(report_rows::kNoteRow, report_columns::kDilution) + cellR1C1(report_rows::kFirstAnalysisRow, 1) +
+           cellR1C1(report_rows::kSummaryFirstAnalysisRow, 1) + cellR1C1(report_rows::kRatioFirstRow, 1),
+       "R3C4R4C1R5C1R3C1"},
+      {cellR1C1(report_rows::kTitleRow, report_columns::kLiBackground) +
+           cellR1C1(report_rows::kTitleRow, report_columns::kLiRawSignal) +
+           cellR1C1(report_rows::kTitleRow, report_columns::kLiDelta) +
+           cellR1C1(report_rows::kTitleRow, report_columns::kLiDeltaSigma),
+       "R1C11R1C13R1C15R1C16"},
+      // "ElementSummary" (summary_cells.h), and its normalisation code in the map of cells.
+      {summaryRef(summary_rows::kClassRow) + summaryRef(summary_rows::kKValueRow),
+       "ElementSummary!R8CElementSummary!R9C"},
+      {summaryRef(summary_rows::kFormRow, summary_columns::kFactor), ref(CellId::NormalizationCode)},
+      {rowR1C1(summary_rows::kSymbolRow) + rowR1C1(summary_rows::kChannelRow) + rowR1C1(summary_rows::kInTotalRow) +
+           rowR1C1(summary_rows::kFeSpeciesRow) + rowR1C1(summary_rows::kInclusionFormRow) +
+           rowR1C1(summary_rows::kInclusionKValueRow),
+       "R1CR2CR4CR5CR6CR7C"},
+      {cellR1C1(summary_rows::kFirstAnalysisRow, summary_columns::kFirstElement), "R11C5"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(analysisRow(1), 101);

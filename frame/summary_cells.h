@@ -1,0 +1,151 @@
+// The maps of the fixed rows and cells of "Calibration", "Report" and
+// "ElementSummary", as cell_map.h is the map of "Information": each row of
+// fixed meaning (and the fixed columns beside them) by name, and the R1C1
+// texts by which formulas refer to them ("Calibration!R26C",
+// "Report!R1000C5", "R29C" on the sheet itself). Code reaches a cell as (calibration_rows::kNoteRow, column);
+// scripts/check_cells.py refuses the same by its numbers.
+//
+// Not in the map: the rows whose place the run's geometry gives (the blocks of
+// the standards of "Calibration" below row 31, the Hf rows of "Report" below
+// its analyses: frame/run_geometry.h), and the rows of the tables below the
+// fixed rows (the analyses, the normalised rows 1000 + k), which their own
+// loops reach from the first row named here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace peltrix::frame {
+
+// "Calibration": one column per channel of "Calculation" from column E (the
+// element columns), one row per quantity in the header rows 1 to 30; from row
+// 31 the blocks of the standard analyses (obtained, given, in use, ...), whose
+// anchors the run geometry holds (caliSummaryRow, caliUseFlagRow, ...).
+inline constexpr std::string_view kCalibrationSheet = "Calibration";
+namespace calibration_rows {
+inline constexpr std::int32_t kFactorRow = 1;          // the matrix factor of each element (B1: the matrix key)
+inline constexpr std::int32_t kUnitRow = 24;           // the unit chosen in the calibration window
+inline constexpr std::int32_t kCaptionRow = 25;        // "(unit) note", the element's caption
+inline constexpr std::int32_t kNoteRow = 26;           // the analyst's note, or that the channel cannot be calibrated
+inline constexpr std::int32_t kZeroInterceptRow = 27;  // "I0" typed here fits the line through the origin
+// The channel's name (element and mass); in the chart mirror column, the
+// element on show (its position in the window's list, from 1).
+inline constexpr std::int32_t kChannelRow = 28;
+inline constexpr std::int32_t kElementRow = 29;        // the element ("Calculation" row 1)
+inline constexpr std::int32_t kMassRow = 30;           // the mass ("Calculation" row 2)
+inline constexpr std::int32_t kFirstStandardRow = 31;  // the obtained values of the first standard analysis
+}  // namespace calibration_rows
+namespace calibration_columns {
+inline constexpr std::int32_t kNumber = 1;        // A: the running number of the standard analysis
+inline constexpr std::int32_t kMatrixKey = 2;     // B1: the matrix key, from "Information"
+inline constexpr std::int32_t kStandardName = 3;  // C: the reference material
+inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+// The solution oxide step's columns beyond the last element column (n + 4
+// for n channels): the matches of Ba and Eu, and in row 1 the caption and the
+// median of the average oxide production, which the solution "Report" reads.
+constexpr std::int32_t oxideMatchColumn(std::int32_t n) { return n + 6; }
+constexpr std::int32_t oxideCaptionColumn(std::int32_t n) { return n + 7; }
+constexpr std::int32_t oxideRateColumn(std::int32_t n) { return n + 8; }
+}  // namespace calibration_columns
+
+// "Report": the results, one column per quantity, one row per analysis under
+// the header rows; the layouts differ in their header rows. Every layout has
+// the captions of its columns in row 1.
+inline constexpr std::string_view kReportSheet = "Report";
+namespace report_rows {
+inline constexpr std::int32_t kTitleRow = 1;
+// The layouts of contents (solution runs, the drift-corrected values): the
+// element symbols in row 1, the masses in row 2, the notes in row 3
+// ("Comments" in B3, each element's note of "Calibration"), the analyses from
+// row 4. The laser layouts mirrored from "ElementSummary" have the same rows
+// 1 to 3 (row 3 the kind of the values of each column) and a fourth header
+// row: their analyses stand from row 5.
+inline constexpr std::int32_t kMassRow = 2;
+inline constexpr std::int32_t kNoteRow = 3;
+inline constexpr std::int32_t kFirstAnalysisRow = 4;
+inline constexpr std::int32_t kSummaryFirstAnalysisRow = 5;
+// The layouts of isotope ratios: the ratios in row 1, what stands under them
+// in row 2 (the isotopes, "Ref", the mark of raw ratios), the analyses from
+// row 3.
+inline constexpr std::int32_t kRatioSubtitleRow = 2;
+inline constexpr std::int32_t kRatioFirstRow = 3;
+// The normalised data for the figures: the position of each element in the
+// header of the results (row 998), the normalising values (row 999: A999 the
+// caption, B999 the name of the table), the header of the block (row 1000:
+// the caption and the elements), the analyses in rows 1000 + k.
+inline constexpr std::int32_t kNormalizedIndexRow = 998;
+inline constexpr std::int32_t kNormalizingRow = 999;
+inline constexpr std::int32_t kNormalizedHeaderRow = 1000;
+}  // namespace report_rows
+namespace report_columns {
+inline constexpr std::int32_t kNumber = 1;        // A: "Number"
+inline constexpr std::int32_t kSampleName = 2;    // B: "Sample Name"; B999 the normalising table's name
+inline constexpr std::int32_t kAnalysisNo = 3;    // C: "Analysis No."
+inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"
+// D of the normalised rows 1000 + k: 1 while the analysis is drawn, 2 for an
+// element QC analysis, empty while it is hidden.
+inline constexpr std::int32_t kFigureFlag = 4;
+inline constexpr std::int32_t kFirstElement = 5;  // E: the first element, or the first ratio
+// The Li layout: the background and raw signals of 6Li and 7Li (two columns
+// each), δ7Li against L-SVEC and its uncertainty.
+inline constexpr std::int32_t kLiBackground = 11;
+inline constexpr std::int32_t kLiRawSignal = 13;
+inline constexpr std::int32_t kLiDelta = 15;
+inline constexpr std::int32_t kLiDeltaSigma = 16;
+}  // namespace report_columns
+
+// "ElementSummary": one column per channel from column E, as in
+// "Calculation" and "Calibration"; the header rows 1 to 10 of the element
+// columns, the analyses' raw contents from row 11, the result blocks below at
+// the anchors of the run geometry (summaryValueRow, ...).
+inline constexpr std::string_view kElementSummarySheet = "ElementSummary";
+namespace summary_rows {
+// The element symbols and channel labels ("Calculation" rows 1 and 2); in
+// the column DataColNum + 6 the hide flags of the element and of the isotope
+// standards.
+inline constexpr std::int32_t kSymbolRow = 1;
+inline constexpr std::int32_t kChannelRow = 2;
+inline constexpr std::int32_t kInTotalRow = 4;          // 1 for the isotope that enters the total (D4 its caption)
+inline constexpr std::int32_t kFeSpeciesRow = 5;        // in the Fe column: the label of the host's Fe species
+inline constexpr std::int32_t kInclusionFormRow = 6;    // inclusion runs: the compound label of the inclusion's form
+inline constexpr std::int32_t kInclusionKValueRow = 7;  // inclusion runs: the K value of the inclusion's form
+inline constexpr std::int32_t kClassRow = 8;            // "Trace", or another value for a major element
+inline constexpr std::int32_t kKValueRow = 9;           // the K value of the matrix form (A9, D9 captions)
+// The compound label of the element in the matrix form (A10 the caption, D10
+// the normalisation code: CellId::NormalizationCode).
+inline constexpr std::int32_t kFormRow = 10;
+inline constexpr std::int32_t kFirstAnalysisRow = 11;  // the raw contents of analysis 1
+}  // namespace summary_rows
+namespace summary_columns {
+inline constexpr std::int32_t kNumber = 1;        // A: the ordinal of the analysis
+inline constexpr std::int32_t kName = 2;          // B: the analysis name
+inline constexpr std::int32_t kSampleName = 3;    // C: the sample name and the standard's mark
+inline constexpr std::int32_t kFactor = 4;        // D: the normalisation factor F of the analysis
+inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+}  // namespace summary_columns
+
+// A formula's reference to a cell by its place, as a formula on the same
+// sheet writes it: the row in the formula's own column ("R29C"), one cell
+// ("R1C2").
+inline std::string rowR1C1(std::int32_t row) { return "R" + std::to_string(row) + "C"; }
+inline std::string cellR1C1(std::int32_t row, std::int32_t col) {
+  return "R" + std::to_string(row) + "C" + std::to_string(col);
+}
+// The same from another sheet: "Calibration!R26C", "Calibration!R1C5".
+inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
+inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
+  return std::string(kCalibrationSheet) + "!" + cellR1C1(row, col);
+}
+// "ElementSummary!R8C", "ElementSummary!R10C4".
+inline std::string summaryRef(std::int32_t row) { return std::string(kElementSummarySheet) + "!" + rowR1C1(row); }
+inline std::string summaryRef(std::int32_t row, std::int32_t col) {
+  return std::string(kElementSummarySheet) + "!" + cellR1C1(row, col);
+}
+// "Report!R1000C", "Report!R1000C5".
+inline std::string reportRef(std::int32_t row) { return std::string(kReportSheet) + "!" + rowR1C1(row); }
+inline std::string reportRef(std::int32_t row, std::int32_t col) {
+  return std::string(kReportSheet) + "!" + cellR1C1(row, col);
+}
+
+}  // namespace peltrix::frame
