@@ -42,7 +42,7 @@ enum class AnalysisCell : std::uint8_t {
   BackgroundCriterionField, BackgroundCriterion, SignalCriterionField, SignalCriterion, HostCriterionField,
   HostCriterion,
   CommonPbAge, CommonPb64, CommonPb74, CommonPb84, HgMonitorPosition, Pb204Position,
-  ReadingCount, LargestTime, AblationEnd, SignalEndNote, NoGasBlankNote,
+  ReadingCount, LargestTime, AblationEnd, SignalEndNote, NoGasBlankNote, KeptRowOffset,
 };
 
 struct AnalysisCellEntry {
@@ -108,6 +108,9 @@ inline constexpr std::array kAnalysisCells = [] {
       AnalysisCellEntry{AblationEnd, "AblationEnd", 18, 3, Number},
       AnalysisCellEntry{SignalEndNote, "SignalEndNote", 18, 4, Text},
       AnalysisCellEntry{NoGasBlankNote, "NoGasBlankNote", 19, 4, Text},
+      // The distance from a reading to the kept value of a reading the peak
+      // filter removed (its caption "KeptRowOffset" in the label column).
+      AnalysisCellEntry{KeptRowOffset, "KeptRowOffset", 13, 2, Number},
   };
 }();
 // clang-format on
@@ -119,9 +122,9 @@ constexpr std::size_t analysisCellIndex(AnalysisCell id) {
   return kAnalysisCells.size();
 }
 constexpr bool analysisMapComplete() {
-  for (std::size_t k = 0; k <= static_cast<std::size_t>(AnalysisCell::NoGasBlankNote); ++k)
+  for (std::size_t k = 0; k <= static_cast<std::size_t>(AnalysisCell::KeptRowOffset); ++k)
     if (analysisCellIndex(static_cast<AnalysisCell>(k)) == kAnalysisCells.size()) return false;
-  return kAnalysisCells.size() == static_cast<std::size_t>(AnalysisCell::NoGasBlankNote) + 1;
+  return kAnalysisCells.size() == static_cast<std::size_t>(AnalysisCell::KeptRowOffset) + 1;
 }
 constexpr bool analysisCellsDistinct() {
   for (std::size_t i = 0; i < kAnalysisCells.size(); ++i)

@@ -14,10 +14,12 @@
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
+#include "import/laser_raw_file.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
 #include "sheet/chart.h"
@@ -36,6 +38,7 @@ namespace fs = std::filesystem;
 
 namespace peltrix::signalwindow {
 
+using frame::AnalysisCell;
 using navigation::calculationSheet;
 using navigation::calculationWorkbook;
 using ui::Window;
@@ -211,7 +214,7 @@ void rb85Click(Window& w) {
 int lastTimeRow(sheet::Sheet& s) {
   const int first = run().FirstDataRow;
   for (int row = s.usedRange().row2; row >= first; --row)
-    if (!variantIsBlank(s.value(row, 4))) return row;
+    if (!variantIsBlank(s.value(row, frame::analysis_sheet_columns::kTime))) return row;
   return first - 1;
 }
 
@@ -227,7 +230,7 @@ void delRedundantDataClick(Window& w) {
   if (s == nullptr) return;
   // The whole signal stays: the rows after its last reading go.
   int from = 0;
-  ignoreFailure([&] { from = asInt(s->value(H - 1, 3)) + 1; });
+  ignoreFailure([&] { from = asInt(s->value(frame::intervalEndRow(H), frame::analysis_sheet_columns::kSignalFlag)) + 1; });
   if (from <= H) return;
   ignoreFailure([&] {
     const int to = H + r.DataRowCount.value_or(0) + 50;
@@ -242,7 +245,7 @@ void delRedundantDataClick(Window& w) {
       },
       [&] {
         // The sheet's count of its readings; anything but a number (or nothing) is no count.
-        const Variant count = s->value(18, 1);
+        const Variant count = readCell(*s, AnalysisCell::ReadingCount);
         if (!count.isNumber() && !count.isEmpty()) throw ui::StatementFailure("the readings' count is no number");
         r.SliceNum = static_cast<int>(variantNumber(count));
       },
@@ -254,7 +257,7 @@ void delRedundantDataClick(Window& w) {
   }
   for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(r.SliceNum); });
   eachIgnoringFailure({
-      [&] { r.TotalTime = s->value(18, 2); },
+      [&] { r.TotalTime = readCell(*s, AnalysisCell::LargestTime); },
       [&] {
         auto& charts = calculationSheet("SignalSelection").decor().charts;
         for (int e : {1, 2}) {
@@ -338,7 +341,7 @@ void loadOneNewDataClick(Window& w) {
         if (!fitsTheRun(grid)) {
           ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
         } else {
-          placeGrid(*s, 25, 4, grid);
+          placeGrid(*s, kRawFileFirstRow, frame::analysis_sheet_columns::kTime, grid);
           // A reference material keeps its mark "EleSTD" in the status cell: its
           // Fe2+/total Fe and the inclusion runs read it there.
           sheet::Sheet& info = calculationSheet("Information");

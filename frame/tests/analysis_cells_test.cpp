@@ -30,6 +30,7 @@ TEST(AnalysisCells, PlacesAndFormulaTexts) {
       {AnalysisCell::Pb204Position, "H17"},     {AnalysisCell::ReadingCount, "A18"},
       {AnalysisCell::LargestTime, "B18"},       {AnalysisCell::AblationEnd, "C18"},
       {AnalysisCell::SignalEndNote, "D18"},     {AnalysisCell::NoGasBlankNote, "D19"},
+      {AnalysisCell::KeptRowOffset, "B13"},
   };
   std::set<int> seen;
   for (const Case& c : cases) {
