@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 python3 scripts/check_layers.py
 # No production file outside frame/ reaches a fixed cell of "Information" by numbers (frame/cell_map.h).
 python3 scripts/check_cells.py
+# The cell check's rule for the analysis sheets, on pieces of code it must find and pass.
+python3 scripts/tests/check_cells_analysis_test.py
 # Only the guard (ui/failure.h) and the programs' outermost frames catch every failure.
 python3 scripts/check_catches.py
 bash scripts/setup.sh test
