@@ -235,11 +235,13 @@ int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in,
   else if (p.oneReadingBackground)
     writeFormula(s, AnalysisCell::BackgroundEnd, backgroundOfOneReading());
   else
-    writeFormula(s, AnalysisCell::BackgroundEnd, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(p.bgEnd) + "," +
-                          frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
+    writeFormula(s, AnalysisCell::BackgroundEnd,
+                 "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(p.bgEnd) + "," +
+                     frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
   // The start stays on one of the sheet's own readings (A18 holds their count).
-  writeFormula(s, AnalysisCell::FixedSignalStart, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText +
-                                                      ")+" + str(p.onset) + "," + r1c1(AnalysisCell::ReadingCount) + ")");
+  writeFormula(s, AnalysisCell::FixedSignalStart,
+               "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + "," +
+                   r1c1(AnalysisCell::ReadingCount) + ")");
   writeAblationEnd(s, p.ablationEnd, rateText, p.endNote);
   return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
 }

@@ -140,8 +140,10 @@ void BuildAnalysisSheetTemplate() {
   caption(stat::kBackgroundPeaks, col::kLabel + 1, "Thresh (2sigma)");
   caption(stat::kSignalPeaks, col::kLabel, "SigPeaks");
   caption(stat::kSignalPeaks, col::kLabel + 1, "Thresh (2sigma)");
-  for (const auto& [row, text] : {std::pair{stat::kSignalFilterTimes, "SigFilterTimes"}, {stat::kMaxSignalLabel, "MaxSignal"},
-                                  {stat::kSignalStartLabel, "SigStart"}, {stat::kSignalEndLabel, "SigEnd"}})
+  for (const auto& [row, text] : {std::pair{stat::kSignalFilterTimes, "SigFilterTimes"},
+                                  {stat::kMaxSignalLabel, "MaxSignal"},
+                                  {stat::kSignalStartLabel, "SigStart"},
+                                  {stat::kSignalEndLabel, "SigEnd"}})
     caption(row, col::kLabel, text);
   for (const auto& [cell, text] : {std::pair{AnalysisCell::BackgroundCriterionField, "BgSig"},
                                    {AnalysisCell::SignalCriterionField, "Sig"}})
@@ -218,7 +220,10 @@ void BuildAnalysisSheetTemplate() {
     secondCriteria();
     const std::string halfLength = "int((" + signalEnd + "-" + signalStart + ")/2)";
     skip([&] { writeFormula(t, startRow, col::kBand, "=" + signalStart + "+" + str(base)); });
-    skip([&] { writeFormula(t, endRow, col::kBand, "=int(" + signalStart + "+(" + signalEnd + "-" + signalStart + ")/2)+" + str(base)); });
+    skip([&] {
+      writeFormula(t, endRow, col::kBand,
+                   "=int(" + signalStart + "+(" + signalEnd + "-" + signalStart + ")/2)+" + str(base));
+    });
     skip([&] { writeFormula(t, startRow, col::kSignalFlag, "=R[1]C" + str(col::kBand) + "+1"); });
     skip([&] { writeFormula(t, endRow, col::kSignalFlag, "=R[-1]C+" + halfLength); });
     skip([&] {

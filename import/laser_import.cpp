@@ -545,8 +545,8 @@ void LoadAnalyses() {
       endRun();
     }
     s.rename(name);
-    infoSet(100 + i, 1, Value(name));
-    infoSet(100 + i, 2, rs.AnalysisTable(i).sample);
+    infoSet(frame::analysisRow(i), frame::analysis_columns::kSheetName, Value(name));
+    infoSet(frame::analysisRow(i), frame::analysis_columns::kSampleName, rs.AnalysisTable(i).sample);
 
     rs.TemplateSliceNum = readings;
     if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;

@@ -212,7 +212,9 @@ bool HostProportionOpen(int n) {
   return variantIsBlank(f) || (f.isNumber() && f.number() == 0);
 }
 
-bool IsReferenceMaterial(int n) { return variantEquals(info().value(analysisRow(n), 3), Variant("EleSTD")); }
+bool IsReferenceMaterial(int n) {
+  return variantEquals(info().value(analysisRow(n), frame::analysis_columns::kMarker), Variant("EleSTD"));
+}
 
 Variant CountOfElement(int n, int channel) {
   return runSheet("Calculation").value(i32(places().kdRow + n), channel + 4);

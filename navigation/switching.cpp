@@ -162,7 +162,7 @@ void SelectAnalysis(ui::Window& w) {
                  variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample));
     w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
-    const Variant comment = info.value(100 + n, 13);
+    const Variant comment = info.value(frame::analysisRow(n), frame::analysis_columns::kComment);
     w.get<ui::TextBox>("Comments").setText(variantIsBlank(comment) ? r.NotePlaceholderCaption : variantText(comment));
 
     sheet::Sheet* as = wb.sheet(list.text());
@@ -205,8 +205,10 @@ void SelectAnalysis(ui::Window& w) {
 
     const std::string isoRatioType = variantText(r.IsotopeSystem) + "IsoRatio";
     if (r.ProDataType == "LaserElementContent") {
-      w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(100 + n, 7), "0.00"));
-      w.get<ui::TextBox>("TotalMetalOxide").setText(variantText(info.value(100 + n, 6)));
+      const int row = frame::analysisRow(n);
+      w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(row, frame::analysis_columns::kFeRatio), "0.00"));
+      w.get<ui::TextBox>("TotalMetalOxide")
+          .setText(variantText(info.value(row, frame::analysis_columns::kNormalizedTo)));
     } else if (r.ProDataType == "LaserIsotopeAge") {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);

@@ -42,6 +42,7 @@ using frame::AnalysisCell;
 using navigation::calculationSheet;
 using navigation::calculationWorkbook;
 using ui::Window;
+namespace ac = frame::analysis_columns;
 
 namespace {
 
@@ -63,9 +64,9 @@ void commentsChange(Window& w) {
   auto& box = w.get<ui::TextBox>("Comments");
   const std::string text = box.text();
   const std::string placeholder = run().NotePlaceholderCaption;
-  if (!text.empty() && variantText(info.value(100 + n, 13)) == text) return;
+  if (!text.empty() && variantText(info.value(frame::analysisRow(n), ac::kComment)) == text) return;
   if (text.empty()) {
-    info.setValue(100 + n, 13, Variant());
+    info.setValue(frame::analysisRow(n), ac::kComment, Variant());
     box.setText(placeholder);
     return;
   }
@@ -79,7 +80,7 @@ void commentsChange(Window& w) {
     box.setText(text.substr(placeholder.size()));
     return;
   }
-  info.setValue(100 + n, 13, Variant(text));
+  info.setValue(frame::analysisRow(n), ac::kComment, Variant(text));
 }
 
 // ---------------------------------------------------------------- Fe ratio, total
@@ -92,7 +93,7 @@ void fe3Change(Window& w) {
   if (r.ProDataType == "HfIsoRatio")
     ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * r.RatioNum + 12, Variant(v)); });
   else
-    ignoreFailure([&] { calculationSheet("Information").setValue(100 + n, 7, Variant(v)); });
+    ignoreFailure([&] { calculationSheet("Information").setValue(frame::analysisRow(n), ac::kFeRatio, Variant(v)); });
 }
 
 void totalMetalOxideChange(Window& w) {
@@ -112,7 +113,7 @@ void totalMetalOxideChange(Window& w) {
   double v = 0;
   if (!wholeNumber(text, v)) {
     ui::msgBox("This value must be a number!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
-    box.setText(variantText(info.value(100 + n, 6)));
+    box.setText(variantText(info.value(frame::analysisRow(n), ac::kNormalizedTo)));
     return;
   }
   if (v > 100) {
@@ -120,7 +121,7 @@ void totalMetalOxideChange(Window& w) {
     box.setText("100");
     return;
   }
-  info.setValue(100 + n, 6, Variant(v));
+  info.setValue(frame::analysisRow(n), ac::kNormalizedTo, Variant(v));
 }
 
 // ---------------------------------------------------------------- element choice
@@ -230,7 +231,8 @@ void delRedundantDataClick(Window& w) {
   if (s == nullptr) return;
   // The whole signal stays: the rows after its last reading go.
   int from = 0;
-  ignoreFailure([&] { from = asInt(s->value(frame::intervalEndRow(H), frame::analysis_sheet_columns::kSignalFlag)) + 1; });
+  ignoreFailure(
+      [&] { from = asInt(s->value(frame::intervalEndRow(H), frame::analysis_sheet_columns::kSignalFlag)) + 1; });
   if (from <= H) return;
   ignoreFailure([&] {
     const int to = H + r.DataRowCount.value_or(0) + 50;
@@ -345,7 +347,9 @@ void loadOneNewDataClick(Window& w) {
           // A reference material keeps its mark "EleSTD" in the status cell: its
           // Fe2+/total Fe and the inclusion runs read it there.
           sheet::Sheet& info = calculationSheet("Information");
-          if (!variantEquals(info.value(100 + n, 3), Variant("EleSTD"))) info.setValue(100 + n, 3, Variant("Ready"));
+          const int row = frame::analysisRow(n);
+          if (!variantEquals(info.value(row, ac::kMarker), Variant("EleSTD")))
+            info.setValue(row, ac::kMarker, Variant("Ready"));
           int first = n, last = n;
           analysis::CalculateAverageValues(first, last);
           if (r.ProDataType == "LaserIsotopeAge") {
