@@ -218,7 +218,7 @@ std::optional<double> Radiogenic207(Sheet& s) {
   if (c == 0) return std::nullopt;
   const auto signal = number(s, stat::kSignal, c);
   if (!signal) return std::nullopt;
-  const sheet::Value common = s.value(i32(H - 2), i32(n + 5));
+  const sheet::Value common = s.value(frame::intervalStartRow(i32(H)), i32(n + 5));
   return *signal - (common.isNumber() ? common.number() : 0.0);
 }
 

@@ -81,9 +81,12 @@ int keptOffset(sheet::Sheet& s, bool forWriting) {
 void writeCounter(sheet::Sheet& s, int kind, int j, int offset) {
   const int first = run().FirstDataRow;
   const int last = std::max(lastTimeRow(s), first);
-  const std::string flag = kind == 2 ? "1" : "3";
-  const std::string flagCol = kind == 2 ? "2" : "3";
-  s.setFormula(kind + 8, j,
+  namespace col = frame::analysis_sheet_columns;
+  namespace stat = frame::statistics_rows;
+  const bool background = kind == col::kBackgroundFlag;
+  const std::string flag = background ? "1" : "3";
+  const std::string flagCol = str(background ? col::kBackgroundFlag : col::kSignalFlag);
+  s.setFormula(background ? stat::kBackgroundPeaks : stat::kSignalPeaks, j,
                "=SUMPRODUCT((R" + str(first) + "C" + flagCol + ":R" + str(last) + "C" + flagCol + "=" + flag +
                    ")*(R" + str(first) + "C:R" + str(last) + "C=\"\")*(R" + str(first + offset) + "C:R" +
                    str(last + offset) + "C<>\"\"))");
@@ -94,7 +97,7 @@ struct Interval {
 };
 Interval intervalOf(sheet::Sheet& s, int kind) {
   const int H = run().HeaderRow;
-  const Variant a = s.value(H - 2, kind), b = s.value(H - 1, kind);
+  const Variant a = s.value(frame::intervalStartRow(H), kind), b = s.value(frame::intervalEndRow(H), kind);
   if (!a.isNumber() || !b.isNumber()) throw ui::StatementFailure("the interval of " + s.name() + " is not set");
   return {static_cast<int>(a.number()), static_cast<int>(b.number())};
 }
@@ -321,10 +324,11 @@ void UnFilterPeak(int first, int last, int kind) {
     if (kind == 3) {
       eachIgnoringFailure({
           [&] { s->cells(12, j, 13, j).clearContents(); },
-          [&] { writeCounter(*s, 3, j, offset == 0 ? kClassicOffset : offset); },
+          [&] { writeCounter(*s, frame::analysis_sheet_columns::kSignalFlag, j, offset == 0 ? kClassicOffset : offset); },
       });
     } else {
-      ignoreFailure([&] { writeCounter(*s, 2, j, offset == 0 ? kClassicOffset : offset); });
+      ignoreFailure(
+          [&] { writeCounter(*s, frame::analysis_sheet_columns::kBackgroundFlag, j, offset == 0 ? kClassicOffset : offset); });
     }
   }
   w.get<ui::Label>("SHEleName").setCaption(w.get<ui::ComboBox>("ElementList").text());
