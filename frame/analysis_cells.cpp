@@ -1,9 +1,14 @@
 #include "frame/analysis_cells.h"
 
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
+
+AnalysisPlace noInterferenceCorrectionCell(std::int32_t headerRow, std::int32_t n, std::int32_t E, std::int32_t ff) {
+  return {intervalEndRow(headerRow), 4 * n + E + 5 + isotopeBlockShift(n, E, ff)};
+}
 
 std::string r1c1(AnalysisCell id) {
   const AnalysisCellEntry& c = analysisCell(id);

@@ -188,6 +188,16 @@ inline constexpr std::int32_t kOwnBackgroundNum = 20;  // "BgNum" of the same
 constexpr std::int32_t intervalStartRow(std::int32_t headerRow) { return headerRow - 2; }
 constexpr std::int32_t intervalEndRow(std::int32_t headerRow) { return headerRow - 1; }
 
+// A cell of the analysis sheet whose place follows the run's geometry.
+struct AnalysisPlace {
+  std::int32_t row;
+  std::int32_t col;
+};
+// The switch of the interference correction of isotope-ratio runs: "NoInterferenceCor"
+// or empty, in row H - 1 of the interference-corrected column 4n + E + 5 (moved
+// right with the isotope block in runs of few channels), which its formulas test.
+AnalysisPlace noInterferenceCorrectionCell(std::int32_t headerRow, std::int32_t n, std::int32_t E, std::int32_t ff);
+
 // The cell's R1C1 address, as a formula on the analysis sheet writes it: "R14C3".
 std::string r1c1(AnalysisCell id);
 // The cell's A1 address: "C14".

@@ -49,6 +49,16 @@ TEST(AnalysisCells, PlacesAndFormulaTexts) {
   EXPECT_EQ(statisticsRowRef("'LA25001'", statistics_rows::kSignalSigma), "'LA25001'!R7C");
   EXPECT_EQ(intervalStartRow(24), 22);
   EXPECT_EQ(intervalEndRow(24), 23);
+  // The interference switch: row H - 1 of column 4n + E + 5; with 7 channels,
+  // 7 ratios and both factor columns the block moves right by 2(7 + 2) + 1 - 14 = 5.
+  struct Switch {
+    int n, E, ff, col;
+  } switches[] = {{20, 7, 2, 92}, {7, 7, 2, 45}, {5, 3, 0, 28}};
+  for (const Switch& c : switches) {
+    const AnalysisPlace sw = noInterferenceCorrectionCell(24, c.n, c.E, c.ff);
+    EXPECT_EQ(sw.row, 23);
+    EXPECT_EQ(sw.col, c.col) << c.n << " channels";
+  }
 }
 
 // Reading and writing a cell of the sheet given: values, texts and formulas.
