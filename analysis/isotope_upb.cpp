@@ -139,7 +139,7 @@ bool WriteUThPbColumns(Block& b) {
   // The Hg monitor, 201Hg preferred.
   const int hgMonitor = b.has("201Hg") ? b.col("201Hg") : b.col("202Hg");
   if (hgMonitor != 0)
-    detail::skip([&] { writeCell(b.sheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor)); });
+    detail::skip([&] { writeCell(b.analysisSheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor)); });
 
   if (!b.has("206Pb")) {
     const int answer = showMessage(
