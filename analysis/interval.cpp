@@ -58,7 +58,7 @@ double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.numbe
 
 // The readings of the first second of a sheet (A18 readings over B18 seconds),
 // from the readings themselves (the two cells count and bound them).
-int firstSecondReadings(sheet::Sheet& s) {
+int firstSecondReadings(frame::AnalysisSheet& s) {
   const detail::ReadingSpan span = detail::readingSpan(s, run().FirstDataRow);
   const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
@@ -121,7 +121,7 @@ bool runStartsAfterFirstSecond() {
 
 namespace detail {
 
-IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g) {
+IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const Geometry& g) {
   IntervalInputs in;
   in.g = g;
   in.c0 = frame::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
@@ -141,7 +141,7 @@ IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry
   return in;
 }
 
-IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in) {
+IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in) {
   const int S = in.g.S;
   const bool templateCall = call == ProposalCall::Template;
   SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.c0, in.g);
@@ -212,7 +212,7 @@ IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const Inter
   return p;
 }
 
-int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p) {
+int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p) {
   RunState& rs = run();
   const double rate = static_cast<double>(rs.ReadingRate);
   const std::string rateText = singleText(rs.ReadingRate);

@@ -22,7 +22,7 @@ int LastReadingRow() {
 
 namespace detail {
 
-ReadingSpan readingSpan(sheet::Sheet& s, int F0) {
+ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0) {
   ReadingSpan span;
   bool any = false;
   const int last = LastReadingRow();
@@ -37,7 +37,7 @@ ReadingSpan readingSpan(sheet::Sheet& s, int F0) {
   return span;
 }
 
-bool hasReadingsBelow(sheet::Sheet& s, int row) {
+bool hasReadingsBelow(frame::AnalysisSheet& s, int row) {
   const sheet::CellRect used = s.usedRange();
   for (int r = used.row2; r > row; --r)
     if (s.value(r, frame::analysis_sheet_columns::kTime).isNumber()) return true;

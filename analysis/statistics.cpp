@@ -55,7 +55,7 @@ bool compiledHeaderFits(sheet::Sheet& t) {
 // file's header lines and channel labels (columns D to n + 4 of rows 21 to H,
 // and every column of rows 21 to H - 3). `rows` is the compiled form of rows
 // 1 to 20 where it fits.
-void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n, const detail::HeaderRows* rows) {
+void copyHeaderBlock(frame::AnalysisSheet& t, frame::AnalysisSheet& s, int H, int n, const detail::HeaderRows* rows) {
   const int top = std::min(20, H);
   if (rows && &t != &s && compiledHeaderFits(t))
     rows->writeTo(s);
@@ -69,11 +69,11 @@ void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n, const detai
 }
 
 // COUNT of the time column from F0 to the last reading row.
-int readingCount(sheet::Sheet& s, int F0) { return detail::readingSpan(s, F0).count; }
+int readingCount(frame::AnalysisSheet& s, int F0) { return detail::readingSpan(s, F0).count; }
 
 // The statistics rows 1 to 9 of analysis sheet s of geometry g (its own
 // readings); the calling thread may be a writer of s alone.
-void writeSignalStatistics(sheet::Sheet& s, const detail::Geometry& g);
+void writeSignalStatistics(frame::AnalysisSheet& s, const detail::Geometry& g);
 
 // The template's header block and copied rows, taken once from the template
 // on the calling thread and written onto each analysis sheet by whichever
@@ -235,7 +235,7 @@ void WriteSignalStatistics(int i) { writeSignalStatistics(detail::sheetNamed(det
 
 namespace {
 
-void writeSignalStatistics(sheet::Sheet& s, const detail::Geometry& g) {
+void writeSignalStatistics(frame::AnalysisSheet& s, const detail::Geometry& g) {
   const RunState& rs = run();
   const int n = g.n, last = g.n + 4;
   const std::string F0 = str(g.F0), L = str(g.L), H = str(g.H);
