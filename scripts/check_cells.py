@@ -193,7 +193,7 @@ def analysis_findings(path, text, cells):
             if analysis_receiver(m.group(1), m.group(2)) and fixed(m.group(4), int(m.group(5))) and single(line, m):
                 yield number, m.group(0)
         for m in HELPER_CALL.finditer(line):
-            if m.group(2) in names and fixed(m.group(3), int(m.group(4))):
+            if m.group(2) in names and "AnalysisCell" not in m.group(3) and fixed(m.group(3), int(m.group(4))):
                 yield number, m.group(0)
         for s in STRING.finditer(line):
             literal = s.group(0)

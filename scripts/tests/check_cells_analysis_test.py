@@ -40,6 +40,7 @@ PASSED = {
     "another sheet as receiver": 'auto q = analysisName(1);\nSheet& info = sheetNamed("Information");\ninfo.value(14, 3);',
     "a file without analysis sheets": "Sheet& s = calc();\ns.setValue(14, 3, v);",
     "the map in use": "Sheet& s = analysisSheet(1);\nwriteCell(s, AnalysisCell::BackgroundStart, v);",
+    "the map with a number": "Sheet& s = analysisSheet(1);\nwriteCell(s, AnalysisCell::ReadingCount, 5);",
     "a comment": "Sheet& s = analysisSheet(1);\n// s.setValue(14, 3, v) once stood here\n",
 }
 
