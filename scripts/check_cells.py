@@ -18,6 +18,9 @@ The sheet is recognised by name: a variable or function whose name begins with
 "Information". The folders outside the order of layers.txt (tests, tools,
 bench, fuzz) and the platform (sheet/, ui/) are not checked.
 
+The analysis sheets (frame/analysis_cells.h) have a rule of their own: the
+block "The analysis sheets" below.
+
   scripts/check_cells.py [REPOSITORY]     exit code 0 when nothing bypasses the map
 """
 import os
