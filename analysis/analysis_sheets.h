@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/analysis_cells.h"
+
 namespace peltrix::sheet {
 class Sheet;
 }
@@ -60,12 +62,12 @@ void WriteForFigureSheet();
 
 // The integration band, the "INT" flag columns and the plot-scale cells of the
 // template sheet.
-void WriteIntegralColumns(sheet::Sheet& templateSheet);
+void WriteIntegralColumns(frame::AnalysisSheet& templateSheet);
 
 // The isotope-ratio columns of the calculation type on the template sheet
 // (U-Th-Pb, Li, Sr, Os, Nd, Hf). Returns false when the run was turned into an
 // element-content run, so that the template builder skips to its last step.
-bool WriteIsotopeSystemColumns(sheet::Sheet& templateSheet);
+bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet);
 
 // The text of a sheet name as it stands before "!" in a formula: always quoted,
 // apostrophes doubled.

@@ -7,6 +7,7 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
@@ -15,7 +16,10 @@
 
 namespace peltrix::analysis {
 
+using frame::AnalysisCell;
 using frame::CellId;
+using frame::statisticsRowRef;
+namespace stat = frame::statistics_rows;
 using detail::str;
 using detail::writeFormula;
 using sheet::Value;
@@ -42,12 +46,16 @@ namespace {
 // three times the sigma: the floor enters as a third.
 std::string backgroundSigmaWithFloor(const std::string& q, const detail::Geometry& g) {
   constexpr double k = 1.645;
-  const std::string signalReadings = "COUNTIF(" + q + "!R" + str(g.F0) + "C3:R" + str(g.L) + "C3,3)";
+  const std::string flag = str(frame::analysis_sheet_columns::kSignalFlag);
+  const std::string signalReadings = "COUNTIF(" + q + "!R" + str(g.F0) + "C" + flag + ":R" + str(g.L) + "C" + flag + ",3)";
   const std::string dwellLine = q + "!R" + str(g.F0 - 1) + "C";
-  const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + dwellLine + "4)),ISNUMBER(" + dwellLine + ")," +
-                            dwellLine + ">0)," + dwellLine + "," + q + "!R18C2/" + q + "!R18C1/" + str(g.n) + ")";
+  const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + dwellLine + str(frame::analysis_sheet_columns::kTime) +
+                            ")),ISNUMBER(" + dwellLine + ")," + dwellLine + ">0)," + dwellLine + "," +
+                            frame::quotedRef(q, AnalysisCell::LargestTime) + "/" +
+                            frame::quotedRef(q, AnalysisCell::ReadingCount) + "/" + str(g.n) + ")";
   const std::string floor = sheet::formatGeneralNumber(k * k / 3) + "/(" + signalReadings + "*" + dwell + ")";
-  return "IF(" + signalReadings + "=0," + q + "!R4C,MAX(" + q + "!R4C," + floor + "))";
+  const std::string sigma = statisticsRowRef(q, stat::kBackgroundSigma);
+  return "IF(" + signalReadings + "=0," + sigma + ",MAX(" + sigma + "," + floor + "))";
 }
 
 }  // namespace
@@ -134,42 +142,46 @@ void SummaryCalculatedData() {
           };
           const auto channels = [&](int k, const std::string& text) { writeFormula(calc, r[k], 5, r[k], n + 4, text); };
 
+          // A statistics row of the analysis in the channel's column, and the
+          // internal-standard signal (D2) of the analysis.
+          const auto row = [&](int statisticsRow) { return statisticsRowRef(q, statisticsRow); };
+          const std::string is = frame::quotedRef(q, AnalysisCell::InternalStdSignal);
           if (ffRun) {
             ordinals(6);
-            channels(3, "=" + q + "!R7C");
-            channels(4, "=" + q + "!R4C");
-            channels(5, "=" + q + "!R5C");
+            channels(3, "=" + row(stat::kSignalSigma));
+            channels(4, "=" + row(stat::kBackgroundSigma));
+            channels(5, "=" + row(stat::kBackgroundStd));
           } else if (inclusion) {
             ordinals(6);
-            channels(3, "=" + q + "!R3C/" + q + "!R2C4");
-            channels(4, "=" + q + "!R6C/" + q + "!R2C4");
-            channels(5, "=" + q + "!R1C/" + q + "!R2C4");
+            channels(3, "=" + row(stat::kSecond) + "/" + is);
+            channels(4, "=" + row(stat::kBackgroundNum) + "/" + is);
+            channels(5, "=" + row(stat::kBackgroundMean) + "/" + is);
           }
           ordinals(type == "HfIsoRatio" ? 2 : 3);
 
-          writeFormula(calc, r[0], 4, "=" + q + "!R2C4");
+          writeFormula(calc, r[0], 4, "=" + is);
           if (ffRun) {
-            channels(0, "=" + q + "!R2C");
-            channels(1, "=" + q + "!R6C");
-            channels(2, "=" + q + "!R3C");
+            channels(0, "=" + row(stat::kSignal));
+            channels(1, "=" + row(stat::kBackgroundNum));
+            channels(2, "=" + row(stat::kSecond));
           } else {
-            channels(0, "=" + q + "!R2C/" + q + "!R2C4");
-            channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + q + "!R7C/" + q + "!R2C4");
+            channels(0, "=" + row(stat::kSignal) + "/" + is);
+            channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + row(stat::kSignalSigma) + "/" + is);
             if (type == "LiIsoRatio")
-              channels(2, "=" + q + "!R1C");
+              channels(2, "=" + row(stat::kBackgroundMean));
             else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
-              channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + q + "!R2C4");
+              channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + is);
           }
 
-          const std::string meanCell = "=IF(ISERROR(" + q + "!R2C)=true,0," + q + "!R2C)";
-          const std::string sigmaCell = "=" + q + "!R7C*" + frame::quotedRef(CellId::SigmaLevel);
+          const std::string meanCell = "=IF(ISERROR(" + row(stat::kSignal) + ")=true,0," + row(stat::kSignal) + ")";
+          const std::string sigmaCell = "=" + row(stat::kSignalSigma) + "*" + frame::quotedRef(CellId::SigmaLevel);
           if (type == "LaserIsotopeAge") {
             writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
             writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
           } else if (isoType) {
             writeFormula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
             const auto factor = [&](int a, int b, int col) {
-              const std::string src = q + "!R2C" + str(col);
+              const std::string src = row(stat::kSignal) + str(col);
               calc.range("R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b))
                   .setFormula("=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
             };
@@ -183,17 +195,21 @@ void SummaryCalculatedData() {
             writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
           }
 
-          const int row = 100 + i;
-          writeFormula(info, row, 17, "=" + q + "!R14C3");
-          writeFormula(info, row, 18, "=" + q + "!R15C3");
-          writeFormula(info, row, 19, "=" + q + "!R16C3");
-          writeFormula(info, row, 20, "=" + q + "!R17C3");
-          writeFormula(info, row, 21, "=" + q + "!R" + str(g.H - 2) + "C1");
-          writeFormula(info, row, 22, "=" + q + "!R" + str(g.H - 1) + "C1");
+          // The analysis' intervals in its row of the table of the analyses:
+          // BKS, BKE, SigS, SigE, then the host's rows.
+          const int infoRow = frame::analysisRow(i);
+          const int intervals = frame::analysis_columns::kIntervals;
+          const AnalysisCell bounds[] = {AnalysisCell::BackgroundStart, AnalysisCell::BackgroundEnd,
+                                         AnalysisCell::SignalStart, AnalysisCell::SignalEnd};
+          for (int k = 0; k < 4; ++k)
+            writeFormula(info, infoRow, intervals + 1 + k, "=" + frame::quotedRef(q, bounds[k]));
+          const std::string band = str(frame::analysis_sheet_columns::kBand);
+          writeFormula(info, infoRow, intervals + 5, "=" + q + "!R" + str(frame::intervalStartRow(g.H)) + "C" + band);
+          writeFormula(info, infoRow, intervals + 6, "=" + q + "!R" + str(frame::intervalEndRow(g.H)) + "C" + band);
           // The analysis' note on a missing gas blank, which the "Report" marks.
           if (isoType)
-            writeFormula(info, row, frame::analysis_columns::kNoGasBlank,
-                         "=IF(" + q + "!R19C4=\"\",\"\",\"No gas blank\")");
+            writeFormula(info, infoRow, frame::analysis_columns::kNoGasBlank,
+                         "=IF(" + frame::quotedRef(q, AnalysisCell::NoGasBlankNote) + "=\"\",\"\",\"No gas blank\")");
 
           sheet::Sheet& s = detail::sheetNamed(name);
           s.setScrollArea("A1");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/run_state.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "sheet/decor.h"
@@ -52,9 +53,9 @@ struct ReadingSpan {
   double max = 0;         // the largest time; 0 without readings
   bool maxError = false;  // an error in the column: =Max gives the error
 };
-ReadingSpan readingSpan(sheet::Sheet& s, int F0);
+ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0);
 // Whether a reading (a number in the time column D) stands below `row`.
-bool hasReadingsBelow(sheet::Sheet& s, int row);
+bool hasReadingsBelow(frame::AnalysisSheet& s, int row);
 // The template's rows 1 to `top`, taken once as a copy of those whole rows
 // pastes them, and written onto an analysis sheet as ranges: the rows cleared
 // whole (contents, formats, merges, comments), each run of one formula text
@@ -66,8 +67,8 @@ bool hasReadingsBelow(sheet::Sheet& s, int row);
 // filter hiding rows.
 class HeaderRows {
  public:
-  HeaderRows(sheet::Sheet& t, int top);
-  void writeTo(sheet::Sheet& s) const;
+  HeaderRows(frame::AnalysisSheet& t, int top);
+  void writeTo(frame::AnalysisSheet& s) const;
 
  private:
   struct FormulaRun {
@@ -150,10 +151,10 @@ struct SheetRule {
   int bgEnd = 0, onset = 0, signalLength = 0;
   std::vector<double> trace;
 };
-SheetRule movingDeviationRuleOnSheet(sheet::Sheet& s, int c0);
+SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s, int c0);
 // The same on the geometry g (its S readings from F0), reading nothing but the
 // sheet's stored cells: sheets side by side on threads while nothing writes.
-SheetRule movingDeviationRuleOnSheet(const sheet::Sheet& s, int c0, const Geometry& g);
+SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const Geometry& g);
 
 // The proposal of one sheet split in two: what it finds (read from the
 // sheet's stored cells and the inputs alone, nothing written or calculated,
@@ -182,8 +183,8 @@ struct IntervalPlan {
   // What ends the signal at ablationEnd, as the sheet's note says it (empty: the ablation's end).
   std::string endNote;
 };
-IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g);
-IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in);
+IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const Geometry& g);
+IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in);
 
 // The isotope-ratio runs' part of the proposal (isotope_signal.cpp). The
 // inputs: the make and the denominator's channel. A multi-collector export
@@ -193,13 +194,13 @@ IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const Inter
 // a tenth of its plateau, when that comes before the end of its ablation
 // (also without background subtraction: denominatorEndOf gives that end from
 // the onset on, 0 where there is none, and the sheet's note).
-void isotopeSignalInputs(const sheet::Sheet& s, IntervalInputs& in);
-int denominatorEndOf(const sheet::Sheet& s, const IntervalInputs& in, int onset, std::string& note);
-bool planWithoutGasBlank(const sheet::Sheet& s, const IntervalInputs& in, std::span<const double> trace,
+void isotopeSignalInputs(const frame::AnalysisSheet& s, IntervalInputs& in);
+int denominatorEndOf(const frame::AnalysisSheet& s, const IntervalInputs& in, int onset, std::string& note);
+bool planWithoutGasBlank(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
                          IntervalPlan& p);
-void endWithDenominator(const sheet::Sheet& s, const IntervalInputs& in, IntervalPlan& p);
+void endWithDenominator(const frame::AnalysisSheet& s, const IntervalInputs& in, IntervalPlan& p);
 // Writes the plan (background subtraction on); the useful length in whole seconds or -1.
-int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
+int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
 
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information

@@ -7,6 +7,7 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
@@ -60,14 +61,20 @@ void WriteForFigureSheet() {
         const std::string plain = "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC,\"\"))";
         if (scaled) {
           writeFormula(ff, F0, 1, last, 4, plain);
-          writeFormula(ff, 20, 3, "=MIN(" + q + "!R2C5:R2C" + str(n + 4) + ")");
-          writeFormula(ff, 20, 4, "=MAX(" + q + "!R2C5:R2C" + str(n + 4) + ")");
+          // The channels' signals (row 2 of the analysis sheet, from E).
+          const std::string signals = frame::statisticsRowRef(q, frame::statistics_rows::kSignal) +
+                                      str(frame::analysis_sheet_columns::kFirstChannel) + ":" +
+                                      frame::statisticsRowRef(frame::statistics_rows::kSignal) + str(n + 4);
+          writeFormula(ff, 20, 3, "=MIN(" + signals + ")");
+          writeFormula(ff, 20, 4, "=MAX(" + signals + ")");
           writeFormula(ff, H, 5, H, dc + ffNum + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)&IF(R20C<>1,\"*\"&R20C,\"\")");
           writeFormula(ff, F0, 5, last, band,
                        "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC*R20C,\"\"))");
           writeValue(ff, 20, n + 5, 20, band, Value(1));
           writeFormula(ff, 20, 5, 20, n + 4,
-                       "=IF(RC1=1,1,IF(" + q + "!R1C + " + q + "!R2C<=0,1,int(R20C4/" + q + "!R2C/3)+1))");
+                       "=IF(RC1=1,1,IF(" + frame::statisticsRowRef(q, frame::statistics_rows::kBackgroundMean) + " + " +
+                           frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "<=0,1,int(R20C4/" +
+                           frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "/3)+1))");
         } else if (unscaledRatio) {
           writeFormula(ff, F0, 1, last, n + 4, plain);
           writeFormula(ff, F0, n + 5, last, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");

@@ -9,7 +9,7 @@
 
 namespace peltrix::analysis::detail {
 
-HeaderRows::HeaderRows(sheet::Sheet& t, int top) : top_(top) {
+HeaderRows::HeaderRows(frame::AnalysisSheet& t, int top) : top_(top) {
   const sheet::CellRect used = t.usedRange();
   const int cols = std::min(used.col2, sheet::kMaxCols);
   for (int r = 1; r <= std::min(top, used.row2); ++r) {
@@ -35,7 +35,7 @@ HeaderRows::HeaderRows(sheet::Sheet& t, int top) : top_(top) {
     if (m.row1 >= 1 && m.row2 <= top) merges_.push_back(m);
 }
 
-void HeaderRows::writeTo(sheet::Sheet& s) const {
+void HeaderRows::writeTo(frame::AnalysisSheet& s) const {
   sheet::clear(s.cells(1, 1, top_, sheet::kMaxCols));
   for (const FormulaRun& f : formulas_) {
     try {

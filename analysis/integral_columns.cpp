@@ -14,7 +14,7 @@ using detail::writeFormula;
 using detail::writeValue;
 using sheet::Value;
 
-void WriteIntegralColumns(sheet::Sheet& t) {
+void WriteIntegralColumns(frame::AnalysisSheet& t) {
   const RunState& rs = run();
   const detail::Geometry g = detail::geometry();
   const int cInt = g.dataCol + g.ff + 5;

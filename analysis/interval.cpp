@@ -16,13 +16,16 @@
 #include "analysis/detail.h"
 #include "analysis/interval_rule.h"
 #include "common/failure.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
 
 namespace peltrix::analysis {
 
+using frame::AnalysisCell;
 using frame::CellId;
+using frame::r1c1;
 using detail::ProposalCall;
 using detail::str;
 using detail::writeFormula;
@@ -30,7 +33,16 @@ using sheet::Value;
 
 namespace {
 
-constexpr const char* kFirstSecond = "Int(1*R18C1/R18C2)";
+// The readings of the first second: A18 readings over B18 seconds.
+std::string firstSecond() {
+  return "Int(1*" + r1c1(AnalysisCell::ReadingCount) + "/" + r1c1(AnalysisCell::LargestTime) + ")";
+}
+
+// C15 on the background start above it, in the same column ("=R14C").
+std::string backgroundOfOneReading() {
+  static_assert(frame::colOf(AnalysisCell::BackgroundStart) == frame::colOf(AnalysisCell::BackgroundEnd));
+  return "=R" + str(frame::rowOf(AnalysisCell::BackgroundStart)) + "C";
+}
 
 // The run's fixed integration length and, beside it, the delay of 2 % of it.
 void writeFixedLength(sheet::Sheet& info, int seconds) {
@@ -46,7 +58,7 @@ double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.numbe
 
 // The readings of the first second of a sheet (A18 readings over B18 seconds),
 // from the readings themselves (the two cells count and bound them).
-int firstSecondReadings(sheet::Sheet& s) {
+int firstSecondReadings(frame::AnalysisSheet& s) {
   const detail::ReadingSpan span = detail::readingSpan(s, run().FirstDataRow);
   const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
@@ -54,17 +66,17 @@ int firstSecondReadings(sheet::Sheet& s) {
 
 // The background start of the run's default: reading 1, or the readings of
 // the first second (the formula, evaluated on each sheet).
-void writeBackgroundStart(sheet::Sheet& s, bool firstSecond, int cleanStart) {
+void writeBackgroundStart(frame::AnalysisSheet& s, bool afterFirstSecond, int cleanStart) {
   if (cleanStart > 0) {
     // After an earlier signal: from the clean gas blank on.
-    if (firstSecond)
-      writeFormula(s, 14, 3, std::string("=MAX(") + kFirstSecond + "," + str(cleanStart) + ")");
+    if (afterFirstSecond)
+      writeFormula(s, AnalysisCell::BackgroundStart, "=MAX(" + firstSecond() + "," + str(cleanStart) + ")");
     else
-      s.setValue(14, 3, Value(cleanStart));
-  } else if (firstSecond) {
-    writeFormula(s, 14, 3, std::string("=") + kFirstSecond);
+      writeCell(s, AnalysisCell::BackgroundStart, Value(cleanStart));
+  } else if (afterFirstSecond) {
+    writeFormula(s, AnalysisCell::BackgroundStart, "=" + firstSecond());
   } else {
-    s.setValue(14, 3, Value(1));
+    writeCell(s, AnalysisCell::BackgroundStart, Value(1));
   }
 }
 
@@ -72,40 +84,44 @@ void writeBackgroundStart(sheet::Sheet& s, bool firstSecond, int cleanStart) {
 // end) and, beside it, the note where it cuts the run's fixed length short:
 // `note` followed by the reading (empty: the ablation's). 0: no ablation
 // found; the last reading bounds the signal.
-void writeAblationEnd(sheet::Sheet& s, int position, const std::string& rateText, const std::string& note = {}) {
+void writeAblationEnd(frame::AnalysisSheet& s, int position, const std::string& rateText, const std::string& note = {}) {
+  const std::string end = r1c1(AnalysisCell::AblationEnd);
   if (position > 0)
-    s.setValue(18, 3, Value(position));
+    writeCell(s, AnalysisCell::AblationEnd, Value(position));
   else
-    writeFormula(s, 18, 3, "=R18C1");
-  writeFormula(s, 18, 4,
-               "=IF(AND(R17C3=R18C3,R18C3<int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rateText +
-                   ")+R16C3),\"" + (note.empty() ? "Signal ends with the ablation at reading " : note) +
-                   "\"&R18C3,\"\")");
+    writeFormula(s, AnalysisCell::AblationEnd, "=" + r1c1(AnalysisCell::ReadingCount));
+  writeFormula(s, AnalysisCell::SignalEndNote,
+               "=IF(AND(" + r1c1(AnalysisCell::SignalEnd) + "=" + end + "," + end + "<int(" +
+                   frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rateText + ")+" +
+                   r1c1(AnalysisCell::SignalStart) + "),\"" +
+                   (note.empty() ? "Signal ends with the ablation at reading " : note) + "\"&" + end + ",\"\")");
 }
 
 // The sheet's note on its background (D19): an analysis without a gas blank
 // before the ablation subtracts none.
 constexpr const char* kNoGasBlankNote =
     "No gas blank before the ablation: no background is subtracted (the instrument subtracted its baseline)";
-void writeBackgroundNote(sheet::Sheet& s, bool noGasBlank) {
-  if (noGasBlank)
-    s.setValue(19, 4, Value(kNoGasBlankNote));
-  else
-    s.clearContents(sheet::CellRect{19, 4, 19, 4});
+void writeBackgroundNote(frame::AnalysisSheet& s, bool noGasBlank) {
+  if (noGasBlank) {
+    writeCell(s, AnalysisCell::NoGasBlankNote, Value(kNoGasBlankNote));
+  } else {
+    const std::int32_t row = frame::rowOf(AnalysisCell::NoGasBlankNote), col = frame::colOf(AnalysisCell::NoGasBlankNote);
+    s.clearContents(sheet::CellRect{row, col, row, col});
+  }
 }
 
 // Whether the run's default background start is the first second: the
 // template (analysis 1) holds it as a formula.
 bool runStartsAfterFirstSecond() {
   sheet::Sheet* t = detail::book().sheet(detail::analysisName(1));
-  return t && t->hasFormula(14, 3);
+  return t && holdsFormula(*t, AnalysisCell::BackgroundStart);
 }
 
 }  // namespace
 
 namespace detail {
 
-IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry& g) {
+IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const Geometry& g) {
   IntervalInputs in;
   in.g = g;
   in.c0 = frame::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
@@ -118,14 +134,14 @@ IntervalInputs intervalInputs(sheet::Sheet& s, ProposalCall call, const Geometry
       break;
     case ProposalCall::Reset:
       in.firstSecond = runStartsAfterFirstSecond();
-      in.resetStart = static_cast<int>(numberOr(s.value(14, 3), 1));
+      in.resetStart = static_cast<int>(numberOr(readCell(s, AnalysisCell::BackgroundStart), 1));
       break;
   }
   isotopeSignalInputs(s, in);
   return in;
 }
 
-IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const IntervalInputs& in) {
+IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in) {
   const int S = in.g.S;
   const bool templateCall = call == ProposalCall::Template;
   SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.c0, in.g);
@@ -196,11 +212,12 @@ IntervalPlan planIntervals(const sheet::Sheet& s, ProposalCall call, const Inter
   return p;
 }
 
-int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p) {
+int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p) {
   RunState& rs = run();
   const double rate = static_cast<double>(rs.ReadingRate);
   const std::string rateText = singleText(rs.ReadingRate);
-  sheet::clear(s.cells(19, in.c0, std::max(19, in.g.F0 + in.g.S), in.c0 + 4));
+  const int workTop = frame::rowOf(AnalysisCell::NoGasBlankNote);  // the work columns, from row 19 down
+  sheet::clear(s.cells(workTop, in.c0, std::max(workTop, in.g.F0 + in.g.S), in.c0 + 4));
   writeBackgroundNote(s, p.noGasBlank);
   // The background start: the template's default; the copy loop gives each
   // sheet the run's default again (the template's may start after its own
@@ -208,20 +225,23 @@ int writeIntervals(sheet::Sheet& s, ProposalCall call, const IntervalInputs& in,
   // has an earlier signal of its own. Without a gas blank the background is
   // empty: it ends (0) before it starts (1), and nothing is subtracted.
   if (p.noGasBlank)
-    s.setValue(14, 3, Value(1));
+    writeCell(s, AnalysisCell::BackgroundStart, Value(1));
   else if (call != ProposalCall::Reset || p.cleanStart > 0)
     writeBackgroundStart(s, p.firstSecond, p.cleanStart);
   if (call == ProposalCall::Template)
     writeFixedLength(detail::sheetNamed("Information"), static_cast<int>(std::floor(p.signalLength / rate)));
   if (p.noGasBlank)
-    s.setValue(15, 3, Value(0));
+    writeCell(s, AnalysisCell::BackgroundEnd, Value(0));
   else if (p.oneReadingBackground)
-    writeFormula(s, 15, 3, "=R14C");
+    writeFormula(s, AnalysisCell::BackgroundEnd, backgroundOfOneReading());
   else
-    writeFormula(s, 15, 3, "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(p.bgEnd) + "," +
-                          frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
+    writeFormula(s, AnalysisCell::BackgroundEnd,
+                 "=if(" + frame::quotedRef(CellId::FixedBackgroundEnd) + "=\"\"," + str(p.bgEnd) + "," +
+                     frame::quotedRef(CellId::FixedBackgroundEnd) + ")");
   // The start stays on one of the sheet's own readings (A18 holds their count).
-  writeFormula(s, 14, 2, "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + ",R18C1)");
+  writeFormula(s, AnalysisCell::FixedSignalStart,
+               "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + "," +
+                   r1c1(AnalysisCell::ReadingCount) + ")");
   writeAblationEnd(s, p.ablationEnd, rateText, p.endNote);
   return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
 }
@@ -233,10 +253,10 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   if (!rs.SubtractBKG) {
     sheet::Sheet& info = detail::sheetNamed("Information");
     const std::string rateText = singleText(rs.ReadingRate);
-    s.setValue(14, 3, Value(1));
-    writeFormula(s, 15, 3, "=R14C");
+    writeCell(s, AnalysisCell::BackgroundStart, Value(1));
+    writeFormula(s, AnalysisCell::BackgroundEnd, backgroundOfOneReading());
     writeFixedLength(info, static_cast<int>(std::floor(0.9 * g.S / static_cast<double>(rs.ReadingRate))));
-    writeFormula(s, 14, 2, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
+    writeFormula(s, AnalysisCell::FixedSignalStart, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
     // Isotope-ratio runs: a spot drilled through its grain ends where its denominator falls.
     IntervalInputs in;
     in.g = g;
@@ -317,10 +337,14 @@ void checkShortAblations() {
   for (int i = 1; i <= N; ++i) {
     sheet::Sheet* s = detail::book().sheet(detail::analysisName(i));
     Ablation a;
-    if (s != nullptr && !s->hasFormula(18, 3) && s->value(18, 3).isNumber() && s->value(14, 2).isNumber() &&
-        s->value(18, 1).isNumber()) {
-      a = {s, static_cast<int>(s->value(14, 2).number()), static_cast<int>(s->value(18, 3).number()),
-           static_cast<int>(s->value(18, 1).number())};
+    if (s == nullptr || holdsFormula(*s, AnalysisCell::AblationEnd)) {
+      all.push_back(a);
+      continue;
+    }
+    const Value start = readCell(*s, AnalysisCell::FixedSignalStart), end = readCell(*s, AnalysisCell::AblationEnd),
+                count = readCell(*s, AnalysisCell::ReadingCount);
+    if (end.isNumber() && start.isNumber() && count.isNumber()) {
+      a = {s, static_cast<int>(start.number()), static_cast<int>(end.number()), static_cast<int>(count.number())};
       if (a.end >= a.start) lengths.push_back(a.end - a.start + 1);
     }
     all.push_back(a);
@@ -336,15 +360,16 @@ void checkShortAblations() {
     const std::vector<double> x = sheetTrace(*a.s, g, a.readings);
     const int end = recheckedAblationEnd(x, findMainAblation(x), a.start, a.end);
     if (end != a.end) {
-      a.s->setValue(18, 3, Value(end));
+      writeCell(*a.s, AnalysisCell::AblationEnd, Value(end));
       if (end - a.start + 1 >= limit) continue;
     }
     // It stands: the sheet and the comment (which the reports show) say so;
     // a note of why the signal ends there (a spot drilled through) stays.
     const std::string note =
         "Short ablation (" + secondsText((end - a.start + 1) / rate) + " s; the batch's median " + median + " s)";
-    if (a.s->formula(18, 4).find("Signal ends with the ablation at reading") != std::string::npos)
-      writeFormula(*a.s, 18, 4, "=\"" + note + ": the signal ends with it at reading \"&R18C3");
+    if (readFormula(*a.s, AnalysisCell::SignalEndNote).find("Signal ends with the ablation at reading") != std::string::npos)
+      writeFormula(*a.s, AnalysisCell::SignalEndNote,
+                   "=\"" + note + ": the signal ends with it at reading \"&" + r1c1(AnalysisCell::AblationEnd));
     const std::int32_t row = frame::analysisRow(i);
     const std::string comment = info.text(row, frame::analysis_columns::kComment);
     if (comment.find("Short ablation") == std::string::npos)

@@ -45,7 +45,7 @@ struct Column {
   Value& at(int row) { return v[static_cast<std::size_t>(row - lo)]; }
 };
 
-Column storedColumn(const sheet::Sheet& s, int col, int lo, int hi) {
+Column storedColumn(const frame::AnalysisSheet& s, int col, int lo, int hi) {
   Column c{lo, {}};
   c.v.reserve(static_cast<std::size_t>(hi - lo + 1));
   for (int r = lo; r <= hi; ++r) c.v.push_back(s.storedValue(r, col));
@@ -125,9 +125,9 @@ void writeFlags(Column& flags, Column& dev, int from, int to, int a, int b) {
 
 }  // namespace
 
-SheetRule movingDeviationRuleOnSheet(sheet::Sheet& s, int c0) { return movingDeviationRuleOnSheet(s, c0, geometry()); }
+SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s, int c0) { return movingDeviationRuleOnSheet(s, c0, geometry()); }
 
-SheetRule movingDeviationRuleOnSheet(const sheet::Sheet& s, int c0, const Geometry& g) {
+SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const Geometry& g) {
   const int S = g.S, F0 = g.F0, last = F0 + S - 1;
   const int lo = std::max(1, F0 - 12), hi = last + 12;
   const int w1 = S <= 100 ? 5 : 7;

@@ -17,7 +17,7 @@ using detail::skip;
 using detail::str;
 namespace wf = sheet::worksheet_function;
 
-Block::Block(sheet::Sheet& t) : t_(t), g_(detail::geometry()) {}
+Block::Block(frame::AnalysisSheet& t) : t_(t), g_(detail::geometry()) {}
 
 int Block::lookup(const std::string& key, const std::string& label, int lastCol) {
   int c = 0;

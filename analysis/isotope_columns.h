@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/detail.h"
+#include "frame/analysis_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::analysis {
@@ -26,9 +27,9 @@ namespace iso {
 // channel columns found so far (label -> column, 0 when not measured).
 class Block {
  public:
-  explicit Block(sheet::Sheet& t);
+  explicit Block(frame::AnalysisSheet& t);
 
-  sheet::Sheet& sheet() { return t_; }
+  frame::AnalysisSheet& analysisSheet() { return t_; }
   const detail::Geometry& geometry() const { return g_; }
   int firstRow() const { return g_.F0; }
   int lastRow() const { return g_.F0 + g_.S - 1; }
@@ -61,7 +62,7 @@ class Block {
   void backgroundSubtractedColumns();
 
  private:
-  sheet::Sheet& t_;
+  frame::AnalysisSheet& t_;
   detail::Geometry g_;
   std::map<std::string, int> cols_;
   std::map<std::string, std::string> constants_;

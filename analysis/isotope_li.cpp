@@ -12,16 +12,17 @@ namespace peltrix::analysis::iso {
 void WriteLiColumns(Block& b) {
   RunState& rs = run();
   const int n = b.geometry().n, H = b.geometry().H;
-  sheet::Sheet& t = b.sheet();
+  frame::AnalysisSheet& t = b.analysisSheet();
   // The whole row H, searched rightwards from column B with column A last.
   const auto find = [&](const std::string& label) {
     int found = 0;
     detail::skip([&] {
       const sheet::CellRect used = t.usedRange();
       const int lastCol = std::max<int>(used.col2, 1);
-      for (int c = 2; c <= lastCol && found == 0; ++c)
+      constexpr int a = frame::analysis_sheet_columns::kBand;
+      for (int c = a + 1; c <= lastCol && found == 0; ++c)
         if (variantEquals(t.value(H, c), Variant(label))) found = c;
-      if (found == 0 && variantEquals(t.value(H, 1), Variant(label))) found = 1;
+      if (found == 0 && variantEquals(t.value(H, a), Variant(label))) found = a;
     });
     return found;
   };

@@ -72,7 +72,7 @@ int denominatorEnd(std::span<const double> x, int onset) {
 
 namespace detail {
 
-void isotopeSignalInputs(const sheet::Sheet& s, IntervalInputs& in) {
+void isotopeSignalInputs(const frame::AnalysisSheet& s, IntervalInputs& in) {
   if (!frame::isotopeRatioType()) return;
   const RunState& rs = run();
   const std::string make = variantText(rs.InstrumentMake);
@@ -93,7 +93,7 @@ void isotopeSignalInputs(const sheet::Sheet& s, IntervalInputs& in) {
 
 namespace {
 
-std::vector<double> channelReadings(const sheet::Sheet& s, int col, const Geometry& g) {
+std::vector<double> channelReadings(const frame::AnalysisSheet& s, int col, const Geometry& g) {
   std::vector<double> v;
   v.reserve(static_cast<std::size_t>(std::max(0, g.S)));
   for (int r = g.F0; r < g.F0 + g.S; ++r) {
@@ -112,14 +112,14 @@ std::string denominatorNote(const std::string& label) {
 
 }  // namespace
 
-int denominatorEndOf(const sheet::Sheet& s, const IntervalInputs& in, int onset, std::string& note) {
+int denominatorEndOf(const frame::AnalysisSheet& s, const IntervalInputs& in, int onset, std::string& note) {
   if (in.denominatorCol == 0) return 0;
   const int end = denominatorEnd(channelReadings(s, in.denominatorCol, in.g), onset);
   if (end > 0) note = denominatorNote(in.denominatorLabel);
   return end;
 }
 
-bool planWithoutGasBlank(const sheet::Sheet& s, const IntervalInputs& in, std::span<const double> trace,
+bool planWithoutGasBlank(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
                          IntervalPlan& p) {
   if (!in.multiCollector || !beginsWithoutGasBlank(trace)) return false;
   p = IntervalPlan{};
@@ -130,7 +130,7 @@ bool planWithoutGasBlank(const sheet::Sheet& s, const IntervalInputs& in, std::s
   return true;
 }
 
-void endWithDenominator(const sheet::Sheet& s, const IntervalInputs& in, IntervalPlan& p) {
+void endWithDenominator(const frame::AnalysisSheet& s, const IntervalInputs& in, IntervalPlan& p) {
   std::string note;
   const int end = denominatorEndOf(s, in, p.onset, note);
   if (end <= 0 || (p.ablationEnd > 0 && p.ablationEnd <= end)) return;

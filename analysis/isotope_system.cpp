@@ -6,7 +6,7 @@
 
 namespace peltrix::analysis {
 
-bool WriteIsotopeSystemColumns(sheet::Sheet& templateSheet) {
+bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
   const std::string& type = run().ProDataType;
   iso::Block b(templateSheet);
   if (type == "LaserIsotopeAge" || type == "PbIsoRatio") return iso::WriteUThPbColumns(b);

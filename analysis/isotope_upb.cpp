@@ -12,6 +12,7 @@
 #include "analysis/isotope_columns.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/workbook_frame.h"
 #include "ui/program.h"
 
@@ -69,10 +70,10 @@ const std::vector<RatioColumn> kUThPb = {
      "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",RC{c:238U}/RC{c:232Th})"},
 };
 
-// Pb ratios: each isotope less background and less C2 times its row-2 mean;
-// 204Pb also less the 204Hg estimate {hg}.
-#define PB(x) "(RC{c:" x "}-R1C{c:" x "}-R2C{c:" x "}*R2C3)"
-#define PB204 "(RC{c:204Pb}-R1C{c:204Pb}-R2C{c:204Pb}*R2C3-{hg})"
+// Pb ratios: each isotope less background and less the filter proportion
+// {filter} (C2) times its row-2 mean; 204Pb also less the 204Hg estimate {hg}.
+#define PB(x) "(RC{c:" x "}-R1C{c:" x "}-R2C{c:" x "}*{filter})"
+#define PB204 "(RC{c:204Pb}-R1C{c:204Pb}-R2C{c:204Pb}*{filter}-{hg})"
 const std::vector<RatioColumn> kPb = {
     {"207Pb/206Pb", {"206Pb", "207Pb"}, "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\"," PB("207Pb") "/" PB("206Pb") ")", ""},
     {"208Pb/206Pb", {"208Pb", "206Pb"}, "=IF(RC{c:208Pb}*RC{c:206Pb}=0,\"Null\"," PB("208Pb") "/" PB("206Pb") ")", ""},
@@ -137,7 +138,8 @@ bool WriteUThPbColumns(Block& b) {
 
   // The Hg monitor, 201Hg preferred.
   const int hgMonitor = b.has("201Hg") ? b.col("201Hg") : b.col("202Hg");
-  if (hgMonitor != 0) detail::skip([&] { b.sheet().setValue(15, 8, sheet::Value(hgMonitor)); });
+  if (hgMonitor != 0)
+    detail::skip([&] { writeCell(b.analysisSheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor)); });
 
   if (!b.has("206Pb")) {
     const int answer = showMessage(
@@ -170,6 +172,7 @@ bool WriteUThPbColumns(Block& b) {
     }
     const std::string h = detail::str(hg);
     b.constant("hg", "(RC" + h + "-R1C" + h + ")*" + factor);
+    b.constant("filter", frame::r1c1(frame::AnalysisCell::FilterProportion));
     rs.IsoMonitorCol(1) = hg;
     rs.IsoMonitorCol(2) = rs.Pb208Col;
     look("203Tl");

@@ -7,6 +7,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "ui/program.h"
 
 namespace peltrix::analysis {
@@ -21,12 +22,12 @@ int LastReadingRow() {
 
 namespace detail {
 
-ReadingSpan readingSpan(sheet::Sheet& s, int F0) {
+ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0) {
   ReadingSpan span;
   bool any = false;
   const int last = LastReadingRow();
   for (int r = F0; r <= last; ++r) {
-    const sheet::Value& v = s.storedValue(r, 4);
+    const sheet::Value& v = s.storedValue(r, frame::analysis_sheet_columns::kTime);
     if (v.isError()) span.maxError = true;
     if (!v.isNumber()) continue;
     ++span.count;
@@ -36,10 +37,10 @@ ReadingSpan readingSpan(sheet::Sheet& s, int F0) {
   return span;
 }
 
-bool hasReadingsBelow(sheet::Sheet& s, int row) {
+bool hasReadingsBelow(frame::AnalysisSheet& s, int row) {
   const sheet::CellRect used = s.usedRange();
   for (int r = used.row2; r > row; --r)
-    if (s.value(r, 4).isNumber()) return true;
+    if (s.value(r, frame::analysis_sheet_columns::kTime).isNumber()) return true;
   return false;
 }
 
@@ -54,9 +55,10 @@ void CheckAnalysisLengths() {
     if (s == nullptr) continue;
     // The readings as the import counts them: the numbers of the first channel column.
     const sheet::CellRect used = s->usedRange();
-    if (used.row2 <= detail::kReadingRowLimit || used.col1 > 5 || used.col2 < 5) continue;
+    constexpr int channel = frame::analysis_sheet_columns::kFirstChannel;
+    if (used.row2 <= detail::kReadingRowLimit || used.col1 > channel || used.col2 < channel) continue;
     int row = 0, first = 0, lastReading = 0, readings = 0;
-    for (const auto& cell : s->cells(1, 5, used.row2, 5).values()) {
+    for (const auto& cell : s->cells(1, channel, used.row2, channel).values()) {
       ++row;
       if (cell.empty() || !cell[0].isNumber()) continue;
       if (first == 0) first = row;

@@ -13,6 +13,7 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "sheet/decor.h"
@@ -23,7 +24,10 @@
 
 namespace peltrix::analysis {
 
+using frame::AnalysisCell;
 using frame::CellId;
+namespace col = frame::analysis_sheet_columns;
+namespace stat = frame::statistics_rows;
 using detail::str;
 using detail::writeFormula;
 using detail::writeValue;
@@ -34,8 +38,8 @@ namespace {
 
 // Rows that hold the background deviation and count in the inclusion and
 // fractionation-factor layouts, whose rows 5 and 6 carry their own quantities.
-constexpr int kOwnBgStdRow = 19;
-constexpr int kOwnBgNumRow = 20;
+constexpr int kOwnBgStdRow = stat::kOwnBackgroundStd;
+constexpr int kOwnBgNumRow = stat::kOwnBackgroundNum;
 
 // Whether the template's header rows may be written in their compiled form
 // (onto a sheet other than the template): nothing calculated as it is entered,
@@ -51,7 +55,7 @@ bool compiledHeaderFits(sheet::Sheet& t) {
 // file's header lines and channel labels (columns D to n + 4 of rows 21 to H,
 // and every column of rows 21 to H - 3). `rows` is the compiled form of rows
 // 1 to 20 where it fits.
-void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n, const detail::HeaderRows* rows) {
+void copyHeaderBlock(frame::AnalysisSheet& t, frame::AnalysisSheet& s, int H, int n, const detail::HeaderRows* rows) {
   const int top = std::min(20, H);
   if (rows && &t != &s && compiledHeaderFits(t))
     rows->writeTo(s);
@@ -65,11 +69,11 @@ void copyHeaderBlock(sheet::Sheet& t, sheet::Sheet& s, int H, int n, const detai
 }
 
 // COUNT of the time column from F0 to the last reading row.
-int readingCount(sheet::Sheet& s, int F0) { return detail::readingSpan(s, F0).count; }
+int readingCount(frame::AnalysisSheet& s, int F0) { return detail::readingSpan(s, F0).count; }
 
 // The statistics rows 1 to 9 of analysis sheet s of geometry g (its own
 // readings); the calling thread may be a writer of s alone.
-void writeSignalStatistics(sheet::Sheet& s, const detail::Geometry& g);
+void writeSignalStatistics(frame::AnalysisSheet& s, const detail::Geometry& g);
 
 // The template's header block and copied rows, taken once from the template
 // on the calling thread and written onto each analysis sheet by whichever
@@ -187,7 +191,7 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
       st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, st.in, plan);
       if (st.slices > templateSlices) writeSignalStatistics(s, st.in.g);
       rows.writeRegion(s, st.L);
-      s.setValue(H - 2, 4, Value(st.name));
+      s.setValue(frame::intervalStartRow(H), col::kTime, Value(st.name));
     } catch (...) {
       st.failure = std::current_exception();
     }
@@ -231,67 +235,89 @@ void WriteSignalStatistics(int i) { writeSignalStatistics(detail::sheetNamed(det
 
 namespace {
 
-void writeSignalStatistics(sheet::Sheet& s, const detail::Geometry& g) {
+void writeSignalStatistics(frame::AnalysisSheet& s, const detail::Geometry& g) {
   const RunState& rs = run();
   const int n = g.n, last = g.n + 4;
   const std::string F0 = str(g.F0), L = str(g.L), H = str(g.H);
   const bool inclusion = detail::inclusionLayout();
   const bool ffLayout = detail::fractionFactorLayout();
   const bool ownBg = inclusion || ffLayout;
-  const std::string sdRow = str(ownBg ? kOwnBgStdRow : 5);
-  const std::string numRow = str(ownBg ? kOwnBgNumRow : 6);
+  const std::string sdRow = str(ownBg ? kOwnBgStdRow : stat::kBackgroundStd);
+  const std::string numRow = str(ownBg ? kOwnBgNumRow : stat::kBackgroundNum);
+  // A row of the statistics in the formula's column ("R9C"), a row's formula
+  // over the channels (to column `to`), a pair of criteria cells ("R14C4:R15C4"),
+  // the flag columns.
+  const auto R = [](int row) { return frame::statisticsRowRef(row); };
+  const auto put = [&](int row, int to, const std::string& formula) {
+    writeFormula(s, row, col::kFirstChannel, row, to, formula);
+  };
+  const auto criteria = [](AnalysisCell field, AnalysisCell value) {
+    return frame::r1c1(field) + ":" + frame::r1c1(value);
+  };
+  const std::string B = str(col::kBackgroundFlag), C = str(col::kSignalFlag);
 
   // Background rows.
-  const std::string bgStd = "=DSTDEVP(R" + H + "C2:R" + L + "C,R" + H + "C,R14C4:R15C4)";
-  const std::string bgNum = "=COUNTIF(R" + F0 + "C2:R" + L + "C2,1)-R10C";
+  const std::string bgStd = "=DSTDEVP(R" + H + "C" + B + ":R" + L + "C,R" + H + "C," +
+                            criteria(AnalysisCell::BackgroundCriterionField, AnalysisCell::BackgroundCriterion) + ")";
+  const std::string bgNum = "=COUNTIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",1)-" + R(stat::kBackgroundPeaks);
   if (rs.SubtractBKG) {
-    const std::string ownMean = "IF(R" + numRow + "C<>0,SUMIF(R" + F0 + "C2:R" + L + "C2,1,R" + F0 + "C:R" + L +
-                                "C)/R" + numRow + "C,0)";
+    const std::string ownMean = "IF(R" + numRow + "C<>0,SUMIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",1,R" + F0 +
+                                "C:R" + L + "C)/R" + numRow + "C,0)";
+    // The grand-average flag B1 stands in the row of the background means.
+    static_assert(frame::rowOf(AnalysisCell::GrandAverageFlag) == stat::kBackgroundMean);
+    const std::string flag = "RC" + str(frame::colOf(AnalysisCell::GrandAverageFlag));
     const std::string row1 =
-        detail::hasPooledBackgroundSheet() ? "=IF(RC2=1,'AllBK'!R2C," + ownMean + ")" : "=" + ownMean;
-    writeFormula(s, 1, 5, 1, last, row1);
-    writeFormula(s, 4, 5, 4, last, "=R" + sdRow + "C/SQRT(R" + numRow + "C)");
-    writeFormula(s, 5, 5, 5, last, bgStd);
-    writeFormula(s, 6, 5, 6, last, bgNum);
+        detail::hasPooledBackgroundSheet() ? "=IF(" + flag + "=1,'AllBK'!R2C," + ownMean + ")" : "=" + ownMean;
+    put(stat::kBackgroundMean, last, row1);
+    put(stat::kBackgroundSigma, last, "=R" + sdRow + "C/SQRT(R" + numRow + "C)");
+    put(stat::kBackgroundStd, last, bgStd);
+    put(stat::kBackgroundNum, last, bgNum);
     if (ownBg) {
-      writeFormula(s, kOwnBgStdRow, 5, kOwnBgStdRow, last, bgStd);
-      writeFormula(s, kOwnBgNumRow, 5, kOwnBgNumRow, last, bgNum);
+      put(kOwnBgStdRow, last, bgStd);
+      put(kOwnBgNumRow, last, bgNum);
     }
   } else {
-    writeValue(s, 1, 5, 1, last, Value(0));
+    writeValue(s, stat::kBackgroundMean, col::kFirstChannel, stat::kBackgroundMean, last, Value(0));
   }
 
-  const std::string sig3 = "SUMIF(R" + F0 + "C3:R" + L + "C3,3,R" + F0 + "C:R" + L + "C)";
-  const std::string cnt3 = "COUNTIF(R" + F0 + "C3:R" + L + "C3,3)";
-  const std::string sig2 = "SUMIF(R" + F0 + "C2:R" + L + "C2,2,R" + F0 + "C:R" + L + "C)";
-  const std::string cnt2 = "COUNTIF(R" + F0 + "C2:R" + L + "C2,2)";
-  const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<R1C,0," + sig3 + "/" + cnt3 + "-R1C)";
-  const std::string sigStd = "DSTDEV(R" + H + "C3:R" + L + "C,R" + H + "C,R16C4:R17C4)";
-  const std::string hostStd = "DSTDEVP(R" + H + "C2:R" + L + "C,R" + H + "C,R14C5:R15C5)";
+  const std::string sig3 = "SUMIF(R" + F0 + "C" + C + ":R" + L + "C" + C + ",3,R" + F0 + "C:R" + L + "C)";
+  const std::string cnt3 = "COUNTIF(R" + F0 + "C" + C + ":R" + L + "C" + C + ",3)";
+  const std::string sig2 = "SUMIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",2,R" + F0 + "C:R" + L + "C)";
+  const std::string cnt2 = "COUNTIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",2)";
+  const std::string bg = R(stat::kBackgroundMean);
+  const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<" + bg + ",0," + sig3 + "/" + cnt3 + "-" + bg + ")";
+  const std::string sigStd = "DSTDEV(R" + H + "C" + C + ":R" + L + "C,R" + H + "C," +
+                             criteria(AnalysisCell::SignalCriterionField, AnalysisCell::SignalCriterion) + ")";
+  const std::string hostStd = "DSTDEVP(R" + H + "C" + B + ":R" + L + "C,R" + H + "C," +
+                              criteria(AnalysisCell::HostCriterionField, AnalysisCell::HostCriterion) + ")";
   if (inclusion) {
-    const std::string host = sig2 + "/(" + cnt2 + "-R9C)";
-    writeFormula(s, 2, 5, 2, last, "=IF(" + host + "<R1C,0," + host + "-R1C)");
-    writeFormula(s, 3, 5, 3, last, mixed);
-    writeFormula(s, 6, 5, 6, last, "=" + sigStd + "/SQRT(" + cnt3 + ")");
-    writeFormula(s, 7, 5, 7, last, "=(" + hostStd + "/SQRT(" + cnt2 + "))");
+    const std::string host = sig2 + "/(" + cnt2 + "-" + R(stat::kSignalNum) + ")";
+    put(stat::kSignal, last, "=IF(" + host + "<" + bg + ",0," + host + "-" + bg + ")");
+    put(stat::kSecond, last, mixed);
+    put(stat::kBackgroundNum, last, "=" + sigStd + "/SQRT(" + cnt3 + ")");
+    put(stat::kSignalSigma, last, "=(" + hostStd + "/SQRT(" + cnt2 + "))");
   } else if (ffLayout) {
-    writeFormula(s, 2, 5, 2, last, "=IF(" + sig2 + "/" + cnt2 + "<R1C,0," + sig2 + "/" + cnt2 + "-R1C)");
-    writeFormula(s, 3, 5, 3, last, mixed);
-    writeFormula(s, 5, 5, 5, last, "=(R2C/R2C4)/(R3C/R3C4)");
-    writeFormula(s, 7, 5, 7, last, "=" + sigStd + "/SQRT(" + cnt3 + ")");
-    writeFormula(s, 6, 5, 6, last, "=" + hostStd + "/SQRT(" + cnt2 + ")");
+    put(stat::kSignal, last, "=IF(" + sig2 + "/" + cnt2 + "<" + bg + ",0," + sig2 + "/" + cnt2 + "-" + bg + ")");
+    put(stat::kSecond, last, mixed);
+    put(stat::kBackgroundStd, last,
+        "=(" + R(stat::kSignal) + "/" + frame::r1c1(AnalysisCell::InternalStdSignal) + ")/(" + R(stat::kSecond) + "/" +
+            frame::r1c1(AnalysisCell::InternalStdSignalLastHalf) + ")");
+    put(stat::kSignalSigma, last, "=" + sigStd + "/SQRT(" + cnt3 + ")");
+    put(stat::kBackgroundNum, last, "=" + hostStd + "/SQRT(" + cnt2 + ")");
   } else {
-    writeFormula(s, 2, 5, 2, last, "=IF(" + sig3 + "/R9C<R1C,0," + sig3 + "/R9C-R1C)");
-    writeFormula(s, 7, 5, 7, g.dataCol + 4, "=R[1]C/SQRT(R[2]C)");
-    writeFormula(s, 8, 5, 8, g.dataCol + 4, "=" + sigStd);
-    writeFormula(s, 9, 5, 9, g.dataCol + 4, "=" + cnt3 + "-R11C");
+    const std::string signalNum = R(stat::kSignalNum);
+    put(stat::kSignal, last, "=IF(" + sig3 + "/" + signalNum + "<" + bg + ",0," + sig3 + "/" + signalNum + "-" + bg + ")");
+    static_assert(stat::kSignalStd == stat::kSignalSigma + 1 && stat::kSignalNum == stat::kSignalSigma + 2);
+    put(stat::kSignalSigma, g.dataCol + 4, "=R[1]C/SQRT(R[2]C)");
+    put(stat::kSignalStd, g.dataCol + 4, "=" + sigStd);
+    put(stat::kSignalNum, g.dataCol + 4, "=" + cnt3 + "-" + R(stat::kSignalPeaks));
   }
 
   const bool ratioMeans =
       (frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge") && !rs.SinglePulseMode;
   if (ratioMeans) {
     const std::string k = str(g.E + g.ff + 1);
-    writeFormula(s, 2, n + 5, 2, g.dataCol + g.ff + 4,
+    writeFormula(s, stat::kSignal, n + 5, stat::kSignal, g.dataCol + g.ff + 4,
                  "=AVERAGEIF(R" + F0 + "C[" + k + "]:R" + L + "C[" + k + "],\"INT\",R" + F0 + "C:R" + L + "C)");
   }
 }
@@ -339,7 +365,7 @@ void CalculateAverageValues(int first, int last) {
             if (slices > templateSlices) WriteSignalStatistics(i);
             if (regionEnd >= n + 5 && L >= F0)
               sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
-            s.setValue(H - 2, 4, Value(current));
+            s.setValue(frame::intervalStartRow(H), col::kTime, Value(current));
           }
         }
         // Over the whole batch the run's integration length fits the batch.

@@ -6,6 +6,7 @@
 #include "analysis/detail.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
@@ -14,13 +15,17 @@
 
 namespace peltrix::analysis {
 
+using frame::AnalysisCell;
 using frame::CellId;
+using frame::r1c1;
 using detail::skip;
 using detail::str;
 using detail::writeFormula;
 using detail::writeValue;
 using sheet::Value;
 namespace wf = sheet::worksheet_function;
+namespace col = frame::analysis_sheet_columns;
+namespace stat = frame::statistics_rows;
 
 namespace {
 
@@ -67,7 +72,7 @@ void BuildAnalysisSheetTemplate() {
   if (F0 <= 20) stopUnlocated(name, "no first reading in D21:D100");
   int H = 0;
   for (int i = 1; i <= 5 && F0 - i >= 1; ++i) {
-    if (looksLikeLabel(t.value(F0 - i, 5))) {
+    if (looksLikeLabel(t.value(F0 - i, col::kFirstChannel))) {
       H = F0 - i;
       break;
     }
@@ -77,7 +82,8 @@ void BuildAnalysisSheetTemplate() {
   rs.FirstDataRow = F0;
   rs.HeaderRow = H;
 
-  const std::string dRange = "R" + str(F0) + "C4:R" + str(LastReadingRow()) + "C4";
+  const std::string time = str(col::kTime);
+  const std::string dRange = "R" + str(F0) + "C" + time + ":R" + str(LastReadingRow()) + "C" + time;
   skip([&] { rs.SliceNum = static_cast<int>(detail::fnNumber(wf::count(t.range(dRange)))); });
   skip([&] { rs.TotalTime = Variant(detail::fnNumber(wf::max(t.range(dRange)))); });
   skip([&] {
@@ -85,18 +91,18 @@ void BuildAnalysisSheetTemplate() {
     if (total == 0) throw RunFailure("no reading time");
     rs.ReadingRate = readingRate(rs.SliceNum, total);
   });
-  skip([&] { writeFormula(t, 18, 1, "=Count(" + dRange + ")"); });
-  skip([&] { writeFormula(t, 18, 2, "=Max(" + dRange + ")"); });
+  skip([&] { writeFormula(t, AnalysisCell::ReadingCount, "=Count(" + dRange + ")"); });
+  skip([&] { writeFormula(t, AnalysisCell::LargestTime, "=Max(" + dRange + ")"); });
 
   int n = 0;
   const auto countLabels = [&](int row) {
-    return static_cast<int>(detail::fnNumber(wf::counta(t.cells(row, 5, row, kLabelScanLastCol))));
+    return static_cast<int>(detail::fnNumber(wf::counta(t.cells(row, col::kFirstChannel, row, kLabelScanLastCol))));
   };
   skip([&] {
     if (frame::isotopeRatioType()) {
-      for (int c = 5; c <= 25; ++c) {
+      for (int c = col::kFirstChannel; c <= 25; ++c) {
         if (variantText(t.value(H, c)).size() > 7) {
-          n = c - 5;
+          n = c - col::kFirstChannel;
           return;
         }
       }
@@ -121,22 +127,40 @@ void BuildAnalysisSheetTemplate() {
   const std::string rate = singleText(rs.ReadingRate);
 
   // ---- 2. labels, criteria, D1/D2, the proposal, interval cells and rows -----
-  const std::pair<const char*, const char*> labels[] = {
-      {"A1", "Bg Ave(cps)"}, {"A2", "Sig-Bg(cps)"}, {"A4", "Bg 1 sigma"},      {"A5", "BgSTD"},
-      {"A6", "BgNum"},       {"A7", "Sig 1 sigma"}, {"A8", "SigSTD"},          {"A9", "SigNum"},
-      {"A10", "BGPeaks"},    {"B10", "Thresh (2sigma)"}, {"A11", "SigPeaks"}, {"B11", "Thresh (2sigma)"},
-      {"A12", "SigFilterTimes"}, {"A14", "MaxSignal"}, {"A16", "SigStart"},    {"A17", "SigEnd"},
-      {"D14", "BgSig"},      {"D16", "Sig"}};
-  for (const auto& [cell, text] : labels) skip([&] { t.range(cell).setValue(Value(text)); });
-  skip([&] { t.setValue(15, 4, Value(1)); });
-  skip([&] { t.setValue(17, 4, Value(3)); });
-  skip([&] { t.setValue(H, 1, Value("Integral")); });
-  skip([&] { t.setValue(H, 2, Value("BgSig")); });
-  skip([&] { t.setValue(H, 3, Value("Sig")); });
-  skip([&] { writeFormula(t, 1, 4, "=LARGE(R" + str(F0) + "C5:R" + str(L) + "C" + str(n + 4) + ",1)"); });
+  // The captions, each in the label column of its statistics row (the
+  // thresholds' beside them), and the criteria of the statistics.
+  const auto caption = [&](int row, int column, const char* text) {
+    skip([&] { t.cells(row, column, row, column).setValue(Value(text)); });
+  };
+  const std::pair<int, const char*> labels[] = {
+      {stat::kBackgroundMean, "Bg Ave(cps)"}, {stat::kSignal, "Sig-Bg(cps)"},   {stat::kBackgroundSigma, "Bg 1 sigma"},
+      {stat::kBackgroundStd, "BgSTD"},        {stat::kBackgroundNum, "BgNum"},  {stat::kSignalSigma, "Sig 1 sigma"},
+      {stat::kSignalStd, "SigSTD"},           {stat::kSignalNum, "SigNum"},     {stat::kBackgroundPeaks, "BGPeaks"}};
+  for (const auto& [row, text] : labels) caption(row, col::kLabel, text);
+  caption(stat::kBackgroundPeaks, col::kLabel + 1, "Thresh (2sigma)");
+  caption(stat::kSignalPeaks, col::kLabel, "SigPeaks");
+  caption(stat::kSignalPeaks, col::kLabel + 1, "Thresh (2sigma)");
+  for (const auto& [row, text] : {std::pair{stat::kSignalFilterTimes, "SigFilterTimes"},
+                                  {stat::kMaxSignalLabel, "MaxSignal"},
+                                  {stat::kSignalStartLabel, "SigStart"},
+                                  {stat::kSignalEndLabel, "SigEnd"}})
+    caption(row, col::kLabel, text);
+  for (const auto& [cell, text] : {std::pair{AnalysisCell::BackgroundCriterionField, "BgSig"},
+                                   {AnalysisCell::SignalCriterionField, "Sig"}})
+    caption(frame::rowOf(cell), frame::colOf(cell), text);
+  skip([&] { writeCell(t, AnalysisCell::BackgroundCriterion, Value(1)); });
+  skip([&] { writeCell(t, AnalysisCell::SignalCriterion, Value(3)); });
+  skip([&] { t.setValue(H, col::kBand, Value("Integral")); });
+  skip([&] { t.setValue(H, col::kBackgroundFlag, Value("BgSig")); });
+  skip([&] { t.setValue(H, col::kSignalFlag, Value("Sig")); });
+  const std::string firstChannel = str(col::kFirstChannel);
+  skip([&] {
+    writeFormula(t, AnalysisCell::LargestReading,
+                 "=LARGE(R" + str(F0) + "C" + firstChannel + ":R" + str(L) + "C" + str(n + 4) + ",1)");
+  });
   const std::string is = frame::quotedRef(CellId::InternalStdIndex);
-  const std::string d2 = "=IF(" + is + "=\"\",1,INDEX(RC5:RC" + str(n + 5) + ",," + is + "))";
-  skip([&] { writeFormula(t, 2, 4, d2); });
+  const std::string d2 = "=IF(" + is + "=\"\",1,INDEX(RC" + firstChannel + ":RC" + str(n + 5) + ",," + is + "))";
+  skip([&] { writeFormula(t, AnalysisCell::InternalStdSignal, d2); });
 
   skip([&] { SetDefaultIntegrateInterval(name, 0); });
 
@@ -146,66 +170,85 @@ void BuildAnalysisSheetTemplate() {
   // Nor beyond the end of its own ablation (C18, the proposal's): a fixed length
   // longer than the ablation would integrate the washout and the gas blank.
   const std::string fixedEnd =
-      "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+R16C3,R18C1,R18C3)";
+      "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+" + r1c1(AnalysisCell::SignalStart) +
+      "," + r1c1(AnalysisCell::ReadingCount) + "," + r1c1(AnalysisCell::AblationEnd) + ")";
   const std::string fixedOn = frame::quotedRef(CellId::FixedInterval);
-  skip([&] { writeFormula(t, 16, 2, "=R14C2"); });
-  skip([&] { writeFormula(t, 17, 2, "=" + fixedEnd); });
-  skip([&] { writeFormula(t, 16, 3, "=IF(" + fixedOn + "=\"\",R16C2,R14C2)"); });
-  skip([&] { writeFormula(t, 17, 3, "=IF(" + fixedOn + "=\"\",R17C2," + fixedEnd + ")"); });
-  skip([&] { writeFormula(t, H - 2, 2, "=R14C3+" + str(base)); });
-  skip([&] { writeFormula(t, H - 1, 2, "=R15C3+" + str(base)); });
-  skip([&] { writeFormula(t, H - 2, 3, "=R16C3+" + str(base)); });
-  skip([&] { writeFormula(t, H - 1, 3, "=R17C3+" + str(base)); });
+  const std::string signalStart = r1c1(AnalysisCell::SignalStart), signalEnd = r1c1(AnalysisCell::SignalEnd);
+  const std::string fixedStart = r1c1(AnalysisCell::FixedSignalStart);
+  const int startRow = frame::intervalStartRow(H), endRow = frame::intervalEndRow(H);
+  skip([&] { writeFormula(t, AnalysisCell::PersonalSignalStart, "=" + fixedStart); });
+  skip([&] { writeFormula(t, AnalysisCell::PersonalSignalEnd, "=" + fixedEnd); });
+  skip([&] {
+    writeFormula(t, AnalysisCell::SignalStart,
+                 "=IF(" + fixedOn + "=\"\"," + r1c1(AnalysisCell::PersonalSignalStart) + "," + fixedStart + ")");
+  });
+  skip([&] {
+    writeFormula(t, AnalysisCell::SignalEnd,
+                 "=IF(" + fixedOn + "=\"\"," + r1c1(AnalysisCell::PersonalSignalEnd) + "," + fixedEnd + ")");
+  });
+  skip([&] { writeFormula(t, startRow, col::kBackgroundFlag, "=" + r1c1(AnalysisCell::BackgroundStart) + "+" + str(base)); });
+  skip([&] { writeFormula(t, endRow, col::kBackgroundFlag, "=" + r1c1(AnalysisCell::BackgroundEnd) + "+" + str(base)); });
+  skip([&] { writeFormula(t, startRow, col::kSignalFlag, "=" + signalStart + "+" + str(base)); });
+  skip([&] { writeFormula(t, endRow, col::kSignalFlag, "=" + signalEnd + "+" + str(base)); });
 
   // ---- 3. the layout -----------------------------------------------------------
-  const std::string hm1 = str(H - 1), hm2 = str(H - 2);
-  const std::string colB2 = "=IF(RC5=\"\",\"\",IF(ROW()<=R" + hm1 + "C2,IF(ROW()>=R" + hm2 +
+  const std::string hm1 = str(endRow), hm2 = str(startRow);
+  const std::string colB2 = "=IF(RC" + firstChannel + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C2,IF(ROW()>=R" + hm2 +
                             "C2,1,0),IF(ROW()<=R" + hm1 + "C1,IF(ROW()>=R" + hm2 + "C1,2,0),0)))";
   const auto secondCriteria = [&] {
-    skip([&] { t.setValue(14, 5, Value("BgSig")); });
-    skip([&] { t.setValue(15, 5, Value("2")); });
+    skip([&] { writeCell(t, AnalysisCell::HostCriterionField, Value("BgSig")); });
+    skip([&] { writeCell(t, AnalysisCell::HostCriterion, Value("2")); });
   };
   const bool ownBackgroundCells = detail::inclusionLayout() || detail::fractionFactorLayout();
   if (detail::inclusionLayout()) {
-    const std::string labelsRow = q + "!R" + str(H) + "C5:" + q + "!R" + str(H) + "C" + str(n + 4);
+    const std::string labelsRow = q + "!R" + str(H) + "C" + firstChannel + ":" + q + "!R" + str(H) + "C" + str(n + 4);
     skip([&] { detail::writeCellFormula(CellId::HostRatioNumeratorIndex, "=Match(R81C8," + labelsRow + ",0)"); });
     skip([&] { detail::writeCellFormula(CellId::HostRatioDenominatorIndex, "=Match(R81C10," + labelsRow + ",0)"); });
-    for (const auto& [cell, text] : {std::pair{"A2", "Host-Bg(cps)"}, {"A3", "Mixed-Bg(cps)"},
-                                     {"A6", "Mixed 1 sigma"}, {"A7", "Host 1 sigma"}})
-      skip([&] { t.range(cell).setValue(Value(text)); });
+    for (const auto& [row, text] : {std::pair{stat::kSignal, "Host-Bg(cps)"}, {stat::kSecond, "Mixed-Bg(cps)"},
+                                    {stat::kBackgroundNum, "Mixed 1 sigma"}, {stat::kSignalSigma, "Host 1 sigma"}})
+      caption(row, col::kLabel, text);
     secondCriteria();
-    skip([&] { writeFormula(t, H - 2, 1, "=R[1]C2+2"); });
-    skip([&] { writeFormula(t, H - 1, 1, "=R[-1]C3-2"); });
-    skip([&] { writeFormula(t, F0, 2, L, 2, colB2); });
+    skip([&] { writeFormula(t, startRow, col::kBand, "=R[1]C" + str(col::kBackgroundFlag) + "+2"); });
+    skip([&] { writeFormula(t, endRow, col::kBand, "=R[-1]C" + str(col::kSignalFlag) + "-2"); });
+    skip([&] { writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2); });
   } else if (detail::fractionFactorLayout()) {
-    skip([&] { writeFormula(t, 3, 4, d2); });
-    for (const auto& [cell, text] : {std::pair{"A2", "First Half"}, {"A3", "Last Half"}, {"A5", "Fract.Factor"},
-                                     {"A6", "First half 1 sigma"}, {"A7", "Last half 1 sigma"}})
-      skip([&] { t.range(cell).setValue(Value(text)); });
+    skip([&] { writeFormula(t, AnalysisCell::InternalStdSignalLastHalf, d2); });
+    for (const auto& [row, text] : {std::pair{stat::kSignal, "First Half"}, {stat::kSecond, "Last Half"},
+                                    {stat::kBackgroundStd, "Fract.Factor"}, {stat::kBackgroundNum, "First half 1 sigma"},
+                                    {stat::kSignalSigma, "Last half 1 sigma"}})
+      caption(row, col::kLabel, text);
     secondCriteria();
-    skip([&] { writeFormula(t, H - 2, 1, "=R16C3+" + str(base)); });
-    skip([&] { writeFormula(t, H - 1, 1, "=int(R16C3+(R17C3-R16C3)/2)+" + str(base)); });
-    skip([&] { writeFormula(t, H - 2, 3, "=R[1]C1+1"); });
-    skip([&] { writeFormula(t, H - 1, 3, "=R[-1]C+int((R17C3-R16C3)/2)"); });
+    const std::string halfLength = "int((" + signalEnd + "-" + signalStart + ")/2)";
+    skip([&] { writeFormula(t, startRow, col::kBand, "=" + signalStart + "+" + str(base)); });
     skip([&] {
-      const double half = detail::fnNumber(t.value(H - 1, 3)) - detail::fnNumber(t.value(H - 2, 3)) + 1;
+      writeFormula(t, endRow, col::kBand,
+                   "=int(" + signalStart + "+(" + signalEnd + "-" + signalStart + ")/2)+" + str(base));
+    });
+    skip([&] { writeFormula(t, startRow, col::kSignalFlag, "=R[1]C" + str(col::kBand) + "+1"); });
+    skip([&] { writeFormula(t, endRow, col::kSignalFlag, "=R[-1]C+" + halfLength); });
+    skip([&] {
+      const double half =
+          detail::fnNumber(t.value(endRow, col::kSignalFlag)) - detail::fnNumber(t.value(startRow, col::kSignalFlag)) + 1;
       detail::writeCellValue(CellId::HalfSignalReadings, Value(half));
     });
-    skip([&] { writeFormula(t, F0, 2, L, 2, colB2); });
+    skip([&] { writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2); });
   } else {
     skip([&] {
-      writeFormula(t, F0, 2, L, 2,
-                   "=IF(RC4=\"\",\"\",IF(ROW()<=R" + hm1 + "C2,IF(ROW()>=R" + hm2 + "C2,1,0),0))");
+      writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag,
+                   "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + str(col::kBackgroundFlag) + ",IF(ROW()>=R" +
+                       hm2 + "C" + str(col::kBackgroundFlag) + ",1,0),0))");
     });
   }
   if (ownBackgroundCells) {
     // The background deviation and count of these layouts (rows 5 and 6 hold
     // the layout's own quantities).
-    skip([&] { t.setValue(19, 1, Value("BgSTD")); });
-    skip([&] { t.setValue(20, 1, Value("BgNum")); });
+    caption(stat::kOwnBackgroundStd, col::kLabel, "BgSTD");
+    caption(stat::kOwnBackgroundNum, col::kLabel, "BgNum");
   }
   skip([&] {
-    writeFormula(t, F0, 3, L, 3, "=IF(RC4=\"\",\"\",IF(ROW()<=R" + hm1 + "C3,IF(ROW()>=R" + hm2 + "C3,3,0),0))");
+    const std::string c = str(col::kSignalFlag);
+    writeFormula(t, F0, col::kSignalFlag, L, col::kSignalFlag,
+                 "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + c + ",IF(ROW()>=R" + hm2 + "C" + c + ",3,0),0))");
   });
 
   // ---- 4. C1 and the chart band ------------------------------------------------
@@ -213,25 +256,30 @@ void BuildAnalysisSheetTemplate() {
   const bool nuOrNeptune = make == "Nu Plasma" || make == "Neptune";
   if (!nuOrNeptune) {
     skip([&] {
-      const sheet::Range block = t.cells(F0, 5, L, n + 4);
+      const sheet::Range block = t.cells(F0, col::kFirstChannel, L, n + 4);
       const int k0 = 1 + static_cast<int>(detail::fnNumber(wf::countif(block, 0)));
       for (int k = k0; k <= k0 + 50; ++k) {
         const Value v = wf::small(block, k);
         if (v.isNumber() && v.number() > 0) {
-          t.setValue(1, 3, v);
+          writeCell(t, AnalysisCell::LowestReading, v);
           break;
         }
       }
     });
   } else {
-    skip([&] { t.setValue(1, 3, Value(detail::fnNumber(wf::min(t.cells(F0, 5, F0 + 5, n + 4))))); });
+    skip([&] {
+      writeCell(t, AnalysisCell::LowestReading,
+                Value(detail::fnNumber(wf::min(t.cells(F0, col::kFirstChannel, F0 + 5, n + 4)))));
+    });
   }
   const std::string band = str(rs.IntBandFactor);
-  const std::string low = nuOrNeptune ? "R1C3" : "ABS(R1C3)/5";
+  const std::string lowest = r1c1(AnalysisCell::LowestReading), largest = r1c1(AnalysisCell::LargestReading);
+  const std::string low = nuOrNeptune ? lowest : "ABS(" + lowest + ")/5";
+  const std::string flags = "RC" + str(col::kBackgroundFlag) + "+RC" + str(col::kSignalFlag);
   skip([&] {
-    writeFormula(t, F0, 1, L, 1,
-                 "=IF(RC4=\"\",\"\",IF(RC2+RC3=1,0.5*R1C4,IF(RC2+RC3=2,R1C4,IF(RC2+RC3=3," + band +
-                     "* R1C4," + low + "))))");
+    writeFormula(t, F0, col::kBand, L, col::kBand,
+                 "=IF(RC" + time + "=\"\",\"\",IF(" + flags + "=1,0.5*" + largest + ",IF(" + flags + "=2," + largest +
+                     ",IF(" + flags + "=3," + band + "* " + largest + "," + low + "))))");
   });
 
   // ---- 5. the isotope-system columns --------------------------------------------

@@ -13,6 +13,7 @@
 #include "app/save_close.h"
 #include "calibration/strategy_cells.h"
 #include "common/run_state.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
@@ -294,7 +295,7 @@ void showResultWindow(Reader& rd, const Variant& timeDriftMarker) {
     bool any = false;
     const int r1 = r.FirstDataRow, r2 = r.LastDataRow;
     for (int row = r1; row <= r2; ++row) {
-      const Variant v = first.value(row, 4);
+      const Variant v = first.value(row, frame::analysis_sheet_columns::kTime);
       if (!v.isNumber()) continue;
       largest = any ? std::max(largest, v.number()) : v.number();
       any = true;

@@ -9,6 +9,7 @@
 #include "sheet/textimport.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "import/laser_import.h"
 #include "sheet/workbook.h"
 
@@ -127,7 +128,7 @@ void NormalizeIsotopeLabels() {
   Variant first;
   if (!src) return;  // no sheet to read the labels from
   ignoreFailure([&] {
-    first = src->value(labelRow, 5);
+    first = src->value(labelRow, frame::analysis_sheet_columns::kFirstChannel);
     rs.IsotopeTable(1).label = first;
   });
 

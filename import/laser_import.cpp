@@ -16,6 +16,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/text_query_import.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/run_notes.h"
 #include "import/all_in_one.h"
@@ -211,9 +212,10 @@ namespace {
 int countReadings(Sheet& s) {
   int n = 0;
   const sheet::CellRect u = s.usedRange();
-  if (u.rows() <= 0 || u.col1 > 5 || u.col2 < 5) return 0;
+  constexpr int channel = frame::analysis_sheet_columns::kFirstChannel;
+  if (u.rows() <= 0 || u.col1 > channel || u.col2 < channel) return 0;
   for (int r = std::max(1, u.row1); r <= std::min(10000, u.row2); ++r)
-    if (s.value(r, 5).isNumber()) ++n;
+    if (s.value(r, channel).isNumber()) ++n;
   return n;
 }
 
@@ -535,7 +537,8 @@ void LoadAnalyses() {
     const int readings = countReadings(s);
     if (!placeholder) {
       // No data: nothing at D25 and F26, or not one reading in the first channel column.
-      const bool empty = variantIsBlank(s.value(25, 4)) && variantIsBlank(s.value(26, 6));
+      const bool empty = variantIsBlank(s.value(kRawFileFirstRow, frame::analysis_sheet_columns::kTime)) &&
+                         variantIsBlank(s.value(kRawFileFirstRow + 1, frame::analysis_sheet_columns::kTime + 2));
       if (missing) {
         // No calculation goes on without an analysis of the list: the analyst
         // corrects the list or adds the file, and starts the run again.
@@ -572,7 +575,7 @@ void LoadAnalyses() {
       files.push_back(file);
       if (info) frame::addAnalysisComment(*info, i, kNoClosingLineComment);
       if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
-        s->decor().setComment(kRawFileFirstRow, 4, sheet::Comment{kNoClosingLineComment, "Peltrix"});
+        s->decor().setComment(kRawFileFirstRow, frame::analysis_sheet_columns::kTime, sheet::Comment{kNoClosingLineComment, "Peltrix"});
       frame::addRunNote(std::string(kNoClosingLineComment) + ": the raw file " + file.string() + ".");
       for (auto& [read, n] : check.readings)
         if (read == file.string()) n = -1;  // named already: not compared again
@@ -592,7 +595,7 @@ void LoadAnalyses() {
   for (const int i : compareAcquisitionLengths(check)) {
     if (info) frame::addAnalysisComment(*info, i, kMayBeCutComment);
     if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
-      s->decor().setComment(kRawFileFirstRow, 4, sheet::Comment{kMayBeCutComment, "Peltrix"});
+      s->decor().setComment(kRawFileFirstRow, frame::analysis_sheet_columns::kTime, sheet::Comment{kMayBeCutComment, "Peltrix"});
   }
   if (!check.mayBeCut.empty()) {
     for (const auto& f : check.mayBeCut) frame::addRunNote("May be cut short: " + f + ".");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/run_state.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
@@ -17,7 +18,10 @@
 
 namespace peltrix::isotopes {
 
+using frame::AnalysisCell;
 using frame::num;
+namespace col = frame::analysis_sheet_columns;
+namespace stat = frame::statistics_rows;
 using results::i32;
 using sheet::Sheet;
 
@@ -39,9 +43,13 @@ Sheet& sheetNamed(const char* name) {
 struct OffsetCell {
   int rowsAboveHeader;
   int column;
-  int composition;
+  AnalysisCell composition;
 };
-constexpr OffsetCell kOffsets[] = {{1, 0, 15}, {2, 0, 16}, {2, 1, 16}, {2, 2, 15}, {2, 3, 17}};
+constexpr OffsetCell kOffsets[] = {{1, 0, AnalysisCell::CommonPb64},
+                                   {2, 0, AnalysisCell::CommonPb74},
+                                   {2, 1, AnalysisCell::CommonPb74},
+                                   {2, 2, AnalysisCell::CommonPb64},
+                                   {2, 3, AnalysisCell::CommonPb84}};
 
 // The three label styles of the analysis sheets.
 const char* const kStyles[][3] = {
@@ -68,15 +76,19 @@ double MonitorFactor(HgMonitor m) {
 }
 
 std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositionRow, double massBias) {
-  const std::string row2 = frame::fx("R2C5:R2C{}", n + 4);
-  const std::string p = "IF(INDEX(" + row2 + ",R17C8)<15,0,INDEX(" + row2 + ",R17C8))";
+  const std::string row2 = frame::statisticsRowRef(stat::kSignal) + std::to_string(col::kFirstChannel) + ":" +
+                           frame::statisticsRowRef(stat::kSignal) + std::to_string(n + 4);
+  const std::string pb204 = frame::r1c1(AnalysisCell::Pb204Position), hg = frame::r1c1(AnalysisCell::HgMonitorPosition);
+  const std::string p = "IF(INDEX(" + row2 + "," + pb204 + ")<15,0,INDEX(" + row2 + "," + pb204 + "))";
   std::string estimate;
   if (monitor == HgMonitor::None)
     estimate = "(" + p + ")";
   else
-    estimate = "(" + p + "-(IF(ISERROR(INDEX(" + row2 + ",R15C8))=TRUE,0,INDEX(" + row2 + ",R15C8))*6.85)/" +
+    estimate = "(" + p + "-(IF(ISERROR(INDEX(" + row2 + "," + hg + "))=TRUE,0,INDEX(" + row2 + "," + hg + "))*6.85)/" +
                sheet::formatGeneralNumber(MonitorFactor(monitor)) + ")";
-  std::string product = estimate + "*R" + std::to_string(compositionRow) + "C6";
+  static_assert(frame::colOf(AnalysisCell::CommonPb64) == frame::colOf(AnalysisCell::CommonPb84));
+  std::string product =
+      estimate + "*R" + std::to_string(compositionRow) + "C" + std::to_string(frame::colOf(AnalysisCell::CommonPb64));
   if (massBias != 1.0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%.6f", massBias);
@@ -116,7 +128,7 @@ std::string MeasuredChannelLabel(const std::string& isotope) {
   if (first == nullptr || n <= 0 || H <= 0) return {};
   for (const auto& style : kStyles) {
     if (isotope != style[0]) continue;
-    for (long long c = 5; c <= n + 4; ++c) {
+    for (long long c = col::kFirstChannel; c <= n + 4; ++c) {
       const std::string label = first->text(i32(H), i32(c));
       for (const char* candidate : style)
         if (label == candidate) return label;
@@ -146,7 +158,7 @@ int channelColumn(Sheet& s, const std::string& element, int mass) {
   const RunState& rs = run();
   const long long n = rs.IsotopeNum, H = rs.HeaderRow;
   const std::string m = std::to_string(mass);
-  for (long long c = 5; c <= n + 4; ++c) {
+  for (long long c = col::kFirstChannel; c <= n + 4; ++c) {
     const std::string label = s.text(i32(H), i32(c));
     if (label == m + element || label == element + m || label == element + "(" + m + ")") return static_cast<int>(c);
   }
@@ -166,8 +178,9 @@ std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
   if (c == 0) return std::nullopt;
   // Row 2 the background-subtracted mean; rows 8 and 9 the scatter and count of
   // the signal readings, rows 5 and 6 those of the background.
-  const auto mean = number(s, 2, c), sigSd = number(s, 8, c), sigN = number(s, 9, c), bgSd = number(s, 5, c),
-             bgN = number(s, 6, c);
+  const auto mean = number(s, stat::kSignal, c), sigSd = number(s, stat::kSignalStd, c),
+             sigN = number(s, stat::kSignalNum, c), bgSd = number(s, stat::kBackgroundStd, c),
+             bgN = number(s, stat::kBackgroundNum, c);
   if (!mean || !sigSd || !sigN || !bgSd || !bgN || *sigN < 1 || *bgN < 1) return std::nullopt;
   Common204 out;
   out.net = *mean;
@@ -176,7 +189,8 @@ std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
     const int m = channelColumn(s, "Hg", monitor == HgMonitor::Hg201 ? 201 : 202);
     if (m != 0) {
       const double k = 6.85 / MonitorFactor(monitor);
-      const auto hg = number(s, 2, m), hgSd = number(s, 8, m), hgN = number(s, 9, m);
+      const auto hg = number(s, stat::kSignal, m), hgSd = number(s, stat::kSignalStd, m),
+                 hgN = number(s, stat::kSignalNum, m);
       if (hg) out.net -= *hg * k;
       if (hgSd && hgN && *hgN >= 1) variance += k * k * *hgSd * *hgSd / *hgN;
     }
@@ -192,7 +206,7 @@ std::optional<double> CommonPbShare(Sheet& s) {
   const auto common = Common204Signal(s, monitor);
   const int c206 = channelColumn(s, "Pb", 206);
   if (!common || c206 == 0 || !Common204Significant(*common)) return std::nullopt;
-  const auto pb206 = number(s, 2, c206);
+  const auto pb206 = number(s, stat::kSignal, c206);
   if (!pb206 || !(*pb206 > 0)) return std::nullopt;
   return common->net * StaceyKramersComposition(0).r64 / *pb206;
 }
@@ -202,9 +216,9 @@ std::optional<double> Radiogenic207(Sheet& s) {
   const long long n = rs.IsotopeNum, H = rs.HeaderRow;
   const int c = channelColumn(s, "Pb", 207);
   if (c == 0) return std::nullopt;
-  const auto signal = number(s, 2, c);
+  const auto signal = number(s, stat::kSignal, c);
   if (!signal) return std::nullopt;
-  const sheet::Value common = s.value(i32(H - 2), i32(n + 5));
+  const sheet::Value common = s.value(frame::intervalStartRow(i32(H)), i32(n + 5));
   return *signal - (common.isNumber() ? common.number() : 0.0);
 }
 
@@ -212,7 +226,7 @@ void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
   const long long n = geo.n, H = rs.HeaderRow;
-  const std::string header = frame::fx("R{}C5:R{}C{}", H, H, n + 4);
+  const std::string header = frame::fx("R{}C{}:R{}C{}", H, col::kFirstChannel, H, n + 4);
   std::string hg;
   if (monitor != HgMonitor::None) {
     const char* isotope = monitor == HgMonitor::Hg201 ? "201Hg" : "202Hg";
@@ -221,8 +235,8 @@ void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
   }
   std::string pb = MeasuredChannelLabel("204Pb");
   if (pb.empty()) pb = "Pb204";
-  s.setFormula(15, 8, "=MATCH(\"" + hg + "\"," + header + ",0)");
-  s.setFormula(17, 8, "=MATCH(\"" + pb + "\"," + header + ",0)");
+  writeFormula(s, AnalysisCell::HgMonitorPosition, "=MATCH(\"" + hg + "\"," + header + ",0)");
+  writeFormula(s, AnalysisCell::Pb204Position, "=MATCH(\"" + pb + "\"," + header + ",0)");
 }
 
 void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settings) {
@@ -230,19 +244,20 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
   const RunState& rs = run();
   const long long n = geo.n, H = rs.HeaderRow;
   // Typed entries: a number text becomes a number, as the boxes' own writes do.
-  s.setFormula(14, 6, settings.ageText.empty() || settings.ageText.front() == '=' ? "" : settings.ageText);
-  const std::string* texts[] = {&settings.r64, &settings.r74, &settings.r84};
-  for (int k = 0; k < 3; ++k)
-    s.setFormula(15 + k, 6, texts[k]->empty() || texts[k]->front() == '=' ? "" : *texts[k]);
+  writeFormula(s, AnalysisCell::CommonPbAge,
+               settings.ageText.empty() || settings.ageText.front() == '=' ? "" : settings.ageText);
+  const std::pair<AnalysisCell, const std::string*> texts[] = {{AnalysisCell::CommonPb64, &settings.r64},
+                                                               {AnalysisCell::CommonPb74, &settings.r74},
+                                                               {AnalysisCell::CommonPb84, &settings.r84}};
+  for (const auto& [cell, text] : texts) writeFormula(s, cell, text->empty() || text->front() == '=' ? "" : *text);
   for (const OffsetCell& c : kOffsets) {
-    const double bias = c.composition == 15   ? settings.massBias.f64
-                        : c.composition == 16 ? settings.massBias.f74
-                                              : settings.massBias.f84;
+    const double bias = c.composition == AnalysisCell::CommonPb64   ? settings.massBias.f64
+                        : c.composition == AnalysisCell::CommonPb74 ? settings.massBias.f74
+                                                                    : settings.massBias.f84;
     s.setFormula(i32(H - c.rowsAboveHeader), i32(n + 5 + c.column),
-                 CommonPbOffsetFormula(n, settings.monitor, c.composition, bias));
+                 CommonPbOffsetFormula(n, settings.monitor, frame::rowOf(c.composition), bias));
   }
-  sheetNamed("Information")
-      .setValue(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb, Variant("CorComPb"));
+  sheetNamed("Information").setValue(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb, Variant("CorComPb"));
 }
 
 void RemoveCommonPbOffsets(Sheet& s, int analysis) {
@@ -254,8 +269,8 @@ void RemoveCommonPbOffsets(Sheet& s, int analysis) {
     s.clearContents(sheet::CellRect{r, col, r, col});
   }
   Sheet& info = sheetNamed("Information");
-  info.clearContents(sheet::CellRect{frame::analysisRow(analysis), frame::analysis_columns::kCommonPb,
-                                     frame::analysisRow(analysis), frame::analysis_columns::kCommonPb});
+  const std::int32_t row = frame::analysisRow(analysis), column = frame::analysis_columns::kCommonPb;
+  info.clearContents(sheet::CellRect{row, column, row, column});
 }
 
 bool CommonPbCorrected(int analysis) {

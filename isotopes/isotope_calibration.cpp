@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
@@ -200,7 +201,7 @@ int signalWindow(long long a) {
   if (a < 1 || a > rs.AnalysisNum || rs.ExcelBook == nullptr) return 0;
   Sheet* s = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(a)).name));
   if (s == nullptr) return 0;
-  const Variant b = s->value(16, 3), e = s->value(17, 3);
+  const Variant b = readCell(*s, frame::AnalysisCell::SignalStart), e = readCell(*s, frame::AnalysisCell::SignalEnd);
   return b.isNumber() && e.isNumber() && e.number() >= b.number() ? static_cast<int>(e.number() - b.number()) + 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "common/run_state.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
@@ -94,12 +95,10 @@ CalibrationState ReadCalibrationState() {
 }
 
 namespace {
-// The switch cell: row HeaderRow - 1 of column 4n + R + 5, the corrected
-// isotope's column, where the sheet's isotope block lies (moved right in runs
-// of few channels).
-std::pair<std::int32_t, std::int32_t> ignoreCell() {
+// The switch cell of the run's geometry.
+frame::AnalysisPlace ignoreCell() {
   const frame::RunGeometry g = frame::runGeometry();
-  return {i32(run().HeaderRow - 1), 4 * g.n + g.E + 5 + frame::isotopeBlockShift(g.n, g.E, run().FFNum)};
+  return frame::noInterferenceCorrectionCell(i32(run().HeaderRow), g.n, g.E, run().FFNum);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/text_file.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "isotopes/common_pb.h"
@@ -21,6 +22,7 @@
 namespace peltrix::isotopewindows {
 
 using namespace peltrix::ui;
+using frame::AnalysisCell;
 using isotopes::HgMonitor;
 
 namespace detail {
@@ -49,12 +51,12 @@ bool rawSheetsDeleted() {
 bool measured(const char* isotope) { return !isotopes::MeasuredChannelLabel(isotope).empty(); }
 
 // A typed entry into a cell of the current analysis sheet (never a formula).
-void typeInto(int row, int col, const std::string& text) {
-  sheet::Sheet& s = currentAnalysisSheet();
+void typeInto(AnalysisCell cell, const std::string& text) {
+  frame::AnalysisSheet& s = currentAnalysisSheet();
   if (!text.empty() && text.front() == '=')
-    s.setValue(row, col, Variant(text));
+    writeCell(s, cell, Variant(text));
   else
-    s.setFormula(row, col, text);
+    s.setFormula(frame::rowOf(cell), frame::colOf(cell), text);
 }
 
 void setComposition(const char* box, double ratio) { c<TextBox>(box).setText(isotopes::CompositionText(ratio)); }
@@ -77,7 +79,7 @@ void stmTimeChange() {
         [&] { setComposition("CommPb84", pb.r84); },
     });
   }
-  ignoreFailure([&] { typeInto(14, 6, age); });
+  ignoreFailure([&] { typeInto(AnalysisCell::CommonPbAge, age); });
 }
 
 // The monitors that were measured can be chosen; the chosen one is measured
@@ -203,7 +205,8 @@ void showState(bool corrected, const Variant& modelAge) {
     method.setText("204Pb");
     if (!variantIsBlank(modelAge)) {
       sheet::Sheet& s = currentAnalysisSheet();
-      const std::string own[] = {s.text(15, 6), s.text(16, 6), s.text(17, 6)};
+      const std::string own[] = {readText(s, AnalysisCell::CommonPb64), readText(s, AnalysisCell::CommonPb74),
+                                 readText(s, AnalysisCell::CommonPb84)};
       age.setText(variantText(modelAge));
       const char* boxes[] = {"CommPb64", "CommPb74", "CommPb84"};
       for (int k = 0; k < 3; ++k)
@@ -232,6 +235,7 @@ void DesignCommonPbCorr(Window& w) {
   const char* labels[] = {"206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"};
   const char* boxes[] = {"CommPb64", "CommPb74", "CommPb84"};
   const char* texts[] = {"18.700", "15.628", "38.630"};
+  const AnalysisCell cells[] = {AnalysisCell::CommonPb64, AnalysisCell::CommonPb74, AnalysisCell::CommonPb84};
   for (int k = 0; k < 3; ++k) {
     const int top = 330 + 390 * k;
     auto& l = w.add<Label>(std::string("Label") + std::to_string(14 + k), &comp, {120, top + 30, 1020, 255});
@@ -240,8 +244,8 @@ void DesignCommonPbCorr(Window& w) {
     b.setText(texts[k]);
     b.setAlignment(Alignment::Center);
     b.setEnabled(false);
-    const int row = 15 + k;
-    b.on(Event::Change, [row, name = std::string(boxes[k])] { typeInto(row, 6, c<TextBox>(name).text()); });
+    const AnalysisCell cell = cells[k];
+    b.on(Event::Change, [cell, name = std::string(boxes[k])] { typeInto(cell, c<TextBox>(name).text()); });
   }
 
   auto& set = w.add<Frame>("CorComPbSet", nullptr, {2400, 120, 2280, 1500});
@@ -288,7 +292,7 @@ void CommonPbCorrLoad(Window& w) {
   ignoreFailure([] {
     const int a = activeAnalysis();
     const bool corrected = isotopes::CommonPbCorrected(a);
-    showState(corrected, corrected ? currentAnalysisSheet().value(14, 6) : Variant());
+    showState(corrected, corrected ? readCell(currentAnalysisSheet(), AnalysisCell::CommonPbAge) : Variant());
   });
 }
 

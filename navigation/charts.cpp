@@ -11,6 +11,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/summary_cells.h"
@@ -81,7 +82,8 @@ double longestTime() {
     ignoreFailure([&] {
       sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
       if (s == nullptr) return;
-      const Variant m = sheet::worksheet_function::max(s->cells(first, 4, std::max(first, last), 4));
+      constexpr int time = frame::analysis_sheet_columns::kTime;
+      const Variant m = sheet::worksheet_function::max(s->cells(first, time, std::max(first, last), time));
       if (m.isNumber()) longest = std::max(longest, m.number());
     });
   }
@@ -334,7 +336,7 @@ void DrawSignalSelectionPlots() {
   // Every range runs to the longest analysis (DataRowCount readings), so no
   // analysis is cut at the length of the first one.
   int rows = r.DataRowCount.value_or(0);
-  ignoreFailure([&] { rows = std::max(rows, asInt(calculationSheet(firstSheet).value(18, 1))); });
+  ignoreFailure([&] { rows = std::max(rows, asInt(readCell(calculationSheet(firstSheet), frame::AnalysisCell::ReadingCount))); });
   r.LastDataRow = HR + rows;
   const int L = r.LastDataRow;
   double TT = 0;

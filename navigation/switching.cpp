@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
@@ -186,11 +187,14 @@ void SelectAnalysis(ui::Window& w) {
       label.setCaption(eleText);
 
     const int first = r.FirstDataRow, header = r.HeaderRow;
-    r.SliceNum = static_cast<int>(variantNumber(wf::count(as->cells(first, 4, analysis::LastReadingRow(), 4))));
+    constexpr int time = frame::analysis_sheet_columns::kTime;
+    r.SliceNum = static_cast<int>(variantNumber(wf::count(as->cells(first, time, analysis::LastReadingRow(), time))));
     const int lastRow = header + r.SliceNum;
-    r.TotalTime = lastRow >= first ? wf::max(as->cells(first, 4, lastRow, 4)) : wf::max(as->cells(first, 4, first, 4));
+    r.TotalTime = lastRow >= first ? wf::max(as->cells(first, time, lastRow, time))
+                                   : wf::max(as->cells(first, time, first, time));
 
-    w.get<ui::CheckBox>("GrandAveBK").setChecked(variantEquals(as->value(1, 2), Variant(1)));
+    w.get<ui::CheckBox>("GrandAveBK")
+        .setChecked(variantEquals(readCell(*as, frame::AnalysisCell::GrandAverageFlag), Variant(1)));
 
     if (variantEquals(r.SampleType, Variant("Inclusion"))) {
       if (navigationHooks().LoadDataForInclusion) navigationHooks().LoadDataForInclusion(1);
@@ -201,10 +205,10 @@ void SelectAnalysis(ui::Window& w) {
 
     const std::string isoRatioType = variantText(r.IsotopeSystem) + "IsoRatio";
     if (r.ProDataType == "LaserElementContent") {
-      w.get<ui::TextBox>("Fe3").setText(
-          sheet::formatValue(info.value(frame::analysisRow(n), frame::analysis_columns::kFeRatio), "0.00"));
+      const int row = frame::analysisRow(n);
+      w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(row, frame::analysis_columns::kFeRatio), "0.00"));
       w.get<ui::TextBox>("TotalMetalOxide")
-          .setText(variantText(info.value(frame::analysisRow(n), frame::analysis_columns::kNormalizedTo)));
+          .setText(variantText(info.value(row, frame::analysis_columns::kNormalizedTo)));
     } else if (r.ProDataType == "LaserIsotopeAge") {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);
@@ -258,7 +262,7 @@ void RefreshAnalysisState(ui::Window& w) {
     sheet::Sheet& info = calculationSheet("Information");
     const bool corrected = info.text(frame::analysisRow(n), frame::analysis_columns::kCommonPb) == "CorComPb";
     Variant age;
-    if (corrected) age = calculationSheet(analysisSheetName(n)).value(14, 6);
+    if (corrected) age = readCell(calculationSheet(analysisSheetName(n)), frame::AnalysisCell::CommonPbAge);
     navigationHooks().ShowCommonPbState(corrected, age);
   }
   w.get<ui::TextBox>("Concordance").setText(variantText(es.value(v, d + 11)));
@@ -332,7 +336,8 @@ bool CanLoadAnalysisData(int n) {
   sheet::Sheet* s = calculationWorkbook().sheet(analysisSheetName(n));
   if (s == nullptr) return false;
   const int first = r.FirstDataRow;
-  return !s->value(first, 4).isNumber() && variantNumber(wf::count(s->cells(first, 4, first + 10, 4))) == 0;
+  constexpr int time = frame::analysis_sheet_columns::kTime;
+  return !s->value(first, time).isNumber() && variantNumber(wf::count(s->cells(first, time, first + 10, time))) == 0;
 }
 
 // ---------------------------------------------------------------- CalConcordance

@@ -5,6 +5,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
@@ -134,7 +135,8 @@ std::string RhoFormula(const std::string& analysisSheet, int signalStartRow, int
   const std::string x = std::to_string(isotopeNum + 6), y = std::to_string(isotopeNum + 7);
   const std::string a = std::to_string(signalStartRow), b = std::to_string(signalEndRow);
   return "=COVAR(" + s + "!R" + a + "C" + x + ":R" + b + "C" + x + "," + s + "!R" + a + "C" + y + ":R" + b + "C" + y +
-         ")/(" + s + "!R8C" + x + "*" + s + "!R8C" + y + ")";
+         ")/(" + frame::statisticsRowRef(s, frame::statistics_rows::kSignalStd) + x + "*" +
+         frame::statisticsRowRef(s, frame::statistics_rows::kSignalStd) + y + ")";
 }
 
 ReportOutcome MakeLastReport() {

@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "navigation/navigation.h"
 #include "sheet/numfmt.h"
@@ -23,6 +24,7 @@
 
 namespace peltrix::signalwindow {
 
+using frame::AnalysisCell;
 using frame::CellId;
 using navigation::calculationSheet;
 using navigation::calculationWorkbook;
@@ -87,11 +89,11 @@ void bkStartChange(Window& w) {
       setIfInRange(bkEnd, static_cast<int>(std::floor(slices * 20 / total)) + bkStart.min());
     }
   } else if ((p.bkS > p.sigS && p.bkS < p.sigE) || (hostShown(w) && p.bkS > p.hostS)) {
-    bkStart.setValue(position(s.value(14, 3)));
+    bkStart.setValue(position(readCell(s, AnalysisCell::BackgroundStart)));
   } else if (p.bkS > p.bkE) {
-    bkStart.setValue(position(s.value(14, 3)));
+    bkStart.setValue(position(readCell(s, AnalysisCell::BackgroundStart)));
   }
-  s.setValue(14, 3, bkStart.value());
+  writeCell(s, AnalysisCell::BackgroundStart, bkStart.value());
   refreshResults(false);
 }
 
@@ -105,25 +107,25 @@ void bkEndChange(Window& w) {
   navigation::ManualCalculation manual;
   sheet::Sheet* s = nullptr;
   ignoreFailure([&] { s = &currentAnalysisSheet(w); });
-  const auto cell = [&](int row, int col) {
+  const auto cell = [&](AnalysisCell c) {
     if (s == nullptr) throw StatementFailure("no analysis sheet");
-    return s->value(row, col);
+    return readCell(*s, c);
   };
   const Positions p = read(w);
   ScrollBar& bkEnd = bar(w, "BKEnd");
   if (p.bkE >= p.sigE + 5 && p.bkS <= p.sigS) {
     if (hostShown(w))
-      ignoreFailure([&] { bkEnd.setValue(position(cell(15, 3))); });
+      ignoreFailure([&] { bkEnd.setValue(position(cell(AnalysisCell::BackgroundEnd))); });
     else
       ignoreFailure([&] { bar(w, "BKStart").setValue(p.sigE + 5); });
   } else if ((p.bkE < p.sigE && p.bkE > p.sigS) || (hostShown(w) && p.bkE > p.hostS)) {
-    ignoreFailure([&] { bkEnd.setValue(position(cell(15, 3))); });
+    ignoreFailure([&] { bkEnd.setValue(position(cell(AnalysisCell::BackgroundEnd))); });
   } else if (p.bkS > p.bkE) {
-    ignoreFailure([&] { bkEnd.setValue(position(cell(15, 3))); });
+    ignoreFailure([&] { bkEnd.setValue(position(cell(AnalysisCell::BackgroundEnd))); });
   }
   eachIgnoringFailure({
       [&] {
-        if (s != nullptr) s->setFormula(15, 3, backgroundEndFormula(bkEnd.value()));
+        if (s != nullptr) writeFormula(*s, AnalysisCell::BackgroundEnd, backgroundEndFormula(bkEnd.value()));
       },
       [] { navigation::setCalculationAutomatic(); },
       [] { refreshResults(false); },
@@ -153,13 +155,13 @@ void signalStartChange(Window& w) {
   ScrollBar& sigStart = bar(w, "SignalStart");
   bool accepted = false;
   bool beyondEnd = true;  // a test that cannot be made counts as passed
-  ignoreFailure([&] { beyondEnd = p.sigS >= position(sheetRef().value(17, 2)); });
+  ignoreFailure([&] { beyondEnd = p.sigS >= position(readCell(sheetRef(), AnalysisCell::PersonalSignalEnd)); });
   if (beyondEnd) {
     // Back to the analysis' own effective start (C16: the personalised start,
     // or the fixed start in fixed mode), never to a stale fixed start.
-    ignoreFailure([&] { sigStart.setValue(position(sheetRef().value(16, 3))); });
+    ignoreFailure([&] { sigStart.setValue(position(readCell(sheetRef(), AnalysisCell::SignalStart))); });
   } else if ((p.sigS < p.bkE && p.sigE > p.bkS) || (p.sigS < p.hostE && p.sigE > p.hostS)) {
-    ignoreFailure([&] { sigStart.setValue(position(sheetRef().value(16, 2))); });
+    ignoreFailure([&] { sigStart.setValue(position(readCell(sheetRef(), AnalysisCell::PersonalSignalStart))); });
   } else {
     accepted = true;
   }
@@ -167,34 +169,34 @@ void signalStartChange(Window& w) {
     bool fixedNewStart = true;
     ignoreFailure([&] {
       fixedNewStart = variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes" &&
-                      !variantEquals(sheetRef().value(14, 2), Variant(p.sigS));
+                      !variantEquals(readCell(sheetRef(), AnalysisCell::FixedSignalStart), Variant(p.sigS));
     });
     if (fixedNewStart) {
       eachIgnoringFailure({
-          [&] { sheetRef().setValue(14, 2, p.sigS); },
+          [&] { writeCell(sheetRef(), AnalysisCell::FixedSignalStart, p.sigS); },
           [&] {
             const double total = variantNumber(r.TotalTime);
             if (total == 0) return;  // no time of the analysis: the end stays
             const double len = std::floor(r.SliceNum * variantNumber(r.FixedIntegrationTime) / total);
             // Never past the analysis' own last reading (A18 holds its count).
             double end = len + p.sigS;
-            const Variant readings = sheetRef().value(18, 1);
+            const Variant readings = readCell(sheetRef(), AnalysisCell::ReadingCount);
             if (readings.isNumber()) end = std::min(end, readings.number());
-            sheetRef().setValue(17, 2, end);
+            writeCell(sheetRef(), AnalysisCell::PersonalSignalEnd, end);
           },
       });
     } else {
-      ignoreFailure([&] { sheetRef().setValue(17, 2, p.sigE); });
+      ignoreFailure([&] { writeCell(sheetRef(), AnalysisCell::PersonalSignalEnd, p.sigE); });
     }
     // The background end follows the new signal with the analysis switch held,
     // so that its own handler stays quiet.
     auto& ca = w.get<ui::CheckBox>("ChangeAnalysis");
     eachIgnoringFailure({
-        [&] { sheetRef().setValue(16, 2, p.sigS); },
+        [&] { writeCell(sheetRef(), AnalysisCell::PersonalSignalStart, p.sigS); },
         [] { navigation::setCalculationAutomatic(); },
         [] { refreshResults(true); },
         [&] { ca.setChecked(true); },
-        [&] { bar(w, "BKEnd").setValue(position(sheetRef().value(15, 3))); },
+        [&] { bar(w, "BKEnd").setValue(position(readCell(sheetRef(), AnalysisCell::BackgroundEnd))); },
         [&] { ca.setChecked(false); },
     });
   }
@@ -219,13 +221,13 @@ void signalEndChange(Window& w) {
   const Positions p = read(w);
   ScrollBar& sigEnd = bar(w, "SignalEnd");
   if (p.sigS >= p.sigE || (p.sigE < p.bkE && p.sigE > p.bkS) || (p.hostS < p.sigE && p.sigS < p.hostS)) {
-    ignoreFailure([&] { sigEnd.setValue(position(sheetRef().value(17, 2))); });
+    ignoreFailure([&] { sigEnd.setValue(position(readCell(sheetRef(), AnalysisCell::PersonalSignalEnd))); });
   } else {
     bool differs = true;
-    ignoreFailure([&] { differs = !variantEquals(sheetRef().value(17, 2), Variant(p.sigE)); });
+    ignoreFailure([&] { differs = !variantEquals(readCell(sheetRef(), AnalysisCell::PersonalSignalEnd), Variant(p.sigE)); });
     if (differs)
       eachIgnoringFailure({
-          [&] { sheetRef().setValue(17, 2, p.sigE); },
+          [&] { writeCell(sheetRef(), AnalysisCell::PersonalSignalEnd, p.sigE); },
           [] { navigation::setCalculationAutomatic(); },
           [] { refreshResults(true); },
       });
@@ -241,15 +243,17 @@ void signalEndChange(Window& w) {
 struct IntervalRows {
   int H, bgStart, bgEnd, sigStart, sigEnd, hostStart, hostEnd;
 };
-IntervalRows intervalRows(sheet::Sheet& s) {
+IntervalRows intervalRows(frame::AnalysisSheet& s) {
+  namespace col = frame::analysis_sheet_columns;
   const int H = run().HeaderRow;
+  const int start = frame::intervalStartRow(H), end = frame::intervalEndRow(H);
   return {H,
-          position(s.value(H - 2, 2)),
-          position(s.value(H - 1, 2)),
-          position(s.value(H - 2, 3)),
-          position(s.value(H - 1, 3)),
-          position(s.value(H - 2, 1)),
-          position(s.value(H - 1, 1))};
+          position(s.value(start, col::kBackgroundFlag)),
+          position(s.value(end, col::kBackgroundFlag)),
+          position(s.value(start, col::kSignalFlag)),
+          position(s.value(end, col::kSignalFlag)),
+          position(s.value(start, col::kBand)),
+          position(s.value(end, col::kBand))};
 }
 
 void hostStartChange(Window& w) {
@@ -265,7 +269,7 @@ void hostStartChange(Window& w) {
   } else if (at <= rows.sigStart - 2 && rows.H + p.hostE >= rows.sigEnd + 2) {
     setIfInRange(bar(w, "HostEnd"), rows.sigStart - 2 - rows.H);
   }
-  s.setValue(rows.H - 2, 1, rows.H + hostStart.value());
+  s.setValue(frame::intervalStartRow(rows.H), frame::analysis_sheet_columns::kBand, rows.H + hostStart.value());
 }
 
 void hostEndChange(Window& w) {
@@ -281,7 +285,7 @@ void hostEndChange(Window& w) {
   } else if (at > rows.sigEnd + 2 && rows.H + p.hostS <= rows.sigStart - 2) {
     setIfInRange(bar(w, "HostStart"), rows.sigEnd + 2 - rows.H);
   }
-  s.setValue(rows.H - 1, 1, rows.H + hostEnd.value());
+  s.setValue(frame::intervalEndRow(rows.H), frame::analysis_sheet_columns::kBand, rows.H + hostEnd.value());
 }
 
 // ---------------------------------------------------------------- STD box, step boxes
@@ -410,14 +414,14 @@ void UpdateIntegratingTimeLabel() {
 void ChangeInter() {
   Window& w = ChooseIntegral();
   sheet::Sheet& s = currentAnalysisSheet(w);
-  const auto follow = [&](const char* name, int testRow, int testCol, int valueRow, int valueCol) {
+  const auto follow = [&](const char* name, AnalysisCell test, AnalysisCell value) {
     ScrollBar& b = bar(w, name);
-    if (!variantEquals(s.value(testRow, testCol), Variant(b.value()))) b.setValue(position(s.value(valueRow, valueCol)));
+    if (!variantEquals(readCell(s, test), Variant(b.value()))) b.setValue(position(readCell(s, value)));
   };
-  follow("BKStart", 14, 3, 14, 3);
-  follow("BKEnd", 15, 3, 15, 3);
-  follow("SignalStart", 16, 2, 16, 3);
-  follow("SignalEnd", 17, 2, 17, 3);
+  follow("BKStart", AnalysisCell::BackgroundStart, AnalysisCell::BackgroundStart);
+  follow("BKEnd", AnalysisCell::BackgroundEnd, AnalysisCell::BackgroundEnd);
+  follow("SignalStart", AnalysisCell::PersonalSignalStart, AnalysisCell::SignalStart);
+  follow("SignalEnd", AnalysisCell::PersonalSignalEnd, AnalysisCell::SignalEnd);
 }
 
 void ShowBarPositions() {

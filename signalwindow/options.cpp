@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "navigation/navigation.h"
@@ -20,6 +21,7 @@
 
 namespace peltrix::signalwindow {
 
+using frame::AnalysisCell;
 using frame::CellId;
 using navigation::calculationWorkbook;
 using ui::Window;
@@ -60,14 +62,14 @@ void fixedInteTimeClick(Window& w) {
     w.control("CheckTime").setEnabled(true);
     if (guarded) return;
     bool personalEmpty = true;
-    ignoreFailure([&] { personalEmpty = variantIsBlank(analysisSheet(1).value(16, 2)); });
+    ignoreFailure([&] { personalEmpty = variantIsBlank(readCell(analysisSheet(1), AnalysisCell::PersonalSignalStart)); });
     if (personalEmpty) {
       // The effective bounds become the personalised bounds.
       for (int i = 1; i <= geo.N; ++i) {
         ignoreFailure([&] {
           sheet::Sheet& s = analysisSheet(i);
-          s.setValue(16, 2, s.value(16, 3));
-          s.setValue(17, 2, s.value(17, 3));
+          writeCell(s, AnalysisCell::PersonalSignalStart, readCell(s, AnalysisCell::SignalStart));
+          writeCell(s, AnalysisCell::PersonalSignalEnd, readCell(s, AnalysisCell::SignalEnd));
         });
       }
     }
@@ -104,7 +106,7 @@ void fixedBKGClick(Window& w) {
     guard.setChecked(true);
     ignoreFailure([&] {
       w.get<ui::ScrollBar>("BKEnd").setValue(
-          static_cast<int>(std::nearbyint(variantNumber(currentAnalysisSheet(w).value(15, 3)))));
+          static_cast<int>(std::nearbyint(variantNumber(readCell(currentAnalysisSheet(w), AnalysisCell::BackgroundEnd)))));
     });
     guard.setChecked(was);
   });
@@ -150,15 +152,15 @@ void allSamABGClick(Window& w) {
   // The choice for all analyses.
   frame::writeCell(info, CellId::AllSampleBackground, on ? Variant("AllSamABG") : Variant());
   w.get<ui::CheckBox>("GrandAveBK").setChecked(on);
-  for (int i = 1; i <= geo.N; ++i) analysisSheet(i).setValue(1, 2, Variant(on ? 1 : 0));
+  for (int i = 1; i <= geo.N; ++i) writeCell(analysisSheet(i), AnalysisCell::GrandAverageFlag, Variant(on ? 1 : 0));
 }
 
 void grandAveBKClick(Window& w) {
   sheet::Sheet& s = analysisSheet(activeAnalysis());
   if (w.get<ui::CheckBox>("GrandAveBK").checked())
-    s.setValue(1, 2, Variant(1));
+    writeCell(s, AnalysisCell::GrandAverageFlag, Variant(1));
   else
-    s.setValue(1, 2, Variant());
+    writeCell(s, AnalysisCell::GrandAverageFlag, Variant());
 }
 
 }  // namespace

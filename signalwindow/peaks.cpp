@@ -22,6 +22,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -34,13 +35,13 @@
 
 namespace peltrix::signalwindow {
 
+using frame::AnalysisCell;
 using navigation::calculationWorkbook;
 using ui::Window;
 
 namespace {
 
 constexpr int kClassicOffset = 2000;
-constexpr int kOffsetRow = 13, kOffsetCol = 2;
 constexpr int kMaxPasses = 50;
 
 std::string str(int v) { return std::to_string(v); }
@@ -54,7 +55,7 @@ bool mainRatioSelected(Window& w) {
 int lastTimeRow(sheet::Sheet& s) {
   const int first = run().FirstDataRow;
   for (int r = s.usedRange().row2; r >= first; --r)
-    if (!variantIsBlank(s.value(r, 4))) return r;
+    if (!variantIsBlank(s.value(r, frame::analysis_sheet_columns::kTime))) return r;
   return first - 1;
 }
 
@@ -63,14 +64,14 @@ int lastTimeRow(sheet::Sheet& s) {
 int keptOffset(sheet::Sheet& s, bool forWriting) {
   const int first = run().FirstDataRow;
   const int last = lastTimeRow(s);
-  const Variant stored = s.value(kOffsetRow, kOffsetCol);
+  const Variant stored = readCell(s, AnalysisCell::KeptRowOffset);
   const int offset = stored.isNumber() && stored.number() >= 1 ? static_cast<int>(stored.number()) : kClassicOffset;
   if (first + offset > last) return offset;
   if (!forWriting) return 0;
   int fresh = kClassicOffset * static_cast<int>(std::ceil((last - first + 1) / static_cast<double>(kClassicOffset)));
   while (first + fresh <= last) fresh += kClassicOffset;
-  s.setValue(kOffsetRow, 1, Variant("KeptRowOffset"));
-  s.setValue(kOffsetRow, kOffsetCol, Variant(fresh));
+  s.setValue(frame::rowOf(AnalysisCell::KeptRowOffset), frame::analysis_sheet_columns::kLabel, Variant("KeptRowOffset"));
+  writeCell(s, AnalysisCell::KeptRowOffset, Variant(fresh));
   return fresh;
 }
 
@@ -80,9 +81,12 @@ int keptOffset(sheet::Sheet& s, bool forWriting) {
 void writeCounter(sheet::Sheet& s, int kind, int j, int offset) {
   const int first = run().FirstDataRow;
   const int last = std::max(lastTimeRow(s), first);
-  const std::string flag = kind == 2 ? "1" : "3";
-  const std::string flagCol = kind == 2 ? "2" : "3";
-  s.setFormula(kind + 8, j,
+  namespace col = frame::analysis_sheet_columns;
+  namespace stat = frame::statistics_rows;
+  const bool background = kind == col::kBackgroundFlag;
+  const std::string flag = background ? "1" : "3";
+  const std::string flagCol = str(background ? col::kBackgroundFlag : col::kSignalFlag);
+  s.setFormula(background ? stat::kBackgroundPeaks : stat::kSignalPeaks, j,
                "=SUMPRODUCT((R" + str(first) + "C" + flagCol + ":R" + str(last) + "C" + flagCol + "=" + flag +
                    ")*(R" + str(first) + "C:R" + str(last) + "C=\"\")*(R" + str(first + offset) + "C:R" +
                    str(last + offset) + "C<>\"\"))");
@@ -93,7 +97,7 @@ struct Interval {
 };
 Interval intervalOf(sheet::Sheet& s, int kind) {
   const int H = run().HeaderRow;
-  const Variant a = s.value(H - 2, kind), b = s.value(H - 1, kind);
+  const Variant a = s.value(frame::intervalStartRow(H), kind), b = s.value(frame::intervalEndRow(H), kind);
   if (!a.isNumber() || !b.isNumber()) throw ui::StatementFailure("the interval of " + s.name() + " is not set");
   return {static_cast<int>(a.number()), static_cast<int>(b.number())};
 }
@@ -275,7 +279,7 @@ void ruleClick(Window& w, const char* clicked, const char* other) {
 
 void filterProportionChange(Window& w) {
   const int v = w.get<ui::ScrollBar>("FilterProportion").value();
-  analysisSheet(activeAnalysis()).setValue(2, 3, Variant(v / 100.0));
+  writeCell(analysisSheet(activeAnalysis()), AnalysisCell::FilterProportion, Variant(v / 100.0));
   w.get<ui::Label>("FPValue").setCaption(sheet::formatValue(Variant(v / 100.0), "0.00"));
 }
 
@@ -320,10 +324,11 @@ void UnFilterPeak(int first, int last, int kind) {
     if (kind == 3) {
       eachIgnoringFailure({
           [&] { s->cells(12, j, 13, j).clearContents(); },
-          [&] { writeCounter(*s, 3, j, offset == 0 ? kClassicOffset : offset); },
+          [&] { writeCounter(*s, frame::analysis_sheet_columns::kSignalFlag, j, offset == 0 ? kClassicOffset : offset); },
       });
     } else {
-      ignoreFailure([&] { writeCounter(*s, 2, j, offset == 0 ? kClassicOffset : offset); });
+      ignoreFailure(
+          [&] { writeCounter(*s, frame::analysis_sheet_columns::kBackgroundFlag, j, offset == 0 ? kClassicOffset : offset); });
     }
   }
   w.get<ui::Label>("SHEleName").setCaption(w.get<ui::ComboBox>("ElementList").text());

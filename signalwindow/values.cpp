@@ -14,10 +14,12 @@
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/variant.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
+#include "import/laser_raw_file.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
 #include "sheet/chart.h"
@@ -36,9 +38,11 @@ namespace fs = std::filesystem;
 
 namespace peltrix::signalwindow {
 
+using frame::AnalysisCell;
 using navigation::calculationSheet;
 using navigation::calculationWorkbook;
 using ui::Window;
+namespace ac = frame::analysis_columns;
 
 namespace {
 
@@ -60,10 +64,9 @@ void commentsChange(Window& w) {
   auto& box = w.get<ui::TextBox>("Comments");
   const std::string text = box.text();
   const std::string placeholder = run().NotePlaceholderCaption;
-  if (!text.empty() && variantText(info.value(frame::analysisRow(n), frame::analysis_columns::kComment)) == text)
-    return;
+  if (!text.empty() && variantText(info.value(frame::analysisRow(n), ac::kComment)) == text) return;
   if (text.empty()) {
-    info.setValue(frame::analysisRow(n), frame::analysis_columns::kComment, Variant());
+    info.setValue(frame::analysisRow(n), ac::kComment, Variant());
     box.setText(placeholder);
     return;
   }
@@ -77,7 +80,7 @@ void commentsChange(Window& w) {
     box.setText(text.substr(placeholder.size()));
     return;
   }
-  info.setValue(frame::analysisRow(n), frame::analysis_columns::kComment, Variant(text));
+  info.setValue(frame::analysisRow(n), ac::kComment, Variant(text));
 }
 
 // ---------------------------------------------------------------- Fe ratio, total
@@ -90,9 +93,7 @@ void fe3Change(Window& w) {
   if (r.ProDataType == "HfIsoRatio")
     ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * r.RatioNum + 12, Variant(v)); });
   else
-    ignoreFailure([&] {
-      calculationSheet("Information").setValue(frame::analysisRow(n), frame::analysis_columns::kFeRatio, Variant(v));
-    });
+    ignoreFailure([&] { calculationSheet("Information").setValue(frame::analysisRow(n), ac::kFeRatio, Variant(v)); });
 }
 
 void totalMetalOxideChange(Window& w) {
@@ -112,7 +113,7 @@ void totalMetalOxideChange(Window& w) {
   double v = 0;
   if (!wholeNumber(text, v)) {
     ui::msgBox("This value must be a number!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
-    box.setText(variantText(info.value(frame::analysisRow(n), frame::analysis_columns::kNormalizedTo)));
+    box.setText(variantText(info.value(frame::analysisRow(n), ac::kNormalizedTo)));
     return;
   }
   if (v > 100) {
@@ -120,7 +121,7 @@ void totalMetalOxideChange(Window& w) {
     box.setText("100");
     return;
   }
-  info.setValue(frame::analysisRow(n), frame::analysis_columns::kNormalizedTo, Variant(v));
+  info.setValue(frame::analysisRow(n), ac::kNormalizedTo, Variant(v));
 }
 
 // ---------------------------------------------------------------- element choice
@@ -214,7 +215,7 @@ void rb85Click(Window& w) {
 int lastTimeRow(sheet::Sheet& s) {
   const int first = run().FirstDataRow;
   for (int row = s.usedRange().row2; row >= first; --row)
-    if (!variantIsBlank(s.value(row, 4))) return row;
+    if (!variantIsBlank(s.value(row, frame::analysis_sheet_columns::kTime))) return row;
   return first - 1;
 }
 
@@ -230,7 +231,8 @@ void delRedundantDataClick(Window& w) {
   if (s == nullptr) return;
   // The whole signal stays: the rows after its last reading go.
   int from = 0;
-  ignoreFailure([&] { from = asInt(s->value(H - 1, 3)) + 1; });
+  ignoreFailure(
+      [&] { from = asInt(s->value(frame::intervalEndRow(H), frame::analysis_sheet_columns::kSignalFlag)) + 1; });
   if (from <= H) return;
   ignoreFailure([&] {
     const int to = H + r.DataRowCount.value_or(0) + 50;
@@ -245,7 +247,7 @@ void delRedundantDataClick(Window& w) {
       },
       [&] {
         // The sheet's count of its readings; anything but a number (or nothing) is no count.
-        const Variant count = s->value(18, 1);
+        const Variant count = readCell(*s, AnalysisCell::ReadingCount);
         if (!count.isNumber() && !count.isEmpty()) throw ui::StatementFailure("the readings' count is no number");
         r.SliceNum = static_cast<int>(variantNumber(count));
       },
@@ -257,7 +259,7 @@ void delRedundantDataClick(Window& w) {
   }
   for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(r.SliceNum); });
   eachIgnoringFailure({
-      [&] { r.TotalTime = s->value(18, 2); },
+      [&] { r.TotalTime = readCell(*s, AnalysisCell::LargestTime); },
       [&] {
         auto& charts = calculationSheet("SignalSelection").decor().charts;
         for (int e : {1, 2}) {
@@ -341,12 +343,13 @@ void loadOneNewDataClick(Window& w) {
         if (!fitsTheRun(grid)) {
           ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
         } else {
-          placeGrid(*s, 25, 4, grid);
+          placeGrid(*s, kRawFileFirstRow, frame::analysis_sheet_columns::kTime, grid);
           // A reference material keeps its mark "EleSTD" in the status cell: its
           // Fe2+/total Fe and the inclusion runs read it there.
           sheet::Sheet& info = calculationSheet("Information");
-          if (!variantEquals(info.value(frame::analysisRow(n), frame::analysis_columns::kMarker), Variant("EleSTD")))
-            info.setValue(frame::analysisRow(n), frame::analysis_columns::kMarker, Variant("Ready"));
+          const int row = frame::analysisRow(n);
+          if (!variantEquals(info.value(row, ac::kMarker), Variant("EleSTD")))
+            info.setValue(row, ac::kMarker, Variant("Ready"));
           int first = n, last = n;
           analysis::CalculateAverageValues(first, last);
           if (r.ProDataType == "LaserIsotopeAge") {
