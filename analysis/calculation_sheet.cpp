@@ -65,9 +65,9 @@ void SummaryCalculatedData() {
         const int R = detail::whole(rs.BlockOffset);
         const std::string& type = rs.ProDataType;
         const bool isoType = frame::isotopeRatioType();
-        const bool inclusion = variantText(rs.SampleType) == "Inclusion";
+        const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
         const bool ffRun = type == "CalFractFactor";
-        const std::string system = variantText(rs.IsotopeSystem);
+        const std::string system = std::string(kindText(rs.IsotopeSystem));
         const std::string interf = rs.InterfElement(1);
         const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
         const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };

@@ -99,8 +99,7 @@ std::string interferenceRatioFormula(const std::string& calibrated, const std::s
 }
 
 bool inclusionLayout() {
-  const std::string t = variantText(run().SampleType);
-  return t == "Inclusion" || t == "Precipitation particle";
+  return run().SampleType.inclusionLayout();
 }
 
 bool fractionFactorLayout() { return !inclusionLayout() && run().ProDataType == "CalFractFactor"; }

@@ -38,9 +38,9 @@ void WriteForFigureSheet() {
         const int last = F0 + rs.SliceNum - 1;
 
         const std::string& type = rs.ProDataType;
-        const std::string make = variantText(rs.InstrumentMake);
+        const InstrumentMake make = rs.InstrumentMake;
         const bool ratioTypes = frame::isotopeRatioType() || type == "LaserIsotopeAge";
-        const bool scaled = ratioTypes && (make == "Neptune" || make == "Nu Plasma");
+        const bool scaled = ratioTypes && (make == InstrumentMake::Neptune || make == InstrumentMake::NuPlasma);
         const bool unscaledRatio = ratioTypes && !scaled;
         // The band of the unscaled ratio mode stands in the band column of the
         // analysis sheets, where the ratio chart takes it from (dc + 5 when there
@@ -98,7 +98,7 @@ void WriteForFigureSheet() {
         mean(15, 1, "1", 1);
         mean(17, 4, "-1", 3);
         mean(17, 1, "2", 3);
-        if (variantText(rs.SampleType) == "Inclusion") {
+        if (rs.SampleType.is(SampleKind::Inclusion)) {
           mean(16, 4, "-2", 2);
           mean(16, 1, "1", 2);
         }

@@ -26,7 +26,7 @@ void WriteFractFactorColumns() {
   const int last = g.F0 + g.S - 1;
 
   // A failing write abandons the procedure; the caller goes on.
-  t.setValue(g.H, cA, sheet::Value(variantText(rs.IsotopeSystem) + " FF_Used"));
+  t.setValue(g.H, cA, sheet::Value(std::string(kindText(rs.IsotopeSystem)) + " FF_Used"));
   detail::writeFormula(t, g.H - 1, cA, "=if(R1C=\"\"," + frame::quotedRef(CellId::AnalyteFFMethod) + ",R1C)");
   detail::writeFormula(t, g.F0, cA, last, cA,
                        "=IF(R" + H1 + "C=0,RC" + own + ",IF(R" + H1 + "C=1,SUMIF(R" + F0 + "C3:R" + L + "C3,3,R" +

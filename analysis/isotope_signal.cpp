@@ -75,8 +75,8 @@ namespace detail {
 void isotopeSignalInputs(const sheet::Sheet& s, IntervalInputs& in) {
   if (!frame::isotopeRatioType()) return;
   const RunState& rs = run();
-  const std::string make = variantText(rs.InstrumentMake);
-  in.multiCollector = make == "Neptune" || make == "Nu Plasma";
+  const InstrumentMake make = rs.InstrumentMake;
+  in.multiCollector = make == InstrumentMake::Neptune || make == InstrumentMake::NuPlasma;
   // The denominator of the run's first ratio ("176Hf/177Hf": 177Hf), found
   // among the channels as the isotope blocks find their labels.
   const std::string ratio = variantText(rs.RatioName[1]);

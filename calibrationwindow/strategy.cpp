@@ -73,7 +73,7 @@ void WriteInternalStandardContents() {
   }
   calibration::WriteInternalStandardContents(r.InternalStdIndex.value_or(0),
                                              variantText(frame::readCell(book(), CellId::InternalStandard)),
-                                             variantText(r.SampleType), keepTyped);
+                                             r.SampleType.text(), keepTyped);
 }
 
 namespace {

@@ -87,6 +87,88 @@ class StandardTable {
   std::vector<Entry> entries_;
 };
 
+// ---- The text kinds of the run state ------------------------------------------
+// Members that hold one of a fixed set of texts hold it as one of these kinds;
+// the texts themselves stand in the cells of "Information", the settings and
+// the messages exactly as below, and kindText/kindNamed are the one place that
+// turns the one into the other. None is the empty text (nothing chosen yet).
+
+// The data kind of the run ("Information" C16).
+enum class DataKind { None, Laser, Solution };  // "", "LaserData", "SolutionData"
+// The element of the isotope system ("Information" G16, the element box of the main setting window).
+enum class IsotopeSystem { None, Li, Sr, Nd, Hf, Os, Pb };  // "", "Li", "Sr", "Nd", "Hf", "Os", "Pb"
+// The instrument make, which is also the dialect of its raw data ("Information"
+// C19, the makes of CommonParameters\ICPMSInstrument.txt).
+enum class InstrumentMake {
+  None,             // ""
+  Agilent,          // "Agilent"
+  Attom,            // "Attom"
+  Elan,             // "Elan"
+  NuPlasma,         // "Nu Plasma"
+  ThermoX2,         // "Thermo X2"
+  ThermoXSeriesII,  // "Thermo X Series II"
+  ICapQ,            // "iCAP Q"
+  Optimass,         // "Optimass"
+  Neptune,          // "Neptune"
+  Varian,           // "Varian"
+  POEMS3,           // "POEMS3"
+};
+
+// The text of a kind ("" for None).
+std::string_view kindText(DataKind k);
+std::string_view kindText(IsotopeSystem k);
+std::string_view kindText(InstrumentMake k);
+
+// The kind whose text is exactly `text` ("" is None), none for any other text.
+template <class Kind>
+std::optional<Kind> kindNamed(std::string_view text);
+
+// The kind a value read from outside the program names (a cell of a saved
+// workbook, a list or settings file): an empty value is None; any other value
+// that names no kind is bad input, an InputFailure that names `source` (the
+// file and the place) and the text.
+template <class Kind>
+Kind kindFrom(const Variant& value, const std::string& source);
+
+// The value of a kind in a cell: empty for None, else its text.
+template <class Kind>
+Variant kindCell(Kind k) {
+  return k == Kind::None ? Variant() : Variant(std::string(kindText(k)));
+}
+
+// The sample type ("Information" C10): the analyst's own text (the sample type
+// box takes any text; a laboratory's reference-value table knows its own
+// matrices by name), and the kind the program tells apart by it, exactly by
+// the text; every other text is of the kind Other.
+enum class SampleKind {
+  Other,
+  Carbonate,              // "Carbonate"
+  Sulfide,                // "Sulfide"
+  Metal,                  // "Metal"
+  Fluoride,               // "Fluoride"
+  Inclusion,              // "Inclusion"
+  PrecipitationParticle,  // "Precipitation particle"
+};
+class SampleType {
+ public:
+  SampleType() = default;
+  explicit SampleType(std::string text);
+  // A cell's value: its text as "&" prints it (empty for an empty cell).
+  static SampleType fromCell(const Variant& value);
+  const std::string& text() const noexcept { return text_; }
+  SampleKind kind() const noexcept { return kind_; }
+  bool is(SampleKind k) const noexcept { return kind_ == k; }
+  // The inclusion layout of the windows and sheets: "Inclusion" or "Precipitation particle".
+  bool inclusionLayout() const noexcept { return is(SampleKind::Inclusion) || is(SampleKind::PrecipitationParticle); }
+  // The value in a cell: empty for the empty text, else the text.
+  Variant cell() const { return text_.empty() ? Variant() : Variant(text_); }
+  bool operator==(const SampleType& o) const noexcept { return text_ == o.text_; }
+
+ private:
+  std::string text_;
+  SampleKind kind_ = SampleKind::Other;
+};
+
 // An analysis of the run (entry i of `AnalysisTable`, i = 1 to `AnalysisNum` in list order).
 struct AnalysisEntry {
   Variant name;          // the analysis name, which is its sheet's name
@@ -337,14 +419,14 @@ struct RunState {
   Variant ReportFileName;
 
   // ---- Calculation type and run identity ------------------------------------
-  Variant DataKind;
+  peltrix::DataKind DataKind = peltrix::DataKind::None;
   std::string ProDataType;
-  Variant IsotopeSystem;
+  peltrix::IsotopeSystem IsotopeSystem = peltrix::IsotopeSystem::None;
   Variant CalcCode;
   Variant AcquisitionYear;
   Variant RunName;
-  Variant InstrumentMake;
-  Variant SampleType;
+  peltrix::InstrumentMake InstrumentMake = peltrix::InstrumentMake::None;
+  peltrix::SampleType SampleType;
   std::string CalibrationStrategy;
   Variant InternalStandard;
   Variant NISCaption;

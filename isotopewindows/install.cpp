@@ -125,15 +125,16 @@ ScreenOff::~ScreenOff() { frame::spreadsheetView().screenUpdating = true; }
 
 bool isotopeRatioRun() {
   const RunState& r = run();
-  return !variantIsBlank(r.IsotopeSystem) && r.ProDataType == variantText(r.IsotopeSystem) + "IsoRatio";
+  return r.IsotopeSystem != IsotopeSystem::None &&
+         r.ProDataType == std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
 }
 
 bool englishInterface() { return shell::EnglishInterface(); }
 
 std::string analyteCaption(const std::string& name) {
   const RunState& r = run();
-  return variantText(r.FFMethodCaption) + " (" + variantText(r.IsotopeSystem) + (name.empty() ? "" : " | " + name) +
-         ")";
+  return variantText(r.FFMethodCaption) + " (" + std::string(kindText(r.IsotopeSystem)) +
+         (name.empty() ? "" : " | " + name) + ")";
 }
 
 std::string interferenceCaption(const std::string& name) {

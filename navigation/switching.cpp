@@ -192,14 +192,14 @@ void SelectAnalysis(ui::Window& w) {
 
     w.get<ui::CheckBox>("GrandAveBK").setChecked(variantEquals(as->value(1, 2), Variant(1)));
 
-    if (variantEquals(r.SampleType, Variant("Inclusion"))) {
+    if (r.SampleType.is(SampleKind::Inclusion)) {
       if (navigationHooks().LoadDataForInclusion) navigationHooks().LoadDataForInclusion(1);
       w.get<ui::CheckBox>("CheckSTD").setChecked(false);
     }
 
     analysis::WriteForFigureSheet();
 
-    const std::string isoRatioType = variantText(r.IsotopeSystem) + "IsoRatio";
+    const std::string isoRatioType = std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
     if (r.ProDataType == "LaserElementContent") {
       w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(100 + n, 7), "0.00"));
       w.get<ui::TextBox>("TotalMetalOxide").setText(variantText(info.value(100 + n, 6)));
@@ -207,7 +207,7 @@ void SelectAnalysis(ui::Window& w) {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);
       CheckZirconStandard();
-    } else if (!variantIsBlank(r.IsotopeSystem) && r.ProDataType == isoRatioType) {
+    } else if (r.IsotopeSystem != IsotopeSystem::None && r.ProDataType == isoRatioType) {
       callHook(navigationHooks().ChangeFractionationFactor);
       const Variant ratio = calculationSheet("Report").value(n + 2, 5);
       w.get<ui::TextBox>("Concordance").setText(ratio.isError() ? std::string("Error")
@@ -280,7 +280,7 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
   for (const char* name : {"HostStart", "HostEnd", "BKStart", "BKEnd", "SignalStart", "SignalEnd"})
     ignoreFailure([&] { bar(w, name).setMax(barNumber(r.SliceNum)); });
   const int header = r.HeaderRow;
-  if (variantEquals(r.SampleType, Variant("Inclusion"))) {
+  if (r.SampleType.is(SampleKind::Inclusion)) {
     eachIgnoringFailure({
         [&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); },
         [&] { bar(w, "HostEnd").setValue(barNumber(Variant(variantNumber(cell(header - 1, 1)) - header))); },

@@ -153,7 +153,7 @@ void feStep(Sheet& es, std::int32_t fe) {
   const std::string form = ref(MatrixForm);
   // Rows 11 on stand beside the rows of the analyses.
   const std::string feRatio = analysisRef(ac::kFeRatio, frame::analysisRow(1) - 11);
-  if (variantText(rs.SampleType) == "Sulfide") {
+  if (rs.SampleType.is(SampleKind::Sulfide)) {
     applyWrites(es, {
         valueAt(10, fcol, "FeSx/Fe"),
         valueAt(5, fe, "FeSx"),
@@ -177,7 +177,7 @@ void feStep(Sheet& es, std::int32_t fe) {
                           "({Fe}+{O}),1))")),
     });
   }
-  if (variantText(rs.SampleType) != "Inclusion") return;
+  if (!rs.SampleType.is(SampleKind::Inclusion)) return;
 
   // The inclusions: their matrix form, and the Fe ratio Y of each inclusion (column Y of its analysis row).
   const std::int32_t H = g.summaryHostRow, I = g.summaryInclValueRow;
@@ -315,7 +315,7 @@ void CalculateElementContents() {
     }
   }
 
-  if (variantText(rs.SampleType) == "Inclusion") inclusionStep(es, calc);
+  if (rs.SampleType.is(SampleKind::Inclusion)) inclusionStep(es, calc);
   if (rs.ProDataType == "LaserElementContent") feStep(es, fe);
 
   // A channel that no standard shows a signal for has no content: its columns

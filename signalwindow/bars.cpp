@@ -357,7 +357,8 @@ void resetIntervalClick() {
 
 bool isotopeRatioRun() {
   const RunState& r = run();
-  return !variantIsBlank(r.IsotopeSystem) && r.ProDataType == variantText(r.IsotopeSystem) + "IsoRatio";
+  return r.IsotopeSystem != IsotopeSystem::None &&
+         r.ProDataType == std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
 }
 
 sheet::Sheet& currentAnalysisSheet(Window& w) {

@@ -46,7 +46,7 @@ class Rescale : public ::testing::Test {
     r.ExcelBook = book;
     r.WorkbookName = Value("Run1");
     r.ProDataType = type;
-    r.IsotopeSystem = Value(system);
+    r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
     r.IsotopeNum = 3;
     r.DataColNum = 5;

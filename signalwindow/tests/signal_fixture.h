@@ -64,9 +64,9 @@ class SignalFixture : public RunWorkbookTest {
     RunState& r = run();
     r.WorkbookName = Value("Run1");
     r.ProDataType = shape.type;
-    r.IsotopeSystem = Value(shape.system);
-    r.SampleType = Value(shape.sampleType);
-    r.InstrumentMake = Value(shape.make);
+    r.IsotopeSystem = kindNamed<IsotopeSystem>(shape.system).value();
+    r.SampleType = SampleType(shape.sampleType);
+    r.InstrumentMake = kindNamed<InstrumentMake>(shape.make).value();
     r.OnlineMode = shape.online != 0;
     r.SinglePulseMode = shape.singlePulse != 0;
     r.UILanguage = Value("English");
