@@ -40,7 +40,7 @@ namespace {
 // floor is the lowest the counts allow; a channel that dwells longer than the
 // others gets a floor above its own limit by that ratio. The detection limit is
 // three times the sigma: the floor enters as a third.
-std::string backgroundSigmaWithFloor(const std::string& q, const detail::Geometry& g) {
+std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeometry& g) {
   constexpr double k = 1.645;
   const std::string signalReadings = "COUNTIF(" + q + "!R" + str(g.F0) + "C3:R" + str(g.L) + "C3,3)";
   const std::string dwellLine = q + "!R" + str(g.F0 - 1) + "C";
@@ -59,8 +59,8 @@ void SummaryCalculatedData() {
         setProgress("Summarizing All Analyses in One Sheet!");
         sheet::Sheet& calc = detail::sheetNamed("Calculation");
         sheet::Sheet& info = detail::sheetNamed("Information");
-        const detail::Geometry g = detail::geometry();
-        const int n = g.n, E = g.E, ff = g.ff, dc = g.dataCol, K = g.K();
+        const frame::RunGeometry g = frame::runGeometry();
+        const int n = g.n, E = g.E, ff = g.ff, dc = g.D, K = g.interferenceCol();
         const int N = rs.AnalysisNum;
         const int R = detail::whole(rs.BlockOffset);
         const std::string& type = rs.ProDataType;

@@ -25,8 +25,8 @@ void WriteForFigureSheet() {
       [&] {
         sheet::Sheet& ff = detail::sheetNamed("ForFigure");
         sheet::Sheet& info = detail::sheetNamed("Information");
-        const detail::Geometry g = detail::geometry();
-        const int n = g.n, dc = g.dataCol, ffNum = g.ff, H = g.H, F0 = g.F0;
+        const frame::RunGeometry g = frame::runGeometry();
+        const int n = g.n, dc = g.D, ffNum = g.ff, H = g.H, F0 = g.F0;
         const int band = dc + ffNum + 5;
         const int curveCol = dc + ffNum + 6;
         const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));

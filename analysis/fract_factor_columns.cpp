@@ -18,11 +18,11 @@ using frame::CellId;
 void WriteFractFactorColumns() {
   const RunState& rs = run();
   sheet::Sheet& t = detail::sheetNamed(detail::analysisName(1));
-  const detail::Geometry g = detail::geometry();
+  const frame::RunGeometry g = frame::runGeometry();
   const std::string H1 = detail::str(g.H - 1), H2 = detail::str(g.H - 2);
   const std::string F0 = detail::str(g.F0), L = detail::str(g.F0 + g.S - 1);
-  const std::string own = detail::str(g.dataCol + 5), ownInterf = detail::str(g.dataCol + 6);
-  const int cA = g.K() + 6, cI = g.K() + 7;
+  const std::string own = detail::str(g.D + 5), ownInterf = detail::str(g.D + 6);
+  const int cA = g.interferenceCol() + 6, cI = g.interferenceCol() + 7;
   const int last = g.F0 + g.S - 1;
 
   // A failing write abandons the procedure; the caller goes on.

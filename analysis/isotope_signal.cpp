@@ -93,7 +93,7 @@ void isotopeSignalInputs(const sheet::Sheet& s, IntervalInputs& in) {
 
 namespace {
 
-std::vector<double> channelReadings(const sheet::Sheet& s, int col, const Geometry& g) {
+std::vector<double> channelReadings(const sheet::Sheet& s, int col, const frame::RunGeometry& g) {
   std::vector<double> v;
   v.reserve(static_cast<std::size_t>(std::max(0, g.S)));
   for (int r = g.F0; r < g.F0 + g.S; ++r) {
