@@ -211,7 +211,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
 
   import::ComputeCalibrationBlockRows();
   import::WriteAnalysisTable();
-  r.NISCaption = r.CalibrationStrategy == "MCF Data" ? r.NormalizingEleCaption : r.InternalStdEleCaption;
+  r.Captions[Caption::NIS] =
+      r.Captions[r.CalibrationStrategy == "MCF Data" ? Caption::NormalizingEle : Caption::InternalStdEle];
   if (r.ExcelApp != nullptr) r.ExcelApp->setCalculation(sheet::CalcMode::Automatic);
 }
 

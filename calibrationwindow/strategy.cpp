@@ -38,7 +38,7 @@ void markStrategy(const char* item) {
 
 std::string nisCaption() {
   const RunState& r = run();
-  return variantText(r.NISCaption) + "/" + variantText(r.InternalStandard);
+  return r.Captions[Caption::NIS] + "/" + variantText(r.InternalStandard);
 }
 
 using frame::CellId;
@@ -84,7 +84,7 @@ void putAllComponentsInForce() {
   RunState& r = run();
   navigation::calculationWorkbook();
   markStrategy("AYCFData");
-  r.NISCaption = r.NormalizingEleCaption;
+  r.Captions[Caption::NIS] = r.Captions[Caption::NormalizingEle];
   r.CalibrationStrategy = calibration::kTagAllComponents;
   auto& nis = C<CheckBox>("ChooseNIS");
   nis.setEnabled(true);
@@ -151,10 +151,10 @@ void ESISDataClick() {
       return;
     }
     markStrategy("ESISData");
-    const Variant previousCaption = r.NISCaption;
+    const std::string previousCaption = r.Captions[Caption::NIS];
     const bool wasEnabled = nis.enabled();
     const std::string wasCaption = nis.caption();
-    r.NISCaption = r.InternalStdEleCaption;
+    r.Captions[Caption::NIS] = r.Captions[Caption::InternalStdEle];
     nis.setEnabled(true);
     nis.setCaption(nisCaption());
     // The count of the analyses with a content stands in a cell of its own;
@@ -170,7 +170,7 @@ void ESISDataClick() {
     // strategy is not applied until each has one.
     const std::vector<int> missing = calibration::AnalysesWithoutInternalStandardContent();
     if (!missing.empty()) {
-      r.NISCaption = previousCaption;
+      r.Captions[Caption::NIS] = previousCaption;
       nis.setEnabled(wasEnabled);
       nis.setCaption(wasCaption);
       markStrategyInForce();
@@ -217,7 +217,7 @@ void ChooseNISClick() {
     if (!nis.checked()) {
       clearElementCells();
       if (solutionRun()) {
-        nis.setCaption(variantText(r.NISCaption));
+        nis.setCaption(r.Captions[Caption::NIS]);
         return;
       }
       // Without the element no internal-standard normalisation computes: the
@@ -227,7 +227,7 @@ void ChooseNISClick() {
       if (internalStandardInForce())
         leaveInternalStandardStrategy("The internal-standard element was taken away (its box cleared): "
                                       "internal-standard normalisation has no element now.");
-      nis.setCaption(variantText(r.NISCaption));
+      nis.setCaption(r.Captions[Caption::NIS]);
       return;
     }
     auto& elements = C<ComboBox>("ElementName");
@@ -268,12 +268,12 @@ void DeleteEleClick() {
   if (solutionRun()) return;
   reported("Deleting or adding the isotope", [&] {
     ui::MenuItem& item = M("DeleteEle");
-    if (item.caption() == variantText(r.DeleteIsotopeCaption)) {
+    if (item.caption() == r.Captions[Caption::DeleteIsotope]) {
       calibration::RemoveIsotopeFromCalibration(activeColumn());
-      item.setCaption(variantText(r.AddIsotopeCaption));
+      item.setCaption(r.Captions[Caption::AddIsotope]);
     } else {
       calibration::RestoreIsotopeToCalibration(activeColumn());
-      item.setCaption(variantText(r.DeleteIsotopeCaption));
+      item.setCaption(r.Captions[Caption::DeleteIsotope]);
     }
   });
 }

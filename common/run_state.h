@@ -169,6 +169,35 @@ class SampleType {
   SampleKind kind_ = SampleKind::Other;
 };
 
+// ---- Captions ------------------------------------------------------------------
+// The texts of the windows' controls that the procedures set and compare (a
+// menu that reads "Show ..." or "Hide ..." as it stands, the label of the
+// normalising or internal-standard element), in the interface language: one
+// table keyed by the control's caption, set when the captions are applied
+// (shell/captions.cpp) and read wherever a control shows one. NIS is the
+// caption of the element label of the run at hand.
+enum class Caption {
+  ShowActiveAnalysis, HideActiveAnalysis, ShowInformationSheet, HideInformationSheet, ShowCalibrationSheet,
+  HideCalibrationSheet, ShowCalculationSheet, HideCalculationSheet, ShowElementSummarySheet,
+  HideElementSummarySheet, ShowForFigureSheet, HideForFigureSheet, ShowRVSheet, HideRVSheet, ShowRawData,
+  HideRawData, ShowLastReportSheet, HideLastReportSheet, ShowIsoStandards, HideIsoStandards, ShowEleStandards,
+  HideEleStandards, ShowStdResults, HideStdResults, AddIsotope, DeleteIsotope, Shown, Hidden, NormalizingEle,
+  InternalStdEle, IntegratingTime, ParaInfor, DeleteAll, Delete, Add, AddAllStd, AllElements, PreferredRatio1s,
+  FFMethod, RorFR, CalculatedbySTD, MeasuredbySTD, HfRatioPlot, AgeEHfPlot, HostSubtractHelpText,
+  InclusionSetupHelpText, DisplaySettings, SwitchToSignalSelection, RatioAgeUncert, ShowUThPbAge, ShowIsotopeRatios,
+  AgeUncertainty, REEPatterns, HideREEPatterns, ShowREEPatterns, ShowResults, SaveExport, SaveCurrentFile,
+  FormatReportData, FormatReportCover, FormatChargingNotice, ExportIntensity, ExportReport, ExportREE, NIS,
+  Count  // the number of captions, not a caption
+};
+class CaptionTable {
+ public:
+  std::string& operator[](Caption c) { return texts_.at(static_cast<std::size_t>(c)); }
+  const std::string& operator[](Caption c) const { return texts_.at(static_cast<std::size_t>(c)); }
+
+ private:
+  std::array<std::string, static_cast<std::size_t>(Caption::Count)> texts_{};
+};
+
 // An analysis of the run (entry i of `AnalysisTable`, i = 1 to `AnalysisNum` in list order).
 struct AnalysisEntry {
   Variant name;          // the analysis name, which is its sheet's name
@@ -429,7 +458,6 @@ struct RunState {
   peltrix::SampleType SampleType;
   std::string CalibrationStrategy;
   Variant InternalStandard;
-  Variant NISCaption;
 
   // ---- Report and sample identity -------------------------------------------
   Variant AnalyzerName;
@@ -514,34 +542,9 @@ struct RunState {
   Variant UILanguage;
   int RecordsShown = 0;
   std::string MsgTitle;
-  Variant ShowActiveAnalysisCaption, HideActiveAnalysisCaption;
-  Variant ShowInformationSheetCaption, HideInformationSheetCaption;
-  Variant ShowCalibrationSheetCaption, HideCalibrationSheetCaption;
-  Variant ShowCalculationSheetCaption, HideCalculationSheetCaption;
-  Variant ShowElementSummarySheetCaption, HideElementSummarySheetCaption;
-  Variant ShowForFigureSheetCaption, HideForFigureSheetCaption;
-  Variant ShowRVSheetCaption, HideRVSheetCaption;
-  Variant ShowRawDataCaption, HideRawDataCaption;
-  Variant ShowLastReportSheetCaption, HideLastReportSheetCaption;
-  Variant ShowIsoStandardsCaption, HideIsoStandardsCaption;
-  Variant ShowEleStandardsCaption, HideEleStandardsCaption;
-  Variant ShowStdResultsCaption, HideStdResultsCaption;
-  Variant AddIsotopeCaption, DeleteIsotopeCaption;
-  Variant ShownCaption, HiddenCaption;
-  Variant NormalizingEleCaption, InternalStdEleCaption;
-  Variant IntegratingTimeCaption, ParaInforCaption;
-  Variant DeleteAllCaption, DeleteCaption, AddCaption, AddAllStdCaption, AllElementsCaption;
-  Variant PreferredRatio1sCaption, FFMethodCaption, RorFRCaption;
-  Variant CalculatedbySTDCaption, MeasuredbySTDCaption;
-  Variant HfRatioPlotCaption, AgeEHfPlotCaption;
-  Variant HostSubtractHelpText, InclusionSetupHelpText;
-  // Texts only the Chinese window tables use.
-  Variant DisplaySettingsCaption, SwitchToSignalSelectionCaption, RatioAgeUncertCaption;
-  Variant ShowUThPbAgeCaption, ShowIsotopeRatiosCaption, AgeUncertaintyCaption;
-  Variant REEPatternsCaption, HideREEPatternsCaption, ShowREEPatternsCaption;
-  Variant ShowResultsCaption, SaveExportCaption, SaveCurrentFileCaption;
-  Variant FormatReportDataCaption, FormatReportCoverCaption, FormatChargingNoticeCaption;
-  Variant ExportIntensityCaption, ExportReportCaption, ExportREECaption;
+  // The captions of the windows' controls in the interface language (set when
+  // the captions are applied), read and set by their key.
+  CaptionTable Captions;
   std::string HelpCaption;
   // The text of the signal window's comment box while the analysis has no note.
   std::string NotePlaceholderCaption = "Please write note here!";

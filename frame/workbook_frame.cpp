@@ -168,7 +168,7 @@ void InitInformationSheet() {
         rs.CalibrationStrategy = "MCF Data";
         rs.ActiveSampNum = 1;
         rs.ActiveEleCol = 5;
-        rs.NISCaption = solution ? rs.InternalStdEleCaption : rs.NormalizingEleCaption;
+        rs.Captions[Caption::NIS] = rs.Captions[solution ? Caption::InternalStdEle : Caption::NormalizingEle];
 
         if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
         const std::string system = std::string(kindText(rs.IsotopeSystem));

@@ -133,13 +133,13 @@ bool englishInterface() { return shell::EnglishInterface(); }
 
 std::string analyteCaption(const std::string& name) {
   const RunState& r = run();
-  return variantText(r.FFMethodCaption) + " (" + std::string(kindText(r.IsotopeSystem)) +
+  return r.Captions[Caption::FFMethod] + " (" + std::string(kindText(r.IsotopeSystem)) +
          (name.empty() ? "" : " | " + name) + ")";
 }
 
 std::string interferenceCaption(const std::string& name) {
   const RunState& r = run();
-  return variantText(r.FFMethodCaption) + " (" + r.InterfElement(1) + r.InterfElement(2) + r.InterfElement(3) +
+  return r.Captions[Caption::FFMethod] + " (" + r.InterfElement(1) + r.InterfElement(2) + r.InterfElement(3) +
          (name.empty() ? "" : " | " + name) + ")";
 }
 

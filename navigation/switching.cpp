@@ -244,8 +244,8 @@ void RefreshAnalysisState(ui::Window& w) {
 
   const Variant plotted = es.value(v, d + 5);
   w.menu("SHActiveAnalysis")
-      .setCaption(variantText(variantEquals(plotted, Variant(0)) ? r.ShowActiveAnalysisCaption
-                                                                  : r.HideActiveAnalysisCaption));
+      .setCaption(r.Captions[variantEquals(plotted, Variant(0)) ? Caption::ShowActiveAnalysis
+                                                                 : Caption::HideActiveAnalysis]);
   if (variantEquals(plotted, Variant(1))) {
     const Variant ratio = es.value(v, iso + 5);
     const Variant sigma = es.value(u, iso + 5);

@@ -390,7 +390,7 @@ void refreshResults(bool signalHandler) {
 void UpdateIntegratingTimeLabel() {
   Window& w = ChooseIntegral();
   RunState& r = run();
-  const std::string prefix = variantText(r.IntegratingTimeCaption);
+  const std::string prefix = r.Captions[Caption::IntegratingTime];
   const int inte = bar(w, "InteTime").value();
   const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
   auto& label = w.get<ui::Label>("CheckTime");

@@ -282,7 +282,7 @@ void FormLoad(ui::Window& w) {
   ignoreFailure([&] {
     auto& box = w.get<ui::CheckBox>("SHElement");
     box.setChecked(!variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
-    box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+    box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
   });
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
 
@@ -353,11 +353,11 @@ void FormLoad(ui::Window& w) {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int col = geo.D + 6;
     if (variantEquals(es.value(1, col), Variant(1))) {
-      w.menu("SHEStandards").setCaption(variantText(r.ShowEleStandardsCaption));
+      w.menu("SHEStandards").setCaption(r.Captions[Caption::ShowEleStandards]);
       w.menu("SHEStandards").setChecked(true);
     }
     if (variantEquals(es.value(2, col), Variant(1))) {
-      w.menu("SHIStandards").setCaption(variantText(r.ShowIsoStandardsCaption));
+      w.menu("SHIStandards").setCaption(r.Captions[Caption::ShowIsoStandards]);
       w.menu("SHIStandards").setChecked(true);
     }
     upbCompanion(chartW, chartH);

@@ -150,7 +150,7 @@ void elementListClick(Window& w) {
           // when the state stays as it was (no Click).
           auto& box = w.get<ui::CheckBox>("SHElement");
           box.setChecked(!variantIsBlank(ff->value(1, col)));
-          box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+          box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
         },
     });
   }

@@ -35,7 +35,7 @@ Snapshot restoredMembers() {
       {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", r.InternalStandard},
       {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
       {"FixedIntegrationTime", r.FixedIntegrationTime}, {"ReadingRate", Variant(double(r.ReadingRate))},
-      {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.NISCaption},
+      {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.Captions[Caption::NIS]},
       {"BlockOffset", r.BlockOffset}, {"CalcFirstRow", r.CalcFirstRow}, {"CalcDriftRow", r.CalcDriftRow},
       {"SummaryValueRow", r.SummaryValueRow}, {"SummaryLODRow", r.SummaryLODRow}, {"CaliSlopeRow", r.CaliSlopeRow},
       {"CaliInterceptRow", r.CaliInterceptRow}};

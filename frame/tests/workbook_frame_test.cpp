@@ -81,8 +81,8 @@ class FrameTest : public ::testing::Test {
     RunState& rs = run();
     rs.AppFolder = Variant(frameSourceDir().string());
     rs.MsgTitle = "Information";
-    rs.NormalizingEleCaption = Variant("Normalizing element");
-    rs.InternalStdEleCaption = Variant("Internal standard");
+    rs.Captions[Caption::NormalizingEle] = "Normalizing element";
+    rs.Captions[Caption::InternalStdEle] = "Internal standard";
     rs.FilePrefix = Variant("0012");
     rs.RawDataFolder = Variant("/data/run1");
     rs.SampleOwner = Variant("=HYPERLINK(\"x\")");
@@ -147,7 +147,7 @@ TEST_F(FrameTest, SolutionFrameMatchesTheFixedCells) {
   InitInformationSheet();
   EXPECT_TRUE(services().shownMessages.empty());
   checkGolden("information_solution.txt");
-  EXPECT_EQ(variantText(run().NISCaption), "Internal standard");
+  EXPECT_EQ(run().Captions[Caption::NIS], "Internal standard");
 }
 
 // Row 77 holds the ratio columns of each isotope system once a calculation

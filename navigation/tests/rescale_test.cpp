@@ -57,8 +57,8 @@ class Rescale : public ::testing::Test {
     r.AnalysisTable(1).name = Value("A1");
     r.AnalysisTable(2).name = Value("A2");
     r.ActiveSampNum = 1;
-    r.AgeEHfPlotCaption = Value("Age-eHf(t) plot");
-    r.HfRatioPlotCaption = Value("Plot of measured 176/177Hf ratios vs. reference values");
+    r.Captions[Caption::AgeEHfPlot] = "Age-eHf(t) plot";
+    r.Captions[Caption::HfRatioPlot] = "Plot of measured 176/177Hf ratios vs. reference values";
     charts().resize(5);
     r.ChartObjectIndex(2) = 2;
     r.ChartObjectIndex(3) = 3;

@@ -70,11 +70,11 @@ class SignalFixture : public RunWorkbookTest {
     r.OnlineMode = shape.online != 0;
     r.SinglePulseMode = shape.singlePulse != 0;
     r.UILanguage = Value("English");
-    r.IntegratingTimeCaption = Value("Integrating time: ");
-    r.ShowEleStandardsCaption = Value("Show element standards");
-    r.ShowIsoStandardsCaption = Value("Show isotope standards");
-    r.ShowActiveAnalysisCaption = Value("Show active analysis");
-    r.HideActiveAnalysisCaption = Value("Hide active analysis");
+    r.Captions[Caption::IntegratingTime] = "Integrating time: ";
+    r.Captions[Caption::ShowEleStandards] = "Show element standards";
+    r.Captions[Caption::ShowIsoStandards] = "Show isotope standards";
+    r.Captions[Caption::ShowActiveAnalysis] = "Show active analysis";
+    r.Captions[Caption::HideActiveAnalysis] = "Hide active analysis";
     r.ScrollThreshold = shape.type == "LaserIsotopeAge" ? 30 : 10;
     const int N = shape.analyses, n = shape.channels;
     const int ratios = shape.type == "LaserIsotopeAge" ? 5 : (shape.system.empty() ? 0 : 1);
