@@ -44,7 +44,7 @@ namespace {
 // floor is the lowest the counts allow; a channel that dwells longer than the
 // others gets a floor above its own limit by that ratio. The detection limit is
 // three times the sigma: the floor enters as a third.
-std::string backgroundSigmaWithFloor(const std::string& q, const detail::Geometry& g) {
+std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeometry& g) {
   constexpr double k = 1.645;
   const std::string flag = str(frame::analysis_sheet_columns::kSignalFlag);
   const std::string signalReadings = "COUNTIF(" + q + "!R" + str(g.F0) + "C" + flag + ":R" + str(g.L) + "C" + flag + ",3)";
@@ -67,15 +67,15 @@ void SummaryCalculatedData() {
         setProgress("Summarizing All Analyses in One Sheet!");
         sheet::Sheet& calc = detail::sheetNamed("Calculation");
         sheet::Sheet& info = detail::sheetNamed("Information");
-        const detail::Geometry g = detail::geometry();
-        const int n = g.n, E = g.E, ff = g.ff, dc = g.dataCol, K = g.K();
+        const frame::RunGeometry g = frame::runGeometry();
+        const int n = g.n, E = g.E, ff = g.ff, dc = g.D, K = g.interferenceCol();
         const int N = rs.AnalysisNum;
         const int R = detail::whole(rs.BlockOffset);
         const std::string& type = rs.ProDataType;
         const bool isoType = frame::isotopeRatioType();
-        const bool inclusion = variantText(rs.SampleType) == "Inclusion";
+        const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
         const bool ffRun = type == "CalFractFactor";
-        const std::string system = variantText(rs.IsotopeSystem);
+        const std::string system = std::string(kindText(rs.IsotopeSystem));
         const std::string interf = rs.InterfElement(1);
         const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
         const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };

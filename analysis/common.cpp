@@ -37,20 +37,6 @@ namespace detail {
 
 int whole(const Variant& v) { return static_cast<int>(std::lround(variantNumber(v))); }
 
-Geometry geometry() {
-  const RunState& rs = run();
-  Geometry g;
-  g.n = rs.IsotopeNum;
-  g.E = rs.RatioNum;
-  g.ff = rs.FFNum;
-  g.H = rs.HeaderRow;
-  g.F0 = rs.FirstDataRow;
-  g.S = rs.SliceNum;
-  g.L = rs.LastDataRow;
-  g.dataCol = rs.DataColNum;
-  return g;
-}
-
 sheet::Workbook& book() {
   if (!run().ExcelBook) throw RunFailure("no calculation workbook");
   return *run().ExcelBook;
@@ -99,8 +85,7 @@ std::string interferenceRatioFormula(const std::string& calibrated, const std::s
 }
 
 bool inclusionLayout() {
-  const std::string t = variantText(run().SampleType);
-  return t == "Inclusion" || t == "Precipitation particle";
+  return run().SampleType.inclusionLayout();
 }
 
 bool fractionFactorLayout() { return !inclusionLayout() && run().ProDataType == "CalFractFactor"; }

@@ -23,23 +23,6 @@ namespace peltrix::analysis::detail {
 // Whole number of a run-state member (empty -> 0).
 int whole(const Variant& v);
 
-// The shared geometry of the analysis sheets, read from the run state.
-//  n channels in columns 5..n+4, E ratio columns, ff fractionation-factor
-//  columns, header row H, first reading row F0, S readings, last reading row L.
-// Interval positions count readings from F0: position p is row base() + p.
-struct Geometry {
-  int n = 0, E = 0, ff = 0, H = 0, F0 = 0, S = 0, L = 0, dataCol = 0;
-  // The right-hand region of the isotope blocks (background-subtracted copies
-  // from column bgOffset() + 5, interference and factor columns from K()) moves
-  // right when it would meet the last INTNum flag column (few channels, e.g. a
-  // Sr run of exactly five channels); otherwise the shift is 0.
-  int rightShift() const { return frame::isotopeBlockShift(n, E, ff); }
-  int bgOffset() const { return 3 * n + rightShift(); }
-  int K() const { return 4 * n + E + ff + rightShift(); }
-  int base() const { return F0 - 1; }
-};
-Geometry geometry();
-
 // The last row that the counts and ranges of the readings end at in a run of
 // ordinary analyses; a run with a longer analysis reaches its last reading
 // (LastReadingRow), at most row kReadingRowLimit.
@@ -154,14 +137,14 @@ struct SheetRule {
 SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s, int c0);
 // The same on the geometry g (its S readings from F0), reading nothing but the
 // sheet's stored cells: sheets side by side on threads while nothing writes.
-SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const Geometry& g);
+SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const frame::RunGeometry& g);
 
 // The proposal of one sheet split in two: what it finds (read from the
 // sheet's stored cells and the inputs alone, nothing written or calculated,
 // so that the sheets of the copy loop are planned side by side on threads)
 // and what it writes afterwards on the calling thread.
 struct IntervalInputs {
-  Geometry g;              // S and L of this sheet
+  frame::RunGeometry g;              // S and L of this sheet
   int c0 = 0;              // the first of the rule's five work columns
   bool firstSecond = false;  // the copy loop and reset: the run's default starts after the first second
   int resetStart = 1;        // the reset command: the analyst's background start (C14)
@@ -183,7 +166,7 @@ struct IntervalPlan {
   // What ends the signal at ablationEnd, as the sheet's note says it (empty: the ablation's end).
   std::string endNote;
 };
-IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const Geometry& g);
+IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g);
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in);
 
 // The isotope-ratio runs' part of the proposal (isotope_signal.cpp). The

@@ -26,8 +26,8 @@ void WriteForFigureSheet() {
       [&] {
         sheet::Sheet& ff = detail::sheetNamed("ForFigure");
         sheet::Sheet& info = detail::sheetNamed("Information");
-        const detail::Geometry g = detail::geometry();
-        const int n = g.n, dc = g.dataCol, ffNum = g.ff, H = g.H, F0 = g.F0;
+        const frame::RunGeometry g = frame::runGeometry();
+        const int n = g.n, dc = g.D, ffNum = g.ff, H = g.H, F0 = g.F0;
         const int band = dc + ffNum + 5;
         const int curveCol = dc + ffNum + 6;
         const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));
@@ -39,9 +39,9 @@ void WriteForFigureSheet() {
         const int last = F0 + rs.SliceNum - 1;
 
         const std::string& type = rs.ProDataType;
-        const std::string make = variantText(rs.InstrumentMake);
+        const InstrumentMake make = rs.InstrumentMake;
         const bool ratioTypes = frame::isotopeRatioType() || type == "LaserIsotopeAge";
-        const bool scaled = ratioTypes && (make == "Neptune" || make == "Nu Plasma");
+        const bool scaled = ratioTypes && (make == InstrumentMake::Neptune || make == InstrumentMake::NuPlasma);
         const bool unscaledRatio = ratioTypes && !scaled;
         // The band of the unscaled ratio mode stands in the band column of the
         // analysis sheets, where the ratio chart takes it from (dc + 5 when there
@@ -105,7 +105,7 @@ void WriteForFigureSheet() {
         mean(15, 1, "1", 1);
         mean(17, 4, "-1", 3);
         mean(17, 1, "2", 3);
-        if (variantText(rs.SampleType) == "Inclusion") {
+        if (rs.SampleType.is(SampleKind::Inclusion)) {
           mean(16, 4, "-2", 2);
           mean(16, 1, "1", 2);
         }

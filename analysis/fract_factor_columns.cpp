@@ -18,15 +18,15 @@ using frame::CellId;
 void WriteFractFactorColumns() {
   const RunState& rs = run();
   sheet::Sheet& t = detail::sheetNamed(detail::analysisName(1));
-  const detail::Geometry g = detail::geometry();
+  const frame::RunGeometry g = frame::runGeometry();
   const std::string H1 = detail::str(g.H - 1), H2 = detail::str(g.H - 2);
   const std::string F0 = detail::str(g.F0), L = detail::str(g.F0 + g.S - 1);
-  const std::string own = detail::str(g.dataCol + 5), ownInterf = detail::str(g.dataCol + 6);
-  const int cA = g.K() + 6, cI = g.K() + 7;
+  const std::string own = detail::str(g.D + 5), ownInterf = detail::str(g.D + 6);
+  const int cA = g.interferenceCol() + 6, cI = g.interferenceCol() + 7;
   const int last = g.F0 + g.S - 1;
 
   // A failing write abandons the procedure; the caller goes on.
-  t.setValue(g.H, cA, sheet::Value(variantText(rs.IsotopeSystem) + " FF_Used"));
+  t.setValue(g.H, cA, sheet::Value(std::string(kindText(rs.IsotopeSystem)) + " FF_Used"));
   detail::writeFormula(t, g.H - 1, cA, "=if(R1C=\"\"," + frame::quotedRef(CellId::AnalyteFFMethod) + ",R1C)");
   detail::writeFormula(t, g.F0, cA, last, cA,
                        "=IF(R" + H1 + "C=0,RC" + own + ",IF(R" + H1 + "C=1,SUMIF(R" + F0 + "C3:R" + L + "C3,3,R" +

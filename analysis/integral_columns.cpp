@@ -16,8 +16,8 @@ using sheet::Value;
 
 void WriteIntegralColumns(frame::AnalysisSheet& t) {
   const RunState& rs = run();
-  const detail::Geometry g = detail::geometry();
-  const int cInt = g.dataCol + g.ff + 5;
+  const frame::RunGeometry g = frame::runGeometry();
+  const int cInt = g.D + g.ff + 5;
   const int flags = g.E + g.ff;  // one flag column per ratio and factor column
   const int first = g.F0, last = g.F0 + g.S - 1;
   const std::string k = str(flags + 1);

@@ -121,10 +121,10 @@ bool runStartsAfterFirstSecond() {
 
 namespace detail {
 
-IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const Geometry& g) {
+IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g) {
   IntervalInputs in;
   in.g = g;
-  in.c0 = frame::isotopeRatioType() ? g.K() + 14 : g.dataCol + g.ff + 14;
+  in.c0 = frame::isotopeRatioType() ? g.interferenceCol() + 14 : g.D + g.ff + 14;
   in.firstSecondStart = firstSecondReadings(s);
   switch (call) {
     case ProposalCall::Template:
@@ -249,7 +249,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
 int proposeIntervals(std::string_view sheetName, ProposalCall call) {
   RunState& rs = run();
   sheet::Sheet& s = detail::sheetNamed(sheetName);
-  const detail::Geometry g = detail::geometry();
+  const frame::RunGeometry g = frame::runGeometry();
   if (!rs.SubtractBKG) {
     sheet::Sheet& info = detail::sheetNamed("Information");
     const std::string rateText = singleText(rs.ReadingRate);
@@ -295,7 +295,7 @@ namespace {
 
 // The readings of sheet s as the proposal's trace: the mean of its channels
 // per reading, from F0 on for its reading count (NaN where not a number).
-std::vector<double> sheetTrace(sheet::Sheet& s, const Geometry& g, int readings) {
+std::vector<double> sheetTrace(sheet::Sheet& s, const frame::RunGeometry& g, int readings) {
   std::vector<double> x;
   x.reserve(static_cast<std::size_t>(std::max(0, readings)));
   for (int r = g.F0; r < g.F0 + readings; ++r) {
@@ -356,7 +356,7 @@ void checkShortAblations() {
     const Ablation& a = all[static_cast<std::size_t>(i - 1)];
     if (a.s == nullptr || a.end < a.start || !(a.end - a.start + 1 < limit)) continue;
     // Checked again: an end where the laser went on after it moves on.
-    const Geometry g = detail::geometry();
+    const frame::RunGeometry g = frame::runGeometry();
     const std::vector<double> x = sheetTrace(*a.s, g, a.readings);
     const int end = recheckedAblationEnd(x, findMainAblation(x), a.start, a.end);
     if (end != a.end) {

@@ -125,9 +125,9 @@ void writeFlags(Column& flags, Column& dev, int from, int to, int a, int b) {
 
 }  // namespace
 
-SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s, int c0) { return movingDeviationRuleOnSheet(s, c0, geometry()); }
+SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s, int c0) { return movingDeviationRuleOnSheet(s, c0, frame::runGeometry()); }
 
-SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const Geometry& g) {
+SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const frame::RunGeometry& g) {
   const int S = g.S, F0 = g.F0, last = F0 + S - 1;
   const int lo = std::max(1, F0 - 12), hi = last + 12;
   const int w1 = S <= 100 ? 5 : 7;

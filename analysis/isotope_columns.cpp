@@ -17,7 +17,7 @@ using detail::skip;
 using detail::str;
 namespace wf = sheet::worksheet_function;
 
-Block::Block(frame::AnalysisSheet& t) : t_(t), g_(detail::geometry()) {}
+Block::Block(frame::AnalysisSheet& t) : t_(t), g_(frame::runGeometry()) {}
 
 int Block::lookup(const std::string& key, const std::string& label, int lastCol) {
   int c = 0;
@@ -34,15 +34,15 @@ int Block::col(const std::string& key) const {
   return it == cols_.end() ? 0 : it->second;
 }
 
-int placeholderColumn(const detail::Geometry& g, std::string_view expr) {
+int placeholderColumn(const frame::RunGeometry& g, std::string_view expr) {
   const auto offset = [&](std::string_view prefix) -> int {
     const std::string rest(expr.substr(prefix.size()));
     if (rest.empty()) return 0;
     if (rest[0] != '+' && rest[0] != '-') throw std::logic_error("bad placeholder " + std::string(expr));
     return std::stoi(rest);
   };
-  if (expr.starts_with("K")) return g.K() + offset("K");
-  if (expr.starts_with("D")) return g.dataCol + offset("D");
+  if (expr.starts_with("K")) return g.interferenceCol() + offset("K");
+  if (expr.starts_with("D")) return g.D + offset("D");
   if (expr.starts_with("4n")) return g.bgOffset() + g.n + offset("4n");
   if (expr.starts_with("n")) return g.n + offset("n");
   throw std::logic_error("bad placeholder " + std::string(expr));

@@ -30,7 +30,7 @@ class Block {
   explicit Block(frame::AnalysisSheet& t);
 
   frame::AnalysisSheet& analysisSheet() { return t_; }
-  const detail::Geometry& geometry() const { return g_; }
+  const frame::RunGeometry& geometry() const { return g_; }
   int firstRow() const { return g_.F0; }
   int lastRow() const { return g_.F0 + g_.S - 1; }
 
@@ -63,13 +63,13 @@ class Block {
 
  private:
   frame::AnalysisSheet& t_;
-  detail::Geometry g_;
+  frame::RunGeometry g_;
   std::map<std::string, int> cols_;
   std::map<std::string, std::string> constants_;
 };
 
 // Column of a placeholder expression such as "K+6" or "4n+5" (also used by tests).
-int placeholderColumn(const detail::Geometry& g, std::string_view expr);
+int placeholderColumn(const frame::RunGeometry& g, std::string_view expr);
 
 // Shows the stop message (exclamation, OK, MsgTitle) and ends the program.
 [[noreturn]] void stop(const std::string& message);

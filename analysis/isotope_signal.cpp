@@ -75,8 +75,8 @@ namespace detail {
 void isotopeSignalInputs(const frame::AnalysisSheet& s, IntervalInputs& in) {
   if (!frame::isotopeRatioType()) return;
   const RunState& rs = run();
-  const std::string make = variantText(rs.InstrumentMake);
-  in.multiCollector = make == "Neptune" || make == "Nu Plasma";
+  const InstrumentMake make = rs.InstrumentMake;
+  in.multiCollector = make == InstrumentMake::Neptune || make == InstrumentMake::NuPlasma;
   // The denominator of the run's first ratio ("176Hf/177Hf": 177Hf), found
   // among the channels as the isotope blocks find their labels.
   const std::string ratio = variantText(rs.RatioName[1]);
@@ -93,7 +93,7 @@ void isotopeSignalInputs(const frame::AnalysisSheet& s, IntervalInputs& in) {
 
 namespace {
 
-std::vector<double> channelReadings(const frame::AnalysisSheet& s, int col, const Geometry& g) {
+std::vector<double> channelReadings(const frame::AnalysisSheet& s, int col, const frame::RunGeometry& g) {
   std::vector<double> v;
   v.reserve(static_cast<std::size_t>(std::max(0, g.S)));
   for (int r = g.F0; r < g.F0 + g.S; ++r) {

@@ -73,7 +73,7 @@ int readingCount(frame::AnalysisSheet& s, int F0) { return detail::readingSpan(s
 
 // The statistics rows 1 to 9 of analysis sheet s of geometry g (its own
 // readings); the calling thread may be a writer of s alone.
-void writeSignalStatistics(frame::AnalysisSheet& s, const detail::Geometry& g);
+void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g);
 
 // The template's header block and copied rows, taken once from the template
 // on the calling thread and written onto each analysis sheet by whichever
@@ -143,7 +143,7 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
   const int n = rs.IsotopeNum;
   const int templateSlices = rs.TemplateSliceNum;
   const TemplateRows rows(t, F0, H, n, t.usedRange().col2);
-  const detail::Geometry runGeometry = detail::geometry();
+  const frame::RunGeometry runGeometry = frame::runGeometry();
   detail::sheetNamed("Information");  // the proposals' formulas read it
 
   struct Step {
@@ -171,7 +171,7 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
       if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
       st.slices = readingCount(s, F0);
       st.L = F0 + st.slices - 1;
-      detail::Geometry g = runGeometry;
+      frame::RunGeometry g = runGeometry;
       g.S = st.slices;
       g.L = st.L;
       st.in = detail::intervalInputs(s, detail::ProposalCall::CopyLoop, g);
@@ -231,11 +231,13 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
 
 }  // namespace
 
-void WriteSignalStatistics(int i) { writeSignalStatistics(detail::sheetNamed(detail::analysisName(i)), detail::geometry()); }
+void WriteSignalStatistics(int i) {
+  writeSignalStatistics(detail::sheetNamed(detail::analysisName(i)), frame::runGeometry());
+}
 
 namespace {
 
-void writeSignalStatistics(frame::AnalysisSheet& s, const detail::Geometry& g) {
+void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g) {
   const RunState& rs = run();
   const int n = g.n, last = g.n + 4;
   const std::string F0 = str(g.F0), L = str(g.L), H = str(g.H);
@@ -308,16 +310,16 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const detail::Geometry& g) {
     const std::string signalNum = R(stat::kSignalNum);
     put(stat::kSignal, last, "=IF(" + sig3 + "/" + signalNum + "<" + bg + ",0," + sig3 + "/" + signalNum + "-" + bg + ")");
     static_assert(stat::kSignalStd == stat::kSignalSigma + 1 && stat::kSignalNum == stat::kSignalSigma + 2);
-    put(stat::kSignalSigma, g.dataCol + 4, "=R[1]C/SQRT(R[2]C)");
-    put(stat::kSignalStd, g.dataCol + 4, "=" + sigStd);
-    put(stat::kSignalNum, g.dataCol + 4, "=" + cnt3 + "-" + R(stat::kSignalPeaks));
+    put(stat::kSignalSigma, g.D + 4, "=R[1]C/SQRT(R[2]C)");
+    put(stat::kSignalStd, g.D + 4, "=" + sigStd);
+    put(stat::kSignalNum, g.D + 4, "=" + cnt3 + "-" + R(stat::kSignalPeaks));
   }
 
   const bool ratioMeans =
       (frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge") && !rs.SinglePulseMode;
   if (ratioMeans) {
     const std::string k = str(g.E + g.ff + 1);
-    writeFormula(s, stat::kSignal, n + 5, stat::kSignal, g.dataCol + g.ff + 4,
+    writeFormula(s, stat::kSignal, n + 5, stat::kSignal, g.D + g.ff + 4,
                  "=AVERAGEIF(R" + F0 + "C[" + k + "]:R" + L + "C[" + k + "],\"INT\",R" + F0 + "C:R" + L + "C)");
   }
 }
@@ -396,8 +398,8 @@ void CalculateAverageValues(int first, int last) {
         if (type != "OsIsoRatio" && type != "SrIsoRatio" && type != "NdIsoRatio" && type != "HfIsoRatio") return;
         // The sheet's column K + k links to column K + k of "Calculation" less the
         // sheet's shift of the isotope block (the columns there do not move).
-        const detail::Geometry g = detail::geometry();
-        const int K = g.K(), calcK = K - g.rightShift();
+        const frame::RunGeometry g = frame::runGeometry();
+        const int K = g.interferenceCol(), calcK = K - g.rightShift();
         const std::string rb = numberText(variantNumber(type == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref));
         for (int i = 1; i <= N; ++i) {
           current = detail::analysisName(i);

@@ -129,6 +129,11 @@ class Reader {
   }
   // A fixed cell through the cell map: its value, or for a name the text it shows.
   Variant cell(frame::CellId id) { return frame::readCell(wb_, id); }
+  // A fixed cell that holds one of the texts of a kind; any other text is bad input.
+  template <class Kind>
+  Kind kind(frame::CellId id) {
+    return kindFrom<Kind>(cell(id), "cell " + frame::a1(id) + " of \"Information\"");
+  }
   // A cell of the tables of "Information" (analysis rows, chart indices, standards).
   Variant info(int row, int col) { return sheet("Information").value(row, col); }
 
@@ -141,14 +146,14 @@ class Reader {
 void restoreRunState(Reader& rd, const fs::path& folder) {
   using frame::CellId;
   RunState& r = run();
-  r.DataKind = rd.cell(CellId::DataKind);
+  r.DataKind = rd.kind<DataKind>(CellId::DataKind);
   r.ProDataType = variantText(rd.cell(CellId::ProDataType));
   r.RunName = rd.cell(CellId::RunName);
   r.OxideCorrOn = integerOf(rd.cell(CellId::OxideCorrOn));
   r.SaveFolder = rd.cell(CellId::RawDataFolder);
   r.SampleOwner = rd.cell(CellId::SampleOwner);
   r.AnalyzerName = rd.cell(CellId::AnalyzerName);
-  r.InstrumentMake = rd.cell(CellId::InstrumentMake);
+  r.InstrumentMake = rd.kind<InstrumentMake>(CellId::InstrumentMake);
   r.ReopenedWorkbookFolder = folder.string();
   r.FilePrefix = rd.cell(CellId::FilePrefix);
 
@@ -157,7 +162,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.IsotopeNum = countOf(rd.cell(CellId::IsotopeNum));
   r.DataColNum = r.IsotopeNum + r.RatioNum;
   r.BlankNum = integerOf(rd.cell(CellId::BlankNum));
-  r.SampleType = rd.cell(CellId::SampleType);
+  r.SampleType = SampleType::fromCell(rd.cell(CellId::SampleType));
   r.StdAnalysisNum = integerOf(rd.cell(CellId::StdAnalysisNum));
   r.StdNum = integerOf(rd.cell(CellId::StdNum));
   r.EleStdNum = integerOf(rd.cell(CellId::EleStdNum));
@@ -165,7 +170,9 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.IsoStdNum = integerOf(rd.cell(CellId::IsoStdNum));
   r.IsoStdAnalysesCounted = !rd.cell(CellId::IsoStdAnalysisNum).isEmpty();
   r.IsoStdAnalysisNum = integerOf(rd.cell(CellId::IsoStdAnalysisNum));
-  r.IsotopeSystem = rd.cell(CellId::IsotopeSystem);
+  // The element of the system, or "SPData" for a single-pulse run (read below).
+  const bool singlePulse = rd.cell(CellId::IsotopeSystem) == Variant("SPData");
+  r.IsotopeSystem = singlePulse ? IsotopeSystem::None : rd.kind<IsotopeSystem>(CellId::IsotopeSystem);
   r.QCAnalysisNum = integerOf(rd.cell(CellId::QCAnalysisNum));
   r.AnalysisNum = countOf(rd.cell(CellId::AnalysisNum));
   const Variant reported = rd.cell(CellId::ReportedSampleNum);
@@ -189,7 +196,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   calibration::loadCalibrationStrategy();
   r.FixedIntegrationTime = rd.cell(CellId::FixedIntegrationTime);
   r.ReadingRate = static_cast<Single>(numberOf(rd.cell(CellId::ReadingRate)));
-  if (rd.cell(CellId::IsotopeSystem) == Variant("SPData")) r.SinglePulseMode = true;
+  if (singlePulse) r.SinglePulseMode = true;
 
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.fullScreen = true;
@@ -205,7 +212,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
 
   import::ComputeCalibrationBlockRows();
   import::WriteAnalysisTable();
-  r.NISCaption = r.CalibrationStrategy == "MCF Data" ? r.NormalizingEleCaption : r.InternalStdEleCaption;
+  r.Captions[Caption::NIS] =
+      r.Captions[r.CalibrationStrategy == "MCF Data" ? Caption::NormalizingEle : Caption::InternalStdEle];
   if (r.ExcelApp != nullptr) r.ExcelApp->setCalculation(sheet::CalcMode::Automatic);
 }
 
@@ -283,7 +291,7 @@ void showResultWindow(Reader& rd, const Variant& timeDriftMarker) {
     ShowResultWindow("CaliFigure");
     return;
   }
-  if (r.DataKind == Variant("SolutionData")) {
+  if (r.DataKind == DataKind::Solution) {
     if (sheet::Sheet* chart = r.ExcelBook->sheet("CaliFigure")) chart->setVisibility(sheet::Visibility::Visible);
     ShowResultWindow("CaliFigure");
     return;
@@ -316,11 +324,13 @@ void endReopening() {
 std::string missingResultParts(sheet::Workbook& wb) {
   const std::string damaged = ": it is not a result of Peltrix, or it was damaged";
   if (wb.sheet("Information") == nullptr) return "it has no sheet \"Information\"" + damaged;
-  const sheet::Value kind = frame::readCell(wb, frame::CellId::DataKind);
-  const bool laser = kind == sheet::Value("LaserData");
-  if (!laser && kind != sheet::Value("SolutionData"))
+  const sheet::Value saved = frame::readCell(wb, frame::CellId::DataKind);
+  const std::optional<DataKind> kind = saved.isText() ? kindNamed<DataKind>(saved.text()) : std::nullopt;
+  const bool laser = kind == DataKind::Laser;
+  if (!laser && kind != DataKind::Solution)
     return "its sheet \"Information\" does not say which kind of result it is (cell " + frame::a1(frame::CellId::DataKind) +
-           " holds \"" + variantText(kind) + "\" where a result holds \"LaserData\" or \"SolutionData\")" + damaged;
+           " holds \"" + variantText(saved) + "\" where a result holds \"" + std::string(kindText(DataKind::Laser)) +
+           "\" or \"" + std::string(kindText(DataKind::Solution)) + "\")" + damaged;
   std::vector<const char*> sheets = {"Information", "Calculation", "R.V.", "Calibration", "Figures", "Report"};
   if (laser) sheets.insert(sheets.end(), {"ForFigure", "SignalSelection", "ElementSummary"});
   std::string missing, all;

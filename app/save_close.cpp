@@ -38,7 +38,7 @@ namespace peltrix::app {
 
 namespace {
 
-bool kindIs(const char* kind) { return run().DataKind.isText() && run().DataKind.text() == kind; }
+bool kindIs(DataKind kind) { return run().DataKind == kind; }
 
 // Activates the window of WorkbookName: the workbook of that name in the
 // spreadsheet instance.
@@ -257,7 +257,7 @@ void ForgetWorkbookFiles() {
 
 fs::path ResultFilePath() {
   const RunState& r = run();
-  if (kindIs("SolutionData"))
+  if (kindIs(DataKind::Solution))
     return resultFile(r.SolutionOutputFolder, variantText(r.FilePrefix) + "_CalibratedData.xlsx");
   return resultFile(r.LaserOutputFolder, variantText(r.RunName) + "_DataSummary.xlsx");
 }
@@ -273,8 +273,8 @@ fs::path SaveWorkingWorkbook() {
     return *WorkbookFile(*active);
   }
   std::string stem;
-  if (kindIs("LaserData")) stem = variantText(r.RunName) + "_DataSummary";
-  else if (kindIs("SolutionData")) stem = variantText(r.FilePrefix) + "_CalibratedData";
+  if (kindIs(DataKind::Laser)) stem = variantText(r.RunName) + "_DataSummary";
+  else if (kindIs(DataKind::Solution)) stem = variantText(r.FilePrefix) + "_CalibratedData";
   else {
     saveInPlace(*active);
     return *WorkbookFile(*active);
@@ -382,9 +382,9 @@ bool CloseSession() {
       sheetOf("ElementSummary").setVisibility(sheet::Visibility::Visible);
   });
   bool saved = true;
-  if (kindIs("SolutionData")) {
+  if (kindIs(DataKind::Solution)) {
     saved = SaveWorkingWorkbookReported();
-  } else if (kindIs("LaserData")) {
+  } else if (kindIs(DataKind::Laser)) {
     ui::ignoreFailure([&] {
       if (r.ProDataType == "LaserElementContent" || variantIsBlank(r.CompanionWorkbookName)) return;
       sheet::Workbook* companion = r.ExcelApp->workbook(variantText(r.CompanionWorkbookName));
@@ -454,7 +454,7 @@ void ExportREEFigures() {
 
 void ShowCalibrationModeNotice() {
   RunState& r = run();
-  if (!kindIs("LaserData")) return;
+  if (!kindIs(DataKind::Laser)) return;
   const std::string& strategy = r.CalibrationStrategy;
   int answer = 0;
   if (strategy != "SEC Data" && variantIsBlank(r.InternalStandard)) {

@@ -104,10 +104,10 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   mainWindowOptions().LaserEleContent = true;
   auto& rs = run();
   rs.AppFolder = Variant((g.folder / "app").string());
-  rs.DataKind = Variant("LaserData");
+  rs.DataKind = DataKind::Laser;
   rs.ProDataType = "LaserElementContent";
-  rs.SampleType = Variant("Silicate");
-  rs.InstrumentMake = Variant("Agilent");
+  rs.SampleType = SampleType("Silicate");
+  rs.InstrumentMake = InstrumentMake::Agilent;
   rs.CalcCode = Variant("EC");
   rs.SubtractBKG = true;
   frame::IstopeRatioParameterInit();

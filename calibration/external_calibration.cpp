@@ -52,8 +52,8 @@ void MakeExternalCalibration() {
                   B8 = g.caliWeightedAveSlopeRow, B9 = g.caliUseFlagRow, B10 = g.caliStdResultRow;
   const long long stdNum = rs.EleStdNum;
   const long long stdAnalysisNum = rs.EleStdAnalysisNum;
-  const bool laser = variantText(rs.DataKind) == "LaserData";
-  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  const bool laser = rs.DataKind == DataKind::Laser;
+  const bool solution = rs.DataKind == DataKind::Solution;
 
   // No external standards: "Report" shows the drift-corrected values.
   if (stdAnalysisNum == 0 && stdNum == 0 && rs.ProDataType != "HfIsoRatio") {

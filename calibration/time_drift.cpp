@@ -245,9 +245,9 @@ void CorrectTimeDrift() {
   const frame::RunGeometry g = frame::runGeometry();
   const std::int32_t lastCol = g.lastChannelCol();
   const long long m = rs.QCElement.count;
-  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  const bool solution = rs.DataKind == DataKind::Solution;
   const bool contentRun = rs.ProDataType == "LaserElementContent" || rs.ProDataType == "LaserIsotopeAge";
-  const bool inclusion = variantText(rs.SampleType) == "Inclusion";
+  const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
 
   // Internal-standard stability of solution runs.
   if (solution) checkInternalStandard(calc, g.N + 3);
@@ -452,7 +452,7 @@ void CorrectTimeDrift() {
   }
 
   // Isotope ratios: the external-standard calibration takes over.
-  const std::string system = variantText(rs.IsotopeSystem);
+  const std::string system = std::string(kindText(rs.IsotopeSystem));
   if ((!system.empty() && rs.ProDataType == system + "IsoRatio") || rs.ProDataType == "LaserIsotopeAge") {
     if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, rs.IsoStdMark);
   }

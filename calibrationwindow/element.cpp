@@ -35,7 +35,6 @@ namespace {
 std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 long long rowOf(const Variant& v) { return static_cast<long long>(variantNumber(v)); }
 
-std::string caption(const Variant& v) { return variantText(v); }
 
 // The position of the element's heading among the headings of the elements
 // that have oxide-interference coefficients ("R.V." E226:CC226); 0 when absent.
@@ -115,8 +114,8 @@ void ChooseElement(bool force) {
     ignoreFailure([&] {
       C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(frame::summary_rows::kClassRow, i32(col)));
     });
-    M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? caption(r.DeleteIsotopeCaption)
-                                                                        : caption(r.AddIsotopeCaption));
+    M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? r.Captions[Caption::DeleteIsotope]
+                                                                        : r.Captions[Caption::AddIsotope]);
   } else {
     std::string unit;
     // The normalising box follows the unit once the unit box shows it.
@@ -241,12 +240,12 @@ void UpdateStandardOptionCaptions() {
   while (digits < S.size() && std::isdigit(static_cast<unsigned char>(S[digits]))) ++digits;
   r.SelectedStandardName = digits > 0 && digits < S.size() && S[digits] == '_' ? S.substr(digits + 1) : S;
   const std::string& name = r.SelectedStandardName;
-  C<OptionButton>("DeloneSoneE").setCaption(caption(r.DeleteCaption) + S + "/" + E);
-  C<OptionButton>("AddoneSoneE").setCaption(caption(r.AddCaption) + S + "/" + E);
-  C<OptionButton>("DelOneSallE").setCaption(caption(r.DeleteCaption) + S + "/" + caption(r.AllElementsCaption));
+  C<OptionButton>("DeloneSoneE").setCaption(r.Captions[Caption::Delete] + S + "/" + E);
+  C<OptionButton>("AddoneSoneE").setCaption(r.Captions[Caption::Add] + S + "/" + E);
+  C<OptionButton>("DelOneSallE").setCaption(r.Captions[Caption::Delete] + S + "/" + r.Captions[Caption::AllElements]);
   C<OptionButton>("DeleteoneEallS")
-      .setCaption(caption(r.DeleteAllCaption) + name + (C<CheckBox>("DelAllEle").checked() ? "" : "/" + E));
-  C<OptionButton>("AddoneEallS").setCaption(caption(r.AddAllStdCaption) + E);
+      .setCaption(r.Captions[Caption::DeleteAll] + name + (C<CheckBox>("DelAllEle").checked() ? "" : "/" + E));
+  C<OptionButton>("AddoneEallS").setCaption(r.Captions[Caption::AddAllStd] + E);
 }
 
 void StandardsClick() {
@@ -298,8 +297,8 @@ void AnalysesClick() {
   const Variant flag = sheetOf("Report").value(i32(frame::report_rows::kNormalizedHeaderRow + r.ActiveSampNum),
                                                frame::report_columns::kFigureFlag);
   M("SHActiveAnalysis")
-      .setCaption(flag.isNumber() && flag.number() == 1 ? caption(r.HideActiveAnalysisCaption)
-                                                       : caption(r.ShowActiveAnalysisCaption));
+      .setCaption(flag.isNumber() && flag.number() == 1 ? r.Captions[Caption::HideActiveAnalysis]
+                                                       : r.Captions[Caption::ShowActiveAnalysis]);
 }
 
 // ---------------------------------------------------------------- confirm
@@ -429,7 +428,7 @@ void attachElementHandlers(Window& w) {
     w.get<OptionButton>(o).on(Event::Click, [] { ignoreFailure([] { C<CommandButton>("ConfirmEleC").setFocus(); }); });
   w.get<CheckBox>("DelAllEle").on(Event::Click, [] {
     RunState& r = run();
-    const std::string text = caption(r.DeleteAllCaption) + r.SelectedStandardName;
+    const std::string text = r.Captions[Caption::DeleteAll] + r.SelectedStandardName;
     C<OptionButton>("DeleteoneEallS")
         .setCaption(C<CheckBox>("DelAllEle").checked() ? text : text + "/" + C<ComboBox>("ElementName").text());
   });

@@ -33,11 +33,11 @@ void InitialMenu() {
   const RunState& r = run();
   for (const char* m : {"SHISheet", "SHRVSheet", "SHCSheet", "SHCiSheet", "SHESSheet", "SHRDSheet"})
     M(m).setChecked(false);
-  M("SHRVSheet").setCaption(variantText(r.ShowRVSheetCaption));
-  M("SHCiSheet").setCaption(variantText(r.ShowCalibrationSheetCaption));
-  M("SHCSheet").setCaption(variantText(r.ShowCalculationSheetCaption));
-  M("SHISheet").setCaption(variantText(r.ShowInformationSheetCaption));
-  M("SHESSheet").setCaption(variantText(r.ShowElementSummarySheetCaption));
+  M("SHRVSheet").setCaption(r.Captions[Caption::ShowRVSheet]);
+  M("SHCiSheet").setCaption(r.Captions[Caption::ShowCalibrationSheet]);
+  M("SHCSheet").setCaption(r.Captions[Caption::ShowCalculationSheet]);
+  M("SHISheet").setCaption(r.Captions[Caption::ShowInformationSheet]);
+  M("SHESSheet").setCaption(r.Captions[Caption::ShowElementSummarySheet]);
 }
 
 void ShowResultsofStandards() {
@@ -46,14 +46,14 @@ void ShowResultsofStandards() {
   MenuItem& menu = M("ShowStandResult");
   Window& w = CaliFigure();
   ui::Rect g = w.geometry();
-  if (menu.caption() == variantText(r.ShowStdResultsCaption)) {
-    menu.setCaption(variantText(r.HideStdResultsCaption));
+  if (menu.caption() == r.Captions[Caption::ShowStdResults]) {
+    menu.setCaption(r.Captions[Caption::HideStdResults]);
     run().StdResultPage = 0;
     detail::ShowStandardResults();
     g.height = kHeightWithResults;
     w.setGeometry(g);
-  } else if (menu.caption() == variantText(r.HideStdResultsCaption)) {
-    menu.setCaption(variantText(r.ShowStdResultsCaption));
+  } else if (menu.caption() == r.Captions[Caption::HideStdResults]) {
+    menu.setCaption(r.Captions[Caption::ShowStdResults]);
     g.height = kHeightWithoutResults;
     w.setGeometry(g);
   }
@@ -74,22 +74,22 @@ sheet::Sheet* findSheet(const std::string& name) {
 struct SheetMenu {
   const char* menu;
   const char* sheet;
-  Variant RunState::*show;
-  Variant RunState::*hide;
+  Caption show;
+  Caption hide;
   const char* afterHiding;
 };
 
 const SheetMenu kSheetMenus[] = {
-    {"SHISheet", "Information", &RunState::ShowInformationSheetCaption, &RunState::HideInformationSheetCaption,
+    {"SHISheet", "Information", Caption::ShowInformationSheet, Caption::HideInformationSheet,
      "CaliFigure"},
-    {"SHRVSheet", "R.V.", &RunState::ShowRVSheetCaption, &RunState::HideRVSheetCaption, "CaliFigure"},
-    {"SHCSheet", "Calculation", &RunState::ShowCalculationSheetCaption, &RunState::HideCalculationSheetCaption,
+    {"SHRVSheet", "R.V.", Caption::ShowRVSheet, Caption::HideRVSheet, "CaliFigure"},
+    {"SHCSheet", "Calculation", Caption::ShowCalculationSheet, Caption::HideCalculationSheet,
      "CaliFigure"},
-    {"SHCiSheet", "Calibration", &RunState::ShowCalibrationSheetCaption, &RunState::HideCalibrationSheetCaption,
+    {"SHCiSheet", "Calibration", Caption::ShowCalibrationSheet, Caption::HideCalibrationSheet,
      "CaliFigure"},
-    {"SHESSheet", "ElementSummary", &RunState::ShowElementSummarySheetCaption,
-     &RunState::HideElementSummarySheetCaption, "SignalSelection"},
-    {"SHLRSheet", "LastReport", &RunState::ShowLastReportSheetCaption, &RunState::HideLastReportSheetCaption,
+    {"SHESSheet", "ElementSummary", Caption::ShowElementSummarySheet,
+     Caption::HideElementSummarySheet, "SignalSelection"},
+    {"SHLRSheet", "LastReport", Caption::ShowLastReportSheet, Caption::HideLastReportSheet,
      "CaliFigure"},
 };
 
@@ -98,7 +98,7 @@ void sheetMenuClick(const SheetMenu& m) {
   const RunState& r = run();
   MenuItem& item = M(m.menu);
   const std::string before = item.caption();
-  const std::string show = variantText(r.*m.show), hide = variantText(r.*m.hide);
+  const std::string show = r.Captions[m.show], hide = r.Captions[m.hide];
   const std::string name = m.sheet;
   // The report makes "LastReport" (solution runs): until then the menu has
   // nothing to show and says so.
@@ -165,12 +165,12 @@ void SHActiveAnalysisClick() {
     MenuItem& item = M("SHActiveAnalysis");
     sheet::Sheet& report = sheetOf("Report");
     const auto row = menusI32(1000 + static_cast<long long>(r.ActiveSampNum));
-    if (item.caption() == variantText(r.ShowActiveAnalysisCaption)) {
+    if (item.caption() == r.Captions[Caption::ShowActiveAnalysis]) {
       report.setValue(row, 4, Variant(1));
-      item.setCaption(variantText(r.HideActiveAnalysisCaption));
+      item.setCaption(r.Captions[Caption::HideActiveAnalysis]);
     } else {
       sheet::clear(report.cell(row, 4), sheet::ClearWhat::All);
-      item.setCaption(variantText(r.ShowActiveAnalysisCaption));
+      item.setCaption(r.Captions[Caption::ShowActiveAnalysis]);
     }
   });
 }
@@ -301,7 +301,7 @@ void page(int delta) {
 
 void ShowStandardResults() {
   RunState& r = run();
-  if (M("ShowStandResult").caption() != variantText(r.HideStdResultsCaption) || !solutionRun()) return;
+  if (M("ShowStandResult").caption() != r.Captions[Caption::HideStdResults] || !solutionRun()) return;
   // The number of standard analyses stays the one the calibration counted, in
   // every solution type (no template cell is read over it).
   eachIgnoringFailure({

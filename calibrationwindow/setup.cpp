@@ -33,8 +33,8 @@ namespace detail {
 
 using namespace peltrix::ui;
 
-bool laserRun() { return variantEquals(run().DataKind, Variant("LaserData")); }
-bool solutionRun() { return variantEquals(run().DataKind, Variant("SolutionData")); }
+bool laserRun() { return run().DataKind == DataKind::Laser; }
+bool solutionRun() { return run().DataKind == DataKind::Solution; }
 
 sheet::Sheet& sheetOf(const std::string& name) { return navigation::calculationSheet(name); }
 

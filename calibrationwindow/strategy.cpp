@@ -38,7 +38,7 @@ void markStrategy(const char* item) {
 
 std::string nisCaption() {
   const RunState& r = run();
-  return variantText(r.NISCaption) + "/" + variantText(r.InternalStandard);
+  return r.Captions[Caption::NIS] + "/" + variantText(r.InternalStandard);
 }
 
 using frame::CellId;
@@ -73,7 +73,7 @@ void WriteInternalStandardContents() {
   }
   calibration::WriteInternalStandardContents(r.InternalStdIndex.value_or(0),
                                              variantText(frame::readCell(book(), CellId::InternalStandard)),
-                                             variantText(r.SampleType), keepTyped);
+                                             r.SampleType.text(), keepTyped);
 }
 
 namespace {
@@ -84,7 +84,7 @@ void putAllComponentsInForce() {
   RunState& r = run();
   navigation::calculationWorkbook();
   markStrategy("AYCFData");
-  r.NISCaption = r.NormalizingEleCaption;
+  r.Captions[Caption::NIS] = r.Captions[Caption::NormalizingEle];
   r.CalibrationStrategy = calibration::kTagAllComponents;
   auto& nis = C<CheckBox>("ChooseNIS");
   nis.setEnabled(true);
@@ -153,10 +153,10 @@ void ESISDataClick() {
       return;
     }
     markStrategy("ESISData");
-    const Variant previousCaption = r.NISCaption;
+    const std::string previousCaption = r.Captions[Caption::NIS];
     const bool wasEnabled = nis.enabled();
     const std::string wasCaption = nis.caption();
-    r.NISCaption = r.InternalStdEleCaption;
+    r.Captions[Caption::NIS] = r.Captions[Caption::InternalStdEle];
     nis.setEnabled(true);
     nis.setCaption(nisCaption());
     // The count of the analyses with a content stands in a cell of its own;
@@ -172,7 +172,7 @@ void ESISDataClick() {
     // strategy is not applied until each has one.
     const std::vector<int> missing = calibration::AnalysesWithoutInternalStandardContent();
     if (!missing.empty()) {
-      r.NISCaption = previousCaption;
+      r.Captions[Caption::NIS] = previousCaption;
       nis.setEnabled(wasEnabled);
       nis.setCaption(wasCaption);
       markStrategyInForce();
@@ -219,7 +219,7 @@ void ChooseNISClick() {
     if (!nis.checked()) {
       clearElementCells();
       if (solutionRun()) {
-        nis.setCaption(variantText(r.NISCaption));
+        nis.setCaption(r.Captions[Caption::NIS]);
         return;
       }
       // Without the element no internal-standard normalisation computes: the
@@ -229,7 +229,7 @@ void ChooseNISClick() {
       if (internalStandardInForce())
         leaveInternalStandardStrategy("The internal-standard element was taken away (its box cleared): "
                                       "internal-standard normalisation has no element now.");
-      nis.setCaption(variantText(r.NISCaption));
+      nis.setCaption(r.Captions[Caption::NIS]);
       return;
     }
     auto& elements = C<ComboBox>("ElementName");
@@ -272,12 +272,12 @@ void DeleteEleClick() {
   if (solutionRun()) return;
   reported("Deleting or adding the isotope", [&] {
     ui::MenuItem& item = M("DeleteEle");
-    if (item.caption() == variantText(r.DeleteIsotopeCaption)) {
+    if (item.caption() == r.Captions[Caption::DeleteIsotope]) {
       calibration::RemoveIsotopeFromCalibration(activeColumn());
-      item.setCaption(variantText(r.AddIsotopeCaption));
+      item.setCaption(r.Captions[Caption::AddIsotope]);
     } else {
       calibration::RestoreIsotopeToCalibration(activeColumn());
-      item.setCaption(variantText(r.DeleteIsotopeCaption));
+      item.setCaption(r.Captions[Caption::DeleteIsotope]);
     }
   });
 }

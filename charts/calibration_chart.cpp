@@ -283,7 +283,7 @@ void DrawContentCalibrationPlot() {
       },
   });
 
-  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  const bool solution = rs.DataKind == DataKind::Solution;
   if (solution) {
     const long long Q = rs.QCElement.count;
     const long long qcPer = static_cast<long long>(sheet::kMaxChartSeries);

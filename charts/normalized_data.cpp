@@ -43,7 +43,7 @@ constexpr long long kFirstColumn = 5, kLastColumn = 108;
 void WriteNormalizedDataForFigures() {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
-  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  const bool solution = rs.DataKind == DataKind::Solution;
   const long long N = geo.N;
   const long long K = solution ? N + rs.EleStdNum : N;
   const long long last = rep_rows::kNormalizedHeaderRow + K;

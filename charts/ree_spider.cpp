@@ -131,7 +131,7 @@ void DrawREEAndSpiderDiagrams() {
   RunState& rs = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.alerts = false;
-  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  const bool solution = rs.DataKind == DataKind::Solution;
   const int kinds = solution ? 2 : 1;
   const long long N = geo.N;
   // The rows of the block: every analysis, and in solution runs the reference

@@ -1,8 +1,10 @@
 #include "common/run_state.h"
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -39,5 +41,92 @@ sheet::Sheet& calculationSheet(std::string_view name) {
   if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + std::string(name) + "\"");
   return *s;
 }
+
+// ---------------------------------------------------------------- the text kinds
+
+namespace {
+
+template <class Kind, std::size_t N>
+using KindTable = std::array<std::pair<Kind, std::string_view>, N>;
+
+constexpr KindTable<DataKind, 3> kDataKinds{{
+    {DataKind::None, ""}, {DataKind::Laser, "LaserData"}, {DataKind::Solution, "SolutionData"}}};
+constexpr KindTable<IsotopeSystem, 7> kIsotopeSystems{{{IsotopeSystem::None, ""},
+                                                      {IsotopeSystem::Li, "Li"},
+                                                      {IsotopeSystem::Sr, "Sr"},
+                                                      {IsotopeSystem::Nd, "Nd"},
+                                                      {IsotopeSystem::Hf, "Hf"},
+                                                      {IsotopeSystem::Os, "Os"},
+                                                      {IsotopeSystem::Pb, "Pb"}}};
+constexpr KindTable<InstrumentMake, 12> kInstrumentMakes{{{InstrumentMake::None, ""},
+                                                          {InstrumentMake::Agilent, "Agilent"},
+                                                          {InstrumentMake::Attom, "Attom"},
+                                                          {InstrumentMake::Elan, "Elan"},
+                                                          {InstrumentMake::NuPlasma, "Nu Plasma"},
+                                                          {InstrumentMake::ThermoX2, "Thermo X2"},
+                                                          {InstrumentMake::ThermoXSeriesII, "Thermo X Series II"},
+                                                          {InstrumentMake::ICapQ, "iCAP Q"},
+                                                          {InstrumentMake::Optimass, "Optimass"},
+                                                          {InstrumentMake::Neptune, "Neptune"},
+                                                          {InstrumentMake::Varian, "Varian"},
+                                                          {InstrumentMake::POEMS3, "POEMS3"}}};
+constexpr KindTable<SampleKind, 6> kSampleKinds{{{SampleKind::Carbonate, "Carbonate"},
+                                                 {SampleKind::Sulfide, "Sulfide"},
+                                                 {SampleKind::Metal, "Metal"},
+                                                 {SampleKind::Fluoride, "Fluoride"},
+                                                 {SampleKind::Inclusion, "Inclusion"},
+                                                 {SampleKind::PrecipitationParticle, "Precipitation particle"}}};
+
+const auto& tableOf(DataKind) { return kDataKinds; }
+const auto& tableOf(IsotopeSystem) { return kIsotopeSystems; }
+const auto& tableOf(InstrumentMake) { return kInstrumentMakes; }
+
+// What a kind is called in a message about bad input.
+const char* kindWhat(DataKind) { return "data kind (\"LaserData\" or \"SolutionData\")"; }
+const char* kindWhat(IsotopeSystem) { return "element of an isotope system (Li, Sr, Nd, Hf, Os or Pb)"; }
+const char* kindWhat(InstrumentMake) { return "instrument make"; }
+
+template <class Kind>
+std::string_view textIn(Kind k) {
+  for (const auto& [kind, text] : tableOf(k))
+    if (kind == k) return text;
+  throw std::logic_error("a kind without its text");
+}
+
+}  // namespace
+
+std::string_view kindText(DataKind k) { return textIn(k); }
+std::string_view kindText(IsotopeSystem k) { return textIn(k); }
+std::string_view kindText(InstrumentMake k) { return textIn(k); }
+
+template <class Kind>
+std::optional<Kind> kindNamed(std::string_view text) {
+  for (const auto& [kind, name] : tableOf(Kind{}))
+    if (name == text) return kind;
+  return std::nullopt;
+}
+
+template <class Kind>
+Kind kindFrom(const Variant& value, const std::string& source) {
+  if (value.isEmpty()) return Kind::None;
+  const std::string text = variantText(value);
+  if (const std::optional<Kind> k = kindNamed<Kind>(text)) return *k;
+  throw ui::InputFailure(source, source + " holds \"" + text + "\", which is no " + kindWhat(Kind{}) +
+                                     " this program knows.");
+}
+
+template std::optional<DataKind> kindNamed<DataKind>(std::string_view);
+template std::optional<IsotopeSystem> kindNamed<IsotopeSystem>(std::string_view);
+template std::optional<InstrumentMake> kindNamed<InstrumentMake>(std::string_view);
+template DataKind kindFrom<DataKind>(const Variant&, const std::string&);
+template IsotopeSystem kindFrom<IsotopeSystem>(const Variant&, const std::string&);
+template InstrumentMake kindFrom<InstrumentMake>(const Variant&, const std::string&);
+
+SampleType::SampleType(std::string text) : text_(std::move(text)) {
+  for (const auto& [kind, name] : kSampleKinds)
+    if (name == text_) kind_ = kind;
+}
+
+SampleType SampleType::fromCell(const Variant& value) { return SampleType(variantText(value)); }
 
 }  // namespace peltrix

@@ -87,6 +87,117 @@ class StandardTable {
   std::vector<Entry> entries_;
 };
 
+// ---- The text kinds of the run state ------------------------------------------
+// Members that hold one of a fixed set of texts hold it as one of these kinds;
+// the texts themselves stand in the cells of "Information", the settings and
+// the messages exactly as below, and kindText/kindNamed are the one place that
+// turns the one into the other. None is the empty text (nothing chosen yet).
+
+// The data kind of the run ("Information" C16).
+enum class DataKind { None, Laser, Solution };  // "", "LaserData", "SolutionData"
+// The element of the isotope system ("Information" G16, the element box of the main setting window).
+enum class IsotopeSystem { None, Li, Sr, Nd, Hf, Os, Pb };  // "", "Li", "Sr", "Nd", "Hf", "Os", "Pb"
+// The instrument make, which is also the dialect of its raw data ("Information"
+// C19, the makes of CommonParameters\ICPMSInstrument.txt).
+enum class InstrumentMake {
+  None,             // ""
+  Agilent,          // "Agilent"
+  Attom,            // "Attom"
+  Elan,             // "Elan"
+  NuPlasma,         // "Nu Plasma"
+  ThermoX2,         // "Thermo X2"
+  ThermoXSeriesII,  // "Thermo X Series II"
+  ICapQ,            // "iCAP Q"
+  Optimass,         // "Optimass"
+  Neptune,          // "Neptune"
+  Varian,           // "Varian"
+  POEMS3,           // "POEMS3"
+};
+
+// The text of a kind ("" for None).
+std::string_view kindText(DataKind k);
+std::string_view kindText(IsotopeSystem k);
+std::string_view kindText(InstrumentMake k);
+
+// The kind whose text is exactly `text` ("" is None), none for any other text.
+template <class Kind>
+std::optional<Kind> kindNamed(std::string_view text);
+
+// The kind a value read from outside the program names (a cell of a saved
+// workbook, a list or settings file): an empty value is None; any other value
+// that names no kind is bad input, an InputFailure that names `source` (the
+// file and the place) and the text.
+template <class Kind>
+Kind kindFrom(const Variant& value, const std::string& source);
+
+// The value of a kind in a cell: empty for None, else its text.
+template <class Kind>
+Variant kindCell(Kind k) {
+  return k == Kind::None ? Variant() : Variant(std::string(kindText(k)));
+}
+
+// The sample type ("Information" C10): the analyst's own text (the sample type
+// box takes any text; a laboratory's reference-value table knows its own
+// matrices by name), and the kind the program tells apart by it, exactly by
+// the text; every other text is of the kind Other.
+enum class SampleKind {
+  Other,
+  Carbonate,              // "Carbonate"
+  Sulfide,                // "Sulfide"
+  Metal,                  // "Metal"
+  Fluoride,               // "Fluoride"
+  Inclusion,              // "Inclusion"
+  PrecipitationParticle,  // "Precipitation particle"
+};
+class SampleType {
+ public:
+  SampleType() = default;
+  explicit SampleType(std::string text);
+  // A cell's value: its text as "&" prints it (empty for an empty cell).
+  static SampleType fromCell(const Variant& value);
+  const std::string& text() const noexcept { return text_; }
+  SampleKind kind() const noexcept { return kind_; }
+  bool is(SampleKind k) const noexcept { return kind_ == k; }
+  // The inclusion layout of the windows and sheets: "Inclusion" or "Precipitation particle".
+  bool inclusionLayout() const noexcept { return is(SampleKind::Inclusion) || is(SampleKind::PrecipitationParticle); }
+  // The value in a cell: empty for the empty text, else the text.
+  Variant cell() const { return text_.empty() ? Variant() : Variant(text_); }
+  bool operator==(const SampleType& o) const noexcept { return text_ == o.text_; }
+
+ private:
+  std::string text_;
+  SampleKind kind_ = SampleKind::Other;
+};
+
+// ---- Captions ------------------------------------------------------------------
+// The texts of the windows' controls that the procedures set and compare (a
+// menu that reads "Show ..." or "Hide ..." as it stands, the label of the
+// normalising or internal-standard element), in the interface language: one
+// table keyed by the control's caption, set when the captions are applied
+// (shell/captions.cpp) and read wherever a control shows one. NIS is the
+// caption of the element label of the run at hand.
+enum class Caption {
+  ShowActiveAnalysis, HideActiveAnalysis, ShowInformationSheet, HideInformationSheet, ShowCalibrationSheet,
+  HideCalibrationSheet, ShowCalculationSheet, HideCalculationSheet, ShowElementSummarySheet,
+  HideElementSummarySheet, ShowForFigureSheet, HideForFigureSheet, ShowRVSheet, HideRVSheet, ShowRawData,
+  HideRawData, ShowLastReportSheet, HideLastReportSheet, ShowIsoStandards, HideIsoStandards, ShowEleStandards,
+  HideEleStandards, ShowStdResults, HideStdResults, AddIsotope, DeleteIsotope, Shown, Hidden, NormalizingEle,
+  InternalStdEle, IntegratingTime, ParaInfor, DeleteAll, Delete, Add, AddAllStd, AllElements, PreferredRatio1s,
+  FFMethod, RorFR, CalculatedbySTD, MeasuredbySTD, HfRatioPlot, AgeEHfPlot, HostSubtractHelpText,
+  InclusionSetupHelpText, DisplaySettings, SwitchToSignalSelection, RatioAgeUncert, ShowUThPbAge, ShowIsotopeRatios,
+  AgeUncertainty, REEPatterns, HideREEPatterns, ShowREEPatterns, ShowResults, SaveExport, SaveCurrentFile,
+  FormatReportData, FormatReportCover, FormatChargingNotice, ExportIntensity, ExportReport, ExportREE, NIS,
+  Count  // the number of captions, not a caption
+};
+class CaptionTable {
+ public:
+  std::string& operator[](Caption c) { return texts_.at(static_cast<std::size_t>(c)); }
+  const std::string& operator[](Caption c) const { return texts_.at(static_cast<std::size_t>(c)); }
+
+ private:
+  std::array<std::string, static_cast<std::size_t>(Caption::Count)> texts_{};
+};
+
 // An analysis of the run (entry i of `AnalysisTable`, i = 1 to `AnalysisNum` in list order).
 struct AnalysisEntry {
   Variant name;          // the analysis name, which is its sheet's name
@@ -337,17 +448,16 @@ struct RunState {
   Variant ReportFileName;
 
   // ---- Calculation type and run identity ------------------------------------
-  Variant DataKind;
+  peltrix::DataKind DataKind = peltrix::DataKind::None;
   std::string ProDataType;
-  Variant IsotopeSystem;
+  peltrix::IsotopeSystem IsotopeSystem = peltrix::IsotopeSystem::None;
   Variant CalcCode;
   Variant AcquisitionYear;
   Variant RunName;
-  Variant InstrumentMake;
-  Variant SampleType;
+  peltrix::InstrumentMake InstrumentMake = peltrix::InstrumentMake::None;
+  peltrix::SampleType SampleType;
   std::string CalibrationStrategy;
   Variant InternalStandard;
-  Variant NISCaption;
 
   // ---- Report and sample identity -------------------------------------------
   Variant AnalyzerName;
@@ -432,34 +542,9 @@ struct RunState {
   Variant UILanguage;
   int RecordsShown = 0;
   std::string MsgTitle;
-  Variant ShowActiveAnalysisCaption, HideActiveAnalysisCaption;
-  Variant ShowInformationSheetCaption, HideInformationSheetCaption;
-  Variant ShowCalibrationSheetCaption, HideCalibrationSheetCaption;
-  Variant ShowCalculationSheetCaption, HideCalculationSheetCaption;
-  Variant ShowElementSummarySheetCaption, HideElementSummarySheetCaption;
-  Variant ShowForFigureSheetCaption, HideForFigureSheetCaption;
-  Variant ShowRVSheetCaption, HideRVSheetCaption;
-  Variant ShowRawDataCaption, HideRawDataCaption;
-  Variant ShowLastReportSheetCaption, HideLastReportSheetCaption;
-  Variant ShowIsoStandardsCaption, HideIsoStandardsCaption;
-  Variant ShowEleStandardsCaption, HideEleStandardsCaption;
-  Variant ShowStdResultsCaption, HideStdResultsCaption;
-  Variant AddIsotopeCaption, DeleteIsotopeCaption;
-  Variant ShownCaption, HiddenCaption;
-  Variant NormalizingEleCaption, InternalStdEleCaption;
-  Variant IntegratingTimeCaption, ParaInforCaption;
-  Variant DeleteAllCaption, DeleteCaption, AddCaption, AddAllStdCaption, AllElementsCaption;
-  Variant PreferredRatio1sCaption, FFMethodCaption, RorFRCaption;
-  Variant CalculatedbySTDCaption, MeasuredbySTDCaption;
-  Variant HfRatioPlotCaption, AgeEHfPlotCaption;
-  Variant HostSubtractHelpText, InclusionSetupHelpText;
-  // Texts only the Chinese window tables use.
-  Variant DisplaySettingsCaption, SwitchToSignalSelectionCaption, RatioAgeUncertCaption;
-  Variant ShowUThPbAgeCaption, ShowIsotopeRatiosCaption, AgeUncertaintyCaption;
-  Variant REEPatternsCaption, HideREEPatternsCaption, ShowREEPatternsCaption;
-  Variant ShowResultsCaption, SaveExportCaption, SaveCurrentFileCaption;
-  Variant FormatReportDataCaption, FormatReportCoverCaption, FormatChargingNoticeCaption;
-  Variant ExportIntensityCaption, ExportReportCaption, ExportREECaption;
+  // The captions of the windows' controls in the interface language (set when
+  // the captions are applied), read and set by their key.
+  CaptionTable Captions;
   std::string HelpCaption;
   // The text of the signal window's comment box while the analysis has no note.
   std::string NotePlaceholderCaption = "Please write note here!";

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/run_state.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -22,8 +23,10 @@ const FrameCell& onSheet(const sheet::Sheet& s, CellId id) {
 }
 }  // namespace
 
-std::int32_t solutionSampleNameColumn(std::string_view make) {
-  return make == "Agilent" || make == "Elan" || make == "POEMS3" ? 3 : analysis_columns::kSampleName;
+std::int32_t solutionSampleNameColumn(InstrumentMake make) {
+  return make == InstrumentMake::Agilent || make == InstrumentMake::Elan || make == InstrumentMake::POEMS3
+             ? 3
+             : analysis_columns::kSampleName;
 }
 
 std::string ref(CellId id) {

@@ -24,6 +24,10 @@ class Sheet;
 class Workbook;
 }
 
+namespace peltrix {
+enum class InstrumentMake;  // common/run_state.h
+}
+
 namespace peltrix::frame {
 
 // What a cell holds, and so how it is read back.
@@ -316,7 +320,7 @@ constexpr std::int32_t analysisRow(std::int32_t n) { return analysis_columns::kH
 // The column of the analysis rows that holds the sample name in a solution
 // run: C for the makes whose export brings a data-file identifier before the
 // sample name (Agilent, Elan, POEMS3: B holds the identifier), B otherwise.
-std::int32_t solutionSampleNameColumn(std::string_view instrumentMake);
+std::int32_t solutionSampleNameColumn(InstrumentMake make);
 
 // The columns of the analysis rows of "Information" (row 100 + n for analysis
 // n) in which runs of sample type "Inclusion" keep the inclusion window's

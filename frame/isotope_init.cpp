@@ -31,8 +31,8 @@ void CalcTypeWindow::SaveProDataTypeFile() {
 
 void IstopeRatioInit(CalcTypeWindow& w) {
   RunState& rs = run();
-  rs.IsotopeSystem = Variant(w.isoRatioElementText());
-  rs.DataKind = Variant("LaserData");
+  rs.IsotopeSystem = kindNamed<IsotopeSystem>(w.isoRatioElementText()).value_or(IsotopeSystem::None);
+  rs.DataKind = DataKind::Laser;
   rs.ExportBlockNum = 3;
 
   const CalcOption option = w.chosenOption();
@@ -222,7 +222,8 @@ void IstopeRatioParameterInit() {
 
 bool isotopeRatioType() {
   const RunState& rs = run();
-  return !variantIsBlank(rs.IsotopeSystem) && rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio";
+  return rs.IsotopeSystem != IsotopeSystem::None &&
+         rs.ProDataType == std::string(kindText(rs.IsotopeSystem)) + "IsoRatio";
 }
 
 namespace {

@@ -41,8 +41,15 @@ RunGeometry runGeometry() {
   g.caliWeightedAveSlopeRow = rs.CaliWeightedAveSlopeRow;
   g.caliUseFlagRow = rs.CaliUseFlagRow;
   g.caliStdResultRow = rs.CaliStdResultRow;
+  g.ff = rs.FFNum;
+  g.H = rs.HeaderRow;
+  g.F0 = rs.FirstDataRow;
+  g.S = rs.SliceNum;
+  g.L = rs.LastDataRow;
   return g;
 }
+
+std::int32_t RunGeometry::rightShift() const { return isotopeBlockShift(n, E, ff); }
 
 int isotopeBlockShift(int n, int E, int ff) {
   if (ff != 2) return 0;

@@ -48,10 +48,27 @@ struct RunGeometry {
   std::int32_t caliWeightedAveSlopeRow = 0;
   std::int32_t caliUseFlagRow = 0;
   std::int32_t caliStdResultRow = 0;
+  // The analysis sheets: ff fractionation-factor columns, the header row H,
+  // the first reading row F0, S readings and the last reading row L (of the
+  // analysis at hand; a step that goes through the sheets sets S and L per
+  // sheet). Interval positions count readings from F0: position p is row base() + p.
+  std::int32_t ff = 0;  // FFNum
+  std::int32_t H = 0;   // HeaderRow
+  std::int32_t F0 = 0;  // FirstDataRow
+  std::int32_t S = 0;   // SliceNum
+  std::int32_t L = 0;   // LastDataRow
 
   // The last channel column and the last data column.
   std::int32_t lastChannelCol() const { return n + 4; }
   std::int32_t lastDataCol() const { return D + 4; }
+  // The right-hand region of the isotope blocks on the analysis sheets
+  // (background-subtracted copies from column bgOffset() + 5, the interference,
+  // corrected and factor columns from interferenceCol()) moves right by
+  // rightShift() columns (isotopeBlockShift below).
+  std::int32_t rightShift() const;
+  std::int32_t bgOffset() const { return 3 * n + rightShift(); }
+  std::int32_t interferenceCol() const { return 4 * n + E + ff + rightShift(); }
+  std::int32_t base() const { return F0 - 1; }
 };
 
 // The geometry as the run state holds it now (an empty member gives 0).

@@ -109,7 +109,7 @@ void CreateWorkbook() {
   RunState& rs = run();
   clearRunNotes();  // a new calculation begins without the notes of another
   SpreadsheetView& view = spreadsheetView();
-  const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
+  const bool solution = rs.DataKind == DataKind::Solution;
   const int sheetCount = solution ? 6 : 9;
 
   FreeLeftInstances();
@@ -162,17 +162,17 @@ void InitInformationSheet() {
 
         if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
         sheet::Workbook& wb = *rs.ExcelBook;
-        const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
+        const bool solution = rs.DataKind == DataKind::Solution;
 
         rs.WorkbookName = Variant(wb.name());
         rs.SaveFolder = rs.RawDataFolder;
         rs.CalibrationStrategy = "MCF Data";
         rs.ActiveSampNum = 1;
         rs.ActiveEleCol = 5;
-        rs.NISCaption = solution ? rs.InternalStdEleCaption : rs.NormalizingEleCaption;
+        rs.Captions[Caption::NIS] = rs.Captions[solution ? Caption::InternalStdEle : Caption::NormalizingEle];
 
         if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
-        const std::string system = variantText(rs.IsotopeSystem);
+        const std::string system = std::string(kindText(rs.IsotopeSystem));
         if (rs.ProDataType == "LaserIsotopeAge" || rs.ProDataType == system + "IsoRatio")
           addSheetBeforeActive(wb, "AllBK");
 
@@ -223,10 +223,10 @@ void InitInformationSheet() {
         // The date of the last report prints as a date, not as its serial number.
         info.decor().setNumberFormat(info.range(a1(CellId::ReportDate)).areas().front(), "yyyy-mm-dd");
 
-        put(CellId::DataKind, rs.DataKind);
+        put(CellId::DataKind, kindCell(rs.DataKind));
         if (options.TimeDrifCorr) put(CellId::TimeDriftMarker, Variant("TDCorr"));
         put(CellId::ProDataType, Variant(rs.ProDataType));
-        if (options.IsotopicRatio) put(CellId::IsotopeSystem, rs.IsotopeSystem);
+        if (options.IsotopicRatio) put(CellId::IsotopeSystem, kindCell(rs.IsotopeSystem));
 
         put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
         put(CellId::WorkbookName, rs.WorkbookName);
@@ -234,12 +234,12 @@ void InitInformationSheet() {
         put(CellId::RawDataFolder, rs.RawDataFolder);
         put(CellId::BatchPrefix, Variant(variantText(rs.FilePrefix)));
         put(CellId::SampleOwner, rs.SampleOwner);
-        put(CellId::SampleType, rs.SampleType);
+        put(CellId::SampleType, rs.SampleType.cell());
         put(CellId::AnalyzerName, rs.AnalyzerName);
         put(CellId::CalibrationStrategy, Variant(rs.CalibrationStrategy));
         put(CellId::OxideCorrOn, rs.OxideCorrOn);
         put(CellId::RunWorkbookName, rs.WorkbookName);
-        put(CellId::InstrumentMake, rs.InstrumentMake);
+        put(CellId::InstrumentMake, kindCell(rs.InstrumentMake));
         put(CellId::QCElementName, rs.QCElement.name);
         put(CellId::QCIsotopeName, rs.QCIsotope.name);
         formula(CellId::BlankNum, "=COUNTIF(D29:T29,\"BLANK\")", sheet::Notation::A1);
@@ -280,20 +280,18 @@ void InitInformationSheet() {
         putAt("J91", Variant("Method for calculating FF (Analyte, e.g.,Hf）"));
 
         if (!solution) {
-          const std::string sampleType = variantText(rs.SampleType);
-          const bool textSampleType = rs.SampleType.isText();
-          auto is = [&](const char* t) { return textSampleType && sampleType == t; };
-          if (is("Carbonate")) {
+          auto is = [&](SampleKind k) { return rs.SampleType.is(k); };
+          if (is(SampleKind::Carbonate)) {
             put(CellId::MatrixKey, Variant("Carbonate/Ele"));
             put(CellId::MatrixForm, Variant("CarbonateForm"));
-          } else if (is("Sulfide")) {
+          } else if (is(SampleKind::Sulfide)) {
             put(CellId::MatrixKey, Variant("Sulfide/Ele"));
             put(CellId::MatrixForm, Variant("SulfideForm"));
             putAt("G100", Variant("S/Fe Ratio"));
-          } else if (is("Metal")) {
+          } else if (is(SampleKind::Metal)) {
             put(CellId::MatrixKey, Variant("Metal/Ele"));
             put(CellId::MatrixForm, Variant("MetalForm"));
-          } else if (is("Fluoride")) {
+          } else if (is(SampleKind::Fluoride)) {
             put(CellId::MatrixKey, Variant("Fluoride/Ele"));
             put(CellId::MatrixForm, Variant("FluorideForm"));
           } else {
@@ -324,7 +322,7 @@ void InitInformationSheet() {
           formulaAt("I100", "=INDEX(" + channels(calibration_rows::kChannelRow) + ",R50C3)&\"(ppm)\"");
           formulaAt("J100", "=1/INDEX(" + channels(calibration_rows::kFactorRow) + ",R50C3)");
 
-          if (is("Inclusion")) {
+          if (is(SampleKind::Inclusion)) {
             put(CellId::InclusionMatrixKey, Variant("Oxide/Ele"));
             put(CellId::InclusionMatrixForm, Variant("OxideForm"));
             info.decor().setComment(50, 9, hiddenComment("IS of Fluid inclusion"));

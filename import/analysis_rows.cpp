@@ -36,7 +36,7 @@ void WriteAnalysisTable() {
   const int N = rs.AnalysisNum;
   const double R = N + 4;
   rs.BlockOffset = static_cast<int>(R);
-  const bool inclusion = rs.SampleType.isText() && rs.SampleType.text() == "Inclusion";
+  const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
   const double K = inclusion ? 6 : 3;
   rs.SummaryBlockCount = static_cast<int>(K);
   rs.CalcDriftCoefOffset = static_cast<int>((inclusion ? 8 : 5) * R);
@@ -61,20 +61,20 @@ void WriteAnalysisTable() {
   if (last < 101) return;  // no analysis rows
   highlightZero(info, 26, last, 4);
   info.cells(101, 6, last, 6).setValue(100);
-  if (rs.SampleType.isText() && rs.SampleType.text() == "Sulfide")
+  if (rs.SampleType.is(SampleKind::Sulfide))
     info.cells(101, 7, last, 7).setFormula("=IF(RC3=\"EleSTD\",1,2)");
   else
     info.cells(101, 7, last, 7)
         .setFormula("=IF(RC3<>\"EleSTD\",IF(" + frame::r1c1(frame::CellId::MatrixForm) + "=\"SulfideForm\",1,0.75),0.5)");
   info.cells(101, 9, last, 9).setFormula("=RC8*10000");
   highlightZero(info, 8, last, 6);
-  if (variantEquals(rs.DataKind, Variant("SolutionData"))) {
+  if (rs.DataKind == DataKind::Solution) {
     // The kind of solution by its name. Where the export brings an identifier
     // (column B) and a sample name (column C), a blank or mixed standard is
     // named "BLK…" or "STD…" in either (the Chinese Agilent export names the
     // blank "BLK" in B, the English one in C); a rock standard, "S1…" or
     // "ELE…", by its sample name only (an identifier "S1…" is the batch prefix).
-    const int sample = frame::solutionSampleNameColumn(variantText(rs.InstrumentMake));
+    const int sample = frame::solutionSampleNameColumn(rs.InstrumentMake);
     const std::string name = "RC" + std::to_string(sample);
     std::string blankOrStandard = "left(" + name + ",3)=\"STD\",left(" + name + ",3)=\"BLK\"";
     if (sample != frame::analysis_columns::kSampleName) blankOrStandard += ",left(RC2,3)=\"STD\",left(RC2,3)=\"BLK\"";

@@ -113,7 +113,7 @@ void NormalizeIsotopeLabels() {
   sheet::Workbook* book = rs.ExcelBook;
   if (!book) return;
   Sheet* calc = book->sheet("Calculation");
-  const bool solution = variantText(rs.DataKind) == "SolutionData";
+  const bool solution = rs.DataKind == DataKind::Solution;
   const int n = rs.IsotopeNum;
 
   // 1. Source sheet and label row; the first label.
@@ -170,7 +170,7 @@ void NormalizeIsotopeLabels() {
   });
 
   // 5. Optimass: row 1 from the laboratory's mass table.
-  if (variantText(rs.InstrumentMake) != "Optimass") return;
+  if (rs.InstrumentMake != InstrumentMake::Optimass) return;
   {
     // The laboratory's mass table gets the checks of the other tables: a
     // missing, empty, garbled or cut file, a line without its key, a mass that

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/run_state.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -90,7 +91,7 @@ AnalysisNaming analysisSheetName(std::string_view listedName, int i, std::string
 // <name>.D; other makes write <name><ext> into the raw-data folder. A name
 // that cannot name a file (fileNameFault) is refused (ui::InputFailure).
 std::filesystem::path laserDataFile(const std::filesystem::path& rawFolder, std::string_view name,
-                                    std::string_view ext, std::string_view make);
+                                    std::string_view ext, InstrumentMake make);
 
 // The four-digit year of a file's modification time (local time); "" when the
 // file's time cannot be read.

@@ -163,8 +163,8 @@ void convertHfCsvExport(ValueGrid& g, int& cycleRow) {
 void FormatNuPlasmaData() {
   RunState& rs = run();
   setProgress("Formating the NuPlasma Data for Reduction!");
-  const std::string make = variantText(rs.InstrumentMake);
-  if (make != "Nu Plasma") return;
+  const InstrumentMake make = rs.InstrumentMake;
+  if (make != InstrumentMake::NuPlasma) return;
   const bool runFiles = rs.RawDataExt == ".run";
   const bool csvFiles = rs.RawDataExt == ".csv";
   if (!runFiles && !csvFiles) return;

@@ -315,8 +315,8 @@ void LoadReferenceMaterials() {
   // The isotope reference table's own materials (see isotopeTableMaterials):
   // their analyses calibrate the ratios.
   if (count == 4) {
-    const std::string system =
-        rs.ProDataType == variantText(rs.IsotopeSystem) + "IsoRatio" ? variantText(rs.IsotopeSystem) : std::string();
+    const std::string own(kindText(rs.IsotopeSystem));
+    const std::string system = rs.ProDataType == own + "IsoRatio" ? own : std::string();
     for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system)) {
       if (n >= 100) break;
       ++n;

@@ -690,7 +690,7 @@ void UnifySolutionData() {
   RunState& rs = run();
   setProgress("Unifying Data Format!");
   const std::string file = fileName();
-  const std::string make = variantText(rs.InstrumentMake);
+  const InstrumentMake make = rs.InstrumentMake;
 
   // The export's active sheet, pasted at A1 of "Calculation".
   std::vector<import::ExportValue> large;
@@ -730,19 +730,19 @@ void UnifySolutionData() {
     large = import::largeExportValues(calc);
   }
 
-  if (make == "Agilent") {
+  if (make == InstrumentMake::Agilent) {
     UnifyAgilentData();
-  } else if (make == "POEMS3" || make == "Elan") {
+  } else if (make == InstrumentMake::POEMS3 || make == InstrumentMake::Elan) {
     // Taken as it stands: the counts are read from the unified layout.
     Sheet& s = calculationSheet();
     rs.AnalysisNum = countA(s.range("B4:B503"));
     const sheet::CellRect u = s.usedRange();
     rs.IsotopeNum = u.col2 >= 5 ? countA(s.cells(1, 5, 1, u.col2)) : 0;
-  } else if (make == "Varian") {
+  } else if (make == InstrumentMake::Varian) {
     UnifyVarianData();
-  } else if (make == "Thermo X Series II") {
+  } else if (make == InstrumentMake::ThermoXSeriesII) {
     UnifyThermoXSeriesData();
-  } else if (make == "Optimass") {
+  } else if (make == InstrumentMake::Optimass) {
     UnifyOptimassData();
   } else {
     showMessage(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());

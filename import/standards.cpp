@@ -116,7 +116,7 @@ void MarkQCSamples() {
   RunState& rs = run();
   const auto N = rs.AnalysisNum;
   const MaterialMatcher materials = MaterialMatcher::ofRun();
-  if (variantEquals(rs.DataKind, Variant("SolutionData"))) {
+  if (rs.DataKind == DataKind::Solution) {
     rs.QCElement.name = Variant("ElementQC");
     sheet::Sheet& calc = sheetNamed("Calculation");
     unifyMaterialNames(calc, N, materials);
@@ -203,7 +203,7 @@ void CheckStandardLimits() {
 
 void CollectStandardInformation() {
   RunState& rs = run();
-  const bool solution = variantEquals(rs.DataKind, Variant("SolutionData"));
+  const bool solution = rs.DataKind == DataKind::Solution;
   const auto N = rs.AnalysisNum;
   const int correctedOffset = rs.CalcCorrectedOffset;
 
@@ -425,7 +425,7 @@ void CollectStandardInformation() {
   writeCell(info, CellId::BlankMarker, Variant("BLANK"));
   writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum);
   writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1).name);
-  const std::string system = variantText(rs.IsotopeSystem);
+  const std::string system = std::string(kindText(rs.IsotopeSystem));
   // A solution run without an isotope material leaves its count of materials empty.
   if (rs.IsoStdAnalysesCounted &&
       (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {

@@ -228,10 +228,10 @@ void FormLoad(Window& w) {
     shell::ChineseInclusion(w);
   } else {
     // The English help texts (the Chinese caption set brings its own).
-    r.HostSubtractHelpText = std::string(
-        "Choose, to subtract the host mineral, elements that the inclusion holds very little of.");
-    r.InclusionSetupHelpText =
-        std::string("Choose the type of inclusion and the method of subtracting the host mineral first.");
+    r.Captions[Caption::HostSubtractHelpText] =
+        "Choose, to subtract the host mineral, elements that the inclusion holds very little of.";
+    r.Captions[Caption::InclusionSetupHelpText] =
+        "Choose the type of inclusion and the method of subtracting the host mineral first.";
   }
 
   // The inclusion type from I10.

@@ -64,8 +64,8 @@ void methodClick(inc::Method m) {
 void helpClick() {
   const RunState& r = run();
   const bool fluid = Inclusion().menu("FluidI").checked();
-  msgBox(variantText(fluid ? r.HostSubtractHelpText : r.InclusionSetupHelpText), MsgButtons::OK, MsgIcon::Question,
-         title());
+  msgBox(r.Captions[fluid ? Caption::HostSubtractHelpText : Caption::InclusionSetupHelpText], MsgButtons::OK,
+         MsgIcon::Question, title());
 }
 
 // The analyst picks a normalising component.

@@ -181,7 +181,7 @@ void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool 
   }
   if (calibrated) rs.IsoStdMark = Variant(1.0);
   if (raw.empty()) return;
-  const std::string system = variantText(rs.IsotopeSystem);
+  const std::string system = std::string(kindText(rs.IsotopeSystem));
   const std::string file = referenceFileName();
   const std::string why =
       standardTakesPart

@@ -100,7 +100,7 @@ void tellWhenMaterialLacksInterferingElement() {
     msgBox(material + " carries no " + road.element + ": " + file + " gives it no " + road.share + ", so no " +
                road.element + " factor or ratio is taken from it. The " + road.interference + " is corrected with the " +
                road.analyte + " mass bias" + (*road.natural ? std::string(" and the natural ") + road.natural : "") +
-               ", or with a factor typed under \"" + variantText(r.MeasuredbySTDCaption) +
+               ", or with a factor typed under \"" + r.Captions[Caption::MeasuredbySTD] +
                "\". To take it from a reference material, measure one that carries " + road.element +
                " in the batch, with its " + road.share + " in " + file + ", and choose it in the list.",
            MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);

@@ -125,20 +125,21 @@ ScreenOff::~ScreenOff() { frame::spreadsheetView().screenUpdating = true; }
 
 bool isotopeRatioRun() {
   const RunState& r = run();
-  return !variantIsBlank(r.IsotopeSystem) && r.ProDataType == variantText(r.IsotopeSystem) + "IsoRatio";
+  return r.IsotopeSystem != IsotopeSystem::None &&
+         r.ProDataType == std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
 }
 
 bool englishInterface() { return shell::EnglishInterface(); }
 
 std::string analyteCaption(const std::string& name) {
   const RunState& r = run();
-  return variantText(r.FFMethodCaption) + " (" + variantText(r.IsotopeSystem) + (name.empty() ? "" : " | " + name) +
-         ")";
+  return r.Captions[Caption::FFMethod] + " (" + std::string(kindText(r.IsotopeSystem)) +
+         (name.empty() ? "" : " | " + name) + ")";
 }
 
 std::string interferenceCaption(const std::string& name) {
   const RunState& r = run();
-  return variantText(r.FFMethodCaption) + " (" + r.InterfElement(1) + r.InterfElement(2) + r.InterfElement(3) +
+  return r.Captions[Caption::FFMethod] + " (" + r.InterfElement(1) + r.InterfElement(2) + r.InterfElement(3) +
          (name.empty() ? "" : " | " + name) + ")";
 }
 

@@ -149,9 +149,9 @@ void setUpFrames() {
     c<Frame>("RorFGroup").setVisible(false);
   }
   c<Frame>("FractionCorrGroup").setCaption(analyteCaption());
-  c<OptionButton>("MeasuredbySTD").setCaption(variantText(r.MeasuredbySTDCaption));
-  c<OptionButton>("CalculatedbySTD").setCaption(variantText(r.CalculatedbySTDCaption));
-  if (!ndHf) c<OptionButton>("RorFR").setCaption(variantText(r.RorFRCaption));
+  c<OptionButton>("MeasuredbySTD").setCaption(r.Captions[Caption::MeasuredbySTD]);
+  c<OptionButton>("CalculatedbySTD").setCaption(r.Captions[Caption::CalculatedbySTD]);
+  if (!ndHf) c<OptionButton>("RorFR").setCaption(r.Captions[Caption::RorFR]);
   const std::string isobars = r.IsobarIsotope(2) + r.IsobarIsotope(3) + r.IsobarIsotope(4);
   auto& ignore = c<CheckBox>("NoInterferenceCorr");
   ignore.setCaption("Ignore " + isobars + " interferences on " + r.IsobarIsotope(1));

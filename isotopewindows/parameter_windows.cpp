@@ -47,7 +47,7 @@ void DesignParameterIsotopeRatio(Window& w) {
 
 void ParameterIsotopeRatioLoad(Window& w) {
   RunState& r = run();
-  const std::string system = variantText(r.IsotopeSystem);
+  const std::string system = std::string(kindText(r.IsotopeSystem));
   if (r.InterfCorrText(1).caption.empty()) {
     if (system == "Sr") frame::LoadRbSrInterference();
     else if (system == "Nd") frame::LoadSmNdInterference();

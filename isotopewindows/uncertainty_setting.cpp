@@ -46,7 +46,7 @@ const ui::StartState uncertaintyRestoringAtStart(ui::Layer::Windows, [] { restor
 
 std::string scrollCaption(int v) {
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(run().ProDataType);
-  return variantText(run().PreferredRatio1sCaption) + isotopes::UncertaintyScaleText(scale, v);
+  return run().Captions[Caption::PreferredRatio1s] + isotopes::UncertaintyScaleText(scale, v);
 }
 
 void standErrorChange() {

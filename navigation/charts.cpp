@@ -331,7 +331,7 @@ void DrawSignalSelectionPlots() {
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
   const std::string firstSheet = variantText(r.AnalysisTable(1).name);
   const std::string& type = r.ProDataType;
-  const bool inclusion = variantEquals(r.SampleType, Variant("Inclusion"));
+  const bool inclusion = r.SampleType.is(SampleKind::Inclusion);
 
   // Every range runs to the longest analysis (DataRowCount readings), so no
   // analysis is cut at the length of the first one.

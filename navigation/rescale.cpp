@@ -52,7 +52,7 @@ bool sequencePlotInFront() {
   ui::Window* w = ui::app().findWindow("ChooseIntegral");
   if (w == nullptr || !w->loaded()) return false;
   ui::MenuItem* menu = w->findMenu("AgeeHfPlot");
-  return menu != nullptr && menu->caption() == variantText(r.AgeEHfPlotCaption);
+  return menu != nullptr && menu->caption() == r.Captions[Caption::AgeEHfPlot];
 }
 
 }  // namespace

@@ -196,14 +196,14 @@ void SelectAnalysis(ui::Window& w) {
     w.get<ui::CheckBox>("GrandAveBK")
         .setChecked(variantEquals(readCell(*as, frame::AnalysisCell::GrandAverageFlag), Variant(1)));
 
-    if (variantEquals(r.SampleType, Variant("Inclusion"))) {
+    if (r.SampleType.is(SampleKind::Inclusion)) {
       if (navigationHooks().LoadDataForInclusion) navigationHooks().LoadDataForInclusion(1);
       w.get<ui::CheckBox>("CheckSTD").setChecked(false);
     }
 
     analysis::WriteForFigureSheet();
 
-    const std::string isoRatioType = variantText(r.IsotopeSystem) + "IsoRatio";
+    const std::string isoRatioType = std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
     if (r.ProDataType == "LaserElementContent") {
       const int row = frame::analysisRow(n);
       w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(row, frame::analysis_columns::kFeRatio), "0.00"));
@@ -213,7 +213,7 @@ void SelectAnalysis(ui::Window& w) {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);
       CheckZirconStandard();
-    } else if (!variantIsBlank(r.IsotopeSystem) && r.ProDataType == isoRatioType) {
+    } else if (r.IsotopeSystem != IsotopeSystem::None && r.ProDataType == isoRatioType) {
       callHook(navigationHooks().ChangeFractionationFactor);
       const Variant ratio = calculationSheet("Report").value(n + 2, 5);
       w.get<ui::TextBox>("Concordance").setText(ratio.isError() ? std::string("Error")
@@ -250,8 +250,8 @@ void RefreshAnalysisState(ui::Window& w) {
 
   const Variant plotted = es.value(v, d + 5);
   w.menu("SHActiveAnalysis")
-      .setCaption(variantText(variantEquals(plotted, Variant(0)) ? r.ShowActiveAnalysisCaption
-                                                                  : r.HideActiveAnalysisCaption));
+      .setCaption(r.Captions[variantEquals(plotted, Variant(0)) ? Caption::ShowActiveAnalysis
+                                                                 : Caption::HideActiveAnalysis]);
   if (variantEquals(plotted, Variant(1))) {
     const Variant ratio = es.value(v, iso + 5);
     const Variant sigma = es.value(u, iso + 5);
@@ -286,7 +286,7 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
   for (const char* name : {"HostStart", "HostEnd", "BKStart", "BKEnd", "SignalStart", "SignalEnd"})
     ignoreFailure([&] { bar(w, name).setMax(barNumber(r.SliceNum)); });
   const int header = r.HeaderRow;
-  if (variantEquals(r.SampleType, Variant("Inclusion"))) {
+  if (r.SampleType.is(SampleKind::Inclusion)) {
     eachIgnoringFailure({
         [&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); },
         [&] { bar(w, "HostEnd").setValue(barNumber(Variant(variantNumber(cell(header - 1, 1)) - header))); },

@@ -23,7 +23,7 @@ using sheet::Sheet;
 
 namespace {
 
-bool solutionReport() { return variantText(run().DataKind) == "SolutionData"; }
+bool solutionReport() { return run().DataKind == DataKind::Solution; }
 
 void removeSheet(ReportWorkbook& report, const char* name) {
   if (Sheet* s = report.sheet(name)) report.book().removeSheet(*s);
@@ -104,7 +104,7 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
     putText(*info, 1, 2, text(rs.LabInfo1));
     putText(*info, 2, 2, text(rs.LabInfo2));
     putText(*info, 4, 2, text(rs.AnalysisBatchNo));
-    putText(*info, 5, 2, (rs.ReportedSampleNum ? std::to_string(*rs.ReportedSampleNum) : std::string()) + "(" + text(rs.SampleType) + ")");
+    putText(*info, 5, 2, (rs.ReportedSampleNum ? std::to_string(*rs.ReportedSampleNum) : std::string()) + "(" + rs.SampleType.text() + ")");
     putText(*info, 6, 2, text(rs.SampleOwner));
     putText(*info, 7, 2, text(rs.AnalyzerName));
     info->setValue(10, 2, Variant(detail::todaySerial()));

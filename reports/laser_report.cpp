@@ -130,9 +130,9 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
   const std::int32_t n = i32(geo.n);
   const std::int32_t R = i32(geo.E);
   const std::string type = rs.ProDataType;
-  const std::string system = detail::text(rs.IsotopeSystem);
+  const std::string system = std::string(kindText(rs.IsotopeSystem));
   const bool isoRatio = !system.empty() && type == system + "IsoRatio";
-  const std::int32_t k = detail::text(rs.SampleType) == "Inclusion" ? 5 : 3;
+  const std::int32_t k = rs.SampleType.is(SampleKind::Inclusion) ? 5 : 3;
   const std::int32_t lastRow = type == "HfIsoRatio" ? N + 4 : k * (N + 4) + E + 2;
   const std::int32_t blockRows = 3 * (N + 4);
   const std::int32_t tableRows = blockRows + E + 2;

@@ -159,17 +159,16 @@ void FormatDataInReport() {
   RunState& rs = run();
   sheet::Workbook& calc = detail::calculationWorkbook();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  const std::string kind = variantText(rs.DataKind);
   std::string active = "Report";
-  if (kind == "SolutionData") {
+  if (rs.DataKind == DataKind::Solution) {
     BuildLastReport(calc);
     active = "LastReport";
-  } else if (kind == "LaserData") {
+  } else if (rs.DataKind == DataKind::Laser) {
     // Inclusion runs add two result blocks; they print in the same formats.
     // Below the blocks the reference values of the reference materials
     // ("Ref.", one row each after a blank row) print in the same formats.
     FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, geo.N, geo.n,
-                           variantText(rs.SampleType) == "Inclusion" ? 5 : 3,
+                           rs.SampleType.is(SampleKind::Inclusion) ? 5 : 3,
                            static_cast<std::int32_t>(rs.EleStdNum) + 2);
   }
   sheet::Sheet& sheet = sheetOf(calc, active);

@@ -144,7 +144,7 @@ void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc) {
   p.rightFooter = sheet::normalizeHeaderFooter(
       "第&\"Times New Roman,常规\"&P&\"宋体,常规\"页&\"Times New Roman,常规\"/&\"宋体,常规\"共&\"Times New "
       "Roman,常规\"&N&\"宋体,常规\"页");
-  const std::string sampleType = detail::text(rs.SampleType);
+  const std::string& sampleType = rs.SampleType.text();
   const char* sampleUnit = endsWith(sampleType, "water") ? "10&X-9&X" : "10&X-6&X";
   p.leftFooter = sheet::normalizeHeaderFooter("&\"Times New Roman,常规\"Unit: 10&X-9&X for the blank, and " +
                                               std::string(sampleUnit) + " for the sample.");

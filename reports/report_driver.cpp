@@ -80,7 +80,7 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
 
 // Only the report workbook's own sheets stay.
 void keepReportSheets(ReportWorkbook& report) {
-  const std::string system = variantText(run().IsotopeSystem);
+  const std::string system = std::string(kindText(run().IsotopeSystem));
   sheet::Workbook& book = report.book();
   for (int p = book.sheetCount() - 1; p >= 0; --p) {
     Sheet& s = book.sheetAt(p);
@@ -163,7 +163,7 @@ ReportOutcome MakeLastReport() {
         if (Sheet* r = calc.sheet("Report"); r != nullptr && r->visibility() == sheet::Visibility::Visible)
           view.activeSheet = r->name();
 
-        if (variantText(rs.DataKind) == "SolutionData") {
+        if (rs.DataKind == DataKind::Solution) {
           rs.DupPairNum = static_cast<int>(detail::whole(frame::readCell(calc, CellId::DupPairNum)));
           rs.DupPairList = DuplicatePairList(calc, rs.DupPairNum);
           rs.StandardList = Variant(ReferenceMaterialList(calc, rs.StdNum));
@@ -173,7 +173,7 @@ ReportOutcome MakeLastReport() {
           }
           FormatPrintedReport(report, calc);
         } else {
-          const std::string system = variantText(rs.IsotopeSystem);
+          const std::string system = std::string(kindText(rs.IsotopeSystem));
           // The ages and "Rho" first, so that the number formats see their values
           // (a "Rho" filled after them would print all its digits).
           if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);

@@ -77,7 +77,7 @@ void writeText(CellId id, const std::string& text) {
   else frame::writeCell(wb, id, Variant(text));
 }
 
-bool solutionRun() { return variantText(run().DataKind) == "SolutionData"; }
+bool solutionRun() { return run().DataKind == DataKind::Solution; }
 
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
@@ -132,7 +132,7 @@ void givenTimeChange() {
 
 void sampleTypeClick() {
   const std::string type = C<ComboBox>("SampleType").text();
-  run().SampleType = Variant(type);
+  run().SampleType = SampleType(type);
   writeText(CellId::SampleType, type);
 }
 
@@ -211,7 +211,7 @@ void formLoad(Window& w) {
         for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
         const std::string own = shownCell(CellId::SampleType);
         if (!own.empty()) type.setText(own);
-        r.SampleType = Variant(type.text());
+        r.SampleType = SampleType(type.text());
       },
       [&] { r.OwnerContact = Variant(shownCell(CellId::OwnerContact)); },
       [&] { w.get<TextBox>("SYRen").setText(shownCell(CellId::SampleOwner)); },

@@ -57,8 +57,7 @@ void redRule(Sheet& s, long long r1, long long c, long long r2) {
 // file first (column B of "Calculation"); "Report" shows the sample name under
 // "Sample Name".
 bool exportNamesDataFileFirst() {
-  const std::string make = variantText(run().InstrumentMake);
-  return frame::solutionSampleNameColumn(make) != ac::kSampleName;
+  return frame::solutionSampleNameColumn(run().InstrumentMake) != ac::kSampleName;
 }
 
 // The title row and the dilution column that every solution "Report" layout shares.
@@ -268,7 +267,7 @@ void summaryMirrorLayout(Sheet& report) {
   RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
   const bool ages = rs.ProDataType == "LaserIsotopeAge";
-  const bool inclusion = variantText(rs.SampleType) == "Inclusion";
+  const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
   const long long K = inclusion && !ages ? 5 : 3;
   const long long L = ages ? g.D + rs.PbRatioNum + 7 : (inclusion ? g.n + 4 : g.n + 6);
   const long long stdNum = rs.EleStdNum;
@@ -343,12 +342,11 @@ void summaryMirrorLayout(Sheet& report) {
 void BuildCalibratedReport() {
   RunState& rs = run();
   Sheet& report = *rs.ExcelBook->sheet("Report");
-  const std::string kind = variantText(rs.DataKind);
-  if (kind == "SolutionData") {
+  if (rs.DataKind == DataKind::Solution) {
     solutionLayout(report, *rs.ExcelBook->sheet("Calculation"));
-  } else if (kind == "LaserData") {
-    const std::string system = variantText(rs.IsotopeSystem);
-    if (!system.empty() && rs.ProDataType == system + "IsoRatio")
+  } else if (rs.DataKind == DataKind::Laser) {
+    if (rs.IsotopeSystem != IsotopeSystem::None &&
+        rs.ProDataType == std::string(kindText(rs.IsotopeSystem)) + "IsoRatio")
       isotopeRatioLayout(report);
     else
       summaryMirrorLayout(report);

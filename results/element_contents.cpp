@@ -191,7 +191,7 @@ void feStep(Sheet& es, std::int32_t fe) {
   // Rows 11 on stand beside the rows of the analyses.
   const std::string feRatio = analysisRef(ac::kFeRatio, frame::analysisRow(1) - es_rows::kFirstAnalysisRow);
   const std::int32_t A = es_rows::kFirstAnalysisRow;
-  if (variantText(rs.SampleType) == "Sulfide") {
+  if (rs.SampleType.is(SampleKind::Sulfide)) {
     applyWrites(es, {
         valueAt(es_rows::kFormRow, fcol, "FeSx/Fe"),
         valueAt(es_rows::kFeSpeciesRow, fe, "FeSx"),
@@ -216,7 +216,7 @@ void feStep(Sheet& es, std::int32_t fe) {
                           "({Fe}+{O}),1))")),
     });
   }
-  if (variantText(rs.SampleType) != "Inclusion") return;
+  if (!rs.SampleType.is(SampleKind::Inclusion)) return;
 
   // The inclusions: their matrix form, and the Fe ratio Y of each inclusion (column Y of its analysis row).
   const std::int32_t H = g.summaryHostRow, I = g.summaryInclValueRow;
@@ -372,7 +372,7 @@ void CalculateElementContents() {
     }
   }
 
-  if (variantText(rs.SampleType) == "Inclusion") inclusionStep(es, calc);
+  if (rs.SampleType.is(SampleKind::Inclusion)) inclusionStep(es, calc);
   if (rs.ProDataType == "LaserElementContent") feStep(es, fe);
 
   // A channel that no standard shows a signal for has no content: its columns

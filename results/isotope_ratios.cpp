@@ -41,7 +41,7 @@ void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
 
 void CalculateIsotopicRatios() {
   RunState& rs = run();
-  setProgress("Calculate " + variantText(rs.IsotopeSystem) + " Isotopic Ratios!");
+  setProgress("Calculate " + std::string(kindText(rs.IsotopeSystem)) + " Isotopic Ratios!");
   // Contents without an element reference material: empty columns and one note.
   LeaveUncalibratedContentsEmpty();
   Sheet* esp = runSheet("ElementSummary");

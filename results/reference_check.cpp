@@ -37,7 +37,7 @@ constexpr int kFirstReferenceRow = 2, kLastReferenceRow = 50;
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
   RunState& rs = run();
   std::vector<ReferenceDeviation> out;
-  if (rs.ProDataType != "LaserElementContent" || variantText(rs.DataKind) != "LaserData") return out;
+  if (rs.ProDataType != "LaserElementContent" || rs.DataKind != DataKind::Laser) return out;
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   sheet::Sheet* rv = wb.sheet("R.V.");

@@ -61,7 +61,7 @@ std::string firstChars(const std::string& s, long n) {
   return s.substr(0, i);
 }
 
-bool isLaserData() { return run().DataKind.isText() && run().DataKind.text() == "LaserData"; }
+bool isLaserData() { return run().DataKind == DataKind::Laser; }
 
 // ---------------------------------------------------------------- the window's procedures
 
@@ -86,13 +86,31 @@ void DisableSolutionOptions() {
   combo("InSTD").setVisible(false);
 }
 
+// The make the instrument box names; none while its text names no make this
+// program knows (the analyst still typing one: the run command refuses it).
+InstrumentMake chosenMake() {
+  return kindNamed<InstrumentMake>(combo("DataForm").text()).value_or(InstrumentMake::None);
+}
+
+// The makes of the instrument list file, each one a make this program knows:
+// a line that names another is a ParameterFileError naming the file and the line.
+std::vector<std::string> instrumentList() {
+  const fs::path file = commonParameterFile("ICPMSInstrument.txt");
+  const CountedList l = readCountedList(file, 50);
+  for (std::size_t i = 0; i < l.items.size(); ++i)
+    if (!kindNamed<InstrumentMake>(l.items[i]))
+      throw ParameterFileError(file, static_cast<int>(i) + 2,
+                               "(\"" + l.items[i] + "\") names no instrument make this program knows");
+  return l.items;
+}
+
 void ApplyInstrumentDefaults() {
   RunState& r = run();
-  r.InstrumentMake = combo("DataForm").text();
-  const std::string make = variantText(r.InstrumentMake);
+  r.InstrumentMake = chosenMake();
+  const InstrumentMake make = r.InstrumentMake;
   auto& format = combo("RawdataFormat");
   auto& aios = check("AllInOneSheet");
-  if (make.substr(0, 13) == "Thermo X2") {
+  if (make == InstrumentMake::ThermoX2) {
     ignoreFailure([&] { setFormatText(saved("RawDataFormO") == "csv" ? "csv" : "fin2"); });
     aios.setVisible(true);
     ignoreFailure([&] {
@@ -104,14 +122,14 @@ void ApplyInstrumentDefaults() {
     aios.setVisible(false);
     ignoreFailure([&] {
       std::string text;
-      if (make == "Agilent" || make == "Attom") text = "csv";
-      else if (make == "Elan") text = "xl";
-      else if (make == "Nu Plasma") text = "run";
-      else if (make.substr(0, 6) == "Thermo") text = "csv";
-      else if (make == "Optimass") text = "tms";
-      else if (make == "Neptune") text = "exp";
-      else if (make == "Varian") { text = "prn"; r.AllInOneS = 1; }
-      else if (make == "iCAP Q") text = "csv";
+      if (make == InstrumentMake::Agilent || make == InstrumentMake::Attom) text = "csv";
+      else if (make == InstrumentMake::Elan) text = "xl";
+      else if (make == InstrumentMake::NuPlasma) text = "run";
+      else if (make == InstrumentMake::ThermoXSeriesII) text = "csv";
+      else if (make == InstrumentMake::Optimass) text = "tms";
+      else if (make == InstrumentMake::Neptune) text = "exp";
+      else if (make == InstrumentMake::Varian) { text = "prn"; r.AllInOneS = 1; }
+      else if (make == InstrumentMake::ICapQ) text = "csv";
       if (!text.empty()) setFormatText(text);
     });
   }
@@ -135,7 +153,7 @@ void fileClick() {
   const std::string name = C<ui::FileListBox>("File1").fileName();
   if (!check("FirstF").checked()) SetDataFile(name);
   r.SelectedFileName = name;
-  if (r.DataKind.isText() && r.DataKind.text() == "SolutionData")
+  if (r.DataKind == DataKind::Solution)
     warning("Please confirm that the samples in " + name + " are correctly displayed by TIME! ");
 }
 
@@ -160,7 +178,7 @@ void solutionSetUp() {
       [] { save("CalDataType", "SolutionEle"); },
       [] { combo("ICPQCEle").setText("QC"); },
   });
-  r.DataKind = std::string("SolutionData");
+  r.DataKind = DataKind::Solution;
   ignoreFailure([] { combo("SampleType").setText("Whole rock"); });
   r.ProDataType = "Concentration";
   check("OxideCor").setChecked(true);
@@ -230,6 +248,7 @@ void reportListFiles() {
   for (const ListFile& f : files) {
     try {
       checkCountedList(f.file, f.mustHoldItems);
+      if (f.file == commonParameterFile("ICPMSInstrument.txt")) instrumentList();
     } catch (const ParameterFileError& e) {
       problems += "\n" + f.file.string() + ": " +
                   (e.line() > 0 ? "line " + std::to_string(e.line()) + " " : std::string("the file ")) + e.problem() +
@@ -260,9 +279,9 @@ void loadWindow() {
       },
       [] { fillList(combo("SampleType"), readCountedList(commonParameterFile("SampleType.txt"), 50).items); },
       [&] {
-        const CountedList l = readCountedList(commonParameterFile("ICPMSInstrument.txt"), 50);
-        fillList(combo("DataForm"), l.items);
-        for (std::size_t i = 0; i < l.items.size(); ++i) r.InstrumentList(i + 1) = l.items[i];
+        const std::vector<std::string> makes = instrumentList();
+        fillList(combo("DataForm"), makes);
+        for (std::size_t i = 0; i < makes.size(); ++i) r.InstrumentList(i + 1) = makes[i];
       },
       [&] {
         const CountedList l = readCountedList(personalizedSettingFile("IsotopeStandard.txt"), 50);
@@ -325,7 +344,7 @@ void loadWindow() {
     if (combo("RawdataFormat").text().empty()) {
       ApplyInstrumentDefaults();
     } else {
-      r.InstrumentMake = combo("DataForm").text();
+      r.InstrumentMake = chosenMake();
       r.RawDataExt = "." + combo("RawdataFormat").text();
     }
   });
@@ -375,7 +394,7 @@ void loadWindow() {
 
 void runCommand() {
   RunState& r = run();
-  if (combo("DataForm").text().empty()) {
+  if (chosenMake() == InstrumentMake::None) {
     warning("Please select the instrument type for your analysis!");
     ignoreFailure([] { combo("DataForm").setFocus(); });
     return;
@@ -385,7 +404,8 @@ void runCommand() {
     ignoreFailure([] { C<ui::TextBox>("prefile").setFocus(); });
     return;
   }
-  if (option("IsotopicRatio").value() && combo("IsoRatioN").text().empty()) {
+  if (option("IsotopicRatio").value() &&
+      kindNamed<IsotopeSystem>(combo("IsoRatioN").text()).value_or(IsotopeSystem::None) == IsotopeSystem::None) {
     warning("Please select the element name!");
     ignoreFailure([] { combo("IsoRatioN").setFocus(); });
     return;
@@ -399,10 +419,10 @@ void runCommand() {
             " is not part of this program: nothing was calculated.");
     return;
   }
-  r.SampleType = combo("SampleType").text();
+  r.SampleType = SampleType(combo("SampleType").text());
   r.SampleOwner = C<ui::TextBox>("ICPsname").text();
   r.AnalyzerName = combo("Analyzer").text();
-  r.InstrumentMake = combo("DataForm").text();
+  r.InstrumentMake = chosenMake();
   r.QCElement.name = combo("ICPQCEle").text();
   r.QCIsotope.name = combo("ICPQCIso").text();
   const bool isotopeRatio = option("IsotopicRatio").value();

@@ -361,7 +361,8 @@ void resetIntervalClick() {
 
 bool isotopeRatioRun() {
   const RunState& r = run();
-  return !variantIsBlank(r.IsotopeSystem) && r.ProDataType == variantText(r.IsotopeSystem) + "IsoRatio";
+  return r.IsotopeSystem != IsotopeSystem::None &&
+         r.ProDataType == std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
 }
 
 sheet::Sheet& currentAnalysisSheet(Window& w) {
@@ -393,7 +394,7 @@ void refreshResults(bool signalHandler) {
 void UpdateIntegratingTimeLabel() {
   Window& w = ChooseIntegral();
   RunState& r = run();
-  const std::string prefix = variantText(r.IntegratingTimeCaption);
+  const std::string prefix = r.Captions[Caption::IntegratingTime];
   const int inte = bar(w, "InteTime").value();
   const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
   auto& label = w.get<ui::Label>("CheckTime");

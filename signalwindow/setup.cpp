@@ -245,8 +245,7 @@ void FormLoad(ui::Window& w) {
     w.setGeometry(outer);
     w.control("LoadOneNewData").setVisible(true);
   }
-  const std::string sampleType = variantText(r.SampleType);
-  if (sampleType == "Inclusion" || sampleType == "Precipitation particle") {
+  if (r.SampleType.inclusionLayout()) {
     frame::writeCell(calculationWorkbook(), CellId::FixedInterval, Variant(""));
     for (const char* name : {"HostStart", "HostEnd", "Label5", "Label9", "CheckSTD"})
       w.control(name).setVisible(true);
@@ -257,10 +256,10 @@ void FormLoad(ui::Window& w) {
     ui::Rect page = w.control("ChangPage").geometry();
     page.height = 4320;
     w.control("ChangPage").setGeometry(page);
-    outer.height = sampleType == "Inclusion" ? 5400 : 6150;
+    outer.height = r.SampleType.is(SampleKind::Inclusion) ? 5400 : 6150;
     w.setGeometry(outer);
-    if (sampleType == "Inclusion") w.menu("CalculateIHRatio").setVisible(true);
-  } else if (sampleType == "Sulfide") {
+    if (r.SampleType.is(SampleKind::Inclusion)) w.menu("CalculateIHRatio").setVisible(true);
+  } else if (r.SampleType.is(SampleKind::Sulfide)) {
     w.get<ui::Label>("SampleAgeFe").setCaption("S/Fe Ratio");
   }
 
@@ -284,7 +283,7 @@ void FormLoad(ui::Window& w) {
   ignoreFailure([&] {
     auto& box = w.get<ui::CheckBox>("SHElement");
     box.setChecked(!variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
-    box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+    box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
   });
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
 
@@ -293,7 +292,7 @@ void FormLoad(ui::Window& w) {
   // strategy of every element run, whatever the make: contents normalised to
   // the analysis total, the normalising element free to choose.
   const bool multiCollector =
-      variantEquals(r.InstrumentMake, Variant("Nu Plasma")) || variantEquals(r.InstrumentMake, Variant("Neptune"));
+      r.InstrumentMake == InstrumentMake::NuPlasma || r.InstrumentMake == InstrumentMake::Neptune;
   if ((multiCollector && type != "LaserElementContent") || type == "PbIsoRatio") {
     sheet::Workbook& wb = calculationWorkbook();
     frame::clearCell(wb, CellId::InternalStandard);
@@ -355,11 +354,11 @@ void FormLoad(ui::Window& w) {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int col = geo.D + 6;
     if (variantEquals(es.value(frame::summary_rows::kSymbolRow, col), Variant(1))) {
-      w.menu("SHEStandards").setCaption(variantText(r.ShowEleStandardsCaption));
+      w.menu("SHEStandards").setCaption(r.Captions[Caption::ShowEleStandards]);
       w.menu("SHEStandards").setChecked(true);
     }
     if (variantEquals(es.value(frame::summary_rows::kChannelRow, col), Variant(1))) {
-      w.menu("SHIStandards").setCaption(variantText(r.ShowIsoStandardsCaption));
+      w.menu("SHIStandards").setCaption(r.Captions[Caption::ShowIsoStandards]);
       w.menu("SHIStandards").setChecked(true);
     }
     upbCompanion(chartW, chartH);

@@ -154,7 +154,7 @@ void elementListClick(Window& w) {
           // when the state stays as it was (no Click).
           auto& box = w.get<ui::CheckBox>("SHElement");
           box.setChecked(!variantIsBlank(ff->value(1, col)));
-          box.setCaption(variantText(box.checked() ? r.ShownCaption : r.HiddenCaption));
+          box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
         },
     });
   }
@@ -253,7 +253,7 @@ void delRedundantDataClick(Window& w) {
       },
   });
   std::vector<const char*> bars = {"BKStart", "BKEnd", "SignalStart", "SignalEnd"};
-  if (variantEquals(r.SampleType, Variant("Inclusion"))) {
+  if (r.SampleType.is(SampleKind::Inclusion)) {
     bars.push_back("HostStart");
     bars.push_back("HostEnd");
   }
@@ -300,10 +300,10 @@ fs::path onlineDataFile(const std::string& analysis) {
   RunState& r = run();
   if (!isSafeAnalysisName(analysis)) throw ui::InputFailure(analysis, "the analysis name is not a file name");
   const fs::path folder = variantText(r.RawDataFolder);
-  const std::string make = variantText(r.InstrumentMake);
-  if (make == "Agilent") return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
-  if (make == "Elan") return fileInFolder(folder, analysis + ".xl");
-  throw ui::StatementFailure("no data file path for the make " + make);
+  const InstrumentMake make = r.InstrumentMake;
+  if (make == InstrumentMake::Agilent) return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
+  if (make == InstrumentMake::Elan) return fileInFolder(folder, analysis + ".xl");
+  throw ui::StatementFailure("no data file path for the make " + std::string(kindText(make)));
 }
 
 // A file in the layout of the run's analysis sheets: the channel labels on

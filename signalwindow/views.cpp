@@ -139,12 +139,12 @@ void ageeHfPlotClick(Window& w) {
   if (drawn == nullptr) throw StatementFailure("the Age-eHf(t) plot is not drawn");
   sheet::Chart& plot = *drawn;
   ui::MenuItem& menu = w.menu("AgeeHfPlot");
-  if (menu.caption() == variantText(r.HfRatioPlotCaption)) {
+  if (menu.caption() == r.Captions[Caption::HfRatioPlot]) {
     plot.placement.left += 1000;
-    menu.setCaption(variantText(r.AgeEHfPlotCaption));
+    menu.setCaption(r.Captions[Caption::AgeEHfPlot]);
   } else {
     plot.placement.left -= 1000;
-    menu.setCaption(variantText(r.HfRatioPlotCaption));
+    menu.setCaption(r.Captions[Caption::HfRatioPlot]);
   }
 }
 
@@ -158,22 +158,22 @@ void shElementClick(Window& w) {
   // them off.
   if (box.checked()) {
     ff.setValue(1, col, Variant(1));
-    box.setCaption(variantText(r.ShownCaption));
+    box.setCaption(r.Captions[Caption::Shown]);
   } else {
     ff.setValue(1, col, Variant(""));
-    box.setCaption(variantText(r.HiddenCaption));
+    box.setCaption(r.Captions[Caption::Hidden]);
   }
 }
 
 void shActiveAnalysisClick(Window& w) {
   RunState& r = run();
   ui::MenuItem& menu = w.menu("SHActiveAnalysis");
-  if (menu.caption() == variantText(r.ShowActiveAnalysisCaption)) {
+  if (menu.caption() == r.Captions[Caption::ShowActiveAnalysis]) {
     navigation::ShowActiveAnalysis();
-    menu.setCaption(variantText(r.HideActiveAnalysisCaption));
+    menu.setCaption(r.Captions[Caption::HideActiveAnalysis]);
   } else {
     navigation::HideActiveAnalysis();
-    menu.setCaption(variantText(r.ShowActiveAnalysisCaption));
+    menu.setCaption(r.Captions[Caption::ShowActiveAnalysis]);
   }
   ignoreFailure([&] { w.control("Analyses").setFocus(); });
 }
@@ -249,13 +249,13 @@ void InitialMenu() {
   for (const char* name : {"SHISheet", "SHRVSheet", "SHCSheet", "SHCiSheet", "SHESSheet", "SHFFSheet", "SHASheet",
                            "ShowReport", "TRAFigure"})
     w.menu(name).setChecked(false);
-  w.menu("SHRVSheet").setCaption(variantText(r.ShowRVSheetCaption));
-  w.menu("SHCiSheet").setCaption(variantText(r.ShowCalibrationSheetCaption));
-  w.menu("SHCSheet").setCaption(variantText(r.ShowCalculationSheetCaption));
-  w.menu("SHISheet").setCaption(variantText(r.ShowInformationSheetCaption));
-  w.menu("SHESSheet").setCaption(variantText(r.ShowElementSummarySheetCaption));
-  w.menu("SHFFSheet").setCaption(variantText(r.ShowForFigureSheetCaption));
-  w.menu("SHASheet").setCaption(variantText(r.ShowRawDataCaption));
+  w.menu("SHRVSheet").setCaption(r.Captions[Caption::ShowRVSheet]);
+  w.menu("SHCiSheet").setCaption(r.Captions[Caption::ShowCalibrationSheet]);
+  w.menu("SHCSheet").setCaption(r.Captions[Caption::ShowCalculationSheet]);
+  w.menu("SHISheet").setCaption(r.Captions[Caption::ShowInformationSheet]);
+  w.menu("SHESSheet").setCaption(r.Captions[Caption::ShowElementSummarySheet]);
+  w.menu("SHFFSheet").setCaption(r.Captions[Caption::ShowForFigureSheet]);
+  w.menu("SHASheet").setCaption(r.Captions[Caption::ShowRawData]);
 }
 
 void ShowTRAFigure() {
@@ -289,19 +289,21 @@ void attachViewHandlers(Window& w) {
   w.control("SHElement").on(ui::Event::Click, [&w] { shElementClick(w); });
   w.menu("SHActiveAnalysis").on([&w] { shActiveAnalysisClick(w); });
   w.menu("SHIStandards").on([&w] {
-    standardsClick(w, "SHIStandards", 2, run().ShowIsoStandardsCaption, run().HideIsoStandardsCaption);
+    standardsClick(w, "SHIStandards", 2, run().Captions[Caption::ShowIsoStandards],
+                   run().Captions[Caption::HideIsoStandards]);
   });
   w.menu("SHEStandards").on([&w] {
-    standardsClick(w, "SHEStandards", 1, run().ShowEleStandardsCaption, run().HideEleStandardsCaption);
+    standardsClick(w, "SHEStandards", 1, run().Captions[Caption::ShowEleStandards],
+                   run().Captions[Caption::HideEleStandards]);
   });
   w.menu("ShowReport").on([&w] { showReportClick(w); });
   w.menu("SHISheet").on([&w] {
-    sheetMenuClick(w, "SHISheet", "Information", run().ShowInformationSheetCaption,
-                   run().HideInformationSheetCaption, false);
+    sheetMenuClick(w, "SHISheet", "Information", run().Captions[Caption::ShowInformationSheet],
+                   run().Captions[Caption::HideInformationSheet], false);
   });
   w.menu("SHCSheet").on([&w] {
-    sheetMenuClick(w, "SHCSheet", "Calculation", run().ShowCalculationSheetCaption,
-                   run().HideCalculationSheetCaption, true);
+    sheetMenuClick(w, "SHCSheet", "Calculation", run().Captions[Caption::ShowCalculationSheet],
+                   run().Captions[Caption::HideCalculationSheet], true);
   });
 }
 

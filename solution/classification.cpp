@@ -12,7 +12,7 @@ namespace peltrix::solution {
 using namespace detail;
 namespace ac = frame::analysis_columns;
 
-int replicateKeyColumn(const std::string& make) {
+int replicateKeyColumn(InstrumentMake make) {
   return frame::solutionSampleNameColumn(make);
 }
 
@@ -20,7 +20,7 @@ void ClassifySolutionList() {
   RunState& rs = run();
   Sheet& info = sheetOf("Information");
   const long long N = analysisCount();
-  const int key = replicateKeyColumn(variantText(rs.InstrumentMake));
+  const int key = replicateKeyColumn(rs.InstrumentMake);
   const long long last = 100 + N;
 
   // The list sorted by its solution names (no header row: row 101 is the first

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/run_state.h"
+
 namespace peltrix::solution {
 
 void ClassifySolutionList();
@@ -13,6 +15,6 @@ void ClassifySolutionList();
 // The column of the analysis list that names the solution of an analysis: C
 // (the sample name) for the makes whose export has an identifier and a sample
 // name (Agilent, Elan, POEMS3), B for the makes with one name column.
-int replicateKeyColumn(const std::string& instrumentMake);
+int replicateKeyColumn(InstrumentMake make);
 
 }  // namespace peltrix::solution

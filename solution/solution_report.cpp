@@ -54,7 +54,7 @@ void BuildSolutionReport() {
   // column (Agilent, Elan, POEMS3) bring the identifier in column B of the
   // list and the sample name in C: their rows change the two round. The makes
   // with one name column have the name in B already.
-  if (replicateKeyColumn(variantText(rs.InstrumentMake)) == 3) {
+  if (replicateKeyColumn(rs.InstrumentMake) == 3) {
     for (long long r = 4; r <= N + 3; ++r) {
       const Variant id = report.value(i32(r), 2), name = report.value(i32(r), 3);
       report.setValue(i32(r), 2, name);

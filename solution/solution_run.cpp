@@ -153,8 +153,8 @@ std::string noCalibrationWindowMessage() {
          "without saving.";
 }
 
-bool exportHasDilutionFactors(const std::string& make) {
-  return make == "Agilent" || make == "Elan" || make == "POEMS3";
+bool exportHasDilutionFactors(InstrumentMake make) {
+  return make == InstrumentMake::Agilent || make == InstrumentMake::Elan || make == InstrumentMake::POEMS3;
 }
 
 void ReadMixedStandardList() {
@@ -209,7 +209,7 @@ void WriteSolutionFormulas() {
 void CheckDilutionFactors() {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& rs = run();
-  if (!exportHasDilutionFactors(variantText(rs.InstrumentMake))) return;
+  if (!exportHasDilutionFactors(rs.InstrumentMake)) return;
   Sheet& calc = sheetOf("Calculation");
   const long long N = analysisCount(), R = geo.BO;
   for (long long i = 1; i <= N; ++i) {

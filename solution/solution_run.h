@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_state.h"
+
 namespace peltrix::solution {
 
 struct SolutionRunStep {
@@ -54,7 +56,7 @@ void WriteSolutionFormulas();   // the copy block, internal standard, normalised
 void CheckDilutionFactors();    // every analysis of a make whose export has dilution factors
 
 // Whether the export of a make carries a dilution factor per analysis.
-bool exportHasDilutionFactors(const std::string& instrumentMake);
+bool exportHasDilutionFactors(InstrumentMake make);
 
 // Texts of the driver.
 inline constexpr const char* kDilutionMessage = "Please confirm that the dilution factor was included in the datafile!";

@@ -82,7 +82,7 @@ void relabelLimitLines(const std::string& range) {
 // variation chart's column n + 6 of "Calculation".
 void plotVariation(const std::string& valueRange) {
   RunState& rs = run();
-  if (variantText(rs.DataKind) != "SolutionData") return;
+  if (rs.DataKind != DataKind::Solution) return;
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
   sheet::Sheet& calc = calculationSheet("Calculation");

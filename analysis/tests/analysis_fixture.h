@@ -73,8 +73,8 @@ class AnalysisFixture : public RunWorkbookTest {
     startRun();
     openRunWorkbook("Book1", {"Information", "Calculation", "R.V.", "ForFigure", "AllBK", "Scratch"});
     RunState& rs = run();
-    rs.InstrumentMake = Value("Agilent");
-    rs.SampleType = Value("Silicate");
+    rs.InstrumentMake = InstrumentMake::Agilent;
+    rs.SampleType = SampleType("Silicate");
     rs.SubtractBKG = true;
     // The shipped parameter files (the import reads the instrument's count-rate bound).
     rs.AppFolder = Value(std::string(PELTRIX_SOURCE_DIR));
@@ -82,7 +82,7 @@ class AnalysisFixture : public RunWorkbookTest {
   // Sets the calculation type and its per-type constants.
   void setType(const std::string& type, const std::string& system = "") {
     run().ProDataType = type;
-    run().IsotopeSystem = Value(system);
+    run().IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
   }
 

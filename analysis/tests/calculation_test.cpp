@@ -16,7 +16,7 @@ class Calculation : public AnalysisFixture {
   // of an isotope-ratio type); template, copy loop, summary.
   void runType(const std::string& type, const std::string& system = "", const std::string& sampleType = "Silicate") {
     setType(type, system);
-    run().SampleType = Value(sampleType);
+    run().SampleType = SampleType(sampleType);
     run().SubtractBKG = false;
     const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
     const Readings r = isotopes ? isotopeRun(type, 60, 20) : stepSignal(60, 20, 4);

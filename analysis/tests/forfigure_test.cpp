@@ -17,7 +17,7 @@ class ForFigure : public AnalysisFixture {
   void prepare(const std::string& type, const std::string& system, const std::string& make,
                int readings1 = 80, int readings2 = 60) {
     setType(type, system);
-    run().InstrumentMake = Value(make);
+    run().InstrumentMake = kindNamed<InstrumentMake>(make).value();
     const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
     addAnalysis(1, "F 1", isotopes ? isotopeRun(type, readings1, 25) : stepSignal(readings1, 25, 3));
     addAnalysis(2, "F 2", isotopes ? isotopeRun(type, readings2, 20) : stepSignal(readings2, 20, 3));
@@ -129,7 +129,7 @@ TEST_P(UnscaledRatioMode, PlacesTheBandWhereTheRatioChartReadsIt) {
   const UnscaledCase& c = GetParam();
   SCOPED_TRACE(c.type);
   prepare(c.type, c.system, "Agilent");
-  run().SampleType = Value("Inclusion");
+  run().SampleType = SampleType("Inclusion");
   WriteForFigureSheet();
   sheet::Sheet& f = ff();
   const int n = static_cast<int>(isotopeChannels(c.type).size()), dc = n + run().RatioNum, band = dc + run().FFNum + 5;

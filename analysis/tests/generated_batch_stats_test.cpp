@@ -64,10 +64,10 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
 
   RunState& rs = run();
   useGeneratedBatchFiles(opts.outDir);
-  rs.InstrumentMake = Value("Agilent");
+  rs.InstrumentMake = InstrumentMake::Agilent;
   setType("LaserElementContent");
   rs.CalcCode = Value("EC");
-  rs.DataKind = Value("LaserData");
+  rs.DataKind = DataKind::Laser;
   rs.SubtractBKG = true;
   LoadAnalysisList();
   LoadAnalyses();
@@ -158,7 +158,7 @@ TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
   rs.RawDataExt = ".csv";
   setType("LaserElementContent");
   rs.CalcCode = Value("EC");
-  rs.DataKind = Value("LaserData");
+  rs.DataKind = DataKind::Laser;
   LoadAnalysisList();
   LoadAnalyses();
   info().setValue(82, 3, Value("Yes"));

@@ -40,10 +40,11 @@ class IntervalBatch : public AnalysisFixture {
     samplegen::Batch b = samplegen::generateBatch(opts);
     RunState& rs = peltrix::run();
     useGeneratedBatchFiles(opts.outDir);
-    rs.InstrumentMake = Value(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
+    rs.InstrumentMake =
+        opts.layout == samplegen::Layout::Qtegra ? InstrumentMake::ICapQ : InstrumentMake::Agilent;
     setType("LaserElementContent");
     rs.CalcCode = Value("EC");
-    rs.DataKind = Value("LaserData");
+    rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
     LoadAnalyses();
     BuildAnalysisSheetTemplate();

@@ -29,7 +29,7 @@ using namespace analysis;
 // The oracle: the rule's work formulas written down the spare columns c0 to
 // c0 + 4 of the sheet and read back (then cleared), as the proposal wrote them.
 detail::SheetRule ruleInTheSpreadsheet(sheet::Sheet& s, int c0) {
-  const detail::Geometry g = detail::geometry();
+  const frame::RunGeometry g = frame::runGeometry();
   const int S = g.S, F0 = g.F0, last = F0 + S - 1;
   const std::string sF0 = std::to_string(F0), sLast = std::to_string(last);
   const auto write = [&](int r1, int c, int r2, const std::string& f) { s.cells(r1, c, r2, c).setFormula(f); };
@@ -89,10 +89,11 @@ class IntervalColumns : public AnalysisFixture {
     samplegen::generateBatch(opts);
     RunState& rs = peltrix::run();
     useGeneratedBatchFiles(opts.outDir);
-    rs.InstrumentMake = Value(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
+    rs.InstrumentMake =
+        opts.layout == samplegen::Layout::Qtegra ? InstrumentMake::ICapQ : InstrumentMake::Agilent;
     setType("LaserElementContent");
     rs.CalcCode = Value("EC");
-    rs.DataKind = Value("LaserData");
+    rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
     LoadAnalyses();
     BuildAnalysisSheetTemplate();
@@ -107,8 +108,8 @@ class IntervalColumns : public AnalysisFixture {
     while (s.value(F0 + S, 4).isNumber()) ++S;
     rs.SliceNum = S;
     rs.LastDataRow = F0 + S - 1;
-    const detail::Geometry g = detail::geometry();
-    const int c0 = g.dataCol + g.ff + 14;
+    const frame::RunGeometry g = frame::runGeometry();
+    const int c0 = g.D + g.ff + 14;
     bool directFailed = false, sheetFailed = false;
     detail::SheetRule direct, spreadsheet;
     try {

@@ -41,7 +41,7 @@ TEST_P(GoldenRowsPerLayout, Case) {
   const StatisticsLayout& c = GetParam();
   SCOPED_TRACE(c.layout);
   setType(c.type);
-  run().SampleType = Value(c.sampleType);
+  run().SampleType = SampleType(c.sampleType);
   build();
   sheet::Sheet& s = sheetNamed("A1");
   const std::string layout = c.layout;

@@ -97,7 +97,7 @@ TEST_P(WithoutLabelRow, AttomTakesTwoRowsAboveAndOtherMakesStop) {
   SCOPED_TRACE(make);
   setType("LaserElementContent");
   run().SubtractBKG = false;
-  run().InstrumentMake = Value(make);
+  run().InstrumentMake = kindNamed<InstrumentMake>(make).value();
   Readings r = stepSignal(40, 10);
   r.labels = {"Mass 7", "Mass 23", "Mass 24"};
   addAnalysis(1, "Spot 1", r);
@@ -182,7 +182,7 @@ TEST_P(SmallestReadingForTheBand, Case) {
   SCOPED_TRACE(c.what);
   setType("LaserElementContent");
   run().SubtractBKG = false;
-  run().InstrumentMake = Value(c.make);
+  run().InstrumentMake = kindNamed<InstrumentMake>(c.make).value();
   Readings r = stepSignal(100, 30, 2);
   for (int i = 0; i < 100; ++i) {
     if (i < 20) r.counts[i][0] = 0;
@@ -218,8 +218,8 @@ TEST_P(GoldenFormulasPerLayout, Case) {
   const LayoutCase& c = GetParam();
   SCOPED_TRACE(c.layout);
   setType(c.type);
-  run().SampleType = Value(c.sampleType);
-  run().InstrumentMake = Value(c.make);
+  run().SampleType = SampleType(c.sampleType);
+  run().InstrumentMake = kindNamed<InstrumentMake>(c.make).value();
   addAnalysis(1, "LA 1", stepSignal(100, 30, 3, 100, 5000, 0.3, 0.3));  // 100 readings in 30 s
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("LA 1");
@@ -308,7 +308,7 @@ TEST_P(GoldenFormulasPerLayout, Case) {
 TEST_F(Template, InclusionHostWindow) {
   SCOPED_TRACE("inclusion: background 5-20, signal 40-60, host 22-38");
   setType("LaserElementContent");
-  run().SampleType = Value("Inclusion");
+  run().SampleType = SampleType("Inclusion");
   addAnalysis(1, "A1", stepSignal(100, 30));
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("A1");

@@ -20,13 +20,13 @@ using Snapshot = std::vector<std::pair<std::string, Variant>>;
 Snapshot restoredMembers() {
   const RunState& r = run();
   Snapshot s = {
-      {"DataKind", r.DataKind}, {"ProDataType", Variant(r.ProDataType)}, {"RunName", r.RunName},
+      {"DataKind", kindCell(r.DataKind)}, {"ProDataType", Variant(r.ProDataType)}, {"RunName", r.RunName},
       {"OxideCorrOn", Variant(double(r.OxideCorrOn))}, {"SaveFolder", r.SaveFolder},
-      {"SampleOwner", r.SampleOwner}, {"AnalyzerName", r.AnalyzerName}, {"InstrumentMake", r.InstrumentMake},
+      {"SampleOwner", r.SampleOwner}, {"AnalyzerName", r.AnalyzerName}, {"InstrumentMake", kindCell(r.InstrumentMake)},
       {"FilePrefix", r.FilePrefix}, {"IsotopeNum", r.IsotopeNum}, {"DataColNum", r.DataColNum},
-      {"BlankNum", r.BlankNum}, {"SampleType", r.SampleType}, {"StdAnalysisNum", r.StdAnalysisNum},
+      {"BlankNum", r.BlankNum}, {"SampleType", r.SampleType.cell()}, {"StdAnalysisNum", r.StdAnalysisNum},
       {"StdNum", r.StdNum}, {"EleStdNum", r.EleStdNum}, {"EleStdAnalysisNum", r.EleStdAnalysisNum},
-      {"IsoStdNum", r.IsoStdNum}, {"IsoStdAnalysisNum", r.IsoStdAnalysisNum}, {"IsotopeSystem", r.IsotopeSystem},
+      {"IsoStdNum", r.IsoStdNum}, {"IsoStdAnalysisNum", r.IsoStdAnalysisNum}, {"IsotopeSystem", kindCell(r.IsotopeSystem)},
       {"QCAnalysisNum", r.QCAnalysisNum}, {"AnalysisNum", r.AnalysisNum},
       {"ReportedSampleNum", r.ReportedSampleNum ? Variant(*r.ReportedSampleNum) : Variant()}, {"QCIsotope.name", r.QCIsotope.name}, {"QCIsotope.count", r.QCIsotope.count},
       {"QCElement.name", r.QCElement.name}, {"QCElement.count", r.QCElement.count}, {"HeaderRow", r.HeaderRow},
@@ -35,7 +35,7 @@ Snapshot restoredMembers() {
       {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", r.InternalStandard},
       {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
       {"FixedIntegrationTime", r.FixedIntegrationTime}, {"ReadingRate", Variant(double(r.ReadingRate))},
-      {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.NISCaption},
+      {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.Captions[Caption::NIS]},
       {"BlockOffset", r.BlockOffset}, {"CalcFirstRow", r.CalcFirstRow}, {"CalcDriftRow", r.CalcDriftRow},
       {"SummaryValueRow", r.SummaryValueRow}, {"SummaryLODRow", r.SummaryLODRow}, {"CaliSlopeRow", r.CaliSlopeRow},
       {"CaliInterceptRow", r.CaliInterceptRow}};
@@ -357,6 +357,20 @@ TEST_F(LaserRun, ReopeningCases) {
     EXPECT_EQ(reopen(badCount), 1);
     ASSERT_FALSE(ui::app().headless().failures().empty());
     EXPECT_NE(ui::app().headless().failures().back().find(variantText(bad)), std::string::npos);
+  }
+
+  // A make or an isotope system that the program never writes: the reopening
+  // stops with a report naming the cell and the text instead of taking none.
+  for (const auto& [cell, text] : {std::pair{"C19", "iCAP RQ"}, {"G16", "sr"}}) {
+    SCOPED_TRACE(cell);
+    const std::string badKind = variant("BadKind_DataSummary.xlsx", [&, cell = cell, text = text](sheet::Workbook& wb) {
+      wb.sheet("Information")->range(cell).setValue(Variant(text));
+    });
+    EXPECT_EQ(reopen(badKind), 1);
+    ASSERT_FALSE(ui::app().headless().failures().empty());
+    const std::string& said = ui::app().headless().failures().back();
+    EXPECT_NE(said.find(std::string("cell ") + cell + " of \"Information\" holds \"" + text + "\""), std::string::npos)
+        << said;
   }
 
   // "Next" without a file.

@@ -16,7 +16,7 @@ class SessionServices : public RunTest {
     RunTest::SetUp();
     ASSERT_EQ(start(), -1);
     RunState& r = run();
-    r.DataKind = std::string("LaserData");
+    r.DataKind = DataKind::Laser;
     r.RawDataFolder = raw_.string();
     frame::CreateWorkbook();
     frame::InitInformationSheet();
@@ -32,7 +32,7 @@ class SessionServices : public RunTest {
 
 TEST_F(SessionServices, ResultNamesFollowTheDataKind) {
   EXPECT_EQ(app::ResultFilePath(), dir_ / "LA" / "2025ECLA25_DataSummary.xlsx");
-  run().DataKind = std::string("SolutionData");
+  run().DataKind = DataKind::Solution;
   EXPECT_EQ(app::ResultFilePath(), dir_ / "SOL" / "S2301_CalibratedData.xlsx");
   run().FilePrefix = std::string("../S2301");
   EXPECT_THROW(app::ResultFilePath(), app::SaveFailure);
@@ -124,7 +124,7 @@ TEST_F(SessionServices, TheCalibrationModeNotice) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.strategy + " " + c.internalStandard);
     ui::app().headless().clear();
     RunState& r = run();
-    r.DataKind = std::string(c.kind);
+    r.DataKind = kindNamed<DataKind>(c.kind).value();
     r.CalibrationStrategy = c.strategy;
     r.InternalStandard = std::string(c.internalStandard);
     r.ISCheckAnswer = 99.0;

@@ -103,7 +103,7 @@ TEST_F(SolutionRun, EndsInTheCalibrationWindowThenSettingsSaveAndReopen) {
                    "pick ChangeCalibratedData.File1 S2501_CalibratedData.xlsx\n"
                            "click ChangeCalibratedData.Command1\nwait CaliFigure\n"),
             -1);
-  EXPECT_EQ(run().DataKind, Variant("SolutionData"));
+  EXPECT_EQ(run().DataKind, DataKind::Solution);
   EXPECT_EQ(run().AnalysisNum, static_cast<double>(batch.analyses.size()));
   EXPECT_EQ(sheetOf("Information").value(50, 10), Variant(12.0));
   const auto after = solutionsummary::unknownRecoveries(sheetOf("Report"), truth);

@@ -81,9 +81,9 @@ inline void buildBatch(const Batch& b) {
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
   rs.AppFolder = Variant(sourceDir().string());
-  rs.DataKind = Variant(b.dataKind);
+  rs.DataKind = kindNamed<DataKind>(b.dataKind).value();
   rs.ProDataType = b.proDataType;
-  rs.SampleType = Variant(b.sampleType);
+  rs.SampleType = SampleType(b.sampleType);
   rs.MsgTitle = "Information";
   if (b.proDataType == "LaserElementContent") mainWindowOptions().LaserEleContent = true;
   if (b.dataKind == "SolutionData") mainWindowOptions().SolutionEle = true;

@@ -148,7 +148,7 @@ TEST(CorrectTimeDrift, FewerThanTwoQCs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type + " " + std::to_string(c.elementStandards));
     buildBatch(driftBatch(6, {3}, c.type));
-    run().IsotopeSystem = Variant(c.system);
+    run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     run().EleStdNum = c.elementStandards;
     int handed = 0;
     isotopeRatioCalibrationHook() = [&](int caller, const Variant&) { handed = caller; };

@@ -150,7 +150,7 @@ TEST_F(Strategy, ZirconDefaults) {
     EXPECT_DOUBLE_EQ(calibration::DefaultInternalStandardContent(label, "Silicate"), 0.0) << label;
   }
   buildLaser();
-  run().SampleType = Value("Zircon");
+  run().SampleType = SampleType("Zircon");
   open();
   pickElement("Si29");
   C<ui::CheckBox>("ChooseNIS").userClick();

@@ -42,7 +42,7 @@ void freshWorkbook(bool solution, int N, int n = 3) {
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
   rs.AppFolder = Variant(calibration::testing::sourceDir().string());
-  rs.DataKind = Variant(solution ? "SolutionData" : "LaserData");
+  rs.DataKind = kindNamed<DataKind>(solution ? "SolutionData" : "LaserData").value();
   rs.ProDataType = solution ? "Concentration" : "LaserElementContent";
   rs.MsgTitle = "Information";
   if (solution)

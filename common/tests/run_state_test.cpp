@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/paths.h"
 #include "common/run_state.h"
@@ -71,6 +74,80 @@ TEST(RunState, WritesBeyondABoundFail) {
   EXPECT_THROW(rs.RefMaterialTable(201).name = "x", std::out_of_range);
   EXPECT_THROW(rs.IsotopeTable(201).label = "x", std::out_of_range);  // at most 200 channels
   EXPECT_THROW(rs.SignalIntervalRow(501).signalStart = 1, std::out_of_range);
+}
+
+// The text kinds: the texts the cells of "Information", the settings and the
+// messages hold, each exactly once, both ways; the empty text is None.
+TEST(RunStateKinds, TextsAreTheCellTextsBothWays) {
+  const auto both = [](auto kind, std::string_view text) {
+    using Kind = decltype(kind);
+    SCOPED_TRACE(std::string(text));
+    EXPECT_EQ(kindText(kind), text);
+    EXPECT_EQ(kindNamed<Kind>(text), kind);
+    EXPECT_EQ(kindFrom<Kind>(Variant(std::string(text)), "cell"), kind);
+    EXPECT_EQ(kindCell(kind), text.empty() ? Variant() : Variant(std::string(text)));
+  };
+  both(DataKind::None, "");
+  both(DataKind::Laser, "LaserData");
+  both(DataKind::Solution, "SolutionData");
+  for (const auto& [k, t] : {std::pair{IsotopeSystem::Li, "Li"}, {IsotopeSystem::Sr, "Sr"}, {IsotopeSystem::Nd, "Nd"},
+                             {IsotopeSystem::Hf, "Hf"}, {IsotopeSystem::Os, "Os"}, {IsotopeSystem::Pb, "Pb"}})
+    both(k, t);
+  // The makes of the shipped CommonParameters/ICPMSInstrument.txt.
+  for (const auto& [k, t] :
+       {std::pair{InstrumentMake::Agilent, "Agilent"}, {InstrumentMake::Attom, "Attom"},
+        {InstrumentMake::Elan, "Elan"}, {InstrumentMake::NuPlasma, "Nu Plasma"},
+        {InstrumentMake::ThermoX2, "Thermo X2"}, {InstrumentMake::ThermoXSeriesII, "Thermo X Series II"},
+        {InstrumentMake::ICapQ, "iCAP Q"}, {InstrumentMake::Optimass, "Optimass"},
+        {InstrumentMake::Neptune, "Neptune"}, {InstrumentMake::Varian, "Varian"}, {InstrumentMake::POEMS3, "POEMS3"}})
+    both(k, t);
+  EXPECT_TRUE(kindFrom<InstrumentMake>(Variant(), "cell") == InstrumentMake::None);
+}
+
+// A text that names no kind is bad input naming where it stood, never a
+// silent default; the comparison is exact (a case or a blank off is another text).
+TEST(RunStateKinds, AnUnknownTextIsBadInputNamingItsPlace) {
+  for (const char* text : {"laserdata", "LaserData ", "Solution"}) EXPECT_FALSE(kindNamed<DataKind>(text)) << text;
+  for (const char* text : {"agilent", "Thermo", "Thermo X Series", "iCAP RQ"})
+    EXPECT_FALSE(kindNamed<InstrumentMake>(text)) << text;
+  for (const char* text : {"SPData", "sr", "Sr "}) EXPECT_FALSE(kindNamed<IsotopeSystem>(text)) << text;
+  try {
+    kindFrom<InstrumentMake>(Variant("iCAP RQ"), "cell C19 of \"Information\"");
+    FAIL() << "no failure";
+  } catch (const ui::InputFailure& e) {
+    EXPECT_EQ(e.source(), "cell C19 of \"Information\"");
+    EXPECT_NE(std::string(e.what()).find("\"iCAP RQ\""), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(kindFrom<IsotopeSystem>(Variant(3), "cell G16"), ui::InputFailure);
+}
+
+// The sample type keeps the analyst's text; the kinds the program tells apart
+// go by the exact text, every other text is of the kind Other.
+TEST(RunStateKinds, SampleTypeKeepsItsTextAndTellsItsKind) {
+  const struct {
+    const char* text;
+    SampleKind kind;
+    bool inclusionLayout;
+  } cases[] = {{"Carbonate", SampleKind::Carbonate, false},
+               {"Sulfide", SampleKind::Sulfide, false},
+               {"Metal", SampleKind::Metal, false},
+               {"Fluoride", SampleKind::Fluoride, false},
+               {"Inclusion", SampleKind::Inclusion, true},
+               {"Precipitation particle", SampleKind::PrecipitationParticle, true},
+               {"Silicate", SampleKind::Other, false},
+               {"Whole rock", SampleKind::Other, false},
+               {"inclusion", SampleKind::Other, false},
+               {"", SampleKind::Other, false}};
+  for (const auto& c : cases) {
+    const SampleType t(c.text);
+    EXPECT_EQ(t.text(), c.text);
+    EXPECT_EQ(t.kind(), c.kind) << c.text;
+    EXPECT_EQ(t.inclusionLayout(), c.inclusionLayout) << c.text;
+    EXPECT_EQ(t.cell(), *c.text ? Variant(c.text) : Variant());
+  }
+  EXPECT_EQ(SampleType::fromCell(Variant()).text(), "");
+  EXPECT_EQ(SampleType::fromCell(Variant("Sulfide")).kind(), SampleKind::Sulfide);
+  EXPECT_TRUE(run().SampleType.text().empty());
 }
 
 TEST(Variant, ComparesAsTheSpreadsheet) {

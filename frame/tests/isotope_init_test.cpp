@@ -86,7 +86,7 @@ TEST_F(CalcTypeTest, TypeTable) {
     EXPECT_EQ(rs.CountAxisScale, r.axis);
     EXPECT_EQ(rs.ScrollThreshold, r.threshold);
     EXPECT_EQ(rs.IntBandFactor, r.band);
-    EXPECT_EQ(variantText(rs.DataKind), "LaserData");
+    EXPECT_EQ(rs.DataKind, DataKind::Laser);
   }
   EXPECT_EQ(w.solutionDisabled, 10);
   EXPECT_EQ(w.saved, 10);
@@ -144,19 +144,20 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
 }
 
 // The isotope-ratio type is the run's own system's, compared exactly; a blank
-// system names none (the bare "IsoRatio" is no type).
+// system names none (the bare "IsoRatio" is no type). (A text such as "sr"
+// names no system at all: RunStateKinds.)
 TEST(IsotopeRatioType, OnlyTheSystemsOwnRatioType) {
   struct Case {
     const char* system;
     const char* type;
     bool isotopeRatio;
   } cases[] = {{"Sr", "SrIsoRatio", true},      {"Hf", "HfIsoRatio", true},  {"Sr", "HfIsoRatio", false},
-               {"", "IsoRatio", false},         {"sr", "SrIsoRatio", false}, {"Pb", "LaserIsotopeAge", false},
+               {"", "IsoRatio", false},         {"Os", "SrIsoRatio", false}, {"Pb", "LaserIsotopeAge", false},
                {"Sr", "SrIsoRatio ", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.system) + " " + c.type);
     FreshRunState fresh;
-    run().IsotopeSystem = Variant(c.system);
+    run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     run().ProDataType = c.type;
     EXPECT_EQ(isotopeRatioType(), c.isotopeRatio);
   }

@@ -81,22 +81,22 @@ class FrameTest : public ::testing::Test {
     RunState& rs = run();
     rs.AppFolder = Variant(frameSourceDir().string());
     rs.MsgTitle = "Information";
-    rs.NormalizingEleCaption = Variant("Normalizing element");
-    rs.InternalStdEleCaption = Variant("Internal standard");
+    rs.Captions[Caption::NormalizingEle] = "Normalizing element";
+    rs.Captions[Caption::InternalStdEle] = "Internal standard";
     rs.FilePrefix = Variant("0012");
     rs.RawDataFolder = Variant("/data/run1");
     rs.SampleOwner = Variant("=HYPERLINK(\"x\")");
     rs.AnalyzerName = Variant("Analyst");
-    rs.InstrumentMake = Variant("Agilent");
+    rs.InstrumentMake = InstrumentMake::Agilent;
     rs.QCElement.name = Variant("NIST-610");
     rs.QCIsotope.name = Variant("91500");
   }
   void TearDown() override { QuitSpreadsheet(); }
 
   void laser(const std::string& type, const std::string& sampleType) {
-    run().DataKind = Variant("LaserData");
+    run().DataKind = DataKind::Laser;
     run().ProDataType = type;
-    run().SampleType = Variant(sampleType);
+    run().SampleType = SampleType(sampleType);
     IstopeRatioParameterInit();
   }
   sheet::Sheet& info() { return *run().ExcelBook->sheet("Information"); }
@@ -116,7 +116,7 @@ class FrameTest : public ::testing::Test {
 
 TEST_F(FrameTest, LaserFrameMatchesTheFixedCells) {
   laser("LaserIsotopeAge", "Zircon");
-  run().IsotopeSystem = Variant("Pb");
+  run().IsotopeSystem = IsotopeSystem::Pb;
   CreateWorkbook();
   ASSERT_NE(run().ExcelBook, nullptr);
   EXPECT_EQ(sheetNames(*run().ExcelBook),
@@ -136,9 +136,9 @@ TEST_F(FrameTest, LaserFrameMatchesTheFixedCells) {
 }
 
 TEST_F(FrameTest, SolutionFrameMatchesTheFixedCells) {
-  run().DataKind = Variant("SolutionData");
+  run().DataKind = DataKind::Solution;
   run().ProDataType = "Concentration";
-  run().SampleType = Variant("Silicate");
+  run().SampleType = SampleType("Silicate");
   mainWindowOptions().TimeDrifCorr = true;
   run().OxideCorrOn = 1;
   CreateWorkbook();
@@ -147,7 +147,7 @@ TEST_F(FrameTest, SolutionFrameMatchesTheFixedCells) {
   InitInformationSheet();
   EXPECT_TRUE(services().shownMessages.empty());
   checkGolden("information_solution.txt");
-  EXPECT_EQ(variantText(run().NISCaption), "Internal standard");
+  EXPECT_EQ(run().Captions[Caption::NIS], "Internal standard");
 }
 
 // Row 77 holds the ratio columns of each isotope system once a calculation
@@ -166,8 +166,8 @@ TEST_F(FrameTest, RatioColumnsOfRow77) {
     SCOPED_TRACE(c.type ? c.type : "none");
     FreshRunState fresh;
     prepareRecord();
-    run().DataKind = Variant("LaserData");
-    run().SampleType = Variant("Zircon");
+    run().DataKind = DataKind::Laser;
+    run().SampleType = SampleType("Zircon");
     if (c.type) {
       run().ProDataType = c.type;
       IstopeRatioParameterInit();
@@ -212,7 +212,7 @@ TEST_F(FrameTest, OptionalSheetsAndHiding) {
   laser("LaserIsotopeAge", "Zircon");
   run().SinglePulseMode = true;
   mainWindowOptions().IsotopicRatio = true;
-  run().IsotopeSystem = Variant("Pb");
+  run().IsotopeSystem = IsotopeSystem::Pb;
   CreateWorkbook();
   InitInformationSheet();
   sheet::Workbook& wb = *run().ExcelBook;
@@ -231,7 +231,7 @@ TEST_F(FrameTest, OptionalSheetsAndHiding) {
 }
 
 TEST_F(FrameTest, SolutionHidingKeepsCaliFigure) {
-  run().DataKind = Variant("SolutionData");
+  run().DataKind = DataKind::Solution;
   CreateWorkbook();
   InitInformationSheet();
   sheet::Workbook& wb = *run().ExcelBook;
@@ -245,7 +245,7 @@ TEST_F(FrameTest, SolutionHidingKeepsCaliFigure) {
 
 TEST_F(FrameTest, HafniumRunWithEmptyIsotopeQcAndInclusion) {
   laser("HfIsoRatio", "Inclusion");
-  run().IsotopeSystem = Variant("Hf");
+  run().IsotopeSystem = IsotopeSystem::Hf;
   run().QCIsotope.name = Variant();
   CreateWorkbook();
   InitInformationSheet();

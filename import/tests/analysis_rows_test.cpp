@@ -29,7 +29,7 @@ TEST_F(AnchorsTest, CalculationAndSummaryAnchors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sampleType);
     newRun("LaserData", "LaserElementContent");
-    run().SampleType = Variant(c.sampleType);
+    run().SampleType = SampleType(c.sampleType);
     run().AnalysisNum = c.N;
     WriteAnalysisTable();
     const RunState& rs = run();
@@ -97,7 +97,7 @@ TEST_F(AnchorsTest, AnalysisRowsOfALaserRun) {
 
 TEST_F(AnchorsTest, SulfideAndSolutionFormulas) {
   newRun("SolutionData", "Concentration");
-  run().SampleType = Variant("Sulfide");
+  run().SampleType = SampleType("Sulfide");
   listAnalyses({{"1", "blk-1"}, {"2", "Std2"}, {"3", "s12"}, {"4", "ElementQC"}, {"5", "QC1(QC)"}});
   sheet::Sheet& info = sheetNamed("Information");
   info.setValue(50, 8, 11);

@@ -28,10 +28,10 @@ inline void newRun(const std::string& dataKind, const std::string& proDataType, 
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
   rs.AppFolder = Variant(sourceDir().string());
-  rs.DataKind = Variant(dataKind);
+  rs.DataKind = kindNamed<DataKind>(dataKind).value();
   rs.ProDataType = proDataType;
-  rs.IsotopeSystem = Variant(system);
-  rs.SampleType = Variant("Silicate");
+  rs.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
+  rs.SampleType = SampleType("Silicate");
   if (proDataType == "LaserIsotopeAge") rs.IsotopeRatioFile = "PbIsotopeRatios";
   if (!system.empty() && proDataType == system + "IsoRatio") rs.IsotopeRatioFile = system + "IsotopeRatios";
   if (proDataType == "LaserElementContent") mainWindowOptions().LaserEleContent = true;

@@ -58,7 +58,7 @@ class NormalizeLabels : public ImportFixture {
     run().AnalysisTable(1).name = Value("AB12001");
     run().HeaderRow = 3;
     run().IsotopeNum = static_cast<int>(labels.size());
-    run().DataKind = Value("LaserData");
+    run().DataKind = DataKind::Laser;
     for (std::size_t k = 0; k < labels.size(); ++k) s.setValue(3, 5 + static_cast<int>(k), labels[k]);
   }
 };
@@ -94,9 +94,9 @@ TEST_F(NormalizeLabels, SolutionRunOverwritesRowOneAndCopiesNothing) {
   sheet::Sheet& calc = sheetNamed("Calculation");
   calc.setValue(1, 5, Value("Sr(88)"));
   calc.setValue(1, 6, Value("U(238)"));
-  run().DataKind = Value("SolutionData");
+  run().DataKind = DataKind::Solution;
   run().IsotopeNum = 2;
-  run().InstrumentMake = Value("Optimass");
+  run().InstrumentMake = InstrumentMake::Optimass;
   NormalizeIsotopeLabels();
   EXPECT_EQ(calc.value(1, 5), Value("Sr"));
   EXPECT_EQ(calc.value(1, 6), Value("U"));
@@ -111,7 +111,7 @@ TEST_F(NormalizeLabels, SolutionCountRatesOfAnAgilentExportGetTheSameHeaderRows)
   calc.setValue(1, 6, Value("238  U"));
   calc.setValue(1, 9, Value("7  Li"));
   calc.setValue(1, 10, Value("238  U"));
-  run().DataKind = Value("SolutionData");
+  run().DataKind = DataKind::Solution;
   run().IsotopeNum = 2;
   NormalizeIsotopeLabels();
   EXPECT_EQ(calc.value(1, 9), Value("Li"));
@@ -123,7 +123,7 @@ TEST_F(NormalizeLabels, SolutionCountRatesOfAnAgilentExportGetTheSameHeaderRows)
 TEST_F(NormalizeLabels, OptimassRowOneComesFromTheMassTable) {
   writeFile(tmp / "CommonParameters" / "MeaElementMass.csv", "sym,Li,Si,U\nmass,7,29,238\n");
   firstAnalysis({Value("Li7"), Value("Si29"), Value("Xx99")});
-  run().InstrumentMake = Value("Optimass");
+  run().InstrumentMake = InstrumentMake::Optimass;
   NormalizeIsotopeLabels();
   sheet::Sheet& calc = sheetNamed("Calculation");
   EXPECT_EQ(calc.value(1, 5), Value("Li"));

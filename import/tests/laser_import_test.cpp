@@ -118,7 +118,7 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   // The channel labels of the first analysis into "Calculation" rows 1 and 2.
   run().HeaderRow = 28;
   run().IsotopeNum = 6;
-  run().DataKind = Value("LaserData");
+  run().DataKind = DataKind::Laser;
   NormalizeIsotopeLabels();
   sheet::Sheet& calc = sheetNamed("Calculation");
   const char* symbols[] = {"Li", "Mg", "Si", "Ca", "Sr", "U"};
@@ -341,7 +341,7 @@ TEST_P(NeptuneExports, ReadAsExported) {
   run().HeaderRow = 41;
   const int n = static_cast<int>(labels.size());
   run().IsotopeNum = n;
-  run().DataKind = Value("LaserData");
+  run().DataKind = DataKind::Laser;
   NormalizeIsotopeLabels();
   EXPECT_EQ(sheetNamed("Calculation").value(1, 4 + n), Value(c.lastSymbol));
   EXPECT_TRUE(sheetNamed("Calculation").value(1, 5 + n).isEmpty());

@@ -25,7 +25,7 @@ using ui::ScrollBar;
 class Uncertainties : public IsotopeWindowTest {
  protected:
   // The caption prefix of the scroll bar's value, in the interface language.
-  static std::string prefix() { return variantText(run().PreferredRatio1sCaption); }
+  static std::string prefix() { return run().Captions[Caption::PreferredRatio1s]; }
   struct Spread {
     double mswd = 0;          // pooled over the materials
     double worstRatio = 0;    // largest propagated uncertainty / the analysis' own 1SE

@@ -49,9 +49,9 @@ class Charts : public ::testing::Test {
     r.ExcelBook = book;
     r.WorkbookName = Value("Run1");
     r.ProDataType = type;
-    r.IsotopeSystem = Value(system);
+    r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
-    r.SampleType = Value(sample);
+    r.SampleType = SampleType(sample);
     r.IsotopeNum = channels;
     const int ratios = type == "LaserIsotopeAge" ? 5 : (system.empty() ? 0 : 1);
     r.DataColNum = channels + ratios;
@@ -98,7 +98,7 @@ TEST_F(Charts, ChartSizePerType) {
                         Case{"LaserElementContent", "", 600, 540}, Case{"CalFractFactor", "", 600, 540},
                         Case{"SrIsoRatio", "Sr", 322, 300}, Case{"Unknown", "", 7, 8}}) {
     run().ProDataType = c.type;
-    run().IsotopeSystem = Value(c.system);
+    run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     Variant w = Value(7), h = Value(8);
     navigation::GetChartSize(w, h);
     EXPECT_EQ(w, Value(c.w)) << c.type;

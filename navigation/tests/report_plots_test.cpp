@@ -38,7 +38,7 @@ class ReportPlots : public ::testing::Test {
     r.ExcelBook = book;
     r.WorkbookName = Value("Run1");
     r.ProDataType = type;
-    r.IsotopeSystem = Value(system);
+    r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
     r.AnalysisNum = analyses;
     r.BlockOffset = analyses + 4;

@@ -46,7 +46,7 @@ class Rescale : public ::testing::Test {
     r.ExcelBook = book;
     r.WorkbookName = Value("Run1");
     r.ProDataType = type;
-    r.IsotopeSystem = Value(system);
+    r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
     r.IsotopeNum = 3;
     r.DataColNum = 5;
@@ -57,8 +57,8 @@ class Rescale : public ::testing::Test {
     r.AnalysisTable(1).name = Value("A1");
     r.AnalysisTable(2).name = Value("A2");
     r.ActiveSampNum = 1;
-    r.AgeEHfPlotCaption = Value("Age-eHf(t) plot");
-    r.HfRatioPlotCaption = Value("Plot of measured 176/177Hf ratios vs. reference values");
+    r.Captions[Caption::AgeEHfPlot] = "Age-eHf(t) plot";
+    r.Captions[Caption::HfRatioPlot] = "Plot of measured 176/177Hf ratios vs. reference values";
     charts().resize(5);
     r.ChartObjectIndex(2) = 2;
     r.ChartObjectIndex(3) = 3;

@@ -31,7 +31,7 @@ class SolutionReportFixture : public ::testing::Test {
     book_ = &app_.addWorkbook("S2501_CalibratedData.xlsx");
     r.ExcelBook = book_;
     r.WorkbookName = Variant(book_->name());
-    r.DataKind = Variant("SolutionData");
+    r.DataKind = DataKind::Solution;
     book_->addSheet("Information");
     book_->addSheet("Report");
     fillReport(elements_);

@@ -41,7 +41,7 @@ class ReportDriver : public SolutionReportFixture {
     r.SaveFolder = Variant((dir_ / "out").string());
     r.ReportFileName = Variant("S2501_Report_Zhang");
     r.SampleOwner = Variant("Zhang");
-    r.SampleType = Variant("Whole rock");
+    r.SampleType = SampleType("Whole rock");
     r.AnalyzerName = Variant("Analyst");
     r.SampleGivenTime = Variant("2025-03-01");
     r.FormatReportCover = true;

@@ -22,7 +22,7 @@ class OutputReportWindow : public RunTest {
     book_ = &app_.addWorkbook("LA25_run_DataSummary.xlsx");
     r.ExcelBook = book_;
     r.WorkbookName = Variant(book_->name());
-    r.DataKind = Variant("LaserData");
+    r.DataKind = DataKind::Laser;
     r.UILanguage = Variant("English");
     r.MsgTitle = "Information";
     r.AnalyzerList(1) = "First Analyst";
@@ -118,7 +118,7 @@ TEST_F(OutputReportWindow, NextRefusesANameThatLeavesTheFolderAndAsksBeforeOverw
 }
 
 TEST_F(OutputReportWindow, TheRegisterOfAnalysisRequests) {
-  run().DataKind = Variant("SolutionData");
+  run().DataKind = DataKind::Solution;
   fs::create_directories(dir_ / "SOL");
   {
     sheet::Application a;

@@ -94,7 +94,7 @@ class ReportRuns : public RunTest {
   // The answer to the calibration-mode notice that "Export report" shows before a laser report.
   static std::string noticeAnswer() {
     const RunState& r = run();
-    if (variantText(r.DataKind) != "LaserData") return {};
+    if (r.DataKind != DataKind::Laser) return {};
     const std::string& s = r.CalibrationStrategy;
     if (s != "SEC Data" && variantIsBlank(r.InternalStandard))
       return "answer No \"You forget to set the normalizing (IS) element for calibration of trace element contents! "

@@ -143,7 +143,7 @@ TEST(BuildCalibratedReport, IsotopeRatioLayouts) {
     calibratedRun(6, {"Rb", "Sr", "Ba"});
     RunState& rs = run();
     rs.ProDataType = c.type;
-    rs.IsotopeSystem = Variant(c.system);
+    rs.IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     rs.RatioNum = c.ratios;
     rs.DataColNum = 3 + c.ratios;
     rs.IsobarNum = static_cast<int>(c.monitors);

@@ -73,11 +73,11 @@ class GeneratedBatchContents : public ::testing::Test {
     mainWindowOptions().LaserEleContent = true;
     RunState& rs = run();
     rs.AppFolder = Variant((tmp / "app").string());
-    rs.DataKind = Variant("LaserData");
+    rs.DataKind = DataKind::Laser;
     rs.ProDataType = "LaserElementContent";
-    rs.SampleType = Variant("Silicate");
+    rs.SampleType = SampleType("Silicate");
     rs.MsgTitle = "Information";
-    rs.InstrumentMake = Variant("Agilent");
+    rs.InstrumentMake = InstrumentMake::Agilent;
     rs.CalcCode = Variant("EC");
     rs.SubtractBKG = true;
     frame::IstopeRatioParameterInit();

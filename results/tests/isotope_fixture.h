@@ -36,7 +36,7 @@ inline void ratioRun(const std::string& type, const std::vector<std::string>& ch
   }
   buildBatch(b);
   RunState& rs = run();
-  if (type.size() > 8 && type.substr(type.size() - 8) == "IsoRatio") rs.IsotopeSystem = Variant(type.substr(0, type.size() - 8));
+  if (type.size() > 8 && type.substr(type.size() - 8) == "IsoRatio") rs.IsotopeSystem = kindNamed<IsotopeSystem>(type.substr(0, type.size() - 8)).value();
   const int N = static_cast<int>(analyses.size());
   const int n = static_cast<int>(channels.size());
   const int BO = N + 4;

@@ -68,7 +68,7 @@ TEST(Captions, ExactTextsAreKept) {
   inclusion.setDesign(designFromTable);
   shell::ChineseInclusion(inclusion);
   EXPECT_EQ(inclusion.get<ui::Label>("Label5").caption(), " BulkSal = 总盐度:   BulkCom = 总含量");
-  EXPECT_EQ(variantText(run().InclusionSetupHelpText), "请先选择包裹体类型和寄主矿物扣除方法.");
+  EXPECT_EQ(run().Captions[Caption::InclusionSetupHelpText], "请先选择包裹体类型和寄主矿物扣除方法.");
 }
 
 TEST(Captions, MissingControlStopsTheSet) {
@@ -92,25 +92,25 @@ TEST(Captions, IsotopeSettingsNameTheInterferingElements) {
   run().InterfElement(1) = "Yb";
   run().InterfElement(2) = "Lu";
   shell::ChineseIsotopeCorCal(w);
-  EXPECT_EQ(variantText(run().MeasuredbySTDCaption), "YbLu标准独立测定");
+  EXPECT_EQ(run().Captions[Caption::MeasuredbySTD], "YbLu标准独立测定");
   run().InterfElement(1) = "Rb";
   shell::ChineseIsotopeCorCal(w);
-  EXPECT_EQ(variantText(run().MeasuredbySTDCaption).rfind("RbLu", 0), 0u);
-  EXPECT_EQ(variantText(run().FFMethodCaption), "分馏因子计算方法");
+  EXPECT_EQ(run().Captions[Caption::MeasuredbySTD].rfind("RbLu", 0), 0u);
+  EXPECT_EQ(run().Captions[Caption::FFMethod], "分馏因子计算方法");
 }
 
 TEST(Captions, SharedStringsOfEachLanguage) {
   shell::ChineseSharedCaptions();
   EXPECT_EQ(run().MsgTitle, "提示信息");
-  EXPECT_TRUE(variantIsBlank(run().AddIsotopeCaption));  // the Chinese set writes none
+  EXPECT_TRUE(run().Captions[Caption::AddIsotope].empty());  // the Chinese set writes none
   EXPECT_EQ(run().HelpCaption, "帮助");
-  EXPECT_EQ(variantText(run().IntegratingTimeCaption), "积分时间: ");
+  EXPECT_EQ(run().Captions[Caption::IntegratingTime], "积分时间: ");
   shell::EnglishSharedCaptions();
   EXPECT_EQ(run().MsgTitle, "Information");
-  EXPECT_EQ(variantText(run().AddIsotopeCaption), "Add isotope");
-  EXPECT_EQ(variantText(run().DeleteCaption), "Delete ");
-  EXPECT_EQ(variantText(run().PreferredRatio1sCaption), "Set 1s of preferred ratios to be ");
-  EXPECT_TRUE(variantIsBlank(run().HostSubtractHelpText));
+  EXPECT_EQ(run().Captions[Caption::AddIsotope], "Add isotope");
+  EXPECT_EQ(run().Captions[Caption::Delete], "Delete ");
+  EXPECT_EQ(run().Captions[Caption::PreferredRatio1s], "Set 1s of preferred ratios to be ");
+  EXPECT_TRUE(run().Captions[Caption::HostSubtractHelpText].empty());
   EXPECT_EQ(run().HelpCaption, "帮助");  // the English set leaves the Chinese-only strings
 }
 

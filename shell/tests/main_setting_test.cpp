@@ -39,7 +39,7 @@ TEST_F(MainSetting, FirstStartShowsListsAndNoChoice) {
   EXPECT_EQ(variantText(r.AllInOneS), "0");
   EXPECT_EQ(setting("AllInOneS"), "0");
   EXPECT_EQ(r.RawDataExt, ".");
-  EXPECT_TRUE(variantIsBlank(r.DataKind));
+  EXPECT_EQ(r.DataKind, DataKind::None);
   EXPECT_EQ(combo("DataForm").listCount(), 11);
   EXPECT_EQ(variantText(r.InstrumentList(5)), "Thermo X2");
   EXPECT_EQ(combo("SampleType").text(), "Silicate");  // item 1, not the design text
@@ -98,6 +98,10 @@ const ListFileCase kListFileCases[] = {
      "ICPMSInstrument.txt: the file is missing (the list of instrument makes stays empty)"},
     {"instrument list empty", "CommonParameters", "ICPMSInstrument.txt", "",
      "ICPMSInstrument.txt: the file is empty (the list of instrument makes stays empty)"},
+    {"an instrument make this program does not know", "CommonParameters", "ICPMSInstrument.txt",
+     " 3\nAgilent\niCAP RQ\nNeptune\n",
+     "ICPMSInstrument.txt: line 3 (\"iCAP RQ\") names no instrument make this program knows (the list of "
+     "instrument makes stays empty)"},
     {"sample types counted 0", "CommonParameters", "SampleType.txt", " 0\n",
      "SampleType.txt: line 1 (\" 0\") gives no item: it should hold the number of items"},
     {"sample types without a count line", "CommonParameters", "SampleType.txt", "Silicate\nZircon\n",
@@ -179,7 +183,7 @@ TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {
   EXPECT_EQ(run().RawDataExt, ".csv");
   EXPECT_TRUE(option("LaserEleContent").value());
   EXPECT_EQ(run().ProDataType, "LaserElementContent");
-  EXPECT_EQ(variantText(run().DataKind), "LaserData");
+  EXPECT_EQ(kindText(run().DataKind), "LaserData");
   EXPECT_EQ(combo("ICPQCEle").text(), "BCR-2G");
   EXPECT_EQ(combo("SampleType").text(), "Zircon");
   EXPECT_EQ(control<ui::DirListBox>("Dir1").path(), raw_.string());
@@ -223,7 +227,7 @@ TEST_F(MainSetting, InstrumentDefaults) {
     EXPECT_EQ(setting("AllInOneS"), c.allInOne);
     EXPECT_EQ(setting("InstrumentName"), c.make);
     EXPECT_EQ(setting("RawDataFormO"), c.format);
-    EXPECT_EQ(variantText(run().InstrumentMake), c.make);
+    EXPECT_EQ(kindText(run().InstrumentMake), c.make);
   }
   // Every pick in the format combo warns, also the same format again.
   const std::string warn = "Please consult the laboratory manager if you want to change the data type! ";
@@ -309,7 +313,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   EXPECT_EQ(run().RatioNum, 5);
   ASSERT_EQ(script("click PeltrixM.SolutionEle\n"), -1);
   RunState& r = run();
-  EXPECT_EQ(variantText(r.DataKind), "SolutionData");
+  EXPECT_EQ(kindText(r.DataKind), "SolutionData");
   EXPECT_EQ(r.ProDataType, "Concentration");
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "Concentration\n");
   for (auto* m : {&r.PbRatioNum, &r.HfNdRatioNum, &r.LiRatioNum, &r.SrRatioNum, &r.SpareRatioNum, &r.OsRatioNum, &r.RatioNum})
@@ -338,7 +342,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   EXPECT_TRUE(control<ui::CheckBox>("OxideCor").checked());
   EXPECT_FALSE(control<ui::CheckBox>("OxideCor").enabled());
   EXPECT_EQ(r.OxideCorrOn, 1);
-  EXPECT_EQ(variantText(r.DataKind), "LaserData");
+  EXPECT_EQ(kindText(r.DataKind), "LaserData");
   EXPECT_FALSE(mainWindowOptions().TimeDrifCorr);
 }
 
@@ -360,7 +364,7 @@ TEST_F(MainSetting, RunCommandChecksThreeInputs) {
   }
   EXPECT_FALSE(ran);
   EXPECT_TRUE(main().visible());
-  EXPECT_TRUE(variantIsBlank(run().SampleType));  // a failed check writes nothing
+  EXPECT_EQ(run().SampleType.text(), "");  // a failed check writes nothing
   EXPECT_EQ(control<ui::ComboBox>("IsoRatioN").hasFocus(), true);
 
   // Blanks pass; without the isotope-ratio option the element is not looked at.
@@ -388,7 +392,7 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   EXPECT_TRUE(main().loaded());
   EXPECT_EQ(variantText(r.SampleOwner), "A. Owner");
   EXPECT_EQ(variantText(r.AnalyzerName), "");  // emptied with its list at load
-  EXPECT_EQ(variantText(r.InstrumentMake), "Agilent");
+  EXPECT_EQ(kindText(r.InstrumentMake), "Agilent");
   EXPECT_EQ(variantText(r.QCElement.name), "NIST-610");  // copied before the initialisation empties the box
   EXPECT_EQ(variantText(r.QCIsotope.name), "NIST SRM 987");
   EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command

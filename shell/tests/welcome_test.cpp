@@ -98,7 +98,7 @@ TEST_F(Welcome, LanguageSwitchPersistsAndAppliesCaptions) {
             -1);
   EXPECT_EQ(setting("CEV"), "Chinese");
   EXPECT_EQ(run().MsgTitle, "提示信息");
-  EXPECT_EQ(variantText(run().HideRVSheetCaption), "隐藏标准物质推荐值");
+  EXPECT_EQ(run().Captions[Caption::HideRVSheet], "隐藏标准物质推荐值");
   // A window loaded now takes the Chinese set.
   EXPECT_EQ(script("menu WelcomeF MainFun > CalRawData\ncheck PeltrixM.DataCalibration.Caption 下一步\nclose PeltrixM\n"), -1);
   EXPECT_EQ(main().caption(), "初始设置");

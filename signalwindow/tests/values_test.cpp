@@ -103,8 +103,8 @@ TEST_F(Values, HfAges) {
 
 TEST_F(Values, ElementChoice) {
   ui::Window& w = openRun("SrIsoRatio", "Sr");
-  run().ShownCaption = Value("Shown");
-  run().HiddenCaption = Value("Hidden");
+  run().Captions[Caption::Shown] = "Shown";
+  run().Captions[Caption::Hidden] = "Hidden";
   auto& list = w.get<ui::ComboBox>("ElementList");
   w.get<ui::CheckBox>("SHElement").setChecked(true);
   sheetNamed("ForFigure").setValue(1, 6, Value(""));  // Ch2 hidden on the chart

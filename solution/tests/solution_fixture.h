@@ -82,14 +82,14 @@ class SolutionRunTest : public ::testing::Test {
     RunState& rs = run();
     rs.AppFolder = Variant(program.string());
     rs.MsgTitle = "Information";
-    rs.DataKind = Variant("SolutionData");
+    rs.DataKind = DataKind::Solution;
     rs.ProDataType = "Concentration";
     rs.RawDataFolder = Variant(folder.string());
     rs.SelectedFileName = Variant(file);
     rs.FilePrefix = Variant(prefix);
     rs.RunName = Variant(prefix);
-    rs.InstrumentMake = Variant(make);
-    rs.SampleType = Variant("Whole rock");
+    rs.InstrumentMake = kindNamed<InstrumentMake>(make).value();
+    rs.SampleType = SampleType("Whole rock");
     rs.QCElement.name = Variant("QC");
     rs.InternalStandard = Variant("In");
     rs.OxideCorrOn = oxide ? 1 : 0;

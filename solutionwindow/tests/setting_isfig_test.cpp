@@ -23,7 +23,7 @@ class SettingWindow : public testing::RunWorkbookTest {
     frame::spreadsheetView() = frame::SpreadsheetView{};
     openRunWorkbook("S2501_CalibratedData.xlsx", {"Information", "Calculation", "R.V.", "Calibration", "Report"});
     RunState& rs = run();
-    rs.DataKind = Variant("SolutionData");
+    rs.DataKind = DataKind::Solution;
     rs.UILanguage = Variant("English");
     rs.AnalysisNum = 3;
     rs.IsotopeNum = 2;
@@ -145,7 +145,7 @@ TEST_F(SettingWindow, VariationOptionsWriteThePlottedValues) {
   EXPECT_EQ(calc().formula(4, 8),
             "=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(RC9:RC108,,R2C),\"\"),INDEX(RC9:RC108,,R2C))");
   // In a laser run "Content variation" changes nothing.
-  run().DataKind = Variant("LaserData");
+  run().DataKind = DataKind::Laser;
   calc().setValue(4, 8, Variant());
   ctl<ui::OptionButton>("Option1").userClick();
   EXPECT_TRUE(calc().formula(4, 8).empty());

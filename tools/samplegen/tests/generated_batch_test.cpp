@@ -41,11 +41,11 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   rs.RawDataFolder = Value(opts.outDir.string());
   rs.SelectedFileName = Value("LA25_List.xlsx");
   rs.FilePrefix = Value("LA25");
-  rs.InstrumentMake = Value("Agilent");
+  rs.InstrumentMake = InstrumentMake::Agilent;
   rs.RawDataExt = ".csv";
   rs.ProDataType = "LaserElementContent";
   rs.CalcCode = Value("EC");
-  rs.DataKind = Value("LaserData");
+  rs.DataKind = DataKind::Laser;
   LoadAnalysisList();
   ASSERT_EQ(rs.AnalysisNum, 30);
   EXPECT_EQ(rs.AnalysisTable(1).sample, Value("NIST-610"));

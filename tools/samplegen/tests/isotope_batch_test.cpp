@@ -141,11 +141,11 @@ TEST_F(IsotopeBatch, GlassSpotsOpenTheSession) {
   rs.RawDataFolder = Value(o.outDir.string());
   rs.SelectedFileName = Value("LA25_List.xlsx");
   rs.FilePrefix = Value("LA25");
-  rs.InstrumentMake = Value("Agilent");
+  rs.InstrumentMake = InstrumentMake::Agilent;
   rs.RawDataExt = ".csv";
   rs.ProDataType = "LaserIsotopeAge";
   rs.CalcCode = Value("UPb");
-  rs.DataKind = Value("LaserData");
+  rs.DataKind = DataKind::Laser;
   LoadAnalysisList();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());

@@ -49,11 +49,11 @@ class RealExports : public ImportFixture {
     rs.RawDataFolder = Value(o.outDir.string());
     rs.SelectedFileName = Value(o.prefix + "_List.xlsx");
     rs.FilePrefix = Value(o.prefix);
-    rs.InstrumentMake = Value(make);
+    rs.InstrumentMake = kindNamed<InstrumentMake>(make).value();
     rs.RawDataExt = ext;
     rs.ProDataType = type;
     rs.CalcCode = Value(code);
-    rs.DataKind = Value("LaserData");
+    rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
   }
   // The laser import of a generated batch as a run does it: the list, then every analysis.

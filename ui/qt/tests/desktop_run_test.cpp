@@ -767,7 +767,7 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
           if (window == "ChooseIntegral" && std::string_view(row.kind) == "Form")
             want += " - " + variantText(run().AnalysisTable(static_cast<std::size_t>(run().ActiveSampNum)).sample);
           if (window == "ChooseIntegral" && std::string_view(row.control) == "CheckTime") {
-            want = variantText(run().IntegratingTimeCaption);
+            want = run().Captions[Caption::IntegratingTime];
             EXPECT_EQ(want, chinese ? "积分时间: " : "Integrating time: ");
             shown = shown.substr(0, want.size());
           }
@@ -775,20 +775,20 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
           // and its normalising box leads with the shared stem, both in the
           // interface language.
           if (window == "CaliFigure" && std::string_view(row.control) == "SHActiveAnalysis") {
-            const std::string hide = variantText(run().HideActiveAnalysisCaption);
-            const std::string show = variantText(run().ShowActiveAnalysisCaption);
+            const std::string hide = run().Captions[Caption::HideActiveAnalysis];
+            const std::string show = run().Captions[Caption::ShowActiveAnalysis];
             EXPECT_TRUE(shown == hide || shown == show) << shown;
             EXPECT_EQ(hide, chinese ? "隐藏当前分析" : "Hide active analysis");
             continue;
           }
           if (window == "CaliFigure" && std::string_view(row.control) == "ChooseNIS") {
-            want = variantText(run().NormalizingEleCaption);
+            want = run().Captions[Caption::NormalizingEle];
             EXPECT_EQ(want, chinese ? "选作归一化元素" : "Selecting normalizing element");
             shown = shown.substr(0, want.size());
           }
           // "Shown" says the state of the current element's curve, as the set-up found it.
           if (window == "ChooseIntegral" && std::string_view(row.control) == "SHElement")
-            want = variantText(w->get<ui::CheckBox>("SHElement").checked() ? run().ShownCaption : run().HiddenCaption);
+            want = run().Captions[w->get<ui::CheckBox>("SHElement").checked() ? Caption::Shown : Caption::Hidden];
           EXPECT_EQ(shown, want) << (*row.control ? row.control : "(window title)");
         }
       }
