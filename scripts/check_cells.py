@@ -563,16 +563,13 @@ def main():
         return self_test()
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     bad = 0
+    cells = analysis_cells(root)
     for path in production_files(root):
         with open(os.path.join(root, path), encoding="utf-8") as f:
             text = f.read()
         for number, sheet, what in unique(findings(path, text)):
             print(f"{path}:{number}: a cell of \"{sheet.name}\" by numbers: {what} (name it in {sheet.header})")
             bad += 1
-    cells = analysis_cells(root)
-    for path in production_files(root):
-        with open(os.path.join(root, path), encoding="utf-8") as f:
-            text = f.read()
         for number, what in sorted(set(analysis_findings(path, text, cells))):
             print(f"{path}:{number}: a fixed cell of an analysis sheet by numbers: {what} "
                   f"(name it in frame/analysis_cells.h)")
