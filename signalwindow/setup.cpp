@@ -292,7 +292,7 @@ void FormLoad(ui::Window& w) {
   // strategy of every element run, whatever the make: contents normalised to
   // the analysis total, the normalising element free to choose.
   const bool multiCollector =
-      r.InstrumentMake == InstrumentMake::NuPlasma || r.InstrumentMake == InstrumentMake::Neptune;
+      r.InstrumentMake == MakeKind::NuPlasma || r.InstrumentMake == MakeKind::Neptune;
   if ((multiCollector && type != "LaserElementContent") || type == "PbIsoRatio") {
     sheet::Workbook& wb = calculationWorkbook();
     frame::clearCell(wb, CellId::InternalStandard);

@@ -119,7 +119,7 @@ TEST_F(BadInput, ListNamesTheFileLookupRefuses) {
     SCOPED_TRACE(bad);
     std::string lookup;
     try {
-      laserDataFile(tmp, bad, ".csv", InstrumentMake::ICapQ);
+      laserDataFile(tmp, bad, ".csv", InstrumentMake("iCAP Q"));
     } catch (const ui::InputFailure& e) {
       lookup = e.what();
     }

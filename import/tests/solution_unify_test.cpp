@@ -30,7 +30,7 @@ class SolutionUnifyTest : public testing::ImportFixture {
 
   // Runs the unification; true when it ended the run.
   bool unify(const std::string& make, const std::string& file, const std::string& prefix = "") {
-    run().InstrumentMake = kindNamed<InstrumentMake>(make).value();
+    run().InstrumentMake = InstrumentMake(make);
     run().SelectedFileName = Value(file);
     run().FilePrefix = Value(prefix);
     try {
@@ -334,7 +334,7 @@ TEST_F(SolutionUnifyTest, EmptyOrTruncatedExportStopsWithAMessage) {
 }
 
 TEST_F(SolutionUnifyTest, MissingExportPassesItsFailureOn) {
-  run().InstrumentMake = InstrumentMake::Agilent;
+  run().InstrumentMake = InstrumentMake("Agilent");
   run().SelectedFileName = Value("missing.csv");
   EXPECT_THROW(UnifySolutionData(), sheet::FileError);
   EXPECT_TRUE(shown().empty());
@@ -349,7 +349,7 @@ TEST_F(SolutionUnifyTest, AgilentTableBeyondTheSheetPassesItsFailureOn) {
   for (int i = 1; i <= sheet::kMaxCols; ++i) out << ",AB12" << i << ".d,S" << i << ",1," << i << "," << i * 0.5 << "\r\n";
   writeFile(tmp / "wide.csv", out.str());
   run().RawDataFolder = Value(tmp.string());
-  run().InstrumentMake = InstrumentMake::Agilent;
+  run().InstrumentMake = InstrumentMake("Agilent");
   run().SelectedFileName = Value("wide.csv");
   run().FilePrefix = Value("AB12");
   run().IsotopeNum = 0;
