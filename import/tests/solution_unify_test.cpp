@@ -287,9 +287,10 @@ TEST_F(SolutionUnifyTest, ElanTableIsTakenUnchanged) {
     for (int c = 1; c <= 8; ++c) EXPECT_EQ(calc().value(r, c), exported.value(r, c)) << r << "," << c;
 }
 
-// (A text such as "agilent" names no make at all: RunStateKinds.)
+// A make without a solution export of its own, a laboratory's own make and a
+// text a letter off ("agilent") end the run alike.
 TEST_F(SolutionUnifyTest, UnsupportedMakeIsRefused) {
-  for (const char* make : {"Thermo X2", "Nu Plasma", "Neptune", ""}) {
+  for (const char* make : {"Thermo X2", "Nu Plasma", "Neptune", "", "iCAP RQ", "agilent"}) {
     SCOPED_TRACE(make);
     services().shownMessages.clear();
     EXPECT_TRUE(unify(make, "agilent_en.csv", "AB12"));

@@ -218,7 +218,8 @@ TEST_F(MainSetting, InstrumentDefaults) {
   // Two makes of the laboratory's own, listed after the shipped ones.
   const fs::path list = program_ / "CommonParameters" / "ICPMSInstrument.txt";
   const std::string makes = readAll(list);
-  writeFile(list, " " + std::to_string(std::stoul(makes) + 2) + makes.substr(makes.find('\n')) + "iCAP RQ\nThermo Element\n");
+  writeFile(list, " " + std::to_string(std::stoul(makes) + 2) + makes.substr(makes.find('\n')) +
+                      "iCAP RQ\nThermo Element\n");
   openMainWindow();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.make);
