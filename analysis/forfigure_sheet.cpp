@@ -41,7 +41,7 @@ void WriteForFigureSheet() {
         const std::string& type = rs.ProDataType;
         const InstrumentMake make = rs.InstrumentMake;
         const bool ratioTypes = frame::isotopeRatioType() || type == "LaserIsotopeAge";
-        const bool scaled = ratioTypes && (make == InstrumentMake::Neptune || make == InstrumentMake::NuPlasma);
+        const bool scaled = ratioTypes && (make == MakeKind::Neptune || make == MakeKind::NuPlasma);
         const bool unscaledRatio = ratioTypes && !scaled;
         // The band of the unscaled ratio mode stands in the band column of the
         // analysis sheets, where the ratio chart takes it from (dc + 5 when there

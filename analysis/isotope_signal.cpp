@@ -76,7 +76,7 @@ void isotopeSignalInputs(const frame::AnalysisSheet& s, IntervalInputs& in) {
   if (!frame::isotopeRatioType()) return;
   const RunState& rs = run();
   const InstrumentMake make = rs.InstrumentMake;
-  in.multiCollector = make == InstrumentMake::Neptune || make == InstrumentMake::NuPlasma;
+  in.multiCollector = make == MakeKind::Neptune || make == MakeKind::NuPlasma;
   // The denominator of the run's first ratio ("176Hf/177Hf": 177Hf), found
   // among the channels as the isotope blocks find their labels.
   const std::string ratio = variantText(rs.RatioName[1]);

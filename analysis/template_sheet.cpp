@@ -77,7 +77,7 @@ void BuildAnalysisSheetTemplate() {
       break;
     }
   }
-  if (H == 0 && rs.InstrumentMake == InstrumentMake::Attom) H = F0 - 2;
+  if (H == 0 && rs.InstrumentMake == MakeKind::Attom) H = F0 - 2;
   if (H == 0) stopUnlocated(name, "no channel label row above the first reading");
   rs.FirstDataRow = F0;
   rs.HeaderRow = H;
@@ -253,7 +253,7 @@ void BuildAnalysisSheetTemplate() {
 
   // ---- 4. C1 and the chart band ------------------------------------------------
   const InstrumentMake make = rs.InstrumentMake;
-  const bool nuOrNeptune = make == InstrumentMake::NuPlasma || make == InstrumentMake::Neptune;
+  const bool nuOrNeptune = make == MakeKind::NuPlasma || make == MakeKind::Neptune;
   if (!nuOrNeptune) {
     skip([&] {
       const sheet::Range block = t.cells(F0, col::kFirstChannel, L, n + 4);

@@ -57,7 +57,7 @@ using frame::isotopeRatioType;
 
 bool drawsReeCharts() {
   const RunState& r = run();
-  return r.IsotopeNum > 14 && r.InstrumentMake != InstrumentMake::Neptune &&
+  return r.IsotopeNum > 14 && r.InstrumentMake != MakeKind::Neptune &&
          r.ProDataType != "PbIsoRatio" && r.ProDataType != "HfIsoRatio";
 }
 

@@ -153,7 +153,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.SaveFolder = rd.cell(CellId::RawDataFolder);
   r.SampleOwner = rd.cell(CellId::SampleOwner);
   r.AnalyzerName = rd.cell(CellId::AnalyzerName);
-  r.InstrumentMake = rd.kind<InstrumentMake>(CellId::InstrumentMake);
+  r.InstrumentMake = InstrumentMake::fromCell(rd.cell(CellId::InstrumentMake));
   r.ReopenedWorkbookFolder = folder.string();
   r.FilePrefix = rd.cell(CellId::FilePrefix);
 

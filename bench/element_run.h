@@ -107,7 +107,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   rs.DataKind = DataKind::Laser;
   rs.ProDataType = "LaserElementContent";
   rs.SampleType = SampleType("Silicate");
-  rs.InstrumentMake = InstrumentMake::Agilent;
+  rs.InstrumentMake = InstrumentMake("Agilent");
   rs.CalcCode = Variant("EC");
   rs.SubtractBKG = true;
   frame::IstopeRatioParameterInit();

@@ -80,7 +80,7 @@ inline std::unique_ptr<sheet::Application> laserImportRun(const fs::path& folder
   rs.ExcelApp = app.get();
   rs.ExcelBook = &book;
   useBatchFiles(folder);
-  rs.InstrumentMake = InstrumentMake::Agilent;
+  rs.InstrumentMake = InstrumentMake("Agilent");
   rs.ProDataType = "LaserElementContent";
   rs.CalcCode = Variant("EC");
   return app;

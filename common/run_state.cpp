@@ -58,18 +58,17 @@ constexpr KindTable<IsotopeSystem, 7> kIsotopeSystems{{{IsotopeSystem::None, ""}
                                                       {IsotopeSystem::Hf, "Hf"},
                                                       {IsotopeSystem::Os, "Os"},
                                                       {IsotopeSystem::Pb, "Pb"}}};
-constexpr KindTable<InstrumentMake, 12> kInstrumentMakes{{{InstrumentMake::None, ""},
-                                                          {InstrumentMake::Agilent, "Agilent"},
-                                                          {InstrumentMake::Attom, "Attom"},
-                                                          {InstrumentMake::Elan, "Elan"},
-                                                          {InstrumentMake::NuPlasma, "Nu Plasma"},
-                                                          {InstrumentMake::ThermoX2, "Thermo X2"},
-                                                          {InstrumentMake::ThermoXSeriesII, "Thermo X Series II"},
-                                                          {InstrumentMake::ICapQ, "iCAP Q"},
-                                                          {InstrumentMake::Optimass, "Optimass"},
-                                                          {InstrumentMake::Neptune, "Neptune"},
-                                                          {InstrumentMake::Varian, "Varian"},
-                                                          {InstrumentMake::POEMS3, "POEMS3"}}};
+constexpr KindTable<MakeKind, 11> kInstrumentMakes{{{MakeKind::Agilent, "Agilent"},
+                                                    {MakeKind::Attom, "Attom"},
+                                                    {MakeKind::Elan, "Elan"},
+                                                    {MakeKind::NuPlasma, "Nu Plasma"},
+                                                    {MakeKind::ThermoX2, "Thermo X2"},
+                                                    {MakeKind::ThermoXSeriesII, "Thermo X Series II"},
+                                                    {MakeKind::ICapQ, "iCAP Q"},
+                                                    {MakeKind::Optimass, "Optimass"},
+                                                    {MakeKind::Neptune, "Neptune"},
+                                                    {MakeKind::Varian, "Varian"},
+                                                    {MakeKind::POEMS3, "POEMS3"}}};
 constexpr KindTable<SampleKind, 6> kSampleKinds{{{SampleKind::Carbonate, "Carbonate"},
                                                  {SampleKind::Sulfide, "Sulfide"},
                                                  {SampleKind::Metal, "Metal"},
@@ -79,12 +78,10 @@ constexpr KindTable<SampleKind, 6> kSampleKinds{{{SampleKind::Carbonate, "Carbon
 
 const auto& tableOf(DataKind) { return kDataKinds; }
 const auto& tableOf(IsotopeSystem) { return kIsotopeSystems; }
-const auto& tableOf(InstrumentMake) { return kInstrumentMakes; }
 
 // What a kind is called in a message about bad input.
 const char* kindWhat(DataKind) { return "data kind (\"LaserData\" or \"SolutionData\")"; }
 const char* kindWhat(IsotopeSystem) { return "element of an isotope system (Li, Sr, Nd, Hf, Os or Pb)"; }
-const char* kindWhat(InstrumentMake) { return "instrument make"; }
 
 template <class Kind>
 std::string_view textIn(Kind k) {
@@ -97,7 +94,6 @@ std::string_view textIn(Kind k) {
 
 std::string_view kindText(DataKind k) { return textIn(k); }
 std::string_view kindText(IsotopeSystem k) { return textIn(k); }
-std::string_view kindText(InstrumentMake k) { return textIn(k); }
 
 template <class Kind>
 std::optional<Kind> kindNamed(std::string_view text) {
@@ -117,10 +113,8 @@ Kind kindFrom(const Variant& value, const std::string& source) {
 
 template std::optional<DataKind> kindNamed<DataKind>(std::string_view);
 template std::optional<IsotopeSystem> kindNamed<IsotopeSystem>(std::string_view);
-template std::optional<InstrumentMake> kindNamed<InstrumentMake>(std::string_view);
 template DataKind kindFrom<DataKind>(const Variant&, const std::string&);
 template IsotopeSystem kindFrom<IsotopeSystem>(const Variant&, const std::string&);
-template InstrumentMake kindFrom<InstrumentMake>(const Variant&, const std::string&);
 
 SampleType::SampleType(std::string text) : text_(std::move(text)) {
   for (const auto& [kind, name] : kSampleKinds)
@@ -128,5 +122,14 @@ SampleType::SampleType(std::string text) : text_(std::move(text)) {
 }
 
 SampleType SampleType::fromCell(const Variant& value) { return SampleType(variantText(value)); }
+
+InstrumentMake::InstrumentMake(std::string text) : text_(std::move(text)) {
+  if (text_.empty()) return;
+  kind_ = MakeKind::Other;
+  for (const auto& [kind, name] : kInstrumentMakes)
+    if (name == text_) kind_ = kind;
+}
+
+InstrumentMake InstrumentMake::fromCell(const Variant& value) { return InstrumentMake(variantText(value)); }
 
 }  // namespace peltrix

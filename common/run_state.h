@@ -97,27 +97,9 @@ class StandardTable {
 enum class DataKind { None, Laser, Solution };  // "", "LaserData", "SolutionData"
 // The element of the isotope system ("Information" G16, the element box of the main setting window).
 enum class IsotopeSystem { None, Li, Sr, Nd, Hf, Os, Pb };  // "", "Li", "Sr", "Nd", "Hf", "Os", "Pb"
-// The instrument make, which is also the dialect of its raw data ("Information"
-// C19, the makes of CommonParameters\ICPMSInstrument.txt).
-enum class InstrumentMake {
-  None,             // ""
-  Agilent,          // "Agilent"
-  Attom,            // "Attom"
-  Elan,             // "Elan"
-  NuPlasma,         // "Nu Plasma"
-  ThermoX2,         // "Thermo X2"
-  ThermoXSeriesII,  // "Thermo X Series II"
-  ICapQ,            // "iCAP Q"
-  Optimass,         // "Optimass"
-  Neptune,          // "Neptune"
-  Varian,           // "Varian"
-  POEMS3,           // "POEMS3"
-};
-
 // The text of a kind ("" for None).
 std::string_view kindText(DataKind k);
 std::string_view kindText(IsotopeSystem k);
-std::string_view kindText(InstrumentMake k);
 
 // The kind whose text is exactly `text` ("" is None), none for any other text.
 template <class Kind>
@@ -167,6 +149,45 @@ class SampleType {
  private:
   std::string text_;
   SampleKind kind_ = SampleKind::Other;
+};
+
+// The instrument make, which is also the dialect of its raw data ("Information"
+// C19, the instrument box of the main setting window, the lines of
+// CommonParameters\ICPMSInstrument.txt): the make's own text (a laboratory may
+// list a make of its own), and the kind the program tells apart by it, exactly
+// by the text, letter case included; the empty text is None, every other text
+// is of the kind Other (one file per analysis; no solution export of its own).
+enum class MakeKind {
+  None,             // ""
+  Other,            // any other text
+  Agilent,          // "Agilent"
+  Attom,            // "Attom"
+  Elan,             // "Elan"
+  NuPlasma,         // "Nu Plasma"
+  ThermoX2,         // "Thermo X2"
+  ThermoXSeriesII,  // "Thermo X Series II"
+  ICapQ,            // "iCAP Q"
+  Optimass,         // "Optimass"
+  Neptune,          // "Neptune"
+  Varian,           // "Varian"
+  POEMS3,           // "POEMS3"
+};
+class InstrumentMake {
+ public:
+  InstrumentMake() = default;
+  explicit InstrumentMake(std::string text);
+  // A cell's value: its text as "&" prints it (empty for an empty cell).
+  static InstrumentMake fromCell(const Variant& value);
+  const std::string& text() const noexcept { return text_; }
+  MakeKind kind() const noexcept { return kind_; }
+  // The value in a cell: empty for the empty text, else the text.
+  Variant cell() const { return text_.empty() ? Variant() : Variant(text_); }
+  bool operator==(const InstrumentMake& o) const noexcept { return text_ == o.text_; }
+  bool operator==(MakeKind k) const noexcept { return kind_ == k; }
+
+ private:
+  std::string text_;
+  MakeKind kind_ = MakeKind::None;
 };
 
 // ---- Captions ------------------------------------------------------------------
@@ -454,7 +475,7 @@ struct RunState {
   Variant CalcCode;
   Variant AcquisitionYear;
   Variant RunName;
-  peltrix::InstrumentMake InstrumentMake = peltrix::InstrumentMake::None;
+  peltrix::InstrumentMake InstrumentMake;
   peltrix::SampleType SampleType;
   std::string CalibrationStrategy;
   Variant InternalStandard;

@@ -23,8 +23,8 @@ const FrameCell& onSheet(const sheet::Sheet& s, CellId id) {
 }
 }  // namespace
 
-std::int32_t solutionSampleNameColumn(InstrumentMake make) {
-  return make == InstrumentMake::Agilent || make == InstrumentMake::Elan || make == InstrumentMake::POEMS3
+std::int32_t solutionSampleNameColumn(const InstrumentMake& make) {
+  return make == MakeKind::Agilent || make == MakeKind::Elan || make == MakeKind::POEMS3
              ? 3
              : analysis_columns::kSampleName;
 }

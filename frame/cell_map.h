@@ -25,7 +25,7 @@ class Workbook;
 }
 
 namespace peltrix {
-enum class InstrumentMake;  // common/run_state.h
+class InstrumentMake;  // common/run_state.h
 }
 
 namespace peltrix::frame {
@@ -320,7 +320,7 @@ constexpr std::int32_t analysisRow(std::int32_t n) { return analysis_columns::kH
 // The column of the analysis rows that holds the sample name in a solution
 // run: C for the makes whose export brings a data-file identifier before the
 // sample name (Agilent, Elan, POEMS3: B holds the identifier), B otherwise.
-std::int32_t solutionSampleNameColumn(InstrumentMake make);
+std::int32_t solutionSampleNameColumn(const InstrumentMake& make);
 
 // The columns of the analysis rows of "Information" (row 100 + n for analysis
 // n) in which runs of sample type "Inclusion" keep the inclusion window's

@@ -239,7 +239,7 @@ void InitInformationSheet() {
         put(CellId::CalibrationStrategy, Variant(rs.CalibrationStrategy));
         put(CellId::OxideCorrOn, rs.OxideCorrOn);
         put(CellId::RunWorkbookName, rs.WorkbookName);
-        put(CellId::InstrumentMake, kindCell(rs.InstrumentMake));
+        put(CellId::InstrumentMake, rs.InstrumentMake.cell());
         put(CellId::QCElementName, rs.QCElement.name);
         put(CellId::QCIsotopeName, rs.QCIsotope.name);
         formula(CellId::BlankNum, "=COUNTIF(D29:T29,\"BLANK\")", sheet::Notation::A1);

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
       RunState& rs = run();
       rs.RawDataFolder = sheet::Value(folder.string());
-      rs.InstrumentMake = InstrumentMake::Agilent;
+      rs.InstrumentMake = InstrumentMake("Agilent");
       rs.FilePrefix = sheet::Value("AB12");
       rs.RawDataExt = ".csv";
       rs.ProDataType = "LaserElementContent";
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RunState& rs = run();
   rs.RawDataFolder = sheet::Value(folder.string());
-  rs.InstrumentMake = kindNamed<InstrumentMake>(m.make).value();
+  rs.InstrumentMake = InstrumentMake(m.make);
   rs.FilePrefix = sheet::Value(prefix);
   rs.RawDataExt = m.ext;
   rs.ProDataType = m.proDataType;

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       RunState& rs = run();
       rs.RawDataFolder = sheet::Value(fuzz::scratchFolder().string());
       rs.SelectedFileName = sheet::Value("export.txt");
-      rs.InstrumentMake = kindNamed<InstrumentMake>(varian ? "Varian" : "Thermo X Series II").value();
+      rs.InstrumentMake = InstrumentMake(varian ? "Varian" : "Thermo X Series II");
       rs.FilePrefix = sheet::Value("S2501");
       rs.RatioNum = 2;
       bool ended = false;
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunState& rs = run();
   rs.RawDataFolder = sheet::Value(fuzz::scratchFolder().string());
   rs.SelectedFileName = sheet::Value(file);
-  rs.InstrumentMake = kindNamed<InstrumentMake>(kMakes[(choice & 0x3F) % std::size(kMakes)]).value();
+  rs.InstrumentMake = InstrumentMake(kMakes[(choice & 0x3F) % std::size(kMakes)]);
   rs.FilePrefix = sheet::Value((choice & 0x80) ? "AB12" : "");
   rs.RatioNum = 2;
   rs.OxideCorrOn = 1;

@@ -170,7 +170,7 @@ void NormalizeIsotopeLabels() {
   });
 
   // 5. Optimass: row 1 from the laboratory's mass table.
-  if (rs.InstrumentMake != InstrumentMake::Optimass) return;
+  if (rs.InstrumentMake != MakeKind::Optimass) return;
   {
     // The laboratory's mass table gets the checks of the other tables: a
     // missing, empty, garbled or cut file, a line without its key, a mass that

@@ -162,12 +162,12 @@ AnalysisNaming analysisSheetName(std::string_view listed, int i, std::string_vie
 }
 
 fs::path laserDataFile(const fs::path& rawFolder, std::string_view name, std::string_view ext,
-                       InstrumentMake make) {
+                       const InstrumentMake& make) {
   // The analysis name itself must name a file (a space at its end would make
   // "<name> .csv" of it); the lookup refuses it in the words of fileInFolder.
   (void)fileInFolder(rawFolder, name);
   const std::string file = std::string(name) + std::string(ext);
-  if (make == InstrumentMake::Agilent) return fileInFolder(fileInFolder(rawFolder, std::string(name) + ".D"), file);
+  if (make == MakeKind::Agilent) return fileInFolder(fileInFolder(rawFolder, std::string(name) + ".D"), file);
   return fileInFolder(rawFolder, file);
 }
 
@@ -371,14 +371,14 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
 // one without readings, leaves the sheet empty for the no-data question and
 // returns what is wrong with it.
 std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::string& listed, const fs::path& rawFolder,
-                          InstrumentMake make, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
+                          const InstrumentMake& make, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
   RunState& rs = run();
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     const fs::path other = laserDataFile(rawFolder, listed, rs.RawDataExt,
-                                         make == InstrumentMake::Agilent ? InstrumentMake::None : InstrumentMake::Agilent);
+                                         InstrumentMake(make == MakeKind::Agilent ? "" : "Agilent"));
     if (!other.empty() && fs::is_regular_file(other, ec)) {
-      showMessage(wrongMakeMessage(listed, kindText(make), file, other), MsgStyle::OKWarning, rs.MsgTitle);
+      showMessage(wrongMakeMessage(listed, make.text(), file, other), MsgStyle::OKWarning, rs.MsgTitle);
       withdrawRun();
     }
     return "The raw file " + file.string() + " does not exist.";
@@ -428,7 +428,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
   // export carries one, a Neptune with its "***" summary lines, a Nu Plasma
   // with "End of data": a whole file without them is marked once the batch
   // shows whether its other files carry them.
-  if ((make == InstrumentMake::Agilent || make == InstrumentMake::Neptune || make == InstrumentMake::NuPlasma) &&
+  if ((make == MakeKind::Agilent || make == MakeKind::Neptune || make == MakeKind::NuPlasma) &&
       raw.truncatedLine == 0) {
     if (raw.closingLine)
       ++check.withClosingLine;
@@ -471,8 +471,8 @@ void LoadAnalyses() {
   fs::path firstFile;
   RawFileChecks check;
   RawFileLimits limits;
-  limits.clockTimes = make == InstrumentMake::Neptune;
-  if (!allInOne && make != InstrumentMake::Varian) {
+  limits.clockTimes = make == MakeKind::Neptune;
+  if (!allInOne && make != MakeKind::Varian) {
     try {
       limits.maxCountRate = countRateLimit();
     } catch (const ParameterFileError& e) {
@@ -482,7 +482,7 @@ void LoadAnalyses() {
   // One raw file per analysis: read ahead on other threads.
   std::unique_ptr<RawFilePrefetch> prefetch;
   const bool oneFileEach =
-      !rs.OnlineMode && make != InstrumentMake::Varian && !(make == InstrumentMake::ThermoX2 && allInOne);
+      !rs.OnlineMode && make != MakeKind::Varian && !(make == MakeKind::ThermoX2 && allInOne);
   if (oneFileEach && count >= 2) {
     std::vector<fs::path> files(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i)
@@ -506,9 +506,9 @@ void LoadAnalyses() {
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       // Not loaded yet: its status stays empty until "Load Data" brings it in.
       placeholder = true;
-    } else if (make == InstrumentMake::Varian) {
+    } else if (make == MakeKind::Varian) {
       ignoreFailure([&] { split.varianBlock(i, s); });
-    } else if (make == InstrumentMake::ThermoX2 && allInOne) {
+    } else if (make == MakeKind::ThermoX2 && allInOne) {
       ignoreFailure([&] { split.thermoX2Block(i, s); });
     } else {
       const std::string listed = variantText(rs.AnalysisTable(i).name);
@@ -533,7 +533,7 @@ void LoadAnalyses() {
           analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);
       rs.AnalysisTable(i).name = Variant(naming.name);
       if (naming.renamed) infoSet(frame::analysisRow(i), frame::analysis_columns::kListedName, Value(listed));
-      if (make == InstrumentMake::Neptune) neptuneHeaderFix(s);
+      if (make == MakeKind::Neptune) neptuneHeaderFix(s);
     }
 
     const std::string name = variantText(rs.AnalysisTable(i).name);
@@ -583,7 +583,7 @@ void LoadAnalyses() {
       for (auto& [read, n] : check.readings)
         if (read == file.string()) n = -1;  // named already: not compared again
     }
-    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine, kindText(make)));
+    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine, make.text()));
   }
 
   // Lines left out of the readings, once for the whole batch.

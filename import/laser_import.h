@@ -91,7 +91,7 @@ AnalysisNaming analysisSheetName(std::string_view listedName, int i, std::string
 // <name>.D; other makes write <name><ext> into the raw-data folder. A name
 // that cannot name a file (fileNameFault) is refused (ui::InputFailure).
 std::filesystem::path laserDataFile(const std::filesystem::path& rawFolder, std::string_view name,
-                                    std::string_view ext, InstrumentMake make);
+                                    std::string_view ext, const InstrumentMake& make);
 
 // The four-digit year of a file's modification time (local time); "" when the
 // file's time cannot be read.

@@ -164,7 +164,7 @@ void FormatNuPlasmaData() {
   RunState& rs = run();
   setProgress("Formating the NuPlasma Data for Reduction!");
   const InstrumentMake make = rs.InstrumentMake;
-  if (make != InstrumentMake::NuPlasma) return;
+  if (make != MakeKind::NuPlasma) return;
   const bool runFiles = rs.RawDataExt == ".run";
   const bool csvFiles = rs.RawDataExt == ".csv";
   if (!runFiles && !csvFiles) return;

@@ -77,7 +77,7 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
        "A concentration above " + readingText(kMaxConcentration) + " is more than the whole sample");
   // The count rates an Agilent export adds (which a calibration on counts
   // uses): beyond the detectors' largest count rate, as for a laser reading.
-  if (rs.InstrumentMake == InstrumentMake::Agilent && calc.text(3, K + 7) == "CPS") {
+  if (rs.InstrumentMake == MakeKind::Agilent && calc.text(3, K + 7) == "CPS") {
     double limit = 0;
     try {
       limit = countRateLimit();

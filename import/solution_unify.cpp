@@ -730,19 +730,19 @@ void UnifySolutionData() {
     large = import::largeExportValues(calc);
   }
 
-  if (make == InstrumentMake::Agilent) {
+  if (make == MakeKind::Agilent) {
     UnifyAgilentData();
-  } else if (make == InstrumentMake::POEMS3 || make == InstrumentMake::Elan) {
+  } else if (make == MakeKind::POEMS3 || make == MakeKind::Elan) {
     // Taken as it stands: the counts are read from the unified layout.
     Sheet& s = calculationSheet();
     rs.AnalysisNum = countA(s.range("B4:B503"));
     const sheet::CellRect u = s.usedRange();
     rs.IsotopeNum = u.col2 >= 5 ? countA(s.cells(1, 5, 1, u.col2)) : 0;
-  } else if (make == InstrumentMake::Varian) {
+  } else if (make == MakeKind::Varian) {
     UnifyVarianData();
-  } else if (make == InstrumentMake::ThermoXSeriesII) {
+  } else if (make == MakeKind::ThermoXSeriesII) {
     UnifyThermoXSeriesData();
-  } else if (make == InstrumentMake::Optimass) {
+  } else if (make == MakeKind::Optimass) {
     UnifyOptimassData();
   } else {
     showMessage(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());

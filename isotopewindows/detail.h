@@ -41,8 +41,6 @@ class ScreenOff {
   ScreenOff& operator=(const ScreenOff&) = delete;
 };
 
-// True when ProDataType is IsotopeSystem followed by "IsoRatio".
-bool isotopeRatioRun();
 bool englishInterface();
 
 // A control of a window by name.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/run_state.h"
+#include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
@@ -92,7 +93,7 @@ void ShowParameterWindow() {
   const RunState& r = run();
   if (r.ProDataType == "LaserIsotopeAge")
     CorrParameterInfoUPb().show(ui::Modality::Modeless);
-  else if (detail::isotopeRatioRun())
+  else if (frame::isotopeRatioType())
     ParameterIsotopeRatio().show(ui::Modality::Modeless);
   else
     throw ui::StatementFailure("the run has no isotope parameters to show");
@@ -122,12 +123,6 @@ bool guardOn() {
 
 ScreenOff::ScreenOff() { frame::spreadsheetView().screenUpdating = false; }
 ScreenOff::~ScreenOff() { frame::spreadsheetView().screenUpdating = true; }
-
-bool isotopeRatioRun() {
-  const RunState& r = run();
-  return r.IsotopeSystem != IsotopeSystem::None &&
-         r.ProDataType == std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
-}
 
 bool englishInterface() { return shell::EnglishInterface(); }
 

@@ -11,6 +11,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
 #include "isotopes/isotope_calibration.h"
 #include "isotopes/isotope_settings.h"
@@ -383,7 +384,7 @@ void ChangeFractionationFactor() {
     });
   }
   // The calibrated ratio of an isotope-ratio run; a U-Th-Pb run's box holds the concordance.
-  if (detail::isotopeRatioRun())
+  if (frame::isotopeRatioType())
     ignoreFailure([&] {
       const Variant v = detail::sheetOf("Report").value(a + 2, 5);
       signalwindow::ChooseIntegral().get<TextBox>("Concordance").setText(sheet::formatValue(v, "0.000000"));

@@ -13,6 +13,7 @@
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -203,7 +204,6 @@ void SelectAnalysis(ui::Window& w) {
 
     analysis::WriteForFigureSheet();
 
-    const std::string isoRatioType = std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
     if (r.ProDataType == "LaserElementContent") {
       const int row = frame::analysisRow(n);
       w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(row, frame::analysis_columns::kFeRatio), "0.00"));
@@ -213,7 +213,7 @@ void SelectAnalysis(ui::Window& w) {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);
       CheckZirconStandard();
-    } else if (r.IsotopeSystem != IsotopeSystem::None && r.ProDataType == isoRatioType) {
+    } else if (frame::isotopeRatioType()) {
       callHook(navigationHooks().ChangeFractionationFactor);
       const Variant ratio = calculationSheet("Report").value(n + 2, 5);
       w.get<ui::TextBox>("Concordance").setText(ratio.isError() ? std::string("Error")

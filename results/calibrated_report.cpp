@@ -5,6 +5,7 @@
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
@@ -345,8 +346,7 @@ void BuildCalibratedReport() {
   if (rs.DataKind == DataKind::Solution) {
     solutionLayout(report, *rs.ExcelBook->sheet("Calculation"));
   } else if (rs.DataKind == DataKind::Laser) {
-    if (rs.IsotopeSystem != IsotopeSystem::None &&
-        rs.ProDataType == std::string(kindText(rs.IsotopeSystem)) + "IsoRatio")
+    if (frame::isotopeRatioType())
       isotopeRatioLayout(report);
     else
       summaryMirrorLayout(report);

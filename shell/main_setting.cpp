@@ -86,23 +86,9 @@ void DisableSolutionOptions() {
   combo("InSTD").setVisible(false);
 }
 
-// The make the instrument box names; none while its text names no make this
-// program knows (the analyst still typing one: the run command refuses it).
-InstrumentMake chosenMake() {
-  return kindNamed<InstrumentMake>(combo("DataForm").text()).value_or(InstrumentMake::None);
-}
-
-// The makes of the instrument list file, each one a make this program knows:
-// a line that names another is a ParameterFileError naming the file and the line.
-std::vector<std::string> instrumentList() {
-  const fs::path file = commonParameterFile("ICPMSInstrument.txt");
-  const CountedList l = readCountedList(file, 50);
-  for (std::size_t i = 0; i < l.items.size(); ++i)
-    if (!kindNamed<InstrumentMake>(l.items[i]))
-      throw ParameterFileError(file, static_cast<int>(i) + 2,
-                               "(\"" + l.items[i] + "\") names no instrument make this program knows");
-  return l.items;
-}
+// The make the instrument box names: its text as it stands, a make of the
+// laboratory's own included.
+InstrumentMake chosenMake() { return InstrumentMake(combo("DataForm").text()); }
 
 void ApplyInstrumentDefaults() {
   RunState& r = run();
@@ -110,7 +96,7 @@ void ApplyInstrumentDefaults() {
   const InstrumentMake make = r.InstrumentMake;
   auto& format = combo("RawdataFormat");
   auto& aios = check("AllInOneSheet");
-  if (make == InstrumentMake::ThermoX2) {
+  if (make == MakeKind::ThermoX2) {
     ignoreFailure([&] { setFormatText(saved("RawDataFormO") == "csv" ? "csv" : "fin2"); });
     aios.setVisible(true);
     ignoreFailure([&] {
@@ -122,14 +108,14 @@ void ApplyInstrumentDefaults() {
     aios.setVisible(false);
     ignoreFailure([&] {
       std::string text;
-      if (make == InstrumentMake::Agilent || make == InstrumentMake::Attom) text = "csv";
-      else if (make == InstrumentMake::Elan) text = "xl";
-      else if (make == InstrumentMake::NuPlasma) text = "run";
-      else if (make == InstrumentMake::ThermoXSeriesII) text = "csv";
-      else if (make == InstrumentMake::Optimass) text = "tms";
-      else if (make == InstrumentMake::Neptune) text = "exp";
-      else if (make == InstrumentMake::Varian) { text = "prn"; r.AllInOneS = 1; }
-      else if (make == InstrumentMake::ICapQ) text = "csv";
+      if (make == MakeKind::Agilent || make == MakeKind::Attom) text = "csv";
+      else if (make == MakeKind::Elan) text = "xl";
+      else if (make == MakeKind::NuPlasma) text = "run";
+      else if (make.text().substr(0, 6) == "Thermo") text = "csv";
+      else if (make == MakeKind::Optimass) text = "tms";
+      else if (make == MakeKind::Neptune) text = "exp";
+      else if (make == MakeKind::Varian) { text = "prn"; r.AllInOneS = 1; }
+      else if (make == MakeKind::ICapQ) text = "csv";
       if (!text.empty()) setFormatText(text);
     });
   }
@@ -248,7 +234,6 @@ void reportListFiles() {
   for (const ListFile& f : files) {
     try {
       checkCountedList(f.file, f.mustHoldItems);
-      if (f.file == commonParameterFile("ICPMSInstrument.txt")) instrumentList();
     } catch (const ParameterFileError& e) {
       problems += "\n" + f.file.string() + ": " +
                   (e.line() > 0 ? "line " + std::to_string(e.line()) + " " : std::string("the file ")) + e.problem() +
@@ -279,9 +264,9 @@ void loadWindow() {
       },
       [] { fillList(combo("SampleType"), readCountedList(commonParameterFile("SampleType.txt"), 50).items); },
       [&] {
-        const std::vector<std::string> makes = instrumentList();
-        fillList(combo("DataForm"), makes);
-        for (std::size_t i = 0; i < makes.size(); ++i) r.InstrumentList(i + 1) = makes[i];
+        const CountedList l = readCountedList(commonParameterFile("ICPMSInstrument.txt"), 50);
+        fillList(combo("DataForm"), l.items);
+        for (std::size_t i = 0; i < l.items.size(); ++i) r.InstrumentList(i + 1) = l.items[i];
       },
       [&] {
         const CountedList l = readCountedList(personalizedSettingFile("IsotopeStandard.txt"), 50);
@@ -394,7 +379,7 @@ void loadWindow() {
 
 void runCommand() {
   RunState& r = run();
-  if (chosenMake() == InstrumentMake::None) {
+  if (chosenMake() == MakeKind::None) {
     warning("Please select the instrument type for your analysis!");
     ignoreFailure([] { combo("DataForm").setFocus(); });
     return;

@@ -13,6 +13,7 @@
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "navigation/navigation.h"
 #include "sheet/numfmt.h"
 #include "sheet/workbook.h"
@@ -329,7 +330,7 @@ void inteTimeChange(Window& w) {
   if (inteTime.value() < 10) ui::msgBox("The time is too short!", ui::MsgButtons::OK);
   frame::writeCell(calculationWorkbook(), CellId::FixedIntegrationTime, Variant(inteTime.value()));
   UpdateIntegratingTimeLabel();
-  if (isotopeRatioRun()) {
+  if (frame::isotopeRatioType()) {
     callHook(navigation::navigationHooks().ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
         variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))
@@ -359,12 +360,6 @@ void resetIntervalClick() {
 
 // ---------------------------------------------------------------- shared
 
-bool isotopeRatioRun() {
-  const RunState& r = run();
-  return r.IsotopeSystem != IsotopeSystem::None &&
-         r.ProDataType == std::string(kindText(r.IsotopeSystem)) + "IsoRatio";
-}
-
 sheet::Sheet& currentAnalysisSheet(Window& w) {
   return calculationSheet(w.get<ui::ComboBox>("Analyses").text());
 }
@@ -383,7 +378,7 @@ void refreshResults(bool signalHandler) {
     if (signalHandler) callHook(hooks.UpdateConcordiaAgeLabels);
     return;
   }
-  if (isotopeRatioRun()) {
+  if (frame::isotopeRatioType()) {
     callHook(hooks.ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
         variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))

@@ -45,9 +45,6 @@ int activeAnalysis();
 // handlers also refresh the concordia labels in U-Th-Pb runs.
 void refreshResults(bool signalHandler);
 
-// True when ProDataType is IsotopeSystem followed by "IsoRatio".
-bool isotopeRatioRun();
-
 // Selects a sheet of the calculation workbook (made visible first) and shows
 // it in front in the workbook window.
 void selectSheet(const std::string& name);

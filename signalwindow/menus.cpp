@@ -93,7 +93,7 @@ void calculateIHRatioClick(Window& w) {
 void parameterClick() {
   RunState& r = run();
   SignalWindowLinks& links = signalWindowLinks();
-  if (isotopeRatioRun()) {
+  if (frame::isotopeRatioType()) {
     if (r.InterfCorrText(1).name.empty()) {
       if (r.ProDataType == "HfIsoRatio") frame::LoadLuYbHfInterference();
       else if (r.ProDataType == "OsIsoRatio") frame::LoadReOsInterference();
@@ -136,7 +136,7 @@ void enableLinkedMenus(Window& w) {
   // "Parameter" shows a window in the isotope-ratio and U-Th-Pb runs and a
   // message in the others.
   bool parameter = true;
-  if (isotopeRatioRun()) parameter = static_cast<bool>(links.showIsotopeRatioParameters);
+  if (frame::isotopeRatioType()) parameter = static_cast<bool>(links.showIsotopeRatioParameters);
   else if (r.ProDataType == "LaserIsotopeAge") parameter = static_cast<bool>(links.showUPbParameters);
   enable(w, "Information", parameter);
 }

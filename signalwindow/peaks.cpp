@@ -23,6 +23,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
+#include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -163,7 +164,7 @@ void FilterPeak(Window& w, int first, int last, int kind) {
   RunState& r = run();
   calculationWorkbook();
   QuietScreen quiet;
-  if (isotopeRatioRun() && kind == 3 && !mainRatioSelected(w)) {
+  if (frame::isotopeRatioType() && kind == 3 && !mainRatioSelected(w)) {
     ui::msgBox("Please select " + variantText(r.RatioName(1)) + " to filter the abnormal data!", ui::MsgButtons::OK,
                ui::MsgIcon::None, r.MsgTitle);
     return;
@@ -291,7 +292,7 @@ void UnFilterPeak(int first, int last, int kind) {
   calculationWorkbook();
   QuietScreen quiet;
   const int j = r.ActiveEleCol;
-  const bool ratioColumn = isotopeRatioRun() && mainRatioSelected(w);
+  const bool ratioColumn = frame::isotopeRatioType() && mainRatioSelected(w);
   std::vector<std::string> unsafe;
   for (int a = first; a <= last; ++a) {
     w.setCaption("Please wait,recovering " + analysisName(a));

@@ -8,6 +8,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "frame/summary_cells.h"
@@ -185,7 +186,7 @@ void placeBesideTheCharts(ui::Window& w, double chartW, double chartH) {
   if (type == "LaserElementContent" || type == "CalFractFactor") columns = 1;
   else if (type == "LaserIsotopeAge") columns = 2, rows = 2;
   else if (type == "PbIsoRatio" || type == "NdIsoRatio") columns = 2;
-  else if (isotopeRatioRun()) columns = 3;
+  else if (frame::isotopeRatioType()) columns = 3;
   if (columns == 0 || chartW <= 0 || chartH <= 0) return;
   constexpr double kGap = 6;  // points
   const ui::Rect outer = w.geometry();
@@ -217,7 +218,7 @@ void FormLoad(ui::Window& w) {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   const std::string& type = r.ProDataType;
-  const bool isoRatio = isotopeRatioRun();
+  const bool isoRatio = frame::isotopeRatioType();
   const int N = geo.N, n = geo.n;
 
   // 1-4
@@ -292,7 +293,7 @@ void FormLoad(ui::Window& w) {
   // strategy of every element run, whatever the make: contents normalised to
   // the analysis total, the normalising element free to choose.
   const bool multiCollector =
-      r.InstrumentMake == InstrumentMake::NuPlasma || r.InstrumentMake == InstrumentMake::Neptune;
+      r.InstrumentMake == MakeKind::NuPlasma || r.InstrumentMake == MakeKind::Neptune;
   if ((multiCollector && type != "LaserElementContent") || type == "PbIsoRatio") {
     sheet::Workbook& wb = calculationWorkbook();
     frame::clearCell(wb, CellId::InternalStandard);

@@ -301,9 +301,9 @@ fs::path onlineDataFile(const std::string& analysis) {
   if (!isSafeAnalysisName(analysis)) throw ui::InputFailure(analysis, "the analysis name is not a file name");
   const fs::path folder = variantText(r.RawDataFolder);
   const InstrumentMake make = r.InstrumentMake;
-  if (make == InstrumentMake::Agilent) return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
-  if (make == InstrumentMake::Elan) return fileInFolder(folder, analysis + ".xl");
-  throw ui::StatementFailure("no data file path for the make " + std::string(kindText(make)));
+  if (make == MakeKind::Agilent) return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
+  if (make == MakeKind::Elan) return fileInFolder(folder, analysis + ".xl");
+  throw ui::StatementFailure("no data file path for the make " + make.text());
 }
 
 // A file in the layout of the run's analysis sheets: the channel labels on

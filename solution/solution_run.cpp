@@ -154,7 +154,7 @@ std::string noCalibrationWindowMessage() {
 }
 
 bool exportHasDilutionFactors(InstrumentMake make) {
-  return make == InstrumentMake::Agilent || make == InstrumentMake::Elan || make == InstrumentMake::POEMS3;
+  return make == MakeKind::Agilent || make == MakeKind::Elan || make == MakeKind::POEMS3;
 }
 
 void ReadMixedStandardList() {

@@ -9,11 +9,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
@@ -140,6 +142,62 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   EXPECT_EQ(err_.find("unexpected"), std::string::npos) << said();
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
   EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
+}
+
+// A make of the laboratory's own, added to the instrument list ("iCAP RQ"):
+// its batch of one csv file per analysis (Qtegra files) runs as under the
+// make "iCAP Q", to the same workbook cell for cell, save the make's text,
+// which the result keeps in "Information" C19.
+TEST_F(BatchScript, ALaboratorysOwnMakeRunsAsOneFilePerAnalysis) {
+  samplegen::Options o;
+  o.analyses = 12;
+  o.prefix = "AB26";
+  o.layout = samplegen::Layout::Qtegra;
+  generate("batch", o);
+  const fs::path list = dir_ / "program" / "CommonParameters" / "ICPMSInstrument.txt";
+  const std::string makes = readAll(list);
+  const std::size_t count = std::stoul(makes);
+  std::ofstream(list, std::ios::binary) << " " << count + 1 << makes.substr(makes.find('\n')) << "iCAP RQ\n";
+  fs::create_directories(dir_ / "config" / "VetraApp");
+  // A make outside the program's table leaves the format as the settings hold it.
+  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\nRawDataFormO=csv\n";
+  const auto runAs = [&](const std::string& make, const fs::path& keep) {
+    ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --make " + shellQuoted(make) +
+                    " --prefix AB26 --matrix Silicate --normalise 29Si --qc BCR-2G --script-only"),
+              0)
+        << said();
+    ASSERT_EQ(runPeltrixScript(dir_, "batch.ui", out_), 0) << readAll(dir_ / "stderr.txt");
+    std::vector<fs::path> results;
+    for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
+      if (e.path().extension() == ".xlsx") results.push_back(e.path());
+    ASSERT_EQ(results.size(), 1u) << make;
+    fs::rename(results[0], keep);
+  };
+  runAs("iCAP Q", dir_ / "known.xlsx");
+  runAs("iCAP RQ", dir_ / "own.xlsx");
+  if (HasFatalFailure()) return;
+
+  sheet::Application app;
+  sheet::Workbook& known = sheet::openWorkbook(app, (dir_ / "known.xlsx").string());
+  known.setName("known");
+  sheet::Workbook& own = sheet::openWorkbook(app, (dir_ / "own.xlsx").string());
+  EXPECT_EQ(known.sheet("Information")->text(19, 3), "iCAP Q");
+  EXPECT_EQ(own.sheet("Information")->text(19, 3), "iCAP RQ");
+  ASSERT_EQ(known.sheetCount(), own.sheetCount());
+  int differences = 0;
+  for (int i = 0; i < known.sheetCount(); ++i) {
+    sheet::Sheet& a = known.sheetAt(i);
+    sheet::Sheet& b = own.sheetAt(i);
+    ASSERT_EQ(a.name(), b.name());
+    const sheet::CellRect ua = a.usedRange(), ub = b.usedRange();
+    for (std::int32_t r = 1; r <= std::max(ua.row2, ub.row2); ++r)
+      for (std::int32_t c = 1; c <= std::max(ua.col2, ub.col2); ++c) {
+        if (a.name() == "Information" && r == 19 && c == 3) continue;
+        if (a.formula(r, c) == b.formula(r, c) && a.value(r, c) == b.value(r, c)) continue;
+        if (++differences <= 5) ADD_FAILURE() << a.name() << "!R" << r << "C" << c;
+      }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 // The real U-Pb session beside the repository (Agilent MassHunter exports as

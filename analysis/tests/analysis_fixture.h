@@ -73,7 +73,7 @@ class AnalysisFixture : public RunWorkbookTest {
     startRun();
     openRunWorkbook("Book1", {"Information", "Calculation", "R.V.", "ForFigure", "AllBK", "Scratch"});
     RunState& rs = run();
-    rs.InstrumentMake = InstrumentMake::Agilent;
+    rs.InstrumentMake = InstrumentMake("Agilent");
     rs.SampleType = SampleType("Silicate");
     rs.SubtractBKG = true;
     // The shipped parameter files (the import reads the instrument's count-rate bound).

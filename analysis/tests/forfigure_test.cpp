@@ -17,7 +17,7 @@ class ForFigure : public AnalysisFixture {
   void prepare(const std::string& type, const std::string& system, const std::string& make,
                int readings1 = 80, int readings2 = 60) {
     setType(type, system);
-    run().InstrumentMake = kindNamed<InstrumentMake>(make).value();
+    run().InstrumentMake = InstrumentMake(make);
     const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
     addAnalysis(1, "F 1", isotopes ? isotopeRun(type, readings1, 25) : stepSignal(readings1, 25, 3));
     addAnalysis(2, "F 2", isotopes ? isotopeRun(type, readings2, 20) : stepSignal(readings2, 20, 3));

@@ -64,7 +64,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
 
   RunState& rs = run();
   useGeneratedBatchFiles(opts.outDir);
-  rs.InstrumentMake = InstrumentMake::Agilent;
+  rs.InstrumentMake = InstrumentMake("Agilent");
   setType("LaserElementContent");
   rs.CalcCode = Value("EC");
   rs.DataKind = DataKind::Laser;

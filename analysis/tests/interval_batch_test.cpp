@@ -41,7 +41,7 @@ class IntervalBatch : public AnalysisFixture {
     RunState& rs = peltrix::run();
     useGeneratedBatchFiles(opts.outDir);
     rs.InstrumentMake =
-        opts.layout == samplegen::Layout::Qtegra ? InstrumentMake::ICapQ : InstrumentMake::Agilent;
+        InstrumentMake(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
     setType("LaserElementContent");
     rs.CalcCode = Value("EC");
     rs.DataKind = DataKind::Laser;

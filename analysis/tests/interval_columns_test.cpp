@@ -90,7 +90,7 @@ class IntervalColumns : public AnalysisFixture {
     RunState& rs = peltrix::run();
     useGeneratedBatchFiles(opts.outDir);
     rs.InstrumentMake =
-        opts.layout == samplegen::Layout::Qtegra ? InstrumentMake::ICapQ : InstrumentMake::Agilent;
+        InstrumentMake(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
     setType("LaserElementContent");
     rs.CalcCode = Value("EC");
     rs.DataKind = DataKind::Laser;

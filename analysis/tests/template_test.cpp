@@ -97,7 +97,7 @@ TEST_P(WithoutLabelRow, AttomTakesTwoRowsAboveAndOtherMakesStop) {
   SCOPED_TRACE(make);
   setType("LaserElementContent");
   run().SubtractBKG = false;
-  run().InstrumentMake = kindNamed<InstrumentMake>(make).value();
+  run().InstrumentMake = InstrumentMake(make);
   Readings r = stepSignal(40, 10);
   r.labels = {"Mass 7", "Mass 23", "Mass 24"};
   addAnalysis(1, "Spot 1", r);
@@ -182,7 +182,7 @@ TEST_P(SmallestReadingForTheBand, Case) {
   SCOPED_TRACE(c.what);
   setType("LaserElementContent");
   run().SubtractBKG = false;
-  run().InstrumentMake = kindNamed<InstrumentMake>(c.make).value();
+  run().InstrumentMake = InstrumentMake(c.make);
   Readings r = stepSignal(100, 30, 2);
   for (int i = 0; i < 100; ++i) {
     if (i < 20) r.counts[i][0] = 0;
@@ -219,7 +219,7 @@ TEST_P(GoldenFormulasPerLayout, Case) {
   SCOPED_TRACE(c.layout);
   setType(c.type);
   run().SampleType = SampleType(c.sampleType);
-  run().InstrumentMake = kindNamed<InstrumentMake>(c.make).value();
+  run().InstrumentMake = InstrumentMake(c.make);
   addAnalysis(1, "LA 1", stepSignal(100, 30, 3, 100, 5000, 0.3, 0.3));  // 100 readings in 30 s
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("LA 1");

@@ -34,7 +34,7 @@ class DriverOrder : public RunTest {
       s.call = [this, name, isotopeNum, make] {
         calls_.push_back(name);
         if (name == "BuildAnalysisSheetTemplate") run().IsotopeNum = isotopeNum;
-        if (name == "LoadAnalyses") run().InstrumentMake = kindNamed<InstrumentMake>(make).value();
+        if (name == "LoadAnalyses") run().InstrumentMake = InstrumentMake(make);
       };
     }
   }

@@ -22,7 +22,7 @@ Snapshot restoredMembers() {
   Snapshot s = {
       {"DataKind", kindCell(r.DataKind)}, {"ProDataType", Variant(r.ProDataType)}, {"RunName", r.RunName},
       {"OxideCorrOn", Variant(double(r.OxideCorrOn))}, {"SaveFolder", r.SaveFolder},
-      {"SampleOwner", r.SampleOwner}, {"AnalyzerName", r.AnalyzerName}, {"InstrumentMake", kindCell(r.InstrumentMake)},
+      {"SampleOwner", r.SampleOwner}, {"AnalyzerName", r.AnalyzerName}, {"InstrumentMake", r.InstrumentMake.cell()},
       {"FilePrefix", r.FilePrefix}, {"IsotopeNum", r.IsotopeNum}, {"DataColNum", r.DataColNum},
       {"BlankNum", r.BlankNum}, {"SampleType", r.SampleType.cell()}, {"StdAnalysisNum", r.StdAnalysisNum},
       {"StdNum", r.StdNum}, {"EleStdNum", r.EleStdNum}, {"EleStdAnalysisNum", r.EleStdAnalysisNum},
@@ -359,19 +359,24 @@ TEST_F(LaserRun, ReopeningCases) {
     EXPECT_NE(ui::app().headless().failures().back().find(variantText(bad)), std::string::npos);
   }
 
-  // A make or an isotope system that the program never writes: the reopening
-  // stops with a report naming the cell and the text instead of taking none.
-  for (const auto& [cell, text] : {std::pair{"C19", "iCAP RQ"}, {"G16", "sr"}}) {
-    SCOPED_TRACE(cell);
-    const std::string badKind = variant("BadKind_DataSummary.xlsx", [&, cell = cell, text = text](sheet::Workbook& wb) {
-      wb.sheet("Information")->range(cell).setValue(Variant(text));
-    });
-    EXPECT_EQ(reopen(badKind), 1);
-    ASSERT_FALSE(ui::app().headless().failures().empty());
-    const std::string& said = ui::app().headless().failures().back();
-    EXPECT_NE(said.find(std::string("cell ") + cell + " of \"Information\" holds \"" + text + "\""), std::string::npos)
-        << said;
-  }
+  // A make of the laboratory's own stands in C19 as it was written: the
+  // reopening keeps its text.
+  const std::string ownMake = variant("OwnMake_DataSummary.xlsx", [](sheet::Workbook& wb) {
+    wb.sheet("Information")->range("C19").setValue(Variant("iCAP RQ"));
+  });
+  ASSERT_EQ(reopen(ownMake), -1);
+  EXPECT_EQ(run().InstrumentMake.text(), "iCAP RQ");
+  EXPECT_EQ(run().InstrumentMake.kind(), MakeKind::Other);
+
+  // An isotope system that the program never writes: the reopening stops
+  // with a report naming the cell and the text instead of taking none.
+  const std::string badKind = variant("BadKind_DataSummary.xlsx", [](sheet::Workbook& wb) {
+    wb.sheet("Information")->range("G16").setValue(Variant("sr"));
+  });
+  EXPECT_EQ(reopen(badKind), 1);
+  ASSERT_FALSE(ui::app().headless().failures().empty());
+  const std::string& said = ui::app().headless().failures().back();
+  EXPECT_NE(said.find("cell G16 of \"Information\" holds \"sr\""), std::string::npos) << said;
 
   // "Next" without a file.
   restartProgram();

@@ -93,30 +93,19 @@ TEST(RunStateKinds, TextsAreTheCellTextsBothWays) {
   for (const auto& [k, t] : {std::pair{IsotopeSystem::Li, "Li"}, {IsotopeSystem::Sr, "Sr"}, {IsotopeSystem::Nd, "Nd"},
                              {IsotopeSystem::Hf, "Hf"}, {IsotopeSystem::Os, "Os"}, {IsotopeSystem::Pb, "Pb"}})
     both(k, t);
-  // The makes of the shipped CommonParameters/ICPMSInstrument.txt.
-  for (const auto& [k, t] :
-       {std::pair{InstrumentMake::Agilent, "Agilent"}, {InstrumentMake::Attom, "Attom"},
-        {InstrumentMake::Elan, "Elan"}, {InstrumentMake::NuPlasma, "Nu Plasma"},
-        {InstrumentMake::ThermoX2, "Thermo X2"}, {InstrumentMake::ThermoXSeriesII, "Thermo X Series II"},
-        {InstrumentMake::ICapQ, "iCAP Q"}, {InstrumentMake::Optimass, "Optimass"},
-        {InstrumentMake::Neptune, "Neptune"}, {InstrumentMake::Varian, "Varian"}, {InstrumentMake::POEMS3, "POEMS3"}})
-    both(k, t);
-  EXPECT_TRUE(kindFrom<InstrumentMake>(Variant(), "cell") == InstrumentMake::None);
 }
 
 // A text that names no kind is bad input naming where it stood, never a
 // silent default; the comparison is exact (a case or a blank off is another text).
 TEST(RunStateKinds, AnUnknownTextIsBadInputNamingItsPlace) {
   for (const char* text : {"laserdata", "LaserData ", "Solution"}) EXPECT_FALSE(kindNamed<DataKind>(text)) << text;
-  for (const char* text : {"agilent", "Thermo", "Thermo X Series", "iCAP RQ"})
-    EXPECT_FALSE(kindNamed<InstrumentMake>(text)) << text;
   for (const char* text : {"SPData", "sr", "Sr "}) EXPECT_FALSE(kindNamed<IsotopeSystem>(text)) << text;
   try {
-    kindFrom<InstrumentMake>(Variant("iCAP RQ"), "cell C19 of \"Information\"");
+    kindFrom<DataKind>(Variant("Solution"), "cell C16 of \"Information\"");
     FAIL() << "no failure";
   } catch (const ui::InputFailure& e) {
-    EXPECT_EQ(e.source(), "cell C19 of \"Information\"");
-    EXPECT_NE(std::string(e.what()).find("\"iCAP RQ\""), std::string::npos) << e.what();
+    EXPECT_EQ(e.source(), "cell C16 of \"Information\"");
+    EXPECT_NE(std::string(e.what()).find("\"Solution\""), std::string::npos) << e.what();
   }
   EXPECT_THROW(kindFrom<IsotopeSystem>(Variant(3), "cell G16"), ui::InputFailure);
 }
@@ -148,6 +137,32 @@ TEST(RunStateKinds, SampleTypeKeepsItsTextAndTellsItsKind) {
   EXPECT_EQ(SampleType::fromCell(Variant()).text(), "");
   EXPECT_EQ(SampleType::fromCell(Variant("Sulfide")).kind(), SampleKind::Sulfide);
   EXPECT_TRUE(run().SampleType.text().empty());
+}
+
+// The instrument make keeps its text, a laboratory's own make included; the
+// makes the program tells apart go by the exact text (the makes of the shipped
+// CommonParameters/ICPMSInstrument.txt), every other text is of the kind Other.
+TEST(RunStateKinds, InstrumentMakeKeepsItsTextAndTellsItsKind) {
+  const struct {
+    const char* text;
+    MakeKind kind;
+  } cases[] = {{"Agilent", MakeKind::Agilent},     {"Attom", MakeKind::Attom},
+               {"Elan", MakeKind::Elan},           {"Nu Plasma", MakeKind::NuPlasma},
+               {"Thermo X2", MakeKind::ThermoX2},  {"Thermo X Series II", MakeKind::ThermoXSeriesII},
+               {"iCAP Q", MakeKind::ICapQ},        {"Optimass", MakeKind::Optimass},
+               {"Neptune", MakeKind::Neptune},     {"Varian", MakeKind::Varian},
+               {"POEMS3", MakeKind::POEMS3},       {"iCAP RQ", MakeKind::Other},
+               {"agilent", MakeKind::Other},       {"Thermo X Series", MakeKind::Other},
+               {"Agilent ", MakeKind::Other},      {"", MakeKind::None}};
+  for (const auto& c : cases) {
+    const InstrumentMake m(c.text);
+    EXPECT_EQ(m.text(), c.text);
+    EXPECT_EQ(m.kind(), c.kind) << c.text;
+    EXPECT_TRUE(m == c.kind) << c.text;
+    EXPECT_EQ(m.cell(), *c.text ? Variant(c.text) : Variant());
+    EXPECT_EQ(InstrumentMake::fromCell(m.cell()), m) << c.text;
+  }
+  EXPECT_TRUE(run().InstrumentMake == MakeKind::None);
 }
 
 TEST(Variant, ComparesAsTheSpreadsheet) {

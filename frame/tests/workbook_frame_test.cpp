@@ -87,7 +87,7 @@ class FrameTest : public ::testing::Test {
     rs.RawDataFolder = Variant("/data/run1");
     rs.SampleOwner = Variant("=HYPERLINK(\"x\")");
     rs.AnalyzerName = Variant("Analyst");
-    rs.InstrumentMake = InstrumentMake::Agilent;
+    rs.InstrumentMake = InstrumentMake("Agilent");
     rs.QCElement.name = Variant("NIST-610");
     rs.QCIsotope.name = Variant("91500");
   }

@@ -119,7 +119,7 @@ TEST_F(BadInput, ListNamesTheFileLookupRefuses) {
     SCOPED_TRACE(bad);
     std::string lookup;
     try {
-      laserDataFile(tmp, bad, ".csv", InstrumentMake::ICapQ);
+      laserDataFile(tmp, bad, ".csv", InstrumentMake("iCAP Q"));
     } catch (const ui::InputFailure& e) {
       lookup = e.what();
     }
@@ -140,15 +140,16 @@ TEST_F(BadInput, ListNamesTheFileLookupRefuses) {
 }
 
 // The wrong instrument make: the files stand where another make keeps its
-// exports. One message (not one per analysis) says so, naming both places,
-// and the run ends.
+// exports. One message (not one per analysis) says so, naming both places
+// and the make by its own text (a laboratory's own make too), and the run ends.
 struct MakeCase {
   const char* chosen;
   bool agilentFolders;
 };
 class WrongInstrumentMake : public BadInput, public ::testing::WithParamInterface<MakeCase> {};
 INSTANTIATE_TEST_SUITE_P(BadInput, WrongInstrumentMake,
-                         ::testing::Values(MakeCase{"Agilent", false}, MakeCase{"iCAP Q", true}));
+                         ::testing::Values(MakeCase{"Agilent", false}, MakeCase{"iCAP Q", true},
+                                           MakeCase{"iCAP RQ", true}));
 
 TEST_P(WrongInstrumentMake, Case) {
   const MakeCase& c = GetParam();

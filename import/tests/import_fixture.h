@@ -60,7 +60,7 @@ class ImportFixture : public RunWorkbookTest {
                          const std::string& ext, const std::vector<std::pair<std::string, std::string>>& list) {
     RunState& rs = run();
     rs.RawDataFolder = sheet::Value(folder.string());
-    rs.InstrumentMake = kindNamed<InstrumentMake>(make).value();
+    rs.InstrumentMake = InstrumentMake(make);
     rs.FilePrefix = sheet::Value(prefix);
     rs.RawDataExt = ext;
     rs.ProDataType = "LaserElementContent";

@@ -96,7 +96,7 @@ TEST_F(NormalizeLabels, SolutionRunOverwritesRowOneAndCopiesNothing) {
   calc.setValue(1, 6, Value("U(238)"));
   run().DataKind = DataKind::Solution;
   run().IsotopeNum = 2;
-  run().InstrumentMake = InstrumentMake::Optimass;
+  run().InstrumentMake = InstrumentMake("Optimass");
   NormalizeIsotopeLabels();
   EXPECT_EQ(calc.value(1, 5), Value("Sr"));
   EXPECT_EQ(calc.value(1, 6), Value("U"));
@@ -123,7 +123,7 @@ TEST_F(NormalizeLabels, SolutionCountRatesOfAnAgilentExportGetTheSameHeaderRows)
 TEST_F(NormalizeLabels, OptimassRowOneComesFromTheMassTable) {
   writeFile(tmp / "CommonParameters" / "MeaElementMass.csv", "sym,Li,Si,U\nmass,7,29,238\n");
   firstAnalysis({Value("Li7"), Value("Si29"), Value("Xx99")});
-  run().InstrumentMake = InstrumentMake::Optimass;
+  run().InstrumentMake = InstrumentMake("Optimass");
   NormalizeIsotopeLabels();
   sheet::Sheet& calc = sheetNamed("Calculation");
   EXPECT_EQ(calc.value(1, 5), Value("Li"));

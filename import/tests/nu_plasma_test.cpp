@@ -18,7 +18,7 @@ class NuPlasma : public ImportFixture {
     const fs::path folder = copyFixture("nuplasma");
     RunState& rs = run();
     rs.RawDataFolder = Value(folder.string());
-    rs.InstrumentMake = InstrumentMake::NuPlasma;
+    rs.InstrumentMake = InstrumentMake("Nu Plasma");
     rs.RawDataExt = ext;
     rs.ProDataType = "LaserIsotopeAge";
     rs.AnalysisNum = static_cast<int>(names.size());
@@ -135,7 +135,7 @@ TEST_F(NuPlasma, MassLabelsFromTheLastSixCharacters) {
 
 TEST_F(NuPlasma, OtherMakesOnlySetTheProgress) {
   const fs::path folder = setUpRun(".run", {"A01"});
-  run().InstrumentMake = InstrumentMake::Agilent;
+  run().InstrumentMake = InstrumentMake("Agilent");
   FormatNuPlasmaData();
   EXPECT_EQ(services().lastProgress, "Formating the NuPlasma Data for Reduction!");
   EXPECT_EQ(run().AnalysisTable(1).name, Value("A01"));

@@ -30,7 +30,7 @@ class SolutionUnifyTest : public testing::ImportFixture {
 
   // Runs the unification; true when it ended the run.
   bool unify(const std::string& make, const std::string& file, const std::string& prefix = "") {
-    run().InstrumentMake = kindNamed<InstrumentMake>(make).value();
+    run().InstrumentMake = InstrumentMake(make);
     run().SelectedFileName = Value(file);
     run().FilePrefix = Value(prefix);
     try {
@@ -287,9 +287,10 @@ TEST_F(SolutionUnifyTest, ElanTableIsTakenUnchanged) {
     for (int c = 1; c <= 8; ++c) EXPECT_EQ(calc().value(r, c), exported.value(r, c)) << r << "," << c;
 }
 
-// (A text such as "agilent" names no make at all: RunStateKinds.)
+// A make without a solution export of its own, a laboratory's own make and a
+// text a letter off ("agilent") end the run alike.
 TEST_F(SolutionUnifyTest, UnsupportedMakeIsRefused) {
-  for (const char* make : {"Thermo X2", "Nu Plasma", "Neptune", ""}) {
+  for (const char* make : {"Thermo X2", "Nu Plasma", "Neptune", "", "iCAP RQ", "agilent"}) {
     SCOPED_TRACE(make);
     services().shownMessages.clear();
     EXPECT_TRUE(unify(make, "agilent_en.csv", "AB12"));
@@ -334,7 +335,7 @@ TEST_F(SolutionUnifyTest, EmptyOrTruncatedExportStopsWithAMessage) {
 }
 
 TEST_F(SolutionUnifyTest, MissingExportPassesItsFailureOn) {
-  run().InstrumentMake = InstrumentMake::Agilent;
+  run().InstrumentMake = InstrumentMake("Agilent");
   run().SelectedFileName = Value("missing.csv");
   EXPECT_THROW(UnifySolutionData(), sheet::FileError);
   EXPECT_TRUE(shown().empty());
@@ -349,7 +350,7 @@ TEST_F(SolutionUnifyTest, AgilentTableBeyondTheSheetPassesItsFailureOn) {
   for (int i = 1; i <= sheet::kMaxCols; ++i) out << ",AB12" << i << ".d,S" << i << ",1," << i << "," << i * 0.5 << "\r\n";
   writeFile(tmp / "wide.csv", out.str());
   run().RawDataFolder = Value(tmp.string());
-  run().InstrumentMake = InstrumentMake::Agilent;
+  run().InstrumentMake = InstrumentMake("Agilent");
   run().SelectedFileName = Value("wide.csv");
   run().FilePrefix = Value("AB12");
   run().IsotopeNum = 0;

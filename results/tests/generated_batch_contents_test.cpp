@@ -77,7 +77,7 @@ class GeneratedBatchContents : public ::testing::Test {
     rs.ProDataType = "LaserElementContent";
     rs.SampleType = SampleType("Silicate");
     rs.MsgTitle = "Information";
-    rs.InstrumentMake = InstrumentMake::Agilent;
+    rs.InstrumentMake = InstrumentMake("Agilent");
     rs.CalcCode = Variant("EC");
     rs.SubtractBKG = true;
     frame::IstopeRatioParameterInit();

@@ -98,10 +98,8 @@ const ListFileCase kListFileCases[] = {
      "ICPMSInstrument.txt: the file is missing (the list of instrument makes stays empty)"},
     {"instrument list empty", "CommonParameters", "ICPMSInstrument.txt", "",
      "ICPMSInstrument.txt: the file is empty (the list of instrument makes stays empty)"},
-    {"an instrument make this program does not know", "CommonParameters", "ICPMSInstrument.txt",
-     " 3\nAgilent\niCAP RQ\nNeptune\n",
-     "ICPMSInstrument.txt: line 3 (\"iCAP RQ\") names no instrument make this program knows (the list of "
-     "instrument makes stays empty)"},
+    {"a make of the laboratory's own", "CommonParameters", "ICPMSInstrument.txt", " 3\nAgilent\niCAP RQ\nNeptune\n",
+     nullptr},
     {"sample types counted 0", "CommonParameters", "SampleType.txt", " 0\n",
      "SampleType.txt: line 1 (\" 0\") gives no item: it should hold the number of items"},
     {"sample types without a count line", "CommonParameters", "SampleType.txt", "Silicate\nZircon\n",
@@ -125,6 +123,10 @@ TEST_P(ListFilesThatCannotFillTheirLists, AreNamed) {
   ASSERT_EQ(script(std::string(c.says ? "answer OK\n" : "") + "menu WelcomeF MainFun > CalRawData\nwait PeltrixM\n"), -1);
   if (c.says == nullptr) {
     EXPECT_TRUE(shownPrompts().empty());
+    if (c.content != nullptr && std::string(c.file) == "ICPMSInstrument.txt") {  // the whole list, as it stands
+      EXPECT_EQ(combo("DataForm").items(), (std::vector<std::string>{"Agilent", "iCAP RQ", "Neptune"}));
+      EXPECT_EQ(variantText(run().InstrumentList(2)), "iCAP RQ");
+    }
     return;
   }
   ASSERT_EQ(shownPrompts().size(), 1u);
@@ -210,7 +212,14 @@ TEST_F(MainSetting, InstrumentDefaults) {
       {"Nu Plasma", "csv", "1", "run", false, false, "0"},
       {"Elan", "csv", "1", "xl", false, false, "0"},
       {"POEMS3", "tms", "1", "tms", false, false, "0"},  // outside the table: format unchanged
+      {"iCAP RQ", "csv", "1", "csv", false, false, "0"},  // a laboratory's own make: so is it
+      {"Thermo Element", "fin2", "1", "csv", false, false, "0"},  // any make beginning "Thermo"
   };
+  // Two makes of the laboratory's own, listed after the shipped ones.
+  const fs::path list = program_ / "CommonParameters" / "ICPMSInstrument.txt";
+  const std::string makes = readAll(list);
+  writeFile(list, " " + std::to_string(std::stoul(makes) + 2) + makes.substr(makes.find('\n')) +
+                      "iCAP RQ\nThermo Element\n");
   openMainWindow();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.make);
@@ -227,7 +236,7 @@ TEST_F(MainSetting, InstrumentDefaults) {
     EXPECT_EQ(setting("AllInOneS"), c.allInOne);
     EXPECT_EQ(setting("InstrumentName"), c.make);
     EXPECT_EQ(setting("RawDataFormO"), c.format);
-    EXPECT_EQ(kindText(run().InstrumentMake), c.make);
+    EXPECT_EQ(run().InstrumentMake.text(), c.make);
   }
   // Every pick in the format combo warns, also the same format again.
   const std::string warn = "Please consult the laboratory manager if you want to change the data type! ";
@@ -392,7 +401,7 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   EXPECT_TRUE(main().loaded());
   EXPECT_EQ(variantText(r.SampleOwner), "A. Owner");
   EXPECT_EQ(variantText(r.AnalyzerName), "");  // emptied with its list at load
-  EXPECT_EQ(kindText(r.InstrumentMake), "Agilent");
+  EXPECT_EQ(r.InstrumentMake.text(), "Agilent");
   EXPECT_EQ(variantText(r.QCElement.name), "NIST-610");  // copied before the initialisation empties the box
   EXPECT_EQ(variantText(r.QCIsotope.name), "NIST SRM 987");
   EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command

@@ -66,7 +66,7 @@ class SignalFixture : public RunWorkbookTest {
     r.ProDataType = shape.type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(shape.system).value();
     r.SampleType = SampleType(shape.sampleType);
-    r.InstrumentMake = kindNamed<InstrumentMake>(shape.make).value();
+    r.InstrumentMake = InstrumentMake(shape.make);
     r.OnlineMode = shape.online != 0;
     r.SinglePulseMode = shape.singlePulse != 0;
     r.UILanguage = Value("English");

@@ -88,7 +88,7 @@ class SolutionRunTest : public ::testing::Test {
     rs.SelectedFileName = Variant(file);
     rs.FilePrefix = Variant(prefix);
     rs.RunName = Variant(prefix);
-    rs.InstrumentMake = kindNamed<InstrumentMake>(make).value();
+    rs.InstrumentMake = InstrumentMake(make);
     rs.SampleType = SampleType("Whole rock");
     rs.QCElement.name = Variant("QC");
     rs.InternalStandard = Variant("In");

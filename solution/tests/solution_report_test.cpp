@@ -154,7 +154,7 @@ TEST_F(Report, TheSampleNameStandsUnderSampleName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.make);
     reportOf(3);
-    run().InstrumentMake = kindNamed<InstrumentMake>(c.make).value();
+    run().InstrumentMake = InstrumentMake(c.make);
     entry(1, "BCR-2G", {2}, 3);
     run().EleStdTable(1, 1).label = "S2501002.d";
     run().EleStdNum = 1;

@@ -41,7 +41,7 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   rs.RawDataFolder = Value(opts.outDir.string());
   rs.SelectedFileName = Value("LA25_List.xlsx");
   rs.FilePrefix = Value("LA25");
-  rs.InstrumentMake = InstrumentMake::Agilent;
+  rs.InstrumentMake = InstrumentMake("Agilent");
   rs.RawDataExt = ".csv";
   rs.ProDataType = "LaserElementContent";
   rs.CalcCode = Value("EC");

@@ -141,7 +141,7 @@ TEST_F(IsotopeBatch, GlassSpotsOpenTheSession) {
   rs.RawDataFolder = Value(o.outDir.string());
   rs.SelectedFileName = Value("LA25_List.xlsx");
   rs.FilePrefix = Value("LA25");
-  rs.InstrumentMake = InstrumentMake::Agilent;
+  rs.InstrumentMake = InstrumentMake("Agilent");
   rs.RawDataExt = ".csv";
   rs.ProDataType = "LaserIsotopeAge";
   rs.CalcCode = Value("UPb");

@@ -49,7 +49,7 @@ class RealExports : public ImportFixture {
     rs.RawDataFolder = Value(o.outDir.string());
     rs.SelectedFileName = Value(o.prefix + "_List.xlsx");
     rs.FilePrefix = Value(o.prefix);
-    rs.InstrumentMake = kindNamed<InstrumentMake>(make).value();
+    rs.InstrumentMake = InstrumentMake(make);
     rs.RawDataExt = ext;
     rs.ProDataType = type;
     rs.CalcCode = Value(code);
