@@ -7,7 +7,8 @@
 # usage: bash scripts/batch.sh FOLDER --prefix P [options]
 #
 #   --prefix P          the batch prefix: the data-file names of the analysis list begin with it
-#   --make M            the instrument as the main setting window lists it (default Agilent)
+#   --make M            the instrument as the main setting window lists it (default Agilent); a make
+#                       but Agilent reads the one raw-file format of RawdataFormat.txt the folder holds
 #   --list FILE         the analysis list in FOLDER (default P_List.xlsx, else P_List.xls)
 #   --matrix M          the sample matrix (default Silicate)
 #   --qc MATERIAL       the quality-control reference material measured in the batch (e.g. BCR-2G)
@@ -33,7 +34,7 @@
 # uses settings of its own, in English.
 set -euo pipefail
 
-usage() { sed -n 7,33p "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n 7,34p "$0" | sed 's/^# \{0,1\}//'; }
 die() { echo "batch: $*" >&2; exit 2; }
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 case "$1" in --help|-h) usage; exit 0 ;; esac
@@ -101,7 +102,8 @@ check_listed --make "$MAKE" ICPMSInstrument.txt
 check_listed --matrix "$MATRIX" SampleType.txt
 
 # The raw files of the make, as the folder holds them: Thermo X2 reads <name>.csv or
-# <name>.fin2 (or one file <prefix>.<ext> for the batch), as the folder has them.
+# <name>.fin2 (or one file <prefix>.<ext> for the batch), as the folder has them; the
+# other makes but Agilent (<name>.D folders) read the one format of the list found there.
 FORMAT="" ALL_IN_ONE=0
 if [ "$MAKE" = "Thermo X2" ]; then
   for ext in csv fin2; do
@@ -111,6 +113,14 @@ if [ "$MAKE" = "Thermo X2" ]; then
     for ext in csv fin2; do [ -f "$FOLDER/$PREFIX.$ext" ] && FORMAT=$ext && ALL_IN_ONE=1 && break; done
   fi
   [ -n "$FORMAT" ] || die "$FOLDER holds no Thermo X2 raw files ${PREFIX}….csv or ${PREFIX}….fin2 (--make Thermo X2)"
+elif [ "$MAKE" != "Agilent" ]; then
+  # Another make with a file <name>.<ext> per analysis: the one format of the list that the folder
+  # holds (a laboratory's own make has no format of its own in the program).
+  found=()
+  while IFS= read -r ext; do
+    compgen -G "$FOLDER/${PREFIX}?*.$ext" >/dev/null && found+=("$ext")
+  done < <(listed RawdataFormat.txt)
+  [ ${#found[@]} -eq 1 ] && FORMAT=${found[0]}
 fi
 
 # The internal standard's contents of the unknowns, by data-file name.

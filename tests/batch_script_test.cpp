@@ -145,9 +145,10 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
 }
 
 // A make of the laboratory's own, added to the instrument list ("iCAP RQ"):
-// its batch of one csv file per analysis (Qtegra files) runs as under the
-// make "iCAP Q", to the same workbook cell for cell, save the make's text,
-// which the result keeps in "Information" C19.
+// its batch of one csv file per analysis (Qtegra files) runs through the route
+// as under the make "iCAP Q" (the format the one the folder holds), to the same
+// workbook cell for cell, save the make's text, which the result keeps in
+// "Information" C19.
 TEST_F(BatchScript, ALaboratorysOwnMakeRunsAsOneFilePerAnalysis) {
   samplegen::Options o;
   o.analyses = 12;
@@ -158,20 +159,13 @@ TEST_F(BatchScript, ALaboratorysOwnMakeRunsAsOneFilePerAnalysis) {
   const std::string makes = readAll(list);
   const std::size_t count = std::stoul(makes);
   std::ofstream(list, std::ios::binary) << " " << count + 1 << makes.substr(makes.find('\n')) << "iCAP RQ\n";
-  fs::create_directories(dir_ / "config" / "VetraApp");
-  // A make outside the program's table leaves the format as the settings hold it.
-  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\nRawDataFormO=csv\n";
   const auto runAs = [&](const std::string& make, const fs::path& keep) {
     ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --make " + shellQuoted(make) +
-                    " --prefix AB26 --matrix Silicate --normalise 29Si --qc BCR-2G --script-only"),
+                    " --prefix AB26 --matrix Silicate --normalise 29Si --qc BCR-2G"),
               0)
         << said();
-    ASSERT_EQ(runPeltrixScript(dir_, "batch.ui", out_), 0) << readAll(dir_ / "stderr.txt");
-    std::vector<fs::path> results;
-    for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
-      if (e.path().extension() == ".xlsx") results.push_back(e.path());
-    ASSERT_EQ(results.size(), 1u) << make;
-    fs::rename(results[0], keep);
+    ASSERT_FALSE(result().empty()) << said();
+    fs::rename(result(), keep);
   };
   runAs("iCAP Q", dir_ / "known.xlsx");
   runAs("iCAP RQ", dir_ / "own.xlsx");
