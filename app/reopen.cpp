@@ -465,14 +465,7 @@ void ReopenResultWorkbook(const fs::path& file) {
         state().book = &wb;
         RememberWorkbookFile(wb, file);
 
-        view.statusBar = false;
-        view.formulaBar = false;
-        view.visible = false;
-        view.screenUpdating = false;
-        view.fullScreen = true;
-        view.startupDialog = false;
-        view.referenceStyle = 1;
-        view.alerts = false;
+        frame::quietView(view);
         view.activeWindowState = -4137;
         for (int i = 0; i < wb.sheetCount(); ++i)
           if (wb.sheetAt(i).visibility() == sheet::Visibility::Visible) {

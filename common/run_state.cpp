@@ -78,6 +78,8 @@ constexpr KindTable<SampleKind, 6> kSampleKinds{{{SampleKind::Carbonate, "Carbon
 
 const auto& tableOf(DataKind) { return kDataKinds; }
 const auto& tableOf(IsotopeSystem) { return kIsotopeSystems; }
+const auto& tableOf(SampleKind) { return kSampleKinds; }
+const auto& tableOf(MakeKind) { return kInstrumentMakes; }
 
 // What a kind is called in a message about bad input.
 const char* kindWhat(DataKind) { return "data kind (\"LaserData\" or \"SolutionData\")"; }
@@ -116,20 +118,15 @@ template std::optional<IsotopeSystem> kindNamed<IsotopeSystem>(std::string_view)
 template DataKind kindFrom<DataKind>(const Variant&, const std::string&);
 template IsotopeSystem kindFrom<IsotopeSystem>(const Variant&, const std::string&);
 
-SampleType::SampleType(std::string text) : text_(std::move(text)) {
-  for (const auto& [kind, name] : kSampleKinds)
-    if (name == text_) kind_ = kind;
-}
-
-SampleType SampleType::fromCell(const Variant& value) { return SampleType(variantText(value)); }
-
-InstrumentMake::InstrumentMake(std::string text) : text_(std::move(text)) {
+template <class Kind>
+OpenKind<Kind>::OpenKind(std::string text) : text_(std::move(text)) {
   if (text_.empty()) return;
-  kind_ = MakeKind::Other;
-  for (const auto& [kind, name] : kInstrumentMakes)
+  kind_ = Kind::Other;
+  for (const auto& [kind, name] : tableOf(Kind{}))
     if (name == text_) kind_ = kind;
 }
 
-InstrumentMake InstrumentMake::fromCell(const Variant& value) { return InstrumentMake(variantText(value)); }
+template class OpenKind<SampleKind>;
+template class OpenKind<MakeKind>;
 
 }  // namespace peltrix

@@ -118,10 +118,40 @@ Variant kindCell(Kind k) {
   return k == Kind::None ? Variant() : Variant(std::string(kindText(k)));
 }
 
-// The sample type ("Information" C10): the analyst's own text (the sample type
-// box takes any text; a laboratory's reference-value table knows its own
-// matrices by name), and the kind the program tells apart by it, exactly by
-// the text; every other text is of the kind Other.
+// A text of the analyst's or of a file kept as it stands, and the kind the
+// program tells apart by it, exactly by the text, letter case included: every
+// other text is of the kind Other, the empty text of the kind's first
+// enumerator (None where the kind has one). The text is what cells, settings,
+// messages and file names carry.
+template <class Kind>
+class OpenKind {
+ public:
+  OpenKind() = default;
+  explicit OpenKind(std::string text);
+  // A cell's value: its text as "&" prints it (empty for an empty cell).
+  static OpenKind fromCell(const Variant& value) { return OpenKind(variantText(value)); }
+  const std::string& text() const noexcept { return text_; }
+  Kind kind() const noexcept { return kind_; }
+  bool is(Kind k) const noexcept { return kind_ == k; }
+  // The value in a cell: empty for the empty text, else the text.
+  Variant cell() const { return text_.empty() ? Variant() : Variant(text_); }
+  bool operator==(const OpenKind& o) const noexcept { return text_ == o.text_; }
+  bool operator==(Kind k) const noexcept { return kind_ == k; }
+
+  // The inclusion layout of the windows and sheets: "Inclusion" or "Precipitation particle".
+  bool inclusionLayout() const noexcept
+    requires requires { Kind::Inclusion; }
+  {
+    return is(Kind::Inclusion) || is(Kind::PrecipitationParticle);
+  }
+
+ private:
+  std::string text_;
+  Kind kind_{};
+};
+
+// The sample type ("Information" C10): the sample type box takes any text; a
+// laboratory's reference-value table knows its own matrices by name.
 enum class SampleKind {
   Other,
   Carbonate,              // "Carbonate"
@@ -131,32 +161,12 @@ enum class SampleKind {
   Inclusion,              // "Inclusion"
   PrecipitationParticle,  // "Precipitation particle"
 };
-class SampleType {
- public:
-  SampleType() = default;
-  explicit SampleType(std::string text);
-  // A cell's value: its text as "&" prints it (empty for an empty cell).
-  static SampleType fromCell(const Variant& value);
-  const std::string& text() const noexcept { return text_; }
-  SampleKind kind() const noexcept { return kind_; }
-  bool is(SampleKind k) const noexcept { return kind_ == k; }
-  // The inclusion layout of the windows and sheets: "Inclusion" or "Precipitation particle".
-  bool inclusionLayout() const noexcept { return is(SampleKind::Inclusion) || is(SampleKind::PrecipitationParticle); }
-  // The value in a cell: empty for the empty text, else the text.
-  Variant cell() const { return text_.empty() ? Variant() : Variant(text_); }
-  bool operator==(const SampleType& o) const noexcept { return text_ == o.text_; }
-
- private:
-  std::string text_;
-  SampleKind kind_ = SampleKind::Other;
-};
+using SampleType = OpenKind<SampleKind>;
 
 // The instrument make, which is also the dialect of its raw data ("Information"
 // C19, the instrument box of the main setting window, the lines of
-// CommonParameters\ICPMSInstrument.txt): the make's own text (a laboratory may
-// list a make of its own), and the kind the program tells apart by it, exactly
-// by the text, letter case included; the empty text is None, every other text
-// is of the kind Other (one file per analysis; no solution export of its own).
+// CommonParameters\ICPMSInstrument.txt): a laboratory may list a make of its
+// own, of the kind Other (one file per analysis; no solution export of its own).
 enum class MakeKind {
   None,             // ""
   Other,            // any other text
@@ -172,23 +182,7 @@ enum class MakeKind {
   Varian,           // "Varian"
   POEMS3,           // "POEMS3"
 };
-class InstrumentMake {
- public:
-  InstrumentMake() = default;
-  explicit InstrumentMake(std::string text);
-  // A cell's value: its text as "&" prints it (empty for an empty cell).
-  static InstrumentMake fromCell(const Variant& value);
-  const std::string& text() const noexcept { return text_; }
-  MakeKind kind() const noexcept { return kind_; }
-  // The value in a cell: empty for the empty text, else the text.
-  Variant cell() const { return text_.empty() ? Variant() : Variant(text_); }
-  bool operator==(const InstrumentMake& o) const noexcept { return text_ == o.text_; }
-  bool operator==(MakeKind k) const noexcept { return kind_ == k; }
-
- private:
-  std::string text_;
-  MakeKind kind_ = MakeKind::None;
-};
+using InstrumentMake = OpenKind<MakeKind>;
 
 // ---- Captions ------------------------------------------------------------------
 // The texts of the windows' controls that the procedures set and compare (a

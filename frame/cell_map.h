@@ -24,8 +24,11 @@ class Sheet;
 class Workbook;
 }
 
-namespace peltrix {
-class InstrumentMake;  // common/run_state.h
+namespace peltrix {  // common/run_state.h
+template <class Kind>
+class OpenKind;
+enum class MakeKind;
+using InstrumentMake = OpenKind<MakeKind>;
 }
 
 namespace peltrix::frame {

@@ -78,6 +78,17 @@ SpreadsheetView& spreadsheetView() {
   return view;
 }
 
+void quietView(SpreadsheetView& view) {
+  view.statusBar = false;
+  view.formulaBar = false;
+  view.visible = false;
+  view.screenUpdating = false;
+  view.fullScreen = true;
+  view.startupDialog = false;
+  view.referenceStyle = 1;
+  view.alerts = false;
+}
+
 void QuitSpreadsheet(bool programEnds) {
   // A workbook window on the desktop lets go of the workbook before it ends.
   ui::CloseWorkbookDisplay();
@@ -117,17 +128,10 @@ void CreateWorkbook() {
   rs.ExcelApp = instanceSlot().get();
   // The display settings are a record for the front end: setting them cannot fail.
   view = SpreadsheetView{};
-  view.statusBar = false;
-  view.formulaBar = false;
-  view.visible = false;
-  view.screenUpdating = false;
-  view.fullScreen = true;
-  view.startupDialog = false;
+  quietView(view);
   view.windowState = -4137;
-  view.referenceStyle = 1;
   view.fullScreenBarVisible = false;
   view.chartBarVisible = false;
-  view.alerts = false;
   view.standardFont = "Times New Roman";
   view.standardFontSize = 9;
   view.sheetsInNewWorkbook = sheetCount;

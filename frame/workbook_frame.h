@@ -46,6 +46,11 @@ struct SpreadsheetView {
 
 SpreadsheetView& spreadsheetView();
 
+// The instance as a run keeps it, on a new calculation workbook and on a
+// reopened one alike: no status or formula bar, hidden, no screen updates,
+// full screen, no start-up dialog, A1 references, no alerts.
+void quietView(SpreadsheetView& view);
+
 // Ends the instance: its workbooks are discarded, ExcelApp and ExcelBook are cleared.
 // With `programEnds` (the program ends next) the instance is left to the end of the
 // process (LeaveToProgramEnd).

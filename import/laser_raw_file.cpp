@@ -179,14 +179,6 @@ std::size_t widestUsualLine(std::string_view text) {
   return std::max<std::size_t>(2 * usual, 256);
 }
 
-// A count rate in a message: six significant digits, large ones in exponent
-// form as a spreadsheet column shows them ("1E+12", not "1000000000000").
-std::string countRateText(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6G", v);
-  return buf;
-}
-
 std::string shortText(std::string t) {
   if (t.size() > 40) t = t.substr(0, 37) + "...";
   return "\"" + t + "\"";
@@ -207,6 +199,12 @@ std::string listNotes(const std::vector<RawLineNote>& notes, std::size_t most = 
 }
 
 }  // namespace
+
+std::string readingText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6G", v);
+  return buf;
+}
 
 std::string_view encodingName(RawTextEncoding e) {
   switch (e) {
@@ -409,8 +407,8 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
       else if (!v.isNumber())
         what = out.labels[c - 1] + " reads " + shortText(variantText(v)) + ", not a number";
       else if (limits.maxCountRate > 0 && std::fabs(v.number()) > limits.maxCountRate)
-        what = out.labels[c - 1] + " reads " + countRateText(v.number()) +
-               ", beyond the instrument's range (at most " + countRateText(limits.maxCountRate) +
+        what = out.labels[c - 1] + " reads " + readingText(v.number()) +
+               ", beyond the instrument's range (at most " + readingText(limits.maxCountRate) +
                " counts per second)";
     }
     if (what.empty() && size > n + 1) what = "more values than the " + std::to_string(n) + " channel labels";

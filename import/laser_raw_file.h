@@ -107,6 +107,10 @@ bool isClosingLine(std::string_view firstField);
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
 std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
+// A reading or an exported value in a message: six significant digits, large
+// ones in exponent form as a spreadsheet column shows them ("1E+12", not
+// "1000000000000").
+std::string readingText(double v);
 // The files of an Agilent, Neptune or Nu Plasma batch without the closing line (lines)
 // that the batch's other files carry: each ends with a whole reading, so a
 // file cut at a line end cannot be told from a shorter acquisition. The note of

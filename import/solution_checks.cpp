@@ -4,7 +4,6 @@
 #include <map>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/parameter_files.h"
 #include "common/run_state.h"
@@ -16,16 +15,6 @@
 #include "sheet/workbook.h"
 
 namespace peltrix::import {
-
-namespace {
-
-std::string readingText(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6G", v);
-  return buf;
-}
-
-}  // namespace
 
 std::vector<ExportValue> largeExportValues(sheet::Sheet& calc) {
   std::vector<ExportValue> out;
