@@ -248,14 +248,16 @@ explain() {
   done
 }
 
-touch "$WORK/start"
 what="normalised to the analysis total with $NORMALISE"
 [ -z "$IS" ] || what="$IS as internal standard"
 echo "batch: running Peltrix ($MAKE, prefix $PREFIX, $MATRIX, $what${QC:+, QC $QC}) on $FOLDER/$LIST"
 code=0
-{ "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain | tee "$WORK/notices.txt" >&2; } 3>&1 || code=$?
-RESULT=$(find "$LASER_OUT" -maxdepth 1 -name "*EC${PREFIX}_DataSummary*.xlsx" -newer "$WORK/start" -print -quit)
-if [ "$code" != 0 ] || [ -z "$RESULT" ]; then
+{ "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain | tee "$WORK/notices.txt" >&2; } 3>"$WORK/said.txt" || code=$?
+cat "$WORK/said.txt"
+# The result is the file Peltrix says it saved: a run of the same batch started at the
+# same time saves under a name of its own, which only its own words tell.
+RESULT=$(sed -n 's/^The results were saved as //p' "$WORK/said.txt" | tail -n 1)
+if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
   [ "$code" = 0 ] && die "Peltrix ended without a result in $LASER_OUT"
   if [ -n "$QC" ] && grep -q "^answered Yes: The number of QC for element analysis is less than 2" "$WORK/notices.txt"; then
     names=$(awk -F, 'NR > 1 && $2 == "Laser" && $5 != "" { print $5 }' "$BIN/CommonParameters/InternationalMaterials_RCV.csv" |
