@@ -57,6 +57,14 @@ std::string prefixNotFoundMessage(std::string_view prefix) {
          p + "_List!";
 }
 
+std::string beyondReadAreaNote(std::pair<int, int> lastUsed) {
+  if (lastUsed.first <= kListRows && lastUsed.second <= kListCols) return {};
+  return " The list is read in its first " + std::to_string(kListRows) + " rows and columns A to " +
+         sheet::columnLetters(kListCols) + ", where the prefix was looked for; its sheet holds cells down to row " +
+         std::to_string(lastUsed.first) + " and to column " + sheet::columnLetters(lastUsed.second) +
+         ": the analyses must stand within the first " + std::to_string(kListRows) + " rows.";
+}
+
 std::string listFailureMessage(std::string_view prefix) {
   return "Please check the analysis list (" + std::string(prefix) +
          "_.XLS), Or one file name of analysis list is wrong!";
@@ -158,10 +166,11 @@ void LoadAnalysisList() {
 
   const import::MaterialMatcher materials = import::MaterialMatcher::ofRun();
   ListReading reading;
+  std::pair<int, int> lastUsed{0, 0};
   ui::handleFailure(
       [&] {
         const auto path = fileInFolder(variantText(rs.RawDataFolder), variantText(rs.SelectedFileName));
-        std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols);
+        std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols, &lastUsed);
         reading = readAnalysisEntries(std::move(cells), prefix, rs.UseFirstFileName, materials);
       },
       [&](const std::exception& e) {
@@ -174,7 +183,7 @@ void LoadAnalysisList() {
 
   switch (reading.status) {
     case ListReading::Status::PrefixNotFound:
-      fail(prefixNotFoundMessage(prefix));
+      fail(prefixNotFoundMessage(prefix) + beyondReadAreaNote(lastUsed));
       break;
     case ListReading::Status::TooMany:
       fail(listTooLongMessage(prefix));

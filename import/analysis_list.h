@@ -55,6 +55,9 @@ bool isSafeAnalysisName(std::string_view name);
 
 // The messages of the list.
 std::string prefixNotFoundMessage(std::string_view prefix);
+// What follows that message when the list's sheet reaches beyond the rows and
+// columns read (its last used row and column): the limit, named.
+std::string beyondReadAreaNote(std::pair<int, int> lastUsed);
 std::string listFailureMessage(std::string_view prefix);
 std::string listTooLongMessage(std::string_view prefix);  // more than kMaxAnalyses entries
 std::string unsafeNameMessage(std::string_view name, int row);

@@ -131,7 +131,8 @@ void refuseOversizedSheetParts(const fs::path& file) {
                                             std::to_string(largest >> 20) + " MB)" + limit);
 }
 
-std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, int rows, int cols) {
+std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, int rows, int cols,
+                                                         std::pair<int, int>* lastUsed) {
   refuseOversizedSheetParts(file);
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, file.string());
@@ -141,6 +142,7 @@ std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, i
   if (!s) throw ui::StatementFailure("the list workbook has no visible sheet");
   const sheet::CellRect used = s->usedRange();
   std::vector<std::vector<std::string>> out;
+  if (lastUsed) *lastUsed = used.rows() > 0 ? std::pair<int, int>{used.row2, used.col2} : std::pair<int, int>{0, 0};
   if (used.rows() <= 0) return out;
   const int lastRow = std::min(rows, used.row2);
   const int lastCol = std::min(cols, used.col2);
@@ -390,6 +392,10 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
                       unread = "The raw file " + file.string() + " cannot be read (" + e.what() + ").";
                     });
   if (!unread.empty()) return unread;
+  if (raw.decimalComma.line > 0) {
+    showMessage(rawFileDecimalCommaMessage(file, raw.decimalComma), MsgStyle::OKWarning, rs.MsgTitle);
+    endRun();
+  }
   if (raw.tooLong) {
     showMessage(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, rs.MsgTitle);
     endRun();

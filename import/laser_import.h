@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/failure.h"
@@ -62,8 +63,10 @@ void placeGrid(sheet::Sheet& s, int row, int col, const ValueGrid& grid);
 // The displayed texts of the active (first visible) sheet of a workbook file
 // (.xlsx, .xls or delimited text), rows 1..rows and columns 1..cols. An .xlsx
 // list is refused first when a sheet part is larger than an input takes.
+// `lastUsed`, when given, receives the last row and column the sheet holds
+// (beyond those read, where the list reaches further).
 std::vector<std::vector<std::string>> readListSheetTexts(const std::filesystem::path& file, int rows,
-                                                         int cols);
+                                                         int cols, std::pair<int, int>* lastUsed = nullptr);
 
 // An input workbook (an analysis list, a solution export) whose parts that
 // are read as text (its sheets, shared strings, styles and the like) unpack to

@@ -74,7 +74,16 @@ struct LaserRawFile {
   // The file holds more lines than an analysis sheet takes (rows 25 to 10000):
   // it was read no further than that.
   bool tooLong = false;
+  // The first line of readings written with decimal commas (values separated
+  // by semicolons or tabs, "0,524;1200,5"), with its text: such a file is not
+  // read further (0: none).
+  RawLineNote decimalComma;
 };
+
+// The first of the readings of a raw file's text that are written with decimal
+// commas (three lines or more of numbers split at semicolons or tabs, some
+// with a decimal comma, among the first 200 lines); line 0 when there are none.
+RawLineNote decimalCommaReadings(std::string_view text);
 
 // What the reader refuses: count rates beyond the instrument's range (its
 // detector's largest count rate, CommonParameters/CountRateLimit.txt), and
@@ -122,6 +131,7 @@ inline constexpr const char* kNoClosingLineComment = "No closing line: maybe cut
 // others and ends during its signal or before any.
 inline constexpr const char* kMayBeCutComment = "Shorter than the batch's acquisitions: maybe cut short";
 std::string rawFileUnlabelledMessage(const std::filesystem::path& file, int line);
+std::string rawFileDecimalCommaMessage(const std::filesystem::path& file, const RawLineNote& note);
 std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);
 std::string rawFileTooLongMessage(const std::filesystem::path& file, std::string_view analysis, int maxLines);
 std::string channelMismatchMessage(const std::filesystem::path& file, const std::vector<std::string>& labels,

@@ -518,10 +518,16 @@ void UnifyThermoXSeriesData() {
       if (!variantIsBlank(s.value(r, 3))) {
         ++values;
         if (values < 1) continue;
+        // The last channel of the line with a value: an empty cell before it is
+        // an empty value (no content for that channel, never 0); empty cells
+        // to the end of the line are a line cut short.
+        int lastFilled = 1;
+        for (int c = 2; c <= K + 1; ++c)
+          if (!variantIsBlank(s.value(r, c))) lastFilled = c;
         for (int c = 2; c <= K + 1; ++c)
           if (const Value v = s.value(r, c); v.isText() && !v.text().empty())
             stopRun(import::exportTextValueMessage(fileName(), r, variantText(s.value(1, c)), v.text()));
-          else if (!v.isNumber())
+          else if (!v.isNumber() && c > lastFilled)
             stopRun(exportCutShortMessage(
                 fileName(), "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
                                 " of the " + std::to_string(K) + " channels of the header"));
@@ -591,8 +597,8 @@ void UnifyVarianData() {
   rs.IsotopeNum = K;
 
   // Every block repeats the first block's channels, each with its value; the
-  // blocks end at the first empty name. A block with fewer rows, another
-  // channel or a missing value is an export cut short (or damaged).
+  // blocks end at the first empty name. A block with fewer rows or another
+  // channel is an export cut short (or damaged).
   {
     int i = 0;
     for (; i <= 500; ++i) {
@@ -610,8 +616,10 @@ void UnifyVarianData() {
           stopRun(exportCutShortMessage(fileName(), where + " names the channel \"" + variantText(s.value(r, 2)) +
                                                          "\" where the first block has \"" +
                                                          variantText(s.value(3 + j, 2)) + "\""));
-        if (!s.value(r, 4).isNumber())
-          stopRun(exportCutShortMessage(fileName(), where + " holds no value for " + variantText(s.value(r, 2))));
+        // A value cell left empty in a whole block is an empty value (no
+        // content for that channel, never 0); a text is no value.
+        if (const Value v = s.value(r, 4); v.isText() && !v.text().empty())
+          stopRun(import::exportTextValueMessage(fileName(), r, variantText(s.value(r, 2)), v.text()));
       }
     }
     // Rows after the last whole block that are not empty: a block begun and cut.
