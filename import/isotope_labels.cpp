@@ -63,6 +63,46 @@ std::string missingMassesMessage(const std::vector<std::string>& masses) {
          "batch again.";
 }
 
+std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+                                              bool (*skip)(std::string_view)) {
+  std::vector<std::size_t> out;
+  std::size_t firstLabel = 0;
+  while (firstLabel < labels.size() && skip && skip(labels[firstLabel])) ++firstLabel;
+  if (firstLabel == labels.size()) return out;
+  const LabelForm form = labelForm(Variant(labels[firstLabel]));
+  if (form == LabelForm::MassOnly) return out;
+  // The element symbols of the tables: line 1 of ElementsName.csv, from its third field.
+  std::vector<std::string> symbols;
+  ignoreFailure([&] {
+    const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
+    if (t.lineCount() >= 1)
+      for (std::size_t f = 2; f < t.lines[0].size(); ++f) symbols.push_back(trimBlanks(t.lines[0][f]));
+  });
+  if (symbols.empty()) return out;  // no table to judge by (its own check names it)
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    if (skip && skip(labels[k])) continue;
+    const SplitLabel split = splitIsotopeLabel(form, labels[k]);
+    double mass = 0;
+    const bool known = std::find(symbols.begin(), symbols.end(), split.symbol) != symbols.end();
+    const bool massNumber = sheet::parseNumber(split.mass, mass) && mass >= 1 && mass <= 300 && mass == std::floor(mass);
+    if (!known || !massNumber) out.push_back(k);
+  }
+  return out;
+}
+
+std::string unknownChannelQuestion(const std::string& file, const std::vector<std::string>& labels) {
+  std::string list;
+  for (std::size_t i = 0; i < labels.size() && i < 20; ++i) list += (i ? ", " : "") + ("\"" + labels[i] + "\"");
+  if (labels.size() > 20) list += " and " + std::to_string(labels.size() - 20) + " more";
+  return "The data file " + file + " names " + (labels.size() == 1 ? "a channel " : "channels ") + list +
+         " that the program cannot read as an element symbol with a mass number of the element tables "
+         "(CommonParameters/ElementsName.csv): no content can be calculated for " +
+         (labels.size() == 1 ? "it" : "them") + ". Yes leaves " +
+         (labels.size() == 1 ? "this channel" : "these channels") +
+         " out of the run; No stops the calculation (correct the labels and run the batch again). Do you want to "
+         "continue the following calculation?";
+}
+
 LabelForm labelForm(const Variant& first) {
   if (first.isNumber()) return LabelForm::MassOnly;
   const std::string t = variantText(first);

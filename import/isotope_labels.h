@@ -43,4 +43,15 @@ void NormalizeIsotopeLabels();
 // does not list.
 std::string missingMassesMessage(const std::vector<std::string>& masses);
 
+// The channel labels (positions in `labels`, from 0) that name no element the
+// tables know (the symbols of CommonParameters/ElementsName.csv) with a mass
+// number, split as the run splits them by the form of the first label: "Qq137",
+// "Ba". Labels by mass only are split by no rule and none is named; so is none
+// that `skip` passes over (the ratio columns a multi-collector writes).
+std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+                                              bool (*skip)(std::string_view) = nullptr);
+
+// The question about them: the labels, the file, what follows from each answer.
+std::string unknownChannelQuestion(const std::string& file, const std::vector<std::string>& labels);
+
 }  // namespace peltrix

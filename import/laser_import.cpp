@@ -21,6 +21,7 @@
 #include "frame/run_notes.h"
 #include "import/all_in_one.h"
 #include "import/analysis_list.h"
+#include "import/isotope_labels.h"
 #include "import/laser_raw_file.h"
 #include "import/neptune.h"
 #include "sheet/io/files.h"
@@ -304,6 +305,7 @@ class RawFilePrefetch {
 
 struct RawFileChecks {
   std::vector<std::string> runLabels;  // the channel labels of the first file with readings
+  std::vector<std::size_t> dropped;    // the channels (positions among the labels) left out of the run
   std::string firstWithLabels;         // its analysis
   std::vector<std::string> notes;      // lines left out, shown once after the import
   // Raw files that may have been cut short after a line end (nothing in the
@@ -319,7 +321,49 @@ struct RawFileChecks {
   // (lines), and the analyses whose file ends without it.
   int withClosingLine = 0;
   std::vector<std::pair<int, fs::path>> withoutClosingLine;
+  // The fingerprint of each file's readings, with its analysis (as listed) and file.
+  struct Fingerprint {
+    std::uint64_t readings;
+    int analysis;
+    std::string listed;
+    fs::path file;
+  };
+  std::vector<Fingerprint> fingerprints;
 };
+
+// Raw files of two analyses that hold the same readings: one file copied under
+// another analysis' name, or listed twice. No two measurements give the same
+// readings, so at most one of the two is the analysis its name says. Named in
+// one question (Yes goes on, and both analyses carry a note; No ends the run).
+void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info) {
+  std::vector<std::string> pairs;
+  std::vector<std::pair<const RawFileChecks::Fingerprint*, const RawFileChecks::Fingerprint*>> found;
+  for (std::size_t a = 0; a < check.fingerprints.size(); ++a)
+    for (std::size_t b = a + 1; b < check.fingerprints.size(); ++b)
+      if (check.fingerprints[a].readings == check.fingerprints[b].readings) {
+        const auto& x = check.fingerprints[a];
+        const auto& y = check.fingerprints[b];
+        pairs.push_back(x.listed + " (" + x.file.string() + ") and " + y.listed + " (" + y.file.string() + ")");
+        found.emplace_back(&x, &y);
+      }
+  if (pairs.empty()) return;
+  std::string text = "Raw files of two analyses hold identical readings, which no two measurements give (one raw "
+                     "file copied under another analysis' name, or listed twice): ";
+  for (std::size_t k = 0; k < pairs.size() && k < 10; ++k) text += (k ? "; " : "") + pairs[k];
+  if (pairs.size() > 10) text += "; and " + std::to_string(pairs.size() - 10) + " more";
+  text += ". At most one analysis of each pair is the one its name says. Do you want to continue the following "
+          "calculation?";
+  if (showMessage(text, MsgStyle::YesNoQuestion, run().MsgTitle) != kAnswerYes) endRun();
+  for (const auto& [x, y] : found) {
+    frame::addRunNote("Identical readings: the analyses " + x->listed + " and " + y->listed + " (raw files " +
+                      x->file.string() + " and " + y->file.string() + "); at most one of them is the analysis its name "
+                      "says.");
+    if (info) {
+      frame::addAnalysisComment(*info, x->analysis, "Identical readings with " + y->listed);
+      frame::addAnalysisComment(*info, y->analysis, "Identical readings with " + x->listed);
+    }
+  }
+}
 
 // An analysis whose raw file holds clearly fewer readings than the batch's
 // others (10 % and more below their median), while those agree on their length
@@ -418,11 +462,30 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
   if (check.firstWithLabels.empty()) {
     check.runLabels = raw.labels;
     check.firstWithLabels = listed;
+    // Labels that name no element of the tables: their channels go only where the analyst agrees.
+    check.dropped = unknownChannelLabels(raw.labels, [](std::string_view l) {
+      return isInstrumentRatioLabel(l) || sheet::textEqualsIgnoreCase(l, "Time");
+    });
+    if (!check.dropped.empty()) {
+      std::vector<std::string> names;
+      for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
+      if (showMessage(unknownChannelQuestion(file.string(), names), MsgStyle::YesNoQuestion, rs.MsgTitle) !=
+          kAnswerYes)
+        endRun();
+      std::string list;
+      for (const auto& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+      frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
+                        " of the raw files (from " + file.string() +
+                        "), which name no element of the element tables.");
+    }
   } else if (raw.labels != check.runLabels) {
     showMessage(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
                 MsgStyle::OKWarning, rs.MsgTitle);
     endRun();
   }
+  // The channels left out, from the last: the readings keep the others' columns.
+  for (auto k = check.dropped.rbegin(); k != check.dropped.rend(); ++k)
+    if (*k + 1 < raw.lines.cols.size()) raw.lines.cols.erase(raw.lines.cols.begin() + static_cast<std::ptrdiff_t>(*k + 1));
   if (raw.timeNotIncreasing.line > 0) {
     showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, rs.MsgTitle);
     endRun();
@@ -444,6 +507,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
   if (!raw.skipped.empty()) check.notes.push_back(rawFileSkippedNote(file, raw.skipped));
   // A file already named as cut (its last line) is not compared again.
   check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
+  if (raw.readingsFingerprint != 0) check.fingerprints.push_back({raw.readingsFingerprint, i, listed, file});
   check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
   check.rises.back() = raw.peakLevel > 10 * raw.startLevel + 1;
   sheet::placeColumns(s, 4, raw.lines);
@@ -574,6 +638,8 @@ void LoadAnalyses() {
     rs.TemplateSliceNum = readings;
     if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
   }
+
+  askAboutIdenticalReadings(check, info);
 
   // Files without the closing line the batch's other files carry: marked on
   // their sheets and in their comments (which the Report shows), and named in

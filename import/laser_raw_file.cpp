@@ -494,6 +494,20 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     std::vector<bool> signal(n + 1, true);
     for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
     std::vector<double> upTo(kept.size() + 1, 0.0);
+    // Every value of the readings, the times included, in one fingerprint.
+    std::uint64_t h = 1469598103934665603ull;
+    for (const int k : kept)
+      for (std::size_t c = 0; c <= n; ++c) {
+        const Variant& v = lines.at(k, c);
+        const double x = v.isNumber() ? v.number() : 0.0;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        for (int b = 0; b < 8; ++b) {
+          h ^= (bits >> (8 * b)) & 0xFF;
+          h *= 1099511628211ull;
+        }
+      }
+    out.readingsFingerprint = kept.empty() ? 0 : h;
     for (std::size_t i = 0; i < kept.size(); ++i) {
       double sum = 0;
       for (std::size_t c = 1; c <= n; ++c)

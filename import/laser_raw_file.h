@@ -3,6 +3,7 @@
 // the line of channel labels, and the readings, checked line by line.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct LaserRawFile {
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
   int readings = 0;                 // readings placed
+  // A fingerprint of every value of the readings placed (0: none): two files
+  // of two analyses with the same fingerprint hold the same readings.
+  std::uint64_t readingsFingerprint = 0;
   // The summed count rate of every channel over the first five readings (the
   // gas blank), over the last three, and the highest over any three in a row:
   // an acquisition that ends while the signal stands far above its start

@@ -12,6 +12,8 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/run_notes.h"
+#include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/solution_checks.h"
 #include "sheet/io/files.h"
@@ -580,6 +582,37 @@ void UnifyThermoXSeriesData() {
   s.insertRows(2, 1);
 }
 
+// ---- Every make ----------------------------------------------------------------------
+
+// Channel labels of the unified export that name no element of the tables
+// ("137  Qq"): named in a question before the run; Yes leaves their columns
+// out (the values and, in an Agilent export, the count rates beside them), No
+// stops the run.
+namespace {
+void leaveOutUnknownChannels(Sheet& s, const std::string& file) {
+  RunState& rs = run();
+  const int n = rs.IsotopeNum;
+  std::vector<std::string> labels;
+  for (int c = 5; c <= n + 4; ++c) labels.push_back(s.text(1, c));
+  const std::vector<std::size_t> unknown = unknownChannelLabels(labels);
+  if (unknown.empty()) return;
+  std::vector<std::string> names;
+  for (const std::size_t k : unknown) names.push_back(labels[k]);
+  if (showMessage(unknownChannelQuestion(file, names), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+  const bool counts = s.text(3, n + 7) == "CPS";
+  for (auto k = unknown.rbegin(); k != unknown.rend(); ++k) {
+    const int col = 5 + static_cast<int>(*k);
+    if (counts) s.deleteColumns(n + 7 + static_cast<int>(*k));
+    s.deleteColumns(col);
+  }
+  rs.IsotopeNum = n - static_cast<int>(unknown.size());
+  std::string list;
+  for (const auto& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
+                    " of the data file " + file + ", which name no element of the element tables.");
+}
+}  // namespace
+
 // ---- Varian ------------------------------------------------------------------------
 
 void UnifyVarianData() {
@@ -764,6 +797,7 @@ void UnifySolutionData() {
             " channels, more than a run takes (at most " + std::to_string(kMaxChannels) +
             "): please export the batch with the channels of the method.");
   import::refuseValuesBeyondRange(calculationSheet(), large, file);
+  leaveOutUnknownChannels(calculationSheet(), file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }

@@ -23,6 +23,11 @@
 #                              leave them out and go on (default) or stop the run
 #   --few-qc go-on|stop        fewer than two QC analyses: go on without the drift correction or stop
 #                              the run (default: stop when --qc names a material, go on without --qc)
+#   --same-readings go-on|stop       raw files of two analyses that hold identical readings (one file
+#                                    copied under another analysis' name): go on, both analyses noted,
+#                                    or stop the run (default)
+#   --unknown-channels leave-out|stop  channel labels that name no element of the tables ("Qq137"):
+#                                    leave those channels out of the run, or stop it (default)
 #   --script-only       write the UI script (to standard output) and stop: the template to edit
 #   --help              this text
 #
@@ -34,7 +39,7 @@
 # uses settings of its own, in English.
 set -euo pipefail
 
-usage() { sed -n 7,34p "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '7,/^set -euo pipefail/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 die() { echo "batch: $*" >&2; exit 2; }
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 case "$1" in --help|-h) usage; exit 0 ;; esac
@@ -43,6 +48,7 @@ SELF_DIR=$(cd "$(dirname "$0")/.." && pwd)
 FOLDER=$1; shift
 MAKE=Agilent PREFIX="" LIST="" MATRIX=Silicate QC="" NORMALISE="" IS="" IS_CONTENT="" IS_CONTENTS=""
 BAD=skip FEWQC="" SCRIPT_ONLY=0
+SAME_READINGS=stop UNKNOWN_CHANNELS=stop
 need() { [ $# -ge 2 ] && [ -n "$2" ] || die "$1 needs a value (see bash scripts/batch.sh --help)"; }
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -57,6 +63,8 @@ while [ $# -gt 0 ]; do
     --is-contents) need "$@"; IS_CONTENTS=$2; shift 2 ;;
     --bad-readings) need "$@"; BAD=$2; shift 2 ;;
     --few-qc) need "$@"; FEWQC=$2; shift 2 ;;
+    --same-readings) need "$@"; SAME_READINGS=$2; shift 2 ;;
+    --unknown-channels) need "$@"; UNKNOWN_CHANNELS=$2; shift 2 ;;
     --script-only) SCRIPT_ONLY=1; shift ;;
     --help|-h) usage; exit 0 ;;
     *) die "unknown option $1 (see bash scripts/batch.sh --help)" ;;
@@ -66,6 +74,8 @@ done
 case "$BAD" in stop|skip) ;; *) die "--bad-readings is skip or stop, not $BAD" ;; esac
 [ -n "$FEWQC" ] || { [ -n "$QC" ] && FEWQC=stop || FEWQC=go-on; }
 case "$FEWQC" in stop|go-on) ;; *) die "--few-qc is go-on or stop, not $FEWQC" ;; esac
+case "$SAME_READINGS" in stop|go-on) ;; *) die "--same-readings is go-on or stop, not $SAME_READINGS" ;; esac
+case "$UNKNOWN_CHANNELS" in stop|leave-out) ;; *) die "--unknown-channels is leave-out or stop, not $UNKNOWN_CHANNELS" ;; esac
 [ -z "$NORMALISE" ] || [ -z "$IS" ] || die "--normalise and --is exclude each other: choose the normalisation to the analysis total or the internal standard"
 [ -n "$IS" ] || [ -z "$IS_CONTENT$IS_CONTENTS" ] || die "--is-content and --is-contents give the internal standard's content: choose it with --is"
 [ -n "$IS" ] || NORMALISE=${NORMALISE:-Si29}
@@ -156,6 +166,8 @@ build_script() {
   emit "default No \"No data was found for analysis of \"" "a raw file without readings (the run cannot go on without it)"
   emit "default $(answer_of "$BAD" skip) \"cannot be used as they stand\"" "--bad-readings $BAD"
   emit "default $(answer_of "$FEWQC" stop) \"The number of QC for element analysis is less than 2!\"" "--few-qc $FEWQC"
+  emit "default $(answer_of "$SAME_READINGS" go-on) \"hold identical readings\"" "--same-readings $SAME_READINGS"
+  emit "default $(answer_of "$UNKNOWN_CHANNELS" leave-out) \"that the program cannot read as an element symbol\"" "--unknown-channels $UNKNOWN_CHANNELS"
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
   emit "menu WelcomeF MainFun > CalRawData" "the start of the run"
   emit "wait PeltrixM" "the start of the run"
