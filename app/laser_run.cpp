@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/analysis_sheets.h"
+#include "analysis/channel_checks.h"
 #include "app/inclusion_services.h"
 #include "app/reopen.h"
 #include "app/result_windows.h"
@@ -89,7 +90,11 @@ std::vector<LaserRunStep> programSteps() {
       {"CalculateAverageValues", [] { return !run().OnlineMode; },
        [] { analysis::CalculateAverageValues(2, analysisCount()); }},
       {"NormalizeIsotopeLabels", {}, [] { peltrix::NormalizeIsotopeLabels(); }},
-      {"SummaryCalculatedData", {}, [] { analysis::SummaryCalculatedData(); }},
+      // The channels each analysis cannot support are found once the summary stands.
+      {"SummaryCalculatedData", {}, [] {
+         analysis::SummaryCalculatedData();
+         if (!calculatesFractionationFactor()) analysis::CheckChannelsOfEachAnalysis();
+       }},
       // A fractionation-factor run goes straight to the signal selection charts.
       {"CollectStandardInformation", unlessFF, [] { import::CollectStandardInformation(); }},
       {"CorrectTimeDrift", unlessFF, [] { calibration::CorrectTimeDrift(); }},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/channel_checks.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_geometry.h"
@@ -84,6 +85,15 @@ void CheckStandardsOfEachElement() {
       return cal.text(B0 + s, 3) + " (analysis " + analysisOf[static_cast<std::size_t>(s)] + ")";
     };
     std::vector<std::int32_t> out;
+    // A standard whose channel the check of each analysis marked (no signal, or
+    // none above its background) carries no calibration of it.
+    std::vector<std::pair<std::int32_t, const analysis::ChannelMark*>> marked;
+    std::erase_if(points, [&](const Point& p) {
+      const auto a = analysisNumber[static_cast<std::size_t>(p.s)];
+      const analysis::ChannelMark* mark = a ? analysis::channelMark(*a, c) : nullptr;
+      if (mark != nullptr) marked.emplace_back(p.s, mark);
+      return mark != nullptr;
+    });
     std::vector<double> ratios;
     for (const Point& p : points)
       if (p.obtained > 0) ratios.push_back(p.obtained / p.given);
@@ -96,6 +106,17 @@ void CheckStandardsOfEachElement() {
       lines.push_back(note);
       frame::addRunNote(note);
       continue;
+    }
+    for (const auto& [s, mark] : marked) {
+      out.push_back(s);
+      const std::string note =
+          channel + ": " + who(s) +
+          (mark->kind == analysis::ChannelMark::Kind::NoSignal
+               ? " reads " + numberText(mark->value) + " in every reading (its channel shows no signal)"
+               : " shows no signal above its background") +
+          " and is left out of the calibration of " + channel + ".";
+      lines.push_back(note);
+      frame::addRunNote(note);
     }
     // A standard reading 0 where the others imply a signal it cannot miss (a
     // hundredth of the standards' usual signal or more): its channel is dead.

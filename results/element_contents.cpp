@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/analysis_sheets.h"
+#include "analysis/channel_checks.h"
 #include "calibration/standard_checks.h"
 #include "common/failure.h"
 #include "common/run_state.h"
@@ -260,6 +262,34 @@ void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
   }
 }
 
+// The channels the check of each analysis marked: a channel without signal
+// reads kNoSignalMark in the analysis' content, uncertainty and detection
+// limit; a content whose signal does not rise above its background reads
+// kBelowDetectionMark (content and uncertainty) while its net signal is 0,
+// the formula kept for when it rises. Only the marked cells change.
+void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
+  const auto& uncalibrated = calibration::uncalibratedChannels();
+  for (const analysis::ChannelMark& m : analysis::channelMarks()) {
+    if (m.analysis < 1 || m.analysis > g.N || m.column < 5 || m.column > g.lastChannelCol()) continue;
+    if (std::find(uncalibrated.begin(), uncalibrated.end(), m.column) != uncalibrated.end()) continue;
+    const std::int32_t off = m.analysis - 1;
+    if (m.kind == analysis::ChannelMark::Kind::NoSignal) {
+      for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow})
+        if (first > 1) es.setValue(first + off, m.column, Variant(analysis::kNoSignalMark));
+      continue;
+    }
+    const std::string net = analysis::quotedSheet(variantText(run().AnalysisTable(m.analysis).name)) +
+                            fx("!R{}C{}", frame::statistics_rows::kSignal, m.column);
+    for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow}) {
+      if (first <= 1 || !es.hasFormula(first + off, m.column)) continue;
+      const std::string body = es.formula(first + off, m.column).substr(1);
+      es.setFormula(first + off, m.column,
+                    "=IF(ISNUMBER(" + net + "),IF(" + net + "<=0,\"" + analysis::kBelowDetectionMark + "\"," + body +
+                        ")," + body + ")");
+    }
+  }
+}
+
 }  // namespace
 
 long long feFactorColumn() {
@@ -385,6 +415,7 @@ void CalculateElementContents() {
     }
     es.clearContents(sheet::CellRect{es_rows::kFirstAnalysisRow, c, g.N + 10, c});
   }
+  markChannelsOfEachAnalysis(es, g);
 }
 
 }  // namespace peltrix::results

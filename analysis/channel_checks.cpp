@@ -1,0 +1,201 @@
+#include "analysis/channel_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "analysis/analysis_sheets.h"
+#include "analysis/detail.h"
+#include "common/run_state.h"
+#include "common/services.h"
+#include "frame/cell_map.h"
+#include "frame/run_geometry.h"
+#include "frame/run_notes.h"
+#include "import/laser_import.h"
+#include "ui/start_state.h"
+
+namespace peltrix::analysis {
+
+namespace {
+
+namespace asc = frame::analysis_sheet_columns;
+
+std::vector<ChannelMark>& marks() {
+  static std::vector<ChannelMark> m;
+  return m;
+}
+const ui::StartState marksAtStart(ui::Layer::Steps, [] { marks().clear(); });
+
+std::string percent(double share) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.0f %%", 100 * share);
+  return buf;
+}
+
+std::string rate(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4G", v);
+  return buf;
+}
+
+// The raw file of analysis i as the import took it (the list's name where the
+// import renamed the analysis); the analysis name where none can be told.
+std::string rawFileOf(int i, sheet::Sheet* info) {
+  RunState& rs = run();
+  std::string listed = info ? info->text(frame::analysisRow(i), frame::analysis_columns::kListedName) : std::string();
+  if (listed.empty()) listed = detail::analysisName(i);
+  std::string file = listed;
+  ui::handleFailure(
+      [&] {
+        const auto p = laserDataFile(variantText(rs.RawDataFolder), listed, rs.RawDataExt, rs.InstrumentMake);
+        if (!p.empty()) file = p.string();
+      },
+      [](const std::exception&) {});
+  return file;
+}
+
+struct Stats {
+  int n = 0;
+  double sum = 0, sum2 = 0;
+  void add(double v) {
+    ++n;
+    sum += v;
+    sum2 += v * v;
+  }
+  double mean() const { return n ? sum / n : 0; }
+  // The mean lies below 0 by more than three standard errors of it.
+  bool negative() const {
+    if (n < 2) return false;
+    const double m = mean();
+    const double var = std::max(0.0, (sum2 - n * m * m) / (n - 1));
+    return m < 0 && -m > 3 * std::sqrt(var / n);
+  }
+};
+
+}  // namespace
+
+const std::vector<ChannelMark>& channelMarks() { return marks(); }
+
+const ChannelMark* channelMark(int analysis, int column) {
+  for (const ChannelMark& m : marks())
+    if (m.analysis == analysis && m.column == column) return &m;
+  return nullptr;
+}
+
+void CheckChannelsOfEachAnalysis() {
+  RunState& rs = run();
+  marks().clear();
+  if (rs.ExcelBook == nullptr || rs.DataKind != DataKind::Laser) return;
+  if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "LaserIsotopeAge") return;
+  const frame::RunGeometry g = frame::runGeometry();
+  const int F0 = rs.FirstDataRow;
+  if (g.N < 1 || g.n < 1 || F0 < 1) return;
+  const bool standardLayout = !rs.SampleType.is(SampleKind::Inclusion) && !rs.SampleType.is(SampleKind::PrecipitationParticle);
+  const int last = LastReadingRow();
+  const int lastCol = asc::kFirstChannel + g.n - 1;
+  sheet::Sheet* info = rs.ExcelBook->sheet("Information");
+
+  struct Negative {
+    int analysis, column;
+    double share;
+    bool background;
+    double mean;
+  };
+  std::vector<Negative> negatives;
+  // Per channel: the analyses without signal, and those whose gas blank counts.
+  std::map<int, std::vector<int>> silent;
+  std::map<int, int> counting;
+  for (int i = 1; i <= g.N; ++i) {
+    sheet::Sheet* s = rs.ExcelBook->sheet(detail::analysisName(i));
+    if (s == nullptr) continue;
+    const auto rows = s->cells(F0, asc::kBackgroundFlag, last, lastCol).values();
+    for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
+      const std::size_t k = static_cast<std::size_t>(c - asc::kBackgroundFlag);
+      Stats all, bg, sig;
+      int negativeReadings = 0;
+      bool oneValue = true;
+      double first = 0;
+      for (const auto& row : rows) {
+        if (row.size() <= k || !row[k].isNumber() || !row[asc::kTime - asc::kBackgroundFlag].isNumber()) continue;
+        const double v = row[k].number();
+        if (all.n == 0) first = v;
+        oneValue = oneValue && v == first;
+        all.add(v);
+        negativeReadings += v < 0;
+        const sheet::Value& b = row[0];
+        const sheet::Value& f = row[asc::kSignalFlag - asc::kBackgroundFlag];
+        if (b.isNumber() && b.number() == 1) bg.add(v);
+        if (f.isNumber() && f.number() == 3) sig.add(v);
+      }
+      if (all.n == 0) continue;
+      if (bg.n > 0 && bg.mean() > 0) ++counting[c];
+      if (oneValue) {
+        marks().push_back({i, c, ChannelMark::Kind::NoSignal, first});
+        silent[c].push_back(i);
+        continue;
+      }
+      if (bg.negative() || sig.negative())
+        negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
+                             bg.negative() ? bg.mean() : sig.mean()});
+      // The net signal of the statistics row: 0 where the signal does not rise above the background.
+      const sheet::Value net = s->value(frame::statistics_rows::kSignal, c);
+      if (standardLayout && net.isNumber() && net.number() <= 0)
+        marks().push_back({i, c, ChannelMark::Kind::BelowDetection});
+    }
+  }
+
+  const auto channel = [&](int c) {
+    return variantText(rs.IsotopeTable(c - asc::kFirstChannel + 1).label);
+  };
+  std::vector<std::string> lines;
+  // Dead channels: no signal where most of the batch's analyses count in the gas blank.
+  for (const auto& [c, analyses] : silent) {
+    const int others = g.N - static_cast<int>(analyses.size());
+    const bool dead = others > 0 && 2 * counting[c] > others;
+    std::string names;
+    for (std::size_t k = 0; k < analyses.size(); ++k)
+      names += (k ? ", " : "") + detail::analysisName(analyses[k]);
+    const std::string note = channel(c) + ": no signal in " + names +
+                             " (every reading the same, " + (dead ? "the gas blank included, where the batch's other "
+                                                                    "analyses count: a dead channel"
+                                                                  : "the gas blank included") +
+                             "); " + (analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
+                             kNoSignalMark + "\".";
+    frame::addRunNote(note);
+    if (dead) lines.push_back(note);
+  }
+  for (const Negative& n : negatives) {
+    const std::string note = rawFileOf(n.analysis, info) + ", " + channel(n.column) + ": " + percent(n.share) +
+                             " of the readings are negative, and its " + (n.background ? "background" : "signal") +
+                             " reads " + rate(n.mean) +
+                             " cps on average, below 0 beyond its counting noise (a count rate is never negative: a "
+                             "damaged export, or one the software subtracted a background from).";
+    lines.push_back(note);
+    frame::addRunNote(note);
+    if (info)
+      frame::addAnalysisComment(*info, n.analysis, "Negative count rates: " + channel(n.column));
+  }
+  // Contents below detection: one note for the run.
+  std::map<int, std::vector<int>> below;
+  for (const ChannelMark& m : marks())
+    if (m.kind == ChannelMark::Kind::BelowDetection) below[m.column].push_back(m.analysis);
+  if (!below.empty()) {
+    std::string list;
+    for (const auto& [c, analyses] : below) {
+      std::string names;
+      for (std::size_t k = 0; k < analyses.size() && k < 10; ++k)
+        names += (k ? ", " : "") + detail::analysisName(analyses[k]);
+      if (analyses.size() > 10) names += " and " + std::to_string(analyses.size() - 10) + " more";
+      list += (list.empty() ? "" : "; ") + channel(c) + " in " + names;
+    }
+    frame::addRunNote(std::string("Contents marked \"") + kBelowDetectionMark +
+                      "\" (below the detection limit: the signal does not rise above the background): " + list + ".");
+  }
+  if (!lines.empty())
+    showMessage(frame::notesMessage("Channels that no count rate of theirs can support were found:", lines),
+                MsgStyle::OKWarning, rs.MsgTitle);
+}
+
+}  // namespace peltrix::analysis

@@ -1,0 +1,45 @@
+// The channels of every analysis checked once its intervals stand, before the
+// contents are calculated: what a channel of one analysis cannot carry.
+//
+// - A channel that reads one value (0) in every reading of the analysis, its
+//   gas blank included, has no signal: its content, uncertainty and detection
+//   limit read "No signal" (never 0 with an uncertainty of 0), and a standard
+//   so marked is left out of that channel's calibration. Where the batch's
+//   other analyses count in that channel's gas blank, its detector was dead:
+//   one notice names the analyses (an element no analysis shows in its gas
+//   blank, absent from a mineral, is no such case).
+// - A channel whose background or signal readings are negative beyond their
+//   counting noise (their mean below 0 by more than three standard errors) is
+//   named in one notice with its file and its share of negative readings, and
+//   kept as a note of the run.
+// - A channel whose signal does not rise above its background (the net signal
+//   of the statistics row "Sig-Bg" is 0) gives no content: its content and
+//   uncertainty read kBelowDetectionMark while that holds, never 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peltrix::analysis {
+
+inline constexpr const char* kNoSignalMark = "No signal";
+inline constexpr const char* kBelowDetectionMark = "b.d.l.";
+
+struct ChannelMark {
+  enum class Kind { NoSignal, BelowDetection };
+  int analysis = 0;  // 1-based
+  int column = 0;    // the channel's column (E = 5), the same in every result sheet
+  Kind kind = Kind::NoSignal;
+  double value = 0;  // the one value of a channel without signal
+};
+
+// The check of every analysis of a laser element-content or U-Pb run (the
+// marks of an earlier run are dropped first).
+void CheckChannelsOfEachAnalysis();
+
+// The marks of the run's last check, by analysis, then column.
+const std::vector<ChannelMark>& channelMarks();
+// The mark of one analysis and channel column (nullptr: none).
+const ChannelMark* channelMark(int analysis, int column);
+
+}  // namespace peltrix::analysis
