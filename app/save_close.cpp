@@ -19,6 +19,8 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
+#include "frame/run_notes.h"
+#include "results/internal_standard_checks.h"
 #include "results/reference_check.h"
 #include "sheet/chart_print.h"
 #include "sheet/decor.h"
@@ -396,11 +398,32 @@ bool CloseSession() {
     // QC and secondary reference materials far from their reference values: named in
     // the "Report" that is saved, and in a notice.
     if (wb != nullptr) {
+      // Analyses without an internal-standard signal (marked where the strategy
+      // was put in force, or found now), and contents beyond the whole sample.
+      std::vector<std::string> withoutSignal;
+      std::vector<results::ContentBeyondTheWhole> beyond;
+      ui::ignoreFailure([&] {
+        withoutSignal = results::MarkAnalysesWithoutInternalStandardSignal(*wb);
+        // The notes of the run as they stand now (the calibration window's choices add some).
+        frame::writeRunNotes(*wb);
+      });
+      if (!withoutSignal.empty())
+        ui::msgBox(results::NoInternalStandardSignalNotice(withoutSignal), ui::MsgButtons::OK,
+                   ui::MsgIcon::Exclamation, r.MsgTitle);
       std::vector<results::ReferenceDeviation> far;
+      std::vector<std::string> qcNotices;
       ui::ignoreFailure([&] {
         far = results::ReferenceDeviations(*wb);
         results::WriteReferenceDeviations(*wb, far);
+        beyond = results::ContentsBeyondTheWhole(*wb);
+        results::WriteContentsBeyondTheWhole(*wb, beyond);
+        qcNotices = results::QCAnalysisNotices(*wb);
       });
+      if (!beyond.empty())
+        ui::msgBox(results::ContentsBeyondTheWholeNotice(beyond), ui::MsgButtons::OK, ui::MsgIcon::Exclamation,
+                   r.MsgTitle);
+      for (const std::string& notice : qcNotices)
+        ui::msgBox(notice, ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
       if (!far.empty())
         ui::msgBox(results::ReferenceDeviationNotice(far), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
     }

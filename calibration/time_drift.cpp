@@ -105,15 +105,21 @@ void checkInternalStandard(Sheet& calc, long long n) {
 }
 
 // The QC factors of a QC row outside 0.5 to 2 (the elements the "QCErr" check
-// of column D finds), as "Sr88 (factor 0.17)".
-std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t lastCol) {
+// of column D finds), with the QC's value and the first QC's, as "Sr88
+// (factor 0.17: 4.1E+04 where the first QC reads 7000)".
+std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Row, std::int32_t firstQCRow,
+                            std::int32_t lastCol) {
   std::string out;
   for (std::int32_t c = 5; c <= lastCol; ++c) {
     const Variant f = calc.value(row, c);
     if (!f.isNumber() || (f.number() >= 0.5 && f.number() <= 2)) continue;
-    char buf[32];
+    char buf[32], rates[96];
     std::snprintf(buf, sizeof buf, "%.3G", f.number());
-    out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + ")";
+    rates[0] = '\0';
+    const Variant own = calc.value(block0Row, c), first = calc.value(firstQCRow, c);
+    if (own.isNumber() && first.isNumber())
+      std::snprintf(rates, sizeof rates, ": %.4G where the first QC reads %.4G", own.number(), first.number());
+    out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + rates + ")";
   }
   return out.empty() ? out : " Elements outside 0.5 to 2 of the first QC: " + out + ".";
 }
@@ -330,15 +336,14 @@ void CorrectTimeDrift() {
         if (solution) {
           showMessage("Some elements of QC (" + variantText(calc.value(static_cast<std::int32_t>(e.listRow), 1)) +
                           ") could be wrong! Please check it later." +
-                          qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow), lastCol),
+                          qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow),
+                                          static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
                       MsgStyle::OKWarning, rs.MsgTitle);
           calc.setVisibility(sheet::Visibility::Visible);
-        } else {
-          const std::string name = variantText(calc.value(static_cast<std::int32_t>(e.listRow), 2));
-          showMessage("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
-                          name + " later.",
-                      MsgStyle::OKWarning, rs.MsgTitle);
         }
+        // A laser QC is named once its contents stand (when the results are
+        // saved), with every element beyond its reference value: the drift
+        // correction takes a QC whose count rates moved within the session.
       }
     }
     setAsideOutlyingQCs(calc, qc, m, outliers, firstQCRow, lastCol, solution);

@@ -13,6 +13,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "navigation/navigation.h"
+#include "results/internal_standard_checks.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -187,6 +188,11 @@ void ESISDataClick() {
     }
     r.CalibrationStrategy = calibration::kTagInternalStandard;
     writeStrategyCells(calibration::kTagInternalStandard);
+    // An analysis whose internal standard shows no signal above its detection
+    // limit gets no contents: named now, marked in its rows.
+    if (const std::vector<std::string> lines = results::MarkAnalysesWithoutInternalStandardSignal(book());
+        !lines.empty())
+      ui::msgBox(results::NoInternalStandardSignalNotice(lines), MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
     if (ui::msgBox("Do you want to change the CONTENTS of Internal Standard Element?", MsgButtons::YesNo,
                    MsgIcon::Question, r.MsgTitle) == MsgYes) {
       sheetOf("Information").setVisibility(sheet::Visibility::Visible);

@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
+#include "results/internal_standard_checks.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::results {
@@ -29,12 +30,21 @@ std::string shortNumber(double v) {
   return buf;
 }
 
+// How a material is named in the notice and in "Report": " (QC)", " (calibrant)".
+std::string roleText(const ReferenceDeviation& d) {
+  return d.qc ? " (QC)" : d.calibrant ? " (calibrant)" : "";
+}
+
 // The rows of "R.V." that hold the reference materials' values (names in column 3).
 constexpr int kFirstReferenceRow = 2, kLastReferenceRow = 50;
 
 }  // namespace
 
-std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
+namespace {
+
+// The deviations of every material (the mean of its analyses), or of every
+// analysis of the QC material by itself (`qcAnalyses`).
+std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, bool qcAnalyses) {
   RunState& rs = run();
   std::vector<ReferenceDeviation> out;
   if (rs.ProDataType != "LaserElementContent" || rs.DataKind != DataKind::Laser) return out;
@@ -57,6 +67,7 @@ std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
   struct Material {
     std::string name;
     bool qc = false;
+    bool calibrant = false;
     int row = 0;
     std::vector<int> analyses;
   };
@@ -67,12 +78,24 @@ std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
     if (ref == referenceRow.end()) continue;
     const bool isQC = !qc.empty() && upper(sample) == qc;
     const bool standard = info->text(frame::analysisRow(a), ac::kMarker) == "EleSTD";
-    if (!isQC && standard) continue;
     auto m = std::find_if(materials.begin(), materials.end(), [&](const Material& x) { return x.row == ref->second; });
-    if (m == materials.end()) m = materials.insert(materials.end(), Material{sample, isQC, ref->second, {}});
+    if (m == materials.end())
+      m = materials.insert(materials.end(), Material{sample, isQC, !isQC && standard, ref->second, {}});
     m->analyses.push_back(a);
   }
 
+  if (qcAnalyses) {
+    // Each analysis of the QC material a material of its own.
+    std::vector<Material> each;
+    for (const Material& m : materials)
+      if (m.qc)
+        for (const int a : m.analyses) {
+          each.push_back(m);
+          each.back().name = info->text(frame::analysisRow(a), ac::kSheetName);
+          each.back().analyses = {a};
+        }
+    materials = std::move(each);
+  }
   for (const Material& m : materials)
     for (int c = 5; c <= g.lastChannelCol(); ++c) {
       const sheet::Value given = rv->value(m.row, c);
@@ -81,19 +104,47 @@ std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
       const bool trace = upper(es->text(frame::summary_rows::kClassRow, c)) == "TRACE";
       const sheet::Value k = es->value(frame::summary_rows::kKValueRow, c);
       if (!trace && !(k.isNumber() && k.number() > 0)) continue;
-      double sum = 0;
+      double sum = 0, variance = 0;
       int count = 0;
       for (int a : m.analyses) {
         const sheet::Value v = es->value(g.summaryValueRow + a - 1, c);
         if (!v.isNumber() || !std::isfinite(v.number())) continue;
-        sum += trace ? v.number() : v.number() * 10000 / k.number();
+        const double scale = trace ? 1 : 10000 / k.number();
+        sum += v.number() * scale;
+        if (const sheet::Value u = es->value(g.summaryUncertRow + a - 1, c); u.isNumber() && std::isfinite(u.number()))
+          variance += u.number() * scale * u.number() * scale;
         ++count;
       }
       if (count == 0) continue;
       const double found = sum / count;
       if (std::fabs(found / given.number() - 1) <= kReferenceTolerance) continue;
-      out.push_back({m.name, m.qc, count, es->text(frame::summary_rows::kSymbolRow, c), found, given.number()});
+      // Within twice the counting uncertainty of the mean (a content near the
+      // detection limit): no deviation the analyses can show.
+      if (std::fabs(found - given.number()) <= 2 * std::sqrt(variance) / count) continue;
+      out.push_back({m.name, m.qc, m.calibrant, count, es->text(frame::summary_rows::kSymbolRow, c), found,
+                     given.number()});
     }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) { return deviations(wb, false); }
+
+std::vector<std::string> QCAnalysisNotices(sheet::Workbook& wb) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const ReferenceDeviation& d : deviations(wb, true)) {
+    if (d.material != current) {
+      current = d.material;
+      out.push_back("Some elements of QC (" + d.material + ") could be wrong! Please check the integration interval of " +
+                    d.material + " later.");
+    }
+    out.back() += (out.back().back() == '.' ? " " : "; ") + d.element + ": obtained " + shortNumber(d.found) +
+                  " µg/g, reference " + shortNumber(d.reference) + " µg/g (" + shortNumber(d.found / d.reference) +
+                  " times)";
+  }
+  for (std::string& text : out) text += ".";
   return out;
 }
 
@@ -103,7 +154,7 @@ std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& devi
   const std::size_t shown = std::min<std::size_t>(deviations.size(), 30);
   for (std::size_t k = 0; k < shown; ++k) {
     const ReferenceDeviation& d = deviations[k];
-    text += "\n  " + d.material + (d.qc ? " (QC)" : "") + ", " + d.element + ": " + shortNumber(d.found) + " / " +
+    text += "\n  " + d.material + roleText(d) + ", " + d.element + ": " + shortNumber(d.found) + " / " +
             shortNumber(d.reference) + " µg/g = " + shortNumber(d.found / d.reference);
   }
   if (shown < deviations.size()) text += "\n  … and " + std::to_string(deviations.size() - shown) + " more";
@@ -113,10 +164,11 @@ std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& devi
 void WriteReferenceDeviations(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations) {
   sheet::Sheet* report = wb.sheet("Report");
   if (!report) return;
-  // The block of an earlier save: from its heading down.
+  // The block of an earlier save: from its heading down (with the block of
+  // contents beyond the whole sample that the save writes after it).
   const sheet::CellRect used = report->usedRange();
   for (int r = std::max(1, used.row1); r <= used.row2; ++r)
-    if (report->text(r, 2) == kReferenceCheckHeading) {
+    if (report->text(r, 2) == kReferenceCheckHeading || report->text(r, 2) == kContentsBeyondTheWholeHeading) {
       report->cells(r, 1, used.row2, std::max(used.col2, 2)).clearContents();
       break;
     }
@@ -126,7 +178,7 @@ void WriteReferenceDeviations(sheet::Workbook& wb, const std::vector<ReferenceDe
   for (std::size_t k = 0; k < deviations.size(); ++k) {
     const ReferenceDeviation& d = deviations[k];
     const int r = top + 1 + static_cast<int>(k);
-    report->setValue(r, 2, sheet::Value(d.material + (d.qc ? " (QC)" : "")));
+    report->setValue(r, 2, sheet::Value(d.material + roleText(d)));
     report->setValue(r, 3, sheet::Value(d.element));
     report->setValue(r, 4, sheet::Value(d.found));
     report->setValue(r, 5, sheet::Value(d.reference));

@@ -1,5 +1,5 @@
-// The reference materials of a laser element-content run measured as QC or
-// as unknowns (secondary reference materials), held against their reference
+// The reference materials of a laser element-content run, calibrants, QC and
+// those measured as unknowns (secondary reference materials), held against their reference
 // values: a material whose mean content of an element lies more than 20 %
 // from its reference value is named with the element and the ratio found /
 // reference, in the "Report" sheet and in one notice.
@@ -19,7 +19,8 @@ inline constexpr double kReferenceTolerance = 0.20;
 
 struct ReferenceDeviation {
   std::string material;
-  bool qc = false;       // the run's QC material (else a reference material measured as an unknown)
+  bool qc = false;         // the run's QC material
+  bool calibrant = false;  // a calibration standard of the run (neither: a reference material measured as an unknown)
   int analyses = 0;      // its analyses with a content of the element
   std::string element;   // the element symbol
   double found = 0;      // mean content, µg/g of the element
@@ -28,10 +29,18 @@ struct ReferenceDeviation {
 
 // The deviations of the calculation workbook of a laser element-content run,
 // from its calculated "ElementSummary" contents and the reference values of
-// "R.V.": the analyses of the QC material and of every reference material
-// that is not a calibration standard, per material and element with a
-// reference value, beyond kReferenceTolerance. Empty for other runs.
+// "R.V.": the analyses of every reference material (calibrant, QC or
+// secondary), per material and element with a reference value, beyond
+// kReferenceTolerance and beyond twice the counting uncertainty of the mean
+// (ElementSummary's uncertainties). Empty for other runs.
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb);
+
+// Every analysis of the QC material by itself: for each analysis with an
+// element more than kReferenceTolerance from its reference value, the notice
+// "Some elements of QC (<analysis>) could be wrong! Please check the
+// integration interval of <analysis> later." followed by each such element with
+// its obtained and reference contents (µg/g). None for an analysis within it.
+std::vector<std::string> QCAnalysisNotices(sheet::Workbook& wb);
 
 // The notice naming them (at most 30 lines, then how many more).
 std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& deviations);

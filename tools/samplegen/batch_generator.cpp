@@ -289,6 +289,12 @@ Batch generateBatch(const Options& opts) {
     char nameBuf[64];
     std::snprintf(nameBuf, sizeof nameBuf, "%s%03d", opts.prefix.c_str(), a + 1);
     AnalysisTruth truth{nameBuf, mat.sample, mat.role, 0, mat.content};
+    // The damage of this analysis: a channel without its ablation, an element off its material's content.
+    std::vector<bool> flat(nc, false);
+    for (std::size_t k = 0; k < nc; ++k) {
+      if (opts.flatChannelAnalysis == a + 1 && batch.channels[k].label() == opts.flatChannel) flat[k] = true;
+      if (opts.offAnalysis == a + 1 && batch.channels[k].element == opts.offElement) truth.content[k] *= opts.offFactor;
+    }
 
     // Time line: ~20 s gas blank, ~40 s ablation, washout to the end.
     const double blankEnd = 20.0 + rng.uniform(-0.8, 0.8);
@@ -351,7 +357,8 @@ Batch generateBatch(const Options& opts) {
       const double share = mixed ? inclusionShare(plan.shape.tl, mat.hostProportion, t) : 0.0;
       file.beginReading(t);
       for (std::size_t k = 0; k < nc; ++k) {
-        const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * mat.content[k] : mat.content[k];
+        const double own = flat[k] ? 0.0 : truth.content[k];
+        const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * own : own;
         const double rate = blank[k] + content * sensitivity[k] * shape * flicker;
         const double dwell = dwells[k];
         std::int64_t counts = rng.poisson(rate * dwell);

@@ -85,6 +85,16 @@ struct Options {
   // those of the undamaged batch, reading for reading):
   std::string deadChannel;       // the channel (as the files label it) reads 0 in every reading: a dead detector
   int deadChannelAnalysis = 0;   // ... of this 1-based analysis only (0: of every analysis)
+  // Element batches: the channel (as the files label it) of one analysis carries
+  // nothing of its ablation, reading its gas blank throughout (an internal
+  // standard that did not ablate with the rest).
+  std::string flatChannel;
+  int flatChannelAnalysis = 0;   // 1-based; 0: none
+  // Element batches: one analysis holds offElement at offFactor times its
+  // material's content (a reference material off its table value).
+  std::string offElement;
+  int offAnalysis = 0;           // 1-based; 0: none
+  double offFactor = 1;
 };
 
 inline constexpr int kMaxAnalyses = 999;

@@ -135,6 +135,24 @@ const std::vector<CommandOption> kOptions = {
        if (!a.empty()) o.deadChannelAnalysis = number<int>(a);
        if (!a.empty() && o.deadChannelAnalysis < 1) throw std::invalid_argument(v);
      }},
+    {"", "--flat-channel", "CH:A", "element batches: the channel CH of analysis A reads its gas blank through the ablation",
+     [](Options& o, const std::string& v) {
+       const auto [ch, a] = pairOf(v);
+       if (ch.empty() || a.empty()) throw std::invalid_argument(v);
+       o.flatChannel = ch;
+       o.flatChannelAnalysis = number<int>(a);
+       if (o.flatChannelAnalysis < 1) throw std::invalid_argument(v);
+     }},
+    {"", "--off-content", "EL:A:F", "element batches: analysis A holds the element EL at F times its material's content",
+     [](Options& o, const std::string& v) {
+       const auto [el, rest] = pairOf(v);
+       const auto [a, f] = pairOf(rest);
+       if (el.empty() || a.empty() || f.empty()) throw std::invalid_argument(v);
+       o.offElement = el;
+       o.offAnalysis = number<int>(a);
+       o.offFactor = number<double>(f);
+       if (o.offAnalysis < 1 || !(o.offFactor > 0)) throw std::invalid_argument(v);
+     }},
     {"", "--glass-spots", "N", "upb: the batch opens with N short (5-6.5 s) NIST SRM 610 spots",
      [](Options& o, const std::string& v) { o.glassSpots = number<int>(v); }},
     {"", "--without-standard", "", "sr, pb, li, nd, os: no analysis of the isotope standard in the batch",
