@@ -14,19 +14,12 @@
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
 #include "import/laser_import.h"
-#include "ui/start_state.h"
 
 namespace peltrix::analysis {
 
 namespace {
 
 namespace asc = frame::analysis_sheet_columns;
-
-std::vector<ChannelMark>& marks() {
-  static std::vector<ChannelMark> m;
-  return m;
-}
-const ui::StartState marksAtStart(ui::Layer::Steps, [] { marks().clear(); });
 
 std::string percent(double share) {
   char buf[16];
@@ -76,18 +69,9 @@ struct Stats {
 
 }  // namespace
 
-const std::vector<ChannelMark>& channelMarks() { return marks(); }
-
-const ChannelMark* channelMark(int analysis, int column) {
-  for (const ChannelMark& m : marks())
-    if (m.analysis == analysis && m.column == column) return &m;
-  return nullptr;
-}
-
 void CheckChannelsOfEachAnalysis() {
   RunState& rs = run();
-  marks().clear();
-  if (rs.ExcelBook == nullptr || rs.DataKind != DataKind::Laser) return;
+    if (rs.ExcelBook == nullptr || rs.DataKind != DataKind::Laser) return;
   if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "LaserIsotopeAge") return;
   const frame::RunGeometry g = frame::runGeometry();
   const int F0 = rs.FirstDataRow;
@@ -132,7 +116,7 @@ void CheckChannelsOfEachAnalysis() {
       if (all.n == 0) continue;
       if (bg.n > 0 && bg.mean() > 0) ++counting[c];
       if (oneValue) {
-        marks().push_back({i, c, ChannelMark::Kind::NoSignal, first});
+        frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
         silent[c].push_back(i);
         continue;
       }
@@ -142,7 +126,7 @@ void CheckChannelsOfEachAnalysis() {
       // The net signal of the statistics row: 0 where the signal does not rise above the background.
       const sheet::Value net = s->value(frame::statistics_rows::kSignal, c);
       if (standardLayout && net.isNumber() && net.number() <= 0)
-        marks().push_back({i, c, ChannelMark::Kind::BelowDetection});
+        frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::BelowDetection});
     }
   }
 
@@ -162,7 +146,7 @@ void CheckChannelsOfEachAnalysis() {
                                                                     "analyses count: a dead channel"
                                                                   : "the gas blank included") +
                              "); " + (analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
-                             kNoSignalMark + "\".";
+                             frame::kNoSignalMark + "\".";
     frame::addRunNote(note);
     if (dead) lines.push_back(note);
   }
@@ -179,8 +163,8 @@ void CheckChannelsOfEachAnalysis() {
   }
   // Contents below detection: one note for the run.
   std::map<int, std::vector<int>> below;
-  for (const ChannelMark& m : marks())
-    if (m.kind == ChannelMark::Kind::BelowDetection) below[m.column].push_back(m.analysis);
+  for (const frame::ChannelMark& m : frame::channelMarks())
+    if (m.kind == frame::ChannelMark::Kind::BelowDetection) below[m.column].push_back(m.analysis);
   if (!below.empty()) {
     std::string list;
     for (const auto& [c, analyses] : below) {
@@ -190,7 +174,7 @@ void CheckChannelsOfEachAnalysis() {
       if (analyses.size() > 10) names += " and " + std::to_string(analyses.size() - 10) + " more";
       list += (list.empty() ? "" : "; ") + channel(c) + " in " + names;
     }
-    frame::addRunNote(std::string("Contents marked \"") + kBelowDetectionMark +
+    frame::addRunNote(std::string("Contents marked \"") + frame::kBelowDetectionMark +
                       "\" (below the detection limit: the signal does not rise above the background): " + list + ".");
   }
   if (!lines.empty())

@@ -3,7 +3,7 @@
 //
 // - A channel that reads one value (0) in every reading of the analysis, its
 //   gas blank included, has no signal: its content, uncertainty and detection
-//   limit read "No signal" (never 0 with an uncertainty of 0), and a standard
+//   limit read frame::kNoSignalMark (never 0 with an uncertainty of 0), and a standard
 //   so marked is left out of that channel's calibration. Where the batch's
 //   other analyses count in that channel's gas blank, its detector was dead:
 //   one notice names the analyses (an element no analysis shows in its gas
@@ -14,32 +14,13 @@
 //   kept as a note of the run.
 // - A channel whose signal does not rise above its background (the net signal
 //   of the statistics row "Sig-Bg" is 0) gives no content: its content and
-//   uncertainty read kBelowDetectionMark while that holds, never 0.
+//   uncertainty read frame::kBelowDetectionMark while that holds, never 0.
+// The marks are the run's (frame/run_notes.h), dropped with its notes.
 #pragma once
-
-#include <string>
-#include <vector>
 
 namespace peltrix::analysis {
 
-inline constexpr const char* kNoSignalMark = "No signal";
-inline constexpr const char* kBelowDetectionMark = "b.d.l.";
-
-struct ChannelMark {
-  enum class Kind { NoSignal, BelowDetection };
-  int analysis = 0;  // 1-based
-  int column = 0;    // the channel's column (E = 5), the same in every result sheet
-  Kind kind = Kind::NoSignal;
-  double value = 0;  // the one value of a channel without signal
-};
-
-// The check of every analysis of a laser element-content or U-Pb run (the
-// marks of an earlier run are dropped first).
+// The check of every analysis of a laser element-content or U-Pb run.
 void CheckChannelsOfEachAnalysis();
-
-// The marks of the run's last check, by analysis, then column.
-const std::vector<ChannelMark>& channelMarks();
-// The mark of one analysis and channel column (nullptr: none).
-const ChannelMark* channelMark(int analysis, int column);
 
 }  // namespace peltrix::analysis

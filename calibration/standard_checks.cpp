@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "analysis/channel_checks.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_geometry.h"
@@ -87,10 +86,10 @@ void CheckStandardsOfEachElement() {
     std::vector<std::int32_t> out;
     // A standard whose channel the check of each analysis marked (no signal, or
     // none above its background) carries no calibration of it.
-    std::vector<std::pair<std::int32_t, const analysis::ChannelMark*>> marked;
+    std::vector<std::pair<std::int32_t, const frame::ChannelMark*>> marked;
     std::erase_if(points, [&](const Point& p) {
       const auto a = analysisNumber[static_cast<std::size_t>(p.s)];
-      const analysis::ChannelMark* mark = a ? analysis::channelMark(*a, c) : nullptr;
+      const frame::ChannelMark* mark = a ? frame::channelMark(*a, c) : nullptr;
       if (mark != nullptr) marked.emplace_back(p.s, mark);
       return mark != nullptr;
     });
@@ -111,7 +110,7 @@ void CheckStandardsOfEachElement() {
       out.push_back(s);
       const std::string note =
           channel + ": " + who(s) +
-          (mark->kind == analysis::ChannelMark::Kind::NoSignal
+          (mark->kind == frame::ChannelMark::Kind::NoSignal
                ? " reads " + numberText(mark->value) + " in every reading (its channel shows no signal)"
                : " shows no signal above its background") +
           " and is left out of the calibration of " + channel + ".";

@@ -25,7 +25,21 @@ void addRunNote(std::string note) {
 
 const std::vector<std::string>& runNotes() { return notes(); }
 
-void clearRunNotes() { notes().clear(); }
+void clearRunNotes() {
+  notes().clear();
+  channelMarks().clear();
+}
+
+std::vector<ChannelMark>& channelMarks() {
+  static std::vector<ChannelMark> marks;
+  return marks;
+}
+
+const ChannelMark* channelMark(int analysis, int column) {
+  for (const ChannelMark& m : channelMarks())
+    if (m.analysis == analysis && m.column == column) return &m;
+  return nullptr;
+}
 
 void addAnalysisComment(sheet::Sheet& info, int analysis, const std::string& note) {
   const std::int32_t row = analysisRow(analysis);

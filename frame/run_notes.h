@@ -19,7 +19,7 @@ namespace peltrix::frame {
 // Adds a note of the run (a note given twice is kept once).
 void addRunNote(std::string note);
 const std::vector<std::string>& runNotes();
-void clearRunNotes();
+void clearRunNotes();  // the channel marks too
 
 // Adds `note` to the comment of analysis n (its row of "Information", which
 // the laser reports show beside its results), after what the comment holds;
@@ -29,6 +29,24 @@ void addAnalysisComment(sheet::Sheet& info, int analysis, const std::string& not
 // One message for several notes found by one step: `title`, then a note a line,
 // at most 25 (the others counted and left to the notes of "Report").
 std::string notesMessage(const std::string& title, const std::vector<std::string>& notes);
+
+// The marks of single contents that an analysis' data cannot support, by
+// analysis and channel column (E = 5, the same column in every result sheet):
+// set by the import and the check of each analysis, read by the calibration
+// (a standard so marked is left out of that channel) and by the result sheets
+// (the content reads the mark, never a number).
+inline constexpr const char* kNoSignalMark = "No signal";
+inline constexpr const char* kBelowDetectionMark = "b.d.l.";
+struct ChannelMark {
+  enum class Kind { NoSignal, BelowDetection };
+  int analysis = 0;  // 1-based
+  int column = 0;
+  Kind kind = Kind::NoSignal;
+  double value = 0;  // the one value of a channel without signal
+};
+std::vector<ChannelMark>& channelMarks();
+// The mark of one analysis and channel column (nullptr: none).
+const ChannelMark* channelMark(int analysis, int column);
 
 // Writes the notes into "Report": the title "Notes" two rows below what the
 // sheet holds, one note a row below it in column A (a block written before is

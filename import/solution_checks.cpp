@@ -92,6 +92,94 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
   for (const Hit& h : hits) calc.clearContents(sheet::CellRect{h.row, h.col, h.row, h.col});
 }
 
+// The share of an analysis' channels below 0 beyond which its values are taken as negative.
+constexpr double kMostlyNegative = 0.8;
+
+void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file) {
+  RunState& rs = run();
+  const int N = rs.AnalysisNum, K = rs.IsotopeNum;
+  if (N < 1 || K < 1) return;
+  const bool counts = calc.text(3, K + 7) == "CPS";
+  const auto who = [&](int r) {
+    std::string analysis = calc.text(r, 2);
+    if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
+    return "analysis " + std::to_string(r - 3) + " (" + analysis + ")";
+  };
+  const auto channel = [&](int c) { return calc.text(1, c); };
+  // The values of each analysis, the count rates after the concentrations.
+  std::vector<std::vector<sheet::Value>> rows;
+  for (int r = 4; r <= N + 3; ++r) {
+    std::vector<sheet::Value> v;
+    for (int c = 5; c <= K + 4; ++c) v.push_back(calc.value(r, c));
+    if (counts)
+      for (int c = K + 7; c <= 2 * K + 6; ++c) v.push_back(calc.value(r, c));
+    rows.push_back(std::move(v));
+  }
+  const auto numbers = [](const std::vector<sheet::Value>& v) {
+    int n = 0;
+    for (const auto& x : v) n += x.isNumber() && x.number() != 0;
+    return n;
+  };
+
+  // Identical analyses.
+  std::vector<std::pair<int, int>> same;
+  for (int a = 0; a < N; ++a)
+    for (int b = a + 1; b < N; ++b)
+      if (numbers(rows[a]) >= 3 && rows[a] == rows[b]) same.emplace_back(a + 4, b + 4);
+  if (!same.empty()) {
+    std::string text = "The data file " + std::string(file) +
+                       " holds analyses that hold identical readings, the same value in every channel, which no two "
+                       "measurements give (one analysis exported twice, or its values copied): ";
+    for (std::size_t k = 0; k < same.size() && k < 10; ++k)
+      text += (k ? "; " : "") + who(same[k].first) + " and " + who(same[k].second);
+    if (same.size() > 10) text += "; and " + std::to_string(same.size() - 10) + " more";
+    text += ". At most one analysis of each pair is the one its name says. Do you want to continue the following "
+            "calculation?";
+    if (showMessage(text, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+    for (const auto& [a, b] : same)
+      frame::addRunNote("Identical readings: " + who(a) + " and " + who(b) + " of the data file " + std::string(file) +
+                        "; at most one of them is the analysis its name says.");
+  }
+
+  // Negative values; count rates of 0.
+  std::vector<std::string> lines;
+  for (int r = 4; r <= N + 3; ++r) {
+    int negative = 0, values = 0;
+    std::string negativeCounts;
+    for (int c = 5; c <= K + 4; ++c) {
+      const sheet::Value v = calc.value(r, c);
+      if (!v.isNumber()) continue;
+      ++values;
+      negative += v.number() < 0;
+      if (!counts) continue;
+      const sheet::Value n = calc.value(r, c + K + 2);
+      if (n.isNumber() && n.number() < 0)
+        negativeCounts += (negativeCounts.empty() ? "" : ", ") + channel(c) + " " + readingText(n.number()) + " cps";
+      else if (n.isNumber() && n.number() == 0 && v.number() <= 0)
+        frame::channelMarks().push_back({r - 3, c, frame::ChannelMark::Kind::NoSignal, 0});
+    }
+    // Mostly negative (a blank reads about half its channels below 0): the
+    // analysis' negative concentrations are no contents.
+    if (values > 0 && negative > kMostlyNegative * values) {
+      lines.push_back(std::string(file) + ", " + who(r) + ": " + std::to_string(negative) + " of its " +
+                      std::to_string(values) + " channels read a negative concentration (below the blank)");
+      for (int c = 5; c <= K + 4; ++c)
+        if (const sheet::Value v = calc.value(r, c); v.isNumber() && v.number() < 0 && !frame::channelMark(r - 3, c))
+          frame::channelMarks().push_back({r - 3, c, frame::ChannelMark::Kind::BelowDetection});
+    }
+    if (!negativeCounts.empty())
+      lines.push_back(std::string(file) + ", " + who(r) + ": negative count rates (a count rate is never negative): " +
+                      negativeCounts);
+  }
+  for (const auto& l : lines) frame::addRunNote(l + ".");
+  if (!lines.empty())
+    showMessage(frame::notesMessage("Analyses whose values no measurement gives were found (their negative "
+                                    "concentrations read \"" + std::string(frame::kBelowDetectionMark) +
+                                        "\" in \"Report\"):",
+                                    lines),
+                MsgStyle::OKWarning, rs.MsgTitle);
+}
+
 void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses) {
   for (int r = lastRow; r >= 1; --r)
     if (materialKey(pasted.text(r, 1)) == materialKey(kThermoClosingLine)) return;  // blanks and case aside

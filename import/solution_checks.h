@@ -50,6 +50,20 @@ void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::
 // and the last of them, so that the analyst can check the batch is whole.
 void noteVarianExportEnd(std::string_view file, int analyses, std::string_view lastAnalysis);
 
+// After the unification, what the values of single analyses cannot support:
+// - two analyses with the same value in every channel (one analysis exported
+//   twice, or a row copied): one question naming both (Yes goes on with a note
+//   of the run, No ends the run);
+// - an analysis whose concentrations are mostly negative (more than 80 % of
+//   its channels: a blank reads about half below 0), or a negative count
+//   rate: named (file, analysis, channels, share) in one notice and kept as
+//   notes; the negative concentrations of such an analysis read
+//   frame::kBelowDetectionMark in "Report" (below the blank: below
+//   detection), never a negative content;
+// - a channel of an analysis whose count rate is 0 (an Agilent export's
+//   counts) has no signal: its content reads frame::kNoSignalMark.
+void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file);
+
 // The message for a value cell of a text export that holds text where a number
 // belongs ("<LOD", "n/a", "OVER", a decimal comma).
 std::string exportTextValueMessage(std::string_view file, int line, std::string_view channel, std::string_view text);

@@ -798,6 +798,7 @@ void UnifySolutionData() {
             "): please export the batch with the channels of the method.");
   import::refuseValuesBeyondRange(calculationSheet(), large, file);
   leaveOutUnknownChannels(calculationSheet(), file);
+  import::checkAnalysesOfTheExport(calculationSheet(), file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }

@@ -7,6 +7,7 @@
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_notes.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
@@ -116,6 +117,21 @@ void solutionLayout(Sheet& report, Sheet& calc) {
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
                 "IF(Calculation!R3C=\"Counts\",RC4,1))",
                 g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
+  // The contents the export's values cannot support: a channel without a count
+  // reads "No signal", a concentration below the blank "b.d.l." while it is.
+  for (const frame::ChannelMark& m : frame::channelMarks()) {
+    if (m.analysis < 1 || m.analysis > g.N || m.column < 5 || m.column > g.n + 4) continue;
+    const std::int32_t row = rep_rows::kFirstAnalysisRow + m.analysis - 1;
+    if (m.kind == frame::ChannelMark::Kind::NoSignal) {
+      report.setValue(row, m.column, Variant(frame::kNoSignalMark));
+      continue;
+    }
+    const std::string value = fx("Calculation!R{}C", m.analysis + 3);
+    const std::string body = report.formula(row, m.column).substr(1);
+    report.setFormula(row, m.column,
+                      "=IF(ISNUMBER(" + value + "),IF(" + value + "<0,\"" + frame::kBelowDetectionMark + "\"," + body +
+                          ")," + body + ")");
+  }
   titlesAndDilution(report, g);
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "analysis/analysis_sheets.h"
-#include "analysis/channel_checks.h"
 #include "calibration/standard_checks.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/run_notes.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/operations.h"
@@ -269,13 +269,13 @@ void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
 // the formula kept for when it rises. Only the marked cells change.
 void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
   const auto& uncalibrated = calibration::uncalibratedChannels();
-  for (const analysis::ChannelMark& m : analysis::channelMarks()) {
+  for (const frame::ChannelMark& m : frame::channelMarks()) {
     if (m.analysis < 1 || m.analysis > g.N || m.column < 5 || m.column > g.lastChannelCol()) continue;
     if (std::find(uncalibrated.begin(), uncalibrated.end(), m.column) != uncalibrated.end()) continue;
     const std::int32_t off = m.analysis - 1;
-    if (m.kind == analysis::ChannelMark::Kind::NoSignal) {
+    if (m.kind == frame::ChannelMark::Kind::NoSignal) {
       for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow})
-        if (first > 1) es.setValue(first + off, m.column, Variant(analysis::kNoSignalMark));
+        if (first > 1) es.setValue(first + off, m.column, Variant(frame::kNoSignalMark));
       continue;
     }
     const std::string net = analysis::quotedSheet(variantText(run().AnalysisTable(m.analysis).name)) +
@@ -284,7 +284,7 @@ void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
       if (first <= 1 || !es.hasFormula(first + off, m.column)) continue;
       const std::string body = es.formula(first + off, m.column).substr(1);
       es.setFormula(first + off, m.column,
-                    "=IF(ISNUMBER(" + net + "),IF(" + net + "<=0,\"" + analysis::kBelowDetectionMark + "\"," + body +
+                    "=IF(ISNUMBER(" + net + "),IF(" + net + "<=0,\"" + frame::kBelowDetectionMark + "\"," + body +
                         ")," + body + ")");
     }
   }
