@@ -49,6 +49,10 @@ std::string rawFileOf(int i, sheet::Sheet* info) {
   return file;
 }
 
+// The count rate (cps) above which a channel counts plainly in an analysis:
+// no sample's silence there is counting noise.
+constexpr double kCountingRate = 100;
+
 struct Stats {
   int n = 0;
   double sum = 0, sum2 = 0;
@@ -88,16 +92,19 @@ void CheckChannelsOfEachAnalysis() {
     double mean;
   };
   std::vector<Negative> negatives;
-  // Per channel: the analyses without signal, and those whose gas blank counts.
+  // Per channel: the analyses without signal, and the mean count rate of the others.
   std::map<int, std::vector<int>> silent;
-  std::map<int, int> counting;
+  std::map<int, std::vector<double>> levels;
+  // Per analysis: whether any channel's signal rises far above its first
+  // readings (an ablation took place: a file cut in its gas blank shows none).
+  std::vector<bool> ablated(static_cast<std::size_t>(g.N) + 1, false);
   for (int i = 1; i <= g.N; ++i) {
     sheet::Sheet* s = rs.ExcelBook->sheet(detail::analysisName(i));
     if (s == nullptr) continue;
     const auto rows = s->cells(F0, asc::kBackgroundFlag, last, lastCol).values();
     for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
       const std::size_t k = static_cast<std::size_t>(c - asc::kBackgroundFlag);
-      Stats all, bg, sig;
+      Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
       int negativeReadings = 0;
       bool oneValue = true;
       double first = 0;
@@ -107,6 +114,7 @@ void CheckChannelsOfEachAnalysis() {
         if (all.n == 0) first = v;
         oneValue = oneValue && v == first;
         all.add(v);
+        if (start.n < 5) start.add(v);
         negativeReadings += v < 0;
         const sheet::Value& b = row[0];
         const sheet::Value& f = row[asc::kSignalFlag - asc::kBackgroundFlag];
@@ -114,7 +122,9 @@ void CheckChannelsOfEachAnalysis() {
         if (f.isNumber() && f.number() == 3) sig.add(v);
       }
       if (all.n == 0) continue;
-      if (bg.n > 0 && bg.mean() > 0) ++counting[c];
+      if (!oneValue) levels[c].push_back(all.mean());
+      if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate)
+        ablated[static_cast<std::size_t>(i)] = true;
       if (oneValue) {
         frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
         silent[c].push_back(i);
@@ -134,17 +144,22 @@ void CheckChannelsOfEachAnalysis() {
     return variantText(rs.IsotopeTable(c - asc::kFirstChannel + 1).label);
   };
   std::vector<std::string> lines;
-  // Dead channels: no signal where most of the batch's analyses count in the gas blank.
+  // Dead channels: no signal where the batch's other analyses count plainly
+  // (their median count rate above kCountingRate), not an element one sample lacks.
   for (const auto& [c, analyses] : silent) {
-    const int others = g.N - static_cast<int>(analyses.size());
-    const bool dead = others > 0 && 2 * counting[c] > others;
+    std::vector<double>& others = levels[c];
+    std::sort(others.begin(), others.end());
+    bool ablatedAll = true;
+    for (const int a : analyses) ablatedAll = ablatedAll && ablated[static_cast<std::size_t>(a)];
+    const bool dead = ablatedAll && !others.empty() && others[others.size() / 2] > kCountingRate;
     std::string names;
     for (std::size_t k = 0; k < analyses.size(); ++k)
       names += (k ? ", " : "") + detail::analysisName(analyses[k]);
     const std::string note = channel(c) + ": no signal in " + names +
-                             " (every reading the same, " + (dead ? "the gas blank included, where the batch's other "
-                                                                    "analyses count: a dead channel"
-                                                                  : "the gas blank included") +
+                             " (every reading the same, the gas blank included" +
+                             (dead ? ", where the batch's other analyses count " + rate(others[others.size() / 2]) +
+                                         " cps: a dead channel"
+                                   : "") +
                              "); " + (analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
                              frame::kNoSignalMark + "\".";
     frame::addRunNote(note);

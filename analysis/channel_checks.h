@@ -4,10 +4,11 @@
 // - A channel that reads one value (0) in every reading of the analysis, its
 //   gas blank included, has no signal: its content, uncertainty and detection
 //   limit read frame::kNoSignalMark (never 0 with an uncertainty of 0), and a standard
-//   so marked is left out of that channel's calibration. Where the batch's
-//   other analyses count in that channel's gas blank, its detector was dead:
-//   one notice names the analyses (an element no analysis shows in its gas
-//   blank, absent from a mineral, is no such case).
+//   so marked is left out of that channel's calibration; a note of the run
+//   names it. Where the batch's other analyses count plainly in that channel
+//   (their median above 100 cps), its detector was dead: one notice names the
+//   analyses (an element a mineral lacks, which the others barely show, is no
+//   such case).
 // - A channel whose background or signal readings are negative beyond their
 //   counting noise (their mean below 0 by more than three standard errors) is
 //   named in one notice with its file and its share of negative readings, and

@@ -21,6 +21,7 @@
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
 #include "sheet/io/files.h"
+#include "signalwindow/choose_integral.h"
 #include "sheet/tests/xlsx_fixture.h"
 #include "tools/samplegen/solution_batch.h"
 
@@ -273,7 +274,10 @@ TEST_F(DamagedInput, DeadChannelIsEmptyAndMarkedAndADeadCalibrantIsLeftOut) {
   };
   const std::vector<Case> cases = {
       {"EveryAnalysis", 0, {"Sr88: no standard shows a signal", "cannot be calibrated"}, true},
-      {"OneCalibrant", 1, {"Sr88: NIST-610 (analysis LA25001) reads 0", "left out of the calibration of Sr88"}, false},
+      {"OneCalibrant", 1,
+       {"Sr88: no signal in LA25001", "a dead channel", "Sr88: NIST-610 (analysis LA25001) reads 0",
+        "left out of the calibration of Sr88"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,7 +286,8 @@ TEST_F(DamagedInput, DeadChannelIsEmptyAndMarkedAndADeadCalibrantIsLeftOut) {
     o.deadChannel = "Sr88";
     o.deadChannelAnalysis = c.analysis;
     samplegen::generateBatch(o);
-    EXPECT_EQ(laserRun("answer OK\n"), -1) << said();
+    // A dead calibrant channel: named as dead, and as left out of the calibration.
+    EXPECT_EQ(laserRun(c.analysis == 0 ? "answer OK\n" : "answer OK\nanswer OK\n"), -1) << said();
     expectSaid(c.says);
     const int sr = channelColumn("Sr", "88");
     ASSERT_GT(sr, 0);
@@ -636,9 +641,11 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
        [](DamagedInput& t) {
          // The program itself under a file-size limit of 64 KB: the save fails as on a full disk.
          samplegen::generateBatch(t.laserOptions(6));
-         writeFile(t.dir_ / "run.ui", t.laserRunChoices() +
+         // The run's notices (the reference materials far off in so short a batch) pass.
+         writeFile(t.dir_ / "run.ui", "notices pass\n" + t.laserRunChoices() +
                                          "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
-                                         "answer Yes \"Do you want to save the results? \"\nanswer OK\nclose ChooseIntegral\n");
+                                         "answer Yes \"Do you want to save the results? \"\n"
+                                         "close ChooseIntegral\n");
          const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
          for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(bin / p, t.program_ / p);
          const fs::path out = t.dir_ / "out.txt";
@@ -658,6 +665,222 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
     outside_.clear();
     fs::remove_all(raw_);
     fs::create_directories(raw_);
+  }
+}
+
+// ---- 9. Valid-looking input that no number of the run can stand on
+
+// The lines of a raw file with the values of one channel rewritten reading by
+// reading (`value(k, v)`: the k-th reading's new value), or every label renamed.
+void rewriteChannel(const fs::path& file, const std::string& label, const std::function<double(int, double)>& value,
+                    const std::string& newLabel = "") {
+  const std::string text = readAll(file);
+  std::string out;
+  int column = -1, k = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> fields;
+    for (std::size_t p = 0;;) {
+      const std::size_t q = line.find(',', p);
+      fields.push_back(line.substr(p, q == std::string::npos ? std::string::npos : q - p));
+      if (q == std::string::npos) break;
+      p = q + 1;
+    }
+    if (line.rfind("Time [Sec]", 0) == 0) {
+      for (std::size_t f = 0; f < fields.size(); ++f)
+        if (fields[f] == label) {
+          column = static_cast<int>(f);
+          if (!newLabel.empty()) fields[f] = newLabel;
+        }
+    } else if (column > 0 && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+               static_cast<int>(fields.size()) > column && value) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.2f", value(k++, std::stod(fields[static_cast<std::size_t>(column)])));
+      fields[static_cast<std::size_t>(column)] = buf;
+    }
+    std::string joined;
+    for (std::size_t f = 0; f < fields.size(); ++f) joined += (f ? "," : "") + fields[f];
+    out += joined + (end < text.size() ? "\n" : "");
+  }
+  writeFile(file, out);
+}
+
+// The numbers of "Report" in the rows of the analyses (from row `first`), by
+// row and channel label (symbol and mass of "Calculation", whose columns the
+// result sheets keep), so that a run with a channel fewer compares with the clean one.
+using ByChannel = std::map<std::pair<int, std::string>, double>;
+ByChannel contentsByChannel(int first) {
+  ByChannel out;
+  sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+  sheet::Sheet& calc = *run().ExcelBook->sheet("Calculation");
+  for (int c = 5; c <= run().IsotopeNum + 4; ++c)
+    for (int r = first; r < first + run().AnalysisNum; ++r)
+      if (const sheet::Value v = report.value(r, c); v.isNumber()) out[{r, calc.text(1, c) + calc.text(2, c)}] = v.number();
+  return out;
+}
+
+// Every clean number but those of the channels `moved` stands in the damaged
+// run (but in the row `movedRow`), within `relative` (the contents normalised to the total move by what a
+// damaged trace element weighed in it: less than 0.1 %).
+void expectCleanContents(const ByChannel& clean, const ByChannel& damaged, const std::vector<std::string>& moved,
+                         double relative, int movedRow = 0) {
+  int compared = 0;
+  for (const auto& [at, v] : clean) {
+    if (std::find(moved.begin(), moved.end(), at.second) != moved.end() || at.first == movedRow) continue;
+    const auto it = damaged.find(at);
+    if (it == damaged.end()) {
+      ADD_FAILURE() << "row " << at.first << ", " << at.second << " lost its number " << v;
+      continue;
+    }
+    EXPECT_NEAR(it->second, v, std::abs(v) * relative) << "row " << at.first << ", " << at.second;
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
+}
+
+TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
+  const auto base = laserOptions();
+  samplegen::generateBatch(base);
+  ASSERT_EQ(laserRun(), -1) << said();
+  const ByChannel clean = contentsByChannel(5);
+  restartProgram();
+  // Analyses 1, 2, 11 and 12 are NIST-610, 3 and 10 BCR-2G (the QC), 7
+  // NIST-612; 5 is the unknown HK17.
+  struct Case {
+    const char* name;
+    std::function<void(DamagedInput&, samplegen::Options&)> before;  // options of the batch
+    std::function<void(DamagedInput&, const samplegen::Options&)> damage;
+    std::string answers;
+    int code;
+    std::vector<std::string> says;
+    std::function<void(DamagedInput&)> check = {};  // the run went on: what it saved
+    std::vector<std::string> moved = {};              // channels whose contents the damage moves
+    int movedAnalysis = 0;                            // the analysis whose contents it moves
+  };
+  const auto copyFile = [](int from, int to) {
+    return [from, to](DamagedInput& t, const samplegen::Options& o) {
+      fs::copy_file(t.dataFile(o, from), t.dataFile(o, to), fs::copy_options::overwrite_existing);
+    };
+  };
+  const auto summaryText = [](int analysis, const char* symbol, const char* mass) {
+    const frame::RunGeometry g = frame::runGeometry();
+    const int c = channelColumn(symbol, mass);
+    sheet::Sheet& es = *run().ExcelBook->sheet("ElementSummary");
+    return std::vector<std::string>{es.text(g.summaryValueRow + analysis - 1, c),
+                                    es.text(g.summaryUncertRow + analysis - 1, c),
+                                    es.text(g.summaryLODRow + analysis - 1, c)};
+  };
+  const std::vector<Case> cases = {
+      {"SameRawFileUnderTwoNamesStops", {}, copyFile(5, 6), "answer No\n", 1,
+       {"hold identical readings", "LA25005 (", "LA25006 (", "LA25006.csv"}},
+      {"SameRawFileUnderTwoNamesGoesOnWhenTold", {}, copyFile(5, 6), "answer Yes\n", -1,
+       {"hold identical readings"},
+       [](DamagedInput& t) {
+         EXPECT_NE(t.notesOfReport().find("Identical readings: the analyses LA25005 and LA25006"), std::string::npos);
+         EXPECT_NE(run().ExcelBook->sheet("Information")->text(frame::analysisRow(6), frame::analysis_columns::kComment)
+                       .find("Identical readings with LA25005"),
+                   std::string::npos);
+       },
+       {},
+       6},
+      {"TwoIdenticalStandardsStop", {}, copyFile(1, 2), "answer No\n", 1, {"hold identical readings", "LA25001 (", "LA25002 ("}},
+      {"ChannelDeadInOneUnknown", [](DamagedInput&, samplegen::Options& o) {
+         o.deadChannel = "Sr88";
+         o.deadChannelAnalysis = 5;
+       },
+       {}, "answer OK\n", -1, {"Sr88: no signal in LA25005", "a dead channel"},
+       [&](DamagedInput&) {
+         EXPECT_EQ(summaryText(5, "Sr", "88"), std::vector<std::string>(3, frame::kNoSignalMark));
+         EXPECT_EQ(run().ExcelBook->sheet("Report")->text(4 + 5, channelColumn("Sr", "88")), frame::kNoSignalMark);
+       },
+       {"Sr88"}},
+      {"ChannelNegativeInOneFile", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         rewriteChannel(t.dataFile(o, 5), "Ba137", [](int, double v) { return -v; });
+       },
+       "answer OK\n", -1, {"LA25005.csv, Ba137: ", "of the readings are negative", "its signal reads -"},
+       [&](DamagedInput&) {
+         const std::vector<std::string> marked = summaryText(5, "Ba", "137");
+         EXPECT_EQ(marked[0], frame::kBelowDetectionMark);
+         EXPECT_EQ(marked[1], frame::kBelowDetectionMark);
+         EXPECT_EQ(run().ExcelBook->sheet("Report")->text(4 + 5, channelColumn("Ba", "137")), frame::kBelowDetectionMark);
+       },
+       {"Ba137"}},
+      {"EveryFifthReadingNegative", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         rewriteChannel(t.dataFile(o, 5), "Sr88", [](int k, double v) { return k % 5 == 4 ? -5000.0 : v; });
+       },
+       "answer OK\n", -1, {"LA25005.csv, Sr88: 20 % of the readings are negative", "its background reads -"},
+       [](DamagedInput& t) {
+         EXPECT_NE(t.notesOfReport().find("LA25005.csv, Sr88: 20 %"), std::string::npos) << t.notesOfReport();
+         EXPECT_NE(run().ExcelBook->sheet("Information")->text(frame::analysisRow(5), frame::analysis_columns::kComment)
+                       .find("Negative count rates: Sr88"),
+                   std::string::npos);
+       },
+       {"Sr88"}},
+      {"LabelTheTablesDoNotKnowStops", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Ba137", {}, "Qq137");
+       },
+       "answer No\n", 1, {"LA25001.csv names a channel \"Qq137\"", "cannot read as an element symbol"}},
+      {"LabelTheTablesDoNotKnowLeftOutWhenTold", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Ba137", {}, "Qq137");
+       },
+       "answer Yes\n", -1, {"\"Qq137\""},
+       [](DamagedInput& t) {
+         EXPECT_EQ(channelColumn("Qq", "137"), 0);
+         EXPECT_EQ(channelColumn("Ba", "137"), 0);
+         EXPECT_NE(t.notesOfReport().find("Left out of the run: the channel \"Qq137\""), std::string::npos);
+       },
+       {"Ba137"}},
+      {"ReadingsWithDecimalCommas", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         std::string text = readAll(t.dataFile(o, 3)), out;
+         bool readings = false;
+         for (std::size_t k = 0; k < text.size(); ++k) {
+           if (k == 0 || text[k - 1] == '\n') readings = std::isdigit(static_cast<unsigned char>(text[k])) != 0;
+           out += !readings ? text[k] : text[k] == ',' ? ';' : text[k] == '.' ? ',' : text[k];
+         }
+         writeFile(t.dataFile(o, 3), out);
+       },
+       "answer OK\n", 1, {"LA25003.csv writes its readings with decimal commas", "line 5:"}},
+      {"PrefixBeyondTheRowsRead", {},
+       [](DamagedInput&, const samplegen::Options& o) {
+         // The list's analyses moved 6000 rows down.
+         sheet::Application app;
+         sheet::Workbook& wb = sheet::openWorkbook(app, (o.outDir / "LA25_List.xlsx").string());
+         sheet::Sheet& list = wb.sheetAt(0);
+         const sheet::CellRect used = list.usedRange();
+         for (int r = used.row2; r >= 1; --r)
+           for (int c = 1; c <= used.col2; ++c) {
+             list.setValue(r + 6000, c, list.value(r, c));
+             list.setValue(r, c, sheet::Value());
+           }
+         sheet::saveWorkbook(wb, (o.outDir / "LA25_List.xlsx").string());
+       },
+       "answer OK\n", 1, {"(prefix of the datafile name) was not found", "first 5000 rows", "down to row 60"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(raw_);
+    auto o = base;
+    if (c.before) c.before(*this, o);
+    samplegen::generateBatch(o);
+    if (c.damage) c.damage(*this, o);
+    // The signal window of the run before is no window of this one.
+    signalwindow::ChooseIntegral().hide();
+    EXPECT_EQ(laserRun(c.answers), c.code) << said();
+    expectSaid(c.says);
+    if (c.code == -1) {
+      if (c.check) c.check(*this);
+      expectCleanContents(clean, contentsByChannel(5), c.moved, 2e-3, c.movedAnalysis ? 4 + c.movedAnalysis : 0);
+    }
+    restartProgram();
   }
 }
 
