@@ -146,6 +146,7 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file) {
   for (int r = 4; r <= N + 3; ++r) {
     int negative = 0, values = 0;
     std::string negativeCounts;
+    int negativeCountChannels = 0;
     for (int c = 5; c <= K + 4; ++c) {
       const sheet::Value v = calc.value(r, c);
       if (!v.isNumber()) continue;
@@ -153,7 +154,7 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file) {
       negative += v.number() < 0;
       if (!counts) continue;
       const sheet::Value n = calc.value(r, c + K + 2);
-      if (n.isNumber() && n.number() < 0)
+      if (n.isNumber() && n.number() < 0 && ++negativeCountChannels <= 5)
         negativeCounts += (negativeCounts.empty() ? "" : ", ") + channel(c) + " " + readingText(n.number()) + " cps";
       else if (n.isNumber() && n.number() == 0 && v.number() <= 0)
         frame::channelMarks().push_back({r - 3, c, frame::ChannelMark::Kind::NoSignal, 0});
@@ -167,6 +168,8 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file) {
         if (const sheet::Value v = calc.value(r, c); v.isNumber() && v.number() < 0 && !frame::channelMark(r - 3, c))
           frame::channelMarks().push_back({r - 3, c, frame::ChannelMark::Kind::BelowDetection});
     }
+    if (negativeCountChannels > 5)
+      negativeCounts += " and " + std::to_string(negativeCountChannels - 5) + " more channels";
     if (!negativeCounts.empty())
       lines.push_back(std::string(file) + ", " + who(r) + ": negative count rates (a count rate is never negative): " +
                       negativeCounts);

@@ -268,6 +268,8 @@ void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
 // kBelowDetectionMark (content and uncertainty) while its net signal is 0,
 // the formula kept for when it rises. Only the marked cells change.
 void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
+  // Without an element reference material nothing is calibrated: no content to mark.
+  if (run().EleStdNum <= 1) return;
   const auto& uncalibrated = calibration::uncalibratedChannels();
   for (const frame::ChannelMark& m : frame::channelMarks()) {
     if (m.analysis < 1 || m.analysis > g.N || m.column < 5 || m.column > g.lastChannelCol()) continue;

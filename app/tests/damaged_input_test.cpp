@@ -713,12 +713,13 @@ void rewriteChannel(const fs::path& file, const std::string& label, const std::f
 // row and channel label (symbol and mass of "Calculation", whose columns the
 // result sheets keep), so that a run with a channel fewer compares with the clean one.
 using ByChannel = std::map<std::pair<int, std::string>, double>;
-ByChannel contentsByChannel(int first) {
+ByChannel contentsByChannel(int first, int last = 0) {
   ByChannel out;
   sheet::Sheet& report = *run().ExcelBook->sheet("Report");
   sheet::Sheet& calc = *run().ExcelBook->sheet("Calculation");
+  if (last == 0) last = first + run().AnalysisNum - 1;
   for (int c = 5; c <= run().IsotopeNum + 4; ++c)
-    for (int r = first; r < first + run().AnalysisNum; ++r)
+    for (int r = first; r <= last; ++r)
       if (const sheet::Value v = report.value(r, c); v.isNumber()) out[{r, calc.text(1, c) + calc.text(2, c)}] = v.number();
   return out;
 }
@@ -882,6 +883,182 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
     }
     restartProgram();
   }
+}
+
+// The row of "Report" of a solution run that shows analysis a (its number in column A).
+int solutionReportRow(int analysis) {
+  sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+  for (int r = 4; r <= report.usedRange().row2; ++r)
+    if (const sheet::Value v = report.value(r, 1); v.isNumber() && v.number() == analysis) return r;
+  return 0;
+}
+
+// Edits the generated Agilent export: `edit(sheet, row of analysis a)`.
+std::function<void(const fs::path&)> editExport(const std::function<void(sheet::Sheet&)>& edit) {
+  return [edit](const fs::path& p) {
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, p.string());
+    edit(wb.sheetAt(0));
+    sheet::saveWorkbook(wb, p.string());
+  };
+}
+// The row of analysis a in the generated Agilent export, and the CPS and
+// concentration columns of a channel (its label in row 1, "88  Sr").
+int exportRow(int analysis) { return analysis + 4; }
+int exportColumn(sheet::Sheet& s, const std::string& label, const char* kind) {
+  const int last = s.usedRange().col2;
+  for (int c = 1; c <= last; ++c)
+    if (s.text(1, c).rfind(label, 0) == 0)
+      for (int k = c; k <= std::min(last, c + 3); ++k)
+        if (s.text(2, k).rfind(kind, 0) == 0) return k;
+  return 0;
+}
+
+TEST_F(DamagedInput, SolutionExportsTheRunCannotSupportAreNamedOrMarked) {
+  const auto base = solutionOptions();
+  ASSERT_EQ(solutionRun(base, {}, ""), -1) << said();
+  // The rows of the analyses and the reference values, down to the first empty one.
+  int rows = 4;
+  while (!run().ExcelBook->sheet("Report")->text(rows + 1, 2).empty()) ++rows;
+  const ByChannel clean = contentsByChannel(4, rows);
+  std::map<int, int> cleanRowOf;  // analysis -> row of "Report"
+  for (int a = 1; a <= run().AnalysisNum; ++a) cleanRowOf[a] = solutionReportRow(a);
+  restartProgram();
+  fs::remove_all(raw_);
+  fs::create_directories(raw_);
+  // Analysis 6 is the unknown HK12; 7 and 8 HK17 and TB03.
+  const auto copyAnalysis = editExport([](sheet::Sheet& s) {
+    for (int c = 9; c <= s.usedRange().col2; ++c) s.setValue(exportRow(8), c, s.value(exportRow(7), c));
+  });
+  const auto qqLabel = editExport([](sheet::Sheet& s) {
+    for (int c = 1; c <= s.usedRange().col2; ++c)
+      if (s.text(1, c).rfind("137  Ba", 0) == 0) s.setValue(1, c, sheet::Value("137  Qq  [ No Gas ] "));
+  });
+  struct Case {
+    const char* name;
+    samplegen::SolutionMake make;
+    std::function<void(const fs::path&)> damage;
+    std::string answers;
+    int code;
+    std::vector<std::string> says;
+    std::vector<std::string> moved = {};  // channels whose contents the damage moves
+    int movedAnalysis = 0;
+    std::function<void(DamagedInput&)> check = {};
+  };
+  const std::vector<Case> cases = {
+      {"IdenticalAnalysesStop", samplegen::SolutionMake::Agilent, copyAnalysis, "answer No\n", 1,
+       {"hold identical readings", "analysis 7 (S2501007.d / HK17) and analysis 8 (S2501008.d / TB03)"}},
+      {"IdenticalAnalysesGoOnWhenTold", samplegen::SolutionMake::Agilent, copyAnalysis, "answer Yes\n", -1,
+       {"hold identical readings"}, {}, 8,
+       [](DamagedInput& t) {
+         EXPECT_NE(t.notesOfReport().find("Identical readings: analysis 7 (S2501007.d / HK17) and analysis 8"),
+                   std::string::npos);
+       }},
+      {"LabelTheTablesDoNotKnowStops", samplegen::SolutionMake::Agilent, qqLabel, "answer No\n", 1,
+       {"S2501_agilent.xlsx names a channel \"137  Qq\"", "cannot read as an element symbol"}},
+      {"LabelTheTablesDoNotKnowLeftOutWhenTold", samplegen::SolutionMake::Agilent, qqLabel, "answer Yes\n", -1,
+       {"\"137  Qq\""}, {"Ba137"}, 0,
+       [](DamagedInput& t) {
+         EXPECT_EQ(channelColumn("Qq", "137"), 0);
+         EXPECT_NE(t.notesOfReport().find("Left out of the run: the channel \"137  Qq\""), std::string::npos);
+       }},
+      {"NegatedAnalysis", samplegen::SolutionMake::Agilent,
+       editExport([](sheet::Sheet& s) {
+         for (int c = 9; c <= s.usedRange().col2; ++c)
+           if (const sheet::Value v = s.value(exportRow(6), c);
+               v.isNumber() && (s.text(2, c) == "CPS" || s.text(2, c).rfind("Conc.", 0) == 0))
+             s.setValue(exportRow(6), c, sheet::Value(-v.number()));
+       }),
+       "answer OK\n", -1,
+       {"analysis 6 (S2501006.d / HK12): 39 of its 39 channels read a negative concentration",
+        "analysis 6 (S2501006.d / HK12): negative count rates", "7  Li -"},
+       {}, 6,
+       [](DamagedInput&) {
+         // No content of the analysis is a number: each reads below detection.
+         sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+         const int row = solutionReportRow(6);
+         ASSERT_GT(row, 0);
+         int marked = 0;
+         for (int c = 5; c <= run().IsotopeNum + 4; ++c) {
+           EXPECT_FALSE(report.value(row, c).isNumber() && report.value(row, c).number() < 0) << "column " << c;
+           marked += report.text(row, c) == frame::kBelowDetectionMark;
+         }
+         EXPECT_GE(marked, 39);
+       }},
+      {"ChannelWithoutACount", samplegen::SolutionMake::Agilent,
+       editExport([](sheet::Sheet& s) {
+         s.setValue(exportRow(6), exportColumn(s, "88  Sr", "CPS"), sheet::Value(0.0));
+         s.setValue(exportRow(6), exportColumn(s, "88  Sr", "Conc."), sheet::Value(0.0));
+       }),
+       "", -1, {}, {}, 0,
+       [](DamagedInput&) {
+         EXPECT_EQ(run().ExcelBook->sheet("Report")->text(solutionReportRow(6), channelColumn("Sr", "88")),
+                   frame::kNoSignalMark);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(solutionRun(solutionOptions(c.make), c.damage, c.answers), c.code) << said();
+    expectSaid(c.says);
+    if (c.code == -1) {
+      if (c.check) c.check(*this);
+      // The clean numbers, by row of each analysis: the damaged analysis and
+      // channels aside (Sr of analysis 6 where it has no count).
+      const ByChannel damaged = contentsByChannel(4, rows);
+      int compared = 0;
+      for (const auto& [at, v] : clean) {
+        if (std::find(c.moved.begin(), c.moved.end(), at.second) != c.moved.end()) continue;
+        if (c.movedAnalysis && at.first == cleanRowOf[c.movedAnalysis]) continue;
+        if (std::string(c.name) == "ChannelWithoutACount" && at.first == cleanRowOf[6] && at.second == "Sr88") continue;
+        const auto it = damaged.find(at);
+        if (it == damaged.end()) {
+          ADD_FAILURE() << "row " << at.first << ", " << at.second << " lost its number " << v;
+          continue;
+        }
+        EXPECT_NEAR(it->second, v, std::abs(v) * 1e-9) << "row " << at.first << ", " << at.second;
+        ++compared;
+      }
+      EXPECT_GT(compared, 100);
+    }
+    restartProgram();
+    fs::remove_all(raw_);
+    fs::create_directories(raw_);
+  }
+}
+
+// An empty value cell of a text export is an empty value, not a line cut short:
+// the run goes on, the content of that channel empty, every other the clean run's.
+TEST_F(DamagedInput, EmptyValueCellOfAThermoExportIsAnEmptyValue) {
+  const auto o = solutionOptions(samplegen::SolutionMake::ThermoXSeriesII);
+  const Numbers clean = cleanSolutionRun(o);
+  std::string channel;
+  ASSERT_EQ(solutionRun(o,
+                        [&](const fs::path& p) {
+                          // The fifth value of a line of values in the second half of the export.
+                          std::string text = readAll(p);
+                          const std::size_t row = text.find("Conc. mean", text.size() / 2);
+                          std::size_t at = row;
+                          for (int k = 0; k < 6; ++k) at = text.find('\t', at) + 1;
+                          text.erase(at, text.find('\t', at) - at);
+                          writeFile(p, text);
+                        },
+                        ""),
+            -1)
+      << said();
+  const Numbers damaged = numbersOf("Report");
+  int emptied = 0;
+  for (const auto& [at, v] : clean)
+    if (!damaged.count(at) && at.first >= 4 && at.first < 40) {
+      ++emptied;
+      const sheet::Value v = run().ExcelBook->sheet("Report")->value(at.first, at.second);
+      EXPECT_TRUE(v.isEmpty() || (v.isText() && v.text().empty()))
+          << "row " << at.first << ", column " << at.second << ": " << run().ExcelBook->sheet("Report")->text(at.first, at.second);
+    }
+  EXPECT_EQ(emptied, 1);
+  int same = 0;
+  for (const auto& [at, v] : clean)
+    if (damaged.count(at) && at.first >= 4 && at.first < 40) same += damaged.at(at) == v;
+  EXPECT_GT(same, 300);
 }
 
 }  // namespace
