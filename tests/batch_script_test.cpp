@@ -307,6 +307,94 @@ TEST_F(BatchScript, RawFileWithoutReadingsStopsTheRunNamed) {
   EXPECT_EQ(result(), fs::path()) << said();
 }
 
+// A generated batch in which one unknown's internal standard (Ca43) reads its
+// gas blank through the ablation and one calibrant (NIST-612, analysis 7)
+// holds twice its table's Fe: both named, the unknown's contents read "No
+// internal-standard signal" in "Report"; the same batch undamaged names neither.
+TEST_F(BatchScript, InternalStandardWithoutSignalAndACalibrantOffTheirValuesAreNamed) {
+  const auto runWith = [&](const std::string& sub, samplegen::Options o) {
+    o.analyses = 30;
+    const samplegen::Batch b = generate(sub, o);
+    std::size_t ca = 0;
+    while (ca < b.channels.size() && b.channels[ca].label() != "Ca43") ++ca;
+    std::ofstream csv(dir_ / (sub + ".csv"));
+    for (const auto& a : b.analyses)
+      if (a.role == "Unknown") csv << a.name << "," << a.content[ca] / 10000 << "\n";
+    csv.close();
+    return batch(shellQuoted((dir_ / sub).string()) + " --prefix LA25 --is Ca43 --is-contents " +
+                 shellQuoted((dir_ / (sub + ".csv")).string()) + " --qc BCR-2G");
+  };
+  samplegen::Options damaged;
+  damaged.flatChannel = "Ca43";
+  damaged.flatChannelAnalysis = 5;
+  damaged.offElement = "Fe";
+  damaged.offAnalysis = 7;
+  damaged.offFactor = 2;
+  ASSERT_EQ(runWith("damaged", damaged), 0) << said();
+  EXPECT_NE(err_.find("LA25005 (HK17): the internal-standard channel Ca43 reads"), std::string::npos) << said();
+  EXPECT_NE(err_.find("not above its detection limit"), std::string::npos) << said();
+  EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(calibrant\), Fe: [0-9.]+ / 51 µg/g = 1\.[89][0-9]*)")))
+      << said();
+  {
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    EXPECT_EQ(wb.sheet("Report")->text(4 + 5, 5), "No internal-standard signal");
+    EXPECT_EQ(wb.sheet("Report")->text(4 + 5, 4), "No internal-standard signal");
+  }
+  ASSERT_EQ(runWith("clean", {}), 0) << said();
+  EXPECT_EQ(err_.find("internal-standard"), std::string::npos) << said();
+  EXPECT_EQ(err_.find("more than 20 %"), std::string::npos) << said();
+  EXPECT_EQ(err_.find("beyond the whole sample"), std::string::npos) << said();
+  EXPECT_EQ(err_.find("could be wrong"), std::string::npos) << said();
+}
+
+// Two runs of one batch started together: each saves a result of its own
+// under a name of its own, and says which.
+TEST_F(BatchScript, TwoRunsOfOneBatchStartedTogetherSaveTwoResults) {
+  samplegen::Options o;
+  o.analyses = 12;
+  generate("batch", o);
+  const std::string run = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && BUILD_DIR=" +
+                          shellQuoted((dir_ / "build").string()) + " timeout 600 bash scripts/batch.sh " +
+                          shellQuoted((dir_ / "batch").string()) + " --prefix LA25 --qc BCR-2G";
+  const auto redirect = [&](int k) {
+    return " >" + shellQuoted((dir_ / ("out" + std::to_string(k) + ".txt")).string()) + " 2>&1 </dev/null";
+  };
+  ASSERT_EQ(std::system(("(" + run + redirect(1) + ") & (" + run + redirect(2) + ") & wait").c_str()), 0);
+  std::vector<std::string> results;
+  for (int k = 1; k <= 2; ++k) {
+    const std::string said = readAll(dir_ / ("out" + std::to_string(k) + ".txt"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(said, m, std::regex("batch: the result is ([^\n]+)"))) << said;
+    results.push_back(m[1]);
+    EXPECT_TRUE(fs::is_regular_file(results.back())) << said;
+  }
+  EXPECT_NE(results[0], results[1]);
+  std::vector<fs::path> saved;
+  for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
+    if (e.path().extension() == ".xlsx") saved.push_back(e.path());
+  EXPECT_EQ(saved.size(), 2u);
+}
+
+// The raw file of one analysis copied under the next one's name: the route
+// stops, naming both, unless told to go on.
+TEST_F(BatchScript, IdenticalReadingsStopTheRunUnlessToldToGoOn) {
+  samplegen::Options o;
+  o.analyses = 8;
+  const samplegen::Batch b = generate("batch", o);
+  samplegen::Options written = o;
+  written.outDir = dir_ / "batch";
+  fs::copy_file(samplegen::dataFilePath(written, b.analyses[4].name), samplegen::dataFilePath(written, b.analyses[5].name),
+                fs::copy_options::overwrite_existing);
+  const std::string folder = shellQuoted((dir_ / "batch").string());
+  EXPECT_EQ(batch(folder + " --prefix LA25"), 2) << said();
+  EXPECT_NE(err_.find("hold identical readings"), std::string::npos) << said();
+  EXPECT_NE(err_.find("LA25005 ("), std::string::npos) << said();
+  EXPECT_EQ(result(), fs::path()) << said();
+  EXPECT_EQ(batch(folder + " --prefix LA25 --same-readings go-on"), 0) << said();
+  EXPECT_TRUE(fs::is_regular_file(result())) << said();
+}
+
 // Wrong options name the option and the valid names; --help prints the usage.
 TEST_F(BatchScript, WrongOptionsAreNamedWithTheValidNames) {
   EXPECT_EQ(batch("--help"), 0);
@@ -329,6 +417,8 @@ TEST_F(BatchScript, WrongOptionsAreNamedWithTheValidNames) {
       {"--prefix LA25 --is Ca43 --normalise Si29", {"exclude each other"}},
       {"--prefix LA25 --is Ca43 --is-content 140", {"--is-content 140"}},
       {"--prefix LA25 --list LA25_Lists.xlsx", {"LA25_Lists.xlsx", "--list"}},
+      {"--prefix LA25 --same-readings maybe", {"--same-readings is go-on or stop"}},
+      {"--prefix LA25 --unknown-channels go-on", {"--unknown-channels is leave-out or stop"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
