@@ -106,17 +106,37 @@ void checkInternalStandard(Sheet& calc, long long n) {
 
 // The QC factors of a QC row outside 0.5 to 2 (the elements the "QCErr" check
 // of column D finds), with the QC's value and the first QC's, as "Sr88
-// (factor 0.17: 4.1E+04 where the first QC reads 7000)".
+// (factor 0.17: 4.1E+04 where the first QC reads 7000)". With `noiseRows`
+// (laser runs: the block-2 rows, background 1 sigma, of the QC and of the
+// first QC), a channel whose signal stands below its detection limit (three
+// times that sigma) in either QC is left aside: its factor is counting noise,
+// no drift.
+struct NoiseRows {
+  std::int32_t own = 0, first = 0;
+};
 std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Row, std::int32_t firstQCRow,
-                            std::int32_t lastCol) {
+                            std::int32_t lastCol, std::optional<NoiseRows> noiseRows = std::nullopt) {
   std::string out;
   for (std::int32_t c = 5; c <= lastCol; ++c) {
     const Variant f = calc.value(row, c);
-    if (!f.isNumber() || (f.number() >= 0.5 && f.number() <= 2)) continue;
+    if (!f.isNumber()) {
+      // No factor at all (the QC's or the first QC's value is no number).
+      if (!f.isEmpty())
+        out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (no factor: " + calc.text(row, c) + ")";
+      continue;
+    }
+    if (f.number() > 0.5 && f.number() < 2) continue;
+    const Variant own = calc.value(block0Row, c), first = calc.value(firstQCRow, c);
+    if (noiseRows) {
+      const auto detected = [&](const Variant& signal, std::int32_t sigmaRow) {
+        const Variant sigma = calc.value(sigmaRow, c);
+        return signal.isNumber() && sigma.isNumber() && signal.number() > 3 * sigma.number();
+      };
+      if (!detected(own, noiseRows->own) || !detected(first, noiseRows->first)) continue;
+    }
     char buf[32], rates[96];
     std::snprintf(buf, sizeof buf, "%.3G", f.number());
     rates[0] = '\0';
-    const Variant own = calc.value(block0Row, c), first = calc.value(firstQCRow, c);
     if (own.isNumber() && first.isNumber())
       std::snprintf(rates, sizeof rates, ": %.4G where the first QC reads %.4G", own.number(), first.number());
     out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + rates + ")";
@@ -340,10 +360,24 @@ void CorrectTimeDrift() {
                                           static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
                       MsgStyle::OKWarning, rs.MsgTitle);
           calc.setVisibility(sheet::Visibility::Visible);
+        } else if (rs.ProDataType != "LaserElementContent") {
+          // Named where a channel whose signal both QCs detect moved beyond 0.5 to 2.
+          const std::string name = variantText(calc.value(static_cast<std::int32_t>(e.listRow), 2));
+          const std::string details =
+              qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow), static_cast<std::int32_t>(e.block0Row),
+                              firstQCRow, lastCol,
+                              contentRun ? std::optional<NoiseRows>(NoiseRows{
+                                               static_cast<std::int32_t>(e.block0Row + 2 * g.BO),
+                                               static_cast<std::int32_t>(qc[1].block0Row + 2 * g.BO)})
+                                         : std::nullopt);
+          if (!details.empty())
+            showMessage("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
+                            name + " later." + details,
+                        MsgStyle::OKWarning, rs.MsgTitle);
         }
-        // A laser QC is named once its contents stand (when the results are
-        // saved), with every element beyond its reference value: the drift
-        // correction takes a QC whose count rates moved within the session.
+        // The QC of an element-content run is named once its contents stand
+        // (when the results are saved), with every element beyond its
+        // reference value: the drift correction takes count rates that moved.
       }
     }
     setAsideOutlyingQCs(calc, qc, m, outliers, firstQCRow, lastCol, solution);

@@ -507,7 +507,9 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
           h *= 1099511628211ull;
         }
       }
-    out.readingsFingerprint = kept.empty() ? 0 : h;
+    // Only readings enough to tell two measurements apart: a few readings of
+    // low count rates may agree by chance.
+    out.readingsFingerprint = kept.size() < kFingerprintReadings ? 0 : h;
     for (std::size_t i = 0; i < kept.size(); ++i) {
       double sum = 0;
       for (std::size_t c = 1; c <= n; ++c)

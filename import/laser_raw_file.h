@@ -34,6 +34,8 @@ struct RawLineNote {
 
 // The sheet row of a raw file's first line: the import places the file from D25.
 inline constexpr int kRawFileFirstRow = 25;
+// The readings a file needs before its readings tell it from another's.
+inline constexpr std::size_t kFingerprintReadings = 20;
 
 struct LaserRawFile {
   // The lines as the import places them, a column per field from row
@@ -49,8 +51,9 @@ struct LaserRawFile {
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
   int readings = 0;                 // readings placed
-  // A fingerprint of every value of the readings placed (0: none): two files
-  // of two analyses with the same fingerprint hold the same readings.
+  // A fingerprint of every value of the readings placed (0: none, or fewer
+  // than kFingerprintReadings): two files of two analyses with the same
+  // fingerprint hold the same readings.
   std::uint64_t readingsFingerprint = 0;
   // The summed count rate of every channel over the first five readings (the
   // gas blank), over the last three, and the highest over any three in a row:

@@ -26,13 +26,10 @@ TEST_F(GlassSpotSession, ZirconsGetTheirOwnIntegrationLengthAndAges) {
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso 91500\n"
-                   // The glass spots after the first are the element QC: integrated over the
-                   // zircons' length, past their few seconds of ablation, they come out wrong,
-                   // and the run says so.
-                   "answer OK \"Some elements of QC (LA25002) could be wrong! Please check the integration "
-                   "interval of LA25002 later.\"\n"
-                   "answer OK \"Some elements of QC (LA25003) could be wrong! Please check the integration "
-                   "interval of LA25003 later.\"\n"
+                   // The glass spots after the first are the element QC: their count rates
+                   // stay within 0.5 to 2 of the first's wherever they show a signal, so
+                   // the drift correction names none of them (a channel at its background
+                   // gives factors of counting noise).
                    "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
                    "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
                    "columns stay empty.\"\n"

@@ -172,18 +172,36 @@ TEST(CorrectTimeDrift, FewerThanTwoQCs) {
   EXPECT_TRUE(endsProgram([] { CorrectTimeDrift(); }));
 }
 
-TEST(CorrectTimeDrift, QCOutsideHalfToTwiceWarns) {
+// A QC whose factors leave 0.5 to 2 is marked in its check cell. In an
+// element-content run it is named once its contents stand (when the results
+// are saved), only where they miss their reference values: the drift
+// correction takes count rates that moved. A U-Pb run names it now, with the
+// elements, their count rates and the first QC's.
+TEST(CorrectTimeDrift, QCOutsideHalfToTwiceIsMarkedNotAsked) {
   Batch b = driftBatch(8, {1, 4, 8});
   b.analyses[3].cps[1] *= 0.4;  // QC at analysis 4: factor of Fe above 2
   b.analyses[7].cps[2] = b.analyses[0].cps[2] / 2;  // QC at analysis 8: factor of Sr exactly 2
   buildBatch(b);
   CorrectTimeDrift();
+  EXPECT_TRUE(shown().empty());
+  const int list = static_cast<int>(variantNumber(run().CalcQCListRow));
+  EXPECT_EQ(sheetNamed("Calculation").text(list, 4), "1");
+  EXPECT_EQ(sheetNamed("Calculation").text(list + 1, 4), "QCErr");
+  EXPECT_EQ(sheetNamed("Calculation").text(list + 2, 4), "QCErr");
+
+  b.proDataType = "LaserIsotopeAge";
+  buildBatch(b);
+  isotopeRatioCalibrationHook() = [](int, const Variant&) {};
+  CorrectTimeDrift();
+  isotopeRatioCalibrationHook() = nullptr;
   ASSERT_EQ(shown().size(), 2u);
-  EXPECT_EQ(shown()[0].prompt,
-            "Some elements of QC (A4) could be wrong! Please check the integration interval of A4 later.");
-  EXPECT_EQ(shown()[0].style, MsgStyle::OKWarning);
-  EXPECT_EQ(shown()[1].prompt,
-            "Some elements of QC (A8) could be wrong! Please check the integration interval of A8 later.");
+  EXPECT_EQ(shown()[0].prompt.rfind("Some elements of QC (A4) could be wrong! Please check the integration interval "
+                                    "of A4 later. Elements outside 0.5 to 2 of the first QC: ",
+                                    0),
+            0u)
+      << shown()[0].prompt;
+  EXPECT_NE(shown()[0].prompt.find(" where the first QC reads "), std::string::npos) << shown()[0].prompt;
+  EXPECT_EQ(shown()[1].prompt.rfind("Some elements of QC (A8) could be wrong!", 0), 0u);
 }
 
 TEST(CorrectTimeDrift, MoreThanNinetyNineQCs) {

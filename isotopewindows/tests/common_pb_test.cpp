@@ -176,8 +176,8 @@ TEST_F(CommonPb, ElementReferenceMaterialIsLeftAlone) {
   o.glassSpots = 2;
   o.commonPbPercent = 5;
   batch_ = samplegen::generateBatch(o);
-  // (The drift step takes the glass spots for the element QC and notes the short second spot.)
-  ASSERT_EQ(runBatch("click PeltrixM.LaserIsoAge\n", "answer OK\nanswer OK \"" + kNo208Reference + "\"\n"), -1);
+  // (The drift step takes the glass spots for the element QC; their channels with a signal agree.)
+  ASSERT_EQ(runBatch("click PeltrixM.LaserIsoAge\n", "answer OK \"" + kNo208Reference + "\"\n"), -1);
   ASSERT_EQ(batch_.analyses[0].sample, "NIST-610");
   ASSERT_EQ(select(1), -1);
   ASSERT_EQ(openWindow(), -1);

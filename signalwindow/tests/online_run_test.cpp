@@ -36,10 +36,6 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
   const std::string online = "answer Yes \"Please ensure that you have made a complete analysis list!\"\n"
                              "menu WelcomeF MainFun > CalRawDataontime\n";
   choices.replace(0, choices.find('\n') + 1, online);
-  // The quality-control glasses not loaded yet are reported by the drift correction.
-  for (const auto& a : batch_.analyses)
-    if (a.sample == "BCR-2G" && a.name != batch_.analyses[0].name)
-      choices += "answer OK \"Some elements of QC (" + a.name + ") could be wrong! Please check the integration interval of " + a.name + " later.\"\n";
   ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
   ui::Window& w = signalwindow::ChooseIntegral();
   ASSERT_EQ(run().OnlineMode, 1);
