@@ -49,9 +49,12 @@ std::string rawFileOf(int i, sheet::Sheet* info) {
   return file;
 }
 
-// The count rate (cps) above which a channel counts plainly in an analysis:
-// no sample's silence there is counting noise.
+// The count rate (cps) above which a channel counts plainly in an analysis
+// (kCountingRate), and the batch's usual count rate in a channel above which
+// a silent analysis names its channel as likely dead (kDeadChannelRate: four
+// orders of magnitude above a count per reading).
 constexpr double kCountingRate = 100;
+constexpr double kDeadChannelRate = 1e4;
 
 struct Stats {
   int n = 0;
@@ -144,21 +147,21 @@ void CheckChannelsOfEachAnalysis() {
     return variantText(rs.IsotopeTable(c - asc::kFirstChannel + 1).label);
   };
   std::vector<std::string> lines;
-  // Dead channels: no signal where the batch's other analyses count plainly
-  // (their median count rate above kCountingRate), not an element one sample lacks.
+  // Dead channels: no signal where the batch's other analyses count strongly
+  // (their median count rate above kDeadChannelRate), hardly an element one sample lacks.
   for (const auto& [c, analyses] : silent) {
     std::vector<double>& others = levels[c];
     std::sort(others.begin(), others.end());
     bool ablatedAll = true;
     for (const int a : analyses) ablatedAll = ablatedAll && ablated[static_cast<std::size_t>(a)];
-    const bool dead = ablatedAll && !others.empty() && others[others.size() / 2] > kCountingRate;
+    const bool dead = ablatedAll && !others.empty() && others[others.size() / 2] > kDeadChannelRate;
     std::string names;
     for (std::size_t k = 0; k < analyses.size(); ++k)
       names += (k ? ", " : "") + detail::analysisName(analyses[k]);
     const std::string note = channel(c) + ": no signal in " + names +
                              " (every reading the same, the gas blank included" +
                              (dead ? ", where the batch's other analyses count " + rate(others[others.size() / 2]) +
-                                         " cps: a dead channel"
+                                         " cps: a dead detector channel, or an element the sample lacks"
                                    : "") +
                              "); " + (analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
                              frame::kNoSignalMark + "\".";

@@ -5,10 +5,10 @@
 //   gas blank included, has no signal: its content, uncertainty and detection
 //   limit read frame::kNoSignalMark (never 0 with an uncertainty of 0), and a standard
 //   so marked is left out of that channel's calibration; a note of the run
-//   names it. Where the batch's other analyses count plainly in that channel
-//   (their median above 100 cps), its detector was dead: one notice names the
-//   analyses (an element a mineral lacks, which the others barely show, is no
-//   such case).
+//   names it. Where the batch's other analyses count strongly in that channel
+//   (their median above 10^4 cps) its detector was likely dead: one notice
+//   names the analyses (an element a mineral lacks, which the others barely
+//   show, is no such case).
 // - A channel whose background or signal readings are negative beyond their
 //   counting noise (their mean below 0 by more than three standard errors) is
 //   named in one notice with its file and its share of negative readings, and

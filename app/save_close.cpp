@@ -411,19 +411,18 @@ bool CloseSession() {
         ui::msgBox(results::NoInternalStandardSignalNotice(withoutSignal), ui::MsgButtons::OK,
                    ui::MsgIcon::Exclamation, r.MsgTitle);
       std::vector<results::ReferenceDeviation> far;
-      std::vector<std::string> qcNotices;
+      std::string qcNotice;
       ui::ignoreFailure([&] {
         far = results::ReferenceDeviations(*wb);
         results::WriteReferenceDeviations(*wb, far);
         beyond = results::ContentsBeyondTheWhole(*wb);
         results::WriteContentsBeyondTheWhole(*wb, beyond);
-        qcNotices = results::QCAnalysisNotices(*wb);
+        qcNotice = results::QCNotice(*wb, far);
       });
       if (!beyond.empty())
         ui::msgBox(results::ContentsBeyondTheWholeNotice(beyond), ui::MsgButtons::OK, ui::MsgIcon::Exclamation,
                    r.MsgTitle);
-      for (const std::string& notice : qcNotices)
-        ui::msgBox(notice, ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+      if (!qcNotice.empty()) ui::msgBox(qcNotice, ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
       if (!far.empty())
         ui::msgBox(results::ReferenceDeviationNotice(far), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
     }

@@ -106,6 +106,20 @@ void CheckStandardsOfEachElement() {
       frame::addRunNote(note);
       continue;
     }
+    // Said in the message where the standard's reference content and the
+    // others' sensitivity imply a signal it cannot miss (a hundredth of the
+    // standards' usual one or more); kept as a note of the run either way.
+    std::vector<double> sortedRatios = ratios;
+    std::sort(sortedRatios.begin(), sortedRatios.end());
+    const double typical = sortedRatios[sortedRatios.size() / 2];
+    double usual = 0;
+    {
+      std::vector<double> signals;
+      for (const Point& p : points)
+        if (p.obtained > 0) signals.push_back(p.obtained);
+      std::sort(signals.begin(), signals.end());
+      usual = signals[signals.size() / 2];
+    }
     for (const auto& [s, mark] : marked) {
       out.push_back(s);
       const std::string note =
@@ -114,7 +128,8 @@ void CheckStandardsOfEachElement() {
                ? " reads " + numberText(mark->value) + " in every reading (its channel shows no signal)"
                : " shows no signal above its background") +
           " and is left out of the calibration of " + channel + ".";
-      lines.push_back(note);
+      const Variant given = cal.value(B1 + s, c);
+      if (given.isNumber() && given.number() * typical >= 0.01 * usual) lines.push_back(note);
       frame::addRunNote(note);
     }
     // A standard reading 0 where the others imply a signal it cannot miss (a

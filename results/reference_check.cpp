@@ -42,9 +42,8 @@ constexpr int kFirstReferenceRow = 2, kLastReferenceRow = 50;
 
 namespace {
 
-// The deviations of every material (the mean of its analyses), or of every
-// analysis of the QC material by itself (`qcAnalyses`).
-std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, bool qcAnalyses) {
+// The deviations of every material (the mean of its analyses).
+std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb) {
   RunState& rs = run();
   std::vector<ReferenceDeviation> out;
   if (rs.ProDataType != "LaserElementContent" || rs.DataKind != DataKind::Laser) return out;
@@ -84,18 +83,6 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, bool qcAnalyses)
     m->analyses.push_back(a);
   }
 
-  if (qcAnalyses) {
-    // Each analysis of the QC material a material of its own.
-    std::vector<Material> each;
-    for (const Material& m : materials)
-      if (m.qc)
-        for (const int a : m.analyses) {
-          each.push_back(m);
-          each.back().name = info->text(frame::analysisRow(a), ac::kSheetName);
-          each.back().analyses = {a};
-        }
-    materials = std::move(each);
-  }
   for (const Material& m : materials)
     for (int c = 5; c <= g.lastChannelCol(); ++c) {
       const sheet::Value given = rv->value(m.row, c);
@@ -129,23 +116,26 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, bool qcAnalyses)
 
 }  // namespace
 
-std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) { return deviations(wb, false); }
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) { return deviations(wb); }
 
-std::vector<std::string> QCAnalysisNotices(sheet::Workbook& wb) {
-  std::vector<std::string> out;
-  std::string current;
-  for (const ReferenceDeviation& d : deviations(wb, true)) {
-    if (d.material != current) {
-      current = d.material;
-      out.push_back("Some elements of QC (" + d.material + ") could be wrong! Please check the integration interval of " +
-                    d.material + " later.");
-    }
-    out.back() += (out.back().back() == '.' ? " " : "; ") + d.element + ": obtained " + shortNumber(d.found) +
-                  " µg/g, reference " + shortNumber(d.reference) + " µg/g (" + shortNumber(d.found / d.reference) +
-                  " times)";
+std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations) {
+  std::string details;
+  for (const ReferenceDeviation& d : deviations)
+    if (d.qc)
+      details += (details.empty() ? " " : "; ") + d.element + ": obtained " + shortNumber(d.found) + " µg/g" +
+                 (d.analyses > 1 ? " (mean of " + std::to_string(d.analyses) + " analyses)" : "") + ", reference " +
+                 shortNumber(d.reference) + " µg/g (" + shortNumber(d.found / d.reference) + " times)";
+  if (details.empty()) return {};
+  // The QC's analyses, by name.
+  std::string names;
+  if (sheet::Sheet* info = wb.sheet("Information")) {
+    const std::string qc = upper(variantText(run().QCElement.name));
+    for (int a = 1; a <= run().AnalysisNum; ++a)
+      if (upper(info->text(frame::analysisRow(a), ac::kSampleName)) == qc)
+        names += (names.empty() ? "" : ", ") + info->text(frame::analysisRow(a), ac::kSheetName);
   }
-  for (std::string& text : out) text += ".";
-  return out;
+  return "Some elements of QC (" + names + ") could be wrong! Please check the integration interval of " + names +
+         " later." + details + ".";
 }
 
 std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& deviations) {

@@ -35,12 +35,12 @@ struct ReferenceDeviation {
 // (ElementSummary's uncertainties). Empty for other runs.
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb);
 
-// Every analysis of the QC material by itself: for each analysis with an
-// element more than kReferenceTolerance from its reference value, the notice
-// "Some elements of QC (<analysis>) could be wrong! Please check the
-// integration interval of <analysis> later." followed by each such element with
-// its obtained and reference contents (µg/g). None for an analysis within it.
-std::vector<std::string> QCAnalysisNotices(sheet::Workbook& wb);
+// The notice of the QC material among the deviations: "Some elements of QC
+// (<its analyses>) could be wrong! Please check the integration interval of
+// <its analyses> later." followed by each element beyond kReferenceTolerance
+// with its obtained (the mean of the analyses) and reference contents (µg/g).
+// Empty while the QC lies within it.
+std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations);
 
 // The notice naming them (at most 30 lines, then how many more).
 std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& deviations);

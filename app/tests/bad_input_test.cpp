@@ -25,6 +25,10 @@
 namespace peltrix::testing {
 namespace {
 
+// The notices of a save that pass by their text: the reference materials of a
+// generated batch this short come out far from some of their values.
+const std::string kSaveNotices = "default OK \"from their reference values\"\ndefault OK \"could be wrong!\"\n";
+
 // What the result folder holds after the case.
 enum class Results {
   Untouched,    // the earlier result, byte for byte, and nothing else
@@ -130,7 +134,7 @@ class BadInputRun : public RunTest, public ::testing::WithParamInterface<Case> {
   int laserRunSaved(const std::string& answers = "") {
     const int code = laserRun();
     if (code != -1) return code;
-    return script("answer Yes \"Do you want to save the results? \"\n" + answers + "close ChooseIntegral\n");
+    return script("" + kSaveNotices + "answer Yes \"Do you want to save the results? \"\n" + answers + "close ChooseIntegral\n");
   }
 
   // A solution run of a generated export of `make`, damaged by `damage`, with
@@ -478,7 +482,7 @@ const std::vector<Case>& cases() {
          if (code != -1) return code;
          return t.script("check PeltrixM.prefile LA25LA25\ncheck PeltrixM.SampleType Silicate\n"
                          "set PeltrixM.prefile LA25\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n"
-                         "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+                         "" + kSaveNotices + "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
        },
        0, {"Letters of LA25LA25 (prefix of the datafile name) was not found"}, Results::Saved},
       // A raw file of the list that is not there: named, back to the window,
@@ -491,7 +495,7 @@ const std::vector<Case>& cases() {
          if (code != -1) return code;
          fs::rename(kept, t.dataFile(3));
          return t.script("click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
-                         "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+                         "" + kSaveNotices + "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
        },
        0, {"The raw file {raw}/LA25003.D/LA25003.csv does not exist.", "the analysis LA25003 of the analysis list LA25_List.xlsx"},
        Results::Saved},
@@ -505,7 +509,7 @@ const std::vector<Case>& cases() {
          }
          const int code = t.laserRun("set PeltrixM.RawdataFormat csv\n", "Thermo X2");
          if (code != -1) return code;
-         return t.script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+         return t.script("" + kSaveNotices + "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
        },
        0, {}, Results::Saved},
       // All analyses in one file named after the prefix: the typed format
@@ -646,7 +650,7 @@ const std::vector<Case>& cases() {
          for (const auto& m : ui::app().headless().shown())
            named += m.request.prompt.find("names no element for") != std::string::npos;
          if (named != 1) return 90 + named;
-         return t.script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
+         return t.script("" + kSaveNotices + "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
        },
        0, {"{program}/CommonParameters/MeaElementMass.csv names no element for 15 masses of this run: 133 (Cs133), "
            "137 (Ba137), 139 (La139)", "181 (Ta181)"},
@@ -745,7 +749,7 @@ const std::vector<Case>& cases() {
          t.write(t.program_ / "PersonalizedSetting" / "Setting.txt", (t.dir_ / "gone").string() + "\n/sol\n");
          t.write(t.dir_ / "run.ui", t.laserRunChoices() +
                                         "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
-                                        "answer Yes \"Do you want to save the results? \"\nanswer OK\nclose ChooseIntegral\n");
+                                        "" + kSaveNotices + "answer Yes \"Do you want to save the results? \"\nanswer OK\nclose ChooseIntegral\n");
          return runInstalled(t, "Peltrix", "--script " + (t.dir_ / "run.ui").string());
        },
        1, {"Peltrix: the results were not saved"}, Results::NoneSaved},
@@ -832,7 +836,7 @@ const std::vector<Case>& cases() {
              "click PeltrixM.OxideCor\nset PeltrixM.Dir1 \"" + t.raw_.string() + "\"\n"
              "answer OK \"Please confirm that the samples in " + file + " are correctly displayed by TIME! \"\n"
              "pick PeltrixM.File1 " + file + "\nclick PeltrixM.DataCalibration\nwait CaliFigure\n"
-             "answer Yes \"Do you want to save the results? \"\nanswer No\nclose CaliFigure\n");
+             "" + kSaveNotices + "answer Yes \"Do you want to save the results? \"\nanswer No\nclose CaliFigure\n");
          const bool kept = t.read(t.dir_ / "SOL" / "S2501_CalibratedData.xlsx") == kEarlier &&
                            isResultWorkbook(t.dir_ / "SOL" / "S2501_CalibratedData_2.xlsx") &&
                            filesIn(t.dir_ / "SOL").size() == 2;

@@ -275,7 +275,7 @@ TEST_F(DamagedInput, DeadChannelIsEmptyAndMarkedAndADeadCalibrantIsLeftOut) {
   const std::vector<Case> cases = {
       {"EveryAnalysis", 0, {"Sr88: no standard shows a signal", "cannot be calibrated"}, true},
       {"OneCalibrant", 1,
-       {"Sr88: no signal in LA25001", "a dead channel", "Sr88: NIST-610 (analysis LA25001) reads 0",
+       {"Sr88: no signal in LA25001", "a dead detector channel", "Sr88: NIST-610 (analysis LA25001) reads 0",
         "left out of the calibration of Sr88"},
        false},
   };
@@ -793,7 +793,7 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
          o.deadChannel = "Sr88";
          o.deadChannelAnalysis = 5;
        },
-       {}, "answer OK\n", -1, {"Sr88: no signal in LA25005", "a dead channel"},
+       {}, "answer OK\n", -1, {"Sr88: no signal in LA25005", "a dead detector channel"},
        [&](DamagedInput&) {
          EXPECT_EQ(summaryText(5, "Sr", "88"), std::vector<std::string>(3, frame::kNoSignalMark));
          EXPECT_EQ(run().ExcelBook->sheet("Report")->text(4 + 5, channelColumn("Sr", "88")), frame::kNoSignalMark);

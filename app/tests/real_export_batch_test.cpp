@@ -110,6 +110,9 @@ class RealExportBatch : public ::testing::TestWithParam<int> {
     }
     script += "answer No \"Do you want to change the CONTENTS of Internal Standard Element?\"\n"
               "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n"
+              // The glasses of a short batch come out far from some of their values (Fe of
+              // NIST-614, near its detection limit): named, and passed by their text.
+              "default OK \"from their reference values\"\ndefault OK \"could be wrong!\"\n"
               "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n";
     exitCode_ = runPeltrixScript(dir_, "run.ui", script);
     for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser")) result_ = e.path();

@@ -444,7 +444,7 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
                    "default OK \"BCR-2G (QC), Ca: \"\n"
                    // ... and its contents add up to more than the whole sample.
                    "default OK \"Contents beyond the whole sample\"\n"
-                   "default OK \"Some elements of QC (LA25003)\"\n"
+                   "default OK \"Some elements of QC (LA25003, \"\n"
                    "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n"),
             0);
   sheet::Application reader;
