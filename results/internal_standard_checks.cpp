@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "common/run_state.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
@@ -60,14 +61,18 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
     // The net signal of the internal standard (D2 of the analysis sheet), and
     // its background's 1 sigma relative to it (block 2 of "Calculation").
     const std::int32_t block2Row = 2 * g.BO + 3 + a;
-    const sheet::Value net = s->value(2, 4), sigma = calc->value(block2Row, 4 + k);
+    using frame::AnalysisCell;
+    const sheet::Value net =
+        s->value(frame::rowOf(AnalysisCell::InternalStdSignal), frame::colOf(AnalysisCell::InternalStdSignal));
+    const sheet::Value sigma = calc->value(block2Row, 4 + k);
     const bool above = net.isNumber() && net.number() > 0 && sigma.isNumber() && 3 * sigma.number() < 1;
     if (above) continue;
     // The mark stands while the signal stays where it is: the formulas read the
     // same cells, the internal standard chosen then.
     const std::string q = analysis::quotedSheet(name);
     const std::string b2 = fx("INDEX(Calculation!R{}C5:R{}C{},1,", block2Row, block2Row, g.n + 4) + indexRef + ")";
-    const std::string cond = "IF(ISNUMBER(" + q + "!R2C4),IF(" + q + "!R2C4>0,IF(ISNUMBER(" + b2 + "),3*" + b2 +
+    const std::string isNet = frame::quotedRef(q, AnalysisCell::InternalStdSignal);
+    const std::string cond = "IF(ISNUMBER(" + isNet + "),IF(" + isNet + ">0,IF(ISNUMBER(" + b2 + "),3*" + b2 +
                              ">=1,TRUE),TRUE),TRUE)";
     const std::string code = frame::r1c1(frame::CellId::NormalizationCode);
     const std::string factor = es->formula(factorRow, es_cols::kFactor);
