@@ -1,6 +1,7 @@
 #include "import/laser_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -168,7 +169,19 @@ fs::path laserDataFile(const fs::path& rawFolder, std::string_view name, std::st
   (void)fileInFolder(rawFolder, name);
   const std::string file = std::string(name) + std::string(ext);
   if (make == MakeKind::Agilent) return fileInFolder(fileInFolder(rawFolder, std::string(name) + ".D"), file);
-  return fileInFolder(rawFolder, file);
+  // Instruments write the extension in either case (Thermo's "…RN.FIN2"): where
+  // the file is not there as the format writes it, the other case is taken.
+  const fs::path asWritten = fileInFolder(rawFolder, file);
+  std::error_code ec;
+  if (!fs::exists(asWritten, ec)) {
+    std::string upper(ext), lower(ext);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& e : {upper, lower})
+      if (e != ext)
+        if (const fs::path other = fileInFolder(rawFolder, std::string(name) + e); fs::exists(other, ec)) return other;
+  }
+  return asWritten;
 }
 
 std::string acquisitionYear(const fs::path& file) {
@@ -470,6 +483,7 @@ void LoadAnalyses() {
 
   fs::path firstFile;
   RawFileChecks check;
+  std::vector<std::pair<int, std::string>> noData;  // analyses without data the run goes on without, and why
   RawFileLimits limits;
   limits.clockTimes = make == MakeKind::Neptune;
   if (!allInOne && make != MakeKind::Varian) {
@@ -501,7 +515,6 @@ void LoadAnalyses() {
     Sheet& s = book.addSheet(temp, 0);
 
     bool placeholder = false;
-    bool missing = false;  // the analysis' raw file is not there
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       // Not loaded yet: its status stays empty until "Load Data" brings it in.
@@ -523,8 +536,6 @@ void LoadAnalyses() {
       check.analysis.push_back(i);
       check.endsInSignal.push_back(false);
       check.rises.push_back(false);
-      std::error_code ec;
-      missing = !file.empty() && !fs::exists(file, ec);
       if (!file.empty())
         why = importRawFile(s, i, file, listed, rawFolder, make, check, [&] {
           return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
@@ -542,18 +553,14 @@ void LoadAnalyses() {
       // No data: nothing at D25 and F26, or not one reading in the first channel column.
       const bool empty = variantIsBlank(s.value(kRawFileFirstRow, frame::analysis_sheet_columns::kTime)) &&
                          variantIsBlank(s.value(kRawFileFirstRow + 1, frame::analysis_sheet_columns::kTime + 2));
-      if (missing) {
-        // No calculation goes on without an analysis of the list: the analyst
-        // corrects the list or adds the file, and starts the run again.
-        showMessage(why + " It is the raw file of the analysis " + name + " of the analysis list " +
-                        variantText(rs.SelectedFileName) +
-                        ". Please correct the analysis list or add the raw file, then start the run again.",
-                    MsgStyle::OKWarning, rs.MsgTitle);
-        withdrawRun();
-      }
       if (empty || readings == 0) {
+        // A raw file missing, unreadable or without readings: Yes goes on
+        // without the analysis, which keeps its row and its empty sheet,
+        // marked (its comment, which "Report" shows) and named once after the
+        // import; No gives the run up.
         const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
         if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) withdrawRun();
+        noData.emplace_back(i, why.empty() ? "its raw file holds no readings" : why);
       }
     }
 
@@ -567,6 +574,22 @@ void LoadAnalyses() {
 
     rs.TemplateSliceNum = readings;
     if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
+  }
+
+  // The analyses the run goes on without: each marked (its comment, which
+  // "Report" shows beside its row, a note of the run) and named once.
+  if (!noData.empty()) {
+    std::string text = "The run goes on without " + std::to_string(noData.size()) +
+                       (noData.size() == 1 ? " analysis" : " analyses") +
+                       " that hold no data; their rows are marked \"" + kNoDataComment +
+                       "\" in \"Report\" and hold no results:";
+    for (const auto& [i, why] : noData) {
+      const std::string name = variantText(rs.AnalysisTable(i).name);
+      if (info) frame::addAnalysisComment(*info, i, kNoDataComment);
+      frame::addRunNote(std::string(kNoDataComment) + ": " + name + " (" + why + ")");
+      text += "\n  " + name + ": " + why;
+    }
+    check.notes.push_back(text);
   }
 
   // Files without the closing line the batch's other files carry: marked on
