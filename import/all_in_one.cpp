@@ -202,20 +202,20 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     else setCell(temp2_, q, 1, Variant(sheet::ErrorCode::Value));
   }
 
-  const int lastRow = r + slices - 1;
+  // The block reaches to its last reading: the next block's head (its sample
+  // line, which the reading count of the file's layout takes in) stays out of
+  // it, where its text would stand among the readings.
+  int last = r + slices - 1;
+  while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
   if (timeColumn_) {
-    // Reading numbers, times and channels: the time column to D, the channels
-    // from E; the block reaches to its last reading (the next block's head
-    // stays out of it).
-    int last = lastRow;
-    while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
+    // Reading numbers, times and channels: the time column to D, the channels from E.
     ValueGrid block = sub(temp2_, 1, last, 2, n + 2);
     if (block.size() >= 2) std::swap(block[0], block[1]);
     target.cells(25, 4, 24 + last, 4 + n).setValues(block);
-  } else if (lastRow >= 1) {
-    ValueGrid block = sub(temp2_, 1, lastRow, 1, n + 2);
+  } else if (last >= 1) {
+    ValueGrid block = sub(temp2_, 1, last, 1, n + 2);
     if (block.size() >= 2) std::swap(block[0], block[1]);  // the block's first row above the file header
-    target.cells(25, 4, 24 + lastRow, 6 + n).setValues(block);
+    target.cells(25, 4, 24 + last, 6 + n).setValues(block);
   }
 
   // The sample name of the block (column B of its first row) against the
