@@ -483,7 +483,7 @@ void LoadAnalyses() {
 
   fs::path firstFile;
   RawFileChecks check;
-  std::vector<std::pair<int, std::string>> noData;  // analyses without data the run goes on without, and why
+  std::vector<std::pair<std::string, std::string>> noData;  // analyses without data the run goes on without, and why
   RawFileLimits limits;
   limits.clockTimes = make == MakeKind::Neptune;
   if (!allInOne && make != MakeKind::Varian) {
@@ -506,6 +506,10 @@ void LoadAnalyses() {
     const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
     prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores - 1, 8), 16, limits);
   }
+  // The analyses the run keeps, in their order: analysis i stands in row
+  // rowOf[i] of the run's tables (0: left out, without data).
+  int kept = 0;
+  std::vector<int> rowOf(static_cast<std::size_t>(count) + 1, 0);
   for (int i = 1; i <= count; ++i) {
     setProgress("Loading Analyses (" + std::to_string(i) + " of " + std::to_string(count) + " was FINISHED!)");
     // The new sheet goes in front of the previous one, so analyses 1..N stand
@@ -515,6 +519,8 @@ void LoadAnalyses() {
     Sheet& s = book.addSheet(temp, 0);
 
     bool placeholder = false;
+    std::string listedName;  // the listed name of an analysis the naming rules renamed
+    fs::path thisFile;       // its raw file
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       // Not loaded yet: its status stays empty until "Load Data" brings it in.
@@ -529,7 +535,7 @@ void LoadAnalyses() {
       ui::handleFailure(
           [&] {
             file = laserDataFile(rawFolder, listed, rs.RawDataExt, make);
-            if (i == 1) firstFile = file;
+            thisFile = file;
           },
           [&](const std::exception& e) { why = e.what(); });
       check.readings.emplace_back(file.string(), 0);
@@ -543,7 +549,7 @@ void LoadAnalyses() {
       const AnalysisNaming naming =
           analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);
       rs.AnalysisTable(i).name = Variant(naming.name);
-      if (naming.renamed) infoSet(frame::analysisRow(i), frame::analysis_columns::kListedName, Value(listed));
+      if (naming.renamed) listedName = listed;
       if (make == MakeKind::Neptune) neptuneHeaderFix(s);
     }
 
@@ -555,37 +561,57 @@ void LoadAnalyses() {
                          variantIsBlank(s.value(kRawFileFirstRow + 1, frame::analysis_sheet_columns::kTime + 2));
       if (empty || readings == 0) {
         // A raw file missing, unreadable or without readings: Yes goes on
-        // without the analysis, which keeps its row and its empty sheet,
-        // marked (its comment, which "Report" shows) and named once after the
-        // import; No gives the run up.
+        // without the analysis, No gives the run up. An empty analysis would
+        // take part in every step after the import as readings of nothing
+        // (zeros, errors, a calibration point of no signal): it leaves the
+        // run, its sheet removed and the analyses after it moved up, and is
+        // named once after the import and in the notes of "Report".
         const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
         if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) withdrawRun();
-        noData.emplace_back(i, why.empty() ? "its raw file holds no readings" : why);
+        noData.emplace_back(listedName.empty() ? name : listedName,
+                            why.empty() ? "its raw file holds no readings" : why);
+        book.removeSheet(s);
+        continue;
       }
     }
+    const int k = ++kept;
+    rowOf[static_cast<std::size_t>(i)] = k;
+    if (k != i) {
+      rs.AnalysisTable(k) = rs.AnalysisTable(i);
+      rs.AnalysisTable(k).ordinal = Variant(k);
+    }
+    if (k == 1) firstFile = thisFile;
+    if (!listedName.empty()) infoSet(frame::analysisRow(k), frame::analysis_columns::kListedName, Value(listedName));
 
     if (!isValidSheetName(name) || (book.sheet(name) && book.sheet(name) != &s)) {
       showMessage(sheetNameRefusedMessage(name), MsgStyle::OKWarning, rs.MsgTitle);
       endRun();
     }
     s.rename(name);
-    infoSet(frame::analysisRow(i), frame::analysis_columns::kSheetName, Value(name));
-    infoSet(frame::analysisRow(i), frame::analysis_columns::kSampleName, rs.AnalysisTable(i).sample);
+    infoSet(frame::analysisRow(k), frame::analysis_columns::kSheetName, Value(name));
+    infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, rs.AnalysisTable(k).sample);
 
     rs.TemplateSliceNum = readings;
     if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
   }
 
-  // The analyses the run goes on without: each marked (its comment, which
-  // "Report" shows beside its row, a note of the run) and named once.
+  // The analyses the run goes on without: named once, and in the notes of
+  // "Report". The run's tables hold the analyses kept, in their order.
   if (!noData.empty()) {
+    for (int j = kept + 1; j <= count; ++j) rs.AnalysisTable(j) = AnalysisEntry{};
+    rs.AnalysisNum = kept;
+    if (kept == 0) {
+      showMessage("No analysis of the analysis list " + variantText(rs.SelectedFileName) +
+                      " holds data: nothing is left to calculate.",
+                  MsgStyle::OKWarning, rs.MsgTitle);
+      withdrawRun();
+    }
+    for (auto& entry : check.withoutClosingLine) entry.first = rowOf[static_cast<std::size_t>(entry.first)];
+    for (int& a : check.analysis) a = rowOf[static_cast<std::size_t>(a)];
     std::string text = "The run goes on without " + std::to_string(noData.size()) +
-                       (noData.size() == 1 ? " analysis" : " analyses") +
-                       " that hold no data; their rows are marked \"" + kNoDataComment +
-                       "\" in \"Report\" and hold no results:";
-    for (const auto& [i, why] : noData) {
-      const std::string name = variantText(rs.AnalysisTable(i).name);
-      if (info) frame::addAnalysisComment(*info, i, kNoDataComment);
+                       (noData.size() == 1 ? " analysis of the list that holds" : " analyses of the list that hold") +
+                       " no data (named in the notes of \"Report\"):";
+    for (const auto& [name, why] : noData) {
       frame::addRunNote(std::string(kNoDataComment) + ": " + name + " (" + why + ")");
       text += "\n  " + name + ": " + why;
     }
@@ -632,9 +658,9 @@ void LoadAnalyses() {
   namespace ac = frame::analysis_columns;
   infoSet(ac::kHeaderRow, ac::kActiveMarker, Value("ActiveSam"));
   infoSet(ac::kHeaderRow, ac::kActiveValue, Value("ActiveSamValue"));
-  if (count >= 1 && info) {
+  if (kept >= 1 && info) {
     const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
-    const int last = frame::analysisRow(count);
+    const int last = frame::analysisRow(kept);
     eachIgnoringFailure({
         [&] {
           info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
