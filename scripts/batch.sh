@@ -99,14 +99,14 @@ done
 # The run type: what it takes, and the options that belong to another.
 case "$RUN" in elements|upb|ratio|solution) ;; *) die "--run is elements, upb, ratio or solution, not $RUN" ;; esac
 only() {  # the option's value, the option, the run types it belongs to
-  [ -z "$1" ] || [[ " $3 " == *" $RUN "* ]] || die "$2 belongs to a run of the type $3, not to --run $RUN"
+  [ -z "$1" ] || [[ " $3 " == *" $RUN "* ]] || die "$2: for a run of the type $3 only, not for --run $RUN"
 }
 only "$NORMALISE$IS$IS_CONTENT$IS_CONTENTS" "--normalise, --is, --is-content and --is-contents" elements
 only "$SYSTEM" --system ratio
 only "$ISOQC" --isotope-qc "upb ratio"
 only "$COMMON_PB" --common-pb upb
 only "$EXPORT" --file solution
-[ "$RUN" = solution ] || [ "$INSTD$OXIDE" = Inyes ] || die "--internal-standard and --oxide-correction belong to a run of the type solution, not to --run $RUN"
+[ "$RUN" = solution ] || [ "$INSTD$OXIDE" = Inyes ] || die "--internal-standard and --oxide-correction: for a run of the type solution only, not for --run $RUN"
 if [ "$RUN" = solution ]; then
   [ -z "$PREFIX$LIST$QC$MATRIX" ] || die "a solution run takes its prefix from the export's name (--file): --prefix, --list, --matrix and --qc belong to laser runs"
   [ "$MISSING" = stop ] || die "--missing-file belongs to laser runs (a solution run reads one export)"
