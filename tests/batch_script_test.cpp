@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,46 @@ TEST_F(BatchScript, RealSessionRefusedForContentsAndRunForItsAges) {
     for (double t : found) mean += t / static_cast<double>(found.size());
     EXPECT_NEAR(mean / published, 1.0, 0.011);
   }
+}
+
+// A generated U-Pb batch whose unknowns carry common Pb on every second spot:
+// --common-pb names those analyses with the ages of their zircons, and each
+// is corrected by 204Pb, its 206Pb/238U age within 0.5 % of the truth.
+TEST_F(BatchScript, UPbRunCorrectsTheNamedAnalysesForCommonPb) {
+  samplegen::Options o;
+  o.analyses = 24;
+  o.seed = 3;
+  o.kind = samplegen::Kind::UPb;
+  o.commonPbPercent = 10;
+  const samplegen::Batch b = generate("batch", o);
+  std::ofstream csv(dir_ / "common.csv");
+  csv << "Data file,Age (Ma)\n";
+  std::map<std::string, double> affected;
+  for (const auto& a : b.analyses)
+    if (a.ratio("f206 common") > 0) {
+      affected[a.name] = a.ratio("206Pb/238U age Ma");
+      csv << a.name << "," << std::lround(affected[a.name]) << "\n";
+    }
+  csv.close();
+  ASSERT_GE(affected.size(), 6u);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run upb --prefix LA25 --common-pb " +
+                  shellQuoted((dir_ / "common.csv").string())),
+            0)
+      << said();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& report = *wb.sheet("Report");
+  int ageCol = 0;
+  for (int c = 1; c <= report.usedRange().col2 && ageCol == 0; ++c)
+    if (report.text(2, c) == "206Pb/238U" && report.text(3, c) == "Age (Ma)") ageCol = c;
+  ASSERT_GT(ageCol, 0);
+  std::map<std::string, double> found;
+  for (int r = 4; r <= report.usedRange().row2; ++r)
+    if (affected.count(report.text(r, 2)) && !found.count(report.text(r, 2)) && report.value(r, ageCol).isNumber())
+      found[report.text(r, 2)] = report.value(r, ageCol).number();
+  ASSERT_EQ(found.size(), affected.size());
+  for (const auto& [name, age] : found) EXPECT_NEAR(age / affected[name], 1.0, 0.005) << name;
 }
 
 // Isotope-ratio batches of the generator (Hf on 91500, Sr on NIST SRM 987, Pb
