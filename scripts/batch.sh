@@ -294,6 +294,7 @@ build_script() {
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
   [ -z "$ISOQC" ] || emit "default No \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
   [ -z "$ISOQC" ] || emit "default No \" was not found! Would you like to use \"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
+  [ "$RUN" != upb ] || emit "default No \"The data is not for U-Pb isotopic dating!\"" "--run upb (the batch holds no U-Pb data)"
   emit "menu WelcomeF MainFun > CalRawData" "the start of the run"
   emit "wait PeltrixM" "the start of the run"
   emit "pick PeltrixM.DataForm \"$MAKE\"" "--make $MAKE"
@@ -464,6 +465,9 @@ if [ "$code" != 0 ] || [ -z "$RESULT" ]; then
   fi
   if [ -n "$ISOQC" ] && grep -q -e "^answered No: The selected standard (" -e "^answered No: .* was not found! Would you like to use " "$WORK/notices.txt"; then
     die "--isotope-qc $ISOQC: the batch holds no analysis of $ISOQC (its name as the analysis list gives it); give the isotope standard the batch measured with --isotope-qc"
+  fi
+  if grep -q "^answered No: The data is not for U-Pb isotopic dating!" "$WORK/notices.txt"; then
+    die "$FOLDER/$LIST holds no U-Pb data (the channels of a U-Pb run: 206Pb, 207Pb, 238U …): a U-Pb run does not fit it, and no result was saved. Run it for its element contents (--run elements)."
   fi
   if grep -q "^answered No: .*No data was found for analysis of " "$WORK/notices.txt"; then
     die "a raw file of the list is missing or holds no readings (named above); no result was saved. Take its analysis out of the list, mend the file, or go on without it with --missing-file skip"

@@ -339,6 +339,25 @@ TEST_F(BatchScript, UPbRunCorrectsTheNamedAnalysesForCommonPb) {
   for (const auto& [name, age] : found) EXPECT_NEAR(age / affected[name], 1.0, 0.005) << name;
 }
 
+// A batch run as a type it does not fit stops with a message that says so
+// and saves nothing: a glass batch as U-Pb ages, an Hf batch as Sr ratios.
+TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
+  samplegen::Options glass;
+  glass.analyses = 8;
+  generate("glass", glass);
+  EXPECT_EQ(batch(shellQuoted((dir_ / "glass").string()) + " --run upb --prefix LA25"), 2) << said();
+  EXPECT_NE(err_.find("holds no U-Pb data"), std::string::npos) << said();
+  EXPECT_NE(err_.find("--run elements"), std::string::npos) << said();
+  samplegen::Options hf;
+  hf.analyses = 8;
+  hf.kind = samplegen::Kind::Hf;
+  generate("hf", hf);
+  EXPECT_EQ(batch(shellQuoted((dir_ / "hf").string()) + " --run ratio --system Sr --prefix LA25"), 2) << said();
+  EXPECT_NE(err_.find("Sr88"), std::string::npos) << said();
+  EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+}
+
 // Isotope-ratio batches of the generator (Hf on 91500, Sr on NIST SRM 987, Pb
 // on NIST SRM 981) as isotope runs with no answer: every unknown's ratios of
 // the system, as "Report" saves them, within a few hundred ppm of the truth.
