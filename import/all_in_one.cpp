@@ -1,6 +1,7 @@
 #include "import/all_in_one.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/run_state.h"
 #include "import/material_names.h"
@@ -220,7 +221,8 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
 
   // The sample name of the block (column B of its first row) against the
   // list's; SRM 610, in any spelling of the list, is not checked.
-  const import::MaterialMatcher materials = import::MaterialMatcher::ofRun();
+  if (!materials_) materials_ = std::make_unique<import::MaterialMatcher>(import::MaterialMatcher::ofRun());
+  const import::MaterialMatcher& materials = *materials_;
   const std::string srm610 = materials.materialOf("SRM 610");
   const bool exempt = sample == "SRM 610" || (!srm610.empty() && materials.materialOf(sample) == srm610);
   if (!exempt) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "import/laser_import.h"
+#include "import/material_names.h"
 
 namespace peltrix {
 
@@ -36,6 +38,7 @@ class AllInOneSplit {
   ValueGrid temp2_;
   std::string fileName_;
   bool timeColumn_ = false;  // column B holds the time of each reading
+  std::unique_ptr<import::MaterialMatcher> materials_;  // the run's, for the sample-name check
 };
 
 std::string channelLabelsMissingMessage(std::string_view prefix);

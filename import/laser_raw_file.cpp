@@ -204,7 +204,13 @@ bool isTimeLabel(const Variant& v) {
   std::string_view t = v.text();
   while (!t.empty() && (t.front() == ' ' || t.front() == '"')) t.remove_prefix(1);
   if (t.size() < 4 || !sheet::textEqualsIgnoreCase(t.substr(0, 4), "Time")) return false;
-  return t.size() == 4 || t[4] == ' ' || t[4] == '[' || t[4] == '(';
+  t.remove_prefix(4);
+  while (!t.empty() && (t.front() == ' ' || t.back() == ' ' || t.back() == '"')) {
+    if (t.front() == ' ') t.remove_prefix(1);
+    else t.remove_suffix(1);
+  }
+  // Nothing more, or a unit in brackets ("[Sec]", "(s)"): not a header such as "Time Resolved Analysis".
+  return t.empty() || ((t.front() == '[' && t.back() == ']') || (t.front() == '(' && t.back() == ')'));
 }
 
 // The first line of a Thermo FIN2 export.
