@@ -52,6 +52,32 @@ void enterTyped(Sheet& s, int r, int c, const std::string& text) {
 
 }  // namespace
 
+MsMsLabel msmsLabel(std::string_view label) {
+  MsMsLabel out;
+  const std::size_t arrow = label.find("->");
+  if (arrow == std::string_view::npos) return out;
+  out.isotope = trimBlanks(label.substr(0, arrow));
+  out.product = trimBlanks(label.substr(arrow + 2));
+  out.isMsMs = !out.isotope.empty() && !out.product.empty();
+  return out;
+}
+
+std::vector<std::string> msmsChannelNames(const std::vector<std::string>& labels) {
+  std::vector<std::string> names;
+  for (const std::string& l : labels) {
+    const MsMsLabel m = msmsLabel(l);
+    names.push_back(m.isMsMs ? m.isotope : l);
+  }
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const MsMsLabel m = msmsLabel(labels[k]);
+    if (!m.isMsMs) continue;
+    const auto same = std::count_if(labels.begin(), labels.end(),
+                                    [&](const std::string& o) { return msmsLabel(o).isotope == m.isotope; });
+    if (same > 1) names[k] = m.isotope + " -> " + m.product;
+  }
+  return names;
+}
+
 std::string missingMassesMessage(const std::vector<std::string>& masses) {
   std::string list;
   for (std::size_t i = 0; i < masses.size(); ++i) list += (i ? ", " : "") + masses[i];
@@ -69,7 +95,12 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
   std::size_t firstLabel = 0;
   while (firstLabel < labels.size() && skip && skip(labels[firstLabel])) ++firstLabel;
   if (firstLabel == labels.size()) return out;
-  const LabelForm form = labelForm(Variant(labels[firstLabel]));
+  // ICP-MS/MS channels ("Ca43 -> 43") by their isotope, as the run splits them.
+  const auto isotopeOf = [](const std::string& l) {
+    const MsMsLabel m = msmsLabel(l);
+    return m.isMsMs ? m.isotope : l;
+  };
+  const LabelForm form = labelForm(Variant(isotopeOf(labels[firstLabel])));
   if (form == LabelForm::MassOnly) return out;
   // The element symbols of the tables: line 1 of ElementsName.csv, from its third field.
   std::vector<std::string> symbols;
@@ -81,7 +112,7 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
   if (symbols.empty()) return out;  // no table to judge by (its own check names it)
   for (std::size_t k = 0; k < labels.size(); ++k) {
     if (skip && skip(labels[k])) continue;
-    const SplitLabel split = splitIsotopeLabel(form, labels[k]);
+    const SplitLabel split = splitIsotopeLabel(form, isotopeOf(labels[k]));
     double mass = 0;
     const bool known = std::find(symbols.begin(), symbols.end(), split.symbol) != symbols.end();
     const bool massNumber = sheet::parseNumber(split.mass, mass) && mass >= 1 && mass <= 300 && mass == std::floor(mass);
@@ -172,6 +203,15 @@ void NormalizeIsotopeLabels() {
     rs.IsotopeTable(1).label = first;
   });
 
+  // ICP-MS/MS channels ("Ca43 -> 43") are split by their isotope, the first
+  // part; each is named by its isotope, or by its whole label where two
+  // channels measure one isotope (their product masses keep them apart, in
+  // the run's names and in "Calculation" row 2).
+  std::vector<std::string> labels;
+  for (int i = 5; i <= n + 4; ++i) labels.push_back(variantText(src->value(labelRow, i)));
+  const std::vector<std::string> names = msmsChannelNames(labels);
+  if (const MsMsLabel m = msmsLabel(variantText(first)); m.isMsMs) first = Variant(m.isotope);
+
   // 2./3. The form of all labels, then every channel by that form.
   const LabelForm form = labelForm(first);
   if (form != LabelForm::MassOnly) {
@@ -179,13 +219,16 @@ void NormalizeIsotopeLabels() {
       const int k = i - 4;
       ignoreFailure([&] {
         const Variant cell = src->value(labelRow, i);
-        const SplitLabel s = splitIsotopeLabel(form, variantText(cell));
-        rs.IsotopeTable(k).label = form == LabelForm::C ? Variant(s.label) : cell;
+        const MsMsLabel m = msmsLabel(variantText(cell));
+        const SplitLabel s = splitIsotopeLabel(form, m.isMsMs ? m.isotope : variantText(cell));
+        const std::string& name = names[static_cast<std::size_t>(k - 1)];
+        const std::string mass = m.isMsMs && name != m.isotope ? s.mass + " -> " + m.product : s.mass;
+        rs.IsotopeTable(k).label = m.isMsMs ? Variant(name) : form == LabelForm::C ? Variant(s.label) : cell;
         rs.IsotopeTable(k).symbol = Variant(s.symbol);
-        rs.IsotopeTable(k).mass = Variant(s.mass);
+        rs.IsotopeTable(k).mass = Variant(mass);
         if (!calc) return;
         calc->setValue(1, i, Value(s.symbol));
-        enterTyped(*calc, 2, i, s.mass);
+        enterTyped(*calc, 2, i, mass);
       });
     }
   }
