@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -76,9 +75,10 @@ enum class Met { Swallowed, Unexpected, Passed };
 Met note(const std::exception& failure) {
   const Met met = programmingError(failure) ? Met::Passed : byDesign(failure) ? Met::Swallowed : Met::Unexpected;
   const std::string kind = kindOf(failure);
-  if (const char* log = std::getenv("PELTRIX_FAILURE_LOG"); log != nullptr && *log != '\0')
-    std::ofstream(log, std::ios::app) << (met == Met::Passed ? "passed" : met == Met::Swallowed ? "swallowed" : "unexpected")
-                                      << '\t' << kind << '\t' << failure.what() << '\n';
+  if (const char* log = std::getenv("PELTRIX_FAILURE_LOG"); log != nullptr && *log != '\0') {
+    const char* what = met == Met::Passed ? "passed" : met == Met::Swallowed ? "swallowed" : "unexpected";
+    std::ofstream(log, std::ios::app) << what << '\t' << kind << '\t' << failure.what() << '\n';
+  }
   GuardState& g = guard();
   std::lock_guard<std::mutex> lock(g.mutex);
   if (met == Met::Swallowed) {
