@@ -158,15 +158,13 @@ void CheckChannelsOfEachAnalysis() {
     std::string names;
     for (std::size_t k = 0; k < analyses.size(); ++k)
       names += (k ? ", " : "") + detail::analysisName(analyses[k]);
+    if (!dead) continue;  // the result sheets name it where they mark a content
     const std::string note = channel(c) + ": no signal in " + names +
-                             " (every reading the same, the gas blank included" +
-                             (dead ? ", where the batch's other analyses count " + rate(others[others.size() / 2]) +
-                                         " cps: a dead detector channel, or an element the sample lacks"
-                                   : "") +
-                             "); " + (analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
-                             frame::kNoSignalMark + "\".";
+                             " (every reading the same, the gas blank included), where the batch's other analyses "
+                             "count " + rate(others[others.size() / 2]) +
+                             " cps: a dead detector channel, or an element the sample lacks.";
     frame::addRunNote(note);
-    if (dead) lines.push_back(note);
+    lines.push_back(note);
   }
   for (const Negative& n : negatives) {
     const std::string note = rawFileOf(n.analysis, info) + ", " + channel(n.column) + ": " + percent(n.share) +
@@ -178,22 +176,6 @@ void CheckChannelsOfEachAnalysis() {
     frame::addRunNote(note);
     if (info)
       frame::addAnalysisComment(*info, n.analysis, "Negative count rates: " + channel(n.column));
-  }
-  // Contents below detection: one note for the run.
-  std::map<int, std::vector<int>> below;
-  for (const frame::ChannelMark& m : frame::channelMarks())
-    if (m.kind == frame::ChannelMark::Kind::BelowDetection) below[m.column].push_back(m.analysis);
-  if (!below.empty()) {
-    std::string list;
-    for (const auto& [c, analyses] : below) {
-      std::string names;
-      for (std::size_t k = 0; k < analyses.size() && k < 10; ++k)
-        names += (k ? ", " : "") + detail::analysisName(analyses[k]);
-      if (analyses.size() > 10) names += " and " + std::to_string(analyses.size() - 10) + " more";
-      list += (list.empty() ? "" : "; ") + channel(c) + " in " + names;
-    }
-    frame::addRunNote(std::string("Contents marked \"") + frame::kBelowDetectionMark +
-                      "\" (below the detection limit: the signal does not rise above the background): " + list + ".");
   }
   if (!lines.empty())
     showMessage(frame::notesMessage("Channels that no count rate of theirs can support were found:", lines),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "analysis/analysis_sheets.h"
@@ -271,10 +272,13 @@ void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
   // Without an element reference material nothing is calibrated: no content to mark.
   if (run().EleStdNum <= 1) return;
   const auto& uncalibrated = calibration::uncalibratedChannels();
+  // The analyses each mark concerns, by channel: one note of the run for each kind.
+  std::map<int, std::vector<int>> silent, below;
   for (const frame::ChannelMark& m : frame::channelMarks()) {
     if (m.analysis < 1 || m.analysis > g.N || m.column < 5 || m.column > g.lastChannelCol()) continue;
     if (std::find(uncalibrated.begin(), uncalibrated.end(), m.column) != uncalibrated.end()) continue;
     const std::int32_t off = m.analysis - 1;
+    (m.kind == frame::ChannelMark::Kind::NoSignal ? silent : below)[m.column].push_back(m.analysis);
     if (m.kind == frame::ChannelMark::Kind::NoSignal) {
       for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow})
         if (first > 1) es.setValue(first + off, m.column, Variant(frame::kNoSignalMark));
@@ -289,6 +293,25 @@ void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
                     "=IF(ISNUMBER(" + net + "),IF(" + net + "<=0,\"" + frame::kBelowDetectionMark + "\"," + body +
                         ")," + body + ")");
     }
+  }
+  const auto channel = [](int c) { return variantText(run().IsotopeTable(c - 4).label); };
+  const auto names = [](const std::vector<int>& analyses) {
+    std::string out;
+    for (std::size_t k = 0; k < analyses.size() && k < 10; ++k)
+      out += (k ? ", " : "") + variantText(run().AnalysisTable(analyses[k]).name);
+    if (analyses.size() > 10) out += " and " + std::to_string(analyses.size() - 10) + " more";
+    return out;
+  };
+  for (const auto& [c, analyses] : silent)
+    frame::addRunNote(channel(c) + ": no signal in " + names(analyses) +
+                      " (every reading the same, the gas blank included); " +
+                      (analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
+                      frame::kNoSignalMark + "\".");
+  if (!below.empty()) {
+    std::string list;
+    for (const auto& [c, analyses] : below) list += (list.empty() ? "" : "; ") + channel(c) + " in " + names(analyses);
+    frame::addRunNote(std::string("Contents marked \"") + frame::kBelowDetectionMark +
+                      "\" (below the detection limit: the signal does not rise above the background): " + list + ".");
   }
 }
 
