@@ -17,9 +17,11 @@
 
 #include "app/tests/run_fixture.h"
 #include "calibration/standard_checks.h"
+#include "calibrationwindow/califigure.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
+#include "results/internal_standard_checks.h"
 #include "sheet/io/files.h"
 #include "signalwindow/choose_integral.h"
 #include "sheet/tests/xlsx_fixture.h"
@@ -725,13 +727,15 @@ ByChannel contentsByChannel(int first, int last = 0) {
 }
 
 // Every clean number but those of the channels `moved` stands in the damaged
-// run (but in the row `movedRow`), within `relative` (the contents normalised to the total move by what a
+// run (but in the rows `movedRows`), within `relative` (the contents normalised to the total move by what a
 // damaged trace element weighed in it: less than 0.1 %).
 void expectCleanContents(const ByChannel& clean, const ByChannel& damaged, const std::vector<std::string>& moved,
-                         double relative, int movedRow = 0) {
+                         double relative, const std::vector<int>& movedRows = {}) {
   int compared = 0;
   for (const auto& [at, v] : clean) {
-    if (std::find(moved.begin(), moved.end(), at.second) != moved.end() || at.first == movedRow) continue;
+    if (std::find(moved.begin(), moved.end(), at.second) != moved.end() ||
+        std::find(movedRows.begin(), movedRows.end(), at.first) != movedRows.end())
+      continue;
     const auto it = damaged.find(at);
     if (it == damaged.end()) {
       ADD_FAILURE() << "row " << at.first << ", " << at.second << " lost its number " << v;
@@ -879,10 +883,63 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
     expectSaid(c.says);
     if (c.code == -1) {
       if (c.check) c.check(*this);
-      expectCleanContents(clean, contentsByChannel(5), c.moved, 2e-3, c.movedAnalysis ? 4 + c.movedAnalysis : 0);
+      expectCleanContents(clean, contentsByChannel(5), c.moved, 2e-3, {4 + c.movedAnalysis});
     }
     restartProgram();
   }
+}
+
+// Internal standardisation of a batch whose unknown LA25005 did not ablate its
+// internal standard (Ca43 at its gas blank) and whose calibrant NIST-612
+// (analysis 7) holds twice its table's Fe: the unknown's contents read "No
+// internal-standard signal", named when the strategy is put in force; the
+// calibrant is named with Fe and its ratio when the results are saved. The
+// other analyses keep the undamaged batch's contents.
+TEST_F(DamagedInput, InternalStandardWithoutSignalAndACalibrantOffItsValuesAreNamed) {
+  const auto internalStandardRun = [&](const samplegen::Options& o) {
+    const samplegen::Batch b = samplegen::generateBatch(o);
+    std::size_t ca = 0;
+    while (ca < b.channels.size() && b.channels[ca].label() != "Ca43") ++ca;
+    if (laserRun() != -1) return -3;
+    int shown = script("menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"
+                       "pick CaliFigure.ElementName Ca43\nclick CaliFigure.ChooseNIS\n");
+    // The box ticked for the normalising element before is unticked by the click: once more.
+    if (shown == -1 && !calibrationwindow::CaliFigure().get<ui::CheckBox>("ChooseNIS").checked())
+      shown = script("click CaliFigure.ChooseNIS\ncheck CaliFigure.ChooseNIS 1\n");
+    if (shown != -1) return shown;
+    // The unknowns' Ca (wt %), typed into "Information" as the analyst types it.
+    for (std::size_t a = 0; a < b.analyses.size(); ++a)
+      if (b.analyses[a].role == "Unknown")
+        run().ExcelBook->sheet("Information")
+            ->setValue(frame::analysisRow(static_cast<int>(a) + 1), frame::analysis_columns::kInternalStd,
+                       sheet::Value(b.analyses[a].content[ca] / 10000));
+    return script("answer No \"Do you want to change the CONTENTS of Internal Standard Element?\"\n"
+                  "default OK \"without an internal-standard signal\"\n"
+                  "menu CaliFigure TRAAnalysis > ChooseCaliType > ESISData\n");
+  };
+  auto o = laserOptions(30);
+  ASSERT_EQ(internalStandardRun(o), -1) << said();
+  EXPECT_EQ(said().find("internal-standard signal"), std::string::npos) << said();
+  const ByChannel clean = contentsByChannel(5);
+  restartProgram();
+  fs::remove_all(raw_);
+
+  o.flatChannel = "Ca43";
+  o.flatChannelAnalysis = 5;
+  o.offElement = "Fe";
+  o.offAnalysis = 7;
+  o.offFactor = 2;
+  ASSERT_EQ(internalStandardRun(o), -1) << said();
+  expectSaid({"LA25005 (HK17): the internal-standard channel Ca43 reads", "not above its detection limit"});
+  sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+  for (int c = 5; c <= run().IsotopeNum + 4; ++c)
+    EXPECT_EQ(report.text(4 + 5, c), results::kNoInternalStandardSignalMark) << "column " << c;
+  // The other analyses: the clean contents (Fe aside, which the calibration takes from NIST-612 as it
+  // is; the calibrant's counting noise drawn anew moves the others by a few in a thousand).
+  expectCleanContents(clean, contentsByChannel(5), {"Fe57"}, 5e-3, {4 + 5, 4 + 7});
+  ASSERT_EQ(script("notices pass\nanswer Yes \"Do you want to save the results? \"\nclose CaliFigure\n"), 0)
+      << said();
+  expectSaid({"NIST-612 (calibrant), Fe: "});
 }
 
 // The row of "Report" of a solution run that shows analysis a (its number in column A).
