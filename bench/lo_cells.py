@@ -2,7 +2,7 @@
 """Every cell of saved workbooks as LibreOffice Calc reads them: run with Debian's
 /usr/bin/python3 (python3-uno).
 
-usage: lo_cells.py A.xlsx [B.xlsx] [--recalc] [--tolerance 1e-9] [--show 10]
+usage: lo_cells.py A.xlsx [B.xlsx] [--recalc] [--tolerance 1e-12] [--show 10]
 
 Opens each file in a headless soffice.bin with a private profile (OOXML
 recalculation on load: never, so that the values shown are the ones the file
@@ -10,13 +10,17 @@ holds) and reads every sheet's used area: each cell's formula as LibreOffice
 reads it (getFormulaArray), its value (getDataArray) and the addresses and texts
 of the formula cells that show an error.
 - With two files: A and B must hold the same sheets and, cell by cell, the same
-  formulas and the same values (a workbook written two ways, e.g. before and after
-  a change of the writer).
+  formulas, texts and errors, and numbers within --tolerance (relative) of each
+  other (a workbook written two ways, e.g. before and after a change of the
+  writer). LibreOffice calculates the cells of a shared formula as it loads them
+  instead of taking the values the file holds for them: their numbers may differ
+  from the file's in the last digits.
 - --recalc: then LibreOffice calculates every formula of each file (calculateAll)
   and every number must stay within --tolerance (relative) of the value the file
   holds, every text and error the same: LibreOffice computes what the file says.
-Prints what differs (at most --show cells per kind and sheet) and one summary
-line; exits 1 when anything differs.
+Prints what differs (at most --show cells per kind and sheet), the numbers that
+differ within the tolerance and their largest relative difference, and one
+summary line; exits 1 when anything differs.
 """
 import argparse
 import marshal
@@ -120,8 +124,12 @@ def cell(rows, r, c):
     return rows[r][c] if r < len(rows) and c < len(rows[r]) else ""
 
 
+NEAR = {"cells": 0, "largest": 0.0}
+
+
 def differences(a, b, tol=0.0):
-    """The cells whose values differ between two tables of values (numbers within tol, relative)."""
+    """The cells whose values differ between two tables of values (numbers within tol, relative,
+    are counted in NEAR, not returned)."""
     out = []
     for r in range(max(len(a), len(b))):
         ra, rb = (a[r] if r < len(a) else ()), (b[r] if r < len(b) else ())
@@ -132,6 +140,8 @@ def differences(a, b, tol=0.0):
             if x == y:
                 continue
             if tol and isinstance(x, float) and isinstance(y, float) and abs(x - y) <= tol * max(abs(x), abs(y)):
+                NEAR["cells"] += 1
+                NEAR["largest"] = max(NEAR["largest"], abs(x - y) / max(abs(x), abs(y)))
                 continue
             out.append((r, c, x, y))
     return out
@@ -148,7 +158,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("files", nargs="+")
     ap.add_argument("--recalc", action="store_true")
-    ap.add_argument("--tolerance", type=float, default=1e-9)
+    ap.add_argument("--tolerance", type=float, default=1e-12)
     ap.add_argument("--show", type=int, default=10)
     a = ap.parse_args()
     if len(a.files) > 2:
@@ -178,7 +188,7 @@ def main():
                         with open(os.path.join(work, "0-%d" % i), "rb") as f:
                             fa, va, ea = marshal.load(f)
                         df = differences(fa, formulas)
-                        dv = differences(va, values)
+                        dv = differences(va, values, a.tolerance)
                         de = sorted(set(ea.items()) ^ set(errors.items()))
                         if df or dv or de:
                             failed = True
@@ -215,6 +225,8 @@ def main():
     finally:
         office.close()
         subprocess.run(["rm", "-rf", work])
+    if NEAR["cells"]:
+        print("%d numbers differ within the tolerance, by at most %.2g relative" % (NEAR["cells"], NEAR["largest"]))
     print("%s: %d sheets, %d cells, %d formulas%s" %
           ("DIFFERENT" if failed else "same", stats["sheets"], stats["cells"], stats["formulas"],
            " (two files compared)" if len(a.files) == 2 else ""))
