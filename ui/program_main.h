@@ -4,9 +4,6 @@
 // the one place where the program ends (runProgram).
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -14,6 +11,7 @@
 #include <string>
 
 #include "ui/frontend.h"
+#include "ui/huge_pages.h"
 #include "ui/program.h"
 #include "ui/script.h"
 #ifdef PELTRIX_HAVE_QT
@@ -21,33 +19,6 @@
 #endif
 
 namespace peltrix::ui {
-
-// A run fills hundreds of megabytes of cells, formulas and file text, which the
-// C library's allocator takes from the system a 4 KB page at a time: a page fault
-// each. With its huge pages (transparent huge pages of 2 MB, where the system
-// gives them on request) a whole run takes about a fifth less processor time. The
-// allocator reads that setting from the environment only, as the program starts:
-// the program starts itself once more with it, unless the environment already
-// says (GLIBC_TUNABLES=glibc.malloc.hugetlb=0 keeps the small pages). Nothing
-// changes where the start fails, nor under a sanitizer's allocator.
-inline void useHugePages(char** argv) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  return;
-#endif
-#endif
-  const char* old = std::getenv("GLIBC_TUNABLES");
-  const std::string tunables = old ? old : "";
-  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
-  const std::string with = tunables.empty() ? "glibc.malloc.hugetlb=1" : tunables + ":glibc.malloc.hugetlb=1";
-  if (setenv("GLIBC_TUNABLES", with.c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv);
-  // Not started again: on with the small pages, the environment as it was.
-  if (old) setenv("GLIBC_TUNABLES", old, 1);
-  else unsetenv("GLIBC_TUNABLES");
-}
 
 // `start` installs the program's windows and shows the first one; it returns
 // false when the program has nothing more to do (the UI script and the
