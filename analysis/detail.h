@@ -124,20 +124,20 @@ bool hasPooledBackgroundSheet();   // the types whose workbook carries "AllBK"
 enum class ProposalCall { Template, CopyLoop, Reset };
 int proposeIntervals(std::string_view sheetName, ProposalCall call);
 
-// The moving-deviation rule on the readings of sheet s, with the work columns
-// c0 to c0 + 4 (trace, flags, deviation) computed as the spreadsheet computes
-// their formulas, without writing them: background end, onset, signal length
-// in positions from the first reading, and the trace (the mean of all channels
-// of each reading; NaN where it is not a number). Throws RunFailure where a
-// worksheet function of the rule fails.
+// The moving-deviation rule (interval_rule.h) on the readings of sheet s: the
+// trace its work column would hold (the mean of all channels of each reading;
+// NaN where the formula gives an error) and the background end, onset and
+// signal length in positions from the first reading, as the rule's work
+// formulas give them. Throws RunFailure where a worksheet function of the rule
+// fails (no flagged reading, a level over an error).
 struct SheetRule {
   int bgEnd = 0, onset = 0, signalLength = 0;
   std::vector<double> trace;
 };
-SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s, int c0);
+SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s);
 // The same on the geometry g (its S readings from F0), reading nothing but the
 // sheet's stored cells: sheets side by side on threads while nothing writes.
-SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const frame::RunGeometry& g);
+SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, const frame::RunGeometry& g);
 
 // The proposal of one sheet split in two: what it finds (read from the
 // sheet's stored cells and the inputs alone, nothing written or calculated,

@@ -144,7 +144,7 @@ IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const 
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in) {
   const int S = in.g.S;
   const bool templateCall = call == ProposalCall::Template;
-  SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.c0, in.g);
+  SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.g);
   const std::vector<double> trace = std::move(sheetRule.trace);
   IntervalPlan p;
   if (planWithoutGasBlank(s, in, trace, p)) return p;
