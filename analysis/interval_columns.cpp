@@ -4,6 +4,7 @@
 // it, which computes the other work columns as their formulas do. Nothing is
 // written: the columns would be cleared afterwards, and reading the readings
 // as they stand calculates nothing else of the workbook.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -18,11 +19,11 @@ namespace peltrix::analysis::detail {
 
 SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s) { return movingDeviationRuleOnSheet(s, frame::runGeometry()); }
 
-SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, const frame::RunGeometry& g) {
-  // The trace: the mean of the numbers among the channels of each reading; an
-  // error among them, or no number at all, is an error value (NaN).
-  SheetRule out;
-  out.trace.reserve(static_cast<std::size_t>(std::max(0, g.S)));
+std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g) {
+  // The mean of the numbers among the channels of each reading; an error among
+  // them, or no number at all, is an error value (NaN).
+  std::vector<double> trace;
+  trace.reserve(static_cast<std::size_t>(std::max(0, g.S)));
   for (int r = g.F0; r < g.F0 + g.S; ++r) {
     double sum = 0, k = 0;
     bool error = false;
@@ -32,8 +33,14 @@ SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, const frame:
       else if (x.isError()) error = true;
     }
     const double mean = error || k == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / k;
-    out.trace.push_back(std::isfinite(mean) ? mean : std::numeric_limits<double>::quiet_NaN());
+    trace.push_back(std::isfinite(mean) ? mean : std::numeric_limits<double>::quiet_NaN());
   }
+  return trace;
+}
+
+SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, const frame::RunGeometry& g) {
+  SheetRule out;
+  out.trace = readingsTrace(s, g);
   const RuleResult rule = movingDeviationRule(out.trace, g.S);
   if (!rule.ok) throw RunFailure("worksheet function failed");
   out.bgEnd = rule.bgEnd;

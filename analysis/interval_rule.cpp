@@ -294,6 +294,72 @@ IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAbla
   return p;
 }
 
+int plateauEndOf(std::span<const double> x, double background, double threshold, int first, int last) {
+  const int n = static_cast<int>(x.size());
+  last = std::min(last, n);
+  first = std::clamp(first, 1, std::max(1, last));
+  if (n == 0 || last < first) return last;
+  const std::vector<double> r = robustTrace(x);
+  const auto at = [&](int q) { return r[static_cast<std::size_t>(q - 1)] - background; };
+  const auto above = [&](int a, int b) {  // median of the robust trace less the background over positions a..b
+    return windowMedian(r, a - 1, b - 1) - background;
+  };
+  // The level held ten readings and more before position q (a slow washout
+  // has not yet lowered it when the signal has halved), from the first
+  // reading on: the ten readings before q - 10, or as many as there are.
+  const auto levelBefore = [&](int q) {
+    const int b = std::max(first, q - 11), a = std::max(first, b - 9);
+    return above(a, std::min(b, std::max(first, q - 1)));
+  };
+  // The final fall: back from the end to the last reading above the
+  // threshold that still holds half of its level; p is the first reading after it.
+  int p = last + 1;
+  for (int q = last; q > first; --q) {
+    if (at(q) > threshold - background && at(q) >= 0.5 * levelBefore(q)) break;
+    p = q;
+  }
+  if (p > last) return last;  // no fall: the signal holds to the end
+  // The plateau before the fall: each reading against the median of the
+  // kPlateauWindow readings before it. Its band is three times the plateau's
+  // own scatter of that ratio (robust: 1.4826 times the median absolute
+  // deviation), at least kPlateauBandMin and at most kPlateauBandMax.
+  const auto levelOf = [&](int q) { return above(std::max(first, q - kPlateauWindow), q - 1); };
+  std::vector<double> ratios;
+  for (int q = first + kPlateauWindow; q < p; ++q)
+    if (const double level = levelOf(q); level > 0) ratios.push_back(at(q) / level);
+  double band = kPlateauBandMin;
+  if (ratios.size() >= 5) {
+    const double mid = medianOf(ratios);
+    std::vector<double> dev;
+    for (double v : ratios) dev.push_back(std::abs(v - mid));
+    band = std::clamp(3 * 1.4826 * medianOf(dev), kPlateauBandMin, kPlateauBandMax);
+  }
+  // Back from the fall, the last reading still within the band of the
+  // readings before it; the end is the reading before it, which the laser's
+  // stop may already share (the next reading would be washout).
+  int q = p - 1;
+  while (q > first && !(at(q) >= (1 - band) * levelOf(q))) --q;
+  return std::max(first, q - 1);
+}
+
+int riseStartOf(std::span<const double> x, const MainAblation& m) {
+  const int n = static_cast<int>(x.size());
+  if (!m.found || m.start < 2 || m.start > n) return m.found ? m.start : 0;
+  const std::vector<double> r = robustTrace(x);
+  // The gas blank's band: its level and four times the spread of the steps
+  // between its readings (a slow tail hardly changes them).
+  double noise = m.noise;
+  if (m.start - 2 >= 6) {
+    std::vector<double> steps;
+    for (int p = 2; p <= m.start - 2; ++p) steps.push_back(std::abs(x[p - 1] - x[p - 2]));
+    noise = std::max(noise, 1.4826 * medianOf(steps) / std::sqrt(2.0));
+  }
+  const double blank = m.background + std::max(4 * noise, 1e-4 * (10 * (m.threshold - m.background)));
+  int q = m.start;
+  while (q > 1 && r[static_cast<std::size_t>(q - 2)] > blank) --q;
+  return q;
+}
+
 int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
   const int n = static_cast<int>(x.size());
   if (!m.found || n == 0) return n;
@@ -303,32 +369,7 @@ int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
   int last = std::min(m.end, n);
   while (last < n && r[static_cast<std::size_t>(last)] <= m.threshold) ++last;
   const int first = std::clamp(std::max(onset, m.start), 1, std::min(m.end, n));
-  const auto above = [&](int a, int b) {  // median of the robust trace less the background over positions a..b
-    return windowMedian(r, a - 1, b - 1) - m.background;
-  };
-  // The level held ten readings and more before position q (a slow washout
-  // has not yet lowered it when the signal has halved), from the first
-  // reading on: the ten readings before q - 10, or as many as there are.
-  const auto levelBefore = [&](int q) {
-    const int b = std::max(first, q - 11), a = std::max(first, b - 9);
-    return above(a, std::min(b, std::max(first, q - 1)));
-  };
-  // The final fall: back from the main ablation's end to the last reading
-  // above the threshold that still holds half of its level; p is the first
-  // reading after it.
-  int p = last + 1;
-  for (int q = last; q > first; --q) {
-    const double v = r[static_cast<std::size_t>(q - 1)];
-    if (v > m.threshold && v - m.background >= 0.5 * levelBefore(q)) break;
-    p = q;
-  }
-  if (p > last) return last;
-  // The laser stopped before p: the last reading still within 7 % of the
-  // three readings before it (in the washout each falls further below its
-  // forerunners), less one for the reading the washout already shares.
-  int q = p;
-  while (q > first + 3 && !(r[static_cast<std::size_t>(q - 1)] - m.background >= 0.93 * above(q - 3, q - 1))) --q;
-  return std::max(first, q - 1);
+  return plateauEndOf(x, m.background, m.threshold, first, last);
 }
 
 int recheckedAblationEnd(std::span<const double> x, const MainAblation& m, int onset, int end) {

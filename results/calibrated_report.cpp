@@ -298,9 +298,12 @@ void summaryMirrorLayout(Sheet& report) {
   const std::string code = ref(NormalizationCode);  // "ElementSummary!R10C4"
   const std::string missing = "IF(OR(" + code + "=\"SEC\"," + code + "=\"AYCF\"),\"\",IF(ISNUMBER(" + content +
                               "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
+  // A window shorter than its ablation says so with both lengths.
+  const std::string window = analysisRef(ac::kWindowNote, toAnalysis);
+  const std::string before = "IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" +
+                             commonPb + "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing;
   putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4,
-             "=IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" + commonPb +
-                 "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing);
+             "=" + before + "&IF(" + window + "=\"\",\"\",IF(" + before + "=\"\",\"\",\"; \")&" + window + ")");
   contentMarks(report, g);
   report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
 

@@ -108,7 +108,7 @@ bool hasRealExportFeatures(const Options& o) {
          o.closingLine != ClosingLine::Plain || o.preAblationShot ||
          o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
-         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
+         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
          o.kind == Kind::CarbonateUPb;
 }
 
@@ -152,6 +152,12 @@ void checkOptions(const Options& o) {
   if (multiCollector && (o.preAblationShot || o.lateShot))
     throw std::runtime_error("the multi-collector layouts have no pre-ablation shot");
   if (o.drillThrough && o.kind != Kind::Hf) throw std::runtime_error("drilled-through spots apply to Hf batches only");
+  for (int r : o.drillThroughAt)
+    if (r < 2 || r > 100000) throw std::runtime_error("a spot drills through its grain at a reading from 2 on");
+  if (!o.drillThroughAt.empty() && !o.drillThrough)
+    throw std::runtime_error("the readings where spots drill through go with the drilled-through spots");
+  if (o.heterogeneous && o.kind != Kind::ElementContent && o.kind != Kind::Carbonate)
+    throw std::runtime_error("heterogeneous unknowns apply to element and carbonate batches");
 }
 
 }  // namespace
@@ -337,6 +343,41 @@ Batch generateBatch(const Options& opts) {
       addChannelSpike(planned, plan, sweep, static_cast<int>(strongest), features);
     }
 
+    // Heterogeneous unknowns: each trace element's content changes with depth
+    // (a trend and a wave along the ablation), the internal-standard element
+    // (Ca, Si) and the majors excepted; the truth is the content of the whole
+    // ablation, as a reduction over all its readings gives it.
+    std::vector<double> depthAmplitude(nc, 0.0), depthTrend(nc, 0.0), depthPhase(nc, 0.0);
+    if (opts.heterogeneous && mat.role == "Unknown" && !mixed) {
+      Random het(mix(opts.seed, 0x4E7E00000000ULL + static_cast<std::uint64_t>(a) + 1));
+      for (std::size_t k = 0; k < nc; ++k) {
+        const Channel& ch = batch.channels[k];
+        if (ch.element == "Ca" || ch.element == "Si" || mat.content[k] > 5000) continue;
+        depthAmplitude[k] = het.uniform(0.1, 0.35);
+        depthTrend[k] = het.uniform(-1.0, 1.0);
+        depthPhase[k] = het.uniform(0.0, 2.0 * M_PI);
+      }
+    }
+    const auto depthFactor = [&](std::size_t k, double t) {
+      if (depthAmplitude[k] == 0) return 1.0;
+      const Timeline& tl = plan.shape.tl;
+      const double x = std::clamp((t - tl.ablationStart) / (tl.ablationEnd - tl.ablationStart), 0.0, 1.0);
+      return std::exp(depthAmplitude[k] * (depthTrend[k] * (2 * x - 1) + std::sin(3.0 * M_PI * x + depthPhase[k])));
+    };
+    if (opts.heterogeneous) {
+      std::vector<double> weighted(nc, 0.0);
+      double weight = 0;
+      for (int j = 0; j < readings; ++j) {
+        const double t = (j + 1) * sweep;
+        if (t < plan.shape.tl.ablationStart || t > plan.shape.tl.ablationEnd) continue;
+        const double w = plan.shape(t);
+        weight += w;
+        for (std::size_t k = 0; k < nc; ++k) weighted[k] += w * depthFactor(k, t);
+      }
+      if (weight > 0)
+        for (std::size_t k = 0; k < nc; ++k) truth.content[k] = mat.content[k] * weighted[k] / weight;
+    }
+
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind)}, batch.channels,
@@ -351,7 +392,8 @@ Batch generateBatch(const Options& opts) {
       const double share = mixed ? inclusionShare(plan.shape.tl, mat.hostProportion, t) : 0.0;
       file.beginReading(t);
       for (std::size_t k = 0; k < nc; ++k) {
-        const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * mat.content[k] : mat.content[k];
+        const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * mat.content[k]
+                                     : mat.content[k] * depthFactor(k, t);
         const double rate = blank[k] + content * sensitivity[k] * shape * flicker;
         const double dwell = dwells[k];
         std::int64_t counts = rng.poisson(rate * dwell);

@@ -79,6 +79,9 @@ struct Options {
   bool channelSpike = false;     // one reading of the strongest channel at twice its level within each ablation
   double onsetPeak = 0;          // ablations open at up to this many times their level (0: none)
   bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
+  std::vector<int> drillThroughAt;  // ... at these readings (1-based), one drilled spot after the other (empty: drawn)
+  bool washoutTail = false;      // the aerosol's arrival spread by the transport, the cell's washout fast then a slow tail
+  bool heterogeneous = false;    // element and carbonate batches: the unknowns' trace elements vary with depth
   bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
 
   // Damage, as a laboratory meets it (off by default; the other values stay

@@ -353,7 +353,11 @@ Batch generateIsotopeBatch(const Options& opts) {
       // The laser reaches the mount between a quarter and three fifths of the ablation.
       const Timeline& tl = plan.shape.tl;
       const double from = std::max(tl.ablationStart, 0.0);
-      plan.shape.tl.drillThrough = from + features.uniform(0.25, 0.6) * (tl.ablationEnd - from);
+      const double drawn = from + features.uniform(0.25, 0.6) * (tl.ablationEnd - from);
+      // Or at the readings asked for, one drilled spot after the other.
+      const std::size_t k = static_cast<std::size_t>(a / 3);
+      plan.shape.tl.drillThrough =
+          opts.drillThroughAt.empty() ? drawn : opts.drillThroughAt[k % opts.drillThroughAt.size()] * sweep;
     }
     const int readings = plan.readings;
     truth.readings = readings;
@@ -457,9 +461,11 @@ Batch generateIsotopeBatch(const Options& opts) {
       const double luHf = truth.ratio("176Lu/177Hf"), ybHf = truth.ratio("176Yb/177Hf");
       // Exponential law: a measured ratio is the true ratio times (m_i/m_j)^beta.
       const auto hfRate = [&](double n, const Isotope& i) { return s * n * std::pow(i.mass / hf177.mass, betaHf); };
-      // Element sensitivities relative to Hf; the multi-collector's hot plasma
-      // ionises Yb, Lu and Hf alike (a simulation choice).
-      const double ybSens = multiCollector ? 1.0 : 0.9, luSens = multiCollector ? 1.0 : 1.05;
+      // Yb, Lu and Hf are ionised alike (first ionisation potentials of 6.3,
+      // 5.4 and 6.8 eV: all but wholly ionised in an argon plasma), as the Hf
+      // columns assume when they form 176Lu/177Hf and 176Yb/177Hf from the
+      // monitors without an element calibration.
+      const double ybSens = 1.0, luSens = 1.0;
       // Yb and Lu with the bias of Yb against 177Hf, as the Hf columns correct
       // 176Yb/177Hf and 176Lu/177Hf.
       const auto ybRate = [&](const Isotope& i) {
