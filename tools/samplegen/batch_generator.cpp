@@ -286,6 +286,7 @@ Batch generateBatch(const Options& opts) {
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;  // s since the session start
   const double sweep = readingInterval(opts, kSweep);
+  batch.reading = sweep;
   const std::vector<double> dwells(nc, scaledDwell(opts, kSweep, kDwell));
 
   for (int a = 0; a < n; ++a) {
@@ -382,12 +383,16 @@ Batch generateBatch(const Options& opts) {
     truth.acquired = isoTime(acquired);
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind)}, batch.channels,
                     dwells);
-    const double flickerSize = mixed ? 0.005 : 0.025;
+    // A heterogeneous unknown (thin, uneven chamber walls) ablates unevenly
+    // from one reading to the next as well.
+    const bool uneven = depthAmplitude != std::vector<double>(nc, 0.0);
+    const double flickerSize = mixed ? 0.005 : uneven ? 0.12 : 0.025;
     SpikeWriter spikes(planned, features);
     const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
+      truth.shape.push_back(shape);
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + flickerSize * rng.normal()) : 1.0;
       const double share = mixed ? inclusionShare(plan.shape.tl, mat.hostProportion, t) : 0.0;
       file.beginReading(t);

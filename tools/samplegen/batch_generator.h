@@ -150,6 +150,10 @@ struct AnalysisTruth {
   // mass fraction of the material ablated while host and inclusion mix.
   std::vector<double> hostContent = {};
   double hostProportion = std::numeric_limits<double>::quiet_NaN();
+  // The signal of each reading without noise, as a share of the ablation's
+  // full level (0 in the gas blank): where the rise, the washout and a
+  // drilled-through grain stand, reading by reading.
+  std::vector<double> shape = {};
 
   double ratio(const std::string& quantity) const {
     for (const auto& [q, v] : ratios)
@@ -162,6 +166,7 @@ struct Batch {
   std::vector<Channel> channels;
   std::vector<AnalysisTruth> analyses;
   std::filesystem::path listPath;  // <outDir>/<prefix>_List.xlsx
+  double reading = 0;              // s from one reading to the next: reading p (from 1) stands at p times this
 };
 
 // Writes the batch into opts.outDir (created when missing) and returns what it wrote.

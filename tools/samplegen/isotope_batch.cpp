@@ -311,6 +311,7 @@ Batch generateIsotopeBatch(const Options& opts) {
   double sessionClock = 0;
   const double kindSweep = upb ? kUPbSweep : neptune ? kNeptuneCycle : nuPlasma ? kNuPlasmaCycle : kHfSweep;
   const double sweep = readingInterval(opts, kindSweep);
+  batch.reading = sweep;
   std::vector<double> dwells =
       carbonates ? kCarbonateUPbDwell
       : upb      ? kUPbDwell
@@ -510,6 +511,7 @@ Batch generateIsotopeBatch(const Options& opts) {
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
+      truth.shape.push_back(shape);
       // Flicker of the aerosol: common to every channel of a reading.
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + 0.025 * rng.normal()) : 1.0;
       // Down-hole fractionation: Pb/U rises by 6 % over the 40 s of ablation
