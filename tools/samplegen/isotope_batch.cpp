@@ -378,6 +378,12 @@ Batch generateIsotopeBatch(const Options& opts) {
     } else if (upb && !z.glass && z.role == "Unknown" && opts.commonPbPercent > 0 && spot % 2 == 1) {
       f206 = features.uniform(0.25 * opts.commonPbPercent, opts.commonPbPercent) / 100.0;
       common = staceyKramers->at(truth.ratio("206Pb/238U age Ma"));
+      // Real common Pb scatters about the model: each ratio by 0.5 % (1
+      // sigma), from a stream of its own.
+      Random scatter(mix(opts.seed, 0xC0AA0000ULL + static_cast<std::uint64_t>(a) + 1));
+      common.r64 *= 1.0 + 0.005 * scatter.normal();
+      common.r74 *= 1.0 + 0.005 * scatter.normal();
+      common.r84 *= 1.0 + 0.005 * scatter.normal();
     }
     if (upb && (opts.commonPbPercent > 0 || z.carbonate) && !z.glass) {
       truth.ratios.push_back({"f206 common", f206});
