@@ -354,8 +354,8 @@ void RecomputePb76Age(int analysis) {
   const std::int32_t v = g.summaryValueRow + analysis - 1, u = g.summaryUncertRow + analysis - 1;
   const Variant r = es.value(v, g.n + 5);
   const Variant sigma = es.value(u, g.n + 5);
-  es.setValue(v, g.D + 6, results::Pb76Age(r));
-  es.setValue(u, g.D + 6, results::Pb76AgeError(r, sigma));
+  es.setValue(v, g.D + 6, results::Pb76AgeCell(r));
+  es.setValue(u, g.D + 6, results::Pb76AgeErrorCell(r, sigma));
 }
 
 }  // namespace peltrix::isotopes
