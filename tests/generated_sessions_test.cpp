@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -113,7 +114,8 @@ const Session kSessions[] = {
      }},
 };
 
-class GeneratedSession : public ::testing::TestWithParam<Session> {
+// A program folder of the test's own, under the temporary folder.
+class ProgramFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> count{0};
@@ -126,8 +128,20 @@ class GeneratedSession : public ::testing::TestWithParam<Session> {
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir_);
   }
+  // The saved result of the laser run, read back and calculated.
+  sheet::Workbook& result(sheet::Application& app) {
+    fs::path saved;
+    for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
+      if (e.path().extension() == ".xlsx") saved = e.path();
+    EXPECT_FALSE(saved.empty()) << readAll(dir_ / "stderr.txt");
+    sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+    app.calculateFull();
+    return wb;
+  }
   fs::path dir_;
 };
+
+class GeneratedSession : public ProgramFolder, public ::testing::WithParamInterface<Session> {};
 
 INSTANTIATE_TEST_SUITE_P(Sessions, GeneratedSession, ::testing::ValuesIn(kSessions),
                          [](const ::testing::TestParamInfo<Session>& p) { return std::to_string(p.index); });
@@ -140,14 +154,8 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
   c.set(o);
   const samplegen::Batch batch = samplegen::generateBatch(o);
   ASSERT_EQ(runPeltrixScript(dir_, "session.ui", scriptOf(c.run, o.outDir)), 0) << readAll(dir_ / "stderr.txt");
-  fs::path result;
-  for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
-    if (e.path().extension() == ".xlsx") result = e.path();
-  ASSERT_FALSE(result.empty()) << readAll(dir_ / "stderr.txt");
-
   sheet::Application app;
-  sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
-  app.calculateFull();
+  sheet::Workbook& wb = result(app);
   sheet::Sheet& info = *wb.sheet("Information");
   sheet::Sheet& report = *wb.sheet("Report");
   const bool isotopeRatios = c.run == Run::HfAgilent || c.run == Run::HfNeptune;
@@ -214,6 +222,69 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
               noted, longer);
   if (c.run == Run::Carbonate || c.run == Run::UPb) { EXPECT_GE(noted, 2); }
   if (c.run == Run::HfAgilent) { EXPECT_GE(longer, 4); }
+}
+
+// Carbonate U-Pb against a primary calcite that has a reference value for
+// 206Pb/238U alone (its line written from the generator's truth, as no
+// published calcite is in the data folder), with NIST 612's 207Pb/206Pb in the
+// table as a laboratory keeps it (the generator's glass Pb): every spot gets a
+// 207Pb/206Pb, calibrated for the Pb mass bias against the glass and titled so
+// in the Report ("Ratio vs NIST-612"), the glass itself back at its value and
+// every calcite's total 207Pb/206Pb at the truth within its 1 sigma. No cell of
+// the Report reads "error".
+TEST_F(ProgramFolder, CarbonateUPbTakesTheGlassFor207Pb206Pb) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::CarbonateUPb;
+  o.analyses = 14;
+  o.outDir = dir_ / "batch";
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  const samplegen::AnalysisTruth *primary = nullptr, *glass = nullptr;
+  for (const auto& a : batch.analyses) {
+    if (a.role == "ExternalStandard" && primary == nullptr) primary = &a;
+    if (a.role == "QC" && glass == nullptr) glass = &a;
+  }
+  ASSERT_TRUE(primary && glass);
+  const double glass76 = glass->ratio("207Pb/204Pb") / glass->ratio("206Pb/204Pb");
+  {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "U-Pb,%s,%s_Ref,reference value,,,%.6g,,\nU-Pb,NIST-612,NIST-612_Ref,reference value,%.6g,,,,\n",
+                  primary->sample.c_str(), primary->sample.c_str(), primary->ratio("206Pb/238U"), glass76);
+    std::ofstream(dir_ / "program" / "CommonParameters" / "PbIsotopeRatios.csv", std::ios::app) << line;
+  }
+  const std::string script =
+      "notices pass\nmenu WelcomeF MainFun > CalRawData\nwait PeltrixM\npick PeltrixM.DataForm Agilent\n"
+      "click PeltrixM.LaserIsoAge\nset PeltrixM.Dir1 \"" + o.outDir.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
+      "set PeltrixM.ICPQCIso " + primary->sample + "\nset PeltrixM.ICPQCEle \"" + glass->sample + "\"\n"
+      "click PeltrixM.DataCalibration\nwait ChooseIntegral\nanswer Yes \"Do you want to save the results? \"\n"
+      "close ChooseIntegral\n";
+  ASSERT_EQ(runPeltrixScript(dir_, "carbonate.ui", script), 0) << readAll(dir_ / "stderr.txt");
+  EXPECT_NE(readAll(dir_ / "stderr.txt").find("207Pb/206Pb is calibrated against NIST-612"), std::string::npos);
+  sheet::Application app;
+  sheet::Workbook& wb = result(app);
+  sheet::Sheet& report = *wb.sheet("Report");
+  int col = 0;
+  for (int c = 5; c <= 80 && col == 0; ++c)
+    if (report.text(2, c) == "207Pb/206Pb") col = c;
+  ASSERT_GT(col, 0);
+  EXPECT_EQ(report.text(3, col), "Ratio vs NIST-612");
+  for (std::size_t a = 0; a < batch.analyses.size(); ++a) {
+    const samplegen::AnalysisTruth& t = batch.analyses[a];
+    SCOPED_TRACE(t.name + " " + t.sample);
+    const sheet::Value v = report.value(5 + static_cast<int>(a), col);
+    ASSERT_TRUE(v.isNumber()) << report.text(5 + static_cast<int>(a), col);
+    // Within three of its 1 sigma (block 2 of the Report, BlockOffset rows
+    // below) and 1 % for the calibration on two glass analyses.
+    const double truth = t.role == "QC" ? glass76 : t.ratio("total 207Pb/206Pb");
+    const double sigma = report.value(5 + static_cast<int>(a + 4 + batch.analyses.size()), col).number();
+    EXPECT_NEAR(v.number(), truth, 3 * sigma + 0.01 * truth);
+  }
+  const sheet::CellRect used = report.usedRange();
+  for (int r = 1; r <= used.row2; ++r)
+    for (int c = 1; c <= used.col2; ++c) {
+      const std::string text = report.text(r, c);
+      EXPECT_TRUE(text != "error" && text != "Error") << "R" << r << "C" << c;
+    }
 }
 
 }  // namespace
