@@ -437,6 +437,12 @@ TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
     ASSERT_TRUE(v.isNumber()) << variantText(v);
     // Every spot within 150 ppm of the truth (its 1SE is about 40 ppm).
     EXPECT_NEAR(v.number() / t.ratio("176Hf/177Hf"), 1.0, 150e-6);
+    // 176Lu/177Hf as the Hf columns form it, without an external standard (Yb,
+    // Lu and Hf ionised alike): the truth within 1 % (it once read 5 % high,
+    // the generator's Lu ionising better than Hf).
+    const Variant lu = es.value(V + a - 1, c176 + 1);
+    ASSERT_TRUE(lu.isNumber());
+    EXPECT_NEAR(lu.number() / t.ratio("176Lu/177Hf"), 1.0, 0.01);
     if (t.role == "Unknown") ratios[t.sample].push_back(v.number());
   }
   // The means within 50 ppm of the published values.
