@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_files.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/process.h"
@@ -149,7 +150,8 @@ double molarMass(const std::string& side, const std::map<std::string, double>& w
 // weights explain (3e-4); its atomic weights within 0.02 of them. The last
 // row (FeO/MnO, Fe2O3/MnO) is no such ratio and stands as received.
 TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
-  const fs::path data = fs::path(PELTRIX_SOURCE_DIR).parent_path() / "shared" / "data" / "elements.csv";
+  // The reference-data folder beside the checkout (a worktree may lie a level deeper).
+  const fs::path data = peltrix::testing::realExportsFolder().parent_path() / "elements.csv";
   std::ifstream in(data);
   ASSERT_TRUE(in) << data;
   std::string line;
