@@ -1,7 +1,7 @@
 // The common main of the three programs: the arguments (--headless,
-// --script FILE, --help), windows on a desktop (Qt, where the program is built
-// with it and a display is present) or headless, and the one place where the
-// program ends (runProgram).
+// --script FILE, --help), the allocator's huge pages, windows on a desktop (Qt,
+// where the program is built with it and a display is present) or headless, and
+// the one place where the program ends (runProgram).
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/frontend.h"
+#include "ui/huge_pages.h"
 #include "ui/program.h"
 #include "ui/script.h"
 #ifdef PELTRIX_HAVE_QT
@@ -24,6 +25,7 @@ namespace peltrix::ui {
 // desktop's event loop are then skipped). A script is read whole before the
 // program starts, so a malformed line is reported before anything happens.
 inline int programMain(int argc, char** argv, const std::string& name, const std::function<bool()>& start) {
+  useHugePages(argv);
   const std::string usage = "usage: " + name + " [--headless] [--script FILE]";
   std::optional<std::filesystem::path> script;
   for (int i = 1; i < argc; ++i) {
