@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
@@ -114,20 +114,10 @@ const Session kSessions[] = {
      }},
 };
 
-// A program folder of the test's own, under the temporary folder.
+// A program folder of the test's own, under a temporary folder of its own.
 class ProgramFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> count{0};
-    dir_ = fs::temp_directory_path() /
-           ("peltrix_sessions_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    installPrograms(dir_);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
+  void SetUp() override { installPrograms(dir_); }
   // The saved result of the laser run, read back and calculated.
   sheet::Workbook& result(sheet::Application& app) {
     fs::path saved;
@@ -138,7 +128,8 @@ class ProgramFolder : public ::testing::Test {
     app.calculateFull();
     return wb;
   }
-  fs::path dir_;
+  ScratchFolder scratch_{"peltrix-sessions"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 class GeneratedSession : public ProgramFolder, public ::testing::WithParamInterface<Session> {};
