@@ -1,6 +1,7 @@
 // The "Calculation" sheet of a laser run: one row per analysis in each of the
 // stacked blocks, linked to the statistics rows of the analysis sheets.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/analysis_sheets.h"
@@ -206,6 +207,11 @@ void SummaryCalculatedData() {
           const std::string band = str(frame::analysis_sheet_columns::kBand);
           writeFormula(info, infoRow, intervals + 5, "=" + q + "!R" + str(frame::intervalStartRow(g.H)) + "C" + band);
           writeFormula(info, infoRow, intervals + 6, "=" + q + "!R" + str(frame::intervalEndRow(g.H)) + "C" + band);
+          // The analysis' note on a window shorter than its ablation, which the "Report" shows.
+          const std::string note = frame::quotedRef(q, AnalysisCell::SignalEndNote);
+          writeFormula(info, infoRow, frame::analysis_columns::kWindowNote,
+                       "=IF(LEFT(" + note + "," + str(static_cast<int>(std::string_view(detail::kWindowNoteStart).size())) +
+                           ")=\"" + detail::kWindowNoteStart + "\"," + note + ",\"\")");
           // The analysis' note on a missing gas blank, which the "Report" marks.
           if (isoType)
             writeFormula(info, infoRow, frame::analysis_columns::kNoGasBlank,

@@ -124,20 +124,20 @@ bool hasPooledBackgroundSheet();   // the types whose workbook carries "AllBK"
 enum class ProposalCall { Template, CopyLoop, Reset };
 int proposeIntervals(std::string_view sheetName, ProposalCall call);
 
-// The moving-deviation rule on the readings of sheet s, with the work columns
-// c0 to c0 + 4 (trace, flags, deviation) computed as the spreadsheet computes
-// their formulas, without writing them: background end, onset, signal length
-// in positions from the first reading, and the trace (the mean of all channels
-// of each reading; NaN where it is not a number). Throws RunFailure where a
-// worksheet function of the rule fails.
+// The moving-deviation rule (interval_rule.h) on the readings of sheet s: the
+// trace its work column would hold (the mean of all channels of each reading;
+// NaN where the formula gives an error) and the background end, onset and
+// signal length in positions from the first reading, as the rule's work
+// formulas give them. Throws RunFailure where a worksheet function of the rule
+// fails (no flagged reading, a level over an error).
 struct SheetRule {
   int bgEnd = 0, onset = 0, signalLength = 0;
   std::vector<double> trace;
 };
-SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s, int c0);
+SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s);
 // The same on the geometry g (its S readings from F0), reading nothing but the
 // sheet's stored cells: sheets side by side on threads while nothing writes.
-SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, int c0, const frame::RunGeometry& g);
+SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, const frame::RunGeometry& g);
 
 // The proposal of one sheet split in two: what it finds (read from the
 // sheet's stored cells and the inputs alone, nothing written or calculated,
@@ -150,11 +150,8 @@ struct IntervalInputs {
   int resetStart = 1;        // the reset command: the analyst's background start (C14)
   int firstSecondStart = 1;  // the readings of the first second (A18 over B18), at least 1
   // Isotope-ratio runs: a multi-collector's export (its baseline subtracted
-  // by the instrument), and the channel of the first ratio's denominator
-  // (column 0: not measured).
+  // by the instrument).
   bool multiCollector = false;
-  int denominatorCol = 0;
-  std::string denominatorLabel;
 };
 struct IntervalPlan {
   bool firstSecond = false;
@@ -163,27 +160,31 @@ struct IntervalPlan {
   int ablationEnd = 0;  // 0: no ablation found
   // No gas blank before the ablation: the background stays empty.
   bool noGasBlank = false;
-  // What ends the signal at ablationEnd, as the sheet's note says it (empty: the ablation's end).
-  std::string endNote;
 };
 IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g);
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in);
 
-// The isotope-ratio runs' part of the proposal (isotope_signal.cpp). The
-// inputs: the make and the denominator's channel. A multi-collector export
-// whose readings begin with the signal gets no background, the signal from
-// its onset to the denominator's end or the last reading (true: p is that
-// plan). Every isotope-ratio analysis ends where its denominator falls below
-// a tenth of its plateau, when that comes before the end of its ablation
-// (also without background subtraction: denominatorEndOf gives that end from
-// the onset on, 0 where there is none, and the sheet's note).
-void isotopeSignalInputs(const frame::AnalysisSheet& s, IntervalInputs& in);
-int denominatorEndOf(const frame::AnalysisSheet& s, const IntervalInputs& in, int onset, std::string& note);
-bool planWithoutGasBlank(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
-                         IntervalPlan& p);
-void endWithDenominator(const frame::AnalysisSheet& s, const IntervalInputs& in, IntervalPlan& p);
+// The isotope-ratio runs' part of the proposal (isotope_signal.cpp): whether
+// the export is a multi-collector's; such an export whose readings begin with
+// the signal gets no background, the signal from its onset to where it leaves
+// its plateau (true: p is that plan).
+void isotopeSignalInputs(IntervalInputs& in);
+bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
+// The trace of a sheet's readings as the rule's first work column holds it
+// (the mean of all channels per reading; NaN where that is an error).
+std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g);
+// Where the signal of a sheet's readings ends, for the runs without
+// background subtraction: where it leaves its plateau (also without a gas
+// blank), 0 where no ablation is found.
+int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInputs& in);
 // Writes the plan (background subtraction on); the useful length in whole seconds or -1.
 int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
+
+// A window that covers less than this share of its ablation says so on its
+// sheet (D18, beginning with kWindowNoteStart) and, through "Information"
+// column P, in the comments of "Report".
+inline constexpr double kWindowShare = 0.8;
+inline constexpr const char* kWindowNoteStart = "Window ";
 
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information

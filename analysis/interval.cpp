@@ -81,20 +81,26 @@ void writeBackgroundStart(frame::AnalysisSheet& s, bool afterFirstSecond, int cl
 }
 
 // The sheet's end of ablation (C18, a reading position that bounds the signal
-// end) and, beside it, the note where it cuts the run's fixed length short:
-// `note` followed by the reading (empty: the ablation's). 0: no ablation
-// found; the last reading bounds the signal.
-void writeAblationEnd(frame::AnalysisSheet& s, int position, const std::string& rateText, const std::string& note = {}) {
+// end) and, beside it (D18), the note where it cuts the run's fixed length
+// short, or where the window covers less than kWindowShare of the ablation
+// (from the proposed start B14 to C18): "Window 37 s of its 74-s ablation
+// (the run's integration length)", the lengths in seconds.
+// 0: no ablation found; the last reading bounds the signal.
+void writeAblationEnd(frame::AnalysisSheet& s, int position, const std::string& rateText) {
   const std::string end = r1c1(AnalysisCell::AblationEnd);
   if (position > 0)
     writeCell(s, AnalysisCell::AblationEnd, Value(position));
   else
     writeFormula(s, AnalysisCell::AblationEnd, "=" + r1c1(AnalysisCell::ReadingCount));
+  const std::string start = r1c1(AnalysisCell::SignalStart), stop = r1c1(AnalysisCell::SignalEnd);
+  const std::string window = "(" + stop + "-" + start + "+1)";
+  const std::string ablation = "(" + end + "-" + r1c1(AnalysisCell::FixedSignalStart) + "+1)";
   writeFormula(s, AnalysisCell::SignalEndNote,
-               "=IF(AND(" + r1c1(AnalysisCell::SignalEnd) + "=" + end + "," + end + "<int(" +
-                   frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rateText + ")+" +
-                   r1c1(AnalysisCell::SignalStart) + "),\"" +
-                   (note.empty() ? "Signal ends with the ablation at reading " : note) + "\"&" + end + ",\"\")");
+               "=IF(AND(" + stop + "=" + end + "," + end + "<int(" + frame::quotedRef(CellId::FixedIntegrationTime) +
+                   "*" + rateText + ")+" + start + "),\"Signal ends with the ablation at reading \"&" + end +
+                   ",IF(" + window + "<" + numberText(detail::kWindowShare) + "*" + ablation + ",\"" + detail::kWindowNoteStart +
+                   "\"&ROUND(" + window + "/" + rateText + ",1)&\" s of its \"&ROUND(" + ablation + "/" + rateText +
+                   ",1)&\"-s ablation (the run's integration length)\",\"\"))");
 }
 
 // The sheet's note on its background (D19): an analysis without a gas blank
@@ -137,17 +143,17 @@ IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const 
       in.resetStart = static_cast<int>(numberOr(readCell(s, AnalysisCell::BackgroundStart), 1));
       break;
   }
-  isotopeSignalInputs(s, in);
+  isotopeSignalInputs(in);
   return in;
 }
 
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in) {
   const int S = in.g.S;
   const bool templateCall = call == ProposalCall::Template;
-  SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.c0, in.g);
+  SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.g);
   const std::vector<double> trace = std::move(sheetRule.trace);
   IntervalPlan p;
-  if (planWithoutGasBlank(s, in, trace, p)) return p;
+  if (planWithoutGasBlank(in, trace, p)) return p;
   p.bgEnd = sheetRule.bgEnd;
   p.onset = sheetRule.onset;
   p.signalLength = sheetRule.signalLength;
@@ -204,11 +210,17 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
     p.bgEnd = bg.end;
     if (bg.start != bgFrom) cleanStart = bg.start > defaultStart ? bg.start : 0;
   }
+  // No background reading stands on the rise: the background ends a margin
+  // of readings before the rise's first reading (on the robust trace).
+  const int bgStart = bg.ok ? bg.start : bgFrom;
+  if (ablation.found) {
+    const int limit = riseStartOf(trace, ablation) - 1 - kBackgroundMargin;
+    if (p.bgEnd > limit) p.bgEnd = std::max(limit, std::min(bgStart, p.bgEnd));
+  }
   p.firstSecond = firstSecond;
   p.cleanStart = cleanStart;
   // A background of one reading only where the gas blank holds no more.
   p.oneReadingBackground = p.onset < 0.1 * S && !(bg.ok && bg.end > bg.start);
-  endWithDenominator(s, in, p);
   return p;
 }
 
@@ -242,7 +254,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
   writeFormula(s, AnalysisCell::FixedSignalStart,
                "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + "," +
                    r1c1(AnalysisCell::ReadingCount) + ")");
-  writeAblationEnd(s, p.ablationEnd, rateText, p.endNote);
+  writeAblationEnd(s, p.ablationEnd, rateText);
   return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
 }
 
@@ -255,15 +267,16 @@ int proposeIntervals(std::string_view sheetName, ProposalCall call) {
     const std::string rateText = singleText(rs.ReadingRate);
     writeCell(s, AnalysisCell::BackgroundStart, Value(1));
     writeFormula(s, AnalysisCell::BackgroundEnd, backgroundOfOneReading());
-    writeFixedLength(info, static_cast<int>(std::floor(0.9 * g.S / static_cast<double>(rs.ReadingRate))));
+    // 90 % of the acquisition; an isotope-ratio run all of it (its window
+    // ends where its signal leaves its plateau, C18).
+    const double share = frame::isotopeRatioType() ? 1.0 : 0.9;
+    writeFixedLength(info, static_cast<int>(std::floor(share * g.S / static_cast<double>(rs.ReadingRate))));
     writeFormula(s, AnalysisCell::FixedSignalStart, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
-    // Isotope-ratio runs: a spot drilled through its grain ends where its denominator falls.
+    // The signal ends where it leaves its plateau, as with background subtraction.
     IntervalInputs in;
     in.g = g;
-    isotopeSignalInputs(s, in);
-    std::string note;
-    const int end = denominatorEndOf(s, in, 1, note);
-    writeAblationEnd(s, end, rateText, note);
+    isotopeSignalInputs(in);
+    writeAblationEnd(s, signalEndWithoutBackground(s, in), rateText);
     return -1;
   }
   const IntervalInputs in = intervalInputs(s, call, g);
@@ -284,6 +297,10 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
   // past half the longest useful length (shorter ablations end with themselves).
   const int longest = *std::max_element(all.begin(), all.end());
   if (length >= 1 && longest >= 1) length = std::max(length, (longest + 1) / 2 + 2);
+  // An isotope-ratio run integrates every analysis' whole signal: the ratios
+  // of one element hold through it, so the length reaches past the longest
+  // ablation and each window ends with its own (C18).
+  if (frame::isotopeRatioType() && longest >= 1) length = longest + 1;
   // Never beyond the first analysis' acquisition: the run's total time bounds
   // the length the signal window offers.
   const double total = variantNumber(rs.TotalTime);

@@ -2,39 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <limits>
+#include <string>
+
+#include "analysis/analysis_sheets.h"
+#include "sheet/arithmetic.h"
+#include "sheet/value.h"
 
 namespace peltrix::analysis {
 
 namespace {
-
-// The sample standard deviation of v[a..b] (0-based, clipped to v), as STDEV
-// over a window that reaches beyond the readings: nullopt with fewer than two values.
-std::optional<double> stdevOf(std::span<const double> v, int a, int b) {
-  a = std::max(a, 0);
-  b = std::min(b, static_cast<int>(v.size()) - 1);
-  const int k = b - a + 1;
-  if (k < 2) return std::nullopt;
-  double m = 0;
-  for (int i = a; i <= b; ++i) m += v[i];
-  m /= k;
-  double s = 0;
-  for (int i = a; i <= b; ++i) s += (v[i] - m) * (v[i] - m);
-  return std::sqrt(s / (k - 1));
-}
-
-double meanOf(std::span<const double> v, int a, int b) {
-  a = std::max(a, 0);
-  b = std::min(b, static_cast<int>(v.size()) - 1);
-  double m = 0;
-  for (int i = a; i <= b; ++i) m += v[i];
-  return m / (b - a + 1);
-}
-
-// The first index of the largest value from index `from` on.
-int firstMax(const std::vector<double>& v, int from = 0) {
-  return static_cast<int>(std::max_element(v.begin() + from, v.end()) - v.begin());
-}
 
 double medianOf(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -62,40 +39,119 @@ std::vector<double> robustTrace(std::span<const double> x) {
 }
 
 RuleResult movingDeviationRule(std::span<const double> x, int S) {
+  // The work columns as the spreadsheet computes their formulas: a reading
+  // that is no number (NaN) is an error value, STDEV and AVERAGE go through
+  // the readings in order, a window reaching beyond the readings takes the
+  // empty cells there as nothing, "=" compares to the last few bits, the last
+  // addition of a formula settles near zero, and MATCH finds the first 1.
   RuleResult r;
   const int n = static_cast<int>(x.size());
   if (n == 0) return r;
   const int w1 = S <= 100 ? 5 : 7;
   const int w2 = S <= 100 ? 7 : 9;
-  std::vector<double> fwd(n), bwd(n), rsd(n);
-  for (int p = 0; p < n; ++p) {
-    fwd[p] = stdevOf(x, p, p + w1).value_or(0);
-    bwd[p] = stdevOf(x, p - w2, p).value_or(0);
-  }
-  r.bgEnd = firstMax(fwd) + 1 - 3;
-  r.onset = firstMax(bwd) + 1;
-  const double level = std::round(meanOf(x, 0, std::max(0, r.bgEnd)) * 1e4) / 1e4;
-  std::vector<double> y(n);
-  for (int p = 0; p < n; ++p) y[p] = x[p] + level;
-  for (int p = 0; p < n; ++p) {
-    const auto sd = stdevOf(y, p, p + w2);
-    if (!sd) continue;  // 0, as the sheet writes where STDEV fails
-    const double m = meanOf(y, p, p + w2);
-    if (m == 0) return r;  // a division error in the sheet: no end is found
-    rsd[p] = *sd / m;
-  }
-  // Flags from position onset + 11 on against the largest value from there,
-  // before it against the largest of all; the first flag from the onset on.
-  const int from = r.onset + 10;
-  const double maxAll = *std::max_element(rsd.begin(), rsd.end());
-  const double maxTail = from < n ? *std::max_element(rsd.begin() + from, rsd.end()) : 0;
-  for (int p = r.onset - 1; p < n; ++p) {
-    if (p >= from ? rsd[p] == maxTail : rsd[p] == maxAll) {
-      r.signalLength = (p - (r.onset - 1) + 1) - (2 * S) / 100;
-      r.ok = true;
-      return r;
+  const double error = std::numeric_limits<double>::quiet_NaN();
+  // STDEV and AVERAGE of positions a..b (0-based, either order, clipped to the
+  // readings): NaN for an error in the window, or too few numbers.
+  const auto clip = [&](int& a, int& b) {
+    if (a > b) std::swap(a, b);
+    a = std::max(a, 0);
+    b = std::min(b, n - 1);
+  };
+  const auto average = [&](std::span<const double> v, int a, int b) {
+    clip(a, b);
+    double s = 0, k = 0;
+    for (int i = a; i <= b; ++i) {
+      if (std::isnan(v[i])) return error;
+      s += v[i], k += 1;
     }
+    return k == 0 ? error : s / k;
+  };
+  const auto stdev = [&](std::span<const double> v, int a, int b) {
+    clip(a, b);
+    const double m = average(v, a, b);
+    if (std::isnan(m) || b - a + 1 < 2) return error;
+    double ss = 0;
+    for (int i = a; i <= b; ++i) ss += (v[i] - m) * (v[i] - m);
+    const double sd = std::sqrt(ss / (b - a));
+    return std::isfinite(sd) ? sd : error;
+  };
+  // =IF(RC[1]=MAX(range),1,0): 1, 0, or NaN (an error) per position.
+  const auto flagsAgainst = [&](const std::vector<double>& dev, int a, int b, std::vector<double>& flags, int from,
+                                int to) {
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    double m = 0;
+    bool any = false, failed = false;
+    for (int i = std::max(lo, 0); i <= std::min(hi, n - 1); ++i) {
+      if (std::isnan(dev[i])) {
+        failed = true;
+        break;
+      }
+      if (!any || dev[i] > m) m = dev[i];
+      any = true;
+    }
+    // A MAX of 16 cells or more goes through the engine's running aggregates.
+    if (!failed) {
+      const sheet::Value v = hi - lo + 1 >= 16 ? sheet::numberResult(m) : sheet::Value(m);
+      failed = !v.isNumber();
+      if (!failed) m = v.number();
+    }
+    for (int i = std::max(std::min(from, to), 0); i <= std::min(std::max(from, to), n - 1); ++i)
+      flags[i] = failed || std::isnan(dev[i]) ? error : sheet::approxEqual(dev[i], m) ? 1.0 : 0.0;
+  };
+  const auto match = [&](const std::vector<double>& flags, int a, int b) {
+    clip(a, b);
+    for (int i = a; i <= b; ++i)
+      if (flags[i] == 1.0) return i - a + 1;
+    return 0;
+  };
+  std::vector<double> dev(n), flags(n, 0.0);
+  // The largest forward deviation: the background end.
+  for (int p = 0; p < n; ++p) {
+    const double sd = stdev(x, p, p + w1);
+    dev[p] = std::isnan(sd) ? 0.0 : sd;
   }
+  flagsAgainst(dev, 0, n - 1, flags, 0, n - 1);
+  const int bgEnd = match(flags, 0, n - 1);
+  // The largest backward deviation: the onset.
+  for (int p = 0; p < n; ++p) {
+    const double sd = stdev(x, p - w2, p);
+    dev[p] = std::isnan(sd) ? 0.0 : sd;
+  }
+  flagsAgainst(dev, 0, n - 1, flags, 0, n - 1);
+  const int onset = match(flags, 0, n - 1);
+  if (bgEnd == 0 || onset == 0) return r;
+  r.bgEnd = bgEnd - 3;
+  r.onset = onset;
+  // The background level over positions 1 to 1 + bgEnd (rows F0 to F0 + bgEnd),
+  // rounded to 4 decimals as the formula's literal reads.
+  const double mean = average(x, 0, r.bgEnd);
+  if (std::isnan(mean)) return r;
+  double level = std::round(mean * 1e4) / 1e4;
+  if (double literal = 0; sheet::parseNumber(numberText(level), literal)) level = literal;
+  std::vector<double> y(n);
+  for (int p = 0; p < n; ++p) y[p] = std::isnan(x[p]) ? error : sheet::settledSum(x[p], level);
+  // The relative forward deviation of the raised trace: 0 where STDEV fails,
+  // an error where AVERAGE fails or is 0.
+  for (int p = 0; p < n; ++p) {
+    const double sd = stdev(y, p, p + w2);
+    if (std::isnan(sd)) {
+      dev[p] = 0.0;
+      continue;
+    }
+    const double m = average(y, p, p + w2);
+    const sheet::Value v = std::isnan(m) || m == 0 ? sheet::Value(sheet::ErrorCode::Div0) : sheet::numberResult(sd / m);
+    dev[p] = v.isNumber() ? v.number() : error;
+  }
+  // The flags from ten readings after the onset on against their own largest
+  // value, the earlier ones against the largest of all; the first flag from
+  // the reading before the onset on ends the signal.
+  const int s10 = r.onset + 10;  // 0-based: position onset + 11
+  flagsAgainst(dev, 0, n - 1, flags, 0, std::min(s10, n) - 1);
+  flagsAgainst(dev, s10, n - 1, flags, std::min(s10, n - 1), std::max(s10, n - 1));
+  const int endPosition = match(flags, std::min(r.onset - 1, n - 1), n - 1);
+  if (endPosition == 0) return r;
+  r.signalLength = endPosition - (2 * S) / 100;
+  r.ok = true;
   return r;
 }
 
@@ -238,6 +294,72 @@ IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAbla
   return p;
 }
 
+int plateauEndOf(std::span<const double> x, double background, double threshold, int first, int last) {
+  const int n = static_cast<int>(x.size());
+  last = std::min(last, n);
+  first = std::clamp(first, 1, std::max(1, last));
+  if (n == 0 || last < first) return last;
+  const std::vector<double> r = robustTrace(x);
+  const auto at = [&](int q) { return r[static_cast<std::size_t>(q - 1)] - background; };
+  const auto above = [&](int a, int b) {  // median of the robust trace less the background over positions a..b
+    return windowMedian(r, a - 1, b - 1) - background;
+  };
+  // The level held ten readings and more before position q (a slow washout
+  // has not yet lowered it when the signal has halved), from the first
+  // reading on: the ten readings before q - 10, or as many as there are.
+  const auto levelBefore = [&](int q) {
+    const int b = std::max(first, q - 11), a = std::max(first, b - 9);
+    return above(a, std::min(b, std::max(first, q - 1)));
+  };
+  // The final fall: back from the end to the last reading above the
+  // threshold that still holds half of its level; p is the first reading after it.
+  int p = last + 1;
+  for (int q = last; q > first; --q) {
+    if (at(q) > threshold - background && at(q) >= 0.5 * levelBefore(q)) break;
+    p = q;
+  }
+  if (p > last) return last;  // no fall: the signal holds to the end
+  // The plateau before the fall: each reading against the median of the
+  // kPlateauWindow readings before it. Its band is three times the plateau's
+  // own scatter of that ratio (robust: 1.4826 times the median absolute
+  // deviation), at least kPlateauBandMin and at most kPlateauBandMax.
+  const auto levelOf = [&](int q) { return above(std::max(first, q - kPlateauWindow), q - 1); };
+  std::vector<double> ratios;
+  for (int q = first + kPlateauWindow; q < p; ++q)
+    if (const double level = levelOf(q); level > 0) ratios.push_back(at(q) / level);
+  double band = kPlateauBandMin;
+  if (ratios.size() >= 5) {
+    const double mid = medianOf(ratios);
+    std::vector<double> dev;
+    for (double v : ratios) dev.push_back(std::abs(v - mid));
+    band = std::clamp(3 * 1.4826 * medianOf(dev), kPlateauBandMin, kPlateauBandMax);
+  }
+  // Back from the fall, the last reading still within the band of the
+  // readings before it; the end is the reading before it, which the laser's
+  // stop may already share (the next reading would be washout).
+  int q = p - 1;
+  while (q > first && !(at(q) >= (1 - band) * levelOf(q))) --q;
+  return std::max(first, q - 1);
+}
+
+int riseStartOf(std::span<const double> x, const MainAblation& m) {
+  const int n = static_cast<int>(x.size());
+  if (!m.found || m.start < 2 || m.start > n) return m.found ? m.start : 0;
+  const std::vector<double> r = robustTrace(x);
+  // The gas blank's band: its level and four times the spread of the steps
+  // between its readings (a slow tail hardly changes them).
+  double noise = m.noise;
+  if (m.start - 2 >= 6) {
+    std::vector<double> steps;
+    for (int p = 2; p <= m.start - 2; ++p) steps.push_back(std::abs(x[p - 1] - x[p - 2]));
+    noise = std::max(noise, 1.4826 * medianOf(steps) / std::sqrt(2.0));
+  }
+  const double blank = m.background + std::max(4 * noise, 1e-4 * (10 * (m.threshold - m.background)));
+  int q = m.start;
+  while (q > 1 && r[static_cast<std::size_t>(q - 2)] > blank) --q;
+  return q;
+}
+
 int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
   const int n = static_cast<int>(x.size());
   if (!m.found || n == 0) return n;
@@ -247,32 +369,7 @@ int ablationEndOf(std::span<const double> x, const MainAblation& m, int onset) {
   int last = std::min(m.end, n);
   while (last < n && r[static_cast<std::size_t>(last)] <= m.threshold) ++last;
   const int first = std::clamp(std::max(onset, m.start), 1, std::min(m.end, n));
-  const auto above = [&](int a, int b) {  // median of the robust trace less the background over positions a..b
-    return windowMedian(r, a - 1, b - 1) - m.background;
-  };
-  // The level held ten readings and more before position q (a slow washout
-  // has not yet lowered it when the signal has halved), from the first
-  // reading on: the ten readings before q - 10, or as many as there are.
-  const auto levelBefore = [&](int q) {
-    const int b = std::max(first, q - 11), a = std::max(first, b - 9);
-    return above(a, std::min(b, std::max(first, q - 1)));
-  };
-  // The final fall: back from the main ablation's end to the last reading
-  // above the threshold that still holds half of its level; p is the first
-  // reading after it.
-  int p = last + 1;
-  for (int q = last; q > first; --q) {
-    const double v = r[static_cast<std::size_t>(q - 1)];
-    if (v > m.threshold && v - m.background >= 0.5 * levelBefore(q)) break;
-    p = q;
-  }
-  if (p > last) return last;
-  // The laser stopped before p: the last reading still within 7 % of the
-  // three readings before it (in the washout each falls further below its
-  // forerunners), less one for the reading the washout already shares.
-  int q = p;
-  while (q > first + 3 && !(r[static_cast<std::size_t>(q - 1)] - m.background >= 0.93 * above(q - 3, q - 1))) --q;
-  return std::max(first, q - 1);
+  return plateauEndOf(x, m.background, m.threshold, first, last);
 }
 
 int recheckedAblationEnd(std::span<const double> x, const MainAblation& m, int onset, int end) {

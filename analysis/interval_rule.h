@@ -66,17 +66,36 @@ bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, 
 IntervalProposal mendedProposal(std::span<const double> trace, int S, const MainAblation& ablation,
                                 int defaultBgStart);
 
-// The last reading of the ablation, read on the robust trace: the laser stops
-// after the last reading above the main ablation's threshold (up to the next
-// signal above it) that still holds half of the level the signal held ten
-// readings and more before it (from `onset` on),
-// one reading before the last reading still within 7 % of the three readings
-// before it; the main ablation's last reading where the signal never falls so
-// (an acquisition that ends with the laser on). The search runs back from the
-// main ablation's end, so a dip or a decline that the signal rises from again
-// ends nothing. `onset` is a position inside it; the trace's last position
-// when no main ablation is found.
+// Where a signal leaves its plateau, read on the robust trace: the final fall
+// is where the signal, searched back from `last`, still stands below half of
+// the level it held ten readings and more before (and below `threshold`
+// where it has washed out); back from there, the last reading that stands
+// within the plateau's band of the median of the kPlateauWindow readings
+// before it ends the plateau, and the signal ends one reading before it (the
+// laser's stop may share that reading). The band is three times the
+// plateau's own scatter of that ratio (robust), between kPlateauBandMin and
+// kPlateauBandMax: a steady signal, a down-hole decline or a heterogeneous
+// grain stays in it, a washout or a spot drilling through its grain leaves it
+// within a reading or two. `last` when the signal never falls so (the laser
+// on until the acquisition ends). Positions from `first` to `last`; levels
+// less `background`.
+inline constexpr int kPlateauWindow = 8;
+inline constexpr double kPlateauBandMin = 0.05, kPlateauBandMax = 0.20;
+int plateauEndOf(std::span<const double> trace, double background, double threshold, int first, int last);
+
+// The end of the main ablation: plateauEndOf from the onset (inside the main
+// ablation) to the main ablation's end, with the washout below its threshold
+// up to the next signal above it; a dip or a decline that the signal rises
+// from again ends nothing. The trace's last position when no main ablation is
+// found.
 int ablationEndOf(std::span<const double> trace, const MainAblation& ablation, int onset);
+
+// The first reading of the main ablation's rise, read on the robust trace:
+// back from the main ablation's start (the first reading a tenth of the way
+// up), the first reading above the gas blank's band (its level and four times
+// its spread). The background ends a margin of readings before it.
+inline constexpr int kBackgroundMargin = 3;
+int riseStartOf(std::span<const double> trace, const MainAblation& ablation);
 
 // The end of an ablation checked again (an end much earlier than the batch's
 // ablations): where the robust trace, once fallen below half of the

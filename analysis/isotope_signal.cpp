@@ -1,7 +1,8 @@
 // The signal of the isotope-ratio analyses: multi-collector exports without a
 // gas blank, whose background stays empty (nothing of the signal is taken for
-// a background), and the end of the signal where the ratio's denominator
-// falls (a spot drilled through its grain ends there, not in the mount).
+// a background); their signal ends where it leaves its plateau, by the rule
+// of every analysis (interval_rule.h), with the instrument's baseline for a
+// background.
 #include "analysis/isotope_signal.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "analysis/detail.h"
+#include "analysis/interval_rule.h"
 #include "frame/isotope_init.h"
 #include "sheet/value.h"
 
@@ -54,89 +56,39 @@ int signalOnset(std::span<const double> trace) {
   return 1;
 }
 
-int denominatorEnd(std::span<const double> x, int onset) {
-  const int n = static_cast<int>(x.size());
-  const int from = std::clamp(onset, 1, std::max(n, 1)) - 1;
-  if (n - from < 5 || !allFinite(x)) return 0;
-  const double plateau = signalPlateau(x.subspan(static_cast<std::size_t>(from)));
-  if (!(plateau > 0)) return 0;
-  // From the first reading at half of the plateau on (an onset on the rise
-  // does not end the signal before it began).
-  int start = from;
-  while (start < n && x[start] < 0.5 * plateau) ++start;
-  const double floor = 0.1 * plateau;
-  for (int p = start + 1; p + 2 < n; ++p)
-    if (x[p] < floor && x[p + 1] < floor && x[p + 2] < floor) return p;  // 1-based, the reading before p
-  return 0;
+int plateauEndWithoutGasBlank(std::span<const double> trace, int onset) {
+  const int n = static_cast<int>(trace.size());
+  if (n < 5 || !allFinite(trace)) return n;
+  const double plateau = signalPlateau(trace);
+  if (!(plateau > 0)) return n;
+  // The instrument subtracted its baseline: the background is 0, and the
+  // signal has washed out below a tenth of its plateau.
+  return plateauEndOf(trace, 0.0, 0.1 * plateau, onset, n);
 }
 
 namespace detail {
 
-void isotopeSignalInputs(const frame::AnalysisSheet& s, IntervalInputs& in) {
+void isotopeSignalInputs(IntervalInputs& in) {
   if (!frame::isotopeRatioType()) return;
-  const RunState& rs = run();
-  const InstrumentMake make = rs.InstrumentMake;
+  const InstrumentMake make = run().InstrumentMake;
   in.multiCollector = make == MakeKind::Neptune || make == MakeKind::NuPlasma;
-  // The denominator of the run's first ratio ("176Hf/177Hf": 177Hf), found
-  // among the channels as the isotope blocks find their labels.
-  const std::string ratio = variantText(rs.RatioName[1]);
-  const std::size_t slash = ratio.find('/');
-  if (slash == std::string::npos) return;
-  const std::string label = ratio.substr(slash + 1);
-  for (int c = 5; c <= in.g.n + 4; ++c)
-    if (sheet::textEqualsIgnoreCase(variantText(s.storedValue(in.g.H, c)), label)) {
-      in.denominatorCol = c;
-      in.denominatorLabel = label;
-      return;
-    }
 }
 
-namespace {
-
-std::vector<double> channelReadings(const frame::AnalysisSheet& s, int col, const frame::RunGeometry& g) {
-  std::vector<double> v;
-  v.reserve(static_cast<std::size_t>(std::max(0, g.S)));
-  for (int r = g.F0; r < g.F0 + g.S; ++r) {
-    const sheet::Value& x = s.storedValue(r, col);
-    v.push_back(x.isNumber() ? x.number() : std::nan(""));
-  }
-  return v;
-}
-
-// The note of D18, a text within the note's formula (a quote in the label doubled).
-std::string denominatorNote(const std::string& label) {
-  std::string quoted;
-  for (char c : label) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return "Signal ends where " + quoted + " falls below a tenth of its plateau at reading ";
-}
-
-}  // namespace
-
-int denominatorEndOf(const frame::AnalysisSheet& s, const IntervalInputs& in, int onset, std::string& note) {
-  if (in.denominatorCol == 0) return 0;
-  const int end = denominatorEnd(channelReadings(s, in.denominatorCol, in.g), onset);
-  if (end > 0) note = denominatorNote(in.denominatorLabel);
-  return end;
-}
-
-bool planWithoutGasBlank(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
-                         IntervalPlan& p) {
+bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {
   if (!in.multiCollector || !beginsWithoutGasBlank(trace)) return false;
   p = IntervalPlan{};
   p.noGasBlank = true;
   p.onset = signalOnset(trace);
-  p.ablationEnd = denominatorEndOf(s, in, p.onset, p.endNote);
-  p.signalLength = std::max(1, (p.ablationEnd > 0 ? p.ablationEnd : static_cast<int>(trace.size())) - p.onset + 1);
+  p.ablationEnd = plateauEndWithoutGasBlank(trace, p.onset);
+  p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
   return true;
 }
 
-void endWithDenominator(const frame::AnalysisSheet& s, const IntervalInputs& in, IntervalPlan& p) {
-  std::string note;
-  const int end = denominatorEndOf(s, in, p.onset, note);
-  if (end <= 0 || (p.ablationEnd > 0 && p.ablationEnd <= end)) return;
-  p.ablationEnd = end;
-  p.endNote = note;
-  p.signalLength = std::max(1, end - p.onset + 1);
+int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInputs& in) {
+  const std::vector<double> trace = readingsTrace(s, in.g);
+  if (in.multiCollector && beginsWithoutGasBlank(trace)) return plateauEndWithoutGasBlank(trace, signalOnset(trace));
+  const MainAblation ablation = findMainAblation(trace);
+  return ablation.found ? ablationEndOf(trace, ablation, ablation.start) : 0;
 }
 
 }  // namespace detail

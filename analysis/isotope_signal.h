@@ -1,8 +1,7 @@
 // The signal of an isotope-ratio analysis apart from the sheet: whether the
 // readings of a multi-collector begin without a gas blank (the laser on from
 // the first cycle, the instrument's own baseline already subtracted), and
-// where the signal of the ratio's denominator ends (a spot that drills
-// through its grain). Positions count readings from 1.
+// where such a signal ends. Positions count readings from 1.
 #pragma once
 
 #include <span>
@@ -23,11 +22,10 @@ bool beginsWithoutGasBlank(std::span<const double> trace);
 // neighbours reaches half of the plateau (1 when none does).
 int signalOnset(std::span<const double> trace);
 
-// Where the signal of the ratio's denominator ends: the last reading before
-// the first three in a row below a tenth of its plateau (the plateau from
-// `onset` on), sought from the first reading at half of the plateau on (an
-// onset on the rise ends nothing); 0 when it never falls so (or only within
-// the last two readings).
-int denominatorEnd(std::span<const double> denominator, int onset);
+// Where the signal of readings without a gas blank (the baseline already
+// subtracted: a background of 0) leaves its plateau: plateauEndOf from the
+// onset, the washout below a tenth of the plateau; the last reading when it
+// never falls (a spot whole to the end).
+int plateauEndWithoutGasBlank(std::span<const double> trace, int onset);
 
 }  // namespace peltrix::analysis

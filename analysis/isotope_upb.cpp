@@ -50,25 +50,34 @@ struct RatioColumn {
   const char* row2;
 };
 
-// Numerator and denominator of a U-Th-Pb reading less background; the Pb of the
-// numerator (and the 206Pb under 207Pb) less its common-Pb signal in row H-2/H-1.
+// Numerator and denominator of a U-Th-Pb reading less background. Where the
+// common-Pb correction stands (rows H-2 and H-1, empty or 0 without it), the
+// Pb of each reading is taken less the common Pb's share of the analysis'
+// mean signal of that isotope, the common 207Pb of 207Pb/206Pb in proportion
+// to the reading's 206Pb: the common Pb follows the signal through the
+// window (its rise, the down-hole decline, the flicker), so that the mean of
+// the readings' ratios is the radiogenic ratio; the row-2 formulas of
+// single-pulse data take the means as they are.
+#define SHARE(row, iso) "IF(R" row "C=0,0,R" row "C/R2C{c:" iso "})"
 const std::vector<RatioColumn> kUThPb = {
     {"207Pb/206Pb", {"206Pb", "207Pb"},
-     "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R1C{c:207Pb}-R{H-2}C)/(RC{c:206Pb}-R1C{c:206Pb}-R{H-1}C))",
+     "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R1C{c:207Pb}-" SHARE("{H-2}", "206Pb") "*(RC{c:206Pb}-R1C{c:206Pb}))/"
+     "((RC{c:206Pb}-R1C{c:206Pb})*(1-" SHARE("{H-1}", "206Pb") ")))",
      "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:206Pb}-R{H-1}C))"},
     {"207Pb/235U", {"207Pb", "238U"},
-     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R1C{c:207Pb}-R{H-2}C)/((RC{c:238U}-R1C{c:238U})/137.88))",
+     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R1C{c:207Pb})*(1-" SHARE("{H-2}", "207Pb") ")/((RC{c:238U}-R1C{c:238U})/137.88))",
      "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:238U}/137.88))"},
     {"206Pb/238U", {"206Pb", "238U"},
-     "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R1C{c:206Pb}-R{H-2}C)/(RC{c:238U}-R1C{c:238U}))",
+     "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R1C{c:206Pb})*(1-" SHARE("{H-2}", "206Pb") ")/(RC{c:238U}-R1C{c:238U}))",
      "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R{H-2}C)/RC{c:238U})"},
     {"208Pb/232Th", {"208Pb", "232Th"},
-     "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R1C{c:208Pb}-R{H-2}C)/(RC{c:232Th}-R1C{c:232Th}))",
+     "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R1C{c:208Pb})*(1-" SHARE("{H-2}", "208Pb") ")/(RC{c:232Th}-R1C{c:232Th}))",
      "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R{H-2}C)/RC{c:232Th})"},
     {"238U/232Th", {"238U", "232Th"},
      "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",(RC{c:238U}-R1C{c:238U})/(RC{c:232Th}-R1C{c:232Th}))",
      "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",RC{c:238U}/RC{c:232Th})"},
 };
+#undef SHARE
 
 // Pb ratios: each isotope less background and less the filter proportion
 // {filter} (C2) times its row-2 mean; 204Pb also less the 204Hg estimate {hg}.

@@ -41,7 +41,7 @@ enum class AnalysisCell : std::uint8_t {
   FixedSignalStart, BackgroundStart, BackgroundEnd, PersonalSignalStart, PersonalSignalEnd, SignalStart, SignalEnd,
   BackgroundCriterionField, BackgroundCriterion, SignalCriterionField, SignalCriterion, HostCriterionField,
   HostCriterion,
-  CommonPbAge, CommonPb64, CommonPb74, CommonPb84, HgMonitorPosition, Pb204Position,
+  CommonPbAge, CommonPb64, CommonPb74, CommonPb84, HgMonitorPosition, Pb204Position, Common204Error,
   ReadingCount, LargestTime, AblationEnd, SignalEndNote, NoGasBlankNote, KeptRowOffset,
 };
 
@@ -100,6 +100,7 @@ inline constexpr std::array kAnalysisCells = [] {
       AnalysisCellEntry{CommonPb84, "CommonPb84", 17, 6, Value},
       AnalysisCellEntry{HgMonitorPosition, "HgMonitorPosition", 15, 8, Number},
       AnalysisCellEntry{Pb204Position, "Pb204Position", 17, 8, Number},
+      AnalysisCellEntry{Common204Error, "Common204Error", 16, 8, Number},
       // The count of the readings and the largest time; the end of the
       // ablation (a position) and the notes of the proposal on the signal's
       // end and on an export without gas blank.
@@ -175,6 +176,7 @@ inline constexpr std::int32_t kSignalNum = 9;       // "SigNum"
 inline constexpr std::int32_t kBackgroundPeaks = 10;  // "BGPeaks", threshold label in B
 inline constexpr std::int32_t kSignalPeaks = 11;      // "SigPeaks", threshold label in B
 inline constexpr std::int32_t kSignalFilterTimes = 12;  // "SigFilterTimes"
+inline constexpr std::int32_t kCommonPbSigma = 13;  // U-Th-Pb ratio columns: the 1 sigma the common-Pb correction adds
 inline constexpr std::int32_t kMaxSignalLabel = 14;   // "MaxSignal" (label of the fixed signal start)
 inline constexpr std::int32_t kSignalStartLabel = 16; // "SigStart"
 inline constexpr std::int32_t kSignalEndLabel = 17;   // "SigEnd"

@@ -303,6 +303,7 @@ inline constexpr std::int32_t kInternalStd = 8;      // H: the internal-standard
 inline constexpr std::int32_t kInternalStdPpm = 9;   // I: the same in ppm
 inline constexpr std::int32_t kCommonPb = 11;        // K: "CorComPb" once common Pb is corrected
 inline constexpr std::int32_t kComment = 13;         // M: the analyst's comment
+inline constexpr std::int32_t kWindowNote = 16;      // P: "Window 37 s of its 74-s ablation", from the sheet's D18
 inline constexpr std::int32_t kIntervals = 16;       // Q..T (kIntervals + 1..4): BKS, BKE, SigS, SigE
 inline constexpr std::int32_t kNoGasBlank = 23;      // W: "No gas blank" (isotope-ratio runs), from the sheet's D19
 inline constexpr std::int32_t kActiveMarker = 27;    // AA: 1 on the analysis on show

@@ -313,6 +313,7 @@ void InitInformationSheet() {
           putAt("K100", Variant("Common Pb Corr."));
           putAt("N100", Variant("FileName"));
           putAt("O100", Variant("StdNote"));
+          putAt("P100", Variant("Window"));
           putAt("Q100", Variant("BKS"));
           putAt("R100", Variant("BKE"));
           putAt("S100", Variant("SigS"));

@@ -239,6 +239,70 @@ void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
   writeFormula(s, AnalysisCell::Pb204Position, "=MATCH(\"" + pb + "\"," + header + ",0)");
 }
 
+namespace {
+
+int channelColumn(Sheet& s, const std::string& element, int mass);
+int channelColumnOf(Sheet& s, int pbMass) { return channelColumn(s, "Pb", pbMass); }
+
+// The ratio columns the correction reaches (from n + 5: 207Pb/206Pb,
+// 207Pb/235U, 206Pb/238U, 208Pb/232Th) and the isotope of each numerator.
+constexpr int kNumeratorMass[] = {207, 207, 206, 208};
+
+// The 1 sigma formulas of a corrected analysis. H16: the relative standard
+// error of the common 204 it takes, from the scatter and count of the 204
+// readings of the signal and of the background and the monitor's. Row 13 of
+// each ratio column: the 1 sigma that the correction adds to the ratio, from
+// that error and the composition's relative 1 sigma (kCommonPbCompositionSigma),
+// each through the common Pb it subtracts: for 207Pb/206Pb, with the common
+// 206 and 207 (c6, c7) and the radiogenic 206 (D6 = 206 - c6),
+// sqrt(((c6 R - c7) s)^2 + (c7 u)^2 + (c6 R u)^2) / D6; for the others
+// R c sqrt(s^2 + u^2) / (P - c) with the numerator's common Pb c and signal P.
+// Row 7 (the ratio's 1 sigma) then adds it in quadrature to the readings' own.
+void writeCommonPbSigmas(Sheet& s, HgMonitor monitor) {
+  const frame::RunGeometry geo = frame::runGeometry();
+  const long long n = geo.n, H = run().HeaderRow;
+  const auto row = [&](int r) {
+    return frame::fx("R{}C{}:R{}C{}", r, col::kFirstChannel, r, n + 4);
+  };
+  const std::string pb = frame::r1c1(AnalysisCell::Pb204Position), hg = frame::r1c1(AnalysisCell::HgMonitorPosition);
+  const auto at = [&](int r, const std::string& position) { return "INDEX(" + row(r) + "," + position + ")"; };
+  std::string net = "IF(" + at(stat::kSignal, pb) + "<15,0," + at(stat::kSignal, pb) + ")";
+  std::string variance = at(stat::kSignalStd, pb) + "^2/" + at(stat::kSignalNum, pb) + "+" +
+                         at(stat::kBackgroundStd, pb) + "^2/" + at(stat::kBackgroundNum, pb);
+  if (monitor != HgMonitor::None) {
+    const std::string k = "(6.85/" + sheet::formatGeneralNumber(MonitorFactor(monitor)) + ")";
+    net += "-IF(ISERROR(" + at(stat::kSignal, hg) + ")=TRUE,0," + at(stat::kSignal, hg) + ")*" + k;
+    variance += "+IF(ISERROR(" + at(stat::kSignalStd, hg) + ")=TRUE,0," + k + "^2*" + at(stat::kSignalStd, hg) + "^2/" +
+                at(stat::kSignalNum, hg) + ")";
+  }
+  writeFormula(s, AnalysisCell::Common204Error,
+               "=IF((" + net + ")<=0,0,SQRT(" + variance + ")/(" + net + "))");
+  const std::string e = frame::r1c1(AnalysisCell::Common204Error);
+  const std::string common = frame::fx("R{}C", H - 2), common206 = frame::fx("R{}C", H - 1);
+  const auto u = [](double v) { return sheet::formatGeneralNumber(v); };
+  const CommonPbCompositionSigma sigma = kCommonPbCompositionSigma;
+  for (int j = 0; j < 4; ++j) {
+    const long long c = n + 5 + j;
+    const int numerator = channelColumnOf(s, kNumeratorMass[j]);
+    std::string f;
+    if (j == 0) {
+      const int c206 = channelColumnOf(s, 206);
+      f = "=SQRT(((" + common206 + "*R2C-" + common + ")*" + e + ")^2+(" + common + "*" + u(sigma.r74) + ")^2+(" +
+          common206 + "*R2C*" + u(sigma.r64) + ")^2)/(R2C" + std::to_string(c206) + "-" + common206 + ")";
+    } else {
+      const double r = j == 1 ? sigma.r74 : j == 2 ? sigma.r64 : sigma.r84;
+      f = "=ABS(R2C)*" + common + "*SQRT(" + e + "^2+" + u(r) + "^2)/(R2C" + std::to_string(numerator) + "-" + common +
+          ")";
+    }
+    if (numerator == 0) f = "";
+    s.setFormula(i32(stat::kCommonPbSigma), i32(c), f);
+    s.setFormula(i32(stat::kSignalSigma), i32(c),
+                 f.empty() ? "=R[1]C/SQRT(R[2]C)" : frame::fx("=SQRT((R[1]C/SQRT(R[2]C))^2+R{}C^2)", stat::kCommonPbSigma));
+  }
+}
+
+}  // namespace
+
 void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settings) {
   const frame::RunGeometry geo = frame::runGeometry();
   const RunState& rs = run();
@@ -257,6 +321,7 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
     s.setFormula(i32(H - c.rowsAboveHeader), i32(n + 5 + c.column),
                  CommonPbOffsetFormula(n, settings.monitor, frame::rowOf(c.composition), bias));
   }
+  writeCommonPbSigmas(s, settings.monitor);
   sheetNamed("Information").setValue(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb, Variant("CorComPb"));
 }
 
@@ -268,6 +333,11 @@ void RemoveCommonPbOffsets(Sheet& s, int analysis) {
     const auto r = i32(H - c.rowsAboveHeader), col = i32(n + 5 + c.column);
     s.clearContents(sheet::CellRect{r, col, r, col});
   }
+  // The ratios' 1 sigma of their readings alone again.
+  const std::int32_t er = frame::rowOf(AnalysisCell::Common204Error), ec = frame::colOf(AnalysisCell::Common204Error);
+  s.clearContents(sheet::CellRect{er, ec, er, ec});
+  s.clearContents(sheet::CellRect{stat::kCommonPbSigma, i32(n + 5), stat::kCommonPbSigma, i32(n + 8)});
+  for (long long c = n + 5; c <= n + 8; ++c) s.setFormula(stat::kSignalSigma, i32(c), "=R[1]C/SQRT(R[2]C)");
   Sheet& info = sheetNamed("Information");
   const std::int32_t row = frame::analysisRow(analysis), column = frame::analysis_columns::kCommonPb;
   info.clearContents(sheet::CellRect{row, column, row, column});
@@ -284,8 +354,8 @@ void RecomputePb76Age(int analysis) {
   const std::int32_t v = g.summaryValueRow + analysis - 1, u = g.summaryUncertRow + analysis - 1;
   const Variant r = es.value(v, g.n + 5);
   const Variant sigma = es.value(u, g.n + 5);
-  es.setValue(v, g.D + 6, results::Pb76Age(r));
-  es.setValue(u, g.D + 6, results::Pb76AgeError(r, sigma));
+  es.setValue(v, g.D + 6, results::Pb76AgeCell(r));
+  es.setValue(u, g.D + 6, results::Pb76AgeErrorCell(r, sigma));
 }
 
 }  // namespace peltrix::isotopes

@@ -90,6 +90,14 @@ std::optional<double> CommonPbShare(sheet::Sheet& analysisSheet);
 // cell. Empty when the sheet has no 207 channel or no number there.
 std::optional<double> Radiogenic207(sheet::Sheet& analysisSheet);
 
+// The relative 1 sigma of the common-Pb composition that the correction
+// takes (the model's ratios at the age typed): 206Pb/204Pb, 207Pb/204Pb and
+// 208Pb/204Pb.
+struct CommonPbCompositionSigma {
+  double r64 = 0, r74 = 0, r84 = 0;
+};
+inline constexpr CommonPbCompositionSigma kCommonPbCompositionSigma{0.005, 0.005, 0.005};
+
 struct CommonPbSettings {
   std::string ageText;                    // Ma, as typed
   std::string r64, r74, r84;              // the compositions as the boxes show them

@@ -1,6 +1,7 @@
 #include "isotopes/isotope_calibration.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -135,20 +136,43 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
 // The ratio columns (corrected against the certified values) whose reference
 // value the isotope reference table lacks for the material in force, named in
 // one message.
-void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long long R) {
+void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long long R,
+                                  const std::vector<std::pair<std::string, std::string>>& rescued = {}) {
   RunState& rs = run();
-  std::vector<std::string> names;
+  std::vector<std::string> names, empty;
+  std::string rescues;
   for (long long k = 0; k < R; ++k) {
     const auto col = i32(n + 5 + k);
+    const std::string label = ratioLabel(calc, n + 5 + k);
+    const auto r = std::find_if(rescued.begin(), rescued.end(), [&](const auto& x) { return x.first == label; });
+    if (r != rescued.end()) {
+      names.push_back(label);
+      rescues += " " + label + (r->second == "Raw ratio" ? " keeps the measured ratios (\"Raw ratio\" in the Report)."
+                                                          : " is calibrated against " + r->second.substr(9) +
+                                                                " (\"" + r->second + "\" in the Report).");
+      continue;
+    }
     if (calc.text(i32(D + 2), col) == "NoEs") continue;  // the standard's own measured ratio serves
     if (positive(calc.value(i32(D + 3), col))) continue;
-    names.push_back(ratioLabel(calc, n + 5 + k));
+    names.push_back(label);
+    empty.push_back(label);
   }
   const std::string material = variantText(rs.QCIsotope.name);
   const std::string list = listed(names);
-  const std::string key = material + "|" + list;
+  const std::string key = material + "|" + list + "|" + rescues;
   if (names.empty() || key == lastReferenceWarning()) return;
   lastReferenceWarning() = key;
+  if (!rescues.empty()) {
+    // A U-Th-Pb run that calibrates a column against another material, or keeps it raw.
+    showMessage("The isotope reference table (" + referenceFileName() + ") has no reference value of " + material +
+                    " for " + list + "." + rescues +
+                    (empty.empty() ? std::string()
+                                   : " " + listed(empty) + (empty.size() == 1 ? " cannot be calibrated and its column stays"
+                                                                              : " cannot be calibrated and their columns stay") +
+                                         " empty."),
+                MsgStyle::OKWarning, rs.MsgTitle);
+    return;
+  }
   const bool one = names.size() == 1;
   // An isotope-ratio run keeps the measured ratios of such a column; a U-Th-Pb run leaves it empty.
   const std::string outcome = rs.ProDataType == "LaserIsotopeAge"
@@ -320,6 +344,126 @@ bool reportCommonPbOfStandard(std::size_t s) {
                   "selection window, and the calibration follows.",
               MsgStyle::OKWarning, rs.MsgTitle);
   return true;
+}
+
+// Whether a ratio's two isotopes are of one element ("207Pb/206Pb"): its
+// mass bias is that of the element, which another material of the batch calibrates.
+bool ratioOfOneElement(const std::string& label) {
+  const auto element = [](const std::string& isotope) {
+    std::string e;
+    for (char c : isotope)
+      if (std::isalpha(static_cast<unsigned char>(c))) e += c;
+    return e;
+  };
+  const std::size_t slash = label.find('/');
+  return slash != std::string::npos && element(label.substr(0, slash)) == element(label.substr(slash + 1));
+}
+
+// A U-Th-Pb run's ratio columns for which the material in force has no
+// reference value: a column of one element's ratio (207Pb/206Pb) is
+// calibrated against another isotope reference material of the batch that has
+// one (a glass' 207Pb/206Pb for the Pb mass bias: its reference over the mean
+// of its analyses in use, without drift), else it keeps the measured ratios.
+// Each such column's title (row D - 1 of "Calculation", which result block 1
+// of "ElementSummary" and so "Report" show) says which: "Ratio vs NIST 612",
+// "Raw ratio"; none otherwise ("Ratio").
+// The columns of element ratios (Pb/U, Pb/Th, U/Th) stay empty: a measured one
+// holds the elements' fractionation. Returns what each rescued column became,
+// by its label.
+std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReference(Sheet& calc,
+                                                                                 const frame::RunGeometry& g,
+                                                                                 long long inForce) {
+  RunState& rs = run();
+  std::vector<std::pair<std::string, std::string>> out;
+  for (long long k = 1; k <= g.E; ++k) {
+    const auto col = i32(g.n + 4 + k), unc = i32(g.D + 4 + k);
+    std::string title = "Ratio";
+    const bool bothFlags = calc.text(i32(g.calcDriftRow + 1), col) == "NoQC" &&
+                           calc.text(i32(g.calcDriftRow + 2), col) == "NoEs";
+    const bool noReference = calc.text(i32(g.calcDriftRow + 2), col) != "NoEs" &&
+                             !positive(calc.value(i32(g.calcDriftRow + 3), col));
+    const std::string label = ratioLabel(calc, col);
+    if (!bothFlags && noReference && ratioOfOneElement(label)) {
+      // Another material of the batch with a reference value for the ratio
+      // (an element reference material too, such as a glass whose Pb the
+      // table gives), by the sample names of the run: all its analyses, or
+      // those in use where it is an isotope reference material of the run.
+      const std::string inForceName =
+          inForce > 0 ? variantText(rs.IsoStdTable(static_cast<std::size_t>(inForce), 1).name) : std::string();
+      std::string other;
+      std::vector<long long> rows;
+      for (long long a = 1; a <= g.N; ++a) {
+        const std::string name = calc.text(i32(a + 3), 3);
+        if (name.empty() || name == inForceName || (!other.empty() && name != other)) continue;
+        if (other.empty() && !positive(IsotopeReferenceValue(name, static_cast<int>(k)))) continue;
+        bool inUse = true;
+        for (std::size_t m = 1; m <= rs.IsoStdTable.materials(); ++m)
+          for (std::size_t j = 1; j <= rs.IsoStdTable.analyses(); ++j)
+            if (rs.IsoStdTable(m, j).analysis.value_or(0) == a && variantText(rs.IsoStdTable(m, j).name) == name)
+              inUse = rs.IsoStdTable(m, j).used;
+        if (!inUse) continue;
+        other = name;
+        rows.push_back(a + 3);
+      }
+      const long long S = g.calcCorrectedOffset, T = g.calcDriftCoefOffset;
+      const std::string measured = fx("R[-{}]C", S - 1), measuredSigma = fx("R[-{}]C[-{}]", S - g.BO - 1, g.E);
+      if (!other.empty()) {
+        std::string ratios, sigmas;
+        for (long long r : rows) {
+          ratios += (ratios.empty() ? "" : ",") + fx("R{}C", r);
+          sigmas += (sigmas.empty() ? "" : "+") + fx("R{}C[-{}]^2", r + g.BO, g.E);
+        }
+        const std::string key = "R.V.!R120C3:R160C3,0)";
+        const std::string refValue = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_Ref\"," + key + ")";
+        const std::string refSigma = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_1s\"," + key + ")";
+        const std::string mean = "AVERAGE(" + ratios + ")";
+        eachIgnoringFailure({
+            [&] { calc.setFormula(i32(g.calcDriftRow + 3), col, "=" + refValue); },
+            [&] {
+              calc.setFormula(i32(g.calcDriftRow + 3), unc,
+                              "=IF(ISNUMBER(" + refSigma + ")=TRUE," + refSigma + "/" + refValue + ",0)");
+            },
+            [&] { putFormula(calc, T + 3, col, T + g.BO - 2, col, "=1/" + mean); },
+            [&] {
+              putFormula(calc, T + 3, unc, T + g.BO - 2, unc,
+                         "=SQRT(" + sigmas + ")/" + std::to_string(rows.size()) + "/AVERAGE(" +
+                             [&] {
+                               std::string shifted;
+                               for (long long r : rows)
+                                 shifted += (shifted.empty() ? "" : ",") + fx("R{}C[-{}]", r, g.E);
+                               return shifted;
+                             }() +
+                             ")");
+            },
+            [&] {
+              putFormula(calc, S + 3, col, S + g.BO - 2, col, "=" + measured + fx("*R{}C*R[-{}]C", g.calcDriftRow + 3, g.BO));
+            },
+            [&] {
+              putFormula(calc, S + 3, unc, S + g.BO - 2, unc,
+                         fx("=RC[-{}]*SQRT((", g.E) + measuredSigma + fx("/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2)", 1 - S, g.E,
+                                                                          g.calcDriftRow + 3, g.BO));
+            },
+        });
+        title = "Ratio vs " + other;
+      } else {
+        // The measured ratio and its 1SE as they stand.
+        eachIgnoringFailure({
+            [&] { putFormula(calc, S + 3, col, S + g.BO - 2, col, "=" + measured); },
+            [&] { putFormula(calc, S + 3, unc, S + g.BO - 2, unc, "=" + measuredSigma); },
+        });
+        title = "Raw ratio";
+      }
+      out.emplace_back(label, title);
+    }
+    // The column's title, above its label (row D - 1), which result block 1 shows.
+    ignoreFailure([&] {
+      if (title == "Ratio")
+        calc.clearContents(sheet::CellRect{i32(g.calcDriftRow - 1), col, i32(g.calcDriftRow - 1), col});
+      else
+        calc.setValue(i32(g.calcDriftRow - 1), col, Variant(title));
+    });
+  }
+  return out;
 }
 
 }  // namespace
@@ -665,8 +809,13 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     frame::writeCell(info, QCIsotopeName, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name);
   }
 
+  // A U-Th-Pb run's ratio of one element without a reference value of the
+  // material in force: against another material of the batch, else raw.
+  std::vector<std::pair<std::string, std::string>> rescued;
+  if (!noMaterial && rs.ProDataType == "LaserIsotopeAge")
+    ignoreFailure([&] { rescued = calibrateColumnsWithoutReference(calc, g, s); });
   // The reference row now reads the material in force.
-  if (!noMaterial) ignoreFailure([&] { reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E); });
+  if (!noMaterial) ignoreFailure([&] { reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E, rescued); });
   if (caller == 1 && RatiosWithoutInternalCorrection())
     ignoreFailure([&] { calibrateRawRatiosByDefault(calc, g, !used.empty()); });
 }

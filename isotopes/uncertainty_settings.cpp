@@ -40,7 +40,7 @@ void RecalcAgeUncertainties() {
   for (std::int32_t i = 1; i <= g.N; ++i) {
     const Variant r = es.value(g.summaryValueRow + i - 1, g.n + 5);
     const Variant u = es.value(g.summaryUncertRow + i - 1, g.n + 5);
-    es.setValue(g.summaryUncertRow + i - 1, g.D + 6, results::Pb76AgeError(r, u));
+    es.setValue(g.summaryUncertRow + i - 1, g.D + 6, results::Pb76AgeErrorCell(r, u));
   }
 }
 

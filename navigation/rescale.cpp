@@ -158,8 +158,8 @@ void ShowActiveAnalysis() {
     const int d = r.DataColNum, n = r.IsotopeNum;
     es.setValue(v, d + 10, Variant(1));
     const Variant ratio = es.value(v, n + 5), sigma = es.value(u, n + 5);
-    es.setValue(v, d + 6, results::Pb76Age(ratio));
-    es.setValue(u, d + 6, results::Pb76AgeError(ratio, sigma));
+    es.setValue(v, d + 6, results::Pb76AgeCell(ratio));
+    es.setValue(u, d + 6, results::Pb76AgeErrorCell(ratio, sigma));
   }
   UpdateConcordiaAgeLabels();
 }

@@ -255,8 +255,8 @@ void RefreshAnalysisState(ui::Window& w) {
   if (variantEquals(plotted, Variant(1))) {
     const Variant ratio = es.value(v, iso + 5);
     const Variant sigma = es.value(u, iso + 5);
-    es.setValue(v, d + 6, results::Pb76Age(ratio));
-    es.setValue(u, d + 6, results::Pb76AgeError(ratio, sigma));
+    es.setValue(v, d + 6, results::Pb76AgeCell(ratio));
+    es.setValue(u, d + 6, results::Pb76AgeErrorCell(ratio, sigma));
   }
   if (w.menu("CommonPbCorrection").checked() && navigationHooks().ShowCommonPbState) {
     sheet::Sheet& info = calculationSheet("Information");
@@ -361,10 +361,10 @@ void CalConcordance(ui::Window& w) {
   }();
   const auto ageOf = [&](int m) {
     const int v = valueRow0 + m - 1, u = uncertRow0 + m - 1;
-    ignoreFailure([&] { need().setValue(v, d + 6, results::Pb76Age(need().value(v, iso + 5))); });
+    ignoreFailure([&] { need().setValue(v, d + 6, results::Pb76AgeCell(need().value(v, iso + 5))); });
     if (withUncertainty)
       ignoreFailure([&] {
-        need().setValue(u, d + 6, results::Pb76AgeError(need().value(v, iso + 5), need().value(u, iso + 5)));
+        need().setValue(u, d + 6, results::Pb76AgeErrorCell(need().value(v, iso + 5), need().value(u, iso + 5)));
       });
   };
 

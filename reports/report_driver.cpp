@@ -67,8 +67,8 @@ void refreshAgesAndRho(sheet::Workbook& calc) {
       }
       const Variant r = es.value(g.summaryValueRow + i, g.n + 5);
       const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
-      es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76Age(r));
-      es.setValue(g.summaryUncertRow + i, g.D + 6, results::Pb76AgeError(r, s));
+      es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76AgeCell(r));
+      es.setValue(g.summaryUncertRow + i, g.D + 6, results::Pb76AgeErrorCell(r, s));
       const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n)).name);
       if (sheetName.empty()) return;
       es.setFormula(g.summaryValueRow + i, rhoCol,

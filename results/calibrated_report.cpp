@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/run_state.h"
 #include "frame/cell_map.h"
@@ -290,9 +291,20 @@ void summaryMirrorLayout(Sheet& report) {
   const long long stdNum = rs.EleStdNum;
   const long long bottom = K * g.BO;
 
-  // Columns A to C from row 1, the element columns from row 2.
-  sheet::Range(report, {sheet::CellRect{rep_rows::kTitleRow, rep_cols::kNumber, i32(bottom), rep_cols::kAnalysisNo},
-                        sheet::CellRect{rep_rows::kMassRow, rep_cols::kFirstElement, i32(bottom), i32(L)}})
+  // Columns A to C from row 1, the element columns from row 2. The working
+  // columns of an age run's result block, the use flags (DataColNum + 5) and
+  // the chart flags (DataColNum + 10), stay out of it: "Report" keeps them as
+  // empty separators, not a column of 1s under a stray label.
+  std::vector<sheet::CellRect> mirrored = {
+      sheet::CellRect{rep_rows::kTitleRow, rep_cols::kNumber, i32(bottom), rep_cols::kAnalysisNo}};
+  if (ages) {
+    for (const auto& [c1, c2] : {std::pair<long long, long long>{rep_cols::kFirstElement, g.D + 4},
+                                 {g.D + 6, g.D + 9}, {g.D + 11, L}})
+      mirrored.push_back(sheet::CellRect{rep_rows::kMassRow, i32(c1), i32(bottom), i32(c2)});
+  } else {
+    mirrored.push_back(sheet::CellRect{rep_rows::kMassRow, rep_cols::kFirstElement, i32(bottom), i32(L)});
+  }
+  sheet::Range(report, mirrored)
       .setFormula(fx("=IF(ElementSummary!R[{}]C=\"\",\"\",ElementSummary!R[{}]C)", g.summaryValueRow - 5,
                      g.summaryValueRow - 5));
   // The comment of each analysis, and "extrapolated" for an analysis measured
@@ -314,9 +326,27 @@ void summaryMirrorLayout(Sheet& report) {
   const std::string code = ref(NormalizationCode);  // "ElementSummary!R10C4"
   const std::string missing = "IF(OR(" + code + "=\"SEC\"," + code + "=\"AYCF\"),\"\",IF(ISNUMBER(" + content +
                               "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
-  putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4,
-             "=IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" + commonPb +
-                 "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing);
+  // A window shorter than its ablation says so with both lengths.
+  const std::string window = analysisRef(ac::kWindowNote, toAnalysis);
+  const std::string before = "IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" +
+                             commonPb + "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing;
+  // The notes after it, each after "; ": the window's, and in an age run why a
+  // ratio, age or concordance of the row is empty.
+  std::vector<std::string> notes = {before, window};
+  if (ages) {
+    const std::string use = fx("ElementSummary!R[{}]C{}", g.summaryValueRow - 5, g.D + 5);
+    notes.push_back("IF(" + use + "=1,\"\",\"not in use (hidden): no ratios and ages\")");
+    notes.push_back(fx("IF(AND(ISNUMBER(RC{}),NOT(ISNUMBER(RC{}))),\"no 207Pb/206Pb age: the ratio lies outside the "
+                       "age equation's range (0.046 to 0.69)\",\"\")",
+                       g.n + 5, g.D + 6));
+    // One of the two ages without the other.
+    notes.push_back(fx("IF(AND(OR(ISNUMBER(RC{}),ISNUMBER(RC{})),NOT(AND(ISNUMBER(RC{}),ISNUMBER(RC{})))),\"no "
+                       "concordance: it needs both the 207Pb/235U and the 206Pb/238U age\",\"\")",
+                       g.D + 7, g.D + 8, g.D + 7, g.D + 8));
+  }
+  std::string joined;
+  for (const std::string& n : notes) joined += (joined.empty() ? "" : "&") + ("IF(" + n + "=\"\",\"\",\"; \"&" + n + ")");
+  putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4, "=MID(" + joined + ",3,4000)");
   contentMarks(report, g);
   report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
 

@@ -27,7 +27,12 @@ void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
         putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4,
                    "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
       },
-      [&] { putValue(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4, Variant("Ratio")); },
+      // "Ratio", or the title the calibration gave the column (row D - 1 of
+      // "Calculation": "Raw ratio", "Ratio vs NIST 612").
+      [&] {
+        putFormula(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4,
+                   fx("=IF(Calculation!R{}C=\"\",\"Ratio\",Calculation!R{}C)", g.calcDriftRow - 1, g.calcDriftRow - 1));
+      },
       [&] {
         putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4,
                    "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));

@@ -85,6 +85,17 @@ Variant Pb76AgeError(const Variant& ratio, const Variant& sigma) {
   return Variant(hi.number() - mid.number());
 }
 
+Variant Pb76AgeCell(const Variant& ratio) {
+  const Variant age = Pb76Age(ratio);
+  return isErrorText(age) ? Variant() : age;
+}
+
+Variant Pb76AgeErrorCell(const Variant& ratio, const Variant& sigma) {
+  if (isErrorText(Pb76Age(ratio))) return Variant();
+  const Variant e = Pb76AgeError(ratio, sigma);
+  return isErrorText(e) ? Variant() : e;
+}
+
 Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Range& averageRange,
                              const Variant& value, const Variant& criteria) {
   namespace wf = sheet::worksheet_function;
@@ -116,6 +127,12 @@ void CalculateUThPbAges() {
       if (kind == "IsoSTD") es.setValue(i32(i + 10), g.D + 6, Variant(2.0));
     }
   }
+
+  // The unit rows of the three result blocks hold the channels' masses from
+  // the copy of the header rows; right of the channels they stand over the
+  // ratio, age and flag columns, which have labels of their own (or none).
+  for (long long r : {g.summaryValueRow - 2, g.summaryUncertRow - 2, g.summaryValueRow + 2 * g.BO - 2})
+    es.clearContents(sheet::CellRect{i32(r), i32(g.n + 5), i32(r), i32(2 * g.n + 20)});
 
   // Corrected ratios of the analysis rows: a value that is not a positive number stays empty.
   ignoreFailure([&] {
@@ -187,21 +204,21 @@ void CalculateUThPbAges() {
             for (long long i = 1; i <= g.N; ++i) {
               const Variant r = es.value(i32(g.summaryValueRow + i - 1), i32(g.n + 4 + j));
               const Variant s = es.value(i32(g.summaryUncertRow + i - 1), i32(g.n + 4 + j));
-              Variant age = kError;
-              if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76Age(r);
+              Variant age;  // empty where it cannot be dated ("Report" says why)
+              if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76AgeCell(r);
               es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
             }
           },
           [&] {
             putFormula(
                 es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-                fx("=sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
+                fx("=IF(ISNUMBER(R[-{}]C)=FALSE,\"\",sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
                    "(" +
                        ref(Lambda235Uncertainty) + "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
                        ref(Lambda238Uncertainty) +
                        "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
-                       "0.000155125*EXP(0.000155125*R[-{}]C))^2)",
-                   g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
+                       "0.000155125*EXP(0.000155125*R[-{}]C))^2))",
+                   g.BO, g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
           },
       });
       continue;
@@ -239,8 +256,9 @@ void CalculateUThPbAges() {
       [&] { es.setValue(g.summaryValueRow - 2, g.D + 11, Variant("Concordance")); },
       [&] { es.setValue(g.summaryValueRow - 2, g.D + 12, Variant("Rho")); },
       [&] {
+        // Empty without both ages ("Report" says why), as every value that cannot be computed.
         putFormula(es, g.summaryValueRow, g.D + 11, g.summaryValueRow + g.N - 1, g.D + 11,
-                   "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"Error\","
+                   "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"\","
                    "INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")");
       },
   });

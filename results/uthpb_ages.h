@@ -31,6 +31,11 @@ Variant Pb76Age(const Variant& ratio);
 // of a ratio that cannot be dated.
 Variant Pb76AgeError(const Variant& ratio, const Variant& sigma);
 
+// The same as the result cells hold them: a value that cannot be computed is
+// an empty cell (the "Report" comments say why), never the text "error".
+Variant Pb76AgeCell(const Variant& ratio);
+Variant Pb76AgeErrorCell(const Variant& ratio, const Variant& sigma);
+
 // |100 (m - value) / m| with m = AVERAGEIF(criteriaRange, criteria, averageRange);
 // empty when m cannot be formed or is 0, or when value is not a number.
 Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Range& averageRange,

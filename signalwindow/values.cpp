@@ -358,8 +358,8 @@ void loadOneNewDataClick(Window& w) {
             const int d = r.DataColNum, iso = r.IsotopeNum;
             if (variantEquals(es.value(v, d + 5), Variant(1))) {
               const Variant ratio = es.value(v, iso + 5), sigma = es.value(u, iso + 5);
-              es.setValue(v, d + 6, results::Pb76Age(ratio));
-              es.setValue(u, d + 6, results::Pb76AgeError(ratio, sigma));
+              es.setValue(v, d + 6, results::Pb76AgeCell(ratio));
+              es.setValue(u, d + 6, results::Pb76AgeErrorCell(ratio, sigma));
             }
           }
         }

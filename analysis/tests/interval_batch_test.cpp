@@ -226,9 +226,20 @@ TEST_P(RightPart, EachProposalLiesInIt) {
     if (clearlyLong) { EXPECT_EQ(note.find("Short ablation"), std::string::npos) << note; }
     if (ablation < 0.4 * median) { EXPECT_EQ(note.rfind("Short ablation", 0), 0u) << note; }
     // Cut at the ablation's end only where the run's length is longer: the
-    // sheet says so.
+    // sheet says so. A window shorter than the run's length that covers less
+    // than 80 % of its ablation (from the proposed start B14 to C18) says so
+    // too, with both lengths; no other window carries a note.
     const int fixed = int(std::floor(number(info(), 82, 5) * float(rs.ReadingRate))) + sg1;
-    EXPECT_EQ(note.empty(), sg2 >= fixed) << note;
+    const int ablationReadings = int(number(s, 18, 3)) - int(number(s, 14, 2)) + 1;
+    const bool cut = sg2 - sg1 + 1 < 0.8 * ablationReadings;
+    if (sg2 < fixed) {
+      EXPECT_FALSE(note.empty());
+    } else if (cut) {
+      EXPECT_EQ(note.rfind("Window ", 0), 0u) << note;
+      EXPECT_NE(note.find("-s ablation (the run's integration length)"), std::string::npos) << note;
+    } else {
+      EXPECT_EQ(note, "");
+    }
   }
 }
 

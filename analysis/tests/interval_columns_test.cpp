@@ -1,6 +1,6 @@
-// The moving-deviation rule of the interval proposal, computed apart from the
-// sheet, gives exactly what the spreadsheet gives for the rule's five work
-// columns written as formulas: the same background end, onset and signal
+// The one moving-deviation rule of the interval proposal (interval_rule.h),
+// computed apart from the sheet, gives exactly what the spreadsheet gives for
+// the rule's five work columns written as formulas: the same background end, onset and signal
 // length, and the same trace to the last bit, on every analysis of generated
 // batches of each kind and with the quirks of real exports, and on readings
 // with text, gaps and an error.
@@ -113,7 +113,7 @@ class IntervalColumns : public AnalysisFixture {
     bool directFailed = false, sheetFailed = false;
     detail::SheetRule direct, spreadsheet;
     try {
-      direct = detail::movingDeviationRuleOnSheet(s, c0);
+      direct = detail::movingDeviationRuleOnSheet(s);
     } catch (const RunFailure&) {
       directFailed = true;
     }

@@ -341,6 +341,13 @@ TEST(IntervalRule, AblationEndsWhereTheLaserStops) {
 //   ends the main ablation at 41, but the washout under it belongs to it).
 // - An ablation stopped for good at 20 (washout as above from 21): the fall
 //   begins at 22, the end is 19.
+// - A washout that holds on at first (a cell emptying slowly, the aerosol
+//   spread by the transport): 960, 930, 900 at 41 to 43, then the halving from
+//   44 (62.5). Against the median of the eight readings before it (1000), 900
+//   and 930 stand outside the plateau's band (5 %: the plateau is flat), 960 at
+//   41 within it: the end is 40, the laser's last reading. (Against the three
+//   readings before it, 900 lies within 7 %, and an end at 42 took two
+//   readings of the washout.)
 struct EndCase {
   const char* what;
   int stop = 40;              // the laser's last reading
@@ -348,11 +355,13 @@ struct EndCase {
   int dipFrom = 0, dipTo = 0; // readings at 300
   int openTo = 0;             // readings 11 .. openTo at 3000
   int want;
+  bool shoulder = false;      // 960, 930, 900 after the stop, then the halving
 };
 std::vector<double> endTrace(const EndCase& c) {
   std::vector<double> x;
   for (int p = 1; p <= 60; ++p) {
     double v = p <= 10 ? 0 : p <= c.stop ? 1000 : 1000 * std::pow(0.5, p - c.stop);
+    if (c.shoulder && p > c.stop && p <= c.stop + 3) v = 990 - 30 * (p - c.stop);
     if (p == c.spikeAt) v = 2500;
     if (p >= c.dipFrom && p <= c.dipTo) v = 300;
     if (p >= 11 && p <= c.openTo) v = 3000;
@@ -368,6 +377,7 @@ TEST(IntervalRule, AblationEndsWorkedOutByHand) {
       {"dip in the middle", 40, 0, 25, 27, 0, 39},
       {"opening peak", 40, 0, 0, 0, 14, 39},
       {"short ablation", 20, 0, 0, 0, 0, 19},
+      {"a washout that holds on at first", 40, 0, 0, 0, 0, 40, true},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,5 @@
 // The signal of isotope-ratio analyses apart from the sheet: readings that
-// begin without a gas blank, and the end where the ratio's denominator falls.
+// begin without a gas blank, and where such a signal leaves its plateau.
 #include "analysis/isotope_signal.h"
 
 #include <gtest/gtest.h>
@@ -34,37 +34,37 @@ TEST(IsotopeSignal, BeginsWithoutAGasBlank) {
   EXPECT_EQ(signalOnset(trace(200, 30)), 31);
 }
 
-TEST(IsotopeSignal, DenominatorEnd) {
+// Where a signal without a gas blank leaves its plateau (the rule of every
+// analysis, with the instrument's baseline for a background).
+TEST(IsotopeSignal, PlateauEndWithoutAGasBlank) {
   struct Case {
     const char* what;
     std::vector<double> x;
     int onset;
     int end;
   };
-  // Drilled through after reading 50: the signal halves every reading.
+  // Drilled through after reading 50: the signal halves every reading from 51.
   std::vector<double> drilled = trace(200, 0);
   for (int p = 50; p < 200; ++p) drilled[static_cast<std::size_t>(p)] = std::pow(0.5, p - 49);
-  // A dip of two readings in the plateau, and one of three.
-  std::vector<double> dip2 = trace(200, 0), dip3 = trace(200, 0);
-  dip2[100] = dip2[101] = 0.01;
-  dip3[100] = dip3[101] = dip3[102] = 0.01;
-  // A gas blank and an onset on the rise: the fall is sought after the rise.
-  std::vector<double> rise = trace(200, 20);
-  rise[20] = 0.05;
-  rise[21] = 0.3;
-  // The laser stops near the end: the last two readings low do not end it.
+  // Drilled through, washing out slowly (a tenth per reading) from 121 on.
+  std::vector<double> slow = trace(200, 0);
+  for (int p = 120; p < 200; ++p) slow[static_cast<std::size_t>(p)] = std::pow(0.9, p - 119);
+  // A dip of three readings in the plateau, which the signal comes back from.
+  std::vector<double> dip = trace(200, 0);
+  dip[100] = dip[101] = dip[102] = 0.01;
+  // The laser stops before the last two readings.
   std::vector<double> late = trace(200, 0);
   late[198] = late[199] = 0.0;
   const Case cases[] = {
-      {"a whole spot", trace(200, 0), 1, 0},
-      {"drilled through", drilled, 1, 53},  // 0.5^4 = 0.0625 from reading 54 on
-      {"a dip of two readings", dip2, 1, 0},
-      {"three low readings", dip3, 1, 100},
-      {"an onset on the rise", rise, 21, 0},
-      {"the last two readings low", late, 1, 0},
-      {"no signal", std::vector<double>(200, 0.0), 1, 0},
+      {"a whole spot", trace(200, 0), 1, 200},
+      {"drilled through", drilled, 1, 49},  // 50 the last at the plateau, the one before it the end
+      {"drilled through, a slow washout", slow, 1, 119},
+      {"a dip the signal comes back from", dip, 1, 200},
+      {"a gas blank and an onset on the rise", trace(200, 20), 21, 200},
+      {"the last two readings washed out", late, 1, 197},
+      {"no signal", std::vector<double>(200, 0.0), 1, 200},
   };
-  for (const Case& c : cases) EXPECT_EQ(denominatorEnd(c.x, c.onset), c.end) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(plateauEndWithoutGasBlank(c.x, c.onset), c.end) << c.what;
 }
 
 }  // namespace

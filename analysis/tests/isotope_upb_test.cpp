@@ -1,5 +1,6 @@
 // The U-Th-Pb and Pb ratio columns (label styles, Hg monitor and 204Hg
 // correction, the "not U-Pb data" question, the Hg stop) and the Li column.
+#include <map>
 #include <tuple>
 
 #include "analysis/tests/isotope_fixture.h"
@@ -52,13 +53,14 @@ TEST_P(SinglePulse, UThPbGoldenFormulasAndRow2) {
     const char* row2;
   };
   const Col golden[] = {
-      {"207Pb/206Pb", "=IF(RC6*RC7=0,\"Null\",(RC7-R1C7-R26C)/(RC6-R1C6-R27C))",
+      {"207Pb/206Pb",
+       "=IF(RC6*RC7=0,\"Null\",(RC7-R1C7-IF(R26C=0,0,R26C/R2C6)*(RC6-R1C6))/((RC6-R1C6)*(1-IF(R27C=0,0,R27C/R2C6))))",
        "=IF(RC6*RC7=0,\"Null\",(RC7-R26C)/(RC6-R27C))"},
-      {"207Pb/235U", "=IF(RC7*RC10=0,\"Null\",(RC7-R1C7-R26C)/((RC10-R1C10)/137.88))",
+      {"207Pb/235U", "=IF(RC7*RC10=0,\"Null\",(RC7-R1C7)*(1-IF(R26C=0,0,R26C/R2C7))/((RC10-R1C10)/137.88))",
        "=IF(RC7*RC10=0,\"Null\",(RC7-R26C)/(RC10/137.88))"},
-      {"206Pb/238U", "=IF(RC6*RC10=0,\"Null\",(RC6-R1C6-R26C)/(RC10-R1C10))",
+      {"206Pb/238U", "=IF(RC6*RC10=0,\"Null\",(RC6-R1C6)*(1-IF(R26C=0,0,R26C/R2C6))/(RC10-R1C10))",
        "=IF(RC6*RC10=0,\"Null\",(RC6-R26C)/RC10)"},
-      {"208Pb/232Th", "=IF(RC8*RC9=0,\"Null\",(RC8-R1C8-R26C)/(RC9-R1C9))",
+      {"208Pb/232Th", "=IF(RC8*RC9=0,\"Null\",(RC8-R1C8)*(1-IF(R26C=0,0,R26C/R2C8))/(RC9-R1C9))",
        "=IF(RC8*RC9=0,\"Null\",(RC8-R26C)/RC9)"},
       {"238U/232Th", "=IF(RC10*RC9=0,\"Null\",(RC10-R1C10)/(RC9-R1C9))", "=IF(RC10*RC9=0,\"Null\",RC10/RC9)"},
   };
@@ -77,6 +79,35 @@ TEST_P(SinglePulse, UThPbGoldenFormulasAndRow2) {
   EXPECT_EQ(run().Pb204Col, 5);
   EXPECT_TRUE(t.value(15, 8).isEmpty());  // no Hg: H15 unwritten, no message
   EXPECT_TRUE(services().shownMessages.empty());
+}
+
+// The common Pb follows the signal, by hand: readings at 0.8, 1 and 1.2 of the
+// mean level, each of 1000 radiogenic 206Pb and 60 radiogenic 207Pb plus 250
+// common 206Pb and 215 common 207Pb (per unit of level), no background. The
+// correction takes the means' common Pb (rows H-1 and H-2: 250 and 215 of the
+// mean 206Pb 1250 and 207Pb 275): each reading's 207Pb/206Pb is
+// (275x - 215/1250 * 1250x) / (1250x (1 - 250/1250)) = 60/1000 = 0.06, and its
+// 206Pb/238U (238U 10000x) 1250x (1 - 250/1250) / 10000x = 0.1. (Taken off as
+// counts, (275x - 215) / (1250x - 250), the readings read 0.0067, 0.06 and
+// 0.092: a mean 12 % low.)
+TEST_F(IsotopeUPb, CommonPbFollowsTheSignal) {
+  const std::vector<std::string> labels = {"Pb204", "Pb206", "Pb207", "Pb208", "Th232", "U238"};
+  const double level[] = {0.8, 1.0, 1.2};
+  prepare("LaserIsotopeAge", "", labels, 3, [&](int i) {
+    const double x = level[i];
+    return std::map<std::string, double>{{"Pb206", 1250 * x}, {"Pb207", 275 * x}, {"U238", 10000 * x}};
+  }, [](int) { return 0.0; });
+  ASSERT_TRUE(runBlock());
+  sheet::Sheet& t = sheetNamed("A1");
+  t.setValue(2, 6, Value(1250.0));       // mean 206Pb
+  t.setValue(2, 7, Value(275.0));        // mean 207Pb
+  t.setValue(kH - 1, 11, Value(250.0));  // common 206Pb under 207Pb/206Pb
+  t.setValue(kH - 2, 11, Value(215.0));  // common 207Pb
+  t.setValue(kH - 2, 13, Value(250.0));  // common 206Pb of 206Pb/238U
+  for (int i = 0; i < 3; ++i) {
+    expectRel(at(i, 11), 0.06);
+    expectRel(at(i, 13), 0.1);
+  }
 }
 
 struct LabelStyleCase {

@@ -238,8 +238,11 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
       if (p.rfind(begin, 0) == 0) return p;
     return std::string();
   };
+  // 207Pb/206Pb, a ratio of one element, keeps the measured ratios (no
+  // material of the batch has a reference value for it here), marked so.
   EXPECT_FALSE(said("The isotope reference table (PbIsotopeRatios.csv) has no reference value of " + name +
-                    " for 207Pb/206Pb, 207Pb/235U, 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated")
+                    " for 207Pb/206Pb, 207Pb/235U, 208Pb/232Th and 238U/232Th. 207Pb/206Pb keeps the measured ratios "
+                    "(\"Raw ratio\" in the Report). 207Pb/235U, 208Pb/232Th and 238U/232Th cannot be calibrated")
                    .empty());
   const std::string common = said("Isotopic reference material " + name + " carries common Pb: by their 204Pb, ");
   ASSERT_FALSE(common.empty()) << shown.size();
@@ -263,10 +266,14 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
   const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));
   const int n = rs.IsotopeNum, D = rs.DataColNum;
   ASSERT_EQ(es.text(V - 3, n + 7), "206Pb/238U");
-  int reportCol = 0;  // the 206Pb/238U ratio column of "Report" (labels in row 2, analysis a in row a + 4)
-  for (int c = 1; c <= 60 && reportCol == 0; ++c)
+  int reportCol = 0, col76 = 0;  // the 206Pb/238U and 207Pb/206Pb ratio columns of "Report" (labels in row 2, analysis a in row a + 4)
+  for (int c = 1; c <= 60 && reportCol == 0; ++c) {
     if (report.text(2, c) == "206Pb/238U") reportCol = c;
+    if (report.text(2, c) == "207Pb/206Pb" && col76 == 0) col76 = c;
+  }
   ASSERT_GT(reportCol, 0);
+  ASSERT_GT(col76, 0);
+  EXPECT_EQ(report.text(3, col76), "Raw ratio");
   for (int a = 1; a <= rs.AnalysisNum; ++a) {
     const auto& t = batch_.analyses[a - 1];
     SCOPED_TRACE(t.name + " " + t.sample);
@@ -275,6 +282,7 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
     EXPECT_GT(es.value(V + a - 1, n + 7).number(), 0);
     EXPECT_GT(es.value(V + a - 1, D + 8).number(), 0);  // its 206Pb/238U age
     EXPECT_TRUE(report.value(a + 4, reportCol).isNumber()) << report.text(a + 4, reportCol);
+    EXPECT_TRUE(report.value(a + 4, col76).isNumber()) << report.text(a + 4, col76);
   }
 }
 
@@ -429,6 +437,12 @@ TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
     ASSERT_TRUE(v.isNumber()) << variantText(v);
     // Every spot within 150 ppm of the truth (its 1SE is about 40 ppm).
     EXPECT_NEAR(v.number() / t.ratio("176Hf/177Hf"), 1.0, 150e-6);
+    // 176Lu/177Hf as the Hf columns form it, without an external standard (Yb,
+    // Lu and Hf ionised alike): the truth within 1 % (it once read 5 % high,
+    // the generator's Lu ionising better than Hf).
+    const Variant lu = es.value(V + a - 1, c176 + 1);
+    ASSERT_TRUE(lu.isNumber());
+    EXPECT_NEAR(lu.number() / t.ratio("176Lu/177Hf"), 1.0, 0.01);
     if (t.role == "Unknown") ratios[t.sample].push_back(v.number());
   }
   // The means within 50 ppm of the published values.

@@ -2,11 +2,13 @@
 // run unattended with the program's defaults: Neptune Plus ".exp" files (clock
 // times, the instrument's ratio columns, "***" summary lines) with the laser
 // on from the first cycle or after a gas blank, and Nu Plasma ".run" files
-// converted before the import; every third spot drills through its grain.
+// converted before the import; every third spot drills through its grain
+// (also at the cycles of a real session, with a real cell's washouts).
 // The readings are volts after the instrument's own baseline. Each spot's
 // 176Hf/177Hf and 176Lu/177Hf recover the generator's truth: nothing of the
-// signal is taken for a background where there is no gas blank, and a
-// drilled-through spot ends where its 177Hf falls, not in the mount.
+// signal is taken for a background where there is no gas blank, a whole spot
+// is integrated whole, and a drilled-through spot ends where its signal
+// leaves its plateau, not in the washout or the mount.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,10 @@ struct HfSession {
   double gasBlank;  // s; 0: the laser on from the first cycle
   double cycle;     // s between readings: reading p stands at p cycles
   bool subtractBackground = true;
+  // A session shaped as a real one: the spots drilled through at these
+  // cycles in turn, the aerosol arriving spread and washing out as a cell does.
+  std::vector<int> drillAt = {};
+  bool washoutTail = false;
 };
 
 void PrintTo(const HfSession& s, std::ostream* os) { *os << s.what; }
@@ -37,6 +43,8 @@ const HfSession kSessions[] = {
     {"Neptune, 6 s of gas blank", samplegen::Layout::Neptune, "Neptune", 6, 0.1342},
     {"Nu Plasma, no gas blank", samplegen::Layout::NuPlasma, "\"Nu Plasma\"", 0, 0.2},
     {"Neptune, no gas blank, background subtraction off", samplegen::Layout::Neptune, "Neptune", 0, 0.1342, false},
+    {"Neptune as a real session: drilled through at cycle 40 or 110 of 200, washouts of a real cell",
+     samplegen::Layout::Neptune, "Neptune", 0, 0.1342, true, {40, 110}, true},
 };
 
 class MultiCollectorHf : public RunTest, public ::testing::WithParamInterface<HfSession> {
@@ -54,6 +62,8 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
   o.layout = session.layout;
   o.gasBlank = session.gasBlank;
   o.drillThrough = true;
+  o.drillThroughAt = session.drillAt;
+  o.washoutTail = session.washoutTail;
   o.analyses = 60;
   o.outDir = raw_;
   const samplegen::Batch batch = samplegen::generateBatch(o);
@@ -86,6 +96,7 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
   ASSERT_EQ(es.text(V - 3, cLu), "176Lu/177Hf");
 
   std::map<std::string, std::vector<double>> offsets;
+  std::vector<double> drilledOffsets;
   for (int a = 1; a <= N; ++a) {
     const samplegen::AnalysisTruth& t = batch.analyses[a - 1];
     SCOPED_TRACE(t.name + " " + t.sample);
@@ -130,23 +141,29 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
       EXPECT_GT(timeAt(sigStart), t.timeline.ablationStart);
     }
     if (drilled) {
-      // The signal ends where the laser reached the mount, before the grain's
-      // signal has fallen to a tenth (0.8 s ln 10 later), and the sheet says
-      // why: where its 177Hf falls, or (after a gas blank) where its ablation
-      // seems to end, which is short against the batch's.
-      EXPECT_GT(timeAt(sigEnd), t.timeline.drillThrough - 1.0);
-      EXPECT_LE(timeAt(sigEnd), t.timeline.drillThrough + 0.8 * std::log(10.0) + session.cycle);
+      // The signal ends where the spot leaves its plateau: before the laser
+      // reached the mount, never on a reading of the grain's washout, and at
+      // most a second and a half (a few cycles of the aerosol's spread) earlier;
+      // its sheet says that the signal ends with the ablation.
+      EXPECT_LE(timeAt(sigEnd), t.timeline.drillThrough);
+      EXPECT_GT(timeAt(sigEnd), t.timeline.drillThrough - 1.5);
       const std::string note = s.text(18, 4);
-      EXPECT_TRUE(note.rfind("Signal ends where 177Hf falls below a tenth of its plateau at reading ", 0) == 0 ||
-                  (session.gasBlank > 0 && (note.rfind("Signal ends with the ablation at reading ", 0) == 0 ||
-                                            note.rfind("Short ablation (", 0) == 0)))
+      EXPECT_TRUE(note.rfind("Signal ends with the ablation at reading ", 0) == 0 || note.rfind("Short ablation (", 0) == 0)
           << note;
+      drilledOffsets.push_back(ppm);
     } else {
-      // Whole spots are integrated to their last readings (without background
-      // subtraction over the run's fixed 90 % of the acquisition).
-      EXPECT_GE(sigEnd, (session.subtractBackground ? 0.95 : 0.9) * t.readings);
+      // Whole spots are integrated to their last readings: an isotope-ratio
+      // window covers the whole signal, also without background subtraction.
+      EXPECT_GE(sigEnd, 0.95 * t.readings);
     }
   }
+  // The drilled spots' 176Hf/177Hf: within 50 ppm of the truth over the
+  // session (each spot's own counting error, 45 to 75 ppm for 40 to 110
+  // cycles, lies in the test above); cycles of the washout in the window would
+  // take them off by hundreds of ppm.
+  ASSERT_GE(drilledOffsets.size(), 10u);
+  std::printf("drilled spots: mean %+.1f ppm over %zu\n", mean(drilledOffsets), drilledOffsets.size());
+  EXPECT_LT(std::fabs(mean(drilledOffsets)), 50);
   // The means of every material within 30 ppm of the truth.
   for (const auto& [material, v] : offsets) {
     std::printf("%s: mean %+.1f ppm over %zu spots\n", material.c_str(), mean(v), v.size());

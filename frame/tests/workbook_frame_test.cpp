@@ -211,6 +211,7 @@ TEST_F(FrameTest, LaserFrameMatchesTheFixedCells) {
       {"M100", Value("Comments")},
       {"N100", Value("FileName")},
       {"O100", Value("StdNote")},
+      {"P100", Value("Window")},  // a window's note on its share of the ablation
       {"Q100", Value("BKS")},
       {"R100", Value("BKE")},
       {"S100", Value("SigS")},

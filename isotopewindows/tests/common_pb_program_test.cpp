@@ -175,6 +175,70 @@ TEST(CommonPbProgram, CorrectedAgesOfTheAffectedAnalysesMeetTheTruth) {
   }
 }
 
+// The 1 sigma of a corrected ratio holds what the correction adds: the
+// counting error of the 204 it takes and the spread of the composition. On a
+// batch whose affected spots carry 5 to 20 % common 206Pb (of a composition
+// scattered about the model as real common Pb is), every affected spot
+// corrected at its zircon's age, the corrected 207Pb/206Pb of at least 30 spots
+// lie about the truth as their 1 sigma says: z-scores of rms 0.8 to 1.3, and
+// no bias of their mean beyond a third of their typical 1 sigma.
+TEST(CommonPbProgram, CorrectedRatiosMeetTheTruthWithinTheirUncertainty) {
+  const ProgramBatch p("commonpb_z", 100, 20, 1);
+  std::ostringstream ui;
+  ui << p.runToCommonPbWindow();
+  int affected = 0;
+  for (const auto& a : p.batch.analyses) {
+    if (!(a.ratio("f206 common") > 0)) continue;
+    ++affected;
+    ui << "pick ChooseIntegral.Analyses " << a.name << "\npick CommonPbCorr.CPbCorrMethod 204Pb\n"
+       << "set CommonPbCorr.STMTime " << ageText(a) << "\nclick CommonPbCorr.CommPbCorr\n";
+  }
+  ui << "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n";
+  ASSERT_GE(affected, 30);
+  ASSERT_EQ(p.runScript(ui.str()), 0) << p.stderrText();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, p.result().string());
+  sheet::Sheet& es = *wb.sheet("ElementSummary");
+  sheet::Sheet& info = *wb.sheet("Information");
+  // The 207Pb/206Pb column of the result blocks: "Ratio" (block 1) and "1sigma" (block 2) under its label.
+  int col = 0, values = 0, sigmas = 0;
+  for (int r = 2; r <= 400 && sigmas == 0; ++r)
+    for (int c = 1; c <= 60; ++c) {
+      if (es.text(r - 1, c) != "207Pb/206Pb") continue;
+      if (es.text(r, c) == "Ratio" && values == 0) values = r, col = c;
+      if (es.text(r, c) == "1sigma" && c == col) sigmas = r;
+    }
+  ASSERT_GT(values, 0);
+  ASSERT_GT(sigmas, 0);
+  std::vector<double> z, deviations, sigma;
+  for (std::size_t i = 0; i < p.batch.analyses.size(); ++i) {
+    const samplegen::AnalysisTruth& a = p.batch.analyses[i];
+    if (!(a.ratio("f206 common") > 0)) continue;
+    SCOPED_TRACE(a.name);
+    if (info.text(101 + static_cast<int>(i), 11) != "CorComPb") continue;  // refused (its 204 only noise)
+    const int r = values + 2 + static_cast<int>(i), u = sigmas + 2 + static_cast<int>(i);  // below the unit row
+    ASSERT_EQ(es.text(r, 2), a.name);
+    const double ratio = es.value(r, col).number(), s = es.value(u, col).number(), truth = a.ratio("207Pb/206Pb");
+    ASSERT_GT(s, 0);
+    z.push_back((ratio - truth) / s);
+    deviations.push_back(ratio / truth - 1);
+    sigma.push_back(s / ratio);
+  }
+  ASSERT_GE(z.size(), 30u);
+  double sum = 0, mean = 0, typical = 0;
+  for (std::size_t k = 0; k < z.size(); ++k) {
+    sum += z[k] * z[k];
+    mean += deviations[k] / static_cast<double>(z.size());
+    typical += sigma[k] / static_cast<double>(z.size());
+  }
+  const double rms = std::sqrt(sum / static_cast<double>(z.size()));
+  std::printf("%zu corrected spots: rms z of 207Pb/206Pb %.2f, mean deviation %+.2f %% (typical 1 sigma %.2f %%)\n",
+              z.size(), rms, 100 * mean, 100 * typical);
+  EXPECT_GE(rms, 0.8);
+  EXPECT_LE(rms, 1.3);
+  EXPECT_LT(std::fabs(mean), typical / 3);
+}
+
 // Corrections that would save a wrong age are not applied, and the window says
 // why for that analysis: a 204 that is only noise above its background (an
 // unknown without common lead), and common lead that would leave no radiogenic

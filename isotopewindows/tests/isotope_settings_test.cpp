@@ -330,8 +330,9 @@ TEST_F(IsotopeSettings, ResetRecordsTheStandardAndItsCount) {
   EXPECT_EQ(corCal().get<ComboBox>("StandardList").listCount(), gj1);
   // PbIsotopeRatios.csv has no reference values of GJ-1: said once.
   ASSERT_EQ(script("answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of GJ-1 "
-                   "for 207Pb/206Pb, 207Pb/235U, 206Pb/238U, 208Pb/232Th and 238U/232Th: these ratios cannot be "
-                   "calibrated against GJ-1 and their columns stay empty.\"\n"
+                   "for 207Pb/206Pb, 207Pb/235U, 206Pb/238U, 208Pb/232Th and 238U/232Th. 207Pb/206Pb is calibrated "
+                   "against 91500 (\\\"Ratio vs 91500\\\" in the Report). 207Pb/235U, 206Pb/238U, 208Pb/232Th and "
+                   "238U/232Th cannot be calibrated and their columns stay empty.\"\n"
                    "click IsotopeCorCal.ResetExternalStandards\n"),
             -1);
   sheet::Sheet& inf = sheetOf("Information");
@@ -361,8 +362,9 @@ TEST_F(IsotopeSettings, UseFlagsAreWrittenBackAndSurviveReopening) {
   corCal().get<ComboBox>("IsoStdList").setListIndex(1);
   corCal().get<ComboBox>("StandardList").setListIndex(1);
   ASSERT_EQ(script("answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of GJ-1 "
-                   "for 207Pb/206Pb, 207Pb/235U, 206Pb/238U, 208Pb/232Th and 238U/232Th: these ratios cannot be "
-                   "calibrated against GJ-1 and their columns stay empty.\"\n"
+                   "for 207Pb/206Pb, 207Pb/235U, 206Pb/238U, 208Pb/232Th and 238U/232Th. 207Pb/206Pb is calibrated "
+                   "against 91500 (\\\"Ratio vs 91500\\\" in the Report). 207Pb/235U, 206Pb/238U, 208Pb/232Th and "
+                   "238U/232Th cannot be calibrated and their columns stay empty.\"\n"
                    "click IsotopeCorCal.DeleteStd\n"),
             -1);
   EXPECT_FALSE(rs.IsoStdTable(2, 2).used);

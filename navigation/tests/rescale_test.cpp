@@ -178,7 +178,7 @@ TEST_F(Rescale, TheActiveAnalysisOffTheResultsAndBack) {
   EXPECT_TRUE(info.value(17, 6).isEmpty());
   navigation::ShowActiveAnalysis();
   EXPECT_EQ(es.value(20, 15), Value(1));
-  EXPECT_EQ(es.value(20, 11), Value("error"));
+  EXPECT_TRUE(es.value(20, 11).isEmpty());  // a ratio that cannot be dated: an empty age
   EXPECT_TRUE(info.value(17, 6).isEmpty());
 }
 

@@ -51,13 +51,15 @@ TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
       {"ElementSummary", 54, 44, "=IF(ISNUMBER(RC[-6])=FALSE,\"\",Ln(1+RC[-6])/4.9475*10^5)"},
       {"ElementSummary", 78, 44,
        "=IF(R[-24]C=\"\",\"\",R[-24]C*SQRT(((RC[-6]/(1+R[-24]C[-6]))/LN(1+R[-24]C[-6]))^2+(Information!R78C7)^2))"},
+      // Empty without an age, as the concordance without both ages: a value
+      // that cannot be computed is an empty cell ("Report" says why).
       {"ElementSummary", 59, 41,
-       "=sqrt((((EXP(0.000155125*R[-24]C)-1)^2*RC[-6]^2)+((R[-24]C*EXP(0.00098485*R[-24]C)/137.88)^2*"
-       "(Information!R78C5*0.00098485)^2)+((R[-24]C[-6]*R[-24]C*EXP(0.000155125*R[-24]C))^2*"
+       "=IF(ISNUMBER(R[-24]C)=FALSE,\"\",sqrt((((EXP(0.000155125*R[-24]C)-1)^2*RC[-6]^2)+((R[-24]C*EXP(0.00098485*"
+       "R[-24]C)/137.88)^2*(Information!R78C5*0.00098485)^2)+((R[-24]C[-6]*R[-24]C*EXP(0.000155125*R[-24]C))^2*"
        "(Information!R78C6*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-24]C)/137.88-R[-24]C[-6]*0.000155125*"
-       "EXP(0.000155125*R[-24]C))^2)"},
+       "EXP(0.000155125*R[-24]C))^2))"},
       {"ElementSummary", 35, 46,
-       "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"Error\","
+       "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"\","
        "INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")"},
   });
   sheet::Sheet& es = sheetNamed("ElementSummary");
@@ -151,10 +153,10 @@ TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
     EXPECT_EQ(es.value(V + 3, n + 5 + k), Variant("")) << k;
     EXPECT_EQ(es.value(U + 3, n + 5 + k), Variant("")) << k;
   }
-  EXPECT_EQ(es.value(V + 3, D + 6), Variant("error"));
+  EXPECT_TRUE(variantIsBlank(es.value(V + 3, D + 6)));  // no 207Pb/206Pb age: an empty cell
   EXPECT_EQ(es.value(V + 3, D + 7), Variant(""));
   EXPECT_EQ(es.value(U + 3, D + 7), Variant(""));
-  EXPECT_EQ(es.value(V + 3, D + 11), Variant("Error"));
+  EXPECT_EQ(es.value(V + 3, D + 11), Variant(""));
 
   // Hiding the element standards: analysis 3 leaves the results, also once the
   // run is marked "Reported" (a report changes no use flag).
@@ -163,7 +165,7 @@ TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
   EXPECT_EQ(es.value(V + 2, n + 7), Variant(""));
   EXPECT_EQ(es.value(U + 2, n + 7), Variant(""));
   EXPECT_EQ(es.value(V + 2, D + 8), Variant(""));
-  EXPECT_EQ(es.value(V + 2, D + 11), Variant("Error"));
+  EXPECT_EQ(es.value(V + 2, D + 11), Variant(""));
   info.setValue(17, 6, Variant("Reported"));
   EXPECT_EQ(es.value(V + 2, D + 5), Variant(""));
   EXPECT_EQ(es.value(V + 2, D + 8), Variant(""));

@@ -18,15 +18,19 @@ TEST(BuildCalibratedReport, ElementContentMirrorWithReferenceRows) {
   BuildCalibratedReport();
   sheet::Sheet& report = sheetNamed("Report");
   // N = 8: BlockOffset 12, three blocks to row 36; Blank, NIST610 and BCR: two "Ref." rows from 38.
+  // The comments: the analyst's, the common-Pb mark, "(extrapolated)", a missing
+  // internal-standard content, then the window's note (column P), each part after "; ".
+  const std::string comments =
+      "IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\",Information!R[96]C11)"
+      "&IF(AND(ISNUMBER(RC1),COUNT(Calculation!R44C1:R45C1)>0),IF(OR(RC1<MIN(Calculation!R44C1:R45C1),"
+      "RC1>MAX(Calculation!R44C1:R45C1)),\"(extrapolated)\",\"\"),\"\")&IF(OR(ElementSummary!R10C4=\"SEC\","
+      "ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(Information!R[96]C9),IF(Information!R[96]C9>0,\"\","
+      "\"(no internal-standard content)\"),\"(no internal-standard content)\"))";
   expectGolden({
       {"Report", 5, 1, "=IF(ElementSummary!R[18]C=\"\",\"\",ElementSummary!R[18]C)"},
       {"Report", 36, 9, "=IF(ElementSummary!R[18]C=\"\",\"\",ElementSummary!R[18]C)"},
-      {"Report", 5, 4,
-       "=IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\",Information!R[96]C11)"
-       "&IF(AND(ISNUMBER(RC1),COUNT(Calculation!R44C1:R45C1)>0),IF(OR(RC1<MIN(Calculation!R44C1:R45C1),"
-       "RC1>MAX(Calculation!R44C1:R45C1)),\"(extrapolated)\",\"\"),\"\")&IF(OR(ElementSummary!R10C4=\"SEC\","
-       "ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(Information!R[96]C9),IF(Information!R[96]C9>0,\"\","
-       "\"(no internal-standard content)\"),\"(no internal-standard content)\"))"},
+      {"Report", 5, 4, "=MID(IF(" + comments + "=\"\",\"\",\"; \"&" + comments +
+                           ")&IF(Information!R[96]C16=\"\",\"\",\"; \"&Information!R[96]C16),3,4000)"},
       {"Report", 1, 5, ""},
       {"Report", 1, 3, ""}, {"Report", 14, 3, ""}, {"Report", 26, 3, ""},
       {"Report", 37, 1, ""},

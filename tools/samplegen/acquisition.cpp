@@ -94,6 +94,14 @@ AnalysisPlan planAnalysis(const Options& opts, int analysis, const PlainTimeline
     s.onsetPeak = (opts.onsetPeak - 1.0) * features.uniform(1.0 / 3.0, 1.0);
     moved = true;
   }
+  if (opts.washoutTail) {
+    // A stream of its own, so that the other draws of the analysis stay.
+    Random cell(mix(opts.seed, 0x3A5400000000ULL + static_cast<std::uint64_t>(analysis) + 1));
+    s.transport = cell.uniform(0.25, 0.45);
+    s.cellTau = cell.uniform(0.5, 1.0);
+    s.tailTau = cell.uniform(3.0, 6.0);
+    s.tailShare = cell.uniform(0.08, 0.18);
+  }
   if (moved) {
     // The down-hole decline reaches 25 % after 40 s, or at the end of a longer ablation.
     s.declineOver = std::max(40.0, length);

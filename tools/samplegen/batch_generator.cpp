@@ -108,7 +108,7 @@ bool hasRealExportFeatures(const Options& o) {
          o.closingLine != ClosingLine::Plain || o.preAblationShot ||
          o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
-         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
+         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
          o.kind == Kind::CarbonateUPb;
 }
 
@@ -152,6 +152,12 @@ void checkOptions(const Options& o) {
   if (multiCollector && (o.preAblationShot || o.lateShot))
     throw std::runtime_error("the multi-collector layouts have no pre-ablation shot");
   if (o.drillThrough && o.kind != Kind::Hf) throw std::runtime_error("drilled-through spots apply to Hf batches only");
+  for (int r : o.drillThroughAt)
+    if (r < 2 || r > 100000) throw std::runtime_error("a spot drills through its grain at a reading from 2 on");
+  if (!o.drillThroughAt.empty() && !o.drillThrough)
+    throw std::runtime_error("the readings where spots drill through go with the drilled-through spots");
+  if (o.heterogeneous && o.kind != Kind::ElementContent && o.kind != Kind::Carbonate)
+    throw std::runtime_error("heterogeneous unknowns apply to element and carbonate batches");
   const bool elementLayout = o.layout == Layout::ThermoX2 || o.layout == Layout::Fin2 || o.layout == Layout::MsMs;
   if (elementLayout && o.kind != Kind::ElementContent && (o.kind != Kind::Carbonate || o.layout == Layout::MsMs))
     throw std::runtime_error("the layouts x2 and fin2 hold element batches (--kind element or carbonate), msms "
@@ -299,6 +305,7 @@ Batch generateBatch(const Options& opts) {
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;  // s since the session start
   const double sweep = readingInterval(opts, kSweep);
+  batch.reading = sweep;
   const std::vector<double> dwells(nc, scaledDwell(opts, kSweep, kDwell));
 
   for (int a = 0; a < n; ++a) {
@@ -364,22 +371,63 @@ Batch generateBatch(const Options& opts) {
       addChannelSpike(planned, plan, sweep, static_cast<int>(strongest), features);
     }
 
+    // Heterogeneous unknowns: each trace element's content changes with depth
+    // (a trend and a wave along the ablation), the internal-standard element
+    // (Ca, Si) and the majors excepted; the truth is the content of the whole
+    // ablation, as a reduction over all its readings gives it.
+    std::vector<double> depthAmplitude(nc, 0.0), depthTrend(nc, 0.0), depthPhase(nc, 0.0);
+    if (opts.heterogeneous && mat.role == "Unknown" && !mixed) {
+      Random het(mix(opts.seed, 0x4E7E00000000ULL + static_cast<std::uint64_t>(a) + 1));
+      for (std::size_t k = 0; k < nc; ++k) {
+        const Channel& ch = batch.channels[k];
+        if (ch.element == "Ca" || ch.element == "Si" || mat.content[k] > 5000) continue;
+        depthAmplitude[k] = het.uniform(0.1, 0.35);
+        depthTrend[k] = het.uniform(-1.0, 1.0);
+        depthPhase[k] = het.uniform(0.0, 2.0 * M_PI);
+      }
+    }
+    const auto depthFactor = [&](std::size_t k, double t) {
+      if (depthAmplitude[k] == 0) return 1.0;
+      const Timeline& tl = plan.shape.tl;
+      const double x = std::clamp((t - tl.ablationStart) / (tl.ablationEnd - tl.ablationStart), 0.0, 1.0);
+      return std::exp(depthAmplitude[k] * (depthTrend[k] * (2 * x - 1) + std::sin(3.0 * M_PI * x + depthPhase[k])));
+    };
+    // The analysis' own content before depth (the material's, or off it where damaged).
+    const std::vector<double> ownContent = truth.content;
+    if (opts.heterogeneous) {
+      std::vector<double> weighted(nc, 0.0);
+      double weight = 0;
+      for (int j = 0; j < readings; ++j) {
+        const double t = (j + 1) * sweep;
+        if (t < plan.shape.tl.ablationStart || t > plan.shape.tl.ablationEnd) continue;
+        const double w = plan.shape(t);
+        weight += w;
+        for (std::size_t k = 0; k < nc; ++k) weighted[k] += w * depthFactor(k, t);
+      }
+      if (weight > 0)
+        for (std::size_t k = 0; k < nc; ++k) truth.content[k] = ownContent[k] * weighted[k] / weight;
+    }
+
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind), mat.sample, a + 1},
                     batch.channels, dwells);
-    const double flickerSize = mixed ? 0.005 : 0.025;
+    // A heterogeneous unknown (thin, uneven chamber walls) ablates unevenly
+    // from one reading to the next as well.
+    const bool uneven = depthAmplitude != std::vector<double>(nc, 0.0);
+    const double flickerSize = mixed ? 0.005 : uneven ? 0.12 : 0.025;
     SpikeWriter spikes(planned, features);
     const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
+      truth.shape.push_back(shape);
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + flickerSize * rng.normal()) : 1.0;
       const double share = mixed ? inclusionShare(plan.shape.tl, mat.hostProportion, t) : 0.0;
       file.beginReading(t);
       for (std::size_t k = 0; k < nc; ++k) {
-        const double own = flat[k] ? 0.0 : truth.content[k];
-        const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * own : own;
+        const double own = flat[k] ? 0.0 : ownContent[k];
+        const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * own : own * depthFactor(k, t);
         const double rate = blank[k] + content * sensitivity[k] * shape * flicker;
         const double dwell = dwells[k];
         std::int64_t counts = rng.poisson(rate * dwell);

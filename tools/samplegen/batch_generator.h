@@ -89,6 +89,9 @@ struct Options {
   bool channelSpike = false;     // one reading of the strongest channel at twice its level within each ablation
   double onsetPeak = 0;          // ablations open at up to this many times their level (0: none)
   bool drillThrough = false;     // every third spot drills through its grain: the signal falls to nothing
+  std::vector<int> drillThroughAt;  // ... at these readings (1-based), one drilled spot after the other (empty: drawn)
+  bool washoutTail = false;      // the aerosol's arrival spread by the transport, the cell's washout fast then a slow tail
+  bool heterogeneous = false;    // element and carbonate batches: the unknowns' trace elements vary with depth
   bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
 
   // Damage, as a laboratory meets it (off by default; the other values stay
@@ -176,6 +179,10 @@ struct AnalysisTruth {
   // mass fraction of the material ablated while host and inclusion mix.
   std::vector<double> hostContent = {};
   double hostProportion = std::numeric_limits<double>::quiet_NaN();
+  // The signal of each reading without noise, as a share of the ablation's
+  // full level (0 in the gas blank): where the rise, the washout and a
+  // drilled-through grain stand, reading by reading.
+  std::vector<double> shape = {};
 
   double ratio(const std::string& quantity) const {
     for (const auto& [q, v] : ratios)
@@ -188,6 +195,7 @@ struct Batch {
   std::vector<Channel> channels;
   std::vector<AnalysisTruth> analyses;
   std::filesystem::path listPath;  // <outDir>/<prefix>_List.xlsx
+  double reading = 0;              // s from one reading to the next: reading p (from 1) stands at p times this
 };
 
 // Writes the batch into opts.outDir (created when missing) and returns what it wrote.

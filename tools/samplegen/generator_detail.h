@@ -132,13 +132,41 @@ struct SignalShape {
   double endLevel = 0.75;     // level of the decline when the laser stops
   double preShotLevel = 0;
   double onsetPeak = 0;       // extra share of the level when the ablation opens, gone within a few seconds
+  // A cell and transport as real ones wash out (--washout-tail; transport 0:
+  // the plain shape): the aerosol of the laser's start and stop arrives spread
+  // over the transport (a Gaussian of this many seconds), and the cell washes
+  // out in two parts, fast (cellTau) and a slow tail (tailTau, tailShare).
+  double transport = 0, cellTau = 0, tailTau = 0, tailShare = 0;
 
   // The opening peak: the first shots ablate more than the later ones.
   double opening(double t) const { return 1.0 + onsetPeak * std::exp(-(t - tl.ablationStart) / 1.5); }
 
+  // The share of the aerosol still arriving u seconds after the laser stopped
+  // (1 before, falling to 0): the exponential washout spread by the transport.
+  double stillArriving(double u) const {
+    const auto part = [&](double tau) {
+      const double s = transport;
+      if (u < -8 * s) return 1.0;
+      const double below = 0.5 * std::erfc(u / (s * M_SQRT2));
+      const double z = u / s - s / tau;
+      return below + std::exp(-u / tau + s * s / (2 * tau * tau)) * 0.5 * std::erfc(-z / M_SQRT2);
+    };
+    return (1.0 - tailShare) * part(cellTau) + tailShare * part(tailTau);
+  }
+
   double operator()(double t) const {
     double shape = 0;
-    if (t >= tl.ablationStart && t < tl.ablationEnd) {
+    if (transport > 0) {
+      // The laser on from ablationStart to ablationEnd: the aerosol of its
+      // start less that of its stop, at the decline's level (which holds after the stop).
+      // A spot drilled through its grain stops ablating it there: the grain's
+      // aerosol washes out as after the laser's stop.
+      const double end = tl.drillThrough < tl.ablationEnd ? tl.drillThrough : tl.ablationEnd;
+      const double arrived = stillArriving(t - end) - stillArriving(t - tl.ablationStart);
+      const double at = std::min(t, end);
+      shape = std::max(0.0, arrived) * (1.0 - 0.25 * std::max(0.0, at - tl.ablationStart) / declineOver) *
+              opening(std::max(at, tl.ablationStart));
+    } else if (t >= tl.ablationStart && t < tl.ablationEnd) {
       shape = (1.0 - std::exp(-(t - tl.ablationStart) / 0.7)) * (1.0 - 0.25 * (t - tl.ablationStart) / declineOver) *
               opening(t);
     } else if (t >= tl.ablationEnd) {
@@ -147,7 +175,7 @@ struct SignalShape {
       shape = atEnd * std::exp(-(t - tl.ablationEnd) / 1.6);
     }
     // Drilled through: the grain's aerosol washes out while the laser goes on in the mount.
-    if (t > tl.drillThrough) shape *= std::exp(-(t - tl.drillThrough) / 0.8);
+    if (transport == 0 && t > tl.drillThrough) shape *= std::exp(-(t - tl.drillThrough) / 0.8);
     if (preShotLevel > 0 && t >= tl.preShotStart) {
       if (t < tl.preShotEnd)
         shape += preShotLevel * (1.0 - std::exp(-(t - tl.preShotStart) / 0.7));

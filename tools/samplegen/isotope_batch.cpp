@@ -311,6 +311,7 @@ Batch generateIsotopeBatch(const Options& opts) {
   double sessionClock = 0;
   const double kindSweep = upb ? kUPbSweep : neptune ? kNeptuneCycle : nuPlasma ? kNuPlasmaCycle : kHfSweep;
   const double sweep = readingInterval(opts, kindSweep);
+  batch.reading = sweep;
   std::vector<double> dwells =
       carbonates ? kCarbonateUPbDwell
       : upb      ? kUPbDwell
@@ -353,7 +354,11 @@ Batch generateIsotopeBatch(const Options& opts) {
       // The laser reaches the mount between a quarter and three fifths of the ablation.
       const Timeline& tl = plan.shape.tl;
       const double from = std::max(tl.ablationStart, 0.0);
-      plan.shape.tl.drillThrough = from + features.uniform(0.25, 0.6) * (tl.ablationEnd - from);
+      const double drawn = from + features.uniform(0.25, 0.6) * (tl.ablationEnd - from);
+      // Or at the readings asked for, one drilled spot after the other.
+      const std::size_t k = static_cast<std::size_t>(a / 3);
+      plan.shape.tl.drillThrough =
+          opts.drillThroughAt.empty() ? drawn : opts.drillThroughAt[k % opts.drillThroughAt.size()] * sweep;
     }
     const int readings = plan.readings;
     truth.readings = readings;
@@ -373,6 +378,12 @@ Batch generateIsotopeBatch(const Options& opts) {
     } else if (upb && !z.glass && z.role == "Unknown" && opts.commonPbPercent > 0 && spot % 2 == 1) {
       f206 = features.uniform(0.25 * opts.commonPbPercent, opts.commonPbPercent) / 100.0;
       common = staceyKramers->at(truth.ratio("206Pb/238U age Ma"));
+      // Real common Pb scatters about the model: each ratio by 0.5 % (1
+      // sigma), from a stream of its own.
+      Random scatter(mix(opts.seed, 0xC0AA0000ULL + static_cast<std::uint64_t>(a) + 1));
+      common.r64 *= 1.0 + 0.005 * scatter.normal();
+      common.r74 *= 1.0 + 0.005 * scatter.normal();
+      common.r84 *= 1.0 + 0.005 * scatter.normal();
     }
     if (upb && (opts.commonPbPercent > 0 || z.carbonate) && !z.glass) {
       truth.ratios.push_back({"f206 common", f206});
@@ -457,9 +468,11 @@ Batch generateIsotopeBatch(const Options& opts) {
       const double luHf = truth.ratio("176Lu/177Hf"), ybHf = truth.ratio("176Yb/177Hf");
       // Exponential law: a measured ratio is the true ratio times (m_i/m_j)^beta.
       const auto hfRate = [&](double n, const Isotope& i) { return s * n * std::pow(i.mass / hf177.mass, betaHf); };
-      // Element sensitivities relative to Hf; the multi-collector's hot plasma
-      // ionises Yb, Lu and Hf alike (a simulation choice).
-      const double ybSens = multiCollector ? 1.0 : 0.9, luSens = multiCollector ? 1.0 : 1.05;
+      // Yb, Lu and Hf are ionised alike (first ionisation potentials of 6.3,
+      // 5.4 and 6.8 eV: all but wholly ionised in an argon plasma), as the Hf
+      // columns assume when they form 176Lu/177Hf and 176Yb/177Hf from the
+      // monitors without an element calibration.
+      const double ybSens = 1.0, luSens = 1.0;
       // Yb and Lu with the bias of Yb against 177Hf, as the Hf columns correct
       // 176Yb/177Hf and 176Lu/177Hf.
       const auto ybRate = [&](const Isotope& i) {
@@ -504,6 +517,7 @@ Batch generateIsotopeBatch(const Options& opts) {
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
+      truth.shape.push_back(shape);
       // Flicker of the aerosol: common to every channel of a reading.
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + 0.025 * rng.normal()) : 1.0;
       // Down-hole fractionation: Pb/U rises by 6 % over the 40 s of ablation

@@ -176,6 +176,23 @@ const std::vector<CommandOption> kOptions = {
      }},
     {"", "--drill-through", "", "hf: every third spot drills through its grain, the signal falling to nothing",
      [](Options& o, const std::string&) { o.drillThrough = true; }},
+    {"", "--drill-through-at", "R[,R2...]",
+     "hf: the drilled-through spots reach the mount at reading R, the next at R2, ... in turn",
+     [](Options& o, const std::string& v) {
+       o.drillThrough = true;
+       o.drillThroughAt.clear();
+       std::size_t from = 0;
+       while (from <= v.size()) {
+         const std::size_t comma = std::min(v.find(',', from), v.size());
+         o.drillThroughAt.push_back(number<int>(v.substr(from, comma - from)));
+         from = comma + 1;
+       }
+     }},
+    {"", "--washout-tail", "",
+     "the laser's start and stop arrive spread by the transport, the cell washes out fast, then a slow tail",
+     [](Options& o, const std::string&) { o.washoutTail = true; }},
+    {"", "--heterogeneous", "", "element, carbonate: each unknown's trace elements change with depth",
+     [](Options& o, const std::string&) { o.heterogeneous = true; }},
     {"", "--common-pb", "PCT",
      "upb: every second spot of each unknown zircon carries common Pb (Stacey-Kramers at its age), f206 up to PCT %",
      [](Options& o, const std::string& v) { o.commonPbPercent = number<double>(v); }},

@@ -315,6 +315,7 @@ Batch generateRatioBatch(const Options& opts) {
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;
   const double sweep = readingInterval(opts, kSweep);
+  batch.reading = sweep;
   const std::vector<double> dwells(nc, scaledDwell(opts, kSweep, kDwell));
   // The mass of an element's isotope, relative to which the exponential law is
   // taken (a common mass for the whole system: inter-element ratios carry the
@@ -369,6 +370,7 @@ Batch generateRatioBatch(const Options& opts) {
     for (int j = 0; j < plan.readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
+      truth.shape.push_back(shape);
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + 0.025 * rng.normal()) : 1.0;
       file.beginReading(t);
       for (std::size_t k = 0; k < nc; ++k) {

@@ -199,6 +199,7 @@ TEST_F(IsotopeBatch, CommonPbOfStaceyKramersAtTheZirconsAge) {
   std::map<std::string, int> spots;
   int affected = 0;
   std::map<std::string, int> affectedOf;
+  std::vector<double> scatter;
   double k76 = 0;
   for (std::size_t i = 0; i < batch.analyses.size(); ++i) {
     const auto& a = batch.analyses[i];
@@ -225,10 +226,15 @@ TEST_F(IsotopeBatch, CommonPbOfStaceyKramersAtTheZirconsAge) {
     ++affected;
     EXPECT_GE(f, 0.0125);
     EXPECT_LE(f, 0.05);
-    const auto c = sk(a.ratio("206Pb/238U age Ma"));
-    EXPECT_NEAR(a.ratio("common 206Pb/204Pb") / c[0], 1.0, 1e-9);
-    EXPECT_NEAR(a.ratio("common 207Pb/204Pb") / c[1], 1.0, 1e-9);
-    EXPECT_NEAR(a.ratio("common 208Pb/204Pb") / c[2], 1.0, 1e-9);
+    // Stacey-Kramers at the zircon's age, each ratio scattered by 0.5 % (1
+    // sigma) as real common Pb scatters about the model.
+    const auto model = sk(a.ratio("206Pb/238U age Ma"));
+    const std::array<double, 3> c = {a.ratio("common 206Pb/204Pb"), a.ratio("common 207Pb/204Pb"),
+                                     a.ratio("common 208Pb/204Pb")};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(c[k] / model[k], 1.0, 0.02);
+      scatter.push_back(c[k] / model[k] - 1);
+    }
     EXPECT_NEAR(a.ratio("total 206Pb/238U"), a.ratio("206Pb/238U") / (1 - f), 1e-12);
     EXPECT_NEAR(a.ratio("total 206Pb/204Pb"), c[0] / f, 1e-6);
     EXPECT_NEAR(a.ratio("total 207Pb/206Pb"), (1 - f) * a.ratio("207Pb/206Pb") + f * c[1] / c[0], 1e-12);
@@ -255,6 +261,12 @@ TEST_F(IsotopeBatch, CommonPbOfStaceyKramersAtTheZirconsAge) {
     EXPECT_GT(std::pow(mass[207] / mass[204], beta), 1.015);  // what the common-Pb correction must apply
   }
   EXPECT_GE(affected, 5);
+  // The scatter about the model: of the order of its 0.5 %, not 0.
+  double sum = 0;
+  for (double x : scatter) sum += x * x;
+  const double rms = std::sqrt(sum / static_cast<double>(scatter.size()));
+  EXPECT_GT(rms, 0.002);
+  EXPECT_LT(rms, 0.009);
   EXPECT_GE(affectedOf["GJ-1"], 2);  // both unknown zircons carry common Pb on some spots
   EXPECT_GE(affectedOf["Plesovice"], 2);
   const std::string truth = slurp(o.outDir / "truth.csv");
