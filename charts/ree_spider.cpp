@@ -46,8 +46,9 @@ std::string spiderRef(const std::string& r1c1) { return sheet::chartReferenceA1(
 sheet::ChartSeries rowSeries(const Kind& kind, long long row, std::size_t slot) {
   sheet::ChartSeries s;
   const std::string r = std::to_string(row);
-  // Named by the sample (block column C), as the legend reads in print.
-  s.name.ref = spiderRef("=Report!R" + r + "C3");
+  // Named by the analysis and its sample (block columns B and C, "LA25007
+  // NIST-610"): an analysis measured twice is told apart in the legend.
+  s.name.ref = spiderRef("=Report!R" + r + "C2:R" + r + "C3");
   const std::int32_t header = frame::report_rows::kNormalizedHeaderRow;
   s.x.ref =
       spiderRef("=" + frame::reportRef(header, kind.firstColumn) + ":" + frame::cellR1C1(header, kind.lastColumn));

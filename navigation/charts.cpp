@@ -230,7 +230,9 @@ ChartSeries patternSeries(int analysis) {
   namespace rep_rows = frame::report_rows;
   const int row = rep_rows::kNormalizedHeaderRow + analysis;
   ChartSeries s;
-  s.name = nameRef(rc("Report", row, 2));
+  // The analysis and its sample (block columns B and C): the legend tells
+  // two analyses of one sample apart.
+  s.name = nameRef(rcRow("Report", row, 2, 3));
   s.x = data(rcRow("Report", rep_rows::kNormalizedHeaderRow, 5, 18));
   s.y = data(rcRow("Report", row, 5, 18));
   return s;
