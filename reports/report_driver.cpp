@@ -213,6 +213,9 @@ ReportOutcome MakeLastReport() {
         for (const char* name : {"Contract", "Cover", "Age"})
           if (Sheet* s = report.book().sheet(name); s && s->decor().pageSetup.scale == 100)
             s->decor().pageSetup.scale = detail::WholeWidthScale(*s);
+        // The laser table's result blocks, each on pages of its own, as whole as the paper lets them.
+        if (Sheet* s = report.book().sheet("TraceEle"); s && !s->decor().pageSetup.rowBreaks.empty())
+          s->decor().pageSetup.scale = detail::BlockHeightScale(*s);
         report.save();
         outcome.saved = true;
         outcome.file = report.savedPath();
