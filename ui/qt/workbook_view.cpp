@@ -624,7 +624,24 @@ void WorkbookView::refresh() {
     return;
   }
   model_->refresh();
-  for (ChartView* c : charts_) c->refresh();
+  // The charts as the sheet holds them now (a window may have changed a
+  // chart's axes, series or labels since it was shown), with their data.
+  Sheet* s = model_->sheet();
+  if (s != nullptr && s->decor().charts.size() != charts_.size()) {
+    showTab(tabs_->currentIndex());
+    return;
+  }
+  bool moved = false;
+  for (std::size_t i = 0; i < charts_.size(); ++i) {
+    const sheet::Chart& now = s->decor().charts[i];
+    if (charts_[i]->chart() == now) {
+      charts_[i]->refresh();
+      continue;
+    }
+    moved = moved || !(charts_[i]->chart().placement == now.placement);
+    charts_[i]->setChart(book_, s, now);
+  }
+  if (moved) placeCharts();
   if (stack_->currentWidget() == chartSheet_) chartSheet_->refresh();
 }
 
