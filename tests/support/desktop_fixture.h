@@ -158,11 +158,12 @@ inline int colourCount(const QImage& image) {
   return static_cast<int>(colours.size());
 }
 
-// Waits (events running) until the window is on the screen.
+// Waits (events running) until the window is on the screen, with a limit
+// generous enough for a loaded machine.
 inline bool waitShown(QWidget* top) {
   return QTest::qWaitFor(
       [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); },
-      5000);
+      60000);
 }
 
 // Captions that stand over another caption, across the edge of a group box
