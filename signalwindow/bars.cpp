@@ -395,19 +395,21 @@ void UpdateIntegratingTimeLabel() {
   auto& label = w.get<ui::Label>("CheckTime");
   if (w.menu("FixedInteTime").checked()) {
     // No time of the analysis: the label stays. An interval moved so far that
-    // it meets the analysis' last reading integrates fewer readings than the
-    // fixed length: the label says how many.
+    // it meets the analysis' last reading or the end of its ablation
+    // integrates fewer readings than the fixed length: the label says how many.
     if (total != 0) {
       const double fixedReadings = std::floor(slices * inte / total);
-      int lastReading = 0, end = 0;
+      int start = 0, end = -1;
       ignoreFailure([&] {
         sheet::Sheet& s = currentAnalysisSheet(w);
-        const Variant count = readCell(s, AnalysisCell::ReadingCount), to = readCell(s, AnalysisCell::PersonalSignalEnd);
-        if (count.isNumber()) lastReading = static_cast<int>(count.number());
-        if (to.isNumber()) end = static_cast<int>(to.number());
+        const Variant from = readCell(s, AnalysisCell::SignalStart);
+        if (!from.isNumber()) return;
+        start = static_cast<int>(from.number());
+        for (AnalysisCell limit : {AnalysisCell::ReadingCount, AnalysisCell::AblationEnd})
+          if (const Variant v = readCell(s, limit); v.isNumber())
+            end = end < 0 ? static_cast<int>(v.number()) : std::min(end, static_cast<int>(v.number()));
       });
-      const int start = bar(w, "SignalStart").value();
-      if (lastReading > 0 && end >= lastReading && end - start >= 0 && end - start < fixedReadings)
+      if (end - start >= 0 && end - start < fixedReadings)
         label.setCaption(prefix + variantText(Variant(std::floor(total * (end - start) / slices))) + "s (" +
                          std::to_string(end - start) + ")");
       else

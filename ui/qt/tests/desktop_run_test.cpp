@@ -916,6 +916,9 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
             << "the label reads \"" << label->text().toStdString() << "\" in " << label->width() << " px, was \""
             << before.toStdString() << "\"; the window's caption \"" << ci.get<ui::Label>("CheckTime").caption()
             << "\", the end at " << ci.get<ui::ScrollBar>("SignalEnd").value() << " (" << end->value() << " on the screen)";
+        // Back where it was, and the label with it (the pictures show the proposal).
+        for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == before; }, 30000)) << label->text().toStdString();
       }
       QWidget* book = desktop_->workbookWindow();
       ASSERT_NE(book, nullptr);
