@@ -122,7 +122,11 @@ void formatFirstChart(sheet::Chart& c, const Geometry& g) {
   c.plotArea.placement = sheet::Placement{g.P / 4, (g.H - g.plotHeight) / 2, g.P, g.plotHeight};
   c.legend.border = false;
   c.legend.position = sheet::LegendPosition::Right;
-  c.legend.placement = sheet::Placement{g.W * 3.8 / 5, (g.H - g.plotHeight) / 2, g.W / 5, g.plotHeight};
+  // The legend names each analysis and its sample ("LA25007 NIST-610"): it
+  // takes the width right of the plot, wide enough for a name on one line,
+  // so that all ten entries stand in its height.
+  c.legend.placement = sheet::Placement{g.P / 4 + g.P + 0.02 * g.W, (g.H - g.plotHeight) / 2,
+                                        g.W - (g.P / 4 + g.P + 0.02 * g.W), g.plotHeight};
 }
 
 }  // namespace
@@ -148,7 +152,7 @@ void DrawREEAndSpiderDiagrams() {
         g.H = std::floor(view.windowHeight / 3);
         g.W = std::floor(2 * g.H);
         g.plotHeight = std::floor(0.9 * g.H);
-        g.P = std::floor(1.2 * g.H);
+        g.P = std::floor(1.1 * g.H);
       },
       [&] {
         sheet::Sheet& figures = calculationSheet("Figures");

@@ -267,12 +267,14 @@ TEST(REEAndSpiderDiagrams, TwentyFiveLaserAnalysesGiveThreeREEPatterns) {
     EXPECT_EQ(c.plotArea.border.color, 1);
     EXPECT_EQ(c.plotArea.interiorColor, sheet::kColorNone);
     ASSERT_TRUE(c.plotArea.placement);
-    EXPECT_EQ(c.plotArea.placement->width, std::floor(1.2 * H));
+    const double P = std::floor(1.1 * H);
+    EXPECT_EQ(c.plotArea.placement->width, P);
     EXPECT_EQ(c.plotArea.placement->height, std::floor(0.9 * H));
-    EXPECT_EQ(c.plotArea.placement->left, std::floor(1.2 * H) / 4);
+    EXPECT_EQ(c.plotArea.placement->left, P / 4);
+    // The legend right of the plot to the chart's edge: its names on one line each.
     ASSERT_TRUE(c.legend.placement);
-    EXPECT_DOUBLE_EQ(c.legend.placement->left, W * 3.8 / 5);
-    EXPECT_DOUBLE_EQ(c.legend.placement->width, W / 5);
+    EXPECT_DOUBLE_EQ(c.legend.placement->left, P / 4 + P + 0.02 * W);
+    EXPECT_DOUBLE_EQ(c.legend.placement->left + c.legend.placement->width, W);
   }
   sheet::Sheet& info = sheetNamed("Information");
   EXPECT_EQ(info.value(86, 3), Value("REE"));

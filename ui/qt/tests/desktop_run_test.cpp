@@ -936,7 +936,10 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
         (void)QTest::qWaitFor(
             [&] {
               const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
-              return !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook);
+              // Framed by the window manager, where there is one, and placed after that.
+              const bool framed = !x_->hasWindowManager() || (result != resultWindow->geometry() &&
+                                                              workbook != book->geometry() && result.top() >= screen.top());
+              return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook);
             },
             30000);
         const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
