@@ -32,9 +32,15 @@ namespace {
 constexpr int kLabelScanLastCol = 208;  // GZ
 
 // A label of the channel row: at most five characters, and exactly one of its
-// first and last characters is a decimal digit ("7Li", "Li7", "Pb206").
+// first and last characters is a decimal digit ("7Li", "Li7", "Pb206"); of an
+// ICP-MS/MS channel ("Mg24 -> 24", "Ti47 -> 113") its isotope before the arrow.
 bool looksLikeLabel(const Value& v) {
-  const std::string t = variantText(v);
+  std::string t = variantText(v);
+  if (const std::size_t arrow = t.find("->"); arrow != std::string::npos) {
+    t = t.substr(0, arrow);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+  }
   if (t.empty() || t.size() > 5) return false;
   const bool first = t.front() >= '0' && t.front() <= '9';
   const bool last = t.back() >= '0' && t.back() <= '9';

@@ -1,8 +1,10 @@
 #include "import/all_in_one.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/run_state.h"
+#include "import/material_names.h"
 #include "import/value_grid.h"
 #include "sheet/workbook.h"
 #include "common/services.h"
@@ -135,6 +137,13 @@ void AllInOneSplit::prepare(const std::filesystem::path& file) {
   int labels = 0;
   for (int c = 3; c <= kHHColumn; ++c)
     if (!variantIsBlank(cellAt(temp2_, 3, c))) ++labels;
+  // A Thermo X Series II export writes the time of each reading beside its
+  // number ("Reading,Time,7Li,…"): that column is the time axis.
+  {
+    std::string b3 = shownText(cellAt(temp2_, 3, 2));
+    while (!b3.empty() && b3.back() == ' ') b3.pop_back();
+    timeColumn_ = sheet::textEqualsIgnoreCase(b3.substr(0, std::min<std::size_t>(b3.size(), 4)), "Time");
+  }
   rs.IsotopeNum = labels;
   if (labels == 0) stop(channelLabelsMissingMessage(variantText(rs.FilePrefix)));
 }
@@ -194,18 +203,34 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     else setCell(temp2_, q, 1, Variant(sheet::ErrorCode::Value));
   }
 
-  const int lastRow = r + slices - 1;
-  if (lastRow >= 1) {
-    ValueGrid block = sub(temp2_, 1, lastRow, 1, n + 2);
+  // The block reaches to its last reading: the next block's head (its sample
+  // line, which the reading count of the file's layout takes in) stays out of
+  // it, where its text would stand among the readings.
+  int last = r + slices - 1;
+  while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
+  if (timeColumn_) {
+    // Reading numbers, times and channels: the time column to D, the channels from E.
+    ValueGrid block = sub(temp2_, 1, last, 2, n + 2);
+    if (block.size() >= 2) std::swap(block[0], block[1]);
+    target.cells(25, 4, 24 + last, 4 + n).setValues(block);
+  } else if (last >= 1) {
+    ValueGrid block = sub(temp2_, 1, last, 1, n + 2);
     if (block.size() >= 2) std::swap(block[0], block[1]);  // the block's first row above the file header
-    target.cells(25, 4, 24 + lastRow, 6 + n).setValues(block);
+    target.cells(25, 4, 24 + last, 6 + n).setValues(block);
   }
 
-  if (sample != "SRM 610") {
-    std::string e25 = shownText(target.value(25, 5));
-    std::string head = e25.substr(0, std::min(e25.size(), sample.size()));
-    if (!sheet::textEqualsIgnoreCase(head, sample) || head.size() != sample.size())
-      showMessage(sampleNameMismatchMessage(sample, name), MsgStyle::OKWarning, rs.MsgTitle);
+  // The sample name of the block (column B of its first row) against the
+  // list's; SRM 610, in any spelling of the list, is not checked.
+  if (!materials_) materials_ = std::make_unique<import::MaterialMatcher>(import::MaterialMatcher::ofRun());
+  const import::MaterialMatcher& materials = *materials_;
+  const std::string srm610 = materials.materialOf("SRM 610");
+  const bool exempt = sample == "SRM 610" || (!srm610.empty() && materials.materialOf(sample) == srm610);
+  if (!exempt) {
+    const std::string named = shownText(cellAt(temp2_, 2, 2));
+    const std::string head = named.substr(0, std::min(named.size(), sample.size()));
+    const bool same = (sheet::textEqualsIgnoreCase(head, sample) && head.size() == sample.size()) ||
+                      (!materials.materialOf(named).empty() && materials.materialOf(named) == materials.materialOf(sample));
+    if (!same) showMessage(sampleNameMismatchMessage(sample, name), MsgStyle::OKWarning, rs.MsgTitle);
   }
   deleteRows(temp2_, 2, slices + 3);
 }

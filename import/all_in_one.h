@@ -4,10 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "import/laser_import.h"
+#include "import/material_names.h"
 
 namespace peltrix {
 
@@ -24,7 +26,9 @@ class AllInOneSplit {
 
   // The Thermo X2 block of analysis i (from "Temp2" row 1, columns A onward,
   // readings renumbered) to D25 of the sheet, rows 25 and 26 exchanged; the
-  // sample name is checked against the list.
+  // sample name is checked against the list. A file with a time column
+  // ("Reading,Time,<labels>") gives its times to column D and its channels
+  // from E, its block up to its last reading.
   void thermoX2Block(int i, sheet::Sheet& target);
 
   const ValueGrid& temp2() const { return temp2_; }
@@ -33,6 +37,8 @@ class AllInOneSplit {
  private:
   ValueGrid temp2_;
   std::string fileName_;
+  bool timeColumn_ = false;  // column B holds the time of each reading
+  std::unique_ptr<import::MaterialMatcher> materials_;  // the run's, for the sample-name check
 };
 
 std::string channelLabelsMissingMessage(std::string_view prefix);

@@ -52,6 +52,32 @@ void enterTyped(Sheet& s, int r, int c, const std::string& text) {
 
 }  // namespace
 
+MsMsLabel msmsLabel(std::string_view label) {
+  MsMsLabel out;
+  const std::size_t arrow = label.find("->");
+  if (arrow == std::string_view::npos) return out;
+  out.isotope = trimBlanks(label.substr(0, arrow));
+  out.product = trimBlanks(label.substr(arrow + 2));
+  out.isMsMs = !out.isotope.empty() && !out.product.empty();
+  return out;
+}
+
+std::vector<std::string> msmsChannelNames(const std::vector<std::string>& labels) {
+  std::vector<std::string> names;
+  for (const std::string& l : labels) {
+    const MsMsLabel m = msmsLabel(l);
+    names.push_back(m.isMsMs ? m.isotope : l);
+  }
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const MsMsLabel m = msmsLabel(labels[k]);
+    if (!m.isMsMs) continue;
+    const auto same = std::count_if(labels.begin(), labels.end(),
+                                    [&](const std::string& o) { return msmsLabel(o).isotope == m.isotope; });
+    if (same > 1) names[k] = m.isotope + " -> " + m.product;
+  }
+  return names;
+}
+
 std::string missingMassesMessage(const std::vector<std::string>& masses) {
   std::string list;
   for (std::size_t i = 0; i < masses.size(); ++i) list += (i ? ", " : "") + masses[i];
@@ -132,6 +158,15 @@ void NormalizeIsotopeLabels() {
     rs.IsotopeTable(1).label = first;
   });
 
+  // ICP-MS/MS channels ("Ca43 -> 43") are split by their isotope, the first
+  // part; each is named by its isotope, or by its whole label where two
+  // channels measure one isotope (their product masses keep them apart, in
+  // the run's names and in "Calculation" row 2).
+  std::vector<std::string> labels;
+  for (int i = 5; i <= n + 4; ++i) labels.push_back(variantText(src->value(labelRow, i)));
+  const std::vector<std::string> names = msmsChannelNames(labels);
+  if (const MsMsLabel m = msmsLabel(variantText(first)); m.isMsMs) first = Variant(m.isotope);
+
   // 2./3. The form of all labels, then every channel by that form.
   const LabelForm form = labelForm(first);
   if (form != LabelForm::MassOnly) {
@@ -139,13 +174,16 @@ void NormalizeIsotopeLabels() {
       const int k = i - 4;
       ignoreFailure([&] {
         const Variant cell = src->value(labelRow, i);
-        const SplitLabel s = splitIsotopeLabel(form, variantText(cell));
-        rs.IsotopeTable(k).label = form == LabelForm::C ? Variant(s.label) : cell;
+        const MsMsLabel m = msmsLabel(variantText(cell));
+        const SplitLabel s = splitIsotopeLabel(form, m.isMsMs ? m.isotope : variantText(cell));
+        const std::string& name = names[static_cast<std::size_t>(k - 1)];
+        const std::string mass = m.isMsMs && name != m.isotope ? s.mass + " -> " + m.product : s.mass;
+        rs.IsotopeTable(k).label = m.isMsMs ? Variant(name) : form == LabelForm::C ? Variant(s.label) : cell;
         rs.IsotopeTable(k).symbol = Variant(s.symbol);
-        rs.IsotopeTable(k).mass = Variant(s.mass);
+        rs.IsotopeTable(k).mass = Variant(mass);
         if (!calc) return;
         calc->setValue(1, i, Value(s.symbol));
-        enterTyped(*calc, 2, i, s.mass);
+        enterTyped(*calc, 2, i, mass);
       });
     }
   }

@@ -30,6 +30,23 @@ struct SplitLabel {
 // Splits one label by the rule of the given form (not MassOnly).
 SplitLabel splitIsotopeLabel(LabelForm form, std::string_view label);
 
+// A triple-quadrupole (ICP-MS/MS) channel as MassHunter labels it: the
+// isotope the first quadrupole passes, "->", the mass the second one passes
+// ("Mg24 -> 24", "Ti47 -> 113", "Lu175 -> 257").
+struct MsMsLabel {
+  bool isMsMs = false;
+  std::string isotope;  // "Ti47": what the element and mass are split from
+  std::string product;  // "113"
+};
+MsMsLabel msmsLabel(std::string_view label);
+
+// The name of each MS/MS channel in the run: its isotope ("Ca43") where the run
+// measures that isotope on one channel, its whole label ("Lu175 -> 175",
+// "Lu175 -> 257") where on more than one, so that no two channels share a
+// name. `labels` are the run's channel labels; labels of another form keep
+// their text.
+std::vector<std::string> msmsChannelNames(const std::vector<std::string>& labels);
+
 // Reads the channel labels of the run (laser runs: the first analysis sheet,
 // row HeaderRow; solution runs: "Calculation" row 1), fills IsotopeTable
 // columns 1 to 3 and writes symbols and masses into "Calculation" rows 1 and 2

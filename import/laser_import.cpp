@@ -1,6 +1,7 @@
 #include "import/laser_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -168,7 +169,19 @@ fs::path laserDataFile(const fs::path& rawFolder, std::string_view name, std::st
   (void)fileInFolder(rawFolder, name);
   const std::string file = std::string(name) + std::string(ext);
   if (make == MakeKind::Agilent) return fileInFolder(fileInFolder(rawFolder, std::string(name) + ".D"), file);
-  return fileInFolder(rawFolder, file);
+  // Instruments write the extension in either case (Thermo's "…RN.FIN2"): where
+  // the file is not there as the format writes it, the other case is taken.
+  const fs::path asWritten = fileInFolder(rawFolder, file);
+  std::error_code ec;
+  if (!fs::exists(asWritten, ec)) {
+    std::string upper(ext), lower(ext);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& e : {upper, lower})
+      if (e != ext)
+        if (const fs::path other = fileInFolder(rawFolder, std::string(name) + e); fs::exists(other, ec)) return other;
+  }
+  return asWritten;
 }
 
 std::string acquisitionYear(const fs::path& file) {
@@ -470,6 +483,7 @@ void LoadAnalyses() {
 
   fs::path firstFile;
   RawFileChecks check;
+  std::vector<std::pair<std::string, std::string>> noData;  // analyses without data the run goes on without, and why
   RawFileLimits limits;
   limits.clockTimes = make == MakeKind::Neptune;
   if (!allInOne && make != MakeKind::Varian) {
@@ -492,6 +506,10 @@ void LoadAnalyses() {
     const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
     prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores - 1, 8), 16, limits);
   }
+  // The analyses the run keeps, in their order: analysis i stands in row
+  // rowOf[i] of the run's tables (0: left out, without data).
+  int kept = 0;
+  std::vector<int> rowOf(static_cast<std::size_t>(count) + 1, 0);
   for (int i = 1; i <= count; ++i) {
     setProgress("Loading Analyses (" + std::to_string(i) + " of " + std::to_string(count) + " was FINISHED!)");
     // The new sheet goes in front of the previous one, so analyses 1..N stand
@@ -501,7 +519,8 @@ void LoadAnalyses() {
     Sheet& s = book.addSheet(temp, 0);
 
     bool placeholder = false;
-    bool missing = false;  // the analysis' raw file is not there
+    std::string listedName;  // the listed name of an analysis the naming rules renamed
+    fs::path thisFile;       // its raw file
     std::string why;  // what is wrong with the analysis' raw file
     if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
       // Not loaded yet: its status stays empty until "Load Data" brings it in.
@@ -516,15 +535,13 @@ void LoadAnalyses() {
       ui::handleFailure(
           [&] {
             file = laserDataFile(rawFolder, listed, rs.RawDataExt, make);
-            if (i == 1) firstFile = file;
+            thisFile = file;
           },
           [&](const std::exception& e) { why = e.what(); });
       check.readings.emplace_back(file.string(), 0);
       check.analysis.push_back(i);
       check.endsInSignal.push_back(false);
       check.rises.push_back(false);
-      std::error_code ec;
-      missing = !file.empty() && !fs::exists(file, ec);
       if (!file.empty())
         why = importRawFile(s, i, file, listed, rawFolder, make, check, [&] {
           return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
@@ -532,7 +549,7 @@ void LoadAnalyses() {
       const AnalysisNaming naming =
           analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);
       rs.AnalysisTable(i).name = Variant(naming.name);
-      if (naming.renamed) infoSet(frame::analysisRow(i), frame::analysis_columns::kListedName, Value(listed));
+      if (naming.renamed) listedName = listed;
       if (make == MakeKind::Neptune) neptuneHeaderFix(s);
     }
 
@@ -542,31 +559,63 @@ void LoadAnalyses() {
       // No data: nothing at D25 and F26, or not one reading in the first channel column.
       const bool empty = variantIsBlank(s.value(kRawFileFirstRow, frame::analysis_sheet_columns::kTime)) &&
                          variantIsBlank(s.value(kRawFileFirstRow + 1, frame::analysis_sheet_columns::kTime + 2));
-      if (missing) {
-        // No calculation goes on without an analysis of the list: the analyst
-        // corrects the list or adds the file, and starts the run again.
-        showMessage(why + " It is the raw file of the analysis " + name + " of the analysis list " +
-                        variantText(rs.SelectedFileName) +
-                        ". Please correct the analysis list or add the raw file, then start the run again.",
-                    MsgStyle::OKWarning, rs.MsgTitle);
-        withdrawRun();
-      }
       if (empty || readings == 0) {
+        // A raw file missing, unreadable or without readings: Yes goes on
+        // without the analysis, No gives the run up. An empty analysis would
+        // take part in every step after the import as readings of nothing
+        // (zeros, errors, a calibration point of no signal): it leaves the
+        // run, its sheet removed and the analyses after it moved up, and is
+        // named once after the import and in the notes of "Report".
         const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
         if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) withdrawRun();
+        noData.emplace_back(listedName.empty() ? name : listedName,
+                            why.empty() ? "its raw file holds no readings" : why);
+        book.removeSheet(s);
+        continue;
       }
     }
+    const int k = ++kept;
+    rowOf[static_cast<std::size_t>(i)] = k;
+    if (k != i) {
+      rs.AnalysisTable(k) = rs.AnalysisTable(i);
+      rs.AnalysisTable(k).ordinal = Variant(k);
+    }
+    if (k == 1) firstFile = thisFile;
+    if (!listedName.empty()) infoSet(frame::analysisRow(k), frame::analysis_columns::kListedName, Value(listedName));
 
     if (!isValidSheetName(name) || (book.sheet(name) && book.sheet(name) != &s)) {
       showMessage(sheetNameRefusedMessage(name), MsgStyle::OKWarning, rs.MsgTitle);
       endRun();
     }
     s.rename(name);
-    infoSet(frame::analysisRow(i), frame::analysis_columns::kSheetName, Value(name));
-    infoSet(frame::analysisRow(i), frame::analysis_columns::kSampleName, rs.AnalysisTable(i).sample);
+    infoSet(frame::analysisRow(k), frame::analysis_columns::kSheetName, Value(name));
+    infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, rs.AnalysisTable(k).sample);
 
     rs.TemplateSliceNum = readings;
     if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
+  }
+
+  // The analyses the run goes on without: named once, and in the notes of
+  // "Report". The run's tables hold the analyses kept, in their order.
+  if (!noData.empty()) {
+    for (int j = kept + 1; j <= count; ++j) rs.AnalysisTable(j) = AnalysisEntry{};
+    rs.AnalysisNum = kept;
+    if (kept == 0) {
+      showMessage("No analysis of the analysis list " + variantText(rs.SelectedFileName) +
+                      " holds data: nothing is left to calculate.",
+                  MsgStyle::OKWarning, rs.MsgTitle);
+      withdrawRun();
+    }
+    for (auto& entry : check.withoutClosingLine) entry.first = rowOf[static_cast<std::size_t>(entry.first)];
+    for (int& a : check.analysis) a = rowOf[static_cast<std::size_t>(a)];
+    std::string text = "The run goes on without " + std::to_string(noData.size()) +
+                       (noData.size() == 1 ? " analysis of the list that holds" : " analyses of the list that hold") +
+                       " no data (named in the notes of \"Report\"):";
+    for (const auto& [name, why] : noData) {
+      frame::addRunNote(std::string(kNoDataComment) + ": " + name + " (" + why + ")");
+      text += "\n  " + name + ": " + why;
+    }
+    check.notes.push_back(text);
   }
 
   // Files without the closing line the batch's other files carry: marked on
@@ -609,9 +658,9 @@ void LoadAnalyses() {
   namespace ac = frame::analysis_columns;
   infoSet(ac::kHeaderRow, ac::kActiveMarker, Value("ActiveSam"));
   infoSet(ac::kHeaderRow, ac::kActiveValue, Value("ActiveSamValue"));
-  if (count >= 1 && info) {
+  if (kept >= 1 && info) {
     const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
-    const int last = frame::analysisRow(count);
+    const int last = frame::analysisRow(kept);
     eachIgnoringFailure({
         [&] {
           info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)

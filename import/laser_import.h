@@ -107,6 +107,9 @@ bool isValidSheetName(std::string_view name);
 
 // Messages of the import.
 std::string noDataQuestion(std::string_view analysisName);
+// The note of "Report" for an analysis of the list whose raw file is missing
+// or holds no readings, which the run went on without.
+inline constexpr const char* kNoDataComment = "No data: left out of the run";
 std::string sheetNameRefusedMessage(std::string_view analysisName);
 
 // Imports every analysis of AnalysisTable into its own sheet of the calculation

@@ -198,6 +198,29 @@ std::string listNotes(const std::vector<RawLineNote>& notes, std::size_t most = 
   return out;
 }
 
+// The label of the time column: "Time", "Time [Sec]", "Time (s)".
+bool isTimeLabel(const Variant& v) {
+  if (!v.isText()) return false;
+  std::string_view t = v.text();
+  while (!t.empty() && (t.front() == ' ' || t.front() == '"')) t.remove_prefix(1);
+  if (t.size() < 4 || !sheet::textEqualsIgnoreCase(t.substr(0, 4), "Time")) return false;
+  t.remove_prefix(4);
+  while (!t.empty() && (t.front() == ' ' || t.back() == ' ' || t.back() == '"')) {
+    if (t.front() == ' ') t.remove_prefix(1);
+    else t.remove_suffix(1);
+  }
+  // Nothing more, or a unit in brackets ("[Sec]", "(s)"): not a header such as "Time Resolved Analysis".
+  return t.empty() || ((t.front() == '[' && t.back() == ']') || (t.front() == '(' && t.back() == ')'));
+}
+
+// The first line of a Thermo FIN2 export.
+bool isFin2Title(const Variant& v) {
+  if (!v.isText()) return false;
+  std::string_view t = v.text();
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\r')) t.remove_suffix(1);
+  return sheet::textEqualsIgnoreCase(t, "Thermo Fisher Raw Data");
+}
+
 }  // namespace
 
 std::string readingText(double v) {
@@ -343,13 +366,29 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   auto place = [&] { out.lines.rows = lines.keep(leaveOut); };
 
   // The first reading: a time and values within five lines below a line of labels.
+  // A line of labels headed by the time ("Time", "Time [Sec]") is the line of
+  // labels wherever it stands: header lines above it (Thermo's FIN2 title, its
+  // dated line, file name, reading count and channel types) are no labels and
+  // no readings.
   int label = -1, first = -1;
+  for (int k = 0; k < count && first < 0; ++k) {
+    if (!isTimeLabel(lines.at(k, 0)) || !lines.hasTextAfterFirst(k)) continue;
+    for (int j = k + 1; j < count && j - k <= 5 && first < 0; ++j)
+      if (lines.startsReading(j)) {
+        label = k;
+        first = j;
+      }
+  }
   for (int k = 0; k < count && first < 0; ++k) {
     if (lines.startsReading(k) && label >= 0 && k - label <= 5)
       first = k;
     else if (!lines.isNumber(k, 0) && lines.hasTextAfterFirst(k))
       label = k;
   }
+  // Thermo's FIN2 header, above its line of labels, is left aside: its numbers
+  // (the reading count, the channel types) would read as readings in the sheet.
+  if (first >= 0 && isFin2Title(lines.at(0, 0)))
+    for (int k = 0; k < label; ++k) leaveOut[static_cast<std::size_t>(k)] = true;
   if (first < 0) {
     // A file that begins with readings (its head lost); a head of any other
     // form (labels the reader does not know) stays for the sheet to place.

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Your own laser batch, unattended: an element-content run of Peltrix on the batch
-# folder, driven through its windows by a UI script written here from the options;
-# the result workbook is saved in the laser result folder, whose path is printed at
-# the end. The batch folder is only read.
+# Your own batch, unattended: a run of Peltrix on the batch folder of the run type
+# chosen (element contents, U-Pb ages, isotope ratios of one system, or a solution
+# run), driven through its windows by a UI script written here from the options;
+# the result workbook is saved in the laser (or solution) result folder, whose
+# path is printed at the end. The batch folder is only read.
 #
 # usage: bash scripts/batch.sh FOLDER --prefix P [options]
+#        bash scripts/batch.sh FOLDER --run solution --file EXPORT [options]
 #
+#   --run TYPE          the run type of the main setting window: elements ("TRA Element Content",
+#                       the default), upb ("U-Pb Age / Ele. Cont."), ratio ("TRA Isotope Ratio", with
+#                       --system) or solution ("Solution Anal.", with --file)
 #   --prefix P          the batch prefix: the data-file names of the analysis list begin with it
 #   --make M            the instrument as the main setting window lists it (default Agilent); a make
 #                       but Agilent reads the one raw-file format of RawdataFormat.txt the folder holds
 #   --list FILE         the analysis list in FOLDER (default P_List.xlsx, else P_List.xls)
-#   --matrix M          the sample matrix (default Silicate)
-#   --qc MATERIAL       the quality-control reference material measured in the batch (e.g. BCR-2G)
+#   --matrix M          the sample matrix (default Silicate; U-Pb runs: Zircon)
+#   --qc MATERIAL       the quality-control reference material of element contents (e.g. BCR-2G)
 #   --normalise CH      contents normalised to the analysis total (100 %) with the channel CH as
 #                       normalising element (the default, with Si29; Qtegra exports name it 29Si)
 #   --is CH             internal standardisation with the channel CH: the contents are scaled to its
@@ -19,8 +24,22 @@
 #   --is-content WT       (wt %) for every unknown, or from
 #   --is-contents CSV     a file of data-file name and content (wt %) per line (the unknowns it does not
 #                         name take --is-content); zircons have 15.3 wt % Si and 48.97 wt % Zr already
+#                       (ICP-MS/MS channels "Ca43 -> 43" are given by their isotope, Ca43, or whole)
+#   --system EL         ratio runs: the isotope system, Hf, Sr, Nd, Pb, Li or Os
+#   --isotope-qc MATERIAL  U-Pb and ratio runs: the isotope standard the ratios are calibrated on
+#                       (default 91500 for U-Pb and Hf, NIST SRM 987 Sr, JNdi-1 Nd, NIST SRM 981 Pb,
+#                       L-SVEC Li, DROsS Os)
+#   --common-pb CSV     U-Pb runs: the analyses corrected for common Pb by 204Pb, a line each of
+#                       data-file name and the age (Ma) of the Stacey-Kramers lead it is corrected with
+#   --file EXPORT       solution runs: the export of the instrument software in FOLDER (*.xls, *.xlsx,
+#                       *.txt); its first five characters are the batch prefix
+#   --internal-standard In|Rh  solution runs: the internal standard element (default In)
+#   --oxide-correction yes|no  solution runs: subtract oxide and hydroxide interferences (default yes)
 #   --bad-readings skip|stop   readings that cannot be used (a file cut short, a value that is no number):
 #                              leave them out and go on (default) or stop the run
+#   --missing-file stop|skip   a raw file of the list that is missing or holds no readings: stop the run,
+#                              naming it (default), or go on without that analysis (named in the notices
+#                              and marked in "Report")
 #   --few-qc go-on|stop        fewer than two QC analyses: go on without the drift correction or stop
 #                              the run (default: stop when --qc names a material, go on without --qc)
 #   --script-only       write the UI script (to standard output) and stop: the template to edit
@@ -28,21 +47,25 @@
 #
 # Notices of the run (the drift span, missing reference ratios, files without their closing line, ...)
 # never stop it: they are written to standard error and kept beside the result as
-# <result>_Notices.txt, with the answers given to its questions. A raw file that is missing or
-# holds no readings stops the run, named: take its analysis out of the list or mend the file.
+# <result>_Notices.txt, with the answers given to its questions. A batch that does not fit the
+# run type (an element-content run of a batch without a reference material of element contents,
+# such as a zircon session) is refused: no result is kept, and the exit code is 2.
 # The programs are those of "$BUILD_DIR" (default build), built by scripts/demo.sh; the run
 # uses settings of its own, in English.
 set -euo pipefail
 
-usage() { sed -n 7,34p "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n 8,54p "$0" | sed 's/^# \{0,1\}//'; }
 die() { echo "batch: $*" >&2; exit 2; }
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 case "$1" in --help|-h) usage; exit 0 ;; esac
 
 SELF_DIR=$(cd "$(dirname "$0")/.." && pwd)
 FOLDER=$1; shift
-MAKE=Agilent PREFIX="" LIST="" MATRIX=Silicate QC="" NORMALISE="" IS="" IS_CONTENT="" IS_CONTENTS=""
+MAKE=Agilent PREFIX="" LIST="" MATRIX="" QC="" NORMALISE="" IS="" IS_CONTENT="" IS_CONTENTS=""
 BAD=skip FEWQC="" SCRIPT_ONLY=0
+# The run type and its choices.
+RUN=elements SYSTEM="" ISOQC="" COMMON_PB="" EXPORT="" INSTD=In OXIDE=yes
+MISSING=stop
 need() { [ $# -ge 2 ] && [ -n "$2" ] || die "$1 needs a value (see bash scripts/batch.sh --help)"; }
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -57,18 +80,68 @@ while [ $# -gt 0 ]; do
     --is-contents) need "$@"; IS_CONTENTS=$2; shift 2 ;;
     --bad-readings) need "$@"; BAD=$2; shift 2 ;;
     --few-qc) need "$@"; FEWQC=$2; shift 2 ;;
+    # The run type and its choices.
+    --run) need "$@"; RUN=$2; shift 2 ;;
+    --system) need "$@"; SYSTEM=$2; shift 2 ;;
+    --isotope-qc) need "$@"; ISOQC=$2; shift 2 ;;
+    --common-pb) need "$@"; COMMON_PB=$2; shift 2 ;;
+    --file) need "$@"; EXPORT=$2; shift 2 ;;
+    --internal-standard) need "$@"; INSTD=$2; shift 2 ;;
+    --oxide-correction) need "$@"; OXIDE=$2; shift 2 ;;
+    # A raw file missing or without readings.
+    --missing-file) need "$@"; MISSING=$2; shift 2 ;;
     --script-only) SCRIPT_ONLY=1; shift ;;
     --help|-h) usage; exit 0 ;;
     *) die "unknown option $1 (see bash scripts/batch.sh --help)" ;;
   esac
 done
 
+# The run type: what it takes, and the options that belong to another.
+case "$RUN" in elements|upb|ratio|solution) ;; *) die "--run is elements, upb, ratio or solution, not $RUN" ;; esac
+only() {  # the option's value, the option, the run types it belongs to
+  [ -z "$1" ] || [[ " $3 " == *" $RUN "* ]] || die "$2: for a run of the type $3 only, not for --run $RUN"
+}
+only "$NORMALISE$IS$IS_CONTENT$IS_CONTENTS" "--normalise, --is, --is-content and --is-contents" elements
+only "$SYSTEM" --system ratio
+only "$ISOQC" --isotope-qc "upb ratio"
+only "$COMMON_PB" --common-pb upb
+only "$EXPORT" --file solution
+[ "$RUN" = solution ] || [ "$INSTD$OXIDE" = Inyes ] || die "--internal-standard and --oxide-correction: for a run of the type solution only, not for --run $RUN"
+if [ "$RUN" = solution ]; then
+  [ -z "$PREFIX$LIST$QC$MATRIX" ] || die "a solution run takes its prefix from the export's name (--file): --prefix, --list, --matrix and --qc belong to laser runs"
+  [ "$MISSING" = stop ] || die "--missing-file belongs to laser runs (a solution run reads one export)"
+  [ -n "$EXPORT" ] || die "give the export of the solution run (--file), a file of the folder"
+  case "$INSTD" in In|Rh) ;; *) die "--internal-standard is In or Rh, not $INSTD" ;; esac
+  case "$OXIDE" in yes|no) ;; *) die "--oxide-correction is yes or no, not $OXIDE" ;; esac
+fi
+if [ "$RUN" = ratio ]; then
+  case "$SYSTEM" in
+    Hf|Sr|Nd|Pb|Li|Os) ;;
+    "") die "give the isotope system of the ratio run (--system Hf, Sr, Nd, Pb, Li or Os)" ;;
+    *) die "--system is Hf, Sr, Nd, Pb, Li or Os, not $SYSTEM" ;;
+  esac
+fi
+# The isotope standard of each system, as the analysis list names it.
+if [ -z "$ISOQC" ]; then
+  case "$RUN:$SYSTEM" in
+    upb:|ratio:Hf) ISOQC=91500 ;;
+    ratio:Sr) ISOQC="NIST SRM 987" ;;
+    ratio:Nd) ISOQC=JNdi-1 ;;
+    ratio:Pb) ISOQC="NIST SRM 981" ;;
+    ratio:Li) ISOQC=L-SVEC ;;
+    ratio:Os) ISOQC=DROsS ;;
+  esac
+fi
+case "$MISSING" in stop|skip) ;; *) die "--missing-file is stop or skip, not $MISSING" ;; esac
+[ "$RUN" != upb ] || MATRIX=${MATRIX:-Zircon}
+[ "$RUN" = solution ] || MATRIX=${MATRIX:-Silicate}
+
 case "$BAD" in stop|skip) ;; *) die "--bad-readings is skip or stop, not $BAD" ;; esac
 [ -n "$FEWQC" ] || { [ -n "$QC" ] && FEWQC=stop || FEWQC=go-on; }
 case "$FEWQC" in stop|go-on) ;; *) die "--few-qc is go-on or stop, not $FEWQC" ;; esac
 [ -z "$NORMALISE" ] || [ -z "$IS" ] || die "--normalise and --is exclude each other: choose the normalisation to the analysis total or the internal standard"
 [ -n "$IS" ] || [ -z "$IS_CONTENT$IS_CONTENTS" ] || die "--is-content and --is-contents give the internal standard's content: choose it with --is"
-[ -n "$IS" ] || NORMALISE=${NORMALISE:-Si29}
+[ "$RUN" != elements ] || [ -n "$IS" ] || NORMALISE=${NORMALISE:-Si29}
 if [ -n "$IS_CONTENT" ]; then
   [[ "$IS_CONTENT" =~ ^[0-9]+([.][0-9]+)?$ ]] && awk -v v="$IS_CONTENT" 'BEGIN { exit !(v > 0 && v <= 100) }' ||
     die "--is-content $IS_CONTENT is no content in wt % (a number above 0, at most 100)"
@@ -76,13 +149,18 @@ fi
 
 [ -d "$FOLDER" ] || die "$FOLDER is not a folder"
 FOLDER=$(cd "$FOLDER" && pwd)
-[ -n "$PREFIX" ] || die "give the batch prefix (--prefix): the data-file names of the analysis list begin with it"
-if [ -z "$LIST" ]; then
-  for l in "${PREFIX}_List.xlsx" "${PREFIX}_List.xls"; do [ -f "$FOLDER/$l" ] && LIST=$l && break; done
-  [ -n "$LIST" ] || die "$FOLDER holds no analysis list ${PREFIX}_List.xlsx or ${PREFIX}_List.xls (give it with --list)"
+if [ "$RUN" = solution ]; then
+  [ -f "$FOLDER/$EXPORT" ] || die "$FOLDER holds no export $EXPORT (--file)"
+  case "$EXPORT" in */*) die "--file $EXPORT: the name of a file of the folder, without a folder" ;; esac
+else
+  [ -n "$PREFIX" ] || die "give the batch prefix (--prefix): the data-file names of the analysis list begin with it"
+  if [ -z "$LIST" ]; then
+    for l in "${PREFIX}_List.xlsx" "${PREFIX}_List.xls"; do [ -f "$FOLDER/$l" ] && LIST=$l && break; done
+    [ -n "$LIST" ] || die "$FOLDER holds no analysis list ${PREFIX}_List.xlsx or ${PREFIX}_List.xls (give it with --list)"
+  fi
+  [ -f "$FOLDER/$LIST" ] || die "$FOLDER holds no analysis list $LIST (--list)"
 fi
-[ -f "$FOLDER/$LIST" ] || die "$FOLDER holds no analysis list $LIST (--list)"
-for v in "$FOLDER" "$LIST" "$MAKE" "$PREFIX" "$MATRIX" "$QC" "$NORMALISE" "$IS"; do
+for v in "$FOLDER" "$LIST" "$MAKE" "$PREFIX" "$MATRIX" "$QC" "$NORMALISE" "$IS" "$ISOQC" "$EXPORT"; do
   case "$v" in *'"'*|*'\'*|*$'\n'*) die "quotes, backslashes and line ends cannot stand in a name or folder: $v" ;; esac
 done
 
@@ -99,18 +177,28 @@ check_listed() {  # option value file
     die "$1 $2 is not one the program knows; the names: $(printf '%s\n' "$names" | paste -sd, - | sed 's/,/, /g')"
 }
 check_listed --make "$MAKE" ICPMSInstrument.txt
-check_listed --matrix "$MATRIX" SampleType.txt
+[ "$RUN" = solution ] || check_listed --matrix "$MATRIX" SampleType.txt
 
 # The raw files of the make, as the folder holds them: Thermo X2 reads <name>.csv or
-# <name>.fin2 (or one file <prefix>.<ext> for the batch), as the folder has them; the
-# other makes but Agilent (<name>.D folders) read the one format of the list found there.
+# <name>.fin2 (.FIN2 as Thermo writes it; or one file <prefix>.<ext> for the batch), as the
+# folder has them; the other makes but Agilent (<name>.D folders) read the one format of the
+# list found there.
 FORMAT="" ALL_IN_ONE=0
-if [ "$MAKE" = "Thermo X2" ]; then
+if [ "$RUN" = solution ]; then
+  :
+elif [ "$MAKE" = "Thermo X2" ]; then
   for ext in csv fin2; do
-    if compgen -G "$FOLDER/${PREFIX}?*.$ext" >/dev/null; then FORMAT=$ext; break; fi
+    if compgen -G "$FOLDER/${PREFIX}?*.$ext" >/dev/null || compgen -G "$FOLDER/${PREFIX}?*.${ext^^}" >/dev/null; then
+      FORMAT=$ext
+      break
+    fi
   done
   if [ -z "$FORMAT" ]; then
-    for ext in csv fin2; do [ -f "$FOLDER/$PREFIX.$ext" ] && FORMAT=$ext && ALL_IN_ONE=1 && break; done
+    for ext in csv fin2; do
+      [ -f "$FOLDER/$PREFIX.$ext" ] || [ -f "$FOLDER/$PREFIX.${ext^^}" ] || continue
+      FORMAT=$ext ALL_IN_ONE=1
+      break
+    done
   fi
   [ -n "$FORMAT" ] || die "$FOLDER holds no Thermo X2 raw files ${PREFIX}….csv or ${PREFIX}….fin2 (--make Thermo X2)"
 elif [ "$MAKE" != "Agilent" ]; then
@@ -144,30 +232,111 @@ if [ -n "$IS_CONTENTS" ]; then
   [ ${#CONTENT_LINES[@]} -gt 0 ] || die "--is-contents $IS_CONTENTS holds no data-file name with a content"
 fi
 
+# U-Pb runs: the analyses corrected for common Pb, each with the age of its common lead.
+COMMON_LINES=()
+if [ -n "$COMMON_PB" ]; then
+  [ -f "$COMMON_PB" ] || die "--common-pb $COMMON_PB: no such file"
+  n=0
+  while IFS= read -r line || [ -n "$line" ]; do
+    n=$((n + 1))
+    line=${line%$'\r'}
+    [ -n "${line//[ ,;$'\t']/}" ] || continue
+    IFS=',;'$'\t' read -r name value rest <<<"$line"
+    name=$(echo "$name" | sed 's/^ *"\{0,1\}//; s/"\{0,1\} *$//') value=${value// /}
+    if ! [[ "$value" =~ ^[0-9]+([.][0-9]+)?$ ]] || ! awk -v v="$value" 'BEGIN { exit !(v >= 0 && v <= 4570) }'; then
+      [ "$n" = 1 ] && continue  # a header line
+      die "--common-pb $COMMON_PB, line $n: \"$value\" is no age in Ma (0 to 4570)"
+    fi
+    case "$name" in ''|*'"'*|*'\'*) die "--common-pb $COMMON_PB, line $n: \"$name\" is no data-file name" ;; esac
+    COMMON_LINES+=("$n"$'\t'"$name"$'\t'"$value")
+  done <"$COMMON_PB"
+  [ ${#COMMON_LINES[@]} -gt 0 ] || die "--common-pb $COMMON_PB holds no data-file name with an age"
+fi
+
+# A channel of an ICP-MS/MS export ("Ca43 -> 43") given whole is the run's channel of that
+# isotope (Ca43) where the raw files measure it on one channel; where on two ("Lu175 -> 175",
+# "Lu175 -> 257") the run names each whole.
+channel_of() {
+  local ch=$1 isotope product file labels count
+  [[ "$ch" == *'->'* ]] || { echo "$ch"; return; }
+  isotope=$(echo "${ch%%->*}" | sed 's/^ *//; s/ *$//') product=$(echo "${ch#*->}" | sed 's/^ *//; s/ *$//')
+  if [ "$MAKE" = Agilent ]; then
+    file=$(compgen -G "$FOLDER/${PREFIX}*.D/*.csv" | head -n 1 || true)
+  else
+    file=$(compgen -G "$FOLDER/${PREFIX}*.*" | grep -v -i '_List\.xls' | head -n 1 || true)
+  fi
+  labels=$( { [ -n "$file" ] && head -n 40 "$file" | tr -d '\r' | grep -m 1 -e '->'; } || true)
+  count=$(printf '%s\n' "$labels" | tr ',\t' '\n\n' | sed 's/^ *//; s/ *->.*$//; s/ *$//' | grep -c -F -x -e "$isotope" || true)
+  if [ "${count:-0}" -gt 1 ]; then echo "$isotope -> $product"; else echo "$isotope"; fi
+}
+[ -z "$IS" ] || IS=$(channel_of "$IS")
+[ -z "$NORMALISE" ] || NORMALISE=$(channel_of "$NORMALISE")
+
 # The UI script, each line with what it stands for: an option of the command line or
 # a step of the run, named in place of the script's line when a line fails.
 SCRIPT_LINES=() SCRIPT_ROLES=()
 emit() { SCRIPT_LINES+=("$1"); SCRIPT_ROLES+=("${2:-}"); }
 answer_of() { [ "$1" = "$2" ] && echo Yes || echo No; }
 build_script() {
-  emit "# The laser element-content run of $FOLDER/$LIST, written by scripts/batch.sh."
+  local kind
+  case "$RUN" in
+    elements) kind="laser element-content run of $FOLDER/$LIST" ;;
+    upb) kind="laser U-Pb run of $FOLDER/$LIST" ;;
+    ratio) kind="laser $SYSTEM isotope-ratio run of $FOLDER/$LIST" ;;
+    solution) kind="solution run of $FOLDER/$EXPORT" ;;
+  esac
+  emit "# The $kind, written by scripts/batch.sh."
   emit "# Notices pass (written to standard error); each question takes the answer the options give."
   emit "notices pass"
-  emit "default No \"No data was found for analysis of \"" "a raw file without readings (the run cannot go on without it)"
+  emit "default $(answer_of "$MISSING" skip) \"No data was found for analysis of \"" "--missing-file $MISSING (a raw file missing or without readings)"
   emit "default $(answer_of "$BAD" skip) \"cannot be used as they stand\"" "--bad-readings $BAD"
   emit "default $(answer_of "$FEWQC" stop) \"The number of QC for element analysis is less than 2!\"" "--few-qc $FEWQC"
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
+  [ -z "$ISOQC" ] || emit "default No \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
+  [ -z "$ISOQC" ] || emit "default No \" was not found! Would you like to use \"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
+  [ "$RUN" != upb ] || emit "default No \"The data is not for U-Pb isotopic dating!\"" "--run upb (the batch holds no U-Pb data)"
   emit "menu WelcomeF MainFun > CalRawData" "the start of the run"
   emit "wait PeltrixM" "the start of the run"
   emit "pick PeltrixM.DataForm \"$MAKE\"" "--make $MAKE"
-  emit "click PeltrixM.LaserEleContent" "the element-content run"
+  if [ "$RUN" = solution ]; then
+    solution_script
+    return
+  fi
+  case "$RUN" in
+    elements) emit "click PeltrixM.LaserEleContent" "the element-content run" ;;
+    upb) emit "click PeltrixM.LaserIsoAge" "the U-Pb run" ;;
+    ratio)
+      emit "click PeltrixM.IsotopicRatio" "the isotope-ratio run"
+      emit "pick PeltrixM.IsoRatioN \"$SYSTEM\"" "--system $SYSTEM"
+      ;;
+  esac
   emit "set PeltrixM.Dir1 \"$FOLDER\"" "the folder $FOLDER"
   emit "pick PeltrixM.File1 \"$LIST\"" "--list $LIST"
   emit "set PeltrixM.prefile \"$PREFIX\"" "--prefix $PREFIX"
-  emit "pick PeltrixM.SampleType \"$MATRIX\"" "--matrix $MATRIX"
-  [ -z "$QC" ] || emit "set PeltrixM.ICPQCEle \"$QC\"" "--qc $QC"
+  [ "$RUN" = ratio ] || emit "pick PeltrixM.SampleType \"$MATRIX\"" "--matrix $MATRIX"
+  [ -z "$QC" ] || [ "$RUN" = ratio ] || emit "set PeltrixM.ICPQCEle \"$QC\"" "--qc $QC"
+  [ -z "$ISOQC" ] || emit "set PeltrixM.ICPQCIso \"$ISOQC\"" "--isotope-qc $ISOQC"
   emit "click PeltrixM.DataCalibration" "the run of $FOLDER/$LIST (make $MAKE, prefix $PREFIX)"
   emit "wait ChooseIntegral" "the run of $FOLDER/$LIST (make $MAKE, prefix $PREFIX)"
+  if [ "$RUN" != elements ]; then
+    if [ ${#COMMON_LINES[@]} -gt 0 ]; then
+      emit "# Common Pb: each analysis of --common-pb corrected by 204Pb at its age."
+      emit "menu ChooseIntegral mainmenu > CommonPbCorrection" "--common-pb $COMMON_PB"
+      emit "wait CommonPbCorr" "--common-pb $COMMON_PB"
+      local entry
+      for entry in "${COMMON_LINES[@]}"; do
+        IFS=$'\t' read -r n name value <<<"$entry"
+        emit "pick ChooseIntegral.Analyses \"$name\"" "--common-pb $COMMON_PB, line $n ($name: an analysis of the list)"
+        emit "pick CommonPbCorr.CPbCorrMethod 204Pb" "--common-pb $COMMON_PB, line $n ($name)"
+        emit "set CommonPbCorr.STMTime $value" "--common-pb $COMMON_PB, line $n ($name)"
+        emit "click CommonPbCorr.CommPbCorr" "--common-pb $COMMON_PB, line $n ($name)"
+      done
+      emit "close CommonPbCorr" "--common-pb $COMMON_PB"
+    fi
+    emit "answer Yes \"Do you want to save the results? \"" "saving the result"
+    emit "close ChooseIntegral" "saving the result"
+    return
+  fi
   emit "menu ChooseIntegral mainmenu > ShowCaliFigure" "the calibration"
   emit "wait CaliFigure" "the calibration"
   if [ -n "$IS" ]; then
@@ -194,6 +363,21 @@ build_script() {
   emit "answer Yes \"Do you want to save the results? \"" "saving the result"
   emit "close CaliFigure" "saving the result"
 }
+# The solution run: the export of the folder, unified, normalised to the internal standard,
+# drift-corrected on the QC solution and calibrated on the batch's rock standards.
+solution_script() {
+  emit "click PeltrixM.SolutionEle" "the solution run"
+  [ "$INSTD" = In ] || emit "pick PeltrixM.InSTD \"$INSTD\"" "--internal-standard $INSTD"
+  [ "$OXIDE" = yes ] || emit "click PeltrixM.OxideCor" "--oxide-correction no"
+  emit "check PeltrixM.OxideCor $([ "$OXIDE" = yes ] && echo 1 || echo 0)" "--oxide-correction $OXIDE"
+  emit "set PeltrixM.Dir1 \"$FOLDER\"" "the folder $FOLDER"
+  emit "answer OK \"Please confirm that the samples in $EXPORT are correctly displayed by TIME! \"" "--file $EXPORT"
+  emit "pick PeltrixM.File1 \"$EXPORT\"" "--file $EXPORT (an export of the instrument software: *.xls, *.xlsx or *.txt)"
+  emit "click PeltrixM.DataCalibration" "the run of $FOLDER/$EXPORT (make $MAKE)"
+  emit "wait CaliFigure" "the run of $FOLDER/$EXPORT (make $MAKE)"
+  emit "answer Yes \"Do you want to save the results? \"" "saving the result"
+  emit "close CaliFigure" "saving the result"
+}
 build_script
 if [ "$SCRIPT_ONLY" = 1 ]; then printf '%s\n' "${SCRIPT_LINES[@]}"; exit 0; fi
 
@@ -207,7 +391,13 @@ if [ ! -f "$SETTING" ]; then
   printf '%s\r\n%s\r\n' "$BUILD_DIR/results/laser" "$BUILD_DIR/results/solution" > "$SETTING"
 fi
 LASER_OUT=$(head -n 1 "$SETTING" | tr -d '\r')
-mkdir -p "$LASER_OUT"
+OUT=$LASER_OUT PATTERN="*${PREFIX}_DataSummary*.xlsx"
+if [ "$RUN" = solution ]; then
+  OUT=$(sed -n 2p "$SETTING" | tr -d '\r') PATTERN="*_CalibratedData*.xlsx"
+elif [ "$RUN" = ratio ] && [ "$SYSTEM" = Hf ] && [[ "$PREFIX" == Hf* ]]; then
+  PATTERN="*${PREFIX#Hf}_DataSummary*.xlsx"  # an Hf run names its result without the prefix's "Hf"
+fi
+mkdir -p "$OUT"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -249,20 +439,47 @@ explain() {
 }
 
 touch "$WORK/start"
-what="normalised to the analysis total with $NORMALISE"
-[ -z "$IS" ] || what="$IS as internal standard"
-echo "batch: running Peltrix ($MAKE, prefix $PREFIX, $MATRIX, $what${QC:+, QC $QC}) on $FOLDER/$LIST"
+case "$RUN" in
+  elements)
+    what="element contents normalised to the analysis total with $NORMALISE"
+    [ -z "$IS" ] || what="element contents, $IS as internal standard"
+    what="$what, $MATRIX${QC:+, QC $QC}" ;;
+  upb) what="U-Pb ages on $ISOQC, $MATRIX${QC:+, QC $QC}${COMMON_PB:+, common Pb of $COMMON_PB}" ;;
+  ratio) what="$SYSTEM isotope ratios on $ISOQC" ;;
+  solution) what="solution run, $INSTD as internal standard, oxide correction $OXIDE" ;;
+esac
+if [ "$RUN" = solution ]; then
+  echo "batch: running Peltrix ($MAKE, $what) on $FOLDER/$EXPORT"
+else
+  echo "batch: running Peltrix ($MAKE, prefix $PREFIX, $what) on $FOLDER/$LIST"
+fi
 code=0
 { "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain | tee "$WORK/notices.txt" >&2; } 3>&1 || code=$?
-RESULT=$(find "$LASER_OUT" -maxdepth 1 -name "*EC${PREFIX}_DataSummary*.xlsx" -newer "$WORK/start" -print -quit)
+RESULT=$(find "$OUT" -maxdepth 1 -name "$PATTERN" -newer "$WORK/start" -print -quit)
 if [ "$code" != 0 ] || [ -z "$RESULT" ]; then
-  [ "$code" = 0 ] && die "Peltrix ended without a result in $LASER_OUT"
+  [ "$code" = 0 ] && die "Peltrix ended without a result in $OUT"
   if [ -n "$QC" ] && grep -q "^answered Yes: The number of QC for element analysis is less than 2" "$WORK/notices.txt"; then
     names=$(awk -F, 'NR > 1 && $2 == "Laser" && $5 != "" { print $5 }' "$BIN/CommonParameters/InternationalMaterials_RCV.csv" |
       paste -sd, - | sed 's/,/, /g')
     die "--qc $QC: fewer than two analyses of the batch are $QC (its name as the analysis list gives it; the reference materials the program knows: $names); --few-qc go-on runs on without the drift correction"
   fi
+  if [ -n "$ISOQC" ] && grep -q -e "^answered No: The selected standard (" -e "^answered No: .* was not found! Would you like to use " "$WORK/notices.txt"; then
+    die "--isotope-qc $ISOQC: the batch holds no analysis of $ISOQC (its name as the analysis list gives it); give the isotope standard the batch measured with --isotope-qc"
+  fi
+  if grep -q "^answered No: The data is not for U-Pb isotopic dating!" "$WORK/notices.txt"; then
+    die "$FOLDER/$LIST holds no U-Pb data (the channels of a U-Pb run: 206Pb, 207Pb, 238U …): a U-Pb run does not fit it, and no result was saved. Run it for its element contents (--run elements)."
+  fi
+  if grep -q "^answered No: .*No data was found for analysis of " "$WORK/notices.txt"; then
+    die "a raw file of the list is missing or holds no readings (named above); no result was saved. Take its analysis out of the list, mend the file, or go on without it with --missing-file skip"
+  fi
   die "the run stopped (Peltrix exit code $code, the reason above); no result was saved"
+fi
+# A batch that does not fit the run type: an element-content run whose batch holds no
+# reference material of element contents has nothing to calibrate on (every content would be
+# an error value); its result is not kept.
+if [ "$RUN" = elements ] && grep -q "^notice: External standards for element content calibration was not found!" "$WORK/notices.txt"; then
+  rm -f "$RESULT"
+  die "$FOLDER/$LIST names no reference material of element contents (a glass such as NIST-610 under a name the program knows): an element-content run has nothing to calibrate on, and its result was not kept. A zircon session is run for its ages with --run upb, an isotope session with --run ratio --system EL."
 fi
 echo "batch: the result is $RESULT"
 if [ -s "$WORK/notices.txt" ]; then

@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "tests/support/program_files.h"
 #include "tests/support/real_session.h"
 #include "tools/samplegen/batch_generator.h"
+#include "tools/samplegen/solution_batch.h"
 
 namespace peltrix::testing {
 namespace {
@@ -108,22 +112,57 @@ class BatchScript : public ::testing::Test {
 };
 
 // Every laser make of the generator (Agilent MassHunter; Thermo Qtegra files,
-// read as iCAP Q and as Thermo X2, whose window offers .fin2 first), with the
-// closing lines the real exports have: no answer, exit 0, the result saved,
-// nothing unexpected on standard error.
+// read as iCAP Q and as Thermo X2, whose window offers .fin2 first; Thermo X2's
+// one file for the batch, with its time column and without; Thermo FIN2 files
+// under their header, named with a space, with the extension in either case;
+// Agilent ICP-MS/MS channels, Lu on two, the normalising channel given by its
+// isotope or whole), with the closing lines the real exports have: no answer,
+// exit 0, the result saved, nothing unexpected on standard error.
 struct MakeCase {
   const char* name;
   samplegen::Layout layout;
   const char* make;
   const char* silicon;
+  void (*alter)(const fs::path& batch) = nullptr;  // the batch as another export of the make writes it
 };
 void PrintTo(const MakeCase& c, std::ostream* os) { *os << c.name; }
+
+// A Thermo X2 batch file without its time column: "Reading,<labels>", the readings numbered.
+void withoutTimeColumn(const fs::path& batch) {
+  const fs::path file = batch / "AB26.csv";
+  std::istringstream in(readAll(file));
+  std::string out, line;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (!header && line.rfind("Sample,", 0) != 0) {
+      const std::size_t a = line.find(','), b = line.find(',', a + 1);
+      if (a != std::string::npos && b != std::string::npos) line.erase(a, b - a);
+    }
+    header = false;
+    out += line + "\n";
+  }
+  std::ofstream(file, std::ios::binary) << out;
+}
+// FIN2 files named with the extension in lower case.
+void lowerCaseExtension(const fs::path& batch) {
+  for (const auto& e : fs::directory_iterator(batch))
+    if (e.path().extension() == ".FIN2") fs::rename(e.path(), fs::path(e.path()).replace_extension(".fin2"));
+}
+
 class EveryLaserMake : public BatchScript, public ::testing::WithParamInterface<MakeCase> {};
-INSTANTIATE_TEST_SUITE_P(BatchScript, EveryLaserMake,
-                         ::testing::Values(MakeCase{"Agilent", samplegen::Layout::Agilent, "Agilent", "Si29"},
-                                           MakeCase{"iCAPQ", samplegen::Layout::Qtegra, "iCAP Q", "29Si"},
-                                           MakeCase{"ThermoX2", samplegen::Layout::Qtegra, "Thermo X2", "29Si"}),
-                         [](const ::testing::TestParamInfo<MakeCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BatchScript, EveryLaserMake,
+    ::testing::Values(MakeCase{"Agilent", samplegen::Layout::Agilent, "Agilent", "Si29"},
+                      MakeCase{"iCAPQ", samplegen::Layout::Qtegra, "iCAP Q", "29Si"},
+                      MakeCase{"ThermoX2", samplegen::Layout::Qtegra, "Thermo X2", "29Si"},
+                      MakeCase{"ThermoX2AllInOne", samplegen::Layout::ThermoX2, "Thermo X2", "29Si"},
+                      MakeCase{"ThermoX2AllInOneWithoutTime", samplegen::Layout::ThermoX2, "Thermo X2", "29Si",
+                               withoutTimeColumn},
+                      MakeCase{"Fin2", samplegen::Layout::Fin2, "Thermo X2", "29Si"},
+                      MakeCase{"Fin2LowerCase", samplegen::Layout::Fin2, "Thermo X2", "29Si", lowerCaseExtension},
+                      MakeCase{"MsMs", samplegen::Layout::MsMs, "Agilent", "Si29"},
+                      MakeCase{"MsMsWholeLabel", samplegen::Layout::MsMs, "Agilent", "Si29 -> 29"}),
+    [](const ::testing::TestParamInfo<MakeCase>& i) { return std::string(i.param.name); });
 
 TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   const MakeCase& c = GetParam();
@@ -133,15 +172,42 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   o.layout = c.layout;
   o.closingLine = samplegen::ClosingLine::Indented;
   generate("batch", o);
+  if (c.alter) c.alter(dir_ / "batch");
   ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --make " + shellQuoted(c.make) +
-                  " --prefix AB26 --matrix Silicate --normalise " + c.silicon + " --qc BCR-2G"),
+                  " --prefix AB26 --matrix Silicate --normalise " + shellQuoted(c.silicon) + " --qc BCR-2G"),
             0)
       << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
   EXPECT_EQ(result().parent_path(), dir_ / "results" / "laser");
   EXPECT_EQ(err_.find("unexpected"), std::string::npos) << said();
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
+  EXPECT_EQ(err_.find("disagrees with the analysis LIST"), std::string::npos) << said();
   EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
+
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& calc = *wb.sheet("Calculation");
+  sheet::Sheet& report = *wb.sheet("Report");
+  const int n = static_cast<int>(wb.sheet("Information")->value(3, 3).number());
+  // No analysis of "Report" divides by nothing (an interval proposal gone astray).
+  for (int a = 1; a <= 12; ++a)
+    for (int k = 1; k <= n; ++k) {
+      const sheet::Value v = report.value(4 + a, 4 + k);
+      EXPECT_FALSE(v.isError() && v.error() == sheet::ErrorCode::Div0) << "Report row " << 4 + a << ", channel " << k;
+    }
+  if (c.layout != samplegen::Layout::MsMs) return;
+  // Lu on two channels, kept apart by their product masses; each recovers the truth.
+  std::vector<std::string> lu;
+  for (int k = 1; k <= n; ++k)
+    if (calc.text(1, 4 + k) == "Lu") lu.push_back(calc.text(2, 4 + k));
+  EXPECT_EQ(lu, (std::vector<std::string>{"175 -> 175", "175 -> 257"}));
+  // Ti measured mass-shifted ("Ti47 -> 113") on one channel: Ti, 47.
+  int ti = 0;
+  for (int k = 1; k <= n && !ti; ++k)
+    if (calc.text(1, 4 + k) == "Ti") ti = 4 + k;
+  ASSERT_GT(ti, 0);
+  EXPECT_EQ(calc.text(2, ti), "47");
 }
 
 // A make of the laboratory's own, added to the instrument list ("iCAP RQ"):
@@ -195,24 +261,192 @@ TEST_F(BatchScript, ALaboratorysOwnMakeRunsAsOneFilePerAnalysis) {
 }
 
 // The real U-Pb session beside the repository (Agilent MassHunter exports as
-// the instrument wrote them) as an element-content batch: no answer, exit 0,
-// every file imported and the result saved; its list names no reference
-// material of element contents (a glass without its name, zircons), and the
-// run says so on standard error and beside the result.
-TEST_F(BatchScript, RealSessionRunsToItsResult) {
+// the instrument wrote them): as an element-content batch it is refused (its
+// list names no reference material of element contents: nothing to calibrate
+// on), exit 2 and no result kept; as a U-Pb run with no answer it saves every
+// file's ages, GJ-1 and Plešovice within 1.1 % of their published 206Pb/238U
+// ages (read from the reference data).
+TEST_F(BatchScript, RealSessionRefusedForContentsAndRunForItsAges) {
   const fs::path session = realExportsFolder() / "zircon-upb-agilent";
   ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
-  ASSERT_EQ(batch(shellQuoted(session.string()) + " --prefix KJA --matrix Zircon"), 0) << said();
-  ASSERT_TRUE(fs::is_regular_file(result())) << said();
-  EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
-  const std::string notice = "notice: External standards for element content calibration was not found!";
-  EXPECT_NE(err_.find(notice), std::string::npos) << said();
-  const std::string kept = readAll(result().string().substr(0, result().string().size() - 5) + "_Notices.txt");
-  EXPECT_NE(kept.find(notice), std::string::npos) << kept;
+  EXPECT_EQ(batch(shellQuoted(session.string()) + " --prefix KJA --matrix Zircon"), 2) << said();
+  EXPECT_NE(err_.find("names no reference material of element contents"), std::string::npos) << said();
+  EXPECT_NE(err_.find("--run upb"), std::string::npos) << said();
+  EXPECT_EQ(result(), fs::path()) << said();
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser")) << "a refused run keeps no result";
 
+  ASSERT_EQ(batch(shellQuoted(session.string()) + " --run upb --prefix KJA"), 0) << said();
+  ASSERT_TRUE(fs::is_regular_file(result())) << said();
+  EXPECT_NE(result().filename().string().find("UPbKJA_DataSummary"), std::string::npos) << result();
+  EXPECT_EQ(err_.find("answered "), std::string::npos) << said();  // notices only: no question
+  EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
   expectEveryRealSessionFileImported(wb);
+  std::map<std::string, bool> seen;
+  auto ages = firstBlockAges(*wb.sheet("Report"), seen);
+  EXPECT_EQ(seen.size(), 68u);
+  for (const std::string material : {"GJ-1", "Plesovice"}) {
+    SCOPED_TRACE(material);
+    const double published = publishedAge(realExportsFolder().parent_path(), session, material);
+    ASSERT_GT(published, 0) << "no published 206Pb/238U age of " << material;
+    const auto& found = ages[material];
+    ASSERT_EQ(found.size(), 20u);
+    double mean = 0;
+    for (double t : found) mean += t / static_cast<double>(found.size());
+    EXPECT_NEAR(mean / published, 1.0, 0.011);
+  }
+}
+
+// A generated U-Pb batch whose unknowns carry common Pb on every second spot:
+// --common-pb names those analyses with the ages of their zircons, and each
+// is corrected by 204Pb, its 206Pb/238U age within 0.5 % of the truth.
+TEST_F(BatchScript, UPbRunCorrectsTheNamedAnalysesForCommonPb) {
+  samplegen::Options o;
+  o.analyses = 24;
+  o.seed = 3;
+  o.kind = samplegen::Kind::UPb;
+  o.commonPbPercent = 10;
+  const samplegen::Batch b = generate("batch", o);
+  std::ofstream csv(dir_ / "common.csv");
+  csv << "Data file,Age (Ma)\n";
+  std::map<std::string, double> affected;
+  for (const auto& a : b.analyses)
+    if (a.ratio("f206 common") > 0) {
+      affected[a.name] = a.ratio("206Pb/238U age Ma");
+      csv << a.name << "," << std::lround(affected[a.name]) << "\n";
+    }
+  csv.close();
+  ASSERT_GE(affected.size(), 6u);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run upb --prefix LA25 --common-pb " +
+                  shellQuoted((dir_ / "common.csv").string())),
+            0)
+      << said();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& report = *wb.sheet("Report");
+  int ageCol = 0;
+  for (int c = 1; c <= report.usedRange().col2 && ageCol == 0; ++c)
+    if (report.text(2, c) == "206Pb/238U" && report.text(3, c) == "Age (Ma)") ageCol = c;
+  ASSERT_GT(ageCol, 0);
+  std::map<std::string, double> found;
+  for (int r = 4; r <= report.usedRange().row2; ++r)
+    if (affected.count(report.text(r, 2)) && !found.count(report.text(r, 2)) && report.value(r, ageCol).isNumber())
+      found[report.text(r, 2)] = report.value(r, ageCol).number();
+  ASSERT_EQ(found.size(), affected.size());
+  for (const auto& [name, age] : found) EXPECT_NEAR(age / affected[name], 1.0, 0.005) << name;
+}
+
+// A batch run as a type it does not fit stops with a message that says so
+// and saves nothing: a glass batch as U-Pb ages, an Hf batch as Sr ratios.
+TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
+  samplegen::Options glass;
+  glass.analyses = 8;
+  generate("glass", glass);
+  EXPECT_EQ(batch(shellQuoted((dir_ / "glass").string()) + " --run upb --prefix LA25"), 2) << said();
+  EXPECT_NE(err_.find("holds no U-Pb data"), std::string::npos) << said();
+  EXPECT_NE(err_.find("--run elements"), std::string::npos) << said();
+  samplegen::Options hf;
+  hf.analyses = 8;
+  hf.kind = samplegen::Kind::Hf;
+  generate("hf", hf);
+  EXPECT_EQ(batch(shellQuoted((dir_ / "hf").string()) + " --run ratio --system Sr --prefix LA25"), 2) << said();
+  EXPECT_NE(err_.find("Sr88"), std::string::npos) << said();
+  EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+}
+
+// Isotope-ratio batches of the generator (Hf on 91500, Sr on NIST SRM 987, Pb
+// on NIST SRM 981) as isotope runs with no answer: every unknown's ratios of
+// the system, as "Report" saves them, within a few hundred ppm of the truth.
+struct RatioCase {
+  const char* system;
+  samplegen::Kind kind;
+  std::vector<std::string> ratios;
+  double bound;  // relative
+};
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.system; }
+class IsotopeRatioRun : public BatchScript, public ::testing::WithParamInterface<RatioCase> {};
+INSTANTIATE_TEST_SUITE_P(
+    BatchScript, IsotopeRatioRun,
+    ::testing::Values(RatioCase{"Hf", samplegen::Kind::Hf, {"176Hf/177Hf"}, 2e-4},
+                      RatioCase{"Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"}, 4e-4},
+                      RatioCase{"Pb", samplegen::Kind::Pb,
+                                {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"}, 1e-3}),
+    [](const ::testing::TestParamInfo<RatioCase>& i) { return std::string(i.param.system); });
+
+TEST_P(IsotopeRatioRun, RecoversItsTruth) {
+  const RatioCase& c = GetParam();
+  samplegen::Options o;
+  o.analyses = 20;
+  o.prefix = "LA26";
+  o.kind = c.kind;
+  const samplegen::Batch b = generate("batch", o);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run ratio --system " + c.system + " --prefix LA26"), 0)
+      << said();
+  ASSERT_TRUE(fs::is_regular_file(result())) << said();
+  EXPECT_EQ(err_.find("answered "), std::string::npos) << said();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& report = *wb.sheet("Report");
+  int checked = 0;
+  for (const std::string& ratio : c.ratios) {
+    int col = 0;
+    for (int k = 5; k <= 30 && !col; k += 2)
+      if (report.text(1, k) == ratio) col = k;
+    ASSERT_GT(col, 0) << ratio << " is no column of Report";
+    for (std::size_t a = 0; a < b.analyses.size(); ++a) {
+      const samplegen::AnalysisTruth& t = b.analyses[a];
+      if (t.role != "Unknown") continue;
+      SCOPED_TRACE(t.name + " " + t.sample + " " + ratio);
+      EXPECT_EQ(report.text(static_cast<int>(a) + 3, 2), t.name);
+      const sheet::Value v = report.value(static_cast<int>(a) + 3, col);
+      ASSERT_TRUE(v.isNumber());
+      EXPECT_NEAR(v.number() / t.ratio(ratio), 1.0, c.bound);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 10);
+}
+
+// A solution run of a generated export: saved in the solution result folder.
+TEST_F(BatchScript, SolutionRunSavesInTheSolutionFolder) {
+  samplegen::SolutionOptions o;
+  o.prefix = "S2602";
+  o.outDir = dir_ / "solution";
+  samplegen::generateSolutionBatch(o);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "solution").string()) +
+                  " --run solution --file S2602_agilent.xlsx --oxide-correction no"),
+            0)
+      << said();
+  EXPECT_EQ(result(), dir_ / "results" / "solution" / "S2602_CalibratedData.xlsx") << said();
+  EXPECT_TRUE(fs::is_regular_file(result())) << said();
+}
+
+// The project's own Thermo X2 fixture, one file for three analyses with a time
+// column, listed in a text list: the run reaches its saved result, the
+// reference glass listed as "SRM 610" passes the name check of its block.
+TEST_F(BatchScript, ThermoX2FixtureRunsToItsResult) {
+  const fs::path folder = dir_ / "tx01";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "import" / "tests" / "data" / "thermox2" / "TX01.csv", folder / "TX01.csv");
+  std::ofstream(folder / "TX01_List.txt", std::ios::binary) << "TX01001\tSRM 610\r\nTX01002\tAB-7 rim\r\nTX01003\tBCR-2G\r\n";
+  ASSERT_EQ(batch(shellQuoted(folder.string()) + " --make \"Thermo X2\" --list TX01_List.txt --prefix TX01 --normalise 29Si"),
+            0)
+      << said();
+  ASSERT_TRUE(fs::is_regular_file(result())) << said();
+  EXPECT_EQ(err_.find("disagrees with the analysis LIST"), std::string::npos) << said();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& report = *wb.sheet("Report");
+  for (int a = 1; a <= 3; ++a) {
+    EXPECT_EQ(report.text(4 + a, 2), "TX0100" + std::to_string(a));
+    for (int k = 1; k <= 5; ++k) EXPECT_TRUE(report.value(4 + a, 4 + k).isNumber()) << a << " " << k;
+  }
 }
 
 // The QC glass measured only at the session's start: the drift notice does not
@@ -286,25 +520,59 @@ TEST_F(BatchScript, QCFarFromItsReferenceValuesIsNamed) {
   EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(QC\), Li: [0-9.e+]+ / 40.2 µg/g = 2\.[0-9]+)"))) << said();
 }
 
-// A raw file that holds no readings: the run cannot go on without it, so the
-// route stops, naming the file, and saves nothing.
-TEST_F(BatchScript, RawFileWithoutReadingsStopsTheRunNamed) {
+// A raw file of the list that is missing, or that holds no readings: by
+// default the route stops, naming the file, and saves nothing; with
+// --missing-file skip the run goes on without that analysis, named in the
+// notices and in the notes of "Report", the others calibrated as before.
+TEST_F(BatchScript, RawFileMissingOrWithoutReadings) {
   samplegen::Options o;
-  o.analyses = 8;
+  o.analyses = 12;
   const samplegen::Batch b = generate("batch", o);
   samplegen::Options written = o;
   written.outDir = dir_ / "batch";
+  const std::string gone = b.analyses[4].name;  // an unknown
+  ASSERT_EQ(b.analyses[4].role, "Unknown");
+  const fs::path missing = samplegen::dataFilePath(written, gone);
   const fs::path empty = samplegen::dataFilePath(written, b.analyses[5].name);
-  {
-    std::string text = readAll(empty);
-    std::size_t cut = 0;
-    for (int line = 0; line < 4; ++line) cut = text.find('\n', cut) + 1;
-    std::ofstream(empty, std::ios::binary) << text.substr(0, cut);
+  for (const bool isMissing : {true, false}) {
+    SCOPED_TRACE(isMissing ? "missing" : "without readings");
+    generate("batch", o);
+    const fs::path file = isMissing ? missing : empty;
+    const std::string analysis = isMissing ? gone : b.analyses[5].name;
+    if (isMissing) {
+      fs::remove(file);
+    } else {
+      std::string text = readAll(file);
+      std::size_t cut = 0;
+      for (int line = 0; line < 4; ++line) cut = text.find('\n', cut) + 1;
+      std::ofstream(file, std::ios::binary) << text.substr(0, cut);
+    }
+    EXPECT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25"), 2) << said();
+    EXPECT_NE(err_.find(file.string() + (isMissing ? " does not exist" : " holds no readings")), std::string::npos)
+        << said();
+    EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+    EXPECT_NE(err_.find("--missing-file skip"), std::string::npos) << said();
+    EXPECT_EQ(result(), fs::path()) << said();
+
+    ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25 --qc BCR-2G --missing-file skip"), 0)
+        << said();
+    EXPECT_NE(err_.find("The run goes on without 1 analysis of the list"), std::string::npos) << said();
+    EXPECT_NE(err_.find("  " + analysis + ": "), std::string::npos) << said();
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    sheet::Sheet& report = *wb.sheet("Report");
+    sheet::Sheet& info = *wb.sheet("Information");
+    EXPECT_EQ(info.value(5, 3), sheet::Value(11.0));  // the analyses of the run
+    bool noted = false;
+    for (int r = 1; r <= report.usedRange().row2; ++r) {
+      EXPECT_NE(report.text(r, 2), analysis) << "the analysis without data has no row of results";
+      noted = noted || report.text(r, 1).find("No data: left out of the run: " + analysis) == 0;
+    }
+    EXPECT_TRUE(noted) << "Report notes the analysis the run went on without";
+    EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
+    fs::remove(result());
   }
-  EXPECT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25"), 2) << said();
-  EXPECT_NE(err_.find(empty.string() + " holds no readings"), std::string::npos) << said();
-  EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
-  EXPECT_EQ(result(), fs::path()) << said();
 }
 
 // Wrong options name the option and the valid names; --help prints the usage.
@@ -329,6 +597,13 @@ TEST_F(BatchScript, WrongOptionsAreNamedWithTheValidNames) {
       {"--prefix LA25 --is Ca43 --normalise Si29", {"exclude each other"}},
       {"--prefix LA25 --is Ca43 --is-content 140", {"--is-content 140"}},
       {"--prefix LA25 --list LA25_Lists.xlsx", {"LA25_Lists.xlsx", "--list"}},
+      {"--prefix LA25 --run ages", {"--run is elements, upb, ratio or solution"}},
+      {"--prefix LA25 --run ratio", {"--system Hf, Sr, Nd, Pb, Li or Os"}},
+      {"--prefix LA25 --run ratio --system Ca", {"--system is Hf"}},
+      {"--prefix LA25 --run upb --is Ca43", {"--is-contents: for a run of the type elements only"}},
+      {"--prefix LA25 --common-pb x.csv", {"--common-pb: for a run of the type upb only"}},
+      {"--run solution", {"--file"}},
+      {"--prefix LA25 --missing-file maybe", {"--missing-file is stop or skip"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

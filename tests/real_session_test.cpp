@@ -25,33 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Splits a line of a CSV file (fields in double quotes may hold commas).
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) out.emplace_back();
-    else if (c != '\r') out.back() += c;
-  }
-  return out;
-}
-
-// The published 206Pb/238U age of a material: zircon-upb-standards.csv where
-// it holds one, else the session's README ("GJ-1 600.4 Ma (...").
-double publishedAge(const fs::path& data, const fs::path& session, const std::string& material) {
-  std::ifstream csv(data / "zircon-upb-standards.csv");
-  for (std::string line; std::getline(csv, line);) {
-    const auto f = csvFields(line);
-    if (f.size() > 2 && f[0] == material && f[1] == "206Pb/238U age Ma") return std::stod(f[2]);
-  }
-  const std::string readme = readAll(session / "README.md");
-  std::smatch m;
-  if (std::regex_search(readme, m, std::regex("206Pb/238U ages:[^\\n]*?" + material + " ([0-9.]+) Ma")))
-    return std::stod(m[1]);
-  return 0;
-}
-
 TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
   const fs::path real = realExportsFolder();
   const fs::path session = real / "zircon-upb-agilent";
@@ -83,20 +56,8 @@ TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
   sheet::Sheet& report = *wb.sheet("Report");
   expectEveryRealSessionFileImported(wb);
 
-  // The 206Pb/238U age column of "Report": the ratio's title over "Age (Ma)".
-  int ageCol = 0;
-  for (int c = 1; c <= report.usedRange().col2 && ageCol == 0; ++c)
-    if (report.text(2, c) == "206Pb/238U" && report.text(3, c) == "Age (Ma)") ageCol = c;
-  ASSERT_GT(ageCol, 0);
-  std::map<std::string, std::vector<double>> ages;
   std::map<std::string, bool> seen;
-  for (int r = 4; r <= report.usedRange().row2; ++r) {
-    const std::string analysis = report.text(r, 2);
-    if (analysis.rfind("KJA", 0) != 0 || seen[analysis]) continue;  // the first block only
-    seen[analysis] = true;
-    const sheet::Value v = report.value(r, ageCol);
-    if (v.isNumber()) ages[report.text(r, 3)].push_back(v.number());
-  }
+  std::map<std::string, std::vector<double>> ages = firstBlockAges(report, seen);
   EXPECT_EQ(seen.size(), 68u);
   const fs::path data = real.parent_path();
   for (const std::string material : {"GJ-1", "Plesovice"}) {

@@ -481,19 +481,20 @@ const std::vector<Case>& cases() {
                          "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
        },
        0, {"Letters of LA25LA25 (prefix of the datafile name) was not found"}, Results::Saved},
-      // A raw file of the list that is not there: named, back to the window,
-      // and the run goes through once the file is there again.
+      // A raw file of the list that is not there: named in the no-data
+      // question; "No" goes back to the window, and the run goes through once
+      // the file is there again.
       {"RawFileMissingGoesBackToTheMainSettingWindow", false,
        [](BadInputRun& t) {
          const fs::path kept = t.dir_ / "LA25003.csv";
          fs::rename(t.dataFile(3), kept);
-         const int code = t.laserRunBack("answer OK\n");
+         const int code = t.laserRunBack("answer No\n");
          if (code != -1) return code;
          fs::rename(kept, t.dataFile(3));
          return t.script("click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
                          "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n");
        },
-       0, {"The raw file {raw}/LA25003.D/LA25003.csv does not exist.", "the analysis LA25003 of the analysis list LA25_List.xlsx"},
+       0, {"The raw file {raw}/LA25003.D/LA25003.csv does not exist.", "No data was found for analysis of LA25003"},
        Results::Saved},
       // The format typed into its box is the extension of the raw files, as a picked one is.
       {"FormatTypedIntoItsBox", false,

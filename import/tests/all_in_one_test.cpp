@@ -45,26 +45,48 @@ TEST_F(AllInOne, VarianBlocksFromD21) {
 }
 
 TEST_F(AllInOne, ThermoX2BlocksWithExchangedRowsAndNameCheck) {
+  // The fixture writes the time of each reading beside its number: the times
+  // go to column D (the time axis), the channels from E, and each block ends
+  // with its last reading (the next block's sample line stays out).
   batch(dataDir() / "thermox2", "Thermo X2", "TX01", ".csv",
         {{"TX01001", "SRM 610"}, {"TX01002", "ab-7"}, {"TX01003", "BHVO-2G"}});
   LoadAnalyses();
   EXPECT_EQ(run().IsotopeNum, 5);
   sheet::Sheet& s1 = sheetNamed("TX01001");
-  EXPECT_EQ(s1.value(25, 5), Value("SRM 610"));  // the block's first row
-  EXPECT_EQ(s1.value(26, 4), Value("Thermo X Series II Time Resolved Export"));  // the file header
-  EXPECT_EQ(s1.value(27, 4), Value("Reading"));
-  EXPECT_EQ(s1.value(29, 4), Value(1.0));  // readings renumbered from 1
-  EXPECT_EQ(s1.value(29, 5), Value(0.0));
-  EXPECT_EQ(s1.value(76, 4), Value(48.0));  // file row 52: the 48th renumbered row
-  EXPECT_EQ(s1.value(76, 5), Value("AB-7 rim"));
-  EXPECT_TRUE(s1.value(77, 4).isEmpty());
+  EXPECT_EQ(s1.value(25, 4), Value("SRM 610"));  // the block's first row
+  EXPECT_EQ(s1.value(27, 4), Value("Time"));
+  EXPECT_EQ(s1.value(27, 5), Value("7Li"));
+  EXPECT_EQ(s1.value(29, 4), Value(0.0));  // the first reading's time
+  EXPECT_EQ(s1.value(29, 5), Value(1000.0));
+  EXPECT_EQ(s1.value(75, 4), Value(13.8));  // file row 51: the block's last reading
+  EXPECT_TRUE(s1.value(76, 4).isEmpty());
+  EXPECT_TRUE(s1.value(76, 5).isEmpty());
   sheet::Sheet& s2 = sheetNamed("TX01002");
-  EXPECT_EQ(s2.value(25, 5), Value("AB-7 rim"));  // "ab-7" passes the name check
+  EXPECT_EQ(s2.value(25, 4), Value("AB-7 rim"));  // "ab-7" passes the name check
   // The last block: its length from the largest reading number.
   EXPECT_EQ(run().SliceNum, 49);
-  ASSERT_EQ(shown().size(), 1u);  // BCR-2G stands where BHVO-2G is listed
+  ASSERT_EQ(shown().size(), 1u);  // BCR-2G stands where BHVO-2G is listed; SRM 610 is not checked
   EXPECT_EQ(shown()[0].prompt, sampleNameMismatchMessage("BHVO-2G", "TX01003"));
   EXPECT_EQ(run().DataRowCount, 49);
+}
+
+TEST_F(AllInOne, ThermoX2WithoutTimeColumnRenumbersItsReadings) {
+  // "Reading,<labels>": the reading numbers, renumbered from 1, are the time
+  // axis; the first channel stands in column E.
+  writeFile(tmp / "TX04.csv",
+            "title\nSample,NIST SRM 610\nReading,7Li,24Mg\n,cps,cps\n0,10,20\n1,11,21\n2,12,22\n"
+            "Sample,AB-7\nReading,7Li,24Mg\n,cps,cps\n0,30,40\n1,31,41\n2,32,42\n3,33,43\n");
+  batch(tmp, "Thermo X2", "TX04", ".csv", {{"TX04001", "SRM 610"}, {"TX04002", "AB-7"}});
+  LoadAnalyses();
+  sheet::Sheet& s1 = sheetNamed("TX04001");
+  EXPECT_EQ(s1.value(27, 5), Value("7Li"));
+  EXPECT_EQ(s1.value(29, 4), Value(1.0));
+  EXPECT_EQ(s1.value(29, 5), Value(10.0));
+  EXPECT_EQ(s1.value(31, 5), Value(12.0));
+  EXPECT_TRUE(s1.value(32, 5).isEmpty());  // the next block's sample line is no reading
+  EXPECT_EQ(sheetNamed("TX04002").value(32, 6), Value(43.0));
+  // "NIST SRM 610" in the block, "SRM 610" in the list: one material, no warning.
+  EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
@@ -89,7 +111,7 @@ TEST_F(AllInOne, FileIsReadInCodePage936) {
             "header\nSample,\xD1\xF9\xC6\xB7 1\nReading,Time,7Li\n,(s),cps\n0,0.1,10\n1,0.2,11\n2,0.3,12\n");
   batch(tmp, "Thermo X2", "TX03", ".csv", {{"TX03001", "\xE6\xA0\xB7\xE5\x93\x81"}});
   LoadAnalyses();
-  EXPECT_EQ(sheetNamed("TX03001").value(25, 5), Value("\xE6\xA0\xB7\xE5\x93\x81 1"));
+  EXPECT_EQ(sheetNamed("TX03001").value(25, 4), Value("\xE6\xA0\xB7\xE5\x93\x81 1"));
   EXPECT_TRUE(shown().empty());  // the name check passes on the converted text
 }
 

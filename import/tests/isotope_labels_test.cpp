@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "import/tests/import_fixture.h"
 
 namespace peltrix {
@@ -78,6 +80,25 @@ TEST_F(NormalizeLabels, LaserRunWritesHeaderRowsTwice) {
   EXPECT_EQ(run().IsotopeTable(2).label, Value("Si29"));
   EXPECT_EQ(run().IsotopeTable(2).symbol, Value("Si"));
   EXPECT_EQ(run().IsotopeTable(2).mass, Value("29"));
+}
+
+// ICP-MS/MS channels, first in the row too: each split by its isotope (the
+// part before the arrow), named by it; the isotope measured twice keeps its
+// whole labels, and row 2 the product masses, so that the two stay apart.
+TEST_F(NormalizeLabels, MsMsChannelsByTheirIsotope) {
+  firstAnalysis({Value("Mg24 -> 24"), Value("Ti47 -> 113"), Value("Lu175 -> 175"), Value("Lu175->257")});
+  NormalizeIsotopeLabels();
+  sheet::Sheet& calc = sheetNamed("Calculation");
+  const std::vector<std::tuple<std::string, std::string, Value>> want = {
+      {"Mg24", "Mg", Value(24.0)}, {"Ti47", "Ti", Value(47.0)},
+      {"Lu175 -> 175", "Lu", Value("175 -> 175")}, {"Lu175 -> 257", "Lu", Value("175 -> 257")}};
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& [name, symbol, mass] = want[k];
+    EXPECT_EQ(run().IsotopeTable(k + 1).label, Value(name));
+    EXPECT_EQ(calc.value(1, 5 + static_cast<int>(k)), Value(symbol));
+    EXPECT_EQ(calc.value(2, 5 + static_cast<int>(k)), mass);
+  }
 }
 
 TEST_F(NormalizeLabels, MassOnlyFirstLabelSplitsNothing) {

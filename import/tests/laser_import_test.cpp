@@ -189,7 +189,7 @@ TEST_F(LoadLaser, FileWithoutReadingsAsksTheNoDataQuestionYes) {
   batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL002", "no readings"}});
   answers = {kAnswerYes};
   LoadAnalyses();
-  ASSERT_EQ(shown().size(), 1u);
+  ASSERT_EQ(shown().size(), 2u);
   // The question says what is wrong with the file, then asks as ever.
   EXPECT_EQ(noDataQuestion("PL002"),
             "No data was found for analysis of PL002! Do you want to continue the following calculation?");
@@ -197,27 +197,53 @@ TEST_F(LoadLaser, FileWithoutReadingsAsksTheNoDataQuestionYes) {
   EXPECT_EQ(shown()[0].prompt, "The raw file " + (folder / "PL002.csv").string() +
                                    " holds no readings (no line with a time and values below a line of channel "
                                    "labels). " + noDataQuestion("PL002"));
-  EXPECT_NE(book->sheet("PL002"), nullptr);
-  EXPECT_EQ(run().TemplateSliceNum, 0);
+  // Yes: the run goes on without the analysis (its sheet gone, the analyses
+  // after it moved up), named once after the import and in the notes of "Report".
+  EXPECT_EQ(book->sheet("PL002"), nullptr);
+  EXPECT_EQ(run().AnalysisNum, 1);
+  EXPECT_EQ(info().value(101, 1), Value("PL001"));
+  EXPECT_TRUE(info().value(102, 1).isEmpty());
+  ASSERT_EQ(shown().size(), 2u);
+  EXPECT_NE(shown()[1].prompt.find("The run goes on without 1 analysis of the list that holds no data"),
+            std::string::npos)
+      << shown()[1].prompt;
+  EXPECT_NE(shown()[1].prompt.find("  PL002: The raw file "), std::string::npos) << shown()[1].prompt;
+  EXPECT_EQ(run().TemplateSliceNum, 10);
   EXPECT_EQ(run().DataRowCount, 10);
 }
 
-// With no analysis holding a reading, the longest analysis is not known: the
-// record keeps no count and "Information" C72 stays empty rather than 0.
-TEST_F(LoadLaser, NoAnalysisWithReadingsLeavesTheLongestCountEmpty) {
+// A missing raw file: the same question, naming the file; the analyses after
+// it keep their order and their numbers move up.
+TEST_F(LoadLaser, MissingFileAsksAndTheRunGoesOnWithoutIt) {
+  const fs::path folder = copyFixture("plain");
+  batch(folder, "Attom", "PL", {{"PL009", "lost"}, {"PL001", "a"}});
+  answers = {kAnswerYes};
+  LoadAnalyses();
+  ASSERT_GE(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].prompt,
+            "The raw file " + (folder / "PL009.csv").string() + " does not exist. " + noDataQuestion("PL009"));
+  EXPECT_EQ(run().AnalysisNum, 1);
+  EXPECT_EQ(run().AnalysisTable(1).name, Value("PL001"));
+  EXPECT_EQ(run().AnalysisTable(1).ordinal, Value(1));
+  EXPECT_EQ(info().value(101, 1), Value("PL001"));
+  // The run is named after the first analysis that holds data.
+  EXPECT_EQ(run().CurrentDataPath, (folder / "PL001.csv").string());
+}
+
+// No analysis of the list holds data: nothing is left to calculate, and the
+// run is given up with a message.
+TEST_F(LoadLaser, NoAnalysisWithReadingsGivesTheRunUp) {
   const fs::path folder = copyFixture("plain");
   batch(folder, "Attom", "PL", {{"PL002", "no readings"}});
   answers = {kAnswerYes};
-  LoadAnalyses();
-  ASSERT_EQ(shown().size(), 1u);
-  EXPECT_FALSE(run().DataRowCount.has_value());
-  EXPECT_TRUE(info().value(72, 3).isEmpty());
+  EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);
+  ASSERT_EQ(shown().size(), 2u);
+  EXPECT_NE(shown()[1].prompt.find("holds data: nothing is left to calculate"), std::string::npos);
 }
 
-// A raw file of the list that is not there stops the run before anything is
-// calculated, naming it: the analyst corrects the list or adds the file. "No"
-// to the question of a file without readings stops it the same way.
-TEST_F(LoadLaser, MissingFileOrTheNoDataQuestionNoWithdrawTheRun) {
+// "No" to the question of a file without readings, or of a missing file,
+// gives the run up before anything is calculated.
+TEST_F(LoadLaser, TheNoDataQuestionNoWithdrawsTheRun) {
   batch(copyFixture("plain"), "Attom", "PL", {{"PL002", "no readings"}, {"PL001", "a"}});
   answers = {kAnswerNo};
   EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);
@@ -225,12 +251,12 @@ TEST_F(LoadLaser, MissingFileOrTheNoDataQuestionNoWithdrawTheRun) {
 
   const fs::path folder = copyFixture("plain");
   batch(folder, "Attom", "PL", {{"PL001", "a"}, {"PL009", "missing"}});
+  answers = {kAnswerNo};
   EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);
   ASSERT_EQ(shown().size(), 2u);
-  EXPECT_EQ(shown()[1].style, MsgStyle::OKWarning);
-  EXPECT_EQ(shown()[1].prompt.rfind("The raw file " + (folder / "PL009.csv").string() + " does not exist. ", 0), 0u)
-      << shown()[1].prompt;
-  EXPECT_NE(shown()[1].prompt.find("the analysis PL009 of the analysis list"), std::string::npos) << shown()[1].prompt;
+  EXPECT_EQ(shown()[1].style, MsgStyle::YesNoQuestion);
+  EXPECT_EQ(shown()[1].prompt,
+            "The raw file " + (folder / "PL009.csv").string() + " does not exist. " + noDataQuestion("PL009"));
 }
 
 TEST_F(LoadLaser, OnlinePlaceholders) {
@@ -385,11 +411,10 @@ TEST_F(LoadLaser, NamesASheetCannotTakeStopTheRun) {
 TEST_F(LoadLaser, NamesThatLeaveTheRawDataFolderReadNothing) {
   batch(copyFixture("plain"), "Attom", "PL", {{"../plain/PL001", "a"}});
   answers = {kAnswerYes};
-  LoadAnalyses();
-  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_THROW(LoadAnalyses(), ui::RunWithdrawn);  // no analysis left with data
+  ASSERT_GE(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, "The name \"../plain/PL001\" cannot name a file: it holds the character \"/\". " +
                                    noDataQuestion("PL_1"));
-  EXPECT_TRUE(sheetNamed("PL_1").value(25, 4).isEmpty());
 }
 
 }  // namespace

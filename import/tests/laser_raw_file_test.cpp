@@ -145,6 +145,28 @@ TEST_F(RawFile, HeaderFieldsApartOverBlankColumns) {
   EXPECT_NE(std::find(fifth.begin(), fifth.end(), Value("Operator A")), fifth.end());
 }
 
+// Thermo's FIN2 export: its header above the labels (a dated line with commas,
+// the reading count, 0, the channel types) is neither the line of labels nor
+// a reading, and stays out of the sheet; the line of labels is the one headed
+// by the time. A header that only begins with "Time" is no line of labels.
+TEST_F(RawFile, TheLineOfLabelsIsHeadedByTheTime) {
+  writeFile(tmp / "raw" / "02-91500-01 RN.FIN2",
+            "Thermo Fisher Raw Data\r\nMonday, November 22, 2021 20:05:15\r\nC:\\Xcalibur\\data\\02-91500-01 RN.dat\r\n"
+            "3\r\n0\r\n2,2\r\nCPS\r\nTime,206Pb,238U\r\n0.1,10,20\r\n0.2,11,21\r\n0.3,12,22\r\n");
+  const LaserRawFile fin2 = readLaserRawFile(tmp / "raw" / "02-91500-01 RN.FIN2");
+  EXPECT_EQ(fin2.labels, (std::vector<std::string>{"206Pb", "238U"}));
+  EXPECT_EQ(fin2.readings, 3);
+  EXPECT_TRUE(fin2.badReadings.empty());
+  ASSERT_GE(fin2.lines.cols.size(), 3u);
+  EXPECT_EQ(fin2.lines.cols[0][kRawFileFirstRow - 1], Value("Time"));  // the labels from the first row
+  EXPECT_EQ(fin2.lines.cols[1][kRawFileFirstRow], Value(10.0));
+
+  writeFile(tmp / "raw" / "A01.csv", "Time resolved,LA,run\r\nSample,A01\r\nTime [Sec],Li7,Sr88\r\n0.1,1,2\r\n0.2,3,4\r\n");
+  const LaserRawFile plain = readLaserRawFile(tmp / "raw" / "A01.csv");
+  EXPECT_EQ(plain.labelLine, 3);
+  EXPECT_EQ(plain.labels, (std::vector<std::string>{"Li7", "Sr88"}));
+}
+
 // The closing line as the make writes it: "Printed" and a colon, blanks before
 // either, and after it what the export puts there (a date of any form, the
 // trailing commas of some exports).

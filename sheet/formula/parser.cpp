@@ -1,151 +1,18 @@
-// The formula reader: R1C1 and A1 text into one compiled program.
-#include <cctype>
+// The formula parser: R1C1 and A1 text, read token by token with the scanner
+// (scanner.h), into a syntax tree, compiled into one position-independent
+// program (bytecode).
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "sheet/formula/program.h"
+#include "sheet/formula/scanner.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::sheet::detail {
-
-namespace {
-
-bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c >= 0x80; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-// One corner of a reference as written.
-struct Corner {
-  bool hasR = false, hasC = false;
-  bool rAbs = false, cAbs = false;
-  std::int32_t r = 0, c = 0;  // number when absolute, offset when relative
-};
-
-// R1C1 corner at s[j]: "R", "R5", "R[-1]", "C", "C3", "C[2]" and combinations.
-bool scanR1C1(std::string_view s, std::size_t& j, Corner& out) {
-  std::size_t k = j;
-  Corner c;
-  auto part = [&](bool& has, bool& abs, std::int32_t& v) -> bool {
-    has = true;
-    ++k;
-    if (k < s.size() && s[k] == '[') {
-      ++k;
-      bool neg = false;
-      if (k < s.size() && (s[k] == '-' || s[k] == '+')) neg = s[k++] == '-';
-      if (k >= s.size() || !isDigit(s[k])) return false;
-      long long n = 0;
-      while (k < s.size() && isDigit(s[k])) {
-        n = n * 10 + (s[k++] - '0');
-        if (n > 10000000) return false;
-      }
-      if (k >= s.size() || s[k] != ']') return false;
-      ++k;
-      abs = false;
-      v = std::int32_t(neg ? -n : n);
-    } else if (k < s.size() && isDigit(s[k])) {
-      long long n = 0;
-      while (k < s.size() && isDigit(s[k])) {
-        n = n * 10 + (s[k++] - '0');
-        if (n > 10000000) return false;
-      }
-      abs = true;
-      v = std::int32_t(n);
-    } else {
-      abs = false;
-      v = 0;
-    }
-    return true;
-  };
-  if (k < s.size() && upper(s[k]) == 'R') {
-    if (!part(c.hasR, c.rAbs, c.r)) return false;
-  }
-  if (k < s.size() && upper(s[k]) == 'C') {
-    if (!part(c.hasC, c.cAbs, c.c)) return false;
-  }
-  if (!c.hasR && !c.hasC) return false;
-  if (k < s.size() && (isNameChar(static_cast<unsigned char>(s[k])) || s[k] == '(' || s[k] == '!' || s[k] == '[' ||
-                       s[k] == '\''))
-    return false;
-  if (c.rAbs && (c.r < 1 || c.r > kMaxRows)) return false;
-  if (c.cAbs && (c.c < 1 || c.c > kMaxCols)) return false;
-  out = c;
-  j = k;
-  return true;
-}
-
-// A1 corner at s[j]: "$B$14", "E" (column only) or "5" (row only). Column-only and
-// row-only corners are accepted only when allowPartial (inside "E:E" / "5:5").
-bool scanA1(std::string_view s, std::size_t& j, Corner& out, bool allowPartial) {
-  std::size_t k = j;
-  Corner c;
-  bool cDollar = false, rDollar = false;
-  if (k < s.size() && s[k] == '$') { cDollar = true; ++k; }
-  std::size_t ls = k;
-  std::int64_t col = 0;
-  while (k < s.size() && isAlpha(s[k]) && k - ls < 4) col = col * 26 + (upper(s[k++]) - 'A' + 1);
-  bool hasLetters = k > ls;
-  if (hasLetters) {
-    if (k - ls > 3 || col > kMaxCols) return false;
-    c.hasC = true;
-    c.cAbs = cDollar;
-    c.c = std::int32_t(col);
-    if (k < s.size() && s[k] == '$') { rDollar = true; ++k; }
-  } else {
-    rDollar = cDollar;
-  }
-  std::size_t ds = k;
-  std::int64_t row = 0;
-  while (k < s.size() && isDigit(s[k]) && k - ds < 9) row = row * 10 + (s[k++] - '0');
-  if (k > ds) {
-    if (row < 1 || row > kMaxRows) return false;
-    c.hasR = true;
-    c.rAbs = rDollar;
-    c.r = std::int32_t(row);
-  } else if (rDollar && hasLetters) {
-    return false;
-  }
-  if (!c.hasR && !c.hasC) return false;
-  if (k < s.size() && (isNameChar(static_cast<unsigned char>(s[k])) || s[k] == '(' || s[k] == '!' || s[k] == '['))
-    return false;
-  if (!(c.hasR && c.hasC) && !allowPartial) return false;
-  out = c;
-  j = k;
-  return true;
-}
-
-}  // namespace
-
-bool readsAsReferenceInOtherNotation(std::string_view name, bool a1) {
-  std::size_t k = 0;
-  Corner c;
-  if (a1) return scanR1C1(name, k, c) && k == name.size();
-  return scanA1(name, k, c, false) && k == name.size();
-}
-
-bool shapedLikeR1C1Reference(std::string_view n) {
-  std::size_t k = 0;
-  auto digits = [&] {
-    std::size_t st = k;
-    while (k < n.size() && isDigit(n[k])) ++k;
-    return k > st;
-  };
-  bool any = false;
-  if (k < n.size() && upper(n[k]) == 'R') {
-    ++k;
-    any = digits() || any;
-  }
-  if (k < n.size() && upper(n[k]) == 'C') {
-    ++k;
-    any = digits() || any;
-  }
-  return any && k == n.size();
-}
 
 namespace {
 
@@ -319,71 +186,31 @@ struct Parser {
     return l;
   }
 
+  // A number literal beyond the smallest normal number is 0 (the spreadsheet has
+  // no denormals); one beyond the largest stays as written and compiles to #NUM!.
+  static double numberValue(const std::string& text) {
+    double v = std::strtod(text.c_str(), nullptr);
+    if (std::fabs(v) < DBL_MIN) v = 0;
+    return v;
+  }
+
   std::uint32_t parseNumber() {
-    std::size_t st = i;
-    while (i < s.size() && isDigit(s[i])) ++i;
-    if (i < s.size() && s[i] == '.') {
-      ++i;
-      while (i < s.size() && isDigit(s[i])) ++i;
-    }
-    if (i == st || (i == st + 1 && s[st] == '.')) fail("malformed number");
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-      std::size_t k = i + 1;
-      if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-      if (k < s.size() && isDigit(s[k])) {
-        while (k < s.size() && isDigit(s[k])) ++k;
-        i = k;
-      } else {
-        fail("malformed number");
-      }
-    }
-    if (i < s.size() && (isAlpha(s[i]) || s[i] == '_')) fail("malformed number");
+    const std::size_t st = i;
+    if (!scanNumber(s, i)) fail("malformed number");
     Node n{Node::Number};
     n.text = std::string(s.substr(st, i - st));
     n.a = std::uint32_t(p.nums.size());
-    double v = std::strtod(n.text.c_str(), nullptr);
-    if (std::fabs(v) < DBL_MIN) v = 0;  // below the smallest normal number: 0, as the spreadsheet has no denormals
-    p.nums.push_back(v);
+    p.nums.push_back(numberValue(n.text));
     return add(std::move(n));
   }
 
   std::string parseStringLiteral() {
-    ++i;  // opening quote
     std::string out;
-    for (;;) {
-      if (i >= s.size()) fail("unterminated text");
-      if (s[i] == '"') {
-        if (i + 1 < s.size() && s[i + 1] == '"') {
-          out += '"';
-          i += 2;
-          continue;
-        }
-        ++i;
-        return out;
-      }
-      out += s[i++];
-    }
+    if (!scanStringLiteral(s, i, out)) fail("unterminated text");
+    return out;
   }
 
-  bool scanErrorLiteral(ErrorCode& e) {
-    static const char* texts[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
-    static const ErrorCode codes[] = {ErrorCode::Null, ErrorCode::Div0, ErrorCode::Value, ErrorCode::Ref,
-                                      ErrorCode::Name, ErrorCode::Num,  ErrorCode::NA};
-    for (int k = 0; k < 7; ++k) {
-      std::size_t len = std::strlen(texts[k]);
-      if (s.size() - i >= len) {
-        bool eq = true;
-        for (std::size_t m = 0; m < len; ++m)
-          if (upper(s[i + m]) != texts[k][m]) eq = false;
-        if (eq) {
-          i += len;
-          e = codes[k];
-          return true;
-        }
-      }
-    }
-    return false;
-  }
+  bool scanErrorLiteral(ErrorCode& e) { return detail::scanErrorLiteral(s, i, e); }
 
   std::uint32_t parseArray() {
     ++i;  // '{'
@@ -403,11 +230,9 @@ struct Parser {
       } else if (s[i] == '-' || s[i] == '+' || isDigit(s[i]) || s[i] == '.') {
         bool neg = s[i] == '-';
         if (s[i] == '-' || s[i] == '+') ++i;
-        std::size_t before = p.nums.size();
-        std::uint32_t nn = parseNumber();
-        double d = p.nums[p.nodes[nn].a];
-        p.nums.resize(before);
-        p.nodes.pop_back();
+        const std::size_t digits = i;
+        if (!scanNumber(s, i)) fail("malformed number");
+        const double d = numberValue(std::string(s.substr(digits, i - digits)));
         v = std::isfinite(d) ? Value(neg ? -d : d) : Value(ErrorCode::Num);
       } else {
         std::size_t k = i;
@@ -455,53 +280,7 @@ struct Parser {
 
   // Reads a sheet prefix at i ("Name!", "'Name x'!", "[Book]Name!", "'[Book]Name'!").
   // Returns false (and leaves i) when there is none.
-  bool scanSheetPrefix(std::string& book, std::string& sheet) {
-    std::size_t k = i;
-    book.clear();
-    sheet.clear();
-    if (k < s.size() && s[k] == '\'') {
-      ++k;
-      std::string content;
-      for (;;) {
-        if (k >= s.size()) return false;
-        if (s[k] == '\'') {
-          if (k + 1 < s.size() && s[k + 1] == '\'') {
-            content += '\'';
-            k += 2;
-            continue;
-          }
-          ++k;
-          break;
-        }
-        content += s[k++];
-      }
-      if (k >= s.size() || s[k] != '!') return false;
-      ++k;
-      if (!content.empty() && content[0] == '[') {
-        auto close = content.find(']');
-        if (close == std::string::npos) return false;
-        book = content.substr(1, close - 1);
-        sheet = content.substr(close + 1);
-      } else {
-        sheet = content;
-      }
-    } else {
-      if (k < s.size() && s[k] == '[') {
-        auto close = s.find(']', k);
-        if (close == std::string_view::npos) return false;
-        book = std::string(s.substr(k + 1, close - k - 1));
-        k = close + 1;
-      }
-      std::size_t st = k;
-      while (k < s.size() && isNameChar(static_cast<unsigned char>(s[k]))) ++k;
-      if (k == st || k >= s.size() || s[k] != '!') return false;
-      sheet = std::string(s.substr(st, k - st));
-      ++k;
-    }
-    if (sheet.empty()) return false;
-    i = k;
-    return true;
-  }
+  bool scanSheetPrefix(std::string& book, std::string& sheet) { return detail::scanSheetPrefix(s, i, book, sheet); }
 
   bool scanCorner(Corner& c, bool allowPartial) {
     std::size_t k = i;
@@ -867,255 +646,6 @@ std::unique_ptr<Program> parseFormula(std::string_view text, bool a1, std::int32
   for (const RefSpec& r : p->refs)
     if (r.slot) p->crossSheet = true;
   return p;
-}
-
-bool parseAddress(std::string_view text, std::int32_t& r1, std::int32_t& c1, std::int32_t& r2, std::int32_t& c2) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return false;
-  for (int mode = 0; mode < 2; ++mode) {
-    Corner a, b;
-    std::size_t j = 0;
-    bool ok = mode == 0 ? scanA1(text, j, a, true) : scanR1C1(text, j, a);
-    if (!ok) continue;
-    b = a;
-    bool range = false;
-    if (j < text.size() && text[j] == ':') {
-      ++j;
-      ok = mode == 0 ? scanA1(text, j, b, true) : scanR1C1(text, j, b);
-      if (!ok) continue;
-      range = true;
-    }
-    if (j != text.size()) continue;
-    if (mode == 1 && ((a.hasR && !a.rAbs) || (a.hasC && !a.cAbs) || (b.hasR && !b.rAbs) || (b.hasC && !b.cAbs)))
-      continue;
-    bool full1 = a.hasR && a.hasC, full2 = b.hasR && b.hasC;
-    if (full1 && full2) {
-      r1 = a.r, c1 = a.c, r2 = b.r, c2 = b.c;
-    } else if (a.hasR && !a.hasC && b.hasR && !b.hasC && (range || mode == 1)) {
-      r1 = a.r, r2 = b.r, c1 = 1, c2 = kMaxCols;
-    } else if (a.hasC && !a.hasR && b.hasC && !b.hasR && (range || mode == 1)) {
-      c1 = a.c, c2 = b.c, r1 = 1, r2 = kMaxRows;
-    } else {
-      continue;
-    }
-    if (r1 > r2) std::swap(r1, r2);
-    if (c1 > c2) std::swap(c1, c2);
-    return true;
-  }
-  return false;
-}
-
-bool a1ToR1C1(std::string_view t, std::int32_t row, std::int32_t col, std::string& out) {
-  out.clear();
-  out.reserve(t.size() + 16);
-  auto part = [&](char letter, bool abs, std::int32_t n, std::int32_t base) {
-    out += letter;
-    if (abs) out += std::to_string(n);
-    else if (n != base) out += "[" + std::to_string(n - base) + "]";
-  };
-  std::size_t i = 0;
-  if (!t.empty() && t[0] == '=') out += t[i++];
-  while (i < t.size()) {
-    char c = t[i];
-    unsigned char uc = static_cast<unsigned char>(c);
-    if (c == '"') {  // text, copied as written
-      std::size_t k = i + 1;
-      for (;;) {
-        if (k >= t.size()) return false;
-        if (t[k] == '"') {
-          if (k + 1 < t.size() && t[k + 1] == '"') {
-            k += 2;
-            continue;
-          }
-          ++k;
-          break;
-        }
-        ++k;
-      }
-      out.append(t.substr(i, k - i));
-      i = k;
-    } else if (c == '\'') {  // quoted sheet name
-      std::size_t k = i + 1;
-      for (;;) {
-        if (k >= t.size()) return false;
-        if (t[k] == '\'') {
-          if (k + 1 < t.size() && t[k + 1] == '\'') {
-            k += 2;
-            continue;
-          }
-          ++k;
-          break;
-        }
-        ++k;
-      }
-      if (k >= t.size() || t[k] != '!') return false;
-      out.append(t.substr(i, k + 1 - i));
-      i = k + 1;
-    } else if (c == '[' || c == '{') {  // book name, array constant
-      std::size_t k = t.find(c == '[' ? ']' : '}', i);
-      if (k == std::string_view::npos) return false;
-      out.append(t.substr(i, k + 1 - i));
-      i = k + 1;
-    } else if (c == '#') {  // an error value, exactly: "#REF!/A1" is "#REF!", "/" and a cell
-      static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
-      std::size_t len = 0;
-      for (const char* e : errors) {
-        const std::size_t n = std::strlen(e);
-        bool eq = t.size() - i >= n;
-        for (std::size_t m = 0; eq && m < n; ++m) eq = upper(t[i + m]) == e[m];
-        if (eq) len = n;
-      }
-      if (len == 0) return false;  // the full parser reports it
-      out.append(t.substr(i, len));
-      i += len;
-    } else if (isDigit(c) || c == '.') {
-      std::size_t k = i;
-      while (k < t.size() && (isDigit(t[k]) || t[k] == '.')) ++k;
-      if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
-        ++k;
-        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-        while (k < t.size() && isDigit(t[k])) ++k;
-      }
-      if (k < t.size() && (t[k] == ':' || isAlpha(t[k]) || t[k] == '!')) return false;  // "5:5", "2024!"
-      out.append(t.substr(i, k - i));
-      i = k;
-    } else if (isAlpha(c) || c == '_' || c == '$' || c == '\\' || uc >= 0x80) {
-      std::size_t k = i;
-      while (k < t.size() && (isNameChar(static_cast<unsigned char>(t[k])) || t[k] == '$')) ++k;
-      if (k == i) return false;  // a character no name holds ("\"): the full parser reports it
-      std::string_view run = t.substr(i, k - i);
-      if (k < t.size() && (t[k] == '!' || t[k] == '(')) {
-        if (run.find('$') != std::string_view::npos) return false;
-        out.append(run);
-        i = k;
-        continue;
-      }
-      std::size_t j = 0;
-      Corner cn;
-      if (scanA1(run, j, cn, false) && j == run.size()) {
-        part('R', cn.rAbs, cn.r, row);
-        part('C', cn.cAbs, cn.c, col);
-      } else {
-        if (run.find('$') != std::string_view::npos) return false;
-        std::size_t m = 0;
-        while (m < run.size() && isAlpha(run[m])) ++m;
-        if (m > 0 && m < run.size() && isDigit(run[m])) return false;  // out-of-sheet cells ("A0", "XFE1") and such
-        std::size_t q = 0;
-        Corner r1c1;
-        if (scanR1C1(run, q, r1c1)) return false;  // a name that R1C1 would read as a reference ("RC", "R1C1")
-        // Names, TRUE/FALSE, column-only pieces ("E:E"), unknown words: only plain words pass.
-        if (k < t.size() && t[k] == ':') return false;
-        if (i > 0 && t[i - 1] == ':') return false;
-        out.append(run);
-      }
-      i = k;
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return true;
-}
-
-bool r1c1ToA1(std::string_view t, std::int32_t row, std::int32_t col, std::string& out) {
-  out.clear();
-  out.reserve(t.size() + 16);
-  // One corner in A1; false when it leaves the sheet.
-  auto corner = [&](const Corner& c, bool wantRow, bool wantCol) {
-    if (wantCol) {
-      std::int32_t n = c.cAbs ? c.c : col + c.c;
-      if (n < 1 || n > kMaxCols) return false;
-      if (c.cAbs) out += '$';
-      out += columnLetters(n);
-    }
-    if (wantRow) {
-      std::int32_t n = c.rAbs ? c.r : row + c.r;
-      if (n < 1 || n > kMaxRows) return false;
-      if (c.rAbs) out += '$';
-      out += std::to_string(n);
-    }
-    return true;
-  };
-  auto skipQuoted = [&](std::size_t k, char q) -> std::size_t {  // index after the closing quote, npos if none
-    for (++k;; ++k) {
-      if (k >= t.size()) return std::string_view::npos;
-      if (t[k] == q) {
-        if (k + 1 < t.size() && t[k + 1] == q) {
-          ++k;
-          continue;
-        }
-        return k + 1;
-      }
-    }
-  };
-  std::size_t i = 0;
-  if (!t.empty() && t[0] == '=') out += t[i++];
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '"' || c == '\'') {
-      std::size_t k = skipQuoted(i, c);
-      if (k == std::string_view::npos) return false;
-      out.append(t.substr(i, k - i));
-      i = k;
-      continue;
-    }
-    if (c == '{') {
-      std::size_t k = t.find('}', i);
-      if (k == std::string_view::npos) return false;
-      out.append(t.substr(i, k + 1 - i));
-      i = k + 1;
-      continue;
-    }
-    const bool afterName = i > 0 && (isNameChar(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == ']');
-    Corner a;
-    std::size_t j = i;
-    if (!afterName && (upper(c) == 'R' || upper(c) == 'C') && scanR1C1(t, j, a)) {
-      Corner b = a;
-      bool range = false;
-      std::size_t k = j;
-      if (k < t.size() && t[k] == ':') {
-        std::size_t m = k + 1;
-        if (scanR1C1(t, m, b)) {
-          range = true;
-          k = m;
-        }
-      }
-      const bool full = a.hasR && a.hasC && b.hasR && b.hasC;
-      const bool rows = a.hasR && !a.hasC && b.hasR && !b.hasC;
-      const bool cols = a.hasC && !a.hasR && b.hasC && !b.hasR;
-      if (!full && !rows && !cols) return false;
-      std::size_t mark = out.size();
-      bool ok = corner(a, !cols, !rows);
-      if (range || !full) {
-        out += ':';
-        ok = ok && corner(b, !cols, !rows);
-      }
-      if (!ok) {
-        out.resize(mark);
-        out += "#REF!";
-      }
-      i = k;
-      continue;
-    }
-    if (c == '[' && !afterName) {  // book name
-      std::size_t k = t.find(']', i);
-      if (k == std::string_view::npos) return false;
-      out.append(t.substr(i, k + 1 - i));
-      i = k + 1;
-      continue;
-    }
-    if (isNameChar(static_cast<unsigned char>(c))) {
-      std::size_t k = i;
-      while (k < t.size() && isNameChar(static_cast<unsigned char>(t[k]))) ++k;
-      out.append(t.substr(i, k - i));
-      i = k;
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  return true;
 }
 
 }  // namespace peltrix::sheet::detail

@@ -87,8 +87,13 @@ int main(int argc, char** argv) {
     std::vector<double> all;
     std::cout << "Recovery of the unknowns (measured / true content, channels above 1 ug/g):\n";
     for (int a = 1; a <= N; ++a) {
-      const std::string name = report->text(4 + a, 2);
-      const auto t = truth.find(name);
+      std::string name = report->text(4 + a, 2);
+      auto t = truth.find(name);
+      // A listed name the run shortened for its sheet ("LA25001 RN" as LA25_1) stands in "Information" BB.
+      if (t == truth.end()) {
+        name = info->text(100 + a, 54);
+        t = truth.find(name);
+      }
       if (t == truth.end() || t->second.role != "Unknown") continue;
       ++unknowns;
       std::vector<double> ratios;

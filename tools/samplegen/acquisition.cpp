@@ -16,6 +16,9 @@ std::filesystem::path dataFilePath(const Options& opts, const std::string& name)
     case Layout::Agilent: return opts.outDir / (name + ".D") / (name + ".csv");
     case Layout::Neptune: return opts.outDir / (name + ".exp");
     case Layout::NuPlasma: return opts.outDir / (name + ".run");
+    case Layout::MsMs: return opts.outDir / (name + ".D") / (name + ".csv");
+    case Layout::ThermoX2: return opts.outDir / (opts.prefix + ".csv");
+    case Layout::Fin2: return opts.outDir / (name + ".FIN2");
     default: return opts.outDir / (name + ".csv");
   }
 }
@@ -206,7 +209,20 @@ ExportFile::ExportFile(const Options& opts, const Header& header, const std::vec
     neptuneHeader();
   } else if (opts.layout == Layout::NuPlasma) {
     nuPlasmaHeader();
-  } else if (opts.layout == Layout::Agilent) {
+  } else if (opts.layout == Layout::ThermoX2) {
+    // One block of the batch's file: the sample, the labels, the units.
+    text_ += "Sample," + header.sample + ",\r\n";
+    text_ += "Reading,Time";
+    for (const auto& ch : channels) text_ += ',' + ch.label();
+    text_ += "\r\n,(s)";
+    for (std::size_t k = 0; k < channels.size(); ++k) text_ += ",cps";
+    text_ += "\r\n";
+  } else if (opts.layout == Layout::Fin2) {
+    // The header goes above the readings once their count is known (write()).
+    text_ += "Time";
+    for (const auto& ch : channels) text_ += ',' + ch.label();
+    text_ += "\r\n";
+  } else if (opts.layout == Layout::Agilent || opts.layout == Layout::MsMs) {
     text_ += "D:\\MassHunter\\Data\\" + agilentDataFolder(opts.headerEncoding) + header.prefix + "\\" + header.name +
              ".D\\" + header.name + ".csv\n";
     text_ += "Intensity Vs Time,CPS\n";
@@ -241,9 +257,13 @@ void ExportFile::beginReading(double t) {
     values_.clear();
     return;
   }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", t);
+  char buf[48];
+  if (opts_.layout == Layout::ThermoX2)
+    std::snprintf(buf, sizeof buf, "%d,%.2f", readings_, t);
+  else
+    std::snprintf(buf, sizeof buf, "%.4f", t);
   text_ += buf;
+  ++readings_;
 }
 
 void ExportFile::value(double v) {
@@ -252,7 +272,7 @@ void ExportFile::value(double v) {
     return;
   }
   char buf[40];
-  std::snprintf(buf, sizeof buf, opts_.layout == Layout::Agilent ? ",%.2f" : ",%.1f", v);
+  std::snprintf(buf, sizeof buf, agilent() ? ",%.2f" : ",%.1f", v);
   text_ += buf;
 }
 
@@ -261,16 +281,28 @@ void ExportFile::endReading() {
     neptuneReading();
   else if (opts_.layout == Layout::NuPlasma)
     nuPlasmaReading();
+  else if (opts_.layout == Layout::ThermoX2 || opts_.layout == Layout::Fin2)
+    text_ += "\r\n";
   else
-    text_ += opts_.layout == Layout::Agilent ? "\n" : ",\r\n";
+    text_ += agilent() ? "\n" : ",\r\n";
 }
 
 void ExportFile::write() {
-  if (opts_.layout == Layout::Agilent && !printed_.empty()) text_ += printed_ + '\n';
+  if (agilent() && !printed_.empty()) text_ += printed_ + '\n';
+  if (opts_.layout == Layout::Fin2) {
+    // Thermo's FIN2 header: title, the acquisition's date, its file, the reading
+    // count, 0, the type of each channel (2: counts), the unit.
+    std::string head = "Thermo Fisher Raw Data\r\n" + localTime(header_.acquired, "%A, %B %d, %Y %H:%M:%S") +
+                       "\r\nD:\\Xcalibur\\Data\\" + header_.prefix + "\\" + header_.name + ".dat\r\n" +
+                       std::to_string(readings_) + "\r\n0\r\n";
+    for (std::size_t k = 0; k < channels_.size(); ++k) head += k ? ",2" : "2";
+    head += "\r\nCPS\r\n";
+    text_ = head + text_;
+  }
   if (opts_.layout == Layout::Neptune) neptuneSummary();
   if (opts_.layout == Layout::NuPlasma) text_ += "\"Run complete\"\r\n\"End of data\"\r\n\"\"\r\n";
   // Today's MassHunter ends its lines in CRLF.
-  if (opts_.layout == Layout::Agilent && opts_.closingLine == ClosingLine::Indented) {
+  if (agilent() && opts_.closingLine == ClosingLine::Indented) {
     std::string crlf;
     crlf.reserve(text_.size() + text_.size() / 40);
     for (char c : text_) {
@@ -281,7 +313,13 @@ void ExportFile::write() {
   }
   const fs::path file = dataFilePath(opts_, header_.name);
   fs::create_directories(file.parent_path());
-  {
+  if (opts_.layout == Layout::ThermoX2) {
+    // The batch's one file: its title line first, then the blocks in measuring order.
+    if (header_.run == 1) text_ = "Thermo X Series II Time Resolved Export,,\r\n" + text_;
+    std::ofstream f(file, std::ios::binary | (header_.run == 1 ? std::ios::trunc : std::ios::app));
+    f << text_;
+    if (!f) throw std::runtime_error("cannot write " + file.string());
+  } else {
     std::ofstream f(file, std::ios::binary);
     if (!f) throw std::runtime_error("cannot write " + file.string());
     f << text_;

@@ -152,6 +152,10 @@ void checkOptions(const Options& o) {
   if (multiCollector && (o.preAblationShot || o.lateShot))
     throw std::runtime_error("the multi-collector layouts have no pre-ablation shot");
   if (o.drillThrough && o.kind != Kind::Hf) throw std::runtime_error("drilled-through spots apply to Hf batches only");
+  const bool elementLayout = o.layout == Layout::ThermoX2 || o.layout == Layout::Fin2 || o.layout == Layout::MsMs;
+  if (elementLayout && o.kind != Kind::ElementContent && (o.kind != Kind::Carbonate || o.layout == Layout::MsMs))
+    throw std::runtime_error("the layouts x2 and fin2 hold element batches (--kind element or carbonate), msms "
+                             "glass batches (--kind element)");
 }
 
 }  // namespace
@@ -174,7 +178,19 @@ Batch generateBatch(const Options& opts) {
     auto it = abundance.find({el, m});
     if (it == abundance.end())
       throw std::runtime_error(std::string("no abundance for ") + el + std::to_string(m));
-    batch.channels.push_back({el, m, it->second, opts.layout == Layout::Qtegra});
+    const bool massFirst =
+        opts.layout == Layout::Qtegra || opts.layout == Layout::ThermoX2 || opts.layout == Layout::Fin2;
+    Channel ch{el, m, it->second, massFirst};
+    if (opts.layout == Layout::MsMs) {
+      // Ti mass-shifted (its NH3 cluster); Lu on mass and mass-shifted.
+      ch.product = ch.element == std::string("Ti") ? 113 : m;
+      if (ch.element == std::string("Lu")) {
+        ch.twin = true;
+        batch.channels.push_back(ch);
+        ch.product = 257;
+      }
+    }
+    batch.channels.push_back(ch);
   }
   const std::size_t nc = batch.channels.size();
 
@@ -238,6 +254,9 @@ Batch generateBatch(const Options& opts) {
       }
       for (std::size_t k = 0; k < nc; ++k)
         if (isMajor[k]) mat.content[k] *= majorBase / majorScattered;
+      // The second channel of an isotope measures the same content.
+      for (std::size_t k = 1; k < nc; ++k)
+        if (batch.channels[k].twin && batch.channels[k - 1].twin) mat.content[k] = mat.content[k - 1];
       unknowns.push_back(std::move(mat));
     }
   }
@@ -287,7 +306,8 @@ Batch generateBatch(const Options& opts) {
     Random rng(mix(opts.seed, static_cast<std::uint64_t>(a) + 1));
     Random features(mix(opts.seed, 0xFEA7000000ULL + static_cast<std::uint64_t>(a) + 1));
     char nameBuf[64];
-    std::snprintf(nameBuf, sizeof nameBuf, "%s%03d", opts.prefix.c_str(), a + 1);
+    std::snprintf(nameBuf, sizeof nameBuf, opts.layout == Layout::Fin2 ? "%s%03d RN" : "%s%03d", opts.prefix.c_str(),
+                  a + 1);
     AnalysisTruth truth{nameBuf, mat.sample, mat.role, 0, mat.content};
 
     // Time line: ~20 s gas blank, ~40 s ablation, washout to the end.
@@ -328,6 +348,7 @@ Batch generateBatch(const Options& opts) {
       const double massDrift = 1.0 + 0.10 * u * (ch.mass - 120.0) / 120.0;
       sensitivity[k] = kBaseSensitivity * ch.abundance * massResponse(ch.mass) *
                        ionisation(ch.element) * drift * massDrift * yield;
+      if (ch.product > 0 && ch.product != ch.mass) sensitivity[k] *= 0.3;  // a shifted product ion
       blank[k] = gasBlank(ch) * (1.0 + 0.05 * rng.normal());
     }
     if (opts.channelSpike) {
@@ -339,8 +360,8 @@ Batch generateBatch(const Options& opts) {
 
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
-    ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind)}, batch.channels,
-                    dwells);
+    ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind), mat.sample, a + 1},
+                    batch.channels, dwells);
     const double flickerSize = mixed ? 0.005 : 0.025;
     SpikeWriter spikes(planned, features);
     const std::vector<bool> dead = deadChannels(opts, a, batch.channels);

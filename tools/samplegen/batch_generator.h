@@ -34,7 +34,17 @@ inline bool isRatioKind(Kind k) {
 // line, "***" summary lines) or a Nu Plasma (<name>.run: header lines, then the
 // collectors without labels, the cycle, its time and a column of zeros). The
 // multi-collectors write volts after subtracting their own baseline.
-enum class Layout { Agilent, Qtegra, Neptune, NuPlasma };
+// Element batches also come as a Thermo X Series II all-in-one export
+// (`x2`: one file <prefix>.csv for the batch, a block per analysis: "Sample,<name>",
+// "Reading,Time,<labels>", a unit line, then reading number, time and count
+// rates), as Thermo FIN2 files (`fin2`: <name> RN.FIN2, the names with a space,
+// below the header Thermo writes: "Thermo Fisher Raw Data", a dated line, the
+// acquisition's file name, the reading count, 0, the channel types, "CPS"), or
+// as an Agilent 8900 ICP-MS/MS export (`msms`: MassHunter files whose channels
+// read "Mg24 -> 24", Ti measured mass-shifted as "Ti47 -> 113", and Lu twice,
+// on mass and mass-shifted: "Lu175 -> 175", "Lu175 -> 257"; a shifted product
+// ion carries 30 % of the on-mass count rate).
+enum class Layout { Agilent, Qtegra, Neptune, NuPlasma, ThermoX2, Fin2, MsMs };
 
 // How an Agilent export closes: "Printed:<date>" (the plain form), the line
 // indented by ten blanks under two blank lines with CRLF line ends, as
@@ -99,9 +109,18 @@ struct Channel {
   int mass = 0;
   double abundance = 0;
   bool massFirst = false;  // the label reads "176Hf" instead of "Hf176"
-  // The label as the data file writes it: "Li7" (Agilent) or "7Li" (mass first).
+  int product = 0;         // ICP-MS/MS: the mass the second quadrupole passes (0: a single quadrupole)
+  bool twin = false;       // ICP-MS/MS: the isotope is measured on another channel too
+  // The label as the data file writes it: "Li7" (Agilent), "7Li" (mass first)
+  // or "Ti47 -> 63" (ICP-MS/MS).
   std::string label() const {
-    return massFirst ? std::to_string(mass) + element : element + std::to_string(mass);
+    const std::string isotope = massFirst ? std::to_string(mass) + element : element + std::to_string(mass);
+    return product > 0 ? isotope + " -> " + std::to_string(product) : isotope;
+  }
+  // The mass as the run writes it in its channel rows: the mass number; of an
+  // isotope measured on two ICP-MS/MS channels, with each channel's product mass.
+  std::string massName() const {
+    return twin ? std::to_string(mass) + " -> " + std::to_string(product) : std::to_string(mass);
   }
   std::string agilentLabel() const { return label(); }
 };

@@ -325,6 +325,8 @@ class ExportFile {
 
  private:
   bool multiCollector() const { return opts_.layout == Layout::Neptune || opts_.layout == Layout::NuPlasma; }
+  // MassHunter's own layout (an ICP-MS/MS export is one too).
+  bool agilent() const { return opts_.layout == Layout::Agilent || opts_.layout == Layout::MsMs; }
   void neptuneHeader();
   void neptuneReading();
   void neptuneSummary();
@@ -341,6 +343,7 @@ class ExportFile {
   // number, and the sums of every column for the Neptune's summary lines.
   double time_ = 0;
   int cycle_ = 0;
+  int readings_ = 0;  // the readings written so far
   std::vector<double> values_;
   std::vector<std::pair<std::size_t, std::size_t>> ratios_;  // the Neptune's ratio columns
   std::vector<double> sum_, sumSquares_;

@@ -64,12 +64,17 @@ const std::vector<CommandOption> kOptions = {
      "agilent (default): MassHunter <name>.D/<name>.csv; qtegra: Thermo iCAP Q <name>.csv\n"
      "(header lines, dwell-time row, trailing commas, CRLF); with --kind hf the multi-collectors,\n"
      "in volts, no gas blank: neptune: Neptune Plus <name>.exp (clock times, ratio columns,\n"
-     "\"***\" summary lines); nu-plasma: Nu Plasma <name>.run (unlabelled collectors)",
+     "\"***\" summary lines); nu-plasma: Nu Plasma <name>.run (unlabelled collectors); element batches:\n"
+     "x2: Thermo X Series II, one file <prefix>.csv for the batch; fin2: Thermo <name> RN.FIN2 under\n"
+     "its header; msms: Agilent 8900 ICP-MS/MS (\"Mg24 -> 24\", \"Ti47 -> 113\", Lu on two channels)",
      [](Options& o, const std::string& v) {
        if (v == "agilent") o.layout = Layout::Agilent;
        else if (v == "qtegra") o.layout = Layout::Qtegra;
        else if (v == "neptune") o.layout = Layout::Neptune;
        else if (v == "nu-plasma") o.layout = Layout::NuPlasma;
+       else if (v == "x2") o.layout = Layout::ThermoX2;
+       else if (v == "fin2") o.layout = Layout::Fin2;
+       else if (v == "msms") o.layout = Layout::MsMs;
        else throw std::invalid_argument(v);
      }},
     {"", "--header-encoding", "E",

@@ -59,7 +59,7 @@ void writeContentTruth(const Options& opts, const Batch& batch) {
     const std::string analysis = extended ? analysisFields(a, batch.channels) : std::string();
     for (std::size_t k = 0; k < batch.channels.size(); ++k) {
       const Channel& ch = batch.channels[k];
-      f << a.name << ',' << a.sample << ',' << a.role << ',' << ch.label() << ',' << ch.element << ',' << ch.mass
+      f << a.name << ',' << a.sample << ',' << a.role << ',' << ch.label() << ',' << ch.element << ',' << ch.massName()
         << ',' << fmtGeneral(a.content[k]) << analysis;
       if (inclusion) {
         const bool mixed = !a.hostContent.empty();
