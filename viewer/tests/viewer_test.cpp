@@ -184,7 +184,8 @@ double molarMass(const std::string& side, const std::map<std::string, double>& w
 // weights explain (3e-4); its atomic weights within 0.02 of them. The last
 // row (FeO/MnO, Fe2O3/MnO) is no such ratio and stands as received.
 TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
-  const fs::path data = fs::path(PELTRIX_SOURCE_DIR).parent_path() / "shared" / "data" / "elements.csv";
+  // The reference-data collection's table, as the project ships it for the sample generator.
+  const fs::path data = fs::path(PELTRIX_SOURCE_DIR) / "tools" / "samplegen" / "data" / "elements.csv";
   std::ifstream in(data);
   ASSERT_TRUE(in) << data;
   std::string line;
