@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Reopening a saved result beside LibreOffice opening the same file, interleaved.
 
-usage: compare_open.py FILE.xlsx [--runs 3] [--build build]
+usage: compare_open.py FILE.xlsx [--runs 3] [--build build] [--check]
 
 Per round: one fresh open_bench process opening FILE (OpenFile, one iteration:
 openWorkbook alone, wall and CPU seconds, the peak memory during the open) and one
 fresh LibreOffice loading it (lo_load.py: loadComponentFromURL alone). Prints each
 run, the medians, the ratio and the load average before and after.
+--check: exits 1 unless the reopen takes at most 3 % of LibreOffice's load (the
+project's goal, on a quiet machine: load average at most 2).
 """
 import argparse
 import json
@@ -37,6 +39,7 @@ def main():
     ap.add_argument("file")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    ap.add_argument("--check", action="store_true")
     a = ap.parse_args()
     path = os.path.abspath(a.file)
     load0 = os.getloadavg()[0]
@@ -52,6 +55,10 @@ def main():
           (p, statistics.median(r["cpu"] for r in ours), statistics.median(r["peak_mb"] for r in ours), l,
            100 * p / l, l / p))
     print("load average: %.1f before, %.1f after" % (load0, os.getloadavg()[0]))
+    if a.check and p > 0.03 * l:
+        print("FAILED: the reopen takes %.2f s, more than 3 %% of LibreOffice's load (%.2f s)" % (p, l))
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

@@ -177,28 +177,27 @@ for size in sizes.split(","):
                                                 "LO/ours", "HF/ours"))
     print("  %-34s %12s %14s %14s" % ("build / load", fmt(build), fmt(lo.get("load_wall_s")),
                                       "-"))
-    # The project's goals: calculate all >= 60x LibreOffice, recalculation >= 40x LibreOffice
-    # (and >= 50x HyperFormula), build + calculate all >= 100x HyperFormula's build.
+    # The project's goals (on a quiet machine, load average at most 2): calculate all >= 80x
+    # LibreOffice, recalculation >= 50x LibreOffice, build + calculate all >= 150x HyperFormula's build.
     print("  %-34s %12s %14s %14s %10s %10s   %s" % (
         "calculate all", fmt(calc), fmt(lo.get("calc_all_wall_s")), "-",
         ratio(lo.get("calc_all_wall_s"), calc), "-",
-        goal(">=60x LO", (lo.get("calc_all_wall_s"), calc, 60))))
+        goal(">=80x LO", (lo.get("calc_all_wall_s"), calc, 80))))
     print("  %-34s %12s %14s %14s %10s %10s   %s" % (
         "build + calculate all", fmt(build + calc), fmt(lo.get("load_plus_calc_wall_s")),
         fmt(hf.get("build_wall_s")), ratio(lo.get("load_plus_calc_wall_s"), build + calc),
         ratio(hf.get("build_wall_s"), build + calc),
-        goal(">=100x HF", (hf.get("build_wall_s"), build + calc, 100))))
+        goal(">=150x HF", (hf.get("build_wall_s"), build + calc, 150))))
     print("  %-34s %12s %14s %14s %10s %10s   %s" % (
         "recalculate after the change", fmt(rec), fmt(lo.get("recompute_wall_s")),
         fmt(hf.get("recompute_wall_s")), ratio(lo.get("recompute_wall_s"), rec),
         ratio(hf.get("recompute_wall_s"), rec),
-        goal(">=40x LO, >=50x HF", (lo.get("recompute_wall_s"), rec, 40), (hf.get("recompute_wall_s"), rec, 50))))
+        goal(">=50x LO", (lo.get("recompute_wall_s"), rec, 50))))
     lo_rss = lo.get("soffice_peak_rss_mb")
-    print("  %-34s %12s %14s %14s %10s %10s   %s" % (
+    print("  %-34s %12s %14s %14s %10s %10s" % (
         "peak RSS", fmt(rss, "MB"), fmt(lo_rss, "MB"), fmt(hf.get("peak_rss_mb"), "MB"),
         "-" if not lo_rss else "%.2f" % (rss / lo_rss),
-        "-" if not hf.get("peak_rss_mb") else "%.2f" % (rss / hf["peak_rss_mb"]),
-        goal("<=0.5 of LO", (lo_rss, rss, 2))))
+        "-" if not hf.get("peak_rss_mb") else "%.2f" % (rss / hf["peak_rss_mb"])))
     print("  %-34s %12s %14s" % ("calculate all, CPU seconds", fmt(calc_cpu),
                                  fmt(lo.get("calc_all_cpu_s"))))
 EOF

@@ -25,9 +25,11 @@ before and after, and one JSON line per size.
 Silicate, 29Si as internal standard, BCR-2G as QC), the README's own-batch road.
 
 --check: exits 1 unless, at the largest size, the Peltrix run takes at most
-8 % of LibreOffice's load with peak memory at most 400 MB (the project's goals),
-and every size recovers the truth like the smallest (median within 1 %, share
-within 10 %).
+4 % of LibreOffice's load, with peak memory at most 350 MB and at least 5 cores
+busy on average (its CPU seconds, user and system, over its wall seconds: the
+project's goals), and every size recovers the truth like the smallest (median
+within 1 %, share within 10 %). The goals hold on a quiet machine (load average
+at most 2): the load is printed with every figure.
 """
 import argparse
 import json
@@ -48,12 +50,12 @@ def load_average():
 
 
 def timed(cmd, env=None):
-    """Runs cmd under GNU time: (exit code, wall s, peak MB, stdout)."""
+    """Runs cmd under GNU time: (exit code, wall s, peak MB, stdout, stderr, CPU s of user and system)."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as tf:
-        p = subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", tf.name] + cmd, env=env,
+        p = subprocess.run(["/usr/bin/time", "-f", "%e %M %U %S", "-o", tf.name] + cmd, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        wall, kb = tf.read().split()[-2:]
-    return p.returncode, float(wall), int(kb) // 1024, p.stdout, p.stderr
+        wall, kb, user, system = tf.read().split()[-4:]
+    return p.returncode, float(wall), int(kb) // 1024, p.stdout, p.stderr, float(user) + float(system)
 
 
 def main():
@@ -98,8 +100,9 @@ def main():
                        stdout=subprocess.DEVNULL)
         if a.realistic:
             script = subprocess.run(["bash", os.path.join(ROOT, "scripts", "batch.sh"), batch, "--make", "iCAP Q",
-                                     "--prefix", "LA25", "--matrix", "Silicate", "--is", "29Si", "--qc", "BCR-2G",
-                                     "--script-only"], check=True, capture_output=True, text=True).stdout
+                                     "--prefix", "LA25", "--matrix", "Silicate", "--normalise", "29Si", "--qc", "BCR-2G",
+                                     "--script-only"], check=True, capture_output=True, text=True,
+                                    env=dict(os.environ, BUILD_DIR=os.path.abspath(a.build))).stdout
         else:
             with open(os.path.join(ROOT, "scripts", "demo.ui")) as f:
                 script = f.read().replace("@BATCH@", batch)
@@ -111,17 +114,18 @@ def main():
             files = [os.path.join(laser, x) for x in os.listdir(laser) if x.endswith("_DataSummary.xlsx")]
             return max(files, key=os.path.getmtime)
 
-        ours, lo, loads = [], [], []
+        ours, lo, loads, cpus = [], [], [], []
         for r in range(a.runs):
             shutil.rmtree(os.path.join(work, "results"), ignore_errors=True)
             os.makedirs(laser)
             os.makedirs(solution)
             loads.append(load_average())
-            rc, wall, mb, _, err = timed([os.path.join(prog, "Peltrix"), "--script", ui], env)
+            rc, wall, mb, _, err, cpu = timed([os.path.join(prog, "Peltrix"), "--script", ui], env)
             if rc != 0:
                 sys.exit("Peltrix failed on %d analyses: %s" % (n, err.strip()))
             ours.append((wall, mb))
-            rc, _, _, out, err = timed(["/usr/bin/python3", os.path.join(ROOT, "bench", "lo_load.py"),
+            cpus.append(cpu)
+            rc, _, _, out, err, _ = timed(["/usr/bin/python3", os.path.join(ROOT, "bench", "lo_load.py"),
                                         result_file()])
             if rc != 0:
                 sys.exit("LibreOffice failed to open the result: " + err.strip())
@@ -133,7 +137,7 @@ def main():
         shutil.rmtree(os.path.join(work, "results"), ignore_errors=True)
         os.makedirs(laser)
         os.makedirs(solution)
-        rc, _, _, out, err = timed([os.path.join(prog, "run_phases"), "--script", ui], env)
+        rc, _, _, out, err, _ = timed([os.path.join(prog, "run_phases"), "--script", ui], env)
         if rc != 0:
             sys.exit("run_phases failed on %d analyses: %s" % (n, err.strip()))
         phases = json.loads(out.strip().splitlines()[-1])
@@ -144,7 +148,9 @@ def main():
         file_mb = os.path.getsize(result_file()) / 1e6
         run_s = statistics.median(w for w, _ in ours)
         load_s = statistics.median(w for w, _ in lo)
+        cpu_s = statistics.median(cpus)
         res = {"analyses": n, "peltrix_run_s": run_s, "peltrix_runs_s": [w for w, _ in ours],
+               "peltrix_cpu_s": cpu_s, "cores_busy": round(cpu_s / run_s, 1) if run_s else 0,
                "peltrix_peak_mb": max(mb for _, mb in ours), "lo_load_s": load_s,
                "lo_loads_s": [w for w, _ in lo], "lo_peak_mb": max(mb for _, mb in lo),
                "ratio": round(load_s / run_s, 2), "file_mb": round(file_mb, 1),
@@ -152,10 +158,10 @@ def main():
                "phases_s": {k: round(v, 2) for k, v in phases.get("phases", {}).items()},
                "phases_total_s": round(phases.get("total_s", 0), 2)}
         results.append(res)
-        print("%4d analyses: Peltrix run + save %.2f s (%s), peak %d MB | LibreOffice load %.2f s (%s), peak %d MB"
-              " | ratio %.1f | file %.1f MB | load average %.0f-%.0f" %
-              (n, run_s, " ".join("%.2f" % w for w, _ in ours), res["peltrix_peak_mb"], load_s,
-               " ".join("%.2f" % w for w, _ in lo), res["lo_peak_mb"], res["ratio"], file_mb, min(loads),
+        print("%4d analyses: Peltrix run + save %.2f s (%s), CPU %.2f s (%.1f cores busy), peak %d MB | LibreOffice"
+              " load %.2f s (%s), peak %d MB | %.1f %% of LibreOffice's load | file %.1f MB | load average %.1f-%.1f" %
+              (n, run_s, " ".join("%.2f" % w for w, _ in ours), cpu_s, res["cores_busy"], res["peltrix_peak_mb"], load_s,
+               " ".join("%.2f" % w for w, _ in lo), res["lo_peak_mb"], 100 * run_s / load_s, file_mb, min(loads),
                max(loads)))
         print("      phases: " + ", ".join("%s %.2f s" % (k, v) for k, v in res["phases_s"].items()) +
               "; recovery: median %.3f, %d of %d within 10 %%" %
@@ -169,12 +175,15 @@ def main():
     if a.check:
         failures = []
         big = results[-1]
-        if big["peltrix_run_s"] > 0.08 * big["lo_load_s"]:
-            failures.append("%d analyses: the run takes %.2f s, more than 8 %% of LibreOffice's load (%.2f s)" %
+        if big["peltrix_run_s"] > 0.04 * big["lo_load_s"]:
+            failures.append("%d analyses: the run takes %.2f s, more than 4 %% of LibreOffice's load (%.2f s)" %
                             (big["analyses"], big["peltrix_run_s"], big["lo_load_s"]))
-        if big["peltrix_peak_mb"] > 400:
-            failures.append("%d analyses: peak memory %d MB, more than 400 MB" % (big["analyses"],
+        if big["peltrix_peak_mb"] > 350:
+            failures.append("%d analyses: peak memory %d MB, more than 350 MB" % (big["analyses"],
                                                                                  big["peltrix_peak_mb"]))
+        if big["cores_busy"] < 5:
+            failures.append("%d analyses: %.1f cores busy on average, fewer than 5" % (big["analyses"],
+                                                                                    big["cores_busy"]))
         ref = results[0]["recovery"]
         for res in results[1:]:
             rec = res["recovery"]

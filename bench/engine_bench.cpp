@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/workload.h"
+#include "ui/huge_pages.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  peltrix::ui::useHugePages(argv);  // the engine as the programs run it
   std::vector<std::string> sizes = {"100x300x30", "100x600x30", "100x1200x30"};
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {

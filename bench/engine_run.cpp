@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bench/workload.h"
+#include "ui/huge_pages.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  peltrix::ui::useHugePages(argv);  // the engine as the programs run it
   WorkloadSize size;
   std::string expectedPath, valuesOut;
   bool automatic = false;

@@ -20,6 +20,7 @@
 #include "import/isotope_labels.h"
 #include "sheet/workbook.h"
 #include "tools/samplegen/batch_generator.h"
+#include "ui/huge_pages.h"
 
 namespace peltrix::bench {
 
@@ -137,6 +138,7 @@ inline void countAnalyses(benchmark::State& state, int analyses) {
 // The main of a bench: runs the benchmarks the flags select (an unknown flag
 // ends it with 1), then removes the generated batches.
 inline int runBenchmarks(int argc, char** argv) {
+  ui::useHugePages(argv);  // as the programs run
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,7 @@
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
 #include "sheet/workbook.h"
+#include "ui/huge_pages.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ BENCHMARK(ReadRawFiles)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
+  peltrix::ui::useHugePages(argv);  // as the programs run
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -22,6 +22,7 @@
 #include "common/services.h"
 #include "frame/workbook_frame.h"
 #include "sheet/io/files.h"
+#include "ui/huge_pages.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void OpenFile(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  peltrix::ui::useHugePages(argv);  // the reopen as the programs run it
   // --file PATH (or --file=PATH): the file OpenFile opens; without it only OpenResult runs.
   int kept = 1;
   for (int i = 1; i < argc; ++i) {

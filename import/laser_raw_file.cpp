@@ -78,8 +78,9 @@ class RawLines {
   // (A column whose every field so far was blank holds no entries yet.)
   const Variant& at(int k, std::size_t j) const {
     static const Variant kEmpty;
-    if (j >= size(k) || j >= cols_.size() || cols_[j].empty()) return kEmpty;
-    return cols_[j][base_ + static_cast<std::size_t>(k)];
+    const std::size_t at = base_ + static_cast<std::size_t>(k);
+    if (j >= size(k) || j >= cols_.size() || at >= cols_[j].size()) return kEmpty;
+    return cols_[j][at];
   }
   bool isBlank(int k) const { return size(k) == 0; }
   bool isNumber(int k, std::size_t j) const { return at(k, j).isNumber(); }
@@ -96,16 +97,17 @@ class RawLines {
       if (at(k, j).isNumber()) return true;
     return false;
   }
-  // Reading the lines: the value of field j of the current line (the column grows to hold
-  // `capacity` lines when it is first needed), then the line's end.
+  // Reading the lines: the value of field j of the current line, then the line's end. A
+  // column takes room for `capacity` lines once, when it is first needed, and holds
+  // entries only as far as its last value (the lines above without one empty).
   void put(std::size_t j, Variant v, std::size_t capacity) {
     if (variantIsBlank(v)) return;
     if (cols_.size() <= j) cols_.resize(j + 1);
     auto& col = cols_[j];
-    if (col.empty()) col.resize(base_ + capacity);
     const std::size_t at = base_ + len_.size();
-    if (at >= col.size()) col.resize(std::max(col.size() * 2, at + 1));
-    col[at] = std::move(v);
+    if (col.capacity() == 0) col.reserve(std::max(base_ + capacity, at + 1));
+    if (col.size() < at) col.resize(at);
+    col.push_back(std::move(v));
     lineLen_ = std::max(lineLen_, j + 1);
   }
   // A field beyond the widest a line of the file can take: counted, never held.
@@ -133,6 +135,7 @@ class RawLines {
         col.resize(base_ + kept);
         continue;
       }
+      if (col.size() < base_ + len_.size()) col.resize(base_ + len_.size());
       for (std::size_t m = 0; m < kept; ++m)
         if (from[m] != m) col[base_ + m] = std::move(col[base_ + from[m]]);
       col.resize(base_ + kept);

@@ -29,17 +29,18 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
 # behind fails here.
 python3 scripts/one_process_tests.py "$BUILD_DIR" --jobs "$JOBS" ${SHUFFLE_SEED:+--seed "$SHUFFLE_SEED"}
 
-# The file readers take outside input: run their tests again under
-# AddressSanitizer and UBSan.
-ASAN_DIR="$BUILD_DIR-asan"
-cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTRIX_SANITIZE=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
-cmake --build "$ASAN_DIR" -j"$JOBS" --target sheet_reader_tests
-ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextImport|TextQuery|Delimited)' -E 'LibreOffice'
+# The whole program on a batch of 30 analyses shaped like real exports, beside
+# LibreOffice opening its result: the bench of docs/performance.md runs (its goals
+# are for a quiet machine and the 500-analysis batch: not checked here).
+python3 bench/compare_run.py --build "$BUILD_DIR" --sizes 30 --runs 1 --realistic
 
-# The fuzz targets of fuzz/ (libFuzzer with ASan and UBSan, clang-16), each for
-# a short time from its seeds: a crash, hang, leak or sanitizer report fails.
-FUZZ_DIR="$BUILD_DIR-fuzz"
-CC=clang-16 CXX=clang++-16 cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
-  -DPELTRIX_BUILD_TESTS=OFF -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
-cmake --build "$FUZZ_DIR" -j"$JOBS" --target peltrix_fuzz
-bash fuzz/run.sh "$FUZZ_DIR" "${FUZZ_SECONDS:-10}"
+# The file readers take outside input: their tests run again under AddressSanitizer
+# and UBSan, and the fuzz targets of fuzz/ (libFuzzer with ASan and UBSan, clang-16)
+# each for a short time from its seeds: a crash, hang, leak or sanitizer report fails.
+# One tree builds both, so the libraries they share are compiled once.
+SAN_DIR="$BUILD_DIR-fuzz"
+CC=clang-16 CXX=clang++-16 cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
+  -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
+cmake --build "$SAN_DIR" -j"$JOBS" --target sheet_reader_tests peltrix_fuzz
+ctest --test-dir "$SAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextImport|TextQuery|Delimited)' -E 'LibreOffice'
+bash fuzz/run.sh "$SAN_DIR" "${FUZZ_SECONDS:-10}"

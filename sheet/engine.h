@@ -15,9 +15,11 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -474,17 +476,42 @@ inline void flushPendingMarks(AppData& app) {
 inline unsigned calculationThreads(const AppData& app) {
   return app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
 }
+// Runs work(0) .. work(n - 1), each on a thread of its own, work(0) on this one. A failure
+// on any of them (the memory running out) is handed to this thread and thrown here once
+// all have ended; the work of a thread that cannot be started is done here. n is at least 1.
+template <class Work>
+void onThreads(unsigned n, const Work& work) {
+  n = std::max(n, 1u);
+  std::vector<std::exception_ptr> failed(n);
+  auto guarded = [&](unsigned t) {
+    try {
+      work(t);
+    } catch (...) {
+      failed[t] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(n);
+  unsigned started = 1;
+  try {
+    for (; started < n; ++started) pool.emplace_back(guarded, started);
+  } catch (const std::system_error&) {
+    // no more threads: the rest is done here
+  }
+  guarded(0);
+  for (unsigned t = started; t < n; ++t) guarded(t);
+  for (auto& t : pool) t.join();
+  for (const std::exception_ptr& f : failed)
+    if (f) std::rethrow_exception(f);
+}
+
 // Runs job(k) for k = 0 … n-1 on up to `threads` threads (this one included), each k once.
 template <class Job>
 void sheetsSideBySide(std::size_t n, unsigned threads, Job&& job) {
   std::atomic<std::size_t> next{0};
-  auto worker = [&] {
+  onThreads(unsigned(std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(n, 1))), [&](unsigned) {
     for (std::size_t k; (k = next.fetch_add(1)) < n;) job(k);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads && t < n; ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& t : pool) t.join();
+  });
 }
 // The sheets' staged dirty formulas (StagedWrites::dirty) join the application's list, sheet
 // by sheet in the order given, copied side by side on up to `threads` threads.

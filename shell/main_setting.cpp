@@ -425,12 +425,14 @@ void runCommand() {
     ui::handleFailure(
         [&] {
           if (isotopeRatio) {
-            frame::IstopeRatioInit(PeltrixMCalcType());
-            frame::IstopeRatioParameterInit();
-            SyncMainWindowOptions();
+            ui::runStep(step, [] {
+              frame::IstopeRatioInit(PeltrixMCalcType());
+              frame::IstopeRatioParameterInit();
+              SyncMainWindowOptions();
+            });
           }
           step = "CreateWorkbook";
-          frame::CreateWorkbook();
+          ui::runStep(step, [] { frame::CreateWorkbook(); });
           step = solution ? "CalculateSolutionData" : "CalculateLaserData";
           driver();
         },
@@ -440,6 +442,10 @@ void runCommand() {
             ui::failProgram(failed->step().empty() ? step : failed->step(), failed->detail());
           ui::failProgram(step, e.what());
         });
+  } catch (const ui::StepAborted& e) {
+    // A failure no step has by design: the calculation is dropped unsaved.
+    frame::QuitSpreadsheet();
+    ui::failProgram(e.step(), e.detail());
   } catch (const ui::RunWithdrawn&) {
     // The analysis list, a raw file or the format to correct (the message was
     // shown): back to this window, with everything as the analyst left it.

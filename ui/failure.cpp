@@ -3,10 +3,9 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
-#include <optional>
+#include <new>
 #include <typeinfo>
 
 #include "sheet/io/files.h"
@@ -22,17 +21,11 @@ constexpr std::size_t kKeptMessages = 20;
 struct GuardState {
   std::mutex mutex;
   SwallowedFailures swallowed;
-  std::optional<bool> strict;  // set by setStrictFailures; else the environment
 };
 
 GuardState& guard() {
   static GuardState g;
   return g;
-}
-
-bool strictFromEnvironment() {
-  const char* v = std::getenv("PELTRIX_STRICT_FAILURES");
-  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
 }
 
 std::string kindOf(const std::exception& failure) {
@@ -70,46 +63,41 @@ void resetSwallowedFailures() {
   g.swallowed = SwallowedFailures{};
 }
 
-bool strictFailures() {
+namespace {
+
+// What the guard makes of a failure: swallowed (a failure by design), passed
+// on as unexpected, or passed on untouched (a programming error).
+enum class Met { Swallowed, Unexpected, Passed };
+
+// Counts a failure the guard meets. With PELTRIX_FAILURE_LOG naming a file,
+// every one is appended to it: "swallowed", "unexpected" or "passed", its kind
+// and what().
+Met note(const std::exception& failure) {
+  const Met met = programmingError(failure) ? Met::Passed : byDesign(failure) ? Met::Swallowed : Met::Unexpected;
+  const std::string kind = kindOf(failure);
+  if (const char* log = std::getenv("PELTRIX_FAILURE_LOG"); log != nullptr && *log != '\0') {
+    const char* what = met == Met::Passed ? "passed" : met == Met::Swallowed ? "swallowed" : "unexpected";
+    std::ofstream(log, std::ios::app) << what << '\t' << kind << '\t' << failure.what() << '\n';
+  }
   GuardState& g = guard();
   std::lock_guard<std::mutex> lock(g.mutex);
-  if (!g.strict) g.strict = strictFromEnvironment();
-  return *g.strict;
+  if (met == Met::Swallowed) {
+    ++g.swallowed.total;
+    ++g.swallowed.byKind[kind];
+  } else if (met == Met::Unexpected) {
+    ++g.swallowed.unexpected;
+    if (g.swallowed.unexpectedMessages.size() < kKeptMessages)
+      g.swallowed.unexpectedMessages.push_back(kind + ": " + failure.what());
+  }
+  return met;
 }
 
-void setStrictFailures(bool strict) {
-  GuardState& g = guard();
-  std::lock_guard<std::mutex> lock(g.mutex);
-  g.strict = strict;
-}
+}  // namespace
 
 namespace detail {
 
-// With PELTRIX_FAILURE_LOG naming a file, every failure the guard meets is
-// appended to it: "swallowed", "unexpected" or "passed", its kind and what().
 void absorbFailure(const std::exception& failure) {
-  const bool passes = programmingError(failure);
-  const bool expected = !passes && byDesign(failure);
-  const bool strict = !passes && !expected && strictFailures();
-  const std::string kind = kindOf(failure);
-  if (const char* log = std::getenv("PELTRIX_FAILURE_LOG"); log != nullptr && *log != '\0')
-    std::ofstream(log, std::ios::app) << (passes ? "passed" : expected ? "swallowed" : "unexpected") << '\t' << kind
-                                      << '\t' << failure.what() << '\n';
-  if (passes) throw;
-  {
-    GuardState& g = guard();
-    std::lock_guard<std::mutex> lock(g.mutex);
-    if (!expected) {
-      ++g.swallowed.unexpected;
-      if (g.swallowed.unexpectedMessages.size() < kKeptMessages)
-        g.swallowed.unexpectedMessages.push_back(kind + ": " + failure.what());
-    }
-    if (!strict) {
-      ++g.swallowed.total;
-      ++g.swallowed.byKind[kind];
-    }
-  }
-  if (strict) throw;
+  if (note(failure) != Met::Swallowed) throw;
 }
 
 }  // namespace detail
@@ -120,11 +108,22 @@ std::string failureReason(const std::exception& failure) {
 }
 
 void runStep(const std::string& step, const std::function<void()>& call) {
-  handleFailure(call, [&](const std::exception& failure) {
+  try {
+    call();
+  } catch (const std::exception& failure) {
+    switch (note(failure)) {
+      case Met::Passed: throw;
+      case Met::Unexpected: {
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
+        throw StepAborted(step, (memory ? std::string("the memory ran out") : std::string(failure.what())) + " (" +
+                                    kindOf(failure) + ")");
+      }
+      case Met::Swallowed: break;
+    }
     const auto* failed = dynamic_cast<const RunFailure*>(&failure);
     if (failed != nullptr && !failed->step().empty()) throw;
     throw RunFailure(step, failed != nullptr ? failed->detail() : std::string(failure.what()));
-  });
+  }
 }
 
 }  // namespace peltrix::ui

@@ -65,6 +65,22 @@ class ProgramEnd {
   int code_;
 };
 
+// A failure that no statement has by design (the memory ran out, a library
+// or the system failed in a way the program does not expect) that ended a
+// step of a run: the step is given up, the run ends with a message that names
+// the step, and nothing of the run is saved. runStep throws it in place of
+// the failure; what the step had written stays unsaved. Outside
+// std::exception, like ProgramEnd, so that no guard on the way out swallows it.
+class StepAborted {
+ public:
+  StepAborted(std::string step, std::string detail) : step_(std::move(step)), detail_(std::move(detail)) {}
+  const std::string& step() const noexcept { return step_; }
+  const std::string& detail() const noexcept { return detail_; }
+
+ private:
+  std::string step_, detail_;
+};
+
 // A run given up before anything was calculated, after its message (an
 // analysis list or a raw file that the analyst corrects in the window where
 // the run was started): that window takes the analyst back with what was
@@ -82,22 +98,21 @@ class RunWithdrawn {};
 // text it refuses, a file it cannot read or write). The statement is then
 // skipped and the procedure goes on.
 //
-// Programming errors pass through: std::logic_error and everything derived
-// from it (std::out_of_range of an array index, std::invalid_argument, ...), a
-// control name that names no control (NoSuchControl), and, outside
-// std::exception, harness faults and the end of the program. Any other
-// std::exception is an unexpected failure: it is swallowed too (and counted
-// apart), except in strict mode, where it passes through as well, so that a
-// test of a whole run fails on it.
+// Every other failure passes through. Programming errors: std::logic_error
+// and everything derived from it (std::out_of_range of an array index,
+// std::invalid_argument, ...), a control name that names no control
+// (NoSuchControl), and, outside std::exception, harness faults and the end of
+// the program. Unexpected failures: any other std::exception (std::bad_alloc
+// when the memory runs out, a std::runtime_error no statement has by design);
+// counted apart and passed on, so that the step they happen in ends with a
+// message naming it (runStep) and a half-calculated result is never saved.
 //
-// The guard counts what it swallows, by kind; the counts and the strict mode
-// are below (strict mode is on when the environment variable
-// PELTRIX_STRICT_FAILURES is set to anything but "" or "0").
+// The guard counts what it swallows, by kind, and the unexpected failures it
+// passed on (every test fails on one: tests/support/test_main.cpp).
 
 // The failures the guard swallowed since the start (or the last reset), by
 // kind (the failure's type, e.g. "peltrix::sheet::SheetError"), and the
-// unexpected ones it met (not a failure a statement may have by design:
-// swallowed, or in strict mode passed on).
+// unexpected ones it met and passed on.
 struct SwallowedFailures {
   long total = 0;
   long unexpected = 0;
@@ -107,14 +122,9 @@ struct SwallowedFailures {
 SwallowedFailures swallowedFailures();
 void resetSwallowedFailures();
 
-// Strict mode: an unexpected failure passes through the guard instead of being
-// swallowed. setStrictFailures overrides the environment for the process.
-bool strictFailures();
-void setStrictFailures(bool strict);
-
 namespace detail {
 // Called inside the guard's handler: counts a failure the guard may swallow,
-// or rethrows it (a programming error; an unexpected failure in strict mode).
+// or rethrows it (a programming error; an unexpected failure).
 void absorbFailure(const std::exception& failure);
 }  // namespace detail
 
@@ -133,8 +143,8 @@ bool ignoreFailure(F&& statement) {
 
 // Runs one statement as ignoreFailure does, and hands a failure the guard
 // swallows to onFailure (a message naming the cause, a failure of the caller's
-// own kind thrown in its place). Programming errors pass through untouched, as
-// does an unexpected failure in strict mode. Returns false when it failed.
+// own kind thrown in its place). Programming errors and unexpected failures
+// pass through untouched. Returns false when it failed.
 template <class F, class H>
 bool handleFailure(F&& statement, H&& onFailure) {
   try {
@@ -162,7 +172,8 @@ T valueOr(T otherwise, F&& statement) {
 
 // Runs one step of a run (named `step`): a failure the guard swallows comes out
 // as a RunFailure that names the step (a RunFailure that names its own step
-// unchanged). A programming error passes through as it is.
+// unchanged), an unexpected failure as StepAborted naming the step. A
+// programming error passes through as it is.
 void runStep(const std::string& step, const std::function<void()>& call);
 
 // Runs statements in their order, each as ignoreFailure does: one that fails

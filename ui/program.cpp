@@ -30,6 +30,9 @@ int runProgram(const std::function<void()>& body) {
     return e.code();
   } catch (const RunWithdrawn&) {
     return 1;
+  } catch (const StepAborted& e) {
+    app().frontEnd().reportFailure(failureText(e.step(), e.detail()));
+    return 1;
   } catch (const RunFailure& e) {
     app().frontEnd().reportFailure(failureText(e.step().empty() ? "unknown" : e.step(), e.detail()));
     return 1;

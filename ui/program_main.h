@@ -1,7 +1,7 @@
 // The common main of the three programs: the arguments (--headless,
-// --script FILE, --help), windows on a desktop (Qt, where the program is built
-// with it and a display is present) or headless, and the one place where the
-// program ends (runProgram).
+// --script FILE, --help), the allocator's huge pages, windows on a desktop (Qt,
+// where the program is built with it and a display is present) or headless, and
+// the one place where the program ends (runProgram).
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/frontend.h"
+#include "ui/huge_pages.h"
 #include "ui/program.h"
 #include "ui/script.h"
 #ifdef PELTRIX_HAVE_QT
@@ -48,6 +49,7 @@ inline std::string programHelp(const std::string& name, const std::string& about
 // `help` is what --help prints (programHelp); without it, the usage line.
 inline int programMain(int argc, char** argv, const std::string& name, const std::function<bool()>& start,
                        const std::string& help = {}) {
+  useHugePages(argv);
   const std::string usage = "usage: " + name + " [--headless] [--script FILE] [--help]";
   std::optional<std::filesystem::path> script;
   for (int i = 1; i < argc; ++i) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "app/tests/run_fixture.h"
@@ -130,6 +131,48 @@ TEST_F(DriverOrder, AFailingStepEndsTheProgramNamingIt) {
     EXPECT_NE(report.find("the step \"MarkQCSamples\" failed: the QC list is damaged"), std::string::npos) << report;
     EXPECT_EQ(calls_.back(), "CheckRunLimits");
     EXPECT_EQ(run().ExcelApp, nullptr);
+  }
+}
+
+// A failure no statement has by design, met by a statement under the guard
+// deep inside a step (the memory running out, a runtime error the program does
+// not expect), is not swallowed: the step ends there, the program ends with a
+// report naming the step, the calculation is dropped (the spreadsheet instance
+// gone) and nothing is saved.
+TEST_F(DriverOrder, AnUnexpectedFailureInsideAStepEndsTheRunUnsaved) {
+  struct Injected {
+    std::function<void()> fail;
+    const char* report;
+  };
+  const Injected injected[] = {
+      {[] { throw std::bad_alloc(); }, "the step \"CorrectTimeDrift\" failed: the memory ran out (std::bad_alloc)"},
+      {[] { throw std::runtime_error("a regex too complex"); },
+       "the step \"CorrectTimeDrift\" failed: a regex too complex (std::runtime_error)"},
+  };
+  for (const Injected& in : injected) {
+    SCOPED_TRACE(in.report);
+    restartProgram();
+    calls_.clear();
+    recordSteps(41, "Agilent");
+    for (app::LaserRunStep& s : app::laserRunSteps())
+      if (s.name == "CorrectTimeDrift")
+        s.call = [this, fail = in.fail] {
+          calls_.push_back("CorrectTimeDrift");
+          ui::ignoreFailure(fail);
+          calls_.push_back("the step went on");
+        };
+    ASSERT_EQ(start(), -1);
+    EXPECT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\n"
+                     "click PeltrixM.LaserEleContent\nset PeltrixM.prefile LA25\nclick PeltrixM.DataCalibration\n"),
+              1);
+    ASSERT_FALSE(ui::app().headless().failures().empty());
+    const std::string report = ui::app().headless().failures().back();
+    EXPECT_NE(report.find(in.report), std::string::npos) << report;
+    EXPECT_EQ(calls_.back(), "CorrectTimeDrift");
+    EXPECT_EQ(run().ExcelApp, nullptr);
+    EXPECT_TRUE(fs::is_empty(laserOut()));
+    EXPECT_GE(ui::swallowedFailures().unexpected, 1);  // met by the guard in the step and by the step's own
+    ui::resetSwallowedFailures();                       // the injected failure is this test's own
   }
 }
 

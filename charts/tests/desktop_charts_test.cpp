@@ -191,7 +191,7 @@ TEST_F(ResultChartsDesktop, CalibrationChartFollowsTheNormalisation) {
     ui::qt::WorkbookView* book = desktop->workbookView();
     ASSERT_NE(book, nullptr);
     ASSERT_TRUE(book->showSheet("CaliFigure"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->charts().empty() && book->charts().front()->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->charts().empty() && book->charts().front()->isVisible(); }, kDesktopWaitMs));
     const QImage before = book->charts().front()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     auto* elements = qobject_cast<QComboBox*>(fe.widgetOf(w.control("ElementName")));
     ASSERT_NE(elements, nullptr);
@@ -218,7 +218,7 @@ TEST_F(ResultChartsDesktop, CalibrationChartFollowsTheNormalisation) {
           spread = standardsSpread(now, standards);
           return spread.pixels > 0 && spread.right > 0.45 && spread.top > 0.45;
         },
-        60000);
+        kDesktopWaitMs);
     EXPECT_GT(standards, 3u);
     EXPECT_TRUE(spreadOut) << "the points reach " << spread.right << " of the width and " << spread.top
                            << " of the height (" << spread.pixels << " pixels)";

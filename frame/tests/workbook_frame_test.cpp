@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/main_window_options.h"
 #include "common/run_state.h"
@@ -34,39 +36,97 @@ std::vector<std::string> sheetNames(sheet::Workbook& wb) {
 
 std::string a1(std::int32_t row, std::int32_t col) { return sheet::columnLetters(col) + std::to_string(row); }
 
-// Every cell of "Information" that differs from the template alone, with its
-// formula (R1C1) or value, then the comments, C2's number format and the scroll area.
-std::string dumpInformation(sheet::Workbook& wb) {
+// One fixed cell of "Information" as the run must leave it: a formula (R1C1),
+// or else a value (a text stays text, a number is a number).
+struct FixedCell {
+  const char* at;  // A1
+  sheet::Value value;
+  const char* formula = nullptr;
+};
+
+// The fixed cells that InitInformationSheet writes for every kind of data,
+// written by hand from what each region of "Information" holds (not taken
+// from the program's output), for the record of FrameTest::prepareRecord:
+// the run's identity, the kind of run, the session, the starting values of
+// the regions other steps fill in.
+std::vector<FixedCell> cellsOfEveryRun() {
+  using sheet::Value;
+  return {
+      {"A1", Value("Peltrix")},  // the start-up window's caption
+      {"D1", Value("Book1")},    // the workbook's name
+      {"C2", Value("0012")},     // the prefix, a text although it reads as a number
+      {"D2", Value("/data/run1")},
+      {"C7", Value("0012")},
+      {"C8", Value("=HYPERLINK(\"x\")")},  // the sample owner as typed: a text, never a formula
+      {"C11", Value("Analyst")},
+      {"A13", Value("窗口信息")},
+      {"C13", Value(1366.0)},  // the spreadsheet window's size in points
+      {"D13", Value(705.5)},
+      {"E16", Value("MCF Data")},
+      {"C17", Value("Book1")},
+      {"C19", Value("Agilent")},
+      {"D21", Value("NIST-610")},
+      {"C25", Value(), "=COUNTIF(R[4]C[1]:R[4]C[17],\"BLANK\")"},  // D29:T29
+      {"D33", Value("91500")},
+      {"D38", Value("ShowEleSum")},
+      {"H50", Value(50.0)},
+      {"I50", Value(10.0)},
+      {"J50", Value(10.0)},
+      {"C52", Value(), "=MATCH(R52C4,R31C5:R31C50,0)-1"},
+      {"J52", Value("Method for calculating FF (Interferernce Ele, e.g.,Rb, Re, Yb）")},
+      {"C78", Value(137.9)},  // entered as the text "137.9"
+      {"D78", Value("考虑半衰期不确定度(Vireve et al., 1971)")},
+      {"E78", Value(double(0.00068f))},  // single-precision numbers
+      {"F78", Value(double(0.00054f))},
+      {"D79", Value(1.0)},
+      {"E79", Value(0.005)},
+      {"A80", Value("当前样品序号")},
+      {"B80", Value("ActiveSampNum")},
+      {"C80", Value(1.0)},
+      {"C81", Value(5.0)},
+      {"D81", Value(3.0)},
+      {"C82", Value("Yes")},
+      {"D82", Value(2.0)},
+      {"E82", Value(50.0)},
+      {"G82", Value(8.0)},
+      {"C84", Value("List")},
+      {"D84", Value("Age")},
+      // The analysis named in B89 among the analysis rows 101 to 600 (500 analyses).
+      {"C89", Value(), "=MATCH(R89C2,R101C1:R600C1,0)"},
+      {"J91", Value("Method for calculating FF (Analyte, e.g.,Hf）")},
+  };
+}
+
+// Compares "Information" with the template and the fixed cells: every fixed
+// cell holds what it must, and no other cell differs from the template.
+void expectFixedCells(sheet::Workbook& wb, const std::vector<FixedCell>& cells) {
   sheet::Application scratchApp;
   sheet::Sheet& tmpl = scratchApp.addWorkbook().addSheet("T");
   sheet::TextQuerySettings settings;
   settings.comma = true;
   sheet::TextQueryImport(tmpl, "A1", (frameSourceDir() / "CommonParameters" / "InformationSheet.csv").string(), settings);
-
   sheet::Sheet& info = *wb.sheet("Information");
-  std::ostringstream out;
-  out << "sheets:";
-  for (const auto& n : sheetNames(wb)) out << " [" << n << "]";
-  out << "\n";
+  std::set<std::string> fixed;
+  for (const FixedCell& c : cells) {
+    SCOPED_TRACE(c.at);
+    fixed.insert(c.at);
+    const sheet::CellRect at = info.range(c.at).areas()[0];
+    if (c.formula != nullptr) {
+      EXPECT_EQ(info.formula(at.row1, at.col1), c.formula);
+    } else {
+      EXPECT_FALSE(info.hasFormula(at.row1, at.col1));
+      EXPECT_EQ(info.value(at.row1, at.col1), c.value);
+    }
+  }
   const sheet::CellRect used = info.usedRange();
   for (std::int32_t r = 1; r <= used.row2; ++r)
-    for (std::int32_t c = 1; c <= used.col2; ++c) {
-      const std::string f = info.formula(r, c);
-      if (f == tmpl.formula(r, c)) continue;
-      sheet::Value v = info.value(r, c);
-      if (info.hasFormula(r, c))
-        out << a1(r, c) << "\t" << f << "\n";
-      else if (v.isText())
-        out << a1(r, c) << "\t\"" << v.text() << "\"\n";
-      else
-        out << a1(r, c) << "\t" << f << "\n";
-    }
-  for (const auto& [key, comment] : info.decor().comments)
-    out << "comment " << a1(key.row, key.col) << "\t" << comment.text << (comment.visible ? " (shown" : " (hidden")
-        << ", height " << comment.height << ", up " << -comment.offsetTop << ")\n";
-  out << "C2 format\t" << info.decor().numberFormat(2, 3) << "\n";
-  out << "scroll area\t" << info.scrollArea() << "\n";
-  return out.str();
+    for (std::int32_t c = 1; c <= used.col2; ++c)
+      if (info.formula(r, c) != tmpl.formula(r, c)) {
+        EXPECT_TRUE(fixed.count(a1(r, c))) << a1(r, c) << " holds " << info.formula(r, c) << ", the template "
+                                           << tmpl.formula(r, c);
+      }
+  EXPECT_EQ(info.decor().numberFormat(2, 3), "@");  // C2 keeps the prefix as text
+  EXPECT_EQ(info.scrollArea(), "A99:BB600");
 }
 
 class FrameTest : public ::testing::Test {
@@ -102,16 +162,6 @@ class FrameTest : public ::testing::Test {
   sheet::Sheet& info() { return *run().ExcelBook->sheet("Information"); }
   std::string text(const char* cell) { return info().range(cell).text(); }
 
-  void checkGolden(const std::string& name) {
-    const std::string dump = dumpInformation(*run().ExcelBook);
-    const fs::path golden = frameSourceDir() / "frame" / "tests" / "golden" / name;
-    if (std::getenv("PELTRIX_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << dump;
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << "missing golden file " << golden;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(dump, expected.str());
-  }
 };
 
 TEST_F(FrameTest, LaserFrameMatchesTheFixedCells) {
@@ -125,10 +175,57 @@ TEST_F(FrameTest, LaserFrameMatchesTheFixedCells) {
   EXPECT_FALSE(spreadsheetView().visible);
   EXPECT_EQ(spreadsheetView().standardFont, "Times New Roman");
   EXPECT_EQ(run().ExcelApp->calculation(), sheet::CalcMode::Automatic);
+  spreadsheetView().windowWidth = 1366;
+  spreadsheetView().windowHeight = 705.5;
   InitInformationSheet();
+  // "AllBK" for a U-Pb run, before the sheet active then ("Information").
+  EXPECT_EQ(sheetNames(*run().ExcelBook),
+            (std::vector<std::string>{"AllBK", "Information", "Calculation", "R.V.", "Calibration", "Figures", "Report",
+                                      "ForFigure", "SignalSelection", "ElementSummary"}));
   EXPECT_TRUE(services().shownMessages.empty());
   EXPECT_EQ(services().lastProgress, "Collecting Information for Correction/Calibration!");
-  checkGolden("information_laser.txt");
+  std::vector<FixedCell> cells = cellsOfEveryRun();
+  using sheet::Value;
+  cells.insert(cells.end(), {
+      {"C10", Value("Zircon")},  // the matrix and, for a matrix of oxides, its key and form
+      {"D10", Value("Oxide/Ele")},
+      {"E10", Value("OxideForm")},
+      {"C16", Value("LaserData")},
+      {"D16", Value("LaserIsotopeAge")},
+      {"H16", Value(0.0)},       // no oxide correction; F16 and G16 stay as the template has them
+      {"B77", Value(5.0)},       // the ratio columns of the U-Pb system, none of the others
+      {"C77", Value(0.0)},
+      {"D77", Value(0.0)},
+      {"E77", Value(0.0)},
+      {"F77", Value(0.0)},
+      {"G77", Value(0.0)},
+      // The header of the analysis list (laser data).
+      {"A100", Value("Ana. Num.")},
+      {"B100", Value("Sam. Name")},
+      {"C100", Value("Ref. Mat.")},
+      {"F100", Value("Normalized to:")},
+      {"G100", Value("Fe2+/total Fe")},
+      {"I100", Value(), "=INDEX(Calibration!R28C5:R28C200,R50C3)&\"(ppm)\""},
+      {"J100", Value(), "=1/INDEX(Calibration!R1C5:R1C200,R50C3)"},
+      {"K100", Value("Common Pb Corr.")},
+      {"M100", Value("Comments")},
+      {"N100", Value("FileName")},
+      {"O100", Value("StdNote")},
+      {"Q100", Value("BKS")},
+      {"R100", Value("BKE")},
+      {"S100", Value("SigS")},
+      {"T100", Value("SigE")},
+      {"U100", Value("InclS")},
+      {"V100", Value("InclE")},
+  });
+  expectFixedCells(*run().ExcelBook, cells);
+  ASSERT_EQ(info().decor().comments.size(), 1u);
+  const auto& [at, comment] = *info().decor().comments.begin();
+  EXPECT_EQ(a1(at.row, at.col), "H100");
+  EXPECT_EQ(comment.text, "Internal standard (%) for Mineral/Glass");
+  EXPECT_TRUE(comment.visible);
+  EXPECT_EQ(comment.height, 40);
+  EXPECT_EQ(comment.offsetTop, -40);  // moved 40 points up
   // Texts from outside stay texts; the numeric prefix too.
   EXPECT_FALSE(info().hasFormula(8, 3));
   EXPECT_TRUE(info().value(2, 3).isText());
@@ -144,9 +241,23 @@ TEST_F(FrameTest, SolutionFrameMatchesTheFixedCells) {
   CreateWorkbook();
   EXPECT_EQ(sheetNames(*run().ExcelBook),
             (std::vector<std::string>{"Information", "Calculation", "R.V.", "Calibration", "Figures", "Report"}));
+  spreadsheetView().windowWidth = 1366;
+  spreadsheetView().windowHeight = 705.5;
   InitInformationSheet();
   EXPECT_TRUE(services().shownMessages.empty());
-  checkGolden("information_solution.txt");
+  EXPECT_EQ(run().ExcelBook->sheetCount(), 6);
+  std::vector<FixedCell> cells = cellsOfEveryRun();
+  using sheet::Value;
+  cells.insert(cells.end(), {
+      {"C10", Value("Silicate")},  // no matrix key or form for solution data
+      {"C16", Value("SolutionData")},
+      {"D16", Value("Concentration")},
+      {"F16", Value("TDCorr")},  // "Time-drift correction" chosen
+      {"H16", Value(1.0)},       // oxide correction on
+  });
+  // No ratio columns (row 77 stays empty) and no analysis-list header.
+  expectFixedCells(*run().ExcelBook, cells);
+  EXPECT_TRUE(info().decor().comments.empty());
   EXPECT_EQ(run().Captions[Caption::NIS], "Internal standard");
 }
 

@@ -11,6 +11,7 @@
 #include "import/isotope_labels.h"
 #include "import/neptune.h"
 #include "import/tests/import_fixture.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/program.h"
 
 namespace peltrix {
@@ -51,7 +52,8 @@ TEST(RunName, YearCodeAndPrefix) {
 }
 
 TEST(RunName, YearOfTheModificationTimeWhateverTheLocale) {
-  const fs::path p = fs::temp_directory_path() / "peltrix_year_probe.csv";
+  const peltrix::testing::ScratchFolder scratch("peltrix-year-probe");
+  const fs::path p = scratch / "probe.csv";
   std::ofstream(p) << "x\n";
   std::tm tm{};
   tm.tm_year = 2019 - 1900;

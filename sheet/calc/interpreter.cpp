@@ -448,12 +448,7 @@ struct Interpreter::State {
       }
     }
     CallContext ctx{sheet ? sheet->self : nullptr, row, col};
-    FnResult res;
-    try {
-      res = fi->impl(ctx, std::span<const Arg>(args.data(), args.size()));
-    } catch (const std::bad_alloc&) {
-      res = FnResult(Value(ErrorCode::Num));  // an array too large to build (e.g. whole columns)
-    }
+    FnResult res = fi->impl(ctx, std::span<const Arg>(args.data(), args.size()));
     args.clear();
     stack.resize(base);
     if (res.block) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -77,10 +76,7 @@ std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
     };
     for (auto& e : evs) e->newRound();
     const unsigned used = unsigned(std::min<std::size_t>(threads, pieces));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < used; ++t) pool.emplace_back(worker, std::ref(*evs[t]));
-    worker(*evs[0]);
-    for (auto& t : pool) t.join();
+    onThreads(used, [&](unsigned t) { worker(*evs[t]); });
     std::size_t out = 0;
     for (std::size_t k = 0; k < pieces; ++k) {
       std::copy(left.begin() + std::ptrdiff_t(starts[k]), left.begin() + std::ptrdiff_t(starts[k] + kept[k]),
@@ -156,12 +152,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
       if (f->prog->crossSheet) sl.crossing.push_back(i);
     }
   };
-  {
-    std::vector<std::thread> scanPool;
-    for (unsigned k = 1; k < scanners; ++k) scanPool.emplace_back(scan, k);
-    scan(0);
-    for (auto& t : scanPool) t.join();
-  }
+  onThreads(scanners, scan);
   enteredCleared = clearEntered;
   // Joined in list order: a run goes on while the dirty formulas are of one sheet.
   std::vector<Group> groups;
@@ -267,10 +258,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
       own.clearCaches();
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& t : pool) t.join();
+  onThreads(threads, [&](unsigned) { worker(); });
 
   // Every formula listed in the stretches of the sheets calculated side by side is calculated
   // now; a formula not dirty when the stretches were taken does not become dirty while

@@ -241,4 +241,24 @@ std::string printFormula(const Program& p, bool a1, std::int32_t row, std::int32
   return pr.out;
 }
 
+bool printsShiftedOver(const Program& p, const CellRect& area) {
+  if (p.kept) return false;
+  // A relative coordinate prints as a number or letters within the sheet, else the
+  // reference prints as #REF! (printer above); it moves linearly with the cell, so the
+  // area's first and last rows and columns decide.
+  const auto inside = [](std::int32_t v, std::int32_t lo, std::int32_t hi, std::int32_t max) {
+    return lo + v >= 1 && hi + v <= max;
+  };
+  for (const RefSpec& r : p.refs) {
+    if (r.refError || (r.slot && r.slot->dead)) continue;  // #REF! wherever it stands
+    const bool rows = r.kind != RefSpec::Cols, cols = r.kind != RefSpec::Rows;
+    const bool two = r.kind != RefSpec::Cell;
+    if (rows && !(r.flags & RefSpec::R1Abs) && !inside(r.r1, area.row1, area.row2, kMaxRows)) return false;
+    if (rows && two && !(r.flags & RefSpec::R2Abs) && !inside(r.r2, area.row1, area.row2, kMaxRows)) return false;
+    if (cols && !(r.flags & RefSpec::C1Abs) && !inside(r.c1, area.col1, area.col2, kMaxCols)) return false;
+    if (cols && two && !(r.flags & RefSpec::C2Abs) && !inside(r.c2, area.col1, area.col2, kMaxCols)) return false;
+  }
+  return true;
+}
+
 }  // namespace peltrix::sheet::detail

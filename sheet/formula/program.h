@@ -173,6 +173,12 @@ std::string unknownNameIn(const Program& p);
 // ownBook is the formula's workbook (its name is left out of references).
 std::string printFormula(const Program& p, bool a1, std::int32_t row, std::int32_t col, const Workbook* ownBook);
 
+// True when the formula's A1 text at every cell of `area` is its A1 text at the area's
+// first cell with each relative reference moved by the cell's offset (what a shared
+// formula of a file means): no relative reference leaves the sheet anywhere in the area.
+// False for text the engine cannot read.
+bool printsShiftedOver(const Program& p, const CellRect& area);
+
 // Rewrites A1 formula text written at (row, col) as R1C1 text with the same
 // meaning, without compiling it (a fast path for loading files: the R1C1 text
 // then finds its shared program). False when the text needs the full parser.

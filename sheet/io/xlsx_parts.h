@@ -24,6 +24,23 @@ namespace peltrix::sheet::io {
 // Font properties of a cell style (<font>) or of a rich-text run (<rPr>).
 void fontProps(XmlWriter& w, const Font& f, Script script, bool rich);
 
+// The elements of the styles part, each written on its own.
+// A cell style of <cellXfs>: ids into the number formats, fonts, fills and borders.
+struct CellXf {
+  int numFmt = 0, font = 0, fill = 0, border = 0;
+  HAlign horizontal = HAlign::General;
+  VAlign vertical = VAlign::Bottom;
+  bool wrap = false;
+  bool aligned() const { return horizontal != HAlign::General || vertical != VAlign::Bottom || wrap; }
+};
+void writeNumFmt(XmlWriter& w, int id, const std::string& code);  // <numFmt>
+void writeFont(XmlWriter& w, const Font& f);                        // <font>
+// <fill> of a solid palette colour (a colour index of the model).
+void writeSolidFill(XmlWriter& w, int color);
+void writeBorder(XmlWriter& w, const Borders& b);                   // <border>
+void writeCellXf(XmlWriter& w, const CellXf& x);                    // <xf> of <cellXfs>
+void writeDxf(XmlWriter& w, const ConditionalFormat& cf);           // <dxf>: font colour, fill
+
 // The cell formats of a workbook as cell styles (xfs), collected while the
 // sheets are written; style 0 is the default format.
 class StyleTable {
@@ -42,13 +59,6 @@ class StyleTable {
   std::string xml() const;
 
  private:
-  struct Xf {
-    int numFmt, font, fill, border = 0;
-    HAlign horizontal = HAlign::General;
-    VAlign vertical = VAlign::Bottom;
-    bool wrap = false;
-    bool aligned() const { return horizontal != HAlign::General || vertical != VAlign::Bottom || wrap; }
-  };
   int numFmtId(const std::string& code);
   int fontId(const Font& f);
   int fillId(int color);
@@ -59,7 +69,7 @@ class StyleTable {
   std::vector<Font> fonts_{Font{}};
   std::vector<int> fills_;                            // solid fill colours, from fill 2 on
   std::vector<Borders> borders_{Borders{}};           // border 0: none
-  std::vector<Xf> xfs_{Xf{0, 0, 0}};
+  std::vector<CellXf> xfs_{CellXf{}};
   std::map<std::string, int> xfIndex_;
   std::vector<const ConditionalFormat*> dxfs_;
 };
@@ -177,6 +187,15 @@ CommentTargets writeComments(Package& pkg, const SheetDecor& d);
 std::string numberText(double d);
 std::string errorWord(ErrorCode e);
 
+// The elements of a worksheet part, each written on its own.
+void writeDimension(XmlWriter& w, const CellRect& used);            // <dimension>: A1 without cells
+void writeSheetViews(XmlWriter& w, const SheetDecor& d, bool selected);  // <sheetViews>: zoom, grid, frozen pane
+void writeCols(XmlWriter& w, const SheetDecor& d);                  // <cols>: nothing without widths or hidden columns
+void writeAutoFilter(XmlWriter& w, const AutoFilter& f);             // <autoFilter>
+void writeMergeCells(XmlWriter& w, const std::vector<CellRect>& merges);  // <mergeCells>: nothing without merges
+// <conditionalFormatting> of one conditional format with ranges.
+void writeConditionalFormatting(XmlWriter& w, const ConditionalFormat& cf, int dxfId, int priority);
+
 // The page set-up of a worksheet (<printOptions>, <pageMargins>, <pageSetup>,
 // <headerFooter>); nothing for a default PageSetup.
 // fitToOnePage: the print area fitted to one page (a worksheet whose charts
@@ -192,6 +211,26 @@ std::string headerFooterText(const std::string& left, const std::string& center,
 // worksheetPartXml writes the part itself, changing nothing but reading the
 // sheet, so several sheets can be written side by side once every sheet has
 // been indexed.
+// The shared formulas of a worksheet (<f t="shared">): a run of cells down a column or
+// along a row that holds one formula (one R1C1 text) is written as the formula of its
+// first cell with the run's range, and each further cell names it by its number (si) alone;
+// a spreadsheet program gives each cell the first cell's formula moved by the cell's offset.
+struct SharedFormulas {
+  std::vector<CellRect> areas;             // by si: the run, its first cell the one holding the text
+  struct Segment {
+    std::int32_t row1, row2;
+    std::uint32_t si;
+  };
+  std::vector<Segment> segments;           // the runs' cells, a column at a time, rows in order
+  std::vector<std::uint32_t> columnStart;  // segments of column used.col1 + k: [columnStart[k], columnStart[k + 1])
+  std::int32_t col1 = 1;                   // the first column of columnStart
+};
+// The runs of `s` within `used`: the cells of a column that hold one formula one below the
+// other (at least two), then, of the formula cells left, those side by side in a row;
+// numbered by their first cell, row by row. A formula whose text would not move with its
+// cells (a reference leaving the sheet) or that the engine cannot read is written in full.
+SharedFormulas findSharedFormulas(const Sheet& s, const CellRect& used);
+
 struct WorksheetIndex {
   CellRect used;                           // the sheet's used range
   std::map<CellKey, int> richStrings;      // shared-string entries of the cells with character runs
@@ -199,6 +238,7 @@ struct WorksheetIndex {
   std::size_t textBytes = 0;               // about the size of the part's text (a little more)
   bool writesRows = false;                 // some row is written (<sheetData> is not empty)
   std::vector<std::int32_t> pieceRows;     // the first row of each piece of about kWorksheetPieceBytes
+  SharedFormulas shared;                   // the formulas written once for a run of cells
 };
 // The size of the pieces a large worksheet part is written in, and the size
 // above which a part is written in pieces (both estimated as textBytes).
@@ -235,6 +275,10 @@ std::string worksheetPartXml(const StyleTable& styles, const SharedStringTable& 
 // (the first with the head, the last with the tail), each written on its own
 // whichever thread runs it; one piece (the whole text) when the sheet writes
 // no rows or its text is at most kWorksheetPiecesAbove.
+// The <row> element of `row` with its cells, as the part holds it ("" for a row the part
+// leaves out); the sheet's formats and texts in the tables (indexWorksheet).
+std::string rowXml(const StyleTable& styles, const SharedStringTable& strings, const WorksheetIndex& index, Sheet& s,
+                   std::int32_t row);
 std::vector<PieceWriter> worksheetPartPieces(std::shared_ptr<const Package> pkg, Sheet& s, bool selected,
                                              std::shared_ptr<const WorksheetIndex> index);
 // The three steps for one sheet: relsXml receives its relationships part.

@@ -2,7 +2,9 @@
 // autofilter, merged cells and conditional formats.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -133,7 +135,16 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
     std::uint32_t text;  // index into cells.texts
     std::int32_t row, col;
   };
-  std::map<std::string, Shared, std::less<>> shared;
+  // By number (si as this writer and the spreadsheet programs write it: 0, 1, 2, ...),
+  // else (another text, a number that large) by text.
+  std::vector<std::optional<Shared>> sharedById;
+  std::map<std::string, Shared, std::less<>> sharedByText;
+  const auto sharedId = [](std::string_view si) -> std::size_t {
+    std::size_t k = 0;
+    const auto [end, ec] = std::from_chars(si.data(), si.data() + si.size(), k);
+    const bool plain = ec == std::errc() && end == si.data() + si.size() && (si.size() == 1 || si[0] != '0');
+    return plain && k < (std::size_t(1) << 16) ? k : ~std::size_t(0);
+  };
   std::unordered_map<std::string, std::uint32_t> textIndex;
   auto addText = [&](std::string&& t, bool a1) {
     if (!a1) {
@@ -234,15 +245,30 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
         std::string ftext = formulaText(f);
         if (ftype == "shared") {
           std::string_view si = attribute(f, "si").value();
+          const std::size_t id = sharedId(si);
+          const Shared* group = nullptr;
+          if (id < sharedById.size() && sharedById[id]) {
+            group = &*sharedById[id];
+          } else if (id == ~std::size_t(0)) {
+            auto it = sharedByText.find(si);
+            if (it != sharedByText.end()) group = &it->second;
+          }
           if (!ftext.empty()) {
+            // The first cell: its text (as R1C1 where it converts), which every further
+            // cell of the number takes as it is.
             const std::uint32_t k = addFormula(std::move(ftext));
             cells.formulas.push_back({row, col, k, std::move(value)});
-            shared.insert_or_assign(std::string(si), Shared{k, row, col});
-          } else if (auto it = shared.find(si); it != shared.end()) {
-            if (cells.a1[it->second.text])
-              cells.copies.push_back({row, col, it->second.row, it->second.col, std::move(value)});
+            if (id == ~std::size_t(0)) {
+              sharedByText.insert_or_assign(std::string(si), Shared{k, row, col});
+            } else {
+              if (id >= sharedById.size()) sharedById.resize(id + 1);
+              sharedById[id] = Shared{k, row, col};
+            }
+          } else if (group) {
+            if (cells.a1[group->text])
+              cells.copies.push_back({row, col, group->row, group->col, std::move(value)});
             else
-              cells.formulas.push_back({row, col, it->second.text, std::move(value)});
+              cells.formulas.push_back({row, col, group->text, std::move(value)});
           } else {
             put(row, col, std::move(value));
           }

@@ -17,6 +17,59 @@ void fontProps(XmlWriter& w, const Font& f, Script script, bool rich) {
   w.val("family", 2);
 }
 
+void writeNumFmt(XmlWriter& w, int id, const std::string& code) {
+  w.open("numFmt").attr("numFmtId", id).attr("formatCode", code).close();
+}
+
+void writeFont(XmlWriter& w, const Font& f) {
+  w.open("font");
+  fontProps(w, f, Script::Normal, false);
+  w.close();
+}
+
+void writeSolidFill(XmlWriter& w, int color) {
+  w.open("fill").open("patternFill").attr("patternType", "solid")
+      .open("fgColor").attr("indexed", indexedFromColor(color)).close()
+      .open("bgColor").attr("indexed", 64).close().close().close();
+}
+
+void writeBorder(XmlWriter& w, const Borders& b) {
+  w.open("border");
+  for (auto [tag, on] : {std::pair{"left", b.left}, {"right", b.right}, {"top", b.top}, {"bottom", b.bottom}}) {
+    if (on) w.open(tag).attr("style", "thin").open("color").attr("auto", 1).close().close();
+    else w.leaf(tag);
+  }
+  w.leaf("diagonal").close();
+}
+
+void writeCellXf(XmlWriter& w, const CellXf& x) {
+  w.open("xf").attr("numFmtId", x.numFmt).attr("fontId", x.font).attr("fillId", x.fill).attr("borderId", x.border).attr("xfId", 0);
+  if (x.numFmt) w.attr("applyNumberFormat", 1);
+  if (x.font) w.attr("applyFont", 1);
+  if (x.fill) w.attr("applyFill", 1);
+  if (x.border) w.attr("applyBorder", 1);
+  if (x.aligned()) {
+    static const char* const kHorizontal[] = {"general", "left", "center", "right"};
+    static const char* const kVertical[] = {"bottom", "center", "top"};
+    w.attr("applyAlignment", 1).open("alignment");
+    if (x.horizontal != HAlign::General) w.attr("horizontal", kHorizontal[static_cast<int>(x.horizontal)]);
+    if (x.vertical != VAlign::Bottom) w.attr("vertical", kVertical[static_cast<int>(x.vertical)]);
+    if (x.wrap) w.attr("wrapText", 1);
+    w.close();
+  }
+  w.close();
+}
+
+void writeDxf(XmlWriter& w, const ConditionalFormat& cf) {
+  w.open("dxf");
+  if (cf.fontColor != kColorAutomatic && paletteColor(cf.fontColor) >= 0)
+    w.open("font").open("color").attr("indexed", indexedFromColor(cf.fontColor)).close().close();
+  if (cf.interiorColor != kColorNone && paletteColor(cf.interiorColor) >= 0)
+    w.open("fill").open("patternFill").attr("patternType", "solid")
+        .open("bgColor").attr("indexed", indexedFromColor(cf.interiorColor)).close().close().close();
+  w.close();
+}
+
 int StyleTable::numFmtId(const std::string& code) {
   int b = builtinFormatId(code);
   if (b >= 0) return b;
@@ -71,8 +124,8 @@ int StyleTable::find(const CellFormat& f) const {
 int StyleTable::xf(const CellFormat& f, const std::string& key) {
   auto it = xfIndex_.find(key);
   if (it != xfIndex_.end()) return it->second;
-  Xf x{numFmtId(f.numberFormat.empty() ? "General" : f.numberFormat), fontId(f.font), fillId(f.interiorColor),
-       borderId(f.borders), f.horizontal, f.vertical, f.wrapText};
+  CellXf x{numFmtId(f.numberFormat.empty() ? "General" : f.numberFormat), fontId(f.font), fillId(f.interiorColor),
+           borderId(f.borders), f.horizontal, f.vertical, f.wrapText};
   int idx = 0;
   if (!(x.numFmt == 0 && x.font == 0 && x.fill == 0 && x.border == 0 && !x.aligned())) {
     xfs_.push_back(x);
@@ -92,65 +145,27 @@ std::string StyleTable::xml() const {
   w.open("styleSheet").attr("xmlns", kNsMain);
   if (!numFmts_.empty()) {
     w.open("numFmts").attr("count", static_cast<long long>(numFmts_.size()));
-    for (auto& [id, code] : numFmts_) w.open("numFmt").attr("numFmtId", id).attr("formatCode", code).close();
+    for (auto& [id, code] : numFmts_) writeNumFmt(w, id, code);
     w.close();
   }
   w.open("fonts").attr("count", static_cast<long long>(fonts_.size()));
-  for (auto& f : fonts_) {
-    w.open("font");
-    fontProps(w, f, Script::Normal, false);
-    w.close();
-  }
+  for (auto& f : fonts_) writeFont(w, f);
   w.close();
   w.open("fills").attr("count", static_cast<long long>(fills_.size() + 2));
   w.open("fill").open("patternFill").attr("patternType", "none").close().close();
   w.open("fill").open("patternFill").attr("patternType", "gray125").close().close();
-  for (int c : fills_)
-    w.open("fill").open("patternFill").attr("patternType", "solid")
-        .open("fgColor").attr("indexed", indexedFromColor(c)).close()
-        .open("bgColor").attr("indexed", 64).close().close().close();
+  for (int c : fills_) writeSolidFill(w, c);
   w.close();
   w.open("borders").attr("count", static_cast<long long>(borders_.size()));
-  for (const Borders& b : borders_) {
-    w.open("border");
-    for (auto [tag, on] : {std::pair{"left", b.left}, {"right", b.right}, {"top", b.top}, {"bottom", b.bottom}}) {
-      if (on) w.open(tag).attr("style", "thin").open("color").attr("auto", 1).close().close();
-      else w.leaf(tag);
-    }
-    w.leaf("diagonal").close();
-  }
+  for (const Borders& b : borders_) writeBorder(w, b);
   w.close();
   w.open("cellStyleXfs").attr("count", 1).open("xf").attr("numFmtId", 0).attr("fontId", 0).attr("fillId", 0).attr("borderId", 0).close().close();
   w.open("cellXfs").attr("count", static_cast<long long>(xfs_.size()));
-  for (auto& x : xfs_) {
-    w.open("xf").attr("numFmtId", x.numFmt).attr("fontId", x.font).attr("fillId", x.fill).attr("borderId", x.border).attr("xfId", 0);
-    if (x.numFmt) w.attr("applyNumberFormat", 1);
-    if (x.font) w.attr("applyFont", 1);
-    if (x.fill) w.attr("applyFill", 1);
-    if (x.border) w.attr("applyBorder", 1);
-    if (x.aligned()) {
-      static const char* const kHorizontal[] = {"general", "left", "center", "right"};
-      static const char* const kVertical[] = {"bottom", "center", "top"};
-      w.attr("applyAlignment", 1).open("alignment");
-      if (x.horizontal != HAlign::General) w.attr("horizontal", kHorizontal[static_cast<int>(x.horizontal)]);
-      if (x.vertical != VAlign::Bottom) w.attr("vertical", kVertical[static_cast<int>(x.vertical)]);
-      if (x.wrap) w.attr("wrapText", 1);
-      w.close();
-    }
-    w.close();
-  }
+  for (auto& x : xfs_) writeCellXf(w, x);
   w.close();
   w.open("cellStyles").attr("count", 1).open("cellStyle").attr("name", "Normal").attr("xfId", 0).attr("builtinId", 0).close().close();
   w.open("dxfs").attr("count", static_cast<long long>(dxfs_.size()));
-  for (auto* cf : dxfs_) {
-    w.open("dxf");
-    if (cf->fontColor != kColorAutomatic && paletteColor(cf->fontColor) >= 0)
-      w.open("font").open("color").attr("indexed", indexedFromColor(cf->fontColor)).close().close();
-    if (cf->interiorColor != kColorNone && paletteColor(cf->interiorColor) >= 0)
-      w.open("fill").open("patternFill").attr("patternType", "solid")
-          .open("bgColor").attr("indexed", indexedFromColor(cf->interiorColor)).close().close().close();
-    w.close();
-  }
+  for (auto* cf : dxfs_) writeDxf(w, *cf);
   w.close();
   w.close();
   return w.take();

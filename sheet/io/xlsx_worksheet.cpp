@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sheet/engine.h"
+#include "sheet/formula/program.h"
 #include "sheet/io/xlsx_common.h"
 #include "sheet/io/xlsx_parts.h"
 
@@ -144,15 +146,11 @@ class CellWriter {
       Value::Type type = v.type();
       bool nonFinite = type == Value::Type::Number && !std::isfinite(v.number());
       if (formula) {
-        std::string text = s_.formula(r, c, Notation::A1);
-        std::string_view body = text;
-        if (!body.empty() && body.front() == '=') body.remove_prefix(1);
         if (nonFinite || type == Value::Type::Error) out() += " t=\"e\"";
         else if (type == Value::Type::Text) out() += " t=\"str\"";
         else if (type == Value::Type::Boolean) out() += " t=\"b\"";
-        out() += "><f>";
-        XmlWriter::escapeTo(out(), body, false);
-        out() += "</f>";
+        out() += '>';
+        formulaElement(r, c);
         if (type == Value::Type::Text) {
           out() += "<v>";
           XmlWriter::escapeTo(out(), v.text(), false);
@@ -198,6 +196,55 @@ class CellWriter {
     auto r = std::to_chars(buf, buf + sizeof buf, n);
     return std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
   }
+  // <f> of the formula in (r, c): in full, or as a member of a shared formula (the
+  // first cell with the text and the range, the others with the number alone).
+  void formulaElement(std::int32_t r, std::int32_t c) {
+    char buf[12];
+    if (const SharedFormulas::Segment* g = sharedAt(r, c)) {
+      out() += "<f t=\"shared\"";
+      const CellRect& area = index_.shared.areas[g->si];
+      if (r == area.row1 && c == area.col1) {
+        out() += " ref=\"";
+        out() += rectName(area);
+        out() += "\" si=\"";
+        out() += digits(buf, std::int32_t(g->si));
+        out() += "\">";
+        formulaText(r, c);
+        out() += "</f>";
+      } else {
+        out() += " si=\"";
+        out() += digits(buf, std::int32_t(g->si));
+        out() += "\"/>";
+      }
+      return;
+    }
+    out() += "<f>";
+    formulaText(r, c);
+    out() += "</f>";
+  }
+  void formulaText(std::int32_t r, std::int32_t c) {
+    const std::string text = s_.formula(r, c, Notation::A1);
+    std::string_view body = text;
+    if (!body.empty() && body.front() == '=') body.remove_prefix(1);
+    XmlWriter::escapeTo(out(), body, false);
+  }
+  // The run of a shared formula that holds (r, c), or null. The rows of each column come
+  // in order, so a cursor per column goes down its runs (set on its first use, for a
+  // piece that starts further down).
+  const SharedFormulas::Segment* sharedAt(std::int32_t r, std::int32_t c) {
+    const SharedFormulas& sh = index_.shared;
+    const std::size_t k = std::size_t(c - sh.col1);
+    if (c < sh.col1 || k + 1 >= sh.columnStart.size()) return nullptr;
+    const std::uint32_t end = sh.columnStart[k + 1];
+    if (cursors_.empty()) cursors_.assign(sh.columnStart.size() - 1, kUnset);
+    std::uint32_t& i = cursors_[k];
+    if (i == kUnset)
+      i = std::uint32_t(std::lower_bound(sh.segments.begin() + sh.columnStart[k], sh.segments.begin() + end, r,
+                                         [](const SharedFormulas::Segment& g, std::int32_t row) { return g.row2 < row; }) -
+                        sh.segments.begin());
+    while (i < end && sh.segments[i].row2 < r) ++i;
+    return i < end && sh.segments[i].row1 <= r ? &sh.segments[i] : nullptr;
+  }
   const std::string& columnLetters(std::int32_t c) {
     if (static_cast<std::size_t>(c) >= letters_.size()) letters_.resize(static_cast<std::size_t>(c) + 1);
     std::string& l = letters_[static_cast<std::size_t>(c)];
@@ -239,9 +286,167 @@ class CellWriter {
   const WorksheetIndex& index_;
   Sheet& s_;
   std::vector<std::string> letters_;
+  static constexpr std::uint32_t kUnset = ~std::uint32_t(0);
+  std::vector<std::uint32_t> cursors_;  // by column: the shared formulas' segment at or below the row written
 };
 
 }  // namespace
+
+void writeDimension(XmlWriter& w, const CellRect& used) {
+  const bool hasCells = used.rows() > 0 && used.cols() > 0;
+  w.open("dimension").attr("ref", hasCells ? rectName(used) : std::string("A1")).close();
+}
+
+void writeSheetViews(XmlWriter& w, const SheetDecor& d, bool selected) {
+  w.open("sheetViews").open("sheetView").attr("workbookViewId", 0);
+  if (selected) w.attr("tabSelected", 1);
+  if (!d.showGridlines) w.attr("showGridLines", 0);
+  if (!d.showHeadings) w.attr("showRowColHeaders", 0);
+  if (d.zoom != 100) w.attr("zoomScale", d.zoom).attr("zoomScaleNormal", d.zoom);
+  if (d.frozenRows > 0 || d.frozenColumns > 0) {
+    w.open("pane");
+    if (d.frozenColumns > 0) w.attr("xSplit", d.frozenColumns);
+    if (d.frozenRows > 0) w.attr("ySplit", d.frozenRows);
+    const char* pane = d.frozenRows > 0 && d.frozenColumns > 0 ? "bottomRight" : d.frozenRows > 0 ? "bottomLeft" : "topRight";
+    w.attr("topLeftCell", cellName(d.frozenRows + 1, d.frozenColumns + 1)).attr("activePane", pane).attr("state", "frozen").close();
+    w.open("selection").attr("pane", pane).close();
+  }
+  w.close().close();
+}
+
+void writeCols(XmlWriter& w, const SheetDecor& d) {
+  // One <col> per run of equal settings.
+  std::set<std::int32_t> colSet(d.hiddenColumns.begin(), d.hiddenColumns.end());
+  for (auto& [c, wdt] : d.columnWidths) colSet.insert(c);
+  if (colSet.empty()) return;
+  w.open("cols");
+  std::vector<std::int32_t> cols(colSet.begin(), colSet.end());
+  for (std::size_t i = 0; i < cols.size();) {
+    auto wi = d.columnWidths.find(cols[i]);
+    bool hidden = d.hiddenColumns.count(cols[i]) > 0;
+    std::size_t j = i + 1;
+    while (j < cols.size() && cols[j] == cols[j - 1] + 1 && d.hiddenColumns.count(cols[j]) == (hidden ? 1u : 0u)) {
+      auto wj = d.columnWidths.find(cols[j]);
+      bool sameWidth = (wi == d.columnWidths.end()) == (wj == d.columnWidths.end()) &&
+                       (wi == d.columnWidths.end() || wi->second == wj->second);
+      if (!sameWidth) break;
+      ++j;
+    }
+    w.open("col").attr("min", cols[i]).attr("max", cols[j - 1]);
+    if (wi != d.columnWidths.end()) w.attr("width", fileColumnWidth(wi->second)).attr("customWidth", 1);
+    else w.attr("width", fileColumnWidth(kDefaultColumnWidth));
+    if (hidden) w.attr("hidden", 1);
+    w.close();
+    i = j;
+  }
+  w.close();
+}
+
+void writeAutoFilter(XmlWriter& w, const AutoFilter& f) {
+  w.open("autoFilter").attr("ref", rectName(f.range));
+  for (auto& [field, crit] : f.criteria) filterColumn(w, field - 1, crit);
+  w.close();
+}
+
+void writeMergeCells(XmlWriter& w, const std::vector<CellRect>& merges) {
+  if (merges.empty()) return;
+  w.open("mergeCells").attr("count", static_cast<long long>(merges.size()));
+  for (auto& m : merges) w.open("mergeCell").attr("ref", rectName(m)).close();
+  w.close();
+}
+
+void writeConditionalFormatting(XmlWriter& w, const ConditionalFormat& cf, int dxfId, int priority) {
+  std::string sqref;
+  for (auto& r : cf.ranges) sqref += (sqref.empty() ? "" : " ") + rectName(r);
+  w.open("conditionalFormatting").attr("sqref", sqref).open("cfRule");
+  w.attr("type", cf.type == CfType::CellValue ? "cellIs" : "expression").attr("dxfId", dxfId).attr("priority", priority);
+  if (cf.type == CfType::CellValue) w.attr("operator", cfOperatorWord(cf.op));
+  w.textElement("formula", cf.formula1);
+  if (cf.type == CfType::CellValue && (cf.op == CfOperator::Between || cf.op == CfOperator::NotBetween))
+    w.textElement("formula", cf.formula2);
+  w.close().close();
+}
+
+std::string rowXml(const StyleTable& styles, const SharedStringTable& strings, const WorksheetIndex& index, Sheet& s,
+                   std::int32_t row) {
+  XmlWriter w = XmlWriter::inside({});
+  CellWriter cells(w, styles, strings, index, s);
+  forEachRow(
+      s.decor(), index.used, [&](std::int32_t r, bool hidden, const RowCells& cols) { cells.row(r, hidden, cols); }, row,
+      row);
+  return std::move(w.buffer());
+}
+
+SharedFormulas findSharedFormulas(const Sheet& s, const CellRect& used) {
+  SharedFormulas out;
+  out.col1 = used.col1;
+  if (used.rows() <= 0 || used.cols() <= 0) return out;
+  const detail::SheetData& d = s.data();
+  struct Run {
+    CellRect area;
+    bool down;  // a run down a column (else along a row)
+  };
+  std::vector<Run> runs;
+  struct Single {
+    std::int32_t row, col;
+    const detail::Program* prog;
+  };
+  std::vector<Single> singles;
+  const std::int32_t lastCol = std::min<std::int32_t>(used.col2, std::int32_t(d.cols.size()));
+  for (std::int32_t c = used.col1; c <= lastCol; ++c) {
+    const std::vector<detail::FCell*>& fcs = d.cols[std::size_t(c - 1)].fcs;
+    const std::int32_t last = std::min<std::int32_t>(used.row2, std::int32_t(fcs.size()));
+    for (std::int32_t r = used.row1; r <= last;) {
+      const detail::FCell* f = fcs[std::size_t(r - 1)];
+      if (!f) {
+        ++r;
+        continue;
+      }
+      std::int32_t end = r + 1;
+      while (end <= last && fcs[std::size_t(end - 1)] && fcs[std::size_t(end - 1)]->prog == f->prog) ++end;
+      const CellRect area{r, c, end - 1, c};
+      if (end - r >= 2 && detail::printsShiftedOver(*f->prog, area)) {
+        runs.push_back({area, true});
+      } else {
+        for (std::int32_t k = r; k < end; ++k) singles.push_back({k, c, f->prog});
+      }
+      r = end;
+    }
+  }
+  // The cells left, side by side in a row.
+  std::sort(singles.begin(), singles.end(),
+            [](const Single& a, const Single& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  for (std::size_t i = 0; i < singles.size();) {
+    std::size_t j = i + 1;
+    while (j < singles.size() && singles[j].row == singles[i].row && singles[j].col == singles[j - 1].col + 1 &&
+           singles[j].prog == singles[i].prog)
+      ++j;
+    const CellRect area{singles[i].row, singles[i].col, singles[i].row, singles[j - 1].col};
+    if (j - i >= 2 && !singles[i].prog->kept && detail::printsShiftedOver(*singles[i].prog, area))
+      runs.push_back({area, false});
+    i = j;
+  }
+  // Numbered by their first cells, row by row (the order a reader meets them).
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    return a.area.row1 != b.area.row1 ? a.area.row1 < b.area.row1 : a.area.col1 < b.area.col1;
+  });
+  out.areas.reserve(runs.size());
+  std::vector<std::uint32_t> perColumn(std::size_t(used.cols()) + 1, 0);
+  for (const Run& run : runs) {
+    out.areas.push_back(run.area);
+    for (std::int32_t c = run.area.col1; c <= run.area.col2; ++c) ++perColumn[std::size_t(c - used.col1) + 1];
+  }
+  for (std::size_t k = 1; k < perColumn.size(); ++k) perColumn[k] += perColumn[k - 1];
+  out.columnStart = perColumn;
+  out.segments.resize(perColumn.back());
+  for (std::uint32_t si = 0; si < out.areas.size(); ++si) {
+    const CellRect& a = out.areas[si];
+    for (std::int32_t c = a.col1; c <= a.col2; ++c)
+      out.segments[perColumn[std::size_t(c - used.col1)]++] = {a.row1, a.row2, si};
+  }
+  // (Each column's segments come in the order of the numbers: rows in order.)
+  return out;
+}
 
 std::string headerFooterText(const std::string& left, const std::string& center, const std::string& right) {
   std::string t;
@@ -302,53 +507,10 @@ void writeHead(XmlWriter& w, Sheet& s, bool selected, const WorksheetIndex& inde
   // Charts with a page set-up of their own print fitted to one page.
   const bool fitToOnePage = !d.charts.empty() && !(d.pageSetup == PageSetup{});
   if (fitToOnePage) w.open("sheetPr").open("pageSetUpPr").attr("fitToPage", 1).close().close();
-  const CellRect& used = index.used;
-  bool hasCells = used.rows() > 0 && used.cols() > 0;
-  w.open("dimension").attr("ref", hasCells ? rectName(used) : std::string("A1")).close();
-
-  w.open("sheetViews").open("sheetView").attr("workbookViewId", 0);
-  if (selected) w.attr("tabSelected", 1);
-  if (!d.showGridlines) w.attr("showGridLines", 0);
-  if (!d.showHeadings) w.attr("showRowColHeaders", 0);
-  if (d.zoom != 100) w.attr("zoomScale", d.zoom).attr("zoomScaleNormal", d.zoom);
-  if (d.frozenRows > 0 || d.frozenColumns > 0) {
-    w.open("pane");
-    if (d.frozenColumns > 0) w.attr("xSplit", d.frozenColumns);
-    if (d.frozenRows > 0) w.attr("ySplit", d.frozenRows);
-    const char* pane = d.frozenRows > 0 && d.frozenColumns > 0 ? "bottomRight" : d.frozenRows > 0 ? "bottomLeft" : "topRight";
-    w.attr("topLeftCell", cellName(d.frozenRows + 1, d.frozenColumns + 1)).attr("activePane", pane).attr("state", "frozen").close();
-    w.open("selection").attr("pane", pane).close();
-  }
-  w.close().close();
+  writeDimension(w, index.used);
+  writeSheetViews(w, d, selected);
   w.open("sheetFormatPr").attr("defaultRowHeight", kDefaultRowHeight).close();
-
-  // Columns: widths and hidden flags, one <col> per run of equal settings.
-  std::set<std::int32_t> colSet(d.hiddenColumns.begin(), d.hiddenColumns.end());
-  for (auto& [c, wdt] : d.columnWidths) colSet.insert(c);
-  if (!colSet.empty()) {
-    w.open("cols");
-    std::vector<std::int32_t> cols(colSet.begin(), colSet.end());
-    for (std::size_t i = 0; i < cols.size();) {
-      auto wi = d.columnWidths.find(cols[i]);
-      bool hidden = d.hiddenColumns.count(cols[i]) > 0;
-      std::size_t j = i + 1;
-      while (j < cols.size() && cols[j] == cols[j - 1] + 1 && d.hiddenColumns.count(cols[j]) == (hidden ? 1u : 0u)) {
-        auto wj = d.columnWidths.find(cols[j]);
-        bool sameWidth = (wi == d.columnWidths.end()) == (wj == d.columnWidths.end()) &&
-                         (wi == d.columnWidths.end() || wi->second == wj->second);
-        if (!sameWidth) break;
-        ++j;
-      }
-      w.open("col").attr("min", cols[i]).attr("max", cols[j - 1]);
-      if (wi != d.columnWidths.end()) w.attr("width", fileColumnWidth(wi->second)).attr("customWidth", 1);
-      else w.attr("width", fileColumnWidth(kDefaultColumnWidth));
-      if (hidden) w.attr("hidden", 1);
-      w.close();
-      i = j;
-    }
-    w.close();
-  }
-
+  writeCols(w, d);
   w.open("sheetData");
 }
 
@@ -358,32 +520,12 @@ void writeTail(XmlWriter& w, Sheet& s, const WorksheetIndex& index) {
   const bool fitToOnePage = !d.charts.empty() && !(d.pageSetup == PageSetup{});
   w.close();  // sheetData
 
-  if (d.autoFilter) {
-    w.open("autoFilter").attr("ref", rectName(d.autoFilter->range));
-    for (auto& [field, crit] : d.autoFilter->criteria) filterColumn(w, field - 1, crit);
-    w.close();
-  }
-  if (!d.merges.empty()) {
-    w.open("mergeCells").attr("count", static_cast<long long>(d.merges.size()));
-    for (auto& m : d.merges) w.open("mergeCell").attr("ref", rectName(m)).close();
-    w.close();
-  }
+  if (d.autoFilter) writeAutoFilter(w, *d.autoFilter);
+  writeMergeCells(w, d.merges);
   int priority = 1;
   std::size_t dxf = 0;
-  for (auto& cf : d.conditionalFormats) {
-    if (cf.ranges.empty()) continue;
-    std::string sqref;
-    for (auto& r : cf.ranges) sqref += (sqref.empty() ? "" : " ") + rectName(r);
-    int dxfId = index.dxfIds.at(dxf++);
-    w.open("conditionalFormatting").attr("sqref", sqref).open("cfRule");
-    w.attr("type", cf.type == CfType::CellValue ? "cellIs" : "expression")
-        .attr("dxfId", dxfId).attr("priority", priority++);
-    if (cf.type == CfType::CellValue) w.attr("operator", cfOperatorWord(cf.op));
-    w.textElement("formula", cf.formula1);
-    if (cf.type == CfType::CellValue && (cf.op == CfOperator::Between || cf.op == CfOperator::NotBetween))
-      w.textElement("formula", cf.formula2);
-    w.close().close();
-  }
+  for (auto& cf : d.conditionalFormats)
+    if (!cf.ranges.empty()) writeConditionalFormatting(w, cf, index.dxfIds.at(dxf++), priority++);
 
   writePageSetup(w, d.pageSetup, fitToOnePage);
 
@@ -447,6 +589,7 @@ WorksheetScan scanWorksheet(Sheet& s) {
   std::unordered_set<std::string> keys;
   std::unordered_map<std::string_view, std::size_t> plains;  // text → its use
   std::vector<std::pair<const CellFormat*, std::string_view>> emptyCells;  // formats of cells that hold nothing
+  index.shared = findSharedFormulas(s, index.used);
   forEachRow(d, index.used, [&](std::int32_t r, bool hidden, const RowCells& cols) {
     if (bytes - pieceStart >= kWorksheetPieceBytes) {
       index.pieceRows.push_back(r);

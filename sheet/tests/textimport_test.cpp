@@ -9,6 +9,7 @@
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace peltrix::sheet;
 namespace fs = std::filesystem;
@@ -17,8 +18,10 @@ namespace {
 
 std::string dataFile(const char* name) { return std::string(PELTRIX_SOURCE_DIR) + "/sheet/tests/data/" + name; }
 
+// The file in a folder of this test program's own (removed when it ends).
 std::string writeTemp(const std::string& name, const std::string& text) {
-  fs::path p = fs::temp_directory_path() / ("peltrix-ti-" + name);
+  static const peltrix::testing::ScratchFolder folder("peltrix-ti");
+  const fs::path p = folder / name;
   std::ofstream(p, std::ios::binary) << text;
   return p.string();
 }

@@ -9,6 +9,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace peltrix::sheet;
 
@@ -38,8 +39,8 @@ TEST(Xls, ListFileOpensWithItsValues) {
 
 TEST(Xls, UnreadableFilesGiveFileError) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "peltrix-xls-test";
-  fs::create_directories(dir);
+  const peltrix::testing::ScratchFolder scratch("peltrix-xls");
+  const fs::path dir = scratch.path();
   std::ifstream in(xlsDataFile("analysis_list.xls"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   struct Case { const char* name; std::string content; };
@@ -57,7 +58,6 @@ TEST(Xls, UnreadableFilesGiveFileError) {
     EXPECT_EQ(app.workbookCount(), 0u);
   }
   EXPECT_THROW(openWorkbook(app, (dir / "missing.xls").string()), FileError);
-  fs::remove_all(dir);
 }
 
 // Damaged files are refused with a FileError naming the file and the problem,

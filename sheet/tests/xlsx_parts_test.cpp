@@ -20,46 +20,98 @@ const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/
 
 }  // namespace
 
-TEST(XlsxParts, StylesShareFontsFillsAndFormats) {
-  StyleTable st;
-  CellFormat fourDecimals;
-  fourDecimals.numberFormat = "0.0000";
-  CellFormat boldRedOnYellow;
-  boldRedOnYellow.numberFormat = "0.00";  // built-in format 2
-  boldRedOnYellow.font.bold = true;
-  boldRedOnYellow.font.color = 3;
-  boldRedOnYellow.interiorColor = 6;
-  CellFormat smallItalic;
-  smallItalic.font.name = "Times New Roman";
-  smallItalic.font.size = 9;
-  smallItalic.font.italic = true;
-  EXPECT_EQ(st.xf(SheetDecor::defaultFormat()), 0);
-  EXPECT_EQ(st.xf(fourDecimals), 1);
-  EXPECT_EQ(st.xf(boldRedOnYellow), 2);
-  EXPECT_EQ(st.xf(fourDecimals), 1);
-  EXPECT_EQ(st.xf(smallItalic), 3);
+// One element writer's text (no declaration).
+template <class Fn>
+std::string element(Fn&& write) {
+  XmlWriter w = XmlWriter::inside({});
+  write(w);
+  return w.take();
+}
+
+TEST(XlsxParts, StyleElements) {
+  EXPECT_EQ(element([](XmlWriter& w) { writeNumFmt(w, 164, "0.00\"%\""); }),
+            "<numFmt numFmtId=\"164\" formatCode=\"0.00&quot;%&quot;\"/>");
+  // A font: bold and italic before the size, the palette colour as its indexed colour
+  // (palette entry + 7), none for the automatic colour; family 2 always.
+  Font plain;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeFont(w, plain); }),
+            "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>");
+  Font marked{"Times New Roman", 9.5, true, true, 3};
+  EXPECT_EQ(element([&](XmlWriter& w) { writeFont(w, marked); }),
+            "<font><b/><i/><sz val=\"9.5\"/><color indexed=\"10\"/><name val=\"Times New Roman\"/><family val=\"2\"/></font>");
+  // In a rich-text run the name is rFont and the script its vertAlign.
+  EXPECT_EQ(element([&](XmlWriter& w) { fontProps(w, plain, Script::Subscript, true); }),
+            "<vertAlign val=\"subscript\"/><sz val=\"11\"/><rFont val=\"Calibri\"/><family val=\"2\"/>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeSolidFill(w, 6); }),
+            "<fill><patternFill patternType=\"solid\"><fgColor indexed=\"13\"/><bgColor indexed=\"64\"/></patternFill></fill>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeBorder(w, Borders{}); }),
+            "<border><left/><right/><top/><bottom/><diagonal/></border>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeBorder(w, Borders{true, false, false, true}); }),
+            "<border><left style=\"thin\"><color auto=\"1\"/></left><right/><top/>"
+            "<bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/></border>");
+  // A cell style applies what differs from the default; alignment only where set.
+  EXPECT_EQ(element([](XmlWriter& w) { writeCellXf(w, CellXf{}); }),
+            "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeCellXf(w, CellXf{2, 1, 2, 1}); }),
+            "<xf numFmtId=\"2\" fontId=\"1\" fillId=\"2\" borderId=\"1\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" "
+            "applyFill=\"1\" applyBorder=\"1\"/>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeCellXf(w, CellXf{0, 0, 0, 0, HAlign::Center, VAlign::Top, true}); }),
+            "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\">"
+            "<alignment horizontal=\"center\" vertical=\"top\" wrapText=\"1\"/></xf>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeCellXf(w, CellXf{0, 0, 0, 0, HAlign::General, VAlign::Bottom, true}); }),
+            "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\">"
+            "<alignment wrapText=\"1\"/></xf>");
+  // A differential format: the font colour and the fill's background; nothing when neither is set.
   ConditionalFormat cf;
   cf.interiorColor = 4;
   cf.fontColor = 3;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeDxf(w, cf); }),
+            "<dxf><font><color indexed=\"10\"/></font>"
+            "<fill><patternFill patternType=\"solid\"><bgColor indexed=\"11\"/></patternFill></fill></dxf>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeDxf(w, ConditionalFormat{}); }), "<dxf/>");
+}
+
+// The table gives each distinct format one cell style (the default is style 0), shares
+// fonts, fills and number formats between styles, and puts the part together in the
+// schema's order with the counts.
+TEST(XlsxParts, StyleTableSharesAndAssembles) {
+  StyleTable st;
+  CellFormat fourDecimals;
+  fourDecimals.numberFormat = "0.0000";
+  CellFormat boldRed;
+  boldRed.numberFormat = "0.00";  // built-in format 2
+  boldRed.font.bold = true;
+  boldRed.font.color = 3;
+  CellFormat boldRedFourDecimals = boldRed;
+  boldRedFourDecimals.numberFormat = "0.0000";
+  EXPECT_EQ(st.xf(SheetDecor::defaultFormat()), 0);
+  EXPECT_EQ(st.xf(fourDecimals), 1);
+  EXPECT_EQ(st.xf(boldRed), 2);
+  EXPECT_EQ(st.xf(fourDecimals), 1);
+  EXPECT_EQ(st.xf(boldRedFourDecimals), 3);
+  EXPECT_EQ(st.find(boldRed), 2);
+  EXPECT_EQ(st.find(CellFormat{.numberFormat = "0.0"}), 0);  // never added
+  ConditionalFormat cf;
+  cf.interiorColor = 4;
   EXPECT_EQ(st.dxf(cf), 0);
+  const auto all = [](auto write) { return element(write); };
+  Font bold;
+  bold.bold = true;
+  bold.color = 3;
   EXPECT_EQ(st.xml(),
             kHead + "<styleSheet xmlns=\"" + kMain + "\">"
-            "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.0000\"/></numFmts>"
-            "<fonts count=\"3\">"
-            "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
-            "<font><b/><sz val=\"11\"/><color indexed=\"10\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
-            "<font><i/><sz val=\"9\"/><name val=\"Times New Roman\"/><family val=\"2\"/></font></fonts>"
-            "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
-            "<fill><patternFill patternType=\"solid\"><fgColor indexed=\"13\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>"
-            "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+            "<numFmts count=\"1\">" + all([](XmlWriter& w) { writeNumFmt(w, 164, "0.0000"); }) + "</numFmts>"
+            "<fonts count=\"2\">" + all([](XmlWriter& w) { writeFont(w, Font{}); }) +
+            all([&](XmlWriter& w) { writeFont(w, bold); }) + "</fonts>"
+            "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+            "<borders count=\"1\">" + all([](XmlWriter& w) { writeBorder(w, Borders{}); }) + "</borders>"
             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-            "<cellXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-            "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-            "<xf numFmtId=\"2\" fontId=\"1\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\"/>"
-            "<xf numFmtId=\"0\" fontId=\"2\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>"
+            "<cellXfs count=\"4\">" + all([](XmlWriter& w) { writeCellXf(w, CellXf{}); }) +
+            all([](XmlWriter& w) { writeCellXf(w, CellXf{164, 0, 0, 0}); }) +
+            all([](XmlWriter& w) { writeCellXf(w, CellXf{2, 1, 0, 0}); }) +
+            all([](XmlWriter& w) { writeCellXf(w, CellXf{164, 1, 0, 0}); }) + "</cellXfs>"
             "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-            "<dxfs count=\"1\"><dxf><font><color indexed=\"10\"/></font>"
-            "<fill><patternFill patternType=\"solid\"><bgColor indexed=\"11\"/></patternFill></fill></dxf></dxfs></styleSheet>");
+            "<dxfs count=\"1\">" + all([&](XmlWriter& w) { writeDxf(w, cf); }) + "</dxfs></styleSheet>");
 }
 
 TEST(XlsxParts, SharedStringsCountReferencesAndKeepRuns) {
@@ -131,56 +183,185 @@ TEST(XlsxParts, WorkbookListsSheetsAndDefinedNames) {
             "<sheet name=\"Report\" sheetId=\"1\" r:id=\"rId1\"/></sheets><calcPr calcId=\"191029\"/></workbook>");
 }
 
-TEST(XlsxParts, WorksheetCellsViewColumnsAndRanges) {
+TEST(XlsxParts, WorksheetElements) {
+  EXPECT_EQ(element([](XmlWriter& w) { writeDimension(w, CellRect{1, 1, 4, 3}); }), "<dimension ref=\"A1:C4\"/>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeDimension(w, CellRect{2, 2, 2, 2}); }), "<dimension ref=\"B2\"/>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeDimension(w, CellRect{}); }), "<dimension ref=\"A1\"/>");  // no cells
+
+  // The sheet view: selection, grid, headings, zoom; a frozen pane by rows, columns or both.
+  SheetDecor d;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeSheetViews(w, d, false); }),
+            "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
+  d.showGridlines = false;
+  d.showHeadings = false;
+  d.zoom = 80;
+  d.frozenRows = 1;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeSheetViews(w, d, true); }),
+            "<sheetViews><sheetView workbookViewId=\"0\" tabSelected=\"1\" showGridLines=\"0\" showRowColHeaders=\"0\" "
+            "zoomScale=\"80\" zoomScaleNormal=\"80\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+            "state=\"frozen\"/><selection pane=\"bottomLeft\"/></sheetView></sheetViews>");
+  SheetDecor panes;
+  panes.frozenColumns = 3;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeSheetViews(w, panes, false); }),
+            "<sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"3\" topLeftCell=\"D1\" activePane=\"topRight\" "
+            "state=\"frozen\"/><selection pane=\"topRight\"/></sheetView></sheetViews>");
+  panes.frozenRows = 2;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeSheetViews(w, panes, false); }),
+            "<sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"3\" ySplit=\"2\" topLeftCell=\"D3\" "
+            "activePane=\"bottomRight\" state=\"frozen\"/><selection pane=\"bottomRight\"/></sheetView></sheetViews>");
+
+  // Columns: one <col> per run of equal width and hiddenness (the file's width unit).
+  SheetDecor c;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeCols(w, c); }), "");
+  c.columnWidths[2] = 12.5;
+  c.columnWidths[3] = 12.5;
+  c.columnWidths[4] = 20;
+  c.hiddenColumns.insert(6);
+  c.hiddenColumns.insert(7);
+  c.columnWidths[7] = 5;
+  EXPECT_EQ(element([&](XmlWriter& w) { writeCols(w, c); }),
+            "<cols><col min=\"2\" max=\"3\" width=\"13.2109375\" customWidth=\"1\"/>"
+            "<col min=\"4\" max=\"4\" width=\"20.7109375\" customWidth=\"1\"/>"
+            "<col min=\"6\" max=\"6\" width=\"9.140625\" hidden=\"1\"/>"
+            "<col min=\"7\" max=\"7\" width=\"5.7109375\" customWidth=\"1\" hidden=\"1\"/></cols>");
+
+  // The autofilter's criteria: a blank, a comparison, a value.
+  EXPECT_EQ(element([](XmlWriter& w) { writeAutoFilter(w, AutoFilter{CellRect{1, 1, 3, 3}, {{1, "<>"}, {2, "Ref"}, {3, "="}}}); }),
+            "<autoFilter ref=\"A1:C3\"><filterColumn colId=\"0\"><customFilters><customFilter operator=\"notEqual\" val=\"\"/>"
+            "</customFilters></filterColumn><filterColumn colId=\"1\"><filters><filter val=\"Ref\"/></filters></filterColumn>"
+            "<filterColumn colId=\"2\"><filters blank=\"1\"/></filterColumn></autoFilter>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeAutoFilter(w, AutoFilter{CellRect{2, 1, 9, 1}, {{1, ">=5"}}}); }),
+            "<autoFilter ref=\"A2:A9\"><filterColumn colId=\"0\"><customFilters><customFilter "
+            "operator=\"greaterThanOrEqual\" val=\"5\"/></customFilters></filterColumn></autoFilter>");
+  EXPECT_EQ(element([](XmlWriter& w) { writeMergeCells(w, {}); }), "");
+  EXPECT_EQ(element([](XmlWriter& w) { writeMergeCells(w, {CellRect{8, 1, 8, 3}, CellRect{1, 5, 2, 5}}); }),
+            "<mergeCells count=\"2\"><mergeCell ref=\"A8:C8\"/><mergeCell ref=\"E1:E2\"/></mergeCells>");
+
+  // Conditional formats: a cell-value rule takes its operator and one or two
+  // formulas; an expression rule its formula alone.
+  const ConditionalFormat between{{CellRect{1, 1, 3, 1}}, CfType::CellValue, CfOperator::Between, "1", "2", 4};
+  EXPECT_EQ(element([&](XmlWriter& w) { writeConditionalFormatting(w, between, 0, 1); }),
+            "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"between\">"
+            "<formula>1</formula><formula>2</formula></cfRule></conditionalFormatting>");
+  const ConditionalFormat less{{CellRect{1, 1, 1, 1}}, CfType::CellValue, CfOperator::Less, "0.5", "9", 4};
+  EXPECT_EQ(element([&](XmlWriter& w) { writeConditionalFormatting(w, less, 2, 3); }),
+            "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" dxfId=\"2\" priority=\"3\" operator=\"lessThan\">"
+            "<formula>0.5</formula></cfRule></conditionalFormatting>");
+  const ConditionalFormat expr{{CellRect{1, 2, 3, 2}, CellRect{5, 2, 5, 2}}, CfType::Expression, CfOperator::Equal, "$A1>2", "",
+                               kColorNone, 3};
+  EXPECT_EQ(element([&](XmlWriter& w) { writeConditionalFormatting(w, expr, 1, 2); }),
+            "<conditionalFormatting sqref=\"B1:B3 B5\"><cfRule type=\"expression\" dxfId=\"1\" priority=\"2\">"
+            "<formula>$A1&gt;2</formula></cfRule></conditionalFormatting>");
+}
+
+// The <row> and <c> elements: each kind of value, a formula with its cached value and
+// its type, styles, shared strings, hidden and tall rows, formatted empty cells.
+TEST(XlsxParts, WorksheetRows) {
   Application app;
   Workbook& wb = app.addWorkbook("B");
   Sheet& s = wb.addSheet("Data");
   s.setValue(1, 1, 1.5);
   s.setValue(1, 2, "ppm");
+  s.setValue(1, 3, 0.1 + 0.2);  // the shortest text that reads back as the same number
   s.setFormula(2, 1, "=R[-1]C*2");
   s.setFormula(2, 2, "=R[-1]C&\"!\"");
+  s.setFormula(2, 3, "=R1C1>1");
   s.setFormula(3, 1, "=1/0");
-  s.setFormula(3, 2, "=R1C1>1");
+  s.setFormula(3, 2, "=\"\"");
   s.setValue(4, 3, true);
+  s.setValue(4, 4, Value(ErrorCode::NA));
   SheetDecor& d = s.decor();
   d.formatAt(1, 1).numberFormat = "0.00";
   d.formatAt(6, 2).interiorColor = 6;  // a formatted empty cell outside the used range
   d.hiddenRows.insert(5);
+  d.rowHeights[7] = 30;
+  PartList parts;
+  Package pkg(parts);
+  const WorksheetIndex index = indexWorksheet(pkg, s);
+  const auto row = [&](std::int32_t r) { return rowXml(pkg.styles, pkg.strings, index, s, r); };
+  EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+                    "<c r=\"C1\"><v>0.30000000000000004</v></c></row>");
+  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>3</v></c><c r=\"B2\" t=\"str\"><f>B1&amp;\"!\"</f><v>ppm!</v></c>"
+                    "<c r=\"C2\" t=\"b\"><f>$A$1&gt;1</f><v>1</v></c></row>");
+  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+                    "<c r=\"B3\" t=\"str\"><f>\"\"</f><v></v></c></row>");
+  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"C4\" t=\"b\"><v>1</v></c><c r=\"D4\" t=\"e\"><v>#N/A</v></c></row>");
+  EXPECT_EQ(row(5), "<row r=\"5\" hidden=\"1\"/>");
+  EXPECT_EQ(row(6), "<row r=\"6\"><c r=\"B6\" s=\"2\"/></row>");
+  EXPECT_EQ(row(7), "<row r=\"7\" ht=\"30\" customHeight=\"1\"/>");
+  EXPECT_EQ(row(8), "");
+  EXPECT_EQ(pkg.strings.xml(), kHead + "<sst xmlns=\"" + kMain + "\" count=\"1\" uniqueCount=\"1\"><si><t>ppm</t></si></sst>");
+}
+
+// A run of one formula down a column, or along a row, is written once as a shared formula:
+// its first cell with the A1 text and the run's range, the others with its number, which
+// counts the runs by their first cells row by row. A run whose references would leave the
+// sheet somewhere in it, a lone formula and text the engine cannot read are written whole.
+TEST(XlsxParts, WorksheetSharedFormulas) {
+  Application app;
+  Workbook& wb = app.addWorkbook("B");
+  Sheet& s = wb.addSheet("Data");
+  for (int r = 1; r <= 5; ++r) s.setValue(r, 1, r);
+  s.cells(2, 2, 5, 2).setFormula("=R[-1]C1*R1C1");  // B2:B5 down a column
+  s.cells(1, 3, 1, 5).setFormula("=SUM(R2C:R5C)");  // C1:E1 along a row
+  s.cells(2, 3, 5, 3).setFormula("=RC2+R[-1]C[-1]");  // C2:C5, beside B's run
+  s.setFormula(3, 4, "=R[-1]C[-2]");               // alone
+  s.cells(1048575, 1, 1048576, 1).setFormula("=R[-1]C+1");  // R[-1] stays on the sheet in both
+  s.cells(1048575, 2, 1048576, 2).setFormula("=R[1]C+1");   // R[1] leaves it below the last row
+  s.keepUnreadableFormula(3, 6, "ISREF(A1)", Notation::A1, "unknown function", Value(ErrorCode::Name));
+  s.keepUnreadableFormula(4, 6, "ISREF(A1)", Notation::A1, "unknown function", Value(ErrorCode::Name));
+  app.calculate();
+  const CellRect used = s.usedRange();
+  const SharedFormulas sh = findSharedFormulas(s, used);
+  EXPECT_EQ(sh.areas, (std::vector<CellRect>{{1, 3, 1, 5}, {2, 2, 5, 2}, {2, 3, 5, 3}, {1048575, 1, 1048576, 1}}));
+  PartList parts;
+  Package pkg(parts);
+  const WorksheetIndex index = indexWorksheet(pkg, s);
+  const auto row = [&](std::int32_t r) { return rowXml(pkg.styles, pkg.strings, index, s, r); };
+  EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><f t=\"shared\" ref=\"C1:E1\" si=\"0\">SUM(C$2:C$5)</f>"
+                    "<v>16</v></c><c r=\"D1\"><f t=\"shared\" si=\"0\"/><v>1</v></c><c r=\"E1\"><f t=\"shared\" si=\"0\"/>"
+                    "<v>0</v></c></row>");
+  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B5\" si=\"1\">$A1*$A$1</f>"
+                    "<v>1</v></c><c r=\"C2\"><f t=\"shared\" ref=\"C2:C5\" si=\"2\">$B2+B1</f><v>1</v></c></row>");
+  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"1\"/><v>2</v></c>"
+                    "<c r=\"C3\"><f t=\"shared\" si=\"2\"/><v>3</v></c><c r=\"D3\"><f>B2</f><v>1</v></c>"
+                    "<c r=\"F3\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
+  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"1\"/><v>3</v></c>"
+                    "<c r=\"C4\"><f t=\"shared\" si=\"2\"/><v>5</v></c><c r=\"F4\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
+  EXPECT_EQ(row(1048576), "<row r=\"1048576\"><c r=\"A1048576\"><f t=\"shared\" si=\"3\"/><v>2</v></c>"
+                          "<c r=\"B1048576\" t=\"e\"><f>#REF!+1</f><v>#REF!</v></c></row>");
+}
+
+// The whole part: the elements above in the schema's order, the rows inside <sheetData>.
+TEST(XlsxParts, WorksheetAssemblesItsElements) {
+  Application app;
+  Workbook& wb = app.addWorkbook("B");
+  Sheet& s = wb.addSheet("Data");
+  s.setValue(1, 1, 1.5);
+  s.setFormula(2, 1, "=R[-1]C*2");
+  SheetDecor& d = s.decor();
   d.columnWidths[2] = 12.5;
-  d.columnWidths[3] = 12.5;
-  d.columnWidths[4] = 20;
-  d.hiddenColumns.insert(6);
   d.frozenRows = 1;
-  d.zoom = 80;
-  d.showGridlines = false;
   d.merges.push_back(CellRect{8, 1, 8, 3});
   d.conditionalFormats.push_back(ConditionalFormat{{CellRect{1, 1, 3, 1}}, CfType::CellValue, CfOperator::Between, "1", "2", 4});
-  d.conditionalFormats.push_back(
-      ConditionalFormat{{CellRect{1, 2, 3, 2}, CellRect{5, 2, 5, 2}}, CfType::Expression, CfOperator::Equal, "$A1>2", "", kColorNone, 3});
-  d.autoFilter = AutoFilter{CellRect{1, 1, 3, 2}, {{1, "<>"}, {2, "Ref"}}};
+  d.autoFilter = AutoFilter{CellRect{1, 1, 3, 2}, {{2, "Ref"}}};
+  d.pageSetup.orientation = Orientation::Landscape;
   PartList parts;
   Package pkg(parts);
   std::string rels = "stale";
-  EXPECT_EQ(worksheetXml(pkg, s, true, rels),
-            kHead + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><dimension ref=\"A1:C4\"/>"
-            "<sheetViews><sheetView workbookViewId=\"0\" tabSelected=\"1\" showGridLines=\"0\" zoomScale=\"80\" zoomScaleNormal=\"80\">"
-            "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/><selection pane=\"bottomLeft\"/>"
-            "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
-            "<cols><col min=\"2\" max=\"3\" width=\"13.2109375\" customWidth=\"1\"/><col min=\"4\" max=\"4\" width=\"20.7109375\" customWidth=\"1\"/>"
-            "<col min=\"6\" max=\"6\" width=\"9.140625\" hidden=\"1\"/></cols><sheetData>"
-            "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>"
-            "<row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>3</v></c><c r=\"B2\" t=\"str\"><f>B1&amp;\"!\"</f><v>ppm!</v></c></row>"
-            "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"B3\" t=\"b\"><f>$A$1&gt;1</f><v>1</v></c></row>"
-            "<row r=\"4\"><c r=\"C4\" t=\"b\"><v>1</v></c></row><row r=\"5\" hidden=\"1\"/><row r=\"6\"><c r=\"B6\" s=\"2\"/></row></sheetData>"
-            "<autoFilter ref=\"A1:B3\"><filterColumn colId=\"0\"><customFilters><customFilter operator=\"notEqual\" val=\"\"/></customFilters></filterColumn>"
-            "<filterColumn colId=\"1\"><filters><filter val=\"Ref\"/></filters></filterColumn></autoFilter>"
-            "<mergeCells count=\"1\"><mergeCell ref=\"A8:C8\"/></mergeCells>"
-            "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"between\"><formula>1</formula><formula>2</formula></cfRule></conditionalFormatting>"
-            "<conditionalFormatting sqref=\"B1:B3 B5\"><cfRule type=\"expression\" dxfId=\"1\" priority=\"2\"><formula>$A1&gt;2</formula></cfRule></conditionalFormatting>"
-            "</worksheet>");
+  const std::string xml = worksheetXml(pkg, s, true, rels);
+  const WorksheetIndex index = indexWorksheet(pkg, s);
+  EXPECT_EQ(xml, kHead + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" +
+                     element([&](XmlWriter& w) { writeDimension(w, index.used); }) +
+                     element([&](XmlWriter& w) { writeSheetViews(w, d, true); }) + "<sheetFormatPr defaultRowHeight=\"15\"/>" +
+                     element([&](XmlWriter& w) { writeCols(w, d); }) + "<sheetData>" +
+                     rowXml(pkg.styles, pkg.strings, index, s, 1) + rowXml(pkg.styles, pkg.strings, index, s, 2) +
+                     "</sheetData>" + element([&](XmlWriter& w) { writeAutoFilter(w, *d.autoFilter); }) +
+                     element([&](XmlWriter& w) { writeMergeCells(w, d.merges); }) +
+                     element([&](XmlWriter& w) { writeConditionalFormatting(w, d.conditionalFormats[0], 0, 1); }) +
+                     element([&](XmlWriter& w) { writePageSetup(w, d.pageSetup); }) + "</worksheet>");
   EXPECT_EQ(rels, "");
   EXPECT_TRUE(parts.parts.empty());
-  EXPECT_EQ(pkg.strings.xml(), kHead + "<sst xmlns=\"" + kMain + "\" count=\"1\" uniqueCount=\"1\"><si><t>ppm</t></si></sst>");
 }
 
 TEST(XlsxParts, SheetDrawingsAndCommentsBecomePartsWithRelationships) {

@@ -53,6 +53,9 @@ void buildRichWorkbook(Workbook& wb) {
   data.setFormula(4, 3, "=R1C1>1");
   data.setFormula(5, 3, "=AVERAGE('R.V.'!R1C1:R3C1)*Calc!R1C1");
   data.setFormula(6, 3, "=LOG(R10C2)+LN(2)/7");
+  // Runs of one formula along a row and down a column, written as shared formulas.
+  data.cells(12, 1, 12, 2).setFormula("=SUM(R1C:R10C)/R1C1");
+  data.cells(13, 1, 20, 1).setFormula("=R[-1]C*R1C2+R12C[1]");
   data.setValue(1, 4, "ppm");
   data.setValue(2, 4, "87Sr/86Sr");
   data.setValue(3, 4, "Ni 中文");

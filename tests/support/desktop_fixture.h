@@ -158,12 +158,24 @@ inline int colourCount(const QImage& image) {
   return static_cast<int>(colours.size());
 }
 
-// Waits (events running) until the window is on the screen, with a limit
-// generous enough for a loaded machine.
+// The limit of every wait for the X server, the window manager and the event
+// loop: generous, so that a machine under load (another build keeping every
+// core busy) fails no test; a passing test waits only until its event came.
+inline constexpr int kDesktopWaitMs = 120000;
+
+// Waits (events running) until `done` holds; false when the limit passed first.
+inline bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kDesktopWaitMs); }
+
+// Waits (events running) until the window is on the screen.
 inline bool waitShown(QWidget* top) {
-  return QTest::qWaitFor(
-      [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); },
-      60000);
+  return waitUntil(
+      [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); });
+}
+
+// Waits until the window manager, where there is one, has framed the window
+// (its frame is larger than the window): before that it has not placed it.
+inline bool waitFramed(QWidget* top, bool windowManager) {
+  return !windowManager || waitUntil([top] { return top->frameGeometry() != top->geometry(); });
 }
 
 // Captions that stand over another caption, across the edge of a group box
@@ -402,6 +414,7 @@ class DesktopTest : public ::testing::Test {
     o.outDir = folders_.batch;
     return samplegen::generateBatch(o);
   }
+  bool hasWindowManager() const { return x_ && x_->hasWindowManager(); }
 
   std::filesystem::path dir_;
   ProgramFolders folders_;

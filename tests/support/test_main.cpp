@@ -2,10 +2,10 @@
 // at its start and leaves nothing behind, so that the tests of a program pass
 // in any order in one process as well as each in a process of its own.
 //
-// Before a test's fixture: a run state of its own, and the failure guard in
-// strict mode (an unexpected failure passes on instead of being swallowed,
-// here and in the programs the test starts). After its fixture: the test
-// fails when the guard met an unexpected failure; then every part puts back
+// Before a test's fixture: a run state of its own and the failure guard's
+// counts reset. After its fixture: the test fails when the guard met an
+// unexpected failure (the guard passes one on; a run's step turns it into a
+// message naming the step, which the test need not see); then every part puts back
 // its windows, hooks, spreadsheet and view (ui/start_state.h), the
 // environment variables (the display, the settings folder, ...) are as at the
 // start again, and the run state is dropped.
@@ -56,7 +56,6 @@ class FreshProgramPerTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     state_.emplace();
     peltrix::ui::resetSwallowedFailures();
-    peltrix::ui::setStrictFailures(true);
   }
 
   // Runs before the result is printed (gtest calls the listeners of a test's
@@ -86,7 +85,6 @@ class FreshProgramPerTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::setenv("PELTRIX_STRICT_FAILURES", "1", 1);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProgramPerTest(currentEnvironment()));
   return RUN_ALL_TESTS();
 }

@@ -270,13 +270,15 @@ def prepare_work(work):
 
 
 def install(ctx, folder):
-    """The programs and parameter folders of the build in folder/program, results in folder/results."""
+    """The programs of the build and the parameter folders of its source tree in folder/program, results in
+    folder/results. The parameter folders come from the source tree, as shipped: the program rewrites some of
+    them as it is used (the most recent sample type first), so the build's copies depend on what ran there."""
     program = os.path.join(folder, "program")
     os.makedirs(program)
     for p in ("Peltrix", "Ostrelle"):
         shutil.copy2(os.path.join(ctx.bin, p), program)
     for d in ("CommonParameters", "PersonalizedSetting"):
-        shutil.copytree(os.path.join(ctx.bin, d), os.path.join(program, d))
+        shutil.copytree(os.path.join(ctx.source, d), os.path.join(program, d))
     laser, solution = os.path.join(folder, "results", "laser"), os.path.join(folder, "results", "solution")
     os.makedirs(laser)
     os.makedirs(solution)

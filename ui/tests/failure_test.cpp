@@ -1,9 +1,12 @@
 // The failure guard: which failures a statement may have by design (swallowed
 // and counted by kind), which pass through (programming errors, the harness,
-// the end of the program), and the strict mode for unexpected ones.
+// the end of the program), and the unexpected ones (the memory running out, a
+// runtime error no statement has by design): counted and passed on, a run's
+// step ending on them with its name.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -18,14 +21,9 @@ namespace {
 
 class FailureGuard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetSwallowedFailures();
-    setStrictFailures(false);
-  }
-  void TearDown() override {
-    setStrictFailures(false);
-    resetSwallowedFailures();
-  }
+  void SetUp() override { resetSwallowedFailures(); }
+  // The unexpected failures met here are the test's own.
+  void TearDown() override { resetSwallowedFailures(); }
 };
 
 enum class Outcome { Swallowed, Unexpected, PassesThrough };
@@ -60,21 +58,26 @@ const std::vector<Case>& cases() {
        Outcome::PassesThrough, ""},
       {"some other failure", [] { throw std::runtime_error("what was that"); }, Outcome::Unexpected,
        "std::runtime_error"},
+      {"the memory ran out", [] { throw std::bad_alloc(); }, Outcome::Unexpected, "std::bad_alloc"},
   };
   return list;
 }
 
-TEST_F(FailureGuard, SwallowsFailuresByDesignAndLetsProgrammingErrorsThrough) {
+TEST_F(FailureGuard, SwallowsOnlyFailuresByDesign) {
   long swallowed = 0, unexpected = 0;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
     switch (c.outcome) {
-      case Outcome::PassesThrough:
-        EXPECT_ANY_THROW(ignoreFailure(c.statement));
-        break;
       case Outcome::Unexpected:
         ++unexpected;
         [[fallthrough]];
+      case Outcome::PassesThrough:
+        EXPECT_ANY_THROW(ignoreFailure(c.statement));
+        EXPECT_ANY_THROW(valueOr(7, [&] {
+          c.statement();
+          return 3;
+        }));
+        break;
       case Outcome::Swallowed:
         ++swallowed;
         EXPECT_FALSE(ignoreFailure(c.statement));
@@ -82,24 +85,13 @@ TEST_F(FailureGuard, SwallowsFailuresByDesignAndLetsProgrammingErrorsThrough) {
         break;
     }
   }
+  // The unexpected ones are counted apart (twice each: ignoreFailure, valueOr), never as swallowed.
   const SwallowedFailures met = swallowedFailures();
   EXPECT_EQ(met.total, swallowed);
-  EXPECT_EQ(met.unexpected, unexpected);
-  ASSERT_EQ(met.unexpectedMessages.size(), 1u);
+  EXPECT_EQ(met.unexpected, 2 * unexpected);
+  ASSERT_EQ(met.unexpectedMessages.size(), 4u);
   EXPECT_EQ(met.unexpectedMessages[0], "std::runtime_error: what was that");
-}
-
-TEST_F(FailureGuard, StrictModePassesUnexpectedFailuresOnAndStillSwallowsTheExpectedOnes) {
-  setStrictFailures(true);
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.what);
-    if (c.outcome == Outcome::Swallowed)
-      EXPECT_FALSE(ignoreFailure(c.statement));
-    else
-      EXPECT_ANY_THROW(ignoreFailure(c.statement));
-  }
-  // The unexpected one is recorded although it was not swallowed.
-  EXPECT_EQ(swallowedFailures().unexpected, 1);
+  EXPECT_EQ(met.unexpectedMessages[2], "std::bad_alloc: std::bad_alloc");
 }
 
 TEST_F(FailureGuard, ATableSkipsTheFailedStatementAndGoesOn) {
@@ -122,40 +114,55 @@ TEST_F(FailureGuard, ATableSkipsTheFailedStatementAndGoesOn) {
 }
 
 // The failures a handler or a run's step meets are the guard's: the one it swallows
-// reaches the handler (a step's comes out naming the step), the rest pass untouched.
+// reaches the handler (a step's comes out naming the step), an unexpected one ends
+// the step (StepAborted naming it, never a failure the guard would swallow), the
+// rest pass untouched.
 TEST_F(FailureGuard, AHandlerAndARunStepMeetOnlyTheFailuresTheGuardSwallows) {
-  for (const bool strict : {false, true}) {
-    setStrictFailures(strict);
-    for (const Case& c : cases()) {
-      SCOPED_TRACE(std::string(c.what) + (strict ? " (strict)" : ""));
-      const bool reaches = c.outcome == Outcome::Swallowed || (c.outcome == Outcome::Unexpected && !strict);
-      std::string handed;
-      if (reaches) {
-        EXPECT_FALSE(handleFailure(c.statement, [&](const std::exception& e) { handed = e.what(); }));
-        EXPECT_FALSE(handed.empty());
-        try {
-          runStep("Load", c.statement);
-          ADD_FAILURE() << "the step did not fail";
-        } catch (const RunFailure& e) {
-          // A failure that names its own step keeps it; any other is named with this one.
-          EXPECT_EQ(e.step(), c.outcome == Outcome::Swallowed && std::string(c.what) == "a failed step" ? "step" : "Load");
-        }
-      } else {
-        EXPECT_ANY_THROW(handleFailure(c.statement, [&](const std::exception& e) { handed = e.what(); }));
-        EXPECT_TRUE(handed.empty()) << "a " << c.what << " was handed to the handler";
-        // Never relabelled as the step's failure.
-        try {
-          runStep("Load", c.statement);
-        } catch (const RunFailure& e) {
-          ADD_FAILURE() << "relabelled as " << e.what();
-        } catch (...) {
-        }
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    std::string handed;
+    if (c.outcome == Outcome::Swallowed) {
+      EXPECT_FALSE(handleFailure(c.statement, [&](const std::exception& e) { handed = e.what(); }));
+      EXPECT_FALSE(handed.empty());
+      try {
+        runStep("Load", c.statement);
+        ADD_FAILURE() << "the step did not fail";
+      } catch (const RunFailure& e) {
+        // A failure that names its own step keeps it; any other is named with this one.
+        EXPECT_EQ(e.step(), std::string(c.what) == "a failed step" ? "step" : "Load");
       }
+      continue;
     }
+    EXPECT_ANY_THROW(handleFailure(c.statement, [&](const std::exception& e) { handed = e.what(); }));
+    EXPECT_TRUE(handed.empty()) << "a " << c.what << " was handed to the handler";
+    bool aborted = false;
+    try {
+      runStep("Load", c.statement);
+    } catch (const RunFailure& e) {
+      ADD_FAILURE() << "relabelled as " << e.what();
+    } catch (const StepAborted& e) {
+      aborted = true;
+      EXPECT_EQ(e.step(), "Load");
+      EXPECT_EQ(e.detail(), std::string(c.what) == "the memory ran out" ? "the memory ran out (std::bad_alloc)"
+                                                                         : "what was that (std::runtime_error)");
+    } catch (...) {
+    }
+    EXPECT_EQ(aborted, c.outcome == Outcome::Unexpected);
   }
+  // Inside a step, statements under the guard do not swallow it: the step ends there.
+  std::string done;
+  EXPECT_THROW(runStep("CorrectTimeDrift",
+                       [&] {
+                         eachIgnoringFailure({[&] { done += "a"; }, [] { throw std::bad_alloc(); },
+                                              [&] { done += "b"; }});
+                         ignoreFailure([&] { done += "c"; });
+                       }),
+               StepAborted);
+  EXPECT_EQ(done, "a");
+  // A step ended so passes every guard and handler on the way out.
+  EXPECT_THROW(ignoreFailure([] { runStep("Inner", [] { throw std::runtime_error("x"); }); }), StepAborted);
   EXPECT_EQ(valueOr(7, [] { return 3; }), 3);
   EXPECT_EQ(valueOr(7, []() -> int { throw InputFailure("", "no number"); }), 7);
-  EXPECT_THROW(valueOr(7, []() -> int { throw std::out_of_range("index"); }), std::out_of_range);
   EXPECT_EQ(failureReason(sheet::FileError("a.xlsx", "cannot be read")), "cannot be read");
 }
 

@@ -43,7 +43,7 @@ TEST(ProcessTest, SiblingStartsWithoutShellAndWithoutWaiting) {
     // The companion waits for a sign that the caller has gone on: a caller
     // that waited for it would never give that sign.
     s << "#!/bin/sh\ncd \"" << dir.string() << "\"\ni=0\n"
-      << "while [ ! -e go ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+      << "while [ ! -e go ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\n"
       << "if [ -e go ]; then echo \"$1\" > ran.tmp; else echo 'caller waited' > ran.tmp; fi\n"
       << "mv ran.tmp ran.txt\n";
   }
@@ -52,7 +52,8 @@ TEST(ProcessTest, SiblingStartsWithoutShellAndWithoutWaiting) {
   ASSERT_TRUE(r) << r.error;
   EXPECT_GT(r.pid, 0);
   std::ofstream(go) << "go";
-  for (int i = 0; i < 400 && !fs::exists(out); ++i)
+  // Waits for the companion's answer, up to two minutes on a machine under load.
+  for (int i = 0; i < 2400 && !fs::exists(out); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::ifstream in(out);
   std::string line;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_files.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
 #include "ui/process.h"

@@ -11,6 +11,7 @@
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/tests/import_fixture.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix {
@@ -179,7 +180,8 @@ TEST_F(GeneratedBatch, TablesComeWithTheProject) {
 
 TEST(GeneratorOptions, RefusesBadCountsAndPrefixes) {
   samplegen::Options o;
-  o.outDir = fs::temp_directory_path() / "peltrix_samplegen_refused";
+  const peltrix::testing::ScratchFolder scratch("peltrix-samplegen-refused");
+  o.outDir = scratch / "batch";
   o.analyses = 0;
   EXPECT_THROW(samplegen::generateBatch(o), std::runtime_error);
   o.analyses = 3;

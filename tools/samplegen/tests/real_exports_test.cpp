@@ -18,6 +18,7 @@
 #include "import/nu_plasma.h"
 #include "import/tests/import_fixture.h"
 #include "sheet/textimport.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/samplegen/batch_generator.h"
 #include "tools/samplegen/tests/batch_files.h"
 
@@ -712,7 +713,8 @@ TEST(SamplegenCommandLine, OptionsFromTheTable) {
 }
 
 TEST(SamplegenCommandLine, OptionsOutOfRangeAreRefusedBeforeAnythingIsWritten) {
-  const fs::path out = fs::temp_directory_path() / "peltrix_samplegen_range";
+  const peltrix::testing::ScratchFolder scratch("peltrix-samplegen-range");
+  const fs::path out = scratch / "batch";
   struct Case {
     std::vector<std::string> args;
   } cases[] = {{{"--ablation", "20:10"}}, {{"--ablation", "0.5"}}, {{"--long", "9", "-n", "5"}},

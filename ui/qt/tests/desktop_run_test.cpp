@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QGroupBox>
@@ -429,7 +428,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     // action that made it so), and a tab the analyst clicks becomes the
     // program's active sheet.
     fe.act([] { frame::spreadsheetView().activeSheet = "Information"; });
-    EXPECT_TRUE(QTest::qWaitFor([view] { return view->currentSheet() && view->currentSheet()->name() == "Information"; }, 3000))
+    EXPECT_TRUE(waitUntil([view] { return view->currentSheet() && view->currentSheet()->name() == "Information"; }))
         << "the workbook window stays on " << (view->currentSheet() ? view->currentSheet()->name() : "(none)");
     const auto reportTab = std::find(tabs.begin(), tabs.end(), "Report") - tabs.begin();
     QTest::mouseClick(view->tabs(), Qt::LeftButton, {}, view->tabs()->tabRect(static_cast<int>(reportTab)).center());
@@ -460,7 +459,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     table->scrollTo(content);
     // The cell as the X server shows it, with the workbook window in front.
     book->raise();
-    QTest::qWait(100);
+    QApplication::processEvents();
     const QRect cellRect = table->visualRect(content);
     const QRect onScreen(table->viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
     ASSERT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(onScreen)) << "the cell is off the screen";
@@ -470,8 +469,8 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
           .toImage();
     };
     const QString shownBefore = view->model()->data(content).toString();
+    ASSERT_TRUE(waitUntil([&] { return colourCount(screenCell()) > 1; })) << "the cell shows no text";
     const QImage cellBefore = screenCell();
-    ASSERT_GT(colourCount(cellBefore), 1) << "the cell shows no text";
 
     auto* signalStart = qobject_cast<QScrollBar*>(widget(result, "SignalStart"));
     ASSERT_NE(signalStart, nullptr);
@@ -493,7 +492,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     EXPECT_EQ(report.value(4 + other, 5), otherBefore);
 
     // The workbook window was read again after the action: the new content on the screen.
-    QTest::qWait(100);
+    waitUntil([&] { return view->model()->data(content).toString() != shownBefore && screenCell() != cellBefore; });
     const QString shownAfter = view->model()->data(content).toString();
     EXPECT_NE(shownAfter, shownBefore);
     EXPECT_TRUE(screenCell() != cellBefore) << "the screen still shows " << shownBefore.toStdString();
@@ -521,8 +520,9 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     // window bears the file's name.
     EXPECT_EQ(book->windowTitle().toStdString(), variantText(run().RunName));
     fe.act([] { ui::app().saveAction()(""); });
-    QTest::qWait(50);
-    EXPECT_EQ(book->windowTitle().toStdString(), variantText(run().RunName) + "_DataSummary.xlsx");
+    const std::string savedTitle = variantText(run().RunName) + "_DataSummary.xlsx";
+    waitUntil([&] { return book->windowTitle().toStdString() == savedTitle; });
+    EXPECT_EQ(book->windowTitle().toStdString(), savedTitle);
 
     // Closing the result window asks the close question; Yes saves and ends the program.
     resultWindow->close();
@@ -736,14 +736,11 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         ASSERT_NE(a, nullptr) << item;
         ASSERT_TRUE(a->isEnabled() && a->isVisible()) << item;
         a->trigger();
-        QElapsedTimer waited;
-        waited.start();
         const auto loaded = [w = window] {
           const ui::Window* x = ui::app().findWindow(w);
           return x != nullptr && x->loaded();
         };
-        while (!loaded() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_TRUE(loaded()) << item << " did not open " << window;
+        EXPECT_TRUE(waitUntil(loaded)) << item << " did not open " << window;
       }
       for (std::string_view table : shell::CaptionTableWindows()) {
         const std::string window(table);
@@ -912,13 +909,13 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
                      label->text().toStdString() == ci.get<ui::Label>("CheckTime").caption() &&
                      label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
             },
-            30000))
+            kDesktopWaitMs))
             << "the label reads \"" << label->text().toStdString() << "\" in " << label->width() << " px, was \""
             << before.toStdString() << "\"; the window's caption \"" << ci.get<ui::Label>("CheckTime").caption()
             << "\", the end at " << ci.get<ui::ScrollBar>("SignalEnd").value() << " (" << end->value() << " on the screen)";
         // Back where it was, and the label with it (the pictures show the proposal).
         for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == before; }, 30000)) << label->text().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == before; }, kDesktopWaitMs)) << label->text().toStdString();
       }
       QWidget* book = desktop_->workbookWindow();
       ASSERT_NE(book, nullptr);
@@ -932,6 +929,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       // their frames (waited for, under any load); the picture of the whole
       // screen shows both.
       {
+        ASSERT_TRUE(waitFramed(resultWindow, x_->hasWindowManager()) && waitFramed(book, x_->hasWindowManager()));
         const QRect screen = QApplication::primaryScreen()->geometry();
         (void)QTest::qWaitFor(
             [&] {
@@ -941,7 +939,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
                                                               workbook != book->geometry() && result.top() >= screen.top());
               return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook);
             },
-            30000);
+            kDesktopWaitMs);
         const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
         EXPECT_FALSE(result.intersects(workbook)) << "the result window covers the workbook window by "
                                                   << result.intersected(workbook).width() << " px";
@@ -961,7 +959,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
               const QSize port = view->table()->viewport()->size(), chart = view->charts().front()->size();
               return chart.width() >= 0.9 * port.width() || chart.height() >= 0.9 * port.height();
             },
-            30000))
+            kDesktopWaitMs))
             << "the signal chart does not fill its window";
       }
       ui::qt::WorkbookView* view = desktop_->workbookView();

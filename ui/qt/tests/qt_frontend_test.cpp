@@ -35,6 +35,7 @@
 #include <memory>
 
 #include "sheet/workbook.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/program.h"
 #include "ui/qt/chart_view.h"
 #include "ui/qt/qt_frontend.h"
@@ -285,7 +286,8 @@ TEST_F(Fixture, UserActionsRaiseHandlersOnce) {
 // What a window's design declares of its boxes, labels, buttons and pictures
 // reaches the widgets; what cannot change once the window stands is refused.
 TEST_F(Fixture, DesignedPropertiesReachTheWidgets) {
-  const std::filesystem::path png = std::filesystem::temp_directory_path() / "peltrix_ui_qt_picture.png";
+  const peltrix::testing::ScratchFolder scratch("peltrix-ui-qt");
+  const std::filesystem::path png = scratch / "picture.png";
   {
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);

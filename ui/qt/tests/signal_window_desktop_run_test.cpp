@@ -103,9 +103,8 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     ui::qt::WorkbookView* view = desktop_->workbookView();
     ASSERT_TRUE(view->showSheet("SignalSelection"));
     book->resize(1100, 900);
-    QApplication::processEvents();
-    QTest::qWait(200);
-    ASSERT_FALSE(view->charts().empty());
+    ASSERT_TRUE(waitUntil([&] { return !view->charts().empty() && view->charts().front()->isVisible(); }));
+    ASSERT_TRUE(waitFramed(window, hasWindowManager()) && waitFramed(book, hasWindowManager()));
     // The window and the signal chart do not overlap on the screen.
     QWidget* chart = view->charts().front();
     const QRect chartOnScreen(chart->mapToGlobal(QPoint(0, 0)), chart->size());
@@ -138,7 +137,7 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     auto* bar = window->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
     filter->menu()->popup(bar->mapToGlobal(bar->actionGeometry(filter).bottomLeft()));
-    QTest::qWait(150);
+    ASSERT_TRUE(waitUntil([&] { return filter->menu()->isVisible(); }));
     // The submenu beside its item, to the left where the screen ends on the
     // right (as the menu opens it), so that it covers no item of the menu.
     QPoint at = filter->menu()->mapToGlobal(filter->menu()->actionGeometry(signalItem).topRight());
@@ -146,7 +145,7 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     if (at.x() + width > QGuiApplication::primaryScreen()->geometry().right())
       at.setX(filter->menu()->geometry().left() - width);
     signalMenu->popup(at);
-    QTest::qWait(150);
+    ASSERT_TRUE(waitUntil([&] { return signalMenu->isVisible(); }));
     EXPECT_FALSE(signalMenu->geometry().intersects(filter->menu()->geometry())) << "the submenu covers the menu";
     const QRect around =
         windowOnScreen.united(signalMenu->geometry()).united(filter->menu()->geometry()).adjusted(-4, -4, 4, 4);
