@@ -17,5 +17,9 @@ int main(int argc, char** argv) {
       ui::endProgram(1);
     }
     return true;
-  });
+  }, ui::programHelp("Brevilo",
+                     "Brevilo, the content viewer, shows the information window that Peltrix's start-up window asks "
+                     "for (the element\nand oxide factors, the signal-selection tips, the references); started "
+                     "alone it says so and ends with exit code 1.",
+                     "The user guide: docs/first-start.md of the source tree."));
 }

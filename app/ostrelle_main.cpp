@@ -15,7 +15,13 @@ int main(int argc, char** argv) {
   const int code = ui::programMain(argc, argv, "Ostrelle", [] {
     setup::InstallSetupWindow();
     return setup::StartFolderSetup();
-  });
+  }, ui::programHelp("Ostrelle",
+                     "Ostrelle records Peltrix's laser and solution result folders: it ends at once when they are "
+                     "set, otherwise it\nshows its window \"Setting Peltrix\". A run that writes no folders ends "
+                     "with exit code 1.",
+                     "files: PersonalizedSetting/Setting.txt beside the program: line 1 the laser result folder, "
+                     "line 2 the solution\n  result folder (full paths); without windows, write it by hand.\n"
+                     "The user guide: docs/first-start.md of the source tree."));
   if (code == 0 && setup::FolderSetupLeftUndone()) {
     std::cerr << "Ostrelle: the result folders were not written (PersonalizedSetting/Setting.txt is unchanged)\n";
     return 1;

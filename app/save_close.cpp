@@ -15,6 +15,7 @@
 #include "app/reopen.h"
 #include "charts/result_charts.h"
 #include "common/failure.h"
+#include "common/paper_size.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
@@ -22,6 +23,7 @@
 #include "frame/run_notes.h"
 #include "results/internal_standard_checks.h"
 #include "results/reference_check.h"
+#include "shell/welcome.h"
 #include "sheet/chart_print.h"
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
@@ -109,9 +111,11 @@ std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
 // The workbook written to `path` (replacing a file there at once, never
 // half-written), named in a failure as `target`.
 void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& target) {
-  // The chart sheets print each on one page, wherever their charts stand now.
+  // The chart sheets print each on one page of the laboratory's paper,
+  // wherever their charts stand now.
+  const int paper = ReadPaperSize().paperSize;
   for (const char* name : {"SignalSelection", "CaliFigure", "Figures"})
-    if (sheet::Sheet* s = wb.sheet(name)) sheet::printChartsOnOnePage(*s);
+    if (sheet::Sheet* s = wb.sheet(name)) sheet::printChartsOnOnePage(*s, paper);
   ui::handleFailure([&] { sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx); },
                     [&](const std::exception& e) { throw SaveFailure(target.string(), ui::failureReason(e)); });
 }
@@ -305,11 +309,24 @@ std::string SaveFailedMessage(const SaveFailure& f) {
 
 bool SaveFailedSinceLastSave() { return unsavedAfterFailure(); }
 
+bool OxideCorrectionUnused() {
+  const RunState& r = run();
+  if (!kindIs(DataKind::Solution) || r.OxideCorrOn != 1 || r.ExcelBook == nullptr) return false;
+  sheet::Sheet* calc = r.ExcelBook->sheet("Calculation");
+  if (calc == nullptr) return false;
+  // The unit row of the element columns: "OxideCorCon" reports the element oxide-corrected.
+  for (std::int32_t col = 5; col <= r.IsotopeNum + 4; ++col)
+    if (calc->text(3, col) == "OxideCorCon") return false;
+  return true;
+}
+
 bool SaveWorkingWorkbookReported() {
   try {
     const fs::path saved = SaveWorkingWorkbook();
     unsavedAfterFailure() = false;
     ui::notify(ownMessage(run().Messages.resultsSaved, saved.string()), run().MsgTitle);
+    if (OxideCorrectionUnused())
+      ui::notify(ownMessage(run().Messages.oxideUncorrected, saved.filename().string()), run().MsgTitle);
     return true;
   } catch (const SaveFailure& f) {
     unsavedAfterFailure() = true;
@@ -520,7 +537,20 @@ void RecalibrateByIsotopeStandard2(const std::string& standardName, const std::s
   RecalibrateByIsotopeStandard(standardName, entry, mode);
 }
 
-std::string HelpInformationText() { return run().Messages.help; }
+std::string HelpInformationText() {
+  // The user guide lies in the source tree the programs were built from
+  // (build/bin/ two folders below it), or beside the program folder.
+  const RunState& r = run();
+  std::string guide = r.Messages.sourceTree;
+  std::error_code ec;
+  const fs::path program = variantText(r.AppFolder);
+  for (const fs::path& at : {program.parent_path().parent_path(), program.parent_path(), program})
+    if (!program.empty() && fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
+      guide = at.string();
+      break;
+    }
+  return ownMessage(r.Messages.help, shell::kProgramVersion, guide);
+}
 
 void ShowHelpInformation() { ui::msgBox(HelpInformationText(), ui::MsgButtons::OK, ui::MsgIcon::None, ui::app().title()); }
 

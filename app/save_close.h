@@ -50,8 +50,13 @@ std::filesystem::path ResultFilePath();
 // its result name the first time and in place afterwards. Throws SaveFailure.
 std::filesystem::path SaveWorkingWorkbook();
 // The same for the menus and the program's save action: a failure is shown
-// in a message box and the session stays open. False when it failed.
+// in a message box and the session stays open. False when it failed. A
+// solution run with the oxide correction on and no element reported
+// oxide-corrected says so after the save.
 bool SaveWorkingWorkbookReported();
+// Whether the oxide correction is on in a solution run whose elements all
+// keep another unit than "OxideCorCon" (their contents are uncorrected).
+bool OxideCorrectionUnused();
 // The message of a failed save.
 std::string SaveFailedMessage(const SaveFailure& f);
 // Whether the last save of this program run failed (and the analyst has not

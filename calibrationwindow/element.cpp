@@ -95,8 +95,6 @@ void ShowFitValues() {
   showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(cc))));
   showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(cc))));
   showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc))));
-  // The chart's axes reach past the points of the element shown.
-  ignoreFailure([] { charts::FitCalibrationAxes(sheetOf(calibration::kCalibrationFigureSheet)); });
 }
 
 void ChooseElement(bool force) {

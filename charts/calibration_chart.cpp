@@ -103,7 +103,9 @@ Chart calibrationChart(double H, long long first, long long last, long long cc) 
   c.xAxis.title = "Obtained values";
   c.yAxis.title = "Given (Reference Values)";
   // The axis numbers in plain notation where they fit ("0.0004", "250"),
-  // written across: read at a glance, not turned on their side.
+  // written across: read at a glance, not turned on their side. The maxima
+  // stay automatic: the axes follow the points of whatever element, strategy
+  // or normalisation the chart shows, on the screen and in every spreadsheet.
   for (sheet::Axis* a : {&c.xAxis, &c.yAxis}) {
     a->minimum = 0.0;
     a->crosses = sheet::AxisCrosses::Automatic;
@@ -146,14 +148,17 @@ Chart qcChart(double H, long long first, long long last) {
   c.chartArea.border.style = sheet::LineStyle::None;
   c.plotArea.border = line(1, sheet::LineWeight::Thin);
   c.plotArea.interiorColor = 2;
-  c.plotArea.placement = sheet::Placement{0, 0, 0.75 * H, 0.65 * H};
+  // The plot area, its axis titles and the legend laid out inside the chart
+  // (a plot area 0.65 H high would reach far below a chart 0.4 H high, over
+  // the variation chart under it, its axis labels cut).
   c.yAxis.majorGridlines = false;
   c.yAxis.minimum = 0.9;
   c.yAxis.maximum = 1.1;
+  c.yAxis.title = "Drift factor";
+  c.xAxis.title = "Element";
   c.xAxis.tickLabelSpacing = 1;
   c.xAxis.tickLabelRotation = 90;
   c.legend.position = sheet::LegendPosition::Right;
-  c.legend.placement = sheet::Placement{0.75 * H * 0.87, 0.65 * H * 0.04, 0.75 * H * 0.13, 0.65 * H * 0.9};
   c.legend.border = false;
   return c;
 }
@@ -227,12 +232,17 @@ Chart variationChart(double H) {
   };
   // The band lines' labels carry their series name as their text too: the
   // settings window finds the chart by them and rewrites them with the range.
+  // Each label stands on the plot's side of its point (the band lines'
+  // at the left end, right of it; the centre line's at the right end, left
+  // of it), so that none reaches past the chart's edge.
   for (ChartSeries s : {bandLine("+5%Err", 4, 3, 1), bandLine("-5%Err", 7, 5, 1)}) {
     s.pointLabels.front().text = s.name.literal;
+    s.pointLabels.front().position = sheet::LabelPosition::Right;
     c.series.push_back(std::move(s));
   }
   ChartSeries centre = bandLine("", 10, 1, 2);
   centre.name.ref = chartRef("=Calculation!R13C" + band);  // "LinearFit" or "Average"
+  centre.pointLabels.front().position = sheet::LabelPosition::Left;
   c.series.push_back(centre);
   c.placement = sheet::Placement{0.75 * H + 20, 0.4 * H, 0.75 * H, 0.8 * H / 2};
   c.yAxis.majorGridlines = false;
@@ -240,9 +250,11 @@ Chart variationChart(double H) {
   c.chartArea.border.style = sheet::LineStyle::None;
   c.plotArea.border = line(1, sheet::LineWeight::Thin);
   c.plotArea.interiorColor = 2;
-  c.plotArea.placement = sheet::Placement{0, 0, 0.75 * H, 0.65 * H};
+  // Laid out inside the chart with its axis titles, as the QC chart above it.
   c.xAxis.maximum = static_cast<double>(N + 1);
   c.xAxis.minimum = 0.0;
+  c.xAxis.title = "Analysis No.";
+  c.yAxis.title = "Value of the element";
   c.legend.visible = false;
   return c;
 }
@@ -308,35 +320,6 @@ void DrawContentCalibrationPlot() {
     });
   }
   ignoreFailure([] { figureSheet().setScrollArea("A1"); });
-  ignoreFailure([] { FitCalibrationAxes(figureSheet()); });
-}
-
-namespace {
-
-// The round number (1, 2, 2.5 or 5 times a power of ten) at or above v.
-double roundAbove(double v) {
-  const double step = std::pow(10.0, std::floor(std::log10(v)));
-  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-    if (m * step >= v * (1 - 1e-12)) return m * step;
-  return 10 * step;
-}
-
-}  // namespace
-
-void FitCalibrationAxes(sheet::Sheet& caliFigure) {
-  sheet::Workbook& book = caliFigure.workbook();
-  for (Chart& c : caliFigure.decor().charts) {
-    if (c.series.empty() || c.series.back().name.literal != "FitLine") continue;
-    double maxX = 0, maxY = 0;
-    for (const ChartSeries& s : c.series) {
-      for (const sheet::Value& v : sheet::chartReferenceValues(book, &caliFigure, s.x.ref))
-        if (v.isNumber() && std::isfinite(v.number())) maxX = std::max(maxX, v.number());
-      for (const sheet::Value& v : sheet::chartReferenceValues(book, &caliFigure, s.y.ref))
-        if (v.isNumber() && std::isfinite(v.number())) maxY = std::max(maxY, v.number());
-    }
-    c.xAxis.maximum = maxX > 0 ? std::optional<double>(roundAbove(1.05 * maxX)) : std::nullopt;
-    c.yAxis.maximum = maxY > 0 ? std::optional<double>(roundAbove(1.05 * maxY)) : std::nullopt;
-  }
 }
 
 sheet::ChartSeries* calibrationStandardSeries(sheet::Sheet& caliFigure, long long k) {

@@ -80,8 +80,7 @@ sheet::Chart detachedChart(const sheet::Chart& chart, sheet::Workbook& source) {
   const bool xy = scatter(c.type);
   for (sheet::ChartSeries& s : c.series) {
     if (!s.name.ref.empty()) {
-      const std::vector<sheet::Value> v = sheet::chartReferenceValues(source, nullptr, s.name.ref);
-      s.name.literal = v.empty() || v.front().isEmpty() ? std::string() : sheet::formatValue(v.front(), "General");
+      s.name.literal = sheet::chartTextShown(source, nullptr, s.name);
       s.name.ref.clear();
     }
     detachLabels(s.x, source, !xy);

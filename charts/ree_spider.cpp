@@ -46,8 +46,9 @@ std::string spiderRef(const std::string& r1c1) { return sheet::chartReferenceA1(
 sheet::ChartSeries rowSeries(const Kind& kind, long long row, std::size_t slot) {
   sheet::ChartSeries s;
   const std::string r = std::to_string(row);
-  // Named by the sample (block column C), as the legend reads in print.
-  s.name.ref = spiderRef("=Report!R" + r + "C3");
+  // Named by the analysis and its sample (block columns B and C, "LA25007
+  // NIST-610"): an analysis measured twice is told apart in the legend.
+  s.name.ref = spiderRef("=Report!R" + r + "C2:R" + r + "C3");
   const std::int32_t header = frame::report_rows::kNormalizedHeaderRow;
   s.x.ref =
       spiderRef("=" + frame::reportRef(header, kind.firstColumn) + ":" + frame::cellR1C1(header, kind.lastColumn));
@@ -121,7 +122,11 @@ void formatFirstChart(sheet::Chart& c, const Geometry& g) {
   c.plotArea.placement = sheet::Placement{g.P / 4, (g.H - g.plotHeight) / 2, g.P, g.plotHeight};
   c.legend.border = false;
   c.legend.position = sheet::LegendPosition::Right;
-  c.legend.placement = sheet::Placement{g.W * 3.8 / 5, (g.H - g.plotHeight) / 2, g.W / 5, g.plotHeight};
+  // The legend names each analysis and its sample ("LA25007 NIST-610"): it
+  // takes the width right of the plot, wide enough for a name on one line,
+  // so that all ten entries stand in its height.
+  c.legend.placement = sheet::Placement{g.P / 4 + g.P + 0.02 * g.W, (g.H - g.plotHeight) / 2,
+                                        g.W - (g.P / 4 + g.P + 0.02 * g.W), g.plotHeight};
 }
 
 }  // namespace
@@ -147,7 +152,7 @@ void DrawREEAndSpiderDiagrams() {
         g.H = std::floor(view.windowHeight / 3);
         g.W = std::floor(2 * g.H);
         g.plotHeight = std::floor(0.9 * g.H);
-        g.P = std::floor(1.2 * g.H);
+        g.P = std::floor(1.1 * g.H);
       },
       [&] {
         sheet::Sheet& figures = calculationSheet("Figures");

@@ -80,13 +80,6 @@ inline constexpr std::size_t kStandardsPerCalibrationChart = sheet::kMaxChartSer
 // holds it; null when there is none.
 sheet::ChartSeries* calibrationStandardSeries(sheet::Sheet& caliFigure, long long k);
 
-// The axes of the calibration charts of "CaliFigure" reach past the largest
-// obtained and given value of the element shown (the maximum a round number
-// at least 5 % above it), so no point sits on the frame, cut in half; an axis
-// without a positive value goes back to automatic. The calibration window
-// calls it whenever it shows another element or fit.
-void FitCalibrationAxes(sheet::Sheet& caliFigure);
-
 // A copy of a chart whose series hold the values their references show now
 // (names, categories, values and custom error bars as literals): the chart of
 // a workbook that does not hold the sheets it refers to.

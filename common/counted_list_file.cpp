@@ -1,5 +1,7 @@
 #include "common/counted_list_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 
@@ -40,7 +42,10 @@ void checkCountedList(const std::filesystem::path& file, bool mustHoldItems) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw ParameterFileError(file, 0, "is missing");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ParameterFileError(file, 0, "cannot be read");
+  if (!in) {
+    const int reason = errno;
+    throw ParameterFileError(file, 0, std::string("cannot be read (") + std::strerror(reason) + ")");
+  }
   std::string line;
   if (!std::getline(in, line) && line.empty()) throw ParameterFileError(file, 0, "is empty");
   if (!line.empty() && line.back() == '\r') line.pop_back();

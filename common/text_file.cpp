@@ -87,7 +87,10 @@ std::string printNumber(double d) {
 
 std::vector<std::string> readTextLines(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ui::InputFailure(file.string(), "cannot open " + file.string());
+  if (!in) {
+    const int reason = errno;
+    throw ui::InputFailure(file.string(), std::strerror(reason));
+  }
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {

@@ -248,7 +248,9 @@ void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarg
   if (!std::filesystem::exists(file)) throw ParameterFileError(file, 0, "is missing");
   std::vector<std::string> lines;
   ui::handleFailure([&] { lines = readTextLines(file); },
-                    [&](const std::exception&) { throw ParameterFileError(file, 0, "cannot be read"); });
+                    [&](const std::exception& e) {
+                      throw ParameterFileError(file, 0, std::string("cannot be read (") + e.what() + ")");
+                    });
   // Entry k: its ratio's name (line 3k - 2), the source (3k - 1), the value (3k).
   std::size_t next = 0;
   auto readLine = [&](const std::string& what) -> const std::string& {

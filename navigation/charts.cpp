@@ -95,8 +95,12 @@ void chartFont(Chart& c) {
   c.fontSize = 8;
 }
 
+// The value axis' numbers: powers of ten on a logarithmic axis ("1E+04"),
+// plain decimals on a linear one ("0.2", not "2E-01").
+void valueAxisNumbers(Chart& c) { c.yAxis.numberFormat = c.yAxis.logScale ? "0E+00" : "General"; }
+
 void elementGroup(Chart& c, double W, double H) {
-  c.yAxis.numberFormat = "0E+00";
+  valueAxisNumbers(c);
   c.yAxis.majorGridlines = c.yAxis.minorGridlines = false;
   chartFont(c);
   c.chartArea.border.style = sheet::LineStyle::None;
@@ -123,7 +127,7 @@ void hfGroup(Chart& c, double W, double H) {
 }
 
 void twoChartGroup(Chart& c, double W, double H) {
-  c.yAxis.numberFormat = "0E+00";
+  valueAxisNumbers(c);
   c.yAxis.majorGridlines = c.yAxis.minorGridlines = false;
   chartFont(c);
   c.plotArea.interiorColor = sheet::kColorNone;
@@ -134,7 +138,7 @@ void twoChartGroup(Chart& c, double W, double H) {
 }
 
 void lowerRowGroup(Chart& c, double W, double H) {
-  c.yAxis.numberFormat = "0E+00";
+  valueAxisNumbers(c);
   c.yAxis.majorGridlines = c.yAxis.minorGridlines = false;
   chartFont(c);
   c.plotArea.interiorColor = sheet::kColorNone;
@@ -230,7 +234,9 @@ ChartSeries patternSeries(int analysis) {
   namespace rep_rows = frame::report_rows;
   const int row = rep_rows::kNormalizedHeaderRow + analysis;
   ChartSeries s;
-  s.name = nameRef(rc("Report", row, 2));
+  // The analysis and its sample (block columns B and C): the legend tells
+  // two analyses of one sample apart.
+  s.name = nameRef(rcRow("Report", row, 2, 3));
   s.x = data(rcRow("Report", rep_rows::kNormalizedHeaderRow, 5, 18));
   s.y = data(rcRow("Report", row, 5, 18));
   return s;

@@ -25,6 +25,12 @@ inline constexpr int kWholePageScale = 85;
 // wherever it is printed.
 int WholeWidthScale(const sheet::Sheet& s);
 
+// The print scale (per cent, 60 to 100) at which the longest stretch of rows
+// between a sheet's page breaks (from row 1 to the last used row) fits the
+// printable height of its paper and orientation: a result block that starts
+// on a page of its own prints whole on that page where it can.
+int BlockHeightScale(const sheet::Sheet& s);
+
 // The calculation workbook: the workbook named WorkbookName in the run's
 // spreadsheet, else the run's own workbook; std::runtime_error when none is open.
 sheet::Workbook& calculationWorkbook();

@@ -225,6 +225,17 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc) {
       });
     }
     log.attempt("Marks", [&] { sheet::toggleAutoFilter(trace->cells(4, 1, 600, 1)); });
+    // Each result block (contents, uncertainties, detection limits, and in
+    // inclusion runs the inclusions' two) begins a page of its own under its
+    // own title rows, and no title rows repeat on the pages after: a page
+    // never shows one block's rows under another block's title. The driver
+    // scales the pages so that a block fits one where it can.
+    log.attempt("Pages", [&] {
+      sheet::PageSetup& p = trace->decor().pageSetup;
+      p.titleRow1 = p.titleRow2 = 0;
+      p.rowBreaks.clear();
+      for (std::int32_t b = 1; b < k; ++b) p.rowBreaks.push_back(b * (N + 4) + 1);
+    });
 
     if (type == "LaserElementContent") {
       if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);

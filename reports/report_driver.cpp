@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/paper_size.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
@@ -153,6 +154,8 @@ ReportOutcome MakeLastReport() {
   ReadUnreportedElements();
   const ChargingPrices prices = ReadChargingPrices();
   if (!prices.problem.empty()) log.note("ChargingPrices.txt", prices.problem + "; the default price is charged");
+  const PaperSize paper = ReadPaperSize();
+  if (!paper.problem.empty()) log.note("PaperSize.txt", paper.problem);
 
   ReportWorkbook report;
   ui::handleFailure(
@@ -199,11 +202,20 @@ ReportOutcome MakeLastReport() {
         log.attempt("Cover", [&] { FormatCoverAndDirection(report); });
         log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
         keepReportSheets(report);
+        // Every sheet on the laboratory's paper, whatever the template holds.
+        for (int i = 0; i < report.book().sheetCount(); ++i)
+          report.book().sheetAt(i).decor().pageSetup.paperSize = paper.paperSize;
         // The laboratory's contract page prints whole across the page (the
         // template's one wide column holds its text), whichever font stands in
-        // for the template's on the printing machine.
-        if (Sheet* contract = report.book().sheet("Contract"); contract && contract->decor().pageSetup.scale == 100)
-          contract->decor().pageSetup.scale = detail::WholeWidthScale(*contract);
+        // for the template's on the printing machine; the cover's page as wide
+        // as the paper allows (Letter is narrower across than A4), and the U-Pb
+        // ages fitted to the page's width.
+        for (const char* name : {"Contract", "Cover", "Age"})
+          if (Sheet* s = report.book().sheet(name); s && s->decor().pageSetup.scale == 100)
+            s->decor().pageSetup.scale = detail::WholeWidthScale(*s);
+        // The laser table's result blocks, each on pages of its own, as whole as the paper lets them.
+        if (Sheet* s = report.book().sheet("TraceEle"); s && !s->decor().pageSetup.rowBreaks.empty())
+          s->decor().pageSetup.scale = detail::BlockHeightScale(*s);
         report.save();
         outcome.saved = true;
         outcome.file = report.savedPath();

@@ -52,9 +52,14 @@ std::string matrixFactors(std::int32_t lastCol) {
          frame::cellR1C1(cal_rows::kFactorRow, lastCol);
 }
 
-// Replaces every "{Fe}", "{S}" and "{O}" of a text by the atomic weight.
+// Replaces every "{Fe}", "{S}" and "{O}" of a text by the atomic weight, and
+// "{Fe'}" and "{S'}" by those of the sulfide-form factors.
 std::string weights(std::string t) {
-  const std::pair<const char*, const char*> subs[] = {{"{Fe}", kFeWeight}, {"{S}", kSWeight}, {"{O}", kOWeight}};
+  const std::pair<const char*, const char*> subs[] = {{"{Fe}", kFeWeight},
+                                                      {"{S}", kSWeight},
+                                                      {"{O}", kOWeight},
+                                                      {"{Fe'}", kFeWeightSulfideForm},
+                                                      {"{S'}", kSWeightSulfideForm}};
   for (const auto& [key, value] : subs)
     for (std::size_t p = t.find(key); p != std::string::npos; p = t.find(key, p + std::strlen(value)))
       t.replace(p, std::strlen(key), value);
@@ -214,7 +219,7 @@ void feStep(Sheet& es, std::int32_t fe) {
                      A - V, A - V, fcol)),
         formulaTo(A, fcol, g.N + 10, fcol,
                   weights("=if(" + form +
-                          "=\"SulfideForm\",(" + feRatio + "*{Fe}+{S})/(" + feRatio + "*({Fe}+{S})),if(" + form +
+                          "=\"SulfideForm\",(" + feRatio + "*{Fe'}+{S'})/(" + feRatio + "*({Fe'}+{S'})),if(" + form +
                           "=\"OxideForm\",(" + feRatio + "*({Fe}+{O})+(1-" + feRatio + ")*({Fe}+{O}*1.5))/"
                           "({Fe}+{O}),1))")),
     });
@@ -225,8 +230,8 @@ void feStep(Sheet& es, std::int32_t fe) {
   const std::int32_t H = g.summaryHostRow, I = g.summaryInclValueRow;
   const std::string inclusionForm = ref(InclusionMatrixForm);
   const std::string y = analysisRef(ic::kFeRatio, frame::analysisRow(1) - H);
-  std::string factor = "=if(" + inclusionForm + "=\"SulfideForm\",(Y*{Fe}+{S})/(Y*({Fe}+{S})),if(" + inclusionForm +
-                       "=\"OxideForm\",(Y*({Fe}+{O})+(1-Y)*({Fe}+{O}*1.5))/({Fe}+{O}),1))";
+  std::string factor = "=if(" + inclusionForm + "=\"SulfideForm\",(Y*{Fe'}+{S'})/(Y*({Fe'}+{S'})),if(" + inclusionForm +
+                       "=\"OxideForm\",(Y*({Fe'}+{O})+(1-Y)*({Fe'}+{O}*1.5))/({Fe'}+{O}),1))";
   for (std::size_t p = factor.find('Y'); p != std::string::npos; p = factor.find('Y', p + y.size()))
     factor.replace(p, 1, y);
   applyWrites(es, {

@@ -8,6 +8,7 @@
 #include "sheet/chart_print.h"
 #include "sheet/decor.h"
 #include "sheet/io/xlsx_common.h"
+#include "sheet/numfmt.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::sheet {
@@ -191,6 +192,18 @@ std::vector<std::pair<std::string, std::string>> chartReferenceAreas(std::string
 
 }  // namespace
 
+std::string chartTextShown(Workbook& book, Sheet* home, const ChartText& text) {
+  if (text.ref.empty()) return text.literal;
+  std::string out;
+  for (const Value& v : chartReferenceValues(book, home, text.ref)) {
+    const std::string shown = v.isEmpty() ? std::string() : formatValue(v, "General");
+    if (shown.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += shown;
+  }
+  return out;
+}
+
 std::vector<Value> chartReferenceValues(Workbook& book, Sheet* home, std::string_view ref) {
   std::vector<Value> out;
   try {
@@ -221,7 +234,7 @@ CellRect chartsCellArea(const SheetDecor& d) {
   return CellRect{1, 1, row, col};
 }
 
-void printChartsOnOnePage(Sheet& s) {
+void printChartsOnOnePage(Sheet& s, int paperSize) {
   SheetDecor& d = s.decor();
   const CellRect area = chartsCellArea(d);
   if (area.row2 < 1) return;
@@ -231,9 +244,9 @@ void printChartsOnOnePage(Sheet& s) {
   if (s.visibility() == Visibility::Visible) p.printArea = area;
   else p.printArea.reset();
   p.orientation = Orientation::Landscape;
-  // On A4 whatever paper the printer offers first: the page is the same on
-  // every printer, and the fit to one page scales the charts onto it.
-  p.paperSize = 9;
+  // On the laboratory's paper whatever the printer offers first: the page is
+  // the same on every printer, and the fit to one page scales the charts onto it.
+  p.paperSize = paperSize;
   p.leftMargin = p.rightMargin = 0.4;
   p.topMargin = p.bottomMargin = 0.5;
   p.centerHorizontally = true;

@@ -214,4 +214,10 @@ class Workbook;
 // reference cannot be read (a missing sheet, a malformed area).
 std::vector<Value> chartReferenceValues(Workbook& book, Sheet* home, std::string_view ref);
 
+// The text a chart text shows: its literal, or what the cells of its
+// reference show, joined by a blank and empty cells left out (a series named
+// by two cells, the analysis and its sample, reads "LA25007 NIST-610", as
+// spreadsheet programs show it).
+std::string chartTextShown(Workbook& book, Sheet* home, const ChartText& text);
+
 }  // namespace peltrix::sheet

@@ -107,8 +107,9 @@ void startupSequence(ui::Window& w) {
 
   const fs::path settingFile = personalizedSettingFile("Setting.txt");
   if (!fs::exists(settingFile)) {
-    // In the language of the folder-setup window it stands in front of.
-    ui::reportNotice(FoldersNotSetMessage(settingFile), r.MsgTitle);
+    // In the interface's language; on a desktop it stands in front of the
+    // folder-setup window, headless it says how to write the file by hand.
+    ui::reportNotice(FoldersNotSetMessage(settingFile, static_cast<bool>(ui::noticeShower())), r.MsgTitle);
     ui::endProgram(1);
   }
   try {
@@ -184,10 +185,26 @@ const ui::StartState shellAtStart(ui::Layer::Windows, [] {
 });
 }  // namespace
 
-std::string FoldersNotSetMessage(const fs::path& settingFile) {
-  return "The result folders are being set up: " + settingFile.string() +
-         " does not exist yet. Choose the laser and solution result folders in the window "
-         "\"Setting Peltrix\" and confirm them with \"Next\", then start Peltrix again.";
+std::string FoldersNotSetMessage(const fs::path& settingFile, bool withWindows) {
+  const std::string file = settingFile.string();
+  if (withWindows) {
+    if (!EnglishInterface())
+      return "正在设置结果文件夹：" + file +
+             " 尚不存在。请在窗口“Setting Peltrix”中选择激光和溶液结果文件夹，点击“Next”确认，然后重新启动 Peltrix。";
+    return "The result folders are being set up: " + file +
+           " does not exist yet. Choose the laser and solution result folders in the window "
+           "\"Setting Peltrix\" and confirm them with \"Next\", then start Peltrix again.";
+  }
+  // Without windows nobody can answer the folder window: the file is written by hand.
+  if (!EnglishInterface())
+    return "结果文件夹尚未设置：" + file +
+           " 不存在。无窗口运行时请自行创建该文件：第 1 行为激光结果文件夹的完整路径，第 2 行为溶液结果文件夹的完整路径"
+           "（例如 printf '%s\\n' /data/LA /data/SOL > " + file +
+           "），或在桌面上启动 Ostrelle 选择文件夹，然后重新启动 Peltrix。";
+  return "The result folders are not set: " + file +
+         " does not exist yet. Without windows, write that file yourself: line 1 the full path of the laser result "
+         "folder, line 2 that of the solution result folder (for example printf '%s\\n' /data/LA /data/SOL > " +
+         file + "), or start Ostrelle on a desktop to choose them; then start Peltrix again.";
 }
 
 std::string SettingFileMessage(const ParameterFileError& e) {
@@ -201,7 +218,9 @@ void ReadSaveFolders() {
   const fs::path file = personalizedSettingFile("Setting.txt");
   std::vector<std::string> lines;
   ui::handleFailure([&] { lines = readTextLines(file); },
-                    [&](const std::exception&) { throw ParameterFileError(file, 0, "cannot be read"); });
+                    [&](const std::exception& e) {
+                      throw ParameterFileError(file, 0, std::string("cannot be read (") + e.what() + ")");
+                    });
   const char* const what[] = {"the laser result folder", "the solution result folder"};
   for (std::size_t i = 0; i < 2; ++i) {
     const int line = static_cast<int>(i) + 1;

@@ -57,8 +57,8 @@ void ReadSaveFolders();
 std::string SettingFileMessage(const ParameterFileError& e);
 
 // The text of the start-up window's message when the result folders are not
-// set yet (the folder-setup program is open): what to do next, in English as
-// the folder-setup window it stands in front of, whatever the interface.
-std::string FoldersNotSetMessage(const std::filesystem::path& settingFile);
+// set yet, in the interface's language: with windows (the folder-setup window
+// is open) what to do there; without windows how to write the file by hand.
+std::string FoldersNotSetMessage(const std::filesystem::path& settingFile, bool withWindows);
 
 }  // namespace peltrix::shell

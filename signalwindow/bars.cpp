@@ -135,9 +135,9 @@ void bkEndChange(Window& w) {
 
 // ---------------------------------------------------------------- signal
 
-void labelStep(Window& w) {
-  if (!w.menu("FixedInteTime").checked()) UpdateIntegratingTimeLabel();
-}
+// The label follows the interval in either mode (in fixed mode it tells
+// when the interval meets the analysis' last reading).
+void labelStep(Window&) { UpdateIntegratingTimeLabel(); }
 
 void signalStartChange(Window& w) {
   if (guarded(w)) {
@@ -394,10 +394,27 @@ void UpdateIntegratingTimeLabel() {
   const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
   auto& label = w.get<ui::Label>("CheckTime");
   if (w.menu("FixedInteTime").checked()) {
-    // No time of the analysis: the label stays.
-    if (total != 0)
-      label.setCaption(prefix + std::to_string(inte) + "s (" +
-                       variantText(Variant(std::floor(slices * inte / total))) + ")");
+    // No time of the analysis: the label stays. An interval moved so far that
+    // it meets the analysis' last reading or the end of its ablation
+    // integrates fewer readings than the fixed length: the label says how many.
+    if (total != 0) {
+      const double fixedReadings = std::floor(slices * inte / total);
+      int start = 0, end = -1;
+      ignoreFailure([&] {
+        sheet::Sheet& s = currentAnalysisSheet(w);
+        const Variant from = readCell(s, AnalysisCell::SignalStart);
+        if (!from.isNumber()) return;
+        start = static_cast<int>(from.number());
+        for (AnalysisCell limit : {AnalysisCell::ReadingCount, AnalysisCell::AblationEnd})
+          if (const Variant v = readCell(s, limit); v.isNumber())
+            end = end < 0 ? static_cast<int>(v.number()) : std::min(end, static_cast<int>(v.number()));
+      });
+      if (end - start >= 0 && end - start < fixedReadings)
+        label.setCaption(prefix + variantText(Variant(std::floor(total * (end - start) / slices))) + "s (" +
+                         std::to_string(end - start) + ")");
+      else
+        label.setCaption(prefix + std::to_string(inte) + "s (" + variantText(Variant(fixedReadings)) + ")");
+    }
   } else if (slices != 0) {  // no readings: the label stays
     const int readings = bar(w, "SignalEnd").value() - bar(w, "SignalStart").value();
     label.setCaption(prefix + variantText(Variant(std::floor(total * readings / slices))) + "s (" +

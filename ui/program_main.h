@@ -20,13 +20,37 @@
 
 namespace peltrix::ui {
 
+// What --help prints for every program: the options and the environment the
+// three programs share, after the program's own `about` (what it is for) and
+// before its `more` (its files, where to read on).
+inline std::string programHelp(const std::string& name, const std::string& about, const std::string& more) {
+  return "usage: " + name + " [--headless] [--script FILE] [--help]\n\n" + about +
+         "\n\n"
+         "options:\n"
+         "  --headless       no windows (as where no display is): the first window opens and the program ends\n"
+         "  --script FILE    runs the UI script FILE against the program's windows, headless\n"
+         "                   (the language: docs/ui-scripts.md)\n"
+         "  -h, --help       this text\n\n"
+         "environment:\n"
+         "  PELTRIX_CONFIG_DIR  the settings folder (the interface language, the windows' last choices);\n"
+         "                      default $XDG_CONFIG_HOME/VetraApp, else ~/.config/VetraApp\n"
+         "  PELTRIX_HEADLESS=1  no windows, also for the programs this one starts\n"
+         "  DISPLAY, WAYLAND_DISPLAY\n"
+         "                      the desktop the windows open on (Qt 6); without either the program runs headless\n"
+         "  PELTRIX_FAILURE_LOG=FILE\n"
+         "                      appends every failure the program meets to FILE (for a report of a fault)\n" +
+         (more.empty() ? std::string() : "\n" + more + "\n");
+}
+
 // `start` installs the program's windows and shows the first one; it returns
 // false when the program has nothing more to do (the UI script and the
 // desktop's event loop are then skipped). A script is read whole before the
 // program starts, so a malformed line is reported before anything happens.
-inline int programMain(int argc, char** argv, const std::string& name, const std::function<bool()>& start) {
+// `help` is what --help prints (programHelp); without it, the usage line.
+inline int programMain(int argc, char** argv, const std::string& name, const std::function<bool()>& start,
+                       const std::string& help = {}) {
   useHugePages(argv);
-  const std::string usage = "usage: " + name + " [--headless] [--script FILE]";
+  const std::string usage = "usage: " + name + " [--headless] [--script FILE] [--help]";
   std::optional<std::filesystem::path> script;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -35,7 +59,7 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
     } else if (a == "--headless") {
       // no windows, as where no display is
     } else if (a == "--help" || a == "-h") {
-      std::cout << usage << "\n";
+      std::cout << (help.empty() ? usage + "\n" : help);
       return 0;
     } else {
       std::cerr << name << ": unknown argument '" << a << "' (" << usage << ")\n";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <istream>
 
@@ -328,7 +330,10 @@ Script parseScript(std::istream& in, std::string source) {
 
 Script parseScriptFile(const std::filesystem::path& file) {
   std::ifstream in(file);
-  if (!in) throw ScriptSyntaxError(file.string() + ": cannot read the script");
+  if (!in) {
+    const int reason = errno;
+    throw ScriptSyntaxError(file.string() + ": cannot read the script: " + std::strerror(reason));
+  }
   return parseScript(in, file.string());
 }
 

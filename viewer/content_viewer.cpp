@@ -165,6 +165,14 @@ void designElementOxide(ui::Window& w) {
   });
 }
 
+// The interface language Peltrix keeps in the settings: only "English"
+// selects English, anything else (nothing chosen yet included) Chinese.
+bool englishInterface() {
+  std::string language;
+  ui::ignoreFailure([&] { language = ui::getSetting("VetraApp", "Startup", "CEV"); });
+  return language == "English";
+}
+
 void designTips(ui::Window& w) {
   using namespace ui;
   w.setCaption("Suggestions for signal selection of LA-ICP-MS analysis");
@@ -183,7 +191,36 @@ void loadTips(ui::Window& w) {
     int height;
     const char* text;
   };
-  static const Line lines[] = {
+  // The advice in the interface's language, its title with it.
+  static const Line english[] = {
+      {colors::Black, 1200,
+       "      The isotope fractionation of laser ablation depends closely on the ablation depth, the spot size and "
+       "the laser energy. Within one analytical sequence the spot size and the laser energy are usually fixed, so "
+       "the difference in ablation depth decides above all whether the external standard corrects the samples "
+       "soundly and gives correct results. For zircon U-Pb dating the non-linear change of the elemental "
+       "fractionation with time is the greatest obstacle to correct and accurate ages, and this non-linear "
+       "fractionation weighs on U-Pb ages most with small spots (below 20 μm, say). For the samples to be "
+       "corrected soundly, follow these rules when you select the signals:"},
+      {colors::Red, 795,
+       "****The integration intervals of the external standards and of the samples (their start and their length) "
+       "should be as alike as possible, so that the external standard corrects the isotope fractionation of the "
+       "measurement. Make it a habit to note and explain abnormal signals or data when you set the integration "
+       "intervals: when you sort out the data, it gives you a reason to keep or reject an analysis!!"},
+      {colors::Black, 300, "Steps suggested for setting the best integration intervals:"},
+      {colors::Blue, 250,
+       "1. First look at the signals of all analyses and choose the best common integration time, so that most "
+       "analyses share one integration time;"},
+      {colors::Blue, 255,
+       "2. With the fixed integration time, first adjust the start of the integration intervals of the external "
+       "standard's analyses (such as 91500);"},
+      {colors::Blue, 255,
+       "3. With the fixed integration time, move the integration intervals of the samples to their best place. "
+       "Note the analyses whose best signal is shorter than the fixed integration time;"},
+      {colors::Blue, 255,
+       "4. Remove the fixed integration time and adjust, one by one, the intervals of the analyses whose best "
+       "signal is shorter than the fixed integration time."},
+  };
+  static const Line chinese[] = {
       {colors::Black, 1200,
        "　　激光剥蚀过程引起的同位素分馏与剥蚀深度、剥蚀孔径和激光能量等密切相关。对于给定的分析序列，剥蚀孔径和激光能量一般是固定的，剥蚀深度差异是影响利用外标能否对实际样品有效校正而获得正确结果的主要因素。对于锆石U-Pb同位素定年，元素分馏效应随时间的非线性变化是获得正确、准确年龄结果的最大障碍。而且，这种非线性同位素分馏在小激光束斑条件下（如<20μm）对U-Pb年龄的制约变的尤为突出。为了使实际样品能够得到合理、有效的校正，请在分析信号选择时遵循以下准则:"},
       {colors::Red, 795,
@@ -195,6 +232,9 @@ void loadTips(ui::Window& w) {
        "3. 在固定积分时间模式下，调节分析样品的积分区间至最佳位置。对最佳信号长度小于固定积分时间的分析点，应予以备注;"},
       {colors::Blue, 255, "4. 去除固定积分时间设置，单独调节最佳信号长度小于固定积分时间的分析点的积分区间."},
   };
+  const bool inEnglish = englishInterface();
+  const Line* lines = inEnglish ? english : chinese;
+  w.setCaption(inEnglish ? "Suggestions for signal selection of LA-ICP-MS analysis" : "LA-ICP-MS分析信号选择建议");
   // Each label as tall as its text needs where the screen's fonts need more
   // than the design gives; the labels below and the window make room.
   int top = 240;
@@ -211,7 +251,11 @@ void loadTips(ui::Window& w) {
 
 void designReferences(ui::Window& w) {
   using namespace ui;
-  w.setCaption("References/使用本软件处理数据发表论文时请引用下述相关文献");
+  // Title and headings in the interface's language.
+  const bool inEnglish = englishInterface();
+  w.setCaption(inEnglish ? "References: please cite these publications when you publish data processed with this "
+                           "program"
+                         : "使用本软件处理数据发表论文时请引用下述相关文献");
   w.setBorderStyle(BorderStyle::FixedSingle);
   w.setButtons(false, false);
   w.setGeometry({0, 0, 12495, 9270});
@@ -262,10 +306,14 @@ void designReferences(ui::Window& w) {
   int top = 120, heading = 0, citation = 0;
   for (const Topic& t : topics) {
     auto& h = w.add<Label>("Heading" + std::to_string(++heading), nullptr, {240, top, 12000, 285});
-    h.setCaption(t.heading);
+    // "中文/English": the half of the interface's language.
+    const std::string both = t.heading;
+    const std::size_t slash = both.find('/');
+    const std::string heading = inEnglish ? both.substr(slash + 1) : both.substr(0, slash);
+    h.setCaption(heading);
     h.setForeColor(colors::Red);
     h.setFont({"华文中宋", 10.5});
-    const int headingHeight = std::max(285, textHeight(h, 12000, t.heading));
+    const int headingHeight = std::max(285, textHeight(h, 12000, heading));
     h.setGeometry({240, top, 12000, headingHeight});
     top += headingHeight + 15;
     for (const char* c : t.citations) {

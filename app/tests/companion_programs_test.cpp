@@ -90,8 +90,33 @@ TEST_F(CompanionPrograms, TheDemoBuildsAllThreePrograms) {
   std::smatch build;
   ASSERT_TRUE(std::regex_search(demo, build, std::regex("cmake --build [^\\n]*--target([^\\n]*)")));
   const std::string targets = build[1].str() + " ";
-  for (const char* program : {"Peltrix", "Ostrelle", "Brevilo", "peltrix-admin-code"})
+  // With the report template's generator, which the docs name.
+  for (const char* program : {"Peltrix", "Ostrelle", "Brevilo", "peltrix-admin-code", "peltrix-report-template"})
     EXPECT_NE(targets.find(" " + std::string(program) + " "), std::string::npos) << program << ":" << targets;
+}
+
+// --help names the options, the environment and where to read on; a script
+// that cannot be read is named with the system's reason.
+TEST_F(CompanionPrograms, HelpAndAnUnreadableScriptSayWhatTheyNeed) {
+  const auto output = [&](const std::string& command) {
+    const int status = std::system((command + " >" + (dir_ / "out.txt").string() + " 2>&1").c_str());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(dir_ / "out.txt"));
+  };
+  const auto [code, help] = output((binFolder() / "Peltrix").string() + " --help");
+  EXPECT_EQ(code, 0);
+  for (const char* says : {"usage: Peltrix [--headless] [--script FILE] [--help]", "--headless", "--script FILE",
+                           "PELTRIX_CONFIG_DIR", "PELTRIX_HEADLESS=1", "DISPLAY", "PersonalizedSetting/Setting.txt",
+                           "scripts/batch.sh", "README.md", "docs/ui-scripts.md"})
+    EXPECT_NE(help.find(says), std::string::npos) << says << " in\n" << help;
+  for (const char* program : {"Ostrelle", "Brevilo"}) {
+    const auto [c, text] = output((binFolder() / program).string() + " --help");
+    EXPECT_EQ(c, 0) << program;
+    EXPECT_NE(text.find("usage: " + std::string(program)), std::string::npos) << text;
+    EXPECT_NE(text.find("PELTRIX_CONFIG_DIR"), std::string::npos) << text;
+  }
+  const auto [failed, why] = output((binFolder() / "Peltrix").string() + " --script " + (dir_ / "no-such.ui").string());
+  EXPECT_NE(failed, 0);
+  EXPECT_NE(why.find("no-such.ui: cannot read the script: No such file or directory"), std::string::npos) << why;
 }
 
 }  // namespace

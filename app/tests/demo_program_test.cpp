@@ -27,6 +27,8 @@ class DemoProgram : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("peltrix_demo_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     installPrograms(dir_);
+    // A laboratory that prints on Letter.
+    std::ofstream(dir_ / "program" / "PersonalizedSetting" / "PaperSize.txt") << "Letter\r\n";
     samplegen::Options o;
     o.analyses = 14;
     o.outDir = dir_ / "batch";
@@ -58,6 +60,11 @@ TEST_F(DemoProgram, WritesTheResultWorkbookThatOurReaderOpens) {
     ADD_FAILURE() << f.sheet << "!" << f.address << " " << f.formula << ": " << f.problem;
   sheet::Sheet& info = *wb.sheet("Information");
   EXPECT_EQ(info.value(5, 3), sheet::Value(14.0));
+  // The chart sheets print on the laboratory's paper.
+  for (const char* name : {"SignalSelection", "CaliFigure", "Figures"}) {
+    ASSERT_NE(wb.sheet(name), nullptr) << name;
+    EXPECT_EQ(wb.sheet(name)->decor().pageSetup.paperSize, 1) << name;
+  }
   EXPECT_EQ(info.value(3, 3), sheet::Value(41.0));
   EXPECT_EQ(result_.filename().string(), info.text(17, 5) + "_DataSummary.xlsx");
   // The summary tool finds contents of the unknowns in "Report" and compares

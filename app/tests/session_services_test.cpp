@@ -152,10 +152,17 @@ TEST_F(SessionServices, RecalibrationSetsTheStandardAndRecalculates) {
   EXPECT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
 }
 
+// The help box: the version, where the user guide lies, and whom to ask.
 TEST_F(SessionServices, TheHelpMenuShowsTheHelpBoxUnderTheProgramTitle) {
-  ASSERT_EQ(script("answer OK \"" + app::HelpInformationText() + "\"\nmenu WelcomeF Help\n"), -1);
+  const std::string help = app::HelpInformationText();
+  std::string quoted;
+  for (char c : help) quoted += c == '\n' ? std::string("\\n") : c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+  ASSERT_EQ(script("answer OK \"" + quoted + "\"\nmenu WelcomeF Help\n"), -1);
   ASSERT_EQ(ui::app().headless().shown().size(), 1u);
   EXPECT_EQ(ui::app().headless().shown()[0].request.title, "Peltrix");
+  EXPECT_EQ(help.rfind("Peltrix 11.8\n", 0), 0u) << help;
+  for (const char* names : {"README.md", "docs/windows.md", "docs/first-start.md"})
+    EXPECT_NE(help.find(names), std::string::npos) << names << " in " << help;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "app/save_close.h"
 #include "app/tests/run_fixture.h"
 #include "calibrationwindow/califigure.h"
 #include "sheet/chart.h"
@@ -202,6 +203,9 @@ TEST_F(SolutionRun, OxideCorrectedUnitsChosenInTheCalibrationWindow) {
         break;
       }
   ASSERT_GE(corrected.size(), 3u);
+  // The option on, no element oxide-corrected yet: saving would say that the
+  // contents are uncorrected; once an element is, it says nothing of it.
+  EXPECT_TRUE(app::OxideCorrectionUnused());
   // "Corr oxideinterfer of all" gives every element of the oxide table its
   // oxide-corrected content at once, the current element's unit box too.
   ASSERT_EQ(script("click CaliFigure.CorrOxideAll\n"), -1);
@@ -209,6 +213,7 @@ TEST_F(SolutionRun, OxideCorrectedUnitsChosenInTheCalibrationWindow) {
   EXPECT_EQ(cali.get<ui::ComboBox>("EleUnit").text(),
             calc.text(3, 5 + cali.get<ui::ComboBox>("ElementName").listIndex()));
   for (int c : corrected) EXPECT_EQ(calc.text(3, c), "OxideCorCon") << calc.text(1, c) << calc.text(2, c);
+  EXPECT_FALSE(app::OxideCorrectionUnused());
   int interfered = 0;
   for (const auto& r : solutionsummary::unknownRecoveries(sheetOf("Report"), truth)) {
     if (r.interference > 0.005) ++interfered;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -133,6 +134,98 @@ TEST_F(ResultChartsDesktop, CalibrationChartAndREEPatternsOnTheScreen) {
     w.unload();  // "Yes": saved, the program ends
   });
   EXPECT_TRUE(shown);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(unexpected.empty()) << (unexpected.empty() ? "" : unexpected.front());
+  desktop.reset();
+}
+
+// Where the standards' points stand on the calibration chart's picture: the
+// right and top ends of the pixels in their colours above the legend, as
+// shares of the picture's width and height from its left and bottom edge.
+struct Spread {
+  double right = 0, top = 0;
+  int pixels = 0;
+};
+Spread standardsSpread(const QImage& image, std::size_t standards) {
+  std::vector<std::int32_t> rgb;
+  for (std::size_t k = 1; k <= standards; ++k)
+    rgb.push_back(sheet::paletteColor(charts::calibrationStandardColor(static_cast<long long>(k))));
+  Spread s;
+  const int above = static_cast<int>(0.85 * image.height());  // the legend below
+  for (int y = 0; y < above; ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      for (std::int32_t want : rgb) {
+        const int d = std::abs(qRed(c) - ((want >> 16) & 0xFF)) + std::abs(qGreen(c) - ((want >> 8) & 0xFF)) +
+                      std::abs(qBlue(c) - (want & 0xFF));
+        if (d > 30) continue;
+        ++s.pixels;
+        s.right = std::max(s.right, static_cast<double>(x) / image.width());
+        s.top = std::max(s.top, 1.0 - static_cast<double>(y) / image.height());
+        break;
+      }
+    }
+  return s;
+}
+
+// The analyst normalises the calibration (contents to the analysis total,
+// 29Si the normalising element, as the main job does) through the window's
+// controls: the chart's axes follow, and the standards' points stand spread
+// over the plot, not heaped at its origin.
+TEST_F(ResultChartsDesktop, CalibrationChartFollowsTheNormalisation) {
+  makeBatch({.analyses = 12});
+  auto desktop = startDesktop();
+  ASSERT_NE(desktop, nullptr);
+  ui::qt::QtFrontEnd& fe = desktop->frontEnd();
+  std::vector<std::string> unexpected;
+  fe.setMessageBoxHandler(saveOnYes(unexpected));
+
+  bool checked = false;
+  const int code = ui::runProgram([&] {
+    ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserEleContent", "", "Silicate", "ICPQCEle", "BCR-2G"},
+                                  calibrationwindow::InstallCalibrationWindow));
+    signalwindow::ChooseIntegral().menu("ShowCaliFigure").choose();
+    ui::Window& w = calibrationwindow::CaliFigure();
+    ASSERT_TRUE(waitShown(fe.widgetOf(w)));
+    // The workbook window shows the chart of the element the window opened with.
+    ui::qt::WorkbookView* book = desktop->workbookView();
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(book->showSheet("CaliFigure"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->charts().empty() && book->charts().front()->isVisible(); }, kDesktopWaitMs));
+    const QImage before = book->charts().front()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto* elements = qobject_cast<QComboBox*>(fe.widgetOf(w.control("ElementName")));
+    ASSERT_NE(elements, nullptr);
+    const int si = elements->findText("Si29");
+    ASSERT_GE(si, 0);
+    elements->setCurrentIndex(si);
+    emit elements->activated(si);
+    QWidget* normalise = fe.widgetOf(w.control("ChooseNIS"));
+    ASSERT_NE(normalise, nullptr);
+    QTest::mouseClick(normalise, Qt::LeftButton, {}, normalise->rect().center());
+    ASSERT_TRUE(w.get<ui::CheckBox>("ChooseNIS").checked());
+
+    // The desktop redraws after the action's events (waited for, under any
+    // load): the picture changes, the points spread over the plot.
+    Spread spread;
+    std::size_t standards = 0;
+    const bool spreadOut = QTest::qWaitFor(
+        [&] {
+          if (book->charts().empty()) return false;
+          ui::qt::ChartView* chart = book->charts().front();
+          standards = chart->chart().series.size() - 1;
+          const QImage now = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+          if (now == before) return false;
+          spread = standardsSpread(now, standards);
+          return spread.pixels > 0 && spread.right > 0.45 && spread.top > 0.45;
+        },
+        kDesktopWaitMs);
+    EXPECT_GT(standards, 3u);
+    EXPECT_TRUE(spreadOut) << "the points reach " << spread.right << " of the width and " << spread.top
+                           << " of the height (" << spread.pixels << " pixels)";
+    checked = true;
+    w.unload();  // "Yes": saved, the program ends
+  });
+  EXPECT_TRUE(checked);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(unexpected.empty()) << (unexpected.empty() ? "" : unexpected.front());
   desktop.reset();

@@ -239,10 +239,20 @@ TEST(REEAndSpiderDiagrams, TwentyFiveLaserAnalysesGiveThreeREEPatterns) {
     ASSERT_EQ(c.series.size(), counts[j]);
     for (std::size_t s = 0; s < c.series.size(); ++s) {
       const std::string row = std::to_string(1001 + 10 * j + s);
-      EXPECT_EQ(c.series[s].name.ref, "Report!$C$" + row);  // the sample
+      EXPECT_EQ(c.series[s].name.ref, "Report!$B$" + row + ":$C$" + row);  // the analysis and its sample
       EXPECT_EQ(c.series[s].x.ref, "Report!$E$1000:$R$1000");
       EXPECT_EQ(c.series[s].y.ref, "Report!$E$" + row + ":$R$" + row);
       EXPECT_EQ(c.series[s].marker.style, sheet::seriesMarker(s)) << "every slot marks its points";
+    }
+    // The legend tells two analyses of one sample apart: "LA25007 NIST-610", "LA25021 NIST-610".
+    if (j == 0) {
+      sheet::Sheet& report = sheetNamed("Report");
+      for (int r : {1001, 1002}) {
+        report.setValue(r, 2, Variant(r == 1001 ? "LA25007" : "LA25021"));
+        report.setValue(r, 3, Variant("NIST-610"));
+      }
+      EXPECT_EQ(sheet::chartTextShown(*run().ExcelBook, nullptr, c.series[0].name), "LA25007 NIST-610");
+      EXPECT_EQ(sheet::chartTextShown(*run().ExcelBook, nullptr, c.series[1].name), "LA25021 NIST-610");
     }
     // Every chart a copy of the first: its formats.
     EXPECT_EQ(c.type, sheet::ChartType::Line);
@@ -257,12 +267,14 @@ TEST(REEAndSpiderDiagrams, TwentyFiveLaserAnalysesGiveThreeREEPatterns) {
     EXPECT_EQ(c.plotArea.border.color, 1);
     EXPECT_EQ(c.plotArea.interiorColor, sheet::kColorNone);
     ASSERT_TRUE(c.plotArea.placement);
-    EXPECT_EQ(c.plotArea.placement->width, std::floor(1.2 * H));
+    const double P = std::floor(1.1 * H);
+    EXPECT_EQ(c.plotArea.placement->width, P);
     EXPECT_EQ(c.plotArea.placement->height, std::floor(0.9 * H));
-    EXPECT_EQ(c.plotArea.placement->left, std::floor(1.2 * H) / 4);
+    EXPECT_EQ(c.plotArea.placement->left, P / 4);
+    // The legend right of the plot to the chart's edge: its names on one line each.
     ASSERT_TRUE(c.legend.placement);
-    EXPECT_DOUBLE_EQ(c.legend.placement->left, W * 3.8 / 5);
-    EXPECT_DOUBLE_EQ(c.legend.placement->width, W / 5);
+    EXPECT_DOUBLE_EQ(c.legend.placement->left, P / 4 + P + 0.02 * W);
+    EXPECT_DOUBLE_EQ(c.legend.placement->left + c.legend.placement->width, W);
   }
   sheet::Sheet& info = sheetNamed("Information");
   EXPECT_EQ(info.value(86, 3), Value("REE"));
@@ -398,20 +410,9 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
       EXPECT_EQ(cal.value(given + k - 1, 81), cal.value(given + k - 1, 4 + element)) << element << " " << k;
     }
     EXPECT_EQ(cal.value(F, 81), cal.value(F, 4 + element));
-    // Every point inside the frame: the axes reach at least 5 % past the
-    // largest value of the element shown, to a round number.
-    FitCalibrationAxes(figure);
-    double maxX = 0, maxY = 0;
-    for (int k = 1; k <= M; ++k) {
-      maxX = std::max(maxX, cal.value(obtained + k - 1, 81).number());
-      maxY = std::max(maxY, cal.value(given + k - 1, 81).number());
-    }
+    // The axes' maxima automatic: they follow the element shown.
     const sheet::Chart& shown = figure.decor().charts.front();
-    ASSERT_TRUE(shown.xAxis.maximum && shown.yAxis.maximum) << element;
-    EXPECT_GE(*shown.xAxis.maximum, 1.05 * maxX) << element;
-    EXPECT_LE(*shown.xAxis.maximum, 2.1 * maxX) << element;
-    EXPECT_GE(*shown.yAxis.maximum, 1.05 * maxY) << element;
-    EXPECT_LE(*shown.yAxis.maximum, 2.1 * maxY) << element;
+    EXPECT_FALSE(shown.xAxis.maximum || shown.yAxis.maximum) << element;
   }
   // The legend names each point by its running number and reference material
   // apart; a pair out of use for the element shown goes unnamed.

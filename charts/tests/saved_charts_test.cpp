@@ -423,7 +423,9 @@ TEST_F(SavedCharts, LaserDemoBatch) {
     for (std::size_t s = 0; s < 10; ++s) {
       const sheet::ChartSeries& series = copy.decor().charts[j].series.at(s);
       EXPECT_TRUE(series.y.ref.empty());
-      EXPECT_EQ(series.name.literal, report.text(static_cast<int>(1001 + 10 * j + s), 3));
+      // Named by the analysis and its sample.
+      const int row = static_cast<int>(1001 + 10 * j + s);
+      EXPECT_EQ(series.name.literal, report.text(row, 2) + " " + report.text(row, 3));
       ASSERT_EQ(series.y.numbers.size(), 14u);
       const sheet::Value la = report.value(static_cast<int>(1001 + 10 * j + s), 5);
       ASSERT_TRUE(la.isNumber());
@@ -453,6 +455,11 @@ TEST_F(SavedCharts, LaserDemoBatch) {
                  "standard analysis " + std::to_string(k));
   expectColour(calibration, 0xFF0000, 100, "the highlighted standard");
   expectColour(calibration, 0x0000FF, 100, "the fit line");
+  // LibreOffice's REE legends name the analysis and its sample ("LA25007 NIST-612").
+  const std::string reeText = printedText(lo, "Figures");
+  for (int row : {1001, 1007, 1021})
+    EXPECT_NE(reeText.find(report.text(row, 2) + " " + report.text(row, 3)), std::string::npos)
+        << report.text(row, 2) << " " << report.text(row, 3) << " in " << reeText.substr(0, 400);
   const std::string calibrationText = printedText(lo, "CaliFigure");
   for (const std::string& name : legend) EXPECT_NE(calibrationText.find(name), std::string::npos) << name;
   for (const char* axis : {"Obtained values", "Given (Reference Values)"})
@@ -545,6 +552,14 @@ TEST_F(SavedCharts, SolutionBatch) {
     expectColour(charts3, sheet::paletteColor(s.line.color), 30, s.name.literal);
   expectColour(charts3, 0xFFFF00, 20, "the variation chart's points");
   expectColour(charts3, 0x000000, 100, "the centre line and the frames");
+  // Every chart with its axis titles, the centre line's and the QC legend's
+  // names whole on the page.
+  const std::string printed = printedText(lo, "CaliFigure");
+  for (const char* text : {"Obtained values", "Given (Reference Values)", "Drift factor", "Element", "Analysis No.",
+                           "Value of the element", "LinearFit", "+5%Err", "-5%Err"})
+    EXPECT_NE(printed.find(text), std::string::npos) << text << " in " << printed.substr(0, 600);
+  for (const sheet::ChartSeries& s : qc.series)
+    EXPECT_NE(printed.find(s.name.literal), std::string::npos) << s.name.literal;
 }
 
 }  // namespace

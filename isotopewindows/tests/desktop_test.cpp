@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
@@ -30,6 +32,8 @@
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
 #include "tests/support/desktop_fixture.h"
+#include "ui/qt/chart_view.h"
+#include "ui/qt/workbook_view.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -52,7 +56,8 @@ const Language kLanguages[] = {{true, "en"}, {false, "zh"}};
 // The program on the desktop, with a batch of the kind the test asks for.
 class IsotopeDesktop : public DesktopTest {
  protected:
-  IsotopeDesktop() : DesktopTest("isodesk") {}
+  // A laptop's screen: the smallest the windows are laid out for.
+  IsotopeDesktop() : DesktopTest("isodesk", "1366x768x24") {}
   void SetUp() override {
     DesktopTest::SetUp();
     if (IsSkipped()) return;
@@ -174,8 +179,35 @@ TEST_F(IsotopeDesktop, UPbWindows) {
     ui::runProgram([&] {
       runTo(samplegen::Kind::UPb, "LaserIsoAge", nullptr);
       ui::Window& ci = signalwindow::ChooseIntegral();
-      ci.menu("IsoRSetting").choose();
-      shoot(fe, isotopewindows::IsotopeCorCal(), "isotope-settings-upb", lang);
+      // "Setting" > the isotope settings, as the analyst chooses it.
+      QAction* settingsItem = fe.actionOf(ci.menu("IsoRSetting"));
+      ASSERT_NE(settingsItem, nullptr);
+      settingsItem->trigger();
+      QWidget* settings = shoot(fe, isotopewindows::IsotopeCorCal(), "isotope-settings-upb", lang);
+      ASSERT_NE(settings, nullptr);
+      // The settings stand beside the signal selection window, not over its
+      // controls (the desktop places them once the windows are framed).
+      QWidget* signal = fe.widgetOf(ci);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !settings->frameGeometry().intersects(signal->frameGeometry()); }, kDesktopWaitMs))
+          << "the settings cover the signal selection window by "
+          << settings->frameGeometry().intersected(signal->frameGeometry()).width() << " px";
+      // The concordia on the laptop's screen: whole in the workbook window,
+      // its axis titles within the chart, its numbers plain decimals.
+      ui::qt::WorkbookView* book = desktop->workbookView();
+      ASSERT_NE(book, nullptr);
+      ASSERT_TRUE(book->showSheet("SignalSelection"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return book->charts().size() >= 3; }, kDesktopWaitMs));
+      ui::qt::ChartView* concordia = book->charts()[2];
+      EXPECT_EQ(concordia->chart().xAxis.title, "207Pb/235U");
+      EXPECT_EQ(concordia->chart().yAxis.numberFormat, "General");
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            const QRect port(QPoint(0, 0), book->table()->viewport()->size());
+            return port.adjusted(-2, -2, 2, 2).contains(concordia->geometry());
+          },
+          kDesktopWaitMs))
+          << "the concordia is cut by the workbook window";
+      concordia->grab().save(QString::fromStdString((shots_ / ("concordia-" + lang.tag + ".png")).string()));
 
       auto& analyses = ci.get<ui::ComboBox>("Analyses");
       analyses.pick(analyses.findItem("LA25006"));  // Plešovice with common lead

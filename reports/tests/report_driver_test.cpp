@@ -130,6 +130,39 @@ TEST_F(ReportDriver, PricesAreTheLaboratorysSettings) {
   EXPECT_EQ(rep.sheet("ChargingNotice")->value(8, 13), Variant(650.0));
 }
 
+// The laboratory's paper on every sheet of the report, whatever the template
+// holds: A4 without a word, Letter when PaperSize.txt says so (any letter
+// case, a note after it), A4 with a note for anything else; the cover as wide
+// as the paper lets it.
+TEST_F(ReportDriver, EverySheetOnTheLaboratorysPaper) {
+  struct Case {
+    const char* file;  // nullptr: no PaperSize.txt
+    int paper;
+    bool noted;
+    int coverScale;
+  } cases[] = {{nullptr, 9, false, 100}, {"Letter  our paper\r\n", 1, false, 95}, {"LETTER\n", 1, false, 95},
+               {"A5\n", 9, true, 100}};
+  const fs::path setting = dir_ / "program" / "PersonalizedSetting" / "PaperSize.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    fs::remove(setting);
+    if (c.file) std::ofstream(setting, std::ios::binary) << c.file;
+    sheet("Information").setValue(17, 6, Variant());
+    run().ReportFileName = Variant("S2501_Report_Zhang");  // as the report window sets it for each report
+    const reports::ReportOutcome o = reports::MakeLastReport();
+    ASSERT_TRUE(o.saved) << o.stopped;
+    EXPECT_EQ(o.failures.size(), c.noted ? 1u : 0u);
+    if (c.noted) {
+      EXPECT_NE(o.failures[0].find("PaperSize.txt names \"A5\", not A4 or Letter; A4 is used"), std::string::npos);
+    }
+    sheet::Application other;
+    sheet::Workbook& rep = sheet::openWorkbook(other, reportFile().string());
+    for (int i = 0; i < rep.sheetCount(); ++i)
+      EXPECT_EQ(rep.sheetAt(i).decor().pageSetup.paperSize, c.paper) << rep.sheetAt(i).name();
+    EXPECT_EQ(rep.sheet("Cover")->decor().pageSetup.scale, c.coverScale);
+  }
+}
+
 TEST_F(ReportDriver, OutsideTextsStayText) {
   run().SampleOwner = Variant("=HYPERLINK(\"http://x\",\"y\")");
   std::ofstream(dir_ / "program" / "PersonalizedSetting" / "LaboratoryInformation.txt") << "=1+1\n+Lab & Co\n";

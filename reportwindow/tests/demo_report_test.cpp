@@ -5,6 +5,9 @@
 // report and shows the values of the result workbook's "Report".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +87,56 @@ class DemoReports : public ::testing::Test {
   fs::path dir_, program_;
 };
 
+// The printed result table read as a reader reads it: on every page, each
+// analysis row belongs to the block whose title stands above it on that page
+// (contents, uncertainties, detection limits), told by its numbers as
+// LibreOffice shows them in that block; no row of a block stands on a page
+// without its block's title. `blocks`: the sheet's block titles, top first;
+// a block is N + 4 rows, its analyses in its rows 5 to N + 4.
+void expectRowsUnderTheirBlock(const std::vector<lo::Page>& pages, const lo::Sheets& shown, const std::string& sheet,
+                               const std::vector<std::string>& blocks, int N) {
+  static const std::regex number(R"(^-?\d+(\.\d+)?(E[-+]?\d+)?$)");
+  static const std::regex analysis(R"(^LA25\d{3}$)");
+  int rowsChecked = 0;
+  for (const lo::Page& page : pages) {
+    std::istringstream lines(page.text);
+    std::string line;
+    int title = -1;  // the block whose title stands last above the line
+    while (std::getline(lines, line)) {
+      for (std::size_t b = 0; b < blocks.size(); ++b)
+        if (line.find(blocks[b]) != std::string::npos) title = static_cast<int>(b);
+      std::istringstream words(line);
+      std::vector<std::string> tokens;
+      for (std::string w; words >> w;) tokens.push_back(w);
+      const auto name = std::find_if(tokens.begin(), tokens.end(), [](const std::string& t) { return std::regex_match(t, analysis); });
+      if (name == tokens.end()) continue;
+      std::vector<std::string> numbers;
+      for (auto t = name + 1; t != tokens.end(); ++t)
+        if (std::regex_match(*t, number)) numbers.push_back(*t);
+      if (numbers.empty()) continue;
+      const int a = std::stoi(name->substr(4));
+      // The blocks whose row of this analysis shows these numbers, side by side.
+      std::vector<int> holding;
+      for (int b = 0; b < static_cast<int>(blocks.size()); ++b) {
+        std::vector<std::string> cells;
+        for (int c = 4; c <= 200; ++c) {
+          std::string t = shown.cell(sheet, b * (N + 4) + 4 + a, c);
+          while (!t.empty() && t.back() == ' ') t.pop_back();
+          if (!t.empty()) cells.push_back(t);
+        }
+        if (std::search(cells.begin(), cells.end(), numbers.begin(), numbers.end()) != cells.end()) holding.push_back(b);
+      }
+      ASSERT_FALSE(holding.empty()) << "page " << page.number << ": numbers of no block: " << line;
+      if (holding.size() > 1) continue;  // too few numbers on the page to tell (one column, equal in two blocks)
+      ASSERT_GE(title, 0) << "page " << page.number << " shows " << blocks[holding[0]] << " rows without a title: " << line;
+      EXPECT_EQ(holding[0], title) << "page " << page.number << ": a row of \"" << blocks[holding[0]]
+                                   << "\" under the title \"" << blocks[title] << "\": " << line;
+      ++rowsChecked;
+    }
+  }
+  EXPECT_GE(rowsChecked, 3 * N) << "every block's rows printed at least once";
+}
+
 TEST_F(DemoReports, TheMainJobsLaserReport) {
   if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
   std::ifstream in(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");
@@ -118,6 +171,9 @@ TEST_F(DemoReports, TheMainJobsLaserReport) {
   const std::vector<lo::Page> pages = lo::printedPages(report, dir_ / "pdf", dir_ / "profile");
   ASSERT_FALSE(pages.empty());
   lo::expectPrintedWhole(pages);
+  // Every page names the block its rows belong to: never detection limits or
+  // uncertainties under "Contents".
+  expectRowsUnderTheirBlock(pages, shown, "TraceEle", {"Contents (", "Uncertainty (", "Detection Limit"}, 30);
   EXPECT_NE(pages.back().text.find("Terms of analysis"), std::string::npos) << pages.back().text;
 }
 

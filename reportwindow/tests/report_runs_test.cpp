@@ -318,6 +318,19 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
     }
   EXPECT_GE(shownCompared, 10 * g.N);
   EXPECT_GT(rhoShown, g.N / 2) << "Rho is printed in a few digits";
+  // "Age" prints as wide as the paper: each of its pages from the common Pb to
+  // the concordance, every page whole.
+  const std::vector<lo::Page> pages = lo::printedPages(file, dir_ / "pdf", dir_ / "profile");
+  int agePages = 0;
+  for (const lo::Page& p : pages) {
+    if (p.text.find("Concordance") == std::string::npos && p.text.find("Common Pb") == std::string::npos) continue;
+    if (p.text.find("207Pb/206Pb") == std::string::npos) continue;  // "TraceEle"'s pages name the Pb ratios too
+    ++agePages;
+    EXPECT_NE(p.text.find("Common Pb"), std::string::npos) << "page " << p.number;
+    EXPECT_NE(p.text.find("Concordance"), std::string::npos) << "page " << p.number << " is cut across";
+  }
+  EXPECT_GE(agePages, 1);
+  lo::expectPrintedWhole(pages);
 }
 
 // A Hf isotope-ratio report from the signal selection window: the sheet

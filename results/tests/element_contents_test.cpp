@@ -211,7 +211,8 @@ TEST(CalculateElementContents, InclusionWithoutNaSaysSo) {
 }
 
 TEST(CalculateElementContents, FeSpeciationFactors) {
-  const double fe = 55.845, s = 32.06, o = 15.999;
+  // The laboratory's weights: Fe 55.847, S 32.066, O 16; the host's sulfide form Fe 55.88, S 32.
+  const double fe = 55.847, s = 32.066, o = 16, feS = 55.88, sS = 32;
   struct Case {
     const char* sampleType;
     const char* form;
@@ -222,7 +223,7 @@ TEST(CalculateElementContents, FeSpeciationFactors) {
   const Case cases[] = {
       {"Silicate", "OxideForm", 1.0, 1.0, "(FeO)x(FeO1.5)(1-x)/FeO"},
       {"Silicate", "OxideForm", 0.0, (fe + o * 1.5) / (fe + o), "(FeO)x(FeO1.5)(1-x)/FeO"},
-      {"Silicate", "SulfideForm", 0.5, (0.5 * fe + s) / (0.5 * (fe + s)), "Other"},
+      {"Silicate", "SulfideForm", 0.5, (0.5 * feS + sS) / (0.5 * (feS + sS)), "Other"},
       {"Silicate", "CarbonateForm", 0.3, 1.0, "Other"},
       {"Sulfide", "SulfideForm", 1.0, (s + fe) / fe, "FeSx/Fe"},
   };

@@ -298,7 +298,9 @@ void series(XmlWriter& w, const Chart& c, const ChartSeries& s, int i, Workbook&
   bool bar = c.type == ChartType::ColumnClustered;
   w.open("c:ser").val("c:idx", i).val("c:order", i);
   if (!s.name.ref.empty()) {
+    // A name of several cells is cached as the one text it shows.
     auto vals = referenceValues(wb, s.name.ref);
+    if (vals.size() > 1) vals = {Value(chartTextShown(wb, nullptr, s.name))};
     w.open("c:tx").open("c:strRef").textElement("c:f", s.name.ref).open("c:strCache");
     strCachePoints(w, vals);
     w.close().close().close();

@@ -29,8 +29,22 @@ TEST_F(Welcome, MissingOrShortSettingFileEndsWithAMessage) {
   fs::remove(program_ / "PersonalizedSetting" / "Setting.txt");
   EXPECT_EQ(start(), 1);
   EXPECT_EQ(started_, std::vector<std::string>{"Ostrelle"});  // the folder setup is open
+  // Headless nobody answers the folder window: the message says how to write the file by hand.
   ASSERT_EQ(ui::app().headless().failures().size(), 1u);
-  EXPECT_NE(ui::app().headless().failures()[0].find("Setting Peltrix"), std::string::npos);
+  EXPECT_NE(ui::app().headless().failures()[0].find("第 1 行为激光结果文件夹的完整路径"), std::string::npos)
+      << ui::app().headless().failures()[0];
+  shell::InstallShellWindows();
+  ui::app().reset();
+  save("CEV", "English");
+  EXPECT_EQ(start(), 1);
+  ASSERT_EQ(ui::app().headless().failures().size(), 1u);
+  const std::string headless = ui::app().headless().failures()[0];
+  EXPECT_NE(headless.find("Without windows, write that file yourself: line 1 the full path of the laser result folder"),
+            std::string::npos)
+      << headless;
+  EXPECT_NE(headless.find((program_ / "PersonalizedSetting" / "Setting.txt").string()), std::string::npos);
+  EXPECT_EQ(headless.find("\"Setting Peltrix\""), std::string::npos) << "no window to point at";
+  save("CEV", "");
 
   shell::InstallShellWindows();
   ui::app().reset();
@@ -47,14 +61,14 @@ TEST_F(Welcome, MissingOrShortSettingFileEndsWithAMessage) {
 
 // The very first start, folders not set yet, ends in one box saying what to
 // do next (choose the folders in Ostrelle's window, confirm, start again), in
-// the language of that window (English) with a title in the same language,
-// in either interface: no Chinese box over the English folder window.
-TEST_F(Welcome, FirstStartBoxSpeaksTheLanguageOfTheFolderWindow) {
+// the interface's language with a title in the same language: a fresh
+// configuration's box is Chinese, titled "提示信息".
+TEST_F(Welcome, FirstStartBoxSpeaksTheInterfaceLanguage) {
   struct Case {
     const char* persisted;  // CEV; empty: never chosen
     const char* title;
     const char* says;
-  } cases[] = {{"", "Information", "The result folders are being set up"},
+  } cases[] = {{"", "提示信息", "正在设置结果文件夹"},
                {"English", "Information", "The result folders are being set up"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -90,16 +90,16 @@ const char* methodName(Kind kind) {
 }  // namespace
 
 fs::path defaultDataDir() {
-#ifdef PELTRIX_SOURCE_DIR
-  // shared/data beside the source tree, or beside a folder above it (a
-  // worktree may lie a level deeper than the checkout beside the shared data).
+  // The tables the build lays beside the programs, else those of the source
+  // tree; both come with the project.
   std::error_code ec;
-  for (fs::path at = fs::absolute(PELTRIX_SOURCE_DIR, ec); !at.empty() && at != at.parent_path();
-       at = at.parent_path())
-    if (fs::is_directory(at.parent_path() / "shared" / "data", ec)) return at.parent_path() / "shared" / "data";
-  return fs::path(PELTRIX_SOURCE_DIR).parent_path() / "shared" / "data";
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && fs::is_regular_file(exe.parent_path() / "samplegen-data" / "isotopes.csv", ec))
+    return exe.parent_path() / "samplegen-data";
+#ifdef PELTRIX_SOURCE_DIR
+  return fs::path(PELTRIX_SOURCE_DIR) / "tools" / "samplegen" / "data";
 #else
-  return fs::path("..") / "shared" / "data";
+  return fs::path("tools") / "samplegen" / "data";
 #endif
 }
 

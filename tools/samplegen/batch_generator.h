@@ -211,8 +211,9 @@ std::filesystem::path dataFilePath(const Options& opts, const std::string& analy
 void writeAnalysisList(const std::filesystem::path& path,
                        const std::vector<AnalysisTruth>& analyses);
 
-// The folder of the published reference data next to the source tree (or
-// next to a folder above it, as for a worktree).
+// The folder of the generator's reference tables, which come with the
+// project: samplegen-data/ beside the program when the build laid it there,
+// else tools/samplegen/data/ of the source tree.
 std::filesystem::path defaultDataDir();
 
 // ---- The command line ---------------------------------------------------------

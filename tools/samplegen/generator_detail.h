@@ -7,7 +7,9 @@
 #include <cmath>
 #include <ctime>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -97,9 +99,15 @@ inline std::vector<std::string> splitCsvLine(const std::string& line) {
   return out;
 }
 
+// A reference table of the generator; a table it cannot read names the
+// system's reason and the option that chooses another folder.
 inline std::vector<std::vector<std::string>> readCsv(const fs::path& p) {
   std::ifstream in(p);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
+  if (!in) {
+    const int reason = errno;
+    throw std::runtime_error("cannot read " + p.string() + ": " + std::strerror(reason) +
+                             " (the generator's reference tables; --data DIR reads them from another folder)");
+  }
   std::vector<std::vector<std::string>> rows;
   std::string line;
   std::getline(in, line);  // header

@@ -38,7 +38,7 @@ const std::vector<CommandOption> kOptions = {
      [](Options& o, const std::string& v) { o.seed = number<std::uint64_t>(v); }},
     {"-p", "--prefix", "P", "list prefix; data files are P001, P002, ... (default LA25)",
      [](Options& o, const std::string& v) { o.prefix = v; }},
-    {"", "--data", "DIR", "reference-data folder (default: ../shared/data beside the source tree)",
+    {"", "--data", "DIR", "folder of the reference tables (default: the project's tools/samplegen/data)",
      [](Options& o, const std::string& v) { o.dataDir = v; }},
     {"", "--kind", "K",
      "element (default): trace elements of glasses; upb: zircon U-Pb (91500, GJ-1, Plesovice);\n"

@@ -181,8 +181,12 @@ Scale makeScale(const Axis& axis, double dataLo, double dataHi) {
   double lo = axis.minimum.value_or(dataLo), hi = axis.maximum.value_or(dataHi);
   if (hi <= lo) hi = lo + 1;
   double step = axis.majorUnit && *axis.majorUnit > 0 ? *axis.majorUnit : niceStep(hi - lo, 6);
-  if (!axis.minimum) lo = std::floor(lo / step + 1e-9) * step;
-  if (!axis.maximum) hi = std::ceil(hi / step - 1e-9) * step;
+  // An automatic end leaves room past the data, as the spreadsheet's does: a
+  // value within 5 % of the span below a tick takes the next tick, so no
+  // point sits on the frame, cut in half.
+  const double room = 0.05 * (hi - lo);
+  if (!axis.minimum) lo = std::floor((dataLo < 0 ? lo - room : lo) / step + 1e-9) * step;
+  if (!axis.maximum) hi = std::ceil((dataHi > 0 ? hi + room : hi) / step - 1e-9) * step;
   if (hi <= lo) hi = lo + step;
   s.lo = lo;
   s.hi = hi;
@@ -281,12 +285,7 @@ ResolvedChart resolveChart(Workbook& book, const Chart& chart, Sheet* home) {
   ResolvedChart r;
   for (const ChartSeries& s : chart.series) {
     ResolvedSeries out;
-    if (!s.name.ref.empty()) {
-      auto v = chartReferenceValues(book, home, s.name.ref);
-      if (!v.empty()) out.name = formatValue(v.front(), "General");
-    } else {
-      out.name = s.name.literal;
-    }
+    out.name = sheet::chartTextShown(book, home, s.name);
     if (out.name.empty()) out.name = "Series" + std::to_string(r.series.size() + 1);
     out.y = numbersOf(book, home, s.y);
     if (isScatter(chart.type)) {

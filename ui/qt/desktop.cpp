@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 #include <vector>
 #include <string_view>
@@ -102,27 +104,59 @@ void Desktop::arrangeWindows() {
   if (shown == arranged_) return;
   arranged_ = shown;
   placeSideBySide(beside);
-  // Once more when the window manager has framed the windows: their title
-  // bars and borders are known then.
-  QTimer::singleShot(250, workbookWindow_.get(), [this] {
+  // Once more when the window manager has framed the windows (their title
+  // bars and borders are known then, and it has placed them as it places new
+  // windows), however long that takes on a busy machine: looked at every
+  // tenth of a second, for up to half a minute.
+  auto* wait = new QTimer(workbookWindow_.get());
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(wait, &QTimer::timeout, wait, [this, wait, tries] {
     std::vector<QWidget*> again;
+    bool framed = workbookWindow_->windowHandle() && workbookWindow_->windowHandle()->isExposed() &&
+                  workbookWindow_->frameGeometry() != workbookWindow_->geometry();
     for (ui::Window* w : ui::app().windows())
-      if (QWidget* top = frontEnd_->widgetOf(*w); top != nullptr && top->isVisible() && !w->modal())
+      if (QWidget* top = frontEnd_->widgetOf(*w); top != nullptr && top->isVisible() && !w->modal()) {
         again.push_back(top);
+        framed = framed && top->windowHandle() && top->windowHandle()->isExposed() &&
+                 top->frameGeometry() != top->geometry();
+      }
+    if (!framed && ++*tries < 300) return;
     placeSideBySide(again);
+    wait->stop();
+    wait->deleteLater();
   });
+  wait->start(100);
 }
 
 void Desktop::placeSideBySide(const std::vector<QWidget*>& beside) {
   QScreen* screen = QApplication::primaryScreen();
   if (screen == nullptr || !workbookWindow_) return;
   const QRect room = screen->availableGeometry();
-  int right = 0;  // the width the windows beside take at the right edge
+  // The first window (the result window) at the right edge, the workbook
+  // beside it; each further one (a settings window it opened) below it where
+  // there is room, else in a column of its own left of it, never over it.
+  int right = 0;  // the width of the column at the right edge
+  int columnRight = room.right() + 1, columnWidth = 0, y = room.top();
+  bool first = true;
   for (QWidget* top : beside) {
     const QRect frame = top->frameGeometry();
-    right = std::max(right, frame.width());
-    const int y = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
-    top->move(room.right() + 1 - frame.width(), y);
+    if (first) {
+      right = frame.width();
+      columnWidth = frame.width();
+      const int at = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+      top->move(room.right() + 1 - frame.width(), at);
+      y = at + frame.height();
+      first = false;
+      continue;
+    }
+    if (y + frame.height() > room.bottom() + 1) {
+      columnRight -= columnWidth;
+      columnWidth = 0;
+      y = room.top();
+    }
+    columnWidth = std::max(columnWidth, frame.width());
+    top->move(std::max(room.left(), columnRight - frame.width()), y);
+    y += frame.height();
   }
   // The window frame the system draws around the workbook's client area.
   const QRect outer = workbookWindow_->frameGeometry(), inner = workbookWindow_->geometry();

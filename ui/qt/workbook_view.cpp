@@ -624,7 +624,24 @@ void WorkbookView::refresh() {
     return;
   }
   model_->refresh();
-  for (ChartView* c : charts_) c->refresh();
+  // The charts as the sheet holds them now (a window may have changed a
+  // chart's axes, series or labels since it was shown), with their data.
+  Sheet* s = model_->sheet();
+  if (s != nullptr && s->decor().charts.size() != charts_.size()) {
+    showTab(tabs_->currentIndex());
+    return;
+  }
+  bool moved = false;
+  for (std::size_t i = 0; i < charts_.size(); ++i) {
+    const sheet::Chart& now = s->decor().charts[i];
+    if (charts_[i]->chart() == now) {
+      charts_[i]->refresh();
+      continue;
+    }
+    moved = moved || !(charts_[i]->chart().placement == now.placement);
+    charts_[i]->setChart(book_, s, now);
+  }
+  if (moved) placeCharts();
   if (stack_->currentWidget() == chartSheet_) chartSheet_->refresh();
 }
 
@@ -759,9 +776,25 @@ void WorkbookView::placeCharts() {
     right = std::max(right, (p.left + p.width) * kPixelsPerPoint);
     bottom = std::max(bottom, (p.top + p.height) * kPixelsPerPoint);
   }
-  // Beyond their own size only in a maximised window: the signal selection
-  // window stands beside the charts at their own size.
-  if (fit > 1 && !(window() && window()->isMaximized())) fit = 1;
+  // Charts in one or two rows (the signal selection sheet's, the calibration
+  // figure) fit the view all together, the lower row with its axis titles
+  // too; longer columns of charts (the REE patterns) fit row by row.
+  std::vector<std::pair<double, double>> spans;  // top and bottom of each chart, in points
+  for (ChartView* v : charts_)
+    if (v->chart().placement.width > 0 && v->chart().placement.height > 0)
+      spans.emplace_back(v->chart().placement.top, v->chart().placement.top + v->chart().placement.height);
+  std::sort(spans.begin(), spans.end());
+  int rows = 0;
+  double rowBottom = 0;
+  for (const auto& [t, b] : spans) {
+    if (rows == 0 || t >= rowBottom - 1) ++rows, rowBottom = b;
+    else rowBottom = std::max(rowBottom, b);
+  }
+  if (rows > 0 && rows <= 2 && right > 0 && bottom > 0)
+    fit = std::min(port.width() / right, port.height() / bottom);
+  // The charts grow with the window as they shrink with it: the window is
+  // laid out beside the windows that stand at the screen's edge, so a large
+  // screen shows them large.
   chartScale_ = (fit > 0 ? fit : 1.0) * chartZoom_;
   // Scroll bars where the scaled charts reach beyond the view.
   const int reach[2] = {static_cast<int>(std::lround(right * chartScale_)) - port.width(),

@@ -73,6 +73,41 @@ TEST_F(ViewerTest, ShowsTheChosenWindowAndClearsTheChoice) {
   EXPECT_EQ(viewer::ImportantInformation().get<ui::Label>("Label2").foreColor(), ui::colors::Red);
 }
 
+// The tips and the references speak the interface's language, title and
+// text alike: Chinese unless Peltrix's language is "English".
+TEST_F(ViewerTest, TipsAndReferencesInOneLanguage) {
+  struct Case {
+    const char* language;
+    const char* tipsTitle;
+    const char* step;
+    const char* referencesTitle;
+    const char* heading;
+  } cases[] = {
+      {"", "LA-ICP-MS分析信号选择建议", "建议设置最佳信号积分区间的步骤：", "使用本软件处理数据发表论文时请引用下述相关文献",
+       "微量元素含量处理"},
+      {"English", "Suggestions for signal selection of LA-ICP-MS analysis",
+       "Steps suggested for setting the best integration intervals:",
+       "References: please cite these publications when you publish data processed with this program",
+       "Trace element analysis"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ui::saveSetting("VetraApp", "Startup", "CEV", c.language);
+    viewer::InstallViewerWindows();
+    viewer::ImportantInformation().show();
+    EXPECT_EQ(viewer::ImportantInformation().caption(), c.tipsTitle);
+    EXPECT_EQ(viewer::ImportantInformation().get<ui::Label>("Label3").caption(), c.step);
+    const bool english = std::string(c.language) == "English";
+    for (int i = 1; i <= 7; ++i) {
+      const std::string text = viewer::ImportantInformation().get<ui::Label>("Label" + std::to_string(i)).caption();
+      EXPECT_EQ(ui::hasChineseText(text), !english) << text;
+    }
+    viewer::ReferenceList().show();
+    EXPECT_EQ(viewer::ReferenceList().caption(), c.referencesTitle);
+    EXPECT_EQ(viewer::ReferenceList().get<ui::Label>("Heading1").caption(), c.heading);
+  }
+}
+
 TEST_F(ViewerTest, MgNumberCalculatorWorksFromTheRoundedIntermediate) {
   viewer::ElementOxideT().show();
   script(R"(check ElementOxideT.KdMgFe 0.30
@@ -150,8 +185,8 @@ double molarMass(const std::string& side, const std::map<std::string, double>& w
 // weights explain (3e-4); its atomic weights within 0.02 of them. The last
 // row (FeO/MnO, Fe2O3/MnO) is no such ratio and stands as received.
 TEST(ElementOxideTable, FactorsAreTheMolarMassRatiosOfTheirLabels) {
-  // The reference-data folder beside the checkout (a worktree may lie a level deeper).
-  const fs::path data = peltrix::testing::realExportsFolder().parent_path() / "elements.csv";
+  // The reference-data collection's table, as the project ships it for the sample generator.
+  const fs::path data = fs::path(PELTRIX_SOURCE_DIR) / "tools" / "samplegen" / "data" / "elements.csv";
   std::ifstream in(data);
   ASSERT_TRUE(in) << data;
   std::string line;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
@@ -143,6 +144,38 @@ TEST_F(GeneratedBatch, DefaultBatchIsTheCommittedDemoBatch) {
   for (const auto& e : fs::recursive_directory_iterator(opts.outDir)) written += e.is_regular_file();
   EXPECT_EQ(written, files);
   EXPECT_EQ(files, 32);  // 30 analyses, the list and truth.csv
+}
+
+// The generator's tables come with the project, copies of the reference-data
+// collection beside it (where it exists) byte for byte; a folder without them
+// is named with its reason and the option that chooses another.
+TEST_F(GeneratedBatch, TablesComeWithTheProject) {
+  const fs::path shipped = fs::path(PELTRIX_SOURCE_DIR) / "tools" / "samplegen" / "data";
+  int compared = 0;
+  for (fs::path at = fs::absolute(PELTRIX_SOURCE_DIR); !at.empty() && at != at.parent_path(); at = at.parent_path()) {
+    const fs::path collection = at.parent_path() / "shared" / "data";
+    if (!fs::is_directory(collection)) continue;
+    for (const auto& e : fs::directory_iterator(shipped)) {
+      if (e.path().extension() != ".csv") continue;
+      EXPECT_EQ(fileBytes(e.path()), fileBytes(collection / e.path().filename())) << e.path().filename();
+      ++compared;
+    }
+    break;
+  }
+  if (compared == 0) GTEST_LOG_(INFO) << "no reference-data collection beside the project to compare with";
+  EXPECT_TRUE(fs::is_regular_file(samplegen::defaultDataDir() / "isotopes.csv")) << samplegen::defaultDataDir();
+
+  samplegen::Options opts;
+  opts.outDir = tmp / "nodata";
+  opts.dataDir = tmp / "no-such-folder";
+  try {
+    samplegen::generateBatch(opts);
+    ADD_FAILURE() << "a batch without its tables";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("no-such-folder/isotopes.csv: No such file or directory"), std::string::npos) << what;
+    EXPECT_NE(what.find("--data"), std::string::npos) << what;
+  }
 }
 
 TEST(GeneratorOptions, RefusesBadCountsAndPrefixes) {

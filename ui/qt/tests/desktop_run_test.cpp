@@ -92,7 +92,7 @@ class DesktopRun : public ::testing::Test {
   void SetUp() override {
     if (findXvfb().empty()) GTEST_SKIP() << "no Xvfb binary (apt-get install xvfb)";
     // A laptop's screen, with a window manager where one is installed.
-    x_ = std::make_unique<Xvfb>("1366x768x24");
+    x_ = std::make_unique<Xvfb>(screen() + "x24");
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
     x_->use();
 
@@ -107,6 +107,8 @@ class DesktopRun : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  // The X server's screen ("1366x768").
+  virtual std::string screen() const { return "1366x768"; }
 
   // A program run from scratch: the program folder, the result folders, the
   // settings and the generated batch made anew at the same paths, and the run
@@ -854,7 +856,18 @@ std::vector<std::string> cutLabels(QWidget* top) {
 // configuration starts in Chinese): the captions, the workbook window's title,
 // the message titles of each language, and the pictures of the windows; then
 // the content viewer's three windows, whose texts are all shown.
-TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
+// The same on a laptop's screen and on a large one: the pictures of the
+// docs are taken on both (the large one's named "-1920").
+class DesktopRunOnScreen : public DesktopRun, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string screen() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopRunOnScreen, ::testing::Values("1366x768", "1920x1080"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
+  const bool large = screen() == "1920x1080";
+  const std::string size = large ? "-1920" : "";
   struct Language {
     std::string persisted, tag, msgTitle, startMenu;
   } languages[] = {{"English", "en", "Information", "MainFunctions"}, {"", "zh", "提示信息", "主要功能"}};
@@ -876,7 +889,34 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
       QWidget* resultWindow = runToResultWindow(lang.tag);
       ASSERT_NE(resultWindow, nullptr);
       EXPECT_EQ(fe.actionOf(shell::WelcomeF().menu("MainFun"))->text().toStdString(), lang.startMenu);
-      EXPECT_TRUE(titledShot(resultWindow, "desktop-signal-window-" + lang.tag));
+      if (!large) {
+        EXPECT_TRUE(titledShot(resultWindow, "desktop-signal-window-" + lang.tag));
+      }
+      // The integrating time follows the interval the analyst moves (here to
+      // the analysis' last reading, where fewer readings than the fixed
+      // length are integrated), whole in its label.
+      {
+        ui::Window& ci = *ui::app().findWindow("ChooseIntegral");
+        auto* label = qobject_cast<QLabel*>(widget(ci, "CheckTime"));
+        auto* end = qobject_cast<QScrollBar*>(widget(ci, "SignalEnd"));
+        ASSERT_TRUE(label != nullptr && end != nullptr);
+        const QString before = label->text();
+        auto* start = qobject_cast<QScrollBar*>(widget(ci, "SignalStart"));
+        for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+              return label->text() != before &&
+                     label->text().toStdString() == ci.get<ui::Label>("CheckTime").caption() &&
+                     label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
+            },
+            kDesktopWaitMs))
+            << "the label reads \"" << label->text().toStdString() << "\" in " << label->width() << " px, was \""
+            << before.toStdString() << "\"; the window's caption \"" << ci.get<ui::Label>("CheckTime").caption()
+            << "\", the end at " << ci.get<ui::ScrollBar>("SignalEnd").value() << " (" << end->value() << " on the screen)";
+        // Back where it was, and the label with it (the pictures show the proposal).
+        for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == before; }, kDesktopWaitMs)) << label->text().toStdString();
+      }
       QWidget* book = desktop_->workbookWindow();
       ASSERT_NE(book, nullptr);
       ASSERT_TRUE(waitShown(book));
@@ -884,19 +924,43 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
       const std::string runName = variantText(run().RunName);
       ASSERT_FALSE(runName.empty());
       EXPECT_EQ(book->windowTitle().toStdString(), runName);
-      // On the 1366 x 768 screen the result window and the workbook window
-      // stand side by side, each whole on the screen; the picture of the
-      // whole screen shows both.
+      // On the screen the result window and the workbook window stand side by
+      // side, each whole on the screen, once the desktop has placed them in
+      // their frames (waited for, under any load); the picture of the whole
+      // screen shows both.
       {
         ASSERT_TRUE(waitFramed(resultWindow, x_->hasWindowManager()) && waitFramed(book, x_->hasWindowManager()));
         const QRect screen = QApplication::primaryScreen()->geometry();
+        (void)QTest::qWaitFor(
+            [&] {
+              const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
+              // Framed by the window manager, where there is one, and placed after that.
+              const bool framed = !x_->hasWindowManager() || (result != resultWindow->geometry() &&
+                                                              workbook != book->geometry() && result.top() >= screen.top());
+              return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook);
+            },
+            kDesktopWaitMs);
         const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
         EXPECT_FALSE(result.intersects(workbook)) << "the result window covers the workbook window by "
                                                   << result.intersected(workbook).width() << " px";
         EXPECT_TRUE(screen.contains(result)) << "the result window leaves the screen";
         EXPECT_TRUE(screen.contains(workbook)) << "the workbook window leaves the screen";
         const QImage whole = QApplication::primaryScreen()->grabWindow(0).toImage();
-        savePicture(whole, shots_ / ("desktop-screen-" + lang.tag + ".png"), "desktop-screen-" + lang.tag);
+        savePicture(whole, shots_ / ("desktop-screen-" + lang.tag + size + ".png"), "desktop-screen-" + lang.tag + size);
+      }
+      // The signal chart fills the workbook window as the desktop lays it out,
+      // on the large screen as on the laptop's.
+      {
+        ui::qt::WorkbookView* view = desktop_->workbookView();
+        ASSERT_TRUE(view->showSheet("SignalSelection"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+              if (view->charts().empty()) return false;
+              const QSize port = view->table()->viewport()->size(), chart = view->charts().front()->size();
+              return chart.width() >= 0.9 * port.width() || chart.height() >= 0.9 * port.height();
+            },
+            kDesktopWaitMs))
+            << "the signal chart does not fill its window";
       }
       ui::qt::WorkbookView* view = desktop_->workbookView();
       book->resize(1100, 640);
@@ -920,7 +984,9 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
           EXPECT_NE(shown, "#") << "Report R" << r + 1 << "C" << c + 1;
         }
       EXPECT_GT(numbers, 50);
-      EXPECT_TRUE(titledShot(book, "desktop-workbook-report-" + lang.tag));
+      if (!large) {
+        EXPECT_TRUE(titledShot(book, "desktop-workbook-report-" + lang.tag));
+      }
       // "Information" opens at its top left corner.
       table->scrollTo(view->model()->index(120, 10));
       ASSERT_TRUE(view->showSheet("Information"));
@@ -929,7 +995,9 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
       EXPECT_EQ(table->horizontalScrollBar()->value(), table->horizontalScrollBar()->minimum());
       EXPECT_EQ(table->rowAt(0), 0);
       EXPECT_EQ(table->columnAt(0), 0);
-      EXPECT_TRUE(titledShot(book, "desktop-workbook-information-" + lang.tag));
+      if (!large) {
+        EXPECT_TRUE(titledShot(book, "desktop-workbook-information-" + lang.tag));
+      }
       if (view->showSheet("SignalSelection")) {
         // The signal chart fits the window, on a laptop's 1366 x 768 screen
         // too, and grows with it; Ctrl and the wheel zoom it, the wheel and
@@ -944,10 +1012,9 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
         book->resize(1300, 640);
         EXPECT_TRUE(inView()) << "the chart is cut at 1300 x 640";
         const int smallWidth = chart->width();
-        // Maximised on a 1366 x 768 screen (this X server has no window
-        // manager to size it).
+        // Maximised on the screen (sized here should no window manager do it).
         book->setWindowState(book->windowState() | Qt::WindowMaximized);
-        book->resize(1366, 740);
+        book->resize(QApplication::primaryScreen()->availableGeometry().size() - QSize(0, 28));
         EXPECT_TRUE(inView());
         EXPECT_GT(chart->width(), smallWidth) << "the chart does not grow with its window";
         QWheelEvent zoom(QPointF(50, 50), chart->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 240),
@@ -967,7 +1034,9 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
         book->setWindowState(book->windowState() & ~Qt::WindowMaximized);
         book->resize(1100, 640);
         EXPECT_TRUE(inView());
-        EXPECT_TRUE(titledShot(book, "desktop-signal-chart-" + lang.tag));
+        if (!large) {
+          EXPECT_TRUE(titledShot(book, "desktop-signal-chart-" + lang.tag));
+        }
       }
       reached = true;
       // Closing the result window asks to save; No ends the program.
@@ -981,6 +1050,7 @@ TEST_F(DesktopRun, WindowsReadAsTheyShouldInBothLanguages) {
     for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
     desktop_.reset();
   }
+  if (large) return;
 
   // The content viewer.
   ui::app().reset();
