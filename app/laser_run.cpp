@@ -12,6 +12,7 @@
 #include "app/save_close.h"
 #include "app/solution_services.h"
 #include "calibrationwindow/califigure.h"
+#include "calibration/run_bridge.h"
 #include "calibration/external_calibration.h"
 #include "calibration/time_drift.h"
 #include "charts/result_charts.h"

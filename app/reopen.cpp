@@ -11,6 +11,7 @@
 
 #include "app/laser_run.h"
 #include "app/save_close.h"
+#include "calibration/run_bridge.h"
 #include "calibration/strategy_cells.h"
 #include "common/run_state.h"
 #include "frame/analysis_cells.h"

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bench/element_run.h"
+#include "calibration/run_bridge.h"
 #include "calibration/strategy_choices.h"
 #include "common/services.h"
 #include "frame/cell_map.h"

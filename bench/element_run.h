@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/generated_batch.h"
+#include "calibration/run_bridge.h"
 #include "calibration/external_calibration.h"
 #include "calibration/strategy_cells.h"
 #include "calibration/time_drift.h"

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "frame/formula_text.h"
-#include "common/run_state.h"
 #include "frame/run_geometry.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
@@ -17,24 +16,19 @@ using frame::num;
 using frame::putFormula;
 using frame::putValue;
 
-sheet::Sheet& EnsureCalibrationFigureSheet() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
-  sheet::Workbook& wb = *rs.ExcelBook;
+sheet::Sheet& EnsureCalibrationFigureSheet(sheet::Workbook& wb, const std::optional<std::string>& firstElement) {
   if (sheet::Sheet* s = wb.sheet(kCalibrationFigureSheet)) return *s;
   int position = -1;
   if (sheet::Sheet* active = wb.sheet(frame::spreadsheetView().activeSheet)) position = wb.sheetIndex(*active);
   sheet::Sheet& s = wb.addSheet(kCalibrationFigureSheet, position);
   s.decor().columnWidths[1] = 40;  // the title in A1 reads whole
   // At creation the chart shows the first element.
-  if (geo.n >= 1)
-    s.setValue(1, 1, Variant("Calibration Figure of " + variantText(rs.IsotopeTable(1).label)));
+  if (firstElement) s.setValue(1, 1, Variant("Calibration Figure of " + *firstElement));
   return s;
 }
 
-void SetCalibrationFigureTitle(const std::string& elementLabel) {
-  EnsureCalibrationFigureSheet().setValue(1, 1, Variant("Calibration Figure of " + elementLabel));
+void SetCalibrationFigureTitle(sheet::Workbook& wb, const std::string& elementLabel) {
+  EnsureCalibrationFigureSheet(wb, elementLabel).setValue(1, 1, Variant("Calibration Figure of " + elementLabel));
 }
 
 }  // namespace peltrix::calibration

@@ -4,11 +4,13 @@
 // label of the element the window shows.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace peltrix::sheet {
 class Sheet;
-}
+class Workbook;
+}  // namespace peltrix::sheet
 
 namespace peltrix::calibration {
 
@@ -16,10 +18,11 @@ inline constexpr const char* kCalibrationFigureSheet = "CaliFigure";
 
 // The sheet, added before the active sheet when the workbook has none yet
 // (a run adds it after its calibration; a workbook saved without it gets it
-// when the calibration window needs it).
-sheet::Sheet& EnsureCalibrationFigureSheet();
+// when the calibration window needs it). A new sheet is titled with the run's
+// first element, where it has one.
+sheet::Sheet& EnsureCalibrationFigureSheet(sheet::Workbook& book, const std::optional<std::string>& firstElement);
 
 // Writes the title of the element into A1.
-void SetCalibrationFigureTitle(const std::string& elementLabel);
+void SetCalibrationFigureTitle(sheet::Workbook& book, const std::string& elementLabel);
 
 }  // namespace peltrix::calibration

@@ -6,7 +6,7 @@
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
-#include "common/run_state.h"
+#include "calibration/workbook_sheets.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -25,28 +25,27 @@ using sheet::Sheet;
 
 std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 
-long long lastElementColumn() { return run().IsotopeNum + 4; }
+long long lastElementColumn(const ChoiceSheets& at) { return at.geometry.n + 4; }
 
 // The last column that the "all elements" actions clear: column CA, or the
 // last element column where more than 75 isotopes are measured.
-long long lastClearedColumn() { return std::max<long long>(79, lastElementColumn()); }
+long long lastClearedColumn(const ChoiceSheets& at) { return std::max<long long>(79, lastElementColumn(at)); }
 
 // First rows of blocks 2 (obtained values in use) and 3 (given values in use).
-long long obtainedUsedRow() { return cal_rows::kFirstStandardRow + 2 * (run().CaliStdAnalysisNum + 2); }
-long long givenUsedRow() { return cal_rows::kFirstStandardRow + 3 * (run().CaliStdAnalysisNum + 2); }
+long long obtainedUsedRow(const ChoiceSheets& at) { return cal_rows::kFirstStandardRow + 2 * (at.geometry.M + 2); }
+long long givenUsedRow(const ChoiceSheets& at) { return cal_rows::kFirstStandardRow + 3 * (at.geometry.M + 2); }
 
 // The rows the "every analysis" actions write: the standard rows and, with a
 // blank point, the empty row below them.
-long long firstFlagRow() { return run().CaliUseFlagRow; }
-long long lastFlagRow() {
-  const RunState& rs = run();
-  return rs.CaliUseFlagRow + rs.BlankNum + rs.CaliStdAnalysisNum - 1;
+long long firstFlagRow(const ChoiceSheets& at) { return at.geometry.caliUseFlagRow; }
+long long lastFlagRow(const ChoiceSheets& at) {
+  return at.geometry.caliUseFlagRow + at.blanks + at.geometry.M - 1;
 }
 
 Variant flagValue(const std::string& text) { return text.empty() ? Variant() : Variant(text); }
 
-void checkColumn(long long col) {
-  if (col < 5 || col > lastElementColumn())
+void checkColumn(const ChoiceSheets& at, long long col) {
+  if (col < 5 || col > lastElementColumn(at))
     throw std::out_of_range("column " + std::to_string(col) + " is not an element column");
 }
 
@@ -54,57 +53,55 @@ void checkColumn(long long col) {
 
 // ---------------------------------------------------------------- modes
 
-std::string SimpleFitSlopeFormula(long long c) {
-  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = run().CaliStdAnalysisNum;
+std::string SimpleFitSlopeFormula(const ChoiceSheets& at, long long c) {
+  const long long o = obtainedUsedRow(at), g = givenUsedRow(at), M = at.geometry.M;
   return fx("=SLOPE(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
 }
 
-std::string SimpleFitInterceptFormula(long long c) {
-  const long long o = obtainedUsedRow(), g = givenUsedRow(), M = run().CaliStdAnalysisNum;
+std::string SimpleFitInterceptFormula(const ChoiceSheets& at, long long c) {
+  const long long o = obtainedUsedRow(at), g = givenUsedRow(at), M = at.geometry.M;
   return fx("=INTERCEPT(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
 }
 
-std::string ContentWeightedSlopeFormula(long long c) {
-  return fx("=R{}C{}", num(run().CaliWeightedAveSlopeRow), c);
+std::string ContentWeightedSlopeFormula(const ChoiceSheets& at, long long c) {
+  return fx("=R{}C{}", at.geometry.caliWeightedAveSlopeRow, c);
 }
 
-std::string ContentWeightedInterceptFormula(long long c) {
-  const RunState& rs = run();
-  return fx("=IF(R{}C1=\"Normal\",IF(R{}C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", num(rs.CaliObtainedOffsetRow),
-            cal_rows::kZeroInterceptRow, c, num(rs.CaliAveGivenRow), c, num(rs.CaliAveObtainedRow), c,
-            num(rs.CaliSlopeRow), c);
+std::string ContentWeightedInterceptFormula(const ChoiceSheets& at, long long c) {
+  const frame::RunGeometry& g = at.geometry;
+  return fx("=IF(R{}C1=\"Normal\",IF(R{}C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", g.caliObtainedOffsetRow,
+            cal_rows::kZeroInterceptRow, c, g.caliAveGivenRow, c, g.caliAveObtainedRow, c, g.caliSlopeRow, c);
 }
 
-void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {
+void ApplyCalibrationMode(const ChoiceSheets& at, CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {
   if (mode == CalibrationMode::Unchanged) return;
-  const RunState& rs = run();
-  Sheet& cal = calculationSheet("Calibration");
-  const long long slope = num(rs.CaliSlopeRow), intercept = num(rs.CaliInterceptRow);
+  Sheet& cal = requiredSheet(at.book, "Calibration");
+  const long long slope = at.geometry.caliSlopeRow, intercept = at.geometry.caliInterceptRow;
   switch (mode) {
     case CalibrationMode::Typed:
-      checkColumn(col);
+      checkColumn(at, col);
       cal.setValue(i32(slope), i32(col), typed.slope);
       cal.setValue(i32(intercept), i32(col), typed.intercept);
       break;
     case CalibrationMode::SimpleLinearFit:
-      checkColumn(col);
-      cal.setFormula(i32(slope), i32(col), SimpleFitSlopeFormula(col));
-      cal.setFormula(i32(intercept), i32(col), SimpleFitInterceptFormula(col));
+      checkColumn(at, col);
+      cal.setFormula(i32(slope), i32(col), SimpleFitSlopeFormula(at, col));
+      cal.setFormula(i32(intercept), i32(col), SimpleFitInterceptFormula(at, col));
       break;
     case CalibrationMode::NoCalibration:
       if (allElements) {
-        putValue(cal, slope, 5, slope, lastElementColumn(), Variant(1.0));
-        putValue(cal, intercept, 5, intercept, lastElementColumn(), Variant(0.0));
+        putValue(cal, slope, 5, slope, lastElementColumn(at), Variant(1.0));
+        putValue(cal, intercept, 5, intercept, lastElementColumn(at), Variant(0.0));
       } else {
-        checkColumn(col);
+        checkColumn(at, col);
         cal.setValue(i32(slope), i32(col), Variant(1.0));
         cal.setValue(i32(intercept), i32(col), Variant(0.0));
       }
       break;
     case CalibrationMode::ContentWeighted:
-      checkColumn(col);
-      cal.setFormula(i32(slope), i32(col), ContentWeightedSlopeFormula(col));
-      cal.setFormula(i32(intercept), i32(col), ContentWeightedInterceptFormula(col));
+      checkColumn(at, col);
+      cal.setFormula(i32(slope), i32(col), ContentWeightedSlopeFormula(at, col));
+      cal.setFormula(i32(intercept), i32(col), ContentWeightedInterceptFormula(at, col));
       break;
     case CalibrationMode::Unchanged: break;
   }
@@ -112,57 +109,57 @@ void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& t
 
 // ---------------------------------------------------------------- standards in use
 
-long long UseFlagRow(long long stdIndex) { return run().CaliUseFlagRow + stdIndex - 1; }
+long long UseFlagRow(const ChoiceSheets& at, long long stdIndex) { return at.geometry.caliUseFlagRow + stdIndex - 1; }
 
-std::string UseFlagText(long long row) {
-  Sheet& cal = calculationSheet("Calibration");
+std::string UseFlagText(const ChoiceSheets& at, long long row) {
+  Sheet& cal = requiredSheet(at.book, "Calibration");
   return variantText(cal.value(i32(row), 1)) + variantText(cal.value(i32(row), 3));
 }
 
-void ApplyStandardAction(StandardAction action, long long col, long long stdIndex, const std::string& material,
+void ApplyStandardAction(const ChoiceSheets& at, StandardAction action, long long col, long long stdIndex, const std::string& material,
                          bool allElements) {
   if (action == StandardAction::None) return;
-  Sheet& cal = calculationSheet("Calibration");
-  const long long r0 = UseFlagRow(stdIndex);
-  const long long first = firstFlagRow(), last = lastFlagRow();
+  Sheet& cal = requiredSheet(at.book, "Calibration");
+  const long long r0 = UseFlagRow(at, stdIndex);
+  const long long first = firstFlagRow(at), last = lastFlagRow(at);
   const auto needStandard = [&] {
-    const long long M = run().CaliStdAnalysisNum;
+    const long long M = at.geometry.M;
     if (stdIndex < 1 || stdIndex > M)
       throw std::out_of_range("standard analysis " + std::to_string(stdIndex) + " is not one of the " +
                               std::to_string(M) + " standard analyses");
   };
   switch (action) {
     case StandardAction::RemoveFromElement:
-      checkColumn(col);
+      checkColumn(at, col);
       needStandard();
       cal.setValue(i32(r0), i32(col), Variant());
       break;
     case StandardAction::AddToElement:
-      checkColumn(col);
+      checkColumn(at, col);
       needStandard();
-      cal.setValue(i32(r0), i32(col), flagValue(UseFlagText(r0)));
+      cal.setValue(i32(r0), i32(col), flagValue(UseFlagText(at, r0)));
       break;
     case StandardAction::RemoveFromAllElements:
       needStandard();
-      putValue(cal, r0, 5, r0, lastClearedColumn(), Variant());
+      putValue(cal, r0, 5, r0, lastClearedColumn(at), Variant());
       break;
     case StandardAction::AddAllToElement:
-      checkColumn(col);
-      for (long long r = first; r <= last; ++r) cal.setValue(i32(r), i32(col), flagValue(UseFlagText(r)));
+      checkColumn(at, col);
+      for (long long r = first; r <= last; ++r) cal.setValue(i32(r), i32(col), flagValue(UseFlagText(at, r)));
       break;
     case StandardAction::RemoveMaterial:
-      if (!allElements) checkColumn(col);
+      if (!allElements) checkColumn(at, col);
       for (long long r = first; r <= last; ++r) {
         if (!variantEquals(cal.value(i32(r), 3), Variant(material)) || material.empty()) continue;
         if (allElements)
-          sheet::clear(cal.cells(i32(r), 5, i32(r), i32(lastClearedColumn())), sheet::ClearWhat::All);
+          sheet::clear(cal.cells(i32(r), 5, i32(r), i32(lastClearedColumn(at))), sheet::ClearWhat::All);
         else
           sheet::clear(cal.cell(i32(r), i32(col)), sheet::ClearWhat::All);
       }
       break;
     case StandardAction::RecoverAll:
       for (long long r = first; r <= last; ++r)
-        putValue(cal, r, 5, r, lastElementColumn(), flagValue(UseFlagText(r)));
+        putValue(cal, r, 5, r, lastElementColumn(at), flagValue(UseFlagText(at, r)));
       break;
     case StandardAction::None: break;
   }
@@ -171,46 +168,44 @@ void ApplyStandardAction(StandardAction action, long long col, long long stdInde
 // ---------------------------------------------------------------- time drift
 
 namespace {
-long long driftFlagRow() {
-  const long long row = num(run().CalcDriftRow) + 1;
+long long driftFlagRow(const ChoiceSheets& at) {
+  const long long row = at.geometry.calcDriftRow + 1;
   if (row <= 1) throw ui::StatementFailure("the drift correction block has not been laid out");
   return row;
 }
 }  // namespace
 
-void SetTimeDriftCorrection(long long col, bool on) {
-  checkColumn(col);
-  Sheet& calc = calculationSheet("Calculation");
+void SetTimeDriftCorrection(const ChoiceSheets& at, long long col, bool on) {
+  checkColumn(at, col);
+  Sheet& calc = requiredSheet(at.book, "Calculation");
   if (on)
-    sheet::clear(calc.cell(i32(driftFlagRow()), i32(col)), sheet::ClearWhat::All);
+    sheet::clear(calc.cell(i32(driftFlagRow(at)), i32(col)), sheet::ClearWhat::All);
   else
-    calc.setValue(i32(driftFlagRow()), i32(col), Variant("NoQC"));
+    calc.setValue(i32(driftFlagRow(at)), i32(col), Variant("NoQC"));
 }
 
-bool TimeDriftCorrectionOn(long long col) {
-  return !variantEquals(calculationSheet("Calculation").value(i32(driftFlagRow()), i32(col)), Variant("NoQC"));
+bool TimeDriftCorrectionOn(const ChoiceSheets& at, long long col) {
+  return !variantEquals(requiredSheet(at.book, "Calculation").value(i32(driftFlagRow(at)), i32(col)), Variant("NoQC"));
 }
 
-void SetTimeDriftCorrectionForAll(bool on) {
-  const frame::RunGeometry g = frame::runGeometry();
-  for (long long col = 5; col <= g.lastChannelCol(); ++col) SetTimeDriftCorrection(col, on);
+void SetTimeDriftCorrectionForAll(const ChoiceSheets& at, bool on) {
+  for (long long col = 5; col <= at.geometry.lastChannelCol(); ++col) SetTimeDriftCorrection(at, col, on);
 }
 
-std::vector<ShortDriftSpan> ShortDriftSpans() {
+std::vector<ShortDriftSpan> ShortDriftSpans(const ChoiceSheets& at) {
   std::vector<ShortDriftSpan> out;
-  RunState& rs = run();
-  if (rs.ProDataType != "LaserElementContent" || num(rs.CalcDriftRow) < 2) return out;
-  const long long m = rs.QCElement.count;
-  const frame::RunGeometry g = frame::runGeometry();
+  if (!at.elementContentRun || at.geometry.calcDriftRow < 2) return out;
+  const long long m = at.qcCount;
+  const frame::RunGeometry& g = at.geometry;
   if (m < 2 || g.N < 2 || g.calcQCListRow < 2) return out;
-  Sheet& calc = calculationSheet("Calculation");
+  Sheet& calc = requiredSheet(at.book, "Calculation");
   std::vector<long long> qcs;
   for (long long i = 0; i < m; ++i) {
     const sheet::Value a = calc.value(i32(g.calcQCListRow + i), 1);
     if (a.isNumber()) qcs.push_back(static_cast<long long>(a.number()));
   }
   for (long long col = 5; col <= g.lastChannelCol(); ++col) {
-    if (!TimeDriftCorrectionOn(col)) continue;
+    if (!TimeDriftCorrectionOn(at, col)) continue;
     long long first = 0, last = 0, count = 0;
     for (long long a : qcs) {
       const sheet::Value rate = calc.value(i32(a + 3), i32(col));
@@ -230,19 +225,19 @@ std::string MatrixFactorFormula(long long col) {
             frame::calibration_columns::kMatrixKey);
 }
 
-bool IsotopeInCalibration(long long col) {
-  Sheet& cal = calculationSheet("Calibration");
+bool IsotopeInCalibration(const ChoiceSheets& at, long long col) {
+  Sheet& cal = requiredSheet(at.book, "Calibration");
   return cal.hasFormula(cal_rows::kFactorRow, i32(col)) || !variantIsBlank(cal.value(cal_rows::kFactorRow, i32(col)));
 }
 
-void RemoveIsotopeFromCalibration(long long col) {
-  checkColumn(col);
-  calculationSheet("Calibration").setValue(cal_rows::kFactorRow, i32(col), Variant());
+void RemoveIsotopeFromCalibration(const ChoiceSheets& at, long long col) {
+  checkColumn(at, col);
+  requiredSheet(at.book, "Calibration").setValue(cal_rows::kFactorRow, i32(col), Variant());
 }
 
-void RestoreIsotopeToCalibration(long long col) {
-  checkColumn(col);
-  calculationSheet("Calibration").setFormula(cal_rows::kFactorRow, i32(col), MatrixFactorFormula(col));
+void RestoreIsotopeToCalibration(const ChoiceSheets& at, long long col) {
+  checkColumn(at, col);
+  requiredSheet(at.book, "Calibration").setFormula(cal_rows::kFactorRow, i32(col), MatrixFactorFormula(col));
 }
 
 }  // namespace peltrix::calibration

@@ -13,8 +13,23 @@
 #include <vector>
 
 #include "common/variant.h"
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
 
 namespace peltrix::calibration {
+
+// Where the choices are written: the run's workbook ("Calibration" and
+// "Calculation"), its geometry, its blank points and its kind.
+struct ChoiceSheets {
+  sheet::Workbook* book = nullptr;
+  frame::RunGeometry geometry;
+  int blanks = 0;                  // the blank points below the standard rows
+  bool elementContentRun = false;  // a laser element-content run
+  long long qcCount = 0;           // the analyses of the QC standard
+};
 
 // ---------------------------------------------------------------- modes
 
@@ -35,14 +50,14 @@ struct TypedFit {
 // Writes the slope and intercept cells of the element in column col. With
 // NoCalibration and allElements, every element column gets slope 1 and
 // intercept 0.
-void ApplyCalibrationMode(CalibrationMode mode, long long col, const TypedFit& typed = {}, bool allElements = false);
+void ApplyCalibrationMode(const ChoiceSheets& at, CalibrationMode mode, long long col, const TypedFit& typed = {}, bool allElements = false);
 
 // The formula texts of a column: the least-squares slope and intercept, and
 // the content-weighted slope and intercept.
-std::string SimpleFitSlopeFormula(long long col);
-std::string SimpleFitInterceptFormula(long long col);
-std::string ContentWeightedSlopeFormula(long long col);
-std::string ContentWeightedInterceptFormula(long long col);
+std::string SimpleFitSlopeFormula(const ChoiceSheets& at, long long col);
+std::string SimpleFitInterceptFormula(const ChoiceSheets& at, long long col);
+std::string ContentWeightedSlopeFormula(const ChoiceSheets& at, long long col);
+std::string ContentWeightedInterceptFormula(const ChoiceSheets& at, long long col);
 
 // ---------------------------------------------------------------- standards in use
 
@@ -60,22 +75,22 @@ enum class StandardAction {
 // standard analysis among the standard rows of "Calibration" (the Blank first
 // in laser runs); material is its reference material's name; allElements
 // widens RemoveMaterial to every element.
-void ApplyStandardAction(StandardAction action, long long col, long long stdIndex, const std::string& material,
+void ApplyStandardAction(const ChoiceSheets& at, StandardAction action, long long col, long long stdIndex, const std::string& material,
                          bool allElements);
 
 // The use-flag row of the stdIndex-th standard analysis.
-long long UseFlagRow(long long stdIndex);
+long long UseFlagRow(const ChoiceSheets& at, long long stdIndex);
 // The flag that keeps a standard row in use: its running number (column A)
 // followed by its reference material (column C); "" for a row without them.
-std::string UseFlagText(long long row);
+std::string UseFlagText(const ChoiceSheets& at, long long row);
 
 // ---------------------------------------------------------------- time drift
 
 // Switches the element's drift correction on (empty flag) or off ("NoQC").
-void SetTimeDriftCorrection(long long col, bool on);
-bool TimeDriftCorrectionOn(long long col);
+void SetTimeDriftCorrection(const ChoiceSheets& at, long long col, bool on);
+bool TimeDriftCorrectionOn(const ChoiceSheets& at, long long col);
 // Every element's drift correction on or off at once.
-void SetTimeDriftCorrectionForAll(bool on);
+void SetTimeDriftCorrectionForAll(const ChoiceSheets& at, bool on);
 
 // An element whose drift correction extrapolates: its QC analyses (those with
 // a count rate of it) span less than a quarter of the session, so its line
@@ -86,16 +101,16 @@ struct ShortDriftSpan {
 };
 // The elements of an element-content laser run whose drift correction is on
 // and extrapolates so; empty in other runs and where fewer than two QCs stand.
-std::vector<ShortDriftSpan> ShortDriftSpans();
+std::vector<ShortDriftSpan> ShortDriftSpans(const ChoiceSheets& at);
 
 // ---------------------------------------------------------------- matrix sum
 
 // Whether the element has its matrix factor ("Calibration" row 1).
-bool IsotopeInCalibration(long long col);
+bool IsotopeInCalibration(const ChoiceSheets& at, long long col);
 // Empties the element's matrix factor: it leaves the calibration and the sum.
-void RemoveIsotopeFromCalibration(long long col);
+void RemoveIsotopeFromCalibration(const ChoiceSheets& at, long long col);
 // Writes the matrix-factor lookup of the element again.
-void RestoreIsotopeToCalibration(long long col);
+void RestoreIsotopeToCalibration(const ChoiceSheets& at, long long col);
 std::string MatrixFactorFormula(long long col);
 
 }  // namespace peltrix::calibration

@@ -3,14 +3,12 @@
 #include <string>
 
 #include "calibration/standard_checks.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
-#include "import/analysis_rows.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 
@@ -31,33 +29,37 @@ using frame::putValue;
 using sheet::columnLetters;
 using sheet::Sheet;
 
-long long chartMirrorColumn() {
-  const frame::RunGeometry g = frame::runGeometry();
+long long chartMirrorColumn(const frame::RunGeometry& g) {
   // The solution oxide step uses the columns n + 6 to n + 8.
   return g.n + 8 < 81 ? 81 : g.n + 9;
 }
 
-void MakeExternalCalibration() {
-  RunState& rs = run();
-  setProgress("Making External Calibration for Element Content!");
-  import::ComputeCalibrationBlockRows();
+namespace {
 
-  const frame::RunGeometry g = frame::runGeometry();
-  const std::int32_t last = g.n + 4;
+// The first rows of the blocks of "Calibration": the standards' obtained (B0)
+// and given (B1) values, the pairs in use (B2, B3), the deviations (B4, B5),
+// weights (B6), weighted slopes (B7, B8), the use flags (B9) and the results
+// of the standards (B10).
+struct Blocks {
+  long long B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10;
+};
+
+Blocks blocksOf(const frame::RunGeometry& g) {
   const std::int32_t h = g.M + 2;
-  const long long B0 = cal_rows::kFirstStandardRow, B1 = B0 + h, B2 = B0 + 2 * h, B3 = B0 + 3 * h;
-  rs.CaliObtainedUsedRow = static_cast<int>(B2);
-  rs.CaliGivenUsedRow = static_cast<int>(B3);
-  const long long B4 = g.caliObtainedDevRow, B5 = g.caliGivenDevRow, B6 = g.caliWeightRow, B7 = g.caliWeightedSlopeRow,
-                  B8 = g.caliWeightedAveSlopeRow, B9 = g.caliUseFlagRow, B10 = g.caliStdResultRow;
-  const long long stdNum = rs.EleStdNum;
-  const long long stdAnalysisNum = rs.EleStdAnalysisNum;
-  const bool laser = rs.DataKind == DataKind::Laser;
-  const bool solution = rs.DataKind == DataKind::Solution;
+  const long long B0 = cal_rows::kFirstStandardRow;
+  return {B0, B0 + h, B0 + 2 * h, B0 + 3 * h, g.caliObtainedDevRow, g.caliGivenDevRow, g.caliWeightRow,
+          g.caliWeightedSlopeRow, g.caliWeightedAveSlopeRow, g.caliUseFlagRow, g.caliStdResultRow};
+}
 
-  // No external standards: "Report" shows the drift-corrected values.
-  if (stdAnalysisNum == 0 && stdNum == 0 && rs.ProDataType != "HfIsoRatio") {
-    Sheet& report = *rs.ExcelBook->sheet("Report");
+// No external standards: "Report" shows the drift-corrected values.
+void sayWithoutStandards(sheet::Workbook& book, const ExternalCalibrationInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t last = g.n + 4;
+  const auto stdNum = in.standards.size();
+  if (in.standardAnalyses == 0 && stdNum == 0 && !in.hfRun) {
+    Sheet* reportSheet = book.sheet("Report");
+    if (reportSheet == nullptr) throw RunFailure("The workbook has no \"Report\" sheet");
+    Sheet& report = *reportSheet;
     putFormula(
         report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, last,
         fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
@@ -65,22 +67,21 @@ void MakeExternalCalibration() {
     namespace rep_cols = frame::report_columns;
     putValue(report, rep_rows::kTitleRow, rep_cols::kNumber, rep_rows::kMassRow, rep_cols::kAnalysisNo, Variant(""));
     showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                rs.MsgTitle);
-  } else if (laser && rs.ProDataType == "LaserElementContent" && stdNum == 1 && stdAnalysisNum == 1 &&
-             rs.EleStdTable(1, 1).name == "Blank") {
+                in.messageTitle);
+  } else if (in.laser && in.elementContentRun && stdNum == 1 && in.standardAnalyses == 1 &&
+             in.standards.front().name == "Blank") {
     // A laser element-content run whose list names no reference material of
     // element contents: only the blank pseudo-standard stands in the
     // calibration, every content is the spreadsheet's division error, and the
     // run says why.
     showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                rs.MsgTitle);
+                in.messageTitle);
   }
 
-  Sheet& cal = *rs.ExcelBook->sheet("Calibration");
-  Sheet& rv = *rs.ExcelBook->sheet("R.V.");
-  frame::spreadsheetView().activeSheet = cal.name();
+}
 
-  // Header rows.
+// The header rows: the matrix factors, the channel labels, the element and the mass.
+void writeHeaderRows(Sheet& cal, std::int32_t last) {
   cal.setFormula(cal_rows::kFactorRow, cal_cols::kMatrixKey, "=" + ref(MatrixKey));
   putFormula(
       cal, cal_rows::kFactorRow, cal_cols::kFirstElement, cal_rows::kFactorRow, last,
@@ -92,20 +93,24 @@ void MakeExternalCalibration() {
              fx("=IF(Calculation!R[-{}]C=\"\",\"\",Calculation!R[-{}]C)", cal_rows::kElementRow - 1,
                 cal_rows::kElementRow - 1));
 
-  // Standard rows.
+}
+
+// The standard rows of every block, each standard analysis in its row; returns the count of them.
+long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const ExternalCalibrationInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t last = g.n + 4;
+  const auto [B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10] = b;
   long long o = 0;
-  for (long long k = 1; k <= stdNum; ++k) {
-    const auto entry = [&](long long j) -> const EleStdEntry& {
-      return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
-    };
-    const std::string name = entry(1).name;
-    const std::string label = entry(1).label;
-    const long long count = entry(1).count;
-    const long long v = entry(1).refValueRow;
+  for (const CalibrationStandard& k : in.standards) {
+    const std::string& name = k.name;
+    const std::string& label = k.label;
+    const auto count = static_cast<long long>(k.analyses.size());
+    const long long v = k.refValueRow;
     for (long long j = 1; j <= count; ++j) {
+      const CalibrationStandard::Analysis& e = k.analyses[static_cast<std::size_t>(j - 1)];
       const long long s = o + j - 1;
-      const long long a = entry(j).analysis.value_or(0);
-      const long long c = entry(j).calcRow.value_or(0);
+      const long long a = e.number.value_or(0);
+      const long long c = e.calcRow.value_or(0);
       const std::string rows5 = fx("A{},A{},A{},A{},A{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s);
       cal.range(rows5).setValue(Variant(static_cast<double>(s + 1)));
       cal.range(fx("C{},C{},C{},C{},C{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s)).setValue(Variant(name));
@@ -118,14 +123,14 @@ void MakeExternalCalibration() {
 
       // The blank pseudo-standard (laser runs, and solution runs with element
       // reference materials): no analysis, the point (0, 0).
-      if (name == "Blank" && (laser || !entry(j).analysis)) {
+      if (name == "Blank" && (in.laser || !e.number)) {
         const std::string lastLetters = columnLetters(last);
         cal.range(fx("E{}:", B0 + s) + lastLetters + std::to_string(B0 + s) + fx(",E{}:", B1 + s) + lastLetters +
                   std::to_string(B1 + s))
             .setValue(Variant(0.0));
       } else {
         putFormula(cal, B0 + s, 5, B0 + s, last, fx("=Calculation!R{}C", c));
-        if (solution) {
+        if (in.solution) {
           cal.setFormula(static_cast<std::int32_t>(B1 + s), 4,
                          "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ")=TRUE," +
                              frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ",1)");
@@ -148,7 +153,13 @@ void MakeExternalCalibration() {
     o += count;
   }
 
-  // The pairs in use, all standard analyses at once.
+  return o;
+}
+
+// The pairs in use, all standard analyses at once; a solution run's dilution factors flagged.
+void writePairsInUse(Sheet& cal, const Blocks& b, long long o, const ExternalCalibrationInputs& in) {
+  const std::int32_t last = in.geometry.n + 4;
+  const auto [B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10] = b;
   putFormula(cal, B2, 5, B2 + o - 1, last,
              fx("=IF(RC4=\"DAll\",\"\",IF(R[{}]C=\"\",\"\",IF(RC3=\"Blank\",0,If(R[-{}]C=0,\"\",R[-{}]C))))", B9 - B2,
                 B2 - B0, B2 - B0));
@@ -157,7 +168,7 @@ void MakeExternalCalibration() {
                 "R[-{}]C))))",
                 B3 - B2, B9 - B3, B3 - B1, B3 - B1));
 
-  if (solution) {
+  if (in.solution) {
     cal.setValue(static_cast<std::int32_t>(B1 - 1), 4, Variant("Dilution Factor"));
     if (o > 0) {
       sheet::ConditionalFormat cf;
@@ -170,7 +181,12 @@ void MakeExternalCalibration() {
     }
   }
 
-  // Summary rows.
+}
+
+// The summary rows: correlation, slope, intercept, fit line, range and averages.
+void writeSummaryRows(Sheet& cal, const Blocks& b, const frame::RunGeometry& g) {
+  const std::int32_t last = g.n + 4;
+  const auto [B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10] = b;
   cal.setValue(g.caliSummaryRow + 8, 1, Variant("Ave(Obtained)"));
   cal.setValue(g.caliSummaryRow + 9, 1, Variant("Ave(Given)"));
   putValue(cal, g.caliSummaryRow + 11, 1, g.caliSummaryRow + 12, 1, Variant("I0"));
@@ -190,7 +206,12 @@ void MakeExternalCalibration() {
   putFormula(cal, g.caliSummaryRow + 11, 5, g.caliSummaryRow + 11, last, "=if(RC1=\"Normal\",R[-3]C,0)");
   putFormula(cal, g.caliSummaryRow + 12, 5, g.caliSummaryRow + 12, last, "=if(RC1=\"Normal\",R[-3]C,0)");
 
-  // Deviation, weight and slope blocks.
+}
+
+// The deviation, weight and slope blocks.
+void writeSlopeBlocks(Sheet& cal, const Blocks& b, const frame::RunGeometry& g) {
+  const std::int32_t last = g.n + 4;
+  const auto [B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10] = b;
   const std::int32_t e = g.M - 1;  // last standard row of a block, relative to its first
   cal.setValue(static_cast<std::int32_t>(B4 - 1), 1, Variant("Obtained-Ave"));
   putFormula(cal, B4, 1, B4 + e, 1, fx("=R{}C", g.caliSummaryRow + 8));
@@ -218,8 +239,16 @@ void MakeExternalCalibration() {
   cal.setValue(static_cast<std::int32_t>(B8), 1, Variant("Content Weighted Average Slope"));
   putFormula(cal, B8, 5, B8, last, fx("=Sum(R{}C:R{}C)", B7, B7 + g.M));
 
-  // The chart mirror: the chosen element's value of every row.
-  const long long cc = chartMirrorColumn();
+}
+
+// The chart mirror: the chosen element's value of every row.
+void writeChartMirror(Sheet& cal, const Blocks& b, const ExternalCalibrationInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t last = g.n + 4;
+  const long long stdNum = static_cast<long long>(in.standards.size());
+  const long long stdAnalysisNum = in.standardAnalyses;
+  const long long B9 = b.B9, B10 = b.B10;
+  const long long cc = chartMirrorColumn(g);
   cal.setValue(cal_rows::kChannelRow, static_cast<std::int32_t>(cc), Variant(1.0));
   const std::string span = cc == 81 ? std::string("RC5:RC80") : fx("RC5:RC{}", last);
   const std::string shown = cellR1C1(cal_rows::kChannelRow, static_cast<std::int32_t>(cc));
@@ -231,7 +260,36 @@ void MakeExternalCalibration() {
   if (g.M > 0)
     putFormula(cal, B9, cc, B9 + g.M - 1, cc, "=IF(INDEX(" + span + "," + shown + ")<>\"\",RC1&\" \"&RC3,\"\")");
 
-  CheckStandardsOfEachElement();
+}
+
+}  // namespace
+
+ExternalCalibrationResult MakeExternalCalibration(sheet::Workbook& book, const ExternalCalibrationInputs& in) {
+  setProgress("Making External Calibration for Element Content!");
+  const frame::RunGeometry& g = in.geometry;
+  const Blocks b = blocksOf(g);
+  ExternalCalibrationResult result;
+  result.obtainedUsedRow = static_cast<int>(b.B2);
+  result.givenUsedRow = static_cast<int>(b.B3);
+
+  sayWithoutStandards(book, in);
+
+  Sheet* calSheet = book.sheet("Calibration");
+  Sheet* rvSheet = book.sheet("R.V.");
+  if (calSheet == nullptr || rvSheet == nullptr)
+    throw RunFailure("The workbook has no \"Calibration\" or no \"R.V.\" sheet");
+  Sheet& cal = *calSheet;
+  frame::spreadsheetView().activeSheet = cal.name();
+
+  writeHeaderRows(cal, g.n + 4);
+  const long long o = writeStandardRows(cal, *rvSheet, b, in);
+  writePairsInUse(cal, b, o, in);
+  writeSummaryRows(cal, b, g);
+  writeSlopeBlocks(cal, b, g);
+  writeChartMirror(cal, b, in);
+
+  result.checks = CheckStandardsOfEachElement(book, {g, in.standards, in.messageTitle});
+  return result;
 }
 
 }  // namespace peltrix::calibration

@@ -3,13 +3,45 @@
 // line of every element, and the mirror column of the calibration chart.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "calibration/standard_checks.h"
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::calibration {
 
-void MakeExternalCalibration();
+// What the external calibration works from: the run's geometry (with the rows
+// of the calibration blocks laid out), its element reference materials and
+// the kind of run.
+struct ExternalCalibrationInputs {
+  frame::RunGeometry geometry;
+  std::vector<CalibrationStandard> standards;
+  int standardAnalyses = 0;        // the analyses of the element reference materials
+  bool laser = false;              // a laser run (the blank pseudo-standard always the point (0, 0))
+  bool solution = false;           // a solution run (dilution factors, given values per dilution)
+  bool hfRun = false;              // an Hf isotope run: no element standard expected
+  bool elementContentRun = false;  // a laser element-content run
+  std::string messageTitle;
+};
+
+struct ExternalCalibrationResult {
+  int obtainedUsedRow = 0;  // the first rows of the pairs in use
+  int givenUsedRow = 0;
+  StandardCheckResult checks;  // the standards checked once the sheet stands
+};
+
+// Writes "Calibration" of `book` (and the names of the materials into "R.V.",
+// "Report" where no standard stands), then checks the standards.
+ExternalCalibrationResult MakeExternalCalibration(sheet::Workbook& book, const ExternalCalibrationInputs& in);
 
 // The column of the chart mirror of "Calibration" (CC, 81, while the element
 // columns and the oxide columns beside them end before it; else the first column
 // after them).
-long long chartMirrorColumn();
+long long chartMirrorColumn(const frame::RunGeometry& g);
 
 }  // namespace peltrix::calibration

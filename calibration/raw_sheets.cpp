@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "frame/formula_text.h"
-#include "common/run_state.h"
+#include "calibration/workbook_sheets.h"
 #include "frame/cell_map.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -99,33 +99,30 @@ bool IsCoreSheet(const std::string& name) {
   });
 }
 
-std::vector<std::string> RawDataSheets() {
-  Sheet& info = calculationSheet("Information");
+std::vector<std::string> RawDataSheets(sheet::Workbook& book) {
+  Sheet& info = requiredSheet(book, "Information");
   std::vector<std::string> out;
   for (int a = 1; a <= 5000; ++a) {
     if (variantIsBlank(info.value(frame::analysisRow(a), frame::analysis_columns::kSheetName))) break;
     const std::string name = info.text(frame::analysisRow(a), frame::analysis_columns::kSheetName);
-    if (IsCoreSheet(name) || calculationBook().sheet(name) == nullptr) continue;
+    if (IsCoreSheet(name) || book.sheet(name) == nullptr) continue;
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
   }
   return out;
 }
 
-std::vector<std::string> DeleteRawDataSheets() {
-  RunState& rs = run();
-  Sheet& calc = calculationSheet("Calculation");
-  const long long N = num(frame::readCell(calculationBook(), frame::CellId::AnalysisNum));
-  const long long n = num(frame::readCell(calculationBook(), frame::CellId::IsotopeNum));
+RawSheetDeletion DeleteRawDataSheets(sheet::Workbook& book, int summaryBlocks) {
+  Sheet& calc = requiredSheet(book, "Calculation");
+  const long long N = num(frame::readCell(book, frame::CellId::AnalysisNum));
+  const long long n = num(frame::readCell(book, frame::CellId::IsotopeNum));
   if (N > std::numeric_limits<int>::max() || n > std::numeric_limits<int>::max())
     throw ui::StatementFailure("overflow: the workbook's count of analyses or channels is beyond a whole number");
   if (N < 1 || n < 1) throw ui::StatementFailure("the workbook holds no analyses to keep");
-  rs.AnalysisNum = static_cast<int>(N);
-  rs.IsotopeNum = static_cast<int>(n);
-  const std::vector<std::string> names = RawDataSheets();
+  const std::vector<std::string> names = RawDataSheets(book);
 
   // The stacked blocks of "Calculation": three, six in inclusion runs.
   const long long BO = N + 4;
-  const long long blocks = std::max<long long>(3, num(rs.SummaryBlockCount));
+  const long long blocks = std::max<long long>(3, summaryBlocks);
   const long long lastRow = blocks * BO - 1;
 
   // Freeze the header rows and the blocks.
@@ -162,8 +159,8 @@ std::vector<std::string> DeleteRawDataSheets() {
   }
 
   // Every other formula that reads an analysis sheet keeps the value it shows.
-  for (int i = 0; i < calculationBook().sheetCount(); ++i) {
-    Sheet& s = calculationBook().sheetAt(i);
+  for (int i = 0; i < book.sheetCount(); ++i) {
+    Sheet& s = book.sheetAt(i);
     if (std::find(names.begin(), names.end(), s.name()) != names.end()) continue;
     if (&s == &calc)
       freezeReferences(s, names, lastRow + 1);
@@ -172,17 +169,17 @@ std::vector<std::string> DeleteRawDataSheets() {
   }
 
   for (const std::string& name : names) {
-    Sheet* s = calculationBook().sheet(name);
+    Sheet* s = book.sheet(name);
     if (s == nullptr) continue;
     s->setVisibility(sheet::Visibility::Visible);
-    calculationBook().removeSheet(*s);
+    book.removeSheet(*s);
   }
-  frame::writeCell(calculationBook(), frame::CellId::RawSheetsDeleted, Variant("DELRaw"));
-  return names;
+  frame::writeCell(book, frame::CellId::RawSheetsDeleted, Variant("DELRaw"));
+  return {names, static_cast<int>(N), static_cast<int>(n)};
 }
 
-bool RawDataSheetsDeleted() {
-  return variantEquals(frame::readCell(calculationBook(), frame::CellId::RawSheetsDeleted), Variant("DELRaw"));
+bool RawDataSheetsDeleted(sheet::Workbook& book) {
+  return variantEquals(frame::readCell(book, frame::CellId::RawSheetsDeleted), Variant("DELRaw"));
 }
 
 }  // namespace peltrix::calibration

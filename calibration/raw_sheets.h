@@ -9,24 +9,34 @@
 #include <string>
 #include <vector>
 
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::calibration {
 
 // The analysis sheets the deletion would remove: the sheets named in
 // "Information" A101 downward (up to the first empty cell) that exist in the
 // calculation workbook, never one of its own sheets ("Information",
 // "Calculation", "Report" ...).
-std::vector<std::string> RawDataSheets();
+std::vector<std::string> RawDataSheets(sheet::Workbook& book);
 
 // Whether a sheet name is one of the calculation workbook's own sheets.
 bool IsCoreSheet(const std::string& name);
 
 // Freezes, renormalises and deletes the sheets of RawDataSheets(); marks the
 // workbook (RawSheetsDeleted of the cell map, "DELRaw"); the run name stays.
-// Sets AnalysisNum and IsotopeNum from their cells. Returns the names
-// of the deleted sheets.
-std::vector<std::string> DeleteRawDataSheets();
+// `summaryBlocks` is the count of stacked blocks of "Calculation" (three,
+// six in inclusion runs). Returns the names of the deleted sheets and the
+// counts of analyses and channels read from their cells.
+struct RawSheetDeletion {
+  std::vector<std::string> names;
+  int analyses = 0;
+  int channels = 0;
+};
+RawSheetDeletion DeleteRawDataSheets(sheet::Workbook& book, int summaryBlocks);
 
 // The marker of a workbook whose analysis sheets were deleted.
-bool RawDataSheetsDeleted();
+bool RawDataSheetsDeleted(sheet::Workbook& book);
 
 }  // namespace peltrix::calibration

@@ -4,7 +4,6 @@
 
 #include "calibration/external_calibration.h"
 #include "frame/formula_text.h"
-#include "common/run_state.h"
 #include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
@@ -15,13 +14,10 @@ using frame::num;
 using frame::putFormula;
 using frame::putValue;
 
-std::vector<StandardResult> CollectStandardResults() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  sheet::Sheet& cal = calculationSheet("Calibration");
-  const long long first = geo.caliStdResultRow + 3;
-  const long long last = first + rs.StdNum + rs.StdAnalysisNum;
-  const auto cc = static_cast<std::int32_t>(chartMirrorColumn());
+std::vector<StandardResult> CollectStandardResults(sheet::Sheet& cal, const StandardResultRows& in) {
+  const long long first = in.geometry.caliStdResultRow + 3;
+  const long long last = first + in.rows;
+  const auto cc = static_cast<std::int32_t>(chartMirrorColumn(in.geometry));
 
   std::vector<StandardResult> out;
   int nameCol = 3;

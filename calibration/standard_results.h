@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "common/variant.h"
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Sheet;
+}
 
 namespace peltrix::calibration {
 
@@ -28,7 +33,14 @@ struct StandardResult {
 // At most this many entries are collected.
 inline constexpr int kMaxStandardResults = 50;
 
-// The entries of the current element, in the order of the results block.
-std::vector<StandardResult> CollectStandardResults();
+// Where the results block lies: the run's geometry and the rows below its
+// heading (the standards and their analyses).
+struct StandardResultRows {
+  frame::RunGeometry geometry;
+  long long rows = 0;
+};
+
+// The entries of the current element of "Calibration" `cal`, in the order of the results block.
+std::vector<StandardResult> CollectStandardResults(sheet::Sheet& cal, const StandardResultRows& in);
 
 }  // namespace peltrix::calibration

@@ -6,9 +6,23 @@
 // and InternalStdSpare.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "common/variant.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::calibration {
+
+// What the strategy cells hold, as the run keeps it.
+struct StrategyCells {
+  std::string strategy;               // the tag
+  Variant internalStandard;           // the element's label as the cell shows it ("" for none)
+  std::optional<int> internalStdIndex;  // its 1-based index among the isotope columns
+};
 
 // Tags of the strategy cell and the normalisation codes they go with.
 inline constexpr const char* kTagAllComponents = "MCF Data";   // code "AYCF"
@@ -20,12 +34,12 @@ std::string normalizationCodeOf(const std::string& tag);
 
 // Writes a strategy: the tag, the code, and the element cells (label and its
 // 1-based index among the isotope columns; the plain strategy empties B50:D50),
-// and mirrors them into CalibrationStrategy, InternalStandard and InternalStdIndex.
-void setCalibrationStrategy(const std::string& tag, const std::string& elementLabel, int elementIndex);
+// and returns what the run keeps of them.
+StrategyCells writeCalibrationStrategy(sheet::Workbook& book, const std::string& tag, const std::string& elementLabel,
+                                       int elementIndex);
 
-// Reads the cells back into the run-state members (a reopened workbook): the
-// tag as text, the element as the name the cell shows, its index as a whole
-// number (none for an empty cell).
-void loadCalibrationStrategy();
+// Reads the cells back (a reopened workbook): the tag as text, the element as
+// the name the cell shows, its index as a whole number (none for an empty cell).
+StrategyCells readCalibrationStrategy(sheet::Workbook& book);
 
 }  // namespace peltrix::calibration

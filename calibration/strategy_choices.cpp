@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "frame/formula_text.h"
-#include "common/run_state.h"
+#include "calibration/workbook_sheets.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "sheet/workbook.h"
@@ -16,12 +16,6 @@ namespace ac = frame::analysis_columns;
 using frame::num;
 using frame::putFormula;
 using frame::putValue;
-
-namespace {
-
-int analysisCount() { return frame::runGeometry().N; }
-
-}  // namespace
 
 double DefaultInternalStandardContent(const std::string& label, const std::string& sampleType) {
   if (sampleType != "Zircon") return 0;
@@ -40,11 +34,10 @@ std::string InternalStandardContentFormula(int index, double d) {
          "," + match + ")/10000))";
 }
 
-void WriteInternalStandardContents(int index, const std::string& label, const std::string& sampleType,
-                                   bool keepTyped) {
+void WriteInternalStandardContents(sheet::Workbook& book, int N, int index, const std::string& label,
+                                   const std::string& sampleType, bool keepTyped) {
   if (index < 1) throw std::out_of_range("no internal-standard element is chosen");
-  sheet::Sheet& info = calculationSheet("Information");
-  const int N = analysisCount();
+  sheet::Sheet& info = requiredSheet(book, "Information");
   const std::string formula = InternalStandardContentFormula(index, DefaultInternalStandardContent(label, sampleType));
   if (!keepTyped) {
     putFormula(info, frame::analysisRow(1), ac::kInternalStd, frame::analysisRow(N), ac::kInternalStd, formula);
@@ -63,22 +56,22 @@ void WriteInternalStandardContents(int index, const std::string& label, const st
   if (!rows.empty()) sheet::Range(info, std::move(rows)).setFormula(formula);
 }
 
-int TypedInternalStandardContents() {
-  sheet::Sheet& info = calculationSheet("Information");
+int TypedInternalStandardContents(sheet::Workbook& book, int N) {
+  sheet::Sheet& info = requiredSheet(book, "Information");
   int typed = 0;
   // A typed content is a constant: its stored value is what it holds, and counting them
   // need not calculate what the choice of the element has just changed.
-  for (int a = 1; a <= analysisCount(); ++a)
+  for (int a = 1; a <= N; ++a)
     if (!info.hasFormula(frame::analysisRow(a), ac::kInternalStd) &&
         !variantIsBlank(info.storedValue(frame::analysisRow(a), ac::kInternalStd)))
       ++typed;
   return typed;
 }
 
-std::vector<int> AnalysesWithoutInternalStandardContent() {
-  sheet::Sheet& info = calculationSheet("Information");
+std::vector<int> AnalysesWithoutInternalStandardContent(sheet::Workbook& book, int N) {
+  sheet::Sheet& info = requiredSheet(book, "Information");
   std::vector<int> out;
-  for (int a = 1; a <= analysisCount(); ++a) {
+  for (int a = 1; a <= N; ++a) {
     const sheet::Value v = info.value(frame::analysisRow(a), ac::kInternalStd);
     if (!v.isNumber() || !(v.number() > 0)) out.push_back(a);
   }
@@ -90,13 +83,13 @@ std::string InternalStandardCountFormula(int N) {
             ac::kInternalStd);
 }
 
-void WriteInternalStandardCount() {
+void WriteInternalStandardCount(sheet::Workbook& book, int N) {
   const frame::FrameCell& c = frame::frameCell(frame::CellId::InternalStdCount);
-  calculationBook().sheet(c.sheet)->setFormula(c.row, c.col, InternalStandardCountFormula(analysisCount()));
+  requiredSheet(book, c.sheet).setFormula(c.row, c.col, InternalStandardCountFormula(N));
 }
 
-std::optional<double> InternalStandardCount() {
-  const Variant v = frame::readCell(calculationBook(), frame::CellId::InternalStdCount);
+std::optional<double> InternalStandardCount(sheet::Workbook& book) {
+  const Variant v = frame::readCell(book, frame::CellId::InternalStdCount);
   if (!v.isNumber()) return std::nullopt;
   return v.number();
 }
@@ -113,11 +106,11 @@ SampleMatrixCells SampleMatrixCellsOf(SampleMatrix m) {
   throw std::invalid_argument("unknown sample matrix");
 }
 
-void SetSampleMatrix(SampleMatrix m) {
+void SetSampleMatrix(sheet::Workbook& book, SampleMatrix m) {
   const SampleMatrixCells c = SampleMatrixCellsOf(m);
-  frame::writeCell(calculationBook(), frame::CellId::SampleType, Variant(c.name));
-  frame::writeCell(calculationBook(), frame::CellId::MatrixKey, Variant(c.formKey));
-  frame::writeCell(calculationBook(), frame::CellId::MatrixForm, Variant(c.formName));
+  frame::writeCell(book, frame::CellId::SampleType, Variant(c.name));
+  frame::writeCell(book, frame::CellId::MatrixKey, Variant(c.formKey));
+  frame::writeCell(book, frame::CellId::MatrixForm, Variant(c.formName));
 }
 
 std::optional<SampleMatrix> SampleMatrixOfForm(const std::string& form) {

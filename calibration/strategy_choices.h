@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::calibration {
 
 // ---------------------------------------------------------------- internal-standard contents
@@ -24,25 +28,25 @@ std::string InternalStandardContentFormula(int index, double defaultContent);
 // Writes the lookup into H101:H(100 + N). With keepTyped, the rows whose
 // content the analyst typed (a constant) keep it and only the others receive
 // the lookup.
-void WriteInternalStandardContents(int index, const std::string& elementLabel, const std::string& sampleType,
+void WriteInternalStandardContents(sheet::Workbook& book, int analyses, int index, const std::string& elementLabel, const std::string& sampleType,
                                    bool keepTyped);
 
 // The number of analysis rows whose column H holds a content the analyst
 // typed (a constant, not the lookup formula).
-int TypedInternalStandardContents();
+int TypedInternalStandardContents(sheet::Workbook& book, int analyses);
 
 // The analysis rows (1-based positions in the list) whose column H holds no
 // positive content: a sample that is no reference material and has no typed
 // content, a reference material without a value for the element, text, an
 // error. Internal-standard normalisation would save every content of such an
 // analysis as 0 or an error.
-std::vector<int> AnalysesWithoutInternalStandardContent();
+std::vector<int> AnalysesWithoutInternalStandardContent(sheet::Workbook& book, int analyses);
 
 // The count of the analyses that have an internal-standard content: a formula
 // in its own cell (InternalStdCount of the cell map), N minus the empty contents.
-void WriteInternalStandardCount();
+void WriteInternalStandardCount(sheet::Workbook& book, int analyses);
 // Its value; empty when the count has never been written.
-std::optional<double> InternalStandardCount();
+std::optional<double> InternalStandardCount(sheet::Workbook& book);
 std::string InternalStandardCountFormula(int analyses);
 
 // ---------------------------------------------------------------- matrix form
@@ -57,7 +61,7 @@ struct SampleMatrixCells {
 SampleMatrixCells SampleMatrixCellsOf(SampleMatrix m);
 
 // Writes the matrix cells of the calculation workbook.
-void SetSampleMatrix(SampleMatrix m);
+void SetSampleMatrix(sheet::Workbook& book, SampleMatrix m);
 
 // The matrix a stored form name stands for (a silicate is stored as an
 // oxide); empty for any other text.

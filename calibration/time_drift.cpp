@@ -8,7 +8,6 @@
 
 #include "common/failure.h"
 #include "common/main_window_options.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -48,9 +47,8 @@ namespace {
 using sheet::Sheet;
 
 // A question that may stop the run: Yes quits the spreadsheet and ends the program.
-void askToStop(const std::string& question) {
-  RunState& rs = run();
-  if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) == kAnswerYes) {
+void askToStop(const std::string& question, const std::string& title) {
+  if (showMessage(question, MsgStyle::YesNoQuestion, title) == kAnswerYes) {
     frame::QuitSpreadsheet();
     endRun();
   }
@@ -69,8 +67,7 @@ struct QCEntry {
 // sample-name column), or else the first analysis the QC tagging relabelled:
 // the exports with one name column (Thermo X Series II, Varian, Optimass)
 // carry the QC only as its tag.
-void checkInternalStandard(Sheet& calc, long long n) {
-  RunState& rs = run();
+void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
   const sheet::CellRect used = calc.usedRange();
   std::optional<long long> first;
   if (used.rows() > 0) {
@@ -82,7 +79,7 @@ void checkInternalStandard(Sheet& calc, long long n) {
     o.order = sheet::SearchOrder::ByColumns;
     if (const auto hit = sheet::find(where, "MIXQC(QC)", o)) first = hit->areas().front().row1;
   }
-  const std::string tag = variantText(rs.QCElement.name);
+  const std::string& tag = in.qcName;
   for (long long r = 4; !first && !tag.empty() && r <= n; ++r)
     if (calc.text(static_cast<std::int32_t>(r), 2) == tag || calc.text(static_cast<std::int32_t>(r), 3) == tag)
       first = r;
@@ -90,7 +87,7 @@ void checkInternalStandard(Sheet& calc, long long n) {
     const std::string names = tag.empty() ? "\"MIXQC(QC)\"" : "\"MIXQC(QC)\" or \"" + tag + "\"";
     showMessage("No QC analysis (" + names +
                     ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, in.messageTitle);
     return;
   }
   const long long f = *first;
@@ -101,7 +98,8 @@ void checkInternalStandard(Sheet& calc, long long n) {
                      f, last, f, last, f, last, f, last));
   if (calc.text(1, 3) != "OK")
     askToStop("Internal standard value could be wrong for one or more samples! Do you want to stop the following "
-              "calculation?");
+              "calculation?",
+              in.messageTitle);
 }
 
 // The QC factors of a QC row outside 0.5 to 2 (the elements the "QCErr" check
@@ -190,7 +188,8 @@ bool factorsFitBesideOutliers(Sheet& calc, std::int32_t row, std::int32_t lastCo
 // QC's place as the reference passes to the first other QC, so that the value
 // moves no analysis. Each is named in one message and kept as a note of the run.
 void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, const QCOutliers& outliers,
-                         std::int32_t firstQCRow, std::int32_t lastCol, bool solution) {
+                         std::int32_t firstQCRow, std::int32_t lastCol, Sheet* info, const DriftInputs& in) {
+  const bool solution = in.solution;
   std::vector<std::string> lines;
   for (std::int32_t c = 5; c <= lastCol; ++c) {
     const std::vector<bool>& out = outliers[static_cast<std::size_t>(c)];
@@ -249,7 +248,7 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
       lines.push_back(note);
       frame::addRunNote(note);
       // The QC analysis says so in its comment, which the reports show beside its results.
-      if (Sheet* info = run().ExcelBook->sheet("Information"); info && e.analysis > 0)
+      if (info != nullptr && e.analysis > 0)
         frame::addAnalysisComment(*info, static_cast<int>(e.analysis),
                                   "Left out of the drift correction of " + calc.text(1, c) + calc.text(2, c));
     }
@@ -257,252 +256,290 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
   if (lines.empty()) return;
   const std::string text =
       frame::notesMessage("QC values far outside what the other QC analyses read were found:", lines);
-  showMessage(text, MsgStyle::OKWarning, run().MsgTitle);
+  showMessage(text, MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace
 
-void CorrectTimeDrift() {
-  RunState& rs = run();
-  setProgress("Correcting Time-Dependent Sensitivity Drift!");
-  Sheet& calc = *rs.ExcelBook->sheet("Calculation");
-  frame::spreadsheetView().activeSheet = calc.name();
 
-  const frame::RunGeometry g = frame::runGeometry();
-  const std::int32_t lastCol = g.lastChannelCol();
-  const long long m = rs.QCElement.count;
-  const bool solution = rs.DataKind == DataKind::Solution;
-  const bool contentRun = rs.ProDataType == "LaserElementContent" || rs.ProDataType == "LaserIsotopeAge";
-  const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
+namespace {
 
-  // Internal-standard stability of solution runs.
-  if (solution) checkInternalStandard(calc, g.N + 3);
-
-  // Labels.
-  const std::int32_t labelRows = contentRun ? g.K * g.BO : g.BO;
+// The labels of the coefficient and corrected blocks, and the header row above each.
+void writeLabels(Sheet& calc, const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t labelRows = in.contentRun ? g.K * g.BO : g.BO;
   sheet::copy(calc.cells(4, 1, labelRows, 3), calc.cell(g.calcCorrectedOffset + 3, 1));
   sheet::copy(calc.cells(4, 1, g.BO, 3), calc.cell(g.calcDriftCoefOffset + 3, 1));
+  const sheet::CopiedCells header = sheet::copyCells(calc.cells(1, 1, 1, g.lastDataCol()));
+  for (std::int32_t row : {g.calcDriftRow, g.calcDriftCoefOffset + 1, g.calcCorrectedOffset + 1})
+    sheet::paste(header, calc.cell(row, 1));
+}
+
+// The QC list: the analyses of block 0 named after the QC standard, found by
+// the lookup that counted them (the sample names of the analysis list; in
+// solution runs the name cells of "Calculation"), in list order. Entry i (1 to
+// m) of the table is QC i; entries 0 and m + 1 stay empty.
+std::vector<QCEntry> listQCs(Sheet& calc, Sheet& info, const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const long long m = in.qcCount;
+  std::int32_t listed = 0;
+  for (std::int32_t r = 4; r <= g.N + 3; ++r) {
+    const bool named = in.solution ? import::countNamed(calc, r, 2, r, 3, in.qcName) > 0
+                                   : import::countNamed(info, r + 97, 2, r + 97, 2, in.qcName) > 0;
+    if (named && listed < m) sheet::copy(calc.cells(r, 1, r, 3), calc.cell(g.calcQCListRow + listed++, 1));
+  }
+  if (listed < m) throw RunFailure("The QC standard \"" + in.qcName + "\" was not found in the names of the analyses");
+
+  std::vector<QCEntry> qc(static_cast<std::size_t>(m) + 2);
+  for (long long i = 1; i <= m; ++i) {
+    QCEntry& e = qc[static_cast<std::size_t>(i)];
+    e.listRow = g.calcQCListRow + i - 1;
+    e.analysis = num(calc.value(static_cast<std::int32_t>(e.listRow), 1));
+    e.block0Row = e.analysis + 3;
+  }
+  return qc;
+}
+
+// The QC check of column D and its conditional format.
+void writeQCCheck(Sheet& calc, const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t lastCol = g.lastChannelCol();
+  const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + in.qcCount - 1);
+  putFormula(calc, g.calcQCListRow, 4, qcLast, 4,
+             fx("=IF(Max(RC5:RC{})<2,if(Min(RC5:RC{})>0.5,1,\"QCErr\"),\"QCErr\")", lastCol, lastCol));
+  sheet::ConditionalFormat cf;
+  cf.ranges = {sheet::CellRect{g.calcQCListRow, 5, qcLast, lastCol}};
+  cf.type = sheet::CfType::CellValue;
+  cf.op = sheet::CfOperator::NotBetween;
+  cf.formula1 = "0.5";
+  cf.formula2 = "2";
+  cf.interiorColor = 3;
+  calc.decor().conditionalFormats.push_back(cf);
+}
+
+// A QC whose factors leave 0.5 to 2 beside its outlying values is named: in
+// solution runs always, in laser runs where a channel whose signal both QCs
+// detect moved. The QC of an element-content run is named once its contents
+// stand (when the results are saved), with every element beyond its reference
+// value: the drift correction takes count rates that moved.
+void checkQCFactors(Sheet& calc, const std::vector<QCEntry>& qc, const QCEntry& e, const QCOutliers& outliers,
+                    const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t lastCol = g.lastChannelCol(), firstQCRow = g.calcDriftRow + 2;
+  const auto row = static_cast<std::int32_t>(e.listRow);
+  const Variant check = calc.value(row, 4);
+  if ((check.isNumber() && check.number() == 1.0) || factorsFitBesideOutliers(calc, row, lastCol, outliers)) return;
+  if (in.solution) {
+    showMessage("Some elements of QC (" + variantText(calc.value(row, 1)) + ") could be wrong! Please check it later." +
+                    qcFactorDetails(calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
+                MsgStyle::OKWarning, in.messageTitle);
+    calc.setVisibility(sheet::Visibility::Visible);
+  } else if (!in.elementContentRun) {
+    const std::string name = variantText(calc.value(row, 2));
+    const std::string details = qcFactorDetails(
+        calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol,
+        in.contentRun ? std::optional<NoiseRows>(NoiseRows{static_cast<std::int32_t>(e.block0Row + 2 * g.BO),
+                                                           static_cast<std::int32_t>(qc[1].block0Row + 2 * g.BO)})
+                      : std::nullopt);
+    if (!details.empty())
+      showMessage("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
+                      name + " later." + details,
+                  MsgStyle::OKWarning, in.messageTitle);
+  }
+}
+
+// The QC factors: each QC over the first (consecutive QCs share the average of
+// their run). A QC value far from what the other QC analyses read of the
+// element (ten times or more: a corrupted value, not drift) is kept out of the
+// drift correction of that element, and said once for all (not as a QC to check).
+void writeQCFactors(Sheet& calc, Sheet& info, const std::vector<QCEntry>& qc, const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const long long m = in.qcCount;
+  const std::int32_t lastCol = g.lastChannelCol(), firstQCRow = g.calcDriftRow + 2;
+  const QCOutliers outliers = outlyingQCs(calc, qc, m, lastCol);
+  long long s = 0;
+  for (long long i = 1; i <= m; ++i) {
+    const QCEntry& e = qc[static_cast<std::size_t>(i)];
+    if (i == 1) putFormula(calc, firstQCRow, 5, firstQCRow, lastCol, fx("=R{}C", e.block0Row));
+    const QCEntry& prev = qc[static_cast<std::size_t>(i - 1)];
+    if (i > 1 && e.block0Row - prev.block0Row == 1) {
+      putFormula(calc, e.listRow - 1, 5, e.listRow, lastCol,
+                 fx("=IF(R{}C<>0,IF(ISERROR(R{}C/average(R{}C:R{}C))=TRUE,1,R{}C/average(R{}C:R{}C)),1)", firstQCRow,
+                    firstQCRow, s, e.block0Row, firstQCRow, s, e.block0Row));
+    } else {
+      putFormula(calc, e.listRow, 5, e.listRow, lastCol,
+                 fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow, e.block0Row,
+                    firstQCRow, e.block0Row));
+      s = e.block0Row;
+    }
+    checkQCFactors(calc, qc, e, outliers, in);
+  }
+  setAsideOutlyingQCs(calc, qc, m, outliers, firstQCRow, lastCol, &info, in);
+}
+
+// Drift coefficients: the line through the factors of the two QCs that
+// bracket each analysis (the first two before QC 2, the last two from the
+// last QC on). Rows that use the same pair share one formula text.
+void writeDriftCoefficients(Sheet& calc, const std::vector<QCEntry>& qc, const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const long long m = in.qcCount;
+  const std::int32_t lastCol = g.lastChannelCol();
+  const std::int32_t lastRow = g.calcDriftCoefOffset + g.BO - 2;
+  const auto coefText = [&](std::size_t a, std::size_t b) {
+    return fx("=IF(R{}C=\"NoQC\",1,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", g.calcDriftRow + 1, qc[a].listRow,
+              qc[b].listRow, qc[a].listRow, qc[b].listRow);
+  };
+  std::vector<long long> analysisOf(static_cast<std::size_t>(lastRow - g.calcDriftCoefOffset + 1), 0);
   {
-    const sheet::CopiedCells header = sheet::copyCells(calc.cells(1, 1, 1, g.lastDataCol()));
-    for (std::int32_t row : {g.calcDriftRow, g.calcDriftCoefOffset + 1, g.calcCorrectedOffset + 1})
-      sheet::paste(header, calc.cell(row, 1));
+    const auto col = calc.cells(g.calcDriftCoefOffset + 3, 1, lastRow, 1).values();
+    for (std::size_t k = 0; k < col.size(); ++k) analysisOf[k + 3] = num(col[k][0]);
   }
-
-  if (m >= 2) {
-    calc.setValue(g.calcDriftRow + 2, 1, Variant("Cps of first QC for element"));
-
-    // The QC list: the analyses of block 0 named after the QC standard, found
-    // by the lookup that counted them (the sample names of the analysis list;
-    // in solution runs the name cells of "Calculation"), in list order.
-    const std::string qcName = variantText(rs.QCElement.name);
-    Sheet& info = *rs.ExcelBook->sheet("Information");
-    std::int32_t listed = 0;
-    for (std::int32_t r = 4; r <= g.N + 3; ++r) {
-      const bool named = solution ? import::countNamed(calc, r, 2, r, 3, qcName) > 0
-                                  : import::countNamed(info, r + 97, 2, r + 97, 2, qcName) > 0;
-      if (named && listed < m) sheet::copy(calc.cells(r, 1, r, 3), calc.cell(g.calcQCListRow + listed++, 1));
-    }
-    if (listed < m)
-      throw RunFailure("The QC standard \"" + qcName + "\" was not found in the names of the analyses");
-
-    const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + m - 1);
-    putFormula(calc, g.calcQCListRow, 4, qcLast, 4,
-               fx("=IF(Max(RC5:RC{})<2,if(Min(RC5:RC{})>0.5,1,\"QCErr\"),\"QCErr\")", lastCol, lastCol));
-    {
-      sheet::ConditionalFormat cf;
-      cf.ranges = {sheet::CellRect{g.calcQCListRow, 5, qcLast, lastCol}};
-      cf.type = sheet::CfType::CellValue;
-      cf.op = sheet::CfOperator::NotBetween;
-      cf.formula1 = "0.5";
-      cf.formula2 = "2";
-      cf.interiorColor = 3;
-      calc.decor().conditionalFormats.push_back(cf);
-    }
-
-    // QC factors. The table of the QCs is held in memory for the coefficients.
-    std::vector<QCEntry> qc(static_cast<std::size_t>(m) + 2);
-    // The run-state copy of the table: one entry per QC.
-    rs.DriftQCTable.clear();
-    const std::int32_t firstQCRow = g.calcDriftRow + 2;
-    for (long long i = 1; i <= m; ++i) {
-      QCEntry& e = qc[static_cast<std::size_t>(i)];
-      e.listRow = g.calcQCListRow + i - 1;
-      e.analysis = num(calc.value(static_cast<std::int32_t>(e.listRow), 1));
-      e.block0Row = e.analysis + 3;
-    }
-    // A QC value far from what the other QC analyses read of the element (ten
-    // times or more: a corrupted value, not drift) is kept out of the drift
-    // correction of that element, and said once for all (not as a QC to check).
-    const QCOutliers outliers = outlyingQCs(calc, qc, m, lastCol);
-    long long s = 0;
-    for (long long i = 1; i <= m; ++i) {
-      QCEntry& e = qc[static_cast<std::size_t>(i)];
-      rs.DriftQCTable.push_back({static_cast<int>(e.listRow), static_cast<int>(e.analysis), static_cast<int>(e.block0Row)});
-      if (i == 1) putFormula(calc, firstQCRow, 5, firstQCRow, lastCol, fx("=R{}C", e.block0Row));
-      const QCEntry& prev = qc[static_cast<std::size_t>(i - 1)];
-      if (i > 1 && e.block0Row - prev.block0Row == 1) {
-        putFormula(calc, e.listRow - 1, 5, e.listRow, lastCol,
-                   fx("=IF(R{}C<>0,IF(ISERROR(R{}C/average(R{}C:R{}C))=TRUE,1,R{}C/average(R{}C:R{}C)),1)",
-                      firstQCRow, firstQCRow, s, e.block0Row, firstQCRow, s, e.block0Row));
-      } else {
-        putFormula(calc, e.listRow, 5, e.listRow, lastCol,
-                   fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow,
-                      e.block0Row, firstQCRow, e.block0Row));
-        s = e.block0Row;
-      }
-      const Variant check = calc.value(static_cast<std::int32_t>(e.listRow), 4);
-      if (!(check.isNumber() && check.number() == 1.0) &&
-          !factorsFitBesideOutliers(calc, static_cast<std::int32_t>(e.listRow), lastCol, outliers)) {
-        if (solution) {
-          showMessage("Some elements of QC (" + variantText(calc.value(static_cast<std::int32_t>(e.listRow), 1)) +
-                          ") could be wrong! Please check it later." +
-                          qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow),
-                                          static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
-                      MsgStyle::OKWarning, rs.MsgTitle);
-          calc.setVisibility(sheet::Visibility::Visible);
-        } else if (rs.ProDataType != "LaserElementContent") {
-          // Named where a channel whose signal both QCs detect moved beyond 0.5 to 2.
-          const std::string name = variantText(calc.value(static_cast<std::int32_t>(e.listRow), 2));
-          const std::string details =
-              qcFactorDetails(calc, static_cast<std::int32_t>(e.listRow), static_cast<std::int32_t>(e.block0Row),
-                              firstQCRow, lastCol,
-                              contentRun ? std::optional<NoiseRows>(NoiseRows{
-                                               static_cast<std::int32_t>(e.block0Row + 2 * g.BO),
-                                               static_cast<std::int32_t>(qc[1].block0Row + 2 * g.BO)})
-                                         : std::nullopt);
-          if (!details.empty())
-            showMessage("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
-                            name + " later." + details,
-                        MsgStyle::OKWarning, rs.MsgTitle);
-        }
-        // The QC of an element-content run is named once its contents stand
-        // (when the results are saved), with every element beyond its
-        // reference value: the drift correction takes count rates that moved.
-      }
-    }
-    setAsideOutlyingQCs(calc, qc, m, outliers, firstQCRow, lastCol, solution);
-
-    // Drift coefficients: the line through the factors of the two QCs that
-    // bracket each analysis (the first two before QC 2, the last two from the
-    // last QC on). Rows that use the same pair share one formula text.
-    const std::int32_t lastRow = g.calcDriftCoefOffset + g.BO - 2;
-    const auto coefText = [&](std::size_t a, std::size_t b) {
-      return fx("=IF(R{}C=\"NoQC\",1,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", g.calcDriftRow + 1, qc[a].listRow,
-                qc[b].listRow, qc[a].listRow, qc[b].listRow);
+  long long cursor = g.calcDriftCoefOffset + 3;
+  for (long long i = 1; i <= m; ++i) {
+    const long long nextQC = i < m ? qc[static_cast<std::size_t>(i + 1)].analysis : 0;
+    long long runStart = 0, runPair = 0;  // pending group of rows with the same pair (1: i, 2: last)
+    const auto flush = [&](long long endRow) {
+      if (runPair == 1)
+        putFormula(calc, runStart, 5, endRow, lastCol,
+                   coefText(static_cast<std::size_t>(i), static_cast<std::size_t>(i + 1)));
+      if (runPair == 2)
+        putFormula(calc, runStart, 5, endRow, lastCol,
+                   coefText(static_cast<std::size_t>(m - 1), static_cast<std::size_t>(m)));
+      runPair = 0;
     };
-    std::vector<long long> analysisOf(static_cast<std::size_t>(lastRow - g.calcDriftCoefOffset + 1), 0);
-    {
-      const auto col = calc.cells(g.calcDriftCoefOffset + 3, 1, lastRow, 1).values();
-      for (std::size_t k = 0; k < col.size(); ++k) analysisOf[k + 3] = num(col[k][0]);
-    }
-    long long cursor = g.calcDriftCoefOffset + 3;
-    for (long long i = 1; i <= m; ++i) {
-      const long long nextQC = i < m ? qc[static_cast<std::size_t>(i + 1)].analysis : 0;
-      long long runStart = 0, runPair = 0;  // pending group of rows with the same pair (1: i, 2: last)
-      const auto flush = [&](long long endRow) {
-        if (runPair == 1) putFormula(calc, runStart, 5, endRow, lastCol, coefText(static_cast<std::size_t>(i), static_cast<std::size_t>(i + 1)));
-        if (runPair == 2) putFormula(calc, runStart, 5, endRow, lastCol, coefText(static_cast<std::size_t>(m - 1), static_cast<std::size_t>(m)));
-        runPair = 0;
-      };
-      long long r = cursor;
-      for (; r <= lastRow; ++r) {
-        const long long a = analysisOf[static_cast<std::size_t>(r - g.calcDriftCoefOffset)];
-        long long pair = 0;
-        if (a < nextQC)
-          pair = 1;
-        else if (a >= qc[static_cast<std::size_t>(m)].analysis)
-          pair = 2;
-        else
-          break;
-        if (pair != runPair) {
-          flush(r - 1);
-          runStart = r;
-          runPair = pair;
-        }
+    long long r = cursor;
+    for (; r <= lastRow; ++r) {
+      const long long a = analysisOf[static_cast<std::size_t>(r - g.calcDriftCoefOffset)];
+      long long pair = 0;
+      if (a < nextQC)
+        pair = 1;
+      else if (a >= qc[static_cast<std::size_t>(m)].analysis)
+        pair = 2;
+      else
+        break;
+      if (pair != runPair) {
+        flush(r - 1);
+        runStart = r;
+        runPair = pair;
       }
-      flush(r - 1);
-      cursor = r;
     }
-  } else {
-    putValue(calc, g.calcDriftCoefOffset + 3, 5, g.calcDriftCoefOffset + 2 + g.N, lastCol, Variant(1.0));
-    // A U-Th-Pb run without any element reference material has no element
-    // contents to calibrate and no element QC by design: nothing to ask.
-    const bool elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || rs.EleStdNum > 1;
-    if ((solution || contentRun) && elementsCalibrated)
-      askToStop("The number of QC for element analysis is less than 2! Do you want to stop the following calculation?");
+    flush(r - 1);
+    cursor = r;
   }
+}
 
-  // Titles and corrected sub-block 0.
+// Inclusion runs: the host-corrected inclusion rates (mixture less the host
+// times its proportion F), their sigma blocks and the Kd cells. Returns the Kd row.
+int writeHostCorrection(Sheet& calc, const frame::RunGeometry& g, const std::function<void(long long)>& subBlock) {
+  const std::int32_t lastCol = g.lastChannelCol();
+  const std::int32_t kd = g.calcCorrectedOffset + 3 * g.BO + 2;
+  calc.setValue(kd, 1, Variant("Host-corrected inclusion (Mix-Host*F)"));
+  calc.setValue(g.calcCorrectedOffset, 1, Variant("Time-drift corrected host (=Mea.*Cal.Coef.)"));
+  // The host-subtraction cells of "Information": the host analysis, the
+  // method, and the two elements of the host ratio with their positions.
+  const std::string host = ref(HostAnalysis), method = ref(HostSubtractionMethod);
+  const std::string upper = ref(HostRatioNumerator), upperAt = ref(HostRatioNumeratorIndex);
+  const std::string lower = ref(HostRatioDenominator), lowerAt = ref(HostRatioDenominatorIndex);
+  putFormula(calc, kd, 5, kd, lastCol,
+             fx("=IF(" + host + "=\"\",0,INDEX(R[-{}]C:R[-{}]C," + host + ",0))", 3 * g.BO - 1, 2 * g.BO + 2));
+  const std::int32_t P = g.calcCorrectedOffset - 1;
+  const std::int32_t h = frame::analysis_columns::kHeaderRow - kd;
+  // The host proportion F of analysis i: "Information" row 100 + i, in the
+  // column of its own beside the active-analysis marker.
+  const std::string F = frame::analysisRef(frame::inclusion_columns::kHostProportion, h);
+  putFormula(calc, kd + 1, 5, g.calcCorrectedOffset + 4 * g.BO - 2, lastCol,
+             fx("=IF(" + host + "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*" + F + "<0,0,R[-{}]C*R[-{}]C-R[-{}]C*" + F +
+                    "),IF(R[-{}]C*R[-{}]C-R{}C*" + F + "<0,0,R[-{}]C*R[-{}]C-R{}C*" + F + "))",
+                P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, kd, P, 4 * g.BO, kd));
+  subBlock(4);
+  subBlock(5);
+  // The partition coefficients (host/inclusion) of the two host-subtraction
+  // elements: the own host signal over the inclusion's signal. The corrected
+  // signal is the inclusion's share (1 - F) of the mixture, so it is divided
+  // by 1 - F to give the inclusion's own signal.
+  putFormula(calc, kd + 1, 2, kd + g.N, 2,
+             fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
+                    upperAt + "))",
+                3 * g.BO, 3 * g.BO, lastCol, lastCol));
+  putFormula(calc, kd + 1, 3, kd + g.N, 3,
+             fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
+                    lowerAt + "))",
+                3 * g.BO, 3 * g.BO, lastCol, lastCol));
+  putFormula(calc, kd + 1, 4, kd + g.N, 4,
+             fx("=IF(" + method + "=\"Kd(Fe/Mg)\",RC2/RC3,INDEX(RC5:RC{},," + upperAt + ")/IF(" + host +
+                    "=\"\",INDEX(R[{}]C5:R[{}]C{},," + upperAt + "),INDEX(R{}C5:R{}C{},," + upperAt + ")))",
+                lastCol, -3 * g.BO, -3 * g.BO, lastCol, kd, kd, lastCol));
+  return kd;
+}
+
+// The corrected blocks: sub-block 0 the measured rates times their
+// coefficient, in content runs the sigma and background-sigma blocks too (and
+// the host correction of inclusion runs). Returns the Kd row of an inclusion run.
+std::optional<int> writeCorrectedBlocks(Sheet& calc, const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t lastCol = g.lastChannelCol();
   calc.setValue(g.calcDriftCoefOffset, 1, Variant("Time-drift corr. coef."));
   calc.setValue(g.calcCorrectedOffset, 1, Variant("Time-drift corrected sample (=Mea.*Cal.Coef.)"));
   putFormula(calc, g.calcCorrectedOffset + 3, 5, g.calcCorrectedOffset + g.BO - 2, lastCol,
              fx("=IF(ISNUMBER(R[-{}]C)=FALSE,R[-{}]C,R[-{}]C*R[-{}]C)", g.calcCorrectedOffset - 1,
                 g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1, g.BO));
+  if (!in.contentRun) return std::nullopt;
+  // The sigma and background-sigma blocks times the same coefficient.
+  const auto subBlock = [&](long long k) {
+    putFormula(calc, g.calcCorrectedOffset + k * g.BO + 3, 5, g.calcCorrectedOffset + (k + 1) * g.BO - 2, lastCol,
+               fx("=R[-{}]C*R[-{}]C", g.calcCorrectedOffset - 1, (k + 1) * g.BO));
+  };
+  subBlock(1);
+  subBlock(2);
+  if (!in.inclusion) return std::nullopt;
+  return writeHostCorrection(calc, g, subBlock);
+}
 
-  if (contentRun) {
-    // The sigma and background-sigma blocks times the same coefficient.
-    const auto subBlock = [&](long long k) {
-      putFormula(calc, g.calcCorrectedOffset + k * g.BO + 3, 5, g.calcCorrectedOffset + (k + 1) * g.BO - 2, lastCol,
-                 fx("=R[-{}]C*R[-{}]C", g.calcCorrectedOffset - 1, (k + 1) * g.BO));
-    };
-    subBlock(1);
-    subBlock(2);
+}  // namespace
 
-    if (inclusion) {
-      const std::int32_t kd = g.calcCorrectedOffset + 3 * g.BO + 2;
-      rs.KdRowOffset = static_cast<int>(kd);
-      calc.setValue(kd, 1, Variant("Host-corrected inclusion (Mix-Host*F)"));
-      calc.setValue(g.calcCorrectedOffset, 1, Variant("Time-drift corrected host (=Mea.*Cal.Coef.)"));
-      // The host-subtraction cells of "Information": the host analysis, the
-      // method, and the two elements of the host ratio with their positions.
-      const std::string host = ref(HostAnalysis), method = ref(HostSubtractionMethod);
-      const std::string upper = ref(HostRatioNumerator), upperAt = ref(HostRatioNumeratorIndex);
-      const std::string lower = ref(HostRatioDenominator), lowerAt = ref(HostRatioDenominatorIndex);
-      putFormula(calc, kd, 5, kd, lastCol,
-                 fx("=IF(" + host + "=\"\",0,INDEX(R[-{}]C:R[-{}]C," + host + ",0))", 3 * g.BO - 1, 2 * g.BO + 2));
-      const std::int32_t P = g.calcCorrectedOffset - 1;
-      const std::int32_t h = frame::analysis_columns::kHeaderRow - kd;
-      // The host proportion F of analysis i: "Information" row 100 + i, in the
-      // column of its own beside the active-analysis marker.
-      const std::string F = frame::analysisRef(frame::inclusion_columns::kHostProportion, h);
-      putFormula(calc, kd + 1, 5, g.calcCorrectedOffset + 4 * g.BO - 2, lastCol,
-                 fx("=IF(" + host + "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*" + F + "<0,0,R[-{}]C*R[-{}]C-R[-{}]C*" + F +
-                        "),IF(R[-{}]C*R[-{}]C-R{}C*" + F + "<0,0,R[-{}]C*R[-{}]C-R{}C*" + F + "))",
-                    P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, kd, P, 4 * g.BO, kd));
-      subBlock(4);
-      subBlock(5);
-      // The partition coefficients (host/inclusion) of the two host-subtraction
-      // elements: the own host signal over the inclusion's signal. The
-      // corrected signal is the inclusion's share (1 - F) of the mixture, so
-      // it is divided by 1 - F to give the inclusion's own signal.
-      putFormula(calc, kd + 1, 2, kd + g.N, 2,
-                 fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
-                        upperAt + "))",
-                    3 * g.BO, 3 * g.BO, lastCol, lastCol));
-      putFormula(calc, kd + 1, 3, kd + g.N, 3,
-                 fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
-                        lowerAt + "))",
-                    3 * g.BO, 3 * g.BO, lastCol, lastCol));
-      putFormula(calc, kd + 1, 4, kd + g.N, 4,
-                 fx("=IF(" + method + "=\"Kd(Fe/Mg)\",RC2/RC3,INDEX(RC5:RC{},," + upperAt + ")/IF(" + host +
-                        "=\"\",INDEX(R[{}]C5:R[{}]C{},," + upperAt + "),INDEX(R{}C5:R{}C{},," + upperAt + ")))",
-                    lastCol, -3 * g.BO, -3 * g.BO, lastCol, kd, kd, lastCol));
+DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in) {
+  DriftResult result;
+  setProgress("Correcting Time-Dependent Sensitivity Drift!");
+  Sheet* calcSheet = book.sheet("Calculation");
+  if (calcSheet == nullptr) throw RunFailure("The workbook has no \"Calculation\" sheet");
+  Sheet& calc = *calcSheet;
+  frame::spreadsheetView().activeSheet = calc.name();
+  const frame::RunGeometry& g = in.geometry;
+
+  // Internal-standard stability of solution runs.
+  if (in.solution) checkInternalStandard(calc, g.N + 3, in);
+
+  writeLabels(calc, in);
+
+  if (in.qcCount >= 2) {
+    calc.setValue(g.calcDriftRow + 2, 1, Variant("Cps of first QC for element"));
+    Sheet* infoSheet = book.sheet("Information");
+    if (infoSheet == nullptr) throw RunFailure("The workbook has no \"Information\" sheet");
+    const std::vector<QCEntry> qc = listQCs(calc, *infoSheet, in);
+    writeQCCheck(calc, in);
+    std::vector<DriftQC>& listed = result.qcs.emplace();
+    for (long long i = 1; i <= in.qcCount; ++i) {
+      const QCEntry& e = qc[static_cast<std::size_t>(i)];
+      listed.push_back({static_cast<int>(e.listRow), static_cast<int>(e.analysis), static_cast<int>(e.block0Row)});
     }
+    writeQCFactors(calc, *infoSheet, qc, in);
+    writeDriftCoefficients(calc, qc, in);
+  } else {
+    putValue(calc, g.calcDriftCoefOffset + 3, 5, g.calcDriftCoefOffset + 2 + g.N, g.lastChannelCol(), Variant(1.0));
+    // A U-Th-Pb run without any element reference material has no element
+    // contents to calibrate and no element QC by design: nothing to ask.
+    if ((in.solution || in.contentRun) && in.elementsCalibrated)
+      askToStop("The number of QC for element analysis is less than 2! Do you want to stop the following calculation?",
+                in.messageTitle);
   }
 
-  // Isotope ratios: the external-standard calibration takes over.
-  const std::string system = std::string(kindText(rs.IsotopeSystem));
-  if ((!system.empty() && rs.ProDataType == system + "IsoRatio") || rs.ProDataType == "LaserIsotopeAge") {
-    if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, rs.IsoStdMark);
-  }
+  result.kdRowOffset = writeCorrectedBlocks(calc, in);
+  return result;
+}
 
-  // Drift-only runs: "Report" mirrors the corrected block.
-  if (mainWindowOptions().TimeDrifCorr) {
-    Sheet& report = *rs.ExcelBook->sheet("Report");
-    putFormula(
-        report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, lastCol,
-        fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
-  }
+void MirrorDriftCorrectedBlock(Sheet& report, const frame::RunGeometry& g) {
+  putFormula(report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, g.lastChannelCol(),
+             fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
 }
 
 }  // namespace peltrix::calibration

@@ -6,15 +6,56 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/variant.h"
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Sheet;
+class Workbook;
+}  // namespace peltrix::sheet
 
 namespace peltrix::calibration {
 
-void CorrectTimeDrift();
+// What the drift correction works from: the run's geometry and kind, the QC
+// standard and the title of the run's messages.
+struct DriftInputs {
+  frame::RunGeometry geometry;
+  bool solution = false;           // a solution run: its internal standard checked, its QCs found by their name cells
+  bool contentRun = false;         // element contents or U-Th-Pb ages: the sigma blocks corrected too
+  bool elementContentRun = false;  // a laser element-content run: a QC's channels are named with its saved results
+  bool inclusion = false;          // host-corrected inclusion rates and the Kd cells
+  bool elementsCalibrated = true;  // false in a U-Th-Pb run without element reference material (no QC expected)
+  std::string qcName;              // the QC standard
+  long long qcCount = 0;           // its analyses
+  std::string messageTitle;
+};
 
-// The external-standard calibration of the isotope-ratio columns, called by the
-// drift step in isotope-ratio and U-Th-Pb runs with caller 1 and the run's
+// A QC analysis of the correction: its QC-list row, analysis number and row in
+// the first block of "Calculation".
+struct DriftQC {
+  int listRow = 0;
+  int analysis = 0;
+  int block0Row = 0;
+};
+
+struct DriftResult {
+  std::optional<std::vector<DriftQC>> qcs;  // set when two QCs or more correct the drift
+  std::optional<int> kdRowOffset;           // the Kd row of an inclusion run
+};
+
+// Writes the correction into "Calculation" of `book` (which also holds
+// "Information"). A question the analyst answers with Yes ends the run.
+DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in);
+
+// Drift-only runs: "Report" mirrors the drift-corrected block.
+void MirrorDriftCorrectedBlock(sheet::Sheet& report, const frame::RunGeometry& g);
+
+// The external-standard calibration of the isotope-ratio columns, called after
+// the drift step in isotope-ratio and U-Th-Pb runs with caller 1 and the run's
 // isotope-standard mark. Empty (nothing happens) until that calibration stands.
 using IsotopeRatioCalibration = std::function<void(int caller, const Variant& mark)>;
 IsotopeRatioCalibration& isotopeRatioCalibrationHook();

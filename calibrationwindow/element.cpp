@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "calibration/run_bridge.h"
 #include "calibration/calibration_figure.h"
 #include "calibration/element_choices.h"
 #include "calibration/external_calibration.h"

@@ -6,6 +6,7 @@
 
 #include "calibration/calibration_figure.h"
 #include "calibration/raw_sheets.h"
+#include "calibration/run_bridge.h"
 #include "calibration/standard_results.h"
 #include "calibrationwindow/califigure.h"
 #include "calibrationwindow/detail.h"

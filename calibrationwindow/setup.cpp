@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "calibration/run_bridge.h"
 #include "calibration/calibration_figure.h"
 #include "calibration/element_choices.h"
 #include "calibration/external_calibration.h"

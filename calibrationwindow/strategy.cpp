@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/run_bridge.h"
 #include "calibration/element_choices.h"
 #include "calibration/strategy_cells.h"
 #include "calibration/strategy_choices.h"

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "calibration/run_bridge.h"
 #include "calibration/calibration_figure.h"
 #include "calibration/external_calibration.h"
 #include "charts/result_charts.h"

@@ -593,6 +593,7 @@ struct RunState {
   int IntervalProposalRow = 0;
   Variant CaliModeWorkRow;
   std::vector<DriftQCEntry> DriftQCTable;  // the drift correction's QCs in list order
+  std::vector<int> UncalibratedChannels;   // element columns no standard gave a signal for
   Variant AgeCellAddress;
   Variant ReportCellAddress;
   Variant Pb76AgeNode1, Pb76AgeNode2, Pb76AgeNode3;

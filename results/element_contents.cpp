@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/analysis_sheets.h"
+#include "calibration/run_bridge.h"
 #include "calibration/standard_checks.h"
 #include "common/failure.h"
 #include "common/run_state.h"

@@ -1,6 +1,7 @@
 // The switch from the signal selection window to the calibration window (menu
 // "Multi-standards calibration"). The calibration window is shown through the
 // program's hook; its menu "TRA signal selection" comes back the same way.
+#include "calibration/run_bridge.h"
 #include "calibration/calibration_figure.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"

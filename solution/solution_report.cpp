@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "calibration/run_bridge.h"
 #include "calibration/standard_checks.h"
 #include "frame/run_geometry.h"
 #include "frame/cell_map.h"

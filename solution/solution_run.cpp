@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "calibration/run_bridge.h"
 #include "calibration/external_calibration.h"
 #include "calibration/time_drift.h"
 #include "common/main_window_options.h"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/tests/run_fixture.h"
+#include "calibration/run_bridge.h"
 #include "calibration/strategy_cells.h"
 #include "frame/cell_map.h"
 

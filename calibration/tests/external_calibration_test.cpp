@@ -1,3 +1,4 @@
+#include "calibration/run_bridge.h"
 #include "calibration/external_calibration.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "calibration/run_bridge.h"
 #include "calibration/strategy_cells.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "calibration/run_bridge.h"
 #include "calibration/time_drift.h"
 
 #include <gtest/gtest.h>

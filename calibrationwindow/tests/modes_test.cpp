@@ -5,6 +5,7 @@
 // refused), "No Calibration" slope 1 and intercept 0.
 #include <cmath>
 
+#include "calibration/run_bridge.h"
 #include "calibration/element_choices.h"
 #include "calibrationwindow/detail.h"
 #include "frame/formula_text.h"

@@ -4,6 +4,7 @@
 // option captions with the standard's name, and the time-drift flag.
 #include <cmath>
 
+#include "calibration/run_bridge.h"
 #include "calibration/element_choices.h"
 #include "calibrationwindow/tests/window_fixture.h"
 

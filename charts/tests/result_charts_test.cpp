@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/run_bridge.h"
 #include "calibration/external_calibration.h"
 #include "calibration/tests/calibration_fixture.h"
 #include "calibration/time_drift.h"

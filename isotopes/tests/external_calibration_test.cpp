@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calibration/run_bridge.h"
 #include "calibration/time_drift.h"
 #include "frame/formula_text.h"
 #include "isotopes/isotope_calibration.h"
