@@ -34,6 +34,7 @@
 #include "navigation/navigation.h"
 #include "reports/exports.h"
 #include "reportwindow/report_windows.h"
+#include "results/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "results/concordia.h"
 #include "results/element_contents.h"

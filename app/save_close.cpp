@@ -21,6 +21,7 @@
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "frame/run_notes.h"
+#include "results/run_bridge.h"
 #include "results/internal_standard_checks.h"
 #include "results/reference_check.h"
 #include "shell/welcome.h"

@@ -25,6 +25,7 @@
 #include "import/analysis_rows.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
+#include "results/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "results/element_contents.h"
 #include "sheet/workbook.h"

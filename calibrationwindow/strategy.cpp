@@ -14,6 +14,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "navigation/navigation.h"
+#include "results/run_bridge.h"
 #include "results/internal_standard_checks.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/run_state.h"
+#include "isotopes/run_sheet.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -33,7 +34,7 @@ const double kL235 = static_cast<double>(0.00098485f);
 const double kL232 = static_cast<double>(0.000049475f);
 
 Sheet& sheetNamed(const char* name) {
-  Sheet* s = results::runSheet(name);
+  Sheet* s = runSheet(name);
   if (s == nullptr) throw ui::StatementFailure(std::string("the calculation workbook has no sheet \"") + name + "\"");
   return *s;
 }
@@ -102,7 +103,7 @@ PbMassBias CommonPbMassBias(int analysis) {
   constexpr double m204 = 203.973043506, m206 = 205.974465210, m207 = 206.975896821, m208 = 207.976652005;
   PbMassBias out;
   const frame::RunGeometry g = frame::runGeometry();
-  Sheet* calc = results::runSheet("Calculation");
+  Sheet* calc = runSheet("Calculation");
   if (calc == nullptr || analysis < 1 || analysis > g.N) return out;
   const auto col = i32(g.n + 5);
   // Calibrated against the reference value only where neither flag stands.
@@ -344,7 +345,7 @@ void RemoveCommonPbOffsets(Sheet& s, int analysis) {
 }
 
 bool CommonPbCorrected(int analysis) {
-  Sheet* info = results::runSheet("Information");
+  Sheet* info = runSheet("Information");
   return info != nullptr && info->text(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb) == "CorComPb";
 }
 

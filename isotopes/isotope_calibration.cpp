@@ -11,6 +11,7 @@
 #include "calibration/time_drift.h"
 #include "common/failure.h"
 #include "common/run_state.h"
+#include "isotopes/run_sheet.h"
 #include "common/services.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
@@ -21,6 +22,7 @@
 #include "import/standards.h"
 #include "isotopes/common_pb.h"
 #include "isotopes/isotope_settings.h"
+#include "results/run_bridge.h"
 #include "results/hf_isotopes.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
@@ -60,7 +62,7 @@ struct ListEntry {
 // "R.V." rows 120 to 160: the isotope reference table (key in column C, the
 // value of ratio k in column 4 + k).
 Variant referenceTableValue(const std::string& key, int k) {
-  Sheet* rv = results::runSheet("R.V.");
+  Sheet* rv = runSheet("R.V.");
   if (rv == nullptr || key.empty() || k < 1) return Variant();
   for (std::int32_t r = 120; r <= 160; ++r)
     if (rv->text(r, 3) == key) return rv->value(r, 4 + k);
@@ -857,7 +859,7 @@ void linearFitOfStandard(Sheet& calc, long long N, long long source, long long t
 
 void IsotopicFractionFactorExtCal(int first, int last) {
   RunState& rs = run();
-  Sheet* calcp = results::runSheet("Calculation");
+  Sheet* calcp = runSheet("Calculation");
   if (calcp == nullptr) return;
   const frame::RunGeometry g = frame::runGeometry();
   const long long F = rs.FFNum;

@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "common/run_state.h"
+#include "isotopes/run_sheet.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -29,7 +30,7 @@ using sheet::Sheet;
 namespace {
 
 Sheet& settingsSheet(const char* name) {
-  Sheet* s = results::runSheet(name);
+  Sheet* s = runSheet(name);
   if (s == nullptr) throw ui::StatementFailure(std::string("the calculation workbook has no sheet \"") + name + "\"");
   return *s;
 }

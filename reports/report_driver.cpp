@@ -16,6 +16,7 @@
 #include "reports/report_builders.h"
 #include "reports/report_settings.h"
 #include "reports/report_workbook.h"
+#include "results/run_bridge.h"
 #include "results/isotope_ratios.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"

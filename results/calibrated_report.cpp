@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
+#include "calibration/workbook_sheets.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
@@ -59,9 +59,6 @@ void redRule(Sheet& s, long long r1, long long c, long long r2) {
 // The exports with a data-file column and a sample-name column bring the data
 // file first (column B of "Calculation"); "Report" shows the sample name under
 // "Sample Name".
-bool exportNamesDataFileFirst() {
-  return frame::solutionSampleNameColumn(run().InstrumentMake) != ac::kSampleName;
-}
 
 // The title row and the dilution column that every solution "Report" layout shares.
 void titlesAndDilution(Sheet& report, const frame::RunGeometry& g) {
@@ -76,15 +73,15 @@ void titlesAndDilution(Sheet& report, const frame::RunGeometry& g) {
   redRule(report, rep_rows::kFirstAnalysisRow, rep_cols::kDilution, g.N + 3);
 }
 
-void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc) {
-  const frame::RunGeometry g = frame::runGeometry();
+void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
   report.clearContents(sheet::CellRect{1, 1, i32(g.BO), i32(g.n + 4)});
   // Analysis i stands in row cco + 2 + i of the corrected block and in row 3 + i here.
   const long long d = g.calcCorrectedOffset - 1;
   const auto mirror = [&](long long col) {
     return fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", d, col, d, col);
   };
-  const bool swap = exportNamesDataFileFirst();
+  const bool swap = in.dataFileFirst;
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kNumber, g.N + 3, rep_cols::kNumber, mirror(1));
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kSampleName, g.N + 3, rep_cols::kSampleName,
              mirror(swap ? 3 : 2));
@@ -96,15 +93,14 @@ void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc) {
   titlesAndDilution(report, g);
 }
 
-void solutionLayout(Sheet& report, Sheet& calc) {
-  RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
+void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
   // Without element standards there is no calibration line: the report shows
   // the drift-corrected values in the layout of a calibrated report (titles,
   // symbols and masses over the analyses from row 4), so that two isotopes of
   // one element stay apart and every reader of "Report" finds its rows.
-  if (rs.EleStdAnalysisNum == 0 && rs.EleStdNum == 0) {
-    solutionDriftCorrectedLayout(report, calc);
+  if (in.withoutElementStandards) {
+    solutionDriftCorrectedLayout(report, calc, in);
     return;
   }
 
@@ -147,19 +143,15 @@ std::string rawMark(const frame::RunGeometry& g, long long calcCol) {
          "<=0,TRUE)),\"raw\",\"\")";
 }
 
-void isotopeRatioLayout(Sheet& report) {
-  RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
+// The analysis columns and the comment of each analysis: the analyst's
+// comment and the standard's role, after the analysis' own mark where it had
+// no gas blank ("No gas blank; ExtCalStd").
+void ratioCommentColumn(Sheet& report, const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
   const std::int32_t lastRow = g.BO - 2;
-  const std::string type = rs.ProDataType;
-  // Pb and Li ratios have no mass-bias correction of their own: row 2 marks a
-  // column that the external calibration does not correct "raw".
-  const bool rawRatiosPossible = type == "PbIsoRatio" || type == "LiIsoRatio";
-
+  const std::string& type = in.calculationType;
   putFormula(report, rep_rows::kTitleRow, rep_cols::kNumber, lastRow, rep_cols::kAnalysisNo,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
-  // The analyst's comment and the standard's role, after the analysis' own
-  // mark where it had no gas blank ("No gas blank; ExtCalStd").
   const std::string comments =
       "IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
       ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
@@ -171,15 +163,26 @@ void isotopeRatioLayout(Sheet& report) {
   // An analysis whose interference correction the analyst switched off
   // ("Ignore ... interferences", its sheet's switch cell) says so beside its
   // ratios, which then keep the interfering isotope.
-  if ((type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio") && rs.HeaderRow >= 2 &&
-      !rs.IsobarIsotope(2).empty()) {
-    const long long switchCol = 4 * g.n + g.E + 5 + frame::isotopeBlockShift(g.n, g.E, rs.FFNum);
-    const std::string mark = " " + rs.IsobarIsotope(2) + " not subtracted";
+  if ((type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio") && g.H >= 2 &&
+      !in.interferingIsotope.empty()) {
+    const long long switchCol = 4 * g.n + g.E + 5 + frame::isotopeBlockShift(g.n, g.E, g.ff);
+    const std::string mark = " " + in.interferingIsotope + " not subtracted";
     for (long long i = 1; i <= g.N; ++i)
       report.setFormula(i32(i + 2), 4,
-                        comment + "&IF(" + frame::quotedSheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).name)) +
-                            fx("!R{}C{}", rs.HeaderRow - 1, switchCol) + "=\"NoInterferenceCor\",\"" + mark + "\",\"\")");
+                        comment + "&IF(" + frame::quotedSheet(in.analysisName(static_cast<int>(i))) +
+                            fx("!R{}C{}", g.H - 1, switchCol) + "=\"NoInterferenceCor\",\"" + mark + "\",\"\")");
   }
+}
+
+// The ratio columns with their uncertainties, the reference columns (every
+// system but Pb) and the isobar monitor columns.
+void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t lastRow = g.BO - 2;
+  const std::string& type = in.calculationType;
+  // Pb and Li ratios have no mass-bias correction of their own: row 2 marks a
+  // column that the external calibration does not correct "raw".
+  const bool rawRatiosPossible = type == "PbIsoRatio" || type == "LiIsoRatio";
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
     const long long valueCol = 3 + 2 * k, uncCol = 4 + 2 * k;
@@ -197,7 +200,7 @@ void isotopeRatioLayout(Sheet& report) {
   }
   if (type != "PbIsoRatio") {
     const std::int32_t refCol = 2 * g.E + 5;
-    report.setValue(rep_rows::kTitleRow, refCol, rs.RatioName(1));
+    report.setValue(rep_rows::kTitleRow, refCol, in.firstRatioName);
     report.setValue(rep_rows::kTitleRow, refCol + 1, Variant("1σ"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol, Variant("Ref"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol + 1, Variant("Ref"));
@@ -208,19 +211,26 @@ void isotopeRatioLayout(Sheet& report) {
     };
     putFormula(report, rep_rows::kRatioFirstRow, refCol, lastRow, refCol, refFormula("_Ref"));
     putFormula(report, rep_rows::kRatioFirstRow, refCol + 1, lastRow, refCol + 1, refFormula("_1s"));
-    const std::string scale = variantText(rs.StandardUncertaintyScale);
+    const std::string& scale = in.uncertaintyScale;
     report.setValue(rep_rows::kTitleRow, refCol + 2, Variant("RE"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol + 2, Variant("(1/" + scale + ")"));
     putFormula(report, rep_rows::kRatioFirstRow, refCol + 2, lastRow, refCol + 2,
                fx("=if(RC{}<>\"\",", refCol) + scale + fx("*(RC5-RC{})/RC{},\"\")", refCol, refCol));
   }
-  for (long long i = 1; i <= rs.IsobarNum; ++i) {
+  for (long long i = 1; i <= static_cast<long long>(in.isobarMonitorColumns.size()); ++i) {
     const long long col = 2 * g.E + 7 + i;
-    const long long mon = rs.IsoMonitorCol(static_cast<std::size_t>(i));
+    const long long mon = in.isobarMonitorColumns[static_cast<std::size_t>(i - 1)];
     report.setFormula(rep_rows::kTitleRow, i32(col), fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 4, mon));
     putFormula(report, rep_rows::kRatioSubtitleRow, col, g.N + 2, col,
                fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon));
   }
+}
+
+// The columns of one system: δ7Li with background and raw signal (Li), the
+// channels (Sr), the Hf isotope columns (Hf).
+void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::string& type = in.calculationType;
   if (type == "LiIsoRatio") {
     report.setValue(rep_rows::kTitleRow, rep_cols::kLiDelta, Variant("δ7LiLSVEC(‰)"));
     {
@@ -262,6 +272,12 @@ void isotopeRatioLayout(Sheet& report) {
   }
 }
 
+void isotopeRatioLayout(Sheet& report, const CalibratedReportInputs& in) {
+  ratioCommentColumn(report, in);
+  ratioColumns(report, in);
+  systemColumns(report, in);
+}
+
 // The contents that are no plain result carry a mark: red where the content is
 // negative, yellow where it lies below its detection limit (block 2 of the
 // mirror, 2·BlockOffset rows further down).
@@ -281,15 +297,24 @@ void contentMarks(Sheet& report, const frame::RunGeometry& g) {
   report.decor().conditionalFormats.push_back(below);
 }
 
-void summaryMirrorLayout(Sheet& report) {
-  RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
-  const bool ages = rs.ProDataType == "LaserIsotopeAge";
-  const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
-  const long long K = inclusion && !ages ? 5 : 3;
-  const long long L = ages ? g.D + rs.PbRatioNum + 7 : (inclusion ? g.n + 4 : g.n + 6);
-  const long long stdNum = rs.EleStdNum;
-  const long long bottom = K * g.BO;
+// The extent of the mirror: its blocks' bottom row and its last column.
+struct MirrorExtent {
+  long long bottom = 0, L = 0;
+};
+
+MirrorExtent mirrorExtent(const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const bool ages = in.ageRun;
+  const long long K = in.inclusion && !ages ? 5 : 3;
+  return {K * g.BO, ages ? g.D + in.pbRatios + 7 : (in.inclusion ? g.n + 4 : g.n + 6)};
+}
+
+// Columns A to C from row 1, the element columns from row 2, and the comment
+// of each analysis.
+void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const bool ages = in.ageRun;
+  const auto [bottom, L] = mirrorExtent(in);
 
   // Columns A to C from row 1, the element columns from row 2. The working
   // columns of an age run's result block, the use flags (DataColNum + 5) and
@@ -310,7 +335,7 @@ void summaryMirrorLayout(Sheet& report) {
   // The comment of each analysis, and "extrapolated" for an analysis measured
   // before the first or after the last QC analysis: its drift correction, and
   // so its contents, are extrapolated beyond the span the QC analyses bracket.
-  const long long qcCount = rs.QCElement.count;
+  const long long qcCount = in.qcCount;
   std::string outside = "\"\"";
   if (qcCount > 0 && g.calcQCListRow > 0) {
     const std::string qc = fx("Calculation!R{}C1:R{}C1", g.calcQCListRow, g.calcQCListRow + qcCount - 1);
@@ -349,8 +374,15 @@ void summaryMirrorLayout(Sheet& report) {
   putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4, "=MID(" + joined + ",3,4000)");
   contentMarks(report, g);
   report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
+}
 
-  Sheet& info = *rs.ExcelBook->sheet("Information");
+// The rows of the reference materials under the mirror, the isotopes the
+// normalisation to the total counts, the legend of the marks and the scroll area.
+void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const auto [bottom, L] = mirrorExtent(in);
+  const long long stdNum = in.elementStandards;
+  const std::string code = ref(NormalizationCode);
   for (long long i = 1; i <= stdNum - 1; ++i) {
     report.setValue(i32(bottom + 1 + i), 1, Variant("Ref."));
     report.setValue(i32(bottom + 1 + i), 3, Variant(info.text(27, i32(4 + i))));
@@ -384,18 +416,22 @@ void summaryMirrorLayout(Sheet& report) {
   report.setScrollArea("A1:" + columnLetters(std::max<long long>(82, L)) + std::to_string(bottom + stdNum + 6));
 }
 
+void summaryMirrorLayout(Sheet& report, Sheet& info, const CalibratedReportInputs& in) {
+  mirrorBlocks(report, in);
+  referenceRows(report, info, in);
+}
+
 }  // namespace
 
-void BuildCalibratedReport() {
-  RunState& rs = run();
-  Sheet& report = *rs.ExcelBook->sheet("Report");
-  if (rs.DataKind == DataKind::Solution) {
-    solutionLayout(report, *rs.ExcelBook->sheet("Calculation"));
-  } else if (rs.DataKind == DataKind::Laser) {
-    if (frame::isotopeRatioType())
-      isotopeRatioLayout(report);
+void BuildCalibratedReport(sheet::Workbook& book, const CalibratedReportInputs& in) {
+  Sheet& report = calibration::requiredSheet(book, "Report");
+  if (in.solution) {
+    solutionLayout(report, calibration::requiredSheet(book, "Calculation"), in);
+  } else if (in.laser) {
+    if (in.isotopeRatioRun)
+      isotopeRatioLayout(report, in);
     else
-      summaryMirrorLayout(report);
+      summaryMirrorLayout(report, calibration::requiredSheet(book, "Information"), in);
   }
 }
 

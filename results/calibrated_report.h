@@ -4,14 +4,48 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "common/variant.h"
+#include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
 class Sheet;
-}
+class Workbook;
+}  // namespace peltrix::sheet
 
 namespace peltrix::results {
 
-void BuildCalibratedReport();
+// What "Report" is laid out from: the run's geometry and kind, its standards
+// and QC, its analyses by name and the isotope system's particulars.
+struct CalibratedReportInputs {
+  frame::RunGeometry geometry;
+  bool solution = false;
+  bool laser = false;
+  bool isotopeRatioRun = false;          // a laser isotope-ratio run: the ratio layout
+  bool ageRun = false;                   // a U-Th-Pb run
+  bool inclusion = false;                // an inclusion run
+  std::string calculationType;           // the run's calculation type ("SrIsoRatio" ...)
+  bool dataFileFirst = false;            // a solution export that names the data file before the sample
+  bool withoutElementStandards = false;  // a solution run without element reference material
+  long long elementStandards = 0;        // the element reference materials, the blank among them
+  long long pbRatios = 0;                // the Pb ratio columns of an age run
+  long long qcCount = 0;                 // the QC analyses
+  std::vector<std::string> analysisNames;  // analysis i at i - 1
+  std::string interferingIsotope;        // the second isobar's isotope ("" for none)
+  Variant firstRatioName;                // the first ratio's name (the reference column's title)
+  std::string uncertaintyScale;          // the scale of the relative error's title
+  std::vector<long long> isobarMonitorColumns;  // the monitor column of each isobar
+
+  std::string analysisName(int a) const {
+    return a >= 1 && a <= static_cast<int>(analysisNames.size()) ? analysisNames[static_cast<std::size_t>(a - 1)]
+                                                                 : std::string();
+  }
+};
+
+// Lays out "Report" of `book` (which also holds "Calculation" and "Information").
+void BuildCalibratedReport(sheet::Workbook& book, const CalibratedReportInputs& in);
 
 // The mark in the comment column of a laser "Report" for an analysis that
 // internal-standard normalisation leaves without contents (no positive content

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
@@ -17,14 +16,10 @@ namespace peltrix::results {
 using enum frame::CellId;
 using frame::ref;
 
-void BuildConcordiaCurve() {
-  RunState& rs = run();
-  if (rs.ProDataType != "LaserIsotopeAge") return;
-  Sheet* rvp = runSheet("R.V.");
+void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
+  Sheet* rvp = book.sheet("R.V.");
   if (rvp == nullptr) return;
   Sheet& rv = *rvp;
-
-  const frame::RunGeometry g = frame::runGeometry();
 
   // INDEX of the active analysis in a column of result block 1 (or 2).
   const auto active = [&](long long firstRow, long long col) {

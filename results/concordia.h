@@ -3,8 +3,15 @@
 // error ellipse of the active analysis and its normalised element pattern.
 #pragma once
 
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::results {
 
-void BuildConcordiaCurve();
+// Writes the block into "R.V." of `book` (nothing without that sheet).
+void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g);
 
 }  // namespace peltrix::results

@@ -6,10 +6,8 @@
 #include <string>
 
 #include "analysis/analysis_sheets.h"
-#include "calibration/run_bridge.h"
 #include "calibration/standard_checks.h"
 #include "common/failure.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -80,9 +78,11 @@ void blockHeadings(Sheet& es, long long first, long long last) {
   putFormula(es, first - 1, 5, first - 1, last, "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
 }
 
-void inclusionStep(Sheet& es, Sheet& calc) {
-  RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
+// The inclusion blocks (inclusion runs): the raw inclusion contents and their
+// normalisation factors, the inclusion contents, their uncertainties and the
+// element ratio of the host subtraction.
+void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
   const std::int32_t last = g.n + 4;
 
   putFormula(es, es_rows::kInclusionFormRow, es_cols::kFirstElement, es_rows::kInclusionFormRow, last,
@@ -94,7 +94,6 @@ void inclusionStep(Sheet& es, Sheet& calc) {
                  ref(InclusionMatrixKey) + ",R.V.!R52C4:R92C4,0)))");
   const std::int32_t inclRow = g.calcFirstRow + 3 * g.BO;
   const std::int32_t inclSigmaRow = g.calcFirstRow + 4 * g.BO;
-  rs.CalcInclusionRow = static_cast<int>(inclRow);
   es.setFormula(g.summaryValueRow - 3, 2, "=\"Element contents in hosts (\"&" + kEsCode + "&\")\"");
 
   // Block 6: raw inclusion contents and their normalisation factors.
@@ -115,7 +114,7 @@ void inclusionStep(Sheet& es, Sheet& calc) {
   } else {
     showMessage("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
                 "cannot be normalised to their bulk salinity.",
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, in.messageTitle);
     saltTerm = "\"NoNa\"";
   }
   const std::string content = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow);
@@ -169,27 +168,25 @@ void inclusionStep(Sheet& es, Sheet& calc) {
 
 // The column of Fe: the cell of row 1 that shows "Fe" (0 when none).
 std::int32_t feColumn(Sheet& es) {
-  std::int32_t fe = 0;
-  ignoreFailure([&] {
-    const long long lastCol = es.usedRange().col2;
-    sheet::FindOptions o;
-    o.after = es.cell(es_rows::kSymbolRow, es_cols::kNumber);
-    o.lookIn = sheet::LookIn::Values;
-    o.lookAt = sheet::LookAt::Whole;
-    o.order = sheet::SearchOrder::ByRows;
-    if (auto hit = sheet::find(
-            es.cells(es_rows::kSymbolRow, es_cols::kNumber, es_rows::kSymbolRow, i32(std::max<long long>(lastCol, 2))),
-            "Fe", o))
-      fe = hit->areas().front().col1;
-  });
-  return fe;
+  const long long lastCol = es.usedRange().col2;
+  sheet::FindOptions o;
+  o.after = es.cell(es_rows::kSymbolRow, es_cols::kNumber);
+  o.lookIn = sheet::LookIn::Values;
+  o.lookAt = sheet::LookAt::Whole;
+  o.order = sheet::SearchOrder::ByRows;
+  const auto hit = sheet::find(
+      es.cells(es_rows::kSymbolRow, es_cols::kNumber, es_rows::kSymbolRow, i32(std::max<long long>(lastCol, 2))), "Fe",
+      o);
+  return hit ? hit->areas().front().col1 : 0;
 }
 
-void feStep(Sheet& es, std::int32_t fe) {
-  RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
-  const long long inclRow = num(rs.CalcInclusionRow);
-  const auto fcol = static_cast<std::int32_t>(feFactorColumn());
+// The Fe speciation (element-content runs): the factor of each analysis in its
+// own column and the Fe contents through it; in inclusion runs the
+// inclusions' factors too.
+void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementContentsInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const long long inclRow = g.calcFirstRow + 3 * g.BO;
+  const auto fcol = static_cast<std::int32_t>(feFactorColumn(g));
   const std::string rc = fx("RC{}", fcol);
   if (fe == 0) return;
 
@@ -200,7 +197,7 @@ void feStep(Sheet& es, std::int32_t fe) {
   // Rows 11 on stand beside the rows of the analyses.
   const std::string feRatio = analysisRef(ac::kFeRatio, frame::analysisRow(1) - es_rows::kFirstAnalysisRow);
   const std::int32_t A = es_rows::kFirstAnalysisRow;
-  if (rs.SampleType.is(SampleKind::Sulfide)) {
+  if (in.sulfide) {
     applyWrites(es, {
         valueAt(es_rows::kFormRow, fcol, "FeSx/Fe"),
         valueAt(es_rows::kFeSpeciesRow, fe, "FeSx"),
@@ -210,7 +207,9 @@ void feStep(Sheet& es, std::int32_t fe) {
                   fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/R[{}]C{},1)", A - V, A - V, A - V, fcol)),
     });
   } else {
-    ignoreFailure([&] { frame::writeCell(*rs.ExcelBook, FeRatioMarker, Variant("Fe2Fe3")); });
+    // The marker's cell lies on a sheet of the frame that a reduced workbook may lack.
+    if (book.sheet(frame::frameCell(FeRatioMarker).sheet) != nullptr)
+      frame::writeCell(book, FeRatioMarker, Variant("Fe2Fe3"));
     applyWrites(es, {
         formulaAt(es_rows::kFormRow, fcol, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)/FeO\",\"Other\")"),
         formulaAt(es_rows::kFeSpeciesRow, fe, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\",\"\")"),
@@ -225,7 +224,7 @@ void feStep(Sheet& es, std::int32_t fe) {
                           "({Fe}+{O}),1))")),
     });
   }
-  if (!rs.SampleType.is(SampleKind::Inclusion)) return;
+  if (!in.inclusion) return;
 
   // The inclusions: their matrix form, and the Fe ratio Y of each inclusion (column Y of its analysis row).
   const std::int32_t H = g.summaryHostRow, I = g.summaryInclValueRow;
@@ -274,10 +273,15 @@ void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
 // limit; a content whose signal does not rise above its background reads
 // kBelowDetectionMark (content and uncertainty) while its net signal is 0,
 // the formula kept for when it rises. Only the marked cells change.
-void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
+void markChannelsOfEachAnalysis(Sheet& es, const ElementContentsInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
   // Without an element reference material nothing is calibrated: no content to mark.
-  if (run().EleStdNum <= 1) return;
-  const auto& uncalibrated = calibration::uncalibratedChannels();
+  if (!in.elementsCalibrated) return;
+  const std::vector<int>& uncalibrated = in.uncalibratedChannels;
+  const auto analysisName = [&](int a) {
+    return a >= 1 && a <= static_cast<int>(in.analysisNames.size()) ? in.analysisNames[static_cast<std::size_t>(a - 1)]
+                                                                      : std::string();
+  };
   // The analyses each mark concerns, by channel: one note of the run for each kind.
   std::map<int, std::vector<int>> silent, below;
   for (const frame::ChannelMark& m : frame::channelMarks()) {
@@ -290,7 +294,7 @@ void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
         if (first > 1) es.setValue(first + off, m.column, Variant(frame::kNoSignalMark));
       continue;
     }
-    const std::string net = analysis::quotedSheet(variantText(run().AnalysisTable(m.analysis).name)) +
+    const std::string net = analysis::quotedSheet(analysisName(m.analysis)) +
                             fx("!R{}C{}", frame::statistics_rows::kSignal, m.column);
     for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow}) {
       if (first <= 1 || !es.hasFormula(first + off, m.column)) continue;
@@ -300,11 +304,14 @@ void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
                         ")," + body + ")");
     }
   }
-  const auto channel = [](int c) { return variantText(run().IsotopeTable(c - 4).label); };
-  const auto names = [](const std::vector<int>& analyses) {
+  const auto channel = [&](int c) {
+    return c - 5 < static_cast<int>(in.channelLabels.size()) ? in.channelLabels[static_cast<std::size_t>(c - 5)]
+                                                             : std::string();
+  };
+  const auto names = [&](const std::vector<int>& analyses) {
     std::string out;
     for (std::size_t k = 0; k < analyses.size() && k < 10; ++k)
-      out += (k ? ", " : "") + variantText(run().AnalysisTable(analyses[k]).name);
+      out += (k ? ", " : "") + analysisName(analyses[k]);
     if (analyses.size() > 10) out += " and " + std::to_string(analyses.size() - 10) + " more";
     return out;
   };
@@ -323,122 +330,117 @@ void markChannelsOfEachAnalysis(Sheet& es, const frame::RunGeometry& g) {
 
 }  // namespace
 
-long long feFactorColumn() {
-  const frame::RunGeometry geo = frame::runGeometry();
+long long feFactorColumn(const frame::RunGeometry& geo) {
   // The result columns of an element-content run end at DataColNum + 6.
   const long long lastUsed = geo.D + 6;
   return lastUsed < 151 ? 151 : lastUsed + 1;
 }
 
-void CalculateElementContents() {
-  RunState& rs = run();
-  setProgress("Calculating Element Contents!");
-  const frame::RunGeometry g = frame::runGeometry();
+namespace {
+
+// The frame of a fresh "ElementSummary": the header rows (class, K values,
+// form), the analysis rows with their normalisation factors and raw contents.
+void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
   const std::int32_t last = g.n + 4;
-  const std::int32_t sigmaRow = g.calcFirstRow + g.BO, bkgSigmaRow = g.calcFirstRow + 2 * g.BO;
-  rs.CalcSigmaRow = static_cast<int>(sigmaRow);
-  rs.CalcBkgSigmaRow = static_cast<int>(bkgSigmaRow);
+  sheet::copy(calc.range("2:2"), es.cell(g.summaryValueRow - 2, 1));
+  putFormula(es, es_rows::kClassRow, es_cols::kFirstElement, es_rows::kClassRow, last,
+             "=if(iserror(INDEX(R.V.!R52C:R92C,MATCH(" + ref(SampleType) +
+                 ",R.V.!R52C4:R92C4,0)))=true,"
+                 "INDEX(R.V.!R52C:R92C,MATCH(\"Silicate\",R.V.!R52C4:R92C4,0)),INDEX(R.V.!R52C:R92C,"
+                 "MATCH(" +
+                 ref(SampleType) + ",R.V.!R52C4:R92C4,0)))");
+  es.setValue(es_rows::kKValueRow, es_cols::kNumber, Variant("Cstandard*Isample/Istandard"));
+  es.setValue(es_rows::kKValueRow, es_cols::kFactor, Variant("K values"));
+  frame::writeCell(es, NormalizationCode, Variant("AYCF"));
+  putFormula(es, es_rows::kKValueRow, es_cols::kFirstElement, es_rows::kKValueRow, last,
+             "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixKey) +
+                 ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
+                 "INDEX(R.V.!R52C:R92C,MATCH(" +
+                 ref(MatrixKey) + ",R.V.!R52C4:R92C4,0)))");
+  es.setValue(es_rows::kFormRow, es_cols::kNumber, Variant("Model component (%)"));
+  putFormula(es, es_rows::kFormRow, es_cols::kFirstElement, es_rows::kFormRow, last,
+             "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixForm) + ",R.V.!R52C4:R92C4,0))");
+  sheet::copy(calc.cells(4, 1, g.N + 3, 2), es.cell(es_rows::kFirstAnalysisRow, es_cols::kNumber));
+  putFormula(
+      es, es_rows::kFirstAnalysisRow, es_cols::kSampleName, g.N + 10, es_cols::kSampleName,
+      fx("=IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\") & IF(RC{}=1,\"std\",IF(RC{}=2,\"QCS\",\"\"))",
+         g.calcFirstRow - es_rows::kFirstAnalysisRow, g.calcFirstRow - es_rows::kFirstAnalysisRow, g.D + 5, g.D + 5));
+  putFormula(es, es_rows::kFirstAnalysisRow, g.D + 5, g.N + 10, g.D + 5,
+             "=IF(Calculation!R[-7]C3=" + ref(QCIsotopeName) + "," + in.isotopeStandardMark + ",\"\")");
+  const std::string element = ref(InternalStdIndex);  // the normalising element's position
+  const long long toAnalysis = frame::analysisRow(1) - es_rows::kFirstAnalysisRow;  // from rows 11 on
+  // Internal-standard normalisation of an analysis without a positive content
+  // of the element gives #N/A, never a content of 0 with a detection limit of 0.
+  const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
+  // The normalisation code (D10) in the factor column's own rows.
+  const std::string code = frame::rowR1C1(frame::frameCell(NormalizationCode).row);
+  putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFactor, g.N + 10, es_cols::kFactor,
+             fx("=IF(" + code + "=\"SEC\",1,IF(" + code + "=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
+                    "/SUMPRODUCT(RC5:RC[{}]," + kEsInTotalFirst + ":" + kEsInTotal + "{}),IF(ISNUMBER(" + content +
+                    "),IF(" + content + ">0,INDEX(" + matrixFactors(g.n + 4) + "," + element + ")*(" + content +
+                    "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element + ")/INDEX(Calibration!R{}C5:R{}C{}," + element +
+                    ")),NA()),NA())))",
+                g.n, g.n + 4, g.calcFirstRow - es_rows::kFirstAnalysisRow,
+                g.calcFirstRow - es_rows::kFirstAnalysisRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
+  totalWeights(es, calc, last);
+  putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFirstElement, g.N + 10, last,
+             rawContentFormula(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.caliSlopeRow, g.caliInterceptRow));
 
-  Sheet& es = *rs.ExcelBook->sheet("ElementSummary");
-  Sheet& calc = *rs.ExcelBook->sheet("Calculation");
+}
 
-  const bool fresh = variantIsBlank(es.value(es_rows::kSymbolRow, es_cols::kFirstElement));
-  if (fresh) sheet::copy(calc.range("1:2"), es.cell(es_rows::kSymbolRow, es_cols::kNumber));
-  // Row 1 is complete here and nothing below writes it. Looking for Fe reads its
-  // values, which calculates what is dirty: done before the formulas below are
-  // written, they are calculated once, after the Fe columns changed them.
-  const std::int32_t fe = rs.ProDataType == "LaserElementContent" ? feColumn(es) : 0;
-  if (fresh) {
-    sheet::copy(calc.range("2:2"), es.cell(g.summaryValueRow - 2, 1));
-    putFormula(es, es_rows::kClassRow, es_cols::kFirstElement, es_rows::kClassRow, last,
-               "=if(iserror(INDEX(R.V.!R52C:R92C,MATCH(" + ref(SampleType) +
-                   ",R.V.!R52C4:R92C4,0)))=true,"
-                   "INDEX(R.V.!R52C:R92C,MATCH(\"Silicate\",R.V.!R52C4:R92C4,0)),INDEX(R.V.!R52C:R92C,"
-                   "MATCH(" +
-                   ref(SampleType) + ",R.V.!R52C4:R92C4,0)))");
-    es.setValue(es_rows::kKValueRow, es_cols::kNumber, Variant("Cstandard*Isample/Istandard"));
-    es.setValue(es_rows::kKValueRow, es_cols::kFactor, Variant("K values"));
-    frame::writeCell(es, NormalizationCode, Variant("AYCF"));
-    putFormula(es, es_rows::kKValueRow, es_cols::kFirstElement, es_rows::kKValueRow, last,
-               "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixKey) +
-                   ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
-                   "INDEX(R.V.!R52C:R92C,MATCH(" +
-                   ref(MatrixKey) + ",R.V.!R52C4:R92C4,0)))");
-    es.setValue(es_rows::kFormRow, es_cols::kNumber, Variant("Model component (%)"));
-    putFormula(es, es_rows::kFormRow, es_cols::kFirstElement, es_rows::kFormRow, last,
-               "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixForm) + ",R.V.!R52C4:R92C4,0))");
-    sheet::copy(calc.cells(4, 1, g.N + 3, 2), es.cell(es_rows::kFirstAnalysisRow, es_cols::kNumber));
-    putFormula(
-        es, es_rows::kFirstAnalysisRow, es_cols::kSampleName, g.N + 10, es_cols::kSampleName,
-        fx("=IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\") & IF(RC{}=1,\"std\",IF(RC{}=2,\"QCS\",\"\"))",
-           g.calcFirstRow - es_rows::kFirstAnalysisRow, g.calcFirstRow - es_rows::kFirstAnalysisRow, g.D + 5, g.D + 5));
-    putFormula(es, es_rows::kFirstAnalysisRow, g.D + 5, g.N + 10, g.D + 5,
-               "=IF(Calculation!R[-7]C3=" + ref(QCIsotopeName) + "," + variantText(rs.IsoStdMark) + ",\"\")");
-    const std::string element = ref(InternalStdIndex);  // the normalising element's position
-    const long long toAnalysis = frame::analysisRow(1) - es_rows::kFirstAnalysisRow;  // from rows 11 on
-    // Internal-standard normalisation of an analysis without a positive content
-    // of the element gives #N/A, never a content of 0 with a detection limit of 0.
-    const std::string content = analysisRef(ac::kInternalStdPpm, toAnalysis);
-    // The normalisation code (D10) in the factor column's own rows.
-    const std::string code = frame::rowR1C1(frame::frameCell(NormalizationCode).row);
-    putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFactor, g.N + 10, es_cols::kFactor,
-               fx("=IF(" + code + "=\"SEC\",1,IF(" + code + "=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
-                      "/SUMPRODUCT(RC5:RC[{}]," + kEsInTotalFirst + ":" + kEsInTotal + "{}),IF(ISNUMBER(" + content +
-                      "),IF(" + content + ">0,INDEX(" + matrixFactors(g.n + 4) + "," + element + ")*(" + content +
-                      "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element + ")/INDEX(Calibration!R{}C5:R{}C{}," + element +
-                      ")),NA()),NA())))",
-                  g.n, g.n + 4, g.calcFirstRow - es_rows::kFirstAnalysisRow,
-                  g.calcFirstRow - es_rows::kFirstAnalysisRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
-    totalWeights(es, calc, last);
-    putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFirstElement, g.N + 10, last,
-               rawContentFormula(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.caliSlopeRow, g.caliInterceptRow));
+// Block 1: the normalised contents.
+void writeContentBlock(Sheet& es, const frame::RunGeometry& g) {
+  const std::int32_t last = g.n + 4;
+  es.setValue(g.summaryValueRow - 4, 2, Variant("Peltrix 11.8"));
+  // The block's title names the calibration strategy in force in words.
+  es.setFormula(g.summaryValueRow - 3, 2,
+                "=\"Contents (\"&IF(" + kEsCode + "=\"AYCF\",\"100% total\",IF(" + kEsCode +
+                    "=\"ESIS\",\"int. std.\",IF(" + kEsCode +
+                    "=\"SEC\","
+                    "\"ext. cal.\"," +
+                    kEsCode + ")))&\")\"");
+  putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3,
+             fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - es_rows::kFirstAnalysisRow,
+                g.summaryValueRow - es_rows::kFirstAnalysisRow));
+  blockHeadings(es, g.summaryValueRow, last);
+  putFormula(es, g.summaryValueRow, 5, g.summaryValueRow + g.N - 1, last,
+             fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)",
+                es_rows::kFirstAnalysisRow - g.summaryValueRow, es_rows::kFirstAnalysisRow - g.summaryValueRow));
 
-    // Block 1: the normalised contents.
-    es.setValue(g.summaryValueRow - 4, 2, Variant("Peltrix 11.8"));
-    // The block's title names the calibration strategy in force in words.
-    es.setFormula(g.summaryValueRow - 3, 2,
-                  "=\"Contents (\"&IF(" + kEsCode + "=\"AYCF\",\"100% total\",IF(" + kEsCode +
-                      "=\"ESIS\",\"int. std.\",IF(" + kEsCode +
-                      "=\"SEC\","
-                      "\"ext. cal.\"," +
-                      kEsCode + ")))&\")\"");
-    putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3,
-               fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - es_rows::kFirstAnalysisRow,
-                  g.summaryValueRow - es_rows::kFirstAnalysisRow));
-    blockHeadings(es, g.summaryValueRow, last);
-    putFormula(es, g.summaryValueRow, 5, g.summaryValueRow + g.N - 1, last,
-               fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)",
-                  es_rows::kFirstAnalysisRow - g.summaryValueRow, es_rows::kFirstAnalysisRow - g.summaryValueRow));
+}
 
-    if (rs.ProDataType == "LaserElementContent" || rs.ProDataType == "LaserIsotopeAge") {
-      // Block 2: uncertainties; block 3: detection limits. Both scale with the
-      // slope only: the intercept is a content offset, not a spread.
-      es.setFormula(g.summaryUncertRow - 3, 2, "=\"Uncertainty (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
-      sheet::copy(calc.range("2:2"), es.cell(g.summaryUncertRow - 2, 1));
-      sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryUncertRow, 1));
-      blockHeadings(es, g.summaryUncertRow, last);
-      putFormula(
-          es, g.summaryUncertRow, 5, g.summaryUncertRow + g.N - 1, last,
-          fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
-             sigmaRow - g.summaryUncertRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryUncertRow));
+// Block 2: uncertainties; block 3: detection limits. Both scale with the
+// slope only: the intercept is a content offset, not a spread.
+void writeUncertaintyBlocks(Sheet& es, Sheet& calc, const frame::RunGeometry& g, std::int32_t sigmaRow,
+                            std::int32_t bkgSigmaRow) {
+  const std::int32_t last = g.n + 4;
+  // Block 2: uncertainties; block 3: detection limits. Both scale with the
+  // slope only: the intercept is a content offset, not a spread.
+  es.setFormula(g.summaryUncertRow - 3, 2, "=\"Uncertainty (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
+  sheet::copy(calc.range("2:2"), es.cell(g.summaryUncertRow - 2, 1));
+  sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryUncertRow, 1));
+  blockHeadings(es, g.summaryUncertRow, last);
+  putFormula(
+      es, g.summaryUncertRow, 5, g.summaryUncertRow + g.N - 1, last,
+      fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
+         sigmaRow - g.summaryUncertRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryUncertRow));
 
-      es.setValue(g.summaryLODRow - 3, 2, Variant("Detection Limit"));
-      sheet::copy(calc.range("2:2"), es.cell(g.summaryLODRow - 2, 1));
-      sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryLODRow, 1));
-      blockHeadings(es, g.summaryLODRow, last);
-      putFormula(
-          es, g.summaryLODRow, 5, g.summaryLODRow + g.N - 1, last,
-          fx("=3*Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
-             bkgSigmaRow - g.summaryLODRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryLODRow));
-    }
-  }
+  es.setValue(g.summaryLODRow - 3, 2, Variant("Detection Limit"));
+  sheet::copy(calc.range("2:2"), es.cell(g.summaryLODRow - 2, 1));
+  sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryLODRow, 1));
+  blockHeadings(es, g.summaryLODRow, last);
+  putFormula(
+      es, g.summaryLODRow, 5, g.summaryLODRow + g.N - 1, last,
+      fx("=3*Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
+         bkgSigmaRow - g.summaryLODRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryLODRow));
+}
 
-  if (rs.SampleType.is(SampleKind::Inclusion)) inclusionStep(es, calc);
-  if (rs.ProDataType == "LaserElementContent") feStep(es, fe);
-
-  // A channel that no standard shows a signal for has no content: its columns
-  // stay empty and say why, never 0 with a detection limit of 0.
-  for (const int c : calibration::uncalibratedChannels()) {
+// A channel that no standard shows a signal for has no content: its columns
+// stay empty and say why, never 0 with a detection limit of 0.
+void leaveUncalibratedEmpty(Sheet& es, const ElementContentsInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  for (const int c : in.uncalibratedChannels) {
     for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow}) {
       if (first <= 1) continue;
       es.clearContents(sheet::CellRect{first, c, first + g.N - 1, c});
@@ -446,7 +448,45 @@ void CalculateElementContents() {
     }
     es.clearContents(sheet::CellRect{es_rows::kFirstAnalysisRow, c, g.N + 10, c});
   }
-  markChannelsOfEachAnalysis(es, g);
+}
+
+}  // namespace
+
+ElementContentsResult CalculateElementContents(sheet::Workbook& book, const ElementContentsInputs& in) {
+  setProgress("Calculating Element Contents!");
+  const frame::RunGeometry& g = in.geometry;
+  ElementContentsResult result;
+  const std::int32_t sigmaRow = g.calcFirstRow + g.BO, bkgSigmaRow = g.calcFirstRow + 2 * g.BO;
+  result.calcSigmaRow = sigmaRow;
+  result.calcBkgSigmaRow = bkgSigmaRow;
+
+  Sheet* esSheet = book.sheet("ElementSummary");
+  Sheet* calcSheet = book.sheet("Calculation");
+  if (esSheet == nullptr || calcSheet == nullptr)
+    throw RunFailure("The workbook has no \"ElementSummary\" or no \"Calculation\" sheet");
+  Sheet& es = *esSheet;
+  Sheet& calc = *calcSheet;
+
+  const bool fresh = variantIsBlank(es.value(es_rows::kSymbolRow, es_cols::kFirstElement));
+  if (fresh) sheet::copy(calc.range("1:2"), es.cell(es_rows::kSymbolRow, es_cols::kNumber));
+  // Row 1 is complete here and nothing below writes it. Looking for Fe reads its
+  // values, which calculates what is dirty: done before the formulas below are
+  // written, they are calculated once, after the Fe columns changed them.
+  const std::int32_t fe = in.elementContentRun ? feColumn(es) : 0;
+  if (fresh) {
+    writeSummaryFrame(es, calc, in);
+    writeContentBlock(es, g);
+    if (in.contentRun) writeUncertaintyBlocks(es, calc, g, sigmaRow, bkgSigmaRow);
+  }
+
+  if (in.inclusion) {
+    inclusionStep(es, calc, in);
+    result.calcInclusionRow = g.calcFirstRow + 3 * g.BO;
+  }
+  if (in.elementContentRun) feStep(book, es, fe, in);
+  leaveUncalibratedEmpty(es, in);
+  markChannelsOfEachAnalysis(es, in);
+  return result;
 }
 
 }  // namespace peltrix::results

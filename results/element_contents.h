@@ -4,9 +4,42 @@
 // inclusion blocks; in element-content runs the Fe speciation.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::results {
 
-void CalculateElementContents();
+// What the contents are computed from: the run's geometry and kind, its
+// analyses and channels by name, and what the calibration found.
+struct ElementContentsInputs {
+  frame::RunGeometry geometry;
+  bool elementContentRun = false;  // a laser element-content run: the Fe speciation
+  bool contentRun = false;         // element contents or U-Th-Pb ages: uncertainties and detection limits
+  bool sulfide = false;            // the sulfide sample type
+  bool inclusion = false;          // an inclusion run: the inclusion blocks
+  bool elementsCalibrated = false;   // an element reference material stands in the calibration
+  std::string isotopeStandardMark;   // the mark of the isotope standard's analyses
+  std::vector<int> uncalibratedChannels;  // element columns no standard gave a signal for
+  std::vector<std::string> analysisNames;  // analysis i at i - 1
+  std::vector<std::string> channelLabels;  // the channel of column c at c - 5
+  std::string messageTitle;
+};
+
+struct ElementContentsResult {
+  int calcSigmaRow = 0;     // the first rows of the sigma and background-sigma blocks of "Calculation"
+  int calcBkgSigmaRow = 0;
+  std::optional<int> calcInclusionRow;  // inclusion runs: the first row of the inclusion block
+};
+
+// Writes "ElementSummary" of `book` (which also holds "Calculation").
+ElementContentsResult CalculateElementContents(sheet::Workbook& book, const ElementContentsInputs& in);
 
 // The atomic weights of the Fe speciation factors, as the laboratory's
 // formulas carry them: the sulfide sample type and the host's oxide form use
@@ -20,6 +53,6 @@ inline constexpr const char* kSWeightSulfideForm = "32";
 
 // The column of the Fe factor (EU, 151, unless the result columns reach it;
 // then the first column after them).
-long long feFactorColumn();
+long long feFactorColumn(const frame::RunGeometry& g);
 
 }  // namespace peltrix::results

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
@@ -31,8 +30,7 @@ std::string withG(std::string t) {
 // The "Calculation" column that mirrors "ElementSummary" column Q: the first
 // column right of everything "Calculation" holds when it is written (a fixed
 // column would overwrite the value columns of runs with many isotopes).
-long long hfLinkColumn() {
-  Sheet* calc = runSheet("Calculation");
+long long hfLinkColumn(Sheet* calc) {
   if (calc == nullptr) return 23;
   const sheet::CellRect used = calc->usedRange();
   return used.rows() <= 0 ? 23 : used.col2 + 1;
@@ -40,9 +38,7 @@ long long hfLinkColumn() {
 
 }  // namespace
 
-void AddHfIsotopeColumns(Sheet& report) {
-  RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
+void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeometry& g) {
   const std::int32_t last = g.N + 2;
 
   putFormula(report, rep_rows::kTitleRow, 2 * g.E + 14, rep_rows::kTitleRow, 2 * g.E + 14,
@@ -85,8 +81,8 @@ void AddHfIsotopeColumns(Sheet& report) {
              "=RC23-(RC23-RC18)*((-0.65-RC25)/(-0.8099999))");
 
   // "Calculation" mirrors "ElementSummary" column Q in a column of its own.
-  if (Sheet* calc = rs.ExcelBook->sheet("Calculation")) {
-    const long long col = hfLinkColumn();
+  if (Sheet* calc = calculation) {
+    const long long col = hfLinkColumn(calc);
     putFormula(*calc, 4, col, g.BO - 1, col, "=ElementSummary!R[7]C17");
   }
 
@@ -124,7 +120,5 @@ void AddHfIsotopeColumns(Sheet& report) {
 
   report.setScrollArea("A1:Z" + std::to_string(g.N + 4));
 }
-
-void InstallHfIsotopeColumns() { hfIsotopeColumnsHook() = [](Sheet& report) { AddHfIsotopeColumns(report); }; }
 
 }  // namespace peltrix::results

@@ -3,15 +3,16 @@
 // and the mirror row of the active analysis.
 #pragma once
 
+#include "frame/run_geometry.h"
+
 namespace peltrix::sheet {
 class Sheet;
 }
 
 namespace peltrix::results {
 
-void AddHfIsotopeColumns(sheet::Sheet& report);
-
-// Has the "Report" builder call AddHfIsotopeColumns in Hf runs.
-void InstallHfIsotopeColumns();
+// Writes the columns into `report`; "Calculation" (where the workbook has it)
+// mirrors the active analysis' column Q in a column of its own.
+void AddHfIsotopeColumns(sheet::Sheet& report, sheet::Sheet* calculation, const frame::RunGeometry& g);
 
 }  // namespace peltrix::results

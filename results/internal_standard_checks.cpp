@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "analysis/analysis_sheets.h"
-#include "common/run_state.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -36,26 +35,25 @@ bool internalStandardisation(sheet::Workbook& wb) {
 
 }  // namespace
 
-std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbook& wb) {
-  RunState& rs = run();
+std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbook& wb, const SavedContentsRun& in) {
   std::vector<std::string> lines;
-  if (rs.DataKind != DataKind::Laser || rs.ProDataType != "LaserElementContent") return lines;
+  if (!in.elementContentRun) return lines;
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* calc = wb.sheet("Calculation");
   sheet::Sheet* info = wb.sheet("Information");
   if (!es || !calc || !info || !internalStandardisation(wb)) return lines;
-  const frame::RunGeometry g = frame::runGeometry();
+  const frame::RunGeometry& g = in.geometry;
   const Variant index = frame::readCell(wb, frame::CellId::InternalStdIndex);
   if (g.N < 1 || g.n < 1 || !index.isNumber()) return lines;
   const int k = static_cast<int>(index.number());
   if (k < 1 || k > g.n) return lines;
-  if (rs.ExcelApp != nullptr) rs.ExcelApp->calculate();
+  if (in.calculate) in.calculate();
   const std::string channel = calc->text(1, 4 + k) + calc->text(2, 4 + k);
   const std::string indexRef = frame::ref(frame::CellId::InternalStdIndex);
   for (int a = 1; a <= g.N; ++a) {
     const std::int32_t factorRow = es_rows::kFirstAnalysisRow + a - 1;
     if (es->formula(factorRow, es_cols::kFactor).find(kNoInternalStandardSignalMark) != std::string::npos) continue;
-    const std::string name = variantText(rs.AnalysisTable(a).name);
+    const std::string& name = in.analysisName(a);
     sheet::Sheet* s = wb.sheet(name);
     if (s == nullptr) continue;
     // The net signal of the internal standard (D2 of the analysis sheet), and
@@ -112,16 +110,15 @@ std::string NoInternalStandardSignalNotice(const std::vector<std::string>& lines
       lines);
 }
 
-std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb) {
-  RunState& rs = run();
+std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb, const SavedContentsRun& in) {
   std::vector<ContentBeyondTheWhole> out;
-  if (rs.DataKind != DataKind::Laser || rs.ProDataType != "LaserElementContent") return out;
+  if (!in.elementContentRun) return out;
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   if (!es || !info) return out;
-  const frame::RunGeometry g = frame::runGeometry();
+  const frame::RunGeometry& g = in.geometry;
   if (g.N < 1 || g.n < 1 || g.summaryValueRow < 1 || g.summaryUncertRow < 1) return out;
-  if (rs.ExcelApp != nullptr) rs.ExcelApp->calculate();
+  if (in.calculate) in.calculate();
   const auto upper = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -130,7 +127,7 @@ std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb) {
     double total = 0, variance = 0;
     int counted = 0;
     ContentBeyondTheWhole found;
-    found.analysis = variantText(rs.AnalysisTable(a).name);
+    found.analysis = in.analysisName(a);
     found.sample = info->text(frame::analysisRow(a), ac::kSampleName);
     for (std::int32_t c = 5; c <= g.lastChannelCol(); ++c) {
       const sheet::Value v = es->value(g.summaryValueRow + a - 1, c);

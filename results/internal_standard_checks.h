@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "results/saved_contents.h"
+
 namespace peltrix::sheet {
 class Workbook;
 }
@@ -32,7 +34,7 @@ inline constexpr double kTotalAllowance = 10;
 // internal-standard signal that were not marked yet; returns one line for
 // each (analysis, sample, channel, its net signal and detection limit), each
 // also kept as a note of the run. Nothing outside internal standardisation.
-std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbook& wb);
+std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbook& wb, const SavedContentsRun& in);
 std::string NoInternalStandardSignalNotice(const std::vector<std::string>& lines);
 
 struct ContentBeyondTheWhole {
@@ -41,7 +43,7 @@ struct ContentBeyondTheWhole {
   std::string element;                // an element above 100 wt % ("" when the total is named)
   double elementContent = 0;          // wt % of that element
 };
-std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb);
+std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb, const SavedContentsRun& in);
 std::string ContentsBeyondTheWholeNotice(const std::vector<ContentBeyondTheWhole>& found);
 inline constexpr const char* kContentsBeyondTheWholeHeading =
     "Analyses whose contents add up to more than the whole sample (total as compounds, wt %):";

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -21,61 +20,52 @@ namespace peltrix::results {
 using enum frame::CellId;
 using frame::ref;
 
+// The headings of the ratio columns above the value and the uncertainty
+// blocks; a block not laid out (its row 0) has none.
 void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
-  eachIgnoringFailure({
-      [&] {
-        putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4,
-                   "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
-      },
-      // "Ratio", or the title the calibration gave the column (row D - 1 of
-      // "Calculation": "Raw ratio", "Ratio vs NIST 612").
-      [&] {
-        putFormula(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4,
-                   fx("=IF(Calculation!R{}C=\"\",\"Ratio\",Calculation!R{}C)", g.calcDriftRow - 1, g.calcDriftRow - 1));
-      },
-      [&] {
-        putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4,
-                   "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
-      },
-      [&] {
-        putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
-                   "=" + ref(SigmaLevel) + "&\"sigma\"");
-      },
-  });
+  if (g.summaryValueRow > 3) {
+    putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4,
+               "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
+    // "Ratio", or the title the calibration gave the column (row D - 1 of
+    // "Calculation": "Raw ratio", "Ratio vs NIST 612").
+    if (g.calcDriftRow > 1)
+      putFormula(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4,
+                 fx("=IF(Calculation!R{}C=\"\",\"Ratio\",Calculation!R{}C)", g.calcDriftRow - 1, g.calcDriftRow - 1));
+  }
+  if (g.summaryUncertRow > 3) {
+    putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4,
+               "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
+    putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
+               "=" + ref(SigmaLevel) + "&\"sigma\"");
+  }
 }
 
-void CalculateIsotopicRatios() {
-  RunState& rs = run();
-  setProgress("Calculate " + std::string(kindText(rs.IsotopeSystem)) + " Isotopic Ratios!");
+void CalculateIsotopicRatios(sheet::Workbook& book, const IsotopeRatiosInputs& in) {
+  setProgress("Calculate " + in.systemName + " Isotopic Ratios!");
   // Contents without an element reference material: empty columns and one note.
-  LeaveUncalibratedContentsEmpty();
-  Sheet* esp = runSheet("ElementSummary");
+  LeaveUncalibratedContentsEmpty(book, in.uncalibrated);
+  Sheet* esp = book.sheet("ElementSummary");
   if (esp == nullptr) return;
   Sheet& es = *esp;
 
-  const frame::RunGeometry g = frame::runGeometry();
+  const frame::RunGeometry& g = in.geometry;
   if (g.N <= 0 || g.E <= 0) return;
 
   WriteRatioHeaders(es, g);
-  // A ratio that is not a positive number stays empty, and so does its uncertainty.
-  eachIgnoringFailure({
-      [&] {
-        putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
-                   fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
-                      g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
-      },
-      [&] {
-        putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
-                   fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",R[{}]C)", 11 - g.summaryValueRow, 11 - g.summaryValueRow));
-      },
-      [&] {
-        putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
-                   fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
-                      "Calculation!R[{}]C[{}]))",
-                      g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, g.E,
-                      g.calcFirstRow - g.summaryUncertRow, g.E));
-      },
-  });
+  // A ratio that is not a positive number stays empty, and so does its
+  // uncertainty; a block not laid out (its row 0) has none.
+  putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
+             fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
+                g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
+  if (g.summaryValueRow < 1) return;
+  putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
+             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",R[{}]C)", 11 - g.summaryValueRow, 11 - g.summaryValueRow));
+  if (g.summaryUncertRow < 1) return;
+  putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
+             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
+                "Calculation!R[{}]C[{}]))",
+                g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, g.E,
+                g.calcFirstRow - g.summaryUncertRow, g.E));
 }
 
 namespace {
@@ -91,10 +81,9 @@ std::size_t textWidth(Sheet& s, std::int32_t r, std::int32_t c) {
 
 }  // namespace
 
-void FormatIsotopeRatioColumns(Sheet& sheet) {
-  const RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
-  const long long I = rs.IsobarNum;
+void FormatIsotopeRatioColumns(Sheet& sheet, const RatioFormatInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const long long I = in.isobars;
   const std::int32_t first = 3, last = g.BO - 2;
   sheet::SheetDecor& decor = sheet.decor();
 
@@ -103,7 +92,7 @@ void FormatIsotopeRatioColumns(Sheet& sheet) {
     decor.setNumberFormat(sheet::CellRect{first, static_cast<std::int32_t>(c1), last, static_cast<std::int32_t>(c2)},
                           code);
   };
-  const std::string& type = rs.ProDataType;
+  const std::string& type = in.calculationType;
   if (type == "LiIsoRatio") {
     fmt(5, 2 * g.E + 6, "0.000_)");
     fmt(2 * g.E + 7, 2 * g.E + 7, "0.00_)");

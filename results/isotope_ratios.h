@@ -3,24 +3,39 @@
 // "Report" layout.
 #pragma once
 
+#include <string>
+
+#include "frame/run_geometry.h"
+#include "results/uncalibrated_contents.h"
+
 namespace peltrix::sheet {
 class Sheet;
-}
-namespace peltrix::frame {
-struct RunGeometry;
-}
+class Workbook;
+}  // namespace peltrix::sheet
 
 namespace peltrix::results {
 
 // Ratio columns of the analysis rows and of result blocks 1 and 2, as formulas
 // into the drift-corrected block of "Calculation".
-void CalculateIsotopicRatios();
+struct IsotopeRatiosInputs {
+  frame::RunGeometry geometry;
+  std::string systemName;            // the isotope system, as the progress names it ("Sr")
+  UncalibratedContents uncalibrated;  // the element contents without a reference material
+};
+
+void CalculateIsotopicRatios(sheet::Workbook& book, const IsotopeRatiosInputs& in);
 
 // The headers over the ratio columns of result blocks 1 and 2 of
 // "ElementSummary": the ratio names, "Ratio", and the sigma level.
 void WriteRatioHeaders(sheet::Sheet& es, const frame::RunGeometry& g);
 
 // Decimals per column group by isotope system, then font and column widths.
-void FormatIsotopeRatioColumns(sheet::Sheet& sheet);
+struct RatioFormatInputs {
+  frame::RunGeometry geometry;
+  std::string calculationType;  // the run's calculation type ("SrIsoRatio" ...)
+  long long isobars = 0;        // the isobar columns
+};
+
+void FormatIsotopeRatioColumns(sheet::Sheet& sheet, const RatioFormatInputs& in);
 
 }  // namespace peltrix::results

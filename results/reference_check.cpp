@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 
-#include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
@@ -43,24 +42,23 @@ constexpr int kFirstReferenceRow = 2, kLastReferenceRow = 50;
 namespace {
 
 // The deviations of every material (the mean of its analyses).
-std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb) {
-  RunState& rs = run();
+std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedContentsRun& in) {
   std::vector<ReferenceDeviation> out;
-  if (rs.ProDataType != "LaserElementContent" || rs.DataKind != DataKind::Laser) return out;
+  if (!in.elementContentRun) return out;
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   sheet::Sheet* rv = wb.sheet("R.V.");
   if (!es || !info || !rv) return out;
-  const frame::RunGeometry g = frame::runGeometry();
+  const frame::RunGeometry& g = in.geometry;
   if (g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return out;
-  if (rs.ExcelApp != nullptr) rs.ExcelApp->calculate();
+  if (in.calculate) in.calculate();
 
   std::map<std::string, int> referenceRow;  // by the name in capitals
   for (int r = kFirstReferenceRow; r <= kLastReferenceRow; ++r) {
     const std::string name = rv->text(r, 3);
     if (!name.empty()) referenceRow.emplace(upper(name), r);
   }
-  const std::string qc = upper(variantText(rs.QCElement.name));
+  const std::string qc = upper(in.qcName);
 
   // The analyses of each material held against its values, in the order first measured.
   struct Material {
@@ -116,9 +114,11 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb) {
 
 }  // namespace
 
-std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) { return deviations(wb); }
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+  return deviations(wb, in);
+}
 
-std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations) {
+std::string QCNotice(sheet::Workbook& wb, const SavedContentsRun& in, const std::vector<ReferenceDeviation>& deviations) {
   std::string details;
   for (const ReferenceDeviation& d : deviations)
     if (d.qc)
@@ -129,8 +129,8 @@ std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>&
   // The QC's analyses, by name.
   std::string names;
   if (sheet::Sheet* info = wb.sheet("Information")) {
-    const std::string qc = upper(variantText(run().QCElement.name));
-    for (int a = 1; a <= run().AnalysisNum; ++a)
+    const std::string qc = upper(in.qcName);
+    for (int a = 1; a <= in.geometry.N; ++a)
       if (upper(info->text(frame::analysisRow(a), ac::kSampleName)) == qc)
         names += (names.empty() ? "" : ", ") + info->text(frame::analysisRow(a), ac::kSheetName);
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "results/saved_contents.h"
+
 namespace peltrix::sheet {
 class Workbook;
 }
@@ -33,14 +35,14 @@ struct ReferenceDeviation {
 // secondary), per material and element with a reference value, beyond
 // kReferenceTolerance and beyond twice the counting uncertainty of the mean
 // (ElementSummary's uncertainties). Empty for other runs.
-std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb);
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in);
 
 // The notice of the QC material among the deviations: "Some elements of QC
 // (<its analyses>) could be wrong! Please check the integration interval of
 // <its analyses> later." followed by each element beyond kReferenceTolerance
 // with its obtained (the mean of the analyses) and reference contents (µg/g).
 // Empty while the QC lies within it.
-std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations);
+std::string QCNotice(sheet::Workbook& wb, const SavedContentsRun& in, const std::vector<ReferenceDeviation>& deviations);
 
 // The notice naming them (at most 30 lines, then how many more).
 std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& deviations);

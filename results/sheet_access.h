@@ -1,12 +1,10 @@
 // What the result steps write with: the formula texts and range writes of the
-// calibration steps, the sheets of the run's workbook by name, and run-state
-// numbers as cell indices.
+// calibration steps, and numbers as cell indices.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "common/run_state.h"
 #include "frame/formula_text.h"
 #include "sheet/workbook.h"
 
@@ -22,12 +20,6 @@ using frame::putValue;
 using frame::valueAt;
 using frame::valueTo;
 using sheet::Sheet;
-
-// A sheet of the run's workbook; null when there is no workbook or no such sheet.
-inline Sheet* runSheet(std::string_view name) {
-  RunState& rs = run();
-  return rs.ExcelBook ? rs.ExcelBook->sheet(name) : nullptr;
-}
 
 // A run-state number as a row or column index.
 inline std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }

@@ -1,20 +1,15 @@
 #include "results/uncalibrated_contents.h"
 
-#include "common/run_state.h"
 #include "common/services.h"
-#include "frame/run_geometry.h"
 #include "results/sheet_access.h"
 
 namespace peltrix::results {
 
-bool HasNoElementReferenceMaterial() { return run().EleStdNum <= 1; }
-
-void LeaveUncalibratedContentsEmpty() {
-  RunState& rs = run();
-  if (!HasNoElementReferenceMaterial()) return;
-  Sheet* es = runSheet("ElementSummary");
+void LeaveUncalibratedContentsEmpty(sheet::Workbook& book, const UncalibratedContents& in) {
+  if (!in.noElementReferenceMaterial) return;
+  Sheet* es = book.sheet("ElementSummary");
   if (es == nullptr) return;
-  const frame::RunGeometry g = frame::runGeometry();
+  const frame::RunGeometry& g = in.geometry;
   if (g.N <= 0 || g.n <= 0) return;
   const auto clear = [&](std::int32_t row, std::int32_t col1) {
     if (row <= 0) return;
@@ -22,13 +17,13 @@ void LeaveUncalibratedContentsEmpty() {
   };
   clear(11, 4);
   clear(g.summaryValueRow, 5);
-  if (rs.ProDataType == "LaserIsotopeAge") {
+  if (in.ageRun) {
     clear(g.summaryUncertRow, 5);
     clear(g.summaryLODRow, 5);
   }
   showMessage("No element reference material was analysed in this run: element contents cannot be calibrated, "
               "and their columns stay empty.",
-              MsgStyle::OKWarning, rs.MsgTitle);
+              MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace peltrix::results

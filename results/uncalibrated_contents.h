@@ -3,14 +3,28 @@
 // (not a division error in every cell) and the analyst is told once.
 #pragma once
 
+#include <string>
+
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::results {
 
-// True when the run's standards bookkeeping found no element reference
-// material (the blank is the only element standard).
-bool HasNoElementReferenceMaterial();
+// What the emptying needs: whether the run has an element reference material
+// (the blank alone is none), the run's geometry and kind.
+struct UncalibratedContents {
+  bool noElementReferenceMaterial = false;
+  frame::RunGeometry geometry;
+  bool ageRun = false;  // a U-Th-Pb run: its uncertainties and detection limits too
+  std::string messageTitle;
+};
+
 // Empties the content columns of "ElementSummary" (the raw contents with their
 // factors, and the result blocks of contents, uncertainties and detection
 // limits) and says so, when the run has no element reference material.
-void LeaveUncalibratedContentsEmpty();
+void LeaveUncalibratedContentsEmpty(sheet::Workbook& book, const UncalibratedContents& in);
 
 }  // namespace peltrix::results

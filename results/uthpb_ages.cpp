@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/failure.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -105,27 +104,17 @@ Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Ran
   return Variant(std::fabs(100.0 * (m.number() - x) / m.number()));
 }
 
-void CalculateUThPbAges() {
-  RunState& rs = run();
-  setProgress("Calculating U-Th-Pb Isotope Ratio and Age!");
-  // Contents without an element reference material: empty columns and one note.
-  LeaveUncalibratedContentsEmpty();
-  Sheet* esp = runSheet("ElementSummary");
-  if (esp == nullptr) return;
-  Sheet& es = *esp;
+namespace {
 
-  const frame::RunGeometry g = frame::runGeometry();
-  const long long P = rs.PbRatioNum;
-  const long long Q = P + 1;
-  if (g.N <= 0 || P <= 0) return;
-
+// The standard marks of the analysis rows, the unit rows cleared right of the
+// channels, the corrected ratios of the analysis rows, the switches and the
+// use and chart flags.
+void writeRatiosAndFlags(Sheet& es, const UThPbInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
   // Standard marks.
-  {
-    for (long long i = 1; i <= g.N; ++i) {
-      const std::string kind = variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).standardKind);
-      if (kind == "EleSTD") es.setValue(i32(i + 10), g.D + 6, Variant(1.0));
-      if (kind == "IsoSTD") es.setValue(i32(i + 10), g.D + 6, Variant(2.0));
-    }
+  for (long long i = 1; i <= g.N && i <= static_cast<long long>(in.standardMarks.size()); ++i) {
+    const int mark = in.standardMarks[static_cast<std::size_t>(i - 1)];
+    if (mark != 0) es.setValue(i32(i + 10), g.D + 6, Variant(static_cast<double>(mark)));
   }
 
   // The unit rows of the three result blocks hold the channels' masses from
@@ -135,92 +124,78 @@ void CalculateUThPbAges() {
     es.clearContents(sheet::CellRect{i32(r), i32(g.n + 5), i32(r), i32(2 * g.n + 20)});
 
   // Corrected ratios of the analysis rows: a value that is not a positive number stays empty.
-  ignoreFailure([&] {
-    putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
-               fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
-                  g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
-  });
+  putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
+             fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
+                g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
 
   // The switches of the use flags, rows 1 and 2 of column D+6, are 1 (row 1) or
   // 2 (row 2) or empty. In a run with at least as many channels as ratios the
   // second copy of the channel header rows (from column n+7) reaches them; a
   // label or mass left there would make every use flag #VALUE! or test a mass
   // as a switch, so anything but the switch's own value is cleared.
-  {
-    for (int r : {1, 2}) {
-      const Variant v = es.value(r, g.D + 6);
-      if (!variantIsBlank(v) && !(v.isNumber() && v.number() == r))
-        es.clearContents(sheet::CellRect{r, g.D + 6, r, g.D + 6});
-    }
+  for (int r : {1, 2}) {
+    const Variant v = es.value(r, g.D + 6);
+    if (!variantIsBlank(v) && !(v.isNumber() && v.number() == r))
+      es.clearContents(sheet::CellRect{r, g.D + 6, r, g.D + 6});
   }
 
-  // Use flags and chart flags. A report of the run ("Reported" in F17) leaves
-  // them as the analyst set them.
-  eachIgnoringFailure({
-      [&] {
-        putFormula(es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
-                   fx("=IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5]))", 11 - g.summaryValueRow,
-                      11 - g.summaryValueRow));
-      },
-      [&] { putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0)); },
-  });
+  // Use flags and chart flags.
+  putFormula(es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
+             fx("=IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5]))", 11 - g.summaryValueRow,
+                11 - g.summaryValueRow));
+  putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0));
+}
 
+// The headers, the ratios of result block 1 (the analysis-row ratio of a used
+// analysis), the age headers and the ratio uncertainties of block 2 (only
+// beside a ratio in block 1).
+void writeRatioBlocks(Sheet& es, const frame::RunGeometry& g, long long P) {
+  const long long Q = P + 1;
   WriteRatioHeaders(es, g);
+  putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
+             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(RC{}=1,R[{}]C,\"\"))", 11 - g.summaryValueRow, g.D + 5,
+                11 - g.summaryValueRow));
+  putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q));
+  putValue(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P, Variant("Age (Ma)"));
+  putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q));
+  putFormula(es, g.summaryUncertRow - 2, g.D + 6, g.summaryUncertRow - 2, g.D + 4 + P,
+             "=" + ref(SigmaLevel) + "&\"sigma\"");
+  putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
+             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
+                "Calculation!R[{}]C[{}]))",
+                g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, P,
+                g.calcFirstRow - g.summaryUncertRow, P));
+}
 
-  // Ratios of result block 1: the analysis-row ratio of a used analysis.
-  ignoreFailure([&] {
-    putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
-               fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(RC{}=1,R[{}]C,\"\"))", 11 - g.summaryValueRow, g.D + 5,
-                  11 - g.summaryValueRow));
-  });
+// The 207Pb/206Pb ages of ratio column j (age column col): values, empty
+// where an analysis cannot be dated ("Report" says why), and their uncertainties.
+void writePb76Ages(Sheet& es, const frame::RunGeometry& g, long long j, long long col, long long Q) {
+  for (long long i = 1; i <= g.N; ++i) {
+    const Variant r = es.value(i32(g.summaryValueRow + i - 1), i32(g.n + 4 + j));
+    const Variant s = es.value(i32(g.summaryUncertRow + i - 1), i32(g.n + 4 + j));
+    Variant age;
+    if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76AgeCell(r);
+    es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
+  }
+  putFormula(
+      es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
+      fx("=IF(ISNUMBER(R[-{}]C)=FALSE,\"\",sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
+         "(" +
+             ref(Lambda235Uncertainty) + "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
+             ref(Lambda238Uncertainty) +
+             "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
+             "0.000155125*EXP(0.000155125*R[-{}]C))^2))",
+         g.BO, g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
+}
 
-  // Age headers.
-  eachIgnoringFailure({
-      [&] { putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); },
-      [&] { putValue(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P, Variant("Age (Ma)")); },
-      [&] { putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q)); },
-      [&] {
-        putFormula(es, g.summaryUncertRow - 2, g.D + 6, g.summaryUncertRow - 2, g.D + 4 + P,
-                   "=" + ref(SigmaLevel) + "&\"sigma\"");
-      },
-  });
-
-  // Ratio uncertainties of result block 2: only beside a ratio in block 1.
-  ignoreFailure([&] {
-    putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
-               fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
-                  "Calculation!R[{}]C[{}]))",
-                  g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, P,
-                  g.calcFirstRow - g.summaryUncertRow, P));
-  });
-
-  // Ages, each column by the ratio label above it.
+// Ages, each column by the ratio label above it (238U/232Th has none).
+void writeAges(Sheet& es, const frame::RunGeometry& g, long long P) {
+  const long long Q = P + 1;
   for (long long j = 1; j <= P; ++j) {
     const long long col = g.D + 5 + j;
     const std::string label = variantText(es.value(g.summaryValueRow - 3, i32(col)));
     if (label == "207Pb/206Pb") {
-      eachIgnoringFailure({
-          [&] {
-            for (long long i = 1; i <= g.N; ++i) {
-              const Variant r = es.value(i32(g.summaryValueRow + i - 1), i32(g.n + 4 + j));
-              const Variant s = es.value(i32(g.summaryUncertRow + i - 1), i32(g.n + 4 + j));
-              Variant age;  // empty where it cannot be dated ("Report" says why)
-              if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76AgeCell(r);
-              es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
-            }
-          },
-          [&] {
-            putFormula(
-                es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-                fx("=IF(ISNUMBER(R[-{}]C)=FALSE,\"\",sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
-                   "(" +
-                       ref(Lambda235Uncertainty) + "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
-                       ref(Lambda238Uncertainty) +
-                       "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
-                       "0.000155125*EXP(0.000155125*R[-{}]C))^2))",
-                   g.BO, g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
-          },
-      });
+      writePb76Ages(es, g, j, col, Q);
       continue;
     }
     const char* tail = nullptr;
@@ -235,33 +210,49 @@ void CalculateUThPbAges() {
       tail = "])/4.9475*10^5)";
       epsilon = ref(Lambda232Uncertainty);
     } else {
-      continue;  // 238U/232Th: no age
+      continue;
     }
-    eachIgnoringFailure({
-        [&] {
-          putFormula(es, g.summaryValueRow, col, g.summaryValueRow + g.N - 1, col,
-                     fx("=IF(ISNUMBER(RC[-{}])=FALSE,\"\",Ln(1+RC[-{}", Q, Q) + tail);
-        },
-        [&] {
-          putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-                     fx("=IF(R[-{}]C=\"\",\"\",R[-{}]C*SQRT(((RC[-{}]/(1+R[-{}]C[-{}]))/LN(1+R[-{}]C[-{}]))^2+(", g.BO,
-                        g.BO, Q, g.BO, Q, g.BO, Q) +
-                         epsilon + ")^2))");
-        },
-    });
+    putFormula(es, g.summaryValueRow, col, g.summaryValueRow + g.N - 1, col,
+               fx("=IF(ISNUMBER(RC[-{}])=FALSE,\"\",Ln(1+RC[-{}", Q, Q) + tail);
+    putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
+               fx("=IF(R[-{}]C=\"\",\"\",R[-{}]C*SQRT(((RC[-{}]/(1+R[-{}]C[-{}]))/LN(1+R[-{}]C[-{}]))^2+(", g.BO, g.BO,
+                  Q, g.BO, Q, g.BO, Q) +
+                   epsilon + ")^2))");
   }
+}
 
-  // Concordance and the headers of concordance and error correlation.
-  eachIgnoringFailure({
-      [&] { es.setValue(g.summaryValueRow - 2, g.D + 11, Variant("Concordance")); },
-      [&] { es.setValue(g.summaryValueRow - 2, g.D + 12, Variant("Rho")); },
-      [&] {
-        // Empty without both ages ("Report" says why), as every value that cannot be computed.
-        putFormula(es, g.summaryValueRow, g.D + 11, g.summaryValueRow + g.N - 1, g.D + 11,
-                   "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"\","
-                   "INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")");
-      },
-  });
+// Concordance and the headers of concordance and error correlation; a
+// concordance is empty without both ages ("Report" says why), as every value
+// that cannot be computed.
+void writeConcordance(Sheet& es, const frame::RunGeometry& g) {
+  es.setValue(g.summaryValueRow - 2, g.D + 11, Variant("Concordance"));
+  es.setValue(g.summaryValueRow - 2, g.D + 12, Variant("Rho"));
+  putFormula(es, g.summaryValueRow, g.D + 11, g.summaryValueRow + g.N - 1, g.D + 11,
+             "=IF(ISERROR(INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")=TRUE,\"\","
+             "INT(100*(1-ABS((RC[-4]-RC[-3])/AVERAGE(RC[-4]:RC[-3]))))&\"%\")");
+}
+
+}  // namespace
+
+void CalculateUThPbAges(sheet::Workbook& book, const UThPbInputs& in) {
+  setProgress("Calculating U-Th-Pb Isotope Ratio and Age!");
+  // Contents without an element reference material: empty columns and one note.
+  LeaveUncalibratedContentsEmpty(book, in.uncalibrated);
+  Sheet* esp = book.sheet("ElementSummary");
+  if (esp == nullptr) return;
+  Sheet& es = *esp;
+
+  const frame::RunGeometry& g = in.geometry;
+  const long long P = in.pbRatios;
+  if (g.N <= 0 || P <= 0) return;
+  // The headers stand three rows above each result block.
+  if (g.summaryValueRow <= 3 || g.summaryUncertRow <= 3)
+    throw RunFailure("The result blocks of \"ElementSummary\" are not laid out");
+
+  writeRatiosAndFlags(es, in);
+  writeRatioBlocks(es, g, P);
+  writeAges(es, g, P);
+  writeConcordance(es, g);
 }
 
 }  // namespace peltrix::results

@@ -4,7 +4,11 @@
 // from the mean of a reference material.
 #pragma once
 
+#include <vector>
+
 #include "common/variant.h"
+#include "frame/run_geometry.h"
+#include "results/uncalibrated_contents.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::results {
@@ -41,8 +45,19 @@ Variant Pb76AgeErrorCell(const Variant& ratio, const Variant& sigma);
 Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Range& averageRange,
                              const Variant& value, const Variant& criteria);
 
+// What the ages are computed from: the run's geometry, its Pb ratio columns,
+// the standard mark of each analysis (1 an element standard, 2 the isotope
+// standard, 0 neither; analysis i at i - 1) and the element contents without
+// a reference material.
+struct UThPbInputs {
+  frame::RunGeometry geometry;
+  long long pbRatios = 0;
+  std::vector<int> standardMarks;
+  UncalibratedContents uncalibrated;
+};
+
 // Ratios, use flags, ages with uncertainties and concordance of a
-// "LaserIsotopeAge" run in "ElementSummary".
-void CalculateUThPbAges();
+// "LaserIsotopeAge" run in "ElementSummary" of `book`.
+void CalculateUThPbAges(sheet::Workbook& book, const UThPbInputs& in);
 
 }  // namespace peltrix::results

@@ -13,6 +13,7 @@
 #include "frame/workbook_frame.h"
 #include "frame/summary_cells.h"
 #include "navigation/navigation.h"
+#include "results/run_bridge.h"
 #include "results/isotope_ratios.h"
 #include "sheet/decor.h"
 #include "sheet/numfmt.h"

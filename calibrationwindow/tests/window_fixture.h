@@ -15,6 +15,7 @@
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
+#include "results/run_bridge.h"
 #include "results/element_contents.h"
 #include "shell/captions.h"
 #include "ui/frontend.h"

@@ -15,6 +15,7 @@
 #include "calibration/external_calibration.h"
 #include "calibration/tests/calibration_fixture.h"
 #include "calibration/time_drift.h"
+#include "results/run_bridge.h"
 #include "results/element_contents.h"
 
 namespace peltrix::inclusions::testing {

@@ -10,6 +10,7 @@
 #include "calibration/time_drift.h"
 #include "frame/formula_text.h"
 #include "isotopes/isotope_calibration.h"
+#include "results/run_bridge.h"
 #include "results/tests/isotope_fixture.h"
 #include "results/uthpb_ages.h"
 

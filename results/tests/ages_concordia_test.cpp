@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "results/run_bridge.h"
 #include "results/concordia.h"
 #include "results/tests/isotope_fixture.h"
 #include "results/uthpb_ages.h"

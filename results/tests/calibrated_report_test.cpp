@@ -1,3 +1,4 @@
+#include "results/run_bridge.h"
 #include "results/calibrated_report.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "results/run_bridge.h"
 #include "results/element_contents.h"
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
+#include "results/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "results/element_contents.h"
 #include "tests/support/run_fixture.h"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "results/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "results/hf_isotopes.h"
 #include "results/tests/isotope_fixture.h"

@@ -2,6 +2,7 @@
 // isotope-ratio columns.
 #include <gtest/gtest.h>
 
+#include "results/run_bridge.h"
 #include "results/isotope_ratios.h"
 #include "results/tests/isotope_fixture.h"
 #include "sheet/decor.h"

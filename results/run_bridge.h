@@ -1,0 +1,56 @@
+// The result steps as the run drivers and the windows call them: each reads
+// the run record into its step's inputs, runs the step on the run's workbook
+// and stores its result back in the record. The only file of results/ that
+// reaches the run record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "results/calibrated_report.h"
+#include "results/concordia.h"
+#include "results/element_contents.h"
+#include "results/hf_isotopes.h"
+#include "results/internal_standard_checks.h"
+#include "results/isotope_ratios.h"
+#include "results/reference_check.h"
+#include "results/saved_contents.h"
+#include "results/uncalibrated_contents.h"
+#include "results/uthpb_ages.h"
+
+namespace peltrix::sheet {
+class Sheet;
+class Workbook;
+}  // namespace peltrix::sheet
+
+namespace peltrix::results {
+
+// ---- the inputs as the run record holds them
+ElementContentsInputs elementContentsInputs();
+UncalibratedContents uncalibratedContents();
+CalibratedReportInputs calibratedReportInputs();
+SavedContentsRun savedContentsRun();
+
+// ---- the steps of a run
+void CalculateElementContents();
+void CalculateIsotopicRatios();
+void CalculateUThPbAges();
+void BuildConcordiaCurve();
+void BuildCalibratedReport();
+
+// ---- what the windows and the other steps call
+long long feFactorColumn();
+bool HasNoElementReferenceMaterial();
+void LeaveUncalibratedContentsEmpty();
+void FormatIsotopeRatioColumns(sheet::Sheet& sheet);
+void AddHfIsotopeColumns(sheet::Sheet& report);
+// Has the "Report" builder call AddHfIsotopeColumns in Hf runs.
+void InstallHfIsotopeColumns();
+
+// ---- the checks of a saved element-content result, on the run's kind and analyses
+std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbook& wb);
+std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb);
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb);
+std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations);
+
+}  // namespace peltrix::results
