@@ -266,17 +266,15 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
       why = "its signal window of " + std::to_string(w) + " readings is under half the batch's median of " +
             std::to_string(static_cast<int>(median));
     } else if (deviations) {
-      ignoreFailure([&] {
-        const Variant x = results::RelDeviationFromMean(calc.cells(4, 3, i32(N + 3), 3),
-                                                        calc.cells(4, i32(n + 7), i32(N + 3), i32(n + 7)),
-                                                        calc.value(i32(a + 3), i32(n + 7)), rs.QCIsotope.name);
-        if (x.isNumber() && x.number() > 10) {
-          char buf[32];
-          std::snprintf(buf, sizeof buf, "%.0f", x.number());
-          why = "its " + (column.empty() ? std::string("third ratio") : column) + " lies " + buf +
-                " % off the mean of " + material;
-        }
-      });
+      const Variant x = results::RelDeviationFromMean(calc.cells(4, 3, i32(N + 3), 3),
+                                                      calc.cells(4, i32(n + 7), i32(N + 3), i32(n + 7)),
+                                                      calc.value(i32(a + 3), i32(n + 7)), rs.QCIsotope.name);
+      if (x.isNumber() && x.number() > 10) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", x.number());
+        why = "its " + (column.empty() ? std::string("third ratio") : column) + " lies " + buf +
+              " % off the mean of " + material;
+      }
     }
     if (why.empty()) ++kept;
     else left.push_back({j, a, why});
@@ -322,8 +320,7 @@ bool reportCommonPbOfStandard(std::size_t s) {
     if (!e.used || !e.analysis) continue;
     Sheet* sheet = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(*e.analysis)).name));
     if (sheet == nullptr || CommonPbCorrected(*e.analysis)) continue;
-    std::optional<double> share;
-    ignoreFailure([&] { share = CommonPbShare(*sheet); });
+    const std::optional<double> share = CommonPbShare(*sheet);
     if (!share || *share < 0.01) continue;
     labels.push_back(variantText(e.label));
     low = std::min(low, *share);
@@ -419,51 +416,36 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         const std::string refValue = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_Ref\"," + key + ")";
         const std::string refSigma = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_1s\"," + key + ")";
         const std::string mean = "AVERAGE(" + ratios + ")";
-        eachIgnoringFailure({
-            [&] { calc.setFormula(i32(g.calcDriftRow + 3), col, "=" + refValue); },
-            [&] {
-              calc.setFormula(i32(g.calcDriftRow + 3), unc,
-                              "=IF(ISNUMBER(" + refSigma + ")=TRUE," + refSigma + "/" + refValue + ",0)");
-            },
-            [&] { putFormula(calc, T + 3, col, T + g.BO - 2, col, "=1/" + mean); },
-            [&] {
-              putFormula(calc, T + 3, unc, T + g.BO - 2, unc,
-                         "=SQRT(" + sigmas + ")/" + std::to_string(rows.size()) + "/AVERAGE(" +
-                             [&] {
-                               std::string shifted;
-                               for (long long r : rows)
-                                 shifted += (shifted.empty() ? "" : ",") + fx("R{}C[-{}]", r, g.E);
-                               return shifted;
-                             }() +
-                             ")");
-            },
-            [&] {
-              putFormula(calc, S + 3, col, S + g.BO - 2, col, "=" + measured + fx("*R{}C*R[-{}]C", g.calcDriftRow + 3, g.BO));
-            },
-            [&] {
-              putFormula(calc, S + 3, unc, S + g.BO - 2, unc,
-                         fx("=RC[-{}]*SQRT((", g.E) + measuredSigma + fx("/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2)", 1 - S, g.E,
-                                                                          g.calcDriftRow + 3, g.BO));
-            },
-        });
+        const std::string shifted = [&] {
+          std::string out;
+          for (long long r : rows) out += (out.empty() ? "" : ",") + fx("R{}C[-{}]", r, g.E);
+          return out;
+        }();
+        calc.setFormula(i32(g.calcDriftRow + 3), col, "=" + refValue);
+        calc.setFormula(i32(g.calcDriftRow + 3), unc,
+                        "=IF(ISNUMBER(" + refSigma + ")=TRUE," + refSigma + "/" + refValue + ",0)");
+        putFormula(calc, T + 3, col, T + g.BO - 2, col, "=1/" + mean);
+        putFormula(calc, T + 3, unc, T + g.BO - 2, unc,
+                   "=SQRT(" + sigmas + ")/" + std::to_string(rows.size()) + "/AVERAGE(" + shifted + ")");
+        putFormula(calc, S + 3, col, S + g.BO - 2, col,
+                   "=" + measured + fx("*R{}C*R[-{}]C", g.calcDriftRow + 3, g.BO));
+        putFormula(calc, S + 3, unc, S + g.BO - 2, unc,
+                   fx("=RC[-{}]*SQRT((", g.E) + measuredSigma +
+                       fx("/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2)", 1 - S, g.E, g.calcDriftRow + 3, g.BO));
         title = "Ratio vs " + other;
       } else {
         // The measured ratio and its 1SE as they stand.
-        eachIgnoringFailure({
-            [&] { putFormula(calc, S + 3, col, S + g.BO - 2, col, "=" + measured); },
-            [&] { putFormula(calc, S + 3, unc, S + g.BO - 2, unc, "=" + measuredSigma); },
-        });
+        putFormula(calc, S + 3, col, S + g.BO - 2, col, "=" + measured);
+        putFormula(calc, S + 3, unc, S + g.BO - 2, unc, "=" + measuredSigma);
         title = "Raw ratio";
       }
       out.emplace_back(label, title);
     }
     // The column's title, above its label (row D - 1), which result block 1 shows.
-    ignoreFailure([&] {
-      if (title == "Ratio")
-        calc.clearContents(sheet::CellRect{i32(g.calcDriftRow - 1), col, i32(g.calcDriftRow - 1), col});
-      else
-        calc.setValue(i32(g.calcDriftRow - 1), col, Variant(title));
-    });
+    if (title == "Ratio")
+      calc.clearContents(sheet::CellRect{i32(g.calcDriftRow - 1), col, i32(g.calcDriftRow - 1), col});
+    else
+      calc.setValue(i32(g.calcDriftRow - 1), col, Variant(title));
   }
   return out;
 }
@@ -501,6 +483,267 @@ std::string PreferredRatioUncertaintyFormula() {
             g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0, -g.D, -g.D, g.E);
 }
 
+namespace {
+
+// Where the calibration writes: "Calculation", "ElementSummary" (where the
+// workbook has it) and "Information", the run's geometry, the ratio and
+// uncertainty columns, the coefficient rows and the first row of the isotope
+// QC list (below the element QC list).
+struct RatioSheets {
+  Sheet& calc;
+  Sheet* es;
+  Sheet& info;
+  const frame::RunGeometry& g;
+  std::int32_t ratio1, ratioN, unc1, uncN, coef1, coefN;
+  long long L0;
+};
+
+// 3. Headings and default flags of the run's first call.
+void writeHeadingsAndFlags(const RatioSheets& x, bool ageRun) {
+  const frame::RunGeometry& g = x.g;
+  x.calc.setValue(g.calcDriftRow + 3, 1, Variant("Isotopic ratios of external standard"));
+  x.calc.setValue(g.calcDriftRow - 1, g.D + 5, Variant("Relative Uncertainty (1SE/Mea)"));
+  if (ageRun) return;
+  putValue(x.calc, g.calcDriftRow + 1, g.n + 5, g.calcDriftRow + 1, g.n + 2 * g.E + 4, Variant("NoQC"));
+  putValue(x.calc, g.calcDriftRow + 2, g.n + 5, g.calcDriftRow + 2, g.n + 2 * g.E + 4, Variant("NoEs"));
+}
+
+// 5. Continuing without any isotope reference material: every coefficient and
+// the reference are 1 without uncertainty, so the corrected rows carry the
+// measured ratios and their 1SE (an empty reference row would turn them into 0).
+void writePassThrough(const RatioSheets& x) {
+  const std::int32_t refRow = x.g.calcDriftRow + 3;
+  putValue(x.calc, x.coef1, x.ratio1, x.coefN, x.ratioN, Variant(1.0));
+  putValue(x.calc, x.coef1, x.unc1, x.coefN, x.uncN, Variant(0.0));
+  putValue(x.calc, refRow, x.ratio1, refRow, x.ratioN, Variant(1.0));
+  putValue(x.calc, refRow, x.unc1, refRow, x.uncN, Variant(0.0));
+}
+
+// 6. Reference row: the certified ratio, or with "NoEs" the first used
+// analysis' ratio; its uncertainty as a fraction of that ratio in both cases.
+// The analyst's choice of the uncertainty settings window (a value set on its
+// scroll bar) holds over a recalibration.
+void writeReferenceRow(const RatioSheets& x, sheet::Workbook& book) {
+  const frame::RunGeometry& g = x.g;
+  const std::int32_t refRow = g.calcDriftRow + 3;
+  putFormula(x.calc, refRow, x.ratio1, refRow, x.ratioN,
+             fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
+                "MATCH(" +
+                    ref(QCIsotopeName) + "&\"_Ref\",R.V.!R120C3:R160C3,0)))",
+                g.N + 3, x.L0, -g.n, -g.n));
+  if (variantText(frame::readCell(book, StdUncertaintySource)) == "SBAnal")
+    putFormula(x.calc, refRow, x.unc1, refRow, x.uncN, "=" + ref(StdUncertaintyValue));
+  else
+    putFormula(x.calc, refRow, x.unc1, refRow, x.uncN, PreferredRatioUncertaintyFormula());
+}
+
+// The list rows of one used analysis (analysis a, its block-0 row c) at list
+// row L: its reciprocal ratio, or, following the analysis before it (p), the
+// group's mean; u gathers the group's squared uncertainties.
+void writeListRow(const RatioSheets& x, const Variant& name, long long a, long long L, long long p,
+                  long long& groupStart, std::string& u) {
+  const frame::RunGeometry& g = x.g;
+  const long long c = a + 3;
+  const std::string cr = "C[-" + std::to_string(g.E) + "]";
+  x.calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
+  x.calc.setValue(i32(L), 2, Variant("IsotopeQC"));
+  x.calc.setValue(i32(L), 3, name);
+  x.calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
+  if (p != 0 && c - p == 1) {
+    u += fx("+R{}", c + g.BO) + cr + "^2";
+    const std::string range = fx("R{}C:R{}C", groupStart, c);
+    const std::string rangeU = fx("R{}", groupStart) + cr + fx(":R{}", c) + cr;
+    putFormula(x.calc, L - (c - groupStart), x.ratio1, L, x.ratioN,
+               "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
+    putFormula(x.calc, L - (c - groupStart), x.unc1, L, x.uncN,
+               "=(SQRT(" + u + ")/" + std::to_string(c - groupStart + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" + rangeU +
+                   ")-COUNTIF(" + rangeU + ",0)))");
+  } else {
+    u = fx("R{}", c + g.BO) + cr + "^2";
+    putFormula(x.calc, L, x.ratio1, L, x.ratioN, fx("=1/R{}C", c));
+    putFormula(x.calc, L, x.unc1, L, x.uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr);
+    groupStart = c;
+  }
+}
+
+// 7. The isotope QC list of the material in force (table entry s): its used
+// analyses, each checked against the mean of the material and marked in
+// "ElementSummary". Returns them.
+std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int caller, const Variant& mark) {
+  RunState& rs = run();
+  const frame::RunGeometry& g = x.g;
+  // U-Th-Pb runs only: their element ratios change down the hole, so a
+  // standard's window measures its ratio as the unknowns' do only where it
+  // covers the same part of the ablation, and their third column is
+  // 206Pb/238U (an isotope-ratio run's ratios of one element keep their value
+  // in a short window, and its third column may be a trace element's ratio,
+  // such as 176Yb/177Hf: it warns as before). Common Pb makes each
+  // analysis' total ratio its own: no deviation of it says more.
+  const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+  if (caller == 1 && ageRun) leaveOutUnlikeAnalyses(x.calc, x.info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
+  const long long count =
+      std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
+  rs.IsoStdAnalysisIndex.clear();
+  // The ratio whose deviation tells a wrong interval: the third (206Pb/238U,
+  // 206Pb/204Pb, 176Yb/177Hf); in Sr, Nd, Os and Li runs the ratio the
+  // calibration corrects, as their third is a standard's trace of the
+  // interfering element (85Rb/86Sr, ...) or no ratio at all.
+  const std::string& type = rs.ProDataType;
+  const std::int32_t checked =
+      type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio" || type == "LiIsoRatio" ? g.n + 5 : g.n + 7;
+  std::vector<ListEntry> used;
+  long long L = x.L0, groupStart = 0, p = 0;
+  std::string u;
+  for (long long j = 1; j <= count; ++j) {
+    const auto jj = static_cast<std::size_t>(j);
+    if (!rs.IsoStdTable(ss, jj).used) continue;
+    const long long a = rs.IsoStdTable(ss, jj).analysis.value_or(0);
+    const long long c = a + 3;
+    writeListRow(x, rs.IsoStdTable(ss, jj).name, a, L, p, groupStart, u);
+    used.push_back({a, L, groupStart});
+    rs.IsoStdAnalysisIndex.push_back({static_cast<int>(a), static_cast<int>(L)});
+
+    // Plausibility of the analysis against all analyses of the material
+    // (the run's first calibration of a U-Th-Pb run has checked it above).
+    if (caller != 1 || !ageRun) {
+      const Variant dev =
+          results::RelDeviationFromMean(x.calc.cells(4, 3, g.N + 3, 3), x.calc.cells(4, checked, g.N + 3, checked),
+                                        x.calc.value(i32(c), checked), rs.QCIsotope.name);
+      if (dev.isNumber() && dev.number() > 10) {
+        x.info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
+        showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
+                        variantText(rs.QCIsotope.name) +
+                        ") for external calibration could be wrong, please check the integration interval!",
+                    MsgStyle::OKWarning, rs.MsgTitle);
+      }
+    }
+    if (x.es != nullptr) {
+      x.es->setValue(i32(a + 10), g.D + 5, mark);
+      x.es->setValue(i32(a + 10), g.D + 6, Variant(1.0));
+    }
+    L += 1;
+    p = c;
+  }
+  rs.IsoStdFirstAnalysis = rs.IsoStdTable(ss, 1).analysis.value_or(0);
+  rs.CalcQCListRow = static_cast<int>(L);
+  return used;
+}
+
+// 9. One coefficient row r on the line through the used analyses e1 and e2 at
+// `weight` from e1. Two list rows of one group hold one and the same mean: the
+// line through them is flat and its uncertainty is the group's own, whatever
+// the weight. Weighting them as two independent values would count the group
+// twice and, outside the bracket, multiply its uncertainty by the distance to
+// the group.
+void writeBracketRow(const RatioSheets& x, long long r, const ListEntry& e1, const ListEntry& e2, double weight) {
+  const frame::RunGeometry& g = x.g;
+  putFormula(x.calc, r, x.ratio1, r, x.ratioN,
+             fx("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:"
+                "R{}C1))",
+                e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
+  x.calc.setValue(i32(r), 4, Variant(weight));
+  if (e1.group == e2.group)
+    putFormula(x.calc, r, x.unc1, r, x.uncN, fx("=R{}C", e1.row));
+  else
+    putFormula(x.calc, r, x.unc1, r, x.uncN,
+               fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, g.E, e1.row, e2.row,
+                  g.E, e2.row, g.E));
+}
+
+// 8 and 9. The coefficients of every analysis: none without a used analysis
+// (#N/A), the reciprocal ratio of the one used analysis, else the line
+// through the two used analyses around each analysis, continued through the
+// last two after the last one.
+void writeCoefficients(const RatioSheets& x, const std::vector<ListEntry>& used, long long materialCount) {
+  const frame::RunGeometry& g = x.g;
+  const auto K = static_cast<long long>(used.size());
+  if (K == 0) {
+    putValue(x.calc, x.coef1, x.ratio1, x.coefN, g.n + 2 * g.E + 4, Variant(sheet::ErrorCode::NA));
+    return;
+  }
+  if (materialCount <= 1 || K <= 1) {
+    putFormula(x.calc, x.coef1, x.ratio1, x.coefN, g.n + 2 * g.E + 4, fx("=R{}C", used[0].row));
+    return;
+  }
+  std::vector<long long> xs;
+  for (long long r = x.coef1; r <= x.coefN; ++r) xs.push_back(num(x.calc.value(i32(r), 1)));
+  long long r0 = x.coef1;
+  for (long long k = 1; k <= K; ++k) {
+    const ListEntry& last = used[static_cast<std::size_t>(K - 1)];
+    const long long nextA =
+        k < K ? used[static_cast<std::size_t>(k)].analysis : std::numeric_limits<long long>::max();
+    long long r = r0;
+    for (; r <= x.coefN; ++r) {
+      const long long at = xs[static_cast<std::size_t>(r - x.coef1)];
+      if (at <= nextA && at <= last.analysis) {
+        const ListEntry& e1 = used[static_cast<std::size_t>(k - 1)];
+        const ListEntry& e2 = used[static_cast<std::size_t>(k)];
+        writeBracketRow(x, r, e1, e2,
+                        static_cast<double>(at - e1.analysis) / static_cast<double>(e2.analysis - e1.analysis));
+      } else if (at > last.analysis) {
+        // After the last used analysis: the weight on the line through the last two.
+        const ListEntry& e1 = used[static_cast<std::size_t>(K - 2)];
+        writeBracketRow(x, r, e1, last,
+                        static_cast<double>(at - e1.analysis) / static_cast<double>(last.analysis - e1.analysis));
+      } else {
+        break;
+      }
+    }
+    r0 = r;
+  }
+}
+
+// 10. Corrected rows: measured ratio x reference x coefficient, unless both
+// flags stand. In an isotope-ratio run a column without a positive reference
+// or coefficient (a standard without a reference value for the ratio, or none
+// of its analyses in use) keeps the measured ratio and its 1SE rather than
+// losing it.
+void writeCorrectedRows(const RatioSheets& x, bool keepMeasured) {
+  const frame::RunGeometry& g = x.g;
+  const auto uncorrected = [&](const std::string& column) {
+    const std::string factor = fx("R{}", g.calcDriftRow + 3) + column + fx("*R[-{}]", g.BO) + column;
+    const std::string flags = fx("R{}C&R{}C=\"NoQCNoEs\"", g.calcDriftRow + 1, g.calcDriftRow + 2);
+    return keepMeasured ? "OR(" + flags + ",IF(ISNUMBER(" + factor + ")," + factor + "<=0,TRUE))" : flags;
+  };
+  const std::string ur = "C[-" + std::to_string(g.E) + "]";
+  putFormula(x.calc, g.calcCorrectedOffset + 3, x.ratio1, g.calcCorrectedOffset + g.BO - 2, x.ratioN,
+             "=IF(" + uncorrected("C") + "," +
+                 fx("R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1,
+                    g.calcDriftRow + 3, g.BO));
+  putFormula(x.calc, g.calcCorrectedOffset + 3, x.unc1, g.calcCorrectedOffset + g.BO - 2, x.uncN,
+             "=IF(" + uncorrected(ur) + "," +
+                 fx("R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
+                    g.calcCorrectedOffset - g.BO - 1, g.E, g.E, g.calcCorrectedOffset - g.BO - 1, g.E,
+                    1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
+}
+
+// 11. Interference ratio of Sr and Os runs, from the interference material
+// recorded in Information D52 while it is one of the run's isotope materials,
+// else from the material in force (which stays in force).
+void interferenceRatioOfStandard(Sheet& info) {
+  RunState& rs = run();
+  const int inForce = rs.IsoStdIndex;
+  const std::string recorded = variantText(frame::readCell(info, InterfStdName));
+  for (std::size_t k = 1; k <= rs.IsoStdTable.materials() && !recorded.empty(); ++k)
+    if (variantText(rs.IsoStdTable(k, 1).name) == recorded) rs.IsoStdIndex = static_cast<int>(k);
+  struct Back {
+    int index;
+    ~Back() { run().IsoStdIndex = index; }
+  } back{inForce};
+  CalculateRbReRatioBySTD();
+}
+
+// The material's entry in the isotope-standard table (0: none).
+long long standardEntry(const RunState& rs) {
+  const std::string name = variantText(rs.QCIsotope.name);
+  if (name.empty()) return 0;
+  for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k)
+    if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == name) return k;
+  return 0;
+}
+
+}  // namespace
+
 void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   RunState& rs = run();
   if (rs.ExcelBook == nullptr) return;
@@ -513,12 +756,13 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   const frame::RunGeometry g = frame::runGeometry();
   if (g.N <= 0 || g.E <= 0) return;
-  const std::int32_t ratio1 = g.n + 5, ratioN = g.D + 4, unc1 = g.D + 5, uncN = g.D + g.E + 4;
-  const std::int32_t coef1 = g.calcDriftCoefOffset + 3, coefN = g.calcDriftCoefOffset + g.BO - 2;
-
+  // The calibration writes beside the drift correction's blocks.
+  if (g.calcDriftRow < 2)
+    throw RunFailure("The drift correction's blocks of \"Calculation\" are not laid out");
   // 1. The isotope QC list starts below the element QC list.
-  const long long L0 = g.calcDriftRow + 5 + rs.QCElement.count;
-  long long L = L0;
+  const RatioSheets x{calc, esp, info, g, g.n + 5, g.D + 4, g.D + 5, g.D + g.E + 4,
+                      g.calcDriftCoefOffset + 3, g.calcDriftCoefOffset + g.BO - 2,
+                      g.calcDriftRow + 5 + rs.QCElement.count};
 
   // The material in force must have analyses in the run; declining the
   // question keeps the calibration as it stands (a run's first calibration
@@ -530,30 +774,18 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       showMessage("The isotope ratios were not recalibrated.", MsgStyle::OKWarning, rs.MsgTitle);
     return;
   }
-  rs.CalcQCListRow = static_cast<int>(L0);
+  rs.CalcQCListRow = static_cast<int>(x.L0);
   // The number of analyses of the material in force, which a reopening reads back.
   frame::writeCell(info, QCIsotopeCount, rs.QCIsotope.count);
 
   // 2. Old marks.
   if (esp) esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6});
-
-  // 3. Headings and default flags of the run's first call.
-  if (caller == 1) {
-    eachIgnoringFailure({
-        [&] { calc.setValue(g.calcDriftRow + 3, 1, Variant("Isotopic ratios of external standard")); },
-        [&] { calc.setValue(g.calcDriftRow - 1, g.D + 5, Variant("Relative Uncertainty (1SE/Mea)")); },
-    });
-    if (rs.ProDataType != "LaserIsotopeAge") {
-      eachIgnoringFailure({
-          [&] { putValue(calc, g.calcDriftRow + 1, g.n + 5, g.calcDriftRow + 1, g.n + 2 * g.E + 4, Variant("NoQC")); },
-          [&] { putValue(calc, g.calcDriftRow + 2, g.n + 5, g.calcDriftRow + 2, g.n + 2 * g.E + 4, Variant("NoEs")); },
-      });
-    }
-  }
+  const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+  if (caller == 1) writeHeadingsAndFlags(x, ageRun);
 
   // 4. Old list rows.
   const long long oldRows = rs.IsoStdAnalysisNum;
-  if (oldRows > 0) calc.clearContents(sheet::CellRect{i32(L0), 1, i32(L0 + oldRows - 1), sheet::kMaxCols});
+  if (oldRows > 0) calc.clearContents(sheet::CellRect{i32(x.L0), 1, i32(x.L0 + oldRows - 1), sheet::kMaxCols});
 
   // 5. Without a material the measured ratios pass unchanged.
   bool noMaterial = missing != MissingMaterial::Found;
@@ -561,15 +793,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     showMessage("The isotope ratios are not calibrated against an isotope reference material: they stay as "
                 "measured. Choose the standard in \"Isotope ratio setting\" of the signal selection window.",
                 MsgStyle::OKWarning, rs.MsgTitle);
-
-  // The material's entry in the isotope-standard table.
-  long long s = 0;
-  if (!variantText(rs.QCIsotope.name).empty())
-    for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k)
-      if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == variantText(rs.QCIsotope.name)) {
-        s = k;
-        break;
-      }
+  const long long s = standardEntry(rs);
   if (!noMaterial && s == 0) {
     // Analyses of it stand in the list, but it is no isotope reference material
     // of the run: nothing to calibrate against (no coefficient could be formed).
@@ -581,229 +805,18 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   std::vector<ListEntry> used;
   if (noMaterial) {
-    // Continuing without any isotope reference material: every coefficient and the
-    // reference are 1 without uncertainty, so the corrected rows carry the measured
-    // ratios and their 1SE (an empty reference row would turn them into 0).
-    eachIgnoringFailure({
-        [&] { putValue(calc, coef1, ratio1, coefN, ratioN, Variant(1.0)); },
-        [&] { putValue(calc, coef1, unc1, coefN, uncN, Variant(0.0)); },
-        [&] { putValue(calc, g.calcDriftRow + 3, ratio1, g.calcDriftRow + 3, ratioN, Variant(1.0)); },
-        [&] { putValue(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, Variant(0.0)); },
-    });
+    writePassThrough(x);
   } else {
-    // 6. Reference row: the certified ratio, or with "NoEs" the first used analysis' ratio;
-    //    its uncertainty as a fraction of that ratio in both cases.
-    ignoreFailure([&] {
-      putFormula(calc, g.calcDriftRow + 3, ratio1, g.calcDriftRow + 3, ratioN,
-                 fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-                    "MATCH(" +
-                        ref(QCIsotopeName) + "&\"_Ref\",R.V.!R120C3:R160C3,0)))",
-                    g.N + 3, L0, -g.n, -g.n));
-    });
-    //    The analyst's choice of the uncertainty settings window (a value set on
-    //    its scroll bar) holds over a recalibration.
-    ignoreFailure([&] {
-      if (variantText(frame::readCell(*rs.ExcelBook, StdUncertaintySource)) == "SBAnal")
-        putFormula(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, "=" + ref(StdUncertaintyValue));
-      else
-        putFormula(calc, g.calcDriftRow + 3, unc1, g.calcDriftRow + 3, uncN, PreferredRatioUncertaintyFormula());
-    });
-
-    // 7. The isotope QC list.
+    writeReferenceRow(x, *rs.ExcelBook);
     if (s > 0) {
       rs.IsoStdIndex = static_cast<int>(s);
-      const auto ss = static_cast<std::size_t>(s);
-      // U-Th-Pb runs only: their element ratios change down the hole, so a
-      // standard's window measures its ratio as the unknowns' do only where it
-      // covers the same part of the ablation, and their third column is
-      // 206Pb/238U (an isotope-ratio run's ratios of one element keep their value
-      // in a short window, and its third column may be a trace element's ratio,
-      // such as 176Yb/177Hf: it warns as before). Common Pb makes each
-      // analysis' total ratio its own: no deviation of it says more.
-      const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
-      if (caller == 1 && ageRun) leaveOutUnlikeAnalyses(calc, info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
-      const long long count = std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
-      rs.IsoStdAnalysisIndex.clear();
-      long long groupStart = 0, p = 0;
-      std::string u;
-      const std::string cr = "C[-" + std::to_string(g.E) + "]";
-      // The ratio whose deviation tells a wrong interval: the third (206Pb/238U,
-      // 206Pb/204Pb, 176Yb/177Hf); in Sr, Nd, Os and Li runs the ratio the
-      // calibration corrects, as their third is a standard's trace of the
-      // interfering element (85Rb/86Sr, ...) or no ratio at all.
-      const std::string& type = rs.ProDataType;
-      const std::int32_t checked =
-          type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio" || type == "LiIsoRatio" ? g.n + 5
-                                                                                                      : g.n + 7;
-      for (long long j = 1; j <= count; ++j) {
-        const auto jj = static_cast<std::size_t>(j);
-        if (!rs.IsoStdTable(ss, jj).used) continue;
-        const long long a = rs.IsoStdTable(ss, jj).analysis.value_or(0);
-        const long long c = a + 3;
-        ignoreFailure([&] {
-          calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
-          calc.setValue(i32(L), 2, Variant("IsotopeQC"));
-          calc.setValue(i32(L), 3, rs.IsoStdTable(ss, jj).name);
-          calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
-        });
-        if (p != 0 && c - p == 1) {
-          u += fx("+R{}", c + g.BO) + cr + "^2";
-          const std::string range = fx("R{}C:R{}C", groupStart, c);
-          const std::string rangeU = fx("R{}", groupStart) + cr + fx(":R{}", c) + cr;
-          eachIgnoringFailure({
-              [&] {
-                putFormula(calc, L - (c - groupStart), ratio1, L, ratioN,
-                           "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
-              },
-              [&] {
-                putFormula(calc, L - (c - groupStart), unc1, L, uncN,
-                           "=(SQRT(" + u + ")/" + std::to_string(c - groupStart + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" +
-                               rangeU + ")-COUNTIF(" + rangeU + ",0)))");
-              },
-          });
-        } else {
-          u = fx("R{}", c + g.BO) + cr + "^2";
-          eachIgnoringFailure({
-              [&] { putFormula(calc, L, ratio1, L, ratioN, fx("=1/R{}C", c)); },
-              [&] { putFormula(calc, L, unc1, L, uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr); },
-          });
-          groupStart = c;
-        }
-        used.push_back({a, L, groupStart});
-        rs.IsoStdAnalysisIndex.push_back({static_cast<int>(a), static_cast<int>(L)});
-
-        // Plausibility of the analysis against all analyses of the material
-        // (the run's first calibration of a U-Th-Pb run has checked it above).
-        if (caller != 1 || !ageRun) ignoreFailure([&] {
-          const Variant x =
-              results::RelDeviationFromMean(calc.cells(4, 3, g.N + 3, 3), calc.cells(4, checked, g.N + 3, checked),
-                                            calc.value(i32(c), checked), rs.QCIsotope.name);
-          if (x.isNumber() && x.number() > 10) {
-            info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
-            showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
-                            variantText(rs.QCIsotope.name) +
-                            ") for external calibration could be wrong, please check the integration interval!",
-                        MsgStyle::OKWarning, rs.MsgTitle);
-          }
-        });
-        if (esp) {
-          eachIgnoringFailure({
-              [&] { esp->setValue(i32(a + 10), g.D + 5, mark); },
-              [&] { esp->setValue(i32(a + 10), g.D + 6, Variant(1.0)); },
-          });
-        }
-        L += 1;
-        p = c;
-      }
-      rs.IsoStdFirstAnalysis = rs.IsoStdTable(ss, 1).analysis.value_or(0);
-      rs.CalcQCListRow = static_cast<int>(L);
-
-      const long long K = static_cast<long long>(used.size());
-      if (K == 0) {
-        // No analysis of the material takes part: there is nothing to correct against.
-        ignoreFailure([&] { putValue(calc, coef1, ratio1, coefN, g.n + 2 * g.E + 4, Variant(sheet::ErrorCode::NA)); });
-      } else if (rs.QCIsotope.count <= 1 || K <= 1) {
-        // 8. One analysis: every analysis takes its reciprocal ratio.
-        ignoreFailure([&] { putFormula(calc, coef1, ratio1, coefN, g.n + 2 * g.E + 4, fx("=R{}C", used[0].row)); });
-      } else {
-        // 9. Bracketing: the line through the two used analyses around each analysis,
-        //    continued through the last two after the last one.
-        std::vector<long long> xs;
-        for (long long r = coef1; r <= coefN; ++r) xs.push_back(num(calc.value(i32(r), 1)));
-        const auto writeRow = [&](long long r, const ListEntry& e1, const ListEntry& e2, double weight) {
-          eachIgnoringFailure({
-              [&] {
-                putFormula(calc, r, ratio1, r, ratioN,
-                           fx("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:"
-                              "R{}C1))",
-                              e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
-              },
-              [&] { calc.setValue(i32(r), 4, Variant(weight)); },
-          });
-          // Two list rows of one group hold one and the same mean: the line
-          // through them is flat and its uncertainty is the group's own,
-          // whatever the weight. Weighting them as two independent values
-          // would count the group twice and, outside the bracket, multiply its
-          // uncertainty by the distance to the group.
-          if (e1.group == e2.group)
-            ignoreFailure([&] { putFormula(calc, r, unc1, r, uncN, fx("=R{}C", e1.row)); });
-          else
-            ignoreFailure([&] {
-              putFormula(calc, r, unc1, r, uncN,
-                         fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, g.E,
-                            e1.row, e2.row, g.E, e2.row, g.E));
-            });
-        };
-        long long r0 = coef1;
-        for (long long k = 1; k <= K; ++k) {
-          const ListEntry& last = used[static_cast<std::size_t>(K - 1)];
-          const long long nextA = k < K ? used[static_cast<std::size_t>(k)].analysis
-                                        : std::numeric_limits<long long>::max();
-          long long r = r0;
-          for (; r <= coefN; ++r) {
-            const long long x = xs[static_cast<std::size_t>(r - coef1)];
-            if (x <= nextA && x <= last.analysis) {
-              const ListEntry& e1 = used[static_cast<std::size_t>(k - 1)];
-              const ListEntry& e2 = used[static_cast<std::size_t>(k)];
-              writeRow(r, e1, e2, static_cast<double>(x - e1.analysis) / static_cast<double>(e2.analysis - e1.analysis));
-            } else if (x > last.analysis) {
-              // After the last used analysis: the weight on the line through the last two.
-              const ListEntry& e1 = used[static_cast<std::size_t>(K - 2)];
-              writeRow(r, e1, last,
-                       static_cast<double>(x - e1.analysis) / static_cast<double>(last.analysis - e1.analysis));
-            } else {
-              break;
-            }
-          }
-          r0 = r;
-        }
-      }
+      used = writeQCList(x, static_cast<std::size_t>(s), caller, mark);
+      writeCoefficients(x, used, rs.QCIsotope.count);
     }
   }
 
-  // 10. Corrected rows: measured ratio x reference x coefficient, unless both flags stand.
-  //     In an isotope-ratio run a column without a positive reference or
-  //     coefficient (a standard without a reference value for the ratio, or
-  //     none of its analyses in use) keeps the measured ratio and its 1SE
-  //     rather than losing it.
-  const bool keepMeasured = rs.ProDataType != "LaserIsotopeAge";
-  const auto uncorrected = [&](const std::string& column) {
-    const std::string factor = fx("R{}", g.calcDriftRow + 3) + column + fx("*R[-{}]", g.BO) + column;
-    const std::string flags = fx("R{}C&R{}C=\"NoQCNoEs\"", g.calcDriftRow + 1, g.calcDriftRow + 2);
-    return keepMeasured ? "OR(" + flags + ",IF(ISNUMBER(" + factor + ")," + factor + "<=0,TRUE))" : flags;
-  };
-  const std::string ur = "C[-" + std::to_string(g.E) + "]";
-  eachIgnoringFailure({
-      [&] {
-        putFormula(calc, g.calcCorrectedOffset + 3, ratio1, g.calcCorrectedOffset + g.BO - 2, ratioN,
-                   "=IF(" + uncorrected("C") + "," +
-                       fx("R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1,
-                          g.calcDriftRow + 3, g.BO));
-      },
-      [&] {
-        putFormula(calc, g.calcCorrectedOffset + 3, unc1, g.calcCorrectedOffset + g.BO - 2, uncN,
-                   "=IF(" + uncorrected(ur) + "," +
-                       fx("R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
-                          g.calcCorrectedOffset - g.BO - 1, g.E, g.E, g.calcCorrectedOffset - g.BO - 1, g.E,
-                          1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
-      },
-  });
-
-  // 11. Interference ratio of Sr and Os runs, from the interference material
-  //     recorded in Information D52 while it is one of the run's isotope
-  //     materials, else from the material in force.
-  if (rs.ProDataType == "SrIsoRatio" || rs.ProDataType == "OsIsoRatio")
-    ignoreFailure([&] {
-      const int inForce = rs.IsoStdIndex;
-      const std::string recorded = variantText(frame::readCell(info, InterfStdName));
-      for (std::size_t k = 1; k <= rs.IsoStdTable.materials() && !recorded.empty(); ++k)
-        if (variantText(rs.IsoStdTable(k, 1).name) == recorded) rs.IsoStdIndex = static_cast<int>(k);
-      struct Back {
-        int index;
-        ~Back() { run().IsoStdIndex = index; }
-      } back{inForce};
-      CalculateRbReRatioBySTD();
-    });
+  writeCorrectedRows(x, !ageRun);
+  if (rs.ProDataType == "SrIsoRatio" || rs.ProDataType == "OsIsoRatio") interferenceRatioOfStandard(info);
 
   // 12. The material in force.
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {
@@ -814,12 +827,10 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   // A U-Th-Pb run's ratio of one element without a reference value of the
   // material in force: against another material of the batch, else raw.
   std::vector<std::pair<std::string, std::string>> rescued;
-  if (!noMaterial && rs.ProDataType == "LaserIsotopeAge")
-    ignoreFailure([&] { rescued = calibrateColumnsWithoutReference(calc, g, s); });
+  if (!noMaterial && ageRun) rescued = calibrateColumnsWithoutReference(calc, g, s);
   // The reference row now reads the material in force.
-  if (!noMaterial) ignoreFailure([&] { reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E, rescued); });
-  if (caller == 1 && RatiosWithoutInternalCorrection())
-    ignoreFailure([&] { calibrateRawRatiosByDefault(calc, g, !used.empty()); });
+  if (!noMaterial) reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E, rescued);
+  if (caller == 1 && RatiosWithoutInternalCorrection()) calibrateRawRatiosByDefault(calc, g, !used.empty());
 }
 
 namespace {
@@ -848,10 +859,9 @@ void linearFitOfStandard(Sheet& calc, long long N, long long source, long long t
   const sheet::Range ys = calc.cells(4, i32(source), i32(N + 3), i32(source));
   const sheet::Range xs = calc.range("A4:A" + std::to_string(N + 3));
   for (long long k = 1; k <= N; ++k) {
-    ignoreFailure([&] {
-      const Variant v = wf::forecast(Variant(static_cast<double>(k)), ys, xs);
-      if (v.isNumber()) calc.setValue(i32(k + 3), i32(target), v);
-    });
+    // The function's failures come back as error values, which leave the cell as it is.
+    const Variant v = wf::forecast(Variant(static_cast<double>(k)), ys, xs);
+    if (v.isNumber()) calc.setValue(i32(k + 3), i32(target), v);
   }
 }
 
@@ -873,10 +883,9 @@ void IsotopicFractionFactorExtCal(int first, int last) {
       continue;
     }
     if (rs.STDFFFitMode == 3) {
-      ignoreFailure([&] {
-        if (rs.IsoStdIndex < 1 || rs.IsoStdIndex > 15) return;
-        averageOfStandard(*calcp, g.N, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name, source, target);
-      });
+      if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15)
+        averageOfStandard(*calcp, g.N, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name, source,
+                          target);
     } else {
       linearFitOfStandard(*calcp, g.N, source, target);
     }
@@ -903,7 +912,7 @@ void CalculateRbReRatioBySTD() {
   if (named) frame::writeCell(*infop, InterfStdName, name);
   const Variant k52 = frame::readCell(*infop, InterfFitMode);
   if (k52.isNumber() && k52.number() == 3) {
-    if (named) ignoreFailure([&] { averageOfStandard(*calcp, g.N, name, source, target); });
+    if (named) averageOfStandard(*calcp, g.N, name, source, target);
   } else if (k52.isNumber() && k52.number() == 2) {
     linearFitOfStandard(*calcp, g.N, source, target);
   }
