@@ -11,7 +11,7 @@
 #include "calibration/time_drift.h"
 #include "common/failure.h"
 #include "common/run_state.h"
-#include "isotopes/run_sheet.h"
+#include "isotopes/run_bridge.h"
 #include "common/services.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"

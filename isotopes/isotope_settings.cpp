@@ -6,7 +6,7 @@
 
 #include "common/failure.h"
 #include "common/run_state.h"
-#include "isotopes/run_sheet.h"
+#include "isotopes/run_bridge.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"

@@ -5,11 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/run_state.h"
+#include "calibration/workbook_sheets.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
-#include "isotopes/isotope_calibration.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
 #include "sheet/numfmt.h"
@@ -25,18 +24,24 @@ using sheet::Sheet;
 
 namespace {
 
+sheet::Workbook& book(const UncertaintyCells& at) {
+  if (at.book == nullptr) throw ui::StatementFailure("no calculation workbook is open");
+  return *at.book;
+}
+
 // The reference-uncertainty cells: row CalcDriftRow + 3, the uncertainty columns.
-void writeReferenceUncertainty(const std::string& formula) {
-  const frame::RunGeometry g = frame::runGeometry();
+void writeReferenceUncertainty(const UncertaintyCells& at, const std::string& formula) {
+  const frame::RunGeometry& g = at.geometry;
   if (g.E <= 0 || g.calcDriftRow <= 0) return;
-  putFormula(calculationSheet("Calculation"), g.calcDriftRow + 3, g.D + 5, g.calcDriftRow + 3, g.D + g.E + 4, formula);
+  putFormula(calibration::requiredSheet(at.book, "Calculation"), g.calcDriftRow + 3, g.D + 5, g.calcDriftRow + 3,
+             g.D + g.E + 4, formula);
 }
 
 }  // namespace
 
-void RecalcAgeUncertainties() {
-  const frame::RunGeometry g = frame::runGeometry();
-  Sheet& es = calculationSheet("ElementSummary");
+void RecalcAgeUncertainties(const UncertaintyCells& at) {
+  const frame::RunGeometry& g = at.geometry;
+  Sheet& es = calibration::requiredSheet(at.book, "ElementSummary");
   for (std::int32_t i = 1; i <= g.N; ++i) {
     const Variant r = es.value(g.summaryValueRow + i - 1, g.n + 5);
     const Variant u = es.value(g.summaryUncertRow + i - 1, g.n + 5);
@@ -44,16 +49,16 @@ void RecalcAgeUncertainties() {
   }
 }
 
-void SetSigmaLevel(int level) {
-  frame::writeCell(calculationBook(), SigmaLevel, Variant(static_cast<double>(level)));
+void SetSigmaLevel(const UncertaintyCells& at, int level) {
+  frame::writeCell(book(at), SigmaLevel, Variant(static_cast<double>(level)));
   // Only a U-Th-Pb run has 207Pb/206Pb ages; elsewhere the column holds other results.
-  if (run().ProDataType == "LaserIsotopeAge") RecalcAgeUncertainties();
+  if (at.calculationType == "LaserIsotopeAge") RecalcAgeUncertainties(at);
 }
 
-UncertaintyScale UncertaintyScaleOf(const std::string& type) {
+UncertaintyScale UncertaintyScaleOf(const std::string& type, double typeDivisor) {
   // The divisor the calculation type sets; U-Th-Pb ratios have 1000 (0.1 % a
   // step), and Pb ratios, which have none, share it.
-  double divisor = variantNumber(run().StandardUncertaintyScale);
+  double divisor = typeDivisor;
   if (type == "LaserIsotopeAge" || type == "PbIsoRatio") divisor = 1000;
   if (!(divisor > 0)) return {};
   UncertaintyScale s;
@@ -75,25 +80,24 @@ int UncertaintyScrollValue(const UncertaintyScale& scale, double relative) {
   return static_cast<int>(std::clamp<long>(std::lround(relative * scale.divisor), 0, 100));
 }
 
-bool WriteScrollBarUncertainty(int v) {
-  const UncertaintyScale scale = UncertaintyScaleOf(run().ProDataType);
+bool WriteScrollBarUncertainty(const UncertaintyCells& at, int v) {
+  const UncertaintyScale scale = UncertaintyScaleOf(at.calculationType, at.scaleDivisor);
   if (scale.divisor <= 0) return false;
-  frame::writeCell(calculationBook(), StdUncertaintyValue, Variant(v / scale.divisor));
+  frame::writeCell(book(at), StdUncertaintyValue, Variant(v / scale.divisor));
   return true;
 }
 
-void UseScrollBarUncertainty() {
-  frame::writeCell(calculationBook(), StdUncertaintySource, Variant("SBAnal"));
-  writeReferenceUncertainty("=" + frame::ref(StdUncertaintyValue));
+void UseScrollBarUncertainty(const UncertaintyCells& at) {
+  frame::writeCell(book(at), StdUncertaintySource, Variant("SBAnal"));
+  writeReferenceUncertainty(at, "=" + frame::ref(StdUncertaintyValue));
 }
 
-void UsePreferredRatioUncertainty() {
-  writeReferenceUncertainty(PreferredRatioUncertaintyFormula());
-  frame::writeCell(calculationBook(), StdUncertaintySource, Variant("UVPR"));
+void UsePreferredRatioUncertainty(const UncertaintyCells& at) {
+  writeReferenceUncertainty(at, at.preferredRatioUncertainty);
+  frame::writeCell(book(at), StdUncertaintySource, Variant("UVPR"));
 }
 
-void WriteDecayConstantUncertainties(bool considered) {
-  sheet::Workbook& wb = calculationBook();
+void WriteDecayConstantUncertainties(sheet::Workbook& wb, bool considered) {
   frame::writeCell(wb, Lambda235Uncertainty, Variant(considered ? static_cast<double>(0.00068f) : 0.0));
   frame::writeCell(wb, Lambda238Uncertainty, Variant(considered ? static_cast<double>(0.00054f) : 0.0));
   frame::writeCell(wb, Lambda232Uncertainty, Variant(0.0));

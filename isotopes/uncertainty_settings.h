@@ -7,14 +7,31 @@
 
 #include <string>
 
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::isotopes {
+
+// Where the settings are written: the run's workbook and geometry, its
+// calculation type, the divisor of the uncertainty scale it sets, and the
+// formula of the preferred reference uncertainty.
+struct UncertaintyCells {
+  sheet::Workbook* book = nullptr;
+  frame::RunGeometry geometry;
+  std::string calculationType;
+  double scaleDivisor = 0;
+  std::string preferredRatioUncertainty;
+};
 
 // The sigma level (1, 2 or 3) into "Information" D79; in U-Th-Pb runs the
 // 207Pb/206Pb age uncertainties follow.
-void SetSigmaLevel(int level);
+void SetSigmaLevel(const UncertaintyCells& at, int level);
 // The 207Pb/206Pb age uncertainty of every analysis rewritten (values) from the
 // ratio and its uncertainty in "ElementSummary".
-void RecalcAgeUncertainties();
+void RecalcAgeUncertainties(const UncertaintyCells& at);
 
 // The scale of the uncertainty scroll bar (0 to 100) of the calculation type:
 // value v stands for the relative uncertainty v / divisor, shown in per cent
@@ -24,7 +41,7 @@ struct UncertaintyScale {
   bool ppm = false;
   int decimals = 0;
 };
-UncertaintyScale UncertaintyScaleOf(const std::string& proDataType);
+UncertaintyScale UncertaintyScaleOf(const std::string& proDataType, double typeDivisor);
 // The caption text of scroll value v ("0.5%", "25 ppm"), empty without a scale.
 std::string UncertaintyScaleText(const UncertaintyScale& scale, int v);
 // The scroll value that stands for a relative uncertainty (rounded, 0 to 100).
@@ -32,14 +49,14 @@ int UncertaintyScrollValue(const UncertaintyScale& scale, double relative);
 
 // The scroll value v as the external standard's uncertainty ("Information"
 // E79); false when the type has no scale (nothing written).
-bool WriteScrollBarUncertainty(int v);
+bool WriteScrollBarUncertainty(const UncertaintyCells& at, int v);
 // The reference-uncertainty cells of the drift block take the scroll-bar value
 // ("SBAnal" in F79) or the 1s of the preferred ratios ("UVPR").
-void UseScrollBarUncertainty();
-void UsePreferredRatioUncertainty();
+void UseScrollBarUncertainty(const UncertaintyCells& at);
+void UsePreferredRatioUncertainty(const UncertaintyCells& at);
 
 // The relative uncertainties of the 235U and 238U decay constants (0.00068 and
 // 0.00054, single precision) or zeros; 232Th always 0.
-void WriteDecayConstantUncertainties(bool considered);
+void WriteDecayConstantUncertainties(sheet::Workbook& book, bool considered);
 
 }  // namespace peltrix::isotopes

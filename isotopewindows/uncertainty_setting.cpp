@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "isotopes/run_bridge.h"
 #include "isotopes/uncertainty_settings.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"

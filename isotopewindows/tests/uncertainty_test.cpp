@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "isotopes/run_bridge.h"
 #include "isotopes/isotope_calibration.h"
 #include "isotopes/uncertainty_settings.h"
 #include "isotopewindows/tests/isotope_fixture.h"
