@@ -9,12 +9,22 @@
 #include <string>
 
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
 class Sheet;
-}
+class Workbook;
+}  // namespace peltrix::sheet
 
 namespace peltrix::isotopes {
+
+// Where the settings are written: the run's workbook and geometry and its
+// count of plotted ratio columns.
+struct SettingsSheets {
+  sheet::Workbook* book = nullptr;
+  frame::RunGeometry geometry;
+  int plotRatios = 0;
+};
 
 // Time-drift correction with external calibration against the certified
 // values, drift correction only (relative to the standard's first used
@@ -28,37 +38,14 @@ int StandardMark(CalibrationState s);
 // Writes the state over the first PlotRatioNum ratio columns and the columns
 // of their uncertainty terms, and the standard-mark formulas of
 // "ElementSummary". The flags of the other ratio columns stay as they are.
-void WriteCalibrationState(CalibrationState s);
+void WriteCalibrationState(const SettingsSheets& at, CalibrationState s);
 // The state the flag rows hold over the first ratio column.
-CalibrationState ReadCalibrationState();
+CalibrationState ReadCalibrationState(const SettingsSheets& at);
 // The standard-mark formula with mark k over the analysis rows of "ElementSummary".
-void WriteStandardMarks(int k);
+void WriteStandardMarks(const SettingsSheets& at, int k);
 
 // The cell of an analysis sheet that switches the interference correction of
 // that analysis off: row HeaderRow - 1 of the interference-corrected column.
-void SetInterferenceCorrectionIgnored(sheet::Sheet& analysisSheet, bool ignored);
-bool InterferenceCorrectionIgnored(sheet::Sheet& analysisSheet);
-
-// The column of "Information" rows 31 to 34 and 900 to 908 that holds
-// analysis j of isotope reference material s (all materials one after the
-// other from column E); 0 when (s, j) is not in the table.
-int IsotopeStandardColumn(int s, int j);
-// Sets the use flag of analysis j of material s in the run state and in
-// "Information" row 907, which a reopening reads back.
-void SetIsotopeStandardUseFlag(int s, int j, bool used);
-
-// Makes material s (1-based, the window's list position + 1) the isotope
-// standard in force: "Information" C33, D33 and D34, QCIsotope.
-void SetIsotopeStandardInForce(int s);
-// The named material becomes the QCIsotope material (with its number of analyses)
-// and the ratios are recalibrated against it with mark `mode`; screen updating
-// is off meanwhile and "SignalSelection" is selected afterwards.
-void RecalibrateByIsotopeStandard(const std::string& material, int mode);
-
-// The material's 1-based index in the isotope-standard table whose name is
-// exactly `name`; 0 when none.
-int IsotopeStandardIndex(const std::string& name);
-// The number of analyses of material s in the table.
-int IsotopeStandardCount(int s);
-
+void SetInterferenceCorrectionIgnored(const frame::RunGeometry& g, sheet::Sheet& analysisSheet, bool ignored);
+bool InterferenceCorrectionIgnored(const frame::RunGeometry& g, sheet::Sheet& analysisSheet);
 }  // namespace peltrix::isotopes

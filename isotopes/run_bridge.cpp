@@ -2,7 +2,9 @@
 
 #include "calibration/workbook_sheets.h"
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/workbook_frame.h"
 #include "isotopes/isotope_calibration.h"
 #include "sheet/workbook.h"
 
@@ -38,5 +40,85 @@ void UsePreferredRatioUncertainty() {
   UsePreferredRatioUncertainty(at);
 }
 void WriteDecayConstantUncertainties(bool considered) { WriteDecayConstantUncertainties(calculationBook(), considered); }
+
+// ---------------------------------------------------------------- isotope settings
+
+using enum frame::CellId;
+
+SettingsSheets settingsSheets() {
+  const RunState& rs = run();
+  return {rs.ExcelBook, frame::runGeometry(), rs.PlotRatioNum};
+}
+
+void WriteCalibrationState(CalibrationState s) { WriteCalibrationState(settingsSheets(), s); }
+CalibrationState ReadCalibrationState() { return ReadCalibrationState(settingsSheets()); }
+void WriteStandardMarks(int k) { WriteStandardMarks(settingsSheets(), k); }
+void SetInterferenceCorrectionIgnored(sheet::Sheet& analysisSheet, bool ignored) {
+  SetInterferenceCorrectionIgnored(frame::runGeometry(), analysisSheet, ignored);
+}
+bool InterferenceCorrectionIgnored(sheet::Sheet& analysisSheet) {
+  return InterferenceCorrectionIgnored(frame::runGeometry(), analysisSheet);
+}
+
+// ---------------------------------------------------------------- isotope standards
+
+int IsotopeStandardCount(int s) {
+  const RunState& rs = run();
+  if (s < 1 || s > static_cast<int>(rs.IsoStdTable.materials())) return 0;
+  return rs.IsoStdTable(static_cast<std::size_t>(s), 1).count.value_or(0);
+}
+
+int IsotopeStandardIndex(const std::string& name) {
+  const RunState& rs = run();
+  if (name.empty()) return 0;
+  for (std::size_t s = 1; s <= rs.IsoStdTable.materials(); ++s)
+    if (variantText(rs.IsoStdTable(s, 1).name) == name) return static_cast<int>(s);
+  return 0;
+}
+
+int IsotopeStandardColumn(int s, int j) {
+  const int materials = run().IsoStdNum;
+  if (s < 1 || s > materials || j < 1 || j > IsotopeStandardCount(s)) return 0;
+  int offset = 0;
+  for (int t = 1; t < s; ++t) offset += IsotopeStandardCount(t);
+  return 4 + offset + j;
+}
+
+void SetIsotopeStandardUseFlag(int s, int j, bool used) {
+  RunState& rs = run();
+  const int col = IsotopeStandardColumn(s, j);
+  if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
+  rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = used;
+  calibration::requiredSheet(rs.ExcelBook, "Information").setValue(907, col, Variant(used ? 1.0 : 0.0));
+}
+
+void SetIsotopeStandardInForce(int s) {
+  RunState& rs = run();
+  const std::string name = variantText(rs.IsoStdTable(static_cast<std::size_t>(s), 1).name);
+  sheet::Workbook& wb = calculationBook();
+  frame::writeCell(wb, QCIsotopePosition, Variant(static_cast<double>(s - 1)));
+  frame::writeCell(wb, QCIsotopeName, Variant(name));
+  rs.QCIsotope.name = Variant(name);
+  rs.QCIsotope.count = IsotopeStandardCount(s);
+  frame::writeCell(wb, QCIsotopeCount, rs.QCIsotope.count);
+}
+
+void RecalibrateByIsotopeStandard(const std::string& material, int mode) {
+  RunState& rs = run();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  view.screenUpdating = false;
+  struct ScreenOn {
+    ~ScreenOn() { frame::spreadsheetView().screenUpdating = true; }
+  } screenOn;
+  rs.QCIsotope.name = Variant(material);
+  if (const int s = IsotopeStandardIndex(material)) {
+    rs.QCIsotope.count = IsotopeStandardCount(s);
+    // The count's cell lies on a sheet of the frame that a reduced workbook may lack.
+    if (rs.ExcelBook != nullptr && rs.ExcelBook->sheet(frame::frameCell(QCIsotopeCount).sheet) != nullptr)
+      frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope.count);
+  }
+  CalibrateIsotopeRatioByStandard(2, Variant(static_cast<double>(mode)));
+  if (rs.ExcelBook != nullptr && rs.ExcelBook->sheet("SignalSelection") != nullptr) view.activeSheet = "SignalSelection";
+}
 
 }  // namespace peltrix::isotopes

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "isotopes/isotope_settings.h"
 #include "isotopes/uncertainty_settings.h"
 
 namespace peltrix::sheet {
@@ -29,5 +30,40 @@ bool WriteScrollBarUncertainty(int v);
 void UseScrollBarUncertainty();
 void UsePreferredRatioUncertainty();
 void WriteDecayConstantUncertainties(bool considered);
+
+// ---- the isotope settings (isotope_settings.h) on the run's workbook
+SettingsSheets settingsSheets();
+void WriteCalibrationState(CalibrationState s);
+CalibrationState ReadCalibrationState();
+void WriteStandardMarks(int k);
+void SetInterferenceCorrectionIgnored(sheet::Sheet& analysisSheet, bool ignored);
+bool InterferenceCorrectionIgnored(sheet::Sheet& analysisSheet);
+
+// ---- the isotope standards of the run record
+
+// The column of "Information" rows 31 to 34 and 900 to 908 that holds
+// analysis j of isotope reference material s (all materials one after the
+// other from column E); 0 when (s, j) is not in the table.
+int IsotopeStandardColumn(int s, int j);
+
+// Sets the use flag of analysis j of material s in the run state and in
+// "Information" row 907, which a reopening reads back.
+void SetIsotopeStandardUseFlag(int s, int j, bool used);
+
+// Makes material s (1-based, the window's list position + 1) the isotope
+// standard in force: "Information" C33, D33 and D34, QCIsotope.
+void SetIsotopeStandardInForce(int s);
+
+// The named material becomes the QCIsotope material (with its number of analyses)
+// and the ratios are recalibrated against it with mark `mode`; screen updating
+// is off meanwhile and "SignalSelection" is selected afterwards.
+void RecalibrateByIsotopeStandard(const std::string& material, int mode);
+
+// The material's 1-based index in the isotope-standard table whose name is
+// exactly `name`; 0 when none.
+int IsotopeStandardIndex(const std::string& name);
+
+// The number of analyses of material s in the table.
+int IsotopeStandardCount(int s);
 
 }  // namespace peltrix::isotopes

@@ -13,6 +13,7 @@
 #include "frame/formula_text.h"
 #include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
+#include "isotopes/run_bridge.h"
 #include "isotopes/isotope_calibration.h"
 #include "isotopes/isotope_settings.h"
 #include "isotopewindows/detail.h"

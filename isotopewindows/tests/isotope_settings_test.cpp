@@ -10,6 +10,7 @@
 
 #include "app/reopen.h"
 #include "frame/cell_map.h"
+#include "isotopes/run_bridge.h"
 #include "isotopes/isotope_settings.h"
 #include "isotopewindows/tests/isotope_fixture.h"
 
