@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "calibration/tests/calibration_fixture.h"
 #include "frame/formula_text.h"
@@ -324,6 +325,53 @@ TEST(CorrectTimeDrift, DriftOnlyRunMirrorsIntoReport) {
   EXPECT_EQ(report.value(2, 5), Variant(""));
   EXPECT_DOUBLE_EQ(report.value(4, 6).number(), sheetNamed("Calculation").value(64, 6).number());
   EXPECT_TRUE(report.formula(11, 5).empty());
+}
+
+}  // namespace
+}  // namespace peltrix::calibration
+
+namespace peltrix::calibration {
+namespace {
+
+// The step works from its inputs and hands back the QCs it used; the record
+// is the bridge's to write. QC i of the list stands in list row
+// calcQCListRow + i - 1 and in block-0 row analysis + 3.
+TEST(CorrectTimeDrift, TheStepReturnsTheQCsItUsedAndLeavesTheRecordAlone) {
+  struct Case {
+    std::set<int> qcAt;
+    std::vector<int> used;  // empty: no QC list (fewer than two QCs)
+  };
+  const std::vector<Case> cases = {{{2, 10, 19}, {2, 10, 19}}, {{1, 20}, {1, 20}}, {{7}, {}}, {{}, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.qcAt.size());
+    buildBatch(driftBatch(20, c.qcAt));
+    const DriftInputs in = driftInputs();
+    run().DriftQCTable = {{1, 1, 1}};
+    const DriftResult result = CorrectTimeDrift(*run().ExcelBook, in);
+    ASSERT_EQ(run().DriftQCTable.size(), 1u);
+    EXPECT_EQ(run().DriftQCTable[0].analysis, 1);
+    EXPECT_FALSE(result.kdRowOffset);  // no inclusion run
+    if (c.used.empty()) {
+      EXPECT_FALSE(result.qcs);
+      continue;
+    }
+    ASSERT_TRUE(result.qcs);
+    ASSERT_EQ(result.qcs->size(), c.used.size());
+    for (std::size_t i = 0; i < c.used.size(); ++i) {
+      EXPECT_EQ((*result.qcs)[i].analysis, c.used[i]);
+      EXPECT_EQ((*result.qcs)[i].block0Row, c.used[i] + 3);
+      EXPECT_EQ((*result.qcs)[i].listRow, in.geometry.calcQCListRow + static_cast<int>(i));
+    }
+  }
+}
+
+// A workbook without "Calculation" is said, not dereferenced.
+TEST(CorrectTimeDrift, AWorkbookWithoutItsCalculationSheetIsAFailedStep) {
+  buildBatch(driftBatch(6, {1, 6}));
+  const DriftInputs in = driftInputs();
+  sheet::Application app;
+  sheet::Workbook& empty = app.addWorkbook("Empty");
+  EXPECT_THROW(CorrectTimeDrift(empty, in), ui::RunFailure);
 }
 
 }  // namespace
