@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/run_state.h"
-#include "isotopes/run_bridge.h"
+#include "calibration/workbook_sheets.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -33,10 +32,11 @@ const double kL238 = static_cast<double>(0.000155125f);
 const double kL235 = static_cast<double>(0.00098485f);
 const double kL232 = static_cast<double>(0.000049475f);
 
-Sheet& sheetNamed(const char* name) {
-  Sheet* s = runSheet(name);
-  if (s == nullptr) throw ui::StatementFailure(std::string("the calculation workbook has no sheet \"") + name + "\"");
-  return *s;
+Sheet& sheetNamed(const CommonPbSheets& at, const char* name) { return calibration::requiredSheet(at.book, name); }
+
+// A sheet of the workbook; null when there is none or no such sheet.
+Sheet* sheetOf(const CommonPbSheets& at, const std::string& name) {
+  return at.book != nullptr ? at.book->sheet(name) : nullptr;
 }
 
 // The offset cells in the order they are written: (row offset from the header
@@ -98,12 +98,12 @@ std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositio
   return "=IF(" + product + "<0,0," + product + ")";
 }
 
-PbMassBias CommonPbMassBias(int analysis) {
+PbMassBias CommonPbMassBias(const CommonPbSheets& at, int analysis) {
   // AME2020 (Wang et al. 2021), as the isotope table of the reference data gives them.
   constexpr double m204 = 203.973043506, m206 = 205.974465210, m207 = 206.975896821, m208 = 207.976652005;
   PbMassBias out;
-  const frame::RunGeometry g = frame::runGeometry();
-  Sheet* calc = runSheet("Calculation");
+  const frame::RunGeometry& g = at.geometry;
+  Sheet* calc = sheetOf(at, "Calculation");
   if (calc == nullptr || analysis < 1 || analysis > g.N) return out;
   const auto col = i32(g.n + 5);
   // Calibrated against the reference value only where neither flag stands.
@@ -120,12 +120,9 @@ PbMassBias CommonPbMassBias(int analysis) {
   return out;
 }
 
-std::string MeasuredChannelLabel(const std::string& isotope) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
-  Sheet* first = nullptr;
-  const long long n = geo.n, H = rs.HeaderRow;
-  if (rs.ExcelBook != nullptr) first = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(1).name));
+std::string MeasuredChannelLabel(const CommonPbSheets& at, const std::string& isotope) {
+  Sheet* first = sheetOf(at, at.firstAnalysis);
+  const long long n = at.geometry.n, H = at.geometry.H;
   if (first == nullptr || n <= 0 || H <= 0) return {};
   for (const auto& style : kStyles) {
     if (isotope != style[0]) continue;
@@ -138,26 +135,12 @@ std::string MeasuredChannelLabel(const std::string& isotope) {
   return {};
 }
 
-std::string CommonPbExclusion(int analysis) {
-  const RunState& rs = run();
-  const auto a = static_cast<std::size_t>(analysis);
-  const std::string sample = variantText(rs.AnalysisTable(a).sample);
-  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
-    return sample + " is an element reference material";
-  for (int i = 1; i <= rs.RefMaterialNum; ++i)
-    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&
-        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).name) == sample && !sample.empty())
-      return sample + " is an element reference material";
-  return {};
-}
-
 namespace {
 
 // The channel column of an isotope on the header row of an analysis sheet, in
 // any of the label styles ("207Pb", "Pb207", "Pb(207)"); 0 when not measured.
-int channelColumn(Sheet& s, const std::string& element, int mass) {
-  const RunState& rs = run();
-  const long long n = rs.IsotopeNum, H = rs.HeaderRow;
+int channelColumn(const CommonPbSheets& at, Sheet& s, const std::string& element, int mass) {
+  const long long n = at.geometry.n, H = at.geometry.H;
   const std::string m = std::to_string(mass);
   for (long long c = col::kFirstChannel; c <= n + 4; ++c) {
     const std::string label = s.text(i32(H), i32(c));
@@ -174,8 +157,8 @@ std::optional<double> number(Sheet& s, int row, int col) {
 
 }  // namespace
 
-std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
-  const int c = channelColumn(s, "Pb", 204);
+std::optional<Common204> Common204Signal(const CommonPbSheets& at, Sheet& s, HgMonitor monitor) {
+  const int c = channelColumn(at, s, "Pb", 204);
   if (c == 0) return std::nullopt;
   // Row 2 the background-subtracted mean; rows 8 and 9 the scatter and count of
   // the signal readings, rows 5 and 6 those of the background.
@@ -187,7 +170,7 @@ std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
   out.net = *mean;
   double variance = *sigSd * *sigSd / *sigN + *bgSd * *bgSd / *bgN;
   if (monitor != HgMonitor::None) {
-    const int m = channelColumn(s, "Hg", monitor == HgMonitor::Hg201 ? 201 : 202);
+    const int m = channelColumn(at, s, "Hg", monitor == HgMonitor::Hg201 ? 201 : 202);
     if (m != 0) {
       const double k = 6.85 / MonitorFactor(monitor);
       const auto hg = number(s, stat::kSignal, m), hgSd = number(s, stat::kSignalStd, m),
@@ -200,22 +183,21 @@ std::optional<Common204> Common204Signal(Sheet& s, HgMonitor monitor) {
   return out;
 }
 
-std::optional<double> CommonPbShare(Sheet& s) {
-  const HgMonitor monitor = !MeasuredChannelLabel("201Hg").empty()   ? HgMonitor::Hg201
-                            : !MeasuredChannelLabel("202Hg").empty() ? HgMonitor::Hg202
+std::optional<double> CommonPbShare(const CommonPbSheets& at, Sheet& s) {
+  const HgMonitor monitor = !MeasuredChannelLabel(at, "201Hg").empty()   ? HgMonitor::Hg201
+                            : !MeasuredChannelLabel(at, "202Hg").empty() ? HgMonitor::Hg202
                                                                      : HgMonitor::None;
-  const auto common = Common204Signal(s, monitor);
-  const int c206 = channelColumn(s, "Pb", 206);
+  const auto common = Common204Signal(at, s, monitor);
+  const int c206 = channelColumn(at, s, "Pb", 206);
   if (!common || c206 == 0 || !Common204Significant(*common)) return std::nullopt;
   const auto pb206 = number(s, stat::kSignal, c206);
   if (!pb206 || !(*pb206 > 0)) return std::nullopt;
   return common->net * StaceyKramersComposition(0).r64 / *pb206;
 }
 
-std::optional<double> Radiogenic207(Sheet& s) {
-  const RunState& rs = run();
-  const long long n = rs.IsotopeNum, H = rs.HeaderRow;
-  const int c = channelColumn(s, "Pb", 207);
+std::optional<double> Radiogenic207(const CommonPbSheets& at, Sheet& s) {
+  const long long n = at.geometry.n, H = at.geometry.H;
+  const int c = channelColumn(at, s, "Pb", 207);
   if (c == 0) return std::nullopt;
   const auto signal = number(s, stat::kSignal, c);
   if (!signal) return std::nullopt;
@@ -223,18 +205,17 @@ std::optional<double> Radiogenic207(Sheet& s) {
   return *signal - (common.isNumber() ? common.number() : 0.0);
 }
 
-void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
-  const long long n = geo.n, H = rs.HeaderRow;
+void WriteCommonPbLookups(const CommonPbSheets& at, Sheet& s, HgMonitor monitor) {
+  const frame::RunGeometry& geo = at.geometry;
+  const long long n = geo.n, H = geo.H;
   const std::string header = frame::fx("R{}C{}:R{}C{}", H, col::kFirstChannel, H, n + 4);
   std::string hg;
   if (monitor != HgMonitor::None) {
     const char* isotope = monitor == HgMonitor::Hg201 ? "201Hg" : "202Hg";
-    hg = MeasuredChannelLabel(isotope);
+    hg = MeasuredChannelLabel(at, isotope);
     if (hg.empty()) hg = monitor == HgMonitor::Hg201 ? "Hg201" : "Hg202";
   }
-  std::string pb = MeasuredChannelLabel("204Pb");
+  std::string pb = MeasuredChannelLabel(at, "204Pb");
   if (pb.empty()) pb = "Pb204";
   writeFormula(s, AnalysisCell::HgMonitorPosition, "=MATCH(\"" + hg + "\"," + header + ",0)");
   writeFormula(s, AnalysisCell::Pb204Position, "=MATCH(\"" + pb + "\"," + header + ",0)");
@@ -242,8 +223,8 @@ void WriteCommonPbLookups(Sheet& s, HgMonitor monitor) {
 
 namespace {
 
-int channelColumn(Sheet& s, const std::string& element, int mass);
-int channelColumnOf(Sheet& s, int pbMass) { return channelColumn(s, "Pb", pbMass); }
+int channelColumn(const CommonPbSheets& at, Sheet& s, const std::string& element, int mass);
+int channelColumnOf(const CommonPbSheets& at, Sheet& s, int pbMass) { return channelColumn(at, s, "Pb", pbMass); }
 
 // The ratio columns the correction reaches (from n + 5: 207Pb/206Pb,
 // 207Pb/235U, 206Pb/238U, 208Pb/232Th) and the isotope of each numerator.
@@ -259,9 +240,9 @@ constexpr int kNumeratorMass[] = {207, 207, 206, 208};
 // sqrt(((c6 R - c7) s)^2 + (c7 u)^2 + (c6 R u)^2) / D6; for the others
 // R c sqrt(s^2 + u^2) / (P - c) with the numerator's common Pb c and signal P.
 // Row 7 (the ratio's 1 sigma) then adds it in quadrature to the readings' own.
-void writeCommonPbSigmas(Sheet& s, HgMonitor monitor) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const long long n = geo.n, H = run().HeaderRow;
+void writeCommonPbSigmas(const CommonPbSheets& sheets, Sheet& s, HgMonitor monitor) {
+  const frame::RunGeometry& geo = sheets.geometry;
+  const long long n = geo.n, H = geo.H;
   const auto row = [&](int r) {
     return frame::fx("R{}C{}:R{}C{}", r, col::kFirstChannel, r, n + 4);
   };
@@ -284,10 +265,10 @@ void writeCommonPbSigmas(Sheet& s, HgMonitor monitor) {
   const CommonPbCompositionSigma sigma = kCommonPbCompositionSigma;
   for (int j = 0; j < 4; ++j) {
     const long long c = n + 5 + j;
-    const int numerator = channelColumnOf(s, kNumeratorMass[j]);
+    const int numerator = channelColumnOf(sheets, s, kNumeratorMass[j]);
     std::string f;
     if (j == 0) {
-      const int c206 = channelColumnOf(s, 206);
+      const int c206 = channelColumnOf(sheets, s, 206);
       f = "=SQRT(((" + common206 + "*R2C-" + common + ")*" + e + ")^2+(" + common + "*" + u(sigma.r74) + ")^2+(" +
           common206 + "*R2C*" + u(sigma.r64) + ")^2)/(R2C" + std::to_string(c206) + "-" + common206 + ")";
     } else {
@@ -304,10 +285,9 @@ void writeCommonPbSigmas(Sheet& s, HgMonitor monitor) {
 
 }  // namespace
 
-void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settings) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
-  const long long n = geo.n, H = rs.HeaderRow;
+void ApplyCommonPbOffsets(const CommonPbSheets& at, Sheet& s, int analysis, const CommonPbSettings& settings) {
+  const frame::RunGeometry& geo = at.geometry;
+  const long long n = geo.n, H = geo.H;
   // Typed entries: a number text becomes a number, as the boxes' own writes do.
   writeFormula(s, AnalysisCell::CommonPbAge,
                settings.ageText.empty() || settings.ageText.front() == '=' ? "" : settings.ageText);
@@ -322,14 +302,13 @@ void ApplyCommonPbOffsets(Sheet& s, int analysis, const CommonPbSettings& settin
     s.setFormula(i32(H - c.rowsAboveHeader), i32(n + 5 + c.column),
                  CommonPbOffsetFormula(n, settings.monitor, frame::rowOf(c.composition), bias));
   }
-  writeCommonPbSigmas(s, settings.monitor);
-  sheetNamed("Information").setValue(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb, Variant("CorComPb"));
+  writeCommonPbSigmas(at, s, settings.monitor);
+  sheetNamed(at, "Information").setValue(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb, Variant("CorComPb"));
 }
 
-void RemoveCommonPbOffsets(Sheet& s, int analysis) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
-  const long long n = geo.n, H = rs.HeaderRow;
+void RemoveCommonPbOffsets(const CommonPbSheets& at, Sheet& s, int analysis) {
+  const frame::RunGeometry& geo = at.geometry;
+  const long long n = geo.n, H = geo.H;
   for (const OffsetCell& c : kOffsets) {
     const auto r = i32(H - c.rowsAboveHeader), col = i32(n + 5 + c.column);
     s.clearContents(sheet::CellRect{r, col, r, col});
@@ -339,19 +318,19 @@ void RemoveCommonPbOffsets(Sheet& s, int analysis) {
   s.clearContents(sheet::CellRect{er, ec, er, ec});
   s.clearContents(sheet::CellRect{stat::kCommonPbSigma, i32(n + 5), stat::kCommonPbSigma, i32(n + 8)});
   for (long long c = n + 5; c <= n + 8; ++c) s.setFormula(stat::kSignalSigma, i32(c), "=R[1]C/SQRT(R[2]C)");
-  Sheet& info = sheetNamed("Information");
+  Sheet& info = sheetNamed(at, "Information");
   const std::int32_t row = frame::analysisRow(analysis), column = frame::analysis_columns::kCommonPb;
   info.clearContents(sheet::CellRect{row, column, row, column});
 }
 
-bool CommonPbCorrected(int analysis) {
-  Sheet* info = runSheet("Information");
+bool CommonPbCorrected(const CommonPbSheets& at, int analysis) {
+  Sheet* info = sheetOf(at, "Information");
   return info != nullptr && info->text(frame::analysisRow(analysis), frame::analysis_columns::kCommonPb) == "CorComPb";
 }
 
-void RecomputePb76Age(int analysis) {
-  const frame::RunGeometry g = frame::runGeometry();
-  Sheet& es = sheetNamed("ElementSummary");
+void RecomputePb76Age(const CommonPbSheets& at, int analysis) {
+  const frame::RunGeometry& g = at.geometry;
+  Sheet& es = sheetNamed(at, "ElementSummary");
   const std::int32_t v = g.summaryValueRow + analysis - 1, u = g.summaryUncertRow + analysis - 1;
   const Variant r = es.value(v, g.n + 5);
   const Variant sigma = es.value(u, g.n + 5);

@@ -9,12 +9,23 @@
 #include <string>
 
 #include "common/variant.h"
+#include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
 class Sheet;
-}
+class Workbook;
+}  // namespace peltrix::sheet
 
 namespace peltrix::isotopes {
+
+// Where the correction reads and writes: the run's workbook, its geometry
+// (the channels n and the header row H of the analysis sheets among them)
+// and the name of its first analysis' sheet.
+struct CommonPbSheets {
+  sheet::Workbook* book = nullptr;
+  frame::RunGeometry geometry;
+  std::string firstAnalysis;
+};
 
 // Common-lead ratios 206Pb/204Pb, 207Pb/204Pb, 208Pb/204Pb.
 struct CommonPbComposition {
@@ -54,17 +65,12 @@ std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositio
 struct PbMassBias {
   double f64 = 1, f74 = 1, f84 = 1;
 };
-PbMassBias CommonPbMassBias(int analysis);
+PbMassBias CommonPbMassBias(const CommonPbSheets& at, int analysis);
 
 // The header label of a channel of the analysis sheets by its isotope ("204Pb",
 // "201Hg", "202Hg"), in the label style the run uses; empty when not measured.
-std::string MeasuredChannelLabel(const std::string& isotope);
+std::string MeasuredChannelLabel(const CommonPbSheets& at, const std::string& isotope);
 
-// Why an analysis is not corrected for common lead: it is "SRM 610" or an
-// element reference material of the run. Empty when it may be corrected (the
-// isotope standard too: a calcite primary carries common lead, and a zircon
-// standard's 204 is refused as noise).
-std::string CommonPbExclusion(int analysis);
 
 // The common 204 of an analysis as a correction would take it: the mean
 // background-subtracted 204 signal less the 204Hg of the monitor (cps), with its
@@ -74,7 +80,7 @@ std::string CommonPbExclusion(int analysis);
 struct Common204 {
   double net = 0, standardError = 0;
 };
-std::optional<Common204> Common204Signal(sheet::Sheet& analysisSheet, HgMonitor monitor);
+std::optional<Common204> Common204Signal(const CommonPbSheets& at, sheet::Sheet& analysisSheet, HgMonitor monitor);
 // Whether a common 204 stands out of its background: at least three standard
 // errors above zero.
 inline bool Common204Significant(const Common204& c) { return c.net > 0 && c.net >= 3 * c.standardError; }
@@ -83,12 +89,12 @@ inline bool Common204Significant(const Common204& c) { return c.net > 0 && c.net
 // it (with the monitor measured, 201Hg before 202Hg, and the present-day
 // 206Pb/204Pb of the model): empty where the 204 does not stand out of its
 // background or the sheet has no 204 or 206 channel.
-std::optional<double> CommonPbShare(sheet::Sheet& analysisSheet);
+std::optional<double> CommonPbShare(const CommonPbSheets& at, sheet::Sheet& analysisSheet);
 
 // The radiogenic 207Pb (cps) that the correction in force leaves the analysis:
 // its background-subtracted 207 signal less the common 207Pb of the offset
 // cell. Empty when the sheet has no 207 channel or no number there.
-std::optional<double> Radiogenic207(sheet::Sheet& analysisSheet);
+std::optional<double> Radiogenic207(const CommonPbSheets& at, sheet::Sheet& analysisSheet);
 
 // The relative 1 sigma of the common-Pb composition that the correction
 // takes (the model's ratios at the age typed): 206Pb/204Pb, 207Pb/204Pb and
@@ -106,16 +112,16 @@ struct CommonPbSettings {
 };
 
 // The monitor and 204Pb positions (H15, H17) of the analysis sheet.
-void WriteCommonPbLookups(sheet::Sheet& analysisSheet, HgMonitor monitor);
+void WriteCommonPbLookups(const CommonPbSheets& at, sheet::Sheet& analysisSheet, HgMonitor monitor);
 // Applies the correction to analysis a: its own age and composition cells
 // (F14:F17), the five offset cells and the marker "CorComPb".
-void ApplyCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis, const CommonPbSettings& settings);
+void ApplyCommonPbOffsets(const CommonPbSheets& at, sheet::Sheet& analysisSheet, int analysis, const CommonPbSettings& settings);
 // Removes it: the offset cells and the marker emptied.
-void RemoveCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis);
+void RemoveCommonPbOffsets(const CommonPbSheets& at, sheet::Sheet& analysisSheet, int analysis);
 // Whether analysis a carries the marker.
-bool CommonPbCorrected(int analysis);
+bool CommonPbCorrected(const CommonPbSheets& at, int analysis);
 // The 207Pb/206Pb age of analysis a and its uncertainty rewritten (values) from
 // its ratio in "ElementSummary".
-void RecomputePb76Age(int analysis);
+void RecomputePb76Age(const CommonPbSheets& at, int analysis);
 
 }  // namespace peltrix::isotopes

@@ -60,6 +60,49 @@ bool InterferenceCorrectionIgnored(sheet::Sheet& analysisSheet) {
   return InterferenceCorrectionIgnored(frame::runGeometry(), analysisSheet);
 }
 
+// ---------------------------------------------------------------- common Pb
+
+CommonPbSheets commonPbSheets() {
+  const RunState& rs = run();
+  CommonPbSheets at;
+  at.book = rs.ExcelBook;
+  at.geometry = frame::runGeometry();
+  if (rs.AnalysisNum >= 1) at.firstAnalysis = variantText(rs.AnalysisTable(1).name);
+  return at;
+}
+
+PbMassBias CommonPbMassBias(int analysis) { return CommonPbMassBias(commonPbSheets(), analysis); }
+std::string MeasuredChannelLabel(const std::string& isotope) { return MeasuredChannelLabel(commonPbSheets(), isotope); }
+std::optional<Common204> Common204Signal(sheet::Sheet& analysisSheet, HgMonitor monitor) {
+  return Common204Signal(commonPbSheets(), analysisSheet, monitor);
+}
+std::optional<double> CommonPbShare(sheet::Sheet& analysisSheet) { return CommonPbShare(commonPbSheets(), analysisSheet); }
+std::optional<double> Radiogenic207(sheet::Sheet& analysisSheet) { return Radiogenic207(commonPbSheets(), analysisSheet); }
+void WriteCommonPbLookups(sheet::Sheet& analysisSheet, HgMonitor monitor) {
+  WriteCommonPbLookups(commonPbSheets(), analysisSheet, monitor);
+}
+void ApplyCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis, const CommonPbSettings& settings) {
+  ApplyCommonPbOffsets(commonPbSheets(), analysisSheet, analysis, settings);
+}
+void RemoveCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis) {
+  RemoveCommonPbOffsets(commonPbSheets(), analysisSheet, analysis);
+}
+bool CommonPbCorrected(int analysis) { return CommonPbCorrected(commonPbSheets(), analysis); }
+void RecomputePb76Age(int analysis) { RecomputePb76Age(commonPbSheets(), analysis); }
+
+std::string CommonPbExclusion(int analysis) {
+  const RunState& rs = run();
+  const auto a = static_cast<std::size_t>(analysis);
+  const std::string sample = variantText(rs.AnalysisTable(a).sample);
+  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
+    return sample + " is an element reference material";
+  for (int i = 1; i <= rs.RefMaterialNum; ++i)
+    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&
+        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).name) == sample && !sample.empty())
+      return sample + " is an element reference material";
+  return {};
+}
+
 // ---------------------------------------------------------------- isotope standards
 
 int IsotopeStandardCount(int s) {

@@ -1,14 +1,14 @@
 // The isotope steps as the windows call them: each reads the run record into
 // its step's inputs and runs the step on the run's workbook. The only files of
-// isotopes/ that reach the run record are this bridge and the steps still
-// read through it (the calibration of the isotope ratios, the isotope
-// settings and the common-Pb correction keep the record's tables of the
-// isotope standards).
+// isotopes/ that reach the run record are this bridge and the calibration of
+// the isotope ratios, which still reads the record's tables of the isotope
+// standards through it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "isotopes/common_pb.h"
 #include "isotopes/isotope_settings.h"
 #include "isotopes/uncertainty_settings.h"
 
@@ -38,6 +38,25 @@ CalibrationState ReadCalibrationState();
 void WriteStandardMarks(int k);
 void SetInterferenceCorrectionIgnored(sheet::Sheet& analysisSheet, bool ignored);
 bool InterferenceCorrectionIgnored(sheet::Sheet& analysisSheet);
+
+// ---- the common-Pb correction (common_pb.h) on the run's workbook
+CommonPbSheets commonPbSheets();
+PbMassBias CommonPbMassBias(int analysis);
+std::string MeasuredChannelLabel(const std::string& isotope);
+std::optional<Common204> Common204Signal(sheet::Sheet& analysisSheet, HgMonitor monitor);
+std::optional<double> CommonPbShare(sheet::Sheet& analysisSheet);
+std::optional<double> Radiogenic207(sheet::Sheet& analysisSheet);
+void WriteCommonPbLookups(sheet::Sheet& analysisSheet, HgMonitor monitor);
+void ApplyCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis, const CommonPbSettings& settings);
+void RemoveCommonPbOffsets(sheet::Sheet& analysisSheet, int analysis);
+bool CommonPbCorrected(int analysis);
+void RecomputePb76Age(int analysis);
+
+// Why an analysis is not corrected for common lead: it is "SRM 610" or an
+// element reference material of the run. Empty when it may be corrected (the
+// isotope standard too: a calcite primary carries common lead, and a zircon
+// standard's 204 is refused as noise).
+std::string CommonPbExclusion(int analysis);
 
 // ---- the isotope standards of the run record
 

@@ -9,6 +9,7 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
+#include "isotopes/run_bridge.h"
 #include "isotopes/common_pb.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
