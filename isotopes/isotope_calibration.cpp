@@ -15,6 +15,7 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
@@ -413,9 +414,11 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
           ratios += (ratios.empty() ? "" : ",") + fx("R{}C", r);
           sigmas += (sigmas.empty() ? "" : "+") + fx("R{}C[-{}]^2", r + g.BO, g.E);
         }
-        const std::string key = "R.V.!R120C3:R160C3,0)";
-        const std::string refValue = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_Ref\"," + key + ")";
-        const std::string refSigma = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_1s\"," + key + ")";
+        const std::string key = frame::isotopeKeysRef() + ",0)";
+        const std::string refValue =
+            "INDEX(" + frame::isotopeRatioRef(i32(k)) + ",MATCH(\"" + other + "_Ref\"," + key + ")";
+        const std::string refSigma =
+            "INDEX(" + frame::isotopeRatioRef(i32(k)) + ",MATCH(\"" + other + "_1s\"," + key + ")";
         const std::string mean = "AVERAGE(" + ratios + ")";
         eachIgnoringFailure({
             [&] { calc.setFormula(i32(g.calcDriftRow + 3), col, "=" + refValue); },
@@ -493,10 +496,9 @@ std::string PreferredRatioUncertaintyFormula() {
   const RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
   const long long L0 = g.calcDriftRow + 5 + rs.QCElement.count;
-  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-            "MATCH(" +
-                ref(QCIsotopeName) + "&\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-{}]",
-            g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0, -g.D, -g.D, g.E);
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(", g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0) +
+         frame::isotopeRatiosAt(-g.D) + ",MATCH(" + ref(QCIsotopeName) + "&\"_1s\"," + frame::isotopeKeysRef() +
+         fx(",0)))/RC[-{}]", g.E);
 }
 
 void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
@@ -593,10 +595,8 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     //    its uncertainty as a fraction of that ratio in both cases.
     ignoreFailure([&] {
       putFormula(calc, g.calcDriftRow + 3, ratio1, g.calcDriftRow + 3, ratioN,
-                 fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-                    "MATCH(" +
-                        ref(QCIsotopeName) + "&\"_Ref\",R.V.!R120C3:R160C3,0)))",
-                    g.N + 3, L0, -g.n, -g.n));
+                 fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(", g.N + 3, L0) + frame::isotopeRatiosAt(-g.n) +
+                     ",MATCH(" + ref(QCIsotopeName) + "&\"_Ref\"," + frame::isotopeKeysRef() + ",0)))");
     });
     //    The analyst's choice of the uncertainty settings window (a value set on
     //    its scroll bar) holds over a recalibration.
