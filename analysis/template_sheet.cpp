@@ -314,7 +314,7 @@ void BuildAnalysisSheetTemplate() {
         const frame::ReferenceTable table = frame::reference_rows::kIsotopeReference;
         detail::writeCellFormula(CellId::InterfRefValue,
                                  "=IF(" + name + "=\"\",\"\",INDEX(" +
-                                     frame::quotedReferenceRef(table, rv_cols::kFirstRatio + 1) + ",MATCH(" + name +
+                                     frame::quotedReferenceRef(table, rv_cols::kRatioBase + 1) + ",MATCH(" + name +
                                      "&\"_Ref\"," + frame::quotedReferenceRef(table, rv_cols::kMaterialName) + ",0)))");
       });
       skip([&] {

@@ -37,8 +37,8 @@ inline constexpr ReferenceTable kMatrixForms{52, 92};
 inline constexpr ReferenceTable kNormalizing{102, 170};
 inline constexpr std::int32_t kNormalizingElementRow = 101;  // the elements over the normalising tables
 // The isotope reference table of an isotope-ratio run (system in column A,
-// the key "<material>_Ref" or "<material>_1s" in column C, the ratios from
-// column D).
+// the key "<material>_Ref" or "<material>_1s" in column C, a note in D, the
+// ratios from column E).
 inline constexpr ReferenceTable kIsotopeReference{120, 160};
 inline constexpr std::int32_t kElementPropertyRow = 500;  // the header of the element property table (keys from E)
 inline constexpr std::int32_t kStandardHeaderRow = 600;   // the header of the staged materials (rows 601 on)
@@ -49,7 +49,7 @@ inline constexpr std::int32_t kNormalizingName = 1;  // A: the name of a normali
 inline constexpr std::int32_t kMaterialName = 3;     // C: the material's name; the key of the isotope table
 inline constexpr std::int32_t kFormKey = 4;          // D: the key of a form of the matrix
 inline constexpr std::int32_t kFirstValue = 5;       // E: the first value column, under the channels of row 1
-inline constexpr std::int32_t kFirstRatio = 4;       // D: the first ratio of the isotope table (k from 0: D + k)
+inline constexpr std::int32_t kRatioBase = 4;      // ratio k (from 1) of the isotope table in column 4 + k (E the first)
 inline constexpr std::int32_t kLastProperty = 154;   // the last column of the element property table
 inline constexpr std::int32_t kLastStaged = 200;     // the last column of the staged materials
 }  // namespace reference_columns
@@ -163,9 +163,9 @@ inline std::string isotopeRatiosAt(std::int32_t offset) {
 inline std::string matrixFormValue(const std::string& key) {
   return "INDEX(" + matrixFormsRef() + ",MATCH(" + key + "," + matrixFormKeysRef() + ",0))";
 }
-// Ratio k (from 0) of the isotope reference table: "R.V.!R120C5:R160C5" (k = 1).
+// Ratio k (from 1) of the isotope reference table: "R.V.!R120C5:R160C5" (k = 1).
 inline std::string isotopeRatioRef(std::int32_t k) {
-  return referenceRef(reference_rows::kIsotopeReference, reference_columns::kFirstRatio + k);
+  return referenceRef(reference_rows::kIsotopeReference, reference_columns::kRatioBase + k);
 }
 
 }  // namespace peltrix::frame
