@@ -10,6 +10,7 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "ui/failure.h"
 
@@ -73,8 +74,9 @@ void WriteForFigureSheet() {
           writeValue(ff, 20, n + 5, 20, band, Value(1));
           writeFormula(ff, 20, 5, 20, n + 4,
                        "=IF(RC1=1,1,IF(" + frame::statisticsRowRef(q, frame::statistics_rows::kBackgroundMean) + " + " +
-                           frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "<=0,1,int(R20C4/" +
-                           frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "/3)+1))");
+                           frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "<=0,1,int(" +
+                           frame::cellR1C1(frame::forfigure_rows::kScaleRow, frame::forfigure_columns::kLargestSignal) +
+                           "/" + frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "/3)+1))");
         } else if (unscaledRatio) {
           writeFormula(ff, F0, 1, last, n + 4, plain);
           writeFormula(ff, F0, n + 5, last, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");

@@ -391,6 +391,7 @@ void CalculateAverageValues(int first, int last) {
             r += half;
           }
           const std::string m = str(20 + N * half);
+          // Literal cells: the pooled readings this block lays out on "AllBK" from row 11, columns E to K.
           writeFormula(pooled, 2, 1, "=count(R11C5:R" + m + "C5)");
           writeFormula(pooled, 2, 5, 2, 11, "=AVERAGE(R11C:R" + m + "C)");
           writeFormula(pooled, 3, 5, 3, 11, "=STDEV(R11C:R" + m + "C)");

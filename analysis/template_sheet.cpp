@@ -9,6 +9,8 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/reference_cells.h"
+#include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
@@ -208,8 +210,14 @@ void BuildAnalysisSheetTemplate() {
   const bool ownBackgroundCells = detail::inclusionLayout() || detail::fractionFactorLayout();
   if (detail::inclusionLayout()) {
     const std::string labelsRow = q + "!R" + str(H) + "C" + firstChannel + ":" + q + "!R" + str(H) + "C" + str(n + 4);
-    skip([&] { detail::writeCellFormula(CellId::HostRatioNumeratorIndex, "=Match(R81C8," + labelsRow + ",0)"); });
-    skip([&] { detail::writeCellFormula(CellId::HostRatioDenominatorIndex, "=Match(R81C10," + labelsRow + ",0)"); });
+    skip([&] {
+      detail::writeCellFormula(CellId::HostRatioNumeratorIndex,
+                               "=Match(" + r1c1(CellId::HostRatioNumerator) + "," + labelsRow + ",0)");
+    });
+    skip([&] {
+      detail::writeCellFormula(CellId::HostRatioDenominatorIndex,
+                               "=Match(" + r1c1(CellId::HostRatioDenominator) + "," + labelsRow + ",0)");
+    });
     for (const auto& [row, text] : {std::pair{stat::kSignal, "Host-Bg(cps)"}, {stat::kSecond, "Mixed-Bg(cps)"},
                                     {stat::kBackgroundNum, "Mixed 1 sigma"}, {stat::kSignalSigma, "Host 1 sigma"}})
       caption(row, col::kLabel, text);
@@ -301,15 +309,22 @@ void BuildAnalysisSheetTemplate() {
     if (type == "SrIsoRatio" || type == "OsIsoRatio") {
       skip([&] { detail::writeCellValue(CellId::InterfMethod, Value("CR")); });
       skip([&] {
+        namespace rv_cols = frame::reference_columns;
+        const std::string name = r1c1(CellId::InterfStdName);
+        const frame::ReferenceTable table = frame::reference_rows::kIsotopeReference;
         detail::writeCellFormula(CellId::InterfRefValue,
-                                 "=IF(R52C4=\"\",\"\",INDEX('R.V.'!R120C5:R160C5,MATCH(R52C4&\"_Ref\",'R.V.'!R120C3:R160C3,0)))");
+                                 "=IF(" + name + "=\"\",\"\",INDEX(" +
+                                     frame::quotedReferenceRef(table, rv_cols::kRatioBase + 1) + ",MATCH(" + name +
+                                     "&\"_Ref\"," + frame::quotedReferenceRef(table, rv_cols::kMaterialName) + ",0)))");
       });
       skip([&] {
         writeFormula(detail::sheetNamed("Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));
       });
     }
     if (type == "SrIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio" || type == "OsIsoRatio") {
-      const std::string crit = "'Calculation'!R4C3:R" + str(N + 3) + "C3";
+      const std::string crit =
+          frame::quotedCalculationRef(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kKind,
+                                      N + 3, frame::calculation_columns::kKind);
       skip([&] {
         detail::writeCellFormula(CellId::FFStdMean1,
                      "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 5) + ":R" + str(N + 3) + "C" +

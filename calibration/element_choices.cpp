@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "calibration/workbook_sheets.h"
@@ -221,8 +222,10 @@ std::vector<ShortDriftSpan> ShortDriftSpans(const ChoiceSheets& at) {
 // ---------------------------------------------------------------- matrix sum
 
 std::string MatrixFactorFormula(long long col) {
-  return fx("=INDEX(R.V.!R52C{}:R92C{},MATCH(R{}C{},R.V.!R52C4:R92C4,0))", col, col, cal_rows::kFactorRow,
-            frame::calibration_columns::kMatrixKey);
+  const auto c = static_cast<std::int32_t>(col);
+  return "=INDEX(" + frame::referenceRef(frame::reference_rows::kMatrixForms, c) + ",MATCH(" +
+         frame::cellR1C1(cal_rows::kFactorRow, frame::calibration_columns::kMatrixKey) + "," +
+         frame::matrixFormKeysRef() + ",0))";
 }
 
 bool IsotopeInCalibration(const ChoiceSheets& at, long long col) {

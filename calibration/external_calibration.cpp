@@ -6,7 +6,9 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "sheet/decor.h"
@@ -83,9 +85,8 @@ void sayWithoutStandards(sheet::Workbook& book, const ExternalCalibrationInputs&
 // The header rows: the matrix factors, the channel labels, the element and the mass.
 void writeHeaderRows(Sheet& cal, std::int32_t last) {
   cal.setFormula(cal_rows::kFactorRow, cal_cols::kMatrixKey, "=" + ref(MatrixKey));
-  putFormula(
-      cal, cal_rows::kFactorRow, cal_cols::kFirstElement, cal_rows::kFactorRow, last,
-      "=INDEX(R.V.!R52C:R92C,MATCH(" + cellR1C1(cal_rows::kFactorRow, cal_cols::kMatrixKey) + ",R.V.!R52C4:R92C4,0))");
+  putFormula(cal, cal_rows::kFactorRow, cal_cols::kFirstElement, cal_rows::kFactorRow, last,
+             "=" + frame::matrixFormValue(cellR1C1(cal_rows::kFactorRow, cal_cols::kMatrixKey)));
   putFormula(cal, cal_rows::kChannelRow, cal_cols::kFirstElement, cal_rows::kChannelRow, last,
              "=" + rowR1C1(cal_rows::kElementRow) + "&" + rowR1C1(cal_rows::kMassRow));
   // Rows 1 and 2 of "Calculation": the element and the mass.
@@ -135,7 +136,9 @@ long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const Extern
                          "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ")=TRUE," +
                              frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ",1)");
           putFormula(cal, B1 + s, 5, B1 + s, last,
-                     fx("=IF(R.V.!R{}C=\"\",\"\",if(Calculation!R3C=\"Counts\",R.V.!R{}C/RC4,R.V.!R{}C))", v, v, v));
+                     fx("=IF(R.V.!R{}C=\"\",\"\",if(" + frame::calculationRef(frame::calculation_rows::kKindRow) +
+                            "=\"Counts\",R.V.!R{}C/RC4,R.V.!R{}C))",
+                        v, v, v));
         } else {
           cal.setFormula(
               static_cast<std::int32_t>(B1 + s), 4,

@@ -6,6 +6,8 @@
 #include "frame/formula_text.h"
 #include "calibration/workbook_sheets.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
@@ -28,8 +30,9 @@ std::string InternalStandardContentFormula(int index, double d) {
   const std::string dt = d == 15.3 ? "15.3" : d == 48.97 ? "48.97" : variantText(Variant(d));
   const long long col = 4 + index;
   // The sample name of the analysis in the formula's row.
-  const std::string match = "MATCH(Information!RC" + std::to_string(ac::kSampleName) + ",R.V.!R2C3:R50C3,0)";
-  const std::string values = fx("R.V.!R2C{}:R50C{}", col, col);
+  const std::string match =
+      "MATCH(Information!RC" + std::to_string(ac::kSampleName) + "," + frame::materialNamesRef() + ",0)";
+  const std::string values = frame::referenceRef(frame::reference_rows::kMaterials, static_cast<std::int32_t>(col));
   return "=IF(ISERROR(" + match + ")=TRUE," + dt + ",IF(INDEX(" + values + "," + match + ")=0,0,INDEX(" + values +
          "," + match + ")/10000))";
 }

@@ -18,6 +18,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -30,6 +31,9 @@ namespace {
 using frame::fx;
 using frame::num;
 using frame::putFormula;
+namespace calc_rows = frame::calculation_rows;
+namespace calc_cols = frame::calculation_columns;
+namespace variation_rows = frame::variation_rows;
 using sheet::Chart;
 using sheet::ChartSeries;
 
@@ -170,8 +174,14 @@ void layOutVariationCells() {
   const long long N = geo.N, n = geo.n, d = geo.D;
   const long long band = d + 5, pick = d + 6;
   auto calc = []() -> sheet::Sheet& { return calculationSheet("Calculation"); };
+  const std::string symbols = frame::rowR1C1(calc_rows::kSymbolRow);
+  const long long first = calc_rows::kFirstAnalysisRow, time = calc_cols::kTime;
   eachIgnoringFailure({
-      [&] { putFormula(calc(), 2, pick, 2, pick, "=MATCH(R1C,R1C5:R1C[-2],0)"); },
+      [&] {
+        putFormula(calc(), 2, pick, 2, pick,
+                   "=MATCH(" + symbols + "," + frame::cellR1C1(calc_rows::kSymbolRow, calc_cols::kFirstChannel) + ":" +
+                       symbols + "[-2],0)");
+      },
       [&] { calc().setValue(1, static_cast<std::int32_t>(pick), Variant("In")); },
       [&] {
         putFormula(calc(), 4, pick, N + 3, pick,
@@ -186,15 +196,19 @@ void layOutVariationCells() {
         s.setValue(3, c, Variant(0.05));
       },
       [&] {
-        putFormula(calc(), 4, band, 5, band, fx("=FORECAST(R[-3]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1+R3C)", N + 3, N + 3));
+        putFormula(calc(), 4, band, 5, band,
+                   fx("=FORECAST(R[-3]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1+R{}C)", first, N + 3, first, time, N + 3,
+                      time, variation_rows::kBandRow));
       },
       [&] {
-        putFormula(calc(), 7, band, 8, band, fx("=FORECAST(R[-6]C,R4C[1]:R{}C[1],R4C1:R{}C1)*(1-R3C)", N + 3, N + 3));
+        putFormula(calc(), 7, band, 8, band,
+                   fx("=FORECAST(R[-6]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1-R{}C)", first, N + 3, first, time, N + 3,
+                      time, variation_rows::kBandRow));
       },
       [&] {
         putFormula(calc(), 10, band, 11, band,
-                   fx("=IF(R13C=\"Average\",AVERAGE(R4C[1]:R{}C[1]),FORECAST(R[-9]C,R4C[1]:R{}C[1],R4C1:R{}C1))", N + 3,
-                      N + 3, N + 3));
+                   fx("=IF(R{}C=\"Average\",AVERAGE(R{}C[1]:R{}C[1]),FORECAST(R[-9]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{}))",
+                      variation_rows::kFitRow, first, N + 3, first, N + 3, first, time, N + 3, time));
       },
       [&] { calc().setValue(13, static_cast<std::int32_t>(band), Variant("LinearFit")); },
   });
@@ -211,20 +225,23 @@ Chart variationChart(double H) {
   const frame::RunGeometry geo = frame::runGeometry();
   const long long N = geo.N, d = geo.D;
   const std::string band = std::to_string(d + 5), pick = std::to_string(d + 6);
-  const std::string last = std::to_string(N + 3);
   Chart c;
   c.type = sheet::ChartType::XYScatterLines;  // the points without a line, the three lines without markers
   ChartSeries values;
-  values.name.ref = chartRef("=Calculation!R1C" + pick);
-  values.x = data("=Calculation!R4C1:R" + last + "C1");
-  values.y = data("=Calculation!R4C" + pick + ":R" + last + "C" + pick);
+  const auto column = [&](std::int32_t col) {
+    return "=" + frame::calculationRef(calc_rows::kFirstAnalysisRow, col, static_cast<std::int32_t>(N + 3), col);
+  };
+  values.name.ref = chartRef("=" + frame::calculationRef(calc_rows::kSymbolRow) + pick);
+  values.x = data(column(calc_cols::kTime));
+  values.y = data(column(static_cast<std::int32_t>(d + 6)));
   values.marker = sheet::Marker{sheet::MarkerStyle::Circle, 8, 3, 6};
   values.line = kNoLine;
   c.series.push_back(values);
   const auto bandLine = [&](const char* name, int firstRow, int color, int labelPoint) {
     ChartSeries s;
     s.name.literal = name;
-    s.x = data("=Calculation!R1C" + band + ":R2C" + band);
+    s.x = data("=" + frame::calculationRef(calc_rows::kSymbolRow) + band + ":" +
+               frame::rowR1C1(calc_rows::kChannelRow) + band);
     s.y = data(fx("=Calculation!R{}C", firstRow) + band + fx(":R{}C", firstRow + 1) + band);
     s.line = line(color, sheet::LineWeight::Medium);
     s.marker.style = sheet::MarkerStyle::None;
@@ -242,7 +259,7 @@ Chart variationChart(double H) {
     c.series.push_back(std::move(s));
   }
   ChartSeries centre = bandLine("", 10, 1, 2);
-  centre.name.ref = chartRef("=Calculation!R13C" + band);  // "LinearFit" or "Average"
+  centre.name.ref = chartRef("=" + frame::calculationRef(variation_rows::kFitRow) + band);  // "LinearFit" or "Average"
   centre.pointLabels.front().position = sheet::LabelPosition::Left;
   c.series.push_back(centre);
   c.placement = sheet::Placement{0.75 * H + 20, 0.4 * H, 0.75 * H, 0.8 * H / 2};

@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "sheet/workbook.h"
@@ -63,19 +64,20 @@ void WriteNormalizedDataForFigures() {
       [] {
         // The normalising values of the table named in B999.
         const std::string table = cellR1C1(rep_rows::kNormalizingRow, rep_cols::kSampleName);
+        const std::string value =
+            "INDEX(" + frame::normalizingRef() + ",MATCH(" + table + "," + frame::normalizingNamesRef() + ",0),)";
         putFormula(reportSheet(), rep_rows::kNormalizingRow, kFirstColumn, rep_rows::kNormalizingRow, kLastColumn,
-                   "=IF(INDEX(R.V.!R102C:R170C,MATCH(" + table +
-                       ",R.V.!R102C1:R170C1,0),)=\"\",\"\","
-                       "INDEX(R.V.!R102C:R170C,MATCH(" +
-                       table + ",R.V.!R102C1:R170C1,0),))");
+                   "=IF(" + value + "=\"\",\"\"," + value + ")");
       },
       [] {
         reportSheet().setValue(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber,
                                Variant("Normalized Data For Figures"));
       },
       [] {
+        const std::string elements =
+            std::string(frame::kReferenceSheet) + "!" + rowR1C1(frame::reference_rows::kNormalizingElementRow);
         putFormula(reportSheet(), rep_rows::kNormalizedHeaderRow, kFirstColumn, rep_rows::kNormalizedHeaderRow,
-                   kLastColumn, "=IF(R.V.!R101C=\"\",\"\",R.V.!R101C)");
+                   kLastColumn, "=IF(" + elements + "=\"\",\"\"," + elements + ")");
       },
   });
   // An element QC analysis carries its mark in column C, or in column B

@@ -132,6 +132,12 @@ inline std::string rowR1C1(std::int32_t row) { return "R" + std::to_string(row) 
 inline std::string cellR1C1(std::int32_t row, std::int32_t col) {
   return "R" + std::to_string(row) + "C" + std::to_string(col);
 }
+// A block of cells ("R52C4:R92C4"), or of rows in the formula's own column
+// ("R52C:R92C").
+inline std::string areaR1C1(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
+  return cellR1C1(row1, col1) + ":" + cellR1C1(row2, col2);
+}
+inline std::string rowsR1C1(std::int32_t row1, std::int32_t row2) { return rowR1C1(row1) + ":" + rowR1C1(row2); }
 // The same from another sheet: "Calibration!R26C", "Calibration!R1C5".
 inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
 inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
@@ -141,6 +147,11 @@ inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
 inline std::string summaryRef(std::int32_t row) { return std::string(kElementSummarySheet) + "!" + rowR1C1(row); }
 inline std::string summaryRef(std::int32_t row, std::int32_t col) {
   return std::string(kElementSummarySheet) + "!" + cellR1C1(row, col);
+}
+// A column of a result block (its rows from the geometry's anchors):
+// "ElementSummary!R40C17:R64C17".
+inline std::string summaryRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
+  return std::string(kElementSummarySheet) + "!" + areaR1C1(row1, col1, row2, col2);
 }
 // "Report!R1000C", "Report!R1000C5".
 inline std::string reportRef(std::int32_t row) { return std::string(kReportSheet) + "!" + rowR1C1(row); }

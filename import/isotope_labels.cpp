@@ -280,6 +280,8 @@ void NormalizeIsotopeLabels() {
       [&] {
         if (n < 1) return;
         auto r = calc->cells(1, 5, 1, n + 4);
+        // The mass table just placed at D3 (symbols in row 3, masses in row 4); the lookups become values.
+        // Literal cells: a staging table of this block.
         r.setFormula("=INDEX(R3C5:R3C35,,MATCH(R2C,R4C5:R4C35,0))");
         const auto v = r.values();
         r.setValues(v);

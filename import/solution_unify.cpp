@@ -560,9 +560,11 @@ void UnifyThermoXSeriesData() {
     o.space = true;
     sheet::textToColumns(s.range("B1003:B2000"), s.range("B1003"), o);
   }
+  // Literal cells: the staging copy of rows 1001 to 2000 above, counted and read back at once.
   s.setFormula(1001, 1, "=Counta(R1003C2:R2000C2)");
   const int N = static_cast<int>(variantNumber(s.value(1001, 1)));
   rs.AnalysisNum = N;
+  // Literal cells: the same staging copy's header row.
   s.setFormula(1001, 1, "=Counta(R1001C2:R1001C200)");
   rs.IsotopeNum = static_cast<int>(variantNumber(s.value(1001, 1)));
   if (N > 0) s.cells(1003, 1, N + 1002, 1).setFormula("=R[-1]C+1");

@@ -10,6 +10,9 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "frame/reference_cells.h"
+#include "frame/sheet_cells.h"
 #include "import/material_names.h"
 #include "sheet/workbook.h"
 #include "ui/program.h"
@@ -458,18 +461,34 @@ void CollectStandardInformation() {
 
   const auto isotopeCols = rs.IsotopeNum + 4;
   const std::int32_t eleRows = rs.EleStdNum + 1;
-  if (isotopeCols >= 5) rv.cells(1, 5, 1, isotopeCols).setFormula("=Calculation!R1C");
+  if (isotopeCols >= 5)
+    rv.cells(1, 5, 1, isotopeCols).setFormula("=" + frame::calculationRef(frame::calculation_rows::kSymbolRow));
   // With no element material (a solution run without one) rows 2 onward stay empty.
   if (eleRows >= 2) rv.cells(2, 1, eleRows, 4).setFormula("=IF(R[599]C=\"\",\"\",R[599]C)");
+  namespace rv_rows = frame::reference_rows;
+  namespace rv_cols = frame::reference_columns;
+  // A material's value under the channel of row 1, from its staged row (601 on).
+  const std::int32_t staged = rv_rows::kStandardHeaderRow + 1 - rv_rows::kMaterials.first;
+  const std::string stagedValue =
+      frame::fx("INDEX(R[{}]C{}:R[{}]C{},MATCH(", staged, rv_cols::kFirstValue, staged, rv_cols::kLastStaged) +
+      frame::rowR1C1(rv_rows::kChannelRow) + "," +
+      frame::areaR1C1(rv_rows::kStandardHeaderRow, rv_cols::kFirstValue, rv_rows::kStandardHeaderRow,
+                      rv_cols::kLastStaged) +
+      ",0))";
   if (eleRows >= 2 && isotopeCols >= 5)
-    rv.cells(2, 5, eleRows, isotopeCols)
-        .setFormula(
-            "=IF(INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0))=\"\",\"\",INDEX(R[599]C5:R[599]C200,MATCH(R1C,R600C5:R600C200,0)))");
+    rv.cells(2, 5, eleRows, isotopeCols).setFormula("=IF(" + stagedValue + "=\"\",\"\"," + stagedValue + ")");
+  // A form's factor under the channel of row 1, from the element property table (rows 501 on).
+  const std::int32_t property = rv_rows::kElementPropertyRow + 1 - rv_rows::kMatrixForms.first;
   rv.cells(52, 1, 85, 4).setFormula("=IF(R[449]C=\"\",\"\",R[449]C)");
   if (isotopeCols >= 5)
     rv.cells(52, 5, 85, isotopeCols)
-        .setFormula(
-            "=IF(RC4=\"\",\"\",IF(R500C=\"\",\"\",INDEX(R[449]C5:R[449]C154,MATCH(R1C,R500C5:R500C154,0))))");
+        .setFormula("=IF(RC4=\"\",\"\",IF(" + frame::rowR1C1(rv_rows::kElementPropertyRow) + "=\"\",\"\"," +
+                    frame::fx("INDEX(R[{}]C{}:R[{}]C{},MATCH(", property, rv_cols::kFirstValue, property,
+                              rv_cols::kLastProperty) +
+                    frame::rowR1C1(rv_rows::kChannelRow) + "," +
+                    frame::areaR1C1(rv_rows::kElementPropertyRow, rv_cols::kFirstValue, rv_rows::kElementPropertyRow,
+                                    rv_cols::kLastProperty) +
+                    ",0))))");
   // Freeze rows 1 to 200 to values, then drop the staging rows.
   eachIgnoringFailure({
       [&] {

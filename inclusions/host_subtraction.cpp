@@ -7,6 +7,7 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "sheet/operations.h"
@@ -120,9 +121,11 @@ void WriteMethod(Method m) { frame::writeCell(workbook(), HostSubtractionMethod,
 std::string ReferenceLookupFormula(int channel) {
   const long long k = channel + 4;
   // The sample name of the analysis in the formula's row.
-  const std::string match =
-      "MATCH(Information!RC" + std::to_string(frame::analysis_columns::kSampleName) + ",R.V.!R2C3:R50C3,0)";
-  const std::string index = fx("INDEX(R.V.!R2C{}:R50C{},", k, k) + match + ")";
+  const std::string match = "MATCH(Information!RC" + std::to_string(frame::analysis_columns::kSampleName) + "," +
+                            frame::materialNamesRef() + ",0)";
+  const std::string index = "INDEX(" +
+                            frame::referenceRef(frame::reference_rows::kMaterials, static_cast<std::int32_t>(k)) + "," +
+                            match + ")";
   return "=IF(ISERROR(" + match + ")=TRUE,\"\",IF(" + index + "=0,\"\"," + index + "))";
 }
 

@@ -16,6 +16,7 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
@@ -412,9 +413,11 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
           ratios += (ratios.empty() ? "" : ",") + fx("R{}C", r);
           sigmas += (sigmas.empty() ? "" : "+") + fx("R{}C[-{}]^2", r + g.BO, g.E);
         }
-        const std::string key = "R.V.!R120C3:R160C3,0)";
-        const std::string refValue = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_Ref\"," + key + ")";
-        const std::string refSigma = fx("INDEX(R.V.!R120C{}:R160C{},MATCH(\"", 4 + k, 4 + k) + other + "_1s\"," + key + ")";
+        const std::string key = frame::isotopeKeysRef() + ",0)";
+        const std::string refValue =
+            "INDEX(" + frame::isotopeRatioRef(i32(k)) + ",MATCH(\"" + other + "_Ref\"," + key + ")";
+        const std::string refSigma =
+            "INDEX(" + frame::isotopeRatioRef(i32(k)) + ",MATCH(\"" + other + "_1s\"," + key + ")";
         const std::string mean = "AVERAGE(" + ratios + ")";
         const std::string shifted = [&] {
           std::string out;
@@ -477,10 +480,9 @@ std::string PreferredRatioUncertaintyFormula() {
   const RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
   const long long L0 = g.calcDriftRow + 5 + rs.QCElement.count;
-  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-            "MATCH(" +
-                ref(QCIsotopeName) + "&\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-{}]",
-            g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0, -g.D, -g.D, g.E);
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(", g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0) +
+         frame::isotopeRatiosAt(-g.D) + ",MATCH(" + ref(QCIsotopeName) + "&\"_1s\"," + frame::isotopeKeysRef() +
+         fx(",0)))/RC[-{}]", g.E);
 }
 
 namespace {
@@ -527,10 +529,8 @@ void writeReferenceRow(const RatioSheets& x, sheet::Workbook& book) {
   const frame::RunGeometry& g = x.g;
   const std::int32_t refRow = g.calcDriftRow + 3;
   putFormula(x.calc, refRow, x.ratio1, refRow, x.ratioN,
-             fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(R.V.!R120C[{}]:R160C[{}],"
-                "MATCH(" +
-                    ref(QCIsotopeName) + "&\"_Ref\",R.V.!R120C3:R160C3,0)))",
-                g.N + 3, x.L0, -g.n, -g.n));
+             fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(", g.N + 3, x.L0) + frame::isotopeRatiosAt(-g.n) +
+                 ",MATCH(" + ref(QCIsotopeName) + "&\"_Ref\"," + frame::isotopeKeysRef() + ",0)))");
   if (variantText(frame::readCell(book, StdUncertaintySource)) == "SBAnal")
     putFormula(x.calc, refRow, x.unc1, refRow, x.uncN, "=" + ref(StdUncertaintyValue));
   else

@@ -14,6 +14,7 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -386,8 +387,13 @@ void DrawSignalSelectionPlots() {
     c.series.push_back(element);
     ChartSeries means;
     means.name = nameText(" ");
-    means.x = data(sheet::chartReferenceA1("=" + analysis::quotedSheet(ff) + "!R15C4:R17C4"));
-    means.y = data(sheet::chartReferenceA1("=" + analysis::quotedSheet(ff) + "!R15C1:R17C1"));
+    const auto meansOf = [&](std::int32_t col) {
+      namespace ffr = frame::forfigure_rows;
+      return data(sheet::chartReferenceA1("=" + analysis::quotedSheet(ff) + "!" +
+                                          frame::areaR1C1(ffr::kFirstMeanRow, col, ffr::kLastMeanRow, col)));
+    };
+    means.x = meansOf(frame::forfigure_columns::kMeanTime);
+    means.y = meansOf(frame::forfigure_columns::kMeanValue);
     means.line.style = sheet::LineStyle::None;
     sheet::DataLabel all;
     all.showSeriesName = true;

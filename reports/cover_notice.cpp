@@ -5,6 +5,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
+#include "frame/sheet_cells.h"
 #include "reports/detail.h"
 #include "reports/report_builders.h"
 #include "reports/report_settings.h"
@@ -144,7 +145,8 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices) {
   notice.setFormula(8, 14, "=RC[-3]*RC[-1]");
   if (variantText(rs.SampleOwner) == "Optional") {
     // No owner given: the name the cover shows, when there is a cover.
-    if (report.sheet("Cover") != nullptr) notice.setFormula(7, 1, "=Cover!R15C8&\" 先生/女士: \"");
+    if (report.sheet("Cover") != nullptr)
+      notice.setFormula(7, 1, "=" + frame::coverOwnerRef() + "&\" 先生/女士: \"");
     else putText(notice, 7, 1, " 先生/女士: ");
   } else {
     putText(notice, 7, 1, text(rs.SampleOwner) + " 先生/女士: ");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/sheet_cells.h"
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
@@ -10,6 +11,10 @@ namespace peltrix::reports {
 
 namespace {
 
+using frame::cellR1C1;
+using frame::coverFactRef;
+namespace cover_rows = frame::cover_rows;
+namespace notice_cells = frame::notice_cells;
 using sheet::CellFormat;
 using sheet::CellRect;
 using sheet::HAlign;
@@ -60,13 +65,13 @@ void coverHead(Sheet& s) {
   for (std::int32_t row = 11; row <= 21; ++row) s.decor().rowHeights[row] = row % 2 ? 22 : 8;
   for (std::int32_t row = 22; row <= 29; ++row) s.decor().rowHeights[row] = 10;
   s.decor().rowHeights[30] = 15;
-  s.setFormula(2, 1, "=CoverInformation!R1C2");
+  s.setFormula(2, 1, "=" + coverFactRef(cover_rows::kInstitution));
   merge(s, CellRect{2, 1, 2, 13});
   look(s, CellRect{2, 1, 2, 13}, 18, true, HAlign::Center);
-  s.setFormula(3, 1, "=CoverInformation!R2C2");
+  s.setFormula(3, 1, "=" + coverFactRef(cover_rows::kLaboratory));
   merge(s, CellRect{3, 1, 3, 13});
   look(s, CellRect{3, 1, 3, 13}, 15, false, HAlign::Center);
-  s.setFormula(6, 1, "=CoverInformation!R3C2");
+  s.setFormula(6, 1, "=" + coverFactRef(cover_rows::kReportTitle));
   merge(s, CellRect{6, 1, 6, 13});
   look(s, CellRect{6, 1, 6, 13}, 26, true, HAlign::Center);
   s.decor().applyFormat(CellRect{7, 3, 7, 11}, [](CellFormat& f) { f.borders.top = true; });
@@ -74,16 +79,22 @@ void coverHead(Sheet& s) {
   struct Fact {
     std::int32_t row;
     const char* label;
-    const char* formula;
+    std::string formula;
   };
+  // The fact, or nothing when it is not given.
+  const auto given = [](std::int32_t row) {
+    const std::string fact = coverFactRef(row);
+    return "=IF(" + fact + "=\"\",\"\"," + fact + ")";
+  };
+  const std::string owner = coverFactRef(cover_rows::kOwner);
   // A fact not given prints nothing (not "0").
   const Fact facts[] = {
-      {11, "分析批号  Batch No.", "=IF(CoverInformation!R4C2=\"\",\"\",CoverInformation!R4C2)"},
-      {13, "样品数量  Samples", "=IF(CoverInformation!R5C2=\"\",\"\",CoverInformation!R5C2)"},
-      {15, "送样人  Owner", "=IF(CoverInformation!R6C2=\"Optional\",\"\",IF(CoverInformation!R6C2=\"\",\"\",CoverInformation!R6C2))"},
-      {17, "分析人  Analyst", "=IF(CoverInformation!R7C2=\"\",\"\",CoverInformation!R7C2)"},
-      {19, "送样日期  Received", "=IF(CoverInformation!R11C2=\"\",\"\",CoverInformation!R11C2)"},
-      {21, "报告日期  Report date", "=CoverInformation!R10C2"},
+      {11, "分析批号  Batch No.", given(cover_rows::kBatchNo)},
+      {13, "样品数量  Samples", given(cover_rows::kSamples)},
+      {15, "送样人  Owner", "=IF(" + owner + "=\"Optional\",\"\",IF(" + owner + "=\"\",\"\"," + owner + "))"},
+      {17, "分析人  Analyst", given(cover_rows::kAnalyst)},
+      {19, "送样日期  Received", given(cover_rows::kReceived)},
+      {21, "报告日期  Report date", "=" + coverFactRef(cover_rows::kReportDate)},
   };
   for (const Fact& f : facts) {
     text(s, f.row, 4, f.label);
@@ -149,8 +160,13 @@ void chargingNotice(Sheet& s) {
   look(s, CellRect{7, 1, 7, 9}, 12, true, HAlign::Left);
   // The sentence that prints the count, the analyses per sample, the unit
   // price and the amount of K8:N8 (which lie right of the printed area).
-  s.setFormula(8, 2, "=\"    您（贵单位）送交的 \"&R8C11&\" 件样品已分析完毕，每件 \"&R8C12&\" 次分析，\"");
-  s.setFormula(9, 2, "=\"    单价 \"&R8C13&\" 元，共计 \"&R8C14&\" 元。\"");
+  namespace nc = notice_cells;
+  s.setFormula(8, 2,
+               "=\"    您（贵单位）送交的 \"&" + cellR1C1(nc::kRow, nc::kSamples) + "&\" 件样品已分析完毕，每件 \"&" +
+                   cellR1C1(nc::kRow, nc::kAnalyses) + "&\" 次分析，\"");
+  s.setFormula(9, 2,
+               "=\"    单价 \"&" + cellR1C1(nc::kRow, nc::kPrice) + "&\" 元，共计 \"&" +
+                   cellR1C1(nc::kRow, nc::kAmount) + "&\" 元。\"");
   for (std::int32_t r : {8, 9}) {
     merge(s, CellRect{r, 2, r, 9});
     look(s, CellRect{r, 2, r, 9}, 12, false, HAlign::Left);

@@ -7,8 +7,10 @@
 #include "calibration/workbook_sheets.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
@@ -112,7 +114,8 @@ void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in
   // An empty corrected value stays empty (no text times a number).
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kFirstElement, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
-                "IF(Calculation!R3C=\"Counts\",RC4,1))",
+                "IF(" +
+                    frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\",RC4,1))",
                 g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
   // The contents the export's values cannot support: a channel without a count
   // reads "No signal", a concentration below the blank "b.d.l." while it is.
@@ -205,9 +208,9 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
     report.setValue(rep_rows::kRatioSubtitleRow, refCol, Variant("Ref"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol + 1, Variant("Ref"));
     const auto refFormula = [](const char* suffix) {
-      return std::string("=if(iserror(Match(RC3 & \"") + suffix +
-             "\",R.V.!R120C3:R160C3,0))=false,Index(R.V.!R120C5:R160C5,Match(RC3 & \"" + suffix +
-             "\",R.V.!R120C3:R160C3,0),0),\"\")";
+      return std::string("=if(iserror(Match(RC3 & \"") + suffix + "\"," + frame::isotopeKeysRef() +
+             ",0))=false,Index(" + frame::isotopeRatioRef(1) + ",Match(RC3 & \"" + suffix + "\"," +
+             frame::isotopeKeysRef() + ",0),0),\"\")";
     };
     putFormula(report, rep_rows::kRatioFirstRow, refCol, lastRow, refCol, refFormula("_Ref"));
     putFormula(report, rep_rows::kRatioFirstRow, refCol + 1, lastRow, refCol + 1, refFormula("_1s"));
@@ -240,9 +243,8 @@ void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
     // δ7Li against L-SVEC's 7Li/6Li of the run's isotope reference table (the
     // value 12.17 where the table has none), from the ratio as "Report" holds
     // it: calibrated on the isotope standard, or raw and marked so.
-    const std::string lsvec =
-        "IF(ISERROR(MATCH(\"L-SVEC_Ref\",R.V.!R120C3:R160C3,0)),12.17,INDEX(R.V.!R120C5:R160C5,MATCH(\"L-SVEC_Ref\","
-        "R.V.!R120C3:R160C3,0)))";
+    const std::string lsvec = "IF(ISERROR(MATCH(\"L-SVEC_Ref\"," + frame::isotopeKeysRef() + ",0)),12.17,INDEX(" +
+                              frame::isotopeRatioRef(1) + ",MATCH(\"L-SVEC_Ref\"," + frame::isotopeKeysRef() + ",0)))";
     putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiDelta, g.N + 2, rep_cols::kLiDelta,
                "=IF(RC5=\"\",\"\",1000*(RC5-" + lsvec + ")/" + lsvec + ")");
     report.setFormula(rep_rows::kRatioSubtitleRow, rep_cols::kLiDelta,
@@ -266,7 +268,8 @@ void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
                  fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, j + 4,
                     g.calcCorrectedOffset, j + 4));
     putFormula(report, rep_rows::kTitleRow, 17, rep_rows::kTitleRow, 16 + g.n,
-               "=Calculation!R1C[-12] & Calculation!R2C[-12]");
+               "=" + frame::calculationRef(frame::calculation_rows::kSymbolRow) + "[-12] & " +
+                   frame::calculationRef(frame::calculation_rows::kChannelRow) + "[-12]");
   } else if (type == "HfIsoRatio") {
     if (hfIsotopeColumnsHook()) hfIsotopeColumnsHook()(report);
   }
@@ -389,7 +392,7 @@ void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in)
   }
   if (stdNum - 1 > 0) {
     putFormula(report, bottom + 2, 5, bottom + stdNum, g.D + 4,
-               "=INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))*IF(" +
+               "=INDEX(" + frame::materialsRef() + ",MATCH(RC3," + frame::materialNamesRef() + ",0))*IF(" +
                    frame::summaryRef(frame::summary_rows::kClassRow) + "=\"Trace\",1," +
                    frame::summaryRef(frame::summary_rows::kKValueRow) + "/10000)");
     report.decor().applyFormat(

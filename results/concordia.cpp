@@ -1,9 +1,11 @@
 #include "results/concordia.h"
 
+#include <cstdint>
 #include <string>
 
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
@@ -14,7 +16,11 @@ namespace peltrix::results {
 
 // The fixed cells of "Information" that the formulas refer to.
 using enum frame::CellId;
+using frame::areaR1C1;
+using frame::cellR1C1;
 using frame::ref;
+namespace cr = frame::concordia_rows;
+namespace cc = frame::concordia_columns;
 
 void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
   Sheet* rvp = book.sheet("R.V.");
@@ -22,11 +28,21 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
   Sheet& rv = *rvp;
 
   // INDEX of the active analysis in a column of result block 1 (or 2).
-  const auto active = [&](long long firstRow, long long col) {
-    return fx("INDEX(ElementSummary!R{}C{}:R{}C{},R199C13)", firstRow, col, firstRow + g.N, col);
+  const std::string activeNumber = cellR1C1(cr::kWindowRow, cc::kActiveNumber);
+  const auto active = [&](std::int32_t firstRow, std::int32_t col) {
+    return "INDEX(" + frame::summaryRef(firstRow, col, firstRow + g.N, col) + "," + activeNumber + ")";
   };
   const std::string maxX =
-      fx("Max(ElementSummary!R{}C{}:R{}C{})", g.summaryValueRow, g.n + 6, g.summaryValueRow + g.N, g.n + 6);
+      "Max(" + frame::summaryRef(g.summaryValueRow, g.n + 6, g.summaryValueRow + g.N, g.n + 6) + ")";
+  // The columns of the grid, the bounds typed in and the window found from them.
+  const auto grid = [](std::int32_t col) { return areaR1C1(cr::kFirstGridRow, col, cr::kLastGridRow, col); };
+  const std::string ages = grid(cc::kAge), xs = grid(cc::kX);
+  const std::string lowerX = cellR1C1(cr::kLowerBoundRow, cc::kBoundX),
+                    lowerY = cellR1C1(cr::kLowerBoundRow, cc::kBoundY);
+  const std::string upperX = cellR1C1(cr::kUpperBoundRow, cc::kBoundX),
+                    upperY = cellR1C1(cr::kUpperBoundRow, cc::kBoundY);
+  const std::string below = "SUM(" + grid(cc::kBelowX) + "),SUM(" + grid(cc::kBelowY) + ")";
+  const std::string above = "SUM(" + grid(cc::kAboveX) + "),SUM(" + grid(cc::kAboveY) + ")";
 
   // The active analysis' point, its 1-sigma bars (its uncertainties of block 2)
   // and the error correlation that the report computes from the readings
@@ -35,74 +51,83 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
   const std::string sx = active(g.summaryUncertRow, g.n + 6), sy = active(g.summaryUncertRow, g.n + 7);
   const std::string rho = active(g.summaryValueRow, g.D + 12);
 
-  applyWrites(rv, {
-      // Age grid and the curve, cut just beyond the largest 207Pb/235U.
-      valueAt(199, 1, 0.0),
-      formulaTo(200, 1, 265, 1, "=R[-1]C+if(R[-1]C<10,1, if(R[-1]C<100,10,if(R[-1]C<4800,100,0)))"),
-      formulaTo(200, 2, 265, 2,
-                "=IF((Exp(0.00098485*RC1)-1)<" + maxX + "+IF(RC1>1000,1,0.5),(Exp(0.00098485*RC1)-1),R[-1]C)"),
-      formulaTo(200, 3, 265, 3,
-                "=IF((Exp(0.00098485*RC1)-1)<" + maxX + "+IF(RC1>1000,1,0.5),(Exp(0.000155125*RC1)-1),R[-1]C)"),
+  applyWrites(
+      rv, {
+              // Age grid and the curve, cut just beyond the largest 207Pb/235U.
+              valueAt(199, 1, 0.0),
+              formulaTo(200, 1, 265, 1, "=R[-1]C+if(R[-1]C<10,1, if(R[-1]C<100,10,if(R[-1]C<4800,100,0)))"),
+              formulaTo(200, 2, 265, 2,
+                        "=IF((Exp(0.00098485*RC1)-1)<" + maxX + "+IF(RC1>1000,1,0.5),(Exp(0.00098485*RC1)-1),R[-1]C)"),
+              formulaTo(200, 3, 265, 3,
+                        "=IF((Exp(0.00098485*RC1)-1)<" + maxX + "+IF(RC1>1000,1,0.5),(Exp(0.000155125*RC1)-1),R[-1]C)"),
 
-      // Window of the plotted curve against the bounds typed into E197:F198.
-      valueAt(197, 4, "Min"),
-      valueAt(199, 7, "Min"),
-      valueAt(199, 9, "Min"),
-      valueAt(198, 4, "Max"),
-      valueAt(199, 8, "Max"),
-      valueAt(199, 10, "Max"),
-      formulaTo(200, 7, 265, 7, "=IF(RC2<R197C5,1,0)"),
-      formulaTo(200, 8, 265, 8, "=IF(RC2<R198C5,IF(RC2<>R[-1]C2,1,0),0)"),
-      formulaTo(200, 9, 265, 9, "=IF(RC3<R197C6,1,0)"),
-      formulaTo(200, 10, 265, 10, "=IF(RC3<R198C6,IF(RC3<>R[-1]C3,1,0),0)"),
-      valueAt(199, 4, 0.0),
-      formulaAt(199, 5,
-                "=IF(ISERROR(INDEX(R200C1:R265C1,MIN(SUM(R200C7:R265C7),SUM(R200C9:R265C9))))=TRUE,0, "
-                "IF(R197C5=0,0,INDEX(R200C1:R265C1,MIN(SUM(R200C7:R265C7),SUM(R200C9:R265C9)))))"),
-      formulaAt(199, 6,
-                "=IF(R198C=0,INDEX(R200C1:R265C1,MATCH(MAX(R200C2:R265C2),R200C2:R265C2,0)),"
-                "INDEX(R200C1:R265C1,MAX(SUM(R200C8:R265C8),SUM(R200C10:R265C10))))"),
+              // Window of the plotted curve against the bounds typed into E197:F198.
+              valueAt(197, 4, "Min"),
+              valueAt(199, 7, "Min"),
+              valueAt(199, 9, "Min"),
+              valueAt(198, 4, "Max"),
+              valueAt(199, 8, "Max"),
+              valueAt(199, 10, "Max"),
+              formulaTo(200, 7, 265, 7, "=IF(RC2<" + lowerX + ",1,0)"),
+              formulaTo(200, 8, 265, 8, "=IF(RC2<" + upperX + ",IF(RC2<>R[-1]C2,1,0),0)"),
+              formulaTo(200, 9, 265, 9, "=IF(RC3<" + lowerY + ",1,0)"),
+              formulaTo(200, 10, 265, 10, "=IF(RC3<" + upperY + ",IF(RC3<>R[-1]C3,1,0),0)"),
+              valueAt(199, 4, 0.0),
+              formulaAt(199, 5,
+                        "=IF(ISERROR(INDEX(" + ages + ",MIN(" + below + ")))=TRUE,0, IF(" + lowerX + "=0,0,INDEX(" +
+                            ages + ",MIN(" + below + "))))"),
+              formulaAt(199, 6,
+                        "=IF(" + frame::rowR1C1(cr::kUpperBoundRow) + "=0,INDEX(" + ages + ",MATCH(MAX(" + xs + ")," +
+                            xs + ",0)),INDEX(" + ages + ",MAX(" + above + ")))"),
 
-      // Ticks.
-      formulaTo(200, 4, 209, 4, "=INT((R199C6-R199C5)/100)*10+R[-1]C"),
-      formulaTo(200, 5, 209, 5, "=(EXP(0.00098485*RC4)-1)"),
-      formulaTo(200, 6, 209, 6, "=(EXP(0.000155125*RC4)-1)"),
+              // Ticks.
+              formulaTo(200, 4, 209, 4,
+                        "=INT((" + cellR1C1(cr::kWindowRow, cc::kBoundY) + "-" + cellR1C1(cr::kWindowRow, cc::kBoundX) +
+                            ")/100)*10+R[-1]C"),
+              formulaTo(200, 5, 209, 5, "=(EXP(0.00098485*RC4)-1)"),
+              formulaTo(200, 6, 209, 6, "=(EXP(0.000155125*RC4)-1)"),
 
-      // The active analysis.
-      formulaAt(199, 12, "=" + ref(ActiveSampleName)),
-      formulaAt(199, 13, "=" + ref(ActiveSampNum)),
+              // The active analysis.
+              formulaAt(199, 12, "=" + ref(ActiveSampleName)),
+              formulaAt(199, 13, "=" + ref(ActiveSampNum)),
 
-      // Error cross.
-      formulaAt(200, 12, "=" + x0),
-      formulaAt(201, 12, "=R[-1]C"),
-      formulaAt(203, 13, "=" + y0),
-      formulaAt(204, 13, "=R[-1]C"),
-      formulaAt(200, 13, "=" + y0 + "-" + sy),
-      formulaAt(201, 13, "=" + y0 + "+" + sy),
-      formulaAt(203, 12, "=" + x0 + "-" + sx),
-      formulaAt(204, 12, "=" + x0 + "+" + sx),
+              // Error cross.
+              formulaAt(200, 12, "=" + x0),
+              formulaAt(201, 12, "=R[-1]C"),
+              formulaAt(203, 13, "=" + y0),
+              formulaAt(204, 13, "=R[-1]C"),
+              formulaAt(200, 13, "=" + y0 + "-" + sy),
+              formulaAt(201, 13, "=" + y0 + "+" + sy),
+              formulaAt(203, 12, "=" + x0 + "-" + sx),
+              formulaAt(204, 12, "=" + x0 + "+" + sx),
 
-      // Element pattern of the active analysis.
-      formulaTo(199, 15, 199, 28, "=" + frame::reportRef(frame::report_rows::kNormalizedHeaderRow) + "[-10]"),
-      formulaTo(200, 15, 200, 28, "=INDEX(Report!R1001C[-10]:R1500C[-10],R.V.!R199C13)"),
+              // Element pattern of the active analysis.
+              formulaTo(199, 15, 199, 28, "=" + frame::reportRef(frame::report_rows::kNormalizedHeaderRow) + "[-10]"),
+              formulaTo(200, 15, 200, 28,
+                        fx("=INDEX(Report!R{}C[-10]:R{}C[-10],", frame::report_rows::kNormalizedHeaderRow + 1,
+                           frame::report_rows::kNormalizedHeaderRow + 500) +
+                            frame::referenceCellRef(cr::kWindowRow, cc::kActiveNumber) + ")"),
 
-      // Error ellipse: x = x0 + sx sin(a), y = y0 + sy (rho sin(a) + sqrt(1 - rho^2) cos(a)),
-      // the 1-sigma ellipse of the correlated pair.
-      formulaAt(399, 4, "=" + x0),
-      formulaAt(399, 5, "=" + y0),
-      formulaAt(400, 4, "=" + sx),
-      formulaAt(400, 5, "=" + sy),
-      formulaAt(401, 5, "=IF(ISNUMBER(" + rho + ")=FALSE,0,MAX(-1,MIN(1," + rho + ")))"),
-      valueAt(402, 2, 0.0),
-      formulaAt(402, 3, "=90"),
-      valueAt(402, 4, "X"),
-      valueAt(402, 5, "Y"),
-  });
+              // Error ellipse: x = x0 + sx sin(a), y = y0 + sy (rho sin(a) + sqrt(1 - rho^2) cos(a)),
+              // the 1-sigma ellipse of the correlated pair.
+              formulaAt(399, 4, "=" + x0),
+              formulaAt(399, 5, "=" + y0),
+              formulaAt(400, 4, "=" + sx),
+              formulaAt(400, 5, "=" + sy),
+              formulaAt(401, 5, "=IF(ISNUMBER(" + rho + ")=FALSE,0,MAX(-1,MIN(1," + rho + ")))"),
+              valueAt(402, 2, 0.0),
+              formulaAt(402, 3, "=90"),
+              valueAt(402, 4, "X"),
+              valueAt(402, 5, "Y"),
+          });
   // The ellipse's points, 5 degrees apart.
   rv.setFormula(403, 2, "=R[-1]C+5");
   rv.setFormula(403, 3, "=R[-1]C+5");
-  rv.setFormula(403, 4, "=R399C4+R400C*SIN(RC[-2]*PI()/180)");
-  rv.setFormula(403, 5, "=R399C5+R400C*(R401C5*SIN(RC[-3]*PI()/180)+SQRT(1-R401C5^2)*SIN(RC[-2]*PI()/180))");
+  const std::string sigma = frame::rowR1C1(cr::kEllipseSigmaRow), rhoCell = cellR1C1(cr::kEllipseRhoRow, cc::kEllipseY);
+  rv.setFormula(403, 4, "=" + cellR1C1(cr::kEllipseCentreRow, cc::kEllipseX) + "+" + sigma + "*SIN(RC[-2]*PI()/180)");
+  rv.setFormula(403, 5,
+                "=" + cellR1C1(cr::kEllipseCentreRow, cc::kEllipseY) + "+" + sigma + "*(" + rhoCell +
+                    "*SIN(RC[-3]*PI()/180)+SQRT(1-" + rhoCell + "^2)*SIN(RC[-2]*PI()/180))");
   sheet::autoFill(rv.cells(403, 2, 403, 5), rv.cells(403, 2, 475, 5));
 }
 

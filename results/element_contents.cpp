@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
 #include "frame/summary_cells.h"
@@ -86,12 +87,10 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
   const std::int32_t last = g.n + 4;
 
   putFormula(es, es_rows::kInclusionFormRow, es_cols::kFirstElement, es_rows::kInclusionFormRow, last,
-             "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixForm) + ",R.V.!R52C4:R92C4,0))");
+             "=" + frame::matrixFormValue(ref(InclusionMatrixForm)));
   putFormula(es, es_rows::kInclusionKValueRow, es_cols::kFirstElement, es_rows::kInclusionKValueRow, last,
-             "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(InclusionMatrixKey) +
-                 ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
-                 "INDEX(R.V.!R52C:R92C,MATCH(" +
-                 ref(InclusionMatrixKey) + ",R.V.!R52C4:R92C4,0)))");
+             "=IF(ISERROR(" + frame::matrixFormValue(ref(InclusionMatrixKey)) + ")=TRUE,0," +
+                 frame::matrixFormValue(ref(InclusionMatrixKey)) + ")");
   const std::int32_t inclRow = g.calcFirstRow + 3 * g.BO;
   const std::int32_t inclSigmaRow = g.calcFirstRow + 4 * g.BO;
   es.setFormula(g.summaryValueRow - 3, 2, "=\"Element contents in hosts (\"&" + kEsCode + "&\")\"");
@@ -345,22 +344,17 @@ void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in) 
   const std::int32_t last = g.n + 4;
   sheet::copy(calc.range("2:2"), es.cell(g.summaryValueRow - 2, 1));
   putFormula(es, es_rows::kClassRow, es_cols::kFirstElement, es_rows::kClassRow, last,
-             "=if(iserror(INDEX(R.V.!R52C:R92C,MATCH(" + ref(SampleType) +
-                 ",R.V.!R52C4:R92C4,0)))=true,"
-                 "INDEX(R.V.!R52C:R92C,MATCH(\"Silicate\",R.V.!R52C4:R92C4,0)),INDEX(R.V.!R52C:R92C,"
-                 "MATCH(" +
-                 ref(SampleType) + ",R.V.!R52C4:R92C4,0)))");
+             "=if(iserror(" + frame::matrixFormValue(ref(SampleType)) + ")=true," +
+                 frame::matrixFormValue("\"Silicate\"") + "," + frame::matrixFormValue(ref(SampleType)) + ")");
   es.setValue(es_rows::kKValueRow, es_cols::kNumber, Variant("Cstandard*Isample/Istandard"));
   es.setValue(es_rows::kKValueRow, es_cols::kFactor, Variant("K values"));
   frame::writeCell(es, NormalizationCode, Variant("AYCF"));
   putFormula(es, es_rows::kKValueRow, es_cols::kFirstElement, es_rows::kKValueRow, last,
-             "=IF(ISERROR(INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixKey) +
-                 ",R.V.!R52C4:R92C4,0)))=TRUE,0,"
-                 "INDEX(R.V.!R52C:R92C,MATCH(" +
-                 ref(MatrixKey) + ",R.V.!R52C4:R92C4,0)))");
+             "=IF(ISERROR(" + frame::matrixFormValue(ref(MatrixKey)) + ")=TRUE,0," +
+                 frame::matrixFormValue(ref(MatrixKey)) + ")");
   es.setValue(es_rows::kFormRow, es_cols::kNumber, Variant("Model component (%)"));
   putFormula(es, es_rows::kFormRow, es_cols::kFirstElement, es_rows::kFormRow, last,
-             "=INDEX(R.V.!R52C:R92C,MATCH(" + ref(MatrixForm) + ",R.V.!R52C4:R92C4,0))");
+             "=" + frame::matrixFormValue(ref(MatrixForm)));
   sheet::copy(calc.cells(4, 1, g.N + 3, 2), es.cell(es_rows::kFirstAnalysisRow, es_cols::kNumber));
   putFormula(
       es, es_rows::kFirstAnalysisRow, es_cols::kSampleName, g.N + 10, es_cols::kSampleName,

@@ -44,6 +44,10 @@ apart from the statement that writes them. The folders outside the order of
 layers.txt (tests, tools, bench, fuzz) and the platform (sheet/, ui/) are
 not checked.
 
+Apart from the sheets of the table, a formula text outside frame/ and sheet/
+names no cell by its absolute place ("R199C13", "R.V.!R52C4:R92C4",
+"$D$200"): the block "Absolute addresses in formula texts" below.
+
 A further rule block (another mapped sheet) is one more MappedSheet entry in
 SHEETS; a rule of its own is a function of the signature of RULES' entries
 (yielding the place, the sheet and the text it found). The analysis sheets
@@ -558,6 +562,37 @@ def analysis_findings(path, text, cells):
                     yield number, literal
 
 
+# ---- Absolute addresses in formula texts ------------------------------------------
+# A formula text outside frame/ and sheet/ names no cell by its absolute place:
+# an R1C1 address with a literal row and column ("R199C13", "R.V.!R52C4:R92C4",
+# "Cover!R15C8") or an absolute A1 address ("$D$200", "'R.V.'!D200"). The
+# places stand in the maps of frame/ (cell_map.h, summary_cells.h,
+# reference_cells.h, sheet_cells.h, analysis_cells.h), and the texts are built
+# from them (cellR1C1(), areaR1C1(), referenceRef(), calculationRef(), ...).
+# Relative addresses ("R[-1]C", "RC3") and a row in the formula's own column
+# ("R29C") are the formula's own. A text the rule cannot tell from a place of
+# its own (a staging block the same function lays out and turns into values)
+# says so in a comment on its line or the line above:
+#   // Literal cells: <why>
+# Not seen: an address spliced from pieces ("R" + row + "C4").
+ABSOLUTE_R1C1 = re.compile(r"(?<![A-Za-z0-9_\]\[])R\d+C\d+(?![\w\[])")
+ABSOLUTE_A1 = re.compile(r"(?<![A-Za-z0-9_])\$[A-Z]{1,3}\$\d+(?!\w)"
+                         r"|(?:'[^']*'|(?<![\w.])[A-Za-z_][\w.]*)!\$?[A-Z]{1,3}\$?\d+(?![\w\[])")
+LITERAL_CELLS = re.compile(r"//\s*Literal cells:")
+
+
+def absolute_findings(path, text):
+    """(line, address) of each absolute address in a string of the file, unless a comment says why."""
+    raw = text.split("\n")
+    code = strip_comments(text)
+    for number, line in enumerate(code.split("\n"), 1):
+        for s in STRING.finditer(line):
+            for m in list(ABSOLUTE_R1C1.finditer(s.group(0))) + list(ABSOLUTE_A1.finditer(s.group(0))):
+                if any(LITERAL_CELLS.search(raw[k]) for k in (number - 1, number - 2) if 0 <= k < len(raw)):
+                    continue
+                yield number, m.group(0)
+
+
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
         return self_test()
@@ -569,6 +604,9 @@ def main():
             text = f.read()
         for number, sheet, what in unique(findings(path, text)):
             print(f"{path}:{number}: a cell of \"{sheet.name}\" by numbers: {what} (name it in {sheet.header})")
+            bad += 1
+        for number, what in sorted(set(absolute_findings(path, text))):
+            print(f"{path}:{number}: an absolute address in a formula text: {what} (name its place in a map of frame/)")
             bad += 1
         for number, what in sorted(set(analysis_findings(path, text, cells))):
             print(f"{path}:{number}: a fixed cell of an analysis sheet by numbers: {what} "

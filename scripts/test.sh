@@ -10,6 +10,8 @@ python3 scripts/check_cells.py --self-test
 python3 scripts/check_cells.py
 # The cell check's rule for the analysis sheets, on pieces of code it must find and pass.
 python3 scripts/tests/check_cells_analysis_test.py
+# Its rule for absolute addresses in formula texts ("R199C13", "$D$200"), the same way.
+python3 scripts/tests/check_cells_absolute_test.py
 # Only the guard (ui/failure.h) and the programs' outermost frames catch every failure.
 python3 scripts/check_catches.py
 bash scripts/setup.sh test

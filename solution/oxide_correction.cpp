@@ -8,10 +8,12 @@
 #include "common/paths.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
-#include "sheet/operations.h"
 #include "frame/workbook_frame.h"
+#include "sheet/operations.h"
 #include "solution/detail.h"
 
 namespace peltrix::solution {
@@ -19,6 +21,10 @@ namespace peltrix::solution {
 using namespace detail;
 namespace cal_rows = frame::calibration_rows;
 namespace cal_cols = frame::calibration_columns;
+namespace ox_rows = frame::oxide_rows;
+namespace ox_cols = frame::oxide_columns;
+using frame::cellR1C1;
+using frame::referenceRowRef;
 
 namespace {
 
@@ -181,7 +187,12 @@ void OxideInterferenceCorrection() {
   }
   // Its position among the channels, live (1 for the first).
   const frame::FrameCell& index = frame::frameCell(frame::CellId::InternalStdIndex);
-  info.setFormula(index.row, index.col, fx("=MATCH(RC2,Calculation!R1C5:R1C{},0)", n + 4));
+  info.setFormula(
+      index.row, index.col,
+      "=MATCH(RC2," +
+          frame::calculationRef(frame::calculation_rows::kSymbolRow, frame::calculation_columns::kFirstChannel,
+                                frame::calculation_rows::kSymbolRow, i32(n + 4)) +
+          ",0)");
 
   // The analyses of the mixed multi-element standards: names equal in B and C
   // and in the laboratory's list.
@@ -238,9 +249,13 @@ void OxideInterferenceCorrection() {
   for (long long k = 0; k < L; ++k) {
     const long long c = KI + g.NI;
     calc.setFormula(i32(N + 5), i32(c), fx("=IF(COUNTIF(R2C{}:R2C{},R{}C)=0,0,1)", n + 7, 2 * n + 6, N + 7));
-    calc.setFormula(i32(N + 7), i32(c), fx("=R.V.!R223C{}", k + 5));
+    calc.setFormula(i32(N + 7), i32(c),
+                    "=" + frame::referenceCellRef(ox_rows::kInterferingMassRow, i32(ox_cols::kFirst + k)));
     if (variantNumber(calc.value(i32(N + 5), i32(c))) != 0) {
-      calc.setFormula(i32(N + 6), i32(c), "=INDEX(R.V.!R214C5:R214C66,MATCH(R[1]C,R.V.!R217C5:R217C66,0))");
+      calc.setFormula(i32(N + 6), i32(c),
+                      "=INDEX(" + referenceRowRef(ox_rows::kElementRow, ox_cols::kFirst, ox_cols::kLastOxide) +
+                          ",MATCH(R[1]C," +
+                          referenceRowRef(ox_rows::kIsotopeMassRow, ox_cols::kFirst, ox_cols::kLastOxide) + ",0))");
       interferingElements.insert(exactText(calc.value(i32(N + 6), i32(c))));
       ++g.NI;
     } else {
@@ -256,9 +271,11 @@ void OxideInterferenceCorrection() {
   putFormula(calc, N + 6, n + 7, N + 6, 2 * n + 6, "=R1C&R2C");
   if (NI > 0)
     putFormula(calc, N + 8, KI, 2 * N + 7, KIEnd,
-               fx("=INDEX(RC{}:RC{},MATCH(R{}C&R{}C,R{}C{}:R{}C{},0))/INDEX(R.V.!R218C5:R218C86,MATCH(R{}C&R{}C,"
-                  "R.V.!R219C5:R219C86,0))",
-                  n + 7, 2 * n + 6, N + 6, N + 7, N + 6, n + 7, N + 6, 2 * n + 6, N + 6, N + 7));
+               fx("=INDEX(RC{}:RC{},MATCH(R{}C&R{}C,R{}C{}:R{}C{},0))/INDEX(", n + 7, 2 * n + 6, N + 6, N + 7, N + 6,
+                  n + 7, N + 6, 2 * n + 6) +
+                   referenceRowRef(ox_rows::kAbundanceRow, ox_cols::kFirst, ox_cols::kLastKey) +
+                   fx(",MATCH(R{}C&R{}C,", N + 6, N + 7) +
+                   referenceRowRef(ox_rows::kKeyRow, ox_cols::kFirst, ox_cols::kLastKey) + ",0))");
 
   // The five bands and the corrected count rates.
   if (bands) {
@@ -267,11 +284,11 @@ void OxideInterferenceCorrection() {
       const long long B = g.band(k), Bend = B + NC - 1;
       sheet::copy(calc.cells(1, i32(KC), 2, i32(KC + NC - 1)), calc.cell(1, i32(B)));
       calc.setValue(i32(N + 5), i32(B), Variant(band.title));
-      const std::string rv214 = fx("R.V.!R214C{}:R214C{}", band.first, band.last);
-      const std::string rv216 = fx("R.V.!R216C{}:R216C{}", band.first, band.last);
-      const std::string rv218 = fx("R.V.!R218C{}:R218C{}", band.first, band.last);
-      const std::string rv219 = fx("R.V.!R219C{}:R219C{}", band.first, band.last);
-      const std::string rv211 = fx("R.V.!R211C{}:R211C{}", band.first, band.last);
+      const std::string rv214 = referenceRowRef(ox_rows::kElementRow, band.first, band.last);
+      const std::string rv216 = referenceRowRef(ox_rows::kInterferedMassRow, band.first, band.last);
+      const std::string rv218 = referenceRowRef(ox_rows::kAbundanceRow, band.first, band.last);
+      const std::string rv219 = referenceRowRef(ox_rows::kKeyRow, band.first, band.last);
+      const std::string rv211 = referenceRowRef(ox_rows::kRateRow, band.first, band.last);
       const std::string target = fx("MATCH(R[1]C+{},", band.offset) + rv216 + ",0)";
       std::string element;
       std::string total;
@@ -315,15 +332,23 @@ void OxideInterferenceCorrection() {
   sheet::copy(rv.cells(232, 3, i32(231 + S), 3), calc.cell(i32(F + 1), 2));
   putFormula(calc, F, n + 7, F, 2 * n + 6, fx("=LINEST(R[1]C:R[{}]C,R[{}]C:R[{}]C,FALSE,)", S, S + 1, 2 * S));
   putFormula(calc, F + 1, n + 7, F + S, 2 * n + 6,
-             fx("=INDEX(R.V.!R[{}]C5:R[{}]C95,,MATCH(R1C,R.V.!R231C5:R231C95,0))", 231 - F, 231 - F));
+             fx("=INDEX(R.V.!R[{}]C{}:R[{}]C{},,MATCH(R1C,", ox_rows::kMixedStandardRow - F, ox_cols::kFirst,
+                ox_rows::kMixedStandardRow - F, ox_cols::kLastStandard) +
+                 referenceRowRef(ox_rows::kMixedStandardRow, ox_cols::kFirst, ox_cols::kLastStandard) + ",0))");
   putFormula(calc, F + S + 1, n + 7, F + 2 * S, 2 * n + 6,
-             fx("=INDEX(R4C:R{}C,MATCH(R[-{}]C2,R4C2:R{}C2,0))", N + 3, S, N + 3));
+             fx("=INDEX(R{}C:R{}C,MATCH(R[-{}]C{},R{}C{}:R{}C{},0))", frame::calculation_rows::kFirstAnalysisRow, N + 3,
+                S, frame::calculation_columns::kName, frame::calculation_rows::kFirstAnalysisRow,
+                frame::calculation_columns::kName, N + 3, frame::calculation_columns::kName));
 
   // The production rates: the oxide polynomial in the gas flow times CeO/Ce,
   // the hydroxide production.
-  putFormula(rv, 211, 5, 211, 65, "=(R[-3]C*R209C2^2+R[-2]C*R209C2+R[-1]C)*R210C2");
-  putFormula(rv, 211, 68, 211, 86, "=R212C2");
-  putFormula(rv, 211, 91, 211, 96, "=R212C2");
+  const std::string flow = cellR1C1(ox_rows::kGasFlowRow, ox_cols::kParameter);
+  const std::string hydroxide = "=" + cellR1C1(ox_rows::kHydroxideRow, ox_cols::kParameter);
+  putFormula(
+      rv, 211, 5, 211, 65,
+      "=(R[-3]C*" + flow + "^2+R[-2]C*" + flow + "+R[-1]C)*" + cellR1C1(ox_rows::kCeOxideRow, ox_cols::kParameter));
+  putFormula(rv, 211, 68, 211, 86, hydroxide);
+  putFormula(rv, 211, 91, 211, 96, hydroxide);
 
   // Say which of the interferences that apply have no production value.
   if (bands) {

@@ -7,8 +7,9 @@
 
 #include "calibration/run_bridge.h"
 #include "calibration/standard_checks.h"
-#include "frame/run_geometry.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"
@@ -90,7 +91,8 @@ void BuildSolutionReport() {
       const long long calcRow = entry(k, j).calcRow.value_or(0);
       putFormula(report, r, 5, r, n + 4,
                  fx("=IF(Calculation!R{}C=\"\",\"\",(Calculation!R{}C*Calibration!R{}C+Calibration!R{}C)*"
-                    "IF(Calculation!R3C=\"Counts\",RC4,1))",
+                    "IF(" +
+                        frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\",RC4,1))",
                     calcRow, calcRow, slope, intercept));
       const long long listRow = analysis + S + A + 3;
       report.clearContents(sheet::CellRect{i32(listRow), 2, i32(listRow), 2});
