@@ -21,6 +21,7 @@
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/analysis_rows.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"

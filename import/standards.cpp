@@ -29,6 +29,14 @@ sheet::Sheet& sheetNamed(std::string_view name) {
   return *s;
 }
 
+MaterialMatcher runMatcher() {
+  const RunState& rs = run();
+  std::vector<std::vector<std::string>> names;
+  for (int k = 1; k <= rs.RefMaterialNum; ++k)
+    names.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
+  return MaterialMatcher::withAliases(std::move(names));
+}
+
 bool matchesName(const Variant& v, std::string_view name, const MaterialMatcher& materials) {
   if (v.isError()) return false;
   if (name.empty()) return variantIsBlank(v);
@@ -90,7 +98,7 @@ int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view
 }
 
 int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name) {
-  return countNamed(s, r1, c1, r2, c2, name, MaterialMatcher::ofRun());
+  return countNamed(s, r1, c1, r2, c2, name, runMatcher());
 }
 
 void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials) {
@@ -115,7 +123,7 @@ void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materi
 void MarkQCSamples() {
   RunState& rs = run();
   const auto N = rs.AnalysisNum;
-  const MaterialMatcher materials = MaterialMatcher::ofRun();
+  const MaterialMatcher materials = runMatcher();
   if (rs.DataKind == DataKind::Solution) {
     rs.QCElement.name = Variant("ElementQC");
     sheet::Sheet& calc = sheetNamed("Calculation");
@@ -174,7 +182,7 @@ void MarkQCSamples() {
 int ElementMaterialsInList() {
   RunState& rs = run();
   const auto N = static_cast<std::size_t>(std::max(0, rs.AnalysisNum));
-  const MaterialMatcher matcher = MaterialMatcher::ofRun();
+  const MaterialMatcher matcher = runMatcher();
   int materials = 0;
   for (int i = 1; i <= rs.RefMaterialNum; ++i) {
     const std::string name = variantText(rs.RefMaterialTable(i).name);
@@ -251,7 +259,7 @@ void CollectStandardInformation() {
   if (rs.RefMaterialNum >= 1) rv.cells(601, 2, 600 + rs.RefMaterialNum, 2).clearContents();
 
   const sheet::CellRect S{100, 2, N + 300, 3};  // rows 100..N+300, columns B..C
-  const MaterialMatcher materials = MaterialMatcher::ofRun();
+  const MaterialMatcher materials = runMatcher();
 
   // The materials present and their analyses, counted first: the standards
   // tables are sized from them, so every analysis counted is also stored.

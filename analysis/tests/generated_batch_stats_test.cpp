@@ -6,6 +6,7 @@
 
 #include "analysis/tests/analysis_fixture.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "tools/samplegen/batch_generator.h"

@@ -18,6 +18,7 @@
 #include "calibration/tests/calibration_fixture.h"
 #include "calibration/time_drift.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
