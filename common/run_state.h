@@ -58,36 +58,6 @@ class Array1 {
   std::array<T, N + 1> data_{};
 };
 
-// A standards table: for each reference material s of the run, the entries
-// of its analyses j in list order, entry (s, j) a struct of named fields.
-// Materials and analyses count from 1 as the run numbers them; index 0 of
-// either stays an empty entry. The run sets the bounds from what it holds; an
-// entry beyond them throws std::out_of_range like the fixed arrays.
-template <typename Entry>
-class StandardTable {
- public:
-  StandardTable(std::size_t materials, std::size_t analyses) { resize(materials, analyses); }
-  // New bounds; every entry is emptied.
-  void resize(std::size_t materials, std::size_t analyses) {
-    materials_ = materials;
-    analyses_ = analyses;
-    entries_.assign((materials + 1) * (analyses + 1), Entry{});
-  }
-  std::size_t materials() const { return materials_; }  // the last material index
-  std::size_t analyses() const { return analyses_; }    // the last analysis index of a material
-  Entry& operator()(std::size_t s, std::size_t j) { return entries_[index(s, j)]; }
-  const Entry& operator()(std::size_t s, std::size_t j) const { return entries_[index(s, j)]; }
-  void clear() { entries_.assign(entries_.size(), Entry{}); }
-
- private:
-  std::size_t index(std::size_t s, std::size_t j) const {
-    if (s > materials_ || j > analyses_) throw std::out_of_range("standards table entry beyond its bound");
-    return s * (analyses_ + 1) + j;
-  }
-  std::size_t materials_ = 0, analyses_ = 0;
-  std::vector<Entry> entries_;
-};
-
 // ---- Captions ------------------------------------------------------------------
 // The texts of the windows' controls that the procedures set and compare (a
 // menu that reads "Show ..." or "Hide ..." as it stands, the label of the
@@ -125,37 +95,6 @@ struct AnalysisEntry {
   Variant standardKind;  // "EleSTD" or "IsoSTD" for an analysis of a reference material, else empty
 };
 
-// A reference material of the run's technique (entry k of `RefMaterialTable`).
-struct RefMaterialEntry {
-  Variant kind;             // "Element" or "Isotope"
-  Variant name;             // its name as analysis lists write it
-  Variant alternativeName;  // its name in the reference-value table
-};
-
-// An analysis of an element reference material (entry (k, j) of `EleStdTable`).
-// An entry not filled (and the blank's missing analysis) keeps its rows empty.
-struct EleStdEntry {
-  std::string name;                // the material's name as the analysis list writes it
-  std::optional<int> analysis;     // the analysis number n: its row of "Information" is 100 + n
-  std::string label;               // the analysis label beside the name in the list
-  std::optional<int> calcRow;      // its row in the drift-corrected block of "Calculation"
-  int count = 0;                   // the material's number of analyses
-  int refValueRow = 0;             // the material's row of the reference values in "R.V.", 0 while none
-};
-
-// An analysis of an isotope reference material (entry (s, j) of `IsoStdTable`).
-// An entry not filled keeps its numbers empty, and so do the cells written from it.
-struct IsoStdEntry {
-  Variant name;                     // the material's name as the analysis list writes it
-  std::optional<int> analysis;      // the analysis number n: its row of "Information" is 100 + n
-  Variant label;                    // the analysis label beside the name in the list
-  std::optional<int> calcRow;       // its row in the drift-corrected block of "Calculation"
-  std::optional<int> count;         // the material's number of analyses
-  int refValueRow = 0;              // the material's row of the reference values in "R.V.", 0 while none
-  bool used = false;                // the analysis takes part in the external calibration
-  std::optional<int> firstBlockRow; // n + 3: its row in the first block of "Calculation"
-};
-
 // A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most kMaxChannels).
 struct IsotopeEntry {
   Variant label;           // the channel's column label as read ("Li7", "Sr(88)", "238U")
@@ -171,12 +110,6 @@ struct SignalIntervalEntry {
   int bkgEnd = 0;
   int signalStart = 0;
   int signalEnd = 0;
-};
-
-// A table file of `CommonParameters` and the cell of "R.V." it is imported at (entry k of `ParameterFileTable`).
-struct ParameterFileEntry {
-  std::string file;
-  std::string targetCell;
 };
 
 // A record of the analysis-record workbook (entry n of `AnalysisRecord`), each its cell's displayed text.

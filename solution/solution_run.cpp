@@ -18,6 +18,7 @@
 #include "import/reference_materials.h"
 #include "import/solution_unify.h"
 #include "import/standards.h"
+#include "import/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"
