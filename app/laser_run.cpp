@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/channel_checks.h"
+#include "analysis/run_bridge.h"
 #include "app/inclusion_services.h"
 #include "app/reopen.h"
 #include "app/result_windows.h"

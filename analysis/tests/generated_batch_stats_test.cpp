@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 #include "import/analysis_list.h"
 #include "import/run_bridge.h"
 #include "import/isotope_labels.h"

@@ -10,6 +10,7 @@
 
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 #include "import/analysis_list.h"
 #include "import/run_bridge.h"
 #include "import/laser_import.h"

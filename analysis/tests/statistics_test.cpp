@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 #include "ui/program.h"
 
 namespace peltrix::testing {

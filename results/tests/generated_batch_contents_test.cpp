@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "analysis/analysis_sheets.h"
+#include "analysis/run_bridge.h"
 #include "calibration/external_calibration.h"
 #include "calibration/strategy_cells.h"
 #include "calibration/tests/calibration_fixture.h"
