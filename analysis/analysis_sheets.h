@@ -31,10 +31,6 @@ namespace peltrix::analysis {
 // when its readings cannot be located.
 void BuildAnalysisSheetTemplate();
 
-// Mirrors the analysis on show (ActiveSampNum) into "ForFigure". A failure
-// shows its message and returns.
-void WriteForFigureSheet();
-
 // The integration band, the "INT" flag columns and the plot-scale cells of the
 // template sheet.
 void WriteIntegralColumns(frame::AnalysisSheet& templateSheet);

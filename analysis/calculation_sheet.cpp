@@ -60,8 +60,9 @@ std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeome
 }
 
 // A sheet of the run's workbook; fails naming it where it is missing.
-sheet::Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
-  sheet::Sheet* s = book.sheet(name);
+sheet::Sheet& sheetOf(sheet::Workbook* book, std::string_view name) {
+  if (!book) throw RunFailure("no calculation workbook");
+  sheet::Sheet* s = book->sheet(name);
   if (!s) throw RunFailure("no sheet named " + std::string(name));
   return *s;
 }
@@ -69,7 +70,7 @@ sheet::Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
 // The titles and headers of the blocks of "Calculation" by type, and the
 // analysis names of its first blocks. Fractionation-factor runs show the two
 // halves in blocks 0 to 2, unnormalised.
-void writeSummaryTitles(sheet::Workbook& book, sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
+void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
   const frame::RunGeometry& g = in.g;
   const int n = g.n, E = g.E, dc = g.D, N = g.N, R = in.blockOffset;
   const std::string& type = in.proDataType;
@@ -222,7 +223,7 @@ std::string SummaryInputs::analysisName(int i) const {
   return i >= 1 && i <= static_cast<int>(analyses.size()) ? analyses[static_cast<std::size_t>(i - 1)] : std::string();
 }
 
-void summaryCalculatedData(sheet::Workbook& book, const SummaryInputs& in) {
+void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
   ui::handleFailure(
       [&] {
         setProgress("Summarizing All Analyses in One Sheet!");

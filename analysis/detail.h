@@ -269,8 +269,29 @@ struct SummaryInputs {
 };
 // Fills "Calculation" with the per-analysis blocks, links the interval bounds
 // into the analysis list of "Information" and makes the analysis sheets very
-// hidden. A failure shows its message and returns.
-void summaryCalculatedData(sheet::Workbook& book, const SummaryInputs& in);
+// hidden. A failure (no workbook among them) shows its message and returns.
+void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in);
+
+// What the "ForFigure" mirror takes: the geometry (S of the analysis on
+// show), the batch's analyses (analysis i at i - 1), the analysis on show,
+// the longest reading count, whether the type shows ratios (isotope-ratio and
+// U-Pb runs), the make, the layout and the title of its message.
+struct ForFigureInputs {
+  frame::RunGeometry g;
+  std::vector<std::string> analyses;
+  int activeAnalysis = 0;
+  std::optional<int> dataRowCount;
+  bool ratioTypes = false;
+  InstrumentMake make;
+  bool inclusion = false;  // SampleType "Inclusion"
+  std::string messageTitle;
+};
+// The analysis on show where the first mirror sets it (analysis 1).
+struct ForFigureResult {
+  std::optional<int> activeAnalysis;
+};
+// Mirrors the analysis on show into "ForFigure". A failure shows its message and returns.
+ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs& in);
 
 // Stops the run before anything is computed when an analysis has readings
 // past row 10000 of its sheet: a message names the analysis, its readings and

@@ -109,7 +109,22 @@ void SummaryCalculatedData() {
   in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
   in.interferingElement = rs.InterfElement(1);
   in.messageTitle = rs.MsgTitle;
-  detail::summaryCalculatedData(detail::book(), in);
+  detail::summaryCalculatedData(rs.ExcelBook, in);
+}
+
+void WriteForFigureSheet() {
+  RunState& rs = run();
+  detail::ForFigureInputs in;
+  in.g = frame::runGeometry();
+  in.analyses = analysisNames(rs);
+  in.activeAnalysis = rs.ActiveSampNum;
+  in.dataRowCount = rs.DataRowCount;
+  in.ratioTypes = frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge";
+  in.make = rs.InstrumentMake;
+  in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
+  in.messageTitle = rs.MsgTitle;
+  const detail::ForFigureResult out = detail::writeForFigureSheet(rs.ExcelBook, in);
+  if (out.activeAnalysis) rs.ActiveSampNum = *out.activeAnalysis;
 }
 
 void CalculateAverageValues(int first, int last) {

@@ -36,6 +36,10 @@ void CalculateAverageValues(int first, int last);
 // hidden. A failure shows its message and returns.
 void SummaryCalculatedData();
 
+// Mirrors the analysis on show (ActiveSampNum) into "ForFigure". A failure
+// shows its message and returns.
+void WriteForFigureSheet();
+
 // The check of every analysis of a laser element-content or U-Pb run
 // (analysis/channel_checks.h).
 void CheckChannelsOfEachAnalysis();

@@ -103,12 +103,14 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
   if (form == LabelForm::MassOnly) return out;
   // The element symbols of the tables: line 1 of ElementsName.csv, from its third field.
   std::vector<std::string> symbols;
-  ignoreFailure([&] {
+  try {
     const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
     if (t.lineCount() >= 1)
       for (std::size_t f = 2; f < t.lines[0].size(); ++f) symbols.push_back(trimBlanks(t.lines[0][f]));
-  });
-  if (symbols.empty()) return out;  // no table to judge by (its own check names it)
+  } catch (const ParameterFileError&) {
+    // A missing or unreadable table: the check of the reference tables names it.
+  }
+  if (symbols.empty()) return out;  // no table to judge by
   for (std::size_t k = 0; k < labels.size(); ++k) {
     if (skip && skip(labels[k])) continue;
     const SplitLabel split = splitIsotopeLabel(form, isotopeOf(labels[k]));
