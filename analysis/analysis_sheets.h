@@ -6,7 +6,10 @@
 //
 // Every result is a worksheet formula in R1C1 notation, written a range at a
 // time, so that intervals edited later recalculate through the spreadsheet.
-// The procedures work on run().ExcelBook and the run state.
+// The procedures not converted yet work on the run record's workbook and
+// state; the converted ones take typed inputs (analysis/detail.h), read and
+// written back by analysis/run_bridge.h, which also holds the entry points of
+// the interval proposal, the statistics rows and the copy loop.
 #pragma once
 
 #include <string>
@@ -27,38 +30,6 @@ namespace peltrix::analysis {
 // cells of the run. Stops the program after a message naming the analysis
 // when its readings cannot be located.
 void BuildAnalysisSheetTemplate();
-
-// The last row of the analysis sheets that the reading counts and ranges end
-// at: row 3000, or the last reading of the run's longest analysis (Information
-// C72, DataRowCount readings from FirstDataRow) when that lies further down.
-int LastReadingRow();
-
-// Stops the run before anything is computed when an analysis has readings
-// past row 10000 of its sheet (more than an analysis sheet takes): a message
-// names the analysis, its readings and the limit, and the program ends.
-void CheckAnalysisLengths();
-
-// Proposes the background and signal intervals of one analysis sheet from its
-// own signal; index 0 marks the template call. Throws when the proposal cannot
-// be formed (the caller decides what follows).
-void SetDefaultIntegrateInterval(std::string_view sheetName, int index);
-
-// Writes the statistics rows 1 to 9 of analysis i (1-based).
-void WriteSignalStatistics(int i);
-
-// Spreads the template over the analyses first..last, then rebuilds the
-// pooled background ("AllBK", Sr runs) and the correction links (Os, Sr, Nd,
-// Hf runs). A failure shows "Datafile of ... could be wrong!" and ends the program.
-void CalculateAverageValues(int first, int last);
-
-// Fills "Calculation" with the per-analysis blocks, links the interval bounds
-// into the analysis list of "Information" and makes the analysis sheets very
-// hidden. A failure shows its message and returns.
-void SummaryCalculatedData();
-
-// Mirrors the analysis on show (ActiveSampNum) into "ForFigure". A failure
-// shows its message and returns.
-void WriteForFigureSheet();
 
 // The integration band, the "INT" flag columns and the plot-scale cells of the
 // template sheet.

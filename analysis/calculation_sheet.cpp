@@ -59,172 +59,192 @@ std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeome
   return "IF(" + signalReadings + "=0," + sigma + ",MAX(" + sigma + "," + floor + "))";
 }
 
+// A sheet of the run's workbook; fails naming it where it is missing.
+sheet::Sheet& sheetOf(sheet::Workbook* book, std::string_view name) {
+  if (!book) throw RunFailure("no calculation workbook");
+  sheet::Sheet* s = book->sheet(name);
+  if (!s) throw RunFailure("no sheet named " + std::string(name));
+  return *s;
+}
+
+// The titles and headers of the blocks of "Calculation" by type, and the
+// analysis names of its first blocks. Fractionation-factor runs show the two
+// halves in blocks 0 to 2, unnormalised.
+void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
+  const frame::RunGeometry& g = in.g;
+  const int n = g.n, E = g.E, dc = g.D, N = g.N, R = in.blockOffset;
+  const std::string& type = in.proDataType;
+  const bool ffRun = type == "CalFractFactor";
+  const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
+  const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };
+
+  writeFormula(calc, 1, 4, "=" + frame::quotedRef(CellId::InternalStdIndex));
+  if (ffRun) {
+    title(3, "Last half 1 sigma");
+    title(4, "Background 1 sigma");
+    title(5, "Fractionation Factor");
+    title(2, "Last half intensity");
+  } else if (type == "LiIsoRatio") {
+    title(2, "Background intensity (cps)");
+  } else if (in.isotopeRatioType) {
+    calc.setValue(2, dc + E + 5, Value("Correction factors from standards"));
+    for (int c : {dc + E + 5, dc + 5}) calc.setValue(1, c, Value("FF of " + in.isotopeSystem));
+    for (int c : {dc + E + 6, dc + 6}) calc.setValue(1, c, Value("FF of " + in.interferingElement));
+    calc.setValue(1, dc + E + 7, Value("IsoRatio of " + in.interferingElement));
+  }
+  if (in.inclusion) {
+    if (!ffRun) {
+      title(0, "Host intensity (cps)(BKG cor. and normalized)");
+      titleFormula(1, "=\"Host \" & " + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty (normalized)\"");
+    }
+    title(3, "Inclusion intensity (cps)(BKG cor. and normalized)");
+    title(4, "Inclusion 1 sigma uncertainty");
+    title(5, "Background intensity (cps) (normalized)");
+  } else if (!ffRun) {
+    title(0, "Signal intersity of the sample (normalized)");
+    titleFormula(1, "=" + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty of sample (normalized)\"");
+  }
+  if (ffRun) {
+    title(0, "First half intensity");
+    title(1, "First half 1 sigma");
+  }
+
+  const auto copyNames = [&](int k) {
+    if (N >= 1) sheet::copy(info.cells(101, 1, 100 + N, 2), calc.cells(k * R + 4, 2, k * R + 4, 2));
+  };
+  copyNames(0);
+  copyNames(1);
+  if (type == "LaserIsotopeAge" || type == "LaserElementContent") {
+    title(2, "Background 1 sigma uncertainty (normalized)");
+    copyNames(2);
+  }
+  if (dc > n) {
+    sheet::Sheet& t = sheetOf(book, in.analysisName(1));
+    sheet::copy(t.cells(g.H, n + 5, g.H, dc + 4), calc.cells(1, n + 5, 1, n + 5));
+  }
+}
+
+// The rows of analysis i in the blocks of "Calculation": its ordinals, its
+// signal, uncertainty and background per channel, its ratios and factors.
+void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int i, const std::string& q) {
+  const frame::RunGeometry& g = in.g;
+  const int n = g.n, E = g.E, ff = g.ff, dc = g.D, K = g.interferenceCol(), R = in.blockOffset;
+  const std::string& type = in.proDataType;
+  const bool ffRun = type == "CalFractFactor";
+  std::vector<int> r(6);
+  for (int k = 0; k < 6; ++k) r[k] = k * R + 3 + i;
+  const auto ordinals = [&](int blocks) {
+    std::string addr;
+    for (int k = 0; k < blocks; ++k) addr += (k ? "," : "") + std::string("A") + str(r[k]);
+    calc.range(addr).setValue(Value(i));
+  };
+  const auto channels = [&](int k, const std::string& text) { writeFormula(calc, r[k], 5, r[k], n + 4, text); };
+
+  // A statistics row of the analysis in the channel's column, and the
+  // internal-standard signal (D2) of the analysis.
+  const auto row = [&](int statisticsRow) { return statisticsRowRef(q, statisticsRow); };
+  const std::string is = frame::quotedRef(q, AnalysisCell::InternalStdSignal);
+  if (ffRun) {
+    ordinals(6);
+    channels(3, "=" + row(stat::kSignalSigma));
+    channels(4, "=" + row(stat::kBackgroundSigma));
+    channels(5, "=" + row(stat::kBackgroundStd));
+  } else if (in.inclusion) {
+    ordinals(6);
+    channels(3, "=" + row(stat::kSecond) + "/" + is);
+    channels(4, "=" + row(stat::kBackgroundNum) + "/" + is);
+    channels(5, "=" + row(stat::kBackgroundMean) + "/" + is);
+  }
+  ordinals(type == "HfIsoRatio" ? 2 : 3);
+
+  writeFormula(calc, r[0], 4, "=" + is);
+  if (ffRun) {
+    channels(0, "=" + row(stat::kSignal));
+    channels(1, "=" + row(stat::kBackgroundNum));
+    channels(2, "=" + row(stat::kSecond));
+  } else {
+    channels(0, "=" + row(stat::kSignal) + "/" + is);
+    channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + row(stat::kSignalSigma) + "/" + is);
+    if (type == "LiIsoRatio")
+      channels(2, "=" + row(stat::kBackgroundMean));
+    else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
+      channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + is);
+  }
+
+  const std::string meanCell = "=IF(ISERROR(" + row(stat::kSignal) + ")=true,0," + row(stat::kSignal) + ")";
+  const std::string sigmaCell = "=" + row(stat::kSignalSigma) + "*" + frame::quotedRef(CellId::SigmaLevel);
+  if (type == "LaserIsotopeAge") {
+    writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
+    writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
+  } else if (in.isotopeRatioType) {
+    writeFormula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
+    const auto factor = [&](int a, int b, int col) {
+      const std::string src = row(stat::kSignal) + str(col);
+      calc.range("R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b))
+          .setFormula("=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
+    };
+    factor(dc + E + 5, dc + 5, dc + 5);
+    factor(dc + E + 6, dc + 6, dc + 6);
+    if (type == "OsIsoRatio" || type == "SrIsoRatio") {
+      writeFormula(calc, r[0], dc + E + ff + 5,
+                   "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
+    }
+    writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
+  }
+}
+
+// The analysis' intervals in its row of the table of the analyses of
+// "Information": BKS, BKE, SigS, SigE, then the host's rows, and its notes.
+void linkAnalysisIntervals(sheet::Sheet& info, const detail::SummaryInputs& in, int i, const std::string& q) {
+  const int infoRow = frame::analysisRow(i);
+  const int intervals = frame::analysis_columns::kIntervals;
+  const AnalysisCell bounds[] = {AnalysisCell::BackgroundStart, AnalysisCell::BackgroundEnd, AnalysisCell::SignalStart,
+                                 AnalysisCell::SignalEnd};
+  for (int k = 0; k < 4; ++k) writeFormula(info, infoRow, intervals + 1 + k, "=" + frame::quotedRef(q, bounds[k]));
+  const std::string band = str(frame::analysis_sheet_columns::kBand);
+  writeFormula(info, infoRow, intervals + 5, "=" + q + "!R" + str(frame::intervalStartRow(in.g.H)) + "C" + band);
+  writeFormula(info, infoRow, intervals + 6, "=" + q + "!R" + str(frame::intervalEndRow(in.g.H)) + "C" + band);
+  // The analysis' note on a window shorter than its ablation, which the "Report" shows.
+  const std::string note = frame::quotedRef(q, AnalysisCell::SignalEndNote);
+  writeFormula(info, infoRow, frame::analysis_columns::kWindowNote,
+               "=IF(LEFT(" + note + "," + str(static_cast<int>(std::string_view(detail::kWindowNoteStart).size())) +
+                   ")=\"" + detail::kWindowNoteStart + "\"," + note + ",\"\")");
+  // The analysis' note on a missing gas blank, which the "Report" marks.
+  if (in.isotopeRatioType)
+    writeFormula(info, infoRow, frame::analysis_columns::kNoGasBlank,
+                 "=IF(" + frame::quotedRef(q, AnalysisCell::NoGasBlankNote) + "=\"\",\"\",\"No gas blank\")");
+}
+
 }  // namespace
 
-void SummaryCalculatedData() {
-  RunState& rs = run();
+namespace detail {
+
+std::string SummaryInputs::analysisName(int i) const {
+  return i >= 1 && i <= static_cast<int>(analyses.size()) ? analyses[static_cast<std::size_t>(i - 1)] : std::string();
+}
+
+void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
   ui::handleFailure(
       [&] {
         setProgress("Summarizing All Analyses in One Sheet!");
-        sheet::Sheet& calc = detail::sheetNamed("Calculation");
-        sheet::Sheet& info = detail::sheetNamed("Information");
-        const frame::RunGeometry g = frame::runGeometry();
-        const int n = g.n, E = g.E, ff = g.ff, dc = g.D, K = g.interferenceCol();
-        const int N = rs.AnalysisNum;
-        const int R = detail::whole(rs.BlockOffset);
-        const std::string& type = rs.ProDataType;
-        const bool isoType = frame::isotopeRatioType();
-        const bool inclusion = rs.SampleType.is(SampleKind::Inclusion);
-        const bool ffRun = type == "CalFractFactor";
-        const std::string system = std::string(kindText(rs.IsotopeSystem));
-        const std::string interf = rs.InterfElement(1);
-        const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
-        const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };
-
-        writeFormula(calc, 1, 4, "=" + frame::quotedRef(CellId::InternalStdIndex));
-
-        // Titles and headers by type. Fractionation-factor runs show the two halves
-        // in blocks 0 to 2, unnormalised.
-        if (ffRun) {
-          title(3, "Last half 1 sigma");
-          title(4, "Background 1 sigma");
-          title(5, "Fractionation Factor");
-          title(2, "Last half intensity");
-        } else if (type == "LiIsoRatio") {
-          title(2, "Background intensity (cps)");
-        } else if (isoType) {
-          calc.setValue(2, dc + E + 5, Value("Correction factors from standards"));
-          for (int c : {dc + E + 5, dc + 5}) calc.setValue(1, c, Value("FF of " + system));
-          for (int c : {dc + E + 6, dc + 6}) calc.setValue(1, c, Value("FF of " + interf));
-          calc.setValue(1, dc + E + 7, Value("IsoRatio of " + interf));
-        }
-        if (inclusion) {
-          if (!ffRun) {
-            title(0, "Host intensity (cps)(BKG cor. and normalized)");
-            titleFormula(
-                1, "=\"Host \" & " + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty (normalized)\"");
-          }
-          title(3, "Inclusion intensity (cps)(BKG cor. and normalized)");
-          title(4, "Inclusion 1 sigma uncertainty");
-          title(5, "Background intensity (cps) (normalized)");
-        } else if (!ffRun) {
-          title(0, "Signal intersity of the sample (normalized)");
-          titleFormula(1,
-                       "=" + frame::quotedRef(CellId::SigmaLevel) + " & \" sigma uncertainty of sample (normalized)\"");
-        }
-        if (ffRun) {
-          title(0, "First half intensity");
-          title(1, "First half 1 sigma");
-        }
-
-        const auto copyNames = [&](int k) {
-          if (N >= 1) sheet::copy(info.cells(101, 1, 100 + N, 2), calc.cells(k * R + 4, 2, k * R + 4, 2));
-        };
-        copyNames(0);
-        copyNames(1);
-        if (type == "LaserIsotopeAge" || type == "LaserElementContent") {
-          title(2, "Background 1 sigma uncertainty (normalized)");
-          copyNames(2);
-        }
-        if (dc > n) {
-          sheet::Sheet& t = detail::sheetNamed(detail::analysisName(1));
-          sheet::copy(t.cells(g.H, n + 5, g.H, dc + 4), calc.cells(1, n + 5, 1, n + 5));
-        }
-
-        for (int i = 1; i <= N; ++i) {
-          const std::string name = detail::analysisName(i);
+        sheet::Sheet& calc = sheetOf(book, "Calculation");
+        sheet::Sheet& info = sheetOf(book, "Information");
+        writeSummaryTitles(book, calc, info, in);
+        for (int i = 1; i <= in.g.N; ++i) {
+          const std::string name = in.analysisName(i);
           const std::string q = quotedSheet(name);
-          std::vector<int> r(6);
-          for (int k = 0; k < 6; ++k) r[k] = k * R + 3 + i;
-          const auto ordinals = [&](int blocks) {
-            std::string addr;
-            for (int k = 0; k < blocks; ++k) addr += (k ? "," : "") + std::string("A") + str(r[k]);
-            calc.range(addr).setValue(Value(i));
-          };
-          const auto channels = [&](int k, const std::string& text) { writeFormula(calc, r[k], 5, r[k], n + 4, text); };
-
-          // A statistics row of the analysis in the channel's column, and the
-          // internal-standard signal (D2) of the analysis.
-          const auto row = [&](int statisticsRow) { return statisticsRowRef(q, statisticsRow); };
-          const std::string is = frame::quotedRef(q, AnalysisCell::InternalStdSignal);
-          if (ffRun) {
-            ordinals(6);
-            channels(3, "=" + row(stat::kSignalSigma));
-            channels(4, "=" + row(stat::kBackgroundSigma));
-            channels(5, "=" + row(stat::kBackgroundStd));
-          } else if (inclusion) {
-            ordinals(6);
-            channels(3, "=" + row(stat::kSecond) + "/" + is);
-            channels(4, "=" + row(stat::kBackgroundNum) + "/" + is);
-            channels(5, "=" + row(stat::kBackgroundMean) + "/" + is);
-          }
-          ordinals(type == "HfIsoRatio" ? 2 : 3);
-
-          writeFormula(calc, r[0], 4, "=" + is);
-          if (ffRun) {
-            channels(0, "=" + row(stat::kSignal));
-            channels(1, "=" + row(stat::kBackgroundNum));
-            channels(2, "=" + row(stat::kSecond));
-          } else {
-            channels(0, "=" + row(stat::kSignal) + "/" + is);
-            channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + row(stat::kSignalSigma) + "/" + is);
-            if (type == "LiIsoRatio")
-              channels(2, "=" + row(stat::kBackgroundMean));
-            else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
-              channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + is);
-          }
-
-          const std::string meanCell = "=IF(ISERROR(" + row(stat::kSignal) + ")=true,0," + row(stat::kSignal) + ")";
-          const std::string sigmaCell = "=" + row(stat::kSignalSigma) + "*" + frame::quotedRef(CellId::SigmaLevel);
-          if (type == "LaserIsotopeAge") {
-            writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
-            writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
-          } else if (isoType) {
-            writeFormula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
-            const auto factor = [&](int a, int b, int col) {
-              const std::string src = row(stat::kSignal) + str(col);
-              calc.range("R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b))
-                  .setFormula("=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
-            };
-            factor(dc + E + 5, dc + 5, dc + 5);
-            factor(dc + E + 6, dc + 6, dc + 6);
-            if (type == "OsIsoRatio" || type == "SrIsoRatio") {
-              writeFormula(
-                  calc, r[0], dc + E + ff + 5,
-                  "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
-            }
-            writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
-          }
-
-          // The analysis' intervals in its row of the table of the analyses:
-          // BKS, BKE, SigS, SigE, then the host's rows.
-          const int infoRow = frame::analysisRow(i);
-          const int intervals = frame::analysis_columns::kIntervals;
-          const AnalysisCell bounds[] = {AnalysisCell::BackgroundStart, AnalysisCell::BackgroundEnd,
-                                         AnalysisCell::SignalStart, AnalysisCell::SignalEnd};
-          for (int k = 0; k < 4; ++k)
-            writeFormula(info, infoRow, intervals + 1 + k, "=" + frame::quotedRef(q, bounds[k]));
-          const std::string band = str(frame::analysis_sheet_columns::kBand);
-          writeFormula(info, infoRow, intervals + 5, "=" + q + "!R" + str(frame::intervalStartRow(g.H)) + "C" + band);
-          writeFormula(info, infoRow, intervals + 6, "=" + q + "!R" + str(frame::intervalEndRow(g.H)) + "C" + band);
-          // The analysis' note on a window shorter than its ablation, which the "Report" shows.
-          const std::string note = frame::quotedRef(q, AnalysisCell::SignalEndNote);
-          writeFormula(info, infoRow, frame::analysis_columns::kWindowNote,
-                       "=IF(LEFT(" + note + "," + str(static_cast<int>(std::string_view(detail::kWindowNoteStart).size())) +
-                           ")=\"" + detail::kWindowNoteStart + "\"," + note + ",\"\")");
-          // The analysis' note on a missing gas blank, which the "Report" marks.
-          if (isoType)
-            writeFormula(info, infoRow, frame::analysis_columns::kNoGasBlank,
-                         "=IF(" + frame::quotedRef(q, AnalysisCell::NoGasBlankNote) + "=\"\",\"\",\"No gas blank\")");
-
-          sheet::Sheet& s = detail::sheetNamed(name);
+          writeAnalysisRows(calc, in, i, q);
+          linkAnalysisIntervals(info, in, i, q);
+          sheet::Sheet& s = sheetOf(book, name);
           s.setScrollArea("A1");
           s.setVisibility(sheet::Visibility::VeryHidden);
         }
       },
       [&](const std::exception&) {
-        showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, rs.MsgTitle);
+        showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);
       });
 }
+
+}  // namespace detail
 
 }  // namespace peltrix::analysis

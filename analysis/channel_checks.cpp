@@ -8,7 +8,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
-#include "common/run_state.h"
+#include "common/paths.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -35,18 +35,13 @@ std::string rate(double v) {
 
 // The raw file of analysis i as the import took it (the list's name where the
 // import renamed the analysis); the analysis name where none can be told.
-std::string rawFileOf(int i, sheet::Sheet* info) {
-  RunState& rs = run();
+std::string rawFileOf(int i, sheet::Sheet* info, const ChannelCheckInputs& in) {
   std::string listed = info ? info->text(frame::analysisRow(i), frame::analysis_columns::kListedName) : std::string();
-  if (listed.empty()) listed = detail::analysisName(i);
-  std::string file = listed;
-  ui::handleFailure(
-      [&] {
-        const auto p = laserDataFile(variantText(rs.RawDataFolder), listed, rs.RawDataExt, rs.InstrumentMake);
-        if (!p.empty()) file = p.string();
-      },
-      [](const std::exception&) {});
-  return file;
+  if (listed.empty()) listed = in.analysisName(i);
+  // A name that cannot name a file (the list refuses it) names none here either.
+  if (!fileNameFault(listed).empty() || !fileNameFault(listed + in.rawDataExt).empty()) return listed;
+  const auto p = laserDataFile(in.rawFolder, listed, in.rawDataExt, in.make);
+  return p.empty() ? listed : p.string();
 }
 
 // The count rate (cps) above which a channel counts plainly in an analysis
@@ -74,20 +69,8 @@ struct Stats {
   }
 };
 
-}  // namespace
-
-void CheckChannelsOfEachAnalysis() {
-  RunState& rs = run();
-    if (rs.ExcelBook == nullptr || rs.DataKind != DataKind::Laser) return;
-  if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "LaserIsotopeAge") return;
-  const frame::RunGeometry g = frame::runGeometry();
-  const int F0 = rs.FirstDataRow;
-  if (g.N < 1 || g.n < 1 || F0 < 1) return;
-  const bool standardLayout = !rs.SampleType.is(SampleKind::Inclusion) && !rs.SampleType.is(SampleKind::PrecipitationParticle);
-  const int last = LastReadingRow();
-  const int lastCol = asc::kFirstChannel + g.n - 1;
-  sheet::Sheet* info = rs.ExcelBook->sheet("Information");
-
+// What the readings of the batch show per channel.
+struct ChannelScan {
   struct Negative {
     int analysis, column;
     double share;
@@ -100,86 +83,110 @@ void CheckChannelsOfEachAnalysis() {
   std::map<int, std::vector<double>> levels;
   // Per analysis: whether any channel's signal rises far above its first
   // readings (an ablation took place: a file cut in its gas blank shows none).
-  std::vector<bool> ablated(static_cast<std::size_t>(g.N) + 1, false);
-  for (int i = 1; i <= g.N; ++i) {
-    sheet::Sheet* s = rs.ExcelBook->sheet(detail::analysisName(i));
-    if (s == nullptr) continue;
-    const auto rows = s->cells(F0, asc::kBackgroundFlag, last, lastCol).values();
-    for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
-      const std::size_t k = static_cast<std::size_t>(c - asc::kBackgroundFlag);
-      Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
-      int negativeReadings = 0;
-      bool oneValue = true;
-      double first = 0;
-      for (const auto& row : rows) {
-        if (row.size() <= k || !row[k].isNumber() || !row[asc::kTime - asc::kBackgroundFlag].isNumber()) continue;
-        const double v = row[k].number();
-        if (all.n == 0) first = v;
-        oneValue = oneValue && v == first;
-        all.add(v);
-        if (start.n < 5) start.add(v);
-        negativeReadings += v < 0;
-        const sheet::Value& b = row[0];
-        const sheet::Value& f = row[asc::kSignalFlag - asc::kBackgroundFlag];
-        if (b.isNumber() && b.number() == 1) bg.add(v);
-        if (f.isNumber() && f.number() == 3) sig.add(v);
-      }
-      if (all.n == 0) continue;
-      if (!oneValue) levels[c].push_back(all.mean());
-      if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate)
-        ablated[static_cast<std::size_t>(i)] = true;
-      if (oneValue) {
-        frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
-        silent[c].push_back(i);
-        continue;
-      }
-      if (bg.negative() || sig.negative())
-        negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
-                             bg.negative() ? bg.mean() : sig.mean()});
-      // The net signal of the statistics row: 0 where the signal does not rise above the background.
-      const sheet::Value net = s->value(frame::statistics_rows::kSignal, c);
-      if (standardLayout && net.isNumber() && net.number() <= 0)
-        frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::BelowDetection});
-    }
-  }
+  std::vector<bool> ablated;
+};
 
-  const auto channel = [&](int c) {
-    return variantText(rs.IsotopeTable(c - asc::kFirstChannel + 1).label);
-  };
-  std::vector<std::string> lines;
-  // Dead channels: no signal where the batch's other analyses count strongly
-  // (their median count rate above kDeadChannelRate), hardly an element one sample lacks.
-  for (const auto& [c, analyses] : silent) {
-    std::vector<double>& others = levels[c];
+// The channels of analysis i on its sheet: a channel of one value is marked
+// without signal, one whose signal does not rise above its background below
+// detection; negative means are kept for the notice.
+void scanAnalysis(sheet::Sheet& s, int i, const ChannelCheckInputs& in, ChannelScan& scan) {
+  const int lastCol = asc::kFirstChannel + in.g.n - 1;
+  const auto rows = s.cells(in.g.F0, asc::kBackgroundFlag, in.lastRow, lastCol).values();
+  for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
+    const std::size_t k = static_cast<std::size_t>(c - asc::kBackgroundFlag);
+    Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
+    int negativeReadings = 0;
+    bool oneValue = true;
+    double first = 0;
+    for (const auto& row : rows) {
+      if (row.size() <= k || !row[k].isNumber() || !row[asc::kTime - asc::kBackgroundFlag].isNumber()) continue;
+      const double v = row[k].number();
+      if (all.n == 0) first = v;
+      oneValue = oneValue && v == first;
+      all.add(v);
+      if (start.n < 5) start.add(v);
+      negativeReadings += v < 0;
+      const sheet::Value& b = row[0];
+      const sheet::Value& f = row[asc::kSignalFlag - asc::kBackgroundFlag];
+      if (b.isNumber() && b.number() == 1) bg.add(v);
+      if (f.isNumber() && f.number() == 3) sig.add(v);
+    }
+    if (all.n == 0) continue;
+    if (!oneValue) scan.levels[c].push_back(all.mean());
+    if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate)
+      scan.ablated[static_cast<std::size_t>(i)] = true;
+    if (oneValue) {
+      frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
+      scan.silent[c].push_back(i);
+      continue;
+    }
+    if (bg.negative() || sig.negative())
+      scan.negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
+                                bg.negative() ? bg.mean() : sig.mean()});
+    // The net signal of the statistics row: 0 where the signal does not rise above the background.
+    const sheet::Value net = s.value(frame::statistics_rows::kSignal, c);
+    if (in.standardLayout && net.isNumber() && net.number() <= 0)
+      frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::BelowDetection});
+  }
+}
+
+// Dead channels: no signal where the batch's other analyses count strongly
+// (their median count rate above kDeadChannelRate), hardly an element one
+// sample lacks. Each a note of the run and a line of the notice.
+void noteDeadChannels(ChannelScan& scan, const ChannelCheckInputs& in, std::vector<std::string>& lines) {
+  for (const auto& [c, analyses] : scan.silent) {
+    std::vector<double>& others = scan.levels[c];
     std::sort(others.begin(), others.end());
     bool ablatedAll = true;
-    for (const int a : analyses) ablatedAll = ablatedAll && ablated[static_cast<std::size_t>(a)];
+    for (const int a : analyses) ablatedAll = ablatedAll && scan.ablated[static_cast<std::size_t>(a)];
     const bool dead = ablatedAll && !others.empty() && others[others.size() / 2] > kDeadChannelRate;
-    std::string names;
-    for (std::size_t k = 0; k < analyses.size(); ++k)
-      names += (k ? ", " : "") + detail::analysisName(analyses[k]);
     if (!dead) continue;  // the result sheets name it where they mark a content
-    const std::string note = channel(c) + ": no signal in " + names +
+    std::string names;
+    for (std::size_t k = 0; k < analyses.size(); ++k) names += (k ? ", " : "") + in.analysisName(analyses[k]);
+    const std::string note = in.channel(c) + ": no signal in " + names +
                              " (every reading the same, the gas blank included), where the batch's other analyses "
                              "count " + rate(others[others.size() / 2]) +
                              " cps: a dead detector channel, or an element the sample lacks.";
     frame::addRunNote(note);
     lines.push_back(note);
   }
-  for (const Negative& n : negatives) {
-    const std::string note = rawFileOf(n.analysis, info) + ", " + channel(n.column) + ": " + percent(n.share) +
+}
+
+}  // namespace
+
+std::string ChannelCheckInputs::analysisName(int i) const {
+  return i >= 1 && i <= static_cast<int>(analyses.size()) ? analyses[static_cast<std::size_t>(i - 1)] : std::string();
+}
+
+std::string ChannelCheckInputs::channel(int column) const {
+  const int k = column - asc::kFirstChannel;
+  return k >= 0 && k < static_cast<int>(channels.size()) ? channels[static_cast<std::size_t>(k)] : std::string();
+}
+
+void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs& in) {
+  const int N = in.g.N;
+  if (N < 1 || in.g.n < 1 || in.g.F0 < 1) return;
+  sheet::Sheet* info = book.sheet("Information");
+  ChannelScan scan;
+  scan.ablated.assign(static_cast<std::size_t>(N) + 1, false);
+  for (int i = 1; i <= N; ++i)
+    if (sheet::Sheet* s = book.sheet(in.analysisName(i))) scanAnalysis(*s, i, in, scan);
+
+  std::vector<std::string> lines;
+  noteDeadChannels(scan, in, lines);
+  for (const ChannelScan::Negative& n : scan.negatives) {
+    const std::string note = rawFileOf(n.analysis, info, in) + ", " + in.channel(n.column) + ": " + percent(n.share) +
                              " of the readings are negative, and its " + (n.background ? "background" : "signal") +
                              " reads " + rate(n.mean) +
                              " cps on average, below 0 beyond its counting noise (a count rate is never negative: a "
                              "damaged export, or one the software subtracted a background from).";
     lines.push_back(note);
     frame::addRunNote(note);
-    if (info)
-      frame::addAnalysisComment(*info, n.analysis, "Negative count rates: " + channel(n.column));
+    if (info) frame::addAnalysisComment(*info, n.analysis, "Negative count rates: " + in.channel(n.column));
   }
   if (!lines.empty())
     showMessage(frame::notesMessage("Channels that no count rate of theirs can support were found:", lines),
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace peltrix::analysis

@@ -19,9 +19,38 @@
 // The marks are the run's (frame/run_notes.h), dropped with its notes.
 #pragma once
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/run_types.h"
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
+
 namespace peltrix::analysis {
 
+// What the check takes: the batch's analyses and channel labels (analysis i,
+// channel k at i - 1, k - 1), the geometry (N, n, F0) and the last reading
+// row, the layout (not an inclusion run), where the raw files stand, and the
+// title of its notice.
+struct ChannelCheckInputs {
+  std::vector<std::string> analyses;
+  std::vector<std::string> channels;
+  frame::RunGeometry g;
+  int lastRow = 0;
+  bool standardLayout = true;
+  std::filesystem::path rawFolder;
+  std::string rawDataExt;
+  InstrumentMake make;
+  std::string messageTitle;
+
+  std::string analysisName(int i) const;  // "" beyond the batch
+  std::string channel(int column) const;  // the label of the channel in a sheet column
+};
 // The check of every analysis of a laser element-content or U-Pb run.
-void CheckChannelsOfEachAnalysis();
+void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs& in);
 
 }  // namespace peltrix::analysis

@@ -6,6 +6,7 @@
 #include "analysis/detail.h"
 #include "frame/formula_text.h"
 #include "common/failure.h"
+#include "common/run_state.h"
 #include "frame/isotope_init.h"
 
 namespace peltrix::analysis {

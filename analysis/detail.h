@@ -4,13 +4,15 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "common/run_state.h"
+#include "common/run_types.h"
+#include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -36,7 +38,11 @@ struct ReadingSpan {
   double max = 0;         // the largest time; 0 without readings
   bool maxError = false;  // an error in the column: =Max gives the error
 };
-ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0);
+ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0, int lastRow);
+// The last row of the analysis sheets that the reading counts and ranges end
+// at: row kLastReadingRow, or the last reading of the run's longest analysis
+// (`longest` readings from F0) when that lies further down.
+int lastReadingRow(int F0, std::optional<int> longest);
 // Whether a reading (a number in the time column D) stands below `row`.
 bool hasReadingsBelow(frame::AnalysisSheet& s, int row);
 // The template's rows 1 to `top`, taken once as a copy of those whole rows
@@ -73,6 +79,8 @@ class HeaderRows {
 // The largest analysis index of the analysis table.
 inline constexpr int kMaxAnalysisIndex = 500;
 
+// The run record's workbook, a sheet of it and analysis i's name, for the
+// steps that do not take their inputs yet (analysis/common.cpp).
 sheet::Workbook& book();
 sheet::Sheet& sheetNamed(std::string_view name);  // throws when missing
 std::string analysisName(int i);                  // AnalysisTable(i).name
@@ -122,7 +130,26 @@ bool hasPooledBackgroundSheet();   // the types whose workbook carries "AllBK"
 // signal length in whole seconds, -1 when there is none (or without
 // background subtraction).
 enum class ProposalCall { Template, CopyLoop, Reset };
-int proposeIntervals(std::string_view sheetName, ProposalCall call);
+// The run as the interval proposal takes it: the workbook (its "Information"
+// and the template, analysis 1), the batch's analyses, the geometry (S and L
+// of the sheet at hand), the last reading row, the reading rate and the
+// analyst's choices.
+struct ProposalRun {
+  sheet::Workbook* book = nullptr;
+  std::vector<std::string> analyses;  // analysis i at i - 1; the template is analysis 1
+  frame::RunGeometry g;
+  int lastRow = kLastReadingRow;
+  float readingRate = 0;
+  bool subtractBackground = false;
+  bool isotopeRatioType = false;
+  bool multiCollectorMake = false;  // "Neptune" or "Nu Plasma"
+  double totalTime = 0;             // the first analysis' acquisition, in seconds
+};
+// What the proposal sets of the run: the fixed integration length ("Information" E82).
+struct ProposalResult {
+  std::optional<int> fixedIntegrationTime;
+};
+int proposeIntervals(frame::AnalysisSheet& s, ProposalCall call, const ProposalRun& run, ProposalResult& out);
 
 // The moving-deviation rule (interval_rule.h) on the readings of sheet s: the
 // trace its work column would hold (the mean of all channels of each reading;
@@ -161,14 +188,15 @@ struct IntervalPlan {
   // No gas blank before the ablation: the background stays empty.
   bool noGasBlank = false;
 };
-IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g);
+IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g,
+                              const ProposalRun& run);
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in);
 
 // The isotope-ratio runs' part of the proposal (isotope_signal.cpp): whether
 // the export is a multi-collector's; such an export whose readings begin with
 // the signal gets no background, the signal from its onset to where it leaves
 // its plateau (true: p is that plan).
-void isotopeSignalInputs(IntervalInputs& in);
+void isotopeSignalInputs(IntervalInputs& in, const ProposalRun& run);
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
 // The trace of a sheet's readings as the rule's first work column holds it
 // (the mean of all channels per reading; NaN where that is an error).
@@ -178,7 +206,8 @@ std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::Ru
 // blank), 0 where no ablation is found.
 int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInputs& in);
 // Writes the plan (background subtraction on); the useful length in whole seconds or -1.
-int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p);
+int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p,
+                   const ProposalRun& run, ProposalResult& out);
 
 // A window that covers less than this share of its ablation says so on its
 // sheet (D18, beginning with kWindowNoteStart) and, through "Information"
@@ -186,16 +215,100 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
 inline constexpr double kWindowShare = 0.8;
 inline constexpr const char* kWindowNoteStart = "Window ";
 
+// The statistics rows of the run's analysis sheets as its type lays them out.
+struct StatisticsLayout {
+  bool subtractBackground = false;
+  bool inclusion = false;         // SampleType "Inclusion" or "Precipitation particle"
+  bool fractionFactor = false;    // not inclusion, "CalFractFactor"
+  bool pooledBackground = false;  // the types whose workbook carries "AllBK"
+  bool ratioMeans = false;        // isotope-ratio and U-Pb runs, outside single-pulse mode
+};
+// Writes the statistics rows 1 to 9 of an analysis sheet of geometry g (its S and L).
+void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout);
+
+// What the copy loop over the analyses first..last takes: the run of the
+// interval proposal, the statistics layout, the calculation type, the
+// interference ratio of the Os and Sr runs (187Re/185Re, 87Rb/85Rb) and the
+// title of its message.
+struct AverageInputs {
+  ProposalRun run;  // g: the run's geometry as it stands before the loop
+  StatisticsLayout layout;
+  std::string proDataType;
+  double interferenceRatio = 0;
+  std::string messageTitle;
+  int first = 0, last = 0;
+};
+// What the loop sets of the run: the template's reading count, the reading
+// count and last row of the analysis done last, and what the proposals set.
+struct AverageResult {
+  std::optional<int> templateSlices;
+  std::optional<int> sliceNum, lastDataRow;
+  ProposalResult proposal;
+};
+// Spreads the template over the analyses first..last, then rebuilds the
+// pooled background ("AllBK", Sr runs) and the correction links (Os, Sr, Nd,
+// Hf runs). A failure shows "Datafile of ... could be wrong!" and ends the program.
+AverageResult averageValues(const AverageInputs& in);
+
+// What the "Calculation" summary takes: the geometry, the batch's analyses
+// (analysis i at i - 1), the rows of one block, the calculation type and its
+// isotope system and interfering element, the layout, and the title of its
+// message.
+struct SummaryInputs {
+  frame::RunGeometry g;
+  std::vector<std::string> analyses;
+  int blockOffset = 0;
+  std::string proDataType;
+  bool isotopeRatioType = false;
+  bool inclusion = false;  // SampleType "Inclusion"
+  std::string isotopeSystem;
+  std::string interferingElement;
+  std::string messageTitle;
+
+  std::string analysisName(int i) const;  // "" beyond the batch
+};
+// Fills "Calculation" with the per-analysis blocks, links the interval bounds
+// into the analysis list of "Information" and makes the analysis sheets very
+// hidden. A failure (no workbook among them) shows its message and returns.
+void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in);
+
+// What the "ForFigure" mirror takes: the geometry (S of the analysis on
+// show), the batch's analyses (analysis i at i - 1), the analysis on show,
+// the longest reading count, whether the type shows ratios (isotope-ratio and
+// U-Pb runs), the make, the layout and the title of its message.
+struct ForFigureInputs {
+  frame::RunGeometry g;
+  std::vector<std::string> analyses;
+  int activeAnalysis = 0;
+  std::optional<int> dataRowCount;
+  bool ratioTypes = false;
+  InstrumentMake make;
+  bool inclusion = false;  // SampleType "Inclusion"
+  std::string messageTitle;
+};
+// The analysis on show where the first mirror sets it (analysis 1).
+struct ForFigureResult {
+  std::optional<int> activeAnalysis;
+};
+// Mirrors the analysis on show into "ForFigure". A failure shows its message and returns.
+ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs& in);
+
+// Stops the run before anything is computed when an analysis has readings
+// past row 10000 of its sheet: a message names the analysis, its readings and
+// the limit, and the program ends.
+void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>& analyses,
+                          const std::string& messageTitle);
+
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information
 // E82 and `lengths` of the others), with background subtraction only.
-void proposeBatchIntegrationLength(const std::vector<int>& lengths);
+void proposeBatchIntegrationLength(const std::vector<int>& lengths, const ProposalRun& run, ProposalResult& out);
 
 // After the copy loop over the whole batch: every ablation shorter than half
 // the batch's median ablation (from the signal start to the end of the
 // ablation, C18) is checked again: where the laser went on after its end, the
 // end moves on; where it stands, its sheet (D18) and its comment in the
 // analysis list of "Information" (which the reports show) say so.
-void checkShortAblations();
+void checkShortAblations(const ProposalRun& run);
 
 }  // namespace peltrix::analysis::detail

@@ -2,6 +2,7 @@
 // the signal and ratio charts take their series.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
@@ -21,27 +22,42 @@ using detail::writeFormula;
 using detail::writeValue;
 using sheet::Value;
 
-void WriteForFigureSheet() {
-  RunState& rs = run();
+namespace {
+
+// A sheet of the run's workbook; fails naming it where it is missing.
+sheet::Sheet& workbookSheet(sheet::Workbook* book, std::string_view name) {
+  if (!book) throw RunFailure("no calculation workbook");
+  sheet::Sheet* s = book->sheet(name);
+  if (!s) throw RunFailure("no sheet named " + std::string(name));
+  return *s;
+}
+
+}  // namespace
+
+namespace detail {
+
+ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs& in) {
+  ForFigureResult out;
   ui::handleFailure(
       [&] {
-        sheet::Sheet& ff = detail::sheetNamed("ForFigure");
-        sheet::Sheet& info = detail::sheetNamed("Information");
-        const frame::RunGeometry g = frame::runGeometry();
+        sheet::Sheet& ff = workbookSheet(book, "ForFigure");
+        sheet::Sheet& info = workbookSheet(book, "Information");
+        const frame::RunGeometry& g = in.g;
         const int n = g.n, dc = g.D, ffNum = g.ff, H = g.H, F0 = g.F0;
         const int band = dc + ffNum + 5;
         const int curveCol = dc + ffNum + 6;
         const bool firstCall = !variantEquals(frame::readCell(info, frame::CellId::ForFigureMarker), Value("New"));
-        if (firstCall) rs.ActiveSampNum = 1;
-        const int active = rs.ActiveSampNum;
+        if (firstCall) out.activeAnalysis = 1;
+        const int active = out.activeAnalysis.value_or(in.activeAnalysis);
         if (active < 1) throw RunFailure("no analysis on show");
-        const std::string q = quotedSheet(detail::analysisName(active));
+        const std::string name =
+            active <= static_cast<int>(in.analyses.size()) ? in.analyses[static_cast<std::size_t>(active - 1)] : "";
+        const std::string q = quotedSheet(name);
         // The mirror ends with the last reading of the analysis on show.
-        const int last = F0 + rs.SliceNum - 1;
+        const int last = F0 + g.S - 1;
 
-        const std::string& type = rs.ProDataType;
-        const InstrumentMake make = rs.InstrumentMake;
-        const bool ratioTypes = frame::isotopeRatioType() || type == "LaserIsotopeAge";
+        const InstrumentMake& make = in.make;
+        const bool ratioTypes = in.ratioTypes;
         const bool scaled = ratioTypes && (make == MakeKind::Neptune || make == MakeKind::NuPlasma);
         const bool unscaledRatio = ratioTypes && !scaled;
         // The band of the unscaled ratio mode stands in the band column of the
@@ -93,11 +109,11 @@ void WriteForFigureSheet() {
         writeFormula(ff, F0, curveCol, last, curveCol,
                      "=IF(INDEX(RC1:RC" + str(dc + 4) + ",,R" + str(H) + "C)=0,\"\",INDEX(RC1:RC" + str(dc + 4) +
                          ",,R" + str(H) + "C))");
-        const int clearTo = H + rs.DataRowCount.value_or(0) + 50;
+        const int clearTo = H + in.dataRowCount.value_or(0) + 50;
         if (clearTo > last) sheet::clear(ff.range(str(last + 1) + ":" + str(clearTo)));
 
         const std::string sF0 = str(F0);
-        const std::string end = str(std::max(last, H + rs.DataRowCount.value_or(0)));
+        const std::string end = str(std::max(last, H + in.dataRowCount.value_or(0)));
         const auto mean = [&](int row, int col, const std::string& flagOffset, int flag) {
           writeFormula(ff, row, col,
                        "=Averageif(R" + sF0 + "C[" + flagOffset + "]:R" + end + "C[" + flagOffset + "]," + str(flag) +
@@ -107,14 +123,17 @@ void WriteForFigureSheet() {
         mean(15, 1, "1", 1);
         mean(17, 4, "-1", 3);
         mean(17, 1, "2", 3);
-        if (rs.SampleType.is(SampleKind::Inclusion)) {
+        if (in.inclusion) {
           mean(16, 4, "-2", 2);
           mean(16, 1, "1", 2);
         }
       },
       [&](const std::exception&) {
-        showMessage("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, rs.MsgTitle);
+        showMessage("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, in.messageTitle);
       });
+  return out;
 }
+
+}  // namespace detail
 
 }  // namespace peltrix::analysis

@@ -5,6 +5,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
+#include "common/run_state.h"
 
 namespace peltrix::analysis {
 

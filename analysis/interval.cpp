@@ -45,11 +45,11 @@ std::string backgroundOfOneReading() {
 }
 
 // The run's fixed integration length and, beside it, the delay of 2 % of it.
-void writeFixedLength(sheet::Sheet& info, int seconds) {
+void writeFixedLength(sheet::Sheet& info, int seconds, detail::ProposalResult& out) {
   constexpr const frame::FrameCell& length = frame::frameCell(CellId::FixedIntegrationTime);
   constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   static_assert(length.row == delay.row, "the delay's formula reads the length in its own row");
-  run().FixedIntegrationTime = Variant(seconds);
+  out.fixedIntegrationTime = seconds;
   info.setValue(length.row, length.col, Value(seconds));
   writeFormula(info, delay.row, delay.col, "=Int(RC" + str(length.col) + "*0.02)");
 }
@@ -58,8 +58,8 @@ double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.numbe
 
 // The readings of the first second of a sheet (A18 readings over B18 seconds),
 // from the readings themselves (the two cells count and bound them).
-int firstSecondReadings(frame::AnalysisSheet& s) {
-  const detail::ReadingSpan span = detail::readingSpan(s, run().FirstDataRow);
+int firstSecondReadings(frame::AnalysisSheet& s, const frame::RunGeometry& g, int lastRow) {
+  const detail::ReadingSpan span = detail::readingSpan(s, g.F0, lastRow);
   const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
 }
@@ -118,32 +118,41 @@ void writeBackgroundNote(frame::AnalysisSheet& s, bool noGasBlank) {
 
 // Whether the run's default background start is the first second: the
 // template (analysis 1) holds it as a formula.
-bool runStartsAfterFirstSecond() {
-  sheet::Sheet* t = detail::book().sheet(detail::analysisName(1));
+bool runStartsAfterFirstSecond(const detail::ProposalRun& run) {
+  if (!run.book || run.analyses.empty()) return false;
+  sheet::Sheet* t = run.book->sheet(run.analyses.front());
   return t && holdsFormula(*t, AnalysisCell::BackgroundStart);
+}
+
+// A sheet of the run's workbook; fails naming it where it is missing.
+sheet::Sheet& sheetOf(const detail::ProposalRun& run, std::string_view name) {
+  sheet::Sheet* s = run.book ? run.book->sheet(name) : nullptr;
+  if (!s) throw RunFailure("no sheet named " + std::string(name));
+  return *s;
 }
 
 }  // namespace
 
 namespace detail {
 
-IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g) {
+IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g,
+                              const ProposalRun& run) {
   IntervalInputs in;
   in.g = g;
-  in.c0 = frame::isotopeRatioType() ? g.interferenceCol() + 14 : g.D + g.ff + 14;
-  in.firstSecondStart = firstSecondReadings(s);
+  in.c0 = run.isotopeRatioType ? g.interferenceCol() + 14 : g.D + g.ff + 14;
+  in.firstSecondStart = firstSecondReadings(s, g, run.lastRow);
   switch (call) {
     case ProposalCall::Template:
       break;
     case ProposalCall::CopyLoop:
-      in.firstSecond = runStartsAfterFirstSecond();
+      in.firstSecond = runStartsAfterFirstSecond(run);
       break;
     case ProposalCall::Reset:
-      in.firstSecond = runStartsAfterFirstSecond();
+      in.firstSecond = runStartsAfterFirstSecond(run);
       in.resetStart = static_cast<int>(numberOr(readCell(s, AnalysisCell::BackgroundStart), 1));
       break;
   }
-  isotopeSignalInputs(in);
+  isotopeSignalInputs(in, run);
   return in;
 }
 
@@ -224,10 +233,10 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   return p;
 }
 
-int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p) {
-  RunState& rs = run();
-  const double rate = static_cast<double>(rs.ReadingRate);
-  const std::string rateText = singleText(rs.ReadingRate);
+int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p,
+                   const ProposalRun& run, ProposalResult& out) {
+  const double rate = static_cast<double>(run.readingRate);
+  const std::string rateText = singleText(run.readingRate);
   const int workTop = frame::rowOf(AnalysisCell::NoGasBlankNote);  // the work columns, from row 19 down
   sheet::clear(s.cells(workTop, in.c0, std::max(workTop, in.g.F0 + in.g.S), in.c0 + 4));
   writeBackgroundNote(s, p.noGasBlank);
@@ -241,7 +250,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
   else if (call != ProposalCall::Reset || p.cleanStart > 0)
     writeBackgroundStart(s, p.firstSecond, p.cleanStart);
   if (call == ProposalCall::Template)
-    writeFixedLength(detail::sheetNamed("Information"), static_cast<int>(std::floor(p.signalLength / rate)));
+    writeFixedLength(sheetOf(run, "Information"), static_cast<int>(std::floor(p.signalLength / rate)), out);
   if (p.noGasBlank)
     writeCell(s, AnalysisCell::BackgroundEnd, Value(0));
   else if (p.oneReadingBackground)
@@ -258,35 +267,32 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
   return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
 }
 
-int proposeIntervals(std::string_view sheetName, ProposalCall call) {
-  RunState& rs = run();
-  sheet::Sheet& s = detail::sheetNamed(sheetName);
-  const frame::RunGeometry g = frame::runGeometry();
-  if (!rs.SubtractBKG) {
-    sheet::Sheet& info = detail::sheetNamed("Information");
-    const std::string rateText = singleText(rs.ReadingRate);
+int proposeIntervals(frame::AnalysisSheet& s, ProposalCall call, const ProposalRun& run, ProposalResult& out) {
+  const frame::RunGeometry& g = run.g;
+  if (!run.subtractBackground) {
+    sheet::Sheet& info = sheetOf(run, "Information");
+    const std::string rateText = singleText(run.readingRate);
     writeCell(s, AnalysisCell::BackgroundStart, Value(1));
     writeFormula(s, AnalysisCell::BackgroundEnd, backgroundOfOneReading());
     // 90 % of the acquisition; an isotope-ratio run all of it (its window
     // ends where its signal leaves its plateau, C18).
-    const double share = frame::isotopeRatioType() ? 1.0 : 0.9;
-    writeFixedLength(info, static_cast<int>(std::floor(share * g.S / static_cast<double>(rs.ReadingRate))));
+    const double share = run.isotopeRatioType ? 1.0 : 0.9;
+    writeFixedLength(info, static_cast<int>(std::floor(share * g.S / static_cast<double>(run.readingRate))), out);
     writeFormula(s, AnalysisCell::FixedSignalStart, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
     // The signal ends where it leaves its plateau, as with background subtraction.
     IntervalInputs in;
     in.g = g;
-    isotopeSignalInputs(in);
+    isotopeSignalInputs(in, run);
     writeAblationEnd(s, signalEndWithoutBackground(s, in), rateText);
     return -1;
   }
-  const IntervalInputs in = intervalInputs(s, call, g);
-  return writeIntervals(s, call, in, planIntervals(s, call, in));
+  const IntervalInputs in = intervalInputs(s, call, g, run);
+  return writeIntervals(s, call, in, planIntervals(s, call, in), run, out);
 }
 
-void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
-  RunState& rs = run();
-  if (!rs.SubtractBKG) return;
-  sheet::Sheet& info = detail::sheetNamed("Information");
+void proposeBatchIntegrationLength(const std::vector<int>& lengths, const ProposalRun& run, ProposalResult& out) {
+  if (!run.subtractBackground) return;
+  sheet::Sheet& info = sheetOf(run, "Information");
   constexpr const frame::FrameCell& e82Cell = frame::frameCell(CellId::FixedIntegrationTime);
   const Value e82 = info.value(e82Cell.row, e82Cell.col);
   const int first = e82.isNumber() ? static_cast<int>(e82.number()) : -1;
@@ -300,12 +306,12 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths) {
   // An isotope-ratio run integrates every analysis' whole signal: the ratios
   // of one element hold through it, so the length reaches past the longest
   // ablation and each window ends with its own (C18).
-  if (frame::isotopeRatioType() && longest >= 1) length = longest + 1;
+  if (run.isotopeRatioType && longest >= 1) length = longest + 1;
   // Never beyond the first analysis' acquisition: the run's total time bounds
   // the length the signal window offers.
-  const double total = variantNumber(rs.TotalTime);
+  const double total = run.totalTime;
   if (total >= 1) length = std::min(length, static_cast<int>(std::floor(total)));
-  if (length >= 1 && length != first) writeFixedLength(info, length);
+  if (length >= 1 && length != first) writeFixedLength(info, length, out);
 }
 
 namespace {
@@ -337,11 +343,10 @@ std::string secondsText(double s) {
 
 }  // namespace
 
-void checkShortAblations() {
-  RunState& rs = run();
-  if (!rs.SubtractBKG) return;
-  const int N = rs.AnalysisNum;
-  const double rate = static_cast<double>(rs.ReadingRate);
+void checkShortAblations(const ProposalRun& run) {
+  if (!run.subtractBackground) return;
+  const int N = static_cast<int>(run.analyses.size());
+  const double rate = static_cast<double>(run.readingRate);
   if (N < 2 || !(rate > 0)) return;
   struct Ablation {
     sheet::Sheet* s = nullptr;
@@ -352,7 +357,7 @@ void checkShortAblations() {
   std::vector<Ablation> all;
   std::vector<double> lengths;
   for (int i = 1; i <= N; ++i) {
-    sheet::Sheet* s = detail::book().sheet(detail::analysisName(i));
+    sheet::Sheet* s = run.book ? run.book->sheet(run.analyses[static_cast<std::size_t>(i - 1)]) : nullptr;
     Ablation a;
     if (s == nullptr || holdsFormula(*s, AnalysisCell::AblationEnd)) {
       all.push_back(a);
@@ -368,13 +373,12 @@ void checkShortAblations() {
   }
   const double limit = shortAblationLimit(lengths);
   const std::string median = secondsText(2 * limit / rate);
-  sheet::Sheet& info = detail::sheetNamed("Information");
+  sheet::Sheet& info = sheetOf(run, "Information");
   for (int i = 1; i <= N; ++i) {
     const Ablation& a = all[static_cast<std::size_t>(i - 1)];
     if (a.s == nullptr || a.end < a.start || !(a.end - a.start + 1 < limit)) continue;
     // Checked again: an end where the laser went on after it moves on.
-    const frame::RunGeometry g = frame::runGeometry();
-    const std::vector<double> x = sheetTrace(*a.s, g, a.readings);
+    const std::vector<double> x = sheetTrace(*a.s, run.g, a.readings);
     const int end = recheckedAblationEnd(x, findMainAblation(x), a.start, a.end);
     if (end != a.end) {
       writeCell(*a.s, AnalysisCell::AblationEnd, Value(end));
@@ -395,9 +399,5 @@ void checkShortAblations() {
 }
 
 }  // namespace detail
-
-void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
-  detail::proposeIntervals(sheetName, index == 0 ? ProposalCall::Template : ProposalCall::Reset);
-}
 
 }  // namespace peltrix::analysis

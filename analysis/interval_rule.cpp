@@ -38,50 +38,44 @@ std::vector<double> robustTrace(std::span<const double> x) {
   return r;
 }
 
-RuleResult movingDeviationRule(std::span<const double> x, int S) {
-  // The work columns as the spreadsheet computes their formulas: a reading
-  // that is no number (NaN) is an error value, STDEV and AVERAGE go through
-  // the readings in order, a window reaching beyond the readings takes the
-  // empty cells there as nothing, "=" compares to the last few bits, the last
-  // addition of a formula settles near zero, and MATCH finds the first 1.
-  RuleResult r;
-  const int n = static_cast<int>(x.size());
-  if (n == 0) return r;
-  const int w1 = S <= 100 ? 5 : 7;
-  const int w2 = S <= 100 ? 7 : 9;
-  const double error = std::numeric_limits<double>::quiet_NaN();
+namespace {
+
+// The worksheet functions of the rule's work columns over n readings, as the
+// spreadsheet computes them: a reading that is no number (NaN) is an error
+// value, STDEV and AVERAGE go through the readings in order, a window reaching
+// beyond the readings takes the empty cells there as nothing, "=" compares to
+// the last few bits, and MATCH finds the first 1.
+class WorkColumns {
+ public:
+  explicit WorkColumns(int n) : n_(n) {}
+
   // STDEV and AVERAGE of positions a..b (0-based, either order, clipped to the
   // readings): NaN for an error in the window, or too few numbers.
-  const auto clip = [&](int& a, int& b) {
-    if (a > b) std::swap(a, b);
-    a = std::max(a, 0);
-    b = std::min(b, n - 1);
-  };
-  const auto average = [&](std::span<const double> v, int a, int b) {
+  double average(std::span<const double> v, int a, int b) const {
     clip(a, b);
     double s = 0, k = 0;
     for (int i = a; i <= b; ++i) {
-      if (std::isnan(v[i])) return error;
+      if (std::isnan(v[i])) return kError;
       s += v[i], k += 1;
     }
-    return k == 0 ? error : s / k;
-  };
-  const auto stdev = [&](std::span<const double> v, int a, int b) {
+    return k == 0 ? kError : s / k;
+  }
+  double stdev(std::span<const double> v, int a, int b) const {
     clip(a, b);
     const double m = average(v, a, b);
-    if (std::isnan(m) || b - a + 1 < 2) return error;
+    if (std::isnan(m) || b - a + 1 < 2) return kError;
     double ss = 0;
     for (int i = a; i <= b; ++i) ss += (v[i] - m) * (v[i] - m);
     const double sd = std::sqrt(ss / (b - a));
-    return std::isfinite(sd) ? sd : error;
-  };
-  // =IF(RC[1]=MAX(range),1,0): 1, 0, or NaN (an error) per position.
-  const auto flagsAgainst = [&](const std::vector<double>& dev, int a, int b, std::vector<double>& flags, int from,
-                                int to) {
+    return std::isfinite(sd) ? sd : kError;
+  }
+  // =IF(RC[1]=MAX(range),1,0) over positions from..to against the largest of
+  // a..b: 1, 0, or NaN (an error) per position.
+  void flagsAgainst(const std::vector<double>& dev, int a, int b, std::vector<double>& flags, int from, int to) const {
     const int lo = std::min(a, b), hi = std::max(a, b);
     double m = 0;
     bool any = false, failed = false;
-    for (int i = std::max(lo, 0); i <= std::min(hi, n - 1); ++i) {
+    for (int i = std::max(lo, 0); i <= std::min(hi, n_ - 1); ++i) {
       if (std::isnan(dev[i])) {
         failed = true;
         break;
@@ -95,15 +89,45 @@ RuleResult movingDeviationRule(std::span<const double> x, int S) {
       failed = !v.isNumber();
       if (!failed) m = v.number();
     }
-    for (int i = std::max(std::min(from, to), 0); i <= std::min(std::max(from, to), n - 1); ++i)
-      flags[i] = failed || std::isnan(dev[i]) ? error : sheet::approxEqual(dev[i], m) ? 1.0 : 0.0;
-  };
-  const auto match = [&](const std::vector<double>& flags, int a, int b) {
+    for (int i = std::max(std::min(from, to), 0); i <= std::min(std::max(from, to), n_ - 1); ++i)
+      flags[i] = failed || std::isnan(dev[i]) ? kError : sheet::approxEqual(dev[i], m) ? 1.0 : 0.0;
+  }
+  // MATCH(1, flags a..b, 0): the 1-based position of the first 1, 0 for none.
+  int match(const std::vector<double>& flags, int a, int b) const {
     clip(a, b);
     for (int i = a; i <= b; ++i)
       if (flags[i] == 1.0) return i - a + 1;
     return 0;
-  };
+  }
+
+  static constexpr double kError = std::numeric_limits<double>::quiet_NaN();
+
+ private:
+  void clip(int& a, int& b) const {
+    if (a > b) std::swap(a, b);
+    a = std::max(a, 0);
+    b = std::min(b, n_ - 1);
+  }
+  int n_;
+};
+
+}  // namespace
+
+RuleResult movingDeviationRule(std::span<const double> x, int S) {
+  // The work columns as the spreadsheet computes their formulas (WorkColumns);
+  // the last addition of a formula settles near zero.
+  RuleResult r;
+  const int n = static_cast<int>(x.size());
+  if (n == 0) return r;
+  const int w1 = S <= 100 ? 5 : 7;
+  const int w2 = S <= 100 ? 7 : 9;
+  const double error = WorkColumns::kError;
+  const WorkColumns wc(n);
+  const auto average = [&](std::span<const double> v, int a, int b) { return wc.average(v, a, b); };
+  const auto stdev = [&](std::span<const double> v, int a, int b) { return wc.stdev(v, a, b); };
+  const auto flagsAgainst = [&](const std::vector<double>& dev, int a, int b, std::vector<double>& flags, int from,
+                                int to) { wc.flagsAgainst(dev, a, b, flags, from, to); };
+  const auto match = [&](const std::vector<double>& flags, int a, int b) { return wc.match(flags, a, b); };
   std::vector<double> dev(n), flags(n, 0.0);
   // The largest forward deviation: the background end.
   for (int p = 0; p < n; ++p) {

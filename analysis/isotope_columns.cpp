@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "common/services.h"
+#include "common/run_state.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"

@@ -68,10 +68,9 @@ int plateauEndWithoutGasBlank(std::span<const double> trace, int onset) {
 
 namespace detail {
 
-void isotopeSignalInputs(IntervalInputs& in) {
-  if (!frame::isotopeRatioType()) return;
-  const InstrumentMake make = run().InstrumentMake;
-  in.multiCollector = make == MakeKind::Neptune || make == MakeKind::NuPlasma;
+void isotopeSignalInputs(IntervalInputs& in, const ProposalRun& run) {
+  if (!run.isotopeRatioType) return;
+  in.multiCollector = run.multiCollectorMake;
 }
 
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {

@@ -2,7 +2,9 @@
 // that counts and ranges end at, and the refusal of an analysis longer than an
 // analysis sheet takes.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
@@ -12,20 +14,17 @@
 
 namespace peltrix::analysis {
 
-int LastReadingRow() {
-  const RunState& rs = run();
-  const int F0 = rs.FirstDataRow;
-  const int longest = rs.DataRowCount.value_or(0);
-  if (F0 <= 0 || longest <= 0) return detail::kLastReadingRow;
-  return std::clamp(F0 + longest - 1, detail::kLastReadingRow, detail::kReadingRowLimit);
-}
-
 namespace detail {
 
-ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0) {
+int lastReadingRow(int F0, std::optional<int> longestAnalysis) {
+  const int longest = longestAnalysis.value_or(0);
+  if (F0 <= 0 || longest <= 0) return kLastReadingRow;
+  return std::clamp(F0 + longest - 1, kLastReadingRow, kReadingRowLimit);
+}
+
+ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0, int last) {
   ReadingSpan span;
   bool any = false;
-  const int last = LastReadingRow();
   for (int r = F0; r <= last; ++r) {
     const sheet::Value& v = s.storedValue(r, frame::analysis_sheet_columns::kTime);
     if (v.isError()) span.maxError = true;
@@ -44,14 +43,10 @@ bool hasReadingsBelow(frame::AnalysisSheet& s, int row) {
   return false;
 }
 
-}  // namespace detail
-
-void CheckAnalysisLengths() {
-  RunState& rs = run();
-  const int N = rs.AnalysisNum;
-  for (int i = 1; i <= N; ++i) {
-    const std::string name = detail::analysisName(i);
-    sheet::Sheet* s = detail::book().sheet(name);
+void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>& analyses,
+                          const std::string& messageTitle) {
+  for (const std::string& name : analyses) {
+    sheet::Sheet* s = book.sheet(name);
     if (s == nullptr) continue;
     // The readings as the import counts them: the numbers of the first channel column.
     const sheet::CellRect used = s->usedRange();
@@ -71,9 +66,10 @@ void CheckAnalysisLengths() {
                     "at most " + std::to_string(limit) + " readings (rows " + std::to_string(first) + " to " +
                     std::to_string(detail::kReadingRowLimit) +
                     " of its sheet). Please shorten or split the analysis! The calculation stops.",
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, messageTitle);
     ui::endProgram(1);
   }
 }
 
+}  // namespace detail
 }  // namespace peltrix::analysis

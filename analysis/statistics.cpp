@@ -45,6 +45,19 @@ constexpr int kOwnBgNumRow = stat::kOwnBackgroundNum;
 // (onto a sheet other than the template): nothing calculated as it is entered,
 // so that the order of the writes cannot show, and no filter hiding rows of
 // the copy.
+// Analysis i of the batch ("" beyond it).
+std::string batchName(const detail::AverageInputs& in, int i) {
+  const auto& names = in.run.analyses;
+  return i >= 1 && i <= static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i - 1)] : std::string();
+}
+
+// A sheet of the run's workbook; fails naming it where it is missing.
+sheet::Sheet& sheetOf(const detail::AverageInputs& in, std::string_view name) {
+  sheet::Sheet* s = in.run.book ? in.run.book->sheet(name) : nullptr;
+  if (!s) throw RunFailure("no sheet named " + std::string(name));
+  return *s;
+}
+
 bool compiledHeaderFits(sheet::Sheet& t) {
   return t.workbook().application().calculation() == sheet::CalcMode::Automatic && !t.decor().autoFilter.has_value();
 }
@@ -69,11 +82,10 @@ void copyHeaderBlock(frame::AnalysisSheet& t, frame::AnalysisSheet& s, int H, in
 }
 
 // COUNT of the time column from F0 to the last reading row.
-int readingCount(frame::AnalysisSheet& s, int F0) { return detail::readingSpan(s, F0).count; }
+int readingCount(frame::AnalysisSheet& s, int F0, int lastRow) { return detail::readingSpan(s, F0, lastRow).count; }
 
 // The statistics rows 1 to 9 of analysis sheet s of geometry g (its own
 // readings); the calling thread may be a writer of s alone.
-void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g);
 
 // The template's header block and copied rows, taken once from the template
 // on the calling thread and written onto each analysis sheet by whichever
@@ -135,16 +147,16 @@ class TemplateRows {
 //     last row as the last analysis leaves them.
 // A failure stops at the first analysis that fails in the loop's order:
 // `current` names it when it is thrown on.
-void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, std::vector<int>& usefulLengths) {
-  RunState& rs = run();
-  const int F0 = rs.FirstDataRow;
-  const int H = rs.HeaderRow;
-  const int N = rs.AnalysisNum;
-  const int n = rs.IsotopeNum;
-  const int templateSlices = rs.TemplateSliceNum;
+void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, int templateSlices, std::string& current,
+                    std::vector<int>& usefulLengths, detail::AverageResult& out) {
+  const detail::ProposalRun& run = in.run;
+  const int F0 = run.g.F0;
+  const int H = run.g.H;
+  const int N = run.g.N;
+  const int n = run.g.n;
   const TemplateRows rows(t, F0, H, n, t.usedRange().col2);
-  const frame::RunGeometry runGeometry = frame::runGeometry();
-  detail::sheetNamed("Information");  // the proposals' formulas read it
+  const frame::RunGeometry& runGeometry = run.g;
+  sheetOf(in, "Information");  // the proposals' formulas read it
 
   struct Step {
     int index = 0;
@@ -155,26 +167,26 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
     std::exception_ptr failure;
   };
   std::vector<Step> steps;
-  steps.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+  steps.reserve(static_cast<std::size_t>(std::max(0, in.last - in.first + 1)));
   std::exception_ptr stopped;
   std::string stoppedAt;
-  for (int i = first; i <= last; ++i) {
-    current = detail::analysisName(i);
+  for (int i = in.first; i <= in.last; ++i) {
+    current = batchName(in, i);
     try {
       Step st;
       st.index = i;
       st.name = current;
-      st.s = &detail::sheetNamed(current);
+      st.s = &sheetOf(in, current);
       sheet::Sheet& s = *st.s;
       // An analysis loaded again with more readings than the run's sheets reach
       // is not cut short: it fails here, naming the analysis.
-      if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
-      st.slices = readingCount(s, F0);
+      if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
+      st.slices = readingCount(s, F0, run.lastRow);
       st.L = F0 + st.slices - 1;
       frame::RunGeometry g = runGeometry;
       g.S = st.slices;
       g.L = st.L;
-      st.in = detail::intervalInputs(s, detail::ProposalCall::CopyLoop, g);
+      st.in = detail::intervalInputs(s, detail::ProposalCall::CopyLoop, g, run);
       steps.push_back(std::move(st));
     } catch (...) {
       stopped = std::current_exception();
@@ -183,13 +195,16 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
     }
   }
 
+  // The copy loop's proposals set nothing of the run (only the template's does).
+  std::vector<detail::ProposalResult> proposals(steps.size());
   auto spread = [&](Step& st) {
     try {
       sheet::Sheet& s = *st.s;
       rows.writeHeader(s, st.L);
       const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, st.in);
-      st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, st.in, plan);
-      if (st.slices > templateSlices) writeSignalStatistics(s, st.in.g);
+      st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, st.in, plan, run,
+                                               proposals[static_cast<std::size_t>(&st - steps.data())]);
+      if (st.slices > templateSlices) detail::writeSignalStatistics(s, st.in.g, in.layout);
       rows.writeRegion(s, st.L);
       s.setValue(frame::intervalStartRow(H), col::kTime, Value(st.name));
     } catch (...) {
@@ -218,8 +233,8 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
   for (Step& st : steps) {
     current = st.name;
     setProgress("Calculating Average Values (" + str(st.index) + " of " + str(N) + " was FINISHED!)");
-    rs.SliceNum = st.slices;
-    rs.LastDataRow = st.L;
+    out.sliceNum = st.slices;
+    out.lastDataRow = st.L;
     if (st.failure) std::rethrow_exception(st.failure);
     usefulLengths.push_back(st.usefulLength);
   }
@@ -231,18 +246,13 @@ void spreadTemplate(sheet::Sheet& t, int first, int last, std::string& current, 
 
 }  // namespace
 
-void WriteSignalStatistics(int i) {
-  writeSignalStatistics(detail::sheetNamed(detail::analysisName(i)), frame::runGeometry());
-}
+namespace detail {
 
-namespace {
-
-void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g) {
-  const RunState& rs = run();
+void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout) {
   const int n = g.n, last = g.n + 4;
   const std::string F0 = str(g.F0), L = str(g.L), H = str(g.H);
-  const bool inclusion = detail::inclusionLayout();
-  const bool ffLayout = detail::fractionFactorLayout();
+  const bool inclusion = layout.inclusion;
+  const bool ffLayout = layout.fractionFactor;
   const bool ownBg = inclusion || ffLayout;
   const std::string sdRow = str(ownBg ? kOwnBgStdRow : stat::kBackgroundStd);
   const std::string numRow = str(ownBg ? kOwnBgNumRow : stat::kBackgroundNum);
@@ -262,14 +272,14 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g)
   const std::string bgStd = "=DSTDEVP(R" + H + "C" + B + ":R" + L + "C,R" + H + "C," +
                             criteria(AnalysisCell::BackgroundCriterionField, AnalysisCell::BackgroundCriterion) + ")";
   const std::string bgNum = "=COUNTIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",1)-" + R(stat::kBackgroundPeaks);
-  if (rs.SubtractBKG) {
+  if (layout.subtractBackground) {
     const std::string ownMean = "IF(R" + numRow + "C<>0,SUMIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",1,R" + F0 +
                                 "C:R" + L + "C)/R" + numRow + "C,0)";
     // The grand-average flag B1 stands in the row of the background means.
     static_assert(frame::rowOf(AnalysisCell::GrandAverageFlag) == stat::kBackgroundMean);
     const std::string flag = "RC" + str(frame::colOf(AnalysisCell::GrandAverageFlag));
     const std::string row1 =
-        detail::hasPooledBackgroundSheet() ? "=IF(" + flag + "=1,'AllBK'!R2C," + ownMean + ")" : "=" + ownMean;
+        layout.pooledBackground ? "=IF(" + flag + "=1,'AllBK'!R2C," + ownMean + ")" : "=" + ownMean;
     put(stat::kBackgroundMean, last, row1);
     put(stat::kBackgroundSigma, last, "=R" + sdRow + "C/SQRT(R" + numRow + "C)");
     put(stat::kBackgroundStd, last, bgStd);
@@ -315,9 +325,7 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g)
     put(stat::kSignalNum, g.D + 4, "=" + cnt3 + "-" + R(stat::kSignalPeaks));
   }
 
-  const bool ratioMeans =
-      (frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge") && !rs.SinglePulseMode;
-  if (ratioMeans) {
+  if (layout.ratioMeans) {
     const std::string k = str(g.E + g.ff + 1);
     writeFormula(s, stat::kSignal, n + 5, stat::kSignal, g.D + g.ff + 4,
                  "=AVERAGEIF(R" + F0 + "C[" + k + "]:R" + L + "C[" + k + "],\"INT\",R" + F0 + "C:R" + L + "C)");
@@ -326,98 +334,122 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g)
 
 }  // namespace
 
-void CalculateAverageValues(int first, int last) {
-  RunState& rs = run();
-  std::string current = detail::analysisName(std::max(1, std::min(first, detail::kMaxAnalysisIndex)));
+namespace {
+
+// The copy loop sheet by sheet (without background subtraction, in manual
+// calculation, or with the template among the analyses).
+void copyTemplateSheetBySheet(sheet::Sheet& t, const detail::AverageInputs& in, int templateSlices,
+                              std::string& current, std::vector<int>& usefulLengths, detail::AverageResult& out) {
+  const detail::ProposalRun& run = in.run;
+  const int F0 = run.g.F0, H = run.g.H, N = run.g.N, n = run.g.n;
+  // The template's formula region right of the channels: every column its
+  // first reading row uses.
+  const int regionEnd = t.usedRange().col2;
+  std::optional<detail::HeaderRows> headerRows;
+  if (in.first >= 2) headerRows.emplace(t, std::min(20, H));
+  for (int i = in.first; i <= in.last; ++i) {
+    current = batchName(in, i);
+    setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
+    sheet::Sheet& s = sheetOf(in, current);
+    // An analysis loaded again with more readings than the run's sheets reach
+    // is not cut short: it fails here, naming the analysis.
+    if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
+    const int slices = readingCount(s, F0, run.lastRow);
+    out.sliceNum = slices;
+    const int L = F0 + slices - 1;
+    out.lastDataRow = L;
+    detail::ProposalRun sheetRun = run;
+    sheetRun.g.S = slices;
+    sheetRun.g.L = L;
+    copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
+    if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
+    usefulLengths.push_back(detail::proposeIntervals(s, detail::ProposalCall::CopyLoop, sheetRun, out.proposal));
+    if (slices > templateSlices) detail::writeSignalStatistics(s, sheetRun.g, in.layout);
+    if (regionEnd >= n + 5 && L >= F0)
+      sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
+    s.setValue(frame::intervalStartRow(H), col::kTime, Value(current));
+  }
+}
+
+// Sr runs: the pooled background of the batch ("AllBK"), each analysis'
+// background readings in (S + 1) / 2 rows.
+void writePooledBackground(const detail::AverageInputs& in, int slices, std::string& current) {
+  const int F0 = in.run.g.F0, N = in.run.g.N;
+  sheet::Sheet& pooled = sheetOf(in, "AllBK");
+  const int half = (slices + 1) / 2;  // whole rows: the half count rounded up
+  int r = 11;
+  for (int i = 1; i <= N; ++i) {
+    current = batchName(in, i);
+    const std::string q = quotedSheet(current);
+    const std::string d = str(F0 - r);
+    pooled.setValue(r, 1, Value(current));
+    writeFormula(pooled, r, 5, r + half, 11, "=IF(" + q + "!R[" + d + "]C2=1," + q + "!R[" + d + "]C,\"\")");
+    r += half;
+  }
+  const std::string m = str(20 + N * half);
+  // Literal cells: the pooled readings this block lays out on "AllBK" from row 11, columns E to K.
+  writeFormula(pooled, 2, 1, "=count(R11C5:R" + m + "C5)");
+  writeFormula(pooled, 2, 5, 2, 11, "=AVERAGE(R11C:R" + m + "C)");
+  writeFormula(pooled, 3, 5, 3, 11, "=STDEV(R11C:R" + m + "C)");
+}
+
+// Os, Sr, Nd, Hf runs: the correction links of every analysis sheet. The
+// sheet's column K + k links to column K + k of "Calculation" less the
+// sheet's shift of the isotope block (the columns there do not move).
+void writeCorrectionLinks(const detail::AverageInputs& in, std::string& current) {
+  const frame::RunGeometry& g = in.run.g;
+  const int K = g.interferenceCol(), calcK = K - g.rightShift();
+  const std::string rb = numberText(in.interferenceRatio);
+  for (int i = 1; i <= g.N; ++i) {
+    current = batchName(in, i);
+    sheet::Sheet& s = sheetOf(in, current);
+    const std::string r = str(i + 3);
+    for (int k : {6, 7}) {
+      const std::string ref = "'Calculation'!R" + r + "C" + str(calcK + k);
+      writeFormula(s, g.H - 2, K + k, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
+    }
+    writeFormula(s, g.H - 2, K + 1, detail::interferenceRatioFormula("'Calculation'!R" + r + "C" + str(calcK + 1), rb));
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+AverageResult averageValues(const AverageInputs& in) {
+  AverageResult out;
+  const ProposalRun& run = in.run;
+  std::string current = batchName(in, std::max(1, std::min(in.first, kMaxAnalysisIndex)));
   ui::handleFailure(
       [&] {
-        const std::string templateName = detail::analysisName(1);
-        sheet::Sheet& t = detail::sheetNamed(templateName);
-        const int F0 = rs.FirstDataRow;
-        const int H = rs.HeaderRow;
-        const int N = rs.AnalysisNum;
-        const int n = rs.IsotopeNum;
-        rs.TemplateSliceNum = readingCount(t, F0);
-        const int templateSlices = rs.TemplateSliceNum;
-        // The template's formula region right of the channels: every column its
-        // first reading row uses.
-        const int regionEnd = t.usedRange().col2;
+        sheet::Sheet& t = sheetOf(in, batchName(in, 1));
+        const int N = run.g.N;
+        out.templateSlices = readingCount(t, run.g.F0, run.lastRow);
         std::vector<int> usefulLengths;
-        if (first >= 2 && compiledHeaderFits(t) && rs.SubtractBKG) {
+        if (in.first >= 2 && compiledHeaderFits(t) && run.subtractBackground) {
           // The loop leaves the template as it is: its rows taken once and the
           // analysis sheets written side by side.
-          spreadTemplate(t, first, last, current, usefulLengths);
+          spreadTemplate(t, in, *out.templateSlices, current, usefulLengths, out);
         } else {
-          std::optional<detail::HeaderRows> headerRows;
-          if (first >= 2) headerRows.emplace(t, std::min(20, H));
-          for (int i = first; i <= last; ++i) {
-            current = detail::analysisName(i);
-            setProgress("Calculating Average Values (" + str(i) + " of " + str(N) + " was FINISHED!)");
-            sheet::Sheet& s = detail::sheetNamed(current);
-            // An analysis loaded again with more readings than the run's sheets reach
-            // is not cut short: it fails here, naming the analysis.
-            if (detail::hasReadingsBelow(s, LastReadingRow())) throw RunFailure("readings below the last reading row");
-            const int slices = readingCount(s, F0);
-            rs.SliceNum = slices;
-            const int L = F0 + slices - 1;
-            rs.LastDataRow = L;
-            copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
-            if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
-            usefulLengths.push_back(detail::proposeIntervals(current, detail::ProposalCall::CopyLoop));
-            if (slices > templateSlices) WriteSignalStatistics(i);
-            if (regionEnd >= n + 5 && L >= F0)
-              sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
-            s.setValue(frame::intervalStartRow(H), col::kTime, Value(current));
-          }
+          copyTemplateSheetBySheet(t, in, *out.templateSlices, current, usefulLengths, out);
         }
         // Over the whole batch the run's integration length fits the batch.
-        if (first <= 2 && last >= N && N >= 2) {
-          detail::proposeBatchIntegrationLength(usefulLengths);
-          detail::checkShortAblations();
+        if (in.first <= 2 && in.last >= N && N >= 2) {
+          proposeBatchIntegrationLength(usefulLengths, run, out.proposal);
+          checkShortAblations(run);
         }
-
-        const std::string& type = rs.ProDataType;
-        if (type == "SrIsoRatio") {
-          sheet::Sheet& pooled = detail::sheetNamed("AllBK");
-          const int S = rs.SliceNum;
-          const int half = (S + 1) / 2;  // whole rows: the half count rounded up
-          int r = 11;
-          for (int i = 1; i <= N; ++i) {
-            current = detail::analysisName(i);
-            const std::string q = quotedSheet(current);
-            const std::string d = str(F0 - r);
-            pooled.setValue(r, 1, Value(current));
-            writeFormula(pooled, r, 5, r + half, 11, "=IF(" + q + "!R[" + d + "]C2=1," + q + "!R[" + d + "]C,\"\")");
-            r += half;
-          }
-          const std::string m = str(20 + N * half);
-          // Literal cells: the pooled readings this block lays out on "AllBK" from row 11, columns E to K.
-          writeFormula(pooled, 2, 1, "=count(R11C5:R" + m + "C5)");
-          writeFormula(pooled, 2, 5, 2, 11, "=AVERAGE(R11C:R" + m + "C)");
-          writeFormula(pooled, 3, 5, 3, 11, "=STDEV(R11C:R" + m + "C)");
-        }
-        if (type != "OsIsoRatio" && type != "SrIsoRatio" && type != "NdIsoRatio" && type != "HfIsoRatio") return;
-        // The sheet's column K + k links to column K + k of "Calculation" less the
-        // sheet's shift of the isotope block (the columns there do not move).
-        const frame::RunGeometry g = frame::runGeometry();
-        const int K = g.interferenceCol(), calcK = K - g.rightShift();
-        const std::string rb = numberText(variantNumber(type == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref));
-        for (int i = 1; i <= N; ++i) {
-          current = detail::analysisName(i);
-          sheet::Sheet& s = detail::sheetNamed(current);
-          const std::string r = str(i + 3);
-          for (int k : {6, 7}) {
-            const std::string ref = "'Calculation'!R" + r + "C" + str(calcK + k);
-            writeFormula(s, H - 2, K + k, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
-          }
-          writeFormula(s, H - 2, K + 1,
-                       detail::interferenceRatioFormula("'Calculation'!R" + r + "C" + str(calcK + 1), rb));
-        }
+        const std::string& type = in.proDataType;
+        if (type == "SrIsoRatio") writePooledBackground(in, out.sliceNum.value_or(run.g.S), current);
+        if (type == "OsIsoRatio" || type == "SrIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio")
+          writeCorrectionLinks(in, current);
       },
       [&](const std::exception&) {
-        showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, rs.MsgTitle);
+        showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
         ui::endProgram(1);
       });
+  return out;
 }
+
+}  // namespace detail
 
 }  // namespace peltrix::analysis

@@ -4,8 +4,10 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
+#include "analysis/run_bridge.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "common/run_state.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
@@ -62,23 +64,35 @@ float readingRate(double slices, double totalTime) {
   return static_cast<float>(std::floor(r * 100.0 + 0.5) / 100.0);
 }
 
-}  // namespace
+// The template under construction: its sheet and name, its geometry and the
+// texts its sections share.
+struct TemplateBuild {
+  sheet::Sheet& t;
+  std::string name, q;
+  int F0 = 0, H = 0, n = 0, E = 0, S = 0, L = 0, base = 0;
+  std::string time, rate, firstChannel, d2, signalStart, signalEnd;
+  int startRow = 0, endRow = 0;
+};
 
-void BuildAnalysisSheetTemplate() {
-  RunState& rs = run();
-  const std::string name = detail::analysisName(1);
-  sheet::Sheet& t = detail::sheetNamed(name);
-  const std::string q = quotedSheet(name);
+// A caption in its cell.
+void writeCaption(sheet::Sheet& t, int row, int column, const char* text) {
+  skip([&] { t.cells(row, column, row, column).setValue(Value(text)); });
+}
 
+// ---- 1. geometry: the first reading and the label row, the readings, the
+// reading rate and the channels, into the run state.
+void locateGeometry(TemplateBuild& b, RunState& rs) {
+  sheet::Sheet& t = b.t;
+  b.time = str(col::kTime);
   // ---- 1. geometry ----------------------------------------------------------
-  int F0 = 0;
+  int& F0 = b.F0;
   skip([&] {
     const double m = detail::fnNumber(wf::min(t.range("D21:D100")));
     const double v = m == 0 ? detail::fnNumber(wf::small(t.range("D21:D100"), 2)) : m;
     F0 = 20 + static_cast<int>(detail::fnNumber(wf::match(v, t.range("D21:D3000"), 0)));
   });
-  if (F0 <= 20) stopUnlocated(name, "no first reading in D21:D100");
-  int H = 0;
+  if (F0 <= 20) stopUnlocated(b.name, "no first reading in D21:D100");
+  int& H = b.H;
   for (int i = 1; i <= 5 && F0 - i >= 1; ++i) {
     if (looksLikeLabel(t.value(F0 - i, col::kFirstChannel))) {
       H = F0 - i;
@@ -86,11 +100,11 @@ void BuildAnalysisSheetTemplate() {
     }
   }
   if (H == 0 && rs.InstrumentMake == MakeKind::Attom) H = F0 - 2;
-  if (H == 0) stopUnlocated(name, "no channel label row above the first reading");
+  if (H == 0) stopUnlocated(b.name, "no channel label row above the first reading");
   rs.FirstDataRow = F0;
   rs.HeaderRow = H;
 
-  const std::string time = str(col::kTime);
+  const std::string& time = b.time;
   const std::string dRange = "R" + str(F0) + "C" + time + ":R" + str(LastReadingRow()) + "C" + time;
   skip([&] { rs.SliceNum = static_cast<int>(detail::fnNumber(wf::count(t.range(dRange)))); });
   skip([&] { rs.TotalTime = Variant(detail::fnNumber(wf::max(t.range(dRange)))); });
@@ -102,7 +116,7 @@ void BuildAnalysisSheetTemplate() {
   skip([&] { writeFormula(t, AnalysisCell::ReadingCount, "=Count(" + dRange + ")"); });
   skip([&] { writeFormula(t, AnalysisCell::LargestTime, "=Max(" + dRange + ")"); });
 
-  int n = 0;
+  int& n = b.n;
   const auto countLabels = [&](int row) {
     return static_cast<int>(detail::fnNumber(wf::counta(t.cells(row, col::kFirstChannel, row, kLabelScanLastCol))));
   };
@@ -122,24 +136,30 @@ void BuildAnalysisSheetTemplate() {
     }
   });
   rs.IsotopeNum = n;
-  const int E = rs.RatioNum;
+  const int E = b.E = rs.RatioNum;
   rs.DataColNum = n + E;
-  const int S = rs.SliceNum;
+  const int S = b.S = rs.SliceNum;
   // The last reading row: F0 + S - 1, which is H + S when the labels stand
   // right above the first reading.
-  const int L = F0 + S - 1;
+  const int L = b.L = F0 + S - 1;
   rs.LastDataRow = L;
   skip([&] { sheet::clear(t.cells(H, n + 5, std::max(L, H), n + 25)); });
 
-  const int base = F0 - 1;  // position p stands for row base + p
-  const std::string rate = singleText(rs.ReadingRate);
+  b.base = F0 - 1;  // position p stands for row base + p
+  b.rate = singleText(rs.ReadingRate);
+  b.firstChannel = str(col::kFirstChannel);
+}
 
+// ---- 2. labels, criteria, D1/D2, the proposal, interval cells and rows.
+void writeIntervalCells(TemplateBuild& b) {
+  sheet::Sheet& t = b.t;
+  const int F0 = b.F0, H = b.H, n = b.n, L = b.L, base = b.base;
+  const std::string& rate = b.rate;
+  const std::string& firstChannel = b.firstChannel;
   // ---- 2. labels, criteria, D1/D2, the proposal, interval cells and rows -----
   // The captions, each in the label column of its statistics row (the
   // thresholds' beside them), and the criteria of the statistics.
-  const auto caption = [&](int row, int column, const char* text) {
-    skip([&] { t.cells(row, column, row, column).setValue(Value(text)); });
-  };
+  const auto caption = [&](int row, int column, const char* text) { writeCaption(t, row, column, text); };
   const std::pair<int, const char*> labels[] = {
       {stat::kBackgroundMean, "Bg Ave(cps)"}, {stat::kSignal, "Sig-Bg(cps)"},   {stat::kBackgroundSigma, "Bg 1 sigma"},
       {stat::kBackgroundStd, "BgSTD"},        {stat::kBackgroundNum, "BgNum"},  {stat::kSignalSigma, "Sig 1 sigma"},
@@ -161,16 +181,15 @@ void BuildAnalysisSheetTemplate() {
   skip([&] { t.setValue(H, col::kBand, Value("Integral")); });
   skip([&] { t.setValue(H, col::kBackgroundFlag, Value("BgSig")); });
   skip([&] { t.setValue(H, col::kSignalFlag, Value("Sig")); });
-  const std::string firstChannel = str(col::kFirstChannel);
   skip([&] {
     writeFormula(t, AnalysisCell::LargestReading,
                  "=LARGE(R" + str(F0) + "C" + firstChannel + ":R" + str(L) + "C" + str(n + 4) + ",1)");
   });
   const std::string is = frame::quotedRef(CellId::InternalStdIndex);
-  const std::string d2 = "=IF(" + is + "=\"\",1,INDEX(RC" + firstChannel + ":RC" + str(n + 5) + ",," + is + "))";
-  skip([&] { writeFormula(t, AnalysisCell::InternalStdSignal, d2); });
+  b.d2 = "=IF(" + is + "=\"\",1,INDEX(RC" + firstChannel + ":RC" + str(n + 5) + ",," + is + "))";
+  skip([&] { writeFormula(t, AnalysisCell::InternalStdSignal, b.d2); });
 
-  skip([&] { SetDefaultIntegrateInterval(name, 0); });
+  skip([&] { SetDefaultIntegrateInterval(b.name, 0); });
 
   // The signal end: the start plus the run's integration length, but never
   // beyond the sheet's own last reading (A18, its reading count): the length
@@ -181,9 +200,14 @@ void BuildAnalysisSheetTemplate() {
       "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+" + r1c1(AnalysisCell::SignalStart) +
       "," + r1c1(AnalysisCell::ReadingCount) + "," + r1c1(AnalysisCell::AblationEnd) + ")";
   const std::string fixedOn = frame::quotedRef(CellId::FixedInterval);
-  const std::string signalStart = r1c1(AnalysisCell::SignalStart), signalEnd = r1c1(AnalysisCell::SignalEnd);
+  b.signalStart = r1c1(AnalysisCell::SignalStart);
+  b.signalEnd = r1c1(AnalysisCell::SignalEnd);
+  const std::string& signalStart = b.signalStart;
+  const std::string& signalEnd = b.signalEnd;
   const std::string fixedStart = r1c1(AnalysisCell::FixedSignalStart);
-  const int startRow = frame::intervalStartRow(H), endRow = frame::intervalEndRow(H);
+  b.startRow = frame::intervalStartRow(H);
+  b.endRow = frame::intervalEndRow(H);
+  const int startRow = b.startRow, endRow = b.endRow;
   skip([&] { writeFormula(t, AnalysisCell::PersonalSignalStart, "=" + fixedStart); });
   skip([&] { writeFormula(t, AnalysisCell::PersonalSignalEnd, "=" + fixedEnd); });
   skip([&] {
@@ -199,7 +223,21 @@ void BuildAnalysisSheetTemplate() {
   skip([&] { writeFormula(t, startRow, col::kSignalFlag, "=" + signalStart + "+" + str(base)); });
   skip([&] { writeFormula(t, endRow, col::kSignalFlag, "=" + signalEnd + "+" + str(base)); });
 
+}
+
+// ---- 3. the layout of the flag columns by the run's type.
+void writeLayout(TemplateBuild& b) {
+  sheet::Sheet& t = b.t;
+  const int F0 = b.F0, H = b.H, n = b.n, L = b.L, base = b.base;
+  const std::string& time = b.time;
+  const std::string& firstChannel = b.firstChannel;
   // ---- 3. the layout -----------------------------------------------------------
+  const auto caption = [&](int row, int column, const char* text) { writeCaption(t, row, column, text); };
+  const int startRow = b.startRow, endRow = b.endRow;
+  const std::string& signalStart = b.signalStart;
+  const std::string& signalEnd = b.signalEnd;
+  const std::string& d2 = b.d2;
+  const std::string& q = b.q;
   const std::string hm1 = str(endRow), hm2 = str(startRow);
   const std::string colB2 = "=IF(RC" + firstChannel + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C2,IF(ROW()>=R" + hm2 +
                             "C2,1,0),IF(ROW()<=R" + hm1 + "C1,IF(ROW()>=R" + hm2 + "C1,2,0),0)))";
@@ -265,6 +303,13 @@ void BuildAnalysisSheetTemplate() {
                  "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + c + ",IF(ROW()>=R" + hm2 + "C" + c + ",3,0),0))");
   });
 
+}
+
+// ---- 4. C1 and the chart band.
+void writeChartBand(TemplateBuild& b, const RunState& rs) {
+  sheet::Sheet& t = b.t;
+  const int F0 = b.F0, n = b.n, L = b.L;
+  const std::string& time = b.time;
   // ---- 4. C1 and the chart band ------------------------------------------------
   const InstrumentMake make = rs.InstrumentMake;
   const bool nuOrNeptune = make == MakeKind::NuPlasma || make == MakeKind::Neptune;
@@ -296,8 +341,16 @@ void BuildAnalysisSheetTemplate() {
                      ",IF(" + flags + "=3," + band + "* " + largest + "," + low + "))))");
   });
 
+}
+
+// ---- 5. to 7. the isotope-system columns, the reference cells of
+// "Information" and "Calculation", the integration columns.
+void writeTypeColumns(TemplateBuild& b, const RunState& rs) {
+  sheet::Sheet& t = b.t;
+  const int n = b.n;
   // ---- 5. the isotope-system columns --------------------------------------------
   bool typeKept = true;
+  const int E = b.E;
   if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "CalFractFactor") {
     typeKept = WriteIsotopeSystemColumns(t);
   }
@@ -340,6 +393,12 @@ void BuildAnalysisSheetTemplate() {
     if (rs.ProDataType != "LaserElementContent") skip([&] { WriteIntegralColumns(t); });
   }
 
+}
+
+// ---- 8. the run's counts in "Information".
+void writeRunCounts(const TemplateBuild& b, const RunState& rs) {
+  const int n = b.n, H = b.H;
+  const std::string& rate = b.rate;
   // ---- 8. the run's counts in "Information" ------------------------------------
   skip([&] {
     sheet::Sheet& info = detail::sheetNamed("Information");
@@ -352,6 +411,20 @@ void BuildAnalysisSheetTemplate() {
     put(CellId::ReadingRate, Value(std::stod(rate)));
     put(CellId::TotalTime, rs.TotalTime);
   });
+}
+
+}  // namespace
+
+void BuildAnalysisSheetTemplate() {
+  RunState& rs = run();
+  const std::string name = detail::analysisName(1);
+  TemplateBuild b{detail::sheetNamed(name), name, quotedSheet(name)};
+  locateGeometry(b, rs);
+  writeIntervalCells(b);
+  writeLayout(b);
+  writeChartBand(b, rs);
+  writeTypeColumns(b, rs);
+  writeRunCounts(b, rs);
 }
 
 }  // namespace peltrix::analysis

@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/channel_checks.h"
+#include "analysis/run_bridge.h"
 #include "app/inclusion_services.h"
 #include "app/reopen.h"
 #include "app/result_windows.h"
@@ -22,6 +23,7 @@
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/analysis_rows.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"

@@ -13,6 +13,7 @@
 #include "common/run_state.h"
 #include "common/services.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/laser_import.h"
 #include "sheet/workbook.h"
 

@@ -22,6 +22,7 @@
 #include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/analysis_rows.h"
 #include "import/laser_import.h"
 #include "import/standards.h"

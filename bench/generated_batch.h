@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include "analysis/analysis_sheets.h"
+#include "analysis/run_bridge.h"
 #include "common/run_state.h"
 #include "common/services.h"
 #include "import/isotope_labels.h"
+#include "import/run_bridge.h"
 #include "sheet/workbook.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/huge_pages.h"

@@ -14,6 +14,7 @@
 
 #include "bench/generated_batch.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
 #include "sheet/workbook.h"

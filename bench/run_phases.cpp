@@ -20,6 +20,7 @@
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
 #include "ui/program_main.h"
+#include "analysis/run_bridge.h"
 
 namespace {
 

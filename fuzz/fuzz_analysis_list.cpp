@@ -9,6 +9,7 @@
 #include "common/variant.h"
 #include "fuzz/run_fixture.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "ui/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

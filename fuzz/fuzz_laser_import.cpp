@@ -16,6 +16,7 @@
 
 #include "fuzz/run_fixture.h"
 #include "import/laser_import.h"
+#include "import/run_bridge.h"
 #include "import/nu_plasma.h"
 #include "ui/program.h"
 

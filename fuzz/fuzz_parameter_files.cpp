@@ -12,6 +12,7 @@
 #include "common/text_file.h"
 #include "fuzz/run_fixture.h"
 #include "import/reference_materials.h"
+#include "import/run_bridge.h"
 #include "frame/isotope_init.h"
 #include "ui/program.h"
 

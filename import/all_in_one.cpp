@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/run_state.h"
 #include "import/material_names.h"
 #include "import/value_grid.h"
+#include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "common/services.h"
 
@@ -83,12 +83,25 @@ ValueGrid sub(const ValueGrid& g, int r1, int r2, int c1, int c2) {
   return out;
 }
 
-[[noreturn]] void stop(const std::string& message) {
-  showMessage(message, MsgStyle::OKWarning, run().MsgTitle);
-  endRun();
+}  // namespace
+
+AllInOneSplit::AllInOneSplit(std::vector<std::string> names, std::vector<std::string> samples, std::string prefix,
+                             std::string messageTitle, std::function<import::MaterialMatcher()> materials)
+    : names_(std::move(names)),
+      samples_(std::move(samples)),
+      prefix_(std::move(prefix)),
+      title_(std::move(messageTitle)),
+      makeMaterials_(std::move(materials)) {}
+
+const std::string& AllInOneSplit::name(int i) const {
+  static const std::string none;
+  return i >= 1 && i <= static_cast<int>(names_.size()) ? names_[static_cast<std::size_t>(i - 1)] : none;
 }
 
-}  // namespace
+void AllInOneSplit::stop(const std::string& message) const {
+  showMessage(message, MsgStyle::OKWarning, title_);
+  endRun();
+}
 
 std::string channelLabelsMissingMessage(std::string_view prefix) {
   return "Please change your datafile name to be " + std::string(prefix);
@@ -110,28 +123,32 @@ std::string sampleNameMismatchMessage(std::string_view sample, std::string_view 
          " in your DATABASE disagrees with the analysis LIST! Please check you database later!";
 }
 
-void AllInOneSplit::prepare(const std::filesystem::path& file) {
-  RunState& rs = run();
+std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std::optional<int> dataRowCount) {
   fileName_ = file.filename().string();
   // A file that is not there is said as such, not as labels that are missing.
   if (std::error_code ec; !std::filesystem::is_regular_file(file, ec)) {
-    showMessage(allInOneFileMissingMessage(file), MsgStyle::OKWarning, rs.MsgTitle);
+    showMessage(allInOneFileMissingMessage(file), MsgStyle::OKWarning, title_);
     withdrawRun();
   }
   temp2_.clear();
-  ignoreFailure([&] { temp2_ = readDelimitedText(file, TextImportSettings{true, true, true}); });
+  // A file that cannot be read as text holds no labels: the message below names the prefix.
+  try {
+    temp2_ = readDelimitedText(file, TextImportSettings{true, true, true});
+  } catch (const sheet::FileError&) {
+    temp2_.clear();
+  }
 
   // Start value of DataRowCount: the distance of the first two analysis names
   // in column A, else the row of the largest reading number less 2.
   {
-    const int r2 = findName(temp2_, variantText(rs.AnalysisTable(2).name));
-    const int r1 = findName(temp2_, variantText(rs.AnalysisTable(1).name));
-    if (r1 && r2) rs.DataRowCount = r2 - r1;
+    const int r2 = findName(temp2_, name(2));
+    const int r1 = findName(temp2_, name(1));
+    if (r1 && r2) dataRowCount = r2 - r1;
   }
-  if (rs.DataRowCount.value_or(0) < 10) {
+  if (dataRowCount.value_or(0) < 10) {
     double big = 0;
     if (largestNumber(temp2_, big))
-      if (const int row = matchNumber(temp2_, big)) rs.DataRowCount = row - 2;
+      if (const int row = matchNumber(temp2_, big)) dataRowCount = row - 2;
   }
 
   int labels = 0;
@@ -144,19 +161,19 @@ void AllInOneSplit::prepare(const std::filesystem::path& file) {
     while (!b3.empty() && b3.back() == ' ') b3.pop_back();
     timeColumn_ = sheet::textEqualsIgnoreCase(b3.substr(0, std::min<std::size_t>(b3.size(), 4)), "Time");
   }
-  rs.IsotopeNum = labels;
-  if (labels == 0) stop(channelLabelsMissingMessage(variantText(rs.FilePrefix)));
+  channels_ = labels;
+  if (labels == 0) stop(channelLabelsMissingMessage(prefix_));
+  return dataRowCount;
 }
 
-void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
-  RunState& rs = run();
-  const int n = rs.IsotopeNum;
-  const int count = rs.AnalysisNum;
-  const std::string name = variantText(rs.AnalysisTable(i).name);
+int AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
+  const int n = channels_;
+  const int count = static_cast<int>(names_.size());
+  const std::string& name = this->name(i);
 
   int m = 0;
   if (i < count) {
-    m = findName(temp2_, variantText(rs.AnalysisTable(i + 1).name));
+    m = findName(temp2_, this->name(i + 1));
     if (!m) stop(blockNotFoundMessage(name, fileName_));
   } else {
     // The last block reaches to the last reading of the file.
@@ -166,17 +183,17 @@ void AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
     if (last < 4 && !wholeCellIs(cellAt(temp2_, 2, 1), name)) stop(blockNotFoundMessage(name, fileName_));
     m = last + 4;
   }
-  rs.SliceNum = m - 7;
   const int r = m - 4;
   if (r >= 1) target.cells(21, 4, 20 + r, 4 + n).setValues(sub(temp2_, 1, r, 2, n + 2));
   deleteRows(temp2_, 1, r + 2);
+  return m - 7;
 }
 
-void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
-  RunState& rs = run();
-  const int n = rs.IsotopeNum;
-  const std::string name = variantText(rs.AnalysisTable(i).name);
-  const std::string sample = variantText(rs.AnalysisTable(i).sample);
+int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
+  const int n = channels_;
+  const std::string& name = this->name(i);
+  const std::string sample =
+      i >= 1 && i <= static_cast<int>(samples_.size()) ? samples_[static_cast<std::size_t>(i - 1)] : std::string();
   auto isZero = [](const Variant& v) {
     return (v.isNumber() && v.number() == 0) || (v.isText() && v.text() == "0");
   };
@@ -192,7 +209,6 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     if (!row) stop(blockNotFoundMessage(name, fileName_));
     slices = row - 2;
   }
-  rs.SliceNum = slices;
 
   // Readings numbered on from the cell above the block's first reading.
   for (int q = r; q <= r + slices - 1; ++q) {
@@ -221,7 +237,8 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
 
   // The sample name of the block (column B of its first row) against the
   // list's; SRM 610, in any spelling of the list, is not checked.
-  if (!materials_) materials_ = std::make_unique<import::MaterialMatcher>(import::MaterialMatcher::ofRun());
+  if (!materials_)
+    materials_ = std::make_unique<import::MaterialMatcher>(makeMaterials_ ? makeMaterials_() : import::MaterialMatcher());
   const import::MaterialMatcher& materials = *materials_;
   const std::string srm610 = materials.materialOf("SRM 610");
   const bool exempt = sample == "SRM 610" || (!srm610.empty() && materials.materialOf(sample) == srm610);
@@ -230,9 +247,10 @@ void AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     const std::string head = named.substr(0, std::min(named.size(), sample.size()));
     const bool same = (sheet::textEqualsIgnoreCase(head, sample) && head.size() == sample.size()) ||
                       (!materials.materialOf(named).empty() && materials.materialOf(named) == materials.materialOf(sample));
-    if (!same) showMessage(sampleNameMismatchMessage(sample, name), MsgStyle::OKWarning, rs.MsgTitle);
+    if (!same) showMessage(sampleNameMismatchMessage(sample, name), MsgStyle::OKWarning, title_);
   }
   deleteRows(temp2_, 2, slices + 3);
+  return slices;
 }
 
 }  // namespace peltrix

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/laser_import.h"
 #include "import/material_names.h"
@@ -15,28 +18,45 @@ namespace peltrix {
 
 class AllInOneSplit {
  public:
-  // Reads the file into "Temp2" and sets IsotopeNum (labels of row 3 from
-  // column C) and the start value of DataRowCount. With no labels it shows
-  // "Please change your datafile name to be <prefix>" and ends the run.
-  void prepare(const std::filesystem::path& file);
+  // The batch's analyses in list order (names and sample names), the list
+  // prefix the file is named after, the title of the split's messages and the
+  // run's reference-material matcher (built when a sample name is checked).
+  AllInOneSplit(std::vector<std::string> names, std::vector<std::string> samples, std::string prefix,
+                std::string messageTitle, std::function<import::MaterialMatcher()> materials = {});
+
+  // Reads the file into "Temp2", counts the channels (labels of row 3 from
+  // column C) and returns the start value of the longest reading count from
+  // `dataRowCount`, the count so far. With no labels it shows "Please change
+  // your datafile name to be <prefix>" and ends the run.
+  std::optional<int> prepare(const std::filesystem::path& file, std::optional<int> dataRowCount);
+  int channelCount() const { return channels_; }
 
   // The Varian block of analysis i (from "Temp2" row 1, columns B onward) to
-  // D21 of the sheet; the rows of the block leave "Temp2".
-  void varianBlock(int i, sheet::Sheet& target);
+  // D21 of the sheet; the rows of the block leave "Temp2". Returns the block's
+  // reading count.
+  int varianBlock(int i, sheet::Sheet& target);
 
   // The Thermo X2 block of analysis i (from "Temp2" row 1, columns A onward,
   // readings renumbered) to D25 of the sheet, rows 25 and 26 exchanged; the
   // sample name is checked against the list. A file with a time column
   // ("Reading,Time,<labels>") gives its times to column D and its channels
-  // from E, its block up to its last reading.
-  void thermoX2Block(int i, sheet::Sheet& target);
+  // from E, its block up to its last reading. Returns the block's reading count.
+  int thermoX2Block(int i, sheet::Sheet& target);
 
   const ValueGrid& temp2() const { return temp2_; }
   void setTemp2(ValueGrid g) { temp2_ = std::move(g); }  // tests
+  void setChannelCount(int n) { channels_ = n; }           // tests
 
  private:
+  const std::string& name(int i) const;
+  [[noreturn]] void stop(const std::string& message) const;
+
+  std::vector<std::string> names_, samples_;
+  std::string prefix_, title_;
+  std::function<import::MaterialMatcher()> makeMaterials_;
   ValueGrid temp2_;
   std::string fileName_;
+  int channels_ = 0;
   bool timeColumn_ = false;  // column B holds the time of each reading
   std::unique_ptr<import::MaterialMatcher> materials_;  // the run's, for the sample-name check
 };

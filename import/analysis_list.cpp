@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "import/laser_import.h"
 #include "sheet/io/files.h"
@@ -153,25 +152,23 @@ ListReading readAnalysisEntries(std::vector<std::vector<std::string>> cells, std
   return out;
 }
 
-void LoadAnalysisList() {
-  RunState& rs = run();
-  const std::string prefix = variantText(rs.FilePrefix);
+std::vector<ListEntry> loadAnalysisList(const AnalysisListInputs& in) {
+  const std::string& prefix = in.filePrefix;
   setProgress("Loading Analysis List!");
-  rs.AnalysisNum = 0;
 
   auto fail = [&](const std::string& message) {
-    showMessage(message, MsgStyle::OKWarning, rs.MsgTitle);
+    showMessage(message, MsgStyle::OKWarning, in.messageTitle);
     withdrawRun();
   };
 
-  const import::MaterialMatcher materials = import::MaterialMatcher::ofRun();
   ListReading reading;
   std::pair<int, int> lastUsed{0, 0};
+  std::filesystem::path path;
   ui::handleFailure(
       [&] {
-        const auto path = fileInFolder(variantText(rs.RawDataFolder), variantText(rs.SelectedFileName));
+        path = fileInFolder(in.rawFolder, in.listFile);
         std::vector<std::vector<std::string>> cells = readListSheetTexts(path, kListRows, kListCols, &lastUsed);
-        reading = readAnalysisEntries(std::move(cells), prefix, rs.UseFirstFileName, materials);
+        reading = readAnalysisEntries(std::move(cells), prefix, in.useFirstFileName, in.materials);
       },
       [&](const std::exception& e) {
         // A list that cannot be read (missing, damaged, no workbook): the file and why.
@@ -192,23 +189,15 @@ void LoadAnalysisList() {
       fail(unsafeNameMessage(reading.badName, reading.badRow));
       break;
     case ListReading::Status::DuplicateName:
-      fail(duplicateNameMessage(
-          fileInFolder(variantText(rs.RawDataFolder), variantText(rs.SelectedFileName)).string(), reading.badName,
-          reading.badRow, reading.firstRow));
+      fail(duplicateNameMessage(path.string(), reading.badName, reading.badRow, reading.firstRow));
       break;
     case ListReading::Status::Ok:
       break;
   }
   if (const std::string notice = import::unmatchedMaterialNotice(reading.unmatchedMaterials, "the analysis list");
       !notice.empty())
-    showMessage(notice, MsgStyle::OKWarning, rs.MsgTitle);
-  for (std::size_t k = 0; k < reading.entries.size(); ++k) {
-    const int i = static_cast<int>(k) + 1;
-    rs.AnalysisTable(i).name = Variant(reading.entries[k].name);
-    rs.AnalysisTable(i).sample = Variant(reading.entries[k].sample);
-    rs.AnalysisTable(i).ordinal = Variant(i);
-    rs.AnalysisNum = i;
-  }
+    showMessage(notice, MsgStyle::OKWarning, in.messageTitle);
+  return std::move(reading.entries);
 }
 
 }  // namespace peltrix

@@ -2,6 +2,7 @@
 // of every analysis in measuring order and, beside it, the sample measured.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,9 +64,20 @@ std::string listTooLongMessage(std::string_view prefix);  // more than kMaxAnaly
 std::string unsafeNameMessage(std::string_view name, int row);
 std::string duplicateNameMessage(std::string_view list, std::string_view name, int row, int firstRow);
 
-// Reads the list workbook RawDataFolder/SelectedFileName into AnalysisTable and
-// AnalysisNum. On a failure it shows its warning and ends the program
-// (RunAborted).
-void LoadAnalysisList();
+// What the reading of the analysis list takes: the list workbook (in the
+// raw-data folder), the prefix of its names, the first-file option, the run's
+// reference-material matcher and the title of its messages.
+struct AnalysisListInputs {
+  std::string filePrefix;
+  std::filesystem::path rawFolder;
+  std::string listFile;
+  bool useFirstFileName = false;
+  import::MaterialMatcher materials;
+  std::string messageTitle;
+};
+
+// Reads the list workbook into its entries, in list order. On a failure it
+// shows its warning and withdraws the run (the main setting window comes back).
+std::vector<ListEntry> loadAnalysisList(const AnalysisListInputs& in);
 
 }  // namespace peltrix

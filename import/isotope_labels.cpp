@@ -7,7 +7,6 @@
 #include "common/parameter_files.h"
 #include "common/paths.h"
 #include "sheet/textimport.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/analysis_cells.h"
 #include "import/laser_import.h"
@@ -104,12 +103,14 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
   if (form == LabelForm::MassOnly) return out;
   // The element symbols of the tables: line 1 of ElementsName.csv, from its third field.
   std::vector<std::string> symbols;
-  ignoreFailure([&] {
+  try {
     const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
     if (t.lineCount() >= 1)
       for (std::size_t f = 2; f < t.lines[0].size(); ++f) symbols.push_back(trimBlanks(t.lines[0][f]));
-  });
-  if (symbols.empty()) return out;  // no table to judge by (its own check names it)
+  } catch (const ParameterFileError&) {
+    // A missing or unreadable table: the check of the reference tables names it.
+  }
+  if (symbols.empty()) return out;  // no table to judge by
   for (std::size_t k = 0; k < labels.size(); ++k) {
     if (skip && skip(labels[k])) continue;
     const SplitLabel split = splitIsotopeLabel(form, isotopeOf(labels[k]));
@@ -179,29 +180,76 @@ SplitLabel splitIsotopeLabel(LabelForm form, std::string_view label) {
   return out;
 }
 
-void NormalizeIsotopeLabels() {
-  RunState& rs = run();
-  sheet::Workbook* book = rs.ExcelBook;
-  if (!book) return;
+namespace {
+
+// The two header rows of "Calculation" (symbols and masses) again from column
+// n + 7: the count rates of an Agilent solution export stand there, and a
+// laser run's second block of channels.
+void copyHeaderRows(Sheet& calc, int n) {
+  if (n < 1) return;
+  const auto block = calc.cells(1, 5, 2, n + 4).values();
+  calc.cells(1, n + 7, 2, 2 * n + 6).setValues(block);
+}
+
+// Optimass: row 1 of "Calculation" from the laboratory's mass table. The table
+// gets the checks of the other tables: a missing, empty, garbled or cut file,
+// a line without its key, a mass that is no number stop the run naming the file.
+void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out) {
+  const int n = in.channels;
+  const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
+  try {
+    const ParameterTable t = readParameterTable(table);
+    if (t.lineCount() < 2) t.fail(0, "holds no line of masses below its line of element symbols");
+    if (!t.endsWithLineEnd && t.lines[1].size() < t.lines[0].size())
+      t.fail(2, "is cut short: it holds fewer masses than elements, and the file ends without a line end");
+    for (std::size_t f = 2; f <= t.lines[1].size(); ++f) {
+      double m = 0;
+      const std::string& v = t.lines[1][f - 1];
+      if (!v.empty() && (!sheet::parseNumber(v, m) || !(m >= 1) || m != std::floor(m)))
+        t.fail(2, ", field " + std::to_string(f) + " (" + t.field(1, f) + "), reads \"" + v +
+                      "\", which is no mass number");
+    }
+  } catch (const ParameterFileError& e) {
+    StopRunForParameterFile(e);
+  }
+  placeCommaText(calc, 3, 4, table);
+  if (n >= 1) {
+    auto r = calc.cells(1, 5, 1, n + 4);
+    // The mass table just placed at D3 (symbols in row 3, masses in row 4); the lookups become values.
+    // Literal cells: a staging table of this block.
+    r.setFormula("=INDEX(R3C5:R3C35,,MATCH(R2C,R4C5:R4C35,0))");
+    const auto v = r.values();
+    r.setValues(v);
+  }
+  calc.clearContents(sheet::CellRect{3, 1, 8, sheet::kMaxCols});
+  // A mass the table does not list leaves its channel without an element:
+  // the analyst learns once which ones, and what follows.
+  std::vector<std::string> missing;
+  for (int i = 5; i <= n + 4; ++i)
+    if (calc.value(1, i).isError()) missing.push_back(calc.text(2, i) + " (" + variantText(out.label(in, i - 4)) + ")");
+  if (!missing.empty()) showMessage(missingMassesMessage(missing), MsgStyle::OKWarning, in.messageTitle);
+}
+
+}  // namespace
+
+Variant LabelResult::label(const LabelInputs& in, int k) const {
+  if (k >= 1 && k <= static_cast<int>(channels.size())) return channels[static_cast<std::size_t>(k - 1)].label;
+  if (k == 1 && firstLabel) return *firstLabel;
+  return k >= 1 && k <= static_cast<int>(in.labels.size()) ? in.labels[static_cast<std::size_t>(k - 1)] : Variant();
+}
+
+LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in) {
+  LabelResult out;
+  if (!book) return out;
   Sheet* calc = book->sheet("Calculation");
-  const bool solution = rs.DataKind == DataKind::Solution;
-  const int n = rs.IsotopeNum;
+  const int n = in.channels;
 
   // 1. Source sheet and label row; the first label.
-  Sheet* src = nullptr;
-  int labelRow = 1;
-  if (solution) {
-    src = calc;
-  } else {
-    src = book->sheet(variantText(rs.AnalysisTable(1).name));
-    labelRow = rs.HeaderRow;
-  }
-  Variant first;
-  if (!src) return;  // no sheet to read the labels from
-  ignoreFailure([&] {
-    first = src->value(labelRow, frame::analysis_sheet_columns::kFirstChannel);
-    rs.IsotopeTable(1).label = first;
-  });
+  Sheet* src = in.solution ? calc : book->sheet(in.labelSheet);
+  const int labelRow = in.solution ? 1 : in.headerRow;
+  if (!src) return out;  // no sheet to read the labels from
+  Variant first = src->value(labelRow, frame::analysis_sheet_columns::kFirstChannel);
+  out.firstLabel = first;
 
   // ICP-MS/MS channels ("Ca43 -> 43") are split by their isotope, the first
   // part; each is named by its isotope, or by its whole label where two
@@ -217,86 +265,32 @@ void NormalizeIsotopeLabels() {
   if (form != LabelForm::MassOnly) {
     for (int i = 5; i <= n + 4; ++i) {
       const int k = i - 4;
-      ignoreFailure([&] {
-        const Variant cell = src->value(labelRow, i);
-        const MsMsLabel m = msmsLabel(variantText(cell));
-        const SplitLabel s = splitIsotopeLabel(form, m.isMsMs ? m.isotope : variantText(cell));
-        const std::string& name = names[static_cast<std::size_t>(k - 1)];
-        const std::string mass = m.isMsMs && name != m.isotope ? s.mass + " -> " + m.product : s.mass;
-        rs.IsotopeTable(k).label = m.isMsMs ? Variant(name) : form == LabelForm::C ? Variant(s.label) : cell;
-        rs.IsotopeTable(k).symbol = Variant(s.symbol);
-        rs.IsotopeTable(k).mass = Variant(mass);
-        if (!calc) return;
-        calc->setValue(1, i, Value(s.symbol));
-        enterTyped(*calc, 2, i, mass);
-      });
+      const Variant cell = src->value(labelRow, i);
+      const MsMsLabel m = msmsLabel(variantText(cell));
+      const SplitLabel s = splitIsotopeLabel(form, m.isMsMs ? m.isotope : variantText(cell));
+      const std::string& name = names[static_cast<std::size_t>(k - 1)];
+      const std::string mass = m.isMsMs && name != m.isotope ? s.mass + " -> " + m.product : s.mass;
+      out.channels.push_back(
+          {m.isMsMs ? Variant(name) : form == LabelForm::C ? Variant(s.label) : cell, s.symbol, mass});
+      if (!calc) continue;
+      calc->setValue(1, i, Value(s.symbol));
+      enterTyped(*calc, 2, i, mass);
     }
   }
 
-  if (!calc) return;
-  if (solution) {
-    // The count rates of an Agilent export stand from column n + 7 in the order
-    // of the values: they get the same two header rows, which the oxide
-    // correction matches against.
-    ignoreFailure([&] {
-      if (n < 1 || variantIsBlank(calc->value(1, n + 7))) return;
-      const auto block = calc->cells(1, 5, 2, n + 4).values();
-      calc->cells(1, n + 7, 2, 2 * n + 6).setValues(block);
-    });
-    return;
+  if (!calc) return out;
+  // A solution run: the count rates of an Agilent export stand from column
+  // n + 7 in the order of the values: they get the same two header rows,
+  // which the oxide correction matches against.
+  if (in.solution) {
+    if (n >= 1 && !variantIsBlank(calc->value(1, n + 7))) copyHeaderRows(*calc, n);
+    return out;
   }
   // 4. The two header rows again, after two empty columns.
-  ignoreFailure([&] {
-    if (n < 1) return;
-    const auto block = calc->cells(1, 5, 2, n + 4).values();
-    calc->cells(1, n + 7, 2, 2 * n + 6).setValues(block);
-  });
-
+  copyHeaderRows(*calc, n);
   // 5. Optimass: row 1 from the laboratory's mass table.
-  if (rs.InstrumentMake != MakeKind::Optimass) return;
-  {
-    // The laboratory's mass table gets the checks of the other tables: a
-    // missing, empty, garbled or cut file, a line without its key, a mass that
-    // is no number stop the run naming the file.
-    const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
-    try {
-      const ParameterTable t = readParameterTable(table);
-      if (t.lineCount() < 2) t.fail(0, "holds no line of masses below its line of element symbols");
-      if (!t.endsWithLineEnd && t.lines[1].size() < t.lines[0].size())
-        t.fail(2, "is cut short: it holds fewer masses than elements, and the file ends without a line end");
-      for (std::size_t f = 2; f <= t.lines[1].size(); ++f) {
-        double m = 0;
-        const std::string& v = t.lines[1][f - 1];
-        if (!v.empty() && (!sheet::parseNumber(v, m) || !(m >= 1) || m != std::floor(m)))
-          t.fail(2, ", field " + std::to_string(f) + " (" + t.field(1, f) + "), reads \"" + v +
-                        "\", which is no mass number");
-      }
-    } catch (const ParameterFileError& e) {
-      StopRunForParameterFile(e);
-    }
-  }
-  eachIgnoringFailure({
-      [&] { placeCommaText(*calc, 3, 4, commonParameterFile("MeaElementMass.csv")); },
-      [&] {
-        if (n < 1) return;
-        auto r = calc->cells(1, 5, 1, n + 4);
-        // The mass table just placed at D3 (symbols in row 3, masses in row 4); the lookups become values.
-        // Literal cells: a staging table of this block.
-        r.setFormula("=INDEX(R3C5:R3C35,,MATCH(R2C,R4C5:R4C35,0))");
-        const auto v = r.values();
-        r.setValues(v);
-      },
-      [&] { calc->clearContents(sheet::CellRect{3, 1, 8, sheet::kMaxCols}); },
-      [&] {
-        // A mass the table does not list leaves its channel without an element:
-        // the analyst learns once which ones, and what follows.
-        std::vector<std::string> missing;
-        for (int i = 5; i <= n + 4; ++i)
-          if (calc->value(1, i).isError())
-            missing.push_back(calc->text(2, i) + " (" + variantText(rs.IsotopeTable(i - 4).label) + ")");
-        if (!missing.empty()) showMessage(missingMassesMessage(missing), MsgStyle::OKWarning, rs.MsgTitle);
-      },
-  });
+  if (in.make == MakeKind::Optimass) optimassElements(*calc, in, out);
+  return out;
 }
 
 }  // namespace peltrix

@@ -3,11 +3,17 @@
 // header rows of "Calculation".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/run_types.h"
 #include "common/variant.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
 
 namespace peltrix {
 
@@ -47,14 +53,37 @@ MsMsLabel msmsLabel(std::string_view label);
 // their text.
 std::vector<std::string> msmsChannelNames(const std::vector<std::string>& labels);
 
-// Reads the channel labels of the run (laser runs: the first analysis sheet,
-// row HeaderRow; solution runs: "Calculation" row 1), fills IsotopeTable
-// columns 1 to 3 and writes symbols and masses into "Calculation" rows 1 and 2
-// from column E; laser runs repeat the two rows from column IsotopeNum + 7, and
-// laser runs of the make "Optimass" take row 1 from MeaElementMass.csv.
-// Every failing statement is skipped. Masses that the table does not list
-// are named in one message.
-void NormalizeIsotopeLabels();
+// What the channel labels take: the run's kind, its channels (n), the sheet
+// and row the labels stand in (a laser run's first analysis, its header row;
+// a solution run's "Calculation" row 1), the make, the labels the run holds
+// (channel k at k - 1) and the title of the messages.
+struct LabelInputs {
+  bool solution = false;
+  int channels = 0;
+  std::string labelSheet;
+  int headerRow = 0;
+  InstrumentMake make;
+  std::vector<Variant> labels;
+  std::string messageTitle;
+};
+// A channel's label as the run keeps it, its element symbol and mass number.
+struct ChannelLabel {
+  Variant label;
+  std::string symbol, mass;
+};
+// The first label read, and every channel where the labels split (none where
+// they read as masses only).
+struct LabelResult {
+  std::optional<Variant> firstLabel;
+  std::vector<ChannelLabel> channels;  // channel k at k - 1
+  // The label of channel k after the step: split, else read, else as the run held it.
+  Variant label(const LabelInputs& in, int k) const;
+};
+// Splits the channel labels into element symbols and masses ("Calculation"
+// rows 1 and 2), copies the two header rows after the channels, and, for an
+// Optimass, takes the elements from the laboratory's mass table.
+LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in);
+
 
 // The message naming the masses ("133 (Cs133)", ...) that MeaElementMass.csv
 // does not list.

@@ -14,7 +14,6 @@
 
 #include "common/parameter_files.h"
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "common/text_query_import.h"
 #include "frame/analysis_cells.h"
@@ -348,7 +347,7 @@ struct RawFileChecks {
 // another analysis' name, or listed twice. No two measurements give the same
 // readings, so at most one of the two is the analysis its name says. Named in
 // one question (Yes goes on, and both analyses carry a note; No ends the run).
-void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info) {
+void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info, const std::string& title) {
   std::vector<std::string> pairs;
   std::vector<std::pair<const RawFileChecks::Fingerprint*, const RawFileChecks::Fingerprint*>> found;
   for (std::size_t a = 0; a < check.fingerprints.size(); ++a)
@@ -366,7 +365,7 @@ void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info) {
   if (pairs.size() > 10) text += "; and " + std::to_string(pairs.size() - 10) + " more";
   text += ". At most one analysis of each pair is the one its name says. Do you want to continue the following "
           "calculation?";
-  if (showMessage(text, MsgStyle::YesNoQuestion, run().MsgTitle) != kAnswerYes) endRun();
+  if (showMessage(text, MsgStyle::YesNoQuestion, title) != kAnswerYes) endRun();
   for (const auto& [x, y] : found) {
     frame::addRunNote("Identical readings: the analyses " + x->listed + " and " + y->listed + " (raw files " +
                       x->file.string() + " and " + y->file.string() + "); at most one of them is the analysis its name "
@@ -429,15 +428,16 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
 // that cannot be used ask whether to go on. A missing or unreadable file, or
 // one without readings, leaves the sheet empty for the no-data question and
 // returns what is wrong with it.
-std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::string& listed, const fs::path& rawFolder,
-                          const InstrumentMake& make, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
-  RunState& rs = run();
+std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::string& listed,
+                          const LaserImportInputs& in, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
+  const InstrumentMake& make = in.make;
+  const std::string& title = in.messageTitle;
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
-    const fs::path other = laserDataFile(rawFolder, listed, rs.RawDataExt,
+    const fs::path other = laserDataFile(in.rawFolder, listed, in.rawDataExt,
                                          InstrumentMake(make == MakeKind::Agilent ? "" : "Agilent"));
     if (!other.empty() && fs::is_regular_file(other, ec)) {
-      showMessage(wrongMakeMessage(listed, make.text(), file, other), MsgStyle::OKWarning, rs.MsgTitle);
+      showMessage(wrongMakeMessage(listed, make.text(), file, other), MsgStyle::OKWarning, title);
       withdrawRun();
     }
     return "The raw file " + file.string() + " does not exist.";
@@ -450,11 +450,11 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
                     });
   if (!unread.empty()) return unread;
   if (raw.decimalComma.line > 0) {
-    showMessage(rawFileDecimalCommaMessage(file, raw.decimalComma), MsgStyle::OKWarning, rs.MsgTitle);
+    showMessage(rawFileDecimalCommaMessage(file, raw.decimalComma), MsgStyle::OKWarning, title);
     endRun();
   }
   if (raw.tooLong) {
-    showMessage(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, rs.MsgTitle);
+    showMessage(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, title);
     endRun();
   }
   // Readings without their labels are not placed: the sheet stays empty for
@@ -469,7 +469,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     showMessage("The raw file " + file.string() + " holds " + std::to_string(raw.labels.size()) +
                     " channel labels, more than a run takes (at most " + std::to_string(kMaxChannels) +
                     "): please export the analysis with the channels of the method. The calculation stops.",
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, title);
     endRun();
   }
   if (check.firstWithLabels.empty()) {
@@ -482,7 +482,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     if (!check.dropped.empty()) {
       std::vector<std::string> names;
       for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
-      if (showMessage(unknownChannelQuestion(file.string(), names), MsgStyle::YesNoQuestion, rs.MsgTitle) !=
+      if (showMessage(unknownChannelQuestion(file.string(), names), MsgStyle::YesNoQuestion, title) !=
           kAnswerYes)
         endRun();
       std::string list;
@@ -493,18 +493,18 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     }
   } else if (raw.labels != check.runLabels) {
     showMessage(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, title);
     endRun();
   }
   // The channels left out, from the last: the readings keep the others' columns.
   for (auto k = check.dropped.rbegin(); k != check.dropped.rend(); ++k)
     if (*k + 1 < raw.lines.cols.size()) raw.lines.cols.erase(raw.lines.cols.begin() + static_cast<std::ptrdiff_t>(*k + 1));
   if (raw.timeNotIncreasing.line > 0) {
-    showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, rs.MsgTitle);
+    showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, title);
     endRun();
   }
   if (raw.truncatedLine > 0 || !raw.badReadings.empty()) {
-    if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+    if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, title) != kAnswerYes) endRun();
   }
   // MassHunter closes an export with its "Printed:" line, though not every
   // export carries one, a Neptune with its "***" summary lines, a Nu Plasma
@@ -527,170 +527,195 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
   return {};
 }
 
-}  // namespace
-
-void LoadAnalyses() {
-  RunState& rs = run();
-  sheet::Workbook& book = *rs.ExcelBook;
-  Sheet* info = book.sheet("Information");
-  auto infoSet = [&](int r, int c, const Variant& v) {
-    if (info) info->setValue(r, c, v);
-  };
-  auto infoPut = [&](frame::CellId id, const Variant& v) {
-    if (info) frame::writeCell(*info, id, v);
-  };
-  const InstrumentMake make = rs.InstrumentMake;
-  const bool allInOne = variantNumber(rs.AllInOneS) == 1;
-  const int count = rs.AnalysisNum;
-  const std::string prefix = variantText(rs.FilePrefix);
-  const fs::path rawFolder = variantText(rs.RawDataFolder);
-  const bool useFirst = rs.UseFirstFileName;
-
-  AllInOneSplit split;
-  const fs::path allInOneFile = fileInFolder(rawFolder, prefix + rs.RawDataExt);
-  if (allInOne) split.prepare(allInOneFile);
-  rs.LoadedAnalysisCount = 1;
-
-  fs::path firstFile;
+// One pass of the laser import over the batch: its inputs, the workbook it
+// writes, the checks carried from file to file and what it has found so far.
+struct ImportPass {
+  ImportPass(sheet::Workbook& b, const LaserImportInputs& i, LaserImportResult& o)
+      : book(b), info(b.sheet("Information")), in(i), out(o) {}
+  sheet::Workbook& book;
+  Sheet* info;  // "Information", where the workbook has one
+  const LaserImportInputs& in;
+  LaserImportResult& out;
   RawFileChecks check;
   std::vector<std::pair<std::string, std::string>> noData;  // analyses without data the run goes on without, and why
+  // The analyses the run keeps, in their order: analysis i stands in row
+  // rowOf[i] of the run's tables (0: left out, without data).
+  std::vector<int> rowOf;
+  std::vector<std::string> rowName;  // the sheet name of each row kept
+  fs::path firstFile;
+
+  void infoSet(int r, int c, const Variant& v) {
+    if (info) info->setValue(r, c, v);
+  }
+  void infoPut(frame::CellId id, const Variant& v) {
+    if (info) frame::writeCell(*info, id, v);
+  }
+  const std::string& title() const { return in.messageTitle; }
+};
+
+RawFileLimits rawFileLimits(const LaserImportInputs& in) {
   RawFileLimits limits;
-  limits.clockTimes = make == MakeKind::Neptune;
-  if (!allInOne && make != MakeKind::Varian) {
+  limits.clockTimes = in.make == MakeKind::Neptune;
+  if (!in.allInOne && in.make != MakeKind::Varian) {
     try {
       limits.maxCountRate = countRateLimit();
     } catch (const ParameterFileError& e) {
       StopRunForParameterFile(e);
     }
   }
-  // One raw file per analysis: read ahead on other threads.
-  std::unique_ptr<RawFilePrefetch> prefetch;
-  const bool oneFileEach =
-      !rs.OnlineMode && make != MakeKind::Varian && !(make == MakeKind::ThermoX2 && allInOne);
-  if (oneFileEach && count >= 2) {
-    std::vector<fs::path> files(static_cast<std::size_t>(count));
-    for (int i = 1; i <= count; ++i)
-      files[static_cast<std::size_t>(i - 1)] =
-          laserDataFile(rawFolder, variantText(rs.AnalysisTable(i).name), rs.RawDataExt, make);
-    // Every core but the import's own parses files, at most eight; sixteen files ahead at most.
-    const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
-    prefetch = std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores - 1, 8), 16, limits);
-  }
-  // The analyses the run keeps, in their order: analysis i stands in row
-  // rowOf[i] of the run's tables (0: left out, without data).
-  int kept = 0;
-  std::vector<int> rowOf(static_cast<std::size_t>(count) + 1, 0);
-  for (int i = 1; i <= count; ++i) {
-    setProgress("Loading Analyses (" + std::to_string(i) + " of " + std::to_string(count) + " was FINISHED!)");
-    // The new sheet goes in front of the previous one, so analyses 1..N stand
-    // in the tab order N..1 ahead of the sheets that were there before.
-    std::string temp = "Sheet" + std::to_string(book.sheetCount() + 1);
-    for (int k = 2; book.sheet(temp); ++k) temp = "Sheet" + std::to_string(book.sheetCount() + k);
-    Sheet& s = book.addSheet(temp, 0);
+  return limits;
+}
 
-    bool placeholder = false;
-    std::string listedName;  // the listed name of an analysis the naming rules renamed
-    fs::path thisFile;       // its raw file
-    std::string why;  // what is wrong with the analysis' raw file
-    if (rs.OnlineMode && i > rs.LoadedAnalysisCount) {
-      // Not loaded yet: its status stays empty until "Load Data" brings it in.
-      placeholder = true;
-    } else if (make == MakeKind::Varian) {
-      ignoreFailure([&] { split.varianBlock(i, s); });
-    } else if (make == MakeKind::ThermoX2 && allInOne) {
-      ignoreFailure([&] { split.thermoX2Block(i, s); });
-    } else {
-      const std::string listed = variantText(rs.AnalysisTable(i).name);
-      fs::path file;
-      ui::handleFailure(
-          [&] {
-            file = laserDataFile(rawFolder, listed, rs.RawDataExt, make);
-            thisFile = file;
-          },
-          [&](const std::exception& e) { why = e.what(); });
-      check.readings.emplace_back(file.string(), 0);
-      check.analysis.push_back(i);
-      check.endsInSignal.push_back(false);
-      check.rises.push_back(false);
-      if (!file.empty())
-        why = importRawFile(s, i, file, listed, rawFolder, make, check, [&] {
-          return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
-        });
-      const AnalysisNaming naming =
-          analysisSheetName(listed, i, prefix, useFirst, rs.ProDataType);
-      rs.AnalysisTable(i).name = Variant(naming.name);
-      if (naming.renamed) listedName = listed;
-      if (make == MakeKind::Neptune) neptuneHeaderFix(s);
-    }
+// One raw file per analysis: read ahead on other threads (none where the
+// batch stands in one file, or is loaded analysis by analysis).
+std::unique_ptr<RawFilePrefetch> startPrefetch(const LaserImportInputs& in, const RawFileLimits& limits) {
+  const InstrumentMake& make = in.make;
+  const int count = static_cast<int>(in.analyses.size());
+  const bool oneFileEach = !in.onlineMode && make != MakeKind::Varian && !(make == MakeKind::ThermoX2 && in.allInOne);
+  if (!oneFileEach || count < 2) return nullptr;
+  std::vector<fs::path> files(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i)
+    files[static_cast<std::size_t>(i - 1)] =
+        laserDataFile(in.rawFolder, in.analyses[static_cast<std::size_t>(i - 1)].name, in.rawDataExt, make);
+  // Every core but the import's own parses files, at most eight; sixteen files ahead at most.
+  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  return std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores - 1, 8), 16, limits);
+}
 
-    const std::string name = variantText(rs.AnalysisTable(i).name);
-    const int readings = countReadings(s);
-    if (!placeholder) {
-      // No data: nothing at D25 and F26, or not one reading in the first channel column.
-      const bool empty = variantIsBlank(s.value(kRawFileFirstRow, frame::analysis_sheet_columns::kTime)) &&
-                         variantIsBlank(s.value(kRawFileFirstRow + 1, frame::analysis_sheet_columns::kTime + 2));
-      if (empty || readings == 0) {
-        // A raw file missing, unreadable or without readings: Yes goes on
-        // without the analysis, No gives the run up. An empty analysis would
-        // take part in every step after the import as readings of nothing
-        // (zeros, errors, a calibration point of no signal): it leaves the
-        // run, its sheet removed and the analyses after it moved up, and is
-        // named once after the import and in the notes of "Report".
-        const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
-        if (showMessage(question, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) withdrawRun();
-        noData.emplace_back(listedName.empty() ? name : listedName,
-                            why.empty() ? "its raw file holds no readings" : why);
-        book.removeSheet(s);
-        continue;
-      }
-    }
-    const int k = ++kept;
-    rowOf[static_cast<std::size_t>(i)] = k;
-    if (k != i) {
-      rs.AnalysisTable(k) = rs.AnalysisTable(i);
-      rs.AnalysisTable(k).ordinal = Variant(k);
-    }
-    if (k == 1) firstFile = thisFile;
-    if (!listedName.empty()) infoSet(frame::analysisRow(k), frame::analysis_columns::kListedName, Value(listedName));
+// The sheet of one analysis, placed in front of the previous one, so that
+// analyses 1..N stand in the tab order N..1 ahead of the sheets that were
+// there before.
+Sheet& addAnalysisSheet(sheet::Workbook& book) {
+  std::string temp = "Sheet" + std::to_string(book.sheetCount() + 1);
+  for (int k = 2; book.sheet(temp); ++k) temp = "Sheet" + std::to_string(book.sheetCount() + k);
+  return book.addSheet(temp, 0);
+}
 
-    if (!isValidSheetName(name) || (book.sheet(name) && book.sheet(name) != &s)) {
-      showMessage(sheetNameRefusedMessage(name), MsgStyle::OKWarning, rs.MsgTitle);
-      endRun();
-    }
-    s.rename(name);
-    infoSet(frame::analysisRow(k), frame::analysis_columns::kSheetName, Value(name));
-    infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, rs.AnalysisTable(k).sample);
+// Analysis i: its readings into a sheet of its own, the sheet named, its
+// rows of "Information" written; without data, the question whether the run
+// goes on without it (and its sheet removed).
+void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefetch* prefetch,
+                    const RawFileLimits& limits) {
+  const LaserImportInputs& in = pass.in;
+  const InstrumentMake& make = in.make;
+  sheet::Workbook& book = pass.book;
+  Sheet& s = addAnalysisSheet(book);
+  const ListedAnalysis& analysis = in.analyses[static_cast<std::size_t>(i - 1)];
 
-    rs.TemplateSliceNum = readings;
-    if (readings > rs.DataRowCount.value_or(0)) rs.DataRowCount = readings;
+  bool placeholder = false;
+  std::optional<std::string> named;  // the sheet name the naming rules gave
+  std::string listedName;  // the listed name of an analysis the naming rules renamed
+  fs::path thisFile;       // its raw file
+  std::string why;         // what is wrong with the analysis' raw file
+  if (in.onlineMode && i > pass.out.loadedAnalysisCount) {
+    // Not loaded yet: its status stays empty until "Load Data" brings it in.
+    placeholder = true;
+  } else if (make == MakeKind::Varian) {
+    pass.out.sliceNum = split.varianBlock(i, s);
+  } else if (make == MakeKind::ThermoX2 && in.allInOne) {
+    pass.out.sliceNum = split.thermoX2Block(i, s);
+  } else {
+    const std::string& listed = analysis.name;
+    fs::path file;
+    ui::handleFailure(
+        [&] {
+          file = laserDataFile(in.rawFolder, listed, in.rawDataExt, make);
+          thisFile = file;
+        },
+        [&](const std::exception& e) { why = e.what(); });
+    RawFileChecks& check = pass.check;
+    check.readings.emplace_back(file.string(), 0);
+    check.analysis.push_back(i);
+    check.endsInSignal.push_back(false);
+    check.rises.push_back(false);
+    if (!file.empty())
+      why = importRawFile(s, i, file, listed, in, check, [&] {
+        return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
+      });
+    const AnalysisNaming naming = analysisSheetName(listed, i, in.filePrefix, in.useFirstFileName, in.proDataType);
+    named = naming.name;
+    if (naming.renamed) listedName = listed;
+    if (make == MakeKind::Neptune) neptuneHeaderFix(s);
   }
 
-  // The analyses the run goes on without: named once, and in the notes of
-  // "Report". The run's tables hold the analyses kept, in their order.
-  if (!noData.empty()) {
-    for (int j = kept + 1; j <= count; ++j) rs.AnalysisTable(j) = AnalysisEntry{};
-    rs.AnalysisNum = kept;
-    if (kept == 0) {
-      showMessage("No analysis of the analysis list " + variantText(rs.SelectedFileName) +
-                      " holds data: nothing is left to calculate.",
-                  MsgStyle::OKWarning, rs.MsgTitle);
-      withdrawRun();
+  const std::string name = named ? *named : analysis.name;
+  const int readings = countReadings(s);
+  if (!placeholder) {
+    // No data: nothing at D25 and F26, or not one reading in the first channel column.
+    const bool empty = variantIsBlank(s.value(kRawFileFirstRow, frame::analysis_sheet_columns::kTime)) &&
+                       variantIsBlank(s.value(kRawFileFirstRow + 1, frame::analysis_sheet_columns::kTime + 2));
+    if (empty || readings == 0) {
+      // A raw file missing, unreadable or without readings: Yes goes on
+      // without the analysis, No gives the run up. An empty analysis would
+      // take part in every step after the import as readings of nothing
+      // (zeros, errors, a calibration point of no signal): it leaves the
+      // run, its sheet removed and the analyses after it moved up, and is
+      // named once after the import and in the notes of "Report".
+      const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
+      if (showMessage(question, MsgStyle::YesNoQuestion, pass.title()) != kAnswerYes) withdrawRun();
+      pass.noData.emplace_back(listedName.empty() ? name : listedName,
+                               why.empty() ? "its raw file holds no readings" : why);
+      book.removeSheet(s);
+      return;
     }
-    for (auto& entry : check.withoutClosingLine) entry.first = rowOf[static_cast<std::size_t>(entry.first)];
-    for (int& a : check.analysis) a = rowOf[static_cast<std::size_t>(a)];
-    std::string text = "The run goes on without " + std::to_string(noData.size()) +
-                       (noData.size() == 1 ? " analysis of the list that holds" : " analyses of the list that hold") +
-                       " no data (named in the notes of \"Report\"):";
-    for (const auto& [name, why] : noData) {
-      frame::addRunNote(std::string(kNoDataComment) + ": " + name + " (" + why + ")");
-      text += "\n  " + name + ": " + why;
-    }
-    check.notes.push_back(text);
   }
+  pass.out.kept.push_back({i, named});
+  pass.rowName.push_back(name);
+  const int k = static_cast<int>(pass.out.kept.size());
+  pass.rowOf[static_cast<std::size_t>(i)] = k;
+  if (k == 1) pass.firstFile = thisFile;
+  if (!listedName.empty())
+    pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kListedName, Value(listedName));
 
+  if (!isValidSheetName(name) || (book.sheet(name) && book.sheet(name) != &s)) {
+    showMessage(sheetNameRefusedMessage(name), MsgStyle::OKWarning, pass.title());
+    endRun();
+  }
+  s.rename(name);
+  pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSheetName, Value(name));
+  pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, analysis.sample);
+
+  pass.out.templateSliceNum = readings;
+  if (readings > pass.out.dataRowCount.value_or(0)) pass.out.dataRowCount = readings;
+}
+
+// The analyses the run goes on without: named once, and in the notes of
+// "Report". The run's tables hold the analyses kept, in their order.
+void leaveOutAnalysesWithoutData(ImportPass& pass) {
+  if (pass.noData.empty()) return;
+  const int kept = static_cast<int>(pass.out.kept.size());
+  if (kept == 0) {
+    showMessage("No analysis of the analysis list " + pass.in.listFile + " holds data: nothing is left to calculate.",
+                MsgStyle::OKWarning, pass.title());
+    withdrawRun();
+  }
+  RawFileChecks& check = pass.check;
+  for (auto& entry : check.withoutClosingLine) entry.first = pass.rowOf[static_cast<std::size_t>(entry.first)];
+  for (int& a : check.analysis) a = pass.rowOf[static_cast<std::size_t>(a)];
+  std::string text = "The run goes on without " + std::to_string(pass.noData.size()) +
+                     (pass.noData.size() == 1 ? " analysis of the list that holds" : " analyses of the list that hold") +
+                     " no data (named in the notes of \"Report\"):";
+  for (const auto& [name, why] : pass.noData) {
+    frame::addRunNote(std::string(kNoDataComment) + ": " + name + " (" + why + ")");
+    text += "\n  " + name + ": " + why;
+  }
+  check.notes.push_back(text);
+}
+
+// The sheet of the analysis in row i of the run's tables, where it stands.
+Sheet* keptSheet(ImportPass& pass, int i) {
+  if (i < 1 || i > static_cast<int>(pass.rowName.size())) return nullptr;
+  return pass.book.sheet(pass.rowName[static_cast<std::size_t>(i - 1)]);
+}
+
+// What the batch as a whole shows of its raw files: identical readings, files
+// without the closing line the others carry, lines left out, files that may
+// have been cut short.
+void reportBatchFindings(ImportPass& pass) {
+  RawFileChecks& check = pass.check;
   // Raw files with the same readings, by their rows in the run's tables.
-  for (auto& f : check.fingerprints) f.analysis = rowOf[static_cast<std::size_t>(f.analysis)];
-  askAboutIdenticalReadings(check, info);
+  for (auto& f : check.fingerprints) f.analysis = pass.rowOf[static_cast<std::size_t>(f.analysis)];
+  askAboutIdenticalReadings(check, pass.info, pass.title());
 
   // Files without the closing line the batch's other files carry: marked on
   // their sheets and in their comments (which the Report shows), and named in
@@ -699,63 +724,98 @@ void LoadAnalyses() {
     std::vector<fs::path> files;
     for (const auto& [i, file] : check.withoutClosingLine) {
       files.push_back(file);
-      if (info) frame::addAnalysisComment(*info, i, kNoClosingLineComment);
-      if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
-        s->decor().setComment(kRawFileFirstRow, frame::analysis_sheet_columns::kTime, sheet::Comment{kNoClosingLineComment, "Peltrix"});
+      if (pass.info) frame::addAnalysisComment(*pass.info, i, kNoClosingLineComment);
+      if (Sheet* s = keptSheet(pass, i))
+        s->decor().setComment(kRawFileFirstRow, frame::analysis_sheet_columns::kTime,
+                              sheet::Comment{kNoClosingLineComment, "Peltrix"});
       frame::addRunNote(std::string(kNoClosingLineComment) + ": the raw file " + file.string() + ".");
       for (auto& [read, n] : check.readings)
         if (read == file.string()) n = -1;  // named already: not compared again
     }
-    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine, make.text()));
+    check.notes.push_back(rawFilesWithoutClosingLineNote(files, check.withClosingLine, pass.in.make.text()));
   }
 
   // Lines left out of the readings, once for the whole batch.
   if (!check.notes.empty()) {
     std::string text;
     for (const auto& note : check.notes) text += (text.empty() ? "" : "\n") + note;
-    showMessage(text, MsgStyle::OK, rs.MsgTitle);
+    showMessage(text, MsgStyle::OK, pass.title());
   }
   // Files that may be cut short, once for the whole batch; each a note of the run.
   // Each such analysis carries the mark in its comment (which the Report
   // shows beside its results) and on its sheet.
   for (const int i : compareAcquisitionLengths(check)) {
-    if (info) frame::addAnalysisComment(*info, i, kMayBeCutComment);
-    if (Sheet* s = book.sheet(variantText(rs.AnalysisTable(i).name)))
-      s->decor().setComment(kRawFileFirstRow, frame::analysis_sheet_columns::kTime, sheet::Comment{kMayBeCutComment, "Peltrix"});
+    if (pass.info) frame::addAnalysisComment(*pass.info, i, kMayBeCutComment);
+    if (Sheet* s = keptSheet(pass, i))
+      s->decor().setComment(kRawFileFirstRow, frame::analysis_sheet_columns::kTime,
+                            sheet::Comment{kMayBeCutComment, "Peltrix"});
   }
   if (!check.mayBeCut.empty()) {
     for (const auto& f : check.mayBeCut) frame::addRunNote("May be cut short: " + f + ".");
-    showMessage(mayBeCutNotice(check.mayBeCut), MsgStyle::OKWarning, rs.MsgTitle);
+    showMessage(mayBeCutNotice(check.mayBeCut), MsgStyle::OKWarning, pass.title());
   }
+}
 
-  // The ActiveSam flag and value of every analysis row.
+// The ActiveSam flag and value of every analysis row of "Information".
+void writeActiveSampleColumns(ImportPass& pass) {
   namespace ac = frame::analysis_columns;
-  infoSet(ac::kHeaderRow, ac::kActiveMarker, Value("ActiveSam"));
-  infoSet(ac::kHeaderRow, ac::kActiveValue, Value("ActiveSamValue"));
-  if (kept >= 1 && info) {
-    const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
-    const int last = frame::analysisRow(kept);
-    eachIgnoringFailure({
-        [&] {
-          info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
-              .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",1,0)");
-        },
-        [&] {
-          info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
-              .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",Report!R[-98]C5,\"\")");
-        },
-    });
-  }
+  pass.infoSet(ac::kHeaderRow, ac::kActiveMarker, Value("ActiveSam"));
+  pass.infoSet(ac::kHeaderRow, ac::kActiveValue, Value("ActiveSamValue"));
+  const int kept = static_cast<int>(pass.out.kept.size());
+  if (kept < 1 || !pass.info) return;
+  const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
+  const int last = frame::analysisRow(kept);
+  pass.info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
+      .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",1,0)");
+  pass.info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
+      .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",Report!R[-98]C5,\"\")");
+}
 
-  // The run name from the year of the first data file.
-  rs.CurrentDataPath = allInOne ? allInOneFile.string() : firstFile.string();
-  if (const std::string year = acquisitionYear(rs.CurrentDataPath); !year.empty())
-    rs.AcquisitionYear = Variant(year);
-  rs.RunName = Variant(makeRunName(variantText(rs.AcquisitionYear), variantText(rs.CalcCode), prefix,
-                                   rs.ProDataType));
-  infoPut(frame::CellId::RunName, Value(variantText(rs.RunName)));
+// The run name from the year of the first data file, and the longest reading count.
+void nameRun(ImportPass& pass, const fs::path& allInOneFile) {
+  const LaserImportInputs& in = pass.in;
+  LaserImportResult& out = pass.out;
+  out.currentDataPath = in.allInOne ? allInOneFile.string() : pass.firstFile.string();
+  if (const std::string year = acquisitionYear(out.currentDataPath); !year.empty()) out.fileYear = year;
+  out.runName = makeRunName(out.fileYear.value_or(in.acquisitionYear), in.calcCode, in.filePrefix, in.proDataType);
+  pass.infoPut(frame::CellId::RunName, Value(out.runName));
   // The readings of the longest analysis; empty while no analysis held a reading.
-  infoPut(frame::CellId::DataRowCount, rs.DataRowCount ? Variant(*rs.DataRowCount) : Variant());
+  pass.infoPut(frame::CellId::DataRowCount, out.dataRowCount ? Variant(*out.dataRowCount) : Variant());
+}
+
+}  // namespace
+
+LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInputs& in) {
+  LaserImportResult out;
+  out.dataRowCount = in.dataRowCount;
+  ImportPass pass(book, in, out);
+  const int count = static_cast<int>(in.analyses.size());
+
+  std::vector<std::string> names, samples;
+  for (const ListedAnalysis& a : in.analyses) {
+    names.push_back(a.name);
+    samples.push_back(variantText(a.sample));
+  }
+  AllInOneSplit split(std::move(names), std::move(samples), in.filePrefix, in.messageTitle, in.materials);
+  const fs::path allInOneFile = fileInFolder(in.rawFolder, in.filePrefix + in.rawDataExt);
+  if (in.allInOne) {
+    out.dataRowCount = split.prepare(allInOneFile, out.dataRowCount);
+    out.isotopeNum = split.channelCount();
+  }
+  out.loadedAnalysisCount = 1;
+
+  const RawFileLimits limits = rawFileLimits(in);
+  const std::unique_ptr<RawFilePrefetch> prefetch = startPrefetch(in, limits);
+  pass.rowOf.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (int i = 1; i <= count; ++i) {
+    setProgress("Loading Analyses (" + std::to_string(i) + " of " + std::to_string(count) + " was FINISHED!)");
+    importAnalysis(pass, i, split, prefetch.get(), limits);
+  }
+  leaveOutAnalysesWithoutData(pass);
+  reportBatchFindings(pass);
+  writeActiveSampleColumns(pass);
+  nameRun(pass, allInOneFile);
+  return out;
 }
 
 }  // namespace peltrix

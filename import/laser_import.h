@@ -2,13 +2,16 @@
 // the analysis's time-resolved readings from cell D25, the naming of the
 // sheets, the "Information" rows of the analyses and the run name. Also the
 // pieces the other import steps share: ending the run after a stop, the
-// placement of delimited text (statements whose failure is ignored use
-// ignoreFailure of common/failure.h).
+// placement of delimited text. The steps take their inputs as values and
+// return what they found; import/run_bridge.h reads them from the run record
+// and writes the results back.
 #pragma once
 
 #include <exception>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,11 +19,16 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/run_state.h"
+#include "common/run_types.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
 class Sheet;
+class Workbook;
+}  // namespace peltrix::sheet
+
+namespace peltrix::import {
+class MaterialMatcher;
 }
 
 namespace peltrix {
@@ -115,9 +123,55 @@ std::string noDataQuestion(std::string_view analysisName);
 inline constexpr const char* kNoDataComment = "No data: left out of the run";
 std::string sheetNameRefusedMessage(std::string_view analysisName);
 
-// Imports every analysis of AnalysisTable into its own sheet of the calculation
-// workbook (run().ExcelBook), writes the analysis rows of "Information", the
-// run name and the longest reading count.
-void LoadAnalyses();
+// An analysis of the list as the import takes it: its name and sample name.
+struct ListedAnalysis {
+  std::string name;
+  Variant sample;
+};
+
+// What the import of a laser batch takes: the analysis list, the analyst's
+// choices of the main setting window and what the run holds so far.
+struct LaserImportInputs {
+  std::vector<ListedAnalysis> analyses;  // analysis i of the list is analyses[i - 1]
+  InstrumentMake make;
+  bool allInOne = false;  // one export file for the batch
+  std::string filePrefix;
+  std::filesystem::path rawFolder;
+  std::string rawDataExt;
+  bool useFirstFileName = false;
+  bool onlineMode = false;  // analyses loaded one by one as they are measured
+  std::string proDataType;
+  std::string listFile;  // the analysis list, as the messages name it
+  std::string calcCode;
+  std::string acquisitionYear;      // kept where the first raw file's year cannot be read
+  std::optional<int> dataRowCount;  // the longest reading count so far
+  std::string messageTitle;
+  // The run's reference-material matcher, built where a Thermo X2 batch file checks its sample names.
+  std::function<import::MaterialMatcher()> materials;
+};
+
+// What the import found: the analyses the run keeps, in list order, each with
+// its position in the list and the sheet name the naming rules gave it (none
+// where its name stays as listed), and the run's counts and names.
+struct LaserImportResult {
+  struct Kept {
+    int listed = 0;
+    std::optional<std::string> name;
+  };
+  std::vector<Kept> kept;
+  int loadedAnalysisCount = 1;
+  std::optional<int> templateSliceNum;  // the readings of the last analysis kept
+  std::optional<int> dataRowCount;      // the readings of the longest analysis
+  std::optional<int> isotopeNum;        // the channels of a batch file
+  std::optional<int> sliceNum;          // the readings of the last block of a batch file
+  std::string currentDataPath, runName;
+  std::optional<std::string> fileYear;  // the year of the first raw file, where it can be read
+};
+
+// Imports every analysis of the list into its own sheet of `book` (in front of
+// the sheets there), writes the analysis rows of "Information", the run name
+// and the longest reading count. Analyses without data leave the run where
+// the analyst agrees.
+LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInputs& in);
 
 }  // namespace peltrix

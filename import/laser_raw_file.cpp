@@ -377,29 +377,21 @@ double countRateLimit() {
   throw ParameterFileError(file, 0, "the file holds no count rate");
 }
 
-LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits) {
-  LaserRawFile out;
-  std::string text = readFirstLines(file, limits.maxLines, out.tooLong);
-  if (out.tooLong) return out;
-  // ASCII reads alike in every encoding (and carries no byte-order mark): no copy of it.
-  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    text = decodeRawText(text, &out.encoding);
-  // Readings with decimal commas cannot be read by fields at commas: named as such.
-  if (out.decimalComma = decimalCommaReadings(text); out.decimalComma.line > 0) return out;
+namespace {
+
+// The fields of the text, straight into the columns they are placed in from
+// D25; a line end (or a carriage return alone) ends a line, so their count
+// bounds the lines.
+void splitIntoLines(const std::string& text, RawLines& lines) {
   sheet::TextQuerySettings q;
   q.tab = true;
   q.comma = true;
   q.doubleQuoteQualifier = true;
   q.trailingMinusNumbers = true;
-  // The fields go straight into the columns they are placed in from D25; a line end (or a
-  // carriage return alone) ends a line, so their count bounds the lines.
   std::size_t capacity = 1;
   for (std::size_t k = 0; k < text.size(); ++k)
     if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++capacity;
   const std::size_t widest = widestUsualLine(text);
-  out.lines.row1 = kRawFileFirstRow;
-  const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
-  RawLines lines(out.lines, base);
   lines.limitWidth(widest);
   std::size_t field = 0;
   sheet::forEachDelimitedField(
@@ -417,16 +409,15 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
         lines.endLine();
         field = 0;
       });
-  text = std::string();
-  const int count = lines.count();
-  std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
-  auto place = [&] { out.lines.rows = lines.keep(leaveOut); };
+}
 
-  // The first reading: a time and values within five lines below a line of labels.
-  // A line of labels headed by the time ("Time", "Time [Sec]") is the line of
-  // labels wherever it stands: header lines above it (Thermo's FIN2 title, its
-  // dated line, file name, reading count and channel types) are no labels and
-  // no readings.
+// The line of labels and the first reading: a time and values within five
+// lines below a line of labels. A line of labels headed by the time ("Time",
+// "Time [Sec]") is the line of labels wherever it stands: header lines above
+// it (Thermo's FIN2 title, its dated line, file name, reading count and
+// channel types) are no labels and no readings. -1 where there is none.
+std::pair<int, int> labelsAndFirstReading(const RawLines& lines) {
+  const int count = lines.count();
   int label = -1, first = -1;
   for (int k = 0; k < count && first < 0; ++k) {
     if (!isTimeLabel(lines.at(k, 0)) || !lines.hasTextAfterFirst(k)) continue;
@@ -442,38 +433,15 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
     else if (!lines.isNumber(k, 0) && lines.hasTextAfterFirst(k))
       label = k;
   }
-  // Thermo's FIN2 header, above its line of labels, is left aside: its numbers
-  // (the reading count, the channel types) would read as readings in the sheet.
-  if (first >= 0 && isFin2Title(lines.at(0, 0)))
-    for (int k = 0; k < label; ++k) leaveOut[static_cast<std::size_t>(k)] = true;
-  if (first < 0) {
-    // A file that begins with readings (its head lost); a head of any other
-    // form (labels the reader does not know) stays for the sheet to place.
-    for (int k = 0; k < count; ++k)
-      if (!lines.isBlank(k)) {
-        if (lines.startsReading(k)) out.unlabelledReading = k + 1;
-        break;
-      }
-    place();
-    return out;
-  }
-  out.labelLine = label + 1;
-  for (std::size_t j = 1; j < lines.size(label); ++j) out.labels.push_back(variantText(lines.at(label, j)));
+  return {label, first};
+}
+
+// The readings from `first` to `lastReading`: blank lines, lines of text, a
+// last line cut short and readings that cannot be used are left out and
+// named; the times are checked to increase.
+void checkReadings(const RawLines& lines, int first, int lastReading, int lastNonBlank, std::size_t clockColumn,
+                   const RawFileLimits& limits, LaserRawFile& out, std::vector<bool>& leaveOut) {
   const std::size_t n = out.labels.size();
-  // The field of the clock times (0: none).
-  std::size_t clockColumn = 0;
-  for (std::size_t c = 1; c <= n && limits.clockTimes && !clockColumn; ++c)
-    if (sheet::textEqualsIgnoreCase(out.labels[c - 1], "Time")) clockColumn = c;
-
-  // The readings end with the last line that begins like one; the lines after
-  // it (a closing line of the export, blank lines) stay as they are.
-  int lastReading = first;
-  for (int k = first; k < count; ++k)
-    if (lines.startsReading(k)) lastReading = k;
-  int lastNonBlank = lastReading;
-  for (int k = lastReading + 1; k < count; ++k)
-    if (!lines.isBlank(k)) lastNonBlank = k;
-
   double previousTime = 0;
   int previousTimeLine = 0;
   for (int k = first; k <= lastReading; ++k) {
@@ -526,55 +494,124 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
       previousTimeLine = line;
     }
   }
-  {
-    std::vector<int> kept;
-    for (int k = first; k <= lastReading; ++k)
-      if (!leaveOut[static_cast<std::size_t>(k)]) kept.push_back(k);
-    // The summed count rate of each kept reading, then their running sum; the
-    // ratio columns a multi-collector adds are no signal (in a gas blank they
-    // are ratios of noise, of any size).
-    std::vector<bool> signal(n + 1, true);
-    for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
-    std::vector<double> upTo(kept.size() + 1, 0.0);
-    // Every value of the readings, the times included, in one fingerprint.
-    std::uint64_t h = 1469598103934665603ull;
-    for (const int k : kept)
-      for (std::size_t c = 0; c <= n; ++c) {
-        const Variant& v = lines.at(k, c);
-        const double x = v.isNumber() ? v.number() : 0.0;
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
-        for (int b = 0; b < 8; ++b) {
-          h ^= (bits >> (8 * b)) & 0xFF;
-          h *= 1099511628211ull;
-        }
+}
+
+// What the kept readings show of the file as a whole: their fingerprint, and
+// the summed count rate at their start, at their end and at its highest.
+void measureReadings(const RawLines& lines, int first, int lastReading, const std::vector<bool>& leaveOut,
+                     LaserRawFile& out) {
+  const std::size_t n = out.labels.size();
+  std::vector<int> kept;
+  for (int k = first; k <= lastReading; ++k)
+    if (!leaveOut[static_cast<std::size_t>(k)]) kept.push_back(k);
+  // The summed count rate of each kept reading, then their running sum; the
+  // ratio columns a multi-collector adds are no signal (in a gas blank they
+  // are ratios of noise, of any size).
+  std::vector<bool> signal(n + 1, true);
+  for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
+  std::vector<double> upTo(kept.size() + 1, 0.0);
+  // Every value of the readings, the times included, in one fingerprint.
+  std::uint64_t h = 1469598103934665603ull;
+  for (const int k : kept)
+    for (std::size_t c = 0; c <= n; ++c) {
+      const Variant& v = lines.at(k, c);
+      const double x = v.isNumber() ? v.number() : 0.0;
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &x, sizeof bits);
+      for (int b = 0; b < 8; ++b) {
+        h ^= (bits >> (8 * b)) & 0xFF;
+        h *= 1099511628211ull;
       }
-    // Only readings enough to tell two measurements apart: a few readings of
-    // low count rates may agree by chance.
-    out.readingsFingerprint = kept.size() < kFingerprintReadings ? 0 : h;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      double sum = 0;
-      for (std::size_t c = 1; c <= n; ++c)
-        if (signal[c]) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
-      upTo[i + 1] = upTo[i] + sum;
     }
-    const auto level = [&](std::size_t from, std::size_t to) {
-      return to > from ? (upTo[to] - upTo[from]) / static_cast<double>(to - from) : 0.0;
-    };
-    if (kept.size() >= 8) {
-      out.startLevel = level(0, 5);
-      out.endLevel = level(kept.size() - 3, kept.size());
-      for (std::size_t i = 0; i + 3 <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + 3));
-    }
+  // Only readings enough to tell two measurements apart: a few readings of
+  // low count rates may agree by chance.
+  out.readingsFingerprint = kept.size() < kFingerprintReadings ? 0 : h;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    double sum = 0;
+    for (std::size_t c = 1; c <= n; ++c)
+      if (signal[c]) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
+    upTo[i + 1] = upTo[i] + sum;
   }
-  for (int k = lastReading + 1; k < count; ++k) {
+  const auto level = [&](std::size_t from, std::size_t to) {
+    return to > from ? (upTo[to] - upTo[from]) / static_cast<double>(to - from) : 0.0;
+  };
+  if (kept.size() >= 8) {
+    out.startLevel = level(0, 5);
+    out.endLevel = level(kept.size() - 3, kept.size());
+    for (std::size_t i = 0; i + 3 <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + 3));
+  }
+}
+
+// Whether a line after the readings is the export's closing line.
+bool closesTheExport(const RawLines& lines, int lastReading) {
+  bool closing = false;
+  for (int k = lastReading + 1; k < lines.count(); ++k) {
     // The line's first field that is not empty.
     std::size_t f = 0;
     while (f + 1 < lines.size(k) && variantIsBlank(lines.at(k, f))) ++f;
     if (lines.size(k) == 0 || !lines.at(k, f).isText()) continue;
     const std::string_view first = lines.at(k, f).text();
-    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) out.closingLine = true;
+    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) closing = true;
   }
+  return closing;
+}
+
+}  // namespace
+
+LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits) {
+  LaserRawFile out;
+  std::string text = readFirstLines(file, limits.maxLines, out.tooLong);
+  if (out.tooLong) return out;
+  // ASCII reads alike in every encoding (and carries no byte-order mark): no copy of it.
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    text = decodeRawText(text, &out.encoding);
+  // Readings with decimal commas cannot be read by fields at commas: named as such.
+  if (out.decimalComma = decimalCommaReadings(text); out.decimalComma.line > 0) return out;
+  out.lines.row1 = kRawFileFirstRow;
+  const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
+  RawLines lines(out.lines, base);
+  splitIntoLines(text, lines);
+  text = std::string();
+  const int count = lines.count();
+  std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
+  auto place = [&] { out.lines.rows = lines.keep(leaveOut); };
+
+  const auto [label, first] = labelsAndFirstReading(lines);
+  // Thermo's FIN2 header, above its line of labels, is left aside: its numbers
+  // (the reading count, the channel types) would read as readings in the sheet.
+  if (first >= 0 && isFin2Title(lines.at(0, 0)))
+    for (int k = 0; k < label; ++k) leaveOut[static_cast<std::size_t>(k)] = true;
+  if (first < 0) {
+    // A file that begins with readings (its head lost); a head of any other
+    // form (labels the reader does not know) stays for the sheet to place.
+    for (int k = 0; k < count; ++k)
+      if (!lines.isBlank(k)) {
+        if (lines.startsReading(k)) out.unlabelledReading = k + 1;
+        break;
+      }
+    place();
+    return out;
+  }
+  out.labelLine = label + 1;
+  for (std::size_t j = 1; j < lines.size(label); ++j) out.labels.push_back(variantText(lines.at(label, j)));
+  const std::size_t n = out.labels.size();
+  // The field of the clock times (0: none).
+  std::size_t clockColumn = 0;
+  for (std::size_t c = 1; c <= n && limits.clockTimes && !clockColumn; ++c)
+    if (sheet::textEqualsIgnoreCase(out.labels[c - 1], "Time")) clockColumn = c;
+
+  // The readings end with the last line that begins like one; the lines after
+  // it (a closing line of the export, blank lines) stay as they are.
+  int lastReading = first;
+  for (int k = first; k < count; ++k)
+    if (lines.startsReading(k)) lastReading = k;
+  int lastNonBlank = lastReading;
+  for (int k = lastReading + 1; k < count; ++k)
+    if (!lines.isBlank(k)) lastNonBlank = k;
+
+  checkReadings(lines, first, lastReading, lastNonBlank, clockColumn, limits, out, leaveOut);
+  measureReadings(lines, first, lastReading, leaveOut, out);
+  if (closesTheExport(lines, lastReading)) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < n + 1) {

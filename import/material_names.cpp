@@ -6,7 +6,6 @@
 
 #include "common/parameter_files.h"
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/services.h"
 
 namespace peltrix::import {
@@ -81,11 +80,7 @@ MaterialMatcher::MaterialMatcher(std::vector<std::vector<std::string>> spellings
   families_.assign(families.begin(), families.end());
 }
 
-MaterialMatcher MaterialMatcher::ofRun() {
-  RunState& rs = run();
-  std::vector<std::vector<std::string>> spellings;
-  for (int k = 1; k <= rs.RefMaterialNum; ++k)
-    spellings.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
+MaterialMatcher MaterialMatcher::withAliases(std::vector<std::vector<std::string>> spellings) {
   // The aliases are the laboratory's addition to the tables: without the file
   // the names and alternative names of the tables match as they stand.
   const std::filesystem::path aliases = commonParameterFile(kMaterialAliasesFile);

@@ -19,10 +19,11 @@ std::string materialKey(std::string_view name);
 
 class MaterialMatcher {
  public:
-  // The reference materials of the run (RefMaterialTable) and the aliases file
-  // of the program folder (read once per matcher; without it the tables' names
-  // match as they stand; a damaged one stops the run with a message naming it).
-  static MaterialMatcher ofRun();
+  // The reference materials of the run ({name, alternative name} per material
+  // of its table) and the aliases file of the program folder (read once per
+  // matcher; without it the tables' names match as they stand; a damaged one
+  // stops the run with a message naming it).
+  static MaterialMatcher withAliases(std::vector<std::vector<std::string>> tableNames);
   // Built from explicit names: {main name, other spellings …} per material.
   MaterialMatcher() = default;
   explicit MaterialMatcher(std::vector<std::vector<std::string>> spellings);

@@ -6,7 +6,6 @@
 
 #include "common/counted_list_file.h"
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/text_file.h"
 #include "import/value_grid.h"
 #include "sheet/io/files.h"
@@ -63,8 +62,8 @@ void deleteNuRows(ValueGrid& g, int r1, int r2) {
 
 // A stop of the conversion: its message names the file and what is wrong, and
 // the run ends before anything is saved.
-[[noreturn]] void stopConversion(const std::string& message) {
-  showMessage(message, MsgStyle::OKWarning, run().MsgTitle);
+[[noreturn]] void stopConversion(const std::string& message, const std::string& title) {
+  showMessage(message, MsgStyle::OKWarning, title);
   endRun();
 }
 
@@ -96,21 +95,24 @@ fs::path findNuPlasmaExport(const fs::path& folder, std::string_view name, std::
   return folder / names.front();
 }
 
-std::string nuPlasmaMassLabel(const Variant& headerCell) {
+const NuPlasmaMasses& hfCollectorMasses() {
+  static const NuPlasmaMasses table = {{180, "Hf"}, {179, "Hf"}, {178, "Hf"}, {177, "Hf"}, {176, "Hf"},
+                                       {175, "Lu"}, {174, "Hf"}, {173, "Yb"}, {172, "Yb"}, {171, "Yb"}};
+  return table;
+}
+
+std::string nuPlasmaMassLabel(const Variant& headerCell, const NuPlasmaMasses& masses) {
   const std::string text = variantText(headerCell);
   const std::string tail = text.size() > 6 ? text.substr(text.size() - 6) : text;
   double d;
   if (tail.empty() || !sheet::parseNumber(tail, d)) return {};
   const long mass = roundHalfEven(d);
-  RunState& rs = run();
-  for (int k = 1; k <= 10; ++k)
-    if (variantNumber(rs.NuPlasmaMassTable(k).mass) == mass)
-      return std::to_string(mass) + variantText(rs.NuPlasmaMassTable(k).element);
+  for (const auto& [m, element] : masses)
+    if (m == mass) return std::to_string(mass) + element;
   return {};
 }
 
-void convertRunExport(ValueGrid& g) {
-  RunState& rs = run();
+void convertRunExport(ValueGrid& g, const std::vector<std::string>& labelLines) {
   int r = 0, c = 0;
   const bool found = findFromF1(g, [](const Variant& v) {
     return (v.isNumber() && v.number() == 10) || (v.isText() && v.text() == "10");
@@ -132,26 +134,28 @@ void convertRunExport(ValueGrid& g) {
     if (v.isNumber() && v.number() == 1) h = q - 1;
   }
   if (!h) throw ui::StatementFailure("no reading 1 in A5:A2000");
-  for (int k = 1; k <= 20; ++k) {
-    if (rs.NuPlasmaLabelLines(k).empty()) break;
-    setCell(g, h, k + 1, Variant(rs.NuPlasmaLabelLines(k)));
+  for (std::size_t k = 0; k < labelLines.size() && k < 20; ++k) {
+    if (labelLines[k].empty()) break;
+    setCell(g, h, static_cast<int>(k) + 2, Variant(labelLines[k]));
   }
   setCell(g, 1, 1, Variant(std::string(kNuPlasmaMarker)));
 }
 
-void convertHfCsvExport(ValueGrid& g, int& cycleRow) {
-  RunState& rs = run();
-  if (rs.NuPlasmaColumnLabels(1).empty()) {
+void convertHfCsvExport(ValueGrid& g, int& cycleRow, std::vector<std::string>& columnLabels,
+                        const NuPlasmaMasses& masses) {
+  columnLabels.resize(10);
+  if (columnLabels[0].empty()) {
     int r = 0, c = 0;
     if (!findFromF1(g, [](const Variant& v) { return v.isText() && sheet::textEqualsIgnoreCase(v.text(), "Cycle"); },
                     r, c))
       throw ui::StatementFailure("no cell holds \"Cycle\"");
     cycleRow = r;
-    for (int k = 1; k <= 10; ++k) rs.NuPlasmaColumnLabels(k) = nuPlasmaMassLabel(cellAt(g, r, k + 2));
+    for (int k = 1; k <= 10; ++k)
+      columnLabels[static_cast<std::size_t>(k - 1)] = nuPlasmaMassLabel(cellAt(g, r, k + 2), masses);
   }
   const int r = cycleRow;
   for (int k = 1; k <= 10; ++k) {
-    const std::string& label = rs.NuPlasmaColumnLabels(k);
+    const std::string& label = columnLabels[static_cast<std::size_t>(k - 1)];
     setCell(g, r, k + 2, label.empty() ? Variant() : Variant(label));
   }
   for (int c = 13; c <= 16; ++c) clearColumn(g, c);
@@ -160,31 +164,64 @@ void convertHfCsvExport(ValueGrid& g, int& cycleRow) {
   setCell(g, 1, 1, Variant(std::string(kNuPlasmaMarker)));
 }
 
-void FormatNuPlasmaData() {
-  RunState& rs = run();
-  setProgress("Formating the NuPlasma Data for Reduction!");
-  const InstrumentMake make = rs.InstrumentMake;
-  if (make != MakeKind::NuPlasma) return;
-  const bool runFiles = rs.RawDataExt == ".run";
-  const bool csvFiles = rs.RawDataExt == ".csv";
-  if (!runFiles && !csvFiles) return;
+namespace {
 
-  const fs::path folder = variantText(rs.RawDataFolder);
-  const int count = rs.AnalysisNum;
+// The label list of the ".run" exports of the calculation type (at most 20 labels).
+std::vector<std::string> runExportLabels(const NuPlasmaInputs& in) {
+  std::string listName;
+  if (in.proDataType == "LaserIsotopeAge") listName = "AnalyzedElementUThPb.txt";
+  else if (in.proDataType == "HfIsoRatio") listName = "AnalyzedElementHf.txt";
+  else if (in.proDataType == "PbIsoRatio") listName = "AnalyzedElementPb.txt";
+  else
+    stopConversion("Nu Plasma exports (.run) are given their channel labels from the label list of the "
+                   "calculation type (AnalyzedElementUThPb.txt for LaserIsotopeAge, AnalyzedElementHf.txt for "
+                   "HfIsoRatio, AnalyzedElementPb.txt for PbIsoRatio); the calculation type " + in.proDataType +
+                   " has none. Please choose the instrument make of these files or the calculation type in the "
+                   "main setting window!",
+                   in.messageTitle);
+  const fs::path listFile = personalizedSettingFile(listName);
+  const CountedList list = readCountedList(listFile);
+  if (!list.found)
+    stopConversion("The label list of the Nu Plasma exports " + listFile.string() + " is missing!", in.messageTitle);
+  if (list.count > 20)
+    stopConversion("The label list of the Nu Plasma exports " + listFile.string() +
+                       " holds more than 20 labels; at most 20 are read!",
+                   in.messageTitle);
+  std::vector<std::string> lines;
+  for (std::size_t k = 0; k < list.items.size() && k < 20; ++k) lines.push_back(list.items[k]);
+  return lines;
+}
+
+}  // namespace
+
+NuPlasmaResult formatNuPlasmaData(const NuPlasmaInputs& in) {
+  NuPlasmaResult out;
+  out.names = in.analyses;
+  out.columnLabels = in.columnLabels;
+  setProgress("Formating the NuPlasma Data for Reduction!");
+  if (in.make != MakeKind::NuPlasma) return out;
+  const bool runFiles = in.rawDataExt == ".run";
+  const bool csvFiles = in.rawDataExt == ".csv";
+  if (!runFiles && !csvFiles) return out;
+
+  const fs::path& folder = in.rawFolder;
   const TextImportSettings settings{true, true, true};
   fs::path current;  // the export being converted
-  auto openExport = [&](int i) {
-    const std::string name = variantText(rs.AnalysisTable(i).name);
-    fs::path file;
-    ui::ignoreFailure([&] { file = findNuPlasmaExport(folder, name, rs.RawDataExt); });
+  auto openExport = [&](std::size_t i) {
+    const std::string& name = out.names[i];
+    // A name that cannot name a file names no export either.
+    const fs::path file =
+        fileNameFault(name + in.rawDataExt).empty() ? findNuPlasmaExport(folder, name, in.rawDataExt) : fs::path();
     if (file.empty())
-      stopConversion("The Nu Plasma export of " + name + " (" + (folder / (name + "*" + rs.RawDataExt)).string() +
-                     ") was not found. Please check the raw-data folder and the analysis list!");
+      stopConversion("The Nu Plasma export of " + name + " (" + (folder / (name + "*" + in.rawDataExt)).string() +
+                         ") was not found. Please check the raw-data folder and the analysis list!",
+                     in.messageTitle);
     current = file;
-    decltype(readDelimitedText(file, settings)) grid;
+    ValueGrid grid;
     ui::handleFailure([&] { grid = readDelimitedText(file, settings); },
                       [&](const std::exception& e) {
-                        stopConversion("The Nu Plasma export " + file.string() + " cannot be read: " + e.what());
+                        stopConversion("The Nu Plasma export " + file.string() + " cannot be read: " + e.what(),
+                                       in.messageTitle);
                       });
     return grid;
   };
@@ -194,56 +231,34 @@ void FormatNuPlasmaData() {
         [&] { step(); },
         [&](const std::exception& e) {
           stopConversion("The file " + current.string() + " does not look like a Nu Plasma export (" + e.what() +
-                         "). Please choose the instrument make of these files in the main setting window!");
+                             "). Please choose the instrument make of these files in the main setting window!",
+                         in.messageTitle);
         });
   };
-  auto saveConverted = [&](int i, const ValueGrid& g) {
-    rs.AnalysisTable(i).name = Variant("Re" + variantText(rs.AnalysisTable(i).name));
-    saveTabText(g, fileInFolder(folder, variantText(rs.AnalysisTable(i).name) + rs.RawDataExt));
+  auto saveConverted = [&](std::size_t i, const ValueGrid& g) {
+    out.names[i] = "Re" + out.names[i];
+    saveTabText(g, fileInFolder(folder, out.names[i] + in.rawDataExt));
   };
 
   if (runFiles) {
-    std::string listName;
-    if (rs.ProDataType == "LaserIsotopeAge") listName = "AnalyzedElementUThPb.txt";
-    else if (rs.ProDataType == "HfIsoRatio") listName = "AnalyzedElementHf.txt";
-    else if (rs.ProDataType == "PbIsoRatio") listName = "AnalyzedElementPb.txt";
-    else
-      stopConversion("Nu Plasma exports (.run) are given their channel labels from the label list of the "
-                     "calculation type (AnalyzedElementUThPb.txt for LaserIsotopeAge, AnalyzedElementHf.txt for "
-                     "HfIsoRatio, AnalyzedElementPb.txt for PbIsoRatio); the calculation type " + rs.ProDataType +
-                     " has none. Please choose the instrument make of these files or the calculation type in the "
-                     "main setting window!");
-    const fs::path listFile = personalizedSettingFile(listName);
-    const CountedList list = readCountedList(listFile);
-    if (!list.found) stopConversion("The label list of the Nu Plasma exports " + listFile.string() + " is missing!");
-    if (list.count > 20)
-      stopConversion("The label list of the Nu Plasma exports " + listFile.string() +
-                     " holds more than 20 labels; at most 20 are read!");
-    rs.NuPlasmaLabelLines.clear();
-    for (std::size_t k = 0; k < list.items.size() && k < 20; ++k) rs.NuPlasmaLabelLines(k + 1) = list.items[k];
-
-    for (int i = 1; i <= count; ++i) {
+    out.labelLines = runExportLabels(in);
+    for (std::size_t i = 0; i < out.names.size(); ++i) {
       ValueGrid g = openExport(i);
       if (variantText(cellAt(g, 1, 1)) == kNuPlasmaMarker) continue;
-      convert([&] { convertRunExport(g); });
+      convert([&] { convertRunExport(g, *out.labelLines); });
       saveConverted(i, g);
     }
-    return;
+    return out;
   }
 
-  const std::pair<int, const char*> table[10] = {{180, "Hf"}, {179, "Hf"}, {178, "Hf"}, {177, "Hf"},
-                                                 {176, "Hf"}, {175, "Lu"}, {174, "Hf"}, {173, "Yb"},
-                                                 {172, "Yb"}, {171, "Yb"}};
-  for (int k = 1; k <= 10; ++k) {
-    rs.NuPlasmaMassTable(k).mass = Variant(table[k - 1].first);
-    rs.NuPlasmaMassTable(k).element = Variant(table[k - 1].second);
-  }
+  out.masses = hfCollectorMasses();
   int cycleRow = 0;
-  for (int i = 1; i <= count; ++i) {
+  for (std::size_t i = 0; i < out.names.size(); ++i) {
     ValueGrid g = openExport(i);
-    convert([&] { convertHfCsvExport(g, cycleRow); });
+    convert([&] { convertHfCsvExport(g, cycleRow, out.columnLabels, *out.masses); });
     saveConverted(i, g);
   }
+  return out;
 }
 
 }  // namespace peltrix

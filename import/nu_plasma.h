@@ -5,8 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "import/laser_import.h"
 
@@ -26,14 +29,43 @@ std::filesystem::path findNuPlasmaExport(const std::filesystem::path& folder, st
 // The label of one Hf header cell: its last six characters read as a number,
 // rounded to a whole mass, looked up in NuPlasmaMassTable ("176Hf"); "" when
 // no mass matches or the characters are no number.
-std::string nuPlasmaMassLabel(const Variant& headerCell);
+// The masses of the collectors of the Hf ".csv" exports and their elements.
+using NuPlasmaMasses = std::vector<std::pair<int, std::string>>;
+const NuPlasmaMasses& hfCollectorMasses();
+std::string nuPlasmaMassLabel(const Variant& headerCell, const NuPlasmaMasses& masses);
 
 // The conversions on the table of one export (in place).
-void convertRunExport(ValueGrid& g);                 // ".run": labels from NuPlasmaLabelLines
-void convertHfCsvExport(ValueGrid& g, int& cycleRow);  // Hf ".csv": cycleRow 0 = not found yet
+void convertRunExport(ValueGrid& g, const std::vector<std::string>& labelLines);  // ".run": labels from the list
+// Hf ".csv": cycleRow 0 = not found yet; the column labels read from the first export.
+void convertHfCsvExport(ValueGrid& g, int& cycleRow, std::vector<std::string>& columnLabels,
+                        const NuPlasmaMasses& masses);
 
-// Converts every export of the run when the make is "Nu Plasma" and the
-// format ".run" or ".csv"; sets the progress text in every laser run.
-void FormatNuPlasmaData();
+// What the conversion takes: the make and export extension, the raw-data
+// folder, the analyses' names (in list order), the calculation type, the
+// column labels of a conversion before (empty for none) and the title of its
+// messages.
+struct NuPlasmaInputs {
+  InstrumentMake make;
+  std::string rawDataExt;
+  std::filesystem::path rawFolder;
+  std::vector<std::string> analyses;
+  std::string proDataType;
+  std::vector<std::string> columnLabels;
+  std::string messageTitle;
+};
+// The analyses' names after the conversion (a converted export is saved as
+// "Re<name>"), the label lines of the ".run" exports, the collectors' masses
+// and the column labels of the Hf ".csv" exports.
+struct NuPlasmaResult {
+  std::vector<std::string> names;
+  std::optional<std::vector<std::string>> labelLines;
+  std::optional<NuPlasmaMasses> masses;
+  std::vector<std::string> columnLabels;
+};
+// Converts the Nu Plasma exports of the batch (".run", Hf ".csv") into files
+// the import reads; other makes only set the progress. A batch it cannot
+// convert ends the run with a message.
+NuPlasmaResult formatNuPlasmaData(const NuPlasmaInputs& in);
+
 
 }  // namespace peltrix

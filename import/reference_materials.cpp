@@ -9,7 +9,6 @@
 #include "common/main_window_options.h"
 #include "common/parameter_files.h"
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "sheet/textimport.h"
@@ -23,14 +22,6 @@ namespace {
 // The bounds of a reference material's composition.
 constexpr double kMaxOxideTotal = 105.0;  // %
 constexpr double kContentFloor = 1e-6;    // µg/g
-
-sheet::Sheet& rvSheet() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
-  sheet::Sheet* rv = rs.ExcelBook->sheet("R.V.");
-  if (rv == nullptr) throw ui::StatementFailure("no sheet R.V.");
-  return *rv;
-}
 
 // Whole rows r1..r2 (columns c1..c2) of a table go; what lies below (right)
 // moves up (left).
@@ -186,13 +177,12 @@ void checkIsotopeReferenceTable(const std::filesystem::path& file) {
 // The property keys the run looks up by name: the compound factor and form of
 // the sample's matrix (and of the inclusion matrix) as "Information" holds
 // them, the oxides otherwise.
-std::vector<std::string> requiredPropertyKeys() {
+std::vector<std::string> requiredPropertyKeys(sheet::Workbook* book) {
   std::vector<std::string> keys = {"Oxide/Ele", "OxideForm"};
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr || rs.ExcelBook->sheet("Information") == nullptr) return keys;
+  if (book == nullptr || book->sheet("Information") == nullptr) return keys;
   for (const frame::CellId id : {frame::CellId::MatrixKey, frame::CellId::MatrixForm, frame::CellId::InclusionMatrixKey,
                                  frame::CellId::InclusionMatrixForm}) {
-    const sheet::Value v = frame::readCell(*rs.ExcelBook, id);
+    const sheet::Value v = frame::readCell(*book, id);
     if (v.isText() && !v.text().empty()) {
       bool have = false;
       for (const auto& k : keys) have = have || k == v.text();
@@ -236,63 +226,35 @@ std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n,
   return out;
 }
 
-}  // namespace
-
-void LoadReferenceMaterials() {
-  RunState& rs = run();
-  const MainWindowOptions& options = mainWindowOptions();
-  setProgress("Loading the List of External Reference Materials!");
-
-  rs.ParameterFileTable.clear();
-  rs.ParameterFileTable(1).file = "ElementsName.csv";
-  rs.ParameterFileTable(1).targetCell = "E500";
-  rs.ParameterFileTable(2).file = "NormalizedParameters.csv";
-  rs.ParameterFileTable(2).targetCell = "C100";
-  rs.ParameterFileTable(3).file =
-      options.MultiEleSolut ? "InternationalMaterials_SSV.csv" : "InternationalMaterials_RCV.csv";
-  rs.ParameterFileTable(3).targetCell = "A701";
-  int count = 3;
-  // The fractionation-factor type sets no isotope table of its own: it loads none.
-  const bool isotopeTable = !options.LaserEleContent && !options.SolutionEle &&
-                            rs.ProDataType != "CalFractFactor" && !rs.IsotopeRatioFile.empty();
-  if (isotopeTable) {
-    rs.ParameterFileTable(4).file = rs.IsotopeRatioFile + ".csv";
-    rs.ParameterFileTable(4).targetCell = "C119";
-    count = 4;
-  }
-
-  // Every table is checked before any is placed: a missing, empty, cut or
-  // malformed one stops the run with its file and line named.
+// Every table is checked before any is placed: a missing, empty, cut or
+// malformed one stops the run with its file and line named.
+void checkTables(sheet::Workbook* book, const std::vector<ParameterFileEntry>& files,
+                 const MainWindowOptions& options) {
   try {
-    const auto oxideFactors =
-        checkElementPropertyTable(commonParameterFile(rs.ParameterFileTable(1).file), requiredPropertyKeys());
-    checkNormalizingTable(commonParameterFile(rs.ParameterFileTable(2).file));
-    checkReferenceMaterialTable(commonParameterFile(rs.ParameterFileTable(3).file), oxideFactors);
-    if (count == 4) checkIsotopeReferenceTable(commonParameterFile(rs.ParameterFileTable(4).file));
+    const auto oxideFactors = checkElementPropertyTable(commonParameterFile(files[0].file), requiredPropertyKeys(book));
+    checkNormalizingTable(commonParameterFile(files[1].file));
+    checkReferenceMaterialTable(commonParameterFile(files[2].file), oxideFactors);
+    if (files.size() == 4) checkIsotopeReferenceTable(commonParameterFile(files[3].file));
     if (options.OxideCor && options.SolutionEle)
       (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
   } catch (const ParameterFileError& e) {
     StopRunForParameterFile(e);
   }
+}
 
-  sheet::Sheet& rv = rvSheet();
-  sheet::TextQuerySettings tables;  // tab and comma, double-quote qualifier, trailing minus numbers
-  tables.tab = true;
-  tables.comma = true;
-  for (int k = 1; k <= count; ++k)
-    sheet::TextQueryImport(rv, rs.ParameterFileTable(k).targetCell, commonParameterFile(rs.ParameterFileTable(k).file).string(),
-                           tables);
-
-  // Materials of the chosen technique marked "Ref", header first, in file order.
+// The materials of the chosen technique marked "Ref" (header first, in file
+// order) to rows 600 on of "R.V.", the staging rows and columns dropped;
+// returns every material of the table, of either technique (name and
+// alternative name).
+std::vector<std::string> stageTechniqueMaterials(sheet::Sheet& rv, const std::string& technique) {
   std::int32_t nonEmpty = 0;
   const std::int32_t lastUsed = std::max(rv.usedRange().row2, 702);
   for (std::int32_t r = 702; r <= std::min(lastUsed, 10000); ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++nonEmpty;
   const std::int32_t L = nonEmpty + 703;
-  const std::string technique = options.SolutionEle ? "Solution" : "Laser";
   const std::int32_t lastCol = rv.usedRange().col2;
   std::vector<std::int32_t> rows = {701};
-  std::vector<std::string> tabled;  // every material of the table, of either technique (name and alternative)
+  std::vector<std::string> tabled;
   for (std::int32_t r = 702; r <= L; ++r) {
     if (cellIsText(rv.value(r, 2), technique) && cellIsText(rv.value(r, 4), "Ref")) rows.push_back(r);
     for (std::int32_t c : {5, 6})
@@ -308,15 +270,50 @@ void LoadReferenceMaterials() {
     for (std::int32_t c = 1; c <= lastCol; ++c) rv.setValue(600 + static_cast<std::int32_t>(i), c, copied[i][c - 1]);
   deleteRowsOf(rv, 700, L + 1000);
   deleteColumnsOf(rv, 1, 2);
+  return tabled;
+}
 
+}  // namespace
+
+std::vector<ParameterFileEntry> referenceTableFiles(const ReferenceMaterialsInputs& in) {
+  const MainWindowOptions& options = in.options;
+  std::vector<ParameterFileEntry> files = {
+      {"ElementsName.csv", "E500"},
+      {"NormalizedParameters.csv", "C100"},
+      {options.MultiEleSolut ? "InternationalMaterials_SSV.csv" : "InternationalMaterials_RCV.csv", "A701"},
+  };
+  // The fractionation-factor type sets no isotope table of its own: it loads none.
+  const bool isotopeTable = !options.LaserEleContent && !options.SolutionEle && in.proDataType != "CalFractFactor" &&
+                            !in.isotopeRatioFile.empty();
+  if (isotopeTable) files.push_back({in.isotopeRatioFile + ".csv", "C119"});
+  return files;
+}
+
+std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, const ReferenceMaterialsInputs& in,
+                                                     const std::vector<ParameterFileEntry>& files) {
+  const MainWindowOptions& options = in.options;
+  setProgress("Loading the List of External Reference Materials!");
+  checkTables(book, files, options);
+
+  if (book == nullptr) throw ui::StatementFailure("no calculation workbook");
+  sheet::Sheet* rvp = book->sheet("R.V.");
+  if (rvp == nullptr) throw ui::StatementFailure("no sheet R.V.");
+  sheet::Sheet& rv = *rvp;
+  sheet::TextQuerySettings tables;  // tab and comma, double-quote qualifier, trailing minus numbers
+  tables.tab = true;
+  tables.comma = true;
+  for (const ParameterFileEntry& f : files)
+    sheet::TextQueryImport(rv, f.targetCell, commonParameterFile(f.file).string(), tables);
+
+  const std::vector<std::string> tabled = stageTechniqueMaterials(rv, options.SolutionEle ? "Solution" : "Laser");
   std::int32_t n = 0;
   for (std::int32_t r = 601; r <= 700; ++r)
     if (!variantIsBlank(rv.value(r, 2))) ++n;
   // The isotope reference table's own materials (see isotopeTableMaterials):
   // their analyses calibrate the ratios.
-  if (count == 4) {
-    const std::string own(kindText(rs.IsotopeSystem));
-    const std::string system = rs.ProDataType == own + "IsoRatio" ? own : std::string();
+  if (files.size() == 4) {
+    const std::string& own = in.isotopeSystem;
+    const std::string system = in.proDataType == own + "IsoRatio" ? own : std::string();
     for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system)) {
       if (n >= 100) break;
       ++n;
@@ -326,12 +323,9 @@ void LoadReferenceMaterials() {
       rv.setValue(600 + n, 4, Variant(name));
     }
   }
-  rs.RefMaterialNum = static_cast<int>(n);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    rs.RefMaterialTable(i).kind = rv.value(600 + i, 1);
-    rs.RefMaterialTable(i).name = rv.value(600 + i, 3);
-    rs.RefMaterialTable(i).alternativeName = rv.value(600 + i, 4);
-  }
+  std::vector<RefMaterialEntry> materials;
+  for (std::int32_t i = 1; i <= n; ++i)
+    materials.push_back({rv.value(600 + i, 1), rv.value(600 + i, 3), rv.value(600 + i, 4)});
 
   // The oxide parameters belong to solution runs only: the box stays ticked
   // (disabled) after a switch to a laser type, and a laser run never reads them.
@@ -342,6 +336,7 @@ void LoadReferenceMaterials() {
     oxide.codePage = 936;
     sheet::TextQueryImport(rv, "A201", commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
   }
+  return materials;
 }
 
 }  // namespace peltrix::import

@@ -1,15 +1,39 @@
-// The reference-material and parameter tables of "R.V.": element properties,
-// normalising sets, the reference materials of the run's technique and the
-// isotope reference table of the calculation type.
+// The reference tables of a run ("R.V."): the element properties, the
+// normalising values, the reference materials and, for isotope runs, the
+// isotope reference table, checked and imported from `CommonParameters`; the
+// run's reference materials read from them.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/main_window_options.h"
+#include "common/run_types.h"
+
+namespace peltrix::sheet {
+class Workbook;
+}
 
 namespace peltrix::import {
 
-// Fills "R.V." of the calculation workbook, ParameterFileTable, RefMaterialNum
-// and RefMaterialTable. Every table is checked first: a missing, empty, cut or
-// malformed one (a value that is not a number, a property key the run looks up
-// missing) stops the run with a message naming the file and the line
-// (StopRunForParameterFile) before anything is placed.
-void LoadReferenceMaterials();
+// What the reference tables take: the analyst's choices of the main setting
+// window, the calculation type, the isotope table of the run's system (its
+// file name without ".csv", empty for none) and the system's text ("Hf").
+struct ReferenceMaterialsInputs {
+  MainWindowOptions options;
+  std::string proDataType;
+  std::string isotopeRatioFile;
+  std::string isotopeSystem;
+};
+
+// The table files and the cell of "R.V." each is imported at.
+std::vector<ParameterFileEntry> referenceTableFiles(const ReferenceMaterialsInputs& in);
+
+// Checks every table (a missing or malformed one stops the run naming its
+// file and line), imports them into "R.V." and returns the reference materials
+// of the run's technique (kind, name, alternative name), in table order.
+// Without the calculation workbook the tables are checked, then the step fails.
+std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, const ReferenceMaterialsInputs& in,
+                                                     const std::vector<ParameterFileEntry>& files);
 
 }  // namespace peltrix::import

@@ -352,12 +352,13 @@ void parseInternalStandard(std::string s, std::string& mass, std::string& elemen
 
 }  // namespace
 
-void UnifyAgilentData() {
-  RunState& rs = run();
-  setAgilentTables();
-  Sheet& s = calculationSheet();
-  const std::string prefix = variantText(rs.FilePrefix);
+namespace {
 
+// Steps 1 to 11: the export's header cells in one vocabulary, the rows down to
+// "Start of Data" and the columns that identify nothing dropped, the
+// identifier, sample-name and dilution columns in B, C and D, the rows
+// without identifier or sample name and the empty columns gone.
+void arrangeAgilentTable(Sheet& s, const std::string& prefix) {
   // 1. Merged header cells give their text to the top-left cell.
   sheet::unmerge(allCells(s));
   // 2. One vocabulary for the headers.
@@ -412,12 +413,15 @@ void UnifyAgilentData() {
   // 11. Empty columns among E to T go.
   for (int c = 20; c >= 5; --c)
     if (variantIsBlank(s.value(2, c)) && variantIsBlank(s.value(4, c))) s.deleteColumns(c, 1);
-  // 12. The analyses and their ordinals.
-  const int N = countA(s.range("B3:B500"));
-  rs.AnalysisNum = N;
-  if (N == 0) stopRun(agilentNoIdentifierMessage(fileName(), prefix));
-  s.cells(3, 1, N + 2, 1).setFormula("=if(RC2=\"\",0,R[-1]C+1)");
+}
 
+// Steps 13 to 16: the table on its side, the internal standards marked and
+// given their empty concentration rows, every quantity row naming its
+// channel, the titles split. Returns the element of the first internal
+// standard ("" where the export marks none).
+std::string turnAgilentTable(Sheet& s) {
+  using sheet::LookAt;
+  using sheet::SearchOrder;
   // 13. The table on its side: one row per former column.
   pasteValuesTransposed(s, tableFromA1(s), 501, 1);
   sheet::clear(rows(s, 1, 500), sheet::ClearWhat::Contents);
@@ -429,6 +433,7 @@ void UnifyAgilentData() {
   // that its count rates stand among the channels' while no content is
   // reported for it (its counts are no content). The first one is the run's.
   // Only the channel labels (column A) are looked at, never sample names.
+  std::string firstStandard;
   bool first = true;
   for (int guard = 0; guard < 400; ++guard) {
     auto hit = findIn(s.cells(5, 1, kMaxRows, 1), "ISTD", SearchOrder::ByColumns, LookAt::Part, false);
@@ -446,8 +451,7 @@ void UnifyAgilentData() {
     s.setValue(r, 3, Value("CPS"));
     s.setValue(r + 1, 3, Value("Concentration"));
     if (first) {
-      rs.InternalStandard = Value(element);
-      frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
+      firstStandard = element;
       first = false;
     }
   }
@@ -471,26 +475,58 @@ void UnifyAgilentData() {
     sheet::textToColumns(s.cells(1, 3, u.row2, 3), s.cell(1, 2), o);
     sheet::clear(columns(s, 2, 2), sheet::ClearWhat::Contents);
   }
+  return firstStandard;
+}
 
+// Steps 17 to 19: the concentration rows and, where the export has them, the
+// count-rate rows picked and turned back into columns at A1. Returns the
+// channels and whether count rates were found.
+std::pair<int, bool> pickAgilentRows(Sheet& s) {
+  bool countRates = false;
   // 17. The concentration rows (the four top rows with them) below row 500.
   sheet::autoFilter(s.range("C4:C400"), 1, "Concentration");
   sheet::copy(rows(s, 1, 400), s.cell(501, 1));
   // The channels only: header text above the identifying columns (A501:A504) is no channel.
   const int K = countA(s.range("A505:A1000"));
-  rs.IsotopeNum = K;
   // 18. The count-rate rows, two rows below the concentrations.
   if (variantNumber(wf::countif(s.range("C4:C400"), "CPS")) > 1) {
     sheet::autoFilter(s.range("C4:C400"), 1, "CPS");
     sheet::copy(rows(s, 5, 400), s.cell(K + 507, 1));
-  } else {
-    if (rs.OxideCorrOn != 0) showMessage(oxideCorrectionOffMessage(fileName()), MsgStyle::OKWarning, rs.MsgTitle);
-    rs.OxideCorrOn = 0;
+    countRates = true;
   }
   // 19. The picked rows turned back into columns at A1.
   sheet::removeAutoFilter(s);
   s.deleteRows(1, 500);
   pasteValuesTransposed(s, tableFromA1(s), 501, 1);
   s.deleteRows(1, 500);
+  return {K, countRates};
+}
+
+}  // namespace
+
+void UnifyAgilentData() {
+  RunState& rs = run();
+  setAgilentTables();
+  Sheet& s = calculationSheet();
+  const std::string prefix = variantText(rs.FilePrefix);
+  arrangeAgilentTable(s, prefix);
+
+  // 12. The analyses and their ordinals.
+  const int N = countA(s.range("B3:B500"));
+  rs.AnalysisNum = N;
+  if (N == 0) stopRun(agilentNoIdentifierMessage(fileName(), prefix));
+  s.cells(3, 1, N + 2, 1).setFormula("=if(RC2=\"\",0,R[-1]C+1)");
+
+  if (const std::string standard = turnAgilentTable(s); !standard.empty()) {
+    rs.InternalStandard = Value(standard);
+    frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
+  }
+  const auto [K, countRates] = pickAgilentRows(s);
+  rs.IsotopeNum = K;
+  if (!countRates) {
+    if (rs.OxideCorrOn != 0) showMessage(oxideCorrectionOffMessage(fileName()), MsgStyle::OKWarning, rs.MsgTitle);
+    rs.OxideCorrOn = 0;
+  }
 }
 
 // ---- Thermo X Series II ------------------------------------------------------------

@@ -4,17 +4,19 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "common/failure.h"
-#include "common/run_state.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/sheet_cells.h"
+#include "import/analysis_list.h"
 #include "import/material_names.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 #include "ui/program.h"
 
 namespace peltrix::import {
@@ -24,10 +26,8 @@ using frame::writeCell;
 
 namespace {
 
-sheet::Sheet& sheetNamed(std::string_view name) {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
-  sheet::Sheet* s = rs.ExcelBook->sheet(name);
+sheet::Sheet& sheetNamed(sheet::Workbook& book, std::string_view name) {
+  sheet::Sheet* s = book.sheet(name);
   if (s == nullptr) throw ui::StatementFailure("no sheet " + std::string(name));
   return *s;
 }
@@ -92,11 +92,8 @@ int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view
   return n;
 }
 
-int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name) {
-  return countNamed(s, r1, c1, r2, c2, name, MaterialMatcher::ofRun());
-}
-
-void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials) {
+void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials, const std::string& dataFile,
+                        const std::string& messageTitle) {
   std::vector<std::pair<std::string, std::string>> unmatched;
   for (std::int32_t r = 4; r <= N + 3; ++r)
     for (std::int32_t c = 2; c <= 3; ++c) {
@@ -109,83 +106,93 @@ void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materi
         unmatched.emplace_back(text, "analysis " + std::to_string(r - 3));
       }
     }
-  RunState& rs = run();
-  const std::string source = "the data file " + variantText(rs.SelectedFileName);
+  const std::string source = "the data file " + dataFile;
   if (const std::string notice = unmatchedMaterialNotice(unmatched, source); !notice.empty())
-    showMessage(notice, MsgStyle::OKWarning, rs.MsgTitle);
+    showMessage(notice, MsgStyle::OKWarning, messageTitle);
 }
 
-void MarkQCSamples() {
-  RunState& rs = run();
-  const auto N = rs.AnalysisNum;
-  const MaterialMatcher materials = MaterialMatcher::ofRun();
-  if (rs.DataKind == DataKind::Solution) {
-    rs.QCElement.name = Variant("ElementQC");
-    sheet::Sheet& calc = sheetNamed("Calculation");
-    unifyMaterialNames(calc, N, materials);
-    ignoreFailure([&] {
-      Cell active{1, 1};
-      std::int32_t p = 0;
-      sheet::CellRect used = calc.usedRange();
-      sheet::CellRect area{1, 1, std::max(used.row2, 1), std::max(used.col2, 1)};
-      for (int round = 0; round < 50; ++round) {
-        auto found = findNext(area, active, /*byRows=*/false, [&](Cell c) {
-          std::string content = calc.formula(c.row, c.col, sheet::Notation::A1);
-          std::string upper = content;
-          for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-          return upper.find("QC") != std::string::npos;
-        });
-        if (!found) break;
-        active = *found;
-        const std::string x = calc.text(found->row, found->col);
-        const std::int32_t c = found->col;
-        const bool qc = x.size() >= 2 && x.compare(0, 2, "QC") == 0;
-        const bool shortName = x.size() <= 4;
-        const bool dataFile = x.size() <= 6 && x.size() >= 2 && x.compare(x.size() - 2, 2, ".D") == 0 &&
-                              (c == p || p == 0);
-        if (!qc || !(shortName || dataFile)) break;
-        calc.setValue(found->row, c, Variant("ElementQC"));
-        if (c == 3) calc.setValue(found->row, 2, Variant(calc.text(found->row, 2) + "(QC)"));
-        if (c == 2) calc.setValue(found->row, 3, Variant(calc.text(found->row, 3) + "(QC)"));
-        p = c;
-      }
+namespace {
+
+// A solution run's QC analyses: the names of "Calculation" (columns B and C)
+// that begin with "QC" and are short (at most four characters, or a data file
+// "<name>.D" of at most six in the column of the one before) become the tag
+// "ElementQC", the other name of the row gets "(QC)".
+void tagSolutionQC(sheet::Sheet& calc) {
+  Cell active{1, 1};
+  std::int32_t p = 0;
+  sheet::CellRect used = calc.usedRange();
+  sheet::CellRect area{1, 1, std::max(used.row2, 1), std::max(used.col2, 1)};
+  for (int round = 0; round < 50; ++round) {
+    auto found = findNext(area, active, /*byRows=*/false, [&](Cell c) {
+      std::string content = calc.formula(c.row, c.col, sheet::Notation::A1);
+      std::string upper = content;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      return upper.find("QC") != std::string::npos;
     });
-    rs.QCElement.count = N >= 1 ? countNamed(calc, 4, 2, N + 3, 3, variantText(rs.QCElement.name), materials) : 0;
-    sheet::Sheet& info = sheetNamed("Information");
+    if (!found) break;
+    active = *found;
+    const std::string x = calc.text(found->row, found->col);
+    const std::int32_t c = found->col;
+    const bool qc = x.size() >= 2 && x.compare(0, 2, "QC") == 0;
+    const bool shortName = x.size() <= 4;
+    const bool dataFile = x.size() <= 6 && x.size() >= 2 && x.compare(x.size() - 2, 2, ".D") == 0 &&
+                          (c == p || p == 0);
+    if (!qc || !(shortName || dataFile)) break;
+    calc.setValue(found->row, c, Variant("ElementQC"));
+    if (c == 3) calc.setValue(found->row, 2, Variant(calc.text(found->row, 2) + "(QC)"));
+    if (c == 2) calc.setValue(found->row, 3, Variant(calc.text(found->row, 3) + "(QC)"));
+    p = c;
+  }
+}
+
+}  // namespace
+
+QCResult markQCSamples(sheet::Workbook& book, const QCInputs& in, const MaterialMatcher& materials) {
+  const int N = in.analyses;
+  QCResult out;
+  out.qcElement = in.qcElement;
+  out.qcIsotope = in.qcIsotope;
+  out.qcIsotopeCount = in.qcIsotopeCount;
+  if (in.solution) {
+    out.qcElement = "ElementQC";
+    sheet::Sheet& calc = sheetNamed(book, "Calculation");
+    unifyMaterialNames(calc, N, materials, in.dataFile, in.messageTitle);
+    tagSolutionQC(calc);
+    out.qcElementCount = N >= 1 ? countNamed(calc, 4, 2, N + 3, 3, out.qcElement, materials) : 0;
+    sheet::Sheet& info = sheetNamed(book, "Information");
     for (std::int32_t r = 4; r <= N + 3; ++r)
       for (std::int32_t c = 1; c <= 4; ++c) info.setValue(r + 97, c, calc.value(r, c));
   } else {
-    sheet::Sheet& info = sheetNamed("Information");
+    sheet::Sheet& info = sheetNamed(book, "Information");
     // The chosen QC standards as the reference-material table writes them,
     // whatever their spelling (the list's names are written so): in the run
     // state and in the cells of "Information" that the formulas compare with.
-    for (auto [qc, cell] :
-         {std::pair{&rs.QCElement, CellId::QCElementName}, std::pair{&rs.QCIsotope, CellId::QCIsotopeName}})
-      if (const std::string m = materials.materialOf(variantText(qc->name)); !m.empty() && m != variantText(qc->name)) {
-        qc->name = Variant(m);
-        writeCell(info, cell, qc->name);
+    for (auto [name, renamed, cell] : {std::tuple{&out.qcElement, &out.qcElementRenamed, CellId::QCElementName},
+                                       std::tuple{&out.qcIsotope, &out.qcIsotopeRenamed, CellId::QCIsotopeName}})
+      if (const std::string m = materials.materialOf(*name); !m.empty() && m != *name) {
+        *name = m;
+        *renamed = true;
+        writeCell(info, cell, Variant(m));
       }
-    rs.QCElement.count = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, variantText(rs.QCElement.name), materials) : 0;
-    rs.QCIsotope.count = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, variantText(rs.QCIsotope.name), materials) : 0;
+    out.qcElementCount = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, out.qcElement, materials) : 0;
+    out.qcIsotopeCount = N >= 1 ? countNamed(info, 101, 2, 100 + N, 2, out.qcIsotope, materials) : 0;
   }
-  rs.QCAnalysisNum = rs.QCIsotope.count + rs.QCElement.count;
-  sheet::Sheet& info = sheetNamed("Information");
-  writeCell(info, CellId::QCElementCount, rs.QCElement.count);
-  writeCell(info, CellId::QCAnalysisNum, rs.QCAnalysisNum);
+  out.qcAnalyses = out.qcIsotopeCount + out.qcElementCount;
+  sheet::Sheet& info = sheetNamed(book, "Information");
+  writeCell(info, CellId::QCElementCount, out.qcElementCount);
+  writeCell(info, CellId::QCAnalysisNum, out.qcAnalyses);
+  return out;
 }
 
-int ElementMaterialsInList() {
-  RunState& rs = run();
-  const auto N = static_cast<std::size_t>(std::max(0, rs.AnalysisNum));
-  const MaterialMatcher matcher = MaterialMatcher::ofRun();
+int elementMaterialsInList(const std::vector<RefMaterialEntry>& table, const std::vector<Variant>& samples,
+                           const MaterialMatcher& matcher) {
   int materials = 0;
-  for (int i = 1; i <= rs.RefMaterialNum; ++i) {
-    const std::string name = variantText(rs.RefMaterialTable(i).name);
-    if (!variantEquals(rs.RefMaterialTable(i).kind, Variant("Element")) || name.empty() ||
-        name == variantText(rs.RefMaterialTable(i - 1).name))
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    const std::string name = variantText(table[i].name);
+    if (!variantEquals(table[i].kind, Variant("Element")) || name.empty() || name == variantText(table[i - 1].name))
       continue;
-    for (std::size_t a = 1; a <= N; ++a)
-      if (matchesName(rs.AnalysisTable(a).sample, name, matcher)) {
+    for (const Variant& sample : samples)
+      if (matchesName(sample, name, matcher)) {
         ++materials;
         break;
       }
@@ -193,274 +200,277 @@ int ElementMaterialsInList() {
   return materials;
 }
 
-void CheckStandardLimits() {
-  RunState& rs = run();
-  const int materials = ElementMaterialsInList();
-  if (materials <= kMaxElementMaterials) return;
-  showMessage("The analysis list holds analyses of " + std::to_string(materials) +
-                  " element reference materials, more than a run takes: at most " +
-                  std::to_string(kMaxElementMaterials) + ". Please split the batch! The calculation stops.",
-              MsgStyle::OKWarning, rs.MsgTitle);
-  ui::endProgram(1);
+std::string tooManyElementMaterialsMessage(int materials) {
+  return "The analysis list holds analyses of " + std::to_string(materials) +
+         " element reference materials, more than a run takes: at most " + std::to_string(kMaxElementMaterials) +
+         ". Please split the batch! The calculation stops.";
 }
 
-void CollectStandardInformation() {
-  RunState& rs = run();
-  const bool solution = rs.DataKind == DataKind::Solution;
-  const auto N = rs.AnalysisNum;
-  const int correctedOffset = rs.CalcCorrectedOffset;
+namespace {
 
-  setProgress("Collecting Standard Information!");
-  rs.StdAnalysisNum = 0;
-  if (!solution) {
-    rs.EleStdNum = 1;
-    rs.IsoStdNum = 0;
-    rs.IsoStdAnalysisNum = 0;
-    rs.IsoStdAnalysesCounted = false;  // counted only once an isotope standard is found
-    rs.EleStdAnalysisNum = 1;
-    rs.BlankNum = 1;
-  } else {
-    rs.EleStdNum = 0;
-    rs.IsoStdNum = 0;
-    rs.IsoStdAnalysisNum = 0;
-    rs.IsoStdAnalysesCounted = true;
-    rs.EleStdAnalysisNum = 0;
-  }
-  // The standards tables, sized for the materials present (a laser run's blank
-  // is element material 1 with its one entry; so is a solution run's, once
-  // the run has an element reference material: the pseudo-material "Blank"
-  // heads the standards of the solution "Report" with its "Ref" row).
-  bool solutionBlank = false;
-  const auto sizeTables = [&](std::size_t elements, std::size_t mostElement, std::size_t isotopes,
-                              std::size_t mostIsotope) {
-    rs.EleStdTable.resize(std::max<std::size_t>(elements, 1), std::max<std::size_t>(mostElement, 1));
-    rs.IsoStdTable.resize(std::max<std::size_t>(isotopes, 1), std::max<std::size_t>(mostIsotope, 1));
-    if (!solution || solutionBlank) {
-      rs.EleStdTable(1, 1).name = "Blank";
-      rs.EleStdTable(1, 1).count = 1;
-    }
-  };
-  sizeTables(1, 1, 1, 1);
-  sheet::Sheet* rvp = nullptr;
-  sheet::Sheet* infop = nullptr;
-  eachIgnoringFailure({
-      [&] { rvp = &sheetNamed("R.V."); },
-      [&] { infop = &sheetNamed("Information"); },
-  });
-  if (rvp == nullptr || infop == nullptr) return;
-  sheet::Sheet& rv = *rvp;
-  sheet::Sheet& info = *infop;
-
-  if (rs.RefMaterialNum >= 1) rv.cells(601, 2, 600 + rs.RefMaterialNum, 2).clearContents();
-
-  const sheet::CellRect S{100, 2, N + 300, 3};  // rows 100..N+300, columns B..C
-  const MaterialMatcher materials = MaterialMatcher::ofRun();
-
-  // The materials present and their analyses, counted first: the standards
-  // tables are sized from them, so every analysis counted is also stored.
-  std::vector<int> present(static_cast<std::size_t>(std::max(0, static_cast<int>(rs.RefMaterialNum))) + 1, 0);
-  {
-    std::size_t elements = solution ? 0 : 1, isotopes = 0;  // a laser run's blank is element material 1
-    std::size_t mostElement = 1, mostIsotope = 1;  // at least the blank's one entry
-    for (int i = 1; i <= rs.RefMaterialNum; ++i) {
-      ignoreFailure([&] {
-        const std::string name = variantText(rs.RefMaterialTable(i).name);
-        const int c = countNamed(info, S.row1, S.col1, S.row2, S.col2, name, materials);
-        if (c == 0 || name == variantText(rs.RefMaterialTable(i - 1).name)) return;
-        present[static_cast<std::size_t>(i)] = c;
-        const Variant kind = rs.RefMaterialTable(i).kind;
-        if (variantEquals(kind, Variant("Element"))) {
-          ++elements;
-          mostElement = std::max(mostElement, static_cast<std::size_t>(c));
-        } else if (variantEquals(kind, Variant("Isotope"))) {
-          ++isotopes;
-          mostIsotope = std::max(mostIsotope, static_cast<std::size_t>(c));
-        }
-      });
-    }
-    if (solution && elements > 0) {
-      solutionBlank = true;
-      ++elements;
-      rs.EleStdNum = 1;
-      rs.EleStdAnalysisNum = 1;
-    }
-    sizeTables(elements, mostElement, isotopes, mostIsotope);
-  }
-
-  int r = 1;
+// The bookkeeping of one pass: the inputs, the sheets it writes, the result
+// it fills.
+struct StandardsPass {
+  const StandardsInputs& in;
+  const MaterialMatcher& materials;
+  sheet::Sheet& rv;
+  sheet::Sheet& info;
+  StandardsResult& out;
+  bool solutionBlank = false;  // a solution run's blank heads the element materials
+  // The area of the analysis list that names the materials: rows 100..N+300, columns B..C.
+  sheet::CellRect S;
+  std::vector<int> present;  // the analyses of each material of the table, 0 for a material not in the list
   // Element ordinals of the element materials and isotope ordinals, to number
   // their rows in "R.V." once the kinds are sorted.
   std::vector<std::pair<int, int>> elementEntries;  // (k, ordinal among real element materials)
   int realElements = 0;
   std::vector<int> isotopeEntries;
-  for (int i = 1; i <= rs.RefMaterialNum; ++i) {
-    ignoreFailure([&] {
-      const std::string name = variantText(rs.RefMaterialTable(i).name);
-      const Variant kind = rs.RefMaterialTable(i).kind;
-      const int c = present[static_cast<std::size_t>(i)];
-      if (c == 0) return;
-      ++r;
-      auto matches = [&](Cell cell) { return matchesName(info.value(cell.row, cell.col), name, materials); };
-      auto locate = [&](std::int32_t& row) -> Cell {
-        auto first = findNext(S, Cell{row, 2}, true, matches);
-        if (!first) throw ui::StatementFailure("not found");
-        auto second = findNext(S, Cell{row, first->col}, true, matches);
-        if (!second) throw ui::StatementFailure("not found");
-        row = second->row;
-        return *second;
-      };
-      if (variantEquals(kind, Variant("Element"))) {
-        ++rs.EleStdNum;
-        const auto k = static_cast<std::size_t>(rs.EleStdNum);
-        rs.EleStdAnalysisNum += c;
-        elementEntries.emplace_back(static_cast<int>(k), ++realElements);
-        std::int32_t row = 100;
-        for (int j = 1; j <= c; ++j) {
-          Cell found = locate(row);
-          const std::int32_t n = row - 100;
-          eachIgnoringFailure({
-              [&] {
-                rs.EleStdTable(k, j).name = name;
-                rs.EleStdTable(k, j).analysis = n;
-                rs.EleStdTable(k, j).label = variantText(info.value(found.row, found.col - 1));
-                rs.EleStdTable(k, j).calcRow = correctedOffset + 2 + n;
-                rs.EleStdTable(k, j).count = c;
-              },
-              [&] { rs.AnalysisTable(n).standardKind = Variant("EleSTD"); },
-          });
-          if (!solution) info.setValue(row, frame::analysis_columns::kMarker, Variant("EleSTD"));
-        }
-      } else if (variantEquals(kind, Variant("Isotope"))) {
-        rs.IsoStdNum += 1;
-        const auto s = static_cast<std::size_t>(rs.IsoStdNum);
-        rs.IsoStdAnalysisNum += c;
-        rs.IsoStdAnalysesCounted = true;
-        isotopeEntries.push_back(static_cast<int>(s));
-        std::int32_t row = 100;
-        for (int j = 1; j <= c; ++j) {
-          Cell found = locate(row);
-          const std::int32_t n = row - 100;
-          eachIgnoringFailure({
-              [&] {
-                rs.IsoStdTable(s, j).name = Variant(name);
-                rs.IsoStdTable(s, j).analysis = n;
-                rs.IsoStdTable(s, j).label = info.value(found.row, found.col - 1);
-                rs.IsoStdTable(s, j).calcRow = correctedOffset + 2 + n;
-                rs.IsoStdTable(s, j).count = c;
-                rs.IsoStdTable(s, j).used = true;
-                rs.IsoStdTable(s, j).firstBlockRow = n + 3;
-              },
-              [&] { rs.AnalysisTable(n).standardKind = Variant("IsoSTD"); },
-          });
-          info.setValue(row, frame::analysis_columns::kMarker, Variant("IsoSTD"));
-        }
-      }
-      rv.setValue(600 + i, 2, r);
-    });
+
+  std::string materialName(std::size_t i) const { return variantText(in.materials[i].name); }
+  int materialCount() const { return static_cast<int>(in.materials.size()) - 1; }
+};
+
+// The counts at the start: a laser run's blank is element material 1 with its one analysis.
+void resetCounts(const StandardsInputs& in, StandardsResult& out) {
+  out.stdAnalysisNum = 0;
+  if (!in.solution) {
+    out.eleStdNum = 1;
+    out.isoStdNum = 0;
+    out.isoStdAnalysisNum = 0;
+    out.isoStdAnalysesCounted = false;  // counted only once an isotope standard is found
+    out.eleStdAnalysisNum = 1;
+    out.blankNum = 1;
+  } else {
+    out.eleStdNum = 0;
+    out.isoStdNum = 0;
+    out.isoStdAnalysisNum = 0;
+    out.isoStdAnalysesCounted = true;
+    out.eleStdAnalysisNum = 0;
   }
+}
 
-  // Field 6: the material's row in "R.V." after the sort by kind, whatever the
-  // order of the reference-material table (element materials first, in the
-  // order found; then the isotope materials).
-  for (const auto& [k, ordinal] : elementEntries)
-    for (std::size_t j = 1; j <= rs.EleStdTable.analyses(); ++j)
-      if (!rs.EleStdTable(k, j).name.empty()) rs.EleStdTable(k, j).refValueRow = 1 + ordinal;
-  for (std::size_t t = 0; t < isotopeEntries.size(); ++t) {
-    const int s = isotopeEntries[t];
-    for (std::size_t j = 1; j <= rs.IsoStdTable.analyses(); ++j)
-      if (!variantIsBlank(rs.IsoStdTable(s, j).name))
-        rs.IsoStdTable(s, j).refValueRow = 1 + realElements + static_cast<int>(t) + 1;
+// The standards tables, sized for the materials present (a laser run's blank
+// is element material 1 with its one entry; so is a solution run's, once
+// the run has an element reference material: the pseudo-material "Blank"
+// heads the standards of the solution "Report" with its "Ref" row).
+void sizeTables(StandardsResult& out, bool blank, std::size_t elements, std::size_t mostElement, std::size_t isotopes,
+                std::size_t mostIsotope) {
+  out.eleStdTable.resize(std::max<std::size_t>(elements, 1), std::max<std::size_t>(mostElement, 1));
+  out.isoStdTable.resize(std::max<std::size_t>(isotopes, 1), std::max<std::size_t>(mostIsotope, 1));
+  if (blank) {
+    out.eleStdTable(1, 1).name = "Blank";
+    out.eleStdTable(1, 1).count = 1;
   }
+}
 
-  rs.StdNum = rs.IsoStdNum + rs.EleStdNum;
-  rs.StdAnalysisNum = rs.IsoStdAnalysisNum + rs.EleStdAnalysisNum;
-  rs.CaliStdAnalysisNum = rs.EleStdAnalysisNum;
+// The materials present and their analyses, counted first: the standards
+// tables are sized from them, so every analysis counted is also stored.
+void countPresentMaterials(StandardsPass& pass) {
+  const StandardsInputs& in = pass.in;
+  pass.present.assign(static_cast<std::size_t>(std::max(0, pass.materialCount())) + 1, 0);
+  std::size_t elements = in.solution ? 0 : 1, isotopes = 0;  // a laser run's blank is element material 1
+  std::size_t mostElement = 1, mostIsotope = 1;              // at least the blank's one entry
+  for (int i = 1; i <= pass.materialCount(); ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const std::string name = pass.materialName(k);
+    const int c = countNamed(pass.info, pass.S.row1, pass.S.col1, pass.S.row2, pass.S.col2, name, pass.materials);
+    if (c == 0 || name == pass.materialName(k - 1)) continue;
+    pass.present[k] = c;
+    const Variant& kind = in.materials[k].kind;
+    if (variantEquals(kind, Variant("Element"))) {
+      ++elements;
+      mostElement = std::max(mostElement, static_cast<std::size_t>(c));
+    } else if (variantEquals(kind, Variant("Isotope"))) {
+      ++isotopes;
+      mostIsotope = std::max(mostIsotope, static_cast<std::size_t>(c));
+    }
+  }
+  if (in.solution && elements > 0) {
+    pass.solutionBlank = true;
+    ++elements;
+    pass.out.eleStdNum = 1;
+    pass.out.eleStdAnalysisNum = 1;
+  }
+  sizeTables(pass.out, !in.solution || pass.solutionBlank, elements, mostElement, isotopes, mostIsotope);
+}
 
-  // Element list of "Information".
+// The standard kind of analysis n, where n is an analysis the run's tables can hold.
+void markStandardKind(StandardsResult& out, int n, const char* kind) {
+  if (n >= 0 && n <= kMaxAnalyses) out.standardKinds.emplace_back(n, kind);
+}
+
+// The analyses of material i in the analysis list, into its table; false where
+// one of its analyses cannot be located again (the rest of it is left out).
+bool collectMaterial(StandardsPass& pass, int i, int r) {
+  const StandardsInputs& in = pass.in;
+  StandardsResult& out = pass.out;
+  sheet::Sheet& info = pass.info;
+  const auto idx = static_cast<std::size_t>(i);
+  const std::string name = pass.materialName(idx);
+  const Variant& kind = in.materials[idx].kind;
+  const int c = pass.present[idx];
+  auto matches = [&](Cell cell) { return matchesName(info.value(cell.row, cell.col), name, pass.materials); };
+  // The next analysis of the material after `row`, as the list's search finds it twice over.
+  auto locate = [&](std::int32_t& row) -> std::optional<Cell> {
+    auto first = findNext(pass.S, Cell{row, 2}, true, matches);
+    if (!first) return std::nullopt;
+    auto second = findNext(pass.S, Cell{row, first->col}, true, matches);
+    if (!second) return std::nullopt;
+    row = second->row;
+    return *second;
+  };
+  if (variantEquals(kind, Variant("Element"))) {
+    ++out.eleStdNum;
+    const auto k = static_cast<std::size_t>(out.eleStdNum);
+    out.eleStdAnalysisNum += c;
+    pass.elementEntries.emplace_back(static_cast<int>(k), ++pass.realElements);
+    std::int32_t row = 100;
+    for (int j = 1; j <= c; ++j) {
+      const std::optional<Cell> found = locate(row);
+      if (!found) return false;
+      const std::int32_t n = row - 100;
+      EleStdEntry& e = out.eleStdTable(k, static_cast<std::size_t>(j));
+      e.name = name;
+      e.analysis = n;
+      e.label = variantText(info.value(found->row, found->col - 1));
+      e.calcRow = in.correctedOffset + 2 + n;
+      e.count = c;
+      markStandardKind(out, n, "EleSTD");
+      if (!in.solution) info.setValue(row, frame::analysis_columns::kMarker, Variant("EleSTD"));
+    }
+  } else if (variantEquals(kind, Variant("Isotope"))) {
+    out.isoStdNum += 1;
+    const auto s = static_cast<std::size_t>(out.isoStdNum);
+    out.isoStdAnalysisNum += c;
+    out.isoStdAnalysesCounted = true;
+    pass.isotopeEntries.push_back(static_cast<int>(s));
+    std::int32_t row = 100;
+    for (int j = 1; j <= c; ++j) {
+      const std::optional<Cell> found = locate(row);
+      if (!found) return false;
+      const std::int32_t n = row - 100;
+      IsoStdEntry& e = out.isoStdTable(s, static_cast<std::size_t>(j));
+      e.name = Variant(name);
+      e.analysis = n;
+      e.label = info.value(found->row, found->col - 1);
+      e.calcRow = in.correctedOffset + 2 + n;
+      e.count = c;
+      e.used = true;
+      e.firstBlockRow = n + 3;
+      markStandardKind(out, n, "IsoSTD");
+      info.setValue(row, frame::analysis_columns::kMarker, Variant("IsoSTD"));
+    }
+  }
+  pass.rv.setValue(600 + i, 2, r);
+  return true;
+}
+
+// Field 6: the material's row in "R.V." after the sort by kind, whatever the
+// order of the reference-material table (element materials first, in the
+// order found; then the isotope materials).
+void numberReferenceValueRows(StandardsPass& pass) {
+  StandardsResult& out = pass.out;
+  for (const auto& [k, ordinal] : pass.elementEntries)
+    for (std::size_t j = 1; j <= out.eleStdTable.analyses(); ++j)
+      if (!out.eleStdTable(static_cast<std::size_t>(k), j).name.empty())
+        out.eleStdTable(static_cast<std::size_t>(k), j).refValueRow = 1 + ordinal;
+  for (std::size_t t = 0; t < pass.isotopeEntries.size(); ++t) {
+    const auto s = static_cast<std::size_t>(pass.isotopeEntries[t]);
+    for (std::size_t j = 1; j <= out.isoStdTable.analyses(); ++j)
+      if (!variantIsBlank(out.isoStdTable(s, j).name))
+        out.isoStdTable(s, j).refValueRow = 1 + pass.realElements + static_cast<int>(t) + 1;
+  }
+}
+
+// The element and isotope lists of "Information" and the isotope-standard rows 900 to 908.
+void writeStandardLists(sheet::Sheet& info, const StandardsResult& out) {
   {
     int o = 0;
-    const int eleNum = rs.EleStdNum;
-    for (int k = 1; k <= eleNum; ++k) {
-      info.setValue(27, 3 + k, typedValue(rs.EleStdTable(k, 1).name));
-      const int count = rs.EleStdTable(k, 1).count;
+    for (int k = 1; k <= out.eleStdNum; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      info.setValue(27, 3 + k, typedValue(out.eleStdTable(kk, 1).name));
+      const int count = out.eleStdTable(kk, 1).count;
       for (int j = 1; j <= count; ++j) {
-        info.setValue(28, 3 + o + j, typedValue(rs.EleStdTable(k, j).label));
-        info.setValue(29, 3 + o + j, typedValue(rs.EleStdTable(k, j).name));
-        const std::optional<int> calcRow = rs.EleStdTable(k, j).calcRow;
-        info.setValue(30, 3 + o + j, typedValue(calcRow ? numberText(*calcRow) : std::string()));
+        const EleStdEntry& e = out.eleStdTable(kk, static_cast<std::size_t>(j));
+        info.setValue(28, 3 + o + j, typedValue(e.label));
+        info.setValue(29, 3 + o + j, typedValue(e.name));
+        info.setValue(30, 3 + o + j, typedValue(e.calcRow ? numberText(*e.calcRow) : std::string()));
       }
       o += count;
     }
   }
-  // Isotope list of "Information" and the isotope-standard rows 900 to 908.
-  {
-    int o = 0;
-    const int isoNum = rs.IsoStdNum;
-    for (int s = 1; s <= isoNum; ++s) {
-      info.setValue(31, 4 + s, rs.IsoStdTable(s, 1).name);
-      const int count = rs.IsoStdTable(s, 1).count.value_or(0);
-      for (int j = 1; j <= count; ++j) {
-        const int col = 4 + o + j;
-        const IsoStdEntry& e = rs.IsoStdTable(s, j);
-        info.setValue(32, col, e.label);
-        info.setValue(33, col, numberCell(e.calcRow));
-        info.setValue(34, col, e.name);
-        info.setValue(900, col, e.name);
-        info.setValue(901, col, e.name);
-        info.setValue(902, col, numberCell(e.analysis));
-        info.setValue(903, col, e.label);
-        info.setValue(904, col, numberCell(e.calcRow));
-        info.setValue(905, col, numberCell(e.count));
-        // An entry that was never filled has no use flag either.
-        info.setValue(907, col, e.analysis ? Variant(e.used ? 1.0 : 0.0) : Variant());
-        info.setValue(908, col, numberCell(e.firstBlockRow));
-      }
-      o += count;
+  int o = 0;
+  for (int s = 1; s <= out.isoStdNum; ++s) {
+    const auto ss = static_cast<std::size_t>(s);
+    info.setValue(31, 4 + s, out.isoStdTable(ss, 1).name);
+    const int count = out.isoStdTable(ss, 1).count.value_or(0);
+    for (int j = 1; j <= count; ++j) {
+      const int col = 4 + o + j;
+      const IsoStdEntry& e = out.isoStdTable(ss, static_cast<std::size_t>(j));
+      info.setValue(32, col, e.label);
+      info.setValue(33, col, numberCell(e.calcRow));
+      info.setValue(34, col, e.name);
+      info.setValue(900, col, e.name);
+      info.setValue(901, col, e.name);
+      info.setValue(902, col, numberCell(e.analysis));
+      info.setValue(903, col, e.label);
+      info.setValue(904, col, numberCell(e.calcRow));
+      info.setValue(905, col, numberCell(e.count));
+      // An entry that was never filled has no use flag either.
+      info.setValue(907, col, e.analysis ? Variant(e.used ? 1.0 : 0.0) : Variant());
+      info.setValue(908, col, numberCell(e.firstBlockRow));
     }
+    o += count;
   }
+}
 
+// The counts of "Information".
+void writeStandardCounts(sheet::Sheet& info, const StandardsInputs& in, const StandardsResult& out) {
+  const bool solution = in.solution;
   // A solution run counts no blank, and leaves both cells empty while it has no element material.
-  writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(rs.BlankNum));
-  writeCell(info, CellId::StdNum, rs.StdNum);
-  writeCell(info, CellId::EleStdNum, solution && rs.EleStdNum == 0 ? Variant() : Variant(rs.EleStdNum));
-  writeCell(info, CellId::EleStdAnalysisNum, rs.EleStdAnalysisNum);
-  writeCell(info, CellId::CaliStdAnalysisNum, rs.EleStdAnalysisNum);
+  writeCell(info, CellId::BlankNum, solution ? Variant() : Variant(out.blankNum.value_or(0)));
+  writeCell(info, CellId::StdNum, out.stdNum);
+  writeCell(info, CellId::EleStdNum, solution && out.eleStdNum == 0 ? Variant() : Variant(out.eleStdNum));
+  writeCell(info, CellId::EleStdAnalysisNum, out.eleStdAnalysisNum);
+  writeCell(info, CellId::CaliStdAnalysisNum, out.eleStdAnalysisNum);
   writeCell(info, CellId::BlankMarker, Variant("BLANK"));
-  writeCell(info, CellId::StdAnalysisNum, rs.StdAnalysisNum);
-  writeCell(info, CellId::ActiveSampleName, rs.AnalysisTable(1).name);
-  const std::string system = std::string(kindText(rs.IsotopeSystem));
+  writeCell(info, CellId::StdAnalysisNum, out.stdAnalysisNum);
+  writeCell(info, CellId::ActiveSampleName, in.firstAnalysisName);
   // A solution run without an isotope material leaves its count of materials empty.
-  if (rs.IsoStdAnalysesCounted &&
-      (rs.ProDataType == system + "IsoRatio" || rs.ProDataType == "LaserIsotopeAge")) {
-    writeCell(info, CellId::IsoStdNum, solution && rs.IsoStdNum == 0 ? Variant() : Variant(rs.IsoStdNum));
-    writeCell(info, CellId::IsoStdAnalysisNum, rs.IsoStdAnalysisNum);
+  if (out.isoStdAnalysesCounted &&
+      (in.proDataType == in.isotopeSystem + "IsoRatio" || in.proDataType == "LaserIsotopeAge")) {
+    writeCell(info, CellId::IsoStdNum, solution && out.isoStdNum == 0 ? Variant() : Variant(out.isoStdNum));
+    writeCell(info, CellId::IsoStdAnalysisNum, out.isoStdAnalysisNum);
   }
+}
 
-  // "R.V.": drop the rows of absent materials, then sort the rest by kind.
-  {
-    const sheet::CellRect used = rv.usedRange();
-    const std::int32_t lastCol = std::max(used.col2, 4);
-    for (std::int32_t row = 601; row <= 700; ++row)
-      if (variantIsBlank(rv.value(row, 2))) rv.cells(row, 1, row, lastCol).clearContents();
-    std::vector<std::vector<Variant>> rows;
-    for (std::int32_t row = 601; row <= 750; ++row) {
-      std::vector<Variant> line;
-      for (std::int32_t c = 1; c <= lastCol; ++c) line.push_back(rv.value(row, c));
-      rows.push_back(std::move(line));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const std::vector<Variant>& a, const std::vector<Variant>& b) {
-      const bool ea = a[0].isEmpty(), eb = b[0].isEmpty();
-      if (ea || eb) return !ea && eb;  // blank keys sort last
-      if (a[0].isError() || b[0].isError()) return false;
-      return sheet::compareValues(a[0], b[0]) < 0;
-    });
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      for (std::int32_t c = 1; c <= lastCol; ++c)
-        rv.setValue(601 + static_cast<std::int32_t>(i), c, rows[i][c - 1]);
+// "R.V.": drop the rows of absent materials, then sort the rest by kind.
+void sortReferenceValueRows(sheet::Sheet& rv) {
+  const sheet::CellRect used = rv.usedRange();
+  const std::int32_t lastCol = std::max(used.col2, 4);
+  for (std::int32_t row = 601; row <= 700; ++row)
+    if (variantIsBlank(rv.value(row, 2))) rv.cells(row, 1, row, lastCol).clearContents();
+  std::vector<std::vector<Variant>> rows;
+  for (std::int32_t row = 601; row <= 750; ++row) {
+    std::vector<Variant> line;
+    for (std::int32_t c = 1; c <= lastCol; ++c) line.push_back(rv.value(row, c));
+    rows.push_back(std::move(line));
   }
+  std::stable_sort(rows.begin(), rows.end(), [](const std::vector<Variant>& a, const std::vector<Variant>& b) {
+    const bool ea = a[0].isEmpty(), eb = b[0].isEmpty();
+    if (ea || eb) return !ea && eb;  // blank keys sort last
+    if (a[0].isError() || b[0].isError()) return false;
+    return sheet::compareValues(a[0], b[0]) < 0;
+  });
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::int32_t c = 1; c <= lastCol; ++c) rv.setValue(601 + static_cast<std::int32_t>(i), c, rows[i][c - 1]);
+}
 
-  const auto isotopeCols = rs.IsotopeNum + 4;
-  const std::int32_t eleRows = rs.EleStdNum + 1;
+// The reference values and matrix factors of "R.V." rows 1 to 85 for the
+// materials present, frozen to values; the staging rows dropped.
+void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
+  const auto isotopeCols = channels + 4;
+  const std::int32_t eleRows = eleStdNum + 1;
   if (isotopeCols >= 5)
     rv.cells(1, 5, 1, isotopeCols).setFormula("=" + frame::calculationRef(frame::calculation_rows::kSymbolRow));
   // With no element material (a solution run without one) rows 2 onward stay empty.
@@ -490,19 +500,53 @@ void CollectStandardInformation() {
                                     rv_cols::kLastProperty) +
                     ",0))))");
   // Freeze rows 1 to 200 to values, then drop the staging rows.
-  eachIgnoringFailure({
-      [&] {
-        const sheet::CellRect used = rv.usedRange();
-        const std::int32_t lastCol = std::max(used.col2, 1);
-        for (std::int32_t row = 1; row <= 200; ++row)
-          for (std::int32_t c = 1; c <= lastCol; ++c)
-            if (rv.hasFormula(row, c)) rv.setValue(row, c, rv.value(row, c));
-      },
-      [&] {
-        const std::int32_t lastCol = std::max(rv.usedRange().col2, 1);
-        rv.cells(400, 1, 800, lastCol).clearContents();
-      },
-  });
+  {
+    const sheet::CellRect used = rv.usedRange();
+    const std::int32_t lastCol = std::max(used.col2, 1);
+    for (std::int32_t row = 1; row <= 200; ++row)
+      for (std::int32_t c = 1; c <= lastCol; ++c)
+        if (rv.hasFormula(row, c)) rv.setValue(row, c, rv.value(row, c));
+  }
+  const std::int32_t lastCol = std::max(rv.usedRange().col2, 1);
+  rv.cells(400, 1, 800, lastCol).clearContents();
+}
+
+}  // namespace
+
+StandardsResult collectStandardInformation(sheet::Workbook* book, const StandardsInputs& in,
+                                           const MaterialMatcher& materials) {
+  setProgress("Collecting Standard Information!");
+  StandardsResult out;
+  resetCounts(in, out);
+  sizeTables(out, !in.solution, 1, 1, 1, 1);
+  sheet::Sheet* rv = book ? book->sheet("R.V.") : nullptr;
+  sheet::Sheet* info = book ? book->sheet("Information") : nullptr;
+  if (rv == nullptr || info == nullptr) return out;
+
+  const int refMaterials = static_cast<int>(in.materials.size()) - 1;
+  if (refMaterials >= 1) rv->cells(601, 2, 600 + refMaterials, 2).clearContents();
+  StandardsPass pass{in, materials, *rv, *info, out};
+  pass.S = sheet::CellRect{100, 2, in.analyses + 300, 3};
+  countPresentMaterials(pass);
+
+  int r = 1;
+  for (int i = 1; i <= refMaterials; ++i) {
+    if (pass.present[static_cast<std::size_t>(i)] == 0) continue;
+    ++r;
+    collectMaterial(pass, i, r);
+  }
+  numberReferenceValueRows(pass);
+
+  out.complete = true;
+  out.stdNum = out.isoStdNum + out.eleStdNum;
+  out.stdAnalysisNum = out.isoStdAnalysisNum + out.eleStdAnalysisNum;
+  out.caliStdAnalysisNum = out.eleStdAnalysisNum;
+
+  writeStandardLists(*info, out);
+  writeStandardCounts(*info, in, out);
+  sortReferenceValueRows(*rv);
+  writeReferenceValueTables(*rv, in.channels, out.eleStdNum);
+  return out;
 }
 
 }  // namespace peltrix::import

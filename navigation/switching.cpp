@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/analysis_sheets.h"
+#include "analysis/run_bridge.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"

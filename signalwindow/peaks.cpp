@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/analysis_sheets.h"
+#include "analysis/run_bridge.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/variant.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/analysis_sheets.h"
+#include "analysis/run_bridge.h"
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/run_state.h"

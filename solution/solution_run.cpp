@@ -20,6 +20,7 @@
 #include "import/solution_unify.h"
 #include "import/standards.h"
 #include "results/run_bridge.h"
+#include "import/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "sheet/operations.h"
 #include "solution/classification.h"

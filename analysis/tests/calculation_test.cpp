@@ -1,6 +1,7 @@
 // The "Calculation" summary: blocks per calculation type, factor cells, the
 // interval links of the analysis list and the hidden analysis sheets.
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
 namespace {

@@ -1,6 +1,7 @@
 // The "ForFigure" mirror: first call, the three mirror modes, scale factors,
 // element curve and phase means.
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
 namespace {

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "tools/samplegen/batch_generator.h"

@@ -1,5 +1,6 @@
 // The integration band, "INT" flags and plot-scale cells per calculation type.
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
 namespace {

@@ -10,7 +10,9 @@
 
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/laser_import.h"
 #include "tests/support/zircon_sessions.h"
 #include "tools/samplegen/batch_generator.h"

@@ -14,6 +14,7 @@
 #include "analysis/tests/analysis_fixture.h"
 #include "common/failure.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/laser_import.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"

@@ -6,6 +6,7 @@
 
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "analysis/isotope_columns.h"
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/run_bridge.h"
 #include "ui/program.h"
 
 namespace peltrix::testing {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/tests/isotope_fixture.h"
+#include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
 namespace {

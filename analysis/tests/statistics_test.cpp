@@ -1,7 +1,10 @@
 // The statistics rows of the analysis sheets and the copy of the template.
 #include <cmath>
+#include <optional>
 
 #include "analysis/tests/analysis_fixture.h"
+#include "analysis/detail.h"
+#include "analysis/run_bridge.h"
 #include "ui/program.h"
 
 namespace peltrix::testing {
@@ -306,6 +309,27 @@ TEST_P(CopyLoopFailureOrder, Case) {
   // The analyses before it are done: their names stand above their labels.
   const int named = c.named[1] - '0';
   for (int i = 2; i < named; ++i) EXPECT_EQ(sheetNamed("A" + std::to_string(i)).value(26, 4), Value("A" + std::to_string(i)));
+}
+
+// The last reading row the counts and ranges end at, from the first reading
+// row and the longest analysis alone: row 3000 for ordinary batches, the
+// longest analysis' last reading beyond it, never past row 10000.
+TEST(LastReadingRow, FromTheFirstRowAndTheLongestAnalysis) {
+  struct Case {
+    int F0;
+    std::optional<int> longest;
+    int row;
+  } cases[] = {
+      {25, std::nullopt, 3000},  // no analysis read yet
+      {0, 5000, 3000},           // no first reading row located yet
+      {25, 250, 3000},           // an ordinary batch
+      {25, 2976, 3000},          // its last reading in row 3000 itself
+      {25, 2977, 3001},          // one reading further down
+      {29, 4000, 4028},          // a long analysis reaches its last reading
+      {25, 20000, 10000},        // never past the sheet's reading limit
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(analysis::detail::lastReadingRow(c.F0, c.longest), c.row) << c.F0 << " " << c.longest.value_or(-1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/analysis_sheets.h"
+#include "analysis/run_bridge.h"
 #include "run_fixture.h"
 
 namespace peltrix::testing {

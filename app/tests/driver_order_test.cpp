@@ -9,6 +9,7 @@
 
 #include "app/tests/run_fixture.h"
 #include "common/failure.h"
+#include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
 namespace {

@@ -19,6 +19,7 @@
 #include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
+#include "import/run_bridge.h"
 #include "sheet/workbook.h"
 #include "ui/program.h"
 

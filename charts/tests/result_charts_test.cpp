@@ -20,6 +20,7 @@
 #include "calibration/time_drift.h"
 #include "frame/workbook_frame.h"
 #include "import/reference_materials.h"
+#include "import/run_bridge.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"

@@ -91,16 +91,12 @@ TEST_F(AllInOne, ThermoX2WithoutTimeColumnRenumbersItsReadings) {
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
-  run().IsotopeNum = 5;
-  run().AnalysisNum = 2;
-  run().AnalysisTable(1).name = Value("TX01001");
-  run().AnalysisTable(1).sample = Value("SRM 610");
-  AllInOneSplit split;
+  AllInOneSplit split({"TX01001", "TX01002"}, {"SRM 610", ""}, "TX01", "Peltrix");
+  split.setChannelCount(5);
   split.setTemp2(readDelimitedText(dataDir() / "thermox2" / "TX01.csv", {}));
   const std::size_t before = split.temp2().size();
   sheet::Sheet& s = book->addSheet("TX01001");
-  split.thermoX2Block(1, s);
-  EXPECT_EQ(run().SliceNum, 48);
+  EXPECT_EQ(split.thermoX2Block(1, s), 48);
   EXPECT_EQ(split.temp2().size(), before - 50);
   EXPECT_EQ(split.temp2()[1][1], Value("AB-7 rim"));
 }

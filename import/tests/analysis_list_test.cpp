@@ -1,4 +1,5 @@
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 
 #include <gtest/gtest.h>
 

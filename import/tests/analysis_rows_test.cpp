@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "import/analysis_rows.h"
+#include "import/run_bridge.h"
 
 namespace peltrix::import {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "common/paths.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
 #include "import/nu_plasma.h"

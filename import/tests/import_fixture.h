@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/run_bridge.h"
 #include "tests/support/run_fixture.h"
 
 namespace peltrix::testing {

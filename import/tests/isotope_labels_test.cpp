@@ -1,4 +1,5 @@
 #include "import/isotope_labels.h"
+#include "import/run_bridge.h"
 
 #include <gtest/gtest.h>
 

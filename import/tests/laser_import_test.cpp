@@ -1,4 +1,5 @@
 #include "import/laser_import.h"
+#include "import/run_bridge.h"
 
 #include <gtest/gtest.h>
 

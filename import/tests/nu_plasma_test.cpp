@@ -1,4 +1,5 @@
 #include "import/nu_plasma.h"
+#include "import/run_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -123,14 +124,12 @@ TEST_F(NuPlasma, HfCsvExportLabelledFromItsMasses) {
 }
 
 TEST_F(NuPlasma, MassLabelsFromTheLastSixCharacters) {
-  setUpRun(".csv", {});
-  FormatNuPlasmaData();  // fills the mass table
   struct Case {
     const char* cell;
     const char* label;
   } cases[] = {{"H4 176.00", "176Hf"}, {"172.99", "173Yb"}, {"L 175.942", ""}, {"ax 170.00", ""}, {"", ""},
                {"abc", ""}};
-  for (const auto& c : cases) EXPECT_EQ(nuPlasmaMassLabel(Value(c.cell)), c.label) << c.cell;
+  for (const auto& c : cases) EXPECT_EQ(nuPlasmaMassLabel(Value(c.cell), hfCollectorMasses()), c.label) << c.cell;
 }
 
 TEST_F(NuPlasma, OtherMakesOnlySetTheProgress) {

@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "ui/program.h"
 #include "import/reference_materials.h"
+#include "import/run_bridge.h"
 
 namespace peltrix::import {
 namespace {

@@ -12,6 +12,7 @@
 #include "import/analysis_rows.h"
 #include "import/reference_materials.h"
 #include "import/standards.h"
+#include "import/run_bridge.h"
 #include "ui/failure.h"
 
 namespace peltrix::import {

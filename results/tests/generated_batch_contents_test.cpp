@@ -14,11 +14,13 @@
 
 #include "analysis/analysis_sheets.h"
 #include "calibration/run_bridge.h"
+#include "analysis/run_bridge.h"
 #include "calibration/external_calibration.h"
 #include "calibration/strategy_cells.h"
 #include "calibration/tests/calibration_fixture.h"
 #include "calibration/time_drift.h"
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/standards.h"

@@ -24,6 +24,7 @@
 #include "frame/isotope_init.h"
 #include "import/analysis_rows.h"
 #include "import/reference_materials.h"
+#include "import/run_bridge.h"
 #include "frame/workbook_frame.h"
 #include "solution/solution_run.h"
 #include "tests/support/run_fixture.h"

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/tests/import_fixture.h"

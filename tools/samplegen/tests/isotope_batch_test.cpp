@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/laser_import.h"
 #include "import/tests/import_fixture.h"
 #include "tools/samplegen/batch_generator.h"

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "import/analysis_list.h"
+#include "import/run_bridge.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/neptune.h"

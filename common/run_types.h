@@ -1,0 +1,187 @@
+// The value types of the run record that the steps take as values without
+// reaching the record (common/run_state.h includes this header): the text kinds
+// (the data kind, the isotope system, the sample type, the instrument make)
+// and the run's limits.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/variant.h"
+
+namespace peltrix {
+
+// The most channels a run takes (entries of `IsotopeTable`).
+inline constexpr int kMaxChannels = 200;
+
+// ---- The text kinds of the run state ------------------------------------------
+// Members that hold one of a fixed set of texts hold it as one of these kinds;
+// the texts themselves stand in the cells of "Information", the settings and
+// the messages exactly as below, and kindText/kindNamed are the one place that
+// turns the one into the other. None is the empty text (nothing chosen yet).
+
+// The data kind of the run ("Information" C16).
+enum class DataKind { None, Laser, Solution };  // "", "LaserData", "SolutionData"
+// The element of the isotope system ("Information" G16, the element box of the main setting window).
+enum class IsotopeSystem { None, Li, Sr, Nd, Hf, Os, Pb };  // "", "Li", "Sr", "Nd", "Hf", "Os", "Pb"
+// The text of a kind ("" for None).
+std::string_view kindText(DataKind k);
+std::string_view kindText(IsotopeSystem k);
+
+// The kind whose text is exactly `text` ("" is None), none for any other text.
+template <class Kind>
+std::optional<Kind> kindNamed(std::string_view text);
+
+// The kind a value read from outside the program names (a cell of a saved
+// workbook, a list or settings file): an empty value is None; any other value
+// that names no kind is bad input, an InputFailure that names `source` (the
+// file and the place) and the text.
+template <class Kind>
+Kind kindFrom(const Variant& value, const std::string& source);
+
+// The value of a kind in a cell: empty for None, else its text.
+template <class Kind>
+Variant kindCell(Kind k) {
+  return k == Kind::None ? Variant() : Variant(std::string(kindText(k)));
+}
+
+// A text of the analyst's or of a file kept as it stands, and the kind the
+// program tells apart by it, exactly by the text, letter case included: every
+// other text is of the kind Other, the empty text of the kind's first
+// enumerator (None where the kind has one). The text is what cells, settings,
+// messages and file names carry.
+template <class Kind>
+class OpenKind {
+ public:
+  OpenKind() = default;
+  explicit OpenKind(std::string text);
+  // A cell's value: its text as "&" prints it (empty for an empty cell).
+  static OpenKind fromCell(const Variant& value) { return OpenKind(variantText(value)); }
+  const std::string& text() const noexcept { return text_; }
+  Kind kind() const noexcept { return kind_; }
+  bool is(Kind k) const noexcept { return kind_ == k; }
+  // The value in a cell: empty for the empty text, else the text.
+  Variant cell() const { return text_.empty() ? Variant() : Variant(text_); }
+  bool operator==(const OpenKind& o) const noexcept { return text_ == o.text_; }
+  bool operator==(Kind k) const noexcept { return kind_ == k; }
+
+  // The inclusion layout of the windows and sheets: "Inclusion" or "Precipitation particle".
+  bool inclusionLayout() const noexcept
+    requires requires { Kind::Inclusion; }
+  {
+    return is(Kind::Inclusion) || is(Kind::PrecipitationParticle);
+  }
+
+ private:
+  std::string text_;
+  Kind kind_{};
+};
+
+// The sample type ("Information" C10): the sample type box takes any text; a
+// laboratory's reference-value table knows its own matrices by name.
+enum class SampleKind {
+  Other,
+  Carbonate,              // "Carbonate"
+  Sulfide,                // "Sulfide"
+  Metal,                  // "Metal"
+  Fluoride,               // "Fluoride"
+  Inclusion,              // "Inclusion"
+  PrecipitationParticle,  // "Precipitation particle"
+};
+using SampleType = OpenKind<SampleKind>;
+
+// The instrument make, which is also the dialect of its raw data ("Information"
+// C19, the instrument box of the main setting window, the lines of
+// CommonParameters\ICPMSInstrument.txt): a laboratory may list a make of its
+// own, of the kind Other (one file per analysis; no solution export of its own).
+enum class MakeKind {
+  None,             // ""
+  Other,            // any other text
+  Agilent,          // "Agilent"
+  Attom,            // "Attom"
+  Elan,             // "Elan"
+  NuPlasma,         // "Nu Plasma"
+  ThermoX2,         // "Thermo X2"
+  ThermoXSeriesII,  // "Thermo X Series II"
+  ICapQ,            // "iCAP Q"
+  Optimass,         // "Optimass"
+  Neptune,          // "Neptune"
+  Varian,           // "Varian"
+  POEMS3,           // "POEMS3"
+};
+using InstrumentMake = OpenKind<MakeKind>;
+
+// ---- The standards tables ------------------------------------------------------
+
+// A standards table: for each reference material s of the run, the entries
+// of its analyses j in list order, entry (s, j) a struct of named fields.
+// Materials and analyses count from 1 as the run numbers them; index 0 of
+// either stays an empty entry. The run sets the bounds from what it holds; an
+// entry beyond them throws std::out_of_range like the fixed arrays.
+template <typename Entry>
+class StandardTable {
+ public:
+  StandardTable(std::size_t materials, std::size_t analyses) { resize(materials, analyses); }
+  // New bounds; every entry is emptied.
+  void resize(std::size_t materials, std::size_t analyses) {
+    materials_ = materials;
+    analyses_ = analyses;
+    entries_.assign((materials + 1) * (analyses + 1), Entry{});
+  }
+  std::size_t materials() const { return materials_; }  // the last material index
+  std::size_t analyses() const { return analyses_; }    // the last analysis index of a material
+  Entry& operator()(std::size_t s, std::size_t j) { return entries_[index(s, j)]; }
+  const Entry& operator()(std::size_t s, std::size_t j) const { return entries_[index(s, j)]; }
+  void clear() { entries_.assign(entries_.size(), Entry{}); }
+
+ private:
+  std::size_t index(std::size_t s, std::size_t j) const {
+    if (s > materials_ || j > analyses_) throw std::out_of_range("standards table entry beyond its bound");
+    return s * (analyses_ + 1) + j;
+  }
+  std::size_t materials_ = 0, analyses_ = 0;
+  std::vector<Entry> entries_;
+};
+
+// A reference material of the run's technique (entry k of `RefMaterialTable`).
+struct RefMaterialEntry {
+  Variant kind;             // "Element" or "Isotope"
+  Variant name;             // its name as analysis lists write it
+  Variant alternativeName;  // its name in the reference-value table
+};
+
+// An analysis of an element reference material (entry (k, j) of `EleStdTable`).
+// An entry not filled (and the blank's missing analysis) keeps its rows empty.
+struct EleStdEntry {
+  std::string name;                // the material's name as the analysis list writes it
+  std::optional<int> analysis;     // the analysis number n: its row of "Information" is 100 + n
+  std::string label;               // the analysis label beside the name in the list
+  std::optional<int> calcRow;      // its row in the drift-corrected block of "Calculation"
+  int count = 0;                   // the material's number of analyses
+  int refValueRow = 0;             // the material's row of the reference values in "R.V.", 0 while none
+};
+
+// An analysis of an isotope reference material (entry (s, j) of `IsoStdTable`).
+// An entry not filled keeps its numbers empty, and so do the cells written from it.
+struct IsoStdEntry {
+  Variant name;                     // the material's name as the analysis list writes it
+  std::optional<int> analysis;      // the analysis number n: its row of "Information" is 100 + n
+  Variant label;                    // the analysis label beside the name in the list
+  std::optional<int> calcRow;       // its row in the drift-corrected block of "Calculation"
+  std::optional<int> count;         // the material's number of analyses
+  int refValueRow = 0;              // the material's row of the reference values in "R.V.", 0 while none
+  bool used = false;                // the analysis takes part in the external calibration
+  std::optional<int> firstBlockRow; // n + 3: its row in the first block of "Calculation"
+};
+
+// A table file of `CommonParameters` and the cell of "R.V." it is imported at (entry k of `ParameterFileTable`).
+struct ParameterFileEntry {
+  std::string file;
+  std::string targetCell;
+};
+
+}  // namespace peltrix
