@@ -11,7 +11,8 @@ listed nor one of those is an error.
 The steps (the folders of the layer "steps") reach the run record only through
 one bridge per folder, <folder>/run_bridge.cpp and .h: no other product file
 of a step folder includes common/run_state.h or a bridge, names RunState, or
-calls run(), calculationBook(), calculationSheet() or resetRunState(). The
+calls run(), calculationBook(), calculationSheet(), resetRunState() or
+frame::runGeometry() (the geometry as the record holds it). The
 files that still do are named one a line in scripts/run_record_allowlist.txt;
 an entry that no longer reaches the record is reported so it can be taken out.
 
@@ -32,7 +33,7 @@ BRIDGE = ("run_bridge.cpp", "run_bridge.h")   # the one file pair of a step fold
 ALLOWLIST = os.path.join("scripts", "run_record_allowlist.txt")
 RECORD_HEADER = "common/run_state.h"
 RECORD_NAME = re.compile(r"\b(?:Fresh)?RunState\b")
-RECORD_ACCESSOR = re.compile(r"\b(calculationBook|calculationSheet|resetRunState)\s*\(")
+RECORD_ACCESSOR = re.compile(r"\b(calculationBook|calculationSheet|resetRunState|runGeometry)\s*\(")
 RUN_CALL = re.compile(r"\brun\s*\(\s*\)")
 # A word before "run()" that makes it a call still (else the word is a type and "run()" a declaration).
 CALLING_WORDS = {"return", "co_return", "co_await", "throw", "case", "else", "do", "and", "or", "not"}

@@ -35,6 +35,7 @@ FOUND = {
     "the record's workbook": ("sheet::Workbook& b = calculationBook();\n", "calls calculationBook()"),
     "a sheet of the record's workbook": ('calculationSheet("Information");\n', "calls calculationSheet()"),
     "the record emptied": ("resetRunState();\n", "calls resetRunState()"),
+    "the geometry as the record holds it": ("const auto g = frame::runGeometry();\n", "calls runGeometry()"),
     "after a block comment": ("/* the record */ run().X = 1;\n", "calls run()"),
 }
 
@@ -50,6 +51,7 @@ PASSED = {
     "a longer name": "RunStateView v; runAll(); prerun(); resetRunStateLater;\n",
     "a run with arguments": "run(inputs);\n",
     "a header of the folder": '#include "reports/report_driver.h"\n',
+    "a geometry given": "int rows(const frame::RunGeometry& geometry);\n",
     "a bridge named in a comment": '// #include "reports/run_bridge.h"\n',
 }
 
