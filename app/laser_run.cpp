@@ -14,7 +14,7 @@
 #include "calibrationwindow/califigure.h"
 #include "calibration/external_calibration.h"
 #include "calibration/time_drift.h"
-#include "charts/result_charts.h"
+#include "charts/run_bridge.h"
 #include "common/main_window_options.h"
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
