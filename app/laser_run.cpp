@@ -31,7 +31,7 @@
 #include "isotopes/isotope_calibration.h"
 #include "isotopewindows/isotope_windows.h"
 #include "navigation/navigation.h"
-#include "reports/exports.h"
+#include "reports/run_bridge.h"
 #include "reportwindow/report_windows.h"
 #include "results/calibrated_report.h"
 #include "results/concordia.h"
