@@ -1,10 +1,10 @@
 #include "app/solution_services.h"
 
 #include "app/laser_run.h"
-#include "charts/result_charts.h"
+#include "charts/run_bridge.h"
 #include "frame/program_hooks.h"
 #include "shell/main_setting.h"
-#include "solution/solution_run.h"
+#include "solution/run_bridge.h"
 #include "solutionwindow/setting_isfig.h"
 
 namespace peltrix::app {

@@ -14,7 +14,7 @@
 #include "frame/program_hooks.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
-#include "reports/exports.h"
+#include "reports/run_bridge.h"
 #include "sheet/numfmt.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"

@@ -8,12 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "calibration/run_bridge.h"
 #include "calibration/calibration_figure.h"
 #include "calibration/external_calibration.h"
 #include "charts/result_charts.h"
-#include "common/failure.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -37,8 +34,6 @@ namespace variation_rows = frame::variation_rows;
 using sheet::Chart;
 using sheet::ChartSeries;
 
-sheet::Sheet& figureSheet() { return calculationSheet(calibration::kCalibrationFigureSheet); }
-
 std::string chartRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
 sheet::ChartData data(const std::string& r1c1) {
   sheet::ChartData d;
@@ -52,31 +47,29 @@ sheet::LineFormat line(int color, sheet::LineWeight weight) {
 constexpr sheet::LineFormat kNoLine{sheet::LineStyle::None};
 
 // Adds a chart to "CaliFigure" as its next object.
-void placeChart(Chart c) {
-  auto& charts = figureSheet().decor().charts;
+void placeChart(sheet::Sheet& caliFigure, Chart c) {
+  auto& charts = caliFigure.decor().charts;
   c.name = chartObjectName(charts.size() + 1);
   charts.push_back(std::move(c));
 }
 
 // ---------------------------------------------------------------- calibration chart
 
-ChartSeries standardSeries(long long k, long long cc) {
-  const RunState& rs = run();
+ChartSeries standardSeries(const CalibrationPlotInputs& in, long long k) {
   ChartSeries s;
-  const std::string col = "C" + std::to_string(cc);
-  s.x = data(fx("=Calibration!R{}", num(rs.CaliObtainedUsedRow) + k - 1) + col);
-  s.y = data(fx("=Calibration!R{}", num(rs.CaliGivenUsedRow) + k - 1) + col);
-  s.name.ref = chartRef(fx("=Calibration!R{}", static_cast<long long>(rs.CaliUseFlagRow) + k - 1) + col);
+  const std::string col = "C" + std::to_string(in.mirrorColumn);
+  s.x = data(fx("=Calibration!R{}", in.obtainedUsedRow + k - 1) + col);
+  s.y = data(fx("=Calibration!R{}", in.givenUsedRow + k - 1) + col);
+  s.name.ref = chartRef(fx("=Calibration!R{}", in.useFlagRow + k - 1) + col);
   const int color = calibrationStandardColor(k);
   s.marker = sheet::Marker{sheet::MarkerStyle::Diamond, 12, color, color};
   s.line = kNoLine;
   return s;
 }
 
-ChartSeries fitLineSeries(long long cc) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const long long F = geo.caliFitLineRow;
-  const std::string col = std::to_string(cc);
+ChartSeries fitLineSeries(const CalibrationPlotInputs& in) {
+  const long long F = in.fitLineRow;
+  const std::string col = std::to_string(in.mirrorColumn);
   ChartSeries s;
   s.x = data(fx("=Calibration!R{}C", F + 2) + col + fx(":R{}C", F + 3) + col);
   s.y = data(fx("=Calibration!R{}C", F) + col + fx(":R{}C", F + 1) + col);
@@ -87,14 +80,14 @@ ChartSeries fitLineSeries(long long cc) {
 }
 
 // The calibration chart with standards first..last (1-based) and the fitted line.
-Chart calibrationChart(double H, long long first, long long last, long long cc) {
+Chart calibrationChart(const CalibrationPlotInputs& in, double H, long long first, long long last) {
   Chart c;
   // An XY scatter whose series say each whether they draw a line (the points
   // none, the fitted line its own): the screen and every spreadsheet program
   // draw the fitted line.
   c.type = sheet::ChartType::XYScatterLines;
-  for (long long k = first; k <= last; ++k) c.series.push_back(standardSeries(k, cc));
-  c.series.push_back(fitLineSeries(cc));
+  for (long long k = first; k <= last; ++k) c.series.push_back(standardSeries(in, k));
+  c.series.push_back(fitLineSeries(in));
   // The legend lists the standard analyses only.
   c.legend.deletedEntries.push_back(static_cast<int>(c.series.size()));
   c.placement = sheet::Placement{20, 20, 0.75 * H, 0.8 * H};
@@ -128,18 +121,14 @@ Chart calibrationChart(double H, long long first, long long last, long long cc) 
 
 // The time-drift factors of the element QC analyses first..last (1-based),
 // one line per QC analysis over the elements.
-Chart qcChart(double H, long long first, long long last) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const long long D = geo.calcDriftRow, n = geo.n;
+Chart qcChart(sheet::Sheet& calc, const CalibrationPlotInputs& in, double H, long long first, long long last) {
+  const long long D = in.driftRow, n = in.channels;
   Chart c;
   c.type = sheet::ChartType::LineMarkers;
   for (long long j = first; j <= last; ++j) {
     ChartSeries s;
-    ignoreFailure([&] {
-      sheet::Sheet& calc = calculationSheet("Calculation");
-      const auto row = static_cast<std::int32_t>(D + 3 + j);
-      s.name.literal = calc.text(row, 2) + " " + calc.text(row, 1);
-    });
+    const auto row = static_cast<std::int32_t>(D + 3 + j);
+    s.name.literal = calc.text(row, 2) + " " + calc.text(row, 1);
     s.x = data(fx("=Calculation!R{}C5:R{}C{}", D, D, n + 4));
     s.y = data(fx("=Calculation!R{}C5:R{}C{}", D + 3 + j, D + 3 + j, n + 4));
     const int color = visibleSeriesColor(static_cast<int>(std::min<long long>(j + 3, 1000)));
@@ -169,49 +158,32 @@ Chart qcChart(double H, long long first, long long last) {
 }
 
 // The cells of "Calculation" that feed the variation chart.
-void layOutVariationCells() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const long long N = geo.N, n = geo.n, d = geo.D;
+void layOutVariationCells(sheet::Sheet& calc, const CalibrationPlotInputs& in) {
+  const long long N = in.analyses, n = in.channels, d = in.dataColumns;
   const long long band = d + 5, pick = d + 6;
-  auto calc = []() -> sheet::Sheet& { return calculationSheet("Calculation"); };
   const std::string symbols = frame::rowR1C1(calc_rows::kSymbolRow);
   const long long first = calc_rows::kFirstAnalysisRow, time = calc_cols::kTime;
-  eachIgnoringFailure({
-      [&] {
-        putFormula(calc(), 2, pick, 2, pick,
-                   "=MATCH(" + symbols + "," + frame::cellR1C1(calc_rows::kSymbolRow, calc_cols::kFirstChannel) + ":" +
-                       symbols + "[-2],0)");
-      },
-      [&] { calc().setValue(1, static_cast<std::int32_t>(pick), Variant("In")); },
-      [&] {
-        putFormula(calc(), 4, pick, N + 3, pick,
-                   fx("=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(RC{}:RC{},,R2C),\"\"),INDEX(RC{}:RC{},,R2C))", n + 7,
-                      n + 106, n + 7, n + 106));
-      },
-      [&] {
-        sheet::Sheet& s = calc();
-        const auto c = static_cast<std::int32_t>(band);
-        s.setValue(1, c, Variant(0.0));
-        s.setValue(2, c, Variant(static_cast<double>(N + 1)));
-        s.setValue(3, c, Variant(0.05));
-      },
-      [&] {
-        putFormula(calc(), 4, band, 5, band,
-                   fx("=FORECAST(R[-3]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1+R{}C)", first, N + 3, first, time, N + 3,
-                      time, variation_rows::kBandRow));
-      },
-      [&] {
-        putFormula(calc(), 7, band, 8, band,
-                   fx("=FORECAST(R[-6]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1-R{}C)", first, N + 3, first, time, N + 3,
-                      time, variation_rows::kBandRow));
-      },
-      [&] {
-        putFormula(calc(), 10, band, 11, band,
-                   fx("=IF(R{}C=\"Average\",AVERAGE(R{}C[1]:R{}C[1]),FORECAST(R[-9]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{}))",
-                      variation_rows::kFitRow, first, N + 3, first, N + 3, first, time, N + 3, time));
-      },
-      [&] { calc().setValue(13, static_cast<std::int32_t>(band), Variant("LinearFit")); },
-  });
+  putFormula(calc, 2, pick, 2, pick,
+             "=MATCH(" + symbols + "," + frame::cellR1C1(calc_rows::kSymbolRow, calc_cols::kFirstChannel) + ":" +
+                 symbols + "[-2],0)");
+  calc.setValue(1, static_cast<std::int32_t>(pick), Variant("In"));
+  putFormula(calc, 4, pick, N + 3, pick,
+             fx("=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(RC{}:RC{},,R2C),\"\"),INDEX(RC{}:RC{},,R2C))", n + 7,
+                n + 106, n + 7, n + 106));
+  const auto c = static_cast<std::int32_t>(band);
+  calc.setValue(1, c, Variant(0.0));
+  calc.setValue(2, c, Variant(static_cast<double>(N + 1)));
+  calc.setValue(3, c, Variant(0.05));
+  putFormula(calc, 4, band, 5, band,
+             fx("=FORECAST(R[-3]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1+R{}C)", first, N + 3, first, time, N + 3, time,
+                variation_rows::kBandRow));
+  putFormula(calc, 7, band, 8, band,
+             fx("=FORECAST(R[-6]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1-R{}C)", first, N + 3, first, time, N + 3, time,
+                variation_rows::kBandRow));
+  putFormula(calc, 10, band, 11, band,
+             fx("=IF(R{}C=\"Average\",AVERAGE(R{}C[1]:R{}C[1]),FORECAST(R[-9]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{}))",
+                variation_rows::kFitRow, first, N + 3, first, N + 3, first, time, N + 3, time));
+  calc.setValue(13, static_cast<std::int32_t>(band), Variant("LinearFit"));
 }
 
 sheet::DataLabel seriesNameLabel(int point) {
@@ -221,9 +193,8 @@ sheet::DataLabel seriesNameLabel(int point) {
   return l;
 }
 
-Chart variationChart(double H) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const long long N = geo.N, d = geo.D;
+Chart variationChart(const CalibrationPlotInputs& in, double H) {
+  const long long N = in.analyses, d = in.dataColumns;
   const std::string band = std::to_string(d + 5), pick = std::to_string(d + 6);
   Chart c;
   c.type = sheet::ChartType::XYScatterLines;  // the points without a line, the three lines without markers
@@ -279,65 +250,44 @@ Chart variationChart(double H) {
 
 }  // namespace
 
-void DrawContentCalibrationPlot() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  frame::SpreadsheetView& view = frame::spreadsheetView();
+void DrawContentCalibrationPlot(sheet::Workbook& book, sheet::Sheet& caliFigure, frame::SpreadsheetView& view,
+                                const CalibrationPlotInputs& in) {
+  sheet::Sheet& info = sheetOf(book, "Information");
   setProgress("Drawing Plot for Element Content Calibration!");
   view.activeWindowState = -4137;
-  ignoreFailure([] {
-    sheet::Sheet& s = calibration::EnsureCalibrationFigureSheet();
-    s.decor().charts.clear();  // drawn once: a sheet kept from before holds no chart of this run
-  });
-  double H = 0;
-  eachIgnoringFailure({
-      [&] { H = static_cast<float>(view.windowHeight); },
-      [] {
-        sheet::Sheet& s = figureSheet();
-        s.decor().showGridlines = false;
-        s.decor().showHeadings = false;
-      },
-  });
+  caliFigure.decor().charts.clear();  // drawn once: a sheet kept from before holds no chart of this run
+  const double H = static_cast<float>(view.windowHeight);
+  caliFigure.decor().showGridlines = false;
+  caliFigure.decor().showHeadings = false;
 
   // The calibration chart, continued on further objects beyond the series limit.
-  const long long M = std::max<long long>(0, geo.M);
-  long long cc = 81;
-  ignoreFailure([&] { cc = calibration::chartMirrorColumn(); });
+  const long long M = std::max<long long>(0, in.standards);
   const long long per = static_cast<long long>(kStandardsPerCalibrationChart);
-  eachIgnoringFailure({
-      [&] { placeChart(calibrationChart(H, 1, std::min(M, per), cc)); },
-      [&] {
-        sheet::Sheet& info = calculationSheet("Information");
-        frame::writeCell(info, frame::CellId::CaliChartHeight, Variant(0.75 * H));
-        frame::writeCell(info, frame::CellId::CaliChartMargin, Variant(0.2 * H));
-      },
-  });
+  placeChart(caliFigure, calibrationChart(in, H, 1, std::min(M, per)));
+  frame::writeCell(info, frame::CellId::CaliChartHeight, Variant(0.75 * H));
+  frame::writeCell(info, frame::CellId::CaliChartMargin, Variant(0.2 * H));
 
-  const bool solution = rs.DataKind == DataKind::Solution;
-  if (solution) {
-    const long long Q = rs.QCElement.count;
+  if (in.solution) {
+    sheet::Sheet& calc = sheetOf(book, "Calculation");
+    const long long Q = in.qcAnalyses;
     const long long qcPer = static_cast<long long>(sheet::kMaxChartSeries);
-    if (Q > 1) ignoreFailure([&] { placeChart(qcChart(H, 1, std::min(Q, qcPer))); });
-    layOutVariationCells();
-    ignoreFailure([&] { placeChart(variationChart(H)); });
+    if (Q > 1) placeChart(caliFigure, qcChart(calc, in, H, 1, std::min(Q, qcPer)));
+    layOutVariationCells(calc, in);
+    placeChart(caliFigure, variationChart(in, H));
     // QC analyses beyond the series limit: further QC charts below the variation chart.
     for (long long first = qcPer + 1, page = 1; Q > 1 && first <= Q; first += qcPer, ++page) {
-      ignoreFailure([&] {
-        Chart c = qcChart(H, first, std::min(Q, first + qcPer - 1));
-        c.placement.top = 0.8 * H + (page - 1) * 0.4 * H + 20;
-        placeChart(std::move(c));
-      });
+      Chart c = qcChart(calc, in, H, first, std::min(Q, first + qcPer - 1));
+      c.placement.top = 0.8 * H + (page - 1) * 0.4 * H + 20;
+      placeChart(caliFigure, std::move(c));
     }
   }
   // Standard analyses beyond the series limit: further calibration charts below the first.
   for (long long first = per + 1, page = 1; first <= M; first += per, ++page) {
-    ignoreFailure([&] {
-      Chart c = calibrationChart(H, first, std::min(M, first + per - 1), cc);
-      c.placement.top = 20 + page * (0.8 * H + 20);
-      placeChart(std::move(c));
-    });
+    Chart c = calibrationChart(in, H, first, std::min(M, first + per - 1));
+    c.placement.top = 20 + page * (0.8 * H + 20);
+    placeChart(caliFigure, std::move(c));
   }
-  ignoreFailure([] { figureSheet().setScrollArea("A1"); });
+  caliFigure.setScrollArea("A1");
 }
 
 sheet::ChartSeries* calibrationStandardSeries(sheet::Sheet& caliFigure, long long k) {

@@ -9,6 +9,7 @@
 #include "charts/result_charts.h"
 #include "sheet/numfmt.h"
 #include "sheet/workbook.h"
+#include "ui/failure.h"
 
 namespace peltrix::charts {
 
@@ -43,6 +44,12 @@ bool scatter(sheet::ChartType t) {
 }
 
 }  // namespace
+
+sheet::Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
+  sheet::Sheet* s = book.sheet(name);
+  if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + std::string(name) + "\"");
+  return *s;
+}
 
 std::string chartObjectName(std::size_t objectNumber) { return "Chart " + std::to_string(objectNumber); }
 

@@ -9,8 +9,6 @@
 #include <string>
 
 #include "charts/result_charts.h"
-#include "common/failure.h"
-#include "common/run_state.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -28,25 +26,15 @@ using frame::rowR1C1;
 namespace rep_rows = frame::report_rows;
 namespace rep_cols = frame::report_columns;
 
-sheet::Sheet& reportSheet() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
-  sheet::Sheet* s = rs.ExcelBook->sheet("Report");
-  if (s == nullptr) throw ui::StatementFailure("no sheet Report");
-  return *s;
-}
-
 // The columns of the block: E to DD of the normalising table, column for column.
 constexpr long long kFirstColumn = 5, kLastColumn = 108;
 
 }  // namespace
 
-void WriteNormalizedDataForFigures() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  const RunState& rs = run();
-  const bool solution = rs.DataKind == DataKind::Solution;
-  const long long N = geo.N;
-  const long long K = solution ? N + rs.EleStdNum : N;
+void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in) {
+  const bool solution = in.solution;
+  const long long N = in.analyses;
+  const long long K = solution ? N + in.elementStandards : N;
   const long long last = rep_rows::kNormalizedHeaderRow + K;
   // The source row of block row 1000 + k: "Report" row 3 + k (solution) or 4 + k (laser).
   const std::int32_t firstRow = solution ? rep_rows::kFirstAnalysisRow : rep_rows::kSummaryFirstAnalysisRow;
@@ -56,54 +44,32 @@ void WriteNormalizedDataForFigures() {
   const std::string header = rowR1C1(rep_rows::kNormalizedHeaderRow);
   const std::string normalizing = rowR1C1(rep_rows::kNormalizingRow);
 
-  eachIgnoringFailure({
-      [] { reportSheet().setValue(rep_rows::kNormalizingRow, rep_cols::kNumber, Variant("Values for normalizing")); },
-      [] {
-        reportSheet().setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));
-      },
-      [] {
-        // The normalising values of the table named in B999.
-        const std::string table = cellR1C1(rep_rows::kNormalizingRow, rep_cols::kSampleName);
-        const std::string value =
-            "INDEX(" + frame::normalizingRef() + ",MATCH(" + table + "," + frame::normalizingNamesRef() + ",0),)";
-        putFormula(reportSheet(), rep_rows::kNormalizingRow, kFirstColumn, rep_rows::kNormalizingRow, kLastColumn,
-                   "=IF(" + value + "=\"\",\"\"," + value + ")");
-      },
-      [] {
-        reportSheet().setValue(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber,
-                               Variant("Normalized Data For Figures"));
-      },
-      [] {
-        const std::string elements =
-            std::string(frame::kReferenceSheet) + "!" + rowR1C1(frame::reference_rows::kNormalizingElementRow);
-        putFormula(reportSheet(), rep_rows::kNormalizedHeaderRow, kFirstColumn, rep_rows::kNormalizedHeaderRow,
-                   kLastColumn, "=IF(" + elements + "=\"\",\"\"," + elements + ")");
-      },
-  });
+  report.setValue(rep_rows::kNormalizingRow, rep_cols::kNumber, Variant("Values for normalizing"));
+  report.setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));
+  // The normalising values of the table named in B999.
+  const std::string table = cellR1C1(rep_rows::kNormalizingRow, rep_cols::kSampleName);
+  const std::string value =
+      "INDEX(" + frame::normalizingRef() + ",MATCH(" + table + "," + frame::normalizingNamesRef() + ",0),)";
+  putFormula(report, rep_rows::kNormalizingRow, kFirstColumn, rep_rows::kNormalizingRow, kLastColumn,
+             "=IF(" + value + "=\"\",\"\"," + value + ")");
+  report.setValue(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber, Variant("Normalized Data For Figures"));
+  const std::string elements =
+      std::string(frame::kReferenceSheet) + "!" + rowR1C1(frame::reference_rows::kNormalizingElementRow);
+  putFormula(report, rep_rows::kNormalizedHeaderRow, kFirstColumn, rep_rows::kNormalizedHeaderRow, kLastColumn,
+             "=IF(" + elements + "=\"\",\"\"," + elements + ")");
   // An element QC analysis carries its mark in column C, or in column B
   // where the tagging found its "QC" name there: either shows the flag 2.
-  eachIgnoringFailure({
-      [&] {
-        putFormula(reportSheet(), firstBlockRow, rep_cols::kFigureFlag, last, rep_cols::kFigureFlag,
-                   "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
-      },
-      [&] {
-        putFormula(reportSheet(), rep_rows::kNormalizedIndexRow, kFirstColumn, rep_rows::kNormalizedIndexRow,
-                   kLastColumn,
-                   "=IF(" + header + "<>\"\",MATCH(" + header + "," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
-      },
-      [&] {
-        putFormula(reportSheet(), firstBlockRow, rep_cols::kNumber, last, rep_cols::kAnalysisNo,
-                   "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
-      },
-      [&] {
-        const std::string value =
-            "INDEX(" + up + "C5:" + up + "C200,," + rowR1C1(rep_rows::kNormalizedIndexRow) + ")/" + normalizing;
-        putFormula(reportSheet(), firstBlockRow, kFirstColumn, last, kLastColumn,
-                   "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" + value +
-                       "<>0," + value + ",\"\"))),\"\")");
-      },
-  });
+  putFormula(report, firstBlockRow, rep_cols::kFigureFlag, last, rep_cols::kFigureFlag,
+             "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
+  putFormula(report, rep_rows::kNormalizedIndexRow, kFirstColumn, rep_rows::kNormalizedIndexRow, kLastColumn,
+             "=IF(" + header + "<>\"\",MATCH(" + header + "," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
+  putFormula(report, firstBlockRow, rep_cols::kNumber, last, rep_cols::kAnalysisNo,
+             "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
+  const std::string value =
+      "INDEX(" + up + "C5:" + up + "C200,," + rowR1C1(rep_rows::kNormalizedIndexRow) + ")/" + normalizing;
+  putFormula(report, firstBlockRow, kFirstColumn, last, kLastColumn,
+             "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" + value +
+                 "<>0," + value + ",\"\"))),\"\")");
 }
 
 }  // namespace peltrix::charts

@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "charts/result_charts.h"
-#include "common/failure.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
-#include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart.h"
@@ -75,15 +72,10 @@ std::string shown(sheet::Sheet& report, long long row, int col) {
 // row becomes a series without name or values), unless that row lies past
 // the end of the block; a row past the end (labels and flag empty) leaves its
 // slot empty.
-std::vector<long long> fillSlots(long long& r) {
+std::vector<long long> fillSlots(sheet::Sheet& report, long long& r) {
   std::vector<long long> rows;
-  const auto labelAndFlag = [](long long row) {
-    std::pair<std::string, std::string> cd;
-    ignoreFailure([&] {
-      sheet::Sheet& report = calculationSheet("Report");
-      cd = {shown(report, 1000 + row, 3), shown(report, 1000 + row, 4)};
-    });
-    return cd;
+  const auto labelAndFlag = [&](long long row) {
+    return std::pair<std::string, std::string>{shown(report, 1000 + row, 3), shown(report, 1000 + row, 4)};
   };
   for (int s = 1; s <= kSlots; ++s) {
     ++r;
@@ -131,83 +123,76 @@ void formatFirstChart(sheet::Chart& c, const Geometry& g) {
 
 }  // namespace
 
-void DrawREEAndSpiderDiagrams() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  frame::SpreadsheetView& view = frame::spreadsheetView();
+namespace {
+
+// The chart of `rows` of a kind, the C-th (1-based) on "Figures": the first is
+// built and formatted, every later one a copy of it with series of its own.
+sheet::Chart slotChart(const Kind& kind, int k, const std::vector<long long>& rows, int C, int S,
+                       const Geometry& g, const sheet::Chart& first) {
+  sheet::Chart c;
+  if (C == 1) {
+    c.type = sheet::ChartType::Line;
+    formatFirstChart(c, g);
+  } else {
+    c = first;  // a copy keeps every format of the first chart
+    c.series.clear();
+  }
+  for (std::size_t s = 0; s < rows.size(); ++s) c.series.push_back(rowSeries(kind, rows[s], s));
+  const double left = k == 0 ? 0 : g.W;
+  const double top = 50 + (C - 1 - S) * g.H;
+  c.placement = sheet::Placement{left, top, g.W, g.H};
+  c.name = chartObjectName(static_cast<std::size_t>(C));
+  return c;
+}
+
+}  // namespace
+
+ReeSpiderResult DrawREEAndSpiderDiagrams(sheet::Workbook& book, frame::SpreadsheetView& view,
+                                         const ReeSpiderInputs& in) {
+  sheet::Sheet& figures = sheetOf(book, "Figures");
+  sheet::Sheet& info = sheetOf(book, "Information");
+  sheet::Sheet& report = sheetOf(book, "Report");
   view.alerts = false;
-  const bool solution = rs.DataKind == DataKind::Solution;
-  const int kinds = solution ? 2 : 1;
-  const long long N = geo.N;
+  const int kinds = in.solution ? 2 : 1;
   // The rows of the block: every analysis, and in solution runs the reference
-  // materials with them (the blank counted once). The block's own count of
-  // reference materials is taken where it is the larger, so no row is left out.
-  long long R = N;
-  if (solution) R = N + std::max(rs.StdNum, rs.EleStdNum);
+  // materials with them (the blank counted once).
+  const long long R = in.solution ? in.analyses + in.referenceMaterials : in.analyses;
 
   Geometry g;
-  eachIgnoringFailure({
-      [&] {
-        view.activeWindowState = -4137;  // maximised
-        g.H = std::floor(view.windowHeight / 3);
-        g.W = std::floor(2 * g.H);
-        g.plotHeight = std::floor(0.9 * g.H);
-        g.P = std::floor(1.1 * g.H);
-      },
-      [&] {
-        sheet::Sheet& figures = calculationSheet("Figures");
-        view.activeSheet = figures.name();
-        figures.decor().showGridlines = false;
-        figures.decor().showHeadings = false;
-      },
-  });
+  view.activeWindowState = -4137;  // maximised
+  g.H = std::floor(view.windowHeight / 3);
+  g.W = std::floor(2 * g.H);
+  g.plotHeight = std::floor(0.9 * g.H);
+  g.P = std::floor(1.1 * g.H);
+  view.activeSheet = figures.name();
+  figures.decor().showGridlines = false;
+  figures.decor().showHeadings = false;
 
   int C = 0;
   sheet::Chart first;
   for (int k = 0; k < kinds; ++k) {
     const Kind& kind = kKinds[k];
     const int S = C;
-    ignoreFailure([&] { frame::writeCell(calculationSheet("Information"), kind.infoCell, Variant(kind.marker)); });
+    frame::writeCell(info, kind.infoCell, Variant(kind.marker));
     long long r = 0;
     do {
-      const std::vector<long long> rows = fillSlots(r);
-      eachIgnoringFailure({
-          [&] {
-            sheet::Chart c;
-            if (C == 0) {
-              c.type = sheet::ChartType::Line;
-              formatFirstChart(c, g);
-            } else {
-              c = first;  // a copy keeps every format of the first chart
-              c.series.clear();
-            }
-            for (std::size_t s = 0; s < rows.size(); ++s) c.series.push_back(rowSeries(kind, rows[s], s));
-            const double left = k == 0 ? 0 : g.W;
-            const double top = 50 + (C - S) * g.H;
-            c.placement = sheet::Placement{left, top, g.W, g.H};
-            ++C;
-            c.name = chartObjectName(static_cast<std::size_t>(C));
-            sheet::Sheet& figures = calculationSheet("Figures");
-            figures.decor().charts.push_back(c);
-            if (C == 1) {
-              first = c;
-              figures.setValue(1, 1, Variant(static_cast<double>(C)));
-              // The count is kept, but neither shown nor printed above the charts.
-              figures.decor().formatAt(1, 1).numberFormat = ";;;";
-            }
-          },
-          [&] {
-            const long long percent = R > 0 ? std::min<long long>(100, (r - 1) * 100 / R) : 100;
-            setProgress(std::string(kind.progress) + std::to_string(std::max<long long>(0, percent)) + "% was FINISHED)");
-          },
-      });
+      const std::vector<long long> rows = fillSlots(report, r);
+      ++C;
+      sheet::Chart c = slotChart(kind, k, rows, C, S, g, first);
+      figures.decor().charts.push_back(c);
+      if (C == 1) {
+        first = c;
+        figures.setValue(1, 1, Variant(static_cast<double>(C)));
+        // The count is kept, but neither shown nor printed above the charts.
+        figures.decor().formatAt(1, 1).numberFormat = ";;;";
+      }
+      const long long percent = R > 0 ? std::min<long long>(100, (r - 1) * 100 / R) : 100;
+      setProgress(std::string(kind.progress) + std::to_string(std::max<long long>(0, percent)) + "% was FINISHED)");
     } while (r < R);
   }
-  ignoreFailure([&] {
-    sheet::Sheet& info = calculationSheet("Information");
-    frame::writeCell(info, frame::CellId::FigureChartsHeight, Variant(g.H * C));
-    frame::writeCell(info, frame::CellId::FigureChartHeight, Variant(g.H));
-  });
+  frame::writeCell(info, frame::CellId::FigureChartsHeight, Variant(g.H * C));
+  frame::writeCell(info, frame::CellId::FigureChartHeight, Variant(g.H));
+  return ReeSpiderResult{C, g.H};
 }
 
 }  // namespace peltrix::charts

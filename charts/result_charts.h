@@ -6,12 +6,13 @@
 //
 // The charts are live: every series refers to cells of "Report",
 // "Calibration" or "Calculation", so the result windows change what a chart
-// shows by writing cells, never by drawing it again. Every statement of the
-// three steps ignores its own failure and the step goes on with the next one.
+// shows by writing cells, never by drawing it again. A sheet a step needs and
+// the workbook lacks fails the step, naming the sheet.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "sheet/chart.h"
 
@@ -20,9 +21,23 @@ class Sheet;
 class Workbook;
 }  // namespace peltrix::sheet
 
+namespace peltrix::frame {
+struct SpreadsheetView;
+}  // namespace peltrix::frame
+
 namespace peltrix::charts {
 
 // ---------------------------------------------------------------- the steps
+//
+// Each step works on the workbook it is given and on the counts and rows of
+// its inputs; charts/run_bridge.h gives them the run's.
+
+// What the block of normalised data needs of the run.
+struct NormalizedDataInputs {
+  bool solution = false;           // a solution run: its analyses' rows of "Report" and the element reference materials
+  long long analyses = 0;          // N
+  long long elementStandards = 0;  // the element reference materials (solution runs)
+};
 
 // The block of normalised data in "Report": A999 "Values for normalizing",
 // B999 the name of the normalising set ("Taylor and McLennan (1985)" at
@@ -33,24 +48,55 @@ namespace peltrix::charts {
 // element reference materials): the show flag in D (1 shown, 2 for an element
 // QC analysis), the labels in A to C and the results divided by row 999 in E
 // to DD, empty unless the flag is 1.
-void WriteNormalizedDataForFigures();
+void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in);
+
+// What the REE patterns and spider diagrams need of the run.
+struct ReeSpiderInputs {
+  bool solution = false;             // a solution run: the spider diagrams too
+  long long analyses = 0;            // N
+  long long referenceMaterials = 0;  // solution runs: the reference materials' rows of the block
+};
+// What they came to (also written into "Information" C86:F86 and "Figures" A1).
+struct ReeSpiderResult {
+  int charts = 0;           // the charts drawn, of both kinds
+  double chartHeight = 0;  // the height of one chart
+};
 
 // The REE patterns (columns E to R of the block) and, in solution runs, the
 // spider diagrams (columns X to AO) on "Figures": line charts of at most ten
 // block rows each, as many as the rows need, the REE patterns in one column
 // down the sheet and the spider diagrams beside them. An element QC row is not
 // plotted: its slot takes the next row. Writes "Information" C86:F86 and the
-// chart count into "Figures" A1.
-void DrawREEAndSpiderDiagrams();
+// chart count into "Figures" A1. The sizes follow the height of the view's window.
+ReeSpiderResult DrawREEAndSpiderDiagrams(sheet::Workbook& book, frame::SpreadsheetView& view,
+                                         const ReeSpiderInputs& in);
 
-// The sheet "CaliFigure" (added before the active sheet unless the workbook
-// has one) with the calibration chart: one series per standard analysis (the
-// obtained against the given value of the element selected in the calibration
-// window, through the mirror column of "Calibration") and the fitted line; in
-// solution runs also the QC chart (with at least two element QC analyses),
-// the element variation chart and its cells in "Calculation" (band column
-// DataColNum + 5, pick column DataColNum + 6). Writes "Information" C53:C54.
-void DrawContentCalibrationPlot();
+// What the calibration chart (and the solution charts) need of the run.
+struct CalibrationPlotInputs {
+  bool solution = false;        // a solution run: the QC and variation charts too
+  long long analyses = 0;       // N
+  long long channels = 0;       // n
+  long long dataColumns = 0;    // D: the variation chart's cells stand in columns D + 5 and D + 6 of "Calculation"
+  long long standards = 0;      // M: the calibration-standard analyses, one series each
+  long long qcAnalyses = 0;     // the element QC analyses (solution runs)
+  long long mirrorColumn = 81;  // the mirror column of "Calibration" that the chart shows
+  long long obtainedUsedRow = 0, givenUsedRow = 0, useFlagRow = 0;  // "Calibration": the standards' rows in use
+  long long fitLineRow = 0;     // "Calibration": the fitted line's two points
+  long long driftRow = 0;       // "Calculation": the time-drift factors' header row
+};
+
+// The charts of the sheet "CaliFigure" (given; its charts of an earlier
+// drawing go) with the calibration chart: one series per standard analysis
+// (the obtained against the given value of the element selected in the
+// calibration window, through the mirror column of "Calibration") and the
+// fitted line; in solution runs also the QC chart (with at least two element
+// QC analyses), the element variation chart and its cells in "Calculation"
+// (band column D + 5, pick column D + 6). Writes "Information" C53:C54.
+void DrawContentCalibrationPlot(sheet::Workbook& book, sheet::Sheet& caliFigure, frame::SpreadsheetView& view,
+                                const CalibrationPlotInputs& in);
+
+// The sheet `name` of a workbook; a ui::StatementFailure naming it when the workbook has none.
+sheet::Sheet& sheetOf(sheet::Workbook& book, std::string_view name);
 
 // ---------------------------------------------------------------- shared
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/run_types.h"
+#include "common/own_message.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -471,13 +472,5 @@ sheet::Sheet& calculationSheet(std::string_view name);
 // Empties the current record. The program never calls this (a program run
 // serves one calculation or reopening).
 void resetRunState();
-
-// One of the program's own messages (RunState::Messages) with "%1" and "%2"
-// replaced by the names given.
-inline std::string ownMessage(std::string text, std::string_view first, std::string_view second = {}) {
-  for (const auto& [mark, value] : {std::pair<std::string_view, std::string_view>{"%1", first}, {"%2", second}})
-    if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
-  return text;
-}
 
 }  // namespace peltrix

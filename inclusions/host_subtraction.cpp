@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
@@ -37,28 +36,7 @@ constexpr std::array kTypes = {
 constexpr std::array<const char*, 5> kMethodTexts = {"Element count", "Element content", "Element ratio",
                                                      "Kd(Element)", "Kd(Fe/Mg)"};
 
-sheet::Workbook& workbook() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
-  return *rs.ExcelBook;
-}
-
-Sheet& info() { return runSheet("Information"); }
-
 std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
-
-// The last analysis row of "Information" (100 + N).
-std::int32_t lastRow() { return i32(100 + places().analyses); }
-
-// Copies one column of the analysis rows, header included, as values into the
-// column that keeps the previous entries (AC).
-void keepColumn(std::int32_t col) {
-  Sheet& s = info();
-  sheet::PasteOptions values;
-  values.type = sheet::PasteType::Values;
-  sheet::pasteSpecial(s.cells(ic::kHeaderRow, col, lastRow(), col), s.cell(ic::kHeaderRow, ic::kPreviousValues),
-                      values);
-}
 
 }  // namespace
 
@@ -82,15 +60,20 @@ std::optional<Method> methodOfText(std::string_view text) {
 
 // ---------------------------------------------------------------- places
 
-Places places() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  return Places{geo.N, geo.n, geo.kdRowOffset, geo.summaryInclValueRow};
-}
-
-Sheet& runSheet(std::string_view name) {
-  Sheet* s = workbook().sheet(name);
+Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
+  Sheet* s = book.sheet(name);
   if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + std::string(name) + "\"");
   return *s;
+}
+
+std::int32_t InclusionSteps::lastRow() const { return i32(100 + places_.analyses); }
+
+void InclusionSteps::keepColumn(std::int32_t col) const {
+  Sheet& s = info();
+  sheet::PasteOptions values;
+  values.type = sheet::PasteType::Values;
+  sheet::pasteSpecial(s.cells(ic::kHeaderRow, col, lastRow(), col), s.cell(ic::kHeaderRow, ic::kPreviousValues),
+                      values);
 }
 
 Variant typedValue(std::string_view text) {
@@ -102,9 +85,9 @@ Variant typedValue(std::string_view text) {
 
 // ---------------------------------------------------------------- settings
 
-void WriteInclusionType(InclusionType t) {
+void InclusionSteps::WriteInclusionType(InclusionType t) const {
   const InclusionTypeInfo& i = inclusionTypeInfo(t);
-  sheet::Workbook& wb = workbook();
+  sheet::Workbook& wb = book_;
   frame::writeCell(wb, InclusionMatrixKey, Variant(i.matrixKey));
   frame::writeCell(wb, InclusionMatrixForm, Variant(i.form));
   // The default Fe2+/TFe: 0.5 for the element reference materials, otherwise 1
@@ -116,7 +99,7 @@ void WriteInclusionType(InclusionType t) {
                     "\",1,0.75),0.5)");
 }
 
-void WriteMethod(Method m) { frame::writeCell(workbook(), HostSubtractionMethod, Variant(methodText(m))); }
+void InclusionSteps::WriteMethod(Method m) const { frame::writeCell(book_, HostSubtractionMethod, Variant(methodText(m))); }
 
 std::string ReferenceLookupFormula(int channel) {
   const long long k = channel + 4;
@@ -129,8 +112,8 @@ std::string ReferenceLookupFormula(int channel) {
   return "=IF(ISERROR(" + match + ")=TRUE,\"\",IF(" + index + "=0,\"\"," + index + "))";
 }
 
-void WriteNormalizingComponent(const std::string& text, int p) {
-  sheet::Workbook& wb = workbook();
+void InclusionSteps::WriteNormalizingComponent(const std::string& text, int p) const {
+  sheet::Workbook& wb = book_;
   Sheet& s = info();
   keepColumn(ic::kNormalizingContent);
   frame::writeCell(wb, InclusionNormalizerRecord, Variant(text));
@@ -149,13 +132,13 @@ void WriteNormalizingComponent(const std::string& text, int p) {
   s.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant(text));
 }
 
-void WriteNormalizingContent(int n, double value) {
+void InclusionSteps::WriteNormalizingContent(int n, double value) const {
   info().setValue(analysisRow(n), ic::kNormalizingContent, Variant(value));
 }
 
-void WriteFeRatio(int n, double value) { info().setValue(analysisRow(n), ic::kFeRatio, Variant(value)); }
+void InclusionSteps::WriteFeRatio(int n, double value) const { info().setValue(analysisRow(n), ic::kFeRatio, Variant(value)); }
 
-void WriteTarget(int n, std::string_view text, bool recordOnly) {
+void InclusionSteps::WriteTarget(int n, std::string_view text, bool recordOnly) const {
   Sheet& s = info();
   const Variant v = typedValue(text);
   if (!recordOnly) s.setValue(analysisRow(n), ic::kGivenValue, v);
@@ -164,79 +147,79 @@ void WriteTarget(int n, std::string_view text, bool recordOnly) {
 
 // ---------------------------------------------------------------- elements
 
-bool MarkElementTrace(int channel) {
-  Sheet& es = runSheet("ElementSummary");
+bool InclusionSteps::MarkElementTrace(int channel) const {
+  Sheet& es = sheet("ElementSummary");
   if (!sheet::textEqualsIgnoreCase(es.text(frame::summary_rows::kClassRow, channel + 4), "major")) return false;
   es.setValue(frame::summary_rows::kClassRow, channel + 4, Variant("trace"));
   return true;
 }
 
-void KeepGivenValues() { keepColumn(ic::kGivenValue); }
+void InclusionSteps::KeepGivenValues() const { keepColumn(ic::kGivenValue); }
 
-void WriteGivenLookup(int channel) {
+void InclusionSteps::WriteGivenLookup(int channel) const {
   if (lastRow() >= 101)
     info().cells(101, ic::kGivenValue, lastRow(), ic::kGivenValue).setFormula(ReferenceLookupFormula(channel));
 }
 
-void ClearGivenValues() {
+void InclusionSteps::ClearGivenValues() const {
   if (lastRow() < 101) return;
   const sheet::Range given = info().cells(101, ic::kGivenValue, lastRow(), ic::kGivenValue);
   sheet::clear(given, sheet::ClearWhat::Contents);
   sheet::clear(given, sheet::ClearWhat::Formats);
 }
 
-void WriteGivenCaption(const std::string& caption) {
+void InclusionSteps::WriteGivenCaption(const std::string& caption) const {
   info().setValue(ic::kHeaderRow, ic::kGivenValue, Variant(caption));
 }
 
-void WriteHostElement1(const std::string& label, int channel) {
-  sheet::Workbook& wb = workbook();
+void InclusionSteps::WriteHostElement1(const std::string& label, int channel) const {
+  sheet::Workbook& wb = book_;
   frame::writeCell(wb, HostRatioNumerator, Variant(label));
   frame::writeCell(wb, HostRatioNumeratorIndex, Variant(channel));
 }
 
-void WriteHostElement2(const std::string& label, int channel) {
-  sheet::Workbook& wb = workbook();
+void InclusionSteps::WriteHostElement2(const std::string& label, int channel) const {
+  sheet::Workbook& wb = book_;
   frame::writeCell(wb, HostRatioDenominator, Variant(label));
   frame::writeCell(wb, HostRatioDenominatorIndex, Variant(channel));
 }
 
-void ClearHostElement2(bool position) {
-  sheet::Workbook& wb = workbook();
+void InclusionSteps::ClearHostElement2(bool position) const {
+  sheet::Workbook& wb = book_;
   frame::clearCell(wb, HostRatioDenominator);
   if (position) frame::clearCell(wb, HostRatioDenominatorIndex);
 }
 
 // ---------------------------------------------------------------- per analysis
 
-Variant HostProportion(int n) { return info().value(analysisRow(n), ic::kHostProportion); }
+Variant InclusionSteps::HostProportion(int n) const { return info().value(analysisRow(n), ic::kHostProportion); }
 
-bool HostProportionOpen(int n) {
+bool InclusionSteps::HostProportionOpen(int n) const {
   const Variant f = HostProportion(n);
   return variantIsBlank(f) || (f.isNumber() && f.number() == 0);
 }
 
-bool IsReferenceMaterial(int n) {
+bool InclusionSteps::IsReferenceMaterial(int n) const {
   return variantEquals(info().value(analysisRow(n), frame::analysis_columns::kMarker), Variant("EleSTD"));
 }
 
-Variant CountOfElement(int n, int channel) {
-  return runSheet("Calculation").value(i32(places().kdRow + n), channel + 4);
+Variant InclusionSteps::CountOfElement(int n, int channel) const {
+  return sheet("Calculation").value(i32(places_.kdRow + n), channel + 4);
 }
 
-Variant InclusionRatio(int n) {
-  const Places p = places();
-  return runSheet("ElementSummary").value(i32(p.inclRow + n - 1), i32(p.channels + 5));
+Variant InclusionSteps::InclusionRatio(int n) const {
+  const Places& p = places_;
+  return sheet("ElementSummary").value(i32(p.inclRow + n - 1), i32(p.channels + 5));
 }
 
-Variant KdOfElement1(int n) { return runSheet("Calculation").value(i32(places().kdRow + n), 2); }
+Variant InclusionSteps::KdOfElement1(int n) const { return sheet("Calculation").value(i32(places_.kdRow + n), 2); }
 
-Variant KdFeMg(int n) { return runSheet("Calculation").value(i32(places().kdRow + n), 4); }
+Variant InclusionSteps::KdFeMg(int n) const { return sheet("Calculation").value(i32(places_.kdRow + n), 4); }
 
-SolveOutcome SolveHostProportion(int n, Method m, double target, int channel1) {
+SolveOutcome InclusionSteps::SolveHostProportion(int n, Method m, double target, int channel1) const {
   Sheet& s = info();
   const std::int32_t r = analysisRow(n);
-  const Places p = places();
+  const Places& p = places_;
   SolveOutcome out;
 
   if (m == Method::ElementCount) {
@@ -260,17 +243,17 @@ SolveOutcome SolveHostProportion(int n, Method m, double target, int channel1) {
   switch (m) {
     case Method::ElementContent:
     case Method::ElementRatio:
-      goalSheet = &runSheet("ElementSummary");
+      goalSheet = &sheet("ElementSummary");
       goalRow = i32(p.inclRow + n - 1);
       goalCol = i32(p.channels + 5);
       break;
     case Method::KdFeMg:
-      goalSheet = &runSheet("Calculation");
+      goalSheet = &sheet("Calculation");
       goalRow = i32(p.kdRow + n);
       goalCol = 4;
       break;
     default:
-      goalSheet = &runSheet("Calculation");
+      goalSheet = &sheet("Calculation");
       goalRow = i32(p.kdRow + n);
       goalCol = 2;
       break;
@@ -302,6 +285,6 @@ SolveOutcome SolveHostProportion(int n, Method m, double target, int channel1) {
   return out;
 }
 
-void RecoverHostProportion(int n) { info().setValue(analysisRow(n), ic::kHostProportion, Variant(0.0)); }
+void InclusionSteps::RecoverHostProportion(int n) const { info().setValue(analysisRow(n), ic::kHostProportion, Variant(0.0)); }
 
 }  // namespace peltrix::inclusions

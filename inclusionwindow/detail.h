@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/variant.h"
-#include "inclusions/host_subtraction.h"
+#include "inclusions/run_bridge.h"
 #include "inclusionwindow/inclusion_window.h"
 #include "ui/model.h"
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/sheet_cells.h"
 #include "reports/detail.h"
+#include "reports/report_facts.h"
 #include "reports/report_builders.h"
 #include "reports/report_settings.h"
 #include "sheet/decor.h"
@@ -24,8 +24,6 @@ using sheet::Sheet;
 
 namespace {
 
-bool solutionReport() { return run().DataKind == DataKind::Solution; }
-
 void removeSheet(ReportWorkbook& report, const char* name) {
   if (Sheet* s = report.sheet(name)) report.book().removeSheet(*s);
 }
@@ -41,16 +39,16 @@ long long listCount(const std::string& list) {
 
 }  // namespace
 
-void FormatCoverAndDirection(ReportWorkbook& report) {
-  RunState& rs = run();
+void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, const ReportResult& found) {
   detail::StepLog& log = detail::stepLog();
   setProgress("Format cover and direction for the REPORT");
   const std::vector<std::string> lines = ReadCoverLines();
   const auto line = [&](std::size_t i) { return i >= 1 && i <= lines.size() ? lines[i - 1] : std::string(); };
-  const bool solution = solutionReport();
+  const bool solution = in.solution;
   Sheet* info = report.sheet("CoverInformation");
+  const std::string standardList = text(found.standardList);
 
-  if (rs.FormatReportCover) {
+  if (in.formatReportCover) {
     if (info) putText(*info, 3, 2, CoverTitle(solution));
     if (solution) {
       removeSheet(report, "Age");
@@ -58,11 +56,11 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
         Sheet& cover = sheetOf(report.book(), "CoverSol");
         cover.rename("Cover");
         for (std::size_t i = 1; i <= lines.size(); ++i) putText(cover, static_cast<std::int32_t>(30 + i), 1, line(i));
-        putText(cover, 34, 1, line(4) + text(rs.StandardList) + ".");
+        putText(cover, 34, 1, line(4) + standardList + ".");
         putText(cover, 39, 1,
-                line(9) + (rs.PreparedByOwner ? "（样品制备由送样人自己完成）：" : "："));
-        putText(cover, 37, 1, line(7) + rs.DupPairList + ".");
-        putText(cover, 48, 1, line(18) + text(rs.LabInfo9) + ".");
+                line(9) + (in.preparedByOwner ? "（样品制备由送样人自己完成）：" : "："));
+        putText(cover, 37, 1, line(7) + found.duplicatePairList + ".");
+        putText(cover, 48, 1, line(18) + text(in.laboratory[8]) + ".");
         sheet::unmerge(cover.cells(30, 1, 30, 13));
         cover.decor().merges.push_back(CellRect{30, 1, 30, 13});
         const std::int32_t lastLine = 30 + static_cast<std::int32_t>(lines.size());
@@ -85,8 +83,8 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
         cover.rename("Cover");
         // The number printed is the number of reference materials the sentence names.
         putText(cover, 45, 1,
-                "    此次分析共测定" + std::to_string(listCount(text(rs.StandardList))) + "份标准物质：" +
-                    text(rs.StandardList) + ".");
+                "    此次分析共测定" + std::to_string(listCount(standardList)) + "份标准物质：" + standardList +
+                    ".");
       });
     }
     if (Sheet* cover = report.sheet("Cover")) {
@@ -102,14 +100,15 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
   }
 
   if (info) {
-    putText(*info, 1, 2, text(rs.LabInfo1));
-    putText(*info, 2, 2, text(rs.LabInfo2));
-    putText(*info, 4, 2, text(rs.AnalysisBatchNo));
-    putText(*info, 5, 2, (rs.ReportedSampleNum ? std::to_string(*rs.ReportedSampleNum) : std::string()) + "(" + rs.SampleType.text() + ")");
-    putText(*info, 6, 2, text(rs.SampleOwner));
-    putText(*info, 7, 2, text(rs.AnalyzerName));
+    putText(*info, 1, 2, text(in.laboratory[0]));
+    putText(*info, 2, 2, text(in.laboratory[1]));
+    putText(*info, 4, 2, text(found.analysisBatchNo));
+    putText(*info, 5, 2,
+            (found.reportedSamples ? std::to_string(*found.reportedSamples) : std::string()) + "(" + in.sampleType + ")");
+    putText(*info, 6, 2, text(in.sampleOwner));
+    putText(*info, 7, 2, text(in.analyzerName));
     info->setValue(10, 2, Variant(detail::todaySerial()));
-    putText(*info, 11, 2, text(rs.SampleGivenTime));
+    putText(*info, 11, 2, text(in.sampleGivenTime));
   } else {
     log.note("Cover", "the report template has no sheet \"CoverInformation\"");
   }
@@ -125,43 +124,44 @@ void FormatCoverAndDirection(ReportWorkbook& report) {
   if (info) info->setVisibility(sheet::Visibility::Hidden);
 }
 
-void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices) {
-  RunState& rs = run();
+void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices, const ReportInputs& in,
+                        const ReportResult& found) {
   setProgress("Make charging requisition for analysis!");
-  if (!rs.FormatChargingNotice) {
+  if (!in.formatChargingNotice) {
     removeSheet(report, "ChargingNotice");
     return;
   }
   Sheet& notice = sheetOf(report.book(), "ChargingNotice");
-  const bool solution = solutionReport();
-  putText(notice, 1, 1, "分析批号: " + text(rs.AnalysisBatchNo));
-  putText(notice, 1, 4, text(rs.OwnerContact));
-  putText(notice, 2, 2, text(rs.LabInfo1));
-  putText(notice, 3, 2, text(rs.LabInfo2));
+  const bool solution = in.solution;
+  const auto lab = [&](int line) { return text(in.laboratory[static_cast<std::size_t>(line - 1)]); };
+  putText(notice, 1, 1, "分析批号: " + text(found.analysisBatchNo));
+  putText(notice, 1, 4, text(in.ownerContact));
+  putText(notice, 2, 2, lab(1));
+  putText(notice, 3, 2, lab(2));
   putText(notice, 4, 2, ChargingNoticeTitle(solution));
-  notice.setValue(8, 11, Variant(rs.ReportedSampleNum.value_or(0)));
+  notice.setValue(8, 11, Variant(found.reportedSamples.value_or(0)));
   notice.setValue(8, 12, Variant(1.0));
   notice.setValue(8, 13, Variant(solution ? prices.solution : prices.laser));
   notice.setFormula(8, 14, "=RC[-3]*RC[-1]");
-  if (variantText(rs.SampleOwner) == "Optional") {
+  if (variantText(in.sampleOwner) == "Optional") {
     // No owner given: the name the cover shows, when there is a cover.
     if (report.sheet("Cover") != nullptr)
       notice.setFormula(7, 1, "=" + frame::coverOwnerRef() + "&\" 先生/女士: \"");
     else putText(notice, 7, 1, " 先生/女士: ");
   } else {
-    putText(notice, 7, 1, text(rs.SampleOwner) + " 先生/女士: ");
+    putText(notice, 7, 1, text(in.sampleOwner) + " 先生/女士: ");
   }
-  putText(notice, 10, 2, text(rs.LabInfo3));
-  putText(notice, 11, 2, text(rs.LabInfo4));
-  putText(notice, 12, 2, text(rs.LabInfo5));
-  putText(notice, 13, 2, text(rs.LabInfo6));
-  putText(notice, 14, 2, text(rs.LabInfo8));
-  putText(notice, 20, 4, text(rs.LabInfo2));
-  putText(notice, 22, 4, text(rs.LabInfo7));
+  putText(notice, 10, 2, lab(3));
+  putText(notice, 11, 2, lab(4));
+  putText(notice, 12, 2, lab(5));
+  putText(notice, 13, 2, lab(6));
+  putText(notice, 14, 2, lab(8));
+  putText(notice, 20, 4, lab(2));
+  putText(notice, 22, 4, lab(7));
   notice.setValue(23, 4, Variant(detail::todaySerial()));
   putText(notice, 25, 1, "标注方式:");
   // The institution and the laboratory as two parts of one name.
-  const std::string institution = text(rs.LabInfo1), laboratory = text(rs.LabInfo2);
+  const std::string institution = lab(1), laboratory = lab(2);
   putText(notice, 26, 1,
           "作者单位中出现“" + institution + (institution.empty() || laboratory.empty() ? "" : ", ") + laboratory +
               "”。");

@@ -11,14 +11,6 @@
 
 namespace peltrix::reports::detail {
 
-sheet::Workbook& calculationWorkbook() {
-  RunState& r = run();
-  if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName))
-    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return *wb;
-  if (r.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
-  return *r.ExcelBook;
-}
-
 sheet::Sheet& sheetOf(sheet::Workbook& wb, std::string_view name) {
   sheet::Sheet* s = wb.sheet(name);
   if (s == nullptr) throw ui::StatementFailure("the workbook " + wb.name() + " has no sheet \"" + std::string(name) + "\"");

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_state.h"
 #include "common/variant.h"
 #include "sheet/workbook.h"
 
@@ -31,9 +30,6 @@ int WholeWidthScale(const sheet::Sheet& s);
 // on a page of its own prints whole on that page where it can.
 int BlockHeightScale(const sheet::Sheet& s);
 
-// The calculation workbook: the workbook named WorkbookName in the run's
-// spreadsheet, else the run's own workbook; std::runtime_error when none is open.
-sheet::Workbook& calculationWorkbook();
 // A sheet of a workbook by name; std::runtime_error naming it when missing.
 sheet::Sheet& sheetOf(sheet::Workbook& wb, std::string_view name);
 

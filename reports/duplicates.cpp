@@ -4,11 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
 #include "reports/detail.h"
 #include "reports/number_formats.h"
 #include "sheet/decor.h"
@@ -39,26 +37,13 @@ bool matchesEntry(const std::string& cell, const std::string& entry) {
 
 sheet::Range wholeColumn(sheet::Sheet& s, std::int32_t col) { return s.cells(1, col, kMaxRows, col); }
 
-}  // namespace
 
-DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  detail::StepLog& log = detail::stepLog();
-  setProgress("Mark duplicate samples in the REPORT");
-  sheet::Sheet& last = sheetOf(calc, "LastReport");
-  sheet::Sheet& info = sheetOf(calc, "Information");
-  const std::int32_t N = geo.N;
-  const std::int32_t n = geo.n;
-  const std::int32_t E = static_cast<std::int32_t>(rs.EleStdAnalysisNum);
-  const std::int32_t P = std::max(0, rs.DupPairNum);
-  DuplicateMarking out;
-
-  // The walk over the table: QC analyses out to the right, mixed standards and
-  // the blank's reference values out of the table.
-  const std::int32_t qcBefore = N + E + 6;
-  long long removed = 0;               // QC and mixed-standard analyses taken out
-  std::vector<std::int32_t> movedQC;  // where the moved QC columns stand now
+// The walk over the table of "LastReport": QC analyses out to the right,
+// mixed standards and the blank's reference values out of the table. The
+// column the walk stopped at, just after the table; the analyses taken out
+// and where the moved QC columns stand go into `removed` and `movedQC`.
+std::int32_t walkTable(sheet::Sheet& last, std::int32_t qcBefore, long long& removed,
+                       std::vector<std::int32_t>& movedQC) {
   const auto shiftLeftFrom = [&](std::int32_t col) {
     for (std::int32_t& m : movedQC)
       if (m > col) --m;
@@ -90,28 +75,17 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
     }
     ++pos;
   }
-  // x: the last column of the table (the last one the walk passed).
-  const std::int32_t x = std::max<std::int32_t>(3, pos - 1);
-  out.tableLastColumn = x;
-  // Blank solutions that the run did not take as its blank reference material
-  // ("Blank", or a name beginning with "BLK" as the run's internal-standard
-  // rule reads them) stay in the table but are no samples.
-  const auto blankSolution = [&](std::int32_t c) {
-    for (std::int32_t row : {2, 3}) {
-      const std::string t = shown(last, row, c);
-      if (sheet::textEqualsIgnoreCase(t, "Blank") || t.rfind("BLK", 0) == 0) return true;
-    }
-    return false;
-  };
+  return pos;
+}
 
-  // The reference materials stand first in the table, each followed by its
-  // "Ref" column: a pair among them is no pair of samples.
-  std::int32_t lastStandardColumn = 3;
-  for (std::int32_t c = 4; c <= x; ++c)
-    if (shown(last, 2, c) == "Ref") lastStandardColumn = c;
-
-  // The duplicate pairs, each a block of three columns from N + E + 8 (never
-  // over the table or the moved QC columns).
+// The duplicate pairs, each a block of three columns from N + E + 8 (never
+// over the table `x` or the moved QC columns); what each pair matched goes
+// into `out`. The complete pairs of samples (both beyond the reference
+// materials' block).
+int writePairBlocks(sheet::Sheet& last, sheet::Sheet& info, const DuplicateInputs& in, std::int32_t x,
+                    std::int32_t lastStandardColumn, const std::vector<std::int32_t>& movedQC, DuplicateMarking& out,
+                    detail::StepLog& log) {
+  const std::int32_t N = in.analyses, n = in.channels, E = in.elementStandardAnalyses, P = std::max(0, in.pairs);
   std::int32_t firstBlock = std::max(N + E + 8, x + 2);
   for (std::int32_t m : movedQC) firstBlock = std::max(firstBlock, m + 2);
   std::int32_t u = 0;
@@ -157,20 +131,14 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
     u += 3;
   }
 
-  // The samples of the report: every analysis but the reference materials', the
-  // QC and mixed-standard analyses taken out, the blank solutions outside the
-  // reference materials' block, each complete pair of samples once.
-  long long blanks = 0;
-  for (std::int32_t c = lastStandardColumn + 1; c <= x; ++c) blanks += blankSolution(c);
-  // The blank pseudo-standard heading the standards counts as one of their
-  // analyses but is no analysis of the list.
-  const bool pseudoBlank = rs.EleStdTable.materials() >= 1 && rs.EleStdTable.analyses() >= 1 &&
-                           rs.EleStdTable(1, 1).name == "Blank" && !rs.EleStdTable(1, 1).analysis;
-  out.reportedSamples = std::max<long long>(0, N - (E - (pseudoBlank ? 1 : 0)) - completePairs - removed - blanks);
-  rs.ReportedSampleNum = static_cast<int>(out.reportedSamples);
-  frame::writeCell(calc, frame::CellId::ReportedSampleNum, Variant(*rs.ReportedSampleNum));
+  return completePairs;
+}
 
-  // The table's look: its header rows and its last printed row.
+// The table's look: its header rows and its last printed row (the result),
+// the corner of the table into "Information", column 3 behind the table and
+// an empty column A in front.
+std::int32_t finishTable(sheet::Workbook& calc, sheet::Sheet& last, std::int32_t n, std::int32_t x,
+                         detail::StepLog& log) {
   log.attempt("Table borders", [&] {
     last.decor().applyFormat(CellRect{1, 1, 3, x}, [&](sheet::CellFormat& f) {
       f.horizontal = sheet::HAlign::Center;
@@ -182,7 +150,6 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
   });
   const std::string lastLabel = shown(last, n + 4, 1);
   const std::int32_t L = lastLabel == "In" || lastLabel == "Rh" ? n + 3 : n + 4;
-  out.lastRow = L;
   log.attempt("Table borders", [&] {
     last.decor().applyFormat(CellRect{L, 1, L, x}, [](sheet::CellFormat& f) { f.borders.bottom = true; });
   });
@@ -202,6 +169,58 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
     sheet::cutInsert(wholeColumn(last, 3), x + 2);
     last.insertColumns(1, 1);
   });
+  return L;
+}
+
+}  // namespace
+
+DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc, const DuplicateInputs& in) {
+  detail::StepLog& log = detail::stepLog();
+  setProgress("Mark duplicate samples in the REPORT");
+  sheet::Sheet& last = sheetOf(calc, "LastReport");
+  sheet::Sheet& info = sheetOf(calc, "Information");
+  const std::int32_t N = in.analyses;
+  const std::int32_t n = in.channels;
+  const std::int32_t E = in.elementStandardAnalyses;
+  DuplicateMarking out;
+
+  long long removed = 0;               // QC and mixed-standard analyses taken out
+  std::vector<std::int32_t> movedQC;  // where the moved QC columns stand now
+  const std::int32_t pos = walkTable(last, N + E + 6, removed, movedQC);
+  // x: the last column of the table (the last one the walk passed).
+  const std::int32_t x = std::max<std::int32_t>(3, pos - 1);
+  out.tableLastColumn = x;
+  // Blank solutions that the run did not take as its blank reference material
+  // ("Blank", or a name beginning with "BLK" as the run's internal-standard
+  // rule reads them) stay in the table but are no samples.
+  const auto blankSolution = [&](std::int32_t c) {
+    for (std::int32_t row : {2, 3}) {
+      const std::string t = shown(last, row, c);
+      if (sheet::textEqualsIgnoreCase(t, "Blank") || t.rfind("BLK", 0) == 0) return true;
+    }
+    return false;
+  };
+
+  // The reference materials stand first in the table, each followed by its
+  // "Ref" column: a pair among them is no pair of samples.
+  std::int32_t lastStandardColumn = 3;
+  for (std::int32_t c = 4; c <= x; ++c)
+    if (shown(last, 2, c) == "Ref") lastStandardColumn = c;
+
+  const int completePairs = writePairBlocks(last, info, in, x, lastStandardColumn, movedQC, out, log);
+
+  // The samples of the report: every analysis but the reference materials', the
+  // QC and mixed-standard analyses taken out, the blank solutions outside the
+  // reference materials' block, each complete pair of samples once.
+  long long blanks = 0;
+  for (std::int32_t c = lastStandardColumn + 1; c <= x; ++c) blanks += blankSolution(c);
+  // The blank pseudo-standard heading the standards counts as one of their
+  // analyses but is no analysis of the list.
+  const bool pseudoBlank = in.blankPseudoStandard;
+  out.reportedSamples = std::max<long long>(0, N - (E - (pseudoBlank ? 1 : 0)) - completePairs - removed - blanks);
+  frame::writeCell(calc, frame::CellId::ReportedSampleNum, Variant(static_cast<int>(out.reportedSamples)));
+
+  out.lastRow = finishTable(calc, last, n, x, log);
   return out;
 }
 

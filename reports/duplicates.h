@@ -4,7 +4,7 @@
 // multi-element standard ("MEleSTD") and the reference values of the blank
 // ("BLANK" under "Ref") go; the reported samples are counted (each duplicate
 // pair of samples once; a pair among the reference materials' analyses is
-// not a pair of samples) into ReportedSampleNum and "Information" D5; every pair of the
+// not a pair of samples) into "Information" D5 and the result; every pair of the
 // list in "Information" rows 35 and 36 (from column D; C35 the number of
 // pairs) gets a block of three columns right of the table: the two analyses
 // side by side and their relative difference in per cent, headed "RD%".
@@ -36,7 +36,16 @@ struct DuplicateMarking {
   std::vector<int> matchesPerPair;   // columns found for pair 1, 2, ...
 };
 
-DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc);
+// What the marking takes of the run.
+struct DuplicateInputs {
+  std::int32_t analyses = 0;                // N
+  std::int32_t channels = 0;                // n
+  std::int32_t elementStandardAnalyses = 0;  // E: the analyses of the element reference materials
+  std::int32_t pairs = 0;                   // the pairs of "Information" rows 35 and 36
+  bool blankPseudoStandard = false;  // the standards are headed by the blank, which is no analysis of the list
+};
+
+DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc, const DuplicateInputs& in);
 
 // The difference formula of a block (R1C1, in the block's third column).
 inline constexpr const char* kRelativeDifferenceFormula = "=100*(RC[-1]-RC[-2])/average(RC[-1],RC[-2])";

@@ -4,12 +4,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/own_message.h"
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "reports/detail.h"
 #include "sheet/io/files.h"
@@ -38,10 +37,9 @@ struct QuietScreen {
 // when not saved) at the end of the object's life.
 class ExportBook {
  public:
-  ExportBook() {
-    RunState& r = run();
-    if (r.ExcelApp == nullptr) throw ui::StatementFailure("the spreadsheet of the run is not open");
-    app_ = r.ExcelApp;
+  explicit ExportBook(sheet::Application* spreadsheet) {
+    if (spreadsheet == nullptr) throw ui::StatementFailure("the spreadsheet of the run is not open");
+    app_ = spreadsheet;
     book_ = &app_->addWorkbook();
     book_->addSheet("Sheet1");
   }
@@ -57,15 +55,14 @@ class ExportBook {
 };
 
 // Saves into SaveFolder, else into ReopenedWorkbookFolder; throws naming both tries.
-fs::path saveExport(sheet::Workbook& wb, const std::string& file) {
-  RunState& r = run();
+fs::path saveExport(const ExportInputs& in, sheet::Workbook& wb, const std::string& file) {
   std::string why;
-  for (const Variant* folder : {&r.SaveFolder, &r.ReopenedWorkbookFolder}) {
+  for (const Variant* folder : {&in.saveFolder, &in.reopenedFolder}) {
     if (variantIsBlank(*folder)) continue;
     try {
       const fs::path target = fileInFolder(fs::path(variantText(*folder)), file);
       sheet::saveWorkbook(wb, target.string(), sheet::FileFormat::Xlsx);
-      ui::notify(ownMessage(r.Messages.exportSaved, target.string()), r.MsgTitle);
+      ui::notify(ownMessage(in.savedMessage, target.string()), in.title);
       return target;
     } catch (const sheet::FileError& e) {
       why += (why.empty() ? "" : "; ") + e.path() + ": " + e.reason();
@@ -78,27 +75,33 @@ fs::path saveExport(sheet::Workbook& wb, const std::string& file) {
 
 // The file an export wrote, or an empty path after the message that names why it
 // could not be written (the calculation stays open).
-fs::path exported(const std::string& what, const std::function<fs::path()>& write) {
+fs::path exported(const ExportInputs& in, const std::string& what, const std::function<fs::path()>& write) {
   fs::path file;
   ui::handleFailure([&] { file = write(); },
                     [&](const std::exception& e) {
                       showMessage(what + " could not be exported: " + e.what() + "\nThe calculation stays open.",
-                                  MsgStyle::OKWarning, run().MsgTitle);
+                                  MsgStyle::OKWarning, in.title);
                     });
   return file;
 }
 
+
+// The calculation workbook of the inputs; a failure that says so when none is open.
+sheet::Workbook& calculationOf(const ExportInputs& in) {
+  if (in.calculation == nullptr) throw ui::StatementFailure("no calculation workbook is open");
+  return *in.calculation;
+}
+
 }  // namespace
 
-fs::path ExportSignalIntensity() {
-  RunState& r = run();
+fs::path ExportSignalIntensity(const ExportInputs& in) {
   QuietScreen quiet;
-  return exported("The signal intensities", [&]() -> fs::path {
-    sheet::Workbook& calc = detail::calculationWorkbook();
+  return exported(in, "The signal intensities", [&]() -> fs::path {
+    sheet::Workbook& calc = calculationOf(in);
     sheet::Sheet& info = sheetOf(calc, "Information");
     sheet::Sheet& calculation = sheetOf(calc, "Calculation");
-    const long long N = r.AnalysisNum;
-    const long long blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
+    const long long N = in.analyses;
+    const long long blocks = in.blocks;
     const std::int32_t lastRow = static_cast<std::int32_t>(blocks * (N + 4));
     if (lastRow < 1) throw ui::StatementFailure("the run has no analyses");
 
@@ -112,8 +115,9 @@ fs::path ExportSignalIntensity() {
         sheet::Value value;
       };
       sheet::Sheet& info;
+      sheet::Application* spreadsheet;
       std::vector<Kept> kept;
-      explicit Blanked(sheet::Sheet& s) : info(s) {
+      Blanked(sheet::Sheet& s, sheet::Application* app) : info(s), spreadsheet(app) {
         for (frame::CellId id : {frame::CellId::ExportBlankedCell, frame::CellId::InternalStandard}) {
           const frame::FrameCell& c = frame::frameCell(id);
           const bool formula = s.hasFormula(c.row, c.col);
@@ -134,16 +138,16 @@ fs::path ExportSignalIntensity() {
         }
         recalculate();
       }
-      static void recalculate() {
-        if (run().ExcelApp != nullptr) run().ExcelApp->calculate();
+      void recalculate() {
+        if (spreadsheet != nullptr) spreadsheet->calculate();
       }
     };
     sheet::CopiedCells copy = [&] {
-      Blanked blanked(info);
+      Blanked blanked(info, in.spreadsheet);
       return sheet::copyCells(calculation.cells(1, 1, lastRow, kMaxCols));
     }();
 
-    ExportBook out;
+    ExportBook out(in.spreadsheet);
     sheet::Sheet& s = out.sheet();
     sheet::paste(copy, s.cell(1, 1), sheet::PasteOptions{sheet::PasteType::Values});
     s.setValue(3, 2, Variant("Signal intensity"));
@@ -151,34 +155,31 @@ fs::path ExportSignalIntensity() {
     s.setValue(static_cast<std::int32_t>(2 * N + 11), 2, Variant("Blank"));
     s.clearContents(sheet::CellRect{1, 4, kMaxRows, 4});
     s.clearContents(sheet::CellRect{3, 1, 3, 1});
-    return saveExport(out.book(), variantText(r.RunName) + "_Intensity.xlsx");
+    return saveExport(in, out.book(), in.runName + "_Intensity.xlsx");
   });
 }
 
-void SaveOneSPData() {
-  RunState& r = run();
-  sheet::Workbook& calc = detail::calculationWorkbook();
-  const frame::RunGeometry g = frame::runGeometry();
-  const std::int32_t row = g.summaryValueRow + r.ActiveSampNum - 1;
+int SaveOneSPData(sheet::Workbook& calc, int summaryRow, int lastRow) {
+  const std::int32_t row = summaryRow;
   if (row < 1) throw ui::StatementFailure("no analysis is active");
   sheet::Sheet& sum = sheetOf(calc, "SPDataSum");
-  if (r.SPDataSumLastRow >= 5000) throw ui::StatementFailure("\"SPDataSum\" is full (rows 6 to 5000)");
-  r.SPDataSumLastRow = static_cast<int>(r.SPDataSumLastRow + 1);
-  sheet::pasteSpecial(sheetOf(calc, "ElementSummary").cells(row, 1, row, kMaxCols), sum.cell(r.SPDataSumLastRow, 1),
+  if (lastRow >= 5000) throw ui::StatementFailure("\"SPDataSum\" is full (rows 6 to 5000)");
+  const int next = lastRow + 1;
+  sheet::pasteSpecial(sheetOf(calc, "ElementSummary").cells(row, 1, row, kMaxCols), sum.cell(next, 1),
                       sheet::PasteOptions{sheet::PasteType::Values});
+  return next;
 }
 
-fs::path ExportLastSPReport() {
-  RunState& r = run();
+fs::path ExportLastSPReport(const ExportInputs& in) {
   QuietScreen quiet;
-  return exported("The single pulse data", [&]() -> fs::path {
-    sheet::Sheet& sum = sheetOf(detail::calculationWorkbook(), "SPDataSum");
-    ExportBook out;
+  return exported(in, "The single pulse data", [&]() -> fs::path {
+    sheet::Sheet& sum = sheetOf(calculationOf(in), "SPDataSum");
+    ExportBook out(in.spreadsheet);
     const sheet::CellRect used = sum.usedRange();
     if (used.rows() > 0)
       sheet::pasteSpecial(sum.cells(1, 1, used.row2, used.col2), out.sheet().cell(1, 1),
                           sheet::PasteOptions{sheet::PasteType::Values});
-    return saveExport(out.book(), variantText(r.RunName) + "_SPDData.xlsx");
+    return saveExport(in, out.book(), in.runName + "_SPDData.xlsx");
   });
 }
 

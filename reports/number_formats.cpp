@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
@@ -13,6 +12,7 @@
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "reports/detail.h"
+#include "reports/report_facts.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 
@@ -120,13 +120,8 @@ namespace {
 constexpr std::int32_t kNormalizedDataRow = 998;
 }  // namespace
 
-void BuildLastReport(sheet::Workbook& calc) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
+void BuildLastReport(sheet::Workbook& calc, std::int32_t N, std::int32_t n, std::int32_t S) {
   sheet::Sheet& report = sheetOf(calc, "Report");
-  const std::int32_t n = geo.n;
-  const std::int32_t N = geo.N;
-  const std::int32_t S = static_cast<std::int32_t>(rs.StdNum);
   // One column per row of "Report": its analyses and reference-value rows.
   // The table ends at its last labelled row above the normalised data for the
   // figures, which "Report" keeps from row 998 on and which is no part of it.
@@ -154,22 +149,19 @@ void BuildLastReport(sheet::Workbook& calc) {
   }
 }
 
-void FormatDataInReport() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  sheet::Workbook& calc = detail::calculationWorkbook();
+void FormatDataInReport(sheet::Workbook& calc, const ReportInputs& in) {
+  const frame::RunGeometry& geo = in.geometry;
   frame::SpreadsheetView& view = frame::spreadsheetView();
   std::string active = "Report";
-  if (rs.DataKind == DataKind::Solution) {
-    BuildLastReport(calc);
+  if (in.solution) {
+    BuildLastReport(calc, geo.N, geo.n, in.referenceMaterials);
     active = "LastReport";
-  } else if (rs.DataKind == DataKind::Laser) {
+  } else if (in.laser) {
     // Inclusion runs add two result blocks; they print in the same formats.
     // Below the blocks the reference values of the reference materials
     // ("Ref.", one row each after a blank row) print in the same formats.
-    FormatLaserReportSheet(sheetOf(calc, "Report"), rs.ProDataType, geo.N, geo.n,
-                           rs.SampleType.is(SampleKind::Inclusion) ? 5 : 3,
-                           static_cast<std::int32_t>(rs.EleStdNum) + 2);
+    FormatLaserReportSheet(sheetOf(calc, "Report"), in.calculationType, geo.N, geo.n, in.inclusion ? 5 : 3,
+                           static_cast<std::int32_t>(in.elementStandards) + 2);
   }
   sheet::Sheet& sheet = sheetOf(calc, active);
   reportFont(sheet);

@@ -21,6 +21,8 @@ class Workbook;
 
 namespace peltrix::reports {
 
+struct ReportInputs;
+
 // The formats of the report, as the laboratory's spreadsheet writes them
 // (the trailing "_ " leaves the room of one character at the right).
 inline constexpr std::string_view kFormat0 = "0_ ";
@@ -65,12 +67,13 @@ void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, 
 // one): cell (r, k) shows "Report" cell (k, r) by the formula
 // =IF(Report!R{k}C{r}="","",Report!R{k}C{r}), for r = 1 to n + 5 and k = 1 to
 // the last row of "Report"; the values of rows 4 on and columns 3 on get the
-// magnitude rule. Writes "Reported" into "Information" F17.
-void BuildLastReport(sheet::Workbook& calc);
+// magnitude rule. Writes "Reported" into "Information" F17. The table of a run
+// of N analyses, n channels and S reference materials.
+void BuildLastReport(sheet::Workbook& calc, std::int32_t N, std::int32_t n, std::int32_t S);
 
-// FormatDataInReport: the solution "LastReport" or the laser "Report" (by
-// DataKind), then Times New Roman 9 on the whole sheet, A1 selected and the
-// calculation workbook saved through the program's save.
-void FormatDataInReport();
+// FormatDataInReport: the solution "LastReport" or the laser "Report" (by the
+// kind of the run), then Times New Roman 9 on the whole sheet, A1 selected and
+// the calculation workbook saved through the program's save.
+void FormatDataInReport(sheet::Workbook& calc, const ReportInputs& in);
 
 }  // namespace peltrix::reports

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/report_facts.h"
 #include "reports/report_settings.h"
 #include "reports/report_workbook.h"
 
@@ -25,22 +26,26 @@ namespace peltrix::reports {
 // total-Pb column; "std"/"Rep" marks and a filter), the U-Th-Pb "Age" sheet,
 // or the isotope-ratio sheet (IsotopeSystem & " Isotope"); saved under the
 // report's name.
-void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc);
+// The four ratio names of a U-Th-Pb "Age" sheet go into `out`.
+void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out);
 
 // FormatPrintedReport: the template saved under the report's name, the
 // "Information" block into "CoverInformation", the table of "LastReport"
 // into the printed sheet "Report" (marks "R" of the reported element rows,
 // the unreported ones filtered out, frozen panes, page set-up with header and
 // footers).
-void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc);
+// The corner of the printed table goes into `out`.
+void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out);
 
 // FormatCoverAndDirection: the cover (switch "Format Report Cover"), the cover
 // data of "CoverInformation" (then hidden), the cover's formulas turned into values.
-void FormatCoverAndDirection(ReportWorkbook& report);
+// Its facts: the inputs and what the report found so far (`found`).
+void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, const ReportResult& found);
 
 // MakeChargingNotice: the sheet "ChargingNotice" filled (switch "Format
 // Charging Notice") or removed.
-void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices);
+void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices, const ReportInputs& in,
+                        const ReportResult& found);
 
 // The "std"/"Rep" mark of the laser result rows (R1C1, in column A): "std"
 // for a row whose name (column C) is one of the common reference materials or
@@ -48,10 +53,10 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices);
 std::string MarkFormula(bool hfLayout, const std::vector<std::string>& runStandards);
 // The reference materials and QC standards of the laser run, by the sample
 // names of their analyses ("Information" rows 101 on).
-std::vector<std::string> RunStandardNames(sheet::Workbook& calc);
+std::vector<std::string> RunStandardNames(sheet::Workbook& calc, const ReportInputs& in);
 // The laser run's samples: analyses that are neither reference materials nor
 // QC analyses.
-long long CountLaserSamples(sheet::Workbook& calc);
+long long CountLaserSamples(sheet::Workbook& calc, const ReportInputs& in);
 
 // The report titles by data kind.
 std::string ReportTitle(bool solution);          // "ICP-MS分析报告" / "LA-ICP-MS分析报告"

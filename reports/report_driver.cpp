@@ -2,21 +2,20 @@
 
 #include <string>
 
+#include "common/own_message.h"
 #include "common/paper_size.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "reports/detail.h"
+#include "reports/report_facts.h"
 #include "reports/duplicates.h"
 #include "reports/number_formats.h"
 #include "reports/report_builders.h"
 #include "reports/report_settings.h"
 #include "reports/report_workbook.h"
-#include "results/run_bridge.h"
 #include "results/isotope_ratios.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
@@ -45,44 +44,40 @@ std::string formulaSheetName(const std::string& name) {
 
 // The U-Th-Pb refresh: the 207Pb/206Pb ages and their uncertainties as values,
 // the "Rho" formula of every analysis.
-void refreshAgesAndRho(sheet::Workbook& calc) {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
+// The interval rows of the analyses go into `out` (the first 500, as many as the run keeps).
+void refreshAgesAndRho(sheet::Workbook& calc, const ReportInputs& in, ReportResult& out) {
   detail::StepLog& log = detail::stepLog();
-  const frame::RunGeometry g = frame::runGeometry();
+  const frame::RunGeometry& g = in.geometry;
   Sheet& es = sheetOf(calc, "ElementSummary");
   Sheet& info = sheetOf(calc, "Information");
-  const std::int32_t R = driverI32(geo.E);
-  const std::int32_t headerRow = driverI32(rs.HeaderRow);
+  const std::int32_t R = driverI32(g.E);
+  const std::int32_t headerRow = driverI32(in.headerRow);
   const std::int32_t rhoCol = g.D + R + 7;
   log.attempt("Rho", [&] { es.setValue(g.summaryValueRow - 2, rhoCol, Variant("Rho")); });
   for (std::int32_t i = 0; i < g.N; ++i) {
     const std::int32_t n = i + 1;
     log.attempt("Ages and Rho", [&] {
-      if (n <= 500) {
-        // The interval positions of the list (readings) as rows of the analysis sheet.
-        const auto rowOf = [&](std::int32_t k) {
-          return static_cast<int>(
-              variantNumber(info.value(frame::analysisRow(n), frame::analysis_columns::kIntervals + k)) + headerRow);
-        };
-        rs.SignalIntervalRow(static_cast<std::size_t>(n)) = {rowOf(1), rowOf(2), rowOf(3), rowOf(4)};
-      }
+      // The interval positions of the list (readings) as rows of the analysis sheet.
+      const auto rowOf = [&](std::int32_t k) {
+        return static_cast<int>(
+            variantNumber(info.value(frame::analysisRow(n), frame::analysis_columns::kIntervals + k)) + headerRow);
+      };
+      const SignalRows rows{n, rowOf(1), rowOf(2), rowOf(3), rowOf(4)};
+      if (n <= 500) out.signalRows.push_back(rows);
       const Variant r = es.value(g.summaryValueRow + i, g.n + 5);
       const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
       es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76AgeCell(r));
       es.setValue(g.summaryUncertRow + i, g.D + 6, results::Pb76AgeErrorCell(r, s));
-      const std::string sheetName = variantText(rs.AnalysisTable(static_cast<std::size_t>(n)).name);
+      const std::string sheetName =
+          static_cast<std::size_t>(i) < in.analysisSheets.size() ? in.analysisSheets[static_cast<std::size_t>(i)] : "";
       if (sheetName.empty()) return;
-      es.setFormula(g.summaryValueRow + i, rhoCol,
-                    RhoFormula(sheetName, rs.SignalIntervalRow(static_cast<std::size_t>(n)).signalStart,
-                               rs.SignalIntervalRow(static_cast<std::size_t>(n)).signalEnd, g.n));
+      es.setFormula(g.summaryValueRow + i, rhoCol, RhoFormula(sheetName, rows.signalStart, rows.signalEnd, g.n));
     });
   }
 }
 
 // Only the report workbook's own sheets stay.
-void keepReportSheets(ReportWorkbook& report) {
-  const std::string system = std::string(kindText(run().IsotopeSystem));
+void keepReportSheets(ReportWorkbook& report, const std::string& system) {
   sheet::Workbook& book = report.book();
   for (int p = book.sheetCount() - 1; p >= 0; --p) {
     Sheet& s = book.sheetAt(p);
@@ -90,22 +85,86 @@ void keepReportSheets(ReportWorkbook& report) {
   }
 }
 
-void tell(const ReportOutcome& o) {
-  RunState& rs = run();
+void tell(const ReportOutcome& o, const ReportInputs& in) {
   if (!o.stopped.empty()) {
     showMessage("The report was not made: " + o.stopped +
                     "\nThe calculation stays open; correct this and choose \"Export report\" again.",
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, in.title);
     return;
   }
   if (o.failures.empty()) {
-    ui::notify(ownMessage(rs.Messages.reportSaved, o.file.string()), rs.MsgTitle);
+    ui::notify(ownMessage(in.reportSavedMessage, o.file.string()), in.title);
     return;
   }
   std::string list;
   for (const std::string& f : o.failures) list += "\n- " + f;
-  showMessage(ownMessage(rs.Messages.reportSavedWithFailures, o.file.string()) + list, MsgStyle::OKWarning,
-              rs.MsgTitle);
+  showMessage(ownMessage(in.reportSavedWithFailuresMessage, o.file.string()) + list, MsgStyle::OKWarning, in.title);
+}
+
+// The solution road: the run's duplicate pairs and reference materials, the
+// "LastReport" table and its duplicate blocks (unless reported before), the
+// printed report.
+void buildSolutionReport(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
+                         detail::StepLog& log) {
+  out.duplicatePairs = static_cast<int>(detail::whole(frame::readCell(calc, CellId::DupPairNum)));
+  out.duplicatePairList = DuplicatePairList(calc, out.duplicatePairs);
+  out.standardList = Variant(ReferenceMaterialList(calc, in.referenceMaterials));
+  if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
+    log.attempt("Report table", [&] { FormatDataInReport(calc, in); });
+    log.attempt("Duplicate samples", [&] {
+      const DuplicateInputs pairs{in.geometry.N, in.geometry.n, in.elementStandardAnalyses, out.duplicatePairs,
+                                  in.blankPseudoStandard};
+      out.reportedSamples = static_cast<int>(MarkDuplicateSamples(calc, pairs).reportedSamples);
+    });
+  }
+  FormatPrintedReport(report, calc, in, out);
+}
+
+// The laser road: the ages and "Rho" of U-Th-Pb runs, the number formats
+// (once), the count of samples, the laser report workbook.
+void buildLaserReport(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
+                      detail::StepLog& log) {
+  const std::string& system = in.isotopeSystem;
+  // The ages and "Rho" first, so that the number formats see their values
+  // (a "Rho" filled after them would print all its digits).
+  if (in.calculationType == "LaserIsotopeAge") refreshAgesAndRho(calc, in, out);
+  if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && in.formatReportData) {
+    log.attempt("Number formats", [&] {
+      if (!system.empty() && in.calculationType == system + "IsoRatio")
+        results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));
+      else
+        FormatDataInReport(calc, in);
+    });
+    frame::writeCell(calc, CellId::FormattedMark, Variant("Formated"));
+  }
+  frame::writeCell(calc, CellId::ReportedMark, Variant("Reported"));
+  // A laser report counts its samples: every analysis but the reference
+  // materials' and the QC analyses.
+  log.attempt("Sample count", [&] {
+    out.reportedSamples = static_cast<int>(CountLaserSamples(calc, in));
+    frame::writeCell(calc, CellId::ReportedSampleNum, Variant(*out.reportedSamples));
+  });
+  out.standardList = Variant(ReferenceMaterialList(calc, in.elementStandards));
+  FormatLaserReportWorkbook(report, calc, in, out);
+}
+
+// Every sheet on the laboratory's paper, whatever the template holds; the
+// contract page, the cover and the U-Pb ages across the page; the laser
+// table's result blocks each on pages of their own.
+void fitPages(ReportWorkbook& report, const PaperSize& paper) {
+  for (int i = 0; i < report.book().sheetCount(); ++i)
+    report.book().sheetAt(i).decor().pageSetup.paperSize = paper.paperSize;
+  // The laboratory's contract page prints whole across the page (the
+  // template's one wide column holds its text), whichever font stands in
+  // for the template's on the printing machine; the cover's page as wide
+  // as the paper allows (Letter is narrower across than A4), and the U-Pb
+  // ages fitted to the page's width.
+  for (const char* name : {"Contract", "Cover", "Age"})
+    if (Sheet* s = report.book().sheet(name); s && s->decor().pageSetup.scale == 100)
+      s->decor().pageSetup.scale = detail::WholeWidthScale(*s);
+  // The laser table's result blocks, each on pages of its own, as whole as the paper lets them.
+  if (Sheet* s = report.book().sheet("TraceEle"); s && !s->decor().pageSetup.rowBreaks.empty())
+    s->decor().pageSetup.scale = detail::BlockHeightScale(*s);
 }
 
 }  // namespace
@@ -141,8 +200,7 @@ std::string RhoFormula(const std::string& analysisSheet, int signalStartRow, int
          frame::statisticsRowRef(s, frame::statistics_rows::kSignalStd) + y + ")";
 }
 
-ReportOutcome MakeLastReport() {
-  RunState& rs = run();
+ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& in, ReportResult& out) {
   detail::StepLog& log = detail::stepLog();
   log.clear();
   frame::SpreadsheetView& view = frame::spreadsheetView();
@@ -151,87 +209,44 @@ ReportOutcome MakeLastReport() {
   view.alerts = false;
   view.screenUpdating = false;
 
-  ReadLaboratoryTexts();
-  ReadUnreportedElements();
   const ChargingPrices prices = ReadChargingPrices();
   if (!prices.problem.empty()) log.note("ChargingPrices.txt", prices.problem + "; the default price is charged");
   const PaperSize paper = ReadPaperSize();
   if (!paper.problem.empty()) log.note("PaperSize.txt", paper.problem);
 
-  ReportWorkbook report;
+  ReportWorkbook report(in.place);
   ui::handleFailure(
       [&] {
-        sheet::Workbook& calc = detail::calculationWorkbook();
+        if (calculation == nullptr) throw ui::StatementFailure("no calculation workbook is open");
+        sheet::Workbook& calc = *calculation;
         frame::writeCell(calc, CellId::ReportDate, Variant(detail::todaySerial()));
-        rs.AnalysisBatchNo = frame::readCell(calc, CellId::BatchPrefix);
+        out.analysisBatchNo = frame::readCell(calc, CellId::BatchPrefix);
         if (Sheet* r = calc.sheet("Report"); r != nullptr && r->visibility() == sheet::Visibility::Visible)
           view.activeSheet = r->name();
-
-        if (rs.DataKind == DataKind::Solution) {
-          rs.DupPairNum = static_cast<int>(detail::whole(frame::readCell(calc, CellId::DupPairNum)));
-          rs.DupPairList = DuplicatePairList(calc, rs.DupPairNum);
-          rs.StandardList = Variant(ReferenceMaterialList(calc, rs.StdNum));
-          if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
-            log.attempt("Report table", [&] { FormatDataInReport(); });
-            log.attempt("Duplicate samples", [&] { MarkDuplicateSamples(calc); });
-          }
-          FormatPrintedReport(report, calc);
-        } else {
-          const std::string system = std::string(kindText(rs.IsotopeSystem));
-          // The ages and "Rho" first, so that the number formats see their values
-          // (a "Rho" filled after them would print all its digits).
-          if (rs.ProDataType == "LaserIsotopeAge") refreshAgesAndRho(calc);
-          if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && rs.FormatReportData) {
-            log.attempt("Number formats", [&] {
-              if (!system.empty() && rs.ProDataType == system + "IsoRatio")
-                results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));
-              else
-                FormatDataInReport();
-            });
-            frame::writeCell(calc, CellId::FormattedMark, Variant("Formated"));
-          }
-          frame::writeCell(calc, CellId::ReportedMark, Variant("Reported"));
-          // A laser report counts its samples: every analysis but the reference
-          // materials' and the QC analyses.
-          log.attempt("Sample count", [&] {
-            rs.ReportedSampleNum = static_cast<int>(CountLaserSamples(calc));
-            frame::writeCell(calc, CellId::ReportedSampleNum, Variant(*rs.ReportedSampleNum));
-          });
-          rs.StandardList = Variant(ReferenceMaterialList(calc, rs.EleStdNum));
-          FormatLaserReportWorkbook(report, calc);
-        }
-        log.attempt("Cover", [&] { FormatCoverAndDirection(report); });
-        log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices); });
-        keepReportSheets(report);
-        // Every sheet on the laboratory's paper, whatever the template holds.
-        for (int i = 0; i < report.book().sheetCount(); ++i)
-          report.book().sheetAt(i).decor().pageSetup.paperSize = paper.paperSize;
-        // The laboratory's contract page prints whole across the page (the
-        // template's one wide column holds its text), whichever font stands in
-        // for the template's on the printing machine; the cover's page as wide
-        // as the paper allows (Letter is narrower across than A4), and the U-Pb
-        // ages fitted to the page's width.
-        for (const char* name : {"Contract", "Cover", "Age"})
-          if (Sheet* s = report.book().sheet(name); s && s->decor().pageSetup.scale == 100)
-            s->decor().pageSetup.scale = detail::WholeWidthScale(*s);
-        // The laser table's result blocks, each on pages of its own, as whole as the paper lets them.
-        if (Sheet* s = report.book().sheet("TraceEle"); s && !s->decor().pageSetup.rowBreaks.empty())
-          s->decor().pageSetup.scale = detail::BlockHeightScale(*s);
+        if (in.solution)
+          buildSolutionReport(report, calc, in, out, log);
+        else
+          buildLaserReport(report, calc, in, out, log);
+        log.attempt("Cover", [&] { FormatCoverAndDirection(report, in, out); });
+        log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices, in, out); });
+        keepReportSheets(report, in.isotopeSystem);
+        fitPages(report, paper);
         report.save();
         outcome.saved = true;
         outcome.file = report.savedPath();
       },
       [&](const std::exception& e) { outcome.stopped = e.what(); });
+  out.reportFileName = report.fileName();
   report.close();
   outcome.failures = log.failures();
-  if (!rs.PreviousSheetName.empty()) {
-    ui::ignoreFailure([&] {
-      Sheet& previous = sheetOf(detail::calculationWorkbook(), rs.PreviousSheetName);
-      if (previous.visibility() == sheet::Visibility::Visible) view.activeSheet = previous.name();
-    });
+  // Back to the sheet from which the report was asked for, when it is still there and shown.
+  if (!in.previousSheet.empty() && calculation != nullptr) {
+    if (Sheet* previous = calculation->sheet(in.previousSheet);
+        previous != nullptr && previous->visibility() == sheet::Visibility::Visible)
+      view.activeSheet = previous->name();
   }
   view.screenUpdating = true;
-  tell(outcome);
+  tell(outcome, in);
   return outcome;
 }
 

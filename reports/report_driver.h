@@ -22,6 +22,9 @@ class Workbook;
 
 namespace peltrix::reports {
 
+struct ReportInputs;
+struct ReportResult;
+
 struct ReportOutcome {
   bool saved = false;
   std::filesystem::path file;         // the saved report
@@ -29,9 +32,12 @@ struct ReportOutcome {
   std::vector<std::string> failures;  // steps that failed in a saved report
 };
 
-// The report of the run; the analyst is told when it was not made or when a
-// step failed (message boxes titled MsgTitle).
-ReportOutcome MakeLastReport();
+// The report of the calculation workbook (none: the report says so) on the
+// run's inputs; what it finds goes into `out`, which starts from what the run
+// held. The analyst is told when it was not made or when a step failed
+// (message boxes titled with the inputs' title). reports/run_bridge.h calls it
+// on the run.
+ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& in, ReportResult& out);
 
 // The parts of the driver, for the tests.
 // "name(partner),name(partner)": the duplicate pairs of "Information" rows 35 and 36.

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/text_file.h"
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
@@ -51,19 +50,9 @@ std::vector<std::string> linesOrNone(std::string_view name) {
 
 }  // namespace
 
-void ReadLaboratoryTexts() {
-  RunState& r = run();
-  Variant* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
-                     &r.LabInfo6, &r.LabInfo7, &r.LabInfo8, &r.LabInfo9};
-  const std::vector<std::string> lines = linesOrNone("LaboratoryInformation.txt");
-  for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = Variant(lines[i]);
-}
+std::vector<std::string> LaboratoryTextLines() { return linesOrNone("LaboratoryInformation.txt"); }
 
-void ReadUnreportedElements() {
-  RunState& r = run();
-  const std::vector<std::string> lines = linesOrNone("UnReportedEle.txt");
-  for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = Variant(lines[k - 1]);
-}
+std::vector<std::string> UnreportedElementLines() { return linesOrNone("UnReportedEle.txt"); }
 
 std::vector<std::string> ReadCoverLines() {
   const std::vector<std::string> lines = linesOrNone("SamplePreparation.txt");
@@ -77,8 +66,13 @@ std::vector<std::string> ReadCoverLines() {
 
 ChargingPrices ReadChargingPrices() {
   ChargingPrices p;
+  // A missing file gives the defaults; one that cannot be read gives them too, and says why.
+  std::error_code missing;
+  if (!std::filesystem::exists(personalizedSettingFile("ChargingPrices.txt"), missing)) return p;
   std::vector<std::string> lines;
-  if (!ui::ignoreFailure([&] { lines = ReadLaboratoryFile("ChargingPrices.txt"); })) return p;
+  const bool read = ui::handleFailure([&] { lines = ReadLaboratoryFile("ChargingPrices.txt"); },
+                                      [&](const std::exception& e) { p.problem = e.what(); });
+  if (!read) return p;
   const char* what[] = {"the price per solution sample", "the price per laser sample"};
   double* price[] = {&p.solution, &p.laser};
   for (std::size_t i = 0; i < 2; ++i) {

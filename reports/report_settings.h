@@ -20,11 +20,11 @@ namespace peltrix::reports {
 // when it cannot be read.
 std::vector<std::string> ReadLaboratoryFile(std::string_view name);
 
-// LabInfo1 ... LabInfo9 from the lines the file has; the others keep their
-// values. A missing file changes nothing.
-void ReadLaboratoryTexts();
-// UnReportedEle(1 ... 20) from the lines the file has; the others keep theirs.
-void ReadUnreportedElements();
+// The lines of LaboratoryInformation.txt (LabInfo1 ... LabInfo9 take the
+// first nine; reports/run_bridge.h keeps the others as they were), and of
+// UnReportedEle.txt (UnReportedEle(1 ... 20)). A missing file gives no lines.
+std::vector<std::string> LaboratoryTextLines();
+std::vector<std::string> UnreportedElementLines();
 // The cover lines of the solution cover: line 1's leading number N (0 when it
 // holds none), then lines 2 to N + 1, at most 50, "" for lines the file lacks.
 // A missing file gives no lines.

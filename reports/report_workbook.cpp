@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/variant.h"
 #include "sheet/io/files.h"
 #include "sheet/value.h"
@@ -41,9 +40,8 @@ fs::path ReportWorkbook::olderTemplatePath() { return personalizedSettingFile("C
 
 void ReportWorkbook::open(const fs::path& templateFile) {
   close();
-  RunState& r = run();
-  if (r.ExcelApp == nullptr) throw ReportFailure("the spreadsheet of the run is not open");
-  ui::handleFailure([&] { book_ = &sheet::openWorkbook(*r.ExcelApp, templateFile.string()); },
+  if (place_.spreadsheet == nullptr) throw ReportFailure("the spreadsheet of the run is not open");
+  ui::handleFailure([&] { book_ = &sheet::openWorkbook(*place_.spreadsheet, templateFile.string()); },
                     [&](const std::exception& e) {
                       throw ReportFailure("the report template " + templateFile.string() +
                                           " cannot be opened: " + ui::failureReason(e));
@@ -53,8 +51,7 @@ void ReportWorkbook::open(const fs::path& templateFile) {
 }
 
 void ReportWorkbook::saveUnderReportName() {
-  RunState& r = run();
-  const std::string name = variantText(r.ReportFileName);
+  const std::string name = place_.fileName;
   const std::string file = name + ".xlsx";
   std::string why;
   auto attempt = [&](const Variant& folder) -> bool {
@@ -80,16 +77,17 @@ void ReportWorkbook::saveUnderReportName() {
     return true;
   };
   if (name.empty()) throw ReportFailure("the report has no file name");
-  if (sheet::textEqualsIgnoreCase(file, variantText(r.WorkbookName)) ||
-      sheet::textEqualsIgnoreCase(name, variantText(r.WorkbookName)))
+  if (sheet::textEqualsIgnoreCase(file, place_.calculationWorkbook) ||
+      sheet::textEqualsIgnoreCase(name, place_.calculationWorkbook))
     throw ReportFailure("the report file name \"" + name + "\" is the name of the calculation workbook");
-  if (!attempt(r.SaveFolder) && !attempt(r.ReopenedWorkbookFolder)) {
+  if (!attempt(place_.saveFolder) && !attempt(place_.reopenedFolder)) {
     if (why.empty()) why = "no report folder is set";
     throw ReportFailure("the report could not be saved: " + why);
   }
-  // The workbook now bears the file's name (another open workbook of that name keeps its own).
-  ui::ignoreFailure([&] { book().setName(file); });
-  r.ReportFileName = Variant(book().name());
+  // The workbook now bears the file's name, unless another open workbook of
+  // the spreadsheet bears it already (that one keeps its own).
+  if (!otherWorkbookNamed(file)) book().setName(file);
+  place_.fileName = book().name();
 }
 
 void ReportWorkbook::save() {
@@ -103,15 +101,20 @@ void ReportWorkbook::save() {
 
 void ReportWorkbook::close() {
   if (book_ == nullptr) return;
-  RunState& r = run();
-  if (r.ExcelApp != nullptr) {
-    for (std::size_t i = 0; i < r.ExcelApp->workbookCount(); ++i)
-      if (&r.ExcelApp->workbookAt(i) == book_) {
-        r.ExcelApp->closeWorkbook(*book_);
+  if (place_.spreadsheet != nullptr) {
+    for (std::size_t i = 0; i < place_.spreadsheet->workbookCount(); ++i)
+      if (&place_.spreadsheet->workbookAt(i) == book_) {
+        place_.spreadsheet->closeWorkbook(*book_);
         break;
       }
   }
   book_ = nullptr;
+}
+
+bool ReportWorkbook::otherWorkbookNamed(const std::string& name) const {
+  if (place_.spreadsheet == nullptr) return false;
+  const sheet::Workbook* other = place_.spreadsheet->workbook(name);
+  return other != nullptr && other != book_;
 }
 
 sheet::Workbook& ReportWorkbook::book() {

@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "reports/report_facts.h"
 #include "ui/failure.h"
 
 namespace peltrix::sheet {
@@ -32,7 +34,8 @@ bool KeptReportSheet(std::string_view name, std::string_view isotopeSystem);
 
 class ReportWorkbook {
  public:
-  ReportWorkbook() = default;
+  // A report workbook of the place: its spreadsheet, folders and name.
+  explicit ReportWorkbook(ReportPlace place) : place_(std::move(place)) {}
   ~ReportWorkbook();  // closes the workbook when it is still open, unsaved
   ReportWorkbook(const ReportWorkbook&) = delete;
   ReportWorkbook& operator=(const ReportWorkbook&) = delete;
@@ -44,9 +47,9 @@ class ReportWorkbook {
   // Opens a template file as a new workbook of the run's spreadsheet (the
   // file is only read). Throws ReportFailure naming the file and the reason.
   void open(const std::filesystem::path& templateFile);
-  // Saves under SaveFolder / (ReportFileName + ".xlsx"); when that fails,
-  // under ReopenedWorkbookFolder. A name that would leave its folder, or a
-  // path that is one of the templates, is refused. Sets ReportFileName to the
+  // Saves under the place's save folder / (its name + ".xlsx"); when that fails,
+  // under its folder of a reopened workbook. A name that would leave its folder, or a
+  // path that is one of the templates, is refused. Sets the name (fileName()) to the
   // saved workbook's name. Throws ReportFailure naming both attempts.
   void saveUnderReportName();
   // Saves again where it was saved (atomically); throws ReportFailure.
@@ -59,10 +62,16 @@ class ReportWorkbook {
   sheet::Sheet* sheet(std::string_view name);  // null when absent or not open
   const std::filesystem::path& savedPath() const { return saved_; }
   const std::filesystem::path& openedFrom() const { return openedFrom_; }
+  // The report's name: the place's, then the saved workbook's.
+  const std::string& fileName() const { return place_.fileName; }
 
  private:
   sheet::Workbook* book_ = nullptr;
   std::filesystem::path openedFrom_, saved_;
+  ReportPlace place_;
+
+  // Whether a workbook of the spreadsheet other than this one bears the name.
+  bool otherWorkbookNamed(const std::string& name) const;
 };
 
 }  // namespace peltrix::reports

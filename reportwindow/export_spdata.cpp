@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/run_state.h"
-#include "reports/exports.h"
+#include "reports/run_bridge.h"
 #include "reportwindow/report_windows.h"
 #include "ui/failure.h"
 #include "ui/frontend.h"

@@ -9,7 +9,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
-#include "reports/report_driver.h"
+#include "reports/run_bridge.h"
 #include "reports/report_settings.h"
 #include "reportwindow/report_windows.h"
 #include "sheet/io/files.h"

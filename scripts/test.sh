@@ -2,8 +2,10 @@
 # Set-up, build and every test, in one command (CI runs exactly this).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# No folder includes a folder above it (layers.txt).
+# No folder includes a folder above it (layers.txt); the steps reach the run record only through their
+# folders' run_bridge files and the files still listed in scripts/run_record_allowlist.txt; the check's cases.
 python3 scripts/check_layers.py
+python3 scripts/tests/check_layers_record_test.py
 # No production file outside frame/ reaches a fixed cell of a mapped sheet by numbers (the table SHEETS of
 # the script: "Information" in frame/cell_map.h, the others in their own maps); the check's own cases first.
 python3 scripts/check_cells.py --self-test

@@ -12,15 +12,9 @@ namespace peltrix::solution {
 using namespace detail;
 namespace ac = frame::analysis_columns;
 
-int replicateKeyColumn(InstrumentMake make) {
-  return frame::solutionSampleNameColumn(make);
-}
-
-void ClassifySolutionList() {
-  RunState& rs = run();
-  Sheet& info = sheetOf("Information");
-  const long long N = analysisCount();
-  const int key = replicateKeyColumn(rs.InstrumentMake);
+ClassificationResult ClassifySolutionList(Sheet& info, const ClassificationInputs& in) {
+  const long long N = in.analyses;
+  const int key = in.keyColumn;
   const long long last = 100 + N;
 
   // The list sorted by its solution names (no header row: row 101 is the first
@@ -81,6 +75,7 @@ void ClassifySolutionList() {
   // Nothing above or below the list.
   sheet::clear(info.cells(100, 1, 100, sheet::kMaxCols), sheet::ClearWhat::All);
   info.cells(i32(last + 1), 1, i32(last + 1), 5).clearContents();
+  return ClassificationResult{static_cast<int>(groups.size())};
 }
 
 }  // namespace peltrix::solution

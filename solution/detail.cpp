@@ -4,12 +4,17 @@
 
 #include "common/services.h"
 #include "frame/workbook_frame.h"
+#include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/program.h"
 
 namespace peltrix::solution::detail {
 
-Sheet& sheetOf(std::string_view name) { return calculationSheet(name); }
+Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
+  Sheet* s = book.sheet(name);
+  if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + std::string(name) + "\"");
+  return *s;
+}
 
 std::string programTitle() { return ui::app().title(); }
 

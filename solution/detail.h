@@ -1,6 +1,5 @@
-// What the solution steps share: the sheets of the run's workbook by name, the
-// run's counts as numbers, messages with the program's title, and the clean
-// end of a run that cannot go on.
+// What the solution steps share: the sheets of a workbook by name, messages
+// with the program's title, and the clean end of a run that cannot go on.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +7,8 @@
 #include <string_view>
 
 #include "common/failure.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/formula_text.h"
-#include "frame/run_geometry.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::solution::detail {
@@ -22,14 +19,10 @@ using frame::putFormula;
 using frame::putValue;
 using sheet::Sheet;
 
-// A sheet of the run's workbook; std::runtime_error when it is missing.
-Sheet& sheetOf(std::string_view name);
+// The sheet `name` of a workbook; a ui::StatementFailure naming it when the workbook has none.
+Sheet& sheetOf(sheet::Workbook& book, std::string_view name);
 
 inline std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
-
-// The number of analyses N and of channels n of the run.
-inline long long analysisCount() { return frame::runGeometry().N; }
-inline long long channelCount() { return frame::runGeometry().n; }
 
 // The program's own title (stops and short notes carry it).
 std::string programTitle();

@@ -54,8 +54,8 @@ bool isWholeNumber(const Variant& v, double lo, double hi) {
 
 std::string tablePath() { return commonParameterFile(kTableFile).string(); }
 
-[[noreturn]] void malformed(long long row, long long col, const std::string& what) {
-  stopRun(oxideTableFaultMessage(static_cast<int>(row - 200), static_cast<int>(col), what), run().MsgTitle,
+[[noreturn]] void malformed(const std::string& title, long long row, long long col, const std::string& what) {
+  stopRun(oxideTableFaultMessage(static_cast<int>(row - 200), static_cast<int>(col), what), title,
           MsgStyle::OKWarning);
 }
 
@@ -105,13 +105,12 @@ long long mixedStandardFitRow(long long N, long long S) {
   return 7 * (N + 4) + 4;
 }
 
-long long mixedStandardCount() {
-  if (run().OxideCorrOn != 1) return 0;
-  return num(sheetOf("R.V.").value(231, 3));
-}
+long long mixedStandardCount(Sheet& rv) { return num(rv.value(231, 3)); }
 
-void CheckOxideInterferenceTable() {
-  Sheet& rv = sheetOf("R.V.");
+void CheckOxideInterferenceTable(Sheet& rv, const std::string& title) {
+  const auto malformed = [&title](long long row, long long col, const std::string& what) {
+    solution::malformed(title, row, col, what);
+  };
   for (const auto& [row, col] : {std::pair{209, 2}, std::pair{210, 2}, std::pair{212, 2}}) {
     const Variant v = rv.value(row, col);
     if (!variantIsBlank(v) && !(v.isNumber() && v.number() >= 0)) malformed(row, col, "the value must be a number.");
@@ -160,25 +159,16 @@ void CheckOxideInterferenceTable() {
   }
 }
 
-void OxideInterferenceCorrection() {
-  RunState& rs = run();
-  Sheet& calc = sheetOf("Calculation");
-  Sheet& rv = sheetOf("R.V.");
-  Sheet& info = sheetOf("Information");
-  frame::spreadsheetView().activeSheet = calc.name();
-  OxideLayout g;
-  g.N = analysisCount();
-  g.n = channelCount();
-  const long long N = g.N, n = g.n;
-  const long long L = num(rv.value(223, 4));
+namespace {
 
-  // The internal standard among the channels (an empty choice is no channel).
-  const std::string standard = exactText(rs.InternalStandard);
+// The internal standard among the channels (an empty choice is no channel),
+// written into "Information", and its position among the channels, live.
+void chooseInternalStandard(sheet::Workbook& book, Sheet& calc, Sheet& info, const OxideCorrectionInputs& in) {
+  const std::string& standard = in.internalStandard;
   int found = 0;
   if (!standard.empty())
     for (int c = 5; c <= 162; ++c)
       if (sheet::textEqualsIgnoreCase(exactText(calc.value(1, c)), standard)) ++found;
-  sheet::Workbook& book = *rs.ExcelBook;
   if (found == 0) {
     showMessage(kInternalStandardNotFound, MsgStyle::OK, programTitle());
     frame::writeCell(book, frame::CellId::InternalStandard, Variant("In"));
@@ -187,46 +177,41 @@ void OxideInterferenceCorrection() {
   }
   // Its position among the channels, live (1 for the first).
   const frame::FrameCell& index = frame::frameCell(frame::CellId::InternalStdIndex);
-  info.setFormula(
-      index.row, index.col,
-      "=MATCH(RC2," +
-          frame::calculationRef(frame::calculation_rows::kSymbolRow, frame::calculation_columns::kFirstChannel,
-                                frame::calculation_rows::kSymbolRow, i32(n + 4)) +
-          ",0)");
+  info.setFormula(index.row, index.col,
+                  "=MATCH(RC2," +
+                      frame::calculationRef(frame::calculation_rows::kSymbolRow, frame::calculation_columns::kFirstChannel,
+                                            frame::calculation_rows::kSymbolRow, i32(in.channels + 4)) +
+                      ",0)");
+}
 
-  // The analyses of the mixed multi-element standards: names equal in B and C
-  // and in the laboratory's list.
-  const long long listed = num(rs.MixedMultiEleSTD(1));
+// Marks "MEleSTD" the analyses of the mixed multi-element standards: names
+// equal in B and C and in the laboratory's list. The number marked.
+long long markMixedStandards(Sheet& calc, const OxideCorrectionInputs& in) {
   long long marked = 0;
-  for (long long i = 1; i <= N; ++i) {
+  for (long long i = 1; i <= in.analyses; ++i) {
     const Variant b = calc.value(i32(i + 3), 2);
     if (!sameExactly(b, calc.value(i32(i + 3), 3))) continue;
-    for (long long j = 2; j <= listed + 1; ++j)
-      if (sameExactly(b, rs.MixedMultiEleSTD(static_cast<std::size_t>(j)))) {
+    for (const Variant& name : in.mixedStandards)
+      if (sameExactly(b, name)) {
         calc.setValue(i32(i + 3), 3, Variant("MEleSTD"));
         ++marked;
         break;
       }
   }
-  rs.MixedMultiEleSTD(1) = Variant(static_cast<double>(marked));
-  // Without a mixed standard nothing can be calibrated: the uncorrected values stay.
-  if (marked == 0) {
-    showMessage(kMixedStandardNotFound, MsgStyle::OKWarning, rs.MsgTitle);
-    return;
-  }
+  return marked;
+}
 
-  // The internal-standard concentration of each analysis' solution.
-  putFormula(calc, 4, 2 * n + 7, N + 3, 2 * n + 7,
-             "=" + frame::analysisRef(frame::analysis_columns::kInternalStd, frame::analysisRow(1) - 4));
-
-  // The isotopes that need correction and are measured once.
+// The isotopes that need correction and are measured once, from column KC;
+// the entries of line 25 go into `result`. Their masses.
+std::vector<double> correctionIsotopes(Sheet& calc, Sheet& rv, OxideLayout& g, OxideCorrectionResult& result) {
+  const long long n = g.n;
   calc.setValue(1, i32(2 * n + 8), Variant("Needing corrected isotopes"));
   const long long candidates = num(rv.value(226, 4));
   std::vector<double> correctionMasses;
   for (long long k = 1; k <= candidates; ++k) {
     const Variant m = rv.value(225, i32(k + 4));
     if (variantIsBlank(m)) continue;  // an empty entry corrects nothing
-    rs.OxideCorrIsotopes(static_cast<std::size_t>(k)) = variantText(m);
+    result.correctionIsotopes.emplace_back(k, variantText(m));
     int count = 0;
     for (long long c = n + 7; c <= 2 * n + 6; ++c) {
       const Variant mass = calc.value(2, i32(c));
@@ -237,13 +222,16 @@ void OxideInterferenceCorrection() {
     correctionMasses.push_back(m.number());
   }
   g.NC = static_cast<long long>(correctionMasses.size());
-  const long long KC = g.KC(), NC = g.NC;
-  if (NC > 0)
-    putFormula(calc, 1, KC, 1, KC + NC - 1,
+  if (g.NC > 0)
+    putFormula(calc, 1, g.KC(), 1, g.KC() + g.NC - 1,
                fx("=INDEX(R1C{}:R1C{},MATCH(R[1]C,R2C{}:R2C{},0))", n + 7, 2 * n + 6, n + 7, 2 * n + 6));
+  return correctionMasses;
+}
 
-  // The measured interfering isotopes, each with its element's total count rate.
-  const long long KI = g.KI();
+// The measured interfering isotopes (L entries of line 23), each with its
+// element's total count rate, from column KI. Their elements.
+std::set<std::string> interferingIsotopes(Sheet& calc, OxideLayout& g, long long L) {
+  const long long N = g.N, n = g.n, KI = g.KI();
   calc.setValue(i32(N + 3), i32(KI), Variant(kInterferingTitle));
   std::set<std::string> interferingElements;
   for (long long k = 0; k < L; ++k) {
@@ -262,10 +250,118 @@ void OxideInterferenceCorrection() {
       calc.clearContents(sheet::CellRect{i32(N + 5), i32(c), i32(N + 7), i32(c)});
     }
   }
-  const long long NI = g.NI, KIEnd = g.KIEnd();
+  return interferingElements;
+}
+
+// The five bands of oxide and hydroxide count rates.
+void writeBands(Sheet& calc, const OxideLayout& g) {
+  const long long N = g.N, n = g.n, KC = g.KC(), NC = g.NC, KI = g.KI(), KIEnd = g.KIEnd();
+  for (int k = 1; k <= 5; ++k) {
+    const Band& band = kBands[k - 1];
+    const long long B = g.band(k), Bend = B + NC - 1;
+    sheet::copy(calc.cells(1, i32(KC), 2, i32(KC + NC - 1)), calc.cell(1, i32(B)));
+    calc.setValue(i32(N + 5), i32(B), Variant(band.title));
+    const std::string rv214 = referenceRowRef(ox_rows::kElementRow, band.first, band.last);
+    const std::string rv216 = referenceRowRef(ox_rows::kInterferedMassRow, band.first, band.last);
+    const std::string rv218 = referenceRowRef(ox_rows::kAbundanceRow, band.first, band.last);
+    const std::string rv219 = referenceRowRef(ox_rows::kKeyRow, band.first, band.last);
+    const std::string rv211 = referenceRowRef(ox_rows::kRateRow, band.first, band.last);
+    const std::string target = fx("MATCH(R[1]C+{},", band.offset) + rv216 + ",0)";
+    std::string element;
+    std::string total;
+    if (k == 1) {
+      element = fx("=IF(OR(ISERROR(MATCH(R[1]C,R2C{}:R2C{},0))=TRUE,ISERROR(", n + 7, 2 * n + 6) + target +
+                ")=TRUE),\"\",INDEX(" + rv214 + "," + target + "))";
+      total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 7, N + 7, KI, N + 7, KIEnd);
+    } else {
+      element = "=IF(ISERROR(" + target + ")=TRUE,\"\",INDEX(" + rv214 + "," + target + "))";
+      total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 6, N + 6, KI, N + 6, KIEnd);
+    }
+    putFormula(calc, N + 6, B, N + 6, Bend, element);
+    putFormula(calc, N + 7, B, N + 7, Bend, fx("=R2C-{}", band.offset));
+    putFormula(calc, N + 8, B, 2 * N + 7, Bend,
+               fx("=IF(R{}C=\"\",0,", N + 6) + total + "*INDEX(" + rv218 + fx(",MATCH(R{}C&R{}C,", N + 6, N + 7) +
+                   rv219 + ",0))*INDEX(" + rv211 + fx(",MATCH(R{}C,", N + 6) + rv214 + ",0)))");
+  }
+}
+
+// The fit of the mixed standards' contents on their normalised count rates.
+void fitMixedStandards(Sheet& calc, Sheet& rv, long long N, long long n) {
+  const long long S = num(rv.value(231, 3));
+  const long long F = mixedStandardFitRow(N, S);
+  sheet::copy(rv.cells(232, 3, i32(231 + S), 3), calc.cell(i32(F + 1), 2));
+  putFormula(calc, F, n + 7, F, 2 * n + 6, fx("=LINEST(R[1]C:R[{}]C,R[{}]C:R[{}]C,FALSE,)", S, S + 1, 2 * S));
+  putFormula(calc, F + 1, n + 7, F + S, 2 * n + 6,
+             fx("=INDEX(R.V.!R[{}]C{}:R[{}]C{},,MATCH(R1C,", ox_rows::kMixedStandardRow - F, ox_cols::kFirst,
+                ox_rows::kMixedStandardRow - F, ox_cols::kLastStandard) +
+                 referenceRowRef(ox_rows::kMixedStandardRow, ox_cols::kFirst, ox_cols::kLastStandard) + ",0))");
+  putFormula(calc, F + S + 1, n + 7, F + 2 * S, 2 * n + 6,
+             fx("=INDEX(R{}C:R{}C,MATCH(R[-{}]C{},R{}C{}:R{}C{},0))", frame::calculation_rows::kFirstAnalysisRow, N + 3,
+                S, frame::calculation_columns::kName, frame::calculation_rows::kFirstAnalysisRow,
+                frame::calculation_columns::kName, N + 3, frame::calculation_columns::kName));
+}
+
+// Says which of the interferences that apply have no production value.
+void tellMissingProductions(Sheet& rv, const std::vector<double>& correctionMasses,
+                            const std::set<std::string>& interferingElements, const std::string& title) {
+  std::set<double> masses(correctionMasses.begin(), correctionMasses.end());
+  std::vector<std::string> noCoefficient;
+  bool oxideUsed = false, hydroxideUsed = false;
+  for (int c = 5; c <= 100; ++c) {
+    const std::string el = exactText(rv.value(214, c));
+    if (el.empty() || interferingElements.count(el) == 0) continue;
+    if (masses.count(rv.value(216, c).number()) == 0) continue;
+    if (oxideRateColumn(c)) {
+      oxideUsed = true;
+      const bool none = variantIsBlank(rv.value(208, c)) && variantIsBlank(rv.value(209, c)) &&
+                        variantIsBlank(rv.value(210, c));
+      if (none && std::find(noCoefficient.begin(), noCoefficient.end(), el + "O") == noCoefficient.end())
+        noCoefficient.push_back(el + "O");
+    } else if (hydroxideRateColumn(c)) {
+      hydroxideUsed = true;
+    }
+  }
+  std::string list;
+  for (std::size_t i = 0; i < noCoefficient.size(); ++i) list += (i ? ", " : "") + noCoefficient[i];
+  const bool noOxide = oxideUsed && variantIsBlank(rv.value(210, 2));
+  const bool noHydroxide = hydroxideUsed && variantIsBlank(rv.value(212, 2));
+  if (!list.empty() || noOxide || noHydroxide)
+    showMessage(missingProductionMessage(list, noOxide, noHydroxide), MsgStyle::OKWarning, title);
+}
+
+}  // namespace
+
+OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const OxideCorrectionInputs& in) {
+  Sheet& calc = sheetOf(book, "Calculation");
+  Sheet& rv = sheetOf(book, "R.V.");
+  Sheet& info = sheetOf(book, "Information");
+  frame::spreadsheetView().activeSheet = calc.name();
+  OxideLayout g;
+  g.N = in.analyses;
+  g.n = in.channels;
+  const long long N = g.N, n = g.n;
+  const long long L = num(rv.value(223, 4));
+  OxideCorrectionResult result;
+
+  chooseInternalStandard(book, calc, info, in);
+  result.markedStandards = markMixedStandards(calc, in);
+  // Without a mixed standard nothing can be calibrated: the uncorrected values stay.
+  if (result.markedStandards == 0) {
+    showMessage(kMixedStandardNotFound, MsgStyle::OKWarning, in.title);
+    return result;
+  }
+
+  // The internal-standard concentration of each analysis' solution.
+  putFormula(calc, 4, 2 * n + 7, N + 3, 2 * n + 7,
+             "=" + frame::analysisRef(frame::analysis_columns::kInternalStd, frame::analysisRow(1) - 4));
+
+  const std::vector<double> correctionMasses = correctionIsotopes(calc, rv, g, result);
+  const long long KC = g.KC(), NC = g.NC;
+  const std::set<std::string> interferingElements = interferingIsotopes(calc, g, L);
+  const long long KI = g.KI(), NI = g.NI, KIEnd = g.KIEnd();
   const bool bands = NC > 0 && NI > 0;
-  if (NC == 0) showMessage(nothingToCorrectMessage(), MsgStyle::OKWarning, rs.MsgTitle);
-  else if (NI == 0) showMessage(noInterferingIsotopeMessage(), MsgStyle::OKWarning, rs.MsgTitle);
+  if (NC == 0) showMessage(nothingToCorrectMessage(), MsgStyle::OKWarning, in.title);
+  else if (NI == 0) showMessage(noInterferingIsotopeMessage(), MsgStyle::OKWarning, in.title);
 
   if (NC > 0) sheet::copy(calc.cells(1, i32(KC), 2, i32(KC + NC - 1)), calc.cell(i32(N + 6), i32(KC)));
   putFormula(calc, N + 6, n + 7, N + 6, 2 * n + 6, "=R1C&R2C");
@@ -278,35 +374,7 @@ void OxideInterferenceCorrection() {
                    referenceRowRef(ox_rows::kKeyRow, ox_cols::kFirst, ox_cols::kLastKey) + ",0))");
 
   // The five bands and the corrected count rates.
-  if (bands) {
-    for (int k = 1; k <= 5; ++k) {
-      const Band& band = kBands[k - 1];
-      const long long B = g.band(k), Bend = B + NC - 1;
-      sheet::copy(calc.cells(1, i32(KC), 2, i32(KC + NC - 1)), calc.cell(1, i32(B)));
-      calc.setValue(i32(N + 5), i32(B), Variant(band.title));
-      const std::string rv214 = referenceRowRef(ox_rows::kElementRow, band.first, band.last);
-      const std::string rv216 = referenceRowRef(ox_rows::kInterferedMassRow, band.first, band.last);
-      const std::string rv218 = referenceRowRef(ox_rows::kAbundanceRow, band.first, band.last);
-      const std::string rv219 = referenceRowRef(ox_rows::kKeyRow, band.first, band.last);
-      const std::string rv211 = referenceRowRef(ox_rows::kRateRow, band.first, band.last);
-      const std::string target = fx("MATCH(R[1]C+{},", band.offset) + rv216 + ",0)";
-      std::string element;
-      std::string total;
-      if (k == 1) {
-        element = fx("=IF(OR(ISERROR(MATCH(R[1]C,R2C{}:R2C{},0))=TRUE,ISERROR(", n + 7, 2 * n + 6) + target +
-                  ")=TRUE),\"\",INDEX(" + rv214 + "," + target + "))";
-        total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 7, N + 7, KI, N + 7, KIEnd);
-      } else {
-        element = "=IF(ISERROR(" + target + ")=TRUE,\"\",INDEX(" + rv214 + "," + target + "))";
-        total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 6, N + 6, KI, N + 6, KIEnd);
-      }
-      putFormula(calc, N + 6, B, N + 6, Bend, element);
-      putFormula(calc, N + 7, B, N + 7, Bend, fx("=R2C-{}", band.offset));
-      putFormula(calc, N + 8, B, 2 * N + 7, Bend,
-                 fx("=IF(R{}C=\"\",0,", N + 6) + total + "*INDEX(" + rv218 + fx(",MATCH(R{}C&R{}C,", N + 6, N + 7) +
-                     rv219 + ",0))*INDEX(" + rv211 + fx(",MATCH(R{}C,", N + 6) + rv214 + ",0)))");
-    }
-  }
+  if (bands) writeBands(calc, g);
   if (NC > 0) {
     std::string corrected = fx("=INDEX(RC{}:RC{},,MATCH(R2C,R2C{}:R2C{},0))", n + 7, 2 * n + 6, n + 7, 2 * n + 6);
     if (bands) {
@@ -326,19 +394,7 @@ void OxideInterferenceCorrection() {
   else
     putFormula(calc, 4, n + 7, N + 3, 2 * n + 6, fx("=R[{}]C/(RC4/RC{})", N + 4, 2 * n + 7));
 
-  // The fit of the mixed standards' contents on their normalised count rates.
-  const long long S = num(rv.value(231, 3));
-  const long long F = mixedStandardFitRow(N, S);
-  sheet::copy(rv.cells(232, 3, i32(231 + S), 3), calc.cell(i32(F + 1), 2));
-  putFormula(calc, F, n + 7, F, 2 * n + 6, fx("=LINEST(R[1]C:R[{}]C,R[{}]C:R[{}]C,FALSE,)", S, S + 1, 2 * S));
-  putFormula(calc, F + 1, n + 7, F + S, 2 * n + 6,
-             fx("=INDEX(R.V.!R[{}]C{}:R[{}]C{},,MATCH(R1C,", ox_rows::kMixedStandardRow - F, ox_cols::kFirst,
-                ox_rows::kMixedStandardRow - F, ox_cols::kLastStandard) +
-                 referenceRowRef(ox_rows::kMixedStandardRow, ox_cols::kFirst, ox_cols::kLastStandard) + ",0))");
-  putFormula(calc, F + S + 1, n + 7, F + 2 * S, 2 * n + 6,
-             fx("=INDEX(R{}C:R{}C,MATCH(R[-{}]C{},R{}C{}:R{}C{},0))", frame::calculation_rows::kFirstAnalysisRow, N + 3,
-                S, frame::calculation_columns::kName, frame::calculation_rows::kFirstAnalysisRow,
-                frame::calculation_columns::kName, N + 3, frame::calculation_columns::kName));
+  fitMixedStandards(calc, rv, N, n);
 
   // The production rates: the oxide polynomial in the gas flow times CeO/Ce,
   // the hydroxide production.
@@ -350,41 +406,15 @@ void OxideInterferenceCorrection() {
   putFormula(rv, 211, 68, 211, 86, hydroxide);
   putFormula(rv, 211, 91, 211, 96, hydroxide);
 
-  // Say which of the interferences that apply have no production value.
-  if (bands) {
-    std::set<double> masses(correctionMasses.begin(), correctionMasses.end());
-    std::vector<std::string> noCoefficient;
-    bool oxideUsed = false, hydroxideUsed = false;
-    for (int c = 5; c <= 100; ++c) {
-      const std::string el = exactText(rv.value(214, c));
-      if (el.empty() || interferingElements.count(el) == 0) continue;
-      if (masses.count(rv.value(216, c).number()) == 0) continue;
-      if (oxideRateColumn(c)) {
-        oxideUsed = true;
-        const bool none = variantIsBlank(rv.value(208, c)) && variantIsBlank(rv.value(209, c)) &&
-                          variantIsBlank(rv.value(210, c));
-        if (none && std::find(noCoefficient.begin(), noCoefficient.end(), el + "O") == noCoefficient.end())
-          noCoefficient.push_back(el + "O");
-      } else if (hydroxideRateColumn(c)) {
-        hydroxideUsed = true;
-      }
-    }
-    std::string list;
-    for (std::size_t i = 0; i < noCoefficient.size(); ++i) list += (i ? ", " : "") + noCoefficient[i];
-    const bool noOxide = oxideUsed && variantIsBlank(rv.value(210, 2));
-    const bool noHydroxide = hydroxideUsed && variantIsBlank(rv.value(212, 2));
-    if (!list.empty() || noOxide || noHydroxide)
-      showMessage(missingProductionMessage(list, noOxide, noHydroxide), MsgStyle::OKWarning, rs.MsgTitle);
-  }
+  if (bands) tellMissingProductions(rv, correctionMasses, interferingElements, in.title);
+  return result;
 }
 
-void OxideInterferenceCorrection2() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  Sheet& cal = sheetOf("Calibration");
+void OxideInterferenceCorrection2(Sheet& cal, const OxideProductionInputs& in) {
   frame::spreadsheetView().activeSheet = cal.name();
-  const long long n = channelCount();
-  const long long M = geo.M;
-  const long long O = geo.caliObtainedDevRow, G = geo.caliGivenDevRow;
+  const long long n = in.channels;
+  const long long M = in.standards;
+  const long long O = in.obtainedDevRow, G = in.givenDevRow;
   const auto skip = [&](const std::string& reason) {
     cal.clearContents(sheet::CellRect{i32(O), i32(n + 6), i32(O), i32(n + 7)});
     if (M >= 1) cal.clearContents(sheet::CellRect{i32(G), i32(n + 6), i32(G + M - 1), i32(n + 8)});
@@ -411,7 +441,7 @@ void OxideInterferenceCorrection2() {
   // obtained Eu into µg/g, the scale of the given Eu it is compared with, so
   // that the excess is the standard's calibrated Eu less its given Eu (both
   // less their offsets).
-  const long long SR = geo.caliSlopeRow;
+  const long long SR = in.slopeRow;
   putFormula(cal, G, n + 6, G + M - 1, n + 6, fx("=IF(OR(RC{}=\"\",RC{}=\"\"),\"\",RC{}/RC{})", ec, bc, ec, bc));
   putFormula(cal, G, n + 7, G + M - 1, n + 7,
              fx("=IF(OR(R[-{}]C{}=\"\",RC{}=\"\"),\"\",R{}C{}*R[-{}]C{}/RC{}-1)", G - O, ec, ec, SR, ec, G - O, ec, ec));

@@ -14,6 +14,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "common/variant.h"
+
+namespace peltrix::sheet {
+class Sheet;
+class Workbook;
+}  // namespace peltrix::sheet
 
 namespace peltrix::solution {
 
@@ -31,16 +40,36 @@ struct OxideLayout {
 // standards: 2N + 10, or below the drift-corrected block when the block would
 // reach the time-drift rows (2S >= N + 6).
 long long mixedStandardFitRow(long long N, long long S);
-// The number of mixed standards of the table ("R.V." C231); 0 when the oxide
-// correction is off.
-long long mixedStandardCount();
+// The number of mixed standards of the table in "R.V." (C231).
+long long mixedStandardCount(sheet::Sheet& rv);
 
 // Checks the table in "R.V." before the run uses it; a malformed table stops
-// the run with a message that names the file, the line and the field.
-void CheckOxideInterferenceTable();
+// the run with a message (titled `title`) that names the file, the line and the field.
+void CheckOxideInterferenceTable(sheet::Sheet& rv, const std::string& title);
 
-void OxideInterferenceCorrection();
-void OxideInterferenceCorrection2();
+struct OxideCorrectionInputs {
+  long long analyses = 0;  // N
+  long long channels = 0;  // n
+  std::string internalStandard;  // the channel chosen as internal standard ("" for none)
+  std::vector<Variant> mixedStandards;  // the names of the laboratory's list of mixed standards
+  std::string title;  // the title of the run's messages
+};
+struct OxideCorrectionResult {
+  long long markedStandards = 0;  // the analyses marked "MEleSTD"
+  // The entries of line 25 of the table (position, mass as text): the isotopes that may need correction.
+  std::vector<std::pair<long long, std::string>> correctionIsotopes;
+};
+// The first step: the correction area of "Calculation" (of `book`, with "R.V."
+// and "Information"); see above.
+OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const OxideCorrectionInputs& in);
+
+struct OxideProductionInputs {
+  long long channels = 0;   // n
+  long long standards = 0;  // M: the calibration-standard analyses
+  long long obtainedDevRow = 0, givenDevRow = 0, slopeRow = 0;  // rows of "Calibration"
+};
+// The second step, on the sheet "Calibration".
+void OxideInterferenceCorrection2(sheet::Sheet& cal, const OxideProductionInputs& in);
 
 // Texts of the correction.
 inline constexpr const char* kInternalStandardNotFound = "Internal standard is not found! Please choose it later.";

@@ -5,14 +5,12 @@
 #include <set>
 #include <vector>
 
-#include "calibration/run_bridge.h"
 #include "calibration/standard_checks.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "sheet/operations.h"
-#include "solution/classification.h"
 #include "solution/detail.h"
 
 namespace peltrix::solution {
@@ -37,26 +35,21 @@ std::string correctedEuFormula(long long n) {
          + rate + ",0))))";
 }
 
-void BuildSolutionReport() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  Sheet& report = sheetOf("Report");
-  const long long N = analysisCount(), n = channelCount();
-  const long long S = rs.EleStdNum, A = rs.EleStdAnalysisNum;
+void BuildSolutionReport(sheet::Workbook& book, const SolutionReportInputs& in) {
+  Sheet& report = sheetOf(book, "Report");
+  const long long N = in.analyses, n = in.channels;
+  const long long S = static_cast<long long>(in.standards.size()), A = in.standardAnalyses;
   // Without element standards the report mirrors the drift-corrected values.
   if (S <= 0) return;
-  const long long X = geo.caliStdResultRow;
-  const long long slope = geo.caliSlopeRow, intercept = geo.caliInterceptRow;
-  const auto entry = [&](long long k, long long j) -> const EleStdEntry& {
-    return rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
-  };
+  const long long X = in.standardResultRow;
+  const long long slope = in.slopeRow, intercept = in.interceptRow;
 
   // The sample name stands under "Sample Name" (B), the analysis's identifier
   // under "Analysis No." (C). The exports with a data-file and a sample-name
   // column (Agilent, Elan, POEMS3) bring the identifier in column B of the
   // list and the sample name in C: their rows change the two round. The makes
   // with one name column have the name in B already.
-  if (replicateKeyColumn(rs.InstrumentMake) == 3) {
+  if (in.swapNames) {
     for (long long r = 4; r <= N + 3; ++r) {
       const Variant id = report.value(i32(r), 2), name = report.value(i32(r), 3);
       report.setValue(i32(r), 2, name);
@@ -70,11 +63,12 @@ void BuildSolutionReport() {
   // rows this step empties or leaves unused are removed in step 3, nothing else.
   std::set<long long> emptied;
   long long o = 0;
-  for (long long k = 1; k <= S; ++k) {
-    const long long cnt = std::max<long long>(1, entry(k, 1).count);
+  for (const ReportStandard& material : in.standards) {
+    const long long cnt = static_cast<long long>(material.analyses.size());
     for (long long j = 1; j <= cnt; ++j) {
+      const ReportStandardAnalysis& entry = material.analyses[static_cast<std::size_t>(j - 1)];
       const long long r = o + j + 3;
-      const std::optional<int> a = entry(k, j).analysis;
+      const std::optional<int> a = entry.analysis;
       if (!a) {  // a pseudo-material without analyses (the blank)
         emptied.insert(r);
         continue;
@@ -83,12 +77,12 @@ void BuildSolutionReport() {
       report.setValue(i32(r), 1, Variant(static_cast<double>(analysis)));
       // The material's name as the list writes it, and the analysis's label
       // beside it there (its identifier or its number).
-      report.setValue(i32(r), 2, Variant(entry(k, j).name));
-      report.setValue(i32(r), 3, Variant(entry(k, j).label));
+      report.setValue(i32(r), 2, Variant(entry.name));
+      report.setValue(i32(r), 3, Variant(entry.label));
       report.setFormula(i32(r), 4,
                         "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ")=TRUE," +
                             frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ",1)");
-      const long long calcRow = entry(k, j).calcRow.value_or(0);
+      const long long calcRow = entry.calcRow.value_or(0);
       putFormula(report, r, 5, r, n + 4,
                  fx("=IF(Calculation!R{}C=\"\",\"\",(Calculation!R{}C*Calibration!R{}C+Calibration!R{}C)*"
                     "IF(" +
@@ -100,8 +94,8 @@ void BuildSolutionReport() {
     }
     const long long ref = o + cnt + 4;
     report.setValue(i32(ref), 2, Variant("Ref"));
-    report.setValue(i32(ref), 3, Variant(entry(k, 1).name));
-    const long long rvRow = entry(k, 1).refValueRow;
+    report.setValue(i32(ref), 3, Variant(material.analyses.front().name));
+    const long long rvRow = material.refValueRow;
     if (rvRow > 0) putFormula(report, ref, 5, ref, n + 4, fx("=R.V.!R{}C", rvRow));
     o += cnt + 1;
   }
@@ -114,11 +108,11 @@ void BuildSolutionReport() {
   report.setValue(rep_rows::kTitleRow, i32(n + 5), Variant("Corrected Eu"));
   putFormula(report, rep_rows::kFirstAnalysisRow, n + 5, lastRow, n + 5, correctedEuFormula(n));
   // 6. The results of standards in "Calibration" repeat the head of the report.
-  Sheet& cal = sheetOf("Calibration");
+  Sheet& cal = sheetOf(book, "Calibration");
   putFormula(cal, X, 1, X + S + A + 2, n + 4, fx("=if(Report!R[-{}]C=\"\",\"\",Report!R[-{}]C)", X - 1, X - 1));
   // 7. A channel no standard shows a signal for has no content: empty under
   // its note "No signal" (row 3), never 0; the "Ref" rows keep the reference values.
-  for (const int c : calibration::uncalibratedChannels())
+  for (const int c : in.uncalibratedChannels)
     for (long long r = 4; r <= lastRow; ++r)
       if (report.text(i32(r), 2) != "Ref") report.clearContents(sheet::CellRect{i32(r), c, i32(r), c});
 }

@@ -1,85 +1,22 @@
 #include "solution/solution_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 
-#include "calibration/run_bridge.h"
-#include "calibration/external_calibration.h"
-#include "calibration/time_drift.h"
-#include "common/main_window_options.h"
 #include "common/paths.h"
 #include "common/text_file.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
-#include "frame/workbook_frame.h"
-#include "import/analysis_rows.h"
-#include "import/isotope_labels.h"
-#include "import/reference_materials.h"
-#include "import/solution_unify.h"
-#include "import/standards.h"
-#include "results/run_bridge.h"
-#include "import/run_bridge.h"
-#include "results/calibrated_report.h"
 #include "sheet/operations.h"
-#include "solution/classification.h"
 #include "solution/detail.h"
-#include "solution/oxide_correction.h"
-#include "solution/solution_report.h"
 #include "ui/failure.h"
-#include "ui/program.h"
-#include "ui/start_state.h"
 
 namespace peltrix::solution {
 
 using namespace detail;
 
 namespace {
-
-bool oxideOn() { return run().OxideCorrOn == 1; }
-
-void chartStep(std::function<void()> SolutionChartSteps::*step, const char* name) {
-  const std::function<void()>& call = solutionChartSteps().*step;
-  if (!call) throw ui::RunFailure(name, "the result charts are not part of this program");
-  call();
-}
-bool calibrates() { return !mainWindowOptions().TimeDrifCorr; }
-
-std::vector<SolutionRunStep> programSteps() {
-  return {
-      {"InitInformationSheet", {}, [] { frame::InitInformationSheet(); }},
-      {"LoadReferenceMaterials", {}, [] { import::LoadReferenceMaterials(); }},
-      {"UnifySolutionData", {}, [] { peltrix::UnifySolutionData(); }},
-      // The Agilent unification switches the option off for an export without count rates.
-      {"CheckOxideInterferenceTable", oxideOn, [] { CheckOxideInterferenceTable(); }},
-      {"NormalizeIsotopeLabels", {}, [] { peltrix::NormalizeIsotopeLabels(); }},
-      {"MarkQCSamples", {}, [] { import::MarkQCSamples(); }},
-      {"ClassifySolutionList", {}, [] { ClassifySolutionList(); }},
-      {"WriteAnalysisTable", {}, [] { import::WriteAnalysisTable(); }},
-      {"ReadMixedStandardList", {}, [] { ReadMixedStandardList(); }},
-      {"WriteSolutionFormulas", {}, [] { WriteSolutionFormulas(); }},
-      {"CheckDilutionFactors", {}, [] { CheckDilutionFactors(); }},
-      {"OxideInterferenceCorrection", oxideOn, [] { OxideInterferenceCorrection(); }},
-      {"CorrectTimeDrift", {}, [] { calibration::CorrectTimeDrift(); }},
-      {"CollectStandardInformation", calibrates, [] { import::CollectStandardInformation(); }},
-      {"MakeExternalCalibration", calibrates, [] { calibration::MakeExternalCalibration(); }},
-      {"OxideInterferenceCorrection2", [] { return calibrates() && oxideOn(); }, [] { OxideInterferenceCorrection2(); }},
-      {"BuildCalibratedReport", calibrates, [] { results::BuildCalibratedReport(); }},
-      {"BuildSolutionReport", calibrates, [] { BuildSolutionReport(); }},
-      {"WriteNormalizedDataForFigures", calibrates,
-       [] { chartStep(&SolutionChartSteps::WriteNormalizedDataForFigures, "WriteNormalizedDataForFigures"); }},
-      {"DrawREEAndSpiderDiagrams", calibrates,
-       [] { chartStep(&SolutionChartSteps::DrawREEAndSpiderDiagrams, "DrawREEAndSpiderDiagrams"); }},
-      {"DrawContentCalibrationPlot", calibrates,
-       [] { chartStep(&SolutionChartSteps::DrawContentCalibrationPlot, "DrawContentCalibrationPlot"); }},
-      {"HideWorkingSheets", {}, [] { frame::HideWorkingSheets(); }},
-      {"CaliFigure", {}, [] {
-         if (!calibrationWindowHook()) stopRun(noCalibrationWindowMessage(), programTitle(), MsgStyle::OKWarning);
-         calibrationWindowHook()();
-       }},
-  };
-}
 
 // The leading number of a line ("  3" -> 3); nothing when it has none (or one
 // beyond a long long).
@@ -99,47 +36,6 @@ bool leadingWholeNumber(const std::string& line, long long& out) {
 
 }  // namespace
 
-SolutionChartSteps& solutionChartSteps() {
-  static SolutionChartSteps steps;
-  return steps;
-}
-
-std::function<void()>& calibrationWindowHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
-std::vector<SolutionRunStep>& solutionRunSteps() {
-  static std::vector<SolutionRunStep> steps = programSteps();
-  return steps;
-}
-
-void ResetSolutionRunSteps() { solutionRunSteps() = programSteps(); }
-
-namespace {
-const ui::StartState solutionRunAtStart(ui::Layer::Steps, [] {
-  solutionChartSteps() = SolutionChartSteps{};
-  calibrationWindowHook() = nullptr;
-  ResetSolutionRunSteps();
-});
-}  // namespace
-
-std::vector<std::string> missingSolutionRunSteps() {
-  std::vector<std::string> names;
-  for (const SolutionRunStep& s : programSteps())
-    if (!s.call) names.push_back(s.name);
-  return names;
-}
-
-void CalculateSolutionData() {
-  const std::vector<SolutionRunStep> steps = solutionRunSteps();
-  for (const SolutionRunStep& s : steps) {
-    if (s.when && !s.when()) continue;
-    if (!s.call) continue;
-    ui::runStep(s.name, s.call);
-  }
-}
-
 std::string dilutionMissingMessage(long long analysis, const std::string& name) {
   return std::string(kDilutionMessage) + "\nAnalysis " + std::to_string(analysis) +
          (name.empty() ? std::string() : " (" + name + ")") + " has no dilution factor.";
@@ -156,15 +52,9 @@ std::string noCalibrationWindowMessage() {
          "without saving.";
 }
 
-bool exportHasDilutionFactors(InstrumentMake make) {
-  return make == MakeKind::Agilent || make == MakeKind::Elan || make == MakeKind::POEMS3;
-}
-
-void ReadMixedStandardList() {
-  RunState& rs = run();
-  const std::filesystem::path file = personalizedSettingFile("MixedMultiEleSTD.txt");
+MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title) {
   const auto stop = [&](const std::string& problem) {
-    stopRun(mixedStandardListMessage(problem), rs.MsgTitle, MsgStyle::OKWarning);
+    stopRun(mixedStandardListMessage(problem), title, MsgStyle::OKWarning);
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) stop("was not found.");
@@ -177,16 +67,15 @@ void ReadMixedStandardList() {
   if (k > 19) stop("lists " + std::to_string(k) + " names; at most 19 can be used.");
   if (static_cast<long long>(lines.size()) < k + 1)
     stop("lists " + std::to_string(k) + " names on line 1 but holds only " + std::to_string(lines.size() - 1) + ".");
-  for (std::size_t i = 0; i < rs.MixedMultiEleSTD.size(); ++i) rs.MixedMultiEleSTD(i) = Variant();
-  rs.MixedMultiEleSTD(1) = Variant(lines[0]);
-  for (long long i = 2; i <= k + 1; ++i) rs.MixedMultiEleSTD(static_cast<std::size_t>(i)) = Variant(lines[i - 1]);
+  MixedStandardList list;
+  list.countLine = lines[0];
+  list.names.assign(lines.begin() + 1, lines.begin() + 1 + k);
+  return list;
 }
 
-void WriteSolutionFormulas() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  Sheet& calc = sheetOf("Calculation");
-  const long long N = analysisCount(), n = channelCount();
-  const long long R = geo.BO;
+void WriteSolutionFormulas(Sheet& calc, const SolutionFormulaInputs& in) {
+  const long long N = in.analyses, n = in.channels;
+  const long long R = in.blockOffset;
   // The rows as the export left them, below the first block.
   const sheet::CellRect used = calc.usedRange();
   const long long lastCol = std::max<long long>(used.col2, 2 * n + 6);
@@ -200,21 +89,18 @@ void WriteSolutionFormulas() {
   putFormula(calc, 4, n + 7, N + 3, 2 * n + 6,
              fx("=if(R[{}]C=\"\",\"\",if(iserror(R[{}]C/RC4)=true,\"\",R[{}]C/RC4))", R, R, R));
   // The value each channel mode calibrates; an empty exported value stays empty.
-  const long long fit = mixedStandardFitRow(N, mixedStandardCount());
+  const long long fit = in.mixedStandardFitRow;
   putFormula(calc, 4, 5, N + 3, n + 4,
              fx("=IF(R3C=\"OxideCorCon\",R[{}]C4*RC[{}]*R{}C[{}],IF(R3C=\"Counts\",IF(R[{}]C[{}]=\"\",\"\",R[{}]C[{}]),"
                 "IF(R[{}]C=\"\",\"\",R[{}]C)))",
                 N + 4, n + 2, fit, n + 2, R, n + 2, R, n + 2, R, R));
   // The analysis names for the drift-corrected block.
-  sheet::copy(calc.cells(4, 1, i32(R), 3), calc.cell(i32(geo.calcCorrectedOffset + 3), 1));
+  sheet::copy(calc.cells(4, 1, i32(R), 3), calc.cell(i32(in.correctedRow + 3), 1));
 }
 
-void CheckDilutionFactors() {
-  const frame::RunGeometry geo = frame::runGeometry();
-  RunState& rs = run();
-  if (!exportHasDilutionFactors(rs.InstrumentMake)) return;
-  Sheet& calc = sheetOf("Calculation");
-  const long long N = analysisCount(), R = geo.BO;
+void CheckDilutionFactors(Sheet& calc, const DilutionInputs& in) {
+  if (!in.exportHasFactors) return;
+  const long long N = in.analyses, R = in.blockOffset;
   for (long long i = 1; i <= N; ++i) {
     const Variant d = calc.value(i32(R + 3 + i), 4);
     if (d.isNumber() && d.number() > 0) continue;

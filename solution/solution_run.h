@@ -1,62 +1,47 @@
-// The solution run driver CalculateSolutionData: the whole solution road of a
-// run, from the "Information" sheet to the calibration window.
-//
-// It calls the steps of a solution run in a fixed order, one table
-// (solutionRunSteps()): import, classification, the driver's own formulas
-// (internal-standard normalisation and channel modes of "Calculation"), the
-// dilution check, the oxide correction when the option is on, the time-drift
-// correction and, unless "Time-drift correction" is chosen, the standards,
-// the calibration, the Ba/Eu oxide production, the reports and the charts
-// (solutionChartSteps()); it always ends by hiding the working sheets and showing the calibration
-// window. A step whose procedure is not part of the program yet stands in the
-// table without one and is skipped (missingSolutionRunSteps()).
+// The driver's own steps of a solution run: the list of mixed standards, the
+// formulas of "Calculation" that normalise to the internal standard and give
+// each channel mode its value, and the dilution check. The driver itself,
+// CalculateSolutionData, runs every step of the road in order
+// (solution/run_bridge.h).
 #pragma once
 
-#include <functional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
+namespace peltrix::sheet {
+class Sheet;
+}
 
 namespace peltrix::solution {
 
-struct SolutionRunStep {
-  std::string name;            // the procedure's name, also the failed-step name
-  std::function<bool()> when;  // empty: always
-  std::function<void()> call;  // empty: not part of the program yet
+// The laboratory's list of mixed standards (PersonalizedSetting/MixedMultiEleSTD.txt):
+// line 1 as it stands (the number of names) and the names.
+struct MixedStandardList {
+  std::string countLine;
+  std::vector<std::string> names;
 };
+// Reads the list from `file`; a list that is missing, unreadable or malformed
+// stops the run with a message (titled `title`) that says what is wrong.
+MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title);
 
-std::vector<SolutionRunStep>& solutionRunSteps();
-void ResetSolutionRunSteps();
-std::vector<std::string> missingSolutionRunSteps();
-
-// Runs the steps whose condition holds. A failing step passes to the run
-// command as ui::RunFailure naming the step; a stop (the end of the program)
-// passes unchanged.
-void CalculateSolutionData();
-
-// Shows the calibration window CaliFigure, where the run ends. The program
-// registers it; without it the run says so and ends with a code that is not 0.
-std::function<void()>& calibrationWindowHook();
-
-// The result charts of the run (the normalised data for the figures, the REE
-// and spider diagrams, the calibration chart) are steps of a layer above this
-// one: the program registers them here. A run that reaches one unregistered
-// fails, naming the step.
-struct SolutionChartSteps {
-  std::function<void()> WriteNormalizedDataForFigures;
-  std::function<void()> DrawREEAndSpiderDiagrams;
-  std::function<void()> DrawContentCalibrationPlot;
+struct SolutionFormulaInputs {
+  long long analyses = 0;        // N
+  long long channels = 0;        // n
+  long long blockOffset = 0;     // the rows of one block of "Calculation", N + 4
+  long long correctedRow = 0;    // the first row of the drift-corrected block
+  long long mixedStandardFitRow = 0;  // the row of the mixed-standard fit (channel mode "OxideCorCon")
 };
-SolutionChartSteps& solutionChartSteps();
+// The copy block, internal standard, normalised rates and channel modes of "Calculation" `calc`.
+void WriteSolutionFormulas(sheet::Sheet& calc, const SolutionFormulaInputs& in);
 
-// The driver's own steps.
-void ReadMixedStandardList();   // PersonalizedSetting/MixedMultiEleSTD.txt into MixedMultiEleSTD
-void WriteSolutionFormulas();   // the copy block, internal standard, normalised rates, channel modes
-void CheckDilutionFactors();    // every analysis of a make whose export has dilution factors
-
-// Whether the export of a make carries a dilution factor per analysis.
-bool exportHasDilutionFactors(InstrumentMake make);
+struct DilutionInputs {
+  bool exportHasFactors = false;  // the make's export carries a dilution factor per analysis
+  long long analyses = 0;         // N
+  long long blockOffset = 0;      // the rows of one block of "Calculation", N + 4
+};
+// Stops the run at the first analysis of `calc` without a positive dilution factor.
+void CheckDilutionFactors(sheet::Sheet& calc, const DilutionInputs& in);
 
 // Texts of the driver.
 inline constexpr const char* kDilutionMessage = "Please confirm that the dilution factor was included in the datafile!";

@@ -11,7 +11,7 @@
 #include "app/tests/run_fixture.h"
 #include "calibrationwindow/califigure.h"
 #include "sheet/chart.h"
-#include "solution/solution_run.h"
+#include "solution/run_bridge.h"
 #include "solutionwindow/setting_isfig.h"
 #include "tools/samplegen/solution_batch.h"
 #include "tools/samplegen/solution_truth.h"

@@ -2,11 +2,12 @@
 // take the slots of the REE and spider diagrams, where the charts stand and
 // how they look; the normalised-data block against the shipped normalising
 // table; the variation chart's cells against a direct least-squares fit.
-#include "charts/result_charts.h"
+#include "charts/run_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@
 #include "sheet/operations.h"
 #include "solutionwindow/setting_isfig.h"
 #include "tests/support/run_fixture.h"
+#include "ui/failure.h"
 
 namespace peltrix::charts {
 namespace {
@@ -680,6 +682,82 @@ TEST(DetachedChart, KeepsTheValuesItsReferencesShow) {
   EXPECT_TRUE(d.series[0].y.ref.empty());
   EXPECT_EQ(d.series[0].marker, series.marker);
   EXPECT_TRUE(d.yAxis.logScale);
+}
+
+// ---------------------------------------------------------------- the steps on inputs of their own
+
+// The calibration chart of a workbook without any run: the series read the
+// rows and the mirror column the inputs give, the standards beyond one
+// chart's limit continue on a second chart, and the chart heights go to
+// "Information" (C53:C54) from the view's height.
+TEST(CalibrationChart, DrawsFromItsInputsAlone) {
+  sheet::Application app;
+  sheet::Workbook& book = app.addWorkbook();
+  book.addSheet("Information");
+  sheet::Sheet& figure = book.addSheet("CaliFigure");
+  frame::SpreadsheetView view;
+  view.windowHeight = 400;
+  CalibrationPlotInputs in;
+  in.standards = static_cast<long long>(kStandardsPerCalibrationChart) + 2;
+  in.mirrorColumn = 90;
+  in.obtainedUsedRow = 30;
+  in.givenUsedRow = 60;
+  in.useFlagRow = 120;
+  in.fitLineRow = 200;
+  DrawContentCalibrationPlot(book, figure, view, in);
+  const auto& charts = figure.decor().charts;
+  ASSERT_EQ(charts.size(), 2u);
+  EXPECT_EQ(charts[0].series.size(), kStandardsPerCalibrationChart + 1);
+  ASSERT_EQ(charts[1].series.size(), 3u) << "two standards and the fitted line";
+  EXPECT_EQ(charts[0].series[0].x.ref, sheet::chartReferenceA1("=Calibration!R30C90"));
+  EXPECT_EQ(charts[0].series[0].y.ref, sheet::chartReferenceA1("=Calibration!R60C90"));
+  EXPECT_EQ(charts[0].series[0].name.ref, sheet::chartReferenceA1("=Calibration!R120C90"));
+  const long long k = static_cast<long long>(kStandardsPerCalibrationChart) + 2;
+  EXPECT_EQ(charts[1].series[1].x.ref, sheet::chartReferenceA1("=Calibration!R" + std::to_string(30 + k - 1) + "C90"));
+  EXPECT_EQ(charts[1].series[2].y.ref, sheet::chartReferenceA1("=Calibration!R200C90:R201C90"));
+  EXPECT_EQ(num(book.sheet("Information")->value(53, 3)), 0.75 * 400);
+  EXPECT_EQ(num(book.sheet("Information")->value(54, 3)), 0.2 * 400);
+}
+
+// A sheet a step needs and the workbook lacks fails the step, naming the
+// sheet, before anything is drawn.
+TEST(ResultCharts, AMissingSheetFailsTheStepNamingIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sheets;
+    const char* missing;
+    std::function<void(sheet::Workbook&, frame::SpreadsheetView&)> step;
+  };
+  const std::vector<Case> cases = {
+      {"REE patterns without Figures", {"Information", "Report"}, "Figures",
+       [](sheet::Workbook& b, frame::SpreadsheetView& v) { DrawREEAndSpiderDiagrams(b, v, ReeSpiderInputs{false, 3, 0}); }},
+      {"REE patterns without Report", {"Information", "Figures"}, "Report",
+       [](sheet::Workbook& b, frame::SpreadsheetView& v) { DrawREEAndSpiderDiagrams(b, v, ReeSpiderInputs{false, 3, 0}); }},
+      {"solution calibration charts without Calculation", {"Information", "CaliFigure"}, "Calculation",
+       [](sheet::Workbook& b, frame::SpreadsheetView& v) {
+         CalibrationPlotInputs in;
+         in.solution = true;
+         in.analyses = 3;
+         DrawContentCalibrationPlot(b, *b.sheet("CaliFigure"), v, in);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sheet::Application app;
+    sheet::Workbook& book = app.addWorkbook();
+    for (const std::string& name : c.sheets) book.addSheet(name);
+    frame::SpreadsheetView view;
+    view.windowHeight = 300;
+    try {
+      c.step(book, view);
+      ADD_FAILURE() << "the step went on without \"" << c.missing << "\"";
+    } catch (const ui::StatementFailure& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.missing + "\""), std::string::npos) << e.what();
+    }
+    if (sheet::Sheet* figures = book.sheet("Figures")) {
+      EXPECT_TRUE(figures->decor().charts.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "frame/cell_map.h"
-#include "inclusions/host_subtraction.h"
+#include "inclusions/run_bridge.h"
 #include "inclusions/tests/inclusion_fixture.h"
 
 namespace peltrix::inclusions {

@@ -8,8 +8,9 @@
 
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "reports/detail.h"
-#include "reports/duplicates.h"
+#include "reports/run_bridge.h"
 #include "reports/number_formats.h"
 #include "reports/tests/fixture.h"
 
@@ -153,5 +154,25 @@ TEST_F(Duplicates, ALastElementInOrRhEndsThePrintedTableOneRowHigher) {
   EXPECT_EQ(m.reportedSamples, 6);
 }
 
+
+// The marking on inputs of its own: the blank pseudo-standard heading the
+// standards counts among their analyses but is no analysis of the list, so a
+// run that has one reports one sample more; the count goes to "Information"
+// D5 either way.
+TEST_F(Duplicates, TheBlankHeadingTheStandardsIsNoAnalysisOfTheList) {
+  pairs({{"HK12", "HK12b"}});
+  const frame::RunGeometry g = frame::runGeometry();
+  reports::DuplicateInputs in{g.N, g.n, run().EleStdAnalysisNum, 1, false};
+  long long counts[2] = {0, 0};
+  for (const bool blank : {false, true}) {
+    SCOPED_TRACE(blank ? "a blank heads the standards" : "no blank heads them");
+    in.blankPseudoStandard = blank;
+    reports::BuildLastReport(*book_);
+    counts[blank] = MarkDuplicateSamples(*book_, in).reportedSamples;
+    EXPECT_EQ(frame::readCell(*book_, frame::CellId::ReportedSampleNum).number(), static_cast<double>(counts[blank]));
+  }
+  EXPECT_GT(counts[0], 0);
+  EXPECT_EQ(counts[1], counts[0] + 1);
+}
 }  // namespace
 }  // namespace peltrix::testing

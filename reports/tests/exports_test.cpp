@@ -8,7 +8,7 @@
 
 #include "common/run_state.h"
 #include "common/services.h"
-#include "reports/exports.h"
+#include "reports/run_bridge.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 

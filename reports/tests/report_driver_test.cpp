@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "common/services.h"
-#include "reports/report_driver.h"
+#include "reports/run_bridge.h"
 #include "reports/report_template.h"
 #include "reports/report_workbook.h"
 #include "reports/tests/fixture.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/run_state.h"
-#include "reports/report_settings.h"
+#include "reports/run_bridge.h"
 
 namespace peltrix::testing {
 namespace {

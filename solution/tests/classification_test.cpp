@@ -1,7 +1,7 @@
 // The replicate groups of a solution analysis list.
 #include <gtest/gtest.h>
 
-#include "solution/classification.h"
+#include "solution/run_bridge.h"
 #include "solution/tests/solution_fixture.h"
 
 namespace peltrix::solution::testing {
@@ -76,6 +76,29 @@ TEST_P(TableOfLists, Case) {
     EXPECT_TRUE(info.value(100, col).isEmpty());
     EXPECT_TRUE(info.value(101 + N, col).isEmpty());
   }
+}
+
+
+// The step on a sheet of its own, without a run: the key column it is given
+// names the solutions (B here, as in the exports with one name column), and
+// it returns the number of groups it wrote.
+TEST(ClassificationStep, GroupsByTheKeyColumnItIsGiven) {
+  sheet::Application app;
+  sheet::Sheet& info = app.addWorkbook().addSheet("Information");
+  const std::vector<std::pair<const char*, const char*>> list = {
+      {"HK12", "1"}, {"TB03", "2"}, {"hk12", "3"}, {"TB03", "4"}, {"AA1", "5"}};
+  for (int i = 0; i < 5; ++i) {
+    info.setValue(101 + i, 1, Variant(i + 1.0));
+    info.setValue(101 + i, 2, Variant(list[static_cast<std::size_t>(i)].first));
+    info.setValue(101 + i, 3, Variant(list[static_cast<std::size_t>(i)].second));
+  }
+  const ClassificationResult result = ClassifySolutionList(info, ClassificationInputs{5, 2});
+  EXPECT_EQ(result.groups, 2);
+  const std::vector<std::string> marks = {"Rep1", "Rep2", "Rep1", "Rep2", ""};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(info.text(101 + i, 5), marks[static_cast<std::size_t>(i)]) << "row " << 101 + i;
+  EXPECT_EQ(info.value(35, 3), Variant(2.0));
+  EXPECT_EQ(info.text(35, 4), "HK12");
+  EXPECT_EQ(info.text(35, 5), "TB03");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "solution/tests/solution_fixture.h"
 #include "tools/samplegen/solution_truth.h"
-#include "solution/oxide_correction.h"
+#include "solution/run_bridge.h"
 #include "tools/samplegen/solution_batch.h"
 
 namespace peltrix::solution::testing {

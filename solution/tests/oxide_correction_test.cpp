@@ -8,7 +8,7 @@
 #include <limits>
 #include <map>
 
-#include "solution/oxide_correction.h"
+#include "solution/run_bridge.h"
 #include "solution/tests/solution_fixture.h"
 
 namespace peltrix::solution::testing {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/result_charts.h"
+#include "charts/run_bridge.h"
 #include "common/main_window_options.h"
 #include "common/run_state.h"
 #include "common/services.h"
@@ -26,7 +26,7 @@
 #include "import/reference_materials.h"
 #include "import/run_bridge.h"
 #include "frame/workbook_frame.h"
-#include "solution/solution_run.h"
+#include "solution/run_bridge.h"
 #include "tests/support/run_fixture.h"
 #include "ui/program.h"
 

@@ -3,7 +3,7 @@
 // "Calibration".
 #include <gtest/gtest.h>
 
-#include "solution/solution_report.h"
+#include "solution/run_bridge.h"
 #include "solution/tests/solution_fixture.h"
 
 namespace peltrix::solution::testing {

@@ -1,0 +1,84 @@
+// What a report takes of its run, as values (ReportInputs), and what the
+// report finds out on the way that the run keeps (ReportResult). The run
+// drivers call reports/run_bridge.h, which reads the inputs from the run
+// record and writes the result back; the builders of this folder see only
+// these two.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/variant.h"
+#include "frame/run_geometry.h"
+
+namespace peltrix::sheet {
+class Application;
+class Workbook;
+}  // namespace peltrix::sheet
+
+namespace peltrix::reports {
+
+// Where the report workbook is opened and saved.
+struct ReportPlace {
+  sheet::Application* spreadsheet = nullptr;  // the run's spreadsheet: the template opens in it
+  std::string calculationWorkbook;            // the calculation workbook's name, never the report's
+  Variant saveFolder, reopenedFolder;         // the report goes into the first of them that takes it
+  std::string fileName;                       // the report's name without ".xlsx"
+};
+
+struct ReportInputs {
+  frame::RunGeometry geometry;  // counts and anchor rows of the run
+  bool solution = false;        // a solution run
+  bool laser = false;           // a laser run (neither: no data kind chosen)
+  bool inclusion = false;       // a laser run of sample type "Inclusion": five result blocks
+  std::string sampleType;       // the sample type as the analyst chose it
+  std::string isotopeSystem;    // "" or the element of the isotope system ("Pb", "Hf", ...)
+  std::string calculationType;  // the calculation type as its text ("LaserIsotopeAge", "HfIsoRatio", ...)
+  int headerRow = 0;            // the header row of the analysis sheets
+  std::vector<std::string> analysisSheets;  // the sheet of analysis n at n - 1
+
+  // The laboratory's texts (LaboratoryInformation.txt lines 1 to 9) and the
+  // element rows it does not report (UnReportedEle.txt, up to the first empty line).
+  std::array<Variant, 9> laboratory;
+  std::vector<std::string> unreportedElements;
+  // The analyst's entries and switches of the report window.
+  Variant sampleOwner, ownerContact, analyzerName, sampleGivenTime;
+  bool preparedByOwner = false;
+  bool formatReportData = false, formatReportCover = false, formatChargingNotice = false;
+
+  // The reference materials of the run.
+  int referenceMaterials = 0;       // every reference material (StdNum)
+  int elementStandards = 0;         // the element reference materials (EleStdNum)
+  int elementStandardAnalyses = 0;  // their analyses (EleStdAnalysisNum)
+  bool blankPseudoStandard = false;  // the standards are headed by the blank, which is no analysis of the list
+  std::string qcElement, qcIsotope;  // the QC materials' names
+
+  ReportPlace place;
+  std::string title;  // the title of the run's messages
+  std::string reportSavedMessage, reportSavedWithFailuresMessage;  // the program's own messages ("%1": the file)
+  std::string previousSheet;  // the sheet from which the report was asked for
+};
+
+// The interval rows of an analysis' signal (rows of its sheet).
+struct SignalRows {
+  int analysis = 0;
+  int backgroundStart = 0, backgroundEnd = 0, signalStart = 0, signalEnd = 0;
+};
+
+// What the report found, starting from what the run held before it (a step
+// that does not run leaves its fact as it was).
+struct ReportResult {
+  Variant analysisBatchNo;          // the batch prefix of "Information"
+  int duplicatePairs = 0;           // solution reports: the pairs of "Information" C35
+  std::string duplicatePairList;    // "name(partner),..."
+  Variant standardList;             // the reference materials, joined by ","
+  std::optional<int> reportedSamples;  // the samples of the report, once counted
+  std::string reportLastCell;       // the corner of the printed table
+  std::vector<SignalRows> signalRows;    // U-Th-Pb reports: the analyses' interval rows
+  std::vector<std::string> ratioNames;   // U-Th-Pb reports: the four ratios of the "Age" sheet
+  std::string reportFileName;       // the report's name (the saved workbook's, once saved)
+};
+
+}  // namespace peltrix::reports

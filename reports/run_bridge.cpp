@@ -1,0 +1,178 @@
+#include "reports/run_bridge.h"
+
+#include <algorithm>
+
+#include "common/run_state.h"
+#include "frame/run_geometry.h"
+#include "reports/number_formats.h"
+#include "sheet/workbook.h"
+#include "ui/failure.h"
+
+namespace peltrix::reports {
+
+namespace {
+
+ReportPlace reportPlace() {
+  const RunState& rs = run();
+  return ReportPlace{rs.ExcelApp, variantText(rs.WorkbookName), rs.SaveFolder, rs.ReopenedWorkbookFolder,
+                     variantText(rs.ReportFileName)};
+}
+
+sheet::Workbook& openCalculationWorkbook() {
+  sheet::Workbook* calc = calculationWorkbook();
+  if (calc == nullptr) throw ui::StatementFailure("no calculation workbook is open");
+  return *calc;
+}
+
+void keepFacts(const ReportResult& found) {
+  RunState& rs = run();
+  rs.AnalysisBatchNo = found.analysisBatchNo;
+  rs.DupPairNum = found.duplicatePairs;
+  rs.DupPairList = found.duplicatePairList;
+  rs.StandardList = found.standardList;
+  rs.ReportedSampleNum = found.reportedSamples;
+  rs.ReportLastCell = found.reportLastCell;
+  for (const SignalRows& r : found.signalRows)
+    rs.SignalIntervalRow(static_cast<std::size_t>(r.analysis)) = {r.backgroundStart, r.backgroundEnd, r.signalStart,
+                                                                  r.signalEnd};
+  for (std::size_t q = 0; q < found.ratioNames.size() && q + 1 < rs.RatioName.size(); ++q)
+    rs.RatioName(q + 1) = Variant(found.ratioNames[q]);
+  if (found.reportFileName != variantText(rs.ReportFileName)) rs.ReportFileName = Variant(found.reportFileName);
+}
+
+}  // namespace
+
+sheet::Workbook* calculationWorkbook() {
+  RunState& r = run();
+  if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName))
+    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return wb;
+  return r.ExcelBook;
+}
+
+ReportInputs reportInputs() {
+  const RunState& rs = run();
+  ReportInputs in;
+  in.geometry = frame::runGeometry();
+  in.solution = rs.DataKind == DataKind::Solution;
+  in.laser = rs.DataKind == DataKind::Laser;
+  in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
+  in.sampleType = rs.SampleType.text();
+  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.calculationType = rs.ProDataType;
+  in.headerRow = rs.HeaderRow;
+  for (int n = 1; n <= std::min(in.geometry.N, 500); ++n)
+    in.analysisSheets.push_back(variantText(rs.AnalysisTable(static_cast<std::size_t>(n)).name));
+  in.laboratory = {rs.LabInfo1, rs.LabInfo2, rs.LabInfo3, rs.LabInfo4, rs.LabInfo5,
+                   rs.LabInfo6, rs.LabInfo7, rs.LabInfo8, rs.LabInfo9};
+  for (std::size_t e = 1; e <= 20; ++e) {
+    const std::string label = variantText(rs.UnReportedEle(e));
+    if (label.empty()) break;
+    in.unreportedElements.push_back(label);
+  }
+  in.sampleOwner = rs.SampleOwner;
+  in.ownerContact = rs.OwnerContact;
+  in.analyzerName = rs.AnalyzerName;
+  in.sampleGivenTime = rs.SampleGivenTime;
+  in.preparedByOwner = rs.PreparedByOwner;
+  in.formatReportData = rs.FormatReportData;
+  in.formatReportCover = rs.FormatReportCover;
+  in.formatChargingNotice = rs.FormatChargingNotice;
+  in.referenceMaterials = rs.StdNum;
+  in.elementStandards = rs.EleStdNum;
+  in.elementStandardAnalyses = rs.EleStdAnalysisNum;
+  in.blankPseudoStandard = rs.EleStdTable.materials() >= 1 && rs.EleStdTable.analyses() >= 1 &&
+                           rs.EleStdTable(1, 1).name == "Blank" && !rs.EleStdTable(1, 1).analysis;
+  in.qcElement = variantText(rs.QCElement.name);
+  in.qcIsotope = variantText(rs.QCIsotope.name);
+  in.place = reportPlace();
+  in.title = rs.MsgTitle;
+  in.reportSavedMessage = rs.Messages.reportSaved;
+  in.reportSavedWithFailuresMessage = rs.Messages.reportSavedWithFailures;
+  in.previousSheet = rs.PreviousSheetName;
+  return in;
+}
+
+ReportResult reportFactsOfRun() {
+  const RunState& rs = run();
+  ReportResult found;
+  found.analysisBatchNo = rs.AnalysisBatchNo;
+  found.duplicatePairs = rs.DupPairNum;
+  found.duplicatePairList = rs.DupPairList;
+  found.standardList = rs.StandardList;
+  found.reportedSamples = rs.ReportedSampleNum;
+  found.reportLastCell = rs.ReportLastCell;
+  found.reportFileName = variantText(rs.ReportFileName);
+  return found;
+}
+
+void ReadLaboratoryTexts() {
+  RunState& r = run();
+  Variant* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
+                     &r.LabInfo6, &r.LabInfo7, &r.LabInfo8, &r.LabInfo9};
+  const std::vector<std::string> lines = LaboratoryTextLines();
+  for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = Variant(lines[i]);
+}
+
+void ReadUnreportedElements() {
+  RunState& r = run();
+  const std::vector<std::string> lines = UnreportedElementLines();
+  for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = Variant(lines[k - 1]);
+}
+
+ReportOutcome MakeLastReport() {
+  ReadLaboratoryTexts();
+  ReadUnreportedElements();
+  const ReportInputs in = reportInputs();
+  ReportResult found = reportFactsOfRun();
+  const ReportOutcome outcome = MakeLastReport(calculationWorkbook(), in, found);
+  keepFacts(found);
+  return outcome;
+}
+
+void FormatDataInReport() { FormatDataInReport(openCalculationWorkbook(), reportInputs()); }
+
+void BuildLastReport(sheet::Workbook& calc) {
+  const frame::RunGeometry geo = frame::runGeometry();
+  BuildLastReport(calc, geo.N, geo.n, run().StdNum);
+}
+
+DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc) {
+  const ReportInputs in = reportInputs();
+  const DuplicateInputs pairs{in.geometry.N, in.geometry.n, in.elementStandardAnalyses, run().DupPairNum,
+                              in.blankPseudoStandard};
+  const DuplicateMarking marking = MarkDuplicateSamples(calc, pairs);
+  run().ReportedSampleNum = static_cast<int>(marking.reportedSamples);
+  return marking;
+}
+
+namespace {
+
+ExportInputs exportInputs() {
+  const RunState& r = run();
+  ExportInputs in;
+  in.spreadsheet = r.ExcelApp;
+  in.calculation = calculationWorkbook();
+  in.analyses = r.AnalysisNum;
+  in.blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
+  in.runName = variantText(r.RunName);
+  in.saveFolder = r.SaveFolder;
+  in.reopenedFolder = r.ReopenedWorkbookFolder;
+  in.savedMessage = r.Messages.exportSaved;
+  in.title = r.MsgTitle;
+  return in;
+}
+
+}  // namespace
+
+std::filesystem::path ExportSignalIntensity() { return ExportSignalIntensity(exportInputs()); }
+
+void SaveOneSPData() {
+  RunState& r = run();
+  const frame::RunGeometry g = frame::runGeometry();
+  r.SPDataSumLastRow = SaveOneSPData(openCalculationWorkbook(), g.summaryValueRow + r.ActiveSampNum - 1,
+                                     r.SPDataSumLastRow);
+}
+
+std::filesystem::path ExportLastSPReport() { return ExportLastSPReport(exportInputs()); }
+
+}  // namespace peltrix::reports
