@@ -48,10 +48,10 @@ void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInp
   report.setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));
   // The normalising values of the table named in B999.
   const std::string table = cellR1C1(rep_rows::kNormalizingRow, rep_cols::kSampleName);
-  const std::string value =
+  const std::string tableValue =
       "INDEX(" + frame::normalizingRef() + ",MATCH(" + table + "," + frame::normalizingNamesRef() + ",0),)";
   putFormula(report, rep_rows::kNormalizingRow, kFirstColumn, rep_rows::kNormalizingRow, kLastColumn,
-             "=IF(" + value + "=\"\",\"\"," + value + ")");
+             "=IF(" + tableValue + "=\"\",\"\"," + tableValue + ")");
   report.setValue(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber, Variant("Normalized Data For Figures"));
   const std::string elements =
       std::string(frame::kReferenceSheet) + "!" + rowR1C1(frame::reference_rows::kNormalizingElementRow);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calibration/run_bridge.h"
 #include "calibration/calibration_figure.h"
 #include "calibration/external_calibration.h"
 #include "common/run_state.h"

@@ -131,7 +131,7 @@ void buildLaserReport(ReportWorkbook& report, sheet::Workbook& calc, const Repor
   if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && in.formatReportData) {
     log.attempt("Number formats", [&] {
       if (!system.empty() && in.calculationType == system + "IsoRatio")
-        results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"));
+        results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"), {in.geometry, in.calculationType, in.isobars});
       else
         FormatDataInReport(calc, in);
     });

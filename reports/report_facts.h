@@ -36,6 +36,7 @@ struct ReportInputs {
   std::string sampleType;       // the sample type as the analyst chose it
   std::string isotopeSystem;    // "" or the element of the isotope system ("Pb", "Hf", ...)
   std::string calculationType;  // the calculation type as its text ("LaserIsotopeAge", "HfIsoRatio", ...)
+  long long isobars = 0;        // the isobar columns of an isotope-ratio run
   int headerRow = 0;            // the header row of the analysis sheets
   std::vector<std::string> analysisSheets;  // the sheet of analysis n at n - 1
 

@@ -53,6 +53,7 @@ ReportInputs reportInputs() {
   const RunState& rs = run();
   ReportInputs in;
   in.geometry = frame::runGeometry();
+  in.isobars = rs.IsobarNum;
   in.solution = rs.DataKind == DataKind::Solution;
   in.laser = rs.DataKind == DataKind::Laser;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);

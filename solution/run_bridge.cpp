@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calibration/run_bridge.h"
 #include "calibration/external_calibration.h"
 #include "calibration/standard_checks.h"
 #include "calibration/time_drift.h"
@@ -10,11 +11,13 @@
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
+#include "import/run_bridge.h"
 #include "import/analysis_rows.h"
 #include "import/isotope_labels.h"
 #include "import/reference_materials.h"
 #include "import/solution_unify.h"
 #include "import/standards.h"
+#include "results/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "solution/detail.h"
 #include "ui/failure.h"
