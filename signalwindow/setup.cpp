@@ -281,11 +281,11 @@ void FormLoad(ui::Window& w) {
   // "Shown" as the chart's flag cell of that element has it (ticked while the
   // curve is drawn), caption too (the element list's Click returns at once
   // here: no analysis is chosen yet).
-  ignoreFailure([&] {
+  if (sheet::Sheet* ff = navigation::findCalculationSheet("ForFigure")) {
     auto& box = w.get<ui::CheckBox>("SHElement");
-    box.setChecked(!variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
+    box.setChecked(!variantIsBlank(ff->value(1, r.ActiveEleCol)));
     box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
-  });
+  }
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
 
   // 15: calibration without normalisation for the isotope runs of the
@@ -404,9 +404,9 @@ void FormLoad(ui::Window& w) {
     w.menu("ShowReport").setVisible(false);
     w.menu("SHCSheet").setVisible(true);
   }
-  ignoreFailure([&] { placeBesideTheCharts(w, chartW, chartH); });
+  placeBesideTheCharts(w, chartW, chartH);
   view.screenUpdating = true;
-  ignoreFailure([] { shell::WelcomeF().hide(); });
+  shell::HideWelcome();
 }
 
 }  // namespace peltrix::signalwindow
