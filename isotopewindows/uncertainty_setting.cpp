@@ -55,9 +55,12 @@ void standErrorChange() {
   const int v = c<ScrollBar>("StandError").value();
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(r.ProDataType);
   if (scale.divisor <= 0) return;
-  ignoreFailure([&] { isotopes::WriteScrollBarUncertainty(v); });
+  // Without the run's workbook (or its "ElementSummary") there is nothing to
+  // write or to recalculate: only the caption follows.
+  if (r.ExcelBook != nullptr) isotopes::WriteScrollBarUncertainty(v);
   c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
-  if (r.ProDataType == "LaserIsotopeAge") ignoreFailure([] { isotopes::RecalcAgeUncertainties(); });
+  if (r.ProDataType == "LaserIsotopeAge" && r.ExcelBook != nullptr && r.ExcelBook->sheet("ElementSummary") != nullptr)
+    isotopes::RecalcAgeUncertainties();
 }
 
 void stdUncerClick() {
