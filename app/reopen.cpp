@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "app/laser_run.h"
@@ -378,10 +380,10 @@ void design(ui::Window& w) {
   });
   w.get<CommandButton>("GotoLastFolder").on(Event::Click, [] {
     const std::string last = ui::getSetting(shell::kSettingsApp, shell::kSettingsSection, "openChangefilepath");
-    ui::eachIgnoringFailure({
-        [&] { C<DriveListBox>("Drive1").setDrive(last); },
-        [&] { C<DirListBox>("Dir1").setPath(last); },
-    });
+    // A folder that is gone (or none remembered) leaves the lists where they stand.
+    std::error_code ec;
+    if (fs::path(last).is_absolute()) C<DriveListBox>("Drive1").setDrive(last);
+    if (!last.empty() && fs::is_directory(last, ec)) C<DirListBox>("Dir1").setPath(last);
   });
   laser.on(Event::Click, [] {
     showFolder(laserFolder());

@@ -28,9 +28,11 @@ namespace {
 // window with the element last worked on there, back in its time-resolved view.
 void showSignalSelectionWindow(int elementIndex) {
   ui::Window& w = signalwindow::ChooseIntegral();
-  ui::ignoreFailure([&] { w.get<ui::ComboBox>("ElementList").setListIndex(elementIndex); });
+  // An index the list has not (no element chosen there) leaves the list as it is.
+  if (auto& list = w.get<ui::ComboBox>("ElementList"); elementIndex >= -1 && elementIndex < list.listCount())
+    list.setListIndex(elementIndex);
   ShowResultWindow("ChooseIntegral");
-  ui::ignoreFailure([] { signalwindow::ShowTRAFigure(); });
+  signalwindow::ShowTRAFigure();
 }
 
 // The analysis sheets are gone: the interval bars, the integration time, the
@@ -41,7 +43,7 @@ void disableSignalIntervalControls() {
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",
                            "ChangPage", "LoadOneNewData"})
     w.control(name).setEnabled(false);
-  ui::ignoreFailure([] { isotopewindows::RawDataSheetsDeleted(); });
+  isotopewindows::RawDataSheetsDeleted();
 }
 
 // The cells of "Information" that "H@name" or "H@*" names, in A1 form.

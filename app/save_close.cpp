@@ -385,34 +385,26 @@ bool CloseSession() {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
-  sheet::Workbook* wb = nullptr;
-  ui::ignoreFailure([&] { wb = &activateCalculationWorkbook(); });
-  const auto sheetOf = [&](const char* name) -> sheet::Sheet& {
-    if (wb == nullptr) throw ui::StatementFailure("no calculation workbook");
-    sheet::Sheet* s = wb->sheet(name);
-    if (s == nullptr) throw ui::StatementFailure(std::string("no sheet ") + name);
-    return *s;
-  };
+  // No spreadsheet or no calculation workbook open: nothing of it to tidy.
+  sheet::Workbook* wb = r.ExcelApp != nullptr ? r.ExcelApp->workbook(variantText(r.WorkbookName)) : nullptr;
+  const auto sheetOf = [&](const char* name) { return wb != nullptr ? wb->sheet(name) : nullptr; };
   // Either working sheet may be absent (a run that never drew it).
-  if (wb != nullptr)
-    for (const char* name : {"CaliFigure", "SignalSelection"})
-      if (sheet::Sheet* s = wb->sheet(name)) s->setVisibility(sheet::Visibility::VeryHidden);
-  ui::ignoreFailure([&] {
-    if (frame::readCell(sheetOf("Information"), frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
-      sheetOf("ElementSummary").setVisibility(sheet::Visibility::Visible);
-  });
+  for (const char* name : {"CaliFigure", "SignalSelection"})
+    if (sheet::Sheet* s = sheetOf(name)) s->setVisibility(sheet::Visibility::VeryHidden);
+  sheet::Sheet* info = sheetOf("Information");
+  sheet::Sheet* summary = sheetOf("ElementSummary");
+  if (info != nullptr && summary != nullptr &&
+      frame::readCell(*info, frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
+    summary->setVisibility(sheet::Visibility::Visible);
   bool saved = true;
   if (kindIs(DataKind::Solution)) {
     saved = SaveWorkingWorkbookReported();
   } else if (kindIs(DataKind::Laser)) {
-    ui::ignoreFailure([&] {
-      if (r.ProDataType == "LaserElementContent" || variantIsBlank(r.CompanionWorkbookName)) return;
-      sheet::Workbook* companion = r.ExcelApp->workbook(variantText(r.CompanionWorkbookName));
-      if (companion == nullptr) throw ui::StatementFailure("no companion workbook");
-      // The companion summary was opened from its template as a new workbook:
-      // it is closed without saving, so no shipped file is ever written over.
-      r.ExcelApp->closeWorkbook(*companion);
-    });
+    // The companion summary was opened from its template as a new workbook:
+    // it is closed without saving, so no shipped file is ever written over.
+    if (r.ProDataType != "LaserElementContent" && !variantIsBlank(r.CompanionWorkbookName) && r.ExcelApp != nullptr)
+      if (sheet::Workbook* companion = r.ExcelApp->workbook(variantText(r.CompanionWorkbookName)))
+        r.ExcelApp->closeWorkbook(*companion);
     // QC and secondary reference materials far from their reference values: named in
     // the "Report" that is saved, and in a notice.
     if (wb != nullptr) {

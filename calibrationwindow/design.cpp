@@ -66,15 +66,11 @@ CheckBox& check(Window& w, const char* name, const char* caption, const char* ti
 
 }  // namespace
 
-void DesignCaliFigure(Window& w) {
-  w.setCaption("Multi-standard calibration");
-  w.setBorderStyle(BorderStyle::FixedSingle);
-  w.setButtons(false, false);
-  w.setStartPosition(StartPosition::WindowsDefault);
-  w.setFont(Font{"Times New Roman", 9});
-  // Client area 6270 x 4875 twips; the outer size adds border, title and menu bar.
-  w.setGeometry({0, 0, 6270 + detail::kBorderWidth, 4875 + detail::kFrameHeight});
+namespace {
 
+// The controls: the fit values, element, unit and standard, the calibration
+// mode, the standards in use, notes and confirm, the results of the standards.
+void designControls(Window& w) {
   // ---- the fit values
   Frame& fit = frame(w, "FitFrame", {120, 120, 2415, 1455});
   label(w, "MSCLabel1", "Corr. Coef.", {120, 195, 1000, 255}, &fit);
@@ -174,8 +170,9 @@ void DesignCaliFigure(Window& w) {
   }
   w.add<CommandButton>("ShowUp5", nullptr, {5280, 5040, 855, 1200}).setCaption("Back");
   w.add<CommandButton>("ShowDown5", nullptr, {5280, 6480, 855, 1200}).setCaption("Forward");
+}
 
-  // ---- menus
+void designMenus(Window& w) {
   MenuItem& tra = w.addMenu("TRAAnalysis", "TRAnalysis");
   MenuItem& method = tra.add("ChooseCaliType", "Calibration method");
   method.add("AYCFData", "MRMC-AYC Calibration").setChecked(true);
@@ -222,7 +219,21 @@ void DesignCaliFigure(Window& w) {
   MenuItem& help = w.addMenu("Help", "Help");
   help.add("HelpInfor", "Help information");
   help.add("Admin", "Administrator");
+}
 
+}  // namespace
+
+void DesignCaliFigure(Window& w) {
+  w.setCaption("Multi-standard calibration");
+  w.setBorderStyle(BorderStyle::FixedSingle);
+  w.setButtons(false, false);
+  w.setStartPosition(StartPosition::WindowsDefault);
+  w.setFont(Font{"Times New Roman", 9});
+  // Client area 6270 x 4875 twips; the outer size adds border, title and menu bar.
+  w.setGeometry({0, 0, 6270 + detail::kBorderWidth, 4875 + detail::kFrameHeight});
+
+  designControls(w);
+  designMenus(w);
   detail::attachHandlers(w);
 }
 

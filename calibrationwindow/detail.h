@@ -35,9 +35,19 @@ bool solutionRun();
 // A sheet of the calculation workbook, addressed by name (never the active
 // workbook); std::runtime_error when it is missing.
 sheet::Sheet& sheetOf(const std::string& name);
+// The same, or nullptr when the calculation workbook (or the sheet) is missing.
+sheet::Sheet* findSheet(const std::string& name);
+// Shows a unit in the unit box when the box has it among its entries; false
+// (the box unchanged) otherwise.
+bool showUnit(const std::string& unit);
+// Selects entry `index` of a list (-1: none) when the list has it; false
+// (the list unchanged) otherwise.
+bool chooseListEntry(ui::ComboBox& list, int index);
 
 // Selects a sheet of the calculation workbook (it becomes the active sheet).
 void selectSheet(const std::string& name);
+// The same for a sheet that is there and shown; any other is passed over.
+void selectSheetIfShown(const std::string& name);
 // Whether the spreadsheet's active sheet is the named one.
 bool activeSheetIs(const std::string& name);
 

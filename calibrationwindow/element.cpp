@@ -40,10 +40,12 @@ long long rowOf(const Variant& v) { return static_cast<long long>(variantNumber(
 // The position of the element's heading among the headings of the elements
 // that have oxide-interference coefficients ("R.V." E226:CC226); 0 when absent.
 int oxideCoefficientPosition(long long col) {
-  const std::string heading = sheetOf("Calculation").text(1, i32(col));
-  sheet::Sheet& rv = sheetOf("R.V.");
+  sheet::Sheet* calc = findSheet("Calculation");
+  sheet::Sheet* rv = findSheet("R.V.");
+  if (calc == nullptr || rv == nullptr) return 0;  // no table to look in
+  const std::string heading = calc->text(1, i32(col));
   for (int c = 5; c <= 81; ++c)
-    if (!heading.empty() && sheet::textEqualsIgnoreCase(rv.text(226, c), heading)) return c - 4;
+    if (!heading.empty() && sheet::textEqualsIgnoreCase(rv->text(226, c), heading)) return c - 4;
   return 0;
 }
 
@@ -81,8 +83,10 @@ bool typedValue(const char* box, bool typed, long long row, long long col, const
 
 // The chart series of a standard analysis (series k of chart object 1 of
 // "CaliFigure", or of the chart that continues it).
+// None without the figure sheet.
 sheet::ChartSeries* standardSeries(long long index) {
-  return charts::calibrationStandardSeries(sheetOf(calibration::kCalibrationFigureSheet), index);
+  sheet::Sheet* figure = findSheet(calibration::kCalibrationFigureSheet);
+  return figure != nullptr ? charts::calibrationStandardSeries(*figure, index) : nullptr;
 }
 
 }  // namespace
@@ -92,10 +96,11 @@ sheet::ChartSeries* standardSeries(long long index) {
 void ShowFitValues() {
   const RunState& r = run();
   const long long cc = calibration::chartMirrorColumn();
-  sheet::Sheet& cal = sheetOf("Calibration");
-  showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(cc))));
-  showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(cc))));
-  showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc))));
+  sheet::Sheet* cal = findSheet("Calibration");
+  if (cal == nullptr) return;  // nothing calibrated to show
+  showInBox("Correlation", boxText(cal->value(i32(rowOf(r.CaliSummaryRow)), i32(cc))));
+  showInBox("Intercept", boxText(cal->value(i32(rowOf(r.CaliInterceptRow)), i32(cc))));
+  showInBox("SlopeValue", boxText(cal->value(i32(rowOf(r.CaliSlopeRow)), i32(cc))));
 }
 
 void ChooseElement(bool force) {
@@ -110,51 +115,48 @@ void ChooseElement(bool force) {
 
   if (laserRun()) {
     r.BlankNum = 1;
-    ignoreFailure([&] {
-      C<ComboBox>("EleUnit").setText(sheetOf("ElementSummary").text(frame::summary_rows::kClassRow, i32(col)));
-    });
+    if (sheet::Sheet* es = findSheet("ElementSummary")) showUnit(es->text(frame::summary_rows::kClassRow, i32(col)));
     M("DeleteEle").setCaption(calibration::IsotopeInCalibration(col) ? r.Captions[Caption::DeleteIsotope]
                                                                         : r.Captions[Caption::AddIsotope]);
   } else {
     std::string unit;
     // The normalising box follows the unit once the unit box shows it.
-    if (ignoreFailure([&] {
-          unit = sheetOf("Calculation").text(3, i32(col));
-          C<ComboBox>("EleUnit").setText(unit);
-        }))
-      C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
-    int k = 0;
-    ignoreFailure([&] { k = oxideCoefficientPosition(col); });
-    if (unit != "OxideCorCon" && k != 0) {
-      ignoreFailure([&] {
-        if (C<CheckBox>("CorrOxideAll").checked()) {
-          C<ComboBox>("EleUnit").setText("OxideCorCon");
-          EleUnitClick();
-        } else {
-          ui::msgBox("Oxide interference could be corrected for this element!", MsgButtons::OK,
-                     MsgIcon::Exclamation, r.MsgTitle);
-          C<ComboBox>("EleUnit").setFocus();
-        }
-      });
+    if (sheet::Sheet* calc = findSheet("Calculation")) {
+      unit = calc->text(3, i32(col));
+      if (showUnit(unit)) C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
+    }
+    if (unit != "OxideCorCon" && oxideCoefficientPosition(col) != 0) {
+      if (C<CheckBox>("CorrOxideAll").checked()) {
+        if (showUnit("OxideCorCon")) EleUnitClick();
+      } else {
+        ui::msgBox("Oxide interference could be corrected for this element!", MsgButtons::OK, MsgIcon::Exclamation,
+                   r.MsgTitle);
+        ui::focusIfAble(C<ComboBox>("EleUnit"));
+      }
     }
   }
-  ignoreFailure([&] { C<CheckBox>("TDCor").setChecked(calibration::TimeDriftCorrectionOn(col)); });
+  // The drift switch as the element has it (none to show without "Calculation").
+  if (findSheet("Calculation") != nullptr)
+    C<CheckBox>("TDCor").setChecked(calibration::TimeDriftCorrectionOn(col));
 
+  // The chart mirror, the figure's title and the helper cells follow the
+  // element, in the sheets the workbook has.
   const long long cc = calibration::chartMirrorColumn();
-  eachIgnoringFailure({
-      [&] { sheetOf("Calibration").setValue(cal_rows::kChannelRow, i32(cc), Variant(index + 1)); },
-      [&] { sheetOf("Calibration").setValue(cal_rows::kElementRow, i32(cc), Variant(label)); },
-      [&] { calibration::SetCalibrationFigureTitle(label); },
-      [&] {
-        const long long helper = r.IsotopeNum + r.RatioNum + 6;
-        sheetOf("Calculation").setValue(1, i32(helper), Variant(label));
-        sheetOf("Calculation").setValue(2, i32(helper), Variant(index + 1));
-      },
-      [] { ShowFitValues(); },
-      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(cal_rows::kNoteRow, i32(col))); },
-      [] { UpdateStandardOptionCaptions(); },
-      [] { ShowStandardResults(); },
-  });
+  sheet::Sheet* cal = findSheet("Calibration");
+  if (cal != nullptr) {
+    cal->setValue(cal_rows::kChannelRow, i32(cc), Variant(index + 1));
+    cal->setValue(cal_rows::kElementRow, i32(cc), Variant(label));
+  }
+  if (r.ExcelBook != nullptr) calibration::SetCalibrationFigureTitle(label);
+  if (sheet::Sheet* calc = findSheet("Calculation")) {
+    const long long helper = r.IsotopeNum + r.RatioNum + 6;
+    calc->setValue(1, i32(helper), Variant(label));
+    calc->setValue(2, i32(helper), Variant(index + 1));
+  }
+  ShowFitValues();
+  if (cal != nullptr) C<TextBox>("Ccomments").setText(cal->text(cal_rows::kNoteRow, i32(col)));
+  UpdateStandardOptionCaptions();
+  ShowStandardResults();
 }
 
 namespace {
@@ -162,13 +164,12 @@ namespace {
 // The unit of a solution element: its cells in "Calibration" (unit and chart
 // caption) and in "Calculation" row 3, which the formulas read.
 void writeSolutionUnit(long long col, const std::string& unit) {
-  ignoreFailure([&] {
-    sheet::Sheet& cal = sheetOf("Calibration");
-    cal.setValue(cal_rows::kUnitRow, i32(col), Variant(unit));
-    cal.setValue(cal_rows::kCaptionRow, i32(col),
-                 Variant("(" + cal.text(cal_rows::kUnitRow, i32(col)) + ") " + cal.text(cal_rows::kNoteRow, i32(col))));
-  });
-  ignoreFailure([&] { sheetOf("Calculation").setValue(3, i32(col), Variant(unit)); });
+  if (sheet::Sheet* cal = findSheet("Calibration")) {
+    cal->setValue(cal_rows::kUnitRow, i32(col), Variant(unit));
+    cal->setValue(cal_rows::kCaptionRow, i32(col),
+                  Variant("(" + cal->text(cal_rows::kUnitRow, i32(col)) + ") " + cal->text(cal_rows::kNoteRow, i32(col))));
+  }
+  if (sheet::Sheet* calc = findSheet("Calculation")) calc->setValue(3, i32(col), Variant(unit));
 }
 
 }  // namespace
@@ -181,24 +182,20 @@ void EleUnitClick() {
   if (laserRun()) {
     // The normalising box is for the strategies that normalise.
     C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
-    ignoreFailure([&] { sheetOf("ElementSummary").setValue(frame::summary_rows::kClassRow, i32(col), Variant(unit)); });
+    if (sheet::Sheet* es = findSheet("ElementSummary")) es->setValue(frame::summary_rows::kClassRow, i32(col), Variant(unit));
     return;
   }
-  bool refused = false;
-  ignoreFailure([&] {
-    if (unit == "OxideCorCon" && oxideCoefficientPosition(col) == 0) {
-      ui::msgBox("Oxide interference correction could NOT be made for this element! Please select \"Concentration "
-                 "or Counts\".",
-                 MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
-      // The element keeps the unit it had.
-      unitBox.setText(sheetOf("Calculation").text(3, i32(col)));
-      refused = true;
-    }
-  });
-  if (refused) return;
+  if (unit == "OxideCorCon" && oxideCoefficientPosition(col) == 0) {
+    ui::msgBox("Oxide interference correction could NOT be made for this element! Please select \"Concentration "
+               "or Counts\".",
+               MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
+    // The element keeps the unit it had, when the box can show it again.
+    sheet::Sheet* calc = findSheet("Calculation");
+    if (calc != nullptr && showUnit(calc->text(3, i32(col)))) return;
+  }
   writeSolutionUnit(col, unit);
   C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
-  ignoreFailure([] { ShowStandardResults(); });
+  ShowStandardResults();
 }
 
 namespace {
@@ -210,20 +207,14 @@ void CorrOxideAllClick() {
   if (laserRun() || !C<CheckBox>("CorrOxideAll").checked()) return;
   const long long last = run().IsotopeNum + 4;
   for (long long col = 5; col <= last; ++col) {
-    int k = 0;
-    ignoreFailure([&] { k = oxideCoefficientPosition(col); });
-    if (k != 0 && sheetOf("Calculation").text(3, i32(col)) != "OxideCorCon") writeSolutionUnit(col, "OxideCorCon");
+    if (oxideCoefficientPosition(col) != 0 && sheetOf("Calculation").text(3, i32(col)) != "OxideCorCon") writeSolutionUnit(col, "OxideCorCon");
   }
-  std::string unit;
-  if (ignoreFailure([&] {
-        unit = sheetOf("Calculation").text(3, i32(activeColumn()));
-        C<ComboBox>("EleUnit").setText(unit);
-      }))
-    C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
-  eachIgnoringFailure({
-      [] { ShowFitValues(); },
-      [] { ShowStandardResults(); },
-  });
+  if (sheet::Sheet* calc = findSheet("Calculation")) {
+    const std::string unit = calc->text(3, i32(activeColumn()));
+    if (showUnit(unit)) C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
+  }
+  ShowFitValues();
+  ShowStandardResults();
 }
 
 }  // namespace
@@ -254,9 +245,7 @@ void StandardsClick() {
   view.screenUpdating = false;
   // The series highlighted so far goes back to a plain marker.
   const long long previous = r.ActiveStdNum;
-  sheet::ChartSeries* shown = nullptr;
-  ignoreFailure([&] { shown = standardSeries(previous); });  // no figure sheet: no series to restore
-  if (shown != nullptr) {
+  if (sheet::ChartSeries* shown = standardSeries(previous)) {
     // Index k + 2, unlike its first look; a colour too light for the white chart is made visible.
     const int color = charts::visibleSeriesColor(static_cast<int>(std::min(previous + 2, 1000LL)));
     shown->marker.background = color;
@@ -267,26 +256,22 @@ void StandardsClick() {
     shown->yErrorBars.reset();
   }
   r.ActiveStdNum = C<ComboBox>("Standards").listIndex() + 1;
-  eachIgnoringFailure({
-      [&] {
-        if (sheet::ChartSeries* s = standardSeries(r.ActiveStdNum)) {
-          s->marker.background = sheet::kColorNone;
-          s->marker.foreground = 3;
-          s->marker.style = sheet::MarkerStyle::Circle;
-          // No larger than the other points: a spreadsheet that fills the
-          // ring would hide the standards beside it under a disc.
-          s->marker.size = 12;
-          sheet::ErrorBars bars;
-          bars.include = sheet::ErrorBarInclude::Both;
-          bars.type = sheet::ErrorBarType::Percent;
-          bars.amount = 20;
-          bars.line.color = 3;
-          s->xErrorBars = bars;
-          s->yErrorBars = bars;
-        }
-      },
-      [] { UpdateStandardOptionCaptions(); },
-  });
+  if (sheet::ChartSeries* s = standardSeries(r.ActiveStdNum)) {
+    s->marker.background = sheet::kColorNone;
+    s->marker.foreground = 3;
+    s->marker.style = sheet::MarkerStyle::Circle;
+    // No larger than the other points: a spreadsheet that fills the
+    // ring would hide the standards beside it under a disc.
+    s->marker.size = 12;
+    sheet::ErrorBars bars;
+    bars.include = sheet::ErrorBarInclude::Both;
+    bars.type = sheet::ErrorBarType::Percent;
+    bars.amount = 20;
+    bars.line.color = 3;
+    s->xErrorBars = bars;
+    s->yErrorBars = bars;
+  }
+  UpdateStandardOptionCaptions();
   view.screenUpdating = true;
 }
 
@@ -304,7 +289,7 @@ void AnalysesClick() {
 
 void ApplyElementCalibration() {
   RunState& r = run();
-  ignoreFailure([] { sheetOf("Calibration").setVisibility(sheet::Visibility::Visible); });
+  if (sheet::Sheet* cal = findSheet("Calibration")) cal->setVisibility(sheet::Visibility::Visible);
   if (laserRun()) r.BlankNum = 1;
   const long long c = activeColumn();
 
@@ -345,24 +330,21 @@ void ApplyElementCalibration() {
     } else if (C<OptionButton>("RoverAllStd").value()) {
       frame::SpreadsheetView& view = frame::spreadsheetView();
       view.screenUpdating = false;
-      ignoreFailure([] { selectSheet("Calibration"); });
+      selectSheetIfShown("Calibration");
       calibration::ApplyStandardAction(StandardAction::RecoverAll, c, stdIndex, material, false);
-      ignoreFailure([] { selectSheet(calibration::kCalibrationFigureSheet); });
+      selectSheetIfShown(calibration::kCalibrationFigureSheet);
       view.screenUpdating = true;
     }
   });
 
   // The boxes show what the element's cells hold now.
   if (C<ComboBox>("Standards").text().empty() && C<ComboBox>("ElementName").text().empty()) return;
-  eachIgnoringFailure({
-      [&] {
-        sheet::Sheet& cal = sheetOf("Calibration");
-        showInBox("Correlation", boxText(cal.value(i32(rowOf(r.CaliSummaryRow)), i32(c))));
-        showInBox("Intercept", boxText(cal.value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
-        showInBox("SlopeValue", boxText(cal.value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
-      },
-      [&] { C<TextBox>("Ccomments").setText(sheetOf("Calibration").text(cal_rows::kNoteRow, i32(c))); },
-  });
+  if (sheet::Sheet* cal = findSheet("Calibration")) {
+    showInBox("Correlation", boxText(cal->value(i32(rowOf(r.CaliSummaryRow)), i32(c))));
+    showInBox("Intercept", boxText(cal->value(i32(rowOf(r.CaliInterceptRow)), i32(c))));
+    showInBox("SlopeValue", boxText(cal->value(i32(rowOf(r.CaliSlopeRow)), i32(c))));
+    C<TextBox>("Ccomments").setText(cal->text(cal_rows::kNoteRow, i32(c)));
+  }
 }
 
 void ConfirmEleCClick() {
@@ -383,7 +365,7 @@ void ConfirmEleCClick() {
   C<OptionButton>("SimpleLinearFit").setValue(false);
   C<CheckBox>("DelAllEle").setChecked(false);
   typedBoxes().slope = typedBoxes().intercept = false;
-  ignoreFailure([] { C<ComboBox>("ElementName").setFocus(); });
+  ui::focusIfAble(C<ComboBox>("ElementName"));
 }
 
 // ---------------------------------------------------------------- handlers
@@ -403,7 +385,7 @@ void attachElementHandlers(Window& w) {
   // Calibration modes: three act at once, the typed one waits for "Confirm".
   w.get<OptionButton>("NoCal").on(Event::Click, [] {
     ConfirmEleCClick();
-    ignoreFailure([] { C<ComboBox>("ElementName").setFocus(); });
+    ui::focusIfAble(C<ComboBox>("ElementName"));
   });
   w.get<OptionButton>("NormalCal").on(Event::Click, [] { ConfirmEleCClick(); });
   w.get<OptionButton>("SimpleLinearFit").on(Event::Click, [] { ConfirmEleCClick(); });
@@ -413,7 +395,7 @@ void attachElementHandlers(Window& w) {
       C<TextBox>(box).setEnabled(true);
       C<TextBox>(box).setBackColor(colors::ButtonFace);
     }
-    ignoreFailure([] { C<CommandButton>("ConfirmEleC").setFocus(); });
+    ui::focusIfAble(C<CommandButton>("ConfirmEleC"));
   });
   w.get<TextBox>("SlopeValue").on(Event::Change, [] {
     if (typedBoxes().programWrites == 0) typedBoxes().slope = true;
@@ -424,7 +406,7 @@ void attachElementHandlers(Window& w) {
 
   // Standards in use: applied by "Confirm".
   for (const char* o : {"DeloneSoneE", "AddoneSoneE", "DelOneSallE", "AddoneEallS", "RoverAllStd"})
-    w.get<OptionButton>(o).on(Event::Click, [] { ignoreFailure([] { C<CommandButton>("ConfirmEleC").setFocus(); }); });
+    w.get<OptionButton>(o).on(Event::Click, [] { ui::focusIfAble(C<CommandButton>("ConfirmEleC")); });
   w.get<CheckBox>("DelAllEle").on(Event::Click, [] {
     RunState& r = run();
     const std::string text = r.Captions[Caption::DeleteAll] + r.SelectedStandardName;
@@ -440,14 +422,14 @@ void attachElementHandlers(Window& w) {
       else
         calibration::SetTimeDriftCorrection(activeColumn(), on);
     });
-    ignoreFailure([] { ShowFitValues(); });
+    ShowFitValues();
   });
   // Ticking "All" gives every element the current element's drift switch.
   w.get<CheckBox>("TDCorAll").on(Event::Click, [] {
     if (!C<CheckBox>("TDCorAll").checked()) return;
     reported("Switching the time-drift correction of all elements",
              [] { calibration::SetTimeDriftCorrectionForAll(C<CheckBox>("TDCor").checked()); });
-    ignoreFailure([] { ShowFitValues(); });
+    ShowFitValues();
   });
 }
 

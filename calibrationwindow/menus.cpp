@@ -66,10 +66,6 @@ namespace {
 
 std::int32_t menusI32(long long v) { return static_cast<std::int32_t>(v); }
 
-sheet::Sheet* findSheet(const std::string& name) {
-  return ui::valueOr<sheet::Sheet*>(nullptr, [&] { return &sheetOf(name); });
-}
-
 // ---------------------------------------------------------------- sheet menus
 
 struct SheetMenu {
@@ -111,11 +107,12 @@ void sheetMenuClick(const SheetMenu& m) {
   }
   InitialMenu();
   const bool tolerant = name == "ElementSummary" || name == "LastReport";
+  // Those two are not in every workbook: a missing one is passed over.
   const auto sheetStep = [&](const std::function<void()>& step) {
-    if (tolerant)
-      ignoreFailure(step);
-    else
+    if (!tolerant)
       reported("Showing or hiding the sheet \"" + name + "\"", step);
+    else if (findSheet(name) != nullptr)
+      step();
   };
   if (before == show) {
     sheetStep([&] {
@@ -130,6 +127,8 @@ void sheetMenuClick(const SheetMenu& m) {
       const std::string next = m.afterHiding;
       if (sheet::Sheet* s = findSheet(next); s && s->visibility() == sheet::Visibility::Visible)
         selectSheet(next);
+      else if (tolerant)
+        selectSheetIfShown(calibration::kCalibrationFigureSheet);
       else
         selectSheet(calibration::kCalibrationFigureSheet);
     });
@@ -141,21 +140,22 @@ void sheetMenuClick(const SheetMenu& m) {
 void ShowCaliFigureClick() {
   InitialMenu();
   if (run().ProDataType == "CountsInterStandard")
-    ignoreFailure([] { sheetOf("Calibration").setVisibility(sheet::Visibility::VeryHidden); });
-  ignoreFailure([] {
+    if (sheet::Sheet* cal = findSheet("Calibration")) cal->setVisibility(sheet::Visibility::VeryHidden);
+  // Without the run's workbook there is no figure to show.
+  if (run().ExcelBook != nullptr) {
     sheet::Sheet& s = calibration::EnsureCalibrationFigureSheet();
     s.setVisibility(sheet::Visibility::Visible);
     selectSheet(s.name());
-  });
+  }
   C<ComboBox>("Analyses").setVisible(false);
 }
 
 void ShowREEClick() {
   InitialMenu();
-  ignoreFailure([] {
-    sheetOf("Figures").setVisibility(sheet::Visibility::Visible);
+  if (sheet::Sheet* figures = findSheet("Figures")) {
+    figures->setVisibility(sheet::Visibility::Visible);
     selectSheet("Figures");
-  });
+  }
   C<ComboBox>("Analyses").setVisible(true);
 }
 
@@ -234,18 +234,17 @@ void ShowChooseInteClick() {
   if (solutionRun()) return;
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
-  eachIgnoringFailure({
-      [] {
-        sheetOf("SignalSelection").setVisibility(sheet::Visibility::Visible);
-        selectSheet("SignalSelection");
-      },
-      [] { sheetOf(calibration::kCalibrationFigureSheet).setVisibility(sheet::Visibility::VeryHidden); },
-  });
+  if (sheet::Sheet* selection = findSheet("SignalSelection")) {
+    selection->setVisibility(sheet::Visibility::Visible);
+    selectSheet("SignalSelection");
+  }
+  if (sheet::Sheet* figure = findSheet(calibration::kCalibrationFigureSheet))
+    figure->setVisibility(sheet::Visibility::VeryHidden);
   view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143;
   const int element = C<ComboBox>("ElementName").listIndex();
   CaliFigure().hide();
   if (frame::programHooks().showSignalSelectionWindow)
-    ignoreFailure([&] { frame::programHooks().showSignalSelectionWindow(element); });
+    frame::programHooks().showSignalSelectionWindow(element);
   view.screenUpdating = true;
 }
 
@@ -285,8 +284,8 @@ void DeletesheetsClick() {
     calibration::DeleteRawDataSheets();
   });
   if (done && frame::programHooks().rawDataSheetsDeleted)
-    ignoreFailure([] { frame::programHooks().rawDataSheetsDeleted(); });
-  ignoreFailure([] { selectSheet("Report"); });
+    frame::programHooks().rawDataSheetsDeleted();
+  selectSheetIfShown("Report");
   view.screenUpdating = true;
 }
 
@@ -295,7 +294,7 @@ void DeletesheetsClick() {
 void page(int delta) {
   run().StdResultPage = static_cast<int>(run().StdResultPage + delta);
   ShowStandardResults();
-  ignoreFailure([] { C<ComboBox>("ElementName").setFocus(); });
+  ui::focusIfAble(C<ComboBox>("ElementName"));
 }
 
 }  // namespace
@@ -305,16 +304,13 @@ void ShowStandardResults() {
   if (M("ShowStandResult").caption() != r.Captions[Caption::HideStdResults] || !solutionRun()) return;
   // The number of standard analyses stays the one the calibration counted, in
   // every solution type (no template cell is read over it).
-  eachIgnoringFailure({
-      [&] {
-        C<Frame>("ShowElement")
-            .setCaption(sheetOf("Calibration").text(frame::calibration_rows::kChannelRow, menusI32(activeColumn())));
-      },
-      [] { sheetOf("Calibration").setVisibility(sheet::Visibility::Visible); },
-  });
-
+  // Without "Calibration" there is no standard result: the boxes are emptied.
   std::vector<calibration::StandardResult> entries;
-  ignoreFailure([&] { entries = calibration::CollectStandardResults(); });
+  if (sheet::Sheet* cal = findSheet("Calibration")) {
+    C<Frame>("ShowElement").setCaption(cal->text(frame::calibration_rows::kChannelRow, menusI32(activeColumn())));
+    cal->setVisibility(sheet::Visibility::Visible);
+    entries = calibration::CollectStandardResults();
+  }
   for (std::size_t k = 1; k <= 50; ++k) {
     const bool has = k <= entries.size();
     const calibration::StandardResult e = has ? entries[k - 1] : calibration::StandardResult{};

@@ -38,12 +38,25 @@ bool laserRun() { return run().DataKind == DataKind::Laser; }
 bool solutionRun() { return run().DataKind == DataKind::Solution; }
 
 sheet::Sheet& sheetOf(const std::string& name) { return navigation::calculationSheet(name); }
+sheet::Sheet* findSheet(const std::string& name) { return navigation::findCalculationSheet(name); }
+
+bool showUnit(const std::string& unit) {
+  auto& box = C<ComboBox>("EleUnit");
+  if (!box.takesText(unit)) return false;
+  box.setText(unit);
+  return true;
+}
 
 void selectSheet(const std::string& name) {
   sheet::Sheet& s = sheetOf(name);
   if (s.visibility() != sheet::Visibility::Visible)
     throw ui::StatementFailure("the sheet \"" + name + "\" is hidden and cannot be selected");
   frame::spreadsheetView().activeSheet = s.name();
+}
+
+void selectSheetIfShown(const std::string& name) {
+  sheet::Sheet* s = findSheet(name);
+  if (s != nullptr && s->visibility() == sheet::Visibility::Visible) frame::spreadsheetView().activeSheet = s->name();
 }
 
 bool activeSheetIs(const std::string& name) {
@@ -57,6 +70,12 @@ bool reported(std::string_view what, const std::function<void()>& step) {
     ui::msgBox(std::string(what) + " failed: " + e.what() + "\nThe calculation stays open.", MsgButtons::OK,
                MsgIcon::Exclamation, run().MsgTitle);
   });
+}
+
+bool chooseListEntry(ComboBox& list, int index) {
+  if (index < -1 || index >= list.listCount()) return false;
+  list.setListIndex(index);
+  return true;
 }
 
 TypedBoxes& typedBoxes() {
@@ -107,27 +126,23 @@ void solutionSetup(Window& w) {
   for (const char* u : {"Concentration", "Counts", "OxideCorCon"}) w.get<ComboBox>("EleUnit").addItem(u);
   // The analysis list of the REE view: the rows of the solution "Report"
   // (reference rows are listed under the name the report gives them).
-  ignoreFailure([&] {
-    sheet::Sheet& report = sheetOf("Report");
+  if (sheet::Sheet* report = findSheet("Report")) {
     auto& analyses = w.get<ComboBox>("Analyses");
     const int rows = r.StdNum + r.AnalysisNum;
     for (int i = 1; i <= rows && i <= 500; ++i) {
       const int row = frame::report_rows::kFirstAnalysisRow - 1 + i;
-      Variant name = report.value(row, frame::report_columns::kSampleName);
-      if (report.text(row, frame::report_columns::kNumber) == "Ref") name = Variant(variantText(name) + "Ref");
+      Variant name = report->value(row, frame::report_columns::kSampleName);
+      if (report->text(row, frame::report_columns::kNumber) == "Ref") name = Variant(variantText(name) + "Ref");
       r.AnalysisTable(static_cast<std::size_t>(i)).name = name;
       analyses.addItem(variantText(name));
     }
-  });
+  }
   // The element last shown in the chart (its index in the chart mirror's channel row).
-  ignoreFailure([&] {
+  if (sheet::Sheet* cal = findSheet("Calibration")) {
     const long long cc = calibration::chartMirrorColumn();
-    const int index =
-        asInt(sheetOf("Calibration").value(frame::calibration_rows::kChannelRow, static_cast<std::int32_t>(cc)));
-    auto& elements = w.get<ComboBox>("ElementName");
-    elements.setListIndex(index - 1);
-    ChooseElement(true);
-  });
+    const int index = asInt(cal->value(frame::calibration_rows::kChannelRow, static_cast<std::int32_t>(cc)));
+    if (chooseListEntry(w.get<ComboBox>("ElementName"), index - 1)) ChooseElement(true);
+  }
 }
 
 // Step 8: a laser run.
@@ -140,11 +155,9 @@ void laserSetup(Window& w) {
   w.control("MSCLabel6").setVisible(false);
   if (r.ProDataType == "LaserElementContent") {
     w.menu("ModelComponent").setEnabled(true);
-    ignoreFailure([&] {
-      const auto m = calibration::SampleMatrixOfForm(
-          variantText(frame::readCell(navigation::calculationWorkbook(), frame::CellId::MatrixForm)));
-      if (m) w.menu(calibration::SampleMatrixCellsOf(*m).name).setChecked(true);
-    });
+    if (const std::optional<Variant> form = navigation::calculationCell(frame::CellId::MatrixForm))
+      if (const auto m = calibration::SampleMatrixOfForm(variantText(*form)))
+        w.menu(calibration::SampleMatrixCellsOf(*m).name).setChecked(true);
   }
   const auto noNormalisation = [&] {
     for (const char* m : {"AYCFData", "ESISData"}) w.menu(m).setChecked(false);
@@ -157,11 +170,12 @@ void laserSetup(Window& w) {
   if (r.ProDataType != "HfIsoRatio")
     w.control("ChooseNIS").setEnabled(true);
   else
-    ignoreFailure(noNormalisation);
+    noNormalisation();
   for (const char* u : {"major", "trace"}) w.get<ComboBox>("EleUnit").addItem(u);
-  ignoreFailure([&] { frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary); });
+  if (navigation::calculationCell(frame::CellId::ShowElementSummary))
+    frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary);
   // The stored strategy marks its item (an Hf run keeps its plain calibration).
-  if (r.ProDataType != "HfIsoRatio") ignoreFailure([&] {
+  if (r.ProDataType != "HfIsoRatio") {
     if (r.CalibrationStrategy == calibration::kTagInternalStandard) {
       w.menu("ESISData").setChecked(true);
       w.menu("AYCFData").setChecked(false);
@@ -174,18 +188,19 @@ void laserSetup(Window& w) {
       // The stored plain strategy shows as its own item, with the normalising box off.
       noNormalisation();
     }
-  });
-  ignoreFailure([&] {
+  }
+  {
     auto& analyses = w.get<ComboBox>("Analyses");
     for (int i = 1; i <= r.AnalysisNum; ++i)
       analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
-    analyses.setListIndex(r.ActiveSampNum - 1);
-  });
+    chooseListEntry(analyses, r.ActiveSampNum - 1);
+  }
   // Where the drift correction extrapolates far beyond its QC analyses, the
-  // analyst learns it once, on opening: which elements, which span.
-  ignoreFailure([&] {
-    const std::vector<calibration::ShortDriftSpan> spans = calibration::ShortDriftSpans();
-    if (spans.empty()) return;
+  // analyst learns it once, on opening: which elements, which span (none
+  // without "Calculation").
+  const std::vector<calibration::ShortDriftSpan> spans =
+      findSheet("Calculation") != nullptr ? calibration::ShortDriftSpans() : std::vector<calibration::ShortDriftSpan>{};
+  if (!spans.empty()) {
     std::string text;
     for (std::size_t i = 0; i < spans.size();) {
       std::string names;
@@ -203,13 +218,10 @@ void laserSetup(Window& w) {
     text += "Their time-drift correction extrapolates a line beyond these analyses. \"All\" beside "
             "\"Time-drift correction\" switches it for every element at once.";
     ui::msgBox(text, MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
-  });
+  }
   // The element of the signal selection window. Its refresh always runs, so the
   // boxes, the unit and the chart show that element from the start.
-  ignoreFailure([&] {
-    w.get<ComboBox>("ElementName").setListIndex(r.ActiveEleCol - 5);
-    ChooseElement(true);
-  });
+  if (chooseListEntry(w.get<ComboBox>("ElementName"), r.ActiveEleCol - 5)) ChooseElement(true);
 }
 
 }  // namespace
@@ -219,13 +231,13 @@ void FormLoad(Window& w) {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   if (!shell::EnglishInterface()) shell::ChineseCaliFigure(w);
   w.menu("ModelComponent").setEnabled(true);
-  ignoreFailure([&] {
-    view.fullScreen = true;
-    view.chartBarVisible = false;
+  view.fullScreen = true;
+  view.chartBarVisible = false;
+  if (r.ExcelBook != nullptr) {  // the figure sheet of the run's workbook
     sheet::Sheet& figure = calibration::EnsureCalibrationFigureSheet();
     figure.setVisibility(sheet::Visibility::Visible);
     view.activeSheet = figure.name();
-  });
+  }
   // The report (through the program's report window) and the intensity export.
   {
     const frame::ProgramHooks& hooks = frame::programHooks();
@@ -233,52 +245,44 @@ void FormLoad(Window& w) {
     w.menu("ExportIntensity").setEnabled(true);
   }
   // The REE patterns and their export wait for the charts of "Figures".
-  ignoreFailure([&] {
-    const bool charts = !sheetOf("Figures").decor().charts.empty();
+  if (sheet::Sheet* figures = findSheet("Figures")) {
+    const bool charts = !figures->decor().charts.empty();
     w.menu("ShowREE").setEnabled(charts);
     w.menu("ExportREE").setEnabled(charts && static_cast<bool>(frame::programHooks().exportREEFigures));
-  });
+  }
 
   // The normalising element.
-  eachIgnoringFailure({
-      [&] {
-        const std::string label =
-            variantText(frame::readCell(navigation::calculationWorkbook(), frame::CellId::InternalStandard));
-        r.InternalStandard = Variant(label);
-        w.get<CheckBox>("ChooseNIS").setChecked(!(label.empty() || label == "Element"));
-      },
-      [&] {
-        auto& elements = w.get<ComboBox>("ElementName");
-        for (int i = 1; i <= r.IsotopeNum; ++i)
-          elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i)).label));
-      },
-      [&] {
-        sheet::Sheet& cal = sheetOf("Calibration");
-        auto& standards = w.get<ComboBox>("Standards");
-        for (int i = 0; i < r.CaliStdAnalysisNum; ++i)
-          standards.addItem(
-              cal.text(frame::calibration_rows::kFirstStandardRow + i, frame::calibration_columns::kNumber) + "_" +
-              cal.text(frame::calibration_rows::kFirstStandardRow + i, frame::calibration_columns::kStandardName));
-      },
-  });
+  if (const std::optional<Variant> stored = navigation::calculationCell(frame::CellId::InternalStandard)) {
+    const std::string label = variantText(*stored);
+    r.InternalStandard = Variant(label);
+    w.get<CheckBox>("ChooseNIS").setChecked(!(label.empty() || label == "Element"));
+  }
+  {
+    auto& elements = w.get<ComboBox>("ElementName");
+    for (int i = 1; i <= r.IsotopeNum; ++i) elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i)).label));
+  }
+  if (sheet::Sheet* cal = findSheet("Calibration")) {
+    auto& standards = w.get<ComboBox>("Standards");
+    for (int i = 0; i < r.CaliStdAnalysisNum; ++i)
+      standards.addItem(
+          cal->text(frame::calibration_rows::kFirstStandardRow + i, frame::calibration_columns::kNumber) + "_" +
+          cal->text(frame::calibration_rows::kFirstStandardRow + i, frame::calibration_columns::kStandardName));
+  }
 
   if (solutionRun())
     solutionSetup(w);
   else
     laserSetup(w);
 
-  ignoreFailure([&] {
-    r.ActiveStdNum = 1;
-    auto& standards = w.get<ComboBox>("Standards");
-    if (standards.listIndex() == 0)
-      StandardsClick();
-    else
-      standards.setListIndex(0);
-  });
+  r.ActiveStdNum = 1;
+  if (auto& standards = w.get<ComboBox>("Standards"); standards.listIndex() == 0)
+    StandardsClick();
+  else
+    chooseListEntry(standards, 0);
   view.screenUpdating = true;
   w.get<CheckBox>("ChangeEle").setChecked(true);
   view.visible = true;
-  ignoreFailure([] { shell::WelcomeF().hide(); });
+  shell::HideWelcome();
 }
 
 void attachHandlers(Window& w) {

@@ -272,7 +272,7 @@ void matrixClick(calibration::SampleMatrix m) {
     calibration::SetSampleMatrix(m);
     M(calibration::SampleMatrixCellsOf(m).name).setChecked(true);
   });
-  ignoreFailure([] { ShowFitValues(); });
+  ShowFitValues();
 }
 
 void DeleteEleClick() {
@@ -298,7 +298,7 @@ void attachStrategyHandlers(Window& w) {
   const auto thenFit = [](void (*handler)()) {
     return [handler] {
       handler();
-      ignoreFailure([] { ShowFitValues(); });
+      ShowFitValues();
     };
   };
   w.menu("AYCFData").on(thenFit(AYCFDataClick));

@@ -198,10 +198,22 @@ int shownPosition(const ComboBox& list) { return list.listIndex() + 1; }
 
 void showInformationSheet() {
   RunState& r = run();
-  sheet::Sheet& info = inc::runSheet("Information");
-  info.setVisibility(sheet::Visibility::Visible);
-  frame::spreadsheetView().activeSheet = info.name();
-  ShowWorkbookDisplay(r.ExcelBook, info.name());
+  sheet::Sheet* info = runSheetIfAny("Information");
+  if (info == nullptr) return;
+  info->setVisibility(sheet::Visibility::Visible);
+  frame::spreadsheetView().activeSheet = info->name();
+  ShowWorkbookDisplay(r.ExcelBook, info->name());
+}
+
+sheet::Sheet* runSheetIfAny(std::string_view name) {
+  sheet::Workbook* wb = run().ExcelBook;
+  return wb != nullptr ? wb->sheet(name) : nullptr;
+}
+
+std::optional<Variant> bookCell(frame::CellId id) {
+  const frame::FrameCell& c = frame::frameCell(id);
+  if (sheet::Sheet* s = runSheetIfAny(c.sheet)) return frame::readCell(*s, id);
+  return std::nullopt;
 }
 
 void guarded(std::string_view action, const std::function<void()>& handler) {
@@ -235,10 +247,8 @@ void FormLoad(Window& w) {
   }
 
   // The inclusion type from I10.
-  ignoreFailure([&] {
-    const std::string form = variantText(frame::readCell(calculationBook(), frame::CellId::InclusionMatrixForm));
-    const auto type = inc::inclusionTypeOfForm(form);
-    if (!type) return;
+  const std::optional<Variant> form = bookCell(frame::CellId::InclusionMatrixForm);
+  if (const auto type = form ? inc::inclusionTypeOfForm(variantText(*form)) : std::nullopt) {
     const inc::InclusionTypeInfo& t = inc::inclusionTypeInfo(*type);
     w.menu(t.menuItem).setChecked(true);
     w.setCaption(t.caption);
@@ -249,15 +259,14 @@ void FormLoad(Window& w) {
     } else if (*type == inc::InclusionType::Sulfide) {
       w.get<Label>("FeState").setCaption(t.feCaption);
     }
-  });
+  }
 
   // The method from G81.
-  ignoreFailure([&] {
-    if (const auto m = cellMethod()) {
+  if (const std::optional<Variant> method = bookCell(frame::CellId::HostSubtractionMethod))
+    if (const auto m = inc::methodOfText(variantText(*method))) {
       const char* items[] = {"Elementcount", "Elementcontent", "Elementratio", "KdElement", "KdFeMg"};
       w.menu(items[static_cast<int>(*m)]).setChecked(true);
     }
-  });
 
   // The element lists.
   {
@@ -275,18 +284,14 @@ void FormLoad(Window& w) {
     e3.addItem("BulkCom");
   }
   // The normalising component in use, as H50 shows it.
-  ignoreFailure([&] {
-    w.get<ComboBox>("Element3").setText(
-        variantText(frame::readCell(calculationBook(), frame::CellId::InclusionNormalizer)));
-  });
+  if (const std::optional<Variant> normalizer = bookCell(frame::CellId::InclusionNormalizer)) {
+    auto& e3 = w.get<ComboBox>("Element3");
+    if (e3.takesText(variantText(*normalizer))) e3.setText(variantText(*normalizer));
+  }
   w.control("Element3").setEnabled(w.caption() != "Melt/Fluid inclusion");
-  eachIgnoringFailure({
-      [&] {
-        if (variantIsBlank(frame::readCell(calculationBook(), frame::CellId::HostSubtractionMethod)))
-          w.control("Element1").setEnabled(false);
-      },
-      [] { LoadDataForInclusion(1); },
-  });
+  if (const std::optional<Variant> method = bookCell(frame::CellId::HostSubtractionMethod); method && variantIsBlank(*method))
+    w.control("Element1").setEnabled(false);
+  LoadDataForInclusion(1);
 }
 
 void FormUnload() {

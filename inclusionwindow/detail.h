@@ -2,6 +2,7 @@
 // handlers and the host-subtraction handlers share.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,13 @@
 #include "inclusions/run_bridge.h"
 #include "inclusionwindow/inclusion_window.h"
 #include "ui/model.h"
+
+namespace peltrix::sheet {
+class Sheet;
+}
+namespace peltrix::frame {
+enum class CellId : std::uint8_t;
+}
 
 namespace peltrix::sheet {
 class Workbook;
@@ -62,8 +70,16 @@ std::string symbolOf(int channel);
 // The 1-based position of the entry a list shows (0 when none).
 int shownPosition(const ui::ComboBox& list);
 
-// Brings the calculation workbook forward with "Information" in front.
+// Brings the calculation workbook forward with "Information" in front (when
+// the workbook has it).
 void showInformationSheet();
+
+// A sheet of the run's workbook, or nullptr when there is no workbook or no
+// such sheet.
+sheet::Sheet* runSheetIfAny(std::string_view name);
+// A fixed cell of the run's workbook; nothing without the workbook or the
+// cell's sheet.
+std::optional<Variant> bookCell(frame::CellId id);
 
 // Whether the signal selection window's "Calculate inclusion/host ratio" has its check mark.
 bool ihRatioChecked();

@@ -80,7 +80,7 @@ void element1Click() {
   const int p = shownPosition(list);
   const std::string chosen = list.text();
   r.HostElement1 = Variant(p);
-  ignoreFailure([&] { inc::MarkElementTrace(p); });
+  if (runSheetIfAny("ElementSummary") != nullptr) inc::MarkElementTrace(p);
   if (variantText(readCell(frame::CellId::HostRatioNumerator)) == chosen) return;
 
   const auto method = checkedMethod();
@@ -113,14 +113,14 @@ void element1Click() {
     }
     if (!beginsWith(w.get<ComboBox>("Element2").text(), "Mg")) {
       msgBox("You did not select Mg! Please try again.", MsgButtons::OK);
-      ignoreFailure([&] { w.control("Element2").setFocus(); });
+      focusIfAble(w.control("Element2"));
       return;
     }
     setCaption("Kd(Fe/Mg)");
   }
   inc::WriteGivenCaption(caption());
   inc::WriteHostElement1(chosen, p);
-  ignoreFailure([] { showInformationSheet(); });
+  showInformationSheet();
   msgBox("Please input " + caption() + " of inclusion in the RANGE of Z101:Z" + lastAnalysisRow() + "!",
          MsgButtons::OK, MsgIcon::Question, title());
   LoadDataForInclusion(1);
@@ -134,7 +134,7 @@ void element2Click() {
   auto& list = w.get<ComboBox>("Element2");
   const int q = shownPosition(list);
   const std::string chosen = list.text();
-  ignoreFailure([&] { inc::MarkElementTrace(q); });
+  if (runSheetIfAny("ElementSummary") != nullptr) inc::MarkElementTrace(q);
   inc::WriteHostElement2(chosen, q);
 
   const int n = current();
@@ -142,11 +142,11 @@ void element2Click() {
   if (method == inc::Method::ElementRatio) {
     if (shownPosition(w.get<ComboBox>("Element1")) < 1) return;
     setCaption(symbolShown("Element1") + "/" + symbolOf(q));
-    ignoreFailure([&] { showIn("ContentRatio", boxText(inc::InclusionRatio(n))); });
+    if (runSheetIfAny("ElementSummary") != nullptr) showIn("ContentRatio", boxText(inc::InclusionRatio(n)));
   } else if (method == inc::Method::KdFeMg) {
     if (!beginsWith(w.get<ComboBox>("Element1").text(), "Fe")) {
       msgBox("You did not select Fe! Please try again.", MsgButtons::OK, MsgIcon::Question, title());
-      ignoreFailure([&] { w.control("Element1").setFocus(); });
+      focusIfAble(w.control("Element1"));
       return;
     }
     if (!beginsWith(chosen, "Mg")) {
@@ -154,10 +154,10 @@ void element2Click() {
       return;
     }
     setCaption("Kd(Fe/Mg)");
-    ignoreFailure([&] { showIn("ContentRatio", boxText(inc::KdFeMg(n), "0.000")); });
+    if (runSheetIfAny("Calculation") != nullptr) showIn("ContentRatio", boxText(inc::KdFeMg(n), "0.000"));
   }
   inc::WriteGivenCaption(caption());
-  ignoreFailure([] { showInformationSheet(); });
+  showInformationSheet();
   msgBox("Please input the contents of " + caption() + " of inclusion in the RANGE of Z101:Z" + lastAnalysisRow() +
              "!",
          MsgButtons::OK, MsgIcon::Question, title());
@@ -172,7 +172,7 @@ void findProportionClick() {
   if (inc::IsReferenceMaterial(n)) {
     msgBox("Matrix cannot be subtracted for reference material! Please calculate the next analysis.", MsgButtons::OK,
            MsgIcon::Exclamation, title());
-    ignoreFailure([&] { w.control("RecoverCalculate").setFocus(); });
+    focusIfAble(w.control("RecoverCalculate"));
     return;
   }
   const std::string given = w.get<TextBox>("ContentRatioInput").text();
@@ -197,10 +197,8 @@ void findProportionClick() {
   }
 
   const inc::SolveOutcome out = inc::SolveHostProportion(n, method, target, p1);
-  eachIgnoringFailure({
-      [&] { showIn("ContentRatio", boxText(out.reached)); },
-      [&] { showIn("HostProportion", boxText(out.hostProportion)); },
-  });
+  showIn("ContentRatio", boxText(out.reached));
+  showIn("HostProportion", boxText(out.hostProportion));
   if (out.status == inc::SolveOutcome::Status::NotReached) {
     // This analysis keeps its previous host proportion; the others are untouched.
     msgBox("The host proportion of " + variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name) + " (" +
@@ -225,13 +223,13 @@ void findProportionClick() {
     msgBox("The given value could be incorrect, please try another!", MsgButtons::OK, MsgIcon::Question, title());
   }
   w.control("FindProportion").setEnabled(false);
-  ignoreFailure([&] { w.control("RecoverCalculate").setFocus(); });
+  focusIfAble(w.control("RecoverCalculate"));
 }
 
 void recoverClick() {
   inc::RecoverHostProportion(current());
   LoadDataForInclusion(1);
-  ignoreFailure([] { C<CommandButton>("FindProportion").setFocus(); });
+  focusIfAble(C<CommandButton>("FindProportion"));
 }
 
 }  // namespace
@@ -259,14 +257,16 @@ void refresh(int mode) {
   auto& e1 = w.get<ComboBox>("Element1");
   auto& e2 = w.get<ComboBox>("Element2");
 
-  eachIgnoringFailure({
-      [&] { showEntry(e1, p1); },
-      [&] { showIn("HostProportion", boxText(inc::HostProportion(n))); },
-  });
-  if (mode == 2) ignoreFailure([] { inc::ClearGivenValues(); });
+  // The workbook and its "Information" are there (the element's position was
+  // read from it); "Calculation" and "ElementSummary" are checked where read.
+  showEntry(e1, p1);
+  showIn("HostProportion", boxText(inc::HostProportion(n)));
+  if (mode == 2) inc::ClearGivenValues();
   r.HostElement1 = Variant(p1);
   // The given value as it stands, in full: "Subtract host" solves to the box's number.
-  ignoreFailure([&] { showIn("ContentRatioInput", variantText(information().value(row, ic::kGivenValue))); });
+  showIn("ContentRatioInput", variantText(information().value(row, ic::kGivenValue)));
+  const bool calculation = runSheetIfAny("Calculation") != nullptr;
+  const bool summary = runSheetIfAny("ElementSummary") != nullptr;
 
   const auto checked = checkedMethod();
   const auto inCell = cellMethod();
@@ -274,10 +274,8 @@ void refresh(int mode) {
   const std::string label2 = variantText(readCell(frame::CellId::HostRatioDenominator));
   if (checked == inc::Method::ElementCount) {
     for (const char* c : {"Element2", "Line1", "OxideEleC"}) w.control(c).setVisible(false);
-    eachIgnoringFailure({
-        [] { inc::ClearHostElement2(true); },
-        [&] { showIn("ContentRatio", boxText(inc::CountOfElement(n, p1))); },
-    });
+    inc::ClearHostElement2(true);
+    if (calculation) showIn("ContentRatio", boxText(inc::CountOfElement(n, p1)));
     showIn("ContentRatioInput", "0");
     setCaption(symbol1 + " (cps)");
   } else if (checked == inc::Method::ElementContent) {
@@ -289,51 +287,39 @@ void refresh(int mode) {
     if (mode == 2 && w.get<TextBox>("ContentRatioInput").text().empty() && shownPosition(e1) >= 1)
       msgBox("Please input " + caption() + " in the RANGE of Z101:Z" + lastAnalysisRow() + " for subtracting matrix!",
              MsgButtons::OK, MsgIcon::Question, title());
-    eachIgnoringFailure({
-        [] { inc::ClearHostElement2(false); },
-        [&] { showIn("ContentRatio", boxText(inc::InclusionRatio(n))); },
-    });
+    inc::ClearHostElement2(false);
+    if (summary) showIn("ContentRatio", boxText(inc::InclusionRatio(n)));
   } else if (inCell == inc::Method::ElementRatio) {
     e2.setVisible(true);
     showLabel(e2, label2);
     w.control("Line1").setVisible(true);
-    eachIgnoringFailure({
-        [] { inc::WriteMethod(inc::Method::ElementRatio); },
-        [&] { showIn("ContentRatio", boxText(inc::InclusionRatio(n))); },
-    });
+    inc::WriteMethod(inc::Method::ElementRatio);
+    if (summary) showIn("ContentRatio", boxText(inc::InclusionRatio(n)));
     setCaption(symbol1 + "/" + symbolOf(positionIn(frame::CellId::HostRatioDenominatorIndex)));
   } else if (inCell == inc::Method::KdElement) {
     e2.setVisible(false);
     w.control("Line1").setVisible(false);
-    eachIgnoringFailure({
-        [] { inc::WriteMethod(inc::Method::KdElement); },
-        [&] { showIn("ContentRatio", boxText(inc::KdOfElement1(n))); },
-    });
+    inc::WriteMethod(inc::Method::KdElement);
+    if (calculation) showIn("ContentRatio", boxText(inc::KdOfElement1(n)));
     setCaption("Kd(" + symbol1 + ")");
   } else if (inCell == inc::Method::KdFeMg) {
     w.control("Line1").setVisible(true);
     e2.setVisible(true);
     showLabel(e2, label2);
-    eachIgnoringFailure({
-        [] { inc::WriteGivenCaption("Kd(Fe/Mg)"); },
-        [&] {
-          const Variant d = inc::KdFeMg(n);
-          showIn("ContentRatio", d.isError() ? std::string("Error") : boxText(d));
-        },
-    });
+    inc::WriteGivenCaption("Kd(Fe/Mg)");
+    if (calculation) {
+      const Variant d = inc::KdFeMg(n);
+      showIn("ContentRatio", d.isError() ? std::string("Error") : boxText(d));
+    }
     setCaption("Kd(Fe/Mg)");
     if (!beginsWith(e1.text(), "Fe") || !beginsWith(e2.text(), "Mg"))
       msgBox("Please select the elements of Mg and Fe in the two ELEMENT LISTS!", MsgButtons::OK, MsgIcon::Question,
              title());
   }
-  eachIgnoringFailure({
-      [&] { showIn("MIFe3", boxText(information().value(row, ic::kFeRatio))); },
-      [&] { showIn("FIISCon", boxText(information().value(row, ic::kNormalizingContent))); },
-  });
+  showIn("MIFe3", boxText(information().value(row, ic::kFeRatio)));
+  showIn("FIISCon", boxText(information().value(row, ic::kNormalizingContent)));
   w.control("FindProportion").setEnabled(inc::HostProportionOpen(n));
-  ignoreFailure([&] {
-    if (!variantIsBlank(readCell(frame::CellId::HostAnalysis))) w.get<CheckBox>("SameMatrix").setChecked(true);
-  });
+  if (!variantIsBlank(readCell(frame::CellId::HostAnalysis))) w.get<CheckBox>("SameMatrix").setChecked(true);
 }
 
 }  // namespace

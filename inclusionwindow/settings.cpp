@@ -30,8 +30,6 @@ std::string settingsLastAnalysisRow() {
   return std::to_string(100 + geo.N);
 }
 
-sheet::Sheet& settingsInformation() { return inc::runSheet("Information"); }
-
 // The whole text is a number (the cell then holds that number).
 bool wholeNumber(std::string_view text, double& v) { return sheet::parseNumber(text, v); }
 
@@ -45,9 +43,8 @@ void typeClick(inc::InclusionType type) {
   w.setCaption(t.caption);
   w.get<Label>("FeState").setCaption(t.feCaption);
   Filling fill;
-  ignoreFailure([&] {
-    w.get<TextBox>("MIFe3").setText(boxText(settingsInformation().value(inc::analysisRow(current()), ic::kFeRatio)));
-  });
+  if (sheet::Sheet* info = runSheetIfAny("Information"))
+    w.get<TextBox>("MIFe3").setText(boxText(info->value(inc::analysisRow(current()), ic::kFeRatio)));
 }
 
 void methodClick(inc::Method m) {
@@ -57,7 +54,7 @@ void methodClick(inc::Method m) {
   for (int i = 0; i < 5; ++i) w.menu(kMethodItems[i]).setChecked(i == static_cast<int>(m));
   w.control("Element1").setEnabled(true);
   w.control("OxideEleC").setEnabled(m == inc::Method::ElementCount || m == inc::Method::ElementContent);
-  ignoreFailure([&] { w.control("Element1").setFocus(); });
+  focusIfAble(w.control("Element1"));
   LoadDataForInclusion(2);
 }
 
@@ -106,12 +103,10 @@ void element3Click() {
                settingsLastAnalysisRow() + "!",
            MsgButtons::OK, MsgIcon::Exclamation, title());
   }
-  if (chosen != "BulkCom") ignoreFailure([] { showInformationSheet(); });
+  if (chosen != "BulkCom") showInformationSheet();
   Filling fill;
-  ignoreFailure([&] {
-    C<TextBox>("FIISCon").setText(
-        boxText(settingsInformation().value(inc::analysisRow(current()), ic::kNormalizingContent)));
-  });
+  if (sheet::Sheet* info = runSheetIfAny("Information"))
+    C<TextBox>("FIISCon").setText(boxText(info->value(inc::analysisRow(current()), ic::kNormalizingContent)));
 }
 
 // The analyst edits the normalising content of the current analysis.
@@ -171,7 +166,7 @@ void oxideClick() {
   const int p1 = static_cast<int>(variantNumber(r.HostElement1));
   const bool ticked = w.get<CheckBox>("OxideEleC").checked();
   std::string cls;
-  ignoreFailure([&] { cls = inc::runSheet("ElementSummary").text(frame::summary_rows::kClassRow, p1 + 4); });
+  if (sheet::Sheet* es = runSheetIfAny("ElementSummary")) cls = es->text(frame::summary_rows::kClassRow, p1 + 4);
   if (ticked && cls == "trace") {
     const auto& e1 = w.get<ComboBox>("Element1");
     const int shown = shownPosition(e1);

@@ -1,6 +1,7 @@
 // The window CommonPbCorr ("Common Pb correction"): the common-lead composition
 // from the two-stage model age or typed, the mercury monitor, and the button
 // that corrects the current analysis or takes its correction back.
+#include <optional>
 #include <string>
 
 #include "common/failure.h"
@@ -13,6 +14,7 @@
 #include "isotopes/common_pb.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
+#include "navigation/navigation.h"
 #include "sheet/numfmt.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
@@ -42,11 +44,8 @@ std::string correctCaption() { return englishInterface() ? kCorrect : "校正普
 std::string cancelCaption() { return englishInterface() ? kCancel : "取消普通Pb校正"; }
 
 bool rawSheetsDeleted() {
-  bool deleted = false;
-  ignoreFailure([&] {
-    deleted = variantText(frame::readCell(activateWorkbook(), frame::CellId::RawSheetsDeleted)) == "DELRaw";
-  });
-  return deleted;
+  const std::optional<Variant> mark = navigation::calculationCell(frame::CellId::RawSheetsDeleted);
+  return mark && variantText(*mark) == "DELRaw";
 }
 
 bool measured(const char* isotope) { return !isotopes::MeasuredChannelLabel(isotope).empty(); }
@@ -74,13 +73,12 @@ void stmTimeChange() {
   double t = 0;
   if (sheet::parseNumber(age, t)) {
     const isotopes::CommonPbComposition pb = isotopes::StaceyKramersComposition(t);
-    eachIgnoringFailure({
-        [&] { setComposition("CommPb64", pb.r64); },
-        [&] { setComposition("CommPb74", pb.r74); },
-        [&] { setComposition("CommPb84", pb.r84); },
-    });
+    setComposition("CommPb64", pb.r64);
+    setComposition("CommPb74", pb.r74);
+    setComposition("CommPb84", pb.r84);
   }
-  ignoreFailure([&] { typeInto(AnalysisCell::CommonPbAge, age); });
+  // The age is kept in the analysis' sheet, when there is one.
+  if (findCurrentAnalysisSheet() != nullptr) typeInto(AnalysisCell::CommonPbAge, age);
 }
 
 // The monitors that were measured can be chosen; the chosen one is measured
@@ -102,7 +100,7 @@ void methodClick() {
   if (!enabled) c<TextBox>("STMTime").setText("");
   for (const char* name : {"STMTime", "Hg201", "Hg202", "CommPbCorr", "CommPb64", "CommPb74", "CommPb84"})
     CommonPbCorr().control(name).setEnabled(enabled);
-  if (enabled) ignoreFailure([] { offerMeasuredMonitors(); });
+  if (enabled) offerMeasuredMonitors();
   if (rawSheetsDeleted()) {
     c<CommandButton>("CommPbCorr").setEnabled(false);
     c<TextBox>("STMTime").setEnabled(false);
@@ -290,11 +288,10 @@ void CommonPbCorrLoad(Window& w) {
     c<Label>("Label5").setCaption("校正年龄");
   }
   // The window opens on the state of the current analysis.
-  ignoreFailure([] {
-    const int a = activeAnalysis();
-    const bool corrected = isotopes::CommonPbCorrected(a);
-    showState(corrected, corrected ? readCell(currentAnalysisSheet(), AnalysisCell::CommonPbAge) : Variant());
-  });
+  // (A corrected analysis without its sheet has no age to show: the state stays.)
+  const bool corrected = isotopes::CommonPbCorrected(activeAnalysis());
+  sheet::Sheet* s = corrected ? findCurrentAnalysisSheet() : nullptr;
+  if (!corrected || s != nullptr) showState(corrected, corrected ? readCell(*s, AnalysisCell::CommonPbAge) : Variant());
 }
 
 void CommonPbCorrUnload(Window&) {

@@ -26,6 +26,8 @@ sheet::Sheet& sheetOf(const std::string& name);
 // The sheet of the current analysis (the signal selection window's list
 // `Analyses`, or AnalysisTable's name of ActiveSampNum).
 sheet::Sheet& currentAnalysisSheet();
+// The same, or nullptr when the calculation workbook has no such sheet.
+sheet::Sheet* findCurrentAnalysisSheet();
 int activeAnalysis();
 
 // The settings window is armed: the signal selection window's menu "Isotope

@@ -107,6 +107,15 @@ sheet::Sheet& sheetOf(const std::string& name) { return navigation::calculationS
 
 int activeAnalysis() { return run().ActiveSampNum; }
 
+sheet::Sheet* findCurrentAnalysisSheet() {
+  Window& ci = signalwindow::ChooseIntegral();
+  if (ui::Control* c = ci.findControl("Analyses")) {
+    const std::string name = static_cast<ui::ComboBox*>(c)->text();
+    if (!name.empty()) return navigation::findCalculationSheet(name);
+  }
+  return navigation::findCalculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(activeAnalysis())).name));
+}
+
 sheet::Sheet& currentAnalysisSheet() {
   Window& ci = signalwindow::ChooseIntegral();
   if (ui::Control* c = ci.findControl("Analyses")) {

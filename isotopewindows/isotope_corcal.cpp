@@ -2,6 +2,7 @@
 // of a material, the reset of the isotope QC/external standard, the analyses of
 // the standard that take part, the two calibration boxes, the "Ignore
 // interferences" box and the display of the fractionation factors.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "isotopes/isotope_settings.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
+#include "navigation/navigation.h"
 #include "sheet/numfmt.h"
 #include "sheet/workbook.h"
 #include "shell/captions.h"
@@ -338,10 +340,8 @@ void LoadingFractionationFactors() {
       },
   });
   if (!detail::ratioRunWithoutFrames())
-    ignoreFailure([&] {
-      c<CheckBox>("NoInterferenceCorr")
-          .setChecked(isotopes::InterferenceCorrectionIgnored(detail::currentAnalysisSheet()));
-    });
+    if (sheet::Sheet* s = detail::findCurrentAnalysisSheet())
+      c<CheckBox>("NoInterferenceCorr").setChecked(isotopes::InterferenceCorrectionIgnored(*s));
 }
 
 void ExternalCalibrationTimedriftCorrection() {
@@ -377,19 +377,18 @@ void ChangeFractionationFactor() {
   };
   if (detail::guardOn()) {
     const long long DC = r.DataColNum;
-    eachIgnoringFailure({
-        [&] { box("STDFF1", detail::cell(FFStdMean1)); },
-        [&] { box("SamFF1", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 5))); },
-        [&] { box("STDFF2", detail::cell(FFStdMean2)); },
-        [&] { box("SamFF2", detail::sheetOf("Calculation").value(a + 3, static_cast<int>(DC + 6))); },
-    });
+    // Each box shows its cell when the workbook has the cell's sheet.
+    sheet::Sheet* calc = navigation::findCalculationSheet("Calculation");
+    if (const std::optional<Variant> v = navigation::calculationCell(FFStdMean1)) box("STDFF1", *v);
+    if (calc != nullptr) box("SamFF1", calc->value(a + 3, static_cast<int>(DC + 5)));
+    if (const std::optional<Variant> v = navigation::calculationCell(FFStdMean2)) box("STDFF2", *v);
+    if (calc != nullptr) box("SamFF2", calc->value(a + 3, static_cast<int>(DC + 6)));
   }
   // The calibrated ratio of an isotope-ratio run; a U-Th-Pb run's box holds the concordance.
   if (frame::isotopeRatioType())
-    ignoreFailure([&] {
-      const Variant v = detail::sheetOf("Report").value(a + 2, 5);
-      signalwindow::ChooseIntegral().get<TextBox>("Concordance").setText(sheet::formatValue(v, "0.000000"));
-    });
+    if (sheet::Sheet* report = navigation::findCalculationSheet("Report"))
+      signalwindow::ChooseIntegral().get<TextBox>("Concordance").setText(
+          sheet::formatValue(report->value(a + 2, 5), "0.000000"));
 }
 
 }  // namespace peltrix::isotopewindows

@@ -10,6 +10,7 @@
 #include "isotopes/uncertainty_settings.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
+#include "navigation/navigation.h"
 #include "sheet/workbook.h"
 #include "shell/captions.h"
 #include "ui/model.h"
@@ -56,9 +57,12 @@ void standErrorChange() {
   const int v = c<ScrollBar>("StandError").value();
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(r.ProDataType);
   if (scale.divisor <= 0) return;
-  ignoreFailure([&] { isotopes::WriteScrollBarUncertainty(v); });
+  // Without the run's workbook (or its "ElementSummary") there is nothing to
+  // write or to recalculate: only the caption follows.
+  if (r.ExcelBook != nullptr) isotopes::WriteScrollBarUncertainty(v);
   c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
-  if (r.ProDataType == "LaserIsotopeAge") ignoreFailure([] { isotopes::RecalcAgeUncertainties(); });
+  if (r.ProDataType == "LaserIsotopeAge" && r.ExcelBook != nullptr && r.ExcelBook->sheet("ElementSummary") != nullptr)
+    isotopes::RecalcAgeUncertainties();
 }
 
 void stdUncerClick() {
@@ -129,23 +133,22 @@ void UncertaintySettingLoad(Window& w) {
   c<CheckBox>("ConDecayUnc").setChecked(!(variantIsBlank(decay) || variantNumber(decay) == 0));
   c<CheckBox>("ConDecayUnc").setVisible(true);
   // The source of the standard's uncertainty and the scroll bar as the workbook holds them.
-  ignoreFailure([] {
-    const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(run().ProDataType);
-    if (scale.divisor <= 0) return;
-    const bool scrollBar = variantText(cell(StdUncertaintySource)) == "SBAnal";
-    const int v = isotopes::UncertaintyScrollValue(scale, variantNumber(cell(StdUncertaintyValue)));
-    restoring() = true;
-    struct Done {
-      ~Done() { restoring() = false; }
-    } done;
-    c<ScrollBar>("StandError").setValue(v);
-    if (scrollBar) {
-      c<CheckBox>("STDUncer").setChecked(false);
-      c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
-    } else {
-      c<CheckBox>("STDUncer").setCaption(preferredCaption());
-    }
-  });
+  const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(run().ProDataType);
+  if (scale.divisor <= 0) return;
+  const bool scrollBar = variantText(cell(StdUncertaintySource)) == "SBAnal";
+  const int v = isotopes::UncertaintyScrollValue(scale, variantNumber(cell(StdUncertaintyValue)));
+  restoring() = true;
+  struct Done {
+    ~Done() { restoring() = false; }
+  } done;
+  // A stored value the bar cannot show leaves the bar and the box as they start.
+  if (!navigation::moveBarTo(c<ScrollBar>("StandError"), v)) return;
+  if (scrollBar) {
+    c<CheckBox>("STDUncer").setChecked(false);
+    c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
+  } else {
+    c<CheckBox>("STDUncer").setCaption(preferredCaption());
+  }
 }
 
 }  // namespace detail

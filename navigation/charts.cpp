@@ -80,13 +80,11 @@ double longestTime() {
   const int last = r.HeaderRow + std::max(r.DataRowCount.value_or(0), 1);
   sheet::Workbook& wb = calculationWorkbook();
   for (int i = 1; i <= r.AnalysisNum && i <= 500; ++i) {
-    ignoreFailure([&] {
-      sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
-      if (s == nullptr) return;
-      constexpr int time = frame::analysis_sheet_columns::kTime;
-      const Variant m = sheet::worksheet_function::max(s->cells(first, time, std::max(first, last), time));
-      if (m.isNumber()) longest = std::max(longest, m.number());
-    });
+    sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
+    if (s == nullptr) continue;
+    constexpr int time = frame::analysis_sheet_columns::kTime;
+    const Variant m = sheet::worksheet_function::max(s->cells(first, time, std::max(first, last), time));
+    if (m.isNumber()) longest = std::max(longest, m.number());
   }
   return longest;
 }
@@ -148,8 +146,7 @@ void lowerRowGroup(Chart& c, double W, double H) {
 
 // Places the chart of a ChartObjectIndex entry, when the run drew it.
 void place(int entry, double left, double top, double W, double H, void (*group)(Chart&, double, double)) {
-  Chart* c = nullptr;
-  ignoreFailure([&] { c = findChart(entry); });  // no "SignalSelection": nothing to place
+  Chart* c = findChart(entry);  // none without "SignalSelection": nothing to place
   if (c == nullptr) return;
   c->placement = sheet::Placement{left, top, W, H};
   if (group) group(*c, W, H);
@@ -207,16 +204,14 @@ ChartPage reePatternPage() {
 std::pair<int, int> signalRows() {
   const RunState& r = run();
   int F = r.FirstDataRow, L = r.LastDataRow;
-  ignoreFailure([&] {
-    const Chart* c = findChart(1);
-    if (c == nullptr || c->series.empty()) return;
-    const std::string& ref = c->series.front().x.ref;
-    const std::size_t colon = ref.find(':');
-    if (colon == std::string::npos) return;
-    const auto rowOf = [](const std::string& a1) { return std::stoi(a1.substr(a1.find_last_of('$') + 1)); };
-    F = rowOf(ref.substr(0, colon));
-    L = rowOf(ref.substr(colon + 1));
-  });
+  const Chart* c = findChart(1);
+  if (c == nullptr || c->series.empty()) return {F, L};
+  const std::string& ref = c->series.front().x.ref;
+  const std::size_t colon = ref.find(':');
+  if (colon == std::string::npos) return {F, L};
+  const auto rowOf = [](const std::string& a1) { return std::stoi(a1.substr(a1.find_last_of('$') + 1)); };
+  F = rowOf(ref.substr(0, colon));
+  L = rowOf(ref.substr(colon + 1));
   return {F, L};
 }
 
@@ -259,20 +254,18 @@ void showPage(Chart& c, const ChartPage& page, int tail, ChartSeries (*make)(int
 
 sheet::Chart* findChart(int entry) {
   const int object = run().ChartObjectIndex(static_cast<std::size_t>(entry));
-  auto& charts = selectionSheet().decor().charts;
+  sheet::Sheet* selection = findCalculationSheet("SignalSelection");
+  if (selection == nullptr) return nullptr;
+  auto& charts = selection->decor().charts;
   if (object < 1 || object > static_cast<int>(charts.size())) return nullptr;
   return &charts[static_cast<std::size_t>(object - 1)];
 }
 
 void FollowChartPages() {
   RunState& r = run();
-  ignoreFailure([&] {
-    if (Chart* c = findChart(1)) showPage(*c, signalChannelPage(), 3, channelSeries);
-  });
+  if (Chart* c = findChart(1)) showPage(*c, signalChannelPage(), 3, channelSeries);
   if (r.ChartObjectIndex(4) > 0)
-    ignoreFailure([&] {
-      if (Chart* c = findChart(4)) showPage(*c, reePatternPage(), 1, patternSeries);
-    });
+    if (Chart* c = findChart(4)) showPage(*c, reePatternPage(), 1, patternSeries);
 }
 
 double TimeAxisSpan(double totalTime) { return 10.0 * std::nearbyint((totalTime + 5.0) / 10.0); }
@@ -298,8 +291,7 @@ void ArrangeChartObject(int count) {
   RunState& r = run();
   const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
   for (int e = 5; e <= count + 4; ++e) {
-    Chart* c = nullptr;
-    ignoreFailure([&] { c = findChart(e); });
+    Chart* c = findChart(e);
     if (c == nullptr) continue;
     c->placement = sheet::Placement{2 * W, 0, W, H};
     if (c->legend.placement) c->legend.placement->top = 0;
@@ -309,262 +301,226 @@ void ArrangeChartObject(int count) {
   }
 }
 
-void DrawSignalSelectionPlots() {
-  RunState& r = run();
-  setProgress("Drawing Plots for Signal Selection!");
-  eachIgnoringFailure({
-      [] {
-        sheet::Sheet& s = selectionSheet();
-        frame::SpreadsheetView& view = frame::spreadsheetView();
-        view.activeSheet = s.name();
-        s.decor().showGridlines = false;
-        s.decor().showHeadings = false;
-        view.horizontalScrollBar = false;
-        view.verticalScrollBar = false;
-      },
-      [&] {
-        Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
-        GetChartSize(w, h);
-        r.ChartWidth = w;
-        r.ChartHeight = static_cast<int>(variantNumber(h));
-      },
-  });
+namespace {
 
-  const int n = r.IsotopeNum, N = r.AnalysisNum;
-  const int HR = r.HeaderRow, F = r.FirstDataRow;
-  const int K = r.DataColNum + r.FFNum;
-  const int P = r.PlotRatioNum;
-  const int U = asInt(r.SummaryValueRow), V = asInt(r.SummaryUncertRow);
-  const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
-  const std::string firstSheet = variantText(r.AnalysisTable(1).name);
-  const std::string& type = r.ProDataType;
-  const bool inclusion = r.SampleType.is(SampleKind::Inclusion);
+// The sizes the charts of "SignalSelection" are drawn with: the run's counts
+// and rows, the chart cell (W x H) and the time axis' span (TT).
+struct PlotGeometry {
+  int n, N, HR, F, L, K, P, U, V;
+  double W, H, TT;
+  std::string type;
+  bool inclusion;
+};
 
-  // Every range runs to the longest analysis (DataRowCount readings), so no
-  // analysis is cut at the length of the first one.
-  int rows = r.DataRowCount.value_or(0);
-  ignoreFailure([&] { rows = std::max(rows, asInt(readCell(calculationSheet(firstSheet), frame::AnalysisCell::ReadingCount))); });
-  r.LastDataRow = HR + rows;
-  const int L = r.LastDataRow;
-  double TT = 0;
-  ignoreFailure([&] { TT = TimeAxisSpan(longestTime()); });
+void prepareSelectionSheet(sheet::Sheet& s) {
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  view.activeSheet = s.name();
+  s.decor().showGridlines = false;
+  s.decor().showHeadings = false;
+  view.horizontalScrollBar = false;
+  view.verticalScrollBar = false;
+}
+
+// The time-resolved signal with its integration band and interval means.
+Chart signalChart(const PlotGeometry& g) {
+  const auto& [n, N, HR, F, L, K, P, U, V, W, H, TT, type, inclusion] = g;
   const std::string ff = "ForFigure";
-
-  // Signal chart.
-  ignoreFailure([&] {
-    Chart c;
-    c.type = sheet::ChartType::XYScatterLinesNoMarkers;
-    // A page of channels when all of them would pass the file's series limit.
-    const ChartPage page = signalChannelPage();
-    for (int i = page.first; i <= page.last; ++i) c.series.push_back(channelSeries(i));
-    c.title = page.title;
-    c.yAxis.logScale = true;
-    if (type == "HfIsoRatio") {
-      c.xAxis.maximum.reset();
-      c.yAxis.logScale = false;
-    } else if (inclusion) {
-      c.xAxis.maximum.reset();
-    } else {
-      c.xAxis.majorUnit = 10.0;
-      c.xAxis.maximum = TT;
-    }
-    // The readings are count rates against the time of the analysis.
-    c.yAxis.title = "Signal (cps)";
-    c.xAxis.title = "Time (s)";
-    c.yAxis.crosses = sheet::AxisCrosses::Minimum;
-    ChartSeries integral;
-    integral.name = nameText("Integral");
-    integral.x = data(rc(ff, F, L, 4));
-    integral.y = data(rc(ff, F, L, 1));
-    integral.fillColor = sheet::kColorNone;
-    integral.line = line(3, sheet::LineWeight::Thick);
-    c.series.push_back(integral);
-    ChartSeries element;
-    element.name = nameRef(rc(ff, HR - 1, K + 6));
-    element.x = integral.x;
-    element.y = data(rc(ff, F, L, K + 6));
-    element.line = line(5, sheet::LineWeight::Thick);
-    c.series.push_back(element);
-    ChartSeries means;
-    means.name = nameText(" ");
-    const auto meansOf = [&](std::int32_t col) {
-      namespace ffr = frame::forfigure_rows;
-      return data(sheet::chartReferenceA1("=" + analysis::quotedSheet(ff) + "!" +
-                                          frame::areaR1C1(ffr::kFirstMeanRow, col, ffr::kLastMeanRow, col)));
-    };
-    means.x = meansOf(frame::forfigure_columns::kMeanTime);
-    means.y = meansOf(frame::forfigure_columns::kMeanValue);
-    means.line.style = sheet::LineStyle::None;
-    sheet::DataLabel all;
-    all.showSeriesName = true;
-    all.position = sheet::LabelPosition::Center;
-    means.labels = all;
-    const char* texts[] = {"Blank", "Host", "Sample"};
-    for (int p = 1; p <= 3; ++p) {
-      sheet::DataLabel l = all;
-      l.point = p;
-      l.text = texts[p - 1];
-      means.pointLabels.push_back(l);
-    }
-    c.series.push_back(means);
-    addChart(std::move(c));
-    r.ChartObjectIndex(1) = 1;
-  });
-
-  ignoreFailure([&] {
-    sheet::Sheet& s = calculationSheet(firstSheet);
-    // Halves to the even digit, as the rounding of the program does.
-    r.ChartScaleMax = std::nearbyint(variantNumber(s.value(2, K + 5)) * 1000.0) / 1000.0;
-    r.ChartScaleMin = std::nearbyint(variantNumber(s.value(1, K + 5)) * 1000.0) / 1000.0;
-  });
-
-  // Ratio chart.
-  if (isotopeRatioType() || type == "LaserIsotopeAge") {
-    ignoreFailure([&] {
-      Chart c;
-      c.type = sheet::ChartType::XYScatterLinesNoMarkers;
-      ChartSeries band;
-      band.name = nameText("Integral");
-      band.x = data(rc(ff, F, L, 4));
-      band.y = data(rc(ff, F, L, K + 5));
-      band.line = line(3, sheet::LineWeight::Thick);
-      c.series.push_back(band);
-      for (int i = 1; i <= P; ++i) {
-        ChartSeries s;
-        s.name = nameRef(rc(ff, HR, n + 4 + i));
-        s.x = band.x;
-        s.y = data(rc(ff, F, L, n + 4 + i));
-        s.line.style = sheet::LineStyle::None;
-        s.marker = sheet::Marker{sheet::MarkerStyle::Dash, 5, i + 3, sheet::kColorAutomatic};
-        c.series.push_back(std::move(s));
-      }
-      c.yAxis.maximum = variantNumber(r.ChartScaleMax);
-      c.yAxis.minimum = variantNumber(r.ChartScaleMin);
-      c.yAxis.logScale = r.CountAxisScale == -4133;
-      c.yAxis.title = "Ratios";
-      c.yAxis.crosses = sheet::AxisCrosses::Minimum;
-      c.xAxis.maximum = TT;
-      c.xAxis.title = "Time (s)";
-      addChart(std::move(c));
-      r.ChartObjectIndex(2) = 2;
-    });
+  Chart c;
+  c.type = sheet::ChartType::XYScatterLinesNoMarkers;
+  // A page of channels when all of them would pass the file's series limit.
+  const ChartPage page = signalChannelPage();
+  for (int i = page.first; i <= page.last; ++i) c.series.push_back(channelSeries(i));
+  c.title = page.title;
+  c.yAxis.logScale = true;
+  if (type == "HfIsoRatio") {
+    c.xAxis.maximum.reset();
+    c.yAxis.logScale = false;
+  } else if (inclusion) {
+    c.xAxis.maximum.reset();
+  } else {
+    c.xAxis.majorUnit = 10.0;
+    c.xAxis.maximum = TT;
   }
+  // The readings are count rates against the time of the analysis.
+  c.yAxis.title = "Signal (cps)";
+  c.xAxis.title = "Time (s)";
+  c.yAxis.crosses = sheet::AxisCrosses::Minimum;
+  ChartSeries integral;
+  integral.name = nameText("Integral");
+  integral.x = data(rc(ff, F, L, 4));
+  integral.y = data(rc(ff, F, L, 1));
+  integral.fillColor = sheet::kColorNone;
+  integral.line = line(3, sheet::LineWeight::Thick);
+  c.series.push_back(integral);
+  ChartSeries element;
+  element.name = nameRef(rc(ff, HR - 1, K + 6));
+  element.x = integral.x;
+  element.y = data(rc(ff, F, L, K + 6));
+  element.line = line(5, sheet::LineWeight::Thick);
+  c.series.push_back(element);
+  ChartSeries means;
+  means.name = nameText(" ");
+  const auto meansOf = [&](std::int32_t col) {
+    namespace ffr = frame::forfigure_rows;
+    return data(sheet::chartReferenceA1("=" + analysis::quotedSheet(ff) + "!" +
+                                        frame::areaR1C1(ffr::kFirstMeanRow, col, ffr::kLastMeanRow, col)));
+  };
+  means.x = meansOf(frame::forfigure_columns::kMeanTime);
+  means.y = meansOf(frame::forfigure_columns::kMeanValue);
+  means.line.style = sheet::LineStyle::None;
+  sheet::DataLabel all;
+  all.showSeriesName = true;
+  all.position = sheet::LabelPosition::Center;
+  means.labels = all;
+  const char* texts[] = {"Blank", "Host", "Sample"};
+  for (int p = 1; p <= 3; ++p) {
+    sheet::DataLabel l = all;
+    l.point = p;
+    l.text = texts[p - 1];
+    means.pointLabels.push_back(l);
+  }
+  c.series.push_back(means);
+  return c;
+}
 
-  if (type == "LaserIsotopeAge") {
-    const std::string es = "ElementSummary", rv = "R.V.";
-    eachIgnoringFailure({
-        [&] {
-          Chart c;
-          c.type = sheet::ChartType::XYScatter;
-          ChartSeries points;
-          points.x = data(rc(es, U, U + N - 1, n + 6));
-          points.y = data(rc(es, U, U + N - 1, n + 7));
-          sheet::ErrorBars ex;
-          ex.include = sheet::ErrorBarInclude::Both;
-          ex.type = sheet::ErrorBarType::Custom;
-          ex.plus = ex.minus = data(rc(es, V, N + V - 1, n + 6));
-          ex.line = line(1, sheet::LineWeight::Thin);
-          sheet::ErrorBars ey = ex;
-          ey.plus = ey.minus = data(rc(es, V, N + V - 1, n + 7));
-          points.xErrorBars = ex;
-          points.yErrorBars = ey;
-          points.line.style = sheet::LineStyle::None;
-          points.marker = sheet::Marker{sheet::MarkerStyle::Circle, 3, 1, 0};
-          c.series.push_back(points);
-          c.legend.visible = false;
-          ChartSeries ellipse;
-          ellipse.x = data(rc(rv, 403, 582, 4));
-          ellipse.y = data(rc(rv, 403, 582, 5));
-          ellipse.marker.style = sheet::MarkerStyle::None;
-          ellipse.smooth = true;
-          ellipse.line = line(5, sheet::LineWeight::Medium);
-          c.series.push_back(ellipse);
-          ChartSeries curve;
-          curve.name = nameText("U-Pb Evo.");
-          curve.x = data(rc(rv, 200, 265, 2));
-          curve.y = data(rc(rv, 200, 265, 3));
-          curve.line = line(48, sheet::LineWeight::Thin);
-          curve.marker.style = sheet::MarkerStyle::None;
-          c.series.push_back(curve);
-          ChartSeries marks;
-          marks.name = nameText("U-PbAges");
-          marks.x = data(rc(rv, 200, 209, 5));
-          marks.y = data(rc(rv, 200, 209, 6));
-          marks.marker = sheet::Marker{sheet::MarkerStyle::Plus, 5, 48, sheet::kColorNone};
-          marks.line.style = sheet::LineStyle::None;
-          ignoreFailure([&] {
-            sheet::Sheet& rvSheet = calculationSheet(rv);
-            for (int i = 1; i <= 10; ++i) {
-              sheet::DataLabel l;
-              l.point = i;
-              l.fontSize = 8;
-              l.text = rvSheet.text(199 + i, 4);
-              marks.pointLabels.push_back(l);
-            }
-          });
-          c.series.push_back(marks);
-          ChartSeries cross;
-          cross.name = nameRef(rc(rv, 199, 12));
-          cross.x = data(rc(rv, 200, 204, 12));
-          cross.y = data(rc(rv, 200, 204, 13));
-          cross.marker.style = sheet::MarkerStyle::None;
-          cross.line = line(3, sheet::LineWeight::Medium, sheet::LineStyle::DashDotDot);
-          c.series.push_back(cross);
-          c.xAxis.title = "207Pb/235U";
-          c.yAxis.title = "206Pb/238U";
-          c.yAxis.minimum = 0.0;
-          c.xAxis.minimum = 0.0;
-          addChart(std::move(c));
-          r.ChartObjectIndex(3) = 3;
-        },
-        [&] { frame::writeCell(calculationSheet("Information"), frame::CellId::SignalChartLayout, 4); },
-    });
+// The ratios of the analysis against its time.
+Chart ratioChart(const PlotGeometry& g) {
+  const RunState& r = run();
+  const auto& [n, N, HR, F, L, K, P, U, V, W, H, TT, type, inclusion] = g;
+  const std::string ff = "ForFigure";
+  Chart c;
+  c.type = sheet::ChartType::XYScatterLinesNoMarkers;
+  ChartSeries band;
+  band.name = nameText("Integral");
+  band.x = data(rc(ff, F, L, 4));
+  band.y = data(rc(ff, F, L, K + 5));
+  band.line = line(3, sheet::LineWeight::Thick);
+  c.series.push_back(band);
+  for (int i = 1; i <= P; ++i) {
+    ChartSeries s;
+    s.name = nameRef(rc(ff, HR, n + 4 + i));
+    s.x = band.x;
+    s.y = data(rc(ff, F, L, n + 4 + i));
+    s.line.style = sheet::LineStyle::None;
+    s.marker = sheet::Marker{sheet::MarkerStyle::Dash, 5, i + 3, sheet::kColorAutomatic};
+    c.series.push_back(std::move(s));
+  }
+  c.yAxis.maximum = variantNumber(r.ChartScaleMax);
+  c.yAxis.minimum = variantNumber(r.ChartScaleMin);
+  c.yAxis.logScale = r.CountAxisScale == -4133;
+  c.yAxis.title = "Ratios";
+  c.yAxis.crosses = sheet::AxisCrosses::Minimum;
+  c.xAxis.maximum = TT;
+  c.xAxis.title = "Time (s)";
+  return c;
+}
 
-    if (n > 10) {
-      ignoreFailure([&] {
-        const std::string rep = "Report";
-        Chart c;
-        c.type = sheet::ChartType::Line;
-        c.legend.visible = false;
-        // A page of analyses when all of them would pass the file's series limit.
-        const ChartPage page = reePatternPage();
-        for (int a = page.first; a <= page.last; ++a) c.series.push_back(patternSeries(a));
-        c.title = page.title;
-        chartFont(c);
-        c.xAxis.crosses = sheet::AxisCrosses::Custom;
-        c.xAxis.crossesAt = 1;
-        c.xAxis.tickLabelSpacing = 1;
-        c.xAxis.tickMarkSpacing = 1;
-        c.xAxis.betweenCategories = true;
-        c.yAxis.title = "CI-Normalized";
-        c.yAxis.logScale = true;
-        c.yAxis.crosses = sheet::AxisCrosses::Minimum;
-        ChartSeries active;
-        active.name = nameRef(rc(rv, 199, 12));
-        active.x = data(rcRow(rv, 199, 15, 28));
-        active.y = data(rcRow(rv, 200, 15, 28));
-        active.line = line(5, sheet::LineWeight::Thick);
-        c.series.push_back(active);  // series N + 2 (the last one of a page)
-        addChart(std::move(c));
-        r.ChartObjectIndex(4) = 4;
-      });
+// The concordia with the analyses, the ellipse of the shown one and the age marks.
+Chart concordiaChart(const PlotGeometry& g) {
+  const auto& [n, N, HR, F, L, K, P, U, V, W, H, TT, type, inclusion] = g;
+  const std::string es = "ElementSummary", rv = "R.V.";
+  Chart c;
+  c.type = sheet::ChartType::XYScatter;
+  ChartSeries points;
+  points.x = data(rc(es, U, U + N - 1, n + 6));
+  points.y = data(rc(es, U, U + N - 1, n + 7));
+  sheet::ErrorBars ex;
+  ex.include = sheet::ErrorBarInclude::Both;
+  ex.type = sheet::ErrorBarType::Custom;
+  ex.plus = ex.minus = data(rc(es, V, N + V - 1, n + 6));
+  ex.line = line(1, sheet::LineWeight::Thin);
+  sheet::ErrorBars ey = ex;
+  ey.plus = ey.minus = data(rc(es, V, N + V - 1, n + 7));
+  points.xErrorBars = ex;
+  points.yErrorBars = ey;
+  points.line.style = sheet::LineStyle::None;
+  points.marker = sheet::Marker{sheet::MarkerStyle::Circle, 3, 1, 0};
+  c.series.push_back(points);
+  c.legend.visible = false;
+  ChartSeries ellipse;
+  ellipse.x = data(rc(rv, 403, 582, 4));
+  ellipse.y = data(rc(rv, 403, 582, 5));
+  ellipse.marker.style = sheet::MarkerStyle::None;
+  ellipse.smooth = true;
+  ellipse.line = line(5, sheet::LineWeight::Medium);
+  c.series.push_back(ellipse);
+  ChartSeries curve;
+  curve.name = nameText("U-Pb Evo.");
+  curve.x = data(rc(rv, 200, 265, 2));
+  curve.y = data(rc(rv, 200, 265, 3));
+  curve.line = line(48, sheet::LineWeight::Thin);
+  curve.marker.style = sheet::MarkerStyle::None;
+  c.series.push_back(curve);
+  ChartSeries marks;
+  marks.name = nameText("U-PbAges");
+  marks.x = data(rc(rv, 200, 209, 5));
+  marks.y = data(rc(rv, 200, 209, 6));
+  marks.marker = sheet::Marker{sheet::MarkerStyle::Plus, 5, 48, sheet::kColorNone};
+  marks.line.style = sheet::LineStyle::None;
+  // The age marks are named after "R.V." when the run has it.
+  if (sheet::Sheet* rvSheet = findCalculationSheet(rv)) {
+    for (int i = 1; i <= 10; ++i) {
+      sheet::DataLabel l;
+      l.point = i;
+      l.fontSize = 8;
+      l.text = rvSheet->text(199 + i, 4);
+      marks.pointLabels.push_back(l);
     }
   }
+  c.series.push_back(marks);
+  ChartSeries cross;
+  cross.name = nameRef(rc(rv, 199, 12));
+  cross.x = data(rc(rv, 200, 204, 12));
+  cross.y = data(rc(rv, 200, 204, 13));
+  cross.marker.style = sheet::MarkerStyle::None;
+  cross.line = line(3, sheet::LineWeight::Medium, sheet::LineStyle::DashDotDot);
+  c.series.push_back(cross);
+  c.xAxis.title = "207Pb/235U";
+  c.yAxis.title = "206Pb/238U";
+  c.yAxis.minimum = 0.0;
+  c.xAxis.minimum = 0.0;
+  return c;
+}
 
-  // Arrangement.
+// The chondrite-normalised REE patterns of the analyses.
+Chart reePatternChart() {
+  const std::string rv = "R.V.";
+  const std::string rep = "Report";
+  Chart c;
+  c.type = sheet::ChartType::Line;
+  c.legend.visible = false;
+  // A page of analyses when all of them would pass the file's series limit.
+  const ChartPage page = reePatternPage();
+  for (int a = page.first; a <= page.last; ++a) c.series.push_back(patternSeries(a));
+  c.title = page.title;
+  chartFont(c);
+  c.xAxis.crosses = sheet::AxisCrosses::Custom;
+  c.xAxis.crossesAt = 1;
+  c.xAxis.tickLabelSpacing = 1;
+  c.xAxis.tickMarkSpacing = 1;
+  c.xAxis.betweenCategories = true;
+  c.yAxis.title = "CI-Normalized";
+  c.yAxis.logScale = true;
+  c.yAxis.crosses = sheet::AxisCrosses::Minimum;
+  ChartSeries active;
+  active.name = nameRef(rc(rv, 199, 12));
+  active.x = data(rcRow(rv, 199, 15, 28));
+  active.y = data(rcRow(rv, 200, 15, 28));
+  active.line = line(5, sheet::LineWeight::Thick);
+  c.series.push_back(active);  // series N + 2 (the last one of a page)
+  return c;
+}
+
+// The charts in a grid of equal cells, and the report plots of the types that have them.
+void arrangeCharts(const PlotGeometry& g) {
+  const auto& [n, N, HR, F, L, K, P, U, V, W, H, TT, type, inclusion] = g;
   if (type == "LaserElementContent" || type == "CalFractFactor") {
     place(1, 0, 0, W, H, elementGroup);
   } else if (type == "HfIsoRatio") {
     place(1, 0, 0, W, H, hfGroup);
     place(2, W, 0, W, H, hfGroup);
-    eachIgnoringFailure({
-        [] {
-          if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
-        },
-        [] {
-          if (navigationHooks().DrawEpsilonHfPlot) navigationHooks().DrawEpsilonHfPlot();
-        },
-    });
+    if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
+    if (navigationHooks().DrawEpsilonHfPlot) navigationHooks().DrawEpsilonHfPlot();
     ArrangeChartObject(2);
   } else if (type == "LaserIsotopeAge" || isotopeRatioType()) {
     place(1, 0, 0, W, H, twoChartGroup);
@@ -574,20 +530,82 @@ void DrawSignalSelectionPlots() {
       place(4, W, H, W, H, lowerRowGroup);
     }
     if (type == "LiIsoRatio" || type == "SrIsoRatio" || type == "OsIsoRatio") {
-      ignoreFailure([] {
-        if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
-      });
+      if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
       ArrangeChartObject(1);
     }
   }
+}
 
-  eachIgnoringFailure({
-      [&] {
-        sheet::Sheet& info = calculationSheet("Information");
-        for (int e = 1; e <= 6; ++e) info.setValue(90, 3 + e, static_cast<int>(r.ChartObjectIndex(static_cast<std::size_t>(e))));
-      },
-      [] { selectionSheet().setScrollArea("A1"); },
-  });
+}  // namespace
+
+void DrawSignalSelectionPlots() {
+  RunState& r = run();
+  setProgress("Drawing Plots for Signal Selection!");
+  // Without the sheet "SignalSelection" there is nothing to draw on; the
+  // run's ranges and scales are set all the same.
+  sheet::Sheet* selection = findCalculationSheet("SignalSelection");
+  if (selection != nullptr) prepareSelectionSheet(*selection);
+  {
+    Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
+    GetChartSize(w, h);
+    r.ChartWidth = w;
+    r.ChartHeight = static_cast<int>(variantNumber(h));
+  }
+
+  PlotGeometry g{};
+  g.n = r.IsotopeNum;
+  g.N = r.AnalysisNum;
+  g.HR = r.HeaderRow;
+  g.F = r.FirstDataRow;
+  g.K = r.DataColNum + r.FFNum;
+  g.P = r.PlotRatioNum;
+  g.U = asInt(r.SummaryValueRow);
+  g.V = asInt(r.SummaryUncertRow);
+  g.W = variantNumber(r.ChartWidth);
+  g.H = r.ChartHeight;
+  g.type = r.ProDataType;
+  g.inclusion = r.SampleType.is(SampleKind::Inclusion);
+  const std::string& type = g.type;
+
+  // Every range runs to the longest analysis (DataRowCount readings), so no
+  // analysis is cut at the length of the first one.
+  int rows = r.DataRowCount.value_or(0);
+  sheet::Sheet* firstSheet = findCalculationSheet(variantText(r.AnalysisTable(1).name));
+  if (firstSheet != nullptr) rows = std::max(rows, asInt(readCell(*firstSheet, frame::AnalysisCell::ReadingCount)));
+  r.LastDataRow = g.HR + rows;
+  g.L = r.LastDataRow;
+  g.TT = openCalculationWorkbook() != nullptr ? TimeAxisSpan(longestTime()) : 0;
+
+  if (selection != nullptr) {
+    addChart(signalChart(g));
+    r.ChartObjectIndex(1) = 1;
+  }
+  if (firstSheet != nullptr) {
+    // Halves to the even digit, as the rounding of the program does.
+    r.ChartScaleMax = std::nearbyint(variantNumber(firstSheet->value(2, g.K + 5)) * 1000.0) / 1000.0;
+    r.ChartScaleMin = std::nearbyint(variantNumber(firstSheet->value(1, g.K + 5)) * 1000.0) / 1000.0;
+  }
+  if (selection != nullptr && (isotopeRatioType() || type == "LaserIsotopeAge")) {
+    addChart(ratioChart(g));
+    r.ChartObjectIndex(2) = 2;
+  }
+  sheet::Sheet* info = findCalculationSheet("Information");
+  if (type == "LaserIsotopeAge") {
+    if (selection != nullptr) {
+      addChart(concordiaChart(g));
+      r.ChartObjectIndex(3) = 3;
+    }
+    if (info != nullptr) frame::writeCell(*info, frame::CellId::SignalChartLayout, 4);
+    if (selection != nullptr && g.n > 10) {
+      addChart(reePatternChart());
+      r.ChartObjectIndex(4) = 4;
+    }
+  }
+
+  if (selection != nullptr) arrangeCharts(g);
+  if (info != nullptr)
+    for (int e = 1; e <= 6; ++e) info->setValue(90, 3 + e, static_cast<int>(r.ChartObjectIndex(static_cast<std::size_t>(e))));
+  if (selection != nullptr) selection->setScrollArea("A1");
 }
 
 }  // namespace peltrix::navigation

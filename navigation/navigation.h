@@ -15,8 +15,10 @@
 // set to them by default, so a test may replace them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "common/variant.h"
@@ -26,8 +28,12 @@ class Workbook;
 class Sheet;
 struct Chart;
 }  // namespace peltrix::sheet
+namespace peltrix::frame {
+enum class CellId : std::uint8_t;
+}
 namespace peltrix::ui {
 class Window;
+class ScrollBar;
 }
 
 namespace peltrix::navigation {
@@ -41,6 +47,20 @@ namespace peltrix::navigation {
 sheet::Workbook& calculationWorkbook();
 // A sheet of the calculation workbook; std::runtime_error when it is missing.
 sheet::Sheet& calculationSheet(const std::string& name);
+// The same, or nullptr when no calculation workbook is open (or it has no
+// sheet of that name): for the handlers that skip what they cannot reach.
+sheet::Workbook* openCalculationWorkbook();
+sheet::Sheet* findCalculationSheet(const std::string& name);
+// A fixed cell of the calculation workbook, or nothing when no workbook is
+// open or it has not the cell's sheet.
+std::optional<Variant> calculationCell(frame::CellId id);
+// Writes the cell; false (nothing written) when it is not there.
+bool setCalculationCell(frame::CellId id, const Variant& v);
+
+// Moves a bar to a position it can take: no position (a cell that holds no
+// number) or one outside the bar's range leaves it where it is. True when the
+// bar took the position.
+bool moveBarTo(ui::ScrollBar& b, std::optional<int> position);
 
 // Manual calculation for the life of the object; automatic again when it
 // ends, also when a failure leaves the procedure.
@@ -114,7 +134,7 @@ void CheckZirconStandard();
 void GetChartSize(Variant& width, Variant& height);
 
 // The chart of a ChartObjectIndex entry (1 .. 6) on "SignalSelection", or
-// none (null) when the run did not draw it (the entry is 0).
+// none (null) when the run did not draw it (the entry is 0) or the sheet is missing.
 sheet::Chart* findChart(int entry);
 
 // The charts of "SignalSelection", their grid and "Information" D90:I90 (C87).

@@ -67,66 +67,61 @@ void RescaleSignalCharts() {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
   const int a = r.ActiveSampNum;
-  ignoreFailure([&] {
-    sheet::Sheet& s = calculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name));
+  // The ratio chart's scale follows the analysis' own (none without its sheet).
+  if (sheet::Sheet* s = findCalculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name))) {
     const int K = r.DataColNum + r.FFNum;
-    const Variant lo = s.value(1, K + 5), hi = s.value(2, K + 5);
-    if (!differs(lo, r.ChartScaleMin) && !differs(hi, r.ChartScaleMax)) return;
-    if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
-    if (hi.isNumber()) r.ChartScaleMax = cut8(hi.number());
-    ignoreFailure([&] {
+    const Variant lo = s->value(1, K + 5), hi = s->value(2, K + 5);
+    if (differs(lo, r.ChartScaleMin) || differs(hi, r.ChartScaleMax)) {
+      if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
+      if (hi.isNumber()) r.ChartScaleMax = cut8(hi.number());
       if (sheet::Chart* c = findChart(2)) setValueAxis(*c, r.ChartScaleMin, r.ChartScaleMax);
-    });
-  });
+    }
+  }
   if (r.ProDataType != "LaserIsotopeAge" && sequencePlotInFront()) {
     SequenceScale& seq = sequenceScale();
     double lo = 0, hi = 0;
-    ignoreFailure([&] {
-      const Variant ratio = calculationSheet("Report").value(a + 2, 5);
-      if (!ratio.isNumber()) return;  // no ratio: the scale stays
-      lo = round3(variantNumber(r.PlotLowFactor) * ratio.number());
-      hi = round3(variantNumber(r.PlotHighFactor) * ratio.number());
-    });
+    // No ratio (or no "Report"): the scale stays.
+    if (sheet::Sheet* report = findCalculationSheet("Report")) {
+      const Variant ratio = report->value(a + 2, 5);
+      if (ratio.isNumber()) {
+        lo = round3(variantNumber(r.PlotLowFactor) * ratio.number());
+        hi = round3(variantNumber(r.PlotHighFactor) * ratio.number());
+      }
+    }
     if (lo != 0) seq.min = lo;
     if (hi != 0) seq.max = hi;
-    ignoreFailure([&] {
-      if (sheet::Chart* c = findChart(5)) setValueAxis(*c, seq.min, Variant(seq.max));
-    });
+    if (sheet::Chart* c = findChart(5)) setValueAxis(*c, seq.min, Variant(seq.max));
   }
   view.screenUpdating = true;
 }
 
 void UpdateConcordiaAgeLabels() {
   RunState& r = run();
-  eachIgnoringFailure({
-      [] { calculationWorkbook(); },
-      [&] {
-        sheet::Sheet& rv = calculationSheet("R.V.");
-        const Variant last = rv.value(209, 4), first = rv.value(199, 4);
-        const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
-                           first.number() != static_cast<double>(r.LastConcordiaD199);
-        if (!moved) return;
-        ignoreFailure([&] {
-          sheet::Chart* c = findChart(3);
-          if (c == nullptr || c->series.size() < 4) return;  // no concordia, or one without its age marks
-          auto& labels = c->series[3].pointLabels;
-          for (int i = 1; i <= 10; ++i) {
-            auto it = std::find_if(labels.begin(), labels.end(), [i](const sheet::DataLabel& l) { return l.point == i; });
-            if (it == labels.end()) {
-              sheet::DataLabel l;
-              l.point = i;
-              l.fontSize = 8;
-              labels.push_back(l);
-              it = labels.end() - 1;
-            }
-            it->text = rv.text(199 + i, 4);
-          }
-        });
-        r.LastConcordiaD209 = last;
-        const double d = std::nearbyint(variantNumber(first));
-        if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<int>(d);  // else it overflows: kept
-      },
-  });
+  // The labels name the ages of "R.V."; without it they stay.
+  sheet::Sheet* rv = findCalculationSheet("R.V.");
+  if (rv == nullptr) return;
+  const Variant last = rv->value(209, 4), first = rv->value(199, 4);
+  const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
+                     first.number() != static_cast<double>(r.LastConcordiaD199);
+  if (!moved) return;
+  // No concordia, or one without its age marks: nothing to label.
+  if (sheet::Chart* c = findChart(3); c != nullptr && c->series.size() >= 4) {
+    auto& labels = c->series[3].pointLabels;
+    for (int i = 1; i <= 10; ++i) {
+      auto it = std::find_if(labels.begin(), labels.end(), [i](const sheet::DataLabel& l) { return l.point == i; });
+      if (it == labels.end()) {
+        sheet::DataLabel l;
+        l.point = i;
+        l.fontSize = 8;
+        labels.push_back(l);
+        it = labels.end() - 1;
+      }
+      it->text = rv->text(199 + i, 4);
+    }
+  }
+  r.LastConcordiaD209 = last;
+  const double d = std::nearbyint(variantNumber(first));
+  if (d >= -32768 && d <= 32767) r.LastConcordiaD199 = static_cast<int>(d);  // else it overflows: kept
 }
 
 void HideActiveAnalysis() {

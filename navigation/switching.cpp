@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -34,13 +35,42 @@ namespace wf = sheet::worksheet_function;
 
 // ---------------------------------------------------------------- workbook access
 
-sheet::Workbook& calculationWorkbook() {
+bool moveBarTo(ui::ScrollBar& b, std::optional<int> position) {
+  if (!position || *position < std::min(b.min(), b.max()) || *position > std::max(b.min(), b.max())) return false;
+  b.setValue(*position);
+  return true;
+}
+
+sheet::Workbook* openCalculationWorkbook() {
   RunState& r = run();
   if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName)) {
-    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return *wb;
+    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return wb;
   }
-  if (r.ExcelBook != nullptr) return *r.ExcelBook;
+  return r.ExcelBook;
+}
+
+sheet::Workbook& calculationWorkbook() {
+  if (sheet::Workbook* wb = openCalculationWorkbook()) return *wb;
   throw ui::StatementFailure("no calculation workbook is open");
+}
+
+sheet::Sheet* findCalculationSheet(const std::string& name) {
+  sheet::Workbook* wb = openCalculationWorkbook();
+  return wb == nullptr ? nullptr : wb->sheet(name);
+}
+
+std::optional<Variant> calculationCell(frame::CellId id) {
+  const frame::FrameCell& c = frame::frameCell(id);
+  if (sheet::Sheet* s = findCalculationSheet(std::string(c.sheet))) return frame::readCell(*s, id);
+  return std::nullopt;
+}
+
+bool setCalculationCell(frame::CellId id, const Variant& v) {
+  const frame::FrameCell& c = frame::frameCell(id);
+  sheet::Sheet* s = findCalculationSheet(std::string(c.sheet));
+  if (s == nullptr) return false;
+  frame::writeCell(*s, id, v);
+  return true;
 }
 
 sheet::Sheet& calculationSheet(const std::string& name) {
@@ -106,8 +136,8 @@ const ui::StartState navigationAtStart(ui::Layer::Windows, [] {
 namespace {
 
 // A bar takes whole numbers: halves go to the even neighbour. A value that is
-// no number is refused like an out-of-range value.
-int barNumber(const Variant& v) {
+// no number (or none a bar can hold) gives no position.
+std::optional<int> barPosition(const Variant& v) {
   double d = 0;
   if (v.isNumber()) {
     d = v.number();
@@ -118,14 +148,12 @@ int barNumber(const Variant& v) {
     char* end = nullptr;
     errno = 0;
     d = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || errno == ERANGE) throw StatementFailure("not a number: " + t);
-  } else if (v.isEmpty()) {
-    d = 0;
-  } else {
-    throw StatementFailure("not a number");
+    if (end == begin || *end != '\0' || errno == ERANGE) return std::nullopt;
+  } else if (!v.isEmpty()) {
+    return std::nullopt;
   }
   const double r = std::nearbyint(d);
-  if (!(r >= -32768 && r <= 32767)) throw StatementFailure("bar value out of range");
+  if (!(r >= -32768 && r <= 32767)) return std::nullopt;
   return static_cast<int>(r);
 }
 
@@ -273,35 +301,29 @@ void RefreshAnalysisState(ui::Window& w) {
 
 void SyncIntervalBarsFromSheet(ui::Window& w) {
   RunState& r = run();
-  sheet::Sheet* as = nullptr;
-  ignoreFailure([&] { as = &calculationSheet(w.get<ui::ComboBox>("Analyses").text()); });
-  const auto cell = [&](int row, int col) -> Variant {
-    if (as == nullptr) throw ui::StatementFailure("no analysis sheet");
-    return as->value(row, col);
+  // Without the analysis' sheet (or a number in its cell) a bar keeps its position.
+  sheet::Sheet* as = findCalculationSheet(w.get<ui::ComboBox>("Analyses").text());
+  const auto cell = [&](int row, int col) -> std::optional<int> {
+    return as != nullptr ? barPosition(as->value(row, col)) : std::nullopt;
   };
   if (r.SliceNum == 0) {
-    for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
-      ignoreFailure([&] { bar(w, name).setValue(1); });
+    for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"}) moveBarTo(bar(w, name), 1);
     return;
   }
-  for (const char* name : {"HostStart", "HostEnd", "BKStart", "BKEnd", "SignalStart", "SignalEnd"})
-    ignoreFailure([&] { bar(w, name).setMax(barNumber(r.SliceNum)); });
+  if (const std::optional<int> readings = barPosition(Variant(r.SliceNum)))
+    for (const char* name : {"HostStart", "HostEnd", "BKStart", "BKEnd", "SignalStart", "SignalEnd"})
+      bar(w, name).setMax(*readings);
   const int header = r.HeaderRow;
-  if (r.SampleType.is(SampleKind::Inclusion)) {
-    eachIgnoringFailure({
-        [&] { bar(w, "HostStart").setValue(barNumber(Variant(variantNumber(cell(header - 2, 1)) - header))); },
-        [&] { bar(w, "HostEnd").setValue(barNumber(Variant(variantNumber(cell(header - 1, 1)) - header))); },
-    });
+  if (r.SampleType.is(SampleKind::Inclusion) && as != nullptr) {
+    moveBarTo(bar(w, "HostStart"), barPosition(Variant(variantNumber(as->value(header - 2, 1)) - header)));
+    moveBarTo(bar(w, "HostEnd"), barPosition(Variant(variantNumber(as->value(header - 1, 1)) - header)));
   }
-  // A comparison that cannot be made counts as passed: the setting runs and
-  // fails in its turn, so the bar keeps its position.
+  // A comparison that cannot be made counts as passed: the bar takes the
+  // value cell's position, if it holds one.
   const auto follow = [&](const char* name, int testRow, int testCol, int valueRow, int valueCol) {
-    ignoreFailure([&] {
-      ui::ScrollBar& b = bar(w, name);
-      bool differs = true;
-      ignoreFailure([&] { differs = barNumber(cell(testRow, testCol)) != b.value(); });
-      if (differs) b.setValue(barNumber(cell(valueRow, valueCol)));
-    });
+    ui::ScrollBar& b = bar(w, name);
+    const std::optional<int> now = cell(testRow, testCol);
+    if (!now || *now != b.value()) moveBarTo(b, cell(valueRow, valueCol));
   };
   follow("BKStart", 14, 3, 14, 3);
   follow("BKEnd", 15, 3, 15, 3);
@@ -319,12 +341,9 @@ void ScrollFigureWindowToAnalysis() {
   const int t = static_cast<int>(r.ScrollThreshold);
   const int n = r.ActiveSampNum;
   if (!variantIsBlank(r.CompanionWorkbookName)) {
-    ignoreFailure([&] {
-      const std::string name = variantText(r.CompanionWorkbookName);
-      if (r.ExcelApp == nullptr || r.ExcelApp->workbook(name) == nullptr)
-        throw ui::StatementFailure("no companion workbook");
+    const std::string name = variantText(r.CompanionWorkbookName);
+    if (r.ExcelApp != nullptr && r.ExcelApp->workbook(name) != nullptr)
       workbookWindows()[name].scrolledRows = std::max(0, n - t);
-    });
   }
   r.PrevActiveSampNum = r.ActiveSampNum;
 }
@@ -349,38 +368,22 @@ void CalConcordance(ui::Window& w) {
   const int n = r.ActiveSampNum;
   const int valueRow0 = geo.summaryValueRow, uncertRow0 = geo.summaryUncertRow;
   const int d = geo.D, iso = geo.n, count = geo.N;
-  sheet::Sheet* es = nullptr;
-  ignoreFailure([&] { es = &calculationSheet("ElementSummary"); });
-  const auto need = [&]() -> sheet::Sheet& {
-    if (es == nullptr) throw ui::StatementFailure("no sheet ElementSummary");
-    return *es;
-  };
-  const bool withUncertainty = [&] {
-    bool c = false;
-    c = w.menu("AgeUncertainty").checked();
-    return c;
-  }();
+  // Without the summary sheet there is nothing to show or to calculate.
+  sheet::Sheet* es = findCalculationSheet("ElementSummary");
+  if (es == nullptr) return;
+  const bool withUncertainty = w.menu("AgeUncertainty").checked();
   const auto ageOf = [&](int m) {
     const int v = valueRow0 + m - 1, u = uncertRow0 + m - 1;
-    ignoreFailure([&] { need().setValue(v, d + 6, results::Pb76AgeCell(need().value(v, iso + 5))); });
-    if (withUncertainty)
-      ignoreFailure([&] {
-        need().setValue(u, d + 6, results::Pb76AgeErrorCell(need().value(v, iso + 5), need().value(u, iso + 5)));
-      });
+    es->setValue(v, d + 6, results::Pb76AgeCell(es->value(v, iso + 5)));
+    if (withUncertainty) es->setValue(u, d + 6, results::Pb76AgeErrorCell(es->value(v, iso + 5), es->value(u, iso + 5)));
   };
 
-  ignoreFailure([&] {
-    w.get<ui::TextBox>("Concordance").setText(variantText(need().value(valueRow0 + n - 1, d + 11)));
-  });
-  bool standard = true;  // a test that fails counts as passed
-  ignoreFailure([&] { standard = variantEquals(need().value(10 + n, d + 5), Variant(1)); });
-  if (standard) {
+  w.get<ui::TextBox>("Concordance").setText(variantText(es->value(valueRow0 + n - 1, d + 11)));
+  if (variantEquals(es->value(10 + n, d + 5), Variant(1))) {
     for (int i = 0; i <= 19; ++i) {
       const int m = n + 10 - i;
       if (m < 1 || m > count) continue;
-      bool plotted = true;
-      ignoreFailure([&] { plotted = variantEquals(need().value(valueRow0 + m - 1, d + 5), Variant(1)); });
-      if (plotted) ageOf(m);
+      if (variantEquals(es->value(valueRow0 + m - 1, d + 5), Variant(1))) ageOf(m);
     }
   } else {
     ageOf(n);

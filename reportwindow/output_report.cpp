@@ -28,7 +28,6 @@ namespace peltrix::reportwindow {
 
 using frame::CellId;
 using ui::eachIgnoringFailure;
-using ui::ignoreFailure;
 using namespace peltrix::ui;
 
 namespace {
@@ -193,72 +192,70 @@ void nextClick() {
   writeText(CellId::LastReportFolder, folder);
   writeText(CellId::LastReportFile, name);
   Window& welcome = shell::WelcomeF();
-  ignoreFailure([&] { welcome.show(); });
+  welcome.show();
   welcome.menu("MainFun").setEnabled(false);
   reports::MakeLastReport();
-  ignoreFailure([&] { welcome.hide(); });
+  welcome.hide();
 }
 
 // ---------------------------------------------------------------- load
 
+// The sample types, the owner, the analyst, the dates and the report's name
+// from the run's workbook; the sample-type box shows the run's own (C10), not
+// its design text.
+void showRunInformation(Window& w, RunState& r) {
+  auto& type = w.get<ComboBox>("SampleType");
+  for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
+  if (const std::string own = shownCell(CellId::SampleType); !own.empty() && type.takesText(own)) type.setText(own);
+  r.SampleType = SampleType(type.text());
+  r.OwnerContact = Variant(shownCell(CellId::OwnerContact));
+  w.get<TextBox>("SYRen").setText(shownCell(CellId::SampleOwner));
+  auto& analyst = w.get<TextBox>("Analyzer");
+  analyst.setText(shownCell(CellId::AnalyzerName));
+  if (analyst.text().empty()) analyst.setText(r.AnalyzerList(1));
+  const std::string given = shownCell(CellId::SampleGivenTime);
+  w.get<TextBox>("GivenTime").setText(given.empty() ? todayText() : given);
+  auto& prepared = w.get<CheckBox>("ICPctname");
+  prepared.setChecked(shownCell(CellId::PreparedByOwner) == "BySampOwner");
+  r.PreparedByOwner = prepared.checked();
+  auto& file = w.get<TextBox>("FileName");
+  if (sheet::Sheet* info = r.ExcelBook->sheet("Information"); info != nullptr && file.text().empty()) {
+    // The owner's name joins the run's name; the window's placeholder
+    // "Optional" (no owner given) does not.
+    file.setText(frame::readText(*info, CellId::RunName) + "_Report" + ownerSuffix(frame::readText(*info, CellId::SampleOwner)));
+    r.ReportFileName = Variant(file.text());
+  }
+}
+
+// The starting folder: the last report's folder, else the result folder of the
+// run (the first of them that is there).
+void showStartingFolder(Window& w, RunState& r) {
+  if (r.ExcelBook == nullptr) return;  // no run to take the folders from
+  auto& dir = w.get<DirListBox>("Dir1");
+  std::vector<std::string> folders;
+  if (!shownCell(CellId::LastReportFile).empty()) {
+    folders.push_back(shownCell(CellId::LastReportFolder));
+    folders.push_back(shownCell(CellId::RawDataFolder));
+  }
+  folders.push_back(variantText(solutionRun() ? r.SolutionOutputFolder : r.LaserOutputFolder));
+  for (const std::string& f : folders) {
+    std::error_code ec;
+    if (f.empty() || !fs::is_directory(f, ec)) continue;
+    if (!fs::path(f).is_absolute()) break;  // a folder named relative to nothing is not followed
+    w.get<DriveListBox>("Drive1").setDrive(f);
+    dir.setPath(f);
+    if (C<TextBox>("SavePosition").text() != dir.path()) dirChange();
+    break;
+  }
+}
+
 void formLoad(Window& w) {
   RunState& r = run();
   if (variantText(r.UILanguage) != "English") shell::ChineseOutputReport(w);
-  // The sample types; the box shows the run's own (C10), not its design text.
-  eachIgnoringFailure({
-      [&] {
-        auto& type = w.get<ComboBox>("SampleType");
-        for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
-        const std::string own = shownCell(CellId::SampleType);
-        if (!own.empty()) type.setText(own);
-        r.SampleType = SampleType(type.text());
-      },
-      [&] { r.OwnerContact = Variant(shownCell(CellId::OwnerContact)); },
-      [&] { w.get<TextBox>("SYRen").setText(shownCell(CellId::SampleOwner)); },
-      [&] {
-        auto& analyst = w.get<TextBox>("Analyzer");
-        analyst.setText(shownCell(CellId::AnalyzerName));
-        if (analyst.text().empty()) analyst.setText(r.AnalyzerList(1));
-      },
-      [&] {
-        const std::string given = shownCell(CellId::SampleGivenTime);
-        w.get<TextBox>("GivenTime").setText(given.empty() ? todayText() : given);
-      },
-      [&] {
-        auto& prepared = w.get<CheckBox>("ICPctname");
-        prepared.setChecked(shownCell(CellId::PreparedByOwner) == "BySampOwner");
-        r.PreparedByOwner = prepared.checked();
-      },
-      [&] {
-        auto& file = w.get<TextBox>("FileName");
-        if (file.text().empty()) {
-          sheet::Sheet& info = *calculationBook().sheet("Information");
-          // The owner's name joins the run's name; the window's placeholder
-          // "Optional" (no owner given) does not.
-          file.setText(frame::readText(info, CellId::RunName) + "_Report" + ownerSuffix(frame::readText(info, CellId::SampleOwner)));
-          r.ReportFileName = Variant(file.text());
-        }
-      },
-  });
-  // The starting folder: the last report's folder, else the result folder of the run.
-  ignoreFailure([&] {
-    auto& dir = w.get<DirListBox>("Dir1");
-    std::vector<std::string> folders;
-    if (!shownCell(CellId::LastReportFile).empty()) {
-      folders.push_back(shownCell(CellId::LastReportFolder));
-      folders.push_back(shownCell(CellId::RawDataFolder));
-    }
-    folders.push_back(variantText(solutionRun() ? r.SolutionOutputFolder : r.LaserOutputFolder));
-    for (const std::string& f : folders) {
-      std::error_code ec;
-      if (f.empty() || !fs::is_directory(f, ec)) continue;
-      w.get<DriveListBox>("Drive1").setDrive(f);
-      dir.setPath(f);
-      if (C<TextBox>("SavePosition").text() != dir.path()) dirChange();
-      break;
-    }
-  });
-  if (solutionRun()) ignoreFailure([] { LoadAnalysisBatch(); });
+  // The boxes show what the run's workbook holds (nothing without one).
+  if (r.ExcelBook != nullptr) showRunInformation(w, r);
+  showStartingFolder(w, r);
+  if (solutionRun()) LoadAnalysisBatch();
 }
 
 }  // namespace

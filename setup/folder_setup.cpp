@@ -84,6 +84,12 @@ std::string prepareResultFolder(const std::string& text) {
   return {};
 }
 
+// The record that the folders are set, read at the next start; a settings
+// file that cannot be written only means the question comes again then.
+void recordFoldersSet() {
+  ui::ignoreFailure([] { ui::saveSetting(kRecordApp, kRecordSection, kRecordKey, "1"); });
+}
+
 void next(ui::Window& w) {
   const std::string laser = w.get<ui::TextBox>("LaserDir").text();
   const std::string solution = w.get<ui::TextBox>("SolutionDir").text();
@@ -110,7 +116,7 @@ void next(ui::Window& w) {
                                          });
   if (!written) return;
   foldersWritten = true;
-  ui::ignoreFailure([] { ui::saveSetting(kRecordApp, kRecordSection, kRecordKey, "1"); });
+  recordFoldersSet();
   ui::endProgram(0);
 }
 
@@ -208,7 +214,7 @@ bool StartFolderSetup() {
   // anew, or lost) the window is shown again.
   const fs::path file = programFolder() / "PersonalizedSetting" / "Setting.txt";
   if (SettingFileNamesTwoFolders(file)) {
-    ui::ignoreFailure([] { ui::saveSetting(kRecordApp, kRecordSection, kRecordKey, "1"); });
+    recordFoldersSet();
     return false;
   }
   std::error_code ec;

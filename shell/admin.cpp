@@ -184,8 +184,7 @@ bool AdminCodeMatches(std::string_view record, std::string_view candidate) {
 }
 
 std::string AdminCodeRecord() {
-  std::string stored;
-  ui::ignoreFailure([&] { stored = ui::getSetting("VetraApp", "Startup", "AdminCode"); });
+  const std::string stored = ui::getSetting("VetraApp", "Startup", "AdminCode");
   return stored.empty() ? std::string(kDefaultRecord) : stored;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 #include <string_view>
 
 #include "common/counted_list_file.h"
@@ -27,8 +29,6 @@ namespace peltrix::shell {
 
 namespace {
 
-using ui::eachIgnoringFailure;
-using ui::ignoreFailure;
 
 ui::Window& W() { return PeltrixM(); }
 template <class T>
@@ -42,6 +42,11 @@ ui::CheckBox& check(std::string_view name) { return C<ui::CheckBox>(name); }
 std::string saved(std::string_view key) { return ui::getSetting(kSettingsApp, kSettingsSection, key); }
 void save(std::string_view key, const std::string& value) {
   ui::saveSetting(kSettingsApp, kSettingsSection, key, value);
+}
+// A choice remembered for the next start on the way: a settings file that
+// cannot be written loses the memory, never the window's work.
+void remember(std::string_view key, const std::string& value) {
+  ui::ignoreFailure([&] { save(key, value); });
 }
 
 void warning(const std::string& text) {
@@ -97,16 +102,14 @@ void ApplyInstrumentDefaults() {
   auto& format = combo("RawdataFormat");
   auto& aios = check("AllInOneSheet");
   if (make == MakeKind::ThermoX2) {
-    ignoreFailure([&] { setFormatText(saved("RawDataFormO") == "csv" ? "csv" : "fin2"); });
+    setFormatText(saved("RawDataFormO") == "csv" ? "csv" : "fin2");
     aios.setVisible(true);
-    ignoreFailure([&] {
-      r.AllInOneS = saved("AllInOneS");
-      aios.setChecked(variantNumber(r.AllInOneS) == 1);
-    });
+    r.AllInOneS = saved("AllInOneS");
+    aios.setChecked(variantNumber(r.AllInOneS) == 1);
   } else {
     r.AllInOneS = 0;
     aios.setVisible(false);
-    ignoreFailure([&] {
+    {
       std::string text;
       if (make == MakeKind::Agilent || make == MakeKind::Attom) text = "csv";
       else if (make == MakeKind::Elan) text = "xl";
@@ -117,10 +120,10 @@ void ApplyInstrumentDefaults() {
       else if (make == MakeKind::Varian) { text = "prn"; r.AllInOneS = 1; }
       else if (make == MakeKind::ICapQ) text = "csv";
       if (!text.empty()) setFormatText(text);
-    });
+    }
   }
   r.RawDataExt = "." + format.text();
-  ignoreFailure([&] { save("AllInOneS", variantText(r.AllInOneS)); });
+  remember("AllInOneS", variantText(r.AllInOneS));
 }
 
 void prefixRule() {
@@ -150,7 +153,9 @@ void fileClick() {
 // ProDataType.txt.
 void rewriteMostRecentFirst(const char* combo_, fs::path file) {
   auto& c = combo(combo_);
-  ignoreFailure([&] { writeCountedListMostRecentFirst(file, c.items(), c.text()); });
+  // The order is a convenience for the next start: a file that cannot be
+  // written keeps its old order.
+  ui::ignoreFailure([&] { writeCountedListMostRecentFirst(file, c.items(), c.text()); });
 }
 
 void initialiseCalcType() {
@@ -160,12 +165,10 @@ void initialiseCalcType() {
 
 void solutionSetUp() {
   RunState& r = run();
-  eachIgnoringFailure({
-      [] { save("CalDataType", "SolutionEle"); },
-      [] { combo("ICPQCEle").setText("QC"); },
-  });
+  remember("CalDataType", "SolutionEle");
+  combo("ICPQCEle").setText("QC");
   r.DataKind = DataKind::Solution;
-  ignoreFailure([] { combo("SampleType").setText("Whole rock"); });
+  combo("SampleType").setText("Whole rock");
   r.ProDataType = "Concentration";
   check("OxideCor").setChecked(true);
   r.InternalStandard = combo("InSTD").text();
@@ -179,23 +182,16 @@ void solutionSetUp() {
   option("TimeDrifCorr").setEnabled(true);
   C<ui::Frame>("ExtCP").setVisible(true);
   combo("ICPQCIso").setEnabled(false);
-  eachIgnoringFailure({
-      [] {
-        const std::string n = C<ui::FileListBox>("File1").fileName();
-        if (n.empty()) return;
-        std::string prefix;
-        if (n[0] == 'S' || n[0] == 's') {
-          const auto dot = n.find('.');
-          if (dot == std::string::npos) return;
-          prefix = n.substr(0, dot);
-        } else {
-          if (n.size() < 4) return;
-          prefix = n.substr(0, n.size() - 4);
-        }
-        C<ui::TextBox>("prefile").setText(prefix);
-      },
-      [] { SaveProDataType(); },
-  });
+  // The prefix from the chosen file's name, when it has one.
+  const std::string n = C<ui::FileListBox>("File1").fileName();
+  std::optional<std::string> prefix;
+  if (!n.empty() && (n[0] == 'S' || n[0] == 's')) {
+    if (const auto dot = n.find('.'); dot != std::string::npos) prefix = n.substr(0, dot);
+  } else if (n.size() >= 4) {
+    prefix = n.substr(0, n.size() - 4);
+  }
+  if (prefix) C<ui::TextBox>("prefile").setText(*prefix);
+  SaveProDataType();
   if (!variantIsBlank(r.SelectedFileName))
     warning("Please confirm that the samples in " + variantText(r.SelectedFileName) +
             " are correctly displayed by TIME! ");
@@ -245,6 +241,99 @@ void reportListFiles() {
             "\nPlease correct the files (or put back the files shipped with the program).");
 }
 
+// A settings or list file's lines; none when it is missing or cannot be read
+// (the list or the setting it holds stays as it starts, and reportListFiles
+// names a list file that cannot fill its list).
+std::optional<std::vector<std::string>> linesOfFile(const fs::path& f) {
+  std::error_code ec;
+  if (!fs::is_regular_file(f, ec)) return std::nullopt;
+  std::optional<std::vector<std::string>> lines;
+  ui::ignoreFailure([&] { lines = readTextLines(f); });
+  return lines;
+}
+
+// Sections 2 and 3 of the loading: the lists from their files.
+void fillLists(RunState& r) {
+  for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
+  {
+    const CountedList l = readCountedList(personalizedSettingFile("Analyzer.txt"), 20);
+    fillList(combo("Analyzer"), l.items);
+    for (std::size_t i = 0; i < l.items.size(); ++i) r.AnalyzerList(i + 1) = l.items[i];
+  }
+  fillList(combo("SampleType"), readCountedList(commonParameterFile("SampleType.txt"), 50).items);
+  {
+    const CountedList l = readCountedList(commonParameterFile("ICPMSInstrument.txt"), 50);
+    fillList(combo("DataForm"), l.items);
+    for (std::size_t i = 0; i < l.items.size(); ++i) r.InstrumentList(i + 1) = l.items[i];
+  }
+  {
+    const CountedList l = readCountedList(personalizedSettingFile("IsotopeStandard.txt"), 50);
+    fillList(combo("ICPQCIso"), l.items);
+    for (std::size_t i = 0; i < l.items.size(); ++i) r.IsotopeStandardList(i + 1) = l.items[i];
+  }
+  {
+    const CountedList l = readCountedList(personalizedSettingFile("QCforElement.txt"), 50);
+    fillList(combo("ICPQCEle"), l.items);
+    for (std::size_t i = 0; i < l.items.size(); ++i) r.QCElementList(i + 1) = l.items[i];
+  }
+  // The format list has no bound; a count beyond its lines repeats the last item.
+  const std::optional<std::vector<std::string>> lines = linesOfFile(commonParameterFile("RawdataFormat.txt"));
+  if (!lines || lines->empty()) return;
+  // A damaged count line cannot make the window add millions of entries.
+  const double n = std::min(leadingNumber((*lines)[0]), 10000.0);
+  std::string last;
+  for (long i = 1; i <= static_cast<long>(n); ++i) {
+    if (static_cast<std::size_t>(i) < lines->size()) last = (*lines)[static_cast<std::size_t>(i)];
+    combo("RawdataFormat").addItem(last);
+  }
+}
+
+// Sections 5 and 6: the solution prefix length and the processing data type
+// of the last run.
+void readRunFiles(RunState& r) {
+  if (const auto lines = linesOfFile(personalizedSettingFile("DataFileNameSetting.txt")))
+    r.SolPrefixLength = lines->size() >= 2 ? static_cast<int>(roundHalfEven(leadingNumber((*lines)[1]))) : 0;
+  else if (!fs::exists(personalizedSettingFile("DataFileNameSetting.txt")))
+    r.SolPrefixLength = 0;
+  if (const auto lines = linesOfFile(commonParameterFile("ProDataType.txt")))
+    r.ProDataType = lines->empty() ? std::string() : (*lines)[0];
+}
+
+// Sections 7 to 10: the remembered texts, the all-in-one box, the instrument
+// defaults and the default texts.
+void showRememberedTexts(RunState& r) {
+  combo("IsoRatioN").setText(saved("IsotopeRatioName"));
+  combo("DataForm").setText(saved("InstrumentName"));
+  setFormatText(saved("RawDataFormO"));
+  r.AllInOneS = saved("AllInOneS");
+  if (combo("DataForm").text() == "Thermo X2") {
+    check("AllInOneSheet").setVisible(true);
+    check("AllInOneSheet").setChecked(variantNumber(r.AllInOneS) == 1);
+  }
+  if (combo("RawdataFormat").text().empty()) {
+    ApplyInstrumentDefaults();
+  } else {
+    r.InstrumentMake = chosenMake();
+    r.RawDataExt = "." + combo("RawdataFormat").text();
+  }
+  auto& st = combo("SampleType");
+  st.setText(st.listCount() > 0 ? st.list(0) : std::string());
+  combo("ICPQCIso").setText(variantText(r.IsotopeStandardList(1)));
+  combo("ICPQCEle").setText(variantText(r.QCElementList(1)));
+}
+
+// Section 11: the raw-data folder. None saved yet (a first start), or a
+// folder that is gone (or a drive not attached): the lists stay where they stand.
+void showRawDataFolder() {
+  const std::string folder = saved("openfilepath");
+  if (!folder.empty()) {
+    std::error_code ec;
+    if (fs::path(folder).is_absolute()) C<ui::DriveListBox>("Drive1").setDrive(folder);
+    if (fs::is_directory(folder, ec)) C<ui::DirListBox>("Dir1").setPath(folder);
+  }
+  C<ui::FileListBox>("File1").setPattern("*.xls; *.txt");
+}
+
 void loadWindow() {
   RunState& r = run();
   ui::Window& w = W();
@@ -254,106 +343,16 @@ void loadWindow() {
     combo("Analyzer").setHint("选填");
     C<ui::TextBox>("ICPsname").setHint("选填");
   }
-  // 2, 3. Lists.
-  for (const char* n : {"Analyzer", "SampleType", "DataForm", "ICPQCIso"}) combo(n).clear();
-  eachIgnoringFailure({
-      [&] {
-        const CountedList l = readCountedList(personalizedSettingFile("Analyzer.txt"), 20);
-        fillList(combo("Analyzer"), l.items);
-        for (std::size_t i = 0; i < l.items.size(); ++i) r.AnalyzerList(i + 1) = l.items[i];
-      },
-      [] { fillList(combo("SampleType"), readCountedList(commonParameterFile("SampleType.txt"), 50).items); },
-      [&] {
-        const CountedList l = readCountedList(commonParameterFile("ICPMSInstrument.txt"), 50);
-        fillList(combo("DataForm"), l.items);
-        for (std::size_t i = 0; i < l.items.size(); ++i) r.InstrumentList(i + 1) = l.items[i];
-      },
-      [&] {
-        const CountedList l = readCountedList(personalizedSettingFile("IsotopeStandard.txt"), 50);
-        fillList(combo("ICPQCIso"), l.items);
-        for (std::size_t i = 0; i < l.items.size(); ++i) r.IsotopeStandardList(i + 1) = l.items[i];
-      },
-      [&] {
-        const CountedList l = readCountedList(personalizedSettingFile("QCforElement.txt"), 50);
-        fillList(combo("ICPQCEle"), l.items);
-        for (std::size_t i = 0; i < l.items.size(); ++i) r.QCElementList(i + 1) = l.items[i];
-      },
-      [] {
-        // The format list has no bound; a count beyond its lines repeats the last item.
-        const std::vector<std::string> lines = readTextLines(commonParameterFile("RawdataFormat.txt"));
-        if (lines.empty()) return;
-        // A damaged count line cannot make the window add millions of entries.
-        const double n = std::min(leadingNumber(lines[0]), 10000.0);
-        std::string last;
-        for (long i = 1; i <= static_cast<long>(n); ++i) {
-          if (static_cast<std::size_t>(i) < lines.size()) last = lines[static_cast<std::size_t>(i)];
-          combo("RawdataFormat").addItem(last);
-        }
-      },
-  });
+  fillLists(r);
   // 4. Fixed items.
   for (const char* e : {"Li", "Sr", "Nd", "Hf", "Os", "Pb"}) combo("IsoRatioN").addItem(e);
   for (const char* e : {"In", "Rh"}) combo("InSTD").addItem(e);
-  // 5. Solution prefix length.
-  ignoreFailure([&] {
-    const fs::path f = personalizedSettingFile("DataFileNameSetting.txt");
-    if (!fs::exists(f)) {
-      r.SolPrefixLength = 0;
-      return;
-    }
-    const std::vector<std::string> lines = readTextLines(f);
-    r.SolPrefixLength = lines.size() >= 2 ? static_cast<int>(roundHalfEven(leadingNumber(lines[1]))) : 0;
-  });
-  // 6. Processing data type.
-  ignoreFailure([&] {
-    const fs::path f = commonParameterFile("ProDataType.txt");
-    if (!fs::exists(f)) return;
-    const std::vector<std::string> lines = readTextLines(f);
-    r.ProDataType = lines.empty() ? std::string() : lines[0];
-  });
-  // 7. Remembered texts.
-  ignoreFailure([] { combo("IsoRatioN").setText(saved("IsotopeRatioName")); });
-  eachIgnoringFailure({
-      [] { combo("DataForm").setText(saved("InstrumentName")); },
-      [] { setFormatText(saved("RawDataFormO")); },
-      [&] { r.AllInOneS = saved("AllInOneS"); },
-  });
-  // 8. All-in-one box of the Thermo X2.
-  ignoreFailure([&] {
-    if (combo("DataForm").text() != "Thermo X2") return;
-    check("AllInOneSheet").setVisible(true);
-    check("AllInOneSheet").setChecked(variantNumber(r.AllInOneS) == 1);
-  });
-  // 9. Instrument defaults.
-  ignoreFailure([&] {
-    if (combo("RawdataFormat").text().empty()) {
-      ApplyInstrumentDefaults();
-    } else {
-      r.InstrumentMake = chosenMake();
-      r.RawDataExt = "." + combo("RawdataFormat").text();
-    }
-  });
-  // 10. Default texts.
-  ignoreFailure([] {
-    auto& st = combo("SampleType");
-    st.setText(st.listCount() > 0 ? st.list(0) : std::string());
-  });
-  eachIgnoringFailure({
-      [&] { combo("ICPQCIso").setText(variantText(r.IsotopeStandardList(1))); },
-      [&] { combo("ICPQCEle").setText(variantText(r.QCElementList(1))); },
-  });
-  // 11. Raw-data folder.
-  const std::string folder = saved("openfilepath");
-  if (!folder.empty()) {  // none saved yet (a first start): the lists stay where they start
-    // A folder that is gone (or a drive not attached) leaves the list where it stands.
-    eachIgnoringFailure({
-        [&] { C<ui::DriveListBox>("Drive1").setDrive(folder); },
-        [&] { C<ui::DirListBox>("Dir1").setPath(folder); },
-    });
-  }
-  ignoreFailure([] { C<ui::FileListBox>("File1").setPattern("*.xls; *.txt"); });
-  // 12. Calculation type.
-  ignoreFailure([] {
+  readRunFiles(r);
+  showRememberedTexts(r);
+  showRawDataFolder();
+  // 12. Calculation type: choosing it sets the run up from the parameter
+  // files, which may fail (the window then opens without a type chosen).
+  ui::ignoreFailure([] {
     const std::string type = saved("CalDataType");
     const char* name = type == "LaserIsoAge"       ? "LaserIsoAge"
                        : type == "LaserEleContent" ? "LaserEleContent"
@@ -372,7 +371,7 @@ void loadWindow() {
   C<ui::Frame>("ExtCP").setEnabled(true);
   SyncMainWindowOptions();
   // 15. A list file that cannot fill its list is named, once per loading.
-  ignoreFailure([] { reportListFiles(); });
+  reportListFiles();
 }
 
 // ---------------------------------------------------------------- the run command
@@ -381,18 +380,18 @@ void runCommand() {
   RunState& r = run();
   if (chosenMake() == MakeKind::None) {
     warning("Please select the instrument type for your analysis!");
-    ignoreFailure([] { combo("DataForm").setFocus(); });
+    ui::focusIfAble(combo("DataForm"));
     return;
   }
   if (C<ui::TextBox>("prefile").text().empty()) {
     warning("Please select the file of analysis list (*_List.xls)!");
-    ignoreFailure([] { C<ui::TextBox>("prefile").setFocus(); });
+    ui::focusIfAble(C<ui::TextBox>("prefile"));
     return;
   }
   if (option("IsotopicRatio").value() &&
       kindNamed<IsotopeSystem>(combo("IsoRatioN").text()).value_or(IsotopeSystem::None) == IsotopeSystem::None) {
     warning("Please select the element name!");
-    ignoreFailure([] { combo("IsoRatioN").setFocus(); });
+    ui::focusIfAble(combo("IsoRatioN"));
     return;
   }
   const bool solution = option("SolutionEle").value();
@@ -459,7 +458,8 @@ void runCommand() {
 
 // ---------------------------------------------------------------- design
 
-void design(ui::Window& w) {
+// The controls of the window.
+void designControls(ui::Window& w) {
   using namespace ui;
   w.setCaption("Peltrix - Initial Setting ");
   w.setBorderStyle(BorderStyle::FixedSingle);
@@ -577,8 +577,25 @@ void design(ui::Window& w) {
   prefile.setBackColor(colors::Yellow);
   prefile.setFont({"Calibri", 9});
   prefile.setToolTip("激光分析数据文件名的文件头");
+}
 
-  // Handlers.
+// The handlers of the window's controls.
+void attachMainSettingHandlers(ui::Window& w) {
+  using namespace ui;
+  auto& file = w.get<FileListBox>("File1");
+  auto& dataForm = w.get<ComboBox>("DataForm");
+  auto& aios = w.get<CheckBox>("AllInOneSheet");
+  auto& sinp = w.get<CheckBox>("SinP");
+  auto& isoRatioN = w.get<ComboBox>("IsoRatioN");
+  auto& calff = w.get<OptionButton>("CalFF");
+  auto& bkg = w.get<CheckBox>("SubtractBKG");
+  auto& inSTD = w.get<ComboBox>("InSTD");
+  auto& oxide = w.get<CheckBox>("OxideCor");
+  auto& inter = w.get<OptionButton>("InterStandard");
+  auto& sampleType = w.get<ComboBox>("SampleType");
+  auto& qcIso = w.get<ComboBox>("ICPQCIso");
+  auto& option1 = w.get<OptionButton>("Option1");
+  auto& prefile = w.get<TextBox>("prefile");
   w.get<DirListBox>("Dir1").on(Event::Change, [] {
     const std::string path = C<DirListBox>("Dir1").path();
     run().RawDataFolder = path;
@@ -586,7 +603,9 @@ void design(ui::Window& w) {
     save("openfilepath", path);
   });
   w.get<DriveListBox>("Drive1").on(Event::Change, [] {
-    ignoreFailure([] { C<DirListBox>("Dir1").setPath(C<DriveListBox>("Drive1").drive()); });
+    std::error_code ec;
+    if (const std::string drive = C<DriveListBox>("Drive1").drive(); fs::is_directory(drive, ec))
+      C<DirListBox>("Dir1").setPath(drive);
   });
   file.on(Event::Click, [] { fileClick(); });
   dataForm.on(Event::Click, [] {
@@ -606,7 +625,7 @@ void design(ui::Window& w) {
   w.get<ComboBox>("RawdataFormat").on(Event::Change, [] {
     if (programFormatWrites > 0) return;
     const std::string text = combo("RawdataFormat").text();
-    ignoreFailure([&] { save("RawDataFormO", text); });
+    remember("RawDataFormO", text);
     run().RawDataExt = "." + text;
   });
   aios.on(Event::Click, [] {
@@ -680,14 +699,21 @@ void design(ui::Window& w) {
   option1.on(Event::Click, [] {
     RunState& r = run();
     r.UseFirstFileName = false;
-    eachIgnoringFailure({
-        [] { C<FileListBox>("File1").setPattern("*.xls; *.txt"); },
-        [] { C<FileListBox>("File1").setListIndex(0); },
-        [] { SetDataFile(C<FileListBox>("File1").fileName()); },
-    });
+    auto& files = C<FileListBox>("File1");
+    files.setPattern("*.xls; *.txt");
+    // An empty folder has no first file to take the prefix from.
+    if (files.listCount() > 0) {
+      files.setListIndex(0);
+      SetDataFile(files.fileName());
+    }
   });
   prefile.on(Event::Change, [] { prefixRule(); });
   w.get<CommandButton>("DataCalibration").on(Event::Click, [] { runCommand(); });
+}
+
+void design(ui::Window& w) {
+  designControls(w);
+  attachMainSettingHandlers(w);
 }
 
 class PeltrixMAdapter : public frame::CalcTypeWindow {

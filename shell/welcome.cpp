@@ -133,7 +133,7 @@ void onLineMenu(ui::Window& w) {
   item.setChecked(true);
   run().OnlineMode = true;
   PeltrixM().setCaption("Major setting for calculation in time");
-  ui::ignoreFailure([] { PeltrixM().show(); });
+  PeltrixM().show();
 }
 
 void updateRecords(ui::Window& w) {
@@ -270,7 +270,7 @@ void DesignWelcomeF(ui::Window& w) {
   ui::MenuItem& language = w.addMenu("CEVesion", "中文版");
   ui::MenuItem& help = w.addMenu("Help", "Help");
 
-  calRaw.on([] { ui::ignoreFailure([] { PeltrixM().show(); }); });
+  calRaw.on([] { PeltrixM().show(); });
   change.on([] {
     if (ui::Window* reopen = ui::app().findWindow("ChangeCalibratedData")) reopen->show();
   });
@@ -326,6 +326,10 @@ void InstallShellWindows() {
 ui::Window& WelcomeF() {
   if (!windows()) throw ui::StatementFailure("the program's windows are not installed");
   return windows()->welcome;
+}
+
+void HideWelcome() {
+  if (windows()) windows()->welcome.hide();
 }
 
 ui::Window& PeltrixM() {

@@ -45,6 +45,9 @@ void ResetShellEnvironment();
 void InstallShellWindows();
 
 ui::Window& WelcomeF();
+// Hides the start-up window, when the program's windows are installed (a
+// window shown on its own, as in a test of it, has none to hide).
+void HideWelcome();
 void DesignWelcomeF(ui::Window& w);
 
 // Reads PersonalizedSetting/Setting.txt into LaserOutputFolder and

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,8 +37,8 @@ using ui::Window;
 namespace {
 
 // The value a cell shows, as a bar position: a whole number (halves to even);
-// a cell that holds no number cannot be loaded into a bar (the statement fails).
-int position(const Variant& v) {
+// a cell that holds no number gives none.
+std::optional<int> positionOf(const Variant& v) {
   if (v.isNumber()) return static_cast<int>(std::nearbyint(v.number()));
   if (v.isEmpty()) return 0;
   if (v.isText()) {
@@ -46,7 +47,19 @@ int position(const Variant& v) {
     const double d = std::strtod(t.c_str(), &end);
     if (!t.empty() && end != nullptr && *end == '\0') return static_cast<int>(std::nearbyint(d));
   }
+  return std::nullopt;
+}
+
+// A cell that holds no position cannot be loaded into a bar (the statement fails).
+int position(const Variant& v) {
+  if (const std::optional<int> p = positionOf(v)) return *p;
   throw StatementFailure("the cell holds no position");
+}
+
+// Moves a bar back to the position a cell of the analysis sheet holds; without
+// the sheet, a position in the cell or one the bar can take, it stays.
+void loadBar(ScrollBar& b, sheet::Sheet* s, AnalysisCell c) {
+  if (s != nullptr) navigation::moveBarTo(b, positionOf(readCell(*s, c)));
 }
 
 ScrollBar& bar(Window& w, const char* name) { return w.get<ScrollBar>(name); }
@@ -107,31 +120,20 @@ std::string backgroundEndFormula(int value) {
 void bkEndChange(Window& w) {
   if (guarded(w)) return;
   navigation::ManualCalculation manual;
-  sheet::Sheet* s = nullptr;
-  ignoreFailure([&] { s = &currentAnalysisSheet(w); });
-  const auto cell = [&](AnalysisCell c) {
-    if (s == nullptr) throw StatementFailure("no analysis sheet");
-    return readCell(*s, c);
-  };
+  sheet::Sheet* s = findCurrentAnalysisSheet(w);
   const Positions p = read(w);
   ScrollBar& bkEnd = bar(w, "BKEnd");
   if (p.bkE >= p.sigE + 5 && p.bkS <= p.sigS) {
     if (hostShown(w))
-      ignoreFailure([&] { bkEnd.setValue(position(cell(AnalysisCell::BackgroundEnd))); });
+      loadBar(bkEnd, s, AnalysisCell::BackgroundEnd);
     else
-      ignoreFailure([&] { bar(w, "BKStart").setValue(p.sigE + 5); });
-  } else if ((p.bkE < p.sigE && p.bkE > p.sigS) || (hostShown(w) && p.bkE > p.hostS)) {
-    ignoreFailure([&] { bkEnd.setValue(position(cell(AnalysisCell::BackgroundEnd))); });
-  } else if (p.bkS > p.bkE) {
-    ignoreFailure([&] { bkEnd.setValue(position(cell(AnalysisCell::BackgroundEnd))); });
+      navigation::moveBarTo(bar(w, "BKStart"), p.sigE + 5);
+  } else if ((p.bkE < p.sigE && p.bkE > p.sigS) || (hostShown(w) && p.bkE > p.hostS) || p.bkS > p.bkE) {
+    loadBar(bkEnd, s, AnalysisCell::BackgroundEnd);
   }
-  eachIgnoringFailure({
-      [&] {
-        if (s != nullptr) writeFormula(*s, AnalysisCell::BackgroundEnd, backgroundEndFormula(bkEnd.value()));
-      },
-      [] { navigation::setCalculationAutomatic(); },
-      [] { refreshResults(false); },
-  });
+  if (s != nullptr) writeFormula(*s, AnalysisCell::BackgroundEnd, backgroundEndFormula(bkEnd.value()));
+  navigation::setCalculationAutomatic();
+  refreshResults(false);
 }
 
 // ---------------------------------------------------------------- signal
@@ -147,65 +149,50 @@ void signalStartChange(Window& w) {
   }
   RunState& r = run();
   navigation::ManualCalculation manual;
-  sheet::Sheet* s = nullptr;
-  ignoreFailure([&] { s = &currentAnalysisSheet(w); });
-  const auto sheetRef = [&]() -> sheet::Sheet& {
-    if (s == nullptr) throw StatementFailure("no analysis sheet");
-    return *s;
-  };
+  sheet::Sheet* s = findCurrentAnalysisSheet(w);
   const Positions p = read(w);
   ScrollBar& sigStart = bar(w, "SignalStart");
-  bool accepted = false;
-  bool beyondEnd = true;  // a test that cannot be made counts as passed
-  ignoreFailure([&] { beyondEnd = p.sigS >= position(readCell(sheetRef(), AnalysisCell::PersonalSignalEnd)); });
-  if (beyondEnd) {
+  // A test that cannot be made (no sheet, no position in the cell) counts as passed.
+  const std::optional<int> personalEnd =
+      s != nullptr ? positionOf(readCell(*s, AnalysisCell::PersonalSignalEnd)) : std::nullopt;
+  if (!personalEnd || p.sigS >= *personalEnd) {
     // Back to the analysis' own effective start (C16: the personalised start,
     // or the fixed start in fixed mode), never to a stale fixed start.
-    ignoreFailure([&] { sigStart.setValue(position(readCell(sheetRef(), AnalysisCell::SignalStart))); });
+    loadBar(sigStart, s, AnalysisCell::SignalStart);
   } else if ((p.sigS < p.bkE && p.sigE > p.bkS) || (p.sigS < p.hostE && p.sigE > p.hostS)) {
-    ignoreFailure([&] { sigStart.setValue(position(readCell(sheetRef(), AnalysisCell::PersonalSignalStart))); });
+    loadBar(sigStart, s, AnalysisCell::PersonalSignalStart);
   } else {
-    accepted = true;
-  }
-  if (accepted) {
-    bool fixedNewStart = true;
-    ignoreFailure([&] {
-      fixedNewStart = variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes" &&
-                      !variantEquals(readCell(sheetRef(), AnalysisCell::FixedSignalStart), Variant(p.sigS));
-    });
-    if (fixedNewStart) {
-      eachIgnoringFailure({
-          [&] { writeCell(sheetRef(), AnalysisCell::FixedSignalStart, p.sigS); },
-          [&] {
-            const double total = variantNumber(r.TotalTime);
-            if (total == 0) return;  // no time of the analysis: the end stays
-            const double len = std::floor(r.SliceNum * variantNumber(r.FixedIntegrationTime) / total);
-            // Never past the analysis' own last reading (A18 holds its count).
-            double end = len + p.sigS;
-            const Variant readings = readCell(sheetRef(), AnalysisCell::ReadingCount);
-            if (readings.isNumber()) end = std::min(end, readings.number());
-            writeCell(sheetRef(), AnalysisCell::PersonalSignalEnd, end);
-          },
-      });
-    } else {
-      ignoreFailure([&] { writeCell(sheetRef(), AnalysisCell::PersonalSignalEnd, p.sigE); });
+    if (s != nullptr) {
+      const std::optional<Variant> fixed = navigation::calculationCell(CellId::FixedInterval);
+      const bool fixedNewStart = !fixed || (variantText(*fixed) == "Yes" &&
+                                            !variantEquals(readCell(*s, AnalysisCell::FixedSignalStart), Variant(p.sigS)));
+      if (fixedNewStart) {
+        writeCell(*s, AnalysisCell::FixedSignalStart, p.sigS);
+        // No time of the analysis: the end stays.
+        if (const double total = variantNumber(r.TotalTime); total != 0) {
+          const double len = std::floor(r.SliceNum * variantNumber(r.FixedIntegrationTime) / total);
+          // Never past the analysis' own last reading (A18 holds its count).
+          double end = len + p.sigS;
+          const Variant readings = readCell(*s, AnalysisCell::ReadingCount);
+          if (readings.isNumber()) end = std::min(end, readings.number());
+          writeCell(*s, AnalysisCell::PersonalSignalEnd, end);
+        }
+      } else {
+        writeCell(*s, AnalysisCell::PersonalSignalEnd, p.sigE);
+      }
+      writeCell(*s, AnalysisCell::PersonalSignalStart, p.sigS);
     }
+    navigation::setCalculationAutomatic();
+    refreshResults(true);
     // The background end follows the new signal with the analysis switch held,
     // so that its own handler stays quiet.
     auto& ca = w.get<ui::CheckBox>("ChangeAnalysis");
-    eachIgnoringFailure({
-        [&] { writeCell(sheetRef(), AnalysisCell::PersonalSignalStart, p.sigS); },
-        [] { navigation::setCalculationAutomatic(); },
-        [] { refreshResults(true); },
-        [&] { ca.setChecked(true); },
-        [&] { bar(w, "BKEnd").setValue(position(readCell(sheetRef(), AnalysisCell::BackgroundEnd))); },
-        [&] { ca.setChecked(false); },
-    });
+    ca.setChecked(true);
+    loadBar(bar(w, "BKEnd"), s, AnalysisCell::BackgroundEnd);
+    ca.setChecked(false);
   }
-  eachIgnoringFailure({
-      [] { navigation::setCalculationAutomatic(); },
-      [&] { labelStep(w); },
-  });
+  navigation::setCalculationAutomatic();
+  labelStep(w);
 }
 
 void signalEndChange(Window& w) {
@@ -214,30 +201,18 @@ void signalEndChange(Window& w) {
     return;
   }
   navigation::ManualCalculation manual;
-  sheet::Sheet* s = nullptr;
-  ignoreFailure([&] { s = &currentAnalysisSheet(w); });
-  const auto sheetRef = [&]() -> sheet::Sheet& {
-    if (s == nullptr) throw StatementFailure("no analysis sheet");
-    return *s;
-  };
+  sheet::Sheet* s = findCurrentAnalysisSheet(w);
   const Positions p = read(w);
   ScrollBar& sigEnd = bar(w, "SignalEnd");
   if (p.sigS >= p.sigE || (p.sigE < p.bkE && p.sigE > p.bkS) || (p.hostS < p.sigE && p.sigS < p.hostS)) {
-    ignoreFailure([&] { sigEnd.setValue(position(readCell(sheetRef(), AnalysisCell::PersonalSignalEnd))); });
-  } else {
-    bool differs = true;
-    ignoreFailure([&] { differs = !variantEquals(readCell(sheetRef(), AnalysisCell::PersonalSignalEnd), Variant(p.sigE)); });
-    if (differs)
-      eachIgnoringFailure({
-          [&] { writeCell(sheetRef(), AnalysisCell::PersonalSignalEnd, p.sigE); },
-          [] { navigation::setCalculationAutomatic(); },
-          [] { refreshResults(true); },
-      });
+    loadBar(sigEnd, s, AnalysisCell::PersonalSignalEnd);
+  } else if (s == nullptr || !variantEquals(readCell(*s, AnalysisCell::PersonalSignalEnd), Variant(p.sigE))) {
+    if (s != nullptr) writeCell(*s, AnalysisCell::PersonalSignalEnd, p.sigE);
+    navigation::setCalculationAutomatic();
+    refreshResults(true);
   }
-  eachIgnoringFailure({
-      [] { navigation::setCalculationAutomatic(); },
-      [] { UpdateIntegratingTimeLabel(); },
-  });
+  navigation::setCalculationAutomatic();
+  UpdateIntegratingTimeLabel();
 }
 
 // ---------------------------------------------------------------- host
@@ -365,8 +340,16 @@ sheet::Sheet& currentAnalysisSheet(Window& w) {
   return calculationSheet(w.get<ui::ComboBox>("Analyses").text());
 }
 
+sheet::Sheet* findCurrentAnalysisSheet(Window& w) {
+  return navigation::findCalculationSheet(w.get<ui::ComboBox>("Analyses").text());
+}
+
 sheet::Sheet& analysisSheet(int n) {
   return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name));
+}
+
+sheet::Sheet* findAnalysisSheet(int n) {
+  return navigation::findCalculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name));
 }
 
 int activeAnalysis() { return run().ActiveSampNum; }
@@ -374,6 +357,7 @@ int activeAnalysis() { return run().ActiveSampNum; }
 void refreshResults(bool signalHandler) {
   RunState& r = run();
   auto& hooks = navigation::navigationHooks();
+  if (navigation::openCalculationWorkbook() == nullptr) return;
   if (r.ProDataType == "LaserIsotopeAge") {
     navigation::CalConcordance(ChooseIntegral());
     if (signalHandler) callHook(hooks.UpdateConcordiaAgeLabels);
@@ -401,15 +385,13 @@ void UpdateIntegratingTimeLabel() {
     if (total != 0) {
       const double fixedReadings = std::floor(slices * inte / total);
       int start = 0, end = -1;
-      ignoreFailure([&] {
-        sheet::Sheet& s = currentAnalysisSheet(w);
-        const Variant from = readCell(s, AnalysisCell::SignalStart);
-        if (!from.isNumber()) return;
-        start = static_cast<int>(from.number());
-        for (AnalysisCell limit : {AnalysisCell::ReadingCount, AnalysisCell::AblationEnd})
-          if (const Variant v = readCell(s, limit); v.isNumber())
-            end = end < 0 ? static_cast<int>(v.number()) : std::min(end, static_cast<int>(v.number()));
-      });
+      if (sheet::Sheet* s = findCurrentAnalysisSheet(w))
+        if (const Variant from = readCell(*s, AnalysisCell::SignalStart); from.isNumber()) {
+          start = static_cast<int>(from.number());
+          for (AnalysisCell limit : {AnalysisCell::ReadingCount, AnalysisCell::AblationEnd})
+            if (const Variant v = readCell(*s, limit); v.isNumber())
+              end = end < 0 ? static_cast<int>(v.number()) : std::min(end, static_cast<int>(v.number()));
+        }
       if (end - start >= 0 && end - start < fixedReadings)
         label.setCaption(prefix + variantText(Variant(std::floor(total * (end - start) / slices))) + "s (" +
                          std::to_string(end - start) + ")");
@@ -422,7 +404,7 @@ void UpdateIntegratingTimeLabel() {
                      std::to_string(readings) + ")");
   }
   r.FixedIntegrationTime = inte;
-  ignoreFailure([] { ShowBarPositions(); });
+  ShowBarPositions();
 }
 
 void ChangeInter() {
@@ -462,7 +444,7 @@ void attachHandlers(Window& w) {
   const auto moved = [&w](void (*change)(Window&)) {
     return [&w, change] {
       change(w);
-      ignoreFailure([] { ShowBarPositions(); });
+      ShowBarPositions();
     };
   };
   w.control("BKStart").on(ui::Event::Change, moved(bkStartChange));

@@ -3,6 +3,7 @@
 // program's hook; its menu "TRA signal selection" comes back the same way.
 #include "calibration/run_bridge.h"
 #include "calibration/calibration_figure.h"
+#include "common/run_state.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -19,18 +20,17 @@ void ShowCalibrationFigure() {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   w.menu("ShowCaliFigure").setChecked(true);
   view.screenUpdating = false;
-  ui::eachIgnoringFailure({
-      [&] {
-        sheet::Sheet& figure = calibration::EnsureCalibrationFigureSheet();
-        figure.setVisibility(sheet::Visibility::Visible);
-        view.activeSheet = figure.name();
-      },
-      [] { navigation::calculationSheet("SignalSelection").setVisibility(sheet::Visibility::VeryHidden); },
-  });
+  // Without the run's workbook there is no figure to show.
+  if (run().ExcelBook != nullptr) {
+    sheet::Sheet& figure = calibration::EnsureCalibrationFigureSheet();
+    figure.setVisibility(sheet::Visibility::Visible);
+    view.activeSheet = figure.name();
+  }
+  if (sheet::Sheet* selection = navigation::findCalculationSheet("SignalSelection"))
+    selection->setVisibility(sheet::Visibility::VeryHidden);
   view.activeWindowState = -4137;
   w.hide();
-  if (frame::programHooks().showCalibrationWindow)
-    ui::ignoreFailure([] { frame::programHooks().showCalibrationWindow(); });
+  if (frame::programHooks().showCalibrationWindow) frame::programHooks().showCalibrationWindow();
   view.screenUpdating = true;
 }
 

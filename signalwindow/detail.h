@@ -36,13 +36,18 @@ void enableLinkedMenus(ui::Window& w);
 
 // The sheet of the analysis named in the list `Analyses`.
 sheet::Sheet& currentAnalysisSheet(ui::Window& w);
+// The same, or nullptr when the calculation workbook has no such sheet.
+sheet::Sheet* findCurrentAnalysisSheet(ui::Window& w);
 // The sheet of analysis n (its AnalysisTable entry) in the calculation workbook.
 sheet::Sheet& analysisSheet(int n);
+// The same, or nullptr when the calculation workbook has no such sheet.
+sheet::Sheet* findAnalysisSheet(int n);
 // ActiveSampNum as a whole number.
 int activeAnalysis();
 
 // The refresh of the dependent results after an interval change; the signal
-// handlers also refresh the concordia labels in U-Th-Pb runs.
+// handlers also refresh the concordia labels in U-Th-Pb runs. Nothing to
+// refresh without a calculation workbook.
 void refreshResults(bool signalHandler);
 
 // Selects a sheet of the calculation workbook (made visible first) and shows

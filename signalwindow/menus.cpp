@@ -84,10 +84,8 @@ void calculateIHRatioClick(Window& w) {
     menu.setChecked(false);
     return;
   }
-  eachIgnoringFailure({
-      [&] { menu.setChecked(true); },
-      [] { call(signalWindowLinks().showInclusionWindow); },
-  });
+  menu.setChecked(true);
+  call(signalWindowLinks().showInclusionWindow);
 }
 
 void parameterClick() {

@@ -3,6 +3,7 @@
 // the grand-average background.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -43,16 +44,15 @@ void fixedInteTimeClick(Window& w) {
                                 ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle);
   if (answer != ui::MsgYes) return;
   menu.setChecked(!menu.checked());
-  bool fixedBefore = false;
-  ignoreFailure([&] { fixedBefore = variantText(infoCell(CellId::FixedInterval)) == "Yes"; });
+  // Without the workbook's "Information" the choice is not stored (and was not).
+  const std::optional<Variant> fixed = navigation::calculationCell(CellId::FixedInterval);
+  const bool fixedBefore = fixed && variantText(*fixed) == "Yes";
   if (menu.checked()) {
     if (!fixedBefore) {
-      if (!guarded) ignoreFailure([] { setInfoCell(CellId::FixedInterval, Variant("Yes")); });
+      if (!guarded) navigation::setCalculationCell(CellId::FixedInterval, Variant("Yes"));
       w.control("SignalEnd").setEnabled(false);
-      ignoreFailure([&] {
-        w.get<ui::ScrollBar>("InteTime").setValue(
-            static_cast<int>(std::nearbyint(variantNumber(infoCell(CellId::FixedIntegrationTime)))));
-      });
+      if (const std::optional<Variant> time = navigation::calculationCell(CellId::FixedIntegrationTime))
+        navigation::moveBarTo(w.get<ui::ScrollBar>("InteTime"), static_cast<int>(std::nearbyint(variantNumber(*time))));
       w.control("InteTime").setEnabled(true);
       w.control("CheckTime").setEnabled(false);
     }
@@ -61,19 +61,17 @@ void fixedInteTimeClick(Window& w) {
     w.control("InteTime").setEnabled(false);
     w.control("CheckTime").setEnabled(true);
     if (guarded) return;
-    bool personalEmpty = true;
-    ignoreFailure([&] { personalEmpty = variantIsBlank(readCell(analysisSheet(1), AnalysisCell::PersonalSignalStart)); });
-    if (personalEmpty) {
+    sheet::Sheet* first = findAnalysisSheet(1);
+    if (first == nullptr || variantIsBlank(readCell(*first, AnalysisCell::PersonalSignalStart))) {
       // The effective bounds become the personalised bounds.
       for (int i = 1; i <= geo.N; ++i) {
-        ignoreFailure([&] {
-          sheet::Sheet& s = analysisSheet(i);
-          writeCell(s, AnalysisCell::PersonalSignalStart, readCell(s, AnalysisCell::SignalStart));
-          writeCell(s, AnalysisCell::PersonalSignalEnd, readCell(s, AnalysisCell::SignalEnd));
-        });
+        if (sheet::Sheet* s = findAnalysisSheet(i)) {
+          writeCell(*s, AnalysisCell::PersonalSignalStart, readCell(*s, AnalysisCell::SignalStart));
+          writeCell(*s, AnalysisCell::PersonalSignalEnd, readCell(*s, AnalysisCell::SignalEnd));
+        }
       }
     }
-    ignoreFailure([] { setInfoCell(CellId::FixedInterval, Variant("")); });
+    navigation::setCalculationCell(CellId::FixedInterval, Variant(""));
   }
   UpdateIntegratingTimeLabel();
 }
@@ -100,16 +98,13 @@ void fixedBKGClick(Window& w) {
   }
   // The bar shows the end that applies now (the guard keeps its handler from
   // writing the analysis' own end over it).
-  ignoreFailure([&] {
-    auto& guard = w.get<ui::CheckBox>("ChangeAnalysis");
-    const bool was = guard.checked();
-    guard.setChecked(true);
-    ignoreFailure([&] {
-      w.get<ui::ScrollBar>("BKEnd").setValue(
-          static_cast<int>(std::nearbyint(variantNumber(readCell(currentAnalysisSheet(w), AnalysisCell::BackgroundEnd)))));
-    });
-    guard.setChecked(was);
-  });
+  auto& guard = w.get<ui::CheckBox>("ChangeAnalysis");
+  const bool was = guard.checked();
+  guard.setChecked(true);
+  if (sheet::Sheet* s = findCurrentAnalysisSheet(w))
+    navigation::moveBarTo(w.get<ui::ScrollBar>("BKEnd"),
+                          static_cast<int>(std::nearbyint(variantNumber(readCell(*s, AnalysisCell::BackgroundEnd)))));
+  guard.setChecked(was);
 }
 
 void fixedBGLChange(Window& w) {
@@ -129,18 +124,16 @@ void fixedBGLChange(Window& w) {
     // A length that is no number is refused; the end stays where it was.
     ui::msgBox("Please input number?", ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle);
     emptying = true;
-    ignoreFailure([&] { box.setText(""); });
+    box.setText("");
     emptying = false;
     return;
   }
   setInfoCell(CellId::FixedBackgroundEnd, Variant(position));
-  ignoreFailure([&] {
-    auto& guard = w.get<ui::CheckBox>("ChangeAnalysis");
-    const bool was = guard.checked();
-    guard.setChecked(true);
-    ignoreFailure([&] { w.get<ui::ScrollBar>("BKEnd").setValue(static_cast<int>(position)); });
-    guard.setChecked(was);
-  });
+  auto& guard = w.get<ui::CheckBox>("ChangeAnalysis");
+  const bool was = guard.checked();
+  guard.setChecked(true);
+  navigation::moveBarTo(w.get<ui::ScrollBar>("BKEnd"), static_cast<int>(position));
+  guard.setChecked(was);
 }
 
 // ---------------------------------------------------------------- grand-average background

@@ -97,11 +97,12 @@ void writeCounter(sheet::Sheet& s, int kind, int j, int offset) {
 struct Interval {
   int r1 = 0, r2 = 0;
 };
-Interval intervalOf(sheet::Sheet& s, int kind) {
+// The rows of the interval of that kind; none when the sheet does not set it.
+std::optional<Interval> intervalOf(sheet::Sheet& s, int kind) {
   const int H = run().HeaderRow;
   const Variant a = s.value(frame::intervalStartRow(H), kind), b = s.value(frame::intervalEndRow(H), kind);
-  if (!a.isNumber() || !b.isNumber()) throw ui::StatementFailure("the interval of " + s.name() + " is not set");
-  return {static_cast<int>(a.number()), static_cast<int>(b.number())};
+  if (!a.isNumber() || !b.isNumber()) return std::nullopt;
+  return Interval{static_cast<int>(a.number()), static_cast<int>(b.number())};
 }
 
 // The readings of the interval that hold numbers; nullopt when the interval
@@ -181,21 +182,19 @@ void FilterPeak(Window& w, int first, int last, int kind) {
   for (int a = first; a <= last; ++a) {
     lastPassRemoved = false;
     w.setCaption("Please wait, filtering " + analysisName(a));
-    sheet::Sheet* s = nullptr;
-    if (!ignoreFailure([&] { s = &analysisSheet(a); })) continue;
-    if (r.ExcelApp != nullptr) ignoreFailure([&] { r.ExcelApp->calculate(); });
-    Interval iv;
-    if (!ignoreFailure([&] { iv = intervalOf(*s, kind); })) {
+    sheet::Sheet* s = findAnalysisSheet(a);
+    if (s == nullptr) continue;
+    if (r.ExcelApp != nullptr) r.ExcelApp->calculate();
+    const std::optional<Interval> interval = intervalOf(*s, kind);
+    if (!interval) {
       skipped.push_back(s->name());
       continue;
     }
+    const Interval iv = *interval;
     if (kind == 2) {
       // A background far below the signal needs no filtering: ask.
-      bool high = false;
-      ignoreFailure([&] {
-        const Variant bg = s->value(1, j), sig = s->value(2, j);
-        if (bg.isNumber() && sig.isNumber() && bg.number() != 0) high = sig.number() / bg.number() > 1000;
-      });
+      const Variant bg = s->value(1, j), sig = s->value(2, j);
+      const bool high = bg.isNumber() && sig.isNumber() && bg.number() != 0 && sig.number() / bg.number() > 1000;
       if (high && ui::msgBox("The noise-signal ratio is >1000, is it necessary to filter the peak of blank?",
                              ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle) != ui::MsgYes)
         return;
@@ -235,11 +234,9 @@ void FilterPeak(Window& w, int first, int last, int kind) {
   }
   }
   if (lastPassRemoved) {
-    ignoreFailure([&] {
+    if (sheet::Sheet* shown = findAnalysisSheet(activeAnalysis()))
       w.get<ui::Label>("SHEleName")
-          .setCaption(w.get<ui::ComboBox>("ElementList").text() + "(" +
-                      variantText(analysisSheet(activeAnalysis()).value(9, j)) + ")");
-    });
+          .setCaption(w.get<ui::ComboBox>("ElementList").text() + "(" + variantText(shown->value(9, j)) + ")");
   }
   reportSkipped(skipped);
 }
@@ -297,10 +294,11 @@ void UnFilterPeak(int first, int last, int kind) {
   std::vector<std::string> unsafe;
   for (int a = first; a <= last; ++a) {
     w.setCaption("Please wait,recovering " + analysisName(a));
-    sheet::Sheet* s = nullptr;
-    if (!ignoreFailure([&] { s = &analysisSheet(a); })) continue;
-    Interval iv;
-    if (!ignoreFailure([&] { iv = intervalOf(*s, kind); })) continue;
+    sheet::Sheet* s = findAnalysisSheet(a);
+    if (s == nullptr) continue;
+    const std::optional<Interval> interval = intervalOf(*s, kind);
+    if (!interval) continue;
+    const Interval iv = *interval;
     const int offset = keptOffset(*s, false);
     if (ratioColumn) {
       // The ratio formulas are rebuilt from the first formula of the column.
@@ -311,7 +309,7 @@ void UnFilterPeak(int first, int last, int kind) {
       if (!formula.empty())
         for (int row = iv.r1; row <= iv.r2; ++row)
           if (variantIsBlank(s->value(row, j)) && !s->hasFormula(row, j))
-            ignoreFailure([&] { s->setFormula(row, j, formula); });
+            s->setFormula(row, j, formula);
     } else if (offset == 0) {
       // Kept values written where readings stand cannot be told apart from them.
       unsafe.push_back(s->name());
@@ -322,15 +320,12 @@ void UnFilterPeak(int first, int last, int kind) {
         if (kept.isNumber()) s->setValue(row, j, kept);
       }
     }
-    ignoreFailure([] { analysis::WriteForFigureSheet(); });
+    analysis::WriteForFigureSheet();
     if (kind == 3) {
-      eachIgnoringFailure({
-          [&] { s->cells(12, j, 13, j).clearContents(); },
-          [&] { writeCounter(*s, frame::analysis_sheet_columns::kSignalFlag, j, offset == 0 ? kClassicOffset : offset); },
-      });
+      s->cells(12, j, 13, j).clearContents();
+      writeCounter(*s, frame::analysis_sheet_columns::kSignalFlag, j, offset == 0 ? kClassicOffset : offset);
     } else {
-      ignoreFailure(
-          [&] { writeCounter(*s, frame::analysis_sheet_columns::kBackgroundFlag, j, offset == 0 ? kClassicOffset : offset); });
+      writeCounter(*s, frame::analysis_sheet_columns::kBackgroundFlag, j, offset == 0 ? kClassicOffset : offset);
     }
   }
   w.get<ui::Label>("SHEleName").setCaption(w.get<ui::ComboBox>("ElementList").text());

@@ -214,33 +214,12 @@ std::string CompanionActiveFlagFormula(const std::string& workbookName) {
          std::to_string(frame::analysis_columns::kActiveMarker);
 }
 
-void FormLoad(ui::Window& w) {
-  const frame::RunGeometry geo = frame::runGeometry();
+namespace {
+
+// Set-up steps 9 and 10: the window's layout for on-line runs and for the
+// inclusion and sulfide samples.
+void layoutForSampleType(ui::Window& w) {
   RunState& r = run();
-  frame::SpreadsheetView& view = frame::spreadsheetView();
-  const std::string& type = r.ProDataType;
-  const bool isoRatio = frame::isotopeRatioType();
-  const int N = geo.N, n = geo.n;
-
-  // 1-4
-  Variant cw, ch;
-  navigation::GetChartSize(cw, ch);
-  const double chartW = variantNumber(cw), chartH = variantNumber(ch);
-  view.formulaBar = false;
-  view.statusBar = false;
-  if (!shell::EnglishInterface()) shell::ChineseChooseIntegral(w);
-  view.activeSheet = "SignalSelection";
-
-  sheet::Sheet& info = calculationSheet("Information");
-  // 5-8
-  r.ActiveEleCol = asInt(frame::readCell(calculationWorkbook(), CellId::ActiveEleCol));
-  w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime));
-  constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
-  w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
-  for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
-    w.get<ui::ScrollBar>(name).setMax(r.DataRowCount.value_or(0));
-
-  // 9-10
   ui::Rect outer = w.geometry();
   if (r.OnlineMode) {
     outer.height = 5300;
@@ -265,7 +244,12 @@ void FormLoad(ui::Window& w) {
     w.get<ui::Label>("SampleAgeFe").setCaption("S/Fe Ratio");
   }
 
-  // 11-14
+}
+
+// Set-up steps 11 to 14: the analysis and element lists, the curve box and the page bar.
+void fillAnalysisAndElementLists(ui::Window& w, const frame::RunGeometry& geo) {
+  RunState& r = run();
+  const int N = geo.N, n = geo.n;
   auto& analyses = w.get<ui::ComboBox>("Analyses");
   for (int i = 1; i <= N; ++i) analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
   auto& elements = w.get<ui::ComboBox>("ElementList");
@@ -282,17 +266,22 @@ void FormLoad(ui::Window& w) {
   // "Shown" as the chart's flag cell of that element has it (ticked while the
   // curve is drawn), caption too (the element list's Click returns at once
   // here: no analysis is chosen yet).
-  ignoreFailure([&] {
+  if (sheet::Sheet* ff = navigation::findCalculationSheet("ForFigure")) {
     auto& box = w.get<ui::CheckBox>("SHElement");
-    box.setChecked(!variantIsBlank(calculationSheet("ForFigure").value(1, r.ActiveEleCol)));
+    box.setChecked(!variantIsBlank(ff->value(1, r.ActiveEleCol)));
     box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
-  });
+  }
   w.get<ui::ScrollBar>("ChangPage").setMax(geo.BO - 2);
 
-  // 15: calibration without normalisation for the isotope runs of the
-  // multi-collectors and Pb ratio runs. An element-content run keeps the
-  // strategy of every element run, whatever the make: contents normalised to
-  // the analysis total, the normalising element free to choose.
+}
+
+// Set-up step 15: calibration without normalisation for the isotope runs of the
+// multi-collectors and Pb ratio runs. An element-content run keeps the
+// strategy of every element run, whatever the make: contents normalised to
+// the analysis total, the normalising element free to choose.
+void calibrateWithoutNormalisation() {
+  RunState& r = run();
+  const std::string& type = r.ProDataType;
   const bool multiCollector =
       r.InstrumentMake == MakeKind::NuPlasma || r.InstrumentMake == MakeKind::Neptune;
   if ((multiCollector && type != "LaserElementContent") || type == "PbIsoRatio") {
@@ -306,7 +295,11 @@ void FormLoad(ui::Window& w) {
     r.InternalStandard = Variant("");
   }
 
-  // 16
+}
+
+// Set-up step 16: the controls of the element-content, age and fractionation-factor runs.
+void showControlsOfType(ui::Window& w) {
+  const std::string& type = run().ProDataType;
   if (type == "LaserElementContent" || type == "LaserIsotopeAge") {
     w.control("FeTotalOxide").setVisible(true);
     w.control("Fe3").setEnabled(true);
@@ -319,8 +312,15 @@ void FormLoad(ui::Window& w) {
     w.menu("ExportREE").setVisible(false);
   }
 
-  // 17
-  if (isoRatio) {
+}
+
+// Set-up step 17: the ratio boxes and companion of the isotope-ratio runs, the
+// concordia state and standards menus of the U-Pb runs.
+void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW, double chartH) {
+  RunState& r = run();
+  const std::string& type = r.ProDataType;
+  auto& elements = w.get<ui::ComboBox>("ElementList");
+  if (frame::isotopeRatioType()) {
     w.menu("ShowRawTRA").setVisible(true);
     isotopeRatioCompanion(chartW, chartH);
     calculationWorkbook();  // the calculation workbook's window again
@@ -370,7 +370,11 @@ void FormLoad(ui::Window& w) {
     w.control("Concordance").setVisible(false);
   }
 
-  // 18-21
+}
+
+// Set-up steps 18 to 21: the single-pulse export and the fixed or personalised integration time.
+void setUpIntegrationTime(ui::Window& w) {
+  RunState& r = run();
   if (r.SinglePulseMode) w.menu("ExportSPD").setVisible(true);
   calculationWorkbook();
   if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
@@ -386,8 +390,43 @@ void FormLoad(ui::Window& w) {
   }
   UpdateIntegratingTimeLabel();
 
+}
+
+}  // namespace
+
+void FormLoad(ui::Window& w) {
+  const frame::RunGeometry geo = frame::runGeometry();
+  RunState& r = run();
+  frame::SpreadsheetView& view = frame::spreadsheetView();
+  const std::string& type = r.ProDataType;
+
+  // 1-4
+  Variant cw, ch;
+  navigation::GetChartSize(cw, ch);
+  const double chartW = variantNumber(cw), chartH = variantNumber(ch);
+  view.formulaBar = false;
+  view.statusBar = false;
+  if (!shell::EnglishInterface()) shell::ChineseChooseIntegral(w);
+  view.activeSheet = "SignalSelection";
+
+  sheet::Sheet& info = calculationSheet("Information");
+  // 5-8
+  r.ActiveEleCol = asInt(frame::readCell(calculationWorkbook(), CellId::ActiveEleCol));
+  w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime));
+  constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
+  w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
+  for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
+    w.get<ui::ScrollBar>(name).setMax(r.DataRowCount.value_or(0));
+
+  layoutForSampleType(w);
+  fillAnalysisAndElementLists(w, geo);
+  calibrateWithoutNormalisation();
+  showControlsOfType(w);
+  setUpRatioOrAge(w, geo, chartW, chartH);
+  setUpIntegrationTime(w);
+
   // 22-27
-  analyses.setListIndex(r.ActiveSampNum - 1);
+  w.get<ui::ComboBox>("Analyses").setListIndex(r.ActiveSampNum - 1);
   w.get<ui::CheckBox>("ChangeAnalysis").setChecked(false);
   // The grand average of all backgrounds exists only where the run pools the
   // backgrounds ("AllBK" of Sr isotope-ratio runs): elsewhere the boxes would
@@ -405,9 +444,9 @@ void FormLoad(ui::Window& w) {
     w.menu("ShowReport").setVisible(false);
     w.menu("SHCSheet").setVisible(true);
   }
-  ignoreFailure([&] { placeBesideTheCharts(w, chartW, chartH); });
+  placeBesideTheCharts(w, chartW, chartH);
   view.screenUpdating = true;
-  ignoreFailure([] { shell::WelcomeF().hide(); });
+  shell::HideWelcome();
 }
 
 }  // namespace peltrix::signalwindow

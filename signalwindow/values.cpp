@@ -91,10 +91,13 @@ void fe3Change(Window& w) {
   RunState& r = run();
   const double v = leadingNumber(w.get<ui::TextBox>("Fe3").text());
   const int n = activeAnalysis();
-  if (r.ProDataType == "HfIsoRatio")
-    ignoreFailure([&] { calculationSheet("Report").setValue(n + 2, 2 * r.RatioNum + 12, Variant(v)); });
-  else
-    ignoreFailure([&] { calculationSheet("Information").setValue(frame::analysisRow(n), ac::kFeRatio, Variant(v)); });
+  // Kept in the sheet of the run's type, when the workbook has it.
+  if (r.ProDataType == "HfIsoRatio") {
+    if (sheet::Sheet* report = navigation::findCalculationSheet("Report"))
+      report->setValue(n + 2, 2 * r.RatioNum + 12, Variant(v));
+  } else if (sheet::Sheet* info = navigation::findCalculationSheet("Information")) {
+    info->setValue(frame::analysisRow(n), ac::kFeRatio, Variant(v));
+  }
 }
 
 void totalMetalOxideChange(Window& w) {
@@ -137,42 +140,30 @@ void elementListClick(Window& w) {
   const int col = index + 5;
   if (col > r.IsotopeNum + 4) return;
   const int H = r.HeaderRow, K = r.DataColNum + r.FFNum + 6;
-  sheet::Sheet* ff = nullptr;
-  ignoreFailure([&] { ff = &calculationSheet("ForFigure"); });
-  if (ff != nullptr) {
-    eachIgnoringFailure({
-        [&] { ff->setValue(H - 1, K, Variant(text)); },
-        [&] {
-          const int last = H + r.SliceNum;
-          if (last >= r.FirstDataRow)
-            ff->cells(r.FirstDataRow, K, last, K)
-                .setFormula("=INDEX(RC1:RC" + str(r.DataColNum + 4) + ",,R" + str(H) + "C)");
-        },
-        [&] { ff->setValue(H, K, Variant(col)); },
-        [] { navigation::FollowChartPages(); },
-        [&] {
-          // Ticked while the curve is drawn. The caption follows the state also
-          // when the state stays as it was (no Click).
-          auto& box = w.get<ui::CheckBox>("SHElement");
-          box.setChecked(!variantIsBlank(ff->value(1, col)));
-          box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
-        },
-    });
+  if (sheet::Sheet* ff = navigation::findCalculationSheet("ForFigure")) {
+    ff->setValue(H - 1, K, Variant(text));
+    const int last = H + r.SliceNum;
+    if (last >= r.FirstDataRow)
+      ff->cells(r.FirstDataRow, K, last, K).setFormula("=INDEX(RC1:RC" + str(r.DataColNum + 4) + ",,R" + str(H) + "C)");
+    ff->setValue(H, K, Variant(col));
+    navigation::FollowChartPages();
+    // Ticked while the curve is drawn. The caption follows the state also
+    // when the state stays as it was (no Click).
+    auto& box = w.get<ui::CheckBox>("SHElement");
+    box.setChecked(!variantIsBlank(ff->value(1, col)));
+    box.setCaption(r.Captions[box.checked() ? Caption::Shown : Caption::Hidden]);
   }
-  ignoreFailure([&] {
-    sheet::Sheet& s = currentAnalysisSheet(w);
-    const Variant peaks = s.value(11, col);
+  if (sheet::Sheet* s = findCurrentAnalysisSheet(w)) {
+    const Variant peaks = s->value(11, col);
     auto& label = w.get<ui::Label>("SHEleName");
     if (!variantIsBlank(peaks) && !variantEquals(peaks, Variant(0)))
-      label.setCaption(text + "(" + variantText(s.value(9, col)) + ")");
+      label.setCaption(text + "(" + variantText(s->value(9, col)) + ")");
     else
       label.setCaption(text);
-  });
+  }
   if (r.ProDataType == "CalFractFactor") {
-    ignoreFailure([&] {
-      frame::writeCell(calculationWorkbook(), frame::CellId::InternalStandard, Variant(text));
-      frame::writeCell(calculationWorkbook(), frame::CellId::InternalStdIndex, Variant(index + 1));
-    });
+    navigation::setCalculationCell(frame::CellId::InternalStandard, Variant(text));
+    navigation::setCalculationCell(frame::CellId::InternalStdIndex, Variant(index + 1));
   }
 }
 
@@ -227,49 +218,38 @@ void delRedundantDataClick(Window& w) {
     return;
   if (frame::spreadsheetView().activeSheet != "SignalSelection") return;
   const int H = r.HeaderRow;
-  sheet::Sheet* s = nullptr;
-  ignoreFailure([&] { s = &currentAnalysisSheet(w); });
+  sheet::Sheet* s = findCurrentAnalysisSheet(w);
   if (s == nullptr) return;
   // The whole signal stays: the rows after its last reading go.
-  int from = 0;
-  ignoreFailure(
-      [&] { from = asInt(s->value(frame::intervalEndRow(H), frame::analysis_sheet_columns::kSignalFlag)) + 1; });
+  const int from = asInt(s->value(frame::intervalEndRow(H), frame::analysis_sheet_columns::kSignalFlag)) + 1;
   if (from <= H) return;
-  ignoreFailure([&] {
+  if (sheet::Sheet* ff = navigation::findCalculationSheet("ForFigure")) {
     const int to = H + r.DataRowCount.value_or(0) + 50;
-    if (to >= from) sheet::clear(calculationSheet("ForFigure").range(str(from) + ":" + str(to)));
-  });
+    if (to >= from) sheet::clear(ff->range(str(from) + ":" + str(to)));
+  }
   // On the analysis sheet only its own readings: the kept values of removed
   // peaks lie below them and stay.
-  eachIgnoringFailure({
-      [&] {
-        const int to = lastTimeRow(*s);
-        if (to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
-      },
-      [&] {
-        // The sheet's count of its readings; anything but a number (or nothing) is no count.
-        const Variant count = readCell(*s, AnalysisCell::ReadingCount);
-        if (!count.isNumber() && !count.isEmpty()) throw ui::StatementFailure("the readings' count is no number");
-        r.SliceNum = static_cast<int>(variantNumber(count));
-      },
-  });
+  if (const int to = lastTimeRow(*s); to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
+  // The sheet's count of its readings; anything but a number (or nothing) is
+  // no count, and the count stays.
+  if (const Variant count = readCell(*s, AnalysisCell::ReadingCount); count.isNumber() || count.isEmpty())
+    r.SliceNum = static_cast<int>(variantNumber(count));
   std::vector<const char*> bars = {"BKStart", "BKEnd", "SignalStart", "SignalEnd"};
   if (r.SampleType.is(SampleKind::Inclusion)) {
     bars.push_back("HostStart");
     bars.push_back("HostEnd");
   }
-  for (const char* b : bars) ignoreFailure([&] { w.get<ui::ScrollBar>(b).setMax(r.SliceNum); });
-  eachIgnoringFailure({
-      [&] { r.TotalTime = readCell(*s, AnalysisCell::LargestTime); },
-      [&] {
-        auto& charts = calculationSheet("SignalSelection").decor().charts;
-        for (int e : {1, 2}) {
-          const int object = r.ChartObjectIndex(static_cast<std::size_t>(e));
-          if (object >= 1 && object <= static_cast<int>(charts.size()))
-            charts[static_cast<std::size_t>(object - 1)].xAxis.maximum.reset();
-        }
-      },
-  });
+  if (r.SliceNum >= -32768 && r.SliceNum <= 32767)  // more readings than a bar can hold: the bars stay
+    for (const char* b : bars) w.get<ui::ScrollBar>(b).setMax(r.SliceNum);
+  r.TotalTime = readCell(*s, AnalysisCell::LargestTime);
+  if (sheet::Sheet* selection = navigation::findCalculationSheet("SignalSelection")) {
+    auto& charts = selection->decor().charts;
+    for (int e : {1, 2}) {
+      const int object = r.ChartObjectIndex(static_cast<std::size_t>(e));
+      if (object >= 1 && object <= static_cast<int>(charts.size()))
+        charts[static_cast<std::size_t>(object - 1)].xAxis.maximum.reset();
+    }
+  }
 }
 
 // ---------------------------------------------------------------- single-pulse summary
@@ -368,15 +348,13 @@ void loadOneNewDataClick(Window& w) {
       [&](const std::exception&) {
         ui::msgBox("No data was found for " + A + "!", ui::MsgButtons::OK, ui::MsgIcon::None, r.MsgTitle);
       });
-  ignoreFailure([&] {
-    view.activeSheet = "SignalSelection";
-    if (s == nullptr) s = &calculationSheet(A);
-    s->setVisibility(sheet::Visibility::Hidden);
-  });
+  view.activeSheet = "SignalSelection";
+  if (s == nullptr) s = navigation::findCalculationSheet(A);
+  if (s != nullptr) s->setVisibility(sheet::Visibility::Hidden);
   // The analysis is shown afresh as at a switch: the bars take its limits and
   // positions under the guard, "ForFigure" and the charts follow, and the
   // button stays usable until the file of this analysis is in.
-  ignoreFailure([&] { navigation::SelectAnalysis(w); });
+  navigation::SelectAnalysis(w);
   view.screenUpdating = true;
 }
 

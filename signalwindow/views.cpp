@@ -105,9 +105,9 @@ int pageRows(int analyses) { return static_cast<int>(std::floor(analyses / 10.0 
 void changPageChange(Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
-  // The page bar ends quietly at its first failure.
-  ui::ignoreFailure([&] {
-    calculationWorkbook();
+  // Nothing to page through without the calculation workbook.
+  if (navigation::openCalculationWorkbook() == nullptr) return;
+  {
     auto& page = w.get<ui::ScrollBar>("ChangPage");
     const int v = page.value();
     const std::string sheetName = activeSheetName();
@@ -125,10 +125,11 @@ void changPageChange(Window& w) {
       if (window.scrolledRows < 0) window.scrolledRows = 0;
       r.LastPageValue = v;
     } else if (sheetName == "SignalSelection") {
+      // A page beyond the list's analyses leaves the list as it is.
       auto& list = w.get<ui::ComboBox>("Analyses");
-      if (v != list.listIndex() + 3) list.setListIndex(v - 3);
+      if (v != list.listIndex() + 3 && v - 3 >= -1 && v - 3 < list.listCount()) list.setListIndex(v - 3);
     }
-  });
+  }
 }
 
 void ageeHfPlotClick(Window& w) {
@@ -175,7 +176,7 @@ void shActiveAnalysisClick(Window& w) {
     navigation::HideActiveAnalysis();
     menu.setCaption(r.Captions[Caption::ShowActiveAnalysis]);
   }
-  ignoreFailure([&] { w.control("Analyses").setFocus(); });
+  ui::focusIfAble(w.control("Analyses"));
 }
 
 void standardsClick(Window& w, const char* item, int flagRow, const Variant& showCaption, const Variant& hideCaption) {
@@ -200,26 +201,25 @@ void standardsClick(Window& w, const char* item, int flagRow, const Variant& sho
 // ---------------------------------------------------------------- sheet menus
 
 void sheetMenuClick(Window& w, const char* item, const char* sheetName, const Variant& showCaption,
-                    const Variant& hideCaption, bool skipFailures) {
+                    const Variant& hideCaption, bool optional) {
   ui::MenuItem& menu = w.menu(item);
   const std::string caption = menu.caption();
   const bool show = caption == variantText(showCaption);
   if (!show && caption != variantText(hideCaption)) return;
-  const auto step = [&](auto&& f) {
-    if (skipFailures)
-      ignoreFailure(f);
-    else
-      f();
-  };
-  step([] { InitialMenu(); });
+  // An optional sheet that the workbook lacks (or no workbook) only turns the
+  // item over; a required one is a failure.
+  if (!optional || navigation::openCalculationWorkbook() != nullptr) InitialMenu();
+  sheet::Sheet* target = optional ? navigation::findCalculationSheet(sheetName) : &calculationSheet(sheetName);
   if (show) {
-    step([&] { frame::ShowWorkingSheet(calculationSheet(sheetName)); });
-    step([&] { selectSheet(sheetName); });
+    if (target != nullptr) {
+      frame::ShowWorkingSheet(*target);
+      selectSheet(sheetName);
+    }
     menu.setCaption(variantText(hideCaption));
     menu.setChecked(true);
   } else {
-    step([&] { frame::HideWorkingSheet(calculationSheet(sheetName)); });
-    step([] { selectSheet("SignalSelection"); });
+    if (target != nullptr) frame::HideWorkingSheet(*target);
+    if (!optional || navigation::findCalculationSheet("SignalSelection") != nullptr) selectSheet("SignalSelection");
     menu.setCaption(variantText(showCaption));
     menu.setChecked(false);
   }
@@ -270,10 +270,8 @@ void ShowTRAFigure() {
     view.activeWindowState = kMaximisedWindow;
   }
   w.menu("FiltePeak").setEnabled(true);
-  eachIgnoringFailure({
-      [] { selectSheet("SignalSelection"); },
-      [&] { w.get<ui::ScrollBar>("ChangPage").setValue(activeAnalysis() + 2); },
-  });
+  if (navigation::findCalculationSheet("SignalSelection") != nullptr) selectSheet("SignalSelection");
+  navigation::moveBarTo(w.get<ui::ScrollBar>("ChangPage"), activeAnalysis() + 2);
 }
 
 void attachViewHandlers(Window& w) {

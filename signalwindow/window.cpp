@@ -61,15 +61,10 @@ ScrollBar& hbar(Window& w, const char* name, Rect g, int max, int value, int lar
 
 }  // namespace
 
-void DesignChooseIntegral(Window& w) {
-  w.setCaption("Signal Selection");
-  w.setBorderStyle(BorderStyle::FixedSingle);
-  w.setButtons(false, false);
-  w.setStartPosition(StartPosition::CenterScreen);
-  w.setFont(Font{"Times New Roman", 9});
-  // Client area 5910 x 3840 twips; the outer size adds border, title and menu bar.
-  w.setGeometry({0, 0, 5910 + kBorderWidth, 3840 + kFrameHeight});
+namespace {
 
+// The controls of the window: boxes, interval bars and their labels, the page bar.
+void designControls(Window& w) {
   auto& comments = w.add<TextBox>("Comments", nullptr, {240, 120, 4905, 405});
   comments.setText("Please write note here!");
   comments.setBackColor(kLightYellow);
@@ -193,9 +188,11 @@ void DesignChooseIntegral(Window& w) {
   fp.setValue(0);
   fp.setLargeChange(10);
   w.add<CheckBox>("FRValFixed", nullptr, {5040, 4680, 735, 375}).setCaption("Fixed");
+}
 
-  // ---- menus (items that hand the work to other parts of the program are
-  // enabled by enableLinkedMenus when their entry point is there)
+// The menus (items that hand the work to other parts of the program are
+// enabled by enableLinkedMenus when their entry point is there).
+void designMenus(Window& w) {
   MenuItem& setting = w.addMenu("mainmenu", "Setting");
   setting.add("CalculateIHRatio", "Calculate inclusion/host ratio").setVisible(false);
   setting.add("FixedInteTime", "Fixed integrate interval");
@@ -262,7 +259,21 @@ void DesignChooseIntegral(Window& w) {
   MenuItem& help = w.addMenu("Helpm", "Help");
   help.add("Help", "Help information");
   later(help, "Admin", "Editor").setVisible(false);
+}
 
+}  // namespace
+
+void DesignChooseIntegral(Window& w) {
+  w.setCaption("Signal Selection");
+  w.setBorderStyle(BorderStyle::FixedSingle);
+  w.setButtons(false, false);
+  w.setStartPosition(StartPosition::CenterScreen);
+  w.setFont(Font{"Times New Roman", 9});
+  // Client area 5910 x 3840 twips; the outer size adds border, title and menu bar.
+  w.setGeometry({0, 0, 5910 + kBorderWidth, 3840 + kFrameHeight});
+
+  designControls(w);
+  designMenus(w);
   attachHandlers(w);
   attachOptionHandlers(w);
   attachPeakHandlers(w);

@@ -209,10 +209,14 @@ void Control::setFont(const Font& f) {
 
 bool Control::hasFocus() const { return window_.focused_ == this; }
 
+bool Control::canTakeFocus() const {
+  return usable() && shown() && kind_ != ControlKind::Label && kind_ != ControlKind::Frame &&
+         kind_ != ControlKind::Line && kind_ != ControlKind::Image;
+}
+
 void Control::setFocus() {
   window_.load();
-  if (!usable() || !shown() || kind_ == ControlKind::Label || kind_ == ControlKind::Frame ||
-      kind_ == ControlKind::Line || kind_ == ControlKind::Image)
+  if (!canTakeFocus())
     throw ControlError("Invalid procedure call or argument (focus to " + window_.name() + "." + name_ + ")");
   if (window_.focused_ == this) return;
   Control* previous = window_.focused_;
@@ -429,6 +433,13 @@ void ComboBox::selectionChanged() {
     text_ = std::move(t);
     notify(Property::Text);
   }
+}
+
+bool ComboBox::takesText(std::string_view t) const {
+  if (editable()) return true;
+  for (int k = 0; k < listCount(); ++k)
+    if (iequal(items_[static_cast<std::size_t>(k)], t)) return true;
+  return false;
 }
 
 void ComboBox::setText(std::string t) {

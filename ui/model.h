@@ -230,6 +230,9 @@ class Control {
   void setFont(const Font& f);
   bool hasFocus() const;
   void setFocus();
+  // Whether setFocus can give it the focus: a usable, shown control of a kind
+  // that takes the focus (never a label, frame, line or image).
+  bool canTakeFocus() const;
 
   void on(Event e, Handler h);
   bool hasHandler(Event e) const { return handlers_.count(e) != 0; }
@@ -263,6 +266,12 @@ class Control {
   Font font_;
   std::map<Event, Handler> handlers_;
 };
+
+// Gives the control the focus when it can take it; a hidden or disabled
+// control is passed over.
+inline void focusIfAble(Control& c) {
+  if (c.canTakeFocus()) c.setFocus();
+}
 
 // A holder of controls: the window itself, a frame, a picture box. Option
 // buttons whose direct container is the same form one group.
@@ -439,6 +448,8 @@ class ComboBox : public ListControl {
   // only while the text is the selected entry's. List-only: selects the entry
   // of that text (Click); a text outside the list fails.
   void setText(std::string t);
+  // Whether setText takes the text: any text when editable, else an entry of the list.
+  bool takesText(std::string_view t) const;
   // A hint shown greyed while an editable combo's text is empty: never its text.
   const std::string& hint() const { return hint_; }
   void setHint(std::string h);

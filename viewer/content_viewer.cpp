@@ -168,9 +168,7 @@ void designElementOxide(ui::Window& w) {
 // The interface language Peltrix keeps in the settings: only "English"
 // selects English, anything else (nothing chosen yet included) Chinese.
 bool englishInterface() {
-  std::string language;
-  ui::ignoreFailure([&] { language = ui::getSetting("VetraApp", "Startup", "CEV"); });
-  return language == "English";
+  return ui::getSetting("VetraApp", "Startup", "CEV") == "English";
 }
 
 void designTips(ui::Window& w) {
@@ -379,13 +377,14 @@ ui::Window& ImportantInformation() { return all().tips; }
 ui::Window& ReferenceList() { return all().references; }
 
 ui::Window* ShowSelectedContent() {
-  std::string content;
-  ui::ignoreFailure([&] { content = ui::getSetting("VetraApp", "Startup", "ShowContent"); });
+  const std::string content = ui::getSetting("VetraApp", "Startup", "ShowContent");
   ui::Window* shown = nullptr;
   if (content == "ReferenceList") shown = &ReferenceList();
   else if (content == "ImportantInformation") shown = &ImportantInformation();
   else if (content == "ElementOxide") shown = &ElementOxideT();
   if (shown) shown->show();
+  // The request is spent; a settings file that cannot be written keeps it, and
+  // the content shows all the same.
   ui::ignoreFailure([] { ui::saveSetting("VetraApp", "Startup", "ShowContent", ""); });
   return shown;
 }

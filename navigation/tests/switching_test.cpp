@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "navigation/navigation.h"
 #include "sheet/workbook.h"
 #include "ui/frontend.h"
@@ -184,4 +186,39 @@ TEST_F(Switching, NoZirconCheckForOtherAnalyses) {
 }
 
 }  // namespace
+// What a handler reaches without failing: a sheet or a fixed cell of the
+// calculation workbook is there or is none (never a failure), and a bar takes
+// a position only inside its range.
+TEST_F(Switching, AHandlerFindsWhatIsThereAndABarTakesOnlyItsOwnPositions) {
+  EXPECT_EQ(navigation::findCalculationSheet("Information"), book->sheet("Information"));
+  EXPECT_EQ(navigation::findCalculationSheet("NoSuchSheet"), nullptr);
+  EXPECT_TRUE(navigation::setCalculationCell(frame::CellId::FixedInterval, Value("Yes")));
+  ASSERT_TRUE(navigation::calculationCell(frame::CellId::FixedInterval).has_value());
+  EXPECT_EQ(*navigation::calculationCell(frame::CellId::FixedInterval), Value("Yes"));
+
+  ui::Window w("Bars");
+  w.setDesign([](ui::Window& d) { d.addScrollBar("Bar", true, nullptr, {0, 0, 100, 20}).setRange(1, 100); });
+  w.load();
+  auto& bar = w.get<ui::ScrollBar>("Bar");
+  bar.setValue(5);
+  struct Case {
+    std::optional<int> position;
+    bool taken;
+    int after;
+  };
+  for (const Case& c : {Case{std::nullopt, false, 5}, Case{0, false, 5}, Case{101, false, 5}, Case{1, true, 1},
+                        Case{100, true, 100}, Case{50, true, 50}}) {
+    EXPECT_EQ(navigation::moveBarTo(bar, c.position), c.taken) << c.position.value_or(-1);
+    EXPECT_EQ(bar.value(), c.after) << c.position.value_or(-1);
+  }
+
+  // Without a calculation workbook nothing is there, and nothing is written.
+  run().ExcelApp = nullptr;
+  run().ExcelBook = nullptr;
+  EXPECT_EQ(navigation::openCalculationWorkbook(), nullptr);
+  EXPECT_EQ(navigation::findCalculationSheet("Information"), nullptr);
+  EXPECT_FALSE(navigation::calculationCell(frame::CellId::FixedInterval).has_value());
+  EXPECT_FALSE(navigation::setCalculationCell(frame::CellId::FixedInterval, Value("")));
+}
+
 }  // namespace peltrix::testing
