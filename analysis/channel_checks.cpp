@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/run_state.h"
+#include "common/side_by_side.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -94,6 +97,63 @@ void CheckChannelsOfEachAnalysis() {
     bool background;
     double mean;
   };
+  // What one analysis' readings show, found side by side for the analyses (each reads its
+  // own sheet only) and merged below in the analyses' order.
+  struct Findings {
+    std::vector<frame::ChannelMark> marks;
+    std::vector<int> silent;                       // channel columns without signal
+    std::vector<std::pair<int, double>> levels;    // channel column, mean count rate
+    std::vector<Negative> negatives;
+    bool ablated = false;
+  };
+  std::vector<sheet::Sheet*> sheets(static_cast<std::size_t>(g.N));
+  for (int i = 1; i <= g.N; ++i) sheets[static_cast<std::size_t>(i - 1)] = rs.ExcelBook->sheet(detail::analysisName(i));
+  // Everything the reads see is calculated once, here; the sheets are then only read.
+  sheet::Application& app = rs.ExcelBook->application();
+  if (app.calculation() == sheet::CalcMode::Automatic) app.calculate();
+  std::vector<Findings> found(static_cast<std::size_t>(g.N));
+  sideBySide(found.size(), [&](std::size_t k) {
+    const sheet::Sheet* s = sheets[k];
+    if (s == nullptr) return;
+    const int i = static_cast<int>(k) + 1;
+    Findings& out = found[k];
+    for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
+      Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
+      int negativeReadings = 0;
+      bool oneValue = true;
+      double first = 0;
+      for (int r = F0; r <= last; ++r) {
+        const sheet::Value& value = s->storedValue(r, c);
+        if (!value.isNumber() || !s->storedValue(r, asc::kTime).isNumber()) continue;
+        const double v = value.number();
+        if (all.n == 0) first = v;
+        oneValue = oneValue && v == first;
+        all.add(v);
+        if (start.n < 5) start.add(v);
+        negativeReadings += v < 0;
+        const sheet::Value& b = s->storedValue(r, asc::kBackgroundFlag);
+        const sheet::Value& f = s->storedValue(r, asc::kSignalFlag);
+        if (b.isNumber() && b.number() == 1) bg.add(v);
+        if (f.isNumber() && f.number() == 3) sig.add(v);
+      }
+      if (all.n == 0) continue;
+      if (!oneValue) out.levels.emplace_back(c, all.mean());
+      if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate) out.ablated = true;
+      if (oneValue) {
+        out.marks.push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
+        out.silent.push_back(c);
+        continue;
+      }
+      if (bg.negative() || sig.negative())
+        out.negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
+                                 bg.negative() ? bg.mean() : sig.mean()});
+      // The net signal of the statistics row: 0 where the signal does not rise above the background.
+      const sheet::Value& net = s->storedValue(frame::statistics_rows::kSignal, c);
+      if (standardLayout && net.isNumber() && net.number() <= 0)
+        out.marks.push_back({i, c, frame::ChannelMark::Kind::BelowDetection});
+    }
+  });
+
   std::vector<Negative> negatives;
   // Per channel: the analyses without signal, and the mean count rate of the others.
   std::map<int, std::vector<int>> silent;
@@ -102,45 +162,12 @@ void CheckChannelsOfEachAnalysis() {
   // readings (an ablation took place: a file cut in its gas blank shows none).
   std::vector<bool> ablated(static_cast<std::size_t>(g.N) + 1, false);
   for (int i = 1; i <= g.N; ++i) {
-    sheet::Sheet* s = rs.ExcelBook->sheet(detail::analysisName(i));
-    if (s == nullptr) continue;
-    const auto rows = s->cells(F0, asc::kBackgroundFlag, last, lastCol).values();
-    for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
-      const std::size_t k = static_cast<std::size_t>(c - asc::kBackgroundFlag);
-      Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
-      int negativeReadings = 0;
-      bool oneValue = true;
-      double first = 0;
-      for (const auto& row : rows) {
-        if (row.size() <= k || !row[k].isNumber() || !row[asc::kTime - asc::kBackgroundFlag].isNumber()) continue;
-        const double v = row[k].number();
-        if (all.n == 0) first = v;
-        oneValue = oneValue && v == first;
-        all.add(v);
-        if (start.n < 5) start.add(v);
-        negativeReadings += v < 0;
-        const sheet::Value& b = row[0];
-        const sheet::Value& f = row[asc::kSignalFlag - asc::kBackgroundFlag];
-        if (b.isNumber() && b.number() == 1) bg.add(v);
-        if (f.isNumber() && f.number() == 3) sig.add(v);
-      }
-      if (all.n == 0) continue;
-      if (!oneValue) levels[c].push_back(all.mean());
-      if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate)
-        ablated[static_cast<std::size_t>(i)] = true;
-      if (oneValue) {
-        frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
-        silent[c].push_back(i);
-        continue;
-      }
-      if (bg.negative() || sig.negative())
-        negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
-                             bg.negative() ? bg.mean() : sig.mean()});
-      // The net signal of the statistics row: 0 where the signal does not rise above the background.
-      const sheet::Value net = s->value(frame::statistics_rows::kSignal, c);
-      if (standardLayout && net.isNumber() && net.number() <= 0)
-        frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::BelowDetection});
-    }
+    Findings& f = found[static_cast<std::size_t>(i - 1)];
+    for (const frame::ChannelMark& m : f.marks) frame::channelMarks().push_back(m);
+    for (const int c : f.silent) silent[c].push_back(i);
+    for (const auto& [c, mean] : f.levels) levels[c].push_back(mean);
+    negatives.insert(negatives.end(), f.negatives.begin(), f.negatives.end());
+    ablated[static_cast<std::size_t>(i)] = f.ablated;
   }
 
   const auto channel = [&](int c) {
