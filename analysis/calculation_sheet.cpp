@@ -13,6 +13,7 @@
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
 #include "sheet/value.h"
+#include "sheet/workbook.h"
 #include "ui/failure.h"
 
 namespace peltrix::analysis {
@@ -131,6 +132,10 @@ void SummaryCalculatedData() {
           sheet::copy(t.cells(g.H, n + 5, g.H, dc + 4), calc.cells(1, n + 5, 1, n + 5));
         }
 
+        // The rows of the analyses are written inside the engine's parallel-writes scope (on this
+        // thread alone): the references of their formulas to the analysis sheets join those
+        // sheets at its finish, side by side, instead of one formula after another here.
+        sheet::ParallelWrites writes(calc.workbook().application());
         for (int i = 1; i <= N; ++i) {
           const std::string name = detail::analysisName(i);
           const std::string q = quotedSheet(name);
@@ -221,6 +226,7 @@ void SummaryCalculatedData() {
           s.setScrollArea("A1");
           s.setVisibility(sheet::Visibility::VeryHidden);
         }
+        writes.finish();
       },
       [&](const std::exception&) {
         showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, rs.MsgTitle);

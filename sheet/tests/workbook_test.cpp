@@ -39,6 +39,39 @@ TEST(WorkbookTest, WorkbooksAndSheetsByName) {
   EXPECT_EQ(app.workbookCount(), 1u);
 }
 
+// Lookups by name follow every change of the sheets' names: each name (ASCII or not, in any
+// case) finds the sheet that a comparison with every sheet's name finds.
+TEST(WorkbookTest, SheetsByNameAfterChanges) {
+  Application app;
+  Workbook& b = app.addWorkbook();
+  Sheet& a = b.addSheet("A001");
+  Sheet& u = b.addSheet("Ärger");
+  b.addSheet("Data", 0);
+  a.rename("Old");
+  u.rename("ÜBER");
+  b.removeSheet(*b.sheet("data"));
+  b.addSheet("Data");  // the name again, another sheet
+  const auto scan = [&](std::string_view name) -> Sheet* {
+    for (int i = 0; i < b.sheetCount(); ++i)
+      if (b.sheetAt(i).name().size() == name.size() && textEqualsIgnoreCase(b.sheetAt(i).name(), name))
+        return &b.sheetAt(i);
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {{"A001", false}, {"old", true},  {"OLD", true}, {"Ärger", false}, {"über", true},
+               {"ÜBER", true},  {"DATA", true}, {"data ", false}, {"Über", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(b.sheet(c.name), scan(c.name)) << c.name;
+    EXPECT_EQ(b.sheet(c.name) != nullptr, c.found) << c.name;
+  }
+  EXPECT_EQ(b.sheet("old"), &a);
+  EXPECT_EQ(b.sheet("über"), &u);
+  EXPECT_THROW(b.addSheet("über"), SheetError);
+  EXPECT_THROW(b.addSheet("oLD"), SheetError);
+}
+
 TEST(WorkbookTest, ColumnLetters) {
   const std::pair<std::int32_t, const char*> cases[] = {{1, "A"},    {26, "Z"},    {27, "AA"},    {52, "AZ"},
                                                         {53, "BA"},  {702, "ZZ"},  {703, "AAA"},  {16384, "XFD"}};
