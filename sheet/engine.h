@@ -310,7 +310,7 @@ struct SheetData {
 
   FCellPool fpool;
   std::vector<FCell*> ffree;
-  ChunkList<Edge, 12> edges;
+  ChunkList<Edge, 9> edges;  // 8 KB chunks: most sheets (an analysis each) hold a few hundred edges
   std::uint32_t edgeFree = 0;  // free list head (index + 1)
   std::unordered_map<CellRect, std::unique_ptr<RangeNode>, RectHash> rangeNodes;
   RangeList wideRanges;  // spanning many columns: checked on every change of the sheet
