@@ -743,19 +743,25 @@ void Sheet::clearContents(const CellRect& r) {
 CellRect Sheet::usedRange() const {
   CellRect u{1, 1, 0, 0};
   bool any = false;
+  // Per column only its first and last cell that holds something: from each end inwards.
   for (std::int32_t c = 1; c <= std::int32_t(d_->cols.size()); ++c) {
     const Column& col = d_->cols[c - 1];
-    for (std::int32_t r = 1; r <= std::int32_t(col.vals.size()); ++r) {
-      if (col.vals[r - 1].isEmpty() && (std::size_t(r) > col.fcs.size() || !col.fcs[r - 1])) continue;
-      if (!any) {
-        u = CellRect{r, c, r, c};
-        any = true;
-      } else {
-        u.row1 = std::min(u.row1, r);
-        u.row2 = std::max(u.row2, r);
-        u.col1 = std::min(u.col1, c);
-        u.col2 = std::max(u.col2, c);
-      }
+    const auto holds = [&col](std::int32_t r) {
+      return !col.vals[r - 1].isEmpty() || (std::size_t(r) <= col.fcs.size() && col.fcs[r - 1]);
+    };
+    const std::int32_t n = std::int32_t(col.vals.size());
+    std::int32_t first = 1;
+    while (first <= n && !holds(first)) ++first;
+    if (first > n) continue;
+    std::int32_t last = n;
+    while (!holds(last)) --last;
+    if (!any) {
+      u = CellRect{first, c, last, c};
+      any = true;
+    } else {
+      u.row1 = std::min(u.row1, first);
+      u.row2 = std::max(u.row2, last);
+      u.col2 = c;
     }
   }
   return u;

@@ -2,6 +2,9 @@
 // worksheet functions called from code.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
 
@@ -70,6 +73,32 @@ TEST(WorkbookTest, SheetsByNameAfterChanges) {
   EXPECT_EQ(b.sheet("über"), &u);
   EXPECT_THROW(b.addSheet("über"), SheetError);
   EXPECT_THROW(b.addSheet("oLD"), SheetError);
+}
+
+// The used range is the box of the cells that hold a value or a formula: columns with gaps
+// inside, a formula cell beyond the last value of its column, cells cleared again at either
+// end of a column, columns emptied whole.
+TEST(WorkbookTest, UsedRangeIsTheBoxOfTheFilledCells) {
+  struct Case {
+    std::vector<std::pair<int, int>> values, formulas, cleared;
+    CellRect want;  // rows() 0: nothing used
+  } cases[] = {
+      {{{5, 3}, {9, 3}, {2, 6}}, {}, {}, {2, 3, 9, 6}},
+      {{{4, 2}}, {{12, 2}, {3, 5}}, {}, {3, 2, 12, 5}},
+      {{{1, 1}, {2, 1}, {20, 1}, {7, 4}}, {}, {{1, 1}, {20, 1}}, {2, 1, 7, 4}},
+      {{{3, 2}, {8, 7}}, {{6, 9}}, {{3, 2}, {6, 9}}, {8, 7, 8, 7}},
+      {{{3, 3}}, {}, {{3, 3}}, {1, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Application app;
+    Sheet& s = app.addWorkbook().addSheet("S");
+    for (auto [r, col] : c.values) s.setValue(r, col, Value(double(r * 100 + col)));
+    for (auto [r, col] : c.formulas) s.setFormula(r, col, "=1+1");
+    for (auto [r, col] : c.cleared) s.clearContents(CellRect{r, col, r, col});
+    const CellRect got = s.usedRange();
+    if (c.want.rows() == 0) EXPECT_EQ(got.rows(), 0);
+    else EXPECT_EQ(got, c.want) << c.want.row1 << "," << c.want.col1;
+  }
 }
 
 TEST(WorkbookTest, ColumnLetters) {
