@@ -17,6 +17,7 @@
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
+#include "import/material_names.h"
 #include "import/standards.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
@@ -297,9 +298,10 @@ void CorrectTimeDrift() {
     const std::string qcName = variantText(rs.QCElement.name);
     Sheet& info = *rs.ExcelBook->sheet("Information");
     std::int32_t listed = 0;
+    const import::MaterialMatcher materials = import::MaterialMatcher::ofRun();  // (reads the aliases once)
     for (std::int32_t r = 4; r <= g.N + 3; ++r) {
-      const bool named = solution ? import::countNamed(calc, r, 2, r, 3, qcName) > 0
-                                  : import::countNamed(info, r + 97, 2, r + 97, 2, qcName) > 0;
+      const bool named = solution ? import::countNamed(calc, r, 2, r, 3, qcName, materials) > 0
+                                  : import::countNamed(info, r + 97, 2, r + 97, 2, qcName, materials) > 0;
       if (named && listed < m) sheet::copy(calc.cells(r, 1, r, 3), calc.cell(g.calcQCListRow + listed++, 1));
     }
     if (listed < m)
