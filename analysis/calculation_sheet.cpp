@@ -13,6 +13,7 @@
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
 #include "sheet/value.h"
+#include "sheet/workbook.h"
 #include "ui/failure.h"
 
 namespace peltrix::analysis {
@@ -230,6 +231,10 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
         sheet::Sheet& calc = sheetOf(book, "Calculation");
         sheet::Sheet& info = sheetOf(book, "Information");
         writeSummaryTitles(book, calc, info, in);
+        // The rows of the analyses are written inside the engine's parallel-writes scope (on this
+        // thread alone): the references of their formulas to the analysis sheets join those
+        // sheets at its finish, side by side, instead of one formula after another here.
+        sheet::ParallelWrites writes(calc.workbook().application());
         for (int i = 1; i <= in.g.N; ++i) {
           const std::string name = in.analysisName(i);
           const std::string q = quotedSheet(name);
@@ -239,6 +244,7 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
           s.setScrollArea("A1");
           s.setVisibility(sheet::Visibility::VeryHidden);
         }
+        writes.finish();
       },
       [&](const std::exception&) {
         showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/paths.h"
+#include "common/side_by_side.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -86,48 +89,59 @@ struct ChannelScan {
   std::vector<bool> ablated;
 };
 
-// The channels of analysis i on its sheet: a channel of one value is marked
-// without signal, one whose signal does not rise above its background below
-// detection; negative means are kept for the notice.
-void scanAnalysis(sheet::Sheet& s, int i, const ChannelCheckInputs& in, ChannelScan& scan) {
+// What one analysis' readings show: found side by side for the analyses
+// (each reads its own sheet only) and merged in the analyses' order.
+struct Findings {
+  std::vector<frame::ChannelMark> marks;
+  std::vector<int> silent;                     // channel columns without signal
+  std::vector<std::pair<int, double>> levels;  // channel column, mean count rate
+  std::vector<ChannelScan::Negative> negatives;
+  bool ablated = false;
+};
+
+// The channels of analysis i on its sheet (its values calculated before): a
+// channel of one value is marked without signal, one whose signal does not
+// rise above its background below detection; negative means are kept for the
+// notice.
+Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in) {
+  Findings out;
   const int lastCol = asc::kFirstChannel + in.g.n - 1;
-  const auto rows = s.cells(in.g.F0, asc::kBackgroundFlag, in.lastRow, lastCol).values();
   for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
-    const std::size_t k = static_cast<std::size_t>(c - asc::kBackgroundFlag);
     Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
     int negativeReadings = 0;
     bool oneValue = true;
     double first = 0;
-    for (const auto& row : rows) {
-      if (row.size() <= k || !row[k].isNumber() || !row[asc::kTime - asc::kBackgroundFlag].isNumber()) continue;
-      const double v = row[k].number();
+    for (int r = in.g.F0; r <= in.lastRow; ++r) {
+      const sheet::Value& value = s.storedValue(r, c);
+      if (!value.isNumber() || !s.storedValue(r, asc::kTime).isNumber()) continue;
+      const double v = value.number();
       if (all.n == 0) first = v;
       oneValue = oneValue && v == first;
       all.add(v);
       if (start.n < 5) start.add(v);
       negativeReadings += v < 0;
-      const sheet::Value& b = row[0];
-      const sheet::Value& f = row[asc::kSignalFlag - asc::kBackgroundFlag];
+      const sheet::Value& b = s.storedValue(r, asc::kBackgroundFlag);
+      const sheet::Value& f = s.storedValue(r, asc::kSignalFlag);
       if (b.isNumber() && b.number() == 1) bg.add(v);
       if (f.isNumber() && f.number() == 3) sig.add(v);
     }
     if (all.n == 0) continue;
-    if (!oneValue) scan.levels[c].push_back(all.mean());
-    if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate)
-      scan.ablated[static_cast<std::size_t>(i)] = true;
+    if (!oneValue) out.levels.emplace_back(c, all.mean());
+    if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate) out.ablated = true;
     if (oneValue) {
-      frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
-      scan.silent[c].push_back(i);
+      out.marks.push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
+      out.silent.push_back(c);
       continue;
     }
     if (bg.negative() || sig.negative())
-      scan.negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
-                                bg.negative() ? bg.mean() : sig.mean()});
+      out.negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
+                               bg.negative() ? bg.mean() : sig.mean()});
     // The net signal of the statistics row: 0 where the signal does not rise above the background.
-    const sheet::Value net = s.value(frame::statistics_rows::kSignal, c);
+    const sheet::Value& net = s.storedValue(frame::statistics_rows::kSignal, c);
     if (in.standardLayout && net.isNumber() && net.number() <= 0)
-      frame::channelMarks().push_back({i, c, frame::ChannelMark::Kind::BelowDetection});
+      out.marks.push_back({i, c, frame::ChannelMark::Kind::BelowDetection});
   }
+  return out;
 }
 
 // Dead channels: no signal where the batch's other analyses count strongly
@@ -167,10 +181,25 @@ void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs
   const int N = in.g.N;
   if (N < 1 || in.g.n < 1 || in.g.F0 < 1) return;
   sheet::Sheet* info = book.sheet("Information");
+  std::vector<const sheet::Sheet*> sheets(static_cast<std::size_t>(N));
+  for (int i = 1; i <= N; ++i) sheets[static_cast<std::size_t>(i - 1)] = book.sheet(in.analysisName(i));
+  // Everything the reads see is calculated once, here; the sheets are then only read.
+  sheet::Application& app = book.application();
+  if (app.calculation() == sheet::CalcMode::Automatic) app.calculate();
+  std::vector<Findings> found(sheets.size());
+  sideBySide(found.size(), [&](std::size_t k) {
+    if (sheets[k] != nullptr) found[k] = scanAnalysis(*sheets[k], static_cast<int>(k) + 1, in);
+  });
   ChannelScan scan;
   scan.ablated.assign(static_cast<std::size_t>(N) + 1, false);
-  for (int i = 1; i <= N; ++i)
-    if (sheet::Sheet* s = book.sheet(in.analysisName(i))) scanAnalysis(*s, i, in, scan);
+  for (int i = 1; i <= N; ++i) {
+    const Findings& f = found[static_cast<std::size_t>(i - 1)];
+    for (const frame::ChannelMark& m : f.marks) frame::channelMarks().push_back(m);
+    for (const int c : f.silent) scan.silent[c].push_back(i);
+    for (const auto& [c, mean] : f.levels) scan.levels[c].push_back(mean);
+    scan.negatives.insert(scan.negatives.end(), f.negatives.begin(), f.negatives.end());
+    scan.ablated[static_cast<std::size_t>(i)] = f.ablated;
+  }
 
   std::vector<std::string> lines;
   noteDeadChannels(scan, in, lines);

@@ -35,6 +35,14 @@ double cpuSeconds() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// CPU seconds of the calling thread so far (the program's own thread: what it does while the
+// other threads wait for it is the serial part of the run).
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 long peakRssMb() {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -62,8 +70,10 @@ std::string phaseOf(const std::string& step) {
 struct Timings {
   Clock::time_point start = Clock::now();
   std::vector<std::pair<std::string, double>> steps;
-  std::map<std::string, double> cpu;  // CPU seconds by phase
-  double runEndCpu = 0, saveStartCpu = 0;
+  std::map<std::string, double> cpu;      // CPU seconds by phase
+  std::map<std::string, double> mainCpu;  // the program's thread's CPU seconds by phase
+  std::vector<std::pair<std::string, double>> stepCpu, stepMainCpu;
+  double runEndCpu = 0, saveStartCpu = 0, runEndMainCpu = 0, saveStartMainCpu = 0;
   Clock::time_point runEnd{}, saveStart{};
   bool saved = false;
 };
@@ -77,28 +87,33 @@ void printJson(int code) {
   Timings& t = timings();
   const Clock::time_point end = Clock::now();
   std::map<std::string, double> phases;
-  std::string steps;
-  for (const auto& [name, s] : t.steps) {
-    phases[phaseOf(name)] += s;
-    steps += (steps.empty() ? "" : ",") + std::string("\"") + name + "\":" + std::to_string(s);
-  }
-  const double endCpu = cpuSeconds();
+  const auto list = [](const std::vector<std::pair<std::string, double>>& v) {
+    std::string out;
+    for (const auto& [name, s] : v) out += (out.empty() ? "" : ",") + std::string("\"") + name + "\":" + std::to_string(s);
+    return out;
+  };
+  for (const auto& [name, s] : t.steps) phases[phaseOf(name)] += s;
+  const std::string steps = list(t.steps);
+  const double endCpu = cpuSeconds(), endMainCpu = threadCpuSeconds();
   if (t.runEnd != Clock::time_point{}) {
     phases["result_windows"] = seconds(t.runEnd, t.saved ? t.saveStart : end);
     t.cpu["result_windows"] = (t.saved ? t.saveStartCpu : endCpu) - t.runEndCpu;
+    t.mainCpu["result_windows"] = (t.saved ? t.saveStartMainCpu : endMainCpu) - t.runEndMainCpu;
   }
   if (t.saved) {
     phases["save"] = seconds(t.saveStart, end);
     t.cpu["save"] = endCpu - t.saveStartCpu;
+    t.mainCpu["save"] = endMainCpu - t.saveStartMainCpu;
   }
   const auto json = [](const std::map<std::string, double>& m) {
     std::string out;
     for (const auto& [name, v] : m) out += (out.empty() ? "" : ",") + std::string("\"") + name + "\":" + std::to_string(v);
     return out;
   };
-  std::printf("{\"exit\":%d,\"total_s\":%f,\"cpu_s\":%f,\"peak_rss_mb\":%ld,\"phases\":{%s},\"phases_cpu\":{%s},"
-              "\"steps\":{%s}}\n",
-              code, seconds(t.start, end), endCpu, peakRssMb(), json(phases).c_str(), json(t.cpu).c_str(), steps.c_str());
+  std::printf("{\"exit\":%d,\"total_s\":%f,\"cpu_s\":%f,\"main_cpu_s\":%f,\"peak_rss_mb\":%ld,\"phases\":{%s},"
+              "\"phases_cpu\":{%s},\"phases_main_cpu\":{%s},\"steps\":{%s},\"steps_cpu\":{%s},\"steps_main_cpu\":{%s}}\n",
+              code, seconds(t.start, end), endCpu, endMainCpu, peakRssMb(), json(phases).c_str(), json(t.cpu).c_str(),
+              json(t.mainCpu).c_str(), steps.c_str(), list(t.stepCpu).c_str(), list(t.stepMainCpu).c_str());
   std::fflush(stdout);
 }
 
@@ -116,14 +131,19 @@ int main(int argc, char** argv) {
       if (!s.call) continue;
       s.call = [name = s.name, call = s.call] {
         const Clock::time_point t0 = Clock::now();
-        const double c0 = cpuSeconds();
+        const double c0 = cpuSeconds(), m0 = threadCpuSeconds();
         call();
         const Clock::time_point t1 = Clock::now();
-        const double c1 = cpuSeconds();
-        timings().steps.emplace_back(name, seconds(t0, t1));
-        timings().cpu[phaseOf(name)] += c1 - c0;
-        timings().runEnd = t1;
-        timings().runEndCpu = c1;
+        const double c1 = cpuSeconds(), m1 = threadCpuSeconds();
+        Timings& t = timings();
+        t.steps.emplace_back(name, seconds(t0, t1));
+        t.stepCpu.emplace_back(name, c1 - c0);
+        t.stepMainCpu.emplace_back(name, m1 - m0);
+        t.cpu[phaseOf(name)] += c1 - c0;
+        t.mainCpu[phaseOf(name)] += m1 - m0;
+        t.runEnd = t1;
+        t.runEndCpu = c1;
+        t.runEndMainCpu = m1;
       };
     }
     // The close question saves the result (and ends the program) on Yes.
@@ -131,6 +151,7 @@ int main(int argc, char** argv) {
     ask = [inner = ask](ui::Window& w, bool signalWindow, bool& cancel) {
       timings().saveStart = Clock::now();
       timings().saveStartCpu = cpuSeconds();
+      timings().saveStartMainCpu = threadCpuSeconds();
       timings().saved = true;
       inner(w, signalWindow, cancel);
     };

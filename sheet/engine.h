@@ -310,7 +310,7 @@ struct SheetData {
 
   FCellPool fpool;
   std::vector<FCell*> ffree;
-  ChunkList<Edge, 12> edges;
+  ChunkList<Edge, 9> edges;  // 8 KB chunks: most sheets (an analysis each) hold a few hundred edges
   std::uint32_t edgeFree = 0;  // free list head (index + 1)
   std::unordered_map<CellRect, std::unique_ptr<RangeNode>, RectHash> rangeNodes;
   RangeList wideRanges;  // spanning many columns: checked on every change of the sheet
@@ -371,6 +371,10 @@ struct BookData {
   Workbook* self = nullptr;
   std::string name;
   std::vector<std::unique_ptr<Sheet>> sheets;
+  // The sheets by name, for names of ASCII characters only (folded to lower case, as the name
+  // comparison folds them); a name with other characters is looked for among the sheets.
+  std::unordered_map<std::string, Sheet*, TextHash, std::equal_to<>> asciiNames;
+  std::size_t otherNames = 0;  // sheets whose names are not in asciiNames
   std::unordered_map<std::string, const Program*, TextHash, std::equal_to<>> intern;  // R1C1 text -> program
   std::vector<std::unique_ptr<Program>> programs;
 };
@@ -556,6 +560,10 @@ void registerDependencies(FCell* f, std::uint64_t skip = 0, RefScope scope = Ref
 // The registration of the references to other sheets that waited (parallel writes).
 void registerCrossSheet(FCell* f);
 void unregisterCrossSheet(const StagedWrites::Unregister& u);
+// At the finish of parallel writes: the references to other sheets of the formulas replaced
+// leave, then those of the formulas written join (FCell::crossPending), the sheets they read
+// side by side on up to `threads` threads, each sheet's changes in the order of the writes.
+void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads);
 // Puts a formula on the list of dirty formulas (the application's, or the sheet's staged list).
 inline void listDirty(AppData& app, SheetData& s, FCell* f) {
   if (app.parallelWrites) s.staged.dirty.push_back(f);

@@ -15,6 +15,31 @@ namespace {
 
 bool nameEq(std::string_view a, std::string_view b) { return textEqualsIgnoreCase(a, b); }
 
+// The key of a name of ASCII characters only: the name in lower case (two such names are equal
+// as names exactly when their keys are); false for a name with any other character.
+bool asciiNameKey(std::string_view name, std::string& key) {
+  key.resize(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) return false;
+    key[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return true;
+}
+
+// A sheet's name joins (or leaves) its workbook's index of names.
+void indexSheetName(BookData& b, Sheet& s, bool add) {
+  std::string key;
+  if (!asciiNameKey(s.name(), key)) {
+    if (add) ++b.otherNames;
+    else --b.otherNames;
+  } else if (add) {
+    b.asciiNames[key] = &s;
+  } else {
+    b.asciiNames.erase(key);
+  }
+}
+
 void validateSheetName(const std::string& name) {
   if (name.empty()) throw SheetError("a sheet name cannot be empty");
   std::size_t chars = 0;
@@ -433,10 +458,7 @@ void ParallelWrites::finish() {
     for (auto& sh : b->data().sheets)
       if (!sh->data().staged.empty()) sheets.push_back(&sh->data());
   // References to other sheets: first those of the formulas replaced, then those written.
-  for (SheetData* s : sheets)
-    for (const auto& u : s->staged.crossUnregister) unregisterCrossSheet(u);
-  for (SheetData* s : sheets)
-    for (FCell* f : s->staged.crossRegister) registerCrossSheet(f);
+  settleCrossSheet(sheets, calculationThreads(app));
   // Each sheet on its own (side by side when there are many formulas): its dirty formulas that
   // still are (a mark on each, for the entries below), and those written in manual mode, which
   // owe their entry calculation; those not among its dirty ones were listed before the writes
@@ -509,11 +531,17 @@ Sheet& Workbook::addSheet(std::string name, int position) {
   Sheet& ref = *s;
   if (position < 0 || position >= int(d_->sheets.size())) d_->sheets.push_back(std::move(s));
   else d_->sheets.insert(d_->sheets.begin() + position, std::move(s));
+  indexSheetName(*d_, ref, true);
   bindPending(d_->app->data(), ref.name());
   return ref;
 }
 
 Sheet* Workbook::sheet(std::string_view name) {
+  std::string key;
+  if (asciiNameKey(name, key)) {
+    if (auto it = d_->asciiNames.find(key); it != d_->asciiNames.end()) return it->second;
+    if (d_->otherNames == 0) return nullptr;
+  }
   for (auto& s : d_->sheets)
     if (nameEq(s->name(), name)) return s.get();
   return nullptr;
@@ -539,6 +567,7 @@ void Workbook::removeSheet(Sheet& s) {
   if (i < 0) throw SheetError("the sheet is not part of this workbook");
   beforeStructureChange(d_->app->data());
   detachSheet(d_->app->data(), s);
+  indexSheetName(*d_, s, false);
   d_->sheets.erase(d_->sheets.begin() + i);
 }
 
@@ -581,7 +610,10 @@ void Sheet::rename(std::string name) {
   if (other && other != this) throw SheetError("a sheet named " + name + " already exists");
   AppData& app = d_->book->application().data();
   beforeStructureChange(app);
+  BookData& book = d_->book->data();
+  indexSheetName(book, *this, false);
   d_->name = std::move(name);
+  indexSheetName(book, *this, true);
   clearInterns(app);
   bindPending(app);
 }
@@ -711,19 +743,25 @@ void Sheet::clearContents(const CellRect& r) {
 CellRect Sheet::usedRange() const {
   CellRect u{1, 1, 0, 0};
   bool any = false;
+  // Per column only its first and last cell that holds something: from each end inwards.
   for (std::int32_t c = 1; c <= std::int32_t(d_->cols.size()); ++c) {
     const Column& col = d_->cols[c - 1];
-    for (std::int32_t r = 1; r <= std::int32_t(col.vals.size()); ++r) {
-      if (col.vals[r - 1].isEmpty() && (std::size_t(r) > col.fcs.size() || !col.fcs[r - 1])) continue;
-      if (!any) {
-        u = CellRect{r, c, r, c};
-        any = true;
-      } else {
-        u.row1 = std::min(u.row1, r);
-        u.row2 = std::max(u.row2, r);
-        u.col1 = std::min(u.col1, c);
-        u.col2 = std::max(u.col2, c);
-      }
+    const auto holds = [&col](std::int32_t r) {
+      return !col.vals[r - 1].isEmpty() || (std::size_t(r) <= col.fcs.size() && col.fcs[r - 1]);
+    };
+    const std::int32_t n = std::int32_t(col.vals.size());
+    std::int32_t first = 1;
+    while (first <= n && !holds(first)) ++first;
+    if (first > n) continue;
+    std::int32_t last = n;
+    while (!holds(last)) --last;
+    if (!any) {
+      u = CellRect{first, c, last, c};
+      any = true;
+    } else {
+      u.row1 = std::min(u.row1, first);
+      u.row2 = std::max(u.row2, last);
+      u.col2 = c;
     }
   }
   return u;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "sheet/engine.h"
 
@@ -280,6 +282,98 @@ void unregisterCrossSheet(const StagedWrites::Unregister& u) {
   forEachPrecedent(
       *u.prog, u.f->sheet, u.row, u.col, [&u](SheetData& t, const CellRect& r) { removeReference(u.f, t, r); }, 0,
       RefScope::OtherSheets);
+}
+
+namespace {
+
+// One reference to another sheet that leaves or joins the sheet it reads.
+struct CrossChange {
+  FCell* f;
+  CellRect r;
+  bool add;
+};
+
+constexpr std::size_t kCrossSideBySideMin = 20000;  // fewer formulas: one after another
+constexpr std::size_t kCrossChunk = 4096;           // formulas resolved per task
+
+}  // namespace
+
+void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads) {
+  // The formulas whose references join, each once (a formula written twice is listed twice).
+  std::vector<const StagedWrites::Unregister*> leaving;
+  std::vector<FCell*> joining;
+  for (SheetData* s : sheets)
+    for (const auto& u : s->staged.crossUnregister) leaving.push_back(&u);
+  for (SheetData* s : sheets)
+    for (FCell* f : s->staged.crossRegister)
+      if (f->crossPending) {
+        f->crossPending = false;
+        if (f->prog) joining.push_back(f);
+      }
+  const std::size_t total = leaving.size() + joining.size();
+  if (threads < 2 || total < kCrossSideBySideMin) {
+    for (const auto* u : leaving) unregisterCrossSheet(*u);
+    for (FCell* f : joining)
+      forEachPrecedent(
+          *f->prog, f->sheet, f->row, f->col, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); }, 0,
+          RefScope::OtherSheets);
+    return;
+  }
+  // Each sheet read takes the changes that reach it in the order of the writes (all that leave
+  // before all that join, as one after another), so its edges and range nodes come out as
+  // they would have one after another: resolved in chunks side by side, then sorted into the
+  // sheets read in order, then each sheet's applied on its own thread.
+  struct Resolved {
+    SheetData* t;
+    CrossChange c;
+  };
+  const std::size_t chunks = (total + kCrossChunk - 1) / kCrossChunk;
+  std::vector<std::vector<Resolved>> resolved(chunks);
+  sheetsSideBySide(chunks, threads, [&](std::size_t k) {
+    std::vector<Resolved>& out = resolved[k];
+    out.reserve(2 * kCrossChunk);
+    const std::size_t end = std::min(total, (k + 1) * kCrossChunk);
+    for (std::size_t i = k * kCrossChunk; i < end; ++i) {
+      if (i < leaving.size()) {
+        const auto& u = *leaving[i];
+        forEachPrecedent(
+            *u.prog, u.f->sheet, u.row, u.col,
+            [&](SheetData& t, const CellRect& r) { out.push_back({&t, {u.f, r, false}}); }, 0, RefScope::OtherSheets);
+      } else {
+        FCell* f = joining[i - leaving.size()];
+        forEachPrecedent(
+            *f->prog, f->sheet, f->row, f->col,
+            [&](SheetData& t, const CellRect& r) { out.push_back({&t, {f, r, true}}); }, 0, RefScope::OtherSheets);
+      }
+    }
+  });
+  std::unordered_map<SheetData*, std::size_t> bucketOf;
+  std::vector<SheetData*> targets;
+  std::vector<std::vector<CrossChange>> changes;
+  SheetData* lastTarget = nullptr;
+  std::size_t lastBucket = 0;
+  for (std::vector<Resolved>& chunk : resolved) {
+    for (const Resolved& x : chunk) {
+      if (x.t != lastTarget) {
+        auto [it, added] = bucketOf.try_emplace(x.t, targets.size());
+        if (added) {
+          targets.push_back(x.t);
+          changes.emplace_back();
+        }
+        lastTarget = x.t;
+        lastBucket = it->second;
+      }
+      changes[lastBucket].push_back(x.c);
+    }
+    std::vector<Resolved>().swap(chunk);
+  }
+  sheetsSideBySide(targets.size(), threads, [&](std::size_t k) {
+    SheetData& t = *targets[k];
+    for (const CrossChange& c : changes[k]) {
+      if (c.add) addReference(c.f, t, c.r);
+      else removeReference(c.f, t, c.r);
+    }
+  });
 }
 
 void unregisterDependencies(FCell* f) {

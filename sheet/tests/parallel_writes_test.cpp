@@ -231,6 +231,63 @@ TEST(ParallelWrites, LargeSheetsOweTheirEntryCalculations) {
   expectSheets(true, 0.5);
 }
 
+// A summary sheet written inside the scope with tens of thousands of references to other
+// sheets (which join the sheets they read side by side at the finish), formulas replaced
+// (whose references leave), one written twice: later changes reach exactly what reads them,
+// with one calculation thread or eight. The values are computed here directly.
+TEST(ParallelWrites, ManyReferencesToOtherSheetsJoinTheSheetsTheyRead) {
+  constexpr int kValueRows = 1000;
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " calculation threads");
+    Application app;
+    app.setCalculationThreads(threads);
+    Workbook& wb = app.addWorkbook("Book1");
+    std::vector<std::vector<Value>> col(kValueRows, std::vector<Value>(1));
+    for (int i = 1; i <= kSheets; ++i) {
+      Sheet& s = wb.addSheet(sheetName(i));
+      for (int r = 1; r <= kValueRows; ++r) col[r - 1][0] = Value(double(r * i));
+      s.cells(1, 1, kValueRows, 1).setValues(col);
+      s.setValue(1, 2, Value(double(i)));
+    }
+    Sheet& sum = wb.addSheet("Summary");
+    const auto q = [](int i) { return "'" + sheetName((i - 1) % kSheets + 1) + "'!"; };
+    for (int i = 1; i <= kSheets; ++i) sum.setFormula(i, 30, "=" + q(i) + "R2C1*2");  // replaced below
+    EXPECT_EQ(sum.value(3, 30), Value(12.0));
+    {
+      ParallelWrites scope(app);
+      for (int i = 1; i <= kSheets; ++i) {
+        sum.cells(1, i, kValueRows, i).setFormula("=" + q(i) + "RC1+" + q(i + 1) + "R1C2");
+        sum.setFormula(kValueRows + 1, i, "=SUM(" + q(i) + "R1C1:R" + std::to_string(kValueRows) + "C1)");
+        sum.setFormula(i, 30, "=" + q(i + 2) + "R1C2");
+        sum.setFormula(i, 30, "=" + q(i + 2) + "R1C2");
+      }
+    }
+    // Sheet i: A(r) = r * a[i], B1 = b[i]; changes below move a[3] (A500 only) and b[7].
+    std::vector<double> b(kSheets + 1);
+    for (int i = 1; i <= kSheets; ++i) b[i] = i;
+    const auto expectSummary = [&](double a500of3) {
+      for (int i = 1; i <= kSheets; ++i) {
+        const int next = i % kSheets + 1;
+        for (int r : {1, 500, kValueRows}) {
+          const double a = (i == 3 && r == 500) ? a500of3 : double(r * i);
+          EXPECT_EQ(sum.value(r, i), Value(a + b[next])) << "row " << r << " column " << i;
+        }
+        const double total = i * kValueRows * (kValueRows + 1) / 2.0 + (i == 3 ? a500of3 - 1500 : 0);
+        EXPECT_EQ(sum.value(kValueRows + 1, i), Value(total)) << "column " << i;
+        EXPECT_EQ(sum.value(i, 30), Value(b[(i + 1) % kSheets + 1])) << "row " << i;
+      }
+    };
+    expectSummary(1500);
+    wb.sheet(sheetName(3))->setValue(500, 1, Value(-1.0));
+    wb.sheet(sheetName(7))->setValue(1, 2, Value(100.0));
+    b[7] = 100;
+    expectSummary(-1);
+    // The replaced formulas read row 2 no more.
+    wb.sheet(sheetName(4))->setValue(2, 1, Value(1e6));
+    EXPECT_EQ(sum.value(4, 30), Value(b[6]));
+  }
+}
+
 TEST(ParallelWrites, InsideReadsCalculateNothingAndStructureWaits) {
   Application app;
   Workbook& wb = app.addWorkbook("Book1");

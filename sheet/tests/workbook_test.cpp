@@ -2,6 +2,9 @@
 // worksheet functions called from code.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
 
@@ -37,6 +40,65 @@ TEST(WorkbookTest, WorkbooksAndSheetsByName) {
   EXPECT_EQ(b1.sheetCount(), 1);
   app.closeWorkbook(b2);
   EXPECT_EQ(app.workbookCount(), 1u);
+}
+
+// Lookups by name follow every change of the sheets' names: each name (ASCII or not, in any
+// case) finds the sheet that a comparison with every sheet's name finds.
+TEST(WorkbookTest, SheetsByNameAfterChanges) {
+  Application app;
+  Workbook& b = app.addWorkbook();
+  Sheet& a = b.addSheet("A001");
+  Sheet& u = b.addSheet("Ärger");
+  b.addSheet("Data", 0);
+  a.rename("Old");
+  u.rename("ÜBER");
+  b.removeSheet(*b.sheet("data"));
+  b.addSheet("Data");  // the name again, another sheet
+  const auto scan = [&](std::string_view name) -> Sheet* {
+    for (int i = 0; i < b.sheetCount(); ++i)
+      if (b.sheetAt(i).name().size() == name.size() && textEqualsIgnoreCase(b.sheetAt(i).name(), name))
+        return &b.sheetAt(i);
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {{"A001", false}, {"old", true},  {"OLD", true}, {"Ärger", false}, {"über", true},
+               {"ÜBER", true},  {"DATA", true}, {"data ", false}, {"Über", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(b.sheet(c.name), scan(c.name)) << c.name;
+    EXPECT_EQ(b.sheet(c.name) != nullptr, c.found) << c.name;
+  }
+  EXPECT_EQ(b.sheet("old"), &a);
+  EXPECT_EQ(b.sheet("über"), &u);
+  EXPECT_THROW(b.addSheet("über"), SheetError);
+  EXPECT_THROW(b.addSheet("oLD"), SheetError);
+}
+
+// The used range is the box of the cells that hold a value or a formula: columns with gaps
+// inside, a formula cell beyond the last value of its column, cells cleared again at either
+// end of a column, columns emptied whole.
+TEST(WorkbookTest, UsedRangeIsTheBoxOfTheFilledCells) {
+  struct Case {
+    std::vector<std::pair<int, int>> values, formulas, cleared;
+    CellRect want;  // rows() 0: nothing used
+  } cases[] = {
+      {{{5, 3}, {9, 3}, {2, 6}}, {}, {}, {2, 3, 9, 6}},
+      {{{4, 2}}, {{12, 2}, {3, 5}}, {}, {3, 2, 12, 5}},
+      {{{1, 1}, {2, 1}, {20, 1}, {7, 4}}, {}, {{1, 1}, {20, 1}}, {2, 1, 7, 4}},
+      {{{3, 2}, {8, 7}}, {{6, 9}}, {{3, 2}, {6, 9}}, {8, 7, 8, 7}},
+      {{{3, 3}}, {}, {{3, 3}}, {1, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Application app;
+    Sheet& s = app.addWorkbook().addSheet("S");
+    for (auto [r, col] : c.values) s.setValue(r, col, Value(double(r * 100 + col)));
+    for (auto [r, col] : c.formulas) s.setFormula(r, col, "=1+1");
+    for (auto [r, col] : c.cleared) s.clearContents(CellRect{r, col, r, col});
+    const CellRect got = s.usedRange();
+    if (c.want.rows() == 0) EXPECT_EQ(got.rows(), 0);
+    else EXPECT_EQ(got, c.want) << c.want.row1 << "," << c.want.col1;
+  }
 }
 
 TEST(WorkbookTest, ColumnLetters) {
