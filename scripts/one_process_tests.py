@@ -47,8 +47,10 @@ def ctest_listing(build):
         for entry in props.get("ENVIRONMENT", []):
             name, _, value = entry.partition("=")
             env[name] = value
-        # ctest's own arguments but the filter: the program runs all its tests.
-        extra = [a for a in command[1:] if not a.startswith("--gtest_filter=")]
+        # ctest's own arguments but the filter and the disabled tests (ctest skips those):
+        # the program runs all its tests.
+        extra = [a for a in command[1:]
+                 if not a.startswith("--gtest_filter=") and a != "--gtest_also_run_disabled_tests"]
         program = programs.setdefault(command[0], {"cwd": props.get("WORKING_DIRECTORY", build), "env": env,
                                                    "args": extra, "tests": 0, "slow": False})
         program["tests"] += 1
