@@ -489,7 +489,7 @@ fi
 # an error value); its result is not kept.
 if [ "$RUN" = elements ] && grep -q "^notice: External standards for element content calibration was not found!" "$WORK/notices.txt"; then
   rm -f "$RESULT"
-  die "$FOLDER/$LIST names no reference material of element contents (a glass such as NIST-610 under a name the program knows): an element-content run has nothing to calibrate on, and its result was not kept. A zircon session is run for its ages with --run upb, an isotope session with --run ratio --system EL."
+  die "$FOLDER/$LIST names no reference material of element contents (a glass such as NIST-610 under a name the program knows): an element-content run has nothing to calibrate on: the result Peltrix saved above has been removed again. A zircon session is run for its ages with --run upb, an isotope session with --run ratio --system EL."
 fi
 echo "batch: the result is $RESULT"
 if [ -s "$WORK/notices.txt" ]; then

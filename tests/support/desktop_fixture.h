@@ -37,6 +37,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <utility>
 
 #include "app/laser_run.h"
@@ -143,7 +144,33 @@ class Xvfb {
       ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::usleep(400000);  // the manager takes the screen before the first window
+    // The first window only once the manager has taken the screen (however
+    // long that takes on a busy machine): a window mapped while it starts may
+    // never be framed nor exposed.
+    waitUntilManaged();
+  }
+
+  // Openbox names its check window on the root window
+  // (_NET_SUPPORTING_WM_CHECK) once it redirects the screen's windows to
+  // itself; looked at every 20 ms for up to two minutes.
+  void waitUntilManaged() const {
+    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(c) == 0) {
+      const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+      static constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
+      xcb_intern_atom_reply_t* atom =
+          xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+      for (int waited = 0; atom != nullptr && waited < 120000; waited += 20) {
+        xcb_get_property_reply_t* p =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool managed = p != nullptr && xcb_get_property_value_length(p) > 0;
+        std::free(p);
+        if (managed) break;
+        ::usleep(20000);
+      }
+      std::free(atom);
+    }
+    xcb_disconnect(c);
   }
 
   pid_t pid_ = -1, wm_ = -1;

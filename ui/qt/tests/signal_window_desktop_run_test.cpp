@@ -102,13 +102,19 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     ASSERT_TRUE(waitShown(book));
     ui::qt::WorkbookView* view = desktop_->workbookView();
     ASSERT_TRUE(view->showSheet("SignalSelection"));
-    book->resize(1100, 900);
     ASSERT_TRUE(waitUntil([&] { return !view->charts().empty() && view->charts().front()->isVisible(); }));
     ASSERT_TRUE(waitFramed(window, hasWindowManager()) && waitFramed(book, hasWindowManager()));
-    // The window and the signal chart do not overlap on the screen.
-    QWidget* chart = view->charts().front();
-    const QRect chartOnScreen(chart->mapToGlobal(QPoint(0, 0)), chart->size());
-    const QRect windowOnScreen = window->frameGeometry();
+    // The window and the signal chart do not overlap on the screen, once the
+    // desktop has placed the framed windows again (it does so when the window
+    // manager has framed them, however long that takes).
+    QRect chartOnScreen, windowOnScreen;
+    const auto measure = [&] {
+      QWidget* chart = view->charts().front();
+      chartOnScreen = QRect(chart->mapToGlobal(QPoint(0, 0)), chart->size());
+      windowOnScreen = window->frameGeometry();
+      return !chartOnScreen.intersects(windowOnScreen);
+    };
+    waitUntil(measure);
     EXPECT_FALSE(chartOnScreen.intersects(windowOnScreen))
         << "chart " << chartOnScreen.x() << "," << chartOnScreen.y() << " " << chartOnScreen.width() << "x"
         << chartOnScreen.height() << "; window " << windowOnScreen.x() << "," << windowOnScreen.y();
