@@ -126,8 +126,8 @@ def main():
                 print("    --- last lines ---\n" + "\n".join("    " + line for line in lines[-15:]), flush=True)
                 for test, alone_code in alone.items():
                     verdict = ("fails alone too" if alone_code != 0
-                               else "passes alone: it leans on another test of its program, or one leaves "
-                                    "something behind for it")
+                               else "passes alone: it leans on another test of its program, one leaves "
+                                    "something behind for it, or it hangs on the machine's load")
                     print(f"    {test} run alone: {verdict}", flush=True)
     if others:
         # The tests that are not gtest cases, as ctest runs them.
