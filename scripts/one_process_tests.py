@@ -1,61 +1,104 @@
 #!/usr/bin/env python3
-"""Runs every test program of a build as one process, its tests in a shuffled
-order (gtest's --gtest_shuffle): a test that leans on what another test left
-behind, or that leaves something behind for the next one, fails here, where
-ctest (one process per test case) cannot see it.
+"""Runs every test of a build once: each test program as one process, its tests
+in a shuffled order (gtest's --gtest_shuffle, a new seed each run, printed).
+A test that leans on what another test left behind, or that leaves something
+behind for the next one, fails here in one order or another, where ctest (one
+process per test case) cannot see it; and every test passes as well. A test
+that fails is then run once more alone, in a process of its own: the report
+says whether it fails alone too or only beside the others of its program.
+A test of the build that is not a gtest case runs through ctest.
 
     scripts/one_process_tests.py BUILD_DIR [--seed N] [--jobs N]
 
 The programs and their environment come from ctest's list of the build. The
 seed is printed (gtest prints it too); --seed repeats an order. Exits 1 when a
-program fails, printing its failed tests and the tail of its output.
+test fails, printing its failures and the tail of its program's output.
 """
 import argparse
 import concurrent.futures
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import time
 
-# A program of the slow label gets the slow test cases' time-out for its whole run.
+# A program's whole run; the slow label's time-out for one test case is 900 s.
 TIMEOUT_SECONDS = 1800
+ALONE_TIMEOUT_SECONDS = 900
 
 
-def test_programs(build):
+def ctest_listing(build):
+    """The programs of the gtest cases (path -> how to run it) and the names of the other tests."""
     listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"], check=True,
                              capture_output=True, text=True).stdout
     programs = {}
+    others = []
     for test in json.loads(listing)["tests"]:
         command = test.get("command") or []
-        if not command:
-            continue
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
+        if props.get("DISABLED"):
+            continue
+        if not command or not any(a.startswith("--gtest_filter=") for a in command[1:]):
+            others.append(test["name"])
+            continue
         env = {}
         for entry in props.get("ENVIRONMENT", []):
             name, _, value = entry.partition("=")
             env[name] = value
-        # ctest's own arguments but the filter (it runs the disabled tests too).
-        extra = [a for a in command[1:] if not a.startswith("--gtest_filter=")]
-        programs.setdefault(command[0], {"cwd": props.get("WORKING_DIRECTORY", build), "env": env, "args": extra,
-                                         "tests": 0})
-        programs[command[0]]["tests"] += 1
-    return programs
+        # ctest's own arguments but the filter and the disabled tests (ctest skips those):
+        # the program runs all its tests.
+        extra = [a for a in command[1:]
+                 if not a.startswith("--gtest_filter=") and a != "--gtest_also_run_disabled_tests"]
+        program = programs.setdefault(command[0], {"cwd": props.get("WORKING_DIRECTORY", build), "env": env,
+                                                   "args": extra, "tests": 0, "slow": False})
+        program["tests"] += 1
+        program["slow"] = program["slow"] or "slow" in (props.get("LABELS") or [])
+    return programs, others
+
+
+def run(command, info, timeout):
+    env = dict(os.environ)
+    env.update(info["env"])
+    try:
+        p = subprocess.run(command, cwd=info["cwd"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True, errors="replace", timeout=timeout)
+        return p.returncode, p.stdout + p.stderr
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout or ""
+        return "time-out", out.decode(errors="replace") if isinstance(out, bytes) else out
+
+
+def failed_tests(out):
+    """The tests gtest reported failed, or the one it was running when the program ended (a crash, a time-out)."""
+    failed = []
+    for line in out.splitlines():
+        m = re.match(r"\[  FAILED  \] ([^\s,]+)", line)
+        if m and "." in m.group(1) and m.group(1) not in failed:
+            failed.append(m.group(1))
+    if failed:
+        return failed
+    running = None
+    for line in out.splitlines():
+        m = re.match(r"\[ RUN      \] (\S+)", line)
+        if m:
+            running = m.group(1)
+        elif re.match(r"\[ +(OK|SKIPPED) +\] ", line):
+            running = None
+    return [running] if running else []
 
 
 def run_program(path, info, seed):
-    env = dict(os.environ)
-    env.update(info["env"])
     start = time.monotonic()
-    try:
-        p = subprocess.run([path, *info["args"], "--gtest_shuffle", f"--gtest_random_seed={seed}", "--gtest_brief=1"],
-                           cwd=info["cwd"], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                           errors="replace", timeout=TIMEOUT_SECONDS)
-        code, out = p.returncode, p.stdout + p.stderr
-    except subprocess.TimeoutExpired as e:
-        code, out = "time-out", (e.stdout or b"").decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
-    return path, code, out, time.monotonic() - start
+    code, out = run([path, *info["args"], "--gtest_shuffle", f"--gtest_random_seed={seed}"], info, TIMEOUT_SECONDS)
+    alone = {}
+    if code != 0:
+        # Each failed test once more in a process of its own (as ctest runs it).
+        for name in failed_tests(out):
+            alone_code, _ = run([path, *info["args"], f"--gtest_filter={name}"], info, ALONE_TIMEOUT_SECONDS)
+            alone[name] = alone_code
+    return path, code, out, alone, time.monotonic() - start
 
 
 def main():
@@ -65,14 +108,14 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = ap.parse_args()
     seed = args.seed if args.seed is not None else random.randint(1, 99999)
-    programs = test_programs(args.build)
+    programs, others = ctest_listing(args.build)
     print(f"Every test program as one process, tests shuffled with seed {seed} "
           f"({len(programs)} programs, {sum(p['tests'] for p in programs.values())} tests)", flush=True)
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        # The programs with the most tests first, so that the longest runs do not start last.
-        order = sorted(programs, key=lambda p: -programs[p]["tests"])
-        for path, code, out, seconds in pool.map(lambda p: run_program(p, programs[p], seed), order):
+        # The slow programs first, then those with the most tests, so that the longest runs do not start last.
+        order = sorted(programs, key=lambda p: (not programs[p]["slow"], -programs[p]["tests"]))
+        for path, code, out, alone, seconds in pool.map(lambda p: run_program(p, programs[p], seed), order):
             name = os.path.basename(path)
             print(f"  {name}: {'passed' if code == 0 else 'FAILED (' + str(code) + ')'} in {seconds:.0f} s", flush=True)
             if code != 0:
@@ -81,11 +124,23 @@ def main():
                 shown = [line for line in lines if "FAILED" in line or "Failure" in line]
                 print("\n".join("    " + line for line in (shown or lines)[-40:]))
                 print("    --- last lines ---\n" + "\n".join("    " + line for line in lines[-15:]), flush=True)
+                for test, alone_code in alone.items():
+                    verdict = ("fails alone too" if alone_code != 0
+                               else "passes alone: it leans on another test of its program, one leaves "
+                                    "something behind for it, or it hangs on the machine's load")
+                    print(f"    {test} run alone: {verdict}", flush=True)
+    if others:
+        # The tests that are not gtest cases, as ctest runs them.
+        pattern = "^(" + "|".join(re.escape(n) for n in others) + ")$"
+        if subprocess.run(["ctest", "--test-dir", args.build, "--output-on-failure", "-j", str(args.jobs),
+                           "-R", pattern]).returncode != 0:
+            failed.append("the tests that are not gtest cases")
     if failed:
         print(f"{len(failed)} of {len(programs)} test programs failed as one process with seed {seed}: "
               + ", ".join(failed) + f" (repeat: scripts/one_process_tests.py {args.build} --seed {seed})")
         return 1
-    print(f"All {len(programs)} test programs passed as one process with seed {seed}.")
+    print(f"All {len(programs)} test programs passed as one process with seed {seed}"
+          + (f", and the {len(others)} other tests." if others else "."))
     return 0
 
 

@@ -27,10 +27,11 @@ LEAN=-DPELTRIX_LEAN_BUILD=ON
 WERROR=-DPELTRIX_WERROR=ON
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" "$WERROR" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
-# Every test program once more as one process, its tests in a shuffled order
-# (a new seed each run, printed): a test that leans on what another one left
-# behind fails here.
+# Every test once: each test program as one process, its tests in a shuffled
+# order (a new seed each run, printed), so that a test that leans on what
+# another one left behind fails here; a failed test is run once more alone
+# and said to fail alone or only beside the others. (ctest runs each test in a
+# process of its own: `ctest --test-dir build` while working.)
 python3 scripts/one_process_tests.py "$BUILD_DIR" --jobs "$JOBS" ${SHUFFLE_SEED:+--seed "$SHUFFLE_SEED"}
 
 # The whole program on a batch of 30 analyses shaped like real exports, beside

@@ -923,24 +923,184 @@ void QtFrontEnd::controlChanged(Control& c, Property p) {
   syncControl(*v, c, it->second, p);
 }
 
+namespace {
+
+// A control's place and size (a line's box widened by its margin, a label
+// fitted to its caption, a picture to its frame).
+void syncGeometry(Control& c, QWidget* w) {
+  const Rect& g = c.geometry();
+  if (auto* l = dynamic_cast<LineWidget*>(w)) {
+    const int m = l->margin();
+    w->setGeometry(twipsToPixels(g.left) - m, twipsToPixels(g.top) - m, twipsToPixels(g.width) + 2 * m + 1,
+                   twipsToPixels(g.height) + 2 * m + 1);
+  } else if (auto* lab = dynamic_cast<Label*>(&c)) {
+    fitLabel(static_cast<QLabel*>(w), *lab);
+  } else {
+    w->setGeometry(twipsToPixels(g.left), twipsToPixels(g.top), twipsToPixels(g.width), twipsToPixels(g.height));
+    if (auto* pb = dynamic_cast<PictureBox*>(&c)) fitPicture(static_cast<QFrame*>(w), *pb);
+  }
+}
+
+// A control's back and fore colours (a label's back filled unless transparent).
+void syncColors(Control& c, QWidget* w) {
+  QPalette pal = w->palette();
+  if (c.kind() != ControlKind::Line) {
+    pal.setColor(backRole(c.kind()), toQColor(c.backColor()));
+    pal.setColor(foreRole(c.kind()), toQColor(c.foreColor()));
+  }
+  w->setPalette(pal);
+  if (auto* lab = dynamic_cast<Label*>(&c)) w->setAutoFillBackground(!lab->transparent());
+  w->update();
+}
+
+// A text box's text, length limit, echo, lock, hint and alignment.
+void syncTextBox(TextBox& t, QWidget* w) {
+  if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+    // A text set by the program shows from its start in a box the
+    // analyst is not typing in; the cursor of one being typed in stays
+    // (a new length limit sets the text anew: only when it changes).
+    const int limit = t.maxLength() > 0 ? t.maxLength() : 32767;
+    if (e->maxLength() != limit) e->setMaxLength(limit);
+    if (e->text() != qs(t.text())) {
+      e->setText(qs(t.text()));
+      if (!e->hasFocus()) e->setCursorPosition(0);
+    }
+    e->setEchoMode(t.passwordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
+    e->setReadOnly(t.locked());
+    e->setPlaceholderText(qs(t.hint()));
+    e->setAlignment(qtAlignment(t.alignment()) | Qt::AlignVCenter);
+  } else if (auto* pe = dynamic_cast<QPlainTextEdit*>(w)) {
+    if (pe->toPlainText() != qs(t.text())) pe->setPlainText(qs(t.text()));
+    pe->setReadOnly(t.locked());
+    QTextOption option = pe->document()->defaultTextOption();
+    option.setAlignment(qtAlignment(t.alignment()));
+    pe->document()->setDefaultTextOption(option);
+  }
+}
+
+}  // namespace
+
+// A combo box's editing, items, pick and text.
+void QtFrontEnd::syncComboBox(ComboBox& cb, QComboBox* box) {
+  if (box->isEditable() != cb.editable()) {
+    box->setEditable(cb.editable());
+    if (QLineEdit* e = box->lineEdit()) {
+      ComboBox* model = &cb;
+      QObject::connect(e, &QLineEdit::textEdited, e, [this, model](const QString& s) {
+        const std::string text = ss(s);
+        act([model, text] { model->userSet(text); });
+      });
+    }
+  }
+  setItemsIfChanged(box, cb.items());
+  bool shownAnew = box->currentIndex() != cb.listIndex();
+  if (shownAnew) box->setCurrentIndex(cb.listIndex());
+  if (cb.editable()) {
+    const QSignalBlocker editBlock(box->lineEdit());
+    if (box->currentText() != qs(cb.text())) {
+      box->setEditText(qs(cb.text()));
+      shownAnew = true;
+    }
+    // A text set by the program shows from its start.
+    if (shownAnew && !box->lineEdit()->hasFocus()) box->lineEdit()->setCursorPosition(0);
+    box->lineEdit()->setPlaceholderText(qs(cb.hint()));
+  }
+}
+
+// What a control shows: its caption, text, value, list, range, path or picture.
+void QtFrontEnd::syncContent(Control& c, QWidget* w, Property p) {
+  switch (c.kind()) {
+    case ControlKind::Label: {
+      auto& lab = static_cast<Label&>(c);
+      auto* l = static_cast<QLabel*>(w);
+      l->setText(qs(lab.caption()));
+      l->setAlignment(qtAlignment(lab.alignment()) | Qt::AlignTop);
+      l->setAutoFillBackground(!lab.transparent());
+      fitLabel(l, lab);
+      // The progress line changes while a long step runs: paint it now.
+      if (p == Property::Caption && app_.handlerDepth() > 0 && l->isVisible()) l->repaint();
+      break;
+    }
+    case ControlKind::TextBox: syncTextBox(static_cast<TextBox&>(c), w); break;
+    case ControlKind::CommandButton: {
+      auto& b = static_cast<CommandButton&>(c);
+      auto* pb = static_cast<QPushButton*>(w);
+      pb->setText(qs(b.caption()));
+      pb->setDefault(b.isDefault());
+      pb->setAutoDefault(false);
+      break;
+    }
+    case ControlKind::CheckBox: {
+      auto& cb = static_cast<CheckBox&>(c);
+      auto* q = static_cast<QCheckBox*>(w);
+      q->setText(qs(cb.caption()));
+      q->setTristate(cb.value() == CheckState::Grayed);
+      q->setCheckState(cb.value() == CheckState::Checked   ? Qt::Checked
+                       : cb.value() == CheckState::Grayed ? Qt::PartiallyChecked
+                                                          : Qt::Unchecked);
+      break;
+    }
+    case ControlKind::OptionButton: {
+      auto& o = static_cast<OptionButton&>(c);
+      auto* q = static_cast<QRadioButton*>(w);
+      q->setText(qs(o.caption()));
+      q->setChecked(o.value());
+      break;
+    }
+    case ControlKind::Frame: {
+      auto& f = static_cast<Frame&>(c);
+      auto* g = static_cast<QGroupBox*>(w);
+      const bool flat = !f.border();
+      const bool changed = g->isFlat() != flat;
+      g->setTitle(qs(f.caption()));
+      g->setFlat(flat);
+      if (changed) {
+        // The group box measures its inside again on a change of style only.
+        QEvent styleChange(QEvent::StyleChange);
+        QApplication::sendEvent(g, &styleChange);
+      }
+      break;
+    }
+    case ControlKind::ComboBox: syncComboBox(static_cast<ComboBox&>(c), static_cast<QComboBox*>(w)); break;
+    case ControlKind::ListBox:
+    case ControlKind::FileListBox: {
+      auto& lc = static_cast<ListControl&>(c);
+      auto* list = static_cast<QListWidget*>(w);
+      setItemsIfChanged(list, lc.items());
+      if (list->currentRow() != lc.listIndex()) list->setCurrentRow(lc.listIndex());
+      break;
+    }
+    case ControlKind::HScrollBar:
+    case ControlKind::VScrollBar: {
+      auto& sb = static_cast<ScrollBar&>(c);
+      auto* bar = static_cast<QScrollBar*>(w);
+      bar->setRange(std::min(sb.min(), sb.max()), std::max(sb.min(), sb.max()));
+      bar->setInvertedAppearance(sb.min() > sb.max());
+      bar->setInvertedControls(sb.min() > sb.max());
+      bar->setSingleStep(sb.smallChange());
+      bar->setPageStep(sb.largeChange());
+      if (bar->value() != sb.value()) bar->setValue(sb.value());
+      break;
+    }
+    case ControlKind::DirListBox: fillFolders(static_cast<QListWidget*>(w), static_cast<DirListBox&>(c)); break;
+    case ControlKind::PictureBox: {
+      auto& pb = static_cast<PictureBox&>(c);
+      static_cast<QFrame*>(w)->setFrameStyle(pb.border() ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+      fitPicture(static_cast<QFrame*>(w), pb);
+      w->update();
+      break;
+    }
+    case ControlKind::Image:
+    case ControlKind::Line:
+    case ControlKind::DriveListBox: w->update(); break;
+  }
+}
+
 void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) {
   (void)v;
   const QSignalBlocker block(w);
   switch (p) {
-    case Property::Geometry: {
-      const Rect& g = c.geometry();
-      if (auto* l = dynamic_cast<LineWidget*>(w)) {
-        const int m = l->margin();
-        w->setGeometry(twipsToPixels(g.left) - m, twipsToPixels(g.top) - m, twipsToPixels(g.width) + 2 * m + 1,
-                       twipsToPixels(g.height) + 2 * m + 1);
-      } else if (auto* lab = dynamic_cast<Label*>(&c)) {
-        fitLabel(static_cast<QLabel*>(w), *lab);
-      } else {
-        w->setGeometry(twipsToPixels(g.left), twipsToPixels(g.top), twipsToPixels(g.width), twipsToPixels(g.height));
-        if (auto* pb = dynamic_cast<PictureBox*>(&c)) fitPicture(static_cast<QFrame*>(w), *pb);
-      }
-      break;
-    }
+    case Property::Geometry: syncGeometry(c, w); break;
     case Property::Enabled: w->setEnabled(c.enabled()); break;
     case Property::Visible: w->setVisible(c.visible()); break;
     case Property::ToolTip: w->setToolTip(qs(c.toolTip())); break;
@@ -948,17 +1108,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
       w->setFont(toQFont(c.font()));
       if (auto* lab = dynamic_cast<Label*>(&c)) fitLabel(static_cast<QLabel*>(w), *lab);
       break;
-    case Property::Colors: {
-      QPalette pal = w->palette();
-      if (c.kind() != ControlKind::Line) {
-        pal.setColor(backRole(c.kind()), toQColor(c.backColor()));
-        pal.setColor(foreRole(c.kind()), toQColor(c.foreColor()));
-      }
-      w->setPalette(pal);
-      if (auto* lab = dynamic_cast<Label*>(&c)) w->setAutoFillBackground(!lab->transparent());
-      w->update();
-      break;
-    }
+    case Property::Colors: syncColors(c, w); break;
     case Property::Caption:
     case Property::Style:
     case Property::Text:
@@ -970,142 +1120,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
     case Property::Pattern:
     case Property::Picture:
     case Property::Surface:
-      switch (c.kind()) {
-        case ControlKind::Label: {
-          auto& lab = static_cast<Label&>(c);
-          auto* l = static_cast<QLabel*>(w);
-          l->setText(qs(lab.caption()));
-          l->setAlignment(qtAlignment(lab.alignment()) | Qt::AlignTop);
-          l->setAutoFillBackground(!lab.transparent());
-          fitLabel(l, lab);
-          // The progress line changes while a long step runs: paint it now.
-          if (p == Property::Caption && app_.handlerDepth() > 0 && l->isVisible()) l->repaint();
-          break;
-        }
-        case ControlKind::TextBox: {
-          auto& t = static_cast<TextBox&>(c);
-          if (auto* e = dynamic_cast<QLineEdit*>(w)) {
-            // A text set by the program shows from its start in a box the
-            // analyst is not typing in; the cursor of one being typed in stays
-            // (a new length limit sets the text anew: only when it changes).
-            const int limit = t.maxLength() > 0 ? t.maxLength() : 32767;
-            if (e->maxLength() != limit) e->setMaxLength(limit);
-            if (e->text() != qs(t.text())) {
-              e->setText(qs(t.text()));
-              if (!e->hasFocus()) e->setCursorPosition(0);
-            }
-            e->setEchoMode(t.passwordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
-            e->setReadOnly(t.locked());
-            e->setPlaceholderText(qs(t.hint()));
-            e->setAlignment(qtAlignment(t.alignment()) | Qt::AlignVCenter);
-          } else if (auto* pe = dynamic_cast<QPlainTextEdit*>(w)) {
-            if (pe->toPlainText() != qs(t.text())) pe->setPlainText(qs(t.text()));
-            pe->setReadOnly(t.locked());
-            QTextOption option = pe->document()->defaultTextOption();
-            option.setAlignment(qtAlignment(t.alignment()));
-            pe->document()->setDefaultTextOption(option);
-          }
-          break;
-        }
-        case ControlKind::CommandButton: {
-          auto& b = static_cast<CommandButton&>(c);
-          auto* pb = static_cast<QPushButton*>(w);
-          pb->setText(qs(b.caption()));
-          pb->setDefault(b.isDefault());
-          pb->setAutoDefault(false);
-          break;
-        }
-        case ControlKind::CheckBox: {
-          auto& cb = static_cast<CheckBox&>(c);
-          auto* q = static_cast<QCheckBox*>(w);
-          q->setText(qs(cb.caption()));
-          q->setTristate(cb.value() == CheckState::Grayed);
-          q->setCheckState(cb.value() == CheckState::Checked   ? Qt::Checked
-                           : cb.value() == CheckState::Grayed ? Qt::PartiallyChecked
-                                                              : Qt::Unchecked);
-          break;
-        }
-        case ControlKind::OptionButton: {
-          auto& o = static_cast<OptionButton&>(c);
-          auto* q = static_cast<QRadioButton*>(w);
-          q->setText(qs(o.caption()));
-          q->setChecked(o.value());
-          break;
-        }
-        case ControlKind::Frame: {
-          auto& f = static_cast<Frame&>(c);
-          auto* g = static_cast<QGroupBox*>(w);
-          const bool flat = !f.border();
-          const bool changed = g->isFlat() != flat;
-          g->setTitle(qs(f.caption()));
-          g->setFlat(flat);
-          if (changed) {
-            // The group box measures its inside again on a change of style only.
-            QEvent styleChange(QEvent::StyleChange);
-            QApplication::sendEvent(g, &styleChange);
-          }
-          break;
-        }
-        case ControlKind::ComboBox: {
-          auto& cb = static_cast<ComboBox&>(c);
-          auto* box = static_cast<QComboBox*>(w);
-          if (box->isEditable() != cb.editable()) {
-            box->setEditable(cb.editable());
-            if (QLineEdit* e = box->lineEdit()) {
-              ComboBox* model = &cb;
-              QObject::connect(e, &QLineEdit::textEdited, e, [this, model](const QString& s) {
-                const std::string text = ss(s);
-                act([model, text] { model->userSet(text); });
-              });
-            }
-          }
-          setItemsIfChanged(box, cb.items());
-          bool shownAnew = box->currentIndex() != cb.listIndex();
-          if (shownAnew) box->setCurrentIndex(cb.listIndex());
-          if (cb.editable()) {
-            const QSignalBlocker editBlock(box->lineEdit());
-            if (box->currentText() != qs(cb.text())) {
-              box->setEditText(qs(cb.text()));
-              shownAnew = true;
-            }
-            // A text set by the program shows from its start.
-            if (shownAnew && !box->lineEdit()->hasFocus()) box->lineEdit()->setCursorPosition(0);
-            box->lineEdit()->setPlaceholderText(qs(cb.hint()));
-          }
-          break;
-        }
-        case ControlKind::ListBox:
-        case ControlKind::FileListBox: {
-          auto& lc = static_cast<ListControl&>(c);
-          auto* list = static_cast<QListWidget*>(w);
-          setItemsIfChanged(list, lc.items());
-          if (list->currentRow() != lc.listIndex()) list->setCurrentRow(lc.listIndex());
-          break;
-        }
-        case ControlKind::HScrollBar:
-        case ControlKind::VScrollBar: {
-          auto& sb = static_cast<ScrollBar&>(c);
-          auto* bar = static_cast<QScrollBar*>(w);
-          bar->setRange(std::min(sb.min(), sb.max()), std::max(sb.min(), sb.max()));
-          bar->setInvertedAppearance(sb.min() > sb.max());
-          bar->setInvertedControls(sb.min() > sb.max());
-          bar->setSingleStep(sb.smallChange());
-          bar->setPageStep(sb.largeChange());
-          if (bar->value() != sb.value()) bar->setValue(sb.value());
-          break;
-        }
-        case ControlKind::DirListBox: fillFolders(static_cast<QListWidget*>(w), static_cast<DirListBox&>(c)); break;
-        case ControlKind::PictureBox: {
-          auto& pb = static_cast<PictureBox&>(c);
-          static_cast<QFrame*>(w)->setFrameStyle(pb.border() ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-          fitPicture(static_cast<QFrame*>(w), pb);
-          w->update();
-          break;
-        }
-        case ControlKind::Image:
-        case ControlKind::Line:
-        case ControlKind::DriveListBox: w->update(); break;
-      }
+      syncContent(c, w, p);
       break;
     case Property::Focus:
       if (c.hasFocus()) w->setFocus();

@@ -20,6 +20,7 @@
 
 class QAction;
 class QColor;
+class QComboBox;
 class QEventLoop;
 class QFont;
 class QWidget;
@@ -85,6 +86,8 @@ class QtFrontEnd : public FrontEnd {
   WindowView* view(const Window& w) const;
   void buildControl(WindowView& v, Control& c);
   void syncControl(WindowView& v, Control& c, QWidget* widget, Property p);
+  void syncContent(Control& c, QWidget* widget, Property p);
+  void syncComboBox(ComboBox& cb, QComboBox* box);
   void buildMenuBar(WindowView& v);
   void syncMenu(WindowView& v, MenuItem& m);
   void syncWindow(WindowView& v, Property p);
