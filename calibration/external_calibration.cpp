@@ -12,7 +12,6 @@
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
-#include "import/run_bridge.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 

@@ -5,6 +5,7 @@
 #include "common/main_window_options.h"
 #include "common/run_state.h"
 #include "import/analysis_rows.h"
+#include "import/run_bridge.h"
 #include "calibration/workbook_sheets.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
