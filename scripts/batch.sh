@@ -221,46 +221,42 @@ elif [ "$MAKE" != "Agilent" ]; then
   [ ${#found[@]} -eq 1 ] && FORMAT=${found[0]}
 fi
 
-# The internal standard's contents of the unknowns, by data-file name.
-CONTENT_LINES=()
-if [ -n "$IS_CONTENTS" ]; then
-  [ -f "$IS_CONTENTS" ] || die "--is-contents $IS_CONTENTS: no such file"
-  n=0
+# A file of data-file names, each with a number (comma, semicolon or tab between them; a first line that
+# holds no such number is a header): prints "line<TAB>name<TAB>number" per line, or dies naming the line.
+# $1 the option, $2 the file, $3 the awk test of the number v, $4 what a number must be, $5 what it is.
+named_values() {
+  local option=$1 file=$2 test=$3 must=$4 what=$5 n=0 line name value rest found=0
+  [ -f "$file" ] || die "$option $file: no such file"
   while IFS= read -r line || [ -n "$line" ]; do
     n=$((n + 1))
     line=${line%$'\r'}
     [ -n "${line//[ ,;$'\t']/}" ] || continue
     IFS=',;'$'\t' read -r name value rest <<<"$line"
     name=$(echo "$name" | sed 's/^ *"\{0,1\}//; s/"\{0,1\} *$//') value=${value// /}
-    if ! [[ "$value" =~ ^[0-9]+([.][0-9]+)?$ ]] || ! awk -v v="$value" 'BEGIN { exit !(v > 0 && v <= 100) }'; then
+    if ! [[ "$value" =~ ^[0-9]+([.][0-9]+)?$ ]] || ! awk -v v="$value" "BEGIN { exit !($test) }"; then
       [ "$n" = 1 ] && continue  # a header line
-      die "--is-contents $IS_CONTENTS, line $n: \"$value\" is no content in wt % (a number above 0, at most 100)"
+      die "$option $file, line $n: \"$value\" is no $must"
     fi
-    case "$name" in ''|*'"'*|*'\'*) die "--is-contents $IS_CONTENTS, line $n: \"$name\" is no data-file name" ;; esac
-    CONTENT_LINES+=("$n"$'\t'"$name"$'\t'"$value")
-  done <"$IS_CONTENTS"
-  [ ${#CONTENT_LINES[@]} -gt 0 ] || die "--is-contents $IS_CONTENTS holds no data-file name with a content"
+    case "$name" in ''|*'"'*|*'\'*) die "$option $file, line $n: \"$name\" is no data-file name" ;; esac
+    printf '%s\t%s\t%s\n' "$n" "$name" "$value"
+    found=1
+  done <"$file"
+  [ "$found" = 1 ] || die "$option $file holds no data-file name with $what"
+}
+
+# The internal standard's contents of the unknowns, by data-file name.
+CONTENT_LINES=()
+if [ -n "$IS_CONTENTS" ]; then
+  named=$(named_values --is-contents "$IS_CONTENTS" 'v > 0 && v <= 100' \
+    'content in wt % (a number above 0, at most 100)' 'a content') || exit 2
+  mapfile -t CONTENT_LINES <<<"$named"
 fi
 
 # U-Pb runs: the analyses corrected for common Pb, each with the age of its common lead.
 COMMON_LINES=()
 if [ -n "$COMMON_PB" ]; then
-  [ -f "$COMMON_PB" ] || die "--common-pb $COMMON_PB: no such file"
-  n=0
-  while IFS= read -r line || [ -n "$line" ]; do
-    n=$((n + 1))
-    line=${line%$'\r'}
-    [ -n "${line//[ ,;$'\t']/}" ] || continue
-    IFS=',;'$'\t' read -r name value rest <<<"$line"
-    name=$(echo "$name" | sed 's/^ *"\{0,1\}//; s/"\{0,1\} *$//') value=${value// /}
-    if ! [[ "$value" =~ ^[0-9]+([.][0-9]+)?$ ]] || ! awk -v v="$value" 'BEGIN { exit !(v >= 0 && v <= 4570) }'; then
-      [ "$n" = 1 ] && continue  # a header line
-      die "--common-pb $COMMON_PB, line $n: \"$value\" is no age in Ma (0 to 4570)"
-    fi
-    case "$name" in ''|*'"'*|*'\'*) die "--common-pb $COMMON_PB, line $n: \"$name\" is no data-file name" ;; esac
-    COMMON_LINES+=("$n"$'\t'"$name"$'\t'"$value")
-  done <"$COMMON_PB"
-  [ ${#COMMON_LINES[@]} -gt 0 ] || die "--common-pb $COMMON_PB holds no data-file name with an age"
+  named=$(named_values --common-pb "$COMMON_PB" 'v >= 0 && v <= 4570' 'age in Ma (0 to 4570)' 'an age') || exit 2
+  mapfile -t COMMON_LINES <<<"$named"
 fi
 
 # A channel of an ICP-MS/MS export ("Ca43 -> 43") given whole is the run's channel of that
