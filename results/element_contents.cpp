@@ -409,8 +409,6 @@ void writeContentBlock(Sheet& es, const frame::RunGeometry& g) {
 void writeUncertaintyBlocks(Sheet& es, Sheet& calc, const frame::RunGeometry& g, std::int32_t sigmaRow,
                             std::int32_t bkgSigmaRow) {
   const std::int32_t last = g.n + 4;
-  // Block 2: uncertainties; block 3: detection limits. Both scale with the
-  // slope only: the intercept is a content offset, not a spread.
   es.setFormula(g.summaryUncertRow - 3, 2, "=\"Uncertainty (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
   sheet::copy(calc.range("2:2"), es.cell(g.summaryUncertRow - 2, 1));
   sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryUncertRow, 1));
