@@ -4,9 +4,9 @@
 
 usage: lo_cells.py A.xlsx [B.xlsx] [--recalc] [--tolerance 1e-12] [--show 10]
 
-Opens each file in a headless soffice.bin with a private profile (OOXML
-recalculation on load: never, so that the values shown are the ones the file
-holds) and reads every sheet's used area: each cell's formula as LibreOffice
+Opens each file in a headless soffice.bin with a private profile (lo_office.py:
+OOXML recalculation on load never, so that the values shown are the ones the
+file holds) and reads every sheet's used area: each cell's formula as LibreOffice
 reads it (getFormulaArray), its value (getDataArray) and the addresses and texts
 of the formula cells that show an error.
 - With two files: A and B must hold the same sheets and, cell by cell, the same
@@ -28,65 +28,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-SOFFICE_BIN = "/usr/lib/libreoffice/program/soffice.bin"
-XCU = """<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>1</value></prop></item>
-</oor:items>
-"""
-
-
-class Office:
-    def __init__(self):
-        import uno
-        self.uno = uno
-        self.profile = tempfile.mkdtemp(prefix="peltrix-lo-cells-")
-        os.makedirs(os.path.join(self.profile, "user"))
-        with open(os.path.join(self.profile, "user", "registrymodifications.xcu"), "w") as f:
-            f.write(XCU)
-        pipe = "peltrixcells%d" % os.getpid()
-        args = [SOFFICE_BIN, "-env:UserInstallation=file://" + self.profile, "--headless", "--invisible", "--nologo",
-                "--norestore", "--nodefault", "--nolockcheck",
-                "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe]
-        self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx = None
-        for _ in range(1200):
-            try:
-                ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-                break
-            except Exception:
-                if self.proc.poll() is not None:
-                    if self.proc.returncode == 81:  # first start of a new profile: soffice restarts itself
-                        self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                        continue
-                    raise SystemExit("soffice.bin exited with %s" % self.proc.returncode)
-                time.sleep(0.05)
-        if ctx is None:
-            self.proc.kill()
-            raise SystemExit("could not connect to soffice.bin")
-        self.desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-
-    def open(self, path):
-        from com.sun.star.beans import PropertyValue
-        hidden = PropertyValue()
-        hidden.Name, hidden.Value = "Hidden", True
-        return self.desktop.loadComponentFromURL(self.uno.systemPathToFileUrl(os.path.abspath(path)), "_blank", 0,
-                                                 (hidden,))
-
-    def close(self):
-        try:
-            self.desktop.terminate()
-        except Exception:
-            pass
-        try:
-            self.proc.wait(timeout=120)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-        subprocess.run(["rm", "-rf", self.profile])
+import lo_office
 
 
 def cells(sheet, values_only=False):
@@ -163,7 +106,7 @@ def main():
     a = ap.parse_args()
     if len(a.files) > 2:
         sys.exit("at most two files")
-    office = Office()
+    office = lo_office.start("cells")
     failed = False
     stats = {"sheets": 0, "cells": 0, "formulas": 0}
     work = tempfile.mkdtemp(prefix="peltrix-lo-cells-dump-")

@@ -13,6 +13,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/office_profile.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
 
@@ -92,8 +93,8 @@ TEST_F(DemoProgram, LibreOfficeOpensTheResultWorkbook) {
   const fs::path out = dir_ / "lo";
   fs::create_directories(out);
   // Every sheet as text: "Report" names the unknowns and holds their contents.
-  const std::string cmd = "cd " + out.string() + " && timeout 300 soffice -env:UserInstallation=file://" +
-                          (dir_ / "profile").string() +
+  const std::string cmd = "cd " + out.string() + " && timeout 300 soffice " +
+                          peltrix::testing::officeProfile(dir_ / "profile") +
                           " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
                           "false,false,-1' --outdir " + out.string() + " " + result_.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -25,6 +25,7 @@
 #include "sheet/io/zip.h"
 #include "sheet/io/zip_writer.h"
 #include "solutionwindow/setting_isfig.h"
+#include "tests/support/office_profile.h"
 #include "tools/samplegen/solution_batch.h"
 
 namespace peltrix::testing {
@@ -245,8 +246,8 @@ std::vector<Picture> render(const std::vector<Rendering>& sheets, const fs::path
     onlySheet(r.workbook, copy, r.sheetName);
     files += " " + copy.string();
   }
-  const std::string cmd = "cd " + dir.string() + " && timeout 300 soffice -env:UserInstallation=file://" +
-                          (dir / "profile").string() + " --headless --convert-to pdf --outdir " + dir.string() +
+  const std::string cmd = "cd " + dir.string() + " && timeout 300 soffice " +
+                          peltrix::testing::officeProfile(dir / "profile") + " --headless --convert-to pdf --outdir " + dir.string() +
                           files + " >/dev/null 2>&1";
   std::vector<Picture> pictures;
   if (std::system(cmd.c_str()) != 0) return std::vector<Picture>(sheets.size());
@@ -262,8 +263,8 @@ void expectOnePageOnLetterToo(const std::vector<Rendering>& sheets, const fs::pa
   fs::create_directories(letter);
   std::string files;
   for (const Rendering& r : sheets) files += " " + (dir / (r.base() + ".xlsx")).string();
-  const std::string cmd = "cd " + letter.string() + " && LC_PAPER=en_US.UTF-8 timeout 300 soffice "
-                          "-env:UserInstallation=file://" + (letter / "profile").string() +
+  const std::string cmd = "cd " + letter.string() + " && LC_PAPER=en_US.UTF-8 timeout 300 soffice " +
+                          peltrix::testing::officeProfile(letter / "profile") +
                           " --headless --convert-to pdf --outdir " + letter.string() + files + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   for (const Rendering& r : sheets) {

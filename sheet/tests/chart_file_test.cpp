@@ -21,6 +21,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/xml.h"
 #include "sheet/workbook.h"
+#include "tests/support/office_profile.h"
 
 using namespace peltrix::sheet;
 namespace fs = std::filesystem;
@@ -269,9 +270,8 @@ TEST(ChartFile, LibreOfficeDrawsEverySeriesInItsColour) {
   s.decor().charts.push_back(c);
   const std::string xlsx = dir.file("signal.xlsx");
   saveWorkbook(wb, xlsx);
-  fs::path profile = dir.path / "profile";
-  std::string cmd = "cd " + dir.path.string() + " && timeout 180 soffice -env:UserInstallation=file://" + profile.string() +
-                    " --headless --convert-to pdf --outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1" +
+  std::string cmd = "cd " + dir.path.string() + " && timeout 180 soffice " +
+                    peltrix::testing::officeProfile(dir.path / "profile") + " --headless --convert-to pdf --outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1" +
                     " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf page >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   fs::path ppm;

@@ -17,6 +17,7 @@
 #include "sheet/io/zip.h"
 #include "sheet/io/zip_writer.h"
 #include "sheet/workbook.h"
+#include "tests/support/office_profile.h"
 
 using namespace peltrix::sheet;
 using namespace peltrix::sheet::io;
@@ -244,10 +245,8 @@ TEST(XlsxPieces, LibreOfficeOpensALargeSheetSavedInPieces) {
   PiecesTempDir dir;
   const std::string xlsx = dir.file("pieces.xlsx");
   saveWorkbook(wb, xlsx);
-  fs::path profile = dir.path / "profile";
-  fs::create_directories(profile);
-  std::string cmd = "cd " + dir.path.string() + " && timeout 300 soffice -env:UserInstallation=file://" + profile.string() +
-                    " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
+  std::string cmd = "cd " + dir.path.string() + " && timeout 300 soffice " +
+                    peltrix::testing::officeProfile(dir.path / "profile") + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(dir.file("pieces-Big.csv"));

@@ -13,6 +13,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/zip_writer.h"
 #include "sheet/workbook.h"
+#include "tests/support/office_profile.h"
 
 using namespace peltrix::sheet;
 namespace fs = std::filesystem;
@@ -496,15 +497,11 @@ TEST(Xlsx, LibreOfficeComputesTheSameValues) {
   std::string xlsx = dir.file("interop.xlsx");
   saveWorkbook(wb, xlsx);
   // A private profile that recalculates .xlsx files on load.
-  fs::path profile = dir.path / "profile";
-  fs::create_directories(profile / "user");
-  std::ofstream(profile / "user" / "registrymodifications.xcu")
-      << R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-)";
-  std::string cmd = "cd " + dir.path.string() + " && timeout 180 soffice -env:UserInstallation=file://" + profile.string() +
+  const std::string profile = peltrix::testing::officeProfile(
+      dir.path / "profile",
+      R"(<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+)");
+  std::string cmd = "cd " + dir.path.string() + " && timeout 180 soffice " + profile +
                     " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);

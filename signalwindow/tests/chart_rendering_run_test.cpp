@@ -18,6 +18,7 @@
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/office_profile.h"
 
 namespace peltrix::testing {
 namespace {
@@ -76,8 +77,8 @@ class ChartRendering : public RunTest {
     fs::create_directories(work);
     const fs::path copy = work / "signal.xlsx";
     sheet::saveWorkbook(wb, copy.string(), sheet::FileFormat::Xlsx);
-    const std::string cmd = "cd " + work.string() + " && timeout 300 soffice -env:UserInstallation=file://" +
-                            (work / "profile").string() + " --headless --convert-to pdf --outdir " + work.string() +
+    const std::string cmd = "cd " + work.string() + " && timeout 300 soffice " +
+                            peltrix::testing::officeProfile(work / "profile") + " --headless --convert-to pdf --outdir " + work.string() +
                             " " + copy.string() + " >/dev/null 2>&1 && pdftoppm -r 80 -f 1 -l 1 -png signal.pdf page" +
                             " >/dev/null 2>&1 && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf raw >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
