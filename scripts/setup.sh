@@ -16,7 +16,7 @@ TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-calc-nogui python3-uno poppler-utils
   xvfb openbox libxcb1-dev
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev lld
 )
 case "$WHAT" in
   run) PACKAGES=("${RUN[@]}") ;;

@@ -20,8 +20,8 @@ bash scripts/setup.sh test
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)
 # Every tree here is built once and thrown away: built light (line tables only,
-# the gold linker, the test files at -O1, unity builds of the libraries and test
-# programs; PELTRIX_LEAN_BUILD in CMakeLists.txt).
+# LLVM's linker, the test files at -O0 without debug information, unity builds
+# of the libraries and test programs; PELTRIX_LEAN_BUILD in CMakeLists.txt).
 LEAN=-DPELTRIX_LEAN_BUILD=ON
 # Every tree without a compiler warning: a warning fails the build.
 WERROR=-DPELTRIX_WERROR=ON

@@ -30,7 +30,7 @@ struct MethodChannel {
 
 // A He-mode method for waters and digests; Se in the H2 and HEHe modes, Be
 // without gas; the seven on-line internal standards.
-const std::vector<MethodChannel> kMethod = {
+const std::vector<MethodChannel> kMassHunterMethod = {
     {"Li", 7, "  [ He Gas ] ", true},    {"Be", 9, " [No Gas]", false},       {"Na", 23, "  [ He Gas ] ", false},
     {"Mg", 24, "  [ He Gas ] ", false},  {"Al", 27, "  [ He Gas ] ", false},  {"K", 39, "  [ He Gas ] ", false},
     {"Ca", 44, "  [ He Gas ] ", false},  {"Sc", 45, "  [ He Gas ] ", true},   {"V", 51, "  [ He Gas ] ", false},
@@ -50,9 +50,9 @@ const std::vector<MethodChannel> kMethod = {
 // majors of the most concentrated solutions (500 mg/L) reach some 4e9 cps,
 // within the range of a real detector's analog mode, which saturates between
 // about 1e9 and 1e10 cps.
-constexpr double kSensitivity = 1.0e4;  // cps per µg/L of a pure isotope at the best mass
-constexpr double kIntegration = 9.0;    // s per solution (3 replicates of 3 s)
-constexpr double kBackground = 2.0;     // cps in He mode
+constexpr double kMassHunterSensitivity = 1.0e4;  // cps per µg/L of a pure isotope at the best mass
+constexpr double kMassHunterIntegration = 9.0;    // s per solution (3 replicates of 3 s)
+constexpr double kMassHunterBackground = 2.0;     // cps in He mode
 constexpr double kSpike = 10.0;         // µg/L of each internal standard, added on line
 constexpr double kTopStandard = 100.0;  // µg/L of the traces in the top standard (majors ×100)
 const std::vector<const char*> kMajors = {"Na", "Mg", "Al", "K", "Ca", "Fe"};
@@ -63,7 +63,7 @@ bool isMajor(const std::string& el) {
   return false;
 }
 
-double massResponse(int m) { return (1.0 - std::exp(-m / 30.0)) * (1.0 - 0.1 * std::max(0.0, (m - 150.0) / 90.0)); }
+double massHunterResponse(int m) { return (1.0 - std::exp(-m / 30.0)) * (1.0 - 0.1 * std::max(0.0, (m - 150.0) / 90.0)); }
 
 struct Solution {
   std::string sample, type, role;
@@ -81,7 +81,7 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
   std::map<std::pair<std::string, int>, double> abundance;
   for (const auto& r : readCsv(dataDir / "isotopes.csv"))
     if (r.size() >= 4) abundance[{r[0], std::stoi(r[2])}] = std::stod(r[3]);
-  for (const MethodChannel& m : kMethod) {
+  for (const MethodChannel& m : kMassHunterMethod) {
     auto it = abundance.find({m.element, m.mass});
     if (it == abundance.end()) throw std::runtime_error(std::string("no abundance for ") + m.element + std::to_string(m.mass));
     batch.channels.push_back({m.element, m.mass, it->second});
@@ -94,7 +94,7 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
   const auto level = [&](double traces) {
     std::vector<double> c(nc, 0);
     for (std::size_t k = 0; k < nc; ++k)
-      if (!kMethod[k].internalStandard) c[k] = isMajor(kMethod[k].element) ? traces * 100 : traces;
+      if (!kMassHunterMethod[k].internalStandard) c[k] = isMajor(kMassHunterMethod[k].element) ? traces * 100 : traces;
     return c;
   };
   std::vector<Solution> order;
@@ -110,11 +110,11 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
     std::snprintf(name, sizeof name, "W-%02d", u + 1);
     Solution s{name, "Sample", "Unknown", 0, kDilutions[u % 10], std::vector<double>(nc, 0)};
     for (std::size_t k = 0; k < nc; ++k) {
-      if (kMethod[k].internalStandard) continue;
+      if (kMassHunterMethod[k].internalStandard) continue;
       // Log-uniform contents: traces 0.001 to 50 µg/L of the sample's
       // solution, majors 0.5 to 500 mg/L, times the dilution.
-      const double lo = isMajor(kMethod[k].element) ? std::log(500.0) : std::log(0.001);
-      const double hi = isMajor(kMethod[k].element) ? std::log(5e5) : std::log(50.0);
+      const double lo = isMajor(kMassHunterMethod[k].element) ? std::log(500.0) : std::log(0.001);
+      const double hi = isMajor(kMassHunterMethod[k].element) ? std::log(5e5) : std::log(50.0);
       s.content[k] = std::exp(matRng.uniform(lo, hi)) * s.dilution;
     }
     unknowns.push_back(std::move(s));
@@ -134,13 +134,13 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
   const std::size_t N = order.size();
   std::vector<double> sens(nc);
   for (std::size_t k = 0; k < nc; ++k)
-    sens[k] = kSensitivity * batch.channels[k].abundance * massResponse(batch.channels[k].mass);
+    sens[k] = kMassHunterSensitivity * batch.channels[k].abundance * massHunterResponse(batch.channels[k].mass);
   const auto nearestStandard = [&](std::size_t k) {
     std::size_t best = k;
     int dist = 1 << 20;
     for (std::size_t j = 0; j < nc; ++j)
-      if (kMethod[j].internalStandard && std::abs(kMethod[j].mass - kMethod[k].mass) < dist) {
-        dist = std::abs(kMethod[j].mass - kMethod[k].mass);
+      if (kMassHunterMethod[j].internalStandard && std::abs(kMassHunterMethod[j].mass - kMassHunterMethod[k].mass) < dist) {
+        dist = std::abs(kMassHunterMethod[j].mass - kMassHunterMethod[k].mass);
         best = j;
       }
     return best;
@@ -153,17 +153,17 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
     const double drift = 1.0 - 0.15 * u;
     const double matrix = sol.dilution < 10 && sol.role == "Unknown" ? 0.9 : 1.0;
     for (std::size_t k = 0; k < nc; ++k) {
-      const double c = kMethod[k].internalStandard ? kSpike : sol.content[k] / sol.dilution;
-      const double rate = c * sens[k] * drift * matrix * (1.0 + 0.002 * rng.normal()) + kBackground;
-      cps[a][k] = static_cast<double>(rng.poisson(rate * kIntegration)) / kIntegration;
-      rsd[a][k] = 100.0 / std::sqrt(std::max(rate * kIntegration, 1.0)) * std::sqrt(3.0);
+      const double c = kMassHunterMethod[k].internalStandard ? kSpike : sol.content[k] / sol.dilution;
+      const double rate = c * sens[k] * drift * matrix * (1.0 + 0.002 * rng.normal()) + kMassHunterBackground;
+      cps[a][k] = static_cast<double>(rng.poisson(rate * kMassHunterIntegration)) / kMassHunterIntegration;
+      rsd[a][k] = 100.0 / std::sqrt(std::max(rate * kMassHunterIntegration, 1.0)) * std::sqrt(3.0);
     }
   }
   // The calibration the software fits: the blank and the standards, through
   // the internal-standard ratios (one sensitivity per channel).
   std::vector<double> slope(nc, 0), blankRatio(nc, 0);
   for (std::size_t k = 0; k < nc; ++k) {
-    if (kMethod[k].internalStandard) continue;
+    if (kMassHunterMethod[k].internalStandard) continue;
     const std::size_t is = nearestStandard(k);
     blankRatio[k] = cps[0][k] / cps[0][is];
     double sxy = 0, sxx = 0;
@@ -192,13 +192,13 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
     t.interference.assign(nc, 0);
     t.reported.assign(nc, sheet::Value());
     for (std::size_t k = 0; k < nc; ++k) {
-      if (kMethod[k].internalStandard) continue;
+      if (kMassHunterMethod[k].internalStandard) continue;
       const double ratio = cps[a][k] / cps[a][nearestStandard(k)] - blankRatio[k];
       const double conc = std::round(ratio / slope[k] * sol.dilution * 1000.0) / 1000.0;
       if (conc <= 0) {
         t.reported[k] = sheet::Value("<0.000");
-      } else if (isMajor(kMethod[k].element) && kMethod[k].element != std::string("Mg") &&
-                 kMethod[k].element != std::string("Al") && kMethod[k].element != std::string("Fe") &&
+      } else if (isMajor(kMassHunterMethod[k].element) && kMassHunterMethod[k].element != std::string("Mg") &&
+                 kMassHunterMethod[k].element != std::string("Al") && kMassHunterMethod[k].element != std::string("Fe") &&
                  conc / sol.dilution > 10 * kTopStandard * 100) {
         // Na, K and Ca beyond 10 times the top standard: the software leaves the cell empty.
       } else {
@@ -219,13 +219,13 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
   for (std::size_t k = 0; k < nc; ++k) {
     const Channel& ch = batch.channels[k];
     std::string label = std::to_string(ch.mass) + "  " + ch.element;
-    if (kMethod[k].internalStandard) label += " ( ISTD )";
-    rows[0].push_back(label + kMethod[k].mode);
+    if (kMassHunterMethod[k].internalStandard) label += " ( ISTD )";
+    rows[0].push_back(label + kMassHunterMethod[k].mode);
     rows[0].push_back({});
     rows[0].push_back({});
     rows[1].push_back("CPS");
     rows[1].push_back("CPS RSD");
-    rows[1].push_back(kMethod[k].internalStandard ? "ISTD Recovery %" : "Conc. [ ppb ]");
+    rows[1].push_back(kMassHunterMethod[k].internalStandard ? "ISTD Recovery %" : "Conc. [ ppb ]");
   }
   for (std::size_t a = 0; a < N; ++a) {
     const SolutionAnalysis& t = batch.analyses[a];
@@ -238,7 +238,7 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
     for (std::size_t k = 0; k < nc; ++k) {
       row.push_back(sheet::Value(std::stod(fmtGeneral(cps[a][k]))));
       row.push_back(sheet::Value(std::stod(fmtGeneral(std::round(rsd[a][k] * 100) / 100))));
-      if (kMethod[k].internalStandard)
+      if (kMassHunterMethod[k].internalStandard)
         row.push_back(sheet::Value(std::stod(fmtGeneral(std::round(cps[a][k] / cps[0][k] * 1000) / 10))));
       else
         row.push_back(t.reported[k]);
@@ -267,7 +267,7 @@ SolutionBatch generateMassHunterBatch(const SolutionOptions& opts) {
     const SolutionAnalysis& t = batch.analyses[a];
     for (std::size_t k = 0; k < nc; ++k) {
       const Channel& ch = batch.channels[k];
-      const bool spike = kMethod[k].internalStandard;
+      const bool spike = kMassHunterMethod[k].internalStandard;
       const sheet::Value& r = t.reported[k];
       f << a + 1 << ',' << t.id << ',' << t.sample << ',' << t.role << ',' << ch.element << ch.mass << ','
         << ch.element << ',' << ch.mass << ',' << fmtGeneral(spike ? kSpike : t.content[k]) << ','

@@ -21,7 +21,7 @@
 namespace peltrix::samplegen::detail {
 namespace {
 
-struct Isotope {
+struct RatioIsotope {
   double abundance = 0;
   double mass = 0;  // u
 };
@@ -72,7 +72,7 @@ class ReferenceData {
     for (const auto& r : readCsv(dir / "isotopes.csv"))
       if (r.size() >= 5) iso_[{r[0], std::stoi(r[2])}] = {std::stod(r[3]), std::stod(r[4])};
   }
-  Isotope isotope(const std::string& el, int m) const {
+  RatioIsotope isotope(const std::string& el, int m) const {
     auto it = iso_.find({el, m});
     if (it == iso_.end()) throw std::runtime_error("no isotope " + el + std::to_string(m) + " in isotopes.csv");
     return it->second;
@@ -89,7 +89,7 @@ class ReferenceData {
 
  private:
   std::vector<std::vector<std::string>> constants_, standards_;
-  std::map<std::pair<std::string, int>, Isotope> iso_;
+  std::map<std::pair<std::string, int>, RatioIsotope> iso_;
 };
 
 // ---- the systems ----------------------------------------------------------------

@@ -20,7 +20,7 @@ using namespace detail;
 // The method: a trace-element package from 7Li to 238U with the internal
 // standard 115In; Sm, Eu and Gd on the isotopes that oxides of Ba, Ce and Nd
 // reach (152Sm, 151Eu, 153Eu, 158Gd) beside the usual ones.
-const std::vector<std::pair<const char*, int>> kMethod = {
+const std::vector<std::pair<const char*, int>> kSolutionMethod = {
     {"Li", 7},    {"Be", 9},    {"Sc", 45},   {"V", 51},    {"Cr", 52},   {"Co", 59},   {"Ni", 60},
     {"Cu", 63},   {"Zn", 66},   {"Ga", 71},   {"Rb", 85},   {"Sr", 88},   {"Y", 89},    {"Zr", 90},
     {"Nb", 93},   {"In", 115},  {"Cs", 133},  {"Ba", 137},  {"La", 139},  {"Ce", 140},  {"Pr", 141},
@@ -34,26 +34,26 @@ constexpr const char* kInternalStandard = "In";
 // (the mean of the replicates: counting noise and 0.05 % signal flicker),
 // the oxide production CeO/Ce of the session and the production of the other
 // oxides relative to it, and the hydroxide production BaOH/Ba.
-constexpr double kSensitivity = 2.0e5;
-constexpr double kIntegration = 30.0;  // s
+constexpr double kSolutionSensitivity = 2.0e5;
+constexpr double kSolutionIntegration = 30.0;  // s
 constexpr double kCeOxide = 0.015;
 constexpr double kHydroxide = 4e-4;
 const std::map<std::string, double> kRelativeOxide = {{"Ba", 0.06}, {"Ce", 1.0}, {"Nd", 0.6}};
-constexpr double kBackground = 5.0;  // cps
+constexpr double kSolutionBackground = 5.0;  // cps
 
-// Mass-dependent transmission of the quadrupole and the lower ionisation of
-// high-ionisation-potential elements (as in the laser batch).
-double massResponse(int m) {
+// Mass-dependent transmission of the quadrupole and the lower solutionIonisation of
+// high-solutionIonisation-potential elements (as in the laser batch).
+double solutionMassResponse(int m) {
   const double x = m;
   return (1.0 - std::exp(-x / 45.0)) * (1.0 - 0.12 * std::max(0.0, (x - 150.0) / 90.0));
 }
-double ionisation(const std::string& el) {
+double solutionIonisation(const std::string& el) {
   static const std::map<std::string, double> table = {{"Zn", 0.35}, {"Be", 0.5}, {"Li", 0.9}};
   auto it = table.find(el);
   return it == table.end() ? 1.0 : it->second;
 }
 
-struct Material {
+struct SolutionMaterial {
   std::string sample;
   std::string role;
   std::vector<double> content;  // per channel
@@ -325,7 +325,7 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       abundance[{r[0], std::stoi(r[2])}] = std::stod(r[3]);
       isotopesOf[r[0]].push_back({std::stoi(r[2]), std::stod(r[3])});
     }
-  for (const auto& [el, m] : kMethod) {
+  for (const auto& [el, m] : kSolutionMethod) {
     auto it = abundance.find({el, m});
     if (it == abundance.end()) throw std::runtime_error(std::string("no abundance for ") + el + std::to_string(m));
     batch.channels.push_back({el, m, it->second});
@@ -336,7 +336,7 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
   for (const auto& r : readCsv(dataDir / "reference-glasses.csv"))
     if (r.size() >= 3 && !r[2].empty()) glass[r[0]][r[1]] = std::stod(r[2]);
   auto rock = [&](const std::string& name) {
-    Material mat{name, "CalibrationStandard", {}};
+    SolutionMaterial mat{name, "CalibrationStandard", {}};
     for (const Channel& ch : batch.channels) {
       if (ch.element == kInternalStandard) {
         mat.content.push_back(0);  // the spike outweighs the rock's own indium: not simulated
@@ -348,18 +348,18 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
     }
     return mat;
   };
-  const std::vector<Material> standards = {rock("BCR-2G"), rock("BHVO-2G"), rock("GSD-1G")};
+  const std::vector<SolutionMaterial> standards = {rock("BCR-2G"), rock("BHVO-2G"), rock("GSD-1G")};
 
   // Unknown rock solutions: basalts between BCR-2G and BHVO-2G with their
   // trace elements scattered as natural samples scatter.
   Random matRng(mix(opts.seed, 0x501u));
   static const char* kNames[] = {"HK12", "HK17", "TB03", "TB08", "YN05", "GZ21", "QL33", "DB40"};
-  std::vector<Material> unknowns;
+  std::vector<SolutionMaterial> unknowns;
   for (int u = 0; u < opts.unknowns; ++u) {
     std::string name = kNames[u % 8];
     if (u >= 8) name += "-" + std::to_string(u / 8 + 1);
     const double w = matRng.uniform(0.15, 0.85);
-    Material mat{name, "Unknown", {}};
+    SolutionMaterial mat{name, "Unknown", {}};
     // One scatter per element: every isotope of an element (147Sm and 152Sm,
     // 151Eu and 153Eu, ...) measures the one content the rock has.
     std::map<std::string, double> scatter;
@@ -375,7 +375,7 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
   // The prepared solutions, in µg/L: the blank, the QC solution, and with the
   // oxide option the laboratory's mixed standards of its interference table.
   std::vector<std::vector<std::string>> table;
-  std::vector<Material> mixed;
+  std::vector<SolutionMaterial> mixed;
   if (opts.oxide) {
     table = readTable(shippedOxideTable());
     if (table.size() < 32) throw std::runtime_error("the oxide table has no mixed standards");
@@ -383,27 +383,27 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
     const int S = std::stoi(table[30].at(2));
     for (int j = 1; j <= S; ++j) {
       const auto& line = table.at(30 + j);
-      Material mat{line.at(2), "MixedStandard", std::vector<double>(nc, 0)};
+      SolutionMaterial mat{line.at(2), "MixedStandard", std::vector<double>(nc, 0)};
       for (std::size_t k = 0; k < nc; ++k)
         for (std::size_t f = 4; f < symbols.size() && f < line.size(); ++f)
           if (symbols[f] == batch.channels[k].element && !line[f].empty()) mat.content[k] = std::stod(line[f]);
       mixed.push_back(std::move(mat));
     }
   }
-  const Material blank{"BLK", "Blank", std::vector<double>(nc, 0)};
-  Material qc{"MIXQC", "QC", std::vector<double>(nc, 10.0)};
+  const SolutionMaterial blank{"BLK", "Blank", std::vector<double>(nc, 0)};
+  SolutionMaterial qc{"MIXQC", "QC", std::vector<double>(nc, 10.0)};
   for (std::size_t k = 0; k < nc; ++k)
     if (batch.channels[k].element == kInternalStandard) qc.content[k] = 0;
 
   // Measuring order: the blank, the mixed standards, the QC, the rock
   // standards, then the unknowns three by three between QCs; two unknowns and
   // BHVO-2G are measured again, and a QC closes the batch.
-  std::vector<const Material*> order = {&blank};
-  for (const Material& m : mixed) order.push_back(&m);
+  std::vector<const SolutionMaterial*> order = {&blank};
+  for (const SolutionMaterial& m : mixed) order.push_back(&m);
   order.push_back(&qc);
-  for (const Material& m : standards) order.push_back(&m);
-  std::vector<const Material*> samples;
-  for (const Material& m : unknowns) samples.push_back(&m);
+  for (const SolutionMaterial& m : standards) order.push_back(&m);
+  std::vector<const SolutionMaterial*> samples;
+  for (const SolutionMaterial& m : unknowns) samples.push_back(&m);
   samples.push_back(&unknowns[0]);
   if (unknowns.size() > 1) samples.push_back(&unknowns[1]);
   samples.push_back(&standards[1]);
@@ -421,15 +421,15 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
   std::vector<double> sensitivity(nc);
   for (std::size_t k = 0; k < nc; ++k) {
     const Channel& ch = batch.channels[k];
-    sensitivity[k] = kSensitivity * ch.abundance * massResponse(ch.mass) * ionisation(ch.element);
+    sensitivity[k] = kSolutionSensitivity * ch.abundance * solutionMassResponse(ch.mass) * solutionIonisation(ch.element);
   }
   auto isotopeSensitivity = [&](const std::string& el, int m, double ab) {
-    return kSensitivity * ab * massResponse(m) * ionisation(el);
+    return kSolutionSensitivity * ab * solutionMassResponse(m) * solutionIonisation(el);
   };
   int qcCount = 0;
   std::vector<Measured> measured;
   for (std::size_t a = 0; a < N; ++a) {
-    const Material& mat = *order[a];
+    const SolutionMaterial& mat = *order[a];
     // Each make's batch is a session of its own: its own noise.
     Random rng(mix(opts.seed, 0x5000 + a + 0x10000 * static_cast<std::uint64_t>(opts.make)));
     Measured m;
@@ -508,10 +508,10 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
       if (analyte > 0) t.interference[k] = molecular / analyte;
       expected[k] = analyte + molecular;
       const double flicker = 1.0 + 0.0005 * rng.normal();
-      const double rate = (analyte + molecular) * flicker + kBackground;
-      const double counts = static_cast<double>(rng.poisson(rate * kIntegration));
-      m.cps[k] = counts / kIntegration;
-      m.cpsRsd[k] = 100.0 * std::sqrt(std::max(rate, 1.0) * kIntegration) / std::max(rate * kIntegration, 1.0) * std::sqrt(3.0);
+      const double rate = (analyte + molecular) * flicker + kSolutionBackground;
+      const double counts = static_cast<double>(rng.poisson(rate * kSolutionIntegration));
+      m.cps[k] = counts / kSolutionIntegration;
+      m.cpsRsd[k] = 100.0 * std::sqrt(std::max(rate, 1.0) * kSolutionIntegration) / std::max(rate * kSolutionIntegration, 1.0) * std::sqrt(3.0);
     }
     // The instrument software's concentrations: internal-standard corrected,
     // blank subtracted, calibrated at the start of the session, dilution applied.
@@ -522,7 +522,7 @@ SolutionBatch generateSolutionBatch(const SolutionOptions& opts) {
         continue;
       }
       // µg/L of the solution times the dilution: ng/g of the rock.
-      const double net = m.cps[k] - kBackground;
+      const double net = m.cps[k] - kSolutionBackground;
       m.conc[k] = t.dilution * net / (sensitivity[k] * drift * matrix * isRatio);
     }
     for (std::size_t k = 0; k < nc; ++k) {
