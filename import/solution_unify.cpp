@@ -575,7 +575,7 @@ void UnifyThermoXSeriesData() {
       stopRun(exportCutShortMessage(fileName(), "it names " + std::to_string(names) + " analyses but holds the values of " +
                                                     std::to_string(std::max(values, 0)) + " (the last named: " +
                                                     lastName + ")"));
-    import::flagThermoExportWithoutClosingLine(s, last, fileName(), names);
+    import::flagThermoExportWithoutClosingLine(s, last, fileName(), names, run().MsgTitle);
   }
   {
     sheet::ReplaceOptions o;
@@ -834,9 +834,12 @@ void UnifySolutionData() {
     stopRun("The data file " + file + " holds " + std::to_string(rs.IsotopeNum) +
             " channels, more than a run takes (at most " + std::to_string(kMaxChannels) +
             "): please export the batch with the channels of the method.");
-  import::refuseValuesBeyondRange(calculationSheet(), large, file);
+  const auto exportRun = [&] {
+    return import::ExportRun{rs.AnalysisNum, rs.IsotopeNum, rs.InstrumentMake, rs.MsgTitle};
+  };
+  import::refuseValuesBeyondRange(calculationSheet(), exportRun(), large, file);
   leaveOutUnknownChannels(calculationSheet(), file);
-  import::checkAnalysesOfTheExport(calculationSheet(), file);
+  import::checkAnalysesOfTheExport(calculationSheet(), exportRun(), file);
   frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
   rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }
