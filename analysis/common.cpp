@@ -50,7 +50,7 @@ sheet::Sheet& sheetNamed(std::string_view name) {
 }
 
 std::string analysisName(int i) {
-  return variantText(run().AnalysisTable(static_cast<std::size_t>(i)).name);
+  return run().AnalysisTable(static_cast<std::size_t>(i)).name;
 }
 
 void writeFormula(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view text) {

@@ -37,8 +37,8 @@ void WriteIntegralColumns(frame::AnalysisSheet& t) {
     lower = "=10^INT(LOG(MIN(R2C[-5]:R2C[-1])))";
     upper = "=10^INT(LOG(MAX(RC[-5]:RC[-1]))+1)";
   } else {
-    const std::string low = numberText(variantNumber(rs.PlotLowFactor));
-    const std::string high = numberText(variantNumber(rs.PlotHighFactor));
+    const std::string low = numberText(rs.PlotLowFactor);
+    const std::string high = numberText(rs.PlotHighFactor);
     const std::string c5 = str(g.n + 5);
     const int p = rs.PlotRatioNum;
     if (p == 1) {

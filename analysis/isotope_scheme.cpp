@@ -73,7 +73,7 @@ struct System {
   std::vector<DoublyCharged> doublyCharged = {};
 };
 
-std::string dbl(const Variant& v) { return numberText(variantNumber(v)); }
+std::string dbl(double v) { return numberText(v); }
 std::string sgl(float v) { return singleText(v); }
 
 // ---- shared formula templates of the scheme --------------------------------------

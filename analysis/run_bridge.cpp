@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> analysisNames(const RunState& rs) {
   std::vector<std::string> names;
-  for (int i = 1; i <= rs.AnalysisNum; ++i) names.push_back(variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).name));
+  for (int i = 1; i <= rs.AnalysisNum; ++i) names.push_back(rs.AnalysisTable(static_cast<std::size_t>(i)).name);
   return names;
 }
 
@@ -31,7 +31,7 @@ detail::ProposalRun proposalRun(const RunState& rs) {
   run.subtractBackground = rs.SubtractBKG;
   run.isotopeRatioType = frame::isotopeRatioType();
   run.multiCollectorMake = rs.InstrumentMake == MakeKind::Neptune || rs.InstrumentMake == MakeKind::NuPlasma;
-  run.totalTime = variantNumber(rs.TotalTime);
+  run.totalTime = rs.TotalTime.value_or(0);
   return run;
 }
 
@@ -47,7 +47,7 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
 }
 
 void keepProposal(RunState& rs, const detail::ProposalResult& out) {
-  if (out.fixedIntegrationTime) rs.FixedIntegrationTime = Variant(*out.fixedIntegrationTime);
+  if (out.fixedIntegrationTime) rs.FixedIntegrationTime = *out.fixedIntegrationTime;
 }
 
 }  // namespace
@@ -85,12 +85,12 @@ void CheckChannelsOfEachAnalysis() {
   in.analyses = analysisNames(rs);
   in.g = frame::runGeometry();
   for (int k = 1; k <= std::min(in.g.n, kMaxChannels); ++k)
-    in.channels.push_back(variantText(rs.IsotopeTable(static_cast<std::size_t>(k)).label));
+    in.channels.push_back(rs.IsotopeTable(static_cast<std::size_t>(k)).label);
   in.g.F0 = rs.FirstDataRow;
   in.lastRow = LastReadingRow();
   in.standardLayout =
       !rs.SampleType.is(SampleKind::Inclusion) && !rs.SampleType.is(SampleKind::PrecipitationParticle);
-  in.rawFolder = variantText(rs.RawDataFolder);
+  in.rawFolder = rs.RawDataFolder.string();
   in.rawDataExt = rs.RawDataExt;
   in.make = rs.InstrumentMake;
   in.messageTitle = rs.MsgTitle;
@@ -133,7 +133,7 @@ void CalculateAverageValues(int first, int last) {
   in.run = proposalRun(rs);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
-  in.interferenceRatio = variantNumber(rs.ProDataType == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref);
+  in.interferenceRatio = rs.ProDataType == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
   in.messageTitle = rs.MsgTitle;
   in.first = first;
   in.last = last;

@@ -107,9 +107,9 @@ void locateGeometry(TemplateBuild& b, RunState& rs) {
   const std::string& time = b.time;
   const std::string dRange = "R" + str(F0) + "C" + time + ":R" + str(LastReadingRow()) + "C" + time;
   skip([&] { rs.SliceNum = static_cast<int>(detail::fnNumber(wf::count(t.range(dRange)))); });
-  skip([&] { rs.TotalTime = Variant(detail::fnNumber(wf::max(t.range(dRange)))); });
+  skip([&] { rs.TotalTime = detail::fnNumber(wf::max(t.range(dRange))); });
   skip([&] {
-    const double total = variantNumber(rs.TotalTime);
+    const double total = rs.TotalTime.value_or(0);
     if (total == 0) throw RunFailure("no reading time");
     rs.ReadingRate = readingRate(rs.SliceNum, total);
   });
@@ -409,7 +409,7 @@ void writeRunCounts(const TemplateBuild& b, const RunState& rs) {
     put(CellId::ProDataType, Value(rs.ProDataType));
     put(CellId::HeaderRow, Value(H));
     put(CellId::ReadingRate, Value(std::stod(rate)));
-    put(CellId::TotalTime, rs.TotalTime);
+    put(CellId::TotalTime, numberCell(rs.TotalTime));
   });
 }
 

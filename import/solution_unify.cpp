@@ -99,7 +99,7 @@ Range columns(Sheet& s, int c1, int c2) { return s.cells(1, c1, kMaxRows, c2); }
 
 int countA(const Range& r) { return static_cast<int>(variantNumber(wf::counta(r))); }
 
-std::string fileName() { return variantText(run().SelectedFileName); }
+std::string fileName() { return run().SelectedFileName; }
 
 // Shows a stop of the run and ends it.
 [[noreturn]] void stopRun(const std::string& message) {
@@ -172,7 +172,7 @@ constexpr std::array<const char*, 2> kAgilentDilutionTitles = {"Total Dil.", "Pr
 void setAgilentTables() {
   RunState& rs = run();
   for (std::size_t k = 0; k < kAgilentHeaders.size(); ++k)
-    for (std::size_t v = 0; v < 3; ++v) rs.AgilentHeaderAliases[k](v + 1) = Value(kAgilentHeaders[k].variants[v]);
+    for (std::size_t v = 0; v < 3; ++v) rs.AgilentHeaderAliases[k](v + 1) = std::string(kAgilentHeaders[k].variants[v]);
   for (std::size_t v = 0; v < 3; ++v) rs.AgilentUnitSuffixes(v + 1) = kAgilentSuffixes[v];
 }
 
@@ -201,7 +201,7 @@ void rewriteAgilentHeaders(Sheet& s) {
   for (std::size_t v = 1; v <= 3; ++v) {
     for (std::size_t k = 0; k < kAgilentHeaders.size(); ++k) {
       o.lookAt = kAgilentHeaders[k].at;
-      const std::string what = variantText(rs.AgilentHeaderAliases[k](v));
+      const std::string& what = rs.AgilentHeaderAliases[k](v);
       sheet::replace(header, what, kAgilentHeaders[k].unified, o);
     }
     o.lookAt = sheet::LookAt::Part;
@@ -508,7 +508,7 @@ void UnifyAgilentData() {
   RunState& rs = run();
   setAgilentTables();
   Sheet& s = calculationSheet();
-  const std::string prefix = variantText(rs.FilePrefix);
+  const std::string prefix = rs.FilePrefix;
   arrangeAgilentTable(s, prefix);
 
   // 12. The analyses and their ordinals.
@@ -518,7 +518,7 @@ void UnifyAgilentData() {
   s.cells(3, 1, N + 2, 1).setFormula("=if(RC2=\"\",0,R[-1]C+1)");
 
   if (const std::string standard = turnAgilentTable(s); !standard.empty()) {
-    rs.InternalStandard = Value(standard);
+    rs.InternalStandard = standard;
     frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
   }
   const auto [K, countRates] = pickAgilentRows(s);
@@ -775,7 +775,7 @@ void UnifySolutionData() {
   std::vector<import::ExportValue> large;
   {
     sheet::Application& app = *rs.ExcelApp;
-    const auto path = fileInFolder(variantText(rs.RawDataFolder), file);
+    const auto path = fileInFolder(rs.RawDataFolder.string(), file);
     try {
       refuseOversizedSheetParts(path);
     } catch (const sheet::FileError& e) {
