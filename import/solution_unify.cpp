@@ -775,7 +775,7 @@ void UnifySolutionData() {
   std::vector<import::ExportValue> large;
   {
     sheet::Application& app = *rs.ExcelApp;
-    const auto path = fileInFolder(rs.RawDataFolder.string(), file);
+    const auto path = fileInFolder(rs.RawDataFolder, file);
     try {
       refuseOversizedSheetParts(path);
     } catch (const sheet::FileError& e) {

@@ -181,7 +181,7 @@ void findProportionClick() {
     return;
   }
   const double target = boxNumber(given);
-  const int p1 = static_cast<int>(r.HostElement1);
+  const int p1 = r.HostElement1;
 
   inc::Method method = inc::Method::KdElement;
   if (const auto checked = checkedMethod();

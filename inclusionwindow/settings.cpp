@@ -163,7 +163,7 @@ void oxideClick() {
   if (filling()) return;
   RunState& r = run();
   Window& w = Inclusion();
-  const int p1 = static_cast<int>(r.HostElement1);
+  const int p1 = r.HostElement1;
   const bool ticked = w.get<CheckBox>("OxideEleC").checked();
   std::string cls;
   if (sheet::Sheet* es = runSheetIfAny("ElementSummary")) cls = es->text(frame::summary_rows::kClassRow, p1 + 4);
