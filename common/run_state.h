@@ -428,8 +428,6 @@ struct RunState {
   std::vector<IsoStdAnalysisEntry> IsoStdAnalysisIndex;  // the used analyses of the isotope calibration in order
   Array1<std::string, 20> NuPlasmaLabelLines;
   Array1<std::string, 10> NuPlasmaColumnLabels;
-  std::array<Array1<std::string, 5>, 8> AgilentHeaderAliases;
-  Array1<std::string, 5> AgilentUnitSuffixes;
 };
 
 // The current record: the program's, or the newest FreshRunState's.
