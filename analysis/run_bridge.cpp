@@ -22,12 +22,12 @@ sheet::Workbook& book() {
 }
 
 std::string analysisName(const RunState& rs, int i) {
-  return variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).name);
+  return rs.AnalysisTable(static_cast<std::size_t>(i)).name;
 }
 
 std::vector<std::string> analysisNames(const RunState& rs) {
   std::vector<std::string> names;
-  for (int i = 1; i <= rs.AnalysisNum; ++i) names.push_back(variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).name));
+  for (int i = 1; i <= rs.AnalysisNum; ++i) names.push_back(rs.AnalysisTable(static_cast<std::size_t>(i)).name);
   return names;
 }
 
@@ -42,7 +42,7 @@ detail::ProposalRun proposalRun(const RunState& rs) {
   run.subtractBackground = rs.SubtractBKG;
   run.isotopeRatioType = frame::isotopeRatioType();
   run.multiCollectorMake = rs.InstrumentMake == MakeKind::Neptune || rs.InstrumentMake == MakeKind::NuPlasma;
-  run.totalTime = variantNumber(rs.TotalTime);
+  run.totalTime = rs.TotalTime.value_or(0);
   return run;
 }
 
@@ -58,7 +58,7 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
 }
 
 void keepProposal(RunState& rs, const detail::ProposalResult& out) {
-  if (out.fixedIntegrationTime) rs.FixedIntegrationTime = Variant(*out.fixedIntegrationTime);
+  if (out.fixedIntegrationTime) rs.FixedIntegrationTime = *out.fixedIntegrationTime;
 }
 
 detail::IsotopeInputs isotopeInputs(const RunState& rs) {
@@ -70,19 +70,19 @@ detail::IsotopeInputs isotopeInputs(const RunState& rs) {
   in.interferingElement = rs.InterfElement(1);
   in.singlePulse = rs.SinglePulseMode;
   detail::IsotopeReferences& r = in.refs;
-  r.hf179Hf177 = variantNumber(rs.Hf179Hf177Ref);
-  r.lu176Lu175 = variantNumber(rs.Lu176Lu175Ref);
-  r.yb176Yb173 = variantNumber(rs.Yb176Yb173Ref);
-  r.yb173Yb171 = variantNumber(rs.Yb173Yb171Ref);
-  r.yb172Yb171 = variantNumber(rs.Yb172Yb171Ref);
+  r.hf179Hf177 = rs.Hf179Hf177Ref;
+  r.lu176Lu175 = rs.Lu176Lu175Ref;
+  r.yb176Yb173 = rs.Yb176Yb173Ref;
+  r.yb173Yb171 = rs.Yb173Yb171Ref;
+  r.yb172Yb171 = rs.Yb172Yb171Ref;
   r.yb173Yb172 = rs.Yb173Yb172Ref;
   r.sr88Sr86 = rs.Sr88Sr86Ref;
-  r.rb87Rb85 = variantNumber(rs.Rb87Rb85Ref);
-  r.os189Os188 = variantNumber(rs.Os189Os188Ref);
-  r.re187Re185 = variantNumber(rs.Re187Re185Ref);
-  r.nd146Nd144 = variantNumber(rs.Nd146Nd144Ref);
+  r.rb87Rb85 = rs.Rb87Rb85Ref;
+  r.os189Os188 = rs.Os189Os188Ref;
+  r.re187Re185 = rs.Re187Re185Ref;
+  r.nd146Nd144 = rs.Nd146Nd144Ref;
   r.sm147Sm149 = rs.Sm147Sm149Ref;
-  r.sm144Sm149 = variantNumber(rs.Sm144Sm149Ref);
+  r.sm144Sm149 = rs.Sm144Sm149Ref;
   in.messageTitle = rs.MsgTitle;
   return in;
 }
@@ -105,8 +105,8 @@ detail::IntegralInputs integralInputs(const RunState& rs) {
   detail::IntegralInputs in;
   in.g = frame::runGeometry();
   in.isotopeAge = rs.ProDataType == "LaserIsotopeAge";
-  in.plotLowFactor = variantNumber(rs.PlotLowFactor);
-  in.plotHighFactor = variantNumber(rs.PlotHighFactor);
+  in.plotLowFactor = rs.PlotLowFactor;
+  in.plotHighFactor = rs.PlotHighFactor;
   in.plotRatioNum = rs.PlotRatioNum;
   return in;
 }
@@ -146,12 +146,12 @@ void CheckChannelsOfEachAnalysis() {
   in.analyses = analysisNames(rs);
   in.g = frame::runGeometry();
   for (int k = 1; k <= std::min(in.g.n, kMaxChannels); ++k)
-    in.channels.push_back(variantText(rs.IsotopeTable(static_cast<std::size_t>(k)).label));
+    in.channels.push_back(rs.IsotopeTable(static_cast<std::size_t>(k)).label);
   in.g.F0 = rs.FirstDataRow;
   in.lastRow = LastReadingRow();
   in.standardLayout =
       !rs.SampleType.is(SampleKind::Inclusion) && !rs.SampleType.is(SampleKind::PrecipitationParticle);
-  in.rawFolder = variantText(rs.RawDataFolder);
+  in.rawFolder = rs.RawDataFolder.string();
   in.rawDataExt = rs.RawDataExt;
   in.make = rs.InstrumentMake;
   in.messageTitle = rs.MsgTitle;
@@ -194,7 +194,7 @@ void CalculateAverageValues(int first, int last) {
   in.run = proposalRun(rs);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
-  in.interferenceRatio = variantNumber(rs.ProDataType == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref);
+  in.interferenceRatio = rs.ProDataType == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
   in.messageTitle = rs.MsgTitle;
   in.first = first;
   in.last = last;
@@ -227,7 +227,7 @@ void BuildAnalysisSheetTemplate() {
   rs.DataColNum = out.g.D;
   rs.SliceNum = out.g.S;
   rs.LastDataRow = out.g.L;
-  if (out.totalTime) rs.TotalTime = Variant(*out.totalTime);
+  if (out.totalTime) rs.TotalTime = *out.totalTime;
   rs.ReadingRate = out.readingRate;
   keepProposal(rs, out.proposal);
   keepIsotopes(rs, out.isotopes);

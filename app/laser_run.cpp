@@ -199,8 +199,8 @@ void InstallRunServices() {
     if (!SaveWorkingWorkbookReported()) throw ui::StatementFailure("the results were not saved");
   });
   ui::workbookDisplay().title = [](const sheet::Workbook& book) {
-    if (WorkbookFile(book) != nullptr || variantIsBlank(run().RunName)) return book.name();
-    return variantText(run().RunName);
+    if (WorkbookFile(book) != nullptr || run().RunName.empty()) return book.name();
+    return run().RunName;
   };
   ui::workbookDisplay().activeSheet = [] { return frame::spreadsheetView().activeSheet; };
   ui::workbookDisplay().sheetChosen = [](const std::string& sheet) { frame::spreadsheetView().activeSheet = sheet; };

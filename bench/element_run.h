@@ -106,12 +106,12 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   mainWindowOptions() = MainWindowOptions{};
   mainWindowOptions().LaserEleContent = true;
   auto& rs = run();
-  rs.AppFolder = Variant((g.folder / "app").string());
+  rs.AppFolder = (g.folder / "app").string();
   rs.DataKind = DataKind::Laser;
   rs.ProDataType = "LaserElementContent";
   rs.SampleType = SampleType("Silicate");
   rs.InstrumentMake = InstrumentMake("Agilent");
-  rs.CalcCode = Variant("EC");
+  rs.CalcCode = "EC";
   rs.SubtractBKG = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();
@@ -127,7 +127,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   info.setValue(50, 3, si + 1);
   rs.BlockOffset = N + 4;
   writeAnalysisSheets(N);
-  rs.QCElement.name = Variant("BCR-2G");
+  rs.QCElement.name = "BCR-2G";
   import::MarkQCSamples();
   import::WriteAnalysisTable();
   standardsOfTheBatch(g.batch, si);

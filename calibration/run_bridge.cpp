@@ -33,7 +33,7 @@ DriftInputs driftInputs() {
   in.contentRun = in.elementContentRun || rs.ProDataType == "LaserIsotopeAge";
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || rs.EleStdNum > 1;
-  in.qcName = variantText(rs.QCElement.name);
+  in.qcName = rs.QCElement.name;
   in.qcCount = rs.QCElement.count;
   in.materials = import::runMaterials();
   in.messageTitle = rs.MsgTitle;
@@ -53,7 +53,7 @@ void CorrectTimeDrift() {
   // Isotope ratios: the external-standard calibration takes over.
   const std::string system = std::string(kindText(rs.IsotopeSystem));
   if ((!system.empty() && rs.ProDataType == system + "IsoRatio") || rs.ProDataType == "LaserIsotopeAge") {
-    if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, rs.IsoStdMark);
+    if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, numberCell(rs.IsoStdMark));
   }
   // Drift-only runs: "Report" mirrors the corrected block.
   if (mainWindowOptions().TimeDrifCorr) MirrorDriftCorrectedBlock(runSheet(rs, "Report"), frame::runGeometry());
@@ -70,7 +70,7 @@ std::vector<CalibrationStandard> calibrationStandards() {
     for (int j = 1; j <= first.count; ++j) {
       const EleStdEntry& e = rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
       m.analyses.push_back(
-          {e.analysis, e.calcRow, e.label, e.analysis ? variantText(rs.AnalysisTable(*e.analysis).name) : std::string()});
+          {e.analysis, e.calcRow, e.label, e.analysis ? rs.AnalysisTable(*e.analysis).name : std::string()});
     }
     out.push_back(std::move(m));
   }
@@ -145,7 +145,7 @@ namespace {
 void keep(const StrategyCells& cells) {
   RunState& rs = run();
   rs.CalibrationStrategy = cells.strategy;
-  rs.InternalStandard = cells.internalStandard;
+  rs.InternalStandard = variantText(cells.internalStandard);
   rs.InternalStdIndex = cells.internalStdIndex;
 }
 }  // namespace
@@ -188,7 +188,7 @@ bool RawDataSheetsDeleted() { return RawDataSheetsDeleted(calculationBook()); }
 sheet::Sheet& EnsureCalibrationFigureSheet() {
   const RunState& rs = run();
   std::optional<std::string> first;
-  if (frame::runGeometry().n >= 1) first = variantText(rs.IsotopeTable(1).label);
+  if (frame::runGeometry().n >= 1) first = rs.IsotopeTable(1).label;
   return EnsureCalibrationFigureSheet(calculationBook(), first);
 }
 

@@ -41,7 +41,7 @@ void markStrategy(const char* item) {
 
 std::string nisCaption() {
   const RunState& r = run();
-  return r.Captions[Caption::NIS] + "/" + variantText(r.InternalStandard);
+  return r.Captions[Caption::NIS] + "/" + r.InternalStandard;
 }
 
 using frame::CellId;
@@ -216,7 +216,7 @@ void SESDataClick() {
     nis.setCaption("No normalization was applied");
     clearElementCells();
     frame::clearCell(book(), CellId::InternalStdSpare);
-    r.InternalStandard = Variant("");
+    r.InternalStandard = "";
   });
 }
 
@@ -232,7 +232,7 @@ void ChooseNISClick() {
       }
       // Without the element no internal-standard normalisation computes: the
       // box, the cells and the strategy in force agree again.
-      r.InternalStandard = Variant("");
+      r.InternalStandard = "";
       r.InternalStdIndex.reset();
       if (internalStandardInForce())
         leaveInternalStandardStrategy("The internal-standard element was taken away (its box cleared): "
@@ -246,7 +246,7 @@ void ChooseNISClick() {
       nis.setChecked(false);
       return;
     }
-    r.InternalStandard = Variant(elements.text());
+    r.InternalStandard = elements.text();
     r.InternalStdIndex = elements.listIndex() + 1;
     nis.setCaption(nisCaption());
     frame::writeCell(book(), CellId::InternalStandard, r.InternalStandard);

@@ -21,7 +21,7 @@ namespace peltrix::frame {
 
 namespace {
 
-std::string firstItem(const Array1<Variant, 50>& list) { return variantText(list[1]); }
+std::string firstItem(const Array1<std::string, 50>& list) { return list[1]; }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ void IstopeRatioInit(CalcTypeWindow& w) {
       [&] {
         switch (option) {
           case CalcOption::TRAElementContent:
-            rs.CalcCode = Variant("EC");
+            rs.CalcCode = "EC";
             rs.ProDataType = "LaserElementContent";
             w.setQCEleText(firstItem(rs.QCElementList));
             w.setQCEleEnabled(true);
@@ -50,14 +50,14 @@ void IstopeRatioInit(CalcTypeWindow& w) {
             rs.ExportBlockNum = 3;
             break;
           case CalcOption::CalculateFractFactor:
-            rs.CalcCode = Variant("FF");
+            rs.CalcCode = "FF";
             rs.ProDataType = "CalFractFactor";
             w.setQCEleEnabled(true);
             w.setQCIsoEnabled(false);
             rs.ExportBlockNum = 6;
             break;
           case CalcOption::UPbAgeEleCont:
-            rs.CalcCode = Variant("UPb");
+            rs.CalcCode = "UPb";
             rs.ProDataType = "LaserIsotopeAge";
             rs.IsotopeRatioFile = "PbIsotopeRatios";
             w.setSampleTypeText("Zircon");
@@ -68,7 +68,7 @@ void IstopeRatioInit(CalcTypeWindow& w) {
             rs.ExportBlockNum = 3;
             break;
           case CalcOption::TRAIsotopeRatio: {
-            rs.CalcCode = Variant(element);
+            rs.CalcCode = element;
             rs.ProDataType = element + "IsoRatio";
             rs.IsotopeRatioFile = element + "IsotopeRatios";
             if (element == "Li" || element == "Sr" || element == "Pb") {
@@ -214,7 +214,7 @@ void IstopeRatioParameterInit() {
   if (c->uncertaintyScale) rs.StandardUncertaintyScale = *c->uncertaintyScale;
   for (std::size_t i = 0; i < c->interfering.size(); ++i) rs.InterfElement[i + 1] = std::string(c->interfering[i]);
   for (std::size_t i = 0; i < c->isobars.size(); ++i) rs.IsobarIsotope[i + 1] = std::string(c->isobars[i]);
-  for (std::size_t i = 0; i < c->ratios.size(); ++i) rs.RatioName[i + 1] = Variant(c->ratios[i]);
+  for (std::size_t i = 0; i < c->ratios.size(); ++i) rs.RatioName[i + 1] = c->ratios[i];
 
   rs.RatioNum = rs.PbRatioNum + rs.HfNdRatioNum + rs.LiRatioNum + rs.SrRatioNum + rs.SpareRatioNum + rs.OsRatioNum;
   rs.RatioCountsSet = true;
@@ -230,7 +230,7 @@ namespace {
 
 // One entry of an interference file: name line, label line, value line.
 struct EntryTarget {
-  Variant* variantMember = nullptr;  // double-precision member
+  double* doubleMember = nullptr;    // double-precision member
   Single* singleMember = nullptr;    // single-precision member
   bool keepLabel = false;            // the label line is the caption itself
 };
@@ -273,7 +273,7 @@ void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarg
       *e.singleMember = static_cast<Single>(value);
       value = static_cast<double>(*e.singleMember);
     } else {
-      *e.variantMember = value;
+      *e.doubleMember = value;
     }
     if (!e.keepLabel)
       rs.InterfCorrText(k).caption =

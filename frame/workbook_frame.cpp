@@ -168,7 +168,7 @@ void InitInformationSheet() {
         sheet::Workbook& wb = *rs.ExcelBook;
         const bool solution = rs.DataKind == DataKind::Solution;
 
-        rs.WorkbookName = Variant(wb.name());
+        rs.WorkbookName = wb.name();
         rs.SaveFolder = rs.RawDataFolder;
         rs.CalibrationStrategy = "MCF Data";
         rs.ActiveSampNum = 1;
@@ -217,7 +217,7 @@ void InitInformationSheet() {
         auto formulaAt = [&](const char* address, std::string_view f) { info.range(address).setFormula(f); };
 
         // The label of the window block in the interface's language.
-        putAt("A13", Variant(variantText(rs.UILanguage) == "English" ? "Window information" : "窗口信息"));
+        putAt("A13", Variant(rs.UILanguage == "English" ? "Window information" : "窗口信息"));
         view.fullScreen = true;
         view.formulaBar = false;
         view.statusBar = false;
@@ -234,9 +234,9 @@ void InitInformationSheet() {
 
         put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
         put(CellId::WorkbookName, rs.WorkbookName);
-        put(CellId::FilePrefix, Variant(variantText(rs.FilePrefix)));
-        put(CellId::RawDataFolder, rs.RawDataFolder);
-        put(CellId::BatchPrefix, Variant(variantText(rs.FilePrefix)));
+        put(CellId::FilePrefix, Variant(rs.FilePrefix));
+        put(CellId::RawDataFolder, Variant(rs.RawDataFolder.string()));
+        put(CellId::BatchPrefix, Variant(rs.FilePrefix));
         put(CellId::SampleOwner, rs.SampleOwner);
         put(CellId::SampleType, rs.SampleType.cell());
         put(CellId::AnalyzerName, rs.AnalyzerName);

@@ -242,7 +242,7 @@ bool replaceQuestion() {
   RunState& r = rs();
   const Variant recorded = cell(InterfStdPosition);
   if (recorded.isNumber() && static_cast<int>(recorded.number()) + 1 == r.IsoStdIndex) return true;
-  const int answer = msgBox("Replacing " + r.InterfStd(1) + " with " + variantText(r.IsoQCStdNames(2)) +
+  const int answer = msgBox("Replacing " + r.InterfStd(1) + " with " + r.IsoQCStdNames(2) +
                                 " for correcting interference?",
                             MsgButtons::YesNo, MsgIcon::Question, r.MsgTitle);
   if (answer == MsgYes) {

@@ -85,7 +85,7 @@ void setUsedCaption(const std::string& text) { c<Label>("UsedExternalStandard").
 void fillStandardListByPrefix() {
   auto& list = c<ComboBox>("StandardList");
   sheet::Sheet& info = sheetOf("Information");
-  const std::string qc = variantText(rs().QCIsotope.name);
+  const std::string qc = rs().QCIsotope.name;
   standardEntries().clear();
   const int count = rs().IsoStdAnalysisNum;
   for (int i = 1; i <= count; ++i) {
@@ -167,8 +167,8 @@ void isoStdListClick() {
   RunState& r = rs();
   auto& list = c<ComboBox>("IsoStdList");
   const int pos = list.listIndex();
-  r.IsoQCStdNames(1) = Variant(d33());
-  r.IsoQCStdNames(2) = Variant(list.text());
+  r.IsoQCStdNames(1) = d33();
+  r.IsoQCStdNames(2) = list.text();
   if (guardOn() && !ratioRunWithoutFrames()) {
     r.InterfStd(1) = variantText(cell(InterfStdName));
     setCell(FFStdName, Variant(list.text()));
@@ -194,7 +194,7 @@ const char* kSelectStandard = "Please select the standard that you used for exte
 void resetExternalStandardsClick() {
   RunState& r = rs();
   auto& list = c<ComboBox>("IsoStdList");
-  if (variantText(r.IsoQCStdNames(2)) == d33()) return;
+  if (r.IsoQCStdNames(2) == d33()) return;
   if (list.listIndex() < 0) {
     msgBox(kSelectStandard, MsgButtons::OKCancel, MsgIcon::Question, r.MsgTitle);
     return;
@@ -305,7 +305,7 @@ void LoadingFractionationFactors() {
       [&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); },
       [&] {
         c<Label>("SampleName")
-            .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis())).name));
+            .setCaption(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis())).name);
       },
       [&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); },
       [&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },

@@ -75,12 +75,12 @@ sheet::Sheet& selectionSheet() { return calculationSheet("SignalSelection"); }
 // sized to the longest analysis, not to the first one.
 double longestTime() {
   RunState& r = run();
-  double longest = variantNumber(r.TotalTime);
+  double longest = r.TotalTime.value_or(0);
   const int first = r.FirstDataRow;
   const int last = r.HeaderRow + std::max(r.DataRowCount.value_or(0), 1);
   sheet::Workbook& wb = calculationWorkbook();
   for (int i = 1; i <= r.AnalysisNum && i <= 500; ++i) {
-    sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
+    sheet::Sheet* s = wb.sheet(r.AnalysisTable(static_cast<std::size_t>(i)).name);
     if (s == nullptr) continue;
     constexpr int time = frame::analysis_sheet_columns::kTime;
     const Variant m = sheet::worksheet_function::max(s->cells(first, time, std::max(first, last), time));
@@ -289,7 +289,7 @@ void GetChartSize(Variant& width, Variant& height) {
 
 void ArrangeChartObject(int count) {
   RunState& r = run();
-  const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
+  const double W = r.ChartWidth, H = r.ChartHeight;
   for (int e = 5; e <= count + 4; ++e) {
     Chart* c = findChart(e);
     if (c == nullptr) continue;
@@ -405,8 +405,8 @@ Chart ratioChart(const PlotGeometry& g) {
     s.marker = sheet::Marker{sheet::MarkerStyle::Dash, 5, i + 3, sheet::kColorAutomatic};
     c.series.push_back(std::move(s));
   }
-  c.yAxis.maximum = variantNumber(r.ChartScaleMax);
-  c.yAxis.minimum = variantNumber(r.ChartScaleMin);
+  c.yAxis.maximum = r.ChartScaleMax.value_or(0);
+  c.yAxis.minimum = r.ChartScaleMin.value_or(0);
   c.yAxis.logScale = r.CountAxisScale == -4133;
   c.yAxis.title = "Ratios";
   c.yAxis.crosses = sheet::AxisCrosses::Minimum;
@@ -548,7 +548,7 @@ void DrawSignalSelectionPlots() {
   {
     Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
     GetChartSize(w, h);
-    r.ChartWidth = w;
+    r.ChartWidth = variantNumber(w);
     r.ChartHeight = static_cast<int>(variantNumber(h));
   }
 
@@ -561,7 +561,7 @@ void DrawSignalSelectionPlots() {
   g.P = r.PlotRatioNum;
   g.U = asInt(r.SummaryValueRow);
   g.V = asInt(r.SummaryUncertRow);
-  g.W = variantNumber(r.ChartWidth);
+  g.W = r.ChartWidth;
   g.H = r.ChartHeight;
   g.type = r.ProDataType;
   g.inclusion = r.SampleType.is(SampleKind::Inclusion);
@@ -570,7 +570,7 @@ void DrawSignalSelectionPlots() {
   // Every range runs to the longest analysis (DataRowCount readings), so no
   // analysis is cut at the length of the first one.
   int rows = r.DataRowCount.value_or(0);
-  sheet::Sheet* firstSheet = findCalculationSheet(variantText(r.AnalysisTable(1).name));
+  sheet::Sheet* firstSheet = findCalculationSheet(r.AnalysisTable(1).name);
   if (firstSheet != nullptr) rows = std::max(rows, asInt(readCell(*firstSheet, frame::AnalysisCell::ReadingCount)));
   r.LastDataRow = g.HR + rows;
   g.L = r.LastDataRow;

@@ -68,13 +68,13 @@ void RescaleSignalCharts() {
   view.screenUpdating = false;
   const int a = r.ActiveSampNum;
   // The ratio chart's scale follows the analysis' own (none without its sheet).
-  if (sheet::Sheet* s = findCalculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name))) {
+  if (sheet::Sheet* s = findCalculationSheet(r.AnalysisTable(static_cast<std::size_t>(a)).name)) {
     const int K = r.DataColNum + r.FFNum;
     const Variant lo = s->value(1, K + 5), hi = s->value(2, K + 5);
-    if (differs(lo, r.ChartScaleMin) || differs(hi, r.ChartScaleMax)) {
+    if (differs(lo, numberCell(r.ChartScaleMin)) || differs(hi, numberCell(r.ChartScaleMax))) {
       if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
       if (hi.isNumber()) r.ChartScaleMax = cut8(hi.number());
-      if (sheet::Chart* c = findChart(2)) setValueAxis(*c, r.ChartScaleMin, r.ChartScaleMax);
+      if (sheet::Chart* c = findChart(2)) setValueAxis(*c, numberCell(r.ChartScaleMin), numberCell(r.ChartScaleMax));
     }
   }
   if (r.ProDataType != "LaserIsotopeAge" && sequencePlotInFront()) {
@@ -84,8 +84,8 @@ void RescaleSignalCharts() {
     if (sheet::Sheet* report = findCalculationSheet("Report")) {
       const Variant ratio = report->value(a + 2, 5);
       if (ratio.isNumber()) {
-        lo = round3(variantNumber(r.PlotLowFactor) * ratio.number());
-        hi = round3(variantNumber(r.PlotHighFactor) * ratio.number());
+        lo = round3(r.PlotLowFactor * ratio.number());
+        hi = round3(r.PlotHighFactor * ratio.number());
       }
     }
     if (lo != 0) seq.min = lo;

@@ -18,7 +18,7 @@ sheet::Workbook& runBook() { return calculationBook(); }
 
 std::vector<std::string> analysisNames(const RunState& rs) {
   std::vector<std::string> out;
-  for (int a = 1; a <= rs.AnalysisNum; ++a) out.push_back(variantText(rs.AnalysisTable(a).name));
+  for (int a = 1; a <= rs.AnalysisNum; ++a) out.push_back(rs.AnalysisTable(a).name);
   return out;
 }
 
@@ -35,10 +35,10 @@ ElementContentsInputs elementContentsInputs() {
   in.sulfide = rs.SampleType.is(SampleKind::Sulfide);
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.elementsCalibrated = rs.EleStdNum > 1;
-  in.isotopeStandardMark = variantText(rs.IsoStdMark);
+  in.isotopeStandardMark = variantText(numberCell(rs.IsoStdMark));
   in.uncalibratedChannels = calibration::uncalibratedChannels();
   in.analysisNames = analysisNames(rs);
-  for (int c = 1; c <= rs.IsotopeNum; ++c) in.channelLabels.push_back(variantText(rs.IsotopeTable(c).label));
+  for (int c = 1; c <= rs.IsotopeNum; ++c) in.channelLabels.push_back(rs.IsotopeTable(c).label);
   in.messageTitle = rs.MsgTitle;
   return in;
 }
@@ -66,7 +66,7 @@ CalibratedReportInputs calibratedReportInputs() {
   in.analysisNames = analysisNames(rs);
   in.interferingIsotope = rs.IsobarIsotope(2);
   in.firstRatioName = rs.RatioName(1);
-  in.uncertaintyScale = variantText(rs.StandardUncertaintyScale);
+  in.uncertaintyScale = variantText(numberCell(rs.StandardUncertaintyScale));
   for (int i = 1; i <= rs.IsobarNum; ++i) in.isobarMonitorColumns.push_back(rs.IsoMonitorCol(static_cast<std::size_t>(i)));
   return in;
 }
@@ -77,7 +77,7 @@ SavedContentsRun savedContentsRun() {
   in.elementContentRun = rs.DataKind == DataKind::Laser && rs.ProDataType == "LaserElementContent";
   in.geometry = frame::runGeometry();
   in.analysisNames = analysisNames(rs);
-  in.qcName = variantText(rs.QCElement.name);
+  in.qcName = rs.QCElement.name;
   if (sheet::Application* app = rs.ExcelApp) in.calculate = [app] { app->calculate(); };
   return in;
 }

@@ -101,13 +101,16 @@ void ApplyInstrumentDefaults() {
   const InstrumentMake make = r.InstrumentMake;
   auto& format = combo("RawdataFormat");
   auto& aios = check("AllInOneSheet");
+  // The Thermo X2 keeps the remembered text as it is (none stays none).
+  std::optional<std::string> rememberedAllInOne;
   if (make == MakeKind::ThermoX2) {
     setFormatText(saved("RawDataFormO") == "csv" ? "csv" : "fin2");
     aios.setVisible(true);
-    r.AllInOneS = saved("AllInOneS");
-    aios.setChecked(variantNumber(r.AllInOneS) == 1);
+    rememberedAllInOne = saved("AllInOneS");
+    r.AllInOneS = variantNumber(*rememberedAllInOne) == 1;
+    aios.setChecked(r.AllInOneS);
   } else {
-    r.AllInOneS = 0;
+    r.AllInOneS = false;
     aios.setVisible(false);
     {
       std::string text;
@@ -117,13 +120,13 @@ void ApplyInstrumentDefaults() {
       else if (make.text().substr(0, 6) == "Thermo") text = "csv";
       else if (make == MakeKind::Optimass) text = "tms";
       else if (make == MakeKind::Neptune) text = "exp";
-      else if (make == MakeKind::Varian) { text = "prn"; r.AllInOneS = 1; }
+      else if (make == MakeKind::Varian) { text = "prn"; r.AllInOneS = true; }
       else if (make == MakeKind::ICapQ) text = "csv";
       if (!text.empty()) setFormatText(text);
     }
   }
   r.RawDataExt = "." + format.text();
-  remember("AllInOneS", variantText(r.AllInOneS));
+  remember("AllInOneS", rememberedAllInOne.value_or(r.AllInOneS ? "1" : "0"));
 }
 
 void prefixRule() {
@@ -192,8 +195,8 @@ void solutionSetUp() {
   }
   if (prefix) C<ui::TextBox>("prefile").setText(*prefix);
   SaveProDataType();
-  if (!variantIsBlank(r.SelectedFileName))
-    warning("Please confirm that the samples in " + variantText(r.SelectedFileName) +
+  if (!r.SelectedFileName.empty())
+    warning("Please confirm that the samples in " + r.SelectedFileName +
             " are correctly displayed by TIME! ");
 }
 
@@ -305,10 +308,10 @@ void showRememberedTexts(RunState& r) {
   combo("IsoRatioN").setText(saved("IsotopeRatioName"));
   combo("DataForm").setText(saved("InstrumentName"));
   setFormatText(saved("RawDataFormO"));
-  r.AllInOneS = saved("AllInOneS");
+  r.AllInOneS = variantNumber(saved("AllInOneS")) == 1;
   if (combo("DataForm").text() == "Thermo X2") {
     check("AllInOneSheet").setVisible(true);
-    check("AllInOneSheet").setChecked(variantNumber(r.AllInOneS) == 1);
+    check("AllInOneSheet").setChecked(r.AllInOneS);
   }
   if (combo("RawdataFormat").text().empty()) {
     ApplyInstrumentDefaults();
@@ -318,8 +321,8 @@ void showRememberedTexts(RunState& r) {
   }
   auto& st = combo("SampleType");
   st.setText(st.listCount() > 0 ? st.list(0) : std::string());
-  combo("ICPQCIso").setText(variantText(r.IsotopeStandardList(1)));
-  combo("ICPQCEle").setText(variantText(r.QCElementList(1)));
+  combo("ICPQCIso").setText(r.IsotopeStandardList(1));
+  combo("ICPQCEle").setText(r.QCElementList(1));
 }
 
 // Section 11: the raw-data folder. None saved yet (a first start), or a
@@ -630,8 +633,8 @@ void attachMainSettingHandlers(ui::Window& w) {
   });
   aios.on(Event::Click, [] {
     RunState& r = run();
-    r.AllInOneS = check("AllInOneSheet").checked() ? 1 : 0;
-    save("AllInOneS", variantText(r.AllInOneS));
+    r.AllInOneS = check("AllInOneSheet").checked();
+    save("AllInOneS", r.AllInOneS ? "1" : "0");
   });
   w.get<OptionButton>("LaserIsoAge").on(Event::Click, [] {
     save("CalDataType", "LaserIsoAge");

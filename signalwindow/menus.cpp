@@ -63,9 +63,9 @@ void exportReportClick() {
     return;
   }
   // The decision rests on this click's answer alone, never on one given before.
-  r.ISCheckAnswer = Variant();
+  r.ISCheckAnswer = 0;
   call(links.showCalibrationModeNotice);
-  if (variantEquals(r.ISCheckAnswer, Variant(6))) {
+  if (r.ISCheckAnswer == 6) {
     ShowCalibrationFigure();
     return;
   }

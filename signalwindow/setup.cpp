@@ -86,7 +86,7 @@ void isotopeRatioCompanion(double w, double h) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int N = geo.N;
-  const std::string W = variantText(r.WorkbookName);
+  const std::string W = r.WorkbookName;
   sheet::Workbook& wb = openCompanion("16TempFileForIsotopeRatios");
   frame::spreadsheetView().fullScreen = true;
   r.CompanionWorkbookName = wb.name();
@@ -122,7 +122,7 @@ void upbCompanion(double w, double h) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int N = geo.N, n = geo.n;
-  const std::string W = variantText(r.WorkbookName);
+  const std::string W = r.WorkbookName;
   const int a = geo.summaryValueRow - 3, u = geo.summaryUncertRow - 3;
   const int b = geo.D + 3, c = n + 2;
   sheet::Workbook& wb = openCompanion("16TempFileForUPbAge");
@@ -251,15 +251,14 @@ void fillAnalysisAndElementLists(ui::Window& w, const frame::RunGeometry& geo) {
   RunState& r = run();
   const int N = geo.N, n = geo.n;
   auto& analyses = w.get<ui::ComboBox>("Analyses");
-  for (int i = 1; i <= N; ++i) analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
+  for (int i = 1; i <= N; ++i) analyses.addItem(r.AnalysisTable(static_cast<std::size_t>(i)).name);
   auto& elements = w.get<ui::ComboBox>("ElementList");
   {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     for (int i = 1; i <= n; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      elements.addItem(variantText(r.IsotopeTable(k).label));
-      r.IsotopeTable(k).elementClass = es.value(frame::summary_rows::kClassRow, i + 4);
-      r.IsotopeTable(k).compoundFactor = es.value(frame::summary_rows::kKValueRow, i + 4);
+      elements.addItem(r.IsotopeTable(k).label);
+      r.IsotopeTable(k).compoundFactor = variantNumber(es.value(frame::summary_rows::kKValueRow, i + 4));
     }
   }
   elements.setListIndex(r.ActiveEleCol - 5);
@@ -292,7 +291,7 @@ void calibrateWithoutNormalisation() {
     frame::writeCell(wb, CellId::InternalStdSpare, Variant(""));
     frame::writeCell(wb, CellId::NormalizationCode, Variant("SEC"));
     r.CalibrationStrategy = "SEC Data";
-    r.InternalStandard = Variant("");
+    r.InternalStandard = "";
   }
 
 }
@@ -326,9 +325,9 @@ void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW
     calculationWorkbook();  // the calculation workbook's window again
     sheet::Sheet& report = calculationSheet("Report");
     const int active = r.ActiveSampNum;
-    w.get<ui::Label>("ConcordanceT").setCaption(variantText(r.RatioName(1)));
+    w.get<ui::Label>("ConcordanceT").setCaption(r.RatioName(1));
     w.get<ui::TextBox>("Concordance").setText(sheet::formatValue(report.value(active + 2, 5), "0.000000"));
-    elements.addItem(variantText(r.RatioName(1)));
+    elements.addItem(r.RatioName(1));
     if (type == "HfIsoRatio") {
       // A stored fixed background end is shown; the box's handling keeps the
       // end it shows, so "Information" H82 keeps its value.
@@ -380,7 +379,7 @@ void setUpIntegrationTime(ui::Window& w) {
   if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
     w.menu("FixedInteTime").setChecked(true);
     w.control("CheckTime").setEnabled(false);
-    w.get<ui::ScrollBar>("InteTime").setValue(wholeNumber(r.FixedIntegrationTime));
+    w.get<ui::ScrollBar>("InteTime").setValue(wholeNumber(r.FixedIntegrationTime.value_or(0)));
     w.control("SignalEnd").setEnabled(false);
   } else {
     w.menu("FixedInteTime").setChecked(false);
@@ -412,7 +411,7 @@ void FormLoad(ui::Window& w) {
   sheet::Sheet& info = calculationSheet("Information");
   // 5-8
   r.ActiveEleCol = asInt(frame::readCell(calculationWorkbook(), CellId::ActiveEleCol));
-  w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime));
+  w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime.value_or(0)));
   constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})

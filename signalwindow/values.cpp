@@ -241,7 +241,7 @@ void delRedundantDataClick(Window& w) {
   }
   if (r.SliceNum >= -32768 && r.SliceNum <= 32767)  // more readings than a bar can hold: the bars stay
     for (const char* b : bars) w.get<ui::ScrollBar>(b).setMax(r.SliceNum);
-  r.TotalTime = readCell(*s, AnalysisCell::LargestTime);
+  r.TotalTime = numberUnlessEmpty(readCell(*s, AnalysisCell::LargestTime));
   if (sheet::Sheet* selection = navigation::findCalculationSheet("SignalSelection")) {
     auto& charts = selection->decor().charts;
     for (int e : {1, 2}) {
@@ -280,7 +280,7 @@ void exportSPDClick() {
 fs::path onlineDataFile(const std::string& analysis) {
   RunState& r = run();
   if (!isSafeAnalysisName(analysis)) throw ui::InputFailure(analysis, "the analysis name is not a file name");
-  const fs::path folder = variantText(r.RawDataFolder);
+  const fs::path& folder = r.RawDataFolder;
   const InstrumentMake make = r.InstrumentMake;
   if (make == MakeKind::Agilent) return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
   if (make == MakeKind::Elan) return fileInFolder(folder, analysis + ".xl");

@@ -77,7 +77,7 @@ class AnalysisFixture : public RunWorkbookTest {
     rs.SampleType = SampleType("Silicate");
     rs.SubtractBKG = true;
     // The shipped parameter files (the import reads the instrument's count-rate bound).
-    rs.AppFolder = Value(std::string(PELTRIX_SOURCE_DIR));
+    rs.AppFolder = std::string(PELTRIX_SOURCE_DIR);
   }
   // Sets the calculation type and its per-type constants.
   void setType(const std::string& type, const std::string& system = "") {
@@ -103,8 +103,8 @@ class AnalysisFixture : public RunWorkbookTest {
     }
     if (!block.empty())
       s.cells(headerRow + 1, 4, headerRow + int(block.size()), 4 + int(r.labels.size())).setValues(block);
-    run().AnalysisTable(i).name = Value(name);
-    run().AnalysisTable(i).sample = Value(sample);
+    run().AnalysisTable(i).name = name;
+    run().AnalysisTable(i).sample = sample;
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value(sample));
     run().AnalysisNum = std::max(i, run().AnalysisNum);

@@ -93,7 +93,7 @@ class IntervalColumns : public AnalysisFixture {
     rs.InstrumentMake =
         InstrumentMake(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
     setType("LaserElementContent");
-    rs.CalcCode = Value("EC");
+    rs.CalcCode = "EC";
     rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
     LoadAnalyses();
@@ -140,7 +140,7 @@ class IntervalColumns : public AnalysisFixture {
   void expectSameRuleOnEverySheet() {
     RunState& rs = peltrix::run();
     for (int i = 1; i <= rs.AnalysisNum; ++i)
-      expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i).name)));
+      expectSameRule(sheetNamed(rs.AnalysisTable(i).name));
   }
 
   fs::path tmp;

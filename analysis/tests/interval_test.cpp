@@ -120,7 +120,7 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   const int rise0 = c.k;
   const int seconds = int(std::floor((S - c.onset + 1) / float(rate)));
   EXPECT_EQ(info().value(82, 5), Value(seconds));
-  EXPECT_EQ(num(run().FixedIntegrationTime), seconds);
+  EXPECT_EQ(run().FixedIntegrationTime, seconds);
   const int delay = int(std::floor(seconds * 0.02));
   EXPECT_EQ(info().value(82, 4), Value(delay));
   EXPECT_EQ(number(t, 14, 2), std::floor(delay * float(rate)) + c.onset);

@@ -198,7 +198,7 @@ TEST_F(Statistics, CopyLoopCopiesTheWholeFormulaRegion) {
 
 TEST_F(Statistics, PooledBackgroundOfSrRunsAndCorrectionLinks) {
   setType("SrIsoRatio", "Sr");
-  run().Rb87Rb85Ref = Value(0.385706);
+  run().Rb87Rb85Ref = 0.385706;
   // Eight channels: the six of a Sr run and the doubly-charged monitors, one
   // channel beyond the seven pooled columns.
   for (int i = 1; i <= 3; ++i)
@@ -263,7 +263,7 @@ TEST_F(Statistics, FailureNamesTheAnalysisAndEndsTheProgram) {
   addAnalysis(1, "A1", stepSignal(60, 20));
   addAnalysis(2, "A2", stepSignal(60, 20));
   BuildAnalysisSheetTemplate();
-  run().AnalysisTable(2).name = Value("Missing");
+  run().AnalysisTable(2).name = "Missing";
   EXPECT_THROW(CalculateAverageValues(2, 2), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
   EXPECT_EQ(services().shownMessages[0].prompt, "Datafile of Missing could be wrong!");

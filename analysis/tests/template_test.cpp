@@ -50,7 +50,7 @@ TEST_F(Template, ReadingRateHasTwoDecimalsAndEntersTheFormulas) {
   addAnalysis(1, "A1", stepSignal(100, 30, 3, 100, 5000, 0.305, 0.305));  // last time 30.5 s
   BuildAnalysisSheetTemplate();
   EXPECT_FLOAT_EQ(run().ReadingRate, 3.28f);
-  EXPECT_DOUBLE_EQ(variantNumber(run().TotalTime), 30.5);
+  EXPECT_DOUBLE_EQ(run().TotalTime.value_or(0), 30.5);
   EXPECT_EQ(info().value(82, 9), Value(3.28));
   EXPECT_EQ(info().value(82, 6), Value(30.5));
   expectFormula(sheetNamed("A1"), 17, 2, "=MIN(int('Information'!R82C5*3.28)+R16C3,R18C1,R18C3)");
@@ -93,7 +93,7 @@ TEST_F(Template, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   EXPECT_EQ(info().value(16, 4), Value("LaserIsotopeAge"));
   EXPECT_EQ(run().FirstDataRow, 0);
   EXPECT_EQ(run().Pb206Col, 0);
-  EXPECT_TRUE(run().TotalTime.isEmpty());
+  EXPECT_FALSE(run().TotalTime.has_value());
 }
 
 // The candidate stands right above the first reading; a real label row two rows up.

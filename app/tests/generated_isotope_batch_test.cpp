@@ -259,7 +259,7 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
 
   RunState& rs = run();
   ASSERT_EQ(rs.ProDataType, "LaserIsotopeAge");
-  EXPECT_EQ(variantText(rs.QCIsotope.name), name);
+  EXPECT_EQ(rs.QCIsotope.name, name);
   EXPECT_EQ(rs.QCElement.count, 2);
   sheet::Sheet& es = sheetOf("ElementSummary");
   sheet::Sheet& report = sheetOf("Report");
@@ -302,7 +302,7 @@ TEST_F(GeneratedIsotopeBatch, AThreeHundredAnalysisUPbRunSaves) {
     }
   EXPECT_GE(charts, 3);
   ASSERT_EQ(script("save\n"), -1);
-  const fs::path saved = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  const fs::path saved = laserOut() / (run().RunName + "_DataSummary.xlsx");
   ASSERT_TRUE(fs::exists(saved));
   sheet::Application other;
   sheet::Workbook& reread = sheet::openWorkbook(other, saved.string());
@@ -344,7 +344,7 @@ TEST_F(GeneratedIsotopeBatch, AReopenedUPbResultKeepsItsIsotopeStandardsTable) {
   ASSERT_LT(filled, before.materials() * before.analyses());
 
   ASSERT_EQ(script("save\n"), -1);
-  const fs::path file = laserOut() / (variantText(rs.RunName) + "_DataSummary.xlsx");
+  const fs::path file = laserOut() / (rs.RunName + "_DataSummary.xlsx");
   ASSERT_TRUE(fs::exists(file));
   restartProgram();
   ASSERT_EQ(run().IsoStdNum, 0);

@@ -44,7 +44,7 @@ TEST_F(SessionServices, SavingTwiceWritesTheSameFile) {
   app::SaveWorkingWorkbook();
   const fs::path file = dir_ / "LA" / "2025ECLA25_DataSummary.xlsx";
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(variantText(run().WorkbookName), "2025ECLA25_DataSummary.xlsx");
+  EXPECT_EQ(run().WorkbookName, "2025ECLA25_DataSummary.xlsx");
   EXPECT_EQ(run().ExcelBook->name(), "2025ECLA25_DataSummary.xlsx");
   run().ExcelBook->sheet("Report")->setValue(1, 1, Variant("second"));
   run().LaserOutputFolder = (dir_ / "elsewhere").string();  // in place: the folder is not looked at again
@@ -132,12 +132,12 @@ TEST_F(SessionServices, TheCalibrationModeNotice) {
     app::ShowCalibrationModeNotice();
     if (c.answer == 0) {
       EXPECT_TRUE(prompts().empty());
-      EXPECT_EQ(variantNumber(r.ISCheckAnswer), 99);
+      EXPECT_EQ(r.ISCheckAnswer, 99);
       continue;
     }
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].rfind(c.prompt, 0), 0u) << prompts()[0];
-    EXPECT_EQ(variantNumber(r.ISCheckAnswer), c.answer);
+    EXPECT_EQ(r.ISCheckAnswer, c.answer);
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(SessionServices, RecalibrationSetsTheStandardAndRecalculates) {
   app::RecalibrateByIsotopeStandard2("JNdi-1", "entry", 2);
   app::isotopeStandardCalibrationHook() = nullptr;
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
-  EXPECT_EQ(variantText(run().QCIsotope.name), "JNdi-1");
+  EXPECT_EQ(run().QCIsotope.name, "JNdi-1");
   EXPECT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
 }
 

@@ -253,7 +253,7 @@ TEST(CorrectTimeDrift, SolutionInternalStandardCheck) {
     b.dataKind = "SolutionData";
     b.proDataType = "Concentration";
     buildBatch(b);
-    run().QCElement.name = Variant("ElementQC");
+    run().QCElement.name = "ElementQC";
     sheet::Sheet& calc = sheetNamed("Calculation");
     if (c.mixqcRow) calc.setValue(c.mixqcRow, 3, Variant("MIXQC(QC)"));
     if (c.taggedRow) calc.setValue(c.taggedRow, 2, Variant("ElementQC"));

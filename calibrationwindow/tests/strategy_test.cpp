@@ -76,7 +76,7 @@ TEST_F(Strategy, TheThreeStrategiesAndTheNormalisingElement) {
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").checked());
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").enabled());
   EXPECT_EQ(C<ui::CheckBox>("ChooseNIS").caption(), "No normalization was applied");
-  EXPECT_EQ(variantText(run().InternalStandard), "");
+  EXPECT_EQ(run().InternalStandard, "");
   // A unit choice does not open the box of a strategy without normalisation.
   C<ui::ComboBox>("EleUnit").pick(1);
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").enabled());

@@ -63,7 +63,7 @@ class CaliWindowTest : public ::testing::Test {
     }
     buildBatch(b);
     RunState& r = run();
-    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = Value(kLabels[k - 1]);
+    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = kLabels[k - 1];
     sheet::Sheet& info = sheetNamed("Information");
     info.setValue(10, 3, Value("Silicate"));
     info.setValue(10, 4, Value("Oxide/Ele"));
@@ -97,7 +97,7 @@ class CaliWindowTest : public ::testing::Test {
     }
     buildBatch(b);
     RunState& r = run();
-    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = Value(kLabels[k - 1]);
+    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = kLabels[k - 1];
     sheet::Sheet& calc = sheetNamed("Calculation");
     for (int c = 5; c <= 8; ++c) calc.setValue(3, c, Value("Concentration"));
     referenceMaterial(2, "NIST610", {400.0, 410.0, 420.0, 430.0});
@@ -115,9 +115,9 @@ class CaliWindowTest : public ::testing::Test {
   // The run state a result window finds: captions, names, the current element.
   void commonState() {
     RunState& r = run();
-    r.UILanguage = Value("English");
+    r.UILanguage = "English";
     shell::EnglishSharedCaptions();
-    r.WorkbookName = Value(r.ExcelBook->name());
+    r.WorkbookName = r.ExcelBook->name();
     r.ActiveEleCol = 5;
     r.ActiveSampNum = 1;
     r.CalibrationStrategy = "MCF Data";

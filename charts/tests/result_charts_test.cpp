@@ -45,7 +45,7 @@ void freshWorkbook(bool solution, int N, int n = 3) {
   resetServices();
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
-  rs.AppFolder = Variant(calibration::testing::sourceDir().string());
+  rs.AppFolder = calibration::testing::sourceDir().string();
   rs.DataKind = kindNamed<DataKind>(solution ? "SolutionData" : "LaserData").value();
   rs.ProDataType = solution ? "Concentration" : "LaserElementContent";
   rs.MsgTitle = "Information";
@@ -492,7 +492,7 @@ void solutionWorkbook(const SolutionCase& s, long long Q) {
   const int N = static_cast<int>(s.inValues.size()), n = 3;
   freshWorkbook(true, N, n);
   RunState& rs = run();
-  rs.QCElement.name = Variant("ElementQC");
+  rs.QCElement.name = "ElementQC";
   rs.QCElement.count = static_cast<int>(Q);
   rs.CaliStdAnalysisNum = 2.0;
   rs.CaliObtainedUsedRow = 35.0;

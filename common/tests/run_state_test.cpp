@@ -14,49 +14,47 @@ namespace {
 
 TEST(RunState, StartsEmptyAndKeepsWrites) {
   RunState& rs = run();
-  EXPECT_TRUE(rs.TotalTime.isEmpty());
-  EXPECT_TRUE(variantEquals(rs.TotalTime, 0));
-  EXPECT_TRUE(variantEquals(rs.TotalTime, Variant("")));
+  EXPECT_FALSE(rs.TotalTime.has_value());
   EXPECT_EQ(rs.AnalysisNum, 0);
   EXPECT_EQ(rs.ExcelBook, nullptr);
-  rs.AnalysisTable(500).name = Variant("A500");
-  EXPECT_TRUE(rs.AnalysisTable(0).name.isEmpty());
-  EXPECT_EQ(run().AnalysisTable(500).name.text(), "A500");
+  rs.AnalysisTable(500).name = "A500";
+  EXPECT_TRUE(rs.AnalysisTable(0).name.empty());
+  EXPECT_EQ(run().AnalysisTable(500).name, "A500");
   resetRunState();
-  EXPECT_TRUE(run().AnalysisTable(500).name.isEmpty());
+  EXPECT_TRUE(run().AnalysisTable(500).name.empty());
 }
 
 // A fresh state is current while it lives; nested ones end in reverse order and
 // the record before each comes back with what it held.
 TEST(RunState, FreshStatesNestAndRestoreTheRecordBefore) {
   RunState& outer = run();
-  outer.RunName = Variant("outer");
+  outer.RunName = "outer";
   {
     FreshRunState a;
     EXPECT_EQ(&run(), &a.state());
-    EXPECT_TRUE(run().RunName.isEmpty());
-    run().RunName = Variant("a");
+    EXPECT_TRUE(run().RunName.empty());
+    run().RunName = "a";
     {
       FreshRunState b;
-      EXPECT_TRUE(run().RunName.isEmpty());
-      run().AnalysisTable(1).name = Variant("b");
+      EXPECT_TRUE(run().RunName.empty());
+      run().AnalysisTable(1).name = "b";
     }
     EXPECT_EQ(&run(), &a.state());
-    EXPECT_EQ(run().RunName.text(), "a");
-    EXPECT_TRUE(run().AnalysisTable(1).name.isEmpty());
+    EXPECT_EQ(run().RunName, "a");
+    EXPECT_TRUE(run().AnalysisTable(1).name.empty());
   }
   EXPECT_EQ(&run(), &outer);
-  EXPECT_EQ(run().RunName.text(), "outer");
+  EXPECT_EQ(run().RunName, "outer");
 }
 
 // Every test starts on an empty record of its own, whatever the test before wrote.
 TEST(RunState, EveryTestStartsOnAnEmptyRecordA) {
-  EXPECT_TRUE(run().WorkbookName.isEmpty());
-  run().WorkbookName = Variant("left by A");
+  EXPECT_TRUE(run().WorkbookName.empty());
+  run().WorkbookName = "left by A";
 }
 TEST(RunState, EveryTestStartsOnAnEmptyRecordB) {
-  EXPECT_TRUE(run().WorkbookName.isEmpty());
-  run().WorkbookName = Variant("left by B");
+  EXPECT_TRUE(run().WorkbookName.empty());
+  run().WorkbookName = "left by B";
 }
 
 TEST(RunState, WritesBeyondABoundFail) {
@@ -173,8 +171,20 @@ TEST(Variant, ComparesAsTheSpreadsheet) {
   EXPECT_EQ(variantText(Variant(0.1)), "0.1");
 }
 
+// A number member that tells "not given" from 0: a blank cell reads as none and
+// none writes back as an empty cell; anything else reads as code reads a number.
+TEST(Variant, AnEmptyCellIsNoNumberAndNoneWritesBackEmpty) {
+  EXPECT_FALSE(numberUnlessEmpty(Variant()).has_value());
+  EXPECT_EQ(numberUnlessEmpty(Variant(0)), 0.0);
+  EXPECT_EQ(numberUnlessEmpty(Variant(" 40 ")), 40.0);
+  EXPECT_FALSE(numberUnlessEmpty(Variant("")).has_value());
+  EXPECT_TRUE(numberCell(std::nullopt).isEmpty());
+  EXPECT_EQ(numberCell(0.0), Variant(0));
+  EXPECT_EQ(numberCell(numberUnlessEmpty(Variant(12.5))), Variant(12.5));
+}
+
 TEST(Paths, ParameterFilesLieBesideTheProgram) {
-  run().AppFolder = Variant("/opt/peltrix");
+  run().AppFolder = "/opt/peltrix";
   EXPECT_EQ(commonParameterFile("SampleType.txt"), std::filesystem::path("/opt/peltrix/CommonParameters/SampleType.txt"));
   EXPECT_EQ(personalizedSettingFile("Analyzer.txt"),
             std::filesystem::path("/opt/peltrix/PersonalizedSetting/Analyzer.txt"));

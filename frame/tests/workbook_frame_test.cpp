@@ -139,17 +139,17 @@ class FrameTest : public ::testing::Test {
   // The members the frame takes from the record of the run.
   void prepareRecord() {
     RunState& rs = run();
-    rs.AppFolder = Variant(frameSourceDir().string());
+    rs.AppFolder = frameSourceDir().string();
     rs.MsgTitle = "Information";
     rs.Captions[Caption::NormalizingEle] = "Normalizing element";
     rs.Captions[Caption::InternalStdEle] = "Internal standard";
-    rs.FilePrefix = Variant("0012");
-    rs.RawDataFolder = Variant("/data/run1");
-    rs.SampleOwner = Variant("=HYPERLINK(\"x\")");
-    rs.AnalyzerName = Variant("Analyst");
+    rs.FilePrefix = "0012";
+    rs.RawDataFolder = "/data/run1";
+    rs.SampleOwner = "=HYPERLINK(\"x\")";
+    rs.AnalyzerName = "Analyst";
     rs.InstrumentMake = InstrumentMake("Agilent");
-    rs.QCElement.name = Variant("NIST-610");
-    rs.QCIsotope.name = Variant("91500");
+    rs.QCElement.name = "NIST-610";
+    rs.QCIsotope.name = "91500";
   }
   void TearDown() override { QuitSpreadsheet(); }
 
@@ -358,7 +358,7 @@ TEST_F(FrameTest, SolutionHidingKeepsCaliFigure) {
 TEST_F(FrameTest, HafniumRunWithEmptyIsotopeQcAndInclusion) {
   laser("HfIsoRatio", "Inclusion");
   run().IsotopeSystem = IsotopeSystem::Hf;
-  run().QCIsotope.name = Variant();
+  run().QCIsotope.name.clear();
   CreateWorkbook();
   InitInformationSheet();
   EXPECT_TRUE(services().shownMessages.empty());
@@ -407,7 +407,7 @@ TEST_F(FrameTest, TemplateThatCannotBeUsedStopsTheRunNamingIt) {
     resetServices();
     fs::remove(file);
     if (c.content != nullptr) std::ofstream(file, std::ios::binary) << c.content;
-    run().AppFolder = Variant(dir.string());
+    run().AppFolder = dir.string();
     laser("LaserElementContent", "Silicate");
     CreateWorkbook();
     EXPECT_THROW(InitInformationSheet(), ui::ProgramEnd);

@@ -27,7 +27,7 @@ inline void newRun(const std::string& dataKind, const std::string& proDataType, 
   resetServices();
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
-  rs.AppFolder = Variant(sourceDir().string());
+  rs.AppFolder = sourceDir().string();
   rs.DataKind = kindNamed<DataKind>(dataKind).value();
   rs.ProDataType = proDataType;
   rs.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
@@ -51,8 +51,8 @@ inline void listAnalyses(const std::vector<std::pair<std::string, std::string>>&
     ++i;
     info.setValue(100 + i, 1, Variant(name));
     info.setValue(100 + i, 2, Variant(sample));
-    rs.AnalysisTable(i).name = Variant(name);
-    rs.AnalysisTable(i).sample = Variant(sample);
+    rs.AnalysisTable(i).name = name;
+    rs.AnalysisTable(i).sample = sample;
     rs.AnalysisTable(i).ordinal = i;
   }
   rs.AnalysisNum = i;

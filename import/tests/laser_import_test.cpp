@@ -74,7 +74,7 @@ class LoadLaser : public ImportFixture {
   void batch(const fs::path& folder, const std::string& make, const std::string& prefix,
              const std::vector<std::pair<std::string, std::string>>& list, const std::string& ext = ".csv") {
     laserBatch(folder, make, prefix, ext, list);
-    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1).ordinal = Value(static_cast<int>(k + 1));
+    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1).ordinal = static_cast<int>(k + 1);
   }
   sheet::Sheet& info() { return sheetNamed("Information"); }
 };
@@ -113,7 +113,7 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   EXPECT_EQ(run().DataRowCount, 16);
   EXPECT_EQ(info().value(72, 3), Value(16));
   const std::string year = acquisitionYear(folder / "AB12001.D" / "AB12001.csv");
-  EXPECT_EQ(run().RunName, Value(year + "ECAB12"));
+  EXPECT_EQ(run().RunName, year + "ECAB12");
   EXPECT_EQ(info().value(17, 5), Value(year + "ECAB12"));
   EXPECT_EQ(services().lastProgress, "Loading Analyses (3 of 3 was FINISHED!)");
   EXPECT_TRUE(shown().empty());
@@ -168,7 +168,7 @@ TEST_F(LoadLaser, LongNames) {
   writeFile(folder / "AB12002.csv", "Time,Li7\n0.3,5\n");
   batch(folder, "Attom", "AB12", {{"AB12001_spot1", "x"}, {"AB12002", "y"}});
   LoadAnalyses();
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("AB12_1"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "AB12_1");
   EXPECT_EQ(sheetNamed("AB12_1").value(26, 5), Value(5.0));
   EXPECT_EQ(info().value(101, 54), Value("AB12001_spot1"));
   EXPECT_TRUE(info().value(102, 54).isEmpty());
@@ -226,7 +226,7 @@ TEST_F(LoadLaser, MissingFileAsksAndTheRunGoesOnWithoutIt) {
   EXPECT_EQ(shown()[0].prompt,
             "The raw file " + (folder / "PL009.csv").string() + " does not exist. " + noDataQuestion("PL009"));
   EXPECT_EQ(run().AnalysisNum, 1);
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("PL001"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "PL001");
   EXPECT_EQ(run().AnalysisTable(1).ordinal, Value(1));
   EXPECT_EQ(info().value(101, 1), Value("PL001"));
   // The run is named after the first analysis that holds data.

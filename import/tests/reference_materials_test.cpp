@@ -117,7 +117,7 @@ class CustomTablesTest : public ReferenceMaterialsTest {
         << "No.,Technique,Kind,Use,Name,Alt,Li,Sr\n"
         << content;
     newRun("LaserData", "LaserElementContent");
-    run().AppFolder = Variant(dir.string());
+    run().AppFolder = dir.string();
   }
 };
 

@@ -28,8 +28,8 @@ class StandardsTest : public ::testing::Test {
   // BCR-2G, three of 91500, channels Li, Sr and U.
   void laserRun() {
     newRun("LaserData", "LaserIsotopeAge");
-    run().QCElement.name = Variant("NIST-610");
-    run().QCIsotope.name = Variant("91500");
+    run().QCElement.name = "NIST-610";
+    run().QCIsotope.name = "91500";
     frame::InitInformationSheet();
     LoadReferenceMaterials();
     listAnalyses({{"A01", "NIST-610"},
@@ -170,7 +170,7 @@ TEST_F(StandardsTest, WorkedInstanceReferenceValuesFrozen) {
 // standard of it.
 TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   newRun("LaserData", "SrIsoRatio", "Sr");
-  run().QCIsotope.name = Variant("NIST SRM 987");
+  run().QCIsotope.name = "NIST SRM 987";
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "NIST SRM 987"}, {"A02", "S1"}, {"A03", "JNdi-1"}, {"A04", "NIST SRM 987"}});
@@ -186,7 +186,7 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   EXPECT_EQ(infoText("E31"), "NIST SRM 987");
 
   newRun("LaserData", "LaserIsotopeAge");
-  run().QCIsotope.name = Variant("91500");
+  run().QCIsotope.name = "91500";
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "91500"}, {"A02", "NIST SRM 981"}});
@@ -232,8 +232,8 @@ TEST_F(StandardsTest, NoReferenceMaterialInTheList) {
 // stored, listed in "Information" and in the isotope-standard rows.
 TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
   newRun("LaserData", "LaserIsotopeAge");
-  run().QCElement.name = Variant("BCR-2G");
-  run().QCIsotope.name = Variant("91500");
+  run().QCElement.name = "BCR-2G";
+  run().QCIsotope.name = "91500";
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   std::vector<std::pair<std::string, std::string>> list;
@@ -344,7 +344,7 @@ TEST_F(OrderTest, ReferenceValueRowWhateverTheOrder) {
          "3,Laser,Element,Ref,G1,g1,11,21\n"
          "4,Laser,Element,Ref,G2,g2,30,40\n";
   newRun("LaserData", "LaserElementContent");
-  run().AppFolder = Variant(dir.string());
+  run().AppFolder = dir.string();
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "G2"}, {"A02", "Z1"}, {"A03", "G1"}});
@@ -402,7 +402,7 @@ TEST_F(StandardsTest, SolutionQcTagging) {
     }
     EXPECT_EQ(run().QCElement.count, c.count);
     EXPECT_EQ(infoText("C21"), std::to_string(c.count));
-    EXPECT_EQ(variantText(run().QCElement.name), "ElementQC");
+    EXPECT_EQ(run().QCElement.name, "ElementQC");
   }
 }
 

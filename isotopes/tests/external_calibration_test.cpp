@@ -365,7 +365,7 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
 TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
   uPbRun();
   RunState& rs = run();
-  rs.QCIsotope.name = Variant("GJ-1");
+  rs.QCIsotope.name = "GJ-1";
   rs.QCIsotope.count = 0;
   std::vector<std::string> asked;
   services().message = [&](const std::string& prompt, MsgStyle, const std::string&) {
@@ -377,7 +377,7 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
                       "GJ-1 was not found! Would you like to use 91500 as external standard for isotopic ratio "
                       "correction?"),
             asked.end());
-  EXPECT_EQ(variantText(rs.QCIsotope.name), "91500");
+  EXPECT_EQ(rs.QCIsotope.name, "91500");
   EXPECT_EQ(rs.QCIsotope.count, 4);
   EXPECT_EQ(sheetNamed("Information").value(52, 4), Variant("91500"));
   const Rows g = rows();
@@ -387,7 +387,7 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
 TEST_F(ExternalCalibration, ContinuingWithoutAnyIsotopeStandardKeepsTheMeasuredRatios) {
   const UPbRun r = uPbRun();
   RunState& rs = run();
-  rs.QCIsotope.name = Variant("GJ-1");
+  rs.QCIsotope.name = "GJ-1";
   rs.QCIsotope.count = 0;
   rs.IsoStdTable.clear();
   services().message = [&](const std::string& prompt, MsgStyle, const std::string&) {
@@ -447,7 +447,7 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoopAndNoDoesNotEnd) {
     SCOPED_TRACE(answer == kAnswerYes ? "Yes" : "No");
     const UPbRun r = uPbRun();
     RunState& rs = run();
-    rs.QCIsotope.name = Variant("GJ-1");
+    rs.QCIsotope.name = "GJ-1";
     rs.QCIsotope.count = 0;
     rs.IsoStdTable(1, 1).name = Variant("9150?");
     int questions = 0;

@@ -155,7 +155,7 @@ TEST(UncertaintyScale, CaptionAgreesWithTheValueForEverySystem) {
     SCOPED_TRACE(c.type);
     FreshRunState state;  // each case on an empty record
     run().ProDataType = c.type;
-    if (c.scale > 0) run().StandardUncertaintyScale = Variant(c.scale);
+    if (c.scale > 0) run().StandardUncertaintyScale = c.scale;
     const isotopes::UncertaintyScale s = isotopes::UncertaintyScaleOf(c.type);
     ASSERT_GT(s.divisor, 0);
     EXPECT_EQ(isotopes::UncertaintyScaleText(s, 25), c.text25);

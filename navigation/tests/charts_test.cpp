@@ -47,7 +47,7 @@ class Charts : public ::testing::Test {
       book->addSheet(s);
     r.ExcelApp = excel.get();
     r.ExcelBook = book;
-    r.WorkbookName = Value("Run1");
+    r.WorkbookName = "Run1";
     r.ProDataType = type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
@@ -72,10 +72,10 @@ class Charts : public ::testing::Test {
       s.setValue(18, 1, Value(readings));
       s.setValue(1, r.DataColNum + 5, Value(0.70512));
       s.setValue(2, r.DataColNum + 5, Value(0.7125));
-      r.AnalysisTable(i + 1).name = Value(name);
+      r.AnalysisTable(i + 1).name = name;
     }
     r.DataRowCount = longest;
-    r.TotalTime = Value(seconds.empty() ? 0 : seconds[0]);
+    r.TotalTime = seconds.empty() ? 0 : seconds[0];
   }
   std::vector<sheet::Chart>& charts() { return book->sheet("SignalSelection")->decor().charts; }
   std::vector<Value> indexCells() {
@@ -133,7 +133,7 @@ TEST_P(ChartsPerType, AndTheirIndexCells) {
   SCOPED_TRACE(std::string(c.type) + " n=" + std::to_string(c.channels));
   ASSERT_EQ(charts().size(), c.count);
   EXPECT_EQ(indexCells(), c.cells);
-  const double W = variantNumber(run().ChartWidth), H = run().ChartHeight;
+  const double W = run().ChartWidth, H = run().ChartHeight;
   for (std::size_t i = 0; i < c.count; ++i) {
     EXPECT_DOUBLE_EQ(charts()[i].placement.left, c.places[i].first * W) << "chart " << i + 1;
     EXPECT_DOUBLE_EQ(charts()[i].placement.top, c.places[i].second * H) << "chart " << i + 1;
@@ -153,7 +153,7 @@ TEST_F(Charts, SequencePlotIsArrangedInTheThirdCell) {
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 3u);
   EXPECT_EQ(indexCells(), (std::vector<Value>{Value(), 1, 2, 0, 0, 3, 0}));
-  EXPECT_DOUBLE_EQ(charts()[2].placement.left, 2 * variantNumber(run().ChartWidth));
+  EXPECT_DOUBLE_EQ(charts()[2].placement.left, 2 * run().ChartWidth);
 }
 
 TEST_F(Charts, SignalAndRatioSeries) {

@@ -36,16 +36,16 @@ class ReportPlots : public ::testing::Test {
       book->addSheet(s);
     r.ExcelApp = excel.get();
     r.ExcelBook = book;
-    r.WorkbookName = Value("Run1");
+    r.WorkbookName = "Run1";
     r.ProDataType = type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
     r.AnalysisNum = analyses;
     r.BlockOffset = analyses + 4;
-    r.ChartWidth = Value(300.0);
+    r.ChartWidth = 300.0;
     r.ChartHeight = 280;
-    r.ChartScaleMin = Value(0.703);
-    r.ChartScaleMax = Value(0.712);
+    r.ChartScaleMin = 0.703;
+    r.ChartScaleMax = 0.712;
     // The signal and ratio charts drawn before.
     charts().resize(2);
   }
@@ -164,13 +164,13 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
     sheet::Sheet& s = book->addSheet("A" + std::to_string(i));
     for (int k = 1; k <= 100; ++k) s.setValue(28 + k, 4, Value(0.1 * k));
     s.setValue(18, 1, Value(100));
-    r.AnalysisTable(static_cast<std::size_t>(i)).name = Value("A" + std::to_string(i));
+    r.AnalysisTable(static_cast<std::size_t>(i)).name = "A" + std::to_string(i);
   }
   frame::spreadsheetView().windowWidth = 930;
   frame::spreadsheetView().windowHeight = 600;
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 4u);
-  const double W = variantNumber(r.ChartWidth);
+  const double W = r.ChartWidth;
   EXPECT_DOUBLE_EQ(charts()[2].placement.left, 2 * W);
   EXPECT_DOUBLE_EQ(charts()[3].placement.left, 2 * W);
   for (int c = 4; c <= 9; ++c)

@@ -44,7 +44,7 @@ class Rescale : public ::testing::Test {
       book->addSheet(s);
     r.ExcelApp = excel.get();
     r.ExcelBook = book;
-    r.WorkbookName = Value("Run1");
+    r.WorkbookName = "Run1";
     r.ProDataType = type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
@@ -54,8 +54,8 @@ class Rescale : public ::testing::Test {
     r.AnalysisNum = 2;
     r.SummaryValueRow = 20;
     r.SummaryUncertRow = 30;
-    r.AnalysisTable(1).name = Value("A1");
-    r.AnalysisTable(2).name = Value("A2");
+    r.AnalysisTable(1).name = "A1";
+    r.AnalysisTable(2).name = "A2";
     r.ActiveSampNum = 1;
     r.Captions[Caption::AgeEHfPlot] = "Age-eHf(t) plot";
     r.Captions[Caption::HfRatioPlot] = "Plot of measured 176/177Hf ratios vs. reference values";
@@ -83,8 +83,8 @@ TEST_F(Rescale, RatioChartBoundsAreCutToEightDecimals) {
   sheetNamed("A1").setValue(1, 10, Value(0.123456789));
   sheetNamed("A1").setValue(2, 10, Value(-0.000000015));
   navigation::RescaleSignalCharts();
-  EXPECT_EQ(run().ChartScaleMin, Value(0.12345678));
-  EXPECT_EQ(run().ChartScaleMax, Value(-0.00000002));
+  EXPECT_EQ(run().ChartScaleMin, 0.12345678);
+  EXPECT_EQ(run().ChartScaleMax, -0.00000002);
   EXPECT_EQ(charts()[1].yAxis.minimum, 0.12345678);
   EXPECT_EQ(charts()[1].yAxis.crosses, sheet::AxisCrosses::Minimum);
 
@@ -103,7 +103,7 @@ TEST_F(Rescale, RatioChartBoundsAreCutToEightDecimals) {
 // front; bounds to 3 decimals; an empty cell keeps the last bounds.
 TEST_F(Rescale, SequencePlotOfAnHfRun) {
   build("HfIsoRatio", "Hf");
-  ASSERT_EQ(variantNumber(run().PlotLowFactor), 0.995);
+  ASSERT_EQ(run().PlotLowFactor, 0.995);
   sheetNamed("Report").setValue(3, 5, Value(0.282134));
   plotMenu("Plot of measured 176/177Hf ratios vs. reference values");  // the εHf(t) plot in front
   navigation::RescaleSignalCharts();

@@ -96,7 +96,7 @@ class ReportRuns : public RunTest {
     const RunState& r = run();
     if (r.DataKind != DataKind::Laser) return {};
     const std::string& s = r.CalibrationStrategy;
-    if (s != "SEC Data" && variantIsBlank(r.InternalStandard))
+    if (s != "SEC Data" && r.InternalStandard.empty())
       return "answer No \"You forget to set the normalizing (IS) element for calibration of trace element contents! "
              "Do you want to set it?\"\n";
     if (s == "MCF Data")
@@ -420,8 +420,8 @@ TEST_F(ReportRuns, ExportsReadBackEqualToTheirSheets) {
   ASSERT_EQ(script("menu CaliFigure Report > ExportIntensity\n"), -1);
   EXPECT_EQ(info.formula(50, 2), internalStandard) << "the internal standard comes back";
   EXPECT_EQ(calculation.value(4, 5), normalised);
-  const fs::path file = run().SaveFolder.isText() ? fs::path(variantText(run().SaveFolder)) /
-                                                        (variantText(run().RunName) + "_Intensity.xlsx")
+  const fs::path file = !run().SaveFolder.empty() ? run().SaveFolder /
+                                                        (run().RunName + "_Intensity.xlsx")
                                                   : fs::path();
   ASSERT_TRUE(fs::exists(file)) << file;
   sheet::Application other;
@@ -464,7 +464,7 @@ TEST_F(ReportRuns, ExportsReadBackEqualToTheirSheets) {
   EXPECT_EQ(sum.value(7, 2), es.value(g.summaryValueRow + 2, 2));
   EXPECT_EQ(sum.value(8, 2), es.value(g.summaryValueRow + 4, 2));
   EXPECT_EQ(sum.value(1, 1), Variant(3.0));
-  const fs::path sp = fs::path(variantText(run().SaveFolder)) / (variantText(run().RunName) + "_SPDData.xlsx");
+  const fs::path sp = run().SaveFolder / (run().RunName + "_SPDData.xlsx");
   ASSERT_TRUE(fs::exists(sp));
   sheet::Sheet& back = sheet::openWorkbook(other, sp.string()).sheetAt(0);
   const sheet::CellRect used = sum.usedRange();
@@ -569,7 +569,7 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   for (const lo::Page* p : {cover, directions, table, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
   EXPECT_NE(table->text.find("Unit: 10"), std::string::npos) << "the footer prints";
   // The header: the institution, the laboratory and the title apart.
-  EXPECT_NE(table->text.find(variantText(run().LabInfo1) + " " + variantText(run().LabInfo2) + " ICP-MS分析报告"),
+  EXPECT_NE(table->text.find(run().LabInfo1 + " " + run().LabInfo2 + " ICP-MS分析报告"),
             std::string::npos)
       << table->text.substr(0, 200);
   lo::expectPrintedWhole(pages);

@@ -154,7 +154,7 @@ TEST(BuildCalibratedReport, IsotopeRatioLayouts) {
     rs.IsobarNum = static_cast<int>(c.monitors);
     rs.IsoMonitorCol(1) = 5;
     rs.IsoMonitorCol(2) = 7;
-    rs.RatioName(1) = Variant("87Sr/86Sr");
+    rs.RatioName(1) = "87Sr/86Sr";
     rs.StandardUncertaintyScale = 10000;
     BuildCalibratedReport();
     sheet::Sheet& report = sheetNamed("Report");

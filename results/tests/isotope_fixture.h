@@ -66,7 +66,7 @@ inline void ratioRun(const std::string& type, const std::vector<std::string>& ch
 inline void isotopeStandard(const std::string& name, const std::vector<int>& analyses, const std::vector<Variant>& ref,
                             const std::vector<Variant>& oneSigma, int rvRow = 120) {
   RunState& rs = run();
-  rs.QCIsotope.name = Variant(name);
+  rs.QCIsotope.name = name;
   rs.QCIsotope.count = static_cast<int>(analyses.size());
   rs.IsoStdNum = 1;
   rs.IsoStdAnalysisNum = static_cast<double>(analyses.size());

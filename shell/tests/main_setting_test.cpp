@@ -36,12 +36,12 @@ TEST_F(MainSetting, FirstStartShowsListsAndNoChoice) {
   EXPECT_EQ(combo("RawdataFormat").text(), "");
   EXPECT_EQ(combo("IsoRatioN").text(), "");
   EXPECT_FALSE(control<ui::CheckBox>("AllInOneSheet").visible());
-  EXPECT_EQ(variantText(r.AllInOneS), "0");
+  EXPECT_FALSE(r.AllInOneS);
   EXPECT_EQ(setting("AllInOneS"), "0");
   EXPECT_EQ(r.RawDataExt, ".");
   EXPECT_EQ(r.DataKind, DataKind::None);
   EXPECT_EQ(combo("DataForm").listCount(), 11);
-  EXPECT_EQ(variantText(r.InstrumentList(5)), "Thermo X2");
+  EXPECT_EQ(r.InstrumentList(5), "Thermo X2");
   EXPECT_EQ(combo("SampleType").text(), "Silicate");  // item 1, not the design text
   EXPECT_EQ(combo("ICPQCEle").text(), "NIST-610");
   EXPECT_EQ(combo("ICPQCIso").text(), "91500");
@@ -125,7 +125,7 @@ TEST_P(ListFilesThatCannotFillTheirLists, AreNamed) {
     EXPECT_TRUE(shownPrompts().empty());
     if (c.content != nullptr && std::string(c.file) == "ICPMSInstrument.txt") {  // the whole list, as it stands
       EXPECT_EQ(combo("DataForm").items(), (std::vector<std::string>{"Agilent", "iCAP RQ", "Neptune"}));
-      EXPECT_EQ(variantText(run().InstrumentList(2)), "iCAP RQ");
+      EXPECT_EQ(run().InstrumentList(2), "iCAP RQ");
     }
     return;
   }
@@ -175,7 +175,7 @@ TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {
   EXPECT_EQ(setting("RawDataFormO"), "csv");
   EXPECT_EQ(setting("CalDataType"), "LaserEleContent");
   EXPECT_EQ(setting("openfilepath"), raw_.string());
-  EXPECT_EQ(variantText(run().RawDataFolder), raw_.string());
+  EXPECT_EQ(run().RawDataFolder.string(), raw_.string());
   const std::string qc = listFile("PersonalizedSetting", "QCforElement.txt");
   EXPECT_EQ(qc.substr(0, qc.find("NIST-614")), " 19\nBCR-2G\nNIST-610\nNIST-612\n");
 
@@ -256,8 +256,8 @@ TEST_F(MainSetting, LaserPrefixRules) {
     SCOPED_TRACE(file);
     ASSERT_EQ(script(std::string("pick PeltrixM.File1 \"") + file + "\"\n"), -1);
     EXPECT_EQ(control<ui::TextBox>("prefile").text(), prefix);
-    EXPECT_EQ(variantText(run().FilePrefix), prefix);
-    EXPECT_EQ(variantText(run().SelectedFileName), file);
+    EXPECT_EQ(run().FilePrefix, prefix);
+    EXPECT_EQ(run().SelectedFileName, file);
   }
   ASSERT_EQ(script("set PeltrixM.prefile KEEP\n"), -1);
   shell::SetDataFile("EF56");  // neither "_" nor "."
@@ -265,7 +265,7 @@ TEST_F(MainSetting, LaserPrefixRules) {
   ASSERT_EQ(script("click PeltrixM.FirstF\npick PeltrixM.File1 AB12_List.xls\n"), -1);
   EXPECT_EQ(control<ui::TextBox>("prefile").text(), "KEEP");
   EXPECT_TRUE(run().UseFirstFileName);
-  EXPECT_TRUE(variantIsBlank(run().RunName));  // a laser prefix sets no run name
+  EXPECT_TRUE(run().RunName.empty());  // a laser prefix sets no run name
 }
 
 TEST_F(MainSetting, SolutionPrefixFromTheSelectedFile) {
@@ -285,14 +285,14 @@ TEST_F(MainSetting, SolutionPrefixFromTheSelectedFile) {
                      "answer OK \"" + warn + "\"\nclick PeltrixM.SolutionEle\n"),
               -1);
     EXPECT_EQ(control<ui::TextBox>("prefile").text(), box);
-    EXPECT_EQ(variantText(run().FilePrefix), std::string(box).substr(0, 5));
-    EXPECT_EQ(variantText(run().RunName), box);
+    EXPECT_EQ(run().FilePrefix, std::string(box).substr(0, 5));
+    EXPECT_EQ(run().RunName, box);
   }
   // A file clicked after "Solution Anal." follows the file-name rule and warns.
   ASSERT_EQ(script("answer OK \"Please confirm that the samples in S2301_rock.xls are correctly displayed by TIME! \"\n"
                    "pick PeltrixM.File1 S2301_rock.xls\n"),
             -1);
-  EXPECT_EQ(variantText(run().FilePrefix), "S2301");
+  EXPECT_EQ(run().FilePrefix, "S2301");
 }
 
 TEST_F(MainSetting, FractionationFactorWalksTheSampleTypes) {
@@ -333,7 +333,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   EXPECT_EQ(combo("ICPQCEle").text(), "QC");
   EXPECT_EQ(combo("SampleType").text(), "Whole rock");
   EXPECT_EQ(r.OxideCorrOn, 1);
-  EXPECT_EQ(variantText(r.InternalStandard), "In");
+  EXPECT_EQ(r.InternalStandard, "In");
   EXPECT_TRUE(combo("InSTD").visible());
   EXPECT_FALSE(combo("ICPQCIso").enabled());
   EXPECT_EQ(setting("CalDataType"), "SolutionEle");
@@ -399,11 +399,11 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   RunState& r = run();
   EXPECT_FALSE(main().visible());
   EXPECT_TRUE(main().loaded());
-  EXPECT_EQ(variantText(r.SampleOwner), "A. Owner");
-  EXPECT_EQ(variantText(r.AnalyzerName), "");  // emptied with its list at load
+  EXPECT_EQ(r.SampleOwner, "A. Owner");
+  EXPECT_EQ(r.AnalyzerName, "");  // emptied with its list at load
   EXPECT_EQ(r.InstrumentMake.text(), "Agilent");
-  EXPECT_EQ(variantText(r.QCElement.name), "NIST-610");  // copied before the initialisation empties the box
-  EXPECT_EQ(variantText(r.QCIsotope.name), "NIST SRM 987");
+  EXPECT_EQ(r.QCElement.name, "NIST-610");  // copied before the initialisation empties the box
+  EXPECT_EQ(r.QCIsotope.name, "NIST SRM 987");
   EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command
   EXPECT_EQ(r.RatioNum, 3);
   EXPECT_FALSE(r.ReopenFlag);

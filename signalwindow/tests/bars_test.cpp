@@ -116,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"FixedModeSignalStartWritesTheFixedWindow", longRun(true),
                 [](sheet::Sheet& a, sheet::Sheet&) {
                   a.setValue(17, 2, Value(550));
-                  run().FixedIntegrationTime = Value(40);
+                  run().FixedIntegrationTime = 40;
                 },
                 [](ui::Window& w, sheet::Sheet&) { setBar(w, "SignalStart", 100); }, {5, 20, 100, 90, 5, 20, 100, 500},
                 [](ui::Window&, sheet::Sheet& a) { EXPECT_EQ(a.value(14, 2), Value(100)); }},
         BarCase{"FixedModeSameStartTakesTheEndBar", longRun(true),
                 [](sheet::Sheet& a, sheet::Sheet&) {
                   a.setValue(17, 2, Value(550));
-                  run().FixedIntegrationTime = Value(40);
+                  run().FixedIntegrationTime = 40;
                 },
                 [](ui::Window& w, sheet::Sheet& a) {
                   a.setValue(14, 2, Value(100));

@@ -62,7 +62,7 @@ class Menus : public SignalFixture {
     return calls_;
   }
   std::map<std::string, int> calls_;
-  Value notice_;
+  int notice_ = 0;
 };
 
 TEST_F(Menus, ExportReportOfAnHfRun) {
@@ -86,10 +86,10 @@ TEST_F(Menus, ExportReportOfAnHfRun) {
 TEST_F(Menus, ExportReportDecidesOnTheAnswerOfThisClick) {
   linkEverything();
   ui::Window& w = openRun();
-  notice_ = Value(6);  // Yes to setting the internal-standard element
+  notice_ = 6;  // Yes to setting the internal-standard element
   w.menu("ExportReport").choose();
   EXPECT_EQ(calls_["showReportWindow"], 0);
-  notice_ = Value();  // a strategy whose notice shows nothing
+  notice_ = 0;  // a strategy whose notice shows nothing
   w.menu("ExportReport").choose();
   EXPECT_EQ(calls_["showReportWindow"], 1);
   EXPECT_EQ(calls_["showCalibrationModeNotice"], 2);

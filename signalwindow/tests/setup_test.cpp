@@ -64,7 +64,7 @@ TEST_P(Layout, ControlsMenusAndHeights) {
   EXPECT_EQ(w.menu("ShowReport").visible(), c.showReport);
   EXPECT_EQ(w.menu("SHCSheet").visible(), c.calcSheetMenu);
   EXPECT_EQ(w.get<ui::Label>("SampleAgeFe").caption(), c.sampleAgeFe);
-  EXPECT_EQ(variantText(run().CompanionWorkbookName), c.companion);
+  EXPECT_EQ(run().CompanionWorkbookName, c.companion);
   if (*c.companion) { EXPECT_NE(excel->workbook(c.companion), nullptr); }
   // Common to every layout: the list, the page bar, the guard box and the caption.
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").listCount(), 3);
@@ -324,7 +324,7 @@ TEST_F(SignalFixture, ChineseCaptionsThenTheFFMark) {
   RunShape shape;
   shape.type = "CalFractFactor";
   build(shape);
-  run().UILanguage = Value("Chinese");
+  run().UILanguage = "Chinese";
   ui::Window& w = open();
   EXPECT_EQ(w.menu("ExportIntensity").caption(), "输出信号强度(FF)");
   EXPECT_EQ(w.get<ui::Label>("Label3").caption(), "固定背景积分长度");

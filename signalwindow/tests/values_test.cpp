@@ -176,7 +176,7 @@ TEST_F(Values, DeleteRedundantData) {
   EXPECT_TRUE(s.value(kHeader + 200, 4).isEmpty());
   EXPECT_EQ(s.value(kHeader + 100 + 2000, 5), Value(123.0));
   EXPECT_EQ(run().SliceNum, 90);
-  EXPECT_EQ(run().TotalTime, Value(9.0));
+  EXPECT_EQ(run().TotalTime, 9.0);
   EXPECT_EQ(bar(w, "SignalEnd").max(), 90);
   EXPECT_FALSE(sheetNamed("SignalSelection").decor().charts[0].xAxis.maximum.has_value());
 }

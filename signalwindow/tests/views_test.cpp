@@ -51,7 +51,7 @@ TEST_P(PagingTheReePatterns, Case) {
   EXPECT_EQ(scrolled() - at5, 2 * c.rowsPerPage);
   page.setValue(5);
   EXPECT_EQ(scrolled(), at5);
-  EXPECT_EQ(run().LastPageValue, Value(5));
+  EXPECT_EQ(run().LastPageValue, 5);
   // The paging changes no analysis.
   EXPECT_EQ(run().ActiveSampNum, 1);
 }
@@ -130,7 +130,7 @@ TEST_F(Views, ResultViews) {
   EXPECT_EQ(info().value(84, 4), Value("2s age"));
   EXPECT_TRUE(w.menu("AgeUncertainty").checked());
   EXPECT_FALSE(w.menu("Age").checked());
-  sheet::Workbook* companion = excel->workbook(variantText(run().CompanionWorkbookName));
+  sheet::Workbook* companion = excel->workbook(run().CompanionWorkbookName);
   ASSERT_NE(companion, nullptr);
   EXPECT_EQ(companion->sheetAt(0).decor().numberFormat(5, 4), "0.0_ ");
   w.menu("Ratio").choose();
