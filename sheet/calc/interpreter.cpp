@@ -504,7 +504,7 @@ struct Interpreter::State {
 
   // A reference operand, false (the stack cleared, *blocked set) when a formula of its
   // rectangle is still to be calculated.
-  bool pushRef(const RefSpec& rs, std::int32_t r, std::int32_t c, FCell** blocked) {
+  [[gnu::always_inline]] bool pushRef(const RefSpec& rs, std::int32_t r, std::int32_t c, FCell** blocked) {
     SheetData* t = targetOf(rs);
     CellRect rect;
     if (!t || !rs.resolve(r, c, rect.row1, rect.col1, rect.row2, rect.col2)) {
@@ -527,7 +527,7 @@ struct Interpreter::State {
 
   // The ":" operator, false (the stack cleared, *blocked set) when a formula of the
   // spanned rectangle is still to be calculated.
-  bool pushRange(FCell** blocked) {
+  [[gnu::always_inline]] bool pushRange(FCell** blocked) {
     rangeOf();
     if (blocked && stack.back().k == Operand::Ref) {
       if (FCell* g = uncalculatedIn(stack.back().sheet, stack.back().rect)) {
@@ -541,7 +541,7 @@ struct Interpreter::State {
 
   // IF's condition: the instruction to go on with (the false branch at in.a, the end at
   // in.b with the condition's error).
-  std::size_t ifCondition(const Instr& in, std::size_t pc) {
+  [[gnu::always_inline]] std::size_t ifCondition(const Instr& in, std::size_t pc) {
     Value v = scalarOf(stack.back());
     stack.pop_back();
     bool b;
@@ -558,7 +558,7 @@ struct Interpreter::State {
   }
 
   // CHOOSE's index: the instruction of the chosen value, or the end with an error.
-  std::size_t chooseBranch(const Program& p, const Instr& in) {
+  [[gnu::always_inline]] std::size_t chooseBranch(const Program& p, const Instr& in) {
     Value v = scalarOf(stack.back());
     stack.pop_back();
     double d;
@@ -582,7 +582,7 @@ struct Interpreter::State {
 
   // IFERROR and IFNA: on the error they catch, the fallback that follows; otherwise the
   // value, and on past the fallback (in.a).
-  std::size_t ifErrorBranch(const Instr& in, std::size_t pc) {
+  [[gnu::always_inline]] std::size_t ifErrorBranch(const Instr& in, std::size_t pc) {
     Value v = scalarOf(stack.back());
     const bool hit = v.isError() && (in.op == Op::IfError || v.error() == ErrorCode::NA);
     if (hit) {
