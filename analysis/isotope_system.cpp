@@ -2,13 +2,12 @@
 // template builder to the block of the run's isotope system.
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
-#include "common/run_state.h"
 
-namespace peltrix::analysis {
+namespace peltrix::analysis::detail {
 
-bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
-  const std::string& type = run().ProDataType;
-  iso::Block b(templateSheet);
+bool writeIsotopeSystemColumns(frame::AnalysisSheet& templateSheet, const IsotopeInputs& in, IsotopeResult& out) {
+  const std::string& type = in.proDataType;
+  iso::Block b(templateSheet, in, out);
   if (type == "LaserIsotopeAge" || type == "PbIsoRatio") return iso::WriteUThPbColumns(b);
   if (type == "LiIsoRatio") {
     iso::WriteLiColumns(b);
@@ -18,4 +17,4 @@ bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
   return true;
 }
 
-}  // namespace peltrix::analysis
+}  // namespace peltrix::analysis::detail
