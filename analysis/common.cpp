@@ -89,9 +89,9 @@ bool inclusionLayout() {
   return run().SampleType.inclusionLayout();
 }
 
-bool fractionFactorLayout() { return !inclusionLayout() && run().ProDataType == "CalFractFactor"; }
+bool fractionFactorLayout() { return !inclusionLayout() && run().ProDataType == ProDataType::CalFractFactor; }
 
-bool hasPooledBackgroundSheet() { return frame::isotopeRatioType() || run().ProDataType == "LaserIsotopeAge"; }
+bool hasPooledBackgroundSheet() { return frame::isotopeRatioType() || run().ProDataType == ProDataType::LaserIsotopeAge; }
 
 }  // namespace detail
 }  // namespace peltrix::analysis

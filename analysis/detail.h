@@ -233,7 +233,7 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
 struct AverageInputs {
   ProposalRun run;  // g: the run's geometry as it stands before the loop
   StatisticsLayout layout;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   double interferenceRatio = 0;
   std::string messageTitle;
   int first = 0, last = 0;
@@ -258,7 +258,7 @@ struct SummaryInputs {
   frame::RunGeometry g;
   std::vector<std::string> analyses;
   int blockOffset = 0;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   bool isotopeRatioType = false;
   bool inclusion = false;  // SampleType "Inclusion"
   std::string isotopeSystem;

@@ -33,7 +33,7 @@ void WriteIntegralColumns(frame::AnalysisSheet& t) {
   });
 
   std::string lower, upper;
-  if (rs.ProDataType == "LaserIsotopeAge") {
+  if (rs.ProDataType == ProDataType::LaserIsotopeAge) {
     lower = "=10^INT(LOG(MIN(R2C[-5]:R2C[-1])))";
     upper = "=10^INT(LOG(MAX(RC[-5]:RC[-1]))+1)";
   } else {

@@ -80,7 +80,7 @@ std::string elementFirst(const std::string& label);
 // The block of the calculation type; false when the run became an element-content run.
 bool WriteUThPbColumns(Block& b);
 void WriteLiColumns(Block& b);
-void WriteSchemeColumns(Block& b, const std::string& type);
+void WriteSchemeColumns(Block& b, peltrix::ProDataType type);
 
 }  // namespace iso
 }  // namespace peltrix::analysis

@@ -7,12 +7,12 @@
 namespace peltrix::analysis {
 
 bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
-  const std::string& type = run().ProDataType;
+  const peltrix::ProDataType type = run().ProDataType;
   iso::Block b(templateSheet);
-  if (type == "LaserIsotopeAge" || type == "PbIsoRatio") return iso::WriteUThPbColumns(b);
-  if (type == "LiIsoRatio") {
+  if (type == ProDataType::LaserIsotopeAge || type == ProDataType::PbIsoRatio) return iso::WriteUThPbColumns(b);
+  if (type == ProDataType::LiIsoRatio) {
     iso::WriteLiColumns(b);
-  } else if (type == "SrIsoRatio" || type == "OsIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio") {
+  } else if (type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio) {
     iso::WriteSchemeColumns(b, type);
   }
   return true;

@@ -119,7 +119,7 @@ bool WriteUThPbColumns(Block& b) {
   RunState& rs = run();
   const int n = b.geometry().n;
   const int last = n + 4;
-  const bool pbRun = rs.ProDataType == "PbIsoRatio";
+  const bool pbRun = rs.ProDataType == ProDataType::PbIsoRatio;
   rs.Hg202Col = 0;
   rs.Pb204Col = 0;
   rs.Pb206Col = 0;
@@ -156,7 +156,7 @@ bool WriteUThPbColumns(Block& b) {
         "following calculation (No)?",
         MsgStyle::YesNoQuestion, rs.MsgTitle);
     if (answer == kAnswerYes) {
-      rs.ProDataType = "LaserElementContent";
+      rs.ProDataType = ProDataType::LaserElementContent;
       return false;
     }
     frame::QuitSpreadsheet();

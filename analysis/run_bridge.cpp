@@ -39,8 +39,8 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
   detail::StatisticsLayout layout;
   layout.subtractBackground = rs.SubtractBKG;
   layout.inclusion = rs.SampleType.inclusionLayout();
-  layout.fractionFactor = !layout.inclusion && rs.ProDataType == "CalFractFactor";
-  const bool ratios = frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge";
+  layout.fractionFactor = !layout.inclusion && rs.ProDataType == ProDataType::CalFractFactor;
+  const bool ratios = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   layout.pooledBackground = ratios;
   layout.ratioMeans = ratios && !rs.SinglePulseMode;
   return layout;
@@ -80,7 +80,7 @@ void WriteSignalStatistics(int i) {
 void CheckChannelsOfEachAnalysis() {
   const RunState& rs = run();
   if (rs.ExcelBook == nullptr || rs.DataKind != DataKind::Laser) return;
-  if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "LaserIsotopeAge") return;
+  if (rs.ProDataType != ProDataType::LaserElementContent && rs.ProDataType != ProDataType::LaserIsotopeAge) return;
   ChannelCheckInputs in;
   in.analyses = analysisNames(rs);
   in.g = frame::runGeometry();
@@ -119,7 +119,7 @@ void WriteForFigureSheet() {
   in.analyses = analysisNames(rs);
   in.activeAnalysis = rs.ActiveSampNum;
   in.dataRowCount = rs.DataRowCount;
-  in.ratioTypes = frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge";
+  in.ratioTypes = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.make = rs.InstrumentMake;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.messageTitle = rs.MsgTitle;
@@ -133,7 +133,7 @@ void CalculateAverageValues(int first, int last) {
   in.run = proposalRun(rs);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
-  in.interferenceRatio = variantNumber(rs.ProDataType == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref);
+  in.interferenceRatio = variantNumber(rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref);
   in.messageTitle = rs.MsgTitle;
   in.first = first;
   in.last = last;

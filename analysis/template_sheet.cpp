@@ -351,15 +351,15 @@ void writeTypeColumns(TemplateBuild& b, const RunState& rs) {
   // ---- 5. the isotope-system columns --------------------------------------------
   bool typeKept = true;
   const int E = b.E;
-  if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "CalFractFactor") {
+  if (rs.ProDataType != ProDataType::LaserElementContent && rs.ProDataType != ProDataType::CalFractFactor) {
     typeKept = WriteIsotopeSystemColumns(t);
   }
 
   if (typeKept) {
     // ---- 6. reference cells of "Information" and "Calculation" -----------------
-    const std::string& type = rs.ProDataType;
+    const peltrix::ProDataType type = rs.ProDataType;
     const int N = rs.AnalysisNum;
-    if (type == "SrIsoRatio" || type == "OsIsoRatio") {
+    if (type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio) {
       skip([&] { detail::writeCellValue(CellId::InterfMethod, Value("CR")); });
       skip([&] {
         namespace rv_cols = frame::reference_columns;
@@ -374,7 +374,7 @@ void writeTypeColumns(TemplateBuild& b, const RunState& rs) {
         writeFormula(detail::sheetNamed("Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));
       });
     }
-    if (type == "SrIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio" || type == "OsIsoRatio") {
+    if (type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio || type == ProDataType::OsIsoRatio) {
       const std::string crit =
           frame::quotedCalculationRef(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kKind,
                                       N + 3, frame::calculation_columns::kKind);
@@ -390,7 +390,7 @@ void writeTypeColumns(TemplateBuild& b, const RunState& rs) {
       });
     }
     // ---- 7. integration columns ------------------------------------------------
-    if (rs.ProDataType != "LaserElementContent") skip([&] { WriteIntegralColumns(t); });
+    if (rs.ProDataType != ProDataType::LaserElementContent) skip([&] { WriteIntegralColumns(t); });
   }
 
 }
@@ -406,7 +406,7 @@ void writeRunCounts(const TemplateBuild& b, const RunState& rs) {
       skip([&] { info.setValue(frame::frameCell(id).row, frame::frameCell(id).col, v); });
     };
     put(CellId::IsotopeNum, Value(n));
-    put(CellId::ProDataType, Value(rs.ProDataType));
+    put(CellId::ProDataType, Value(std::string(kindText(rs.ProDataType))));
     put(CellId::HeaderRow, Value(H));
     put(CellId::ReadingRate, Value(std::stod(rate)));
     put(CellId::TotalTime, rs.TotalTime);

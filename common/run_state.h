@@ -93,7 +93,7 @@ struct AnalysisEntry {
   Variant name;          // the analysis name, which is its sheet's name
   Variant sample;        // the sample name
   Variant ordinal;       // i
-  Variant standardKind;  // "EleSTD" or "IsoSTD" for an analysis of a reference material, else empty
+  peltrix::StandardKind standardKind = peltrix::StandardKind::None;  // "EleSTD", "IsoSTD" or none (a sample)
 };
 
 // A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most kMaxChannels).
@@ -299,14 +299,14 @@ struct RunState {
 
   // ---- Calculation type and run identity ------------------------------------
   peltrix::DataKind DataKind = peltrix::DataKind::None;
-  std::string ProDataType;
+  peltrix::ProDataType ProDataType = peltrix::ProDataType::None;
   peltrix::IsotopeSystem IsotopeSystem = peltrix::IsotopeSystem::None;
   Variant CalcCode;
   Variant AcquisitionYear;
   Variant RunName;
   peltrix::InstrumentMake InstrumentMake;
   peltrix::SampleType SampleType;
-  std::string CalibrationStrategy;
+  peltrix::CalibrationStrategy CalibrationStrategy = peltrix::CalibrationStrategy::None;
   Variant InternalStandard;
 
   // ---- Report and sample identity -------------------------------------------

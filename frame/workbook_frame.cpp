@@ -170,14 +170,13 @@ void InitInformationSheet() {
 
         rs.WorkbookName = Variant(wb.name());
         rs.SaveFolder = rs.RawDataFolder;
-        rs.CalibrationStrategy = "MCF Data";
+        rs.CalibrationStrategy = CalibrationStrategy::AllComponents;
         rs.ActiveSampNum = 1;
         rs.ActiveEleCol = 5;
         rs.Captions[Caption::NIS] = rs.Captions[solution ? Caption::InternalStdEle : Caption::NormalizingEle];
 
         if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
-        const std::string system = std::string(kindText(rs.IsotopeSystem));
-        if (rs.ProDataType == "LaserIsotopeAge" || rs.ProDataType == system + "IsoRatio")
+        if (rs.ProDataType == ProDataType::LaserIsotopeAge || isIsoRatioTypeOf(rs.ProDataType, rs.IsotopeSystem))
           addSheetBeforeActive(wb, "AllBK");
 
         sheet::Sheet& info = sheetOf(wb, "Information");
@@ -229,7 +228,7 @@ void InitInformationSheet() {
 
         put(CellId::DataKind, kindCell(rs.DataKind));
         if (options.TimeDrifCorr) put(CellId::TimeDriftMarker, Variant("TDCorr"));
-        put(CellId::ProDataType, Variant(rs.ProDataType));
+        put(CellId::ProDataType, kindCell(rs.ProDataType));
         if (options.IsotopicRatio) put(CellId::IsotopeSystem, kindCell(rs.IsotopeSystem));
 
         put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
@@ -240,7 +239,7 @@ void InitInformationSheet() {
         put(CellId::SampleOwner, rs.SampleOwner);
         put(CellId::SampleType, rs.SampleType.cell());
         put(CellId::AnalyzerName, rs.AnalyzerName);
-        put(CellId::CalibrationStrategy, Variant(rs.CalibrationStrategy));
+        put(CellId::CalibrationStrategy, kindCell(rs.CalibrationStrategy));
         put(CellId::OxideCorrOn, rs.OxideCorrOn);
         put(CellId::RunWorkbookName, rs.WorkbookName);
         put(CellId::InstrumentMake, rs.InstrumentMake.cell());
@@ -354,19 +353,19 @@ void InitInformationSheet() {
             putAt("D92", rs.QCIsotope.name);
             putAt("E92", rs.QCIsotope.name);
           };
-          if (rs.ProDataType == "SrIsoRatio") {
+          if (rs.ProDataType == ProDataType::SrIsoRatio) {
             ffStandard();
             LoadRbSrInterference();
-          } else if (rs.ProDataType == "NdIsoRatio") {
+          } else if (rs.ProDataType == ProDataType::NdIsoRatio) {
             putAt("D91", Variant("146Nd/144Nd"));
             ffStandard();
             LoadSmNdInterference();
-          } else if (rs.ProDataType == "HfIsoRatio") {
+          } else if (rs.ProDataType == ProDataType::HfIsoRatio) {
             putAt("A91", Variant("Fractionation Factors"));
             putAt("D91", Variant("179Hf/177Hf"));
             ffStandard();
             LoadLuYbHfInterference();
-          } else if (rs.ProDataType == "OsIsoRatio") {
+          } else if (rs.ProDataType == ProDataType::OsIsoRatio) {
             ffStandard();
             LoadReOsInterference();
             // As in Sr runs: the interference method "CR" that the analysis sheets

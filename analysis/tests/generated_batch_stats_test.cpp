@@ -67,7 +67,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   RunState& rs = run();
   useGeneratedBatchFiles(opts.outDir);
   rs.InstrumentMake = InstrumentMake("Agilent");
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   rs.CalcCode = Value("EC");
   rs.DataKind = DataKind::Laser;
   rs.SubtractBKG = true;
@@ -158,7 +158,7 @@ TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
   rs.SelectedFileName = Value("LA25_List.xlsx");
   rs.FilePrefix = Value("LA25");
   rs.RawDataExt = ".csv";
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   rs.CalcCode = Value("EC");
   rs.DataKind = DataKind::Laser;
   LoadAnalysisList();

@@ -84,7 +84,7 @@ class SolutionRunTest : public ::testing::Test {
     rs.AppFolder = Variant(program.string());
     rs.MsgTitle = "Information";
     rs.DataKind = DataKind::Solution;
-    rs.ProDataType = "Concentration";
+    rs.ProDataType = ProDataType::Concentration;
     rs.RawDataFolder = Variant(folder.string());
     rs.SelectedFileName = Variant(file);
     rs.FilePrefix = Variant(prefix);
