@@ -2,13 +2,12 @@
 // template builder to the block of the run's isotope system.
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
-#include "common/run_state.h"
 
-namespace peltrix::analysis {
+namespace peltrix::analysis::detail {
 
-bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
-  const peltrix::ProDataType type = run().ProDataType;
-  iso::Block b(templateSheet);
+bool writeIsotopeSystemColumns(frame::AnalysisSheet& templateSheet, const IsotopeInputs& in, IsotopeResult& out) {
+  const peltrix::ProDataType type = in.proDataType;
+  iso::Block b(templateSheet, in, out);
   if (type == ProDataType::LaserIsotopeAge || type == ProDataType::PbIsoRatio) return iso::WriteUThPbColumns(b);
   if (type == ProDataType::LiIsoRatio) {
     iso::WriteLiColumns(b);
@@ -18,4 +17,4 @@ bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
   return true;
 }
 
-}  // namespace peltrix::analysis
+}  // namespace peltrix::analysis::detail

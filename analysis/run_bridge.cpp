@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_sheets.h"
 #include "analysis/channel_checks.h"
 #include "analysis/detail.h"
+#include "common/failure.h"
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
@@ -13,6 +15,15 @@
 namespace peltrix::analysis {
 
 namespace {
+
+sheet::Workbook& book() {
+  if (!run().ExcelBook) throw RunFailure("no calculation workbook");
+  return *run().ExcelBook;
+}
+
+std::string analysisName(const RunState& rs, int i) {
+  return variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).name);
+}
 
 std::vector<std::string> analysisNames(const RunState& rs) {
   std::vector<std::string> names;
@@ -50,6 +61,56 @@ void keepProposal(RunState& rs, const detail::ProposalResult& out) {
   if (out.fixedIntegrationTime) rs.FixedIntegrationTime = Variant(*out.fixedIntegrationTime);
 }
 
+detail::IsotopeInputs isotopeInputs(const RunState& rs) {
+  detail::IsotopeInputs in;
+  in.book = rs.ExcelBook;
+  in.g = frame::runGeometry();
+  in.proDataType = rs.ProDataType;
+  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.interferingElement = rs.InterfElement(1);
+  in.singlePulse = rs.SinglePulseMode;
+  detail::IsotopeReferences& r = in.refs;
+  r.hf179Hf177 = variantNumber(rs.Hf179Hf177Ref);
+  r.lu176Lu175 = variantNumber(rs.Lu176Lu175Ref);
+  r.yb176Yb173 = variantNumber(rs.Yb176Yb173Ref);
+  r.yb173Yb171 = variantNumber(rs.Yb173Yb171Ref);
+  r.yb172Yb171 = variantNumber(rs.Yb172Yb171Ref);
+  r.yb173Yb172 = rs.Yb173Yb172Ref;
+  r.sr88Sr86 = rs.Sr88Sr86Ref;
+  r.rb87Rb85 = variantNumber(rs.Rb87Rb85Ref);
+  r.os189Os188 = variantNumber(rs.Os189Os188Ref);
+  r.re187Re185 = variantNumber(rs.Re187Re185Ref);
+  r.nd146Nd144 = variantNumber(rs.Nd146Nd144Ref);
+  r.sm147Sm149 = rs.Sm147Sm149Ref;
+  r.sm144Sm149 = variantNumber(rs.Sm144Sm149Ref);
+  in.messageTitle = rs.MsgTitle;
+  return in;
+}
+
+void keepIsotopes(RunState& rs, const detail::IsotopeResult& out) {
+  for (const auto& [k, column] : out.monitorCols) rs.IsoMonitorCol(static_cast<std::size_t>(k)) = column;
+  if (out.upb) {
+    rs.Hg202Col = out.upb->hg202;
+    rs.Pb204Col = out.upb->pb204;
+    rs.Pb206Col = out.upb->pb206;
+    rs.Pb207Col = out.upb->pb207;
+    rs.Pb208Col = out.upb->pb208;
+    rs.U238Col = out.upb->u238;
+    rs.Th232Col = out.upb->th232;
+  }
+  if (out.elementContent) rs.ProDataType = ProDataType::LaserElementContent;
+}
+
+detail::IntegralInputs integralInputs(const RunState& rs) {
+  detail::IntegralInputs in;
+  in.g = frame::runGeometry();
+  in.isotopeAge = rs.ProDataType == ProDataType::LaserIsotopeAge;
+  in.plotLowFactor = variantNumber(rs.PlotLowFactor);
+  in.plotHighFactor = variantNumber(rs.PlotHighFactor);
+  in.plotRatioNum = rs.PlotRatioNum;
+  return in;
+}
+
 }  // namespace
 
 int LastReadingRow() {
@@ -59,12 +120,12 @@ int LastReadingRow() {
 
 void CheckAnalysisLengths() {
   const RunState& rs = run();
-  detail::checkAnalysisLengths(detail::book(), analysisNames(rs), rs.MsgTitle);
+  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle);
 }
 
 void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
   RunState& rs = run();
-  sheet::Sheet& s = detail::sheetNamed(sheetName);
+  sheet::Sheet& s = detail::sheetNamed(book(), sheetName);
   detail::ProposalResult out;
   detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset,
                            proposalRun(rs), out);
@@ -73,7 +134,7 @@ void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
 
 void WriteSignalStatistics(int i) {
   const RunState& rs = run();
-  detail::writeSignalStatistics(detail::sheetNamed(detail::analysisName(i)), frame::runGeometry(),
+  detail::writeSignalStatistics(detail::sheetNamed(book(), analysisName(rs, i)), frame::runGeometry(),
                                 statisticsLayout(rs));
 }
 
@@ -142,6 +203,46 @@ void CalculateAverageValues(int first, int last) {
   if (out.sliceNum) rs.SliceNum = *out.sliceNum;
   if (out.lastDataRow) rs.LastDataRow = *out.lastDataRow;
   keepProposal(rs, out.proposal);
+}
+
+void BuildAnalysisSheetTemplate() {
+  RunState& rs = run();
+  detail::TemplateInputs in;
+  in.name = analysisName(rs, 1);
+  in.run = proposalRun(rs);
+  in.run.book = &book();
+  in.dataRowCount = rs.DataRowCount;
+  in.make = rs.InstrumentMake;
+  in.proDataType = rs.ProDataType;
+  in.inclusion = rs.SampleType.inclusionLayout();
+  in.fractionFactor = !in.inclusion && rs.ProDataType == ProDataType::CalFractFactor;
+  in.intBandFactor = rs.IntBandFactor;
+  in.integral = integralInputs(rs);
+  in.isotopes = isotopeInputs(rs);
+  in.messageTitle = rs.MsgTitle;
+  const detail::TemplateResult out = detail::buildTemplate(in);
+  rs.FirstDataRow = out.g.F0;
+  rs.HeaderRow = out.g.H;
+  rs.IsotopeNum = out.g.n;
+  rs.DataColNum = out.g.D;
+  rs.SliceNum = out.g.S;
+  rs.LastDataRow = out.g.L;
+  if (out.totalTime) rs.TotalTime = Variant(*out.totalTime);
+  rs.ReadingRate = out.readingRate;
+  keepProposal(rs, out.proposal);
+  keepIsotopes(rs, out.isotopes);
+}
+
+bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
+  RunState& rs = run();
+  detail::IsotopeResult out;
+  const bool kept = detail::writeIsotopeSystemColumns(templateSheet, isotopeInputs(rs), out);
+  keepIsotopes(rs, out);
+  return kept;
+}
+
+void WriteIntegralColumns(frame::AnalysisSheet& templateSheet) {
+  detail::writeIntegralColumns(templateSheet, integralInputs(run()));
 }
 
 }  // namespace peltrix::analysis

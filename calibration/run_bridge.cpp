@@ -35,6 +35,7 @@ DriftInputs driftInputs() {
   in.elementsCalibrated = rs.ProDataType != ProDataType::LaserIsotopeAge || rs.EleStdNum > 1;
   in.qcName = variantText(rs.QCElement.name);
   in.qcCount = rs.QCElement.count;
+  in.materials = import::runMaterials();
   in.messageTitle = rs.MsgTitle;
   return in;
 }

@@ -12,6 +12,7 @@
 #include "import/isotope_labels.h"
 #include "import/nu_plasma.h"
 #include "import/reference_materials.h"
+#include "import/solution_unify.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
 #include "common/services.h"
@@ -294,6 +295,25 @@ void LoadAnalyses() {
   rs.CurrentDataPath = out.currentDataPath;
   if (out.fileYear) rs.AcquisitionYear = Variant(*out.fileYear);
   rs.RunName = Variant(out.runName);
+}
+
+void UnifySolutionData() {
+  RunState& rs = run();
+  import::SolutionExportInputs in;
+  in.app = rs.ExcelApp;
+  in.book = rs.ExcelBook;
+  in.rawFolder = variantText(rs.RawDataFolder);
+  in.fileName = variantText(rs.SelectedFileName);
+  in.filePrefix = variantText(rs.FilePrefix);
+  in.make = rs.InstrumentMake;
+  in.oxideCorrection = rs.OxideCorrOn != 0;
+  in.messageTitle = rs.MsgTitle;
+  const import::SolutionExportResult out = import::unifySolutionExport(in);
+  rs.AnalysisNum = out.analyses;
+  rs.IsotopeNum = out.channels;
+  if (out.internalStandard) rs.InternalStandard = Variant(*out.internalStandard);
+  if (out.oxideCorrectionOff) rs.OxideCorrOn = 0;
+  rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }
 
 }  // namespace peltrix

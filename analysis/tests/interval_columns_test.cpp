@@ -114,7 +114,7 @@ class IntervalColumns : public AnalysisFixture {
     bool directFailed = false, sheetFailed = false;
     detail::SheetRule direct, spreadsheet;
     try {
-      direct = detail::movingDeviationRuleOnSheet(s);
+      direct = detail::movingDeviationRuleOnSheet(s, frame::runGeometry());
     } catch (const RunFailure&) {
       directFailed = true;
     }

@@ -1,5 +1,6 @@
 // The template of the analysis sheets: geometry, header block, interval cells
 // and rows, reading flags, chart band and the "Information" cells.
+#include "analysis/detail.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "ui/program.h"
 
@@ -53,6 +54,46 @@ TEST_F(Template, ReadingRateHasTwoDecimalsAndEntersTheFormulas) {
   EXPECT_EQ(info().value(82, 9), Value(3.28));
   EXPECT_EQ(info().value(82, 6), Value(30.5));
   expectFormula(sheetNamed("A1"), 17, 2, "=MIN(int('Information'!R82C5*3.28)+R16C3,R18C1,R18C3)");
+}
+
+// The template is a step over its inputs: it writes the workbook it is given
+// and returns what it located and set of the run, the run record untouched.
+TEST_F(Template, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
+  setType(ProDataType::LaserIsotopeAge);
+  addAnalysis(1, "A1", isotopeRun(ProDataType::LaserIsotopeAge, 60, 20));  // times 0.3 to 18.0 s
+  analysis::detail::TemplateInputs in;
+  in.name = "A1";
+  in.run.book = book;
+  in.run.analyses = {"A1"};
+  in.run.g.N = 1;
+  in.run.g.E = run().RatioNum;
+  in.run.g.ff = run().FFNum;
+  in.run.subtractBackground = true;
+  in.make = InstrumentMake("Agilent");
+  in.proDataType = in.isotopes.proDataType = ProDataType::LaserIsotopeAge;
+  in.integral.isotopeAge = true;
+  in.messageTitle = "Information";
+  const analysis::detail::TemplateResult out = analysis::detail::buildTemplate(in);
+  EXPECT_EQ(out.g.F0, 29);
+  EXPECT_EQ(out.g.H, 28);
+  EXPECT_EQ(out.g.n, 7);
+  EXPECT_EQ(out.g.D, 7 + run().RatioNum);
+  EXPECT_EQ(out.g.S, 60);
+  EXPECT_EQ(out.g.L, 88);
+  EXPECT_EQ(out.totalTime, std::optional<double>(18.0));
+  EXPECT_FLOAT_EQ(out.readingRate, 3.33f);  // 60 readings over 18 s, to two decimals
+  ASSERT_TRUE(out.isotopes.upb.has_value());
+  // 202Hg 204Pb 206Pb 207Pb 208Pb 232Th 238U in columns 5 to 11.
+  EXPECT_EQ(out.isotopes.upb->hg202, 5);
+  EXPECT_EQ(out.isotopes.upb->pb206, 7);
+  EXPECT_EQ(out.isotopes.upb->pb208, 9);
+  EXPECT_EQ(out.isotopes.upb->th232, 10);
+  EXPECT_EQ(out.isotopes.upb->u238, 11);
+  EXPECT_FALSE(out.isotopes.elementContent);
+  EXPECT_EQ(info().value(16, 4), Value("LaserIsotopeAge"));
+  EXPECT_EQ(run().FirstDataRow, 0);
+  EXPECT_EQ(run().Pb206Col, 0);
+  EXPECT_TRUE(run().TotalTime.isEmpty());
 }
 
 // The candidate stands right above the first reading; a real label row two rows up.

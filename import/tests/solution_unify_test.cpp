@@ -195,6 +195,38 @@ TEST_F(SolutionUnifyTest, AgilentInternalStandardGoesToTheRunAndInformation) {
   EXPECT_EQ(run().InternalStandard, Value("Rh"));
 }
 
+// The unification is a step over its inputs: it writes the workbook it is
+// given and returns what it set of the run, the run record untouched.
+TEST_F(SolutionUnifyTest, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
+  run().AnalysisNum = 0;
+  run().IsotopeNum = 0;
+  run().InternalStandard = Value();
+  import::SolutionExportInputs in;
+  in.app = run().ExcelApp;
+  in.book = run().ExcelBook;
+  in.rawFolder = (dataDir() / "solution").string();
+  in.make = InstrumentMake("Agilent");
+  in.oxideCorrection = true;
+  in.messageTitle = "Information";
+  in.fileName = "agilent_en.csv";
+  in.filePrefix = "AB12";
+  const import::SolutionExportResult en = import::unifySolutionExport(in);
+  EXPECT_EQ(en.analyses, 4);
+  EXPECT_EQ(en.channels, 4);
+  EXPECT_EQ(en.internalStandard, std::optional<std::string>("In"));
+  EXPECT_FALSE(en.oxideCorrectionOff);
+  EXPECT_EQ(sheetNamed("Information").value(50, 2), Value("In"));
+  EXPECT_EQ(run().AnalysisNum, 0);
+  EXPECT_EQ(run().IsotopeNum, 0);
+  EXPECT_TRUE(run().InternalStandard.isEmpty());
+
+  calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
+  in.fileName = "agilent_alt.csv";  // no count rates
+  in.filePrefix = "EF07";
+  EXPECT_TRUE(import::unifySolutionExport(in).oxideCorrectionOff);
+  EXPECT_EQ(run().OxideCorrOn, 1);
+}
+
 TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {
   // The Chinese export as a workbook whose channel headers span their columns.
   {
