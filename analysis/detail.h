@@ -222,7 +222,7 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
 struct AverageInputs {
   ProposalRun run;  // g: the run's geometry as it stands before the loop
   StatisticsLayout layout;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   double interferenceRatio = 0;
   std::string messageTitle;
   int first = 0, last = 0;
@@ -247,7 +247,7 @@ struct SummaryInputs {
   frame::RunGeometry g;
   std::vector<std::string> analyses;
   int blockOffset = 0;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   bool isotopeRatioType = false;
   bool inclusion = false;  // SampleType "Inclusion"
   std::string isotopeSystem;
@@ -318,7 +318,7 @@ struct IsotopeReferences {
 struct IsotopeInputs {
   sheet::Workbook* book = nullptr;
   frame::RunGeometry g;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = peltrix::ProDataType::None;
   std::string isotopeSystem;
   std::string interferingElement;
   bool singlePulse = false;
@@ -365,7 +365,7 @@ struct TemplateInputs {
   ProposalRun run;
   std::optional<int> dataRowCount;
   InstrumentMake make;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = peltrix::ProDataType::None;
   bool inclusion = false;       // SampleType "Inclusion" or "Precipitation particle"
   bool fractionFactor = false;  // not inclusion, "CalFractFactor"
   int intBandFactor = 0;

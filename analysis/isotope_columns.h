@@ -84,7 +84,7 @@ std::string elementFirst(const std::string& label);
 // The block of the calculation type; false when the run became an element-content run.
 bool WriteUThPbColumns(Block& b);
 void WriteLiColumns(Block& b);
-void WriteSchemeColumns(Block& b, const std::string& type);
+void WriteSchemeColumns(Block& b, peltrix::ProDataType type);
 // The two columns of the fractionation factor in use (K+6 analyte, K+7
 // interfering element) on the template sheet.
 void WriteFractFactorColumns(Block& b);

@@ -482,11 +482,11 @@ void runSystem(Block& b, const System& s) {
 
 }  // namespace
 
-void WriteSchemeColumns(Block& b, const std::string& type) {
-  if (type == "HfIsoRatio") runSystem(b, hafnium());
-  else if (type == "SrIsoRatio") runSystem(b, strontium());
-  else if (type == "OsIsoRatio") runSystem(b, osmium());
-  else if (type == "NdIsoRatio") runSystem(b, neodymium());
+void WriteSchemeColumns(Block& b, peltrix::ProDataType type) {
+  if (type == ProDataType::HfIsoRatio) runSystem(b, hafnium());
+  else if (type == ProDataType::SrIsoRatio) runSystem(b, strontium());
+  else if (type == ProDataType::OsIsoRatio) runSystem(b, osmium());
+  else if (type == ProDataType::NdIsoRatio) runSystem(b, neodymium());
 }
 
 }  // namespace peltrix::analysis::iso

@@ -6,12 +6,12 @@
 namespace peltrix::analysis::detail {
 
 bool writeIsotopeSystemColumns(frame::AnalysisSheet& templateSheet, const IsotopeInputs& in, IsotopeResult& out) {
-  const std::string& type = in.proDataType;
+  const peltrix::ProDataType type = in.proDataType;
   iso::Block b(templateSheet, in, out);
-  if (type == "LaserIsotopeAge" || type == "PbIsoRatio") return iso::WriteUThPbColumns(b);
-  if (type == "LiIsoRatio") {
+  if (type == ProDataType::LaserIsotopeAge || type == ProDataType::PbIsoRatio) return iso::WriteUThPbColumns(b);
+  if (type == ProDataType::LiIsoRatio) {
     iso::WriteLiColumns(b);
-  } else if (type == "SrIsoRatio" || type == "OsIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio") {
+  } else if (type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio) {
     iso::WriteSchemeColumns(b, type);
   }
   return true;

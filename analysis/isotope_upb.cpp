@@ -118,7 +118,7 @@ bool WriteUThPbColumns(Block& b) {
   const detail::IsotopeInputs& in = b.inputs();
   const int n = b.geometry().n;
   const int last = n + 4;
-  const bool pbRun = in.proDataType == "PbIsoRatio";
+  const bool pbRun = in.proDataType == ProDataType::PbIsoRatio;
   detail::UPbColumns& cols = b.result().upb.emplace();
 
   // The style is fixed by the first 206Pb label found.

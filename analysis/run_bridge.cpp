@@ -50,8 +50,8 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
   detail::StatisticsLayout layout;
   layout.subtractBackground = rs.SubtractBKG;
   layout.inclusion = rs.SampleType.inclusionLayout();
-  layout.fractionFactor = !layout.inclusion && rs.ProDataType == "CalFractFactor";
-  const bool ratios = frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge";
+  layout.fractionFactor = !layout.inclusion && rs.ProDataType == ProDataType::CalFractFactor;
+  const bool ratios = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   layout.pooledBackground = ratios;
   layout.ratioMeans = ratios && !rs.SinglePulseMode;
   return layout;
@@ -98,13 +98,13 @@ void keepIsotopes(RunState& rs, const detail::IsotopeResult& out) {
     rs.U238Col = out.upb->u238;
     rs.Th232Col = out.upb->th232;
   }
-  if (out.elementContent) rs.ProDataType = "LaserElementContent";
+  if (out.elementContent) rs.ProDataType = ProDataType::LaserElementContent;
 }
 
 detail::IntegralInputs integralInputs(const RunState& rs) {
   detail::IntegralInputs in;
   in.g = frame::runGeometry();
-  in.isotopeAge = rs.ProDataType == "LaserIsotopeAge";
+  in.isotopeAge = rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.plotLowFactor = rs.PlotLowFactor;
   in.plotHighFactor = rs.PlotHighFactor;
   in.plotRatioNum = rs.PlotRatioNum;
@@ -141,7 +141,7 @@ void WriteSignalStatistics(int i) {
 void CheckChannelsOfEachAnalysis() {
   const RunState& rs = run();
   if (rs.ExcelBook == nullptr || rs.DataKind != DataKind::Laser) return;
-  if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "LaserIsotopeAge") return;
+  if (rs.ProDataType != ProDataType::LaserElementContent && rs.ProDataType != ProDataType::LaserIsotopeAge) return;
   ChannelCheckInputs in;
   in.analyses = analysisNames(rs);
   in.g = frame::runGeometry();
@@ -180,7 +180,7 @@ void WriteForFigureSheet() {
   in.analyses = analysisNames(rs);
   in.activeAnalysis = rs.ActiveSampNum;
   in.dataRowCount = rs.DataRowCount;
-  in.ratioTypes = frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge";
+  in.ratioTypes = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.make = rs.InstrumentMake;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.messageTitle = rs.MsgTitle;
@@ -194,7 +194,7 @@ void CalculateAverageValues(int first, int last) {
   in.run = proposalRun(rs);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
-  in.interferenceRatio = rs.ProDataType == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
+  in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
   in.messageTitle = rs.MsgTitle;
   in.first = first;
   in.last = last;
@@ -215,7 +215,7 @@ void BuildAnalysisSheetTemplate() {
   in.make = rs.InstrumentMake;
   in.proDataType = rs.ProDataType;
   in.inclusion = rs.SampleType.inclusionLayout();
-  in.fractionFactor = !in.inclusion && rs.ProDataType == "CalFractFactor";
+  in.fractionFactor = !in.inclusion && rs.ProDataType == ProDataType::CalFractFactor;
   in.intBandFactor = rs.IntBandFactor;
   in.integral = integralInputs(rs);
   in.isotopes = isotopeInputs(rs);

@@ -352,8 +352,8 @@ void writeTypeColumns(TemplateBuild& b) {
   // ---- 5. the isotope-system columns --------------------------------------------
   bool typeKept = true;
   const int E = b.E;
-  const std::string& type = in.proDataType;
-  if (type != "LaserElementContent" && type != "CalFractFactor") {
+  const peltrix::ProDataType type = in.proDataType;
+  if (type != ProDataType::LaserElementContent && type != ProDataType::CalFractFactor) {
     IsotopeInputs iso = in.isotopes;
     iso.book = &book;
     iso.g = b.out.g;
@@ -363,7 +363,7 @@ void writeTypeColumns(TemplateBuild& b) {
   if (typeKept) {
     // ---- 6. reference cells of "Information" and "Calculation" -----------------
     const int N = b.out.g.N;
-    if (type == "SrIsoRatio" || type == "OsIsoRatio") {
+    if (type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio) {
       namespace rv_cols = frame::reference_columns;
       writeCellValue(book, CellId::InterfMethod, Value("CR"));
       const std::string name = r1c1(CellId::InterfStdName);
@@ -374,7 +374,7 @@ void writeTypeColumns(TemplateBuild& b) {
                            frame::quotedReferenceRef(table, rv_cols::kMaterialName) + ",0)))");
       writeFormula(sheetNamed(book, "Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));
     }
-    if (type == "SrIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio" || type == "OsIsoRatio") {
+    if (type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio || type == ProDataType::OsIsoRatio) {
       const std::string crit =
           frame::quotedCalculationRef(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kKind,
                                       N + 3, frame::calculation_columns::kKind);
@@ -386,7 +386,7 @@ void writeTypeColumns(TemplateBuild& b) {
                        str(n + E + 6) + ")");
     }
     // ---- 7. integration columns ------------------------------------------------
-    if (type != "LaserElementContent") {
+    if (type != ProDataType::LaserElementContent) {
       IntegralInputs integral = in.integral;
       integral.g = b.out.g;
       writeIntegralColumns(t, integral);
@@ -401,9 +401,10 @@ void writeRunCounts(const TemplateBuild& b) {
   const std::string& rate = b.rate;
   // ---- 8. the run's counts in "Information" ------------------------------------
   sheet::Workbook& book = *b.in.run.book;
-  const std::string type = b.out.isotopes.elementContent ? "LaserElementContent" : b.in.proDataType;
+  const peltrix::ProDataType type =
+      b.out.isotopes.elementContent ? peltrix::ProDataType::LaserElementContent : b.in.proDataType;
   writeCellValue(book, CellId::IsotopeNum, Value(n));
-  writeCellValue(book, CellId::ProDataType, Value(type));
+  writeCellValue(book, CellId::ProDataType, Value(std::string(kindText(type))));
   writeCellValue(book, CellId::HeaderRow, Value(H));
   writeCellValue(book, CellId::ReadingRate, Value(std::stod(rate)));
   writeCellValue(book, CellId::TotalTime, Value(b.out.totalTime.value_or(b.in.run.totalTime)));

@@ -63,10 +63,10 @@ using frame::isotopeRatioType;
 bool drawsReeCharts() {
   const RunState& r = run();
   return r.IsotopeNum > 14 && r.InstrumentMake != MakeKind::Neptune &&
-         r.ProDataType != "PbIsoRatio" && r.ProDataType != "HfIsoRatio";
+         r.ProDataType != ProDataType::PbIsoRatio && r.ProDataType != ProDataType::HfIsoRatio;
 }
 
-bool uPbAgeType() { return !isotopeRatioType() && run().ProDataType == "LaserIsotopeAge"; }
+bool uPbAgeType() { return !isotopeRatioType() && run().ProDataType == ProDataType::LaserIsotopeAge; }
 
 int analysisCount() { return run().AnalysisNum; }
 

@@ -151,7 +151,7 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   using frame::CellId;
   RunState& r = run();
   r.DataKind = rd.kind<DataKind>(CellId::DataKind);
-  r.ProDataType = variantText(rd.cell(CellId::ProDataType));
+  r.ProDataType = rd.kind<ProDataType>(CellId::ProDataType);
   r.RunName = variantText(rd.cell(CellId::RunName));
   r.OxideCorrOn = integerOf(rd.cell(CellId::OxideCorrOn));
   r.SaveFolder = variantText(rd.cell(CellId::RawDataFolder));
@@ -217,7 +217,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   import::ComputeCalibrationBlockRows();
   import::WriteAnalysisTable();
   r.Captions[Caption::NIS] =
-      r.Captions[r.CalibrationStrategy == "MCF Data" ? Caption::NormalizingEle : Caption::InternalStdEle];
+      r.Captions[r.CalibrationStrategy == CalibrationStrategy::AllComponents ? Caption::NormalizingEle
+                                                                             : Caption::InternalStdEle];
   if (r.ExcelApp != nullptr) r.ExcelApp->setCalculation(sheet::CalcMode::Automatic);
 }
 

@@ -402,7 +402,7 @@ bool CloseSession() {
   } else if (kindIs(DataKind::Laser)) {
     // The companion summary was opened from its template as a new workbook:
     // it is closed without saving, so no shipped file is ever written over.
-    if (r.ProDataType != "LaserElementContent" && !r.CompanionWorkbookName.empty() && r.ExcelApp != nullptr)
+    if (r.ProDataType != ProDataType::LaserElementContent && !r.CompanionWorkbookName.empty() && r.ExcelApp != nullptr)
       if (sheet::Workbook* companion = r.ExcelApp->workbook(r.CompanionWorkbookName))
         r.ExcelApp->closeWorkbook(*companion);
     // QC and secondary reference materials far from their reference values: named in
@@ -487,20 +487,20 @@ void ExportREEFigures() {
 void ShowCalibrationModeNotice() {
   RunState& r = run();
   if (!kindIs(DataKind::Laser)) return;
-  const std::string& strategy = r.CalibrationStrategy;
+  const peltrix::CalibrationStrategy strategy = r.CalibrationStrategy;
   int answer = 0;
-  if (strategy != "SEC Data" && r.InternalStandard.empty()) {
+  if (strategy != CalibrationStrategy::Simple && r.InternalStandard.empty()) {
     answer = ui::msgBox(
         "You forget to set the normalizing (IS) element for calibration of trace element contents! Do you want to "
         "set it?",
         ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle);
   } else {
     std::string text;
-    if (strategy == "MCF Data")
+    if (strategy == CalibrationStrategy::AllComponents)
       text = "Element contents were calibrated against multiple reference materials without applying an internal standard!";
-    else if (strategy == "IS Data")
+    else if (strategy == CalibrationStrategy::InternalStandard)
       text = "Element contents were calibrated against multiple reference materials and internal standard normalization!";
-    else if (strategy == "SEC Data")
+    else if (strategy == CalibrationStrategy::Simple)
       text = "Element contents were simply calibrated against multiple reference materials!";
     else
       return;

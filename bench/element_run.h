@@ -108,7 +108,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   auto& rs = run();
   rs.AppFolder = (g.folder / "app").string();
   rs.DataKind = DataKind::Laser;
-  rs.ProDataType = "LaserElementContent";
+  rs.ProDataType = ProDataType::LaserElementContent;
   rs.SampleType = SampleType("Silicate");
   rs.InstrumentMake = InstrumentMake("Agilent");
   rs.CalcCode = "EC";
@@ -148,7 +148,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
       }
   }
   results::CalculateElementContents();
-  calibration::setCalibrationStrategy(calibration::kTagInternalStandard, "Si", si + 1);
+  calibration::setCalibrationStrategy(CalibrationStrategy::InternalStandard, "Si", si + 1);
   results::BuildCalibratedReport();
   out.probe = rs.ExcelBook->sheet("Report")->value(5, 6);
   out.calibrationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

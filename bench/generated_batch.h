@@ -84,7 +84,7 @@ inline std::unique_ptr<sheet::Application> laserImportRun(const fs::path& folder
   rs.ExcelBook = &book;
   useBatchFiles(folder);
   rs.InstrumentMake = InstrumentMake("Agilent");
-  rs.ProDataType = "LaserElementContent";
+  rs.ProDataType = ProDataType::LaserElementContent;
   rs.CalcCode = "EC";
   return app;
 }

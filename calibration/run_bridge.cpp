@@ -29,10 +29,10 @@ DriftInputs driftInputs() {
   DriftInputs in;
   in.geometry = frame::runGeometry();
   in.solution = rs.DataKind == DataKind::Solution;
-  in.elementContentRun = rs.ProDataType == "LaserElementContent";
-  in.contentRun = in.elementContentRun || rs.ProDataType == "LaserIsotopeAge";
+  in.elementContentRun = rs.ProDataType == ProDataType::LaserElementContent;
+  in.contentRun = in.elementContentRun || rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
-  in.elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || rs.EleStdNum > 1;
+  in.elementsCalibrated = rs.ProDataType != ProDataType::LaserIsotopeAge || rs.EleStdNum > 1;
   in.qcName = rs.QCElement.name;
   in.qcCount = rs.QCElement.count;
   in.materials = import::runMaterials();
@@ -51,8 +51,7 @@ void CorrectTimeDrift() {
   if (result.kdRowOffset) rs.KdRowOffset = *result.kdRowOffset;
 
   // Isotope ratios: the external-standard calibration takes over.
-  const std::string system = std::string(kindText(rs.IsotopeSystem));
-  if ((!system.empty() && rs.ProDataType == system + "IsoRatio") || rs.ProDataType == "LaserIsotopeAge") {
+  if (isIsoRatioTypeOf(rs.ProDataType, rs.IsotopeSystem) || rs.ProDataType == ProDataType::LaserIsotopeAge) {
     if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, numberCell(rs.IsoStdMark));
   }
   // Drift-only runs: "Report" mirrors the corrected block.
@@ -86,8 +85,8 @@ void MakeExternalCalibration() {
   in.standardAnalyses = rs.EleStdAnalysisNum;
   in.laser = rs.DataKind == DataKind::Laser;
   in.solution = rs.DataKind == DataKind::Solution;
-  in.hfRun = rs.ProDataType == "HfIsoRatio";
-  in.elementContentRun = rs.ProDataType == "LaserElementContent";
+  in.hfRun = rs.ProDataType == ProDataType::HfIsoRatio;
+  in.elementContentRun = rs.ProDataType == ProDataType::LaserElementContent;
   in.messageTitle = rs.MsgTitle;
   if (rs.ExcelBook == nullptr) throw ui::RunFailure("No calculation workbook is open");
   const ExternalCalibrationResult result = MakeExternalCalibration(*rs.ExcelBook, in);
@@ -119,7 +118,7 @@ std::vector<StandardResult> CollectStandardResults() {
 
 ChoiceSheets choiceSheets() {
   const RunState& rs = run();
-  return {rs.ExcelBook, frame::runGeometry(), rs.BlankNum, rs.ProDataType == "LaserElementContent",
+  return {rs.ExcelBook, frame::runGeometry(), rs.BlankNum, rs.ProDataType == ProDataType::LaserElementContent,
           rs.QCElement.count};
 }
 
@@ -150,8 +149,8 @@ void keep(const StrategyCells& cells) {
 }
 }  // namespace
 
-void setCalibrationStrategy(const std::string& tag, const std::string& elementLabel, int elementIndex) {
-  keep(writeCalibrationStrategy(calculationBook(), tag, elementLabel, elementIndex));
+void setCalibrationStrategy(peltrix::CalibrationStrategy strategy, const std::string& elementLabel, int elementIndex) {
+  keep(writeCalibrationStrategy(calculationBook(), strategy, elementLabel, elementIndex));
 }
 
 void loadCalibrationStrategy() { keep(readCalibrationStrategy(calculationBook())); }

@@ -139,7 +139,7 @@ void sheetMenuClick(const SheetMenu& m) {
 
 void ShowCaliFigureClick() {
   InitialMenu();
-  if (run().ProDataType == "CountsInterStandard")
+  if (run().ProDataType == ProDataType::CountsInterStandard)
     if (sheet::Sheet* cal = findSheet("Calibration")) cal->setVisibility(sheet::Visibility::VeryHidden);
   // Without the run's workbook there is no figure to show.
   if (run().ExcelBook != nullptr) {
@@ -240,7 +240,7 @@ void ShowChooseInteClick() {
   }
   if (sheet::Sheet* figure = findSheet(calibration::kCalibrationFigureSheet))
     figure->setVisibility(sheet::Visibility::VeryHidden);
-  view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143;
+  view.activeWindowState = r.ProDataType == ProDataType::LaserElementContent ? -4137 : -4143;
   const int element = C<ComboBox>("ElementName").listIndex();
   CaliFigure().hide();
   if (frame::programHooks().showSignalSelectionWindow)

@@ -153,7 +153,7 @@ void laserSetup(Window& w) {
   w.menu("SHLRSheet").setEnabled(false);
   // The results of the standards are a solution run's.
   w.control("MSCLabel6").setVisible(false);
-  if (r.ProDataType == "LaserElementContent") {
+  if (r.ProDataType == ProDataType::LaserElementContent) {
     w.menu("ModelComponent").setEnabled(true);
     if (const std::optional<Variant> form = navigation::calculationCell(frame::CellId::MatrixForm))
       if (const auto m = calibration::SampleMatrixOfForm(variantText(*form)))
@@ -167,7 +167,7 @@ void laserSetup(Window& w) {
     nis.setEnabled(false);
     nis.setCaption("No normalization was applied");
   };
-  if (r.ProDataType != "HfIsoRatio")
+  if (r.ProDataType != ProDataType::HfIsoRatio)
     w.control("ChooseNIS").setEnabled(true);
   else
     noNormalisation();
@@ -175,16 +175,16 @@ void laserSetup(Window& w) {
   if (navigation::calculationCell(frame::CellId::ShowElementSummary))
     frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary);
   // The stored strategy marks its item (an Hf run keeps its plain calibration).
-  if (r.ProDataType != "HfIsoRatio") {
-    if (r.CalibrationStrategy == calibration::kTagInternalStandard) {
+  if (r.ProDataType != ProDataType::HfIsoRatio) {
+    if (r.CalibrationStrategy == CalibrationStrategy::InternalStandard) {
       w.menu("ESISData").setChecked(true);
       w.menu("AYCFData").setChecked(false);
       w.menu("SESData").setChecked(false);
-    } else if (r.CalibrationStrategy == calibration::kTagAllComponents) {
+    } else if (r.CalibrationStrategy == CalibrationStrategy::AllComponents) {
       w.menu("ESISData").setChecked(false);
       w.menu("AYCFData").setChecked(true);
       w.menu("SESData").setChecked(false);
-    } else if (r.CalibrationStrategy == calibration::kTagSimple) {
+    } else if (r.CalibrationStrategy == CalibrationStrategy::Simple) {
       // The stored plain strategy shows as its own item, with the normalising box off.
       noNormalisation();
     }

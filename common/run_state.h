@@ -98,7 +98,7 @@ struct AnalysisEntry {
   std::string name;      // the analysis name, which is its sheet's name
   std::string sample;    // the sample name
   int ordinal = 0;       // i
-  Variant standardKind;  // "EleSTD" or "IsoSTD" for an analysis of a reference material, else empty
+  peltrix::StandardKind standardKind = peltrix::StandardKind::None;  // "EleSTD", "IsoSTD" or none (a sample)
 };
 
 // A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most kMaxChannels).
@@ -297,14 +297,14 @@ struct RunState {
 
   // ---- Calculation type and run identity ------------------------------------
   peltrix::DataKind DataKind = peltrix::DataKind::None;
-  std::string ProDataType;
+  peltrix::ProDataType ProDataType = peltrix::ProDataType::None;
   peltrix::IsotopeSystem IsotopeSystem = peltrix::IsotopeSystem::None;
   std::string CalcCode;
   std::string AcquisitionYear;
   std::string RunName;
   peltrix::InstrumentMake InstrumentMake;
   peltrix::SampleType SampleType;
-  std::string CalibrationStrategy;
+  peltrix::CalibrationStrategy CalibrationStrategy = peltrix::CalibrationStrategy::None;
   std::string InternalStandard;
 
   // ---- Report and sample identity -------------------------------------------

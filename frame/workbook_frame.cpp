@@ -204,7 +204,7 @@ void writeRunCells(InfoCells& c, const RunState& rs, SpreadsheetView& view, cons
 
   c.put(CellId::DataKind, kindCell(rs.DataKind));
   if (options.TimeDrifCorr) c.put(CellId::TimeDriftMarker, Variant("TDCorr"));
-  c.put(CellId::ProDataType, Variant(rs.ProDataType));
+  c.put(CellId::ProDataType, kindCell(rs.ProDataType));
   if (options.IsotopicRatio) c.put(CellId::IsotopeSystem, kindCell(rs.IsotopeSystem));
 
   c.put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
@@ -215,7 +215,7 @@ void writeRunCells(InfoCells& c, const RunState& rs, SpreadsheetView& view, cons
   c.put(CellId::SampleOwner, rs.SampleOwner);
   c.put(CellId::SampleType, rs.SampleType.cell());
   c.put(CellId::AnalyzerName, rs.AnalyzerName);
-  c.put(CellId::CalibrationStrategy, Variant(rs.CalibrationStrategy));
+  c.put(CellId::CalibrationStrategy, kindCell(rs.CalibrationStrategy));
   c.put(CellId::OxideCorrOn, rs.OxideCorrOn);
   c.put(CellId::RunWorkbookName, rs.WorkbookName);
   c.put(CellId::InstrumentMake, rs.InstrumentMake.cell());
@@ -339,19 +339,19 @@ void writeIsotopeSetUp(InfoCells& c, const RunState& rs) {
     c.putAt("D92", rs.QCIsotope.name);
     c.putAt("E92", rs.QCIsotope.name);
   };
-  if (rs.ProDataType == "SrIsoRatio") {
+  if (rs.ProDataType == ProDataType::SrIsoRatio) {
     ffStandard();
     LoadRbSrInterference();
-  } else if (rs.ProDataType == "NdIsoRatio") {
+  } else if (rs.ProDataType == ProDataType::NdIsoRatio) {
     c.putAt("D91", Variant("146Nd/144Nd"));
     ffStandard();
     LoadSmNdInterference();
-  } else if (rs.ProDataType == "HfIsoRatio") {
+  } else if (rs.ProDataType == ProDataType::HfIsoRatio) {
     c.putAt("A91", Variant("Fractionation Factors"));
     c.putAt("D91", Variant("179Hf/177Hf"));
     ffStandard();
     LoadLuYbHfInterference();
-  } else if (rs.ProDataType == "OsIsoRatio") {
+  } else if (rs.ProDataType == ProDataType::OsIsoRatio) {
     ffStandard();
     LoadReOsInterference();
     // As in Sr runs: the interference method "CR" that the analysis sheets
@@ -382,14 +382,13 @@ void InitInformationSheet() {
 
         rs.WorkbookName = wb.name();
         rs.SaveFolder = rs.RawDataFolder;
-        rs.CalibrationStrategy = "MCF Data";
+        rs.CalibrationStrategy = CalibrationStrategy::AllComponents;
         rs.ActiveSampNum = 1;
         rs.ActiveEleCol = 5;
         rs.Captions[Caption::NIS] = rs.Captions[solution ? Caption::InternalStdEle : Caption::NormalizingEle];
 
         if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
-        const std::string system = std::string(kindText(rs.IsotopeSystem));
-        if (rs.ProDataType == "LaserIsotopeAge" || rs.ProDataType == system + "IsoRatio")
+        if (rs.ProDataType == ProDataType::LaserIsotopeAge || isIsoRatioTypeOf(rs.ProDataType, rs.IsotopeSystem))
           addSheetBeforeActive(wb, "AllBK");
 
         sheet::Sheet& info = sheetOf(wb, "Information");

@@ -25,18 +25,18 @@ namespace {
 struct Make {
   const char* make;
   const char* ext;
-  const char* proDataType;
+  peltrix::ProDataType proDataType;
   bool allInOne;
 };
 
 constexpr Make kMakes[] = {
-    {"Agilent", ".csv", "LaserElementContent", false},
-    {"iCAP Q", ".csv", "LaserElementContent", false},
-    {"Neptune", ".exp", "LaserIsotopeRatio", false},
-    {"Nu Plasma", ".run", "LaserIsotopeAge", false},
-    {"Nu Plasma", ".csv", "HfIsoRatio", false},
-    {"Varian", ".prn", "LaserElementContent", true},
-    {"Thermo X2", ".csv", "LaserElementContent", true},
+    {"Agilent", ".csv", peltrix::ProDataType::LaserElementContent, false},
+    {"iCAP Q", ".csv", peltrix::ProDataType::LaserElementContent, false},
+    {"Neptune", ".exp", peltrix::ProDataType::None, false},
+    {"Nu Plasma", ".run", peltrix::ProDataType::LaserIsotopeAge, false},
+    {"Nu Plasma", ".csv", peltrix::ProDataType::HfIsoRatio, false},
+    {"Varian", ".prn", peltrix::ProDataType::LaserElementContent, true},
+    {"Thermo X2", ".csv", peltrix::ProDataType::LaserElementContent, true},
 };
 
 // The differential check: a clean Agilent export of one analysis, damaged as
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rs.InstrumentMake = InstrumentMake("Agilent");
       rs.FilePrefix = "AB12";
       rs.RawDataExt = ".csv";
-      rs.ProDataType = "LaserElementContent";
+      rs.ProDataType = ProDataType::LaserElementContent;
       rs.CalcCode = "EC";
       rs.AllInOneS = false;
       rs.AnalysisNum = 1;

@@ -49,7 +49,7 @@ struct NuPlasmaInputs {
   std::string rawDataExt;
   std::filesystem::path rawFolder;
   std::vector<std::string> analyses;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   std::vector<std::string> columnLabels;
   std::string messageTitle;
 };

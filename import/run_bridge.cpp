@@ -56,7 +56,7 @@ void LoadReferenceMaterials() {
   in.options = mainWindowOptions();
   in.proDataType = rs.ProDataType;
   in.isotopeRatioFile = rs.IsotopeRatioFile;
-  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.isotopeSystem = rs.IsotopeSystem;
   const std::vector<ParameterFileEntry> files = referenceTableFiles(in);
   rs.ParameterFileTable.clear();
   for (std::size_t k = 0; k < files.size(); ++k) rs.ParameterFileTable(k + 1) = files[k];
@@ -161,7 +161,7 @@ void CollectStandardInformation() {
   in.channels = rs.IsotopeNum;
   in.materials = referenceMaterials(rs);
   in.proDataType = rs.ProDataType;
-  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.isotopeSystem = rs.IsotopeSystem;
   // A run whose analyses have no names yet (a solution run) leaves the cell empty.
   const std::string& first = rs.AnalysisTable(1).name;
   in.firstAnalysisName = first.empty() ? Variant() : Variant(first);
@@ -175,7 +175,7 @@ void CollectStandardInformation() {
   if (out.blankNum) rs.BlankNum = *out.blankNum;
   rs.EleStdTable = std::move(out.eleStdTable);
   rs.IsoStdTable = std::move(out.isoStdTable);
-  for (const auto& [n, kind] : out.standardKinds) rs.AnalysisTable(static_cast<std::size_t>(n)).standardKind = Variant(kind);
+  for (const auto& [n, kind] : out.standardKinds) rs.AnalysisTable(static_cast<std::size_t>(n)).standardKind = kind;
   if (out.complete) {
     rs.StdNum = out.stdNum;
     rs.CaliStdAnalysisNum = out.caliStdAnalysisNum;

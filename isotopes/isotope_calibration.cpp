@@ -178,7 +178,7 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
   }
   const bool one = names.size() == 1;
   // An isotope-ratio run keeps the measured ratios of such a column; a U-Th-Pb run leaves it empty.
-  const std::string outcome = rs.ProDataType == "LaserIsotopeAge"
+  const std::string outcome = rs.ProDataType == ProDataType::LaserIsotopeAge
                                   ? (one ? "its column stays empty." : "their columns stay empty.")
                                   : (one ? "its column keeps the measured ratios." : "their columns keep the measured ratios.");
   showMessage("The isotope reference table (" + referenceFileName() + ") has no reference value of " + material +
@@ -311,7 +311,7 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
 // it said so.
 bool reportCommonPbOfStandard(std::size_t s) {
   RunState& rs = run();
-  if (rs.ProDataType != "LaserIsotopeAge" || rs.ExcelBook == nullptr) return false;
+  if (rs.ProDataType != ProDataType::LaserIsotopeAge || rs.ExcelBook == nullptr) return false;
   std::vector<std::string> labels;
   double low = 1, high = 0;
   const long long count = std::min<long long>(rs.IsoStdTable(s, 1).count.value_or(0),
@@ -460,14 +460,14 @@ Variant IsotopeReferenceValue(const std::string& material, int k) {
 }
 
 bool RatiosWithoutInternalCorrection() {
-  const std::string& t = run().ProDataType;
-  return t == "PbIsoRatio" || t == "LiIsoRatio";
+  const peltrix::ProDataType t = run().ProDataType;
+  return t == ProDataType::PbIsoRatio || t == ProDataType::LiIsoRatio;
 }
 
 int InterferingElementRatioColumn() {
-  const std::string& t = run().ProDataType;
-  if (t == "SrIsoRatio") return 3;  // 85Rb/86Sr
-  if (t == "OsIsoRatio" || t == "NdIsoRatio") return 2;  // 187Re/187Os, 147Sm/144Nd
+  const peltrix::ProDataType t = run().ProDataType;
+  if (t == ProDataType::SrIsoRatio) return 3;  // 85Rb/86Sr
+  if (t == ProDataType::OsIsoRatio || t == ProDataType::NdIsoRatio) return 2;  // 187Re/187Os, 147Sm/144Nd
   return 0;
 }
 
@@ -579,7 +579,7 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
   // in a short window, and its third column may be a trace element's ratio,
   // such as 176Yb/177Hf: it warns as before). Common Pb makes each
   // analysis' total ratio its own: no deviation of it says more.
-  const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+  const bool ageRun = rs.ProDataType == ProDataType::LaserIsotopeAge;
   if (caller == 1 && ageRun) leaveOutUnlikeAnalyses(x.calc, x.info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
   const long long count =
       std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
@@ -588,9 +588,9 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
   // 206Pb/204Pb, 176Yb/177Hf); in Sr, Nd, Os and Li runs the ratio the
   // calibration corrects, as their third is a standard's trace of the
   // interfering element (85Rb/86Sr, ...) or no ratio at all.
-  const std::string& type = rs.ProDataType;
+  const peltrix::ProDataType type = rs.ProDataType;
   const std::int32_t checked =
-      type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio" || type == "LiIsoRatio" ? g.n + 5 : g.n + 7;
+      type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::OsIsoRatio || type == ProDataType::LiIsoRatio ? g.n + 5 : g.n + 7;
   std::vector<ListEntry> used;
   long long L = x.L0, groupStart = 0, p = 0;
   std::string u;
@@ -780,7 +780,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 2. Old marks.
   if (esp) esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6});
-  const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+  const bool ageRun = rs.ProDataType == ProDataType::LaserIsotopeAge;
   if (caller == 1) writeHeadingsAndFlags(x, ageRun);
 
   // 4. Old list rows.
@@ -816,7 +816,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
 
   writeCorrectedRows(x, !ageRun);
-  if (rs.ProDataType == "SrIsoRatio" || rs.ProDataType == "OsIsoRatio") interferenceRatioOfStandard(info);
+  if (rs.ProDataType == ProDataType::SrIsoRatio || rs.ProDataType == ProDataType::OsIsoRatio) interferenceRatioOfStandard(info);
 
   // 12. The material in force.
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {

@@ -29,7 +29,7 @@ UncertaintyCells uncertaintyCells() {
 
 void SetSigmaLevel(int level) { SetSigmaLevel(uncertaintyCells(), level); }
 void RecalcAgeUncertainties() { RecalcAgeUncertainties(uncertaintyCells()); }
-UncertaintyScale UncertaintyScaleOf(const std::string& proDataType) {
+UncertaintyScale UncertaintyScaleOf(peltrix::ProDataType proDataType) {
   return UncertaintyScaleOf(proDataType, run().StandardUncertaintyScale.value_or(0));
 }
 bool WriteScrollBarUncertainty(int v) { return WriteScrollBarUncertainty(uncertaintyCells(), v); }
@@ -94,7 +94,7 @@ std::string CommonPbExclusion(int analysis) {
   const RunState& rs = run();
   const auto a = static_cast<std::size_t>(analysis);
   const std::string sample = rs.AnalysisTable(a).sample;
-  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
+  if (sample == "SRM 610" || rs.AnalysisTable(a).standardKind == StandardKind::Element)
     return sample + " is an element reference material";
   for (int i = 1; i <= rs.RefMaterialNum; ++i)
     if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&

@@ -91,7 +91,7 @@ void ShowUncertaintySetting() { UncertaintySetting().show(ui::Modality::Modeless
 
 void ShowParameterWindow() {
   const RunState& r = run();
-  if (r.ProDataType == "LaserIsotopeAge")
+  if (r.ProDataType == ProDataType::LaserIsotopeAge)
     CorrParameterInfoUPb().show(ui::Modality::Modeless);
   else if (frame::isotopeRatioType())
     ParameterIsotopeRatio().show(ui::Modality::Modeless);

@@ -72,8 +72,8 @@ std::pair<int, int> entryOfColumn(int col) {
 }
 
 bool ratioRunWithoutFrames() {
-  const std::string& t = rs().ProDataType;
-  return t == "LaserIsotopeAge" || t == "LiIsoRatio" || t == "PbIsoRatio";
+  const peltrix::ProDataType t = rs().ProDataType;
+  return t == ProDataType::LaserIsotopeAge || t == ProDataType::LiIsoRatio || t == ProDataType::PbIsoRatio;
 }
 
 std::string d33() { return variantText(cell(QCIsotopeName)); }
@@ -131,7 +131,7 @@ void restoreCalibrationBoxes() {
 // Form Load, step 7: the frames and captions of the calculation type.
 void setUpFrames() {
   RunState& r = rs();
-  const std::string& t = r.ProDataType;
+  const peltrix::ProDataType t = r.ProDataType;
   if (ratioRunWithoutFrames()) {
     c<Frame>("FFComparison").setVisible(false);
     c<Frame>("InterferenceEleIsoR").setVisible(false);
@@ -145,8 +145,8 @@ void setUpFrames() {
   c<Frame>("FFComparison").setVisible(true);
   c<Frame>("InterferenceEleIsoR").setVisible(true);
   c<CheckBox>("NoInterferenceCorr").setVisible(true);
-  const bool srOs = t == "SrIsoRatio" || t == "OsIsoRatio";
-  const bool ndHf = t == "NdIsoRatio" || t == "HfIsoRatio";
+  const bool srOs = t == ProDataType::SrIsoRatio || t == ProDataType::OsIsoRatio;
+  const bool ndHf = t == ProDataType::NdIsoRatio || t == ProDataType::HfIsoRatio;
   if (srOs) c<OptionButton>("AnalyteFF").setVisible(false);
   if (ndHf) {
     c<OptionButton>("CalculatedbySTD").setVisible(false);
@@ -205,7 +205,7 @@ void resetExternalStandardsClick() {
   setUsedCaption("QC/ExtSTD: " + list.text());
   auto& drift = c<CheckBox>("TimeDriftCorr");
   auto& ext = c<CheckBox>("ExternalCalibration");
-  if (r.ProDataType != "LaserIsotopeAge") {
+  if (r.ProDataType != ProDataType::LaserIsotopeAge) {
     if (r.QCIsotope.count == 0) {
       drift.setChecked(false);
       drift.setEnabled(false);

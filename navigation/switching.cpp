@@ -233,12 +233,12 @@ void SelectAnalysis(ui::Window& w) {
 
     analysis::WriteForFigureSheet();
 
-    if (r.ProDataType == "LaserElementContent") {
+    if (r.ProDataType == ProDataType::LaserElementContent) {
       const int row = frame::analysisRow(n);
       w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(row, frame::analysis_columns::kFeRatio), "0.00"));
       w.get<ui::TextBox>("TotalMetalOxide")
           .setText(variantText(info.value(row, frame::analysis_columns::kNormalizedTo)));
-    } else if (r.ProDataType == "LaserIsotopeAge") {
+    } else if (r.ProDataType == ProDataType::LaserIsotopeAge) {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);
       CheckZirconStandard();

@@ -58,7 +58,7 @@ ReportInputs reportInputs() {
   in.laser = rs.DataKind == DataKind::Laser;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.sampleType = rs.SampleType.text();
-  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.isotopeSystem = rs.IsotopeSystem;
   in.calculationType = rs.ProDataType;
   in.headerRow = rs.HeaderRow;
   for (int n = 1; n <= std::min(in.geometry.N, 500); ++n)

@@ -172,7 +172,7 @@ void solutionSetUp() {
   combo("ICPQCEle").setText("QC");
   r.DataKind = DataKind::Solution;
   combo("SampleType").setText("Whole rock");
-  r.ProDataType = "Concentration";
+  r.ProDataType = ProDataType::Concentration;
   check("OxideCor").setChecked(true);
   r.InternalStandard = combo("InSTD").text();
   combo("InSTD").setVisible(true);
@@ -298,8 +298,11 @@ void readRunFiles(RunState& r) {
     r.SolPrefixLength = lines->size() >= 2 ? static_cast<int>(roundHalfEven(leadingNumber((*lines)[1]))) : 0;
   else if (!fs::exists(personalizedSettingFile("DataFileNameSetting.txt")))
     r.SolPrefixLength = 0;
+  // The remembered type stands until an option is chosen, which sets the type
+  // anew; a line that names no type remembers none.
   if (const auto lines = linesOfFile(commonParameterFile("ProDataType.txt")))
-    r.ProDataType = lines->empty() ? std::string() : (*lines)[0];
+    r.ProDataType = lines->empty() ? ProDataType::None
+                                   : kindNamed<ProDataType>((*lines)[0]).value_or(ProDataType::None);
 }
 
 // Sections 7 to 10: the remembered texts, the all-in-one box, the instrument
@@ -679,10 +682,10 @@ void attachCalculationTypeHandlers(ui::Window& w) {
   w.get<OptionButton>("TimeDrifCorr").on(Event::Click, [] { SyncMainWindowOptions(); });
   isoRatioN.on(Event::Click, [] { save("IsotopeRatioName", combo("IsoRatioN").text()); });
   inter.on(Event::Click, [] {
-    RunState& r = run(); r.ProDataType = "CountsInterStandard"; SyncMainWindowOptions(); });
+    RunState& r = run(); r.ProDataType = ProDataType::CountsInterStandard; SyncMainWindowOptions(); });
   w.get<OptionButton>("MultiEleSolut").on(Event::Click, [] {
     RunState& r = run();
-    r.ProDataType = "CountsMEleStand";
+    r.ProDataType = ProDataType::CountsMEleStand;
     SyncMainWindowOptions();
   });
   oxide.on(Event::Click, [] {

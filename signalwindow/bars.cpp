@@ -358,7 +358,7 @@ void refreshResults(bool signalHandler) {
   RunState& r = run();
   auto& hooks = navigation::navigationHooks();
   if (navigation::openCalculationWorkbook() == nullptr) return;
-  if (r.ProDataType == "LaserIsotopeAge") {
+  if (r.ProDataType == ProDataType::LaserIsotopeAge) {
     navigation::CalConcordance(ChooseIntegral());
     if (signalHandler) callHook(hooks.UpdateConcordiaAgeLabels);
     return;

@@ -75,7 +75,7 @@ void traFigureClick(Window& w) {
 void reePatternClick(Window& w) {
   RunState& r = run();
   InitialMenu();
-  if (r.ProDataType == "LaserElementContent") frame::spreadsheetView().activeWindowState = kMaximisedWindow;
+  if (r.ProDataType == ProDataType::LaserElementContent) frame::spreadsheetView().activeWindowState = kMaximisedWindow;
   w.get<ui::CheckBox>("ChangeAnalysis").setChecked(false);
   for (const char* name : {"FiltePeak", "RatioAgeError", "SHActiveAnalysis", "SHIStandards", "SHEStandards"})
     w.menu(name).setEnabled(false);
@@ -260,7 +260,7 @@ void ShowTRAFigure() {
   RunState& r = run();
   Window& w = ChooseIntegral();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  if (r.ProDataType != "LaserElementContent") {
+  if (r.ProDataType != ProDataType::LaserElementContent) {
     view.activeWindowState = kNormalWindow;
     for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHIStandards", "SHEStandards"})
       w.menu(name).setEnabled(true);

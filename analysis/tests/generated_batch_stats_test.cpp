@@ -67,7 +67,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   RunState& rs = run();
   useGeneratedBatchFiles(opts.outDir);
   rs.InstrumentMake = InstrumentMake("Agilent");
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   rs.CalcCode = "EC";
   rs.DataKind = DataKind::Laser;
   rs.SubtractBKG = true;
@@ -158,7 +158,7 @@ TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
   rs.SelectedFileName = "LA25_List.xlsx";
   rs.FilePrefix = "LA25";
   rs.RawDataExt = ".csv";
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   rs.CalcCode = "EC";
   rs.DataKind = DataKind::Laser;
   LoadAnalysisList();

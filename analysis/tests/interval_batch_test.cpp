@@ -44,7 +44,7 @@ class IntervalBatch : public AnalysisFixture {
     useGeneratedBatchFiles(opts.outDir);
     rs.InstrumentMake =
         InstrumentMake(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
-    setType("LaserElementContent");
+    setType(ProDataType::LaserElementContent);
     rs.CalcCode = "EC";
     rs.DataKind = DataKind::Laser;
     LoadAnalysisList();

@@ -92,7 +92,7 @@ class IntervalColumns : public AnalysisFixture {
     useGeneratedBatchFiles(opts.outDir);
     rs.InstrumentMake =
         InstrumentMake(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
-    setType("LaserElementContent");
+    setType(ProDataType::LaserElementContent);
     rs.CalcCode = "EC";
     rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
@@ -187,7 +187,7 @@ TEST_P(GeneratedBatches, OfEveryKindAndQuirk) {
 // without any number, an error and an empty row: the errors travel as the
 // formulas carry them, and a failing read fails both ways.
 TEST_F(IntervalColumns, ShortReadingsWithTextGapsAndErrors) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   const Readings r = stepSignal(60, 25, 4);
   sheet::Sheet& s = addAnalysis(1, "A001", r);
   BuildAnalysisSheetTemplate();

@@ -41,7 +41,7 @@ class IsotopeFixture : public AnalysisFixture {
 
   // The analysis sheet "A1" with the labels and S readings; background b(c) of
   // channel c (0-based) added to every reading and written into row 1.
-  sheet::Sheet& prepare(const std::string& type, const std::string& system, const std::vector<std::string>& labels,
+  sheet::Sheet& prepare(peltrix::ProDataType type, const std::string& system, const std::vector<std::string>& labels,
                         int S, const Signal& signal = nullptr,
                         const std::function<double(int)>& background = [](int c) { return 10.0 * (c + 1); }) {
     setType(type, system);

@@ -115,7 +115,7 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
   // asked for; the run says that contents cannot be calibrated, and names the
   // ratios 91500 has no reference value for.
   ASSERT_EQ(runUPb(), -1);
-  ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
+  ASSERT_EQ(run().ProDataType, ProDataType::LaserIsotopeAge);
   sheet::Sheet& es = sheetOf("ElementSummary");
   const int V = static_cast<int>(variantNumber(run().SummaryValueRow));
   const int N = run().AnalysisNum;
@@ -258,7 +258,7 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
   EXPECT_TRUE(said("The number of QC for element analysis is less than 2!").empty());
 
   RunState& rs = run();
-  ASSERT_EQ(rs.ProDataType, "LaserIsotopeAge");
+  ASSERT_EQ(rs.ProDataType, ProDataType::LaserIsotopeAge);
   EXPECT_EQ(rs.QCIsotope.name, name);
   EXPECT_EQ(rs.QCElement.count, 2);
   sheet::Sheet& es = sheetOf("ElementSummary");
@@ -387,7 +387,7 @@ TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
   ASSERT_EQ(runChoices("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n",
                        "answer OK \"" + kNoElementStandard + "\"\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "HfIsoRatio");
+  ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);
   RunState& rs = run();
   sheet::Sheet& calc = sheetOf("Calculation");
   sheet::Sheet& es = sheetOf("ElementSummary");

@@ -87,7 +87,7 @@ class GeneratedRatioBatch : public RunTest {
         row.value.push_back(numberOrNaN(report.value(r, 3 + 2 * k)));
         row.sigma.push_back(numberOrNaN(report.value(r, 4 + 2 * k)));
       }
-      if (peltrix::run().ProDataType == "LiIsoRatio") {
+      if (peltrix::run().ProDataType == ProDataType::LiIsoRatio) {
         row.delta = numberOrNaN(report.value(r, 15));
         row.deltaSigma = numberOrNaN(report.value(r, 16));
       }

@@ -21,7 +21,7 @@ using Snapshot = std::vector<std::pair<std::string, Variant>>;
 Snapshot restoredMembers() {
   const RunState& r = run();
   Snapshot s = {
-      {"DataKind", kindCell(r.DataKind)}, {"ProDataType", Variant(r.ProDataType)}, {"RunName", Variant(r.RunName)},
+      {"DataKind", kindCell(r.DataKind)}, {"ProDataType", kindCell(r.ProDataType)}, {"RunName", Variant(r.RunName)},
       {"OxideCorrOn", Variant(double(r.OxideCorrOn))}, {"SaveFolder", Variant(r.SaveFolder.string())},
       {"SampleOwner", Variant(r.SampleOwner)}, {"AnalyzerName", Variant(r.AnalyzerName)}, {"InstrumentMake", r.InstrumentMake.cell()},
       {"FilePrefix", Variant(r.FilePrefix)}, {"IsotopeNum", r.IsotopeNum}, {"DataColNum", r.DataColNum},
@@ -34,7 +34,7 @@ Snapshot restoredMembers() {
       {"DataRowCount", r.DataRowCount ? Variant(*r.DataRowCount) : Variant()}, {"TotalTime", numberCell(r.TotalTime)}, {"FirstDataRow", r.FirstDataRow},
       {"LastDataRow", r.LastDataRow}, {"ActiveStdNum", r.ActiveStdNum}, {"ActiveEleCol", r.ActiveEleCol},
       {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", Variant(r.InternalStandard)},
-      {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
+      {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", kindCell(r.CalibrationStrategy)},
       {"FixedIntegrationTime", numberCell(r.FixedIntegrationTime)}, {"ReadingRate", Variant(double(r.ReadingRate))},
       {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.Captions[Caption::NIS]},
       {"BlockOffset", r.BlockOffset}, {"CalcFirstRow", r.CalcFirstRow}, {"CalcDriftRow", r.CalcDriftRow},
@@ -164,7 +164,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
 TEST_F(LaserRun, EveryMapCellSurvivesSavingAndReopening) {
   runBatch();
   const std::string element = run().IsotopeTable(3).label;
-  calibration::setCalibrationStrategy(calibration::kTagInternalStandard, element, 3);
+  calibration::setCalibrationStrategy(CalibrationStrategy::InternalStandard, element, 3);
   sheet::Workbook& book = *run().ExcelBook;
   struct Entry {
     Variant value;
@@ -210,7 +210,7 @@ TEST_F(LaserRun, EveryMapCellSurvivesSavingAndReopening) {
   ASSERT_EQ(reopen(file.filename().string()), -1);
   SCOPED_TRACE("reopened");
   compare(*run().ExcelBook);
-  EXPECT_EQ(run().CalibrationStrategy, calibration::kTagInternalStandard);
+  EXPECT_EQ(run().CalibrationStrategy, CalibrationStrategy::InternalStandard);
   EXPECT_EQ(run().InternalStandard, element);
   EXPECT_EQ(run().InternalStdIndex, 3);
 }
@@ -369,15 +369,21 @@ TEST_F(LaserRun, ReopeningCases) {
   EXPECT_EQ(run().InstrumentMake.text(), "iCAP RQ");
   EXPECT_EQ(run().InstrumentMake.kind(), MakeKind::Other);
 
-  // An isotope system that the program never writes: the reopening stops
-  // with a report naming the cell and the text instead of taking none.
-  const std::string badKind = variant("BadKind_DataSummary.xlsx", [](sheet::Workbook& wb) {
-    wb.sheet("Information")->range("G16").setValue(Variant("sr"));
-  });
-  EXPECT_EQ(reopen(badKind), 1);
-  ASSERT_FALSE(ui::app().headless().failures().empty());
-  const std::string& said = ui::app().headless().failures().back();
-  EXPECT_NE(said.find("cell G16 of \"Information\" holds \"sr\""), std::string::npos) << said;
+  // An isotope system, a calculation type or a calibration strategy that the
+  // program never writes: the reopening stops with a report naming the cell
+  // and the text instead of taking none.
+  for (const auto& [cell, text] : {std::pair{"G16", "sr"}, {"D16", "LaserElementcontent"}, {"E16", "MCF data"}}) {
+    SCOPED_TRACE(cell);
+    const std::string badKind = variant(std::string("BadKind") + cell + "_DataSummary.xlsx", [&](sheet::Workbook& wb) {
+      wb.sheet("Information")->range(cell).setValue(Variant(text));
+    });
+    EXPECT_EQ(reopen(badKind), 1);
+    ASSERT_FALSE(ui::app().headless().failures().empty());
+    const std::string& said = ui::app().headless().failures().back();
+    EXPECT_NE(said.find("cell " + std::string(cell) + " of \"Information\" holds \"" + text + "\""),
+              std::string::npos)
+        << said;
+  }
 
   // "Next" without a file.
   restartProgram();

@@ -83,7 +83,7 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   RunState& rs = run();
-  ASSERT_EQ(rs.ProDataType, "HfIsoRatio");
+  ASSERT_EQ(rs.ProDataType, ProDataType::HfIsoRatio);
   const int N = rs.AnalysisNum;
   ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
   // The channels are the cups alone: no ratio column of the instrument, no clock time.

@@ -106,22 +106,24 @@ TEST_F(SessionServices, TheReeExportCitesTheNormalisingValues) {
 TEST_F(SessionServices, TheCalibrationModeNotice) {
   struct Case {
     const char* kind;
-    const char* strategy;
+    CalibrationStrategy strategy;
     const char* internalStandard;
     int answer;           // queued answer, 0 = no box expected
     const char* prompt;   // start of the prompt
   };
   const std::vector<Case> cases = {
-      {"LaserData", "IS Data", "", 6, "You forget to set the normalizing (IS) element"},
-      {"LaserData", "", "", 7, "You forget to set the normalizing (IS) element"},
-      {"LaserData", "SEC Data", "", 1, "Element contents were simply calibrated"},
-      {"LaserData", "MCF Data", "Si", 1, "Element contents were calibrated against multiple reference materials without"},
-      {"LaserData", "IS Data", "Si", 1, "Element contents were calibrated against multiple reference materials and"},
-      {"LaserData", "Other", "Si", 0, ""},
-      {"SolutionData", "SEC Data", "", 0, ""},
+      {"LaserData", CalibrationStrategy::InternalStandard, "", 6, "You forget to set the normalizing (IS) element"},
+      {"LaserData", CalibrationStrategy::None, "", 7, "You forget to set the normalizing (IS) element"},
+      {"LaserData", CalibrationStrategy::Simple, "", 1, "Element contents were simply calibrated"},
+      {"LaserData", CalibrationStrategy::AllComponents, "Si", 1,
+       "Element contents were calibrated against multiple reference materials without"},
+      {"LaserData", CalibrationStrategy::InternalStandard, "Si", 1,
+       "Element contents were calibrated against multiple reference materials and"},
+      {"LaserData", CalibrationStrategy::None, "Si", 0, ""},
+      {"SolutionData", CalibrationStrategy::Simple, "", 0, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " " + c.strategy + " " + c.internalStandard);
+    SCOPED_TRACE(std::string(c.kind) + " " + std::string(kindText(c.strategy)) + " " + c.internalStandard);
     ui::app().headless().clear();
     RunState& r = run();
     r.DataKind = kindNamed<DataKind>(c.kind).value();

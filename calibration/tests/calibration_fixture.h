@@ -68,7 +68,7 @@ struct Analysis {
 
 struct Batch {
   std::string dataKind = "LaserData";
-  std::string proDataType = "LaserElementContent";
+  peltrix::ProDataType proDataType = ProDataType::LaserElementContent;
   std::string sampleType = "Silicate";
   std::vector<std::string> channels;  // element symbols of the value columns
   std::vector<Analysis> analyses;
@@ -86,7 +86,7 @@ inline void buildBatch(const Batch& b) {
   rs.ProDataType = b.proDataType;
   rs.SampleType = SampleType(b.sampleType);
   rs.MsgTitle = "Information";
-  if (b.proDataType == "LaserElementContent") mainWindowOptions().LaserEleContent = true;
+  if (b.proDataType == ProDataType::LaserElementContent) mainWindowOptions().LaserEleContent = true;
   if (b.dataKind == "SolutionData") mainWindowOptions().SolutionEle = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();

@@ -626,7 +626,7 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
                           "check CaliFigure.AYCFData.Checked 1\n"),
                    -1);
          EXPECT_EQ(sheetOf("Information").text(16, 5), "MCF Data");
-         EXPECT_EQ(run().CalibrationStrategy, "MCF Data");
+         EXPECT_EQ(run().CalibrationStrategy, CalibrationStrategy::AllComponents);
        }},
       {"the total of a carbonate counts calcium once, and the Report says which isotope",
        [&] {

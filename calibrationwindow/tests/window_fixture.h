@@ -50,7 +50,7 @@ class CaliWindowTest : public ::testing::Test {
   // Ten laser analyses on Si, Ca, La, Ce: NIST610 at 2 and 9, BCR (also the QC
   // glass) at 1, 5 and 10, GSE at 6; the others are samples. Calibrated with
   // the standards table of the bookkeeping, contents in "ElementSummary".
-  void buildLaser(const std::string& type = "LaserElementContent") {
+  void buildLaser(peltrix::ProDataType type = ProDataType::LaserElementContent) {
     Batch b;
     b.proDataType = type;
     b.channels = kElements;
@@ -83,7 +83,7 @@ class CaliWindowTest : public ::testing::Test {
 
   // A solution run of eight analyses on the same elements: the calibration
   // sheet against NIST610 (analyses 2 and 7) and BCR (4), no blank.
-  void buildSolution(const std::string& type = "Concentration") {
+  void buildSolution(peltrix::ProDataType type = ProDataType::Concentration) {
     Batch b;
     b.dataKind = "SolutionData";
     b.proDataType = type;
@@ -120,7 +120,7 @@ class CaliWindowTest : public ::testing::Test {
     r.WorkbookName = r.ExcelBook->name();
     r.ActiveEleCol = 5;
     r.ActiveSampNum = 1;
-    r.CalibrationStrategy = "MCF Data";
+    r.CalibrationStrategy = CalibrationStrategy::AllComponents;
     sheetNamed("Information").setValue(16, 5, Value("MCF Data"));
     frame::spreadsheetView().activeSheet = "Report";
     shown().clear();

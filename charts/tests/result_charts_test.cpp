@@ -47,7 +47,7 @@ void freshWorkbook(bool solution, int N, int n = 3) {
   RunState& rs = run();
   rs.AppFolder = calibration::testing::sourceDir().string();
   rs.DataKind = kindNamed<DataKind>(solution ? "SolutionData" : "LaserData").value();
-  rs.ProDataType = solution ? "Concentration" : "LaserElementContent";
+  rs.ProDataType = solution ? ProDataType::Concentration : ProDataType::LaserElementContent;
   rs.MsgTitle = "Information";
   if (solution)
     mainWindowOptions().SolutionEle = true;

@@ -56,27 +56,28 @@ TEST_F(CalcTypeTest, TypeTable) {
   struct Row {
     CalcOption option;
     const char* element;
-    const char* type;
+    peltrix::ProDataType type;
     const char* code;
     double ratioNum, ffNum, low, high;
     long axis;
     int threshold, band;
   } rows[] = {
-      {CalcOption::TRAElementContent, "", "LaserElementContent", "EC", 0, 0, 0.9, 1.1, -4132, 10, 2},
-      {CalcOption::UPbAgeEleCont, "", "LaserIsotopeAge", "UPb", 5, 0, 0.9, 1.1, -4133, 30, 2},
-      {CalcOption::CalculateFractFactor, "", "CalFractFactor", "FF", 0, 0, 0.9, 1.1, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Li", "LiIsoRatio", "Li", 1, 0, 0.95, 1.05, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Sr", "SrIsoRatio", "Sr", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Nd", "NdIsoRatio", "Nd", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Hf", "HfIsoRatio", "Hf", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Os", "OsIsoRatio", "Os", 2, 2, 0.99, 1.05, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Pb", "PbIsoRatio", "Pb", 5, 1, 0.9, 1.1, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "sr", "srIsoRatio", "sr", 0, 0, 0.9, 1.1, -4132, 10, 1},
+      {CalcOption::TRAElementContent, "", ProDataType::LaserElementContent, "EC", 0, 0, 0.9, 1.1, -4132, 10, 2},
+      {CalcOption::UPbAgeEleCont, "", ProDataType::LaserIsotopeAge, "UPb", 5, 0, 0.9, 1.1, -4133, 30, 2},
+      {CalcOption::CalculateFractFactor, "", ProDataType::CalFractFactor, "FF", 0, 0, 0.9, 1.1, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Li", ProDataType::LiIsoRatio, "Li", 1, 0, 0.95, 1.05, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Sr", ProDataType::SrIsoRatio, "Sr", 3, 2, 0.995, 1.005, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Nd", ProDataType::NdIsoRatio, "Nd", 3, 2, 0.995, 1.005, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Hf", ProDataType::HfIsoRatio, "Hf", 3, 2, 0.995, 1.005, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Os", ProDataType::OsIsoRatio, "Os", 2, 2, 0.99, 1.05, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Pb", ProDataType::PbIsoRatio, "Pb", 5, 1, 0.9, 1.1, -4132, 10, 1},
+      // An element that names no isotope system (the letter case counts) chooses no type.
+      {CalcOption::TRAIsotopeRatio, "sr", ProDataType::None, "sr", 0, 0, 0.9, 1.1, -4132, 10, 1},
   };
   for (const auto& r : rows) {
     choose(r.option, r.element);
     const RunState& rs = run();
-    SCOPED_TRACE(r.type);
+    SCOPED_TRACE(kindText(r.type));
     EXPECT_EQ(rs.ProDataType, r.type);
     EXPECT_EQ(rs.CalcCode, r.code);
     EXPECT_EQ(rs.RatioNum, r.ratioNum);
@@ -143,31 +144,31 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   EXPECT_EQ(run().ExportBlockNum, 6);
 }
 
-// The isotope-ratio type is the run's own system's, compared exactly; a blank
-// system names none (the bare "IsoRatio" is no type). (A text such as "sr"
-// names no system at all: RunStateKinds.)
+// The isotope-ratio type is the run's own system's; a blank system has none.
+// (A text such as "sr" or "SrIsoRatio " names no system or type at all:
+// RunStateKinds.)
 TEST(IsotopeRatioType, OnlyTheSystemsOwnRatioType) {
   struct Case {
     const char* system;
-    const char* type;
+    peltrix::ProDataType type;
     bool isotopeRatio;
-  } cases[] = {{"Sr", "SrIsoRatio", true},      {"Hf", "HfIsoRatio", true},  {"Sr", "HfIsoRatio", false},
-               {"", "IsoRatio", false},         {"Os", "SrIsoRatio", false}, {"Pb", "LaserIsotopeAge", false},
-               {"Sr", "SrIsoRatio ", false}};
+  } cases[] = {{"Sr", ProDataType::SrIsoRatio, true},  {"Hf", ProDataType::HfIsoRatio, true},
+               {"Sr", ProDataType::HfIsoRatio, false}, {"", ProDataType::None, false},
+               {"Os", ProDataType::SrIsoRatio, false}, {"Pb", ProDataType::LaserIsotopeAge, false},
+               {"Sr", ProDataType::None, false},       {"", ProDataType::SrIsoRatio, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.system) + " " + c.type);
+    SCOPED_TRACE(std::string(c.system) + " " + std::string(kindText(c.type)));
     FreshRunState fresh;
     run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     run().ProDataType = c.type;
     EXPECT_EQ(isotopeRatioType(), c.isotopeRatio);
   }
-  FreshRunState fresh;  // no system at all
-  run().ProDataType = "IsoRatio";
+  FreshRunState fresh;  // no system and no type at all
   EXPECT_FALSE(isotopeRatioType());
 }
 
 TEST_F(CalcTypeTest, ReopeningRunsTheParameterInitAlone) {
-  run().ProDataType = "OsIsoRatio";
+  run().ProDataType = ProDataType::OsIsoRatio;
   IstopeRatioParameterInit();
   const RunState& rs = run();
   EXPECT_EQ(rs.OsRatioNum, 2);

@@ -22,7 +22,7 @@ inline std::filesystem::path sourceDir() {
 
 // A fresh run state, services and main-window options; a laser or solution
 // workbook frame of the given type on the shipped folders.
-inline void newRun(const std::string& dataKind, const std::string& proDataType, const std::string& system = "") {
+inline void newRun(const std::string& dataKind, peltrix::ProDataType proDataType, const std::string& system = "") {
   resetRunState();
   resetServices();
   mainWindowOptions() = MainWindowOptions{};
@@ -32,9 +32,9 @@ inline void newRun(const std::string& dataKind, const std::string& proDataType, 
   rs.ProDataType = proDataType;
   rs.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
   rs.SampleType = SampleType("Silicate");
-  if (proDataType == "LaserIsotopeAge") rs.IsotopeRatioFile = "PbIsotopeRatios";
-  if (!system.empty() && proDataType == system + "IsoRatio") rs.IsotopeRatioFile = system + "IsotopeRatios";
-  if (proDataType == "LaserElementContent") mainWindowOptions().LaserEleContent = true;
+  if (proDataType == ProDataType::LaserIsotopeAge) rs.IsotopeRatioFile = "PbIsotopeRatios";
+  if (isIsoRatioTypeOf(proDataType, rs.IsotopeSystem)) rs.IsotopeRatioFile = system + "IsotopeRatios";
+  if (proDataType == ProDataType::LaserElementContent) mainWindowOptions().LaserEleContent = true;
   if (dataKind == "SolutionData") mainWindowOptions().SolutionEle = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();

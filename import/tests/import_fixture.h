@@ -64,7 +64,7 @@ class ImportFixture : public RunWorkbookTest {
     rs.InstrumentMake = InstrumentMake(make);
     rs.FilePrefix = prefix;
     rs.RawDataExt = ext;
-    rs.ProDataType = "LaserElementContent";
+    rs.ProDataType = ProDataType::LaserElementContent;
     rs.CalcCode = "EC";
     rs.AnalysisNum = static_cast<int>(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {

@@ -21,7 +21,7 @@ class NuPlasma : public ImportFixture {
     rs.RawDataFolder = folder.string();
     rs.InstrumentMake = InstrumentMake("Nu Plasma");
     rs.RawDataExt = ext;
-    rs.ProDataType = "LaserIsotopeAge";
+    rs.ProDataType = ProDataType::LaserIsotopeAge;
     rs.AnalysisNum = static_cast<int>(names.size());
     for (std::size_t k = 0; k < names.size(); ++k) rs.AnalysisTable(k + 1).name = names[k];
     return folder;
@@ -72,7 +72,7 @@ TEST_F(NuPlasma, ConvertedExportsImportWithoutAQuestion) {
 TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
   setUpRun(".csv", {"HF01"});
   run().FilePrefix = "HF";
-  run().ProDataType = "HfIsoRatio";
+  run().ProDataType = ProDataType::HfIsoRatio;
   FormatNuPlasmaData();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
@@ -107,7 +107,7 @@ TEST_F(NuPlasma, FailuresEndTheRunWithAMessage) {
 
 TEST_F(NuPlasma, HfCsvExportLabelledFromItsMasses) {
   const fs::path folder = setUpRun(".csv", {"HF01"});
-  run().ProDataType = "HfIsoRatio";
+  run().ProDataType = ProDataType::HfIsoRatio;
   FormatNuPlasmaData();
   EXPECT_EQ(run().AnalysisTable(1).name, "ReHF01");
   const ValueGrid g = readDelimitedText(folder / "ReHF01.csv", {});

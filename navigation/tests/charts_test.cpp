@@ -39,7 +39,7 @@ class Charts : public ::testing::Test {
 
   // A run of the type with analyses of the given lengths (readings 0.1 s apart
   // unless `seconds` gives the largest time of each).
-  void build(const std::string& type, const std::string& system, int channels, std::vector<double> seconds,
+  void build(peltrix::ProDataType type, const std::string& system, int channels, std::vector<double> seconds,
              std::string sample = "Silicate") {
     RunState& r = run();
     book = &excel->addWorkbook("Run1");
@@ -53,7 +53,7 @@ class Charts : public ::testing::Test {
     frame::IstopeRatioParameterInit();
     r.SampleType = SampleType(sample);
     r.IsotopeNum = channels;
-    const int ratios = type == "LaserIsotopeAge" ? 5 : (system.empty() ? 0 : 1);
+    const int ratios = type == ProDataType::LaserIsotopeAge ? 5 : (system.empty() ? 0 : 1);
     r.DataColNum = channels + ratios;
     r.FFNum = 0;
     r.HeaderRow = HR;
@@ -90,25 +90,25 @@ class Charts : public ::testing::Test {
 
 TEST_F(Charts, ChartSizePerType) {
   struct Case {
-    const char* type;
+    peltrix::ProDataType type;
     const char* system;
     double w, h;
   };
-  for (const Case& c : {Case{"PbIsoRatio", "Pb", 322, 285}, Case{"LaserIsotopeAge", "", 322, 285},
-                        Case{"LaserElementContent", "", 600, 540}, Case{"CalFractFactor", "", 600, 540},
-                        Case{"SrIsoRatio", "Sr", 322, 300}, Case{"Unknown", "", 7, 8}}) {
+  for (const Case& c : {Case{ProDataType::PbIsoRatio, "Pb", 322, 285}, Case{ProDataType::LaserIsotopeAge, "", 322, 285},
+                        Case{ProDataType::LaserElementContent, "", 600, 540}, Case{ProDataType::CalFractFactor, "", 600, 540},
+                        Case{ProDataType::SrIsoRatio, "Sr", 322, 300}, Case{ProDataType::None, "", 7, 8}}) {
     run().ProDataType = c.type;
     run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     Variant w = Value(7), h = Value(8);
     navigation::GetChartSize(w, h);
-    EXPECT_EQ(w, Value(c.w)) << c.type;
-    EXPECT_EQ(h, Value(c.h)) << c.type;
+    EXPECT_EQ(w, Value(c.w)) << kindText(c.type);
+    EXPECT_EQ(h, Value(c.h)) << kindText(c.type);
   }
   EXPECT_TRUE(frame::spreadsheetView().fullScreen);
 }
 
 struct PerTypeCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   int channels;
   std::size_t count;
@@ -116,12 +116,12 @@ struct PerTypeCase {
   std::vector<std::pair<double, double>> places;  // left, top in chart cells
 };
 const PerTypeCase kPerTypeCases[] = {
-    {"LaserElementContent", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
-    {"CalFractFactor", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
-    {"LaserIsotopeAge", "", 10, 3, {Value(), 1, 2, 3, 0, 0, 0}, {{0, 0}, {1, 0}, {0, 1}}},
-    {"LaserIsotopeAge", "", 11, 4, {Value(), 1, 2, 3, 4, 0, 0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
-    {"PbIsoRatio", "Pb", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
-    {"NdIsoRatio", "Nd", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
+    {ProDataType::LaserElementContent, "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
+    {ProDataType::CalFractFactor, "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
+    {ProDataType::LaserIsotopeAge, "", 10, 3, {Value(), 1, 2, 3, 0, 0, 0}, {{0, 0}, {1, 0}, {0, 1}}},
+    {ProDataType::LaserIsotopeAge, "", 11, 4, {Value(), 1, 2, 3, 4, 0, 0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+    {ProDataType::PbIsoRatio, "Pb", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
+    {ProDataType::NdIsoRatio, "Nd", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
 };
 class ChartsPerType : public Charts, public ::testing::WithParamInterface<PerTypeCase> {};
 INSTANTIATE_TEST_SUITE_P(Charts, ChartsPerType, ::testing::ValuesIn(kPerTypeCases));
@@ -130,7 +130,7 @@ TEST_P(ChartsPerType, AndTheirIndexCells) {
   const PerTypeCase& c = GetParam();
   build(c.type, c.system, c.channels, {30, 30});
   navigation::DrawSignalSelectionPlots();
-  SCOPED_TRACE(std::string(c.type) + " n=" + std::to_string(c.channels));
+  SCOPED_TRACE(std::string(kindText(c.type)) + " n=" + std::to_string(c.channels));
   ASSERT_EQ(charts().size(), c.count);
   EXPECT_EQ(indexCells(), c.cells);
   const double W = run().ChartWidth, H = run().ChartHeight;
@@ -139,13 +139,13 @@ TEST_P(ChartsPerType, AndTheirIndexCells) {
     EXPECT_DOUBLE_EQ(charts()[i].placement.top, c.places[i].second * H) << "chart " << i + 1;
     EXPECT_DOUBLE_EQ(charts()[i].placement.width, W);
   }
-  EXPECT_EQ(book->sheet("Information")->value(87, 3), std::string(c.type) == "LaserIsotopeAge" ? Value(4) : Value());
+  EXPECT_EQ(book->sheet("Information")->value(87, 3), c.type == ProDataType::LaserIsotopeAge ? Value(4) : Value());
   EXPECT_EQ(book->sheet("SignalSelection")->scrollArea(), "A1");
   EXPECT_FALSE(book->sheet("SignalSelection")->decor().showGridlines);
 }
 
 TEST_F(Charts, SequencePlotIsArrangedInTheThirdCell) {
-  build("SrIsoRatio", "Sr", 6, {30});
+  build(ProDataType::SrIsoRatio, "Sr", 6, {30});
   navigation::navigationHooks().DrawReportSequencePlot = [this] {
     charts().push_back(sheet::Chart{});
     run().ChartObjectIndex(5) = static_cast<int>(charts().size());
@@ -157,7 +157,7 @@ TEST_F(Charts, SequencePlotIsArrangedInTheThirdCell) {
 }
 
 TEST_F(Charts, SignalAndRatioSeries) {
-  build("LaserIsotopeAge", "", 4, {30, 50, 20});  // the second analysis is the longest
+  build(ProDataType::LaserIsotopeAge, "", 4, {30, 50, 20});  // the second analysis is the longest
   navigation::DrawSignalSelectionPlots();
   ASSERT_GE(charts().size(), 2u);
   const sheet::Chart& sig = charts()[0];
@@ -207,14 +207,14 @@ INSTANTIATE_TEST_SUITE_P(Charts, TimeAxisSpan,
 TEST_P(TimeAxisSpan, OfTheLongestAnalysis) {
   const auto [t, tt] = GetParam();
   EXPECT_EQ(navigation::TimeAxisSpan(t), tt) << t;
-  build("LaserElementContent", "", 3, {t});
+  build(ProDataType::LaserElementContent, "", 3, {t});
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);
   EXPECT_EQ(charts()[0].xAxis.maximum, tt) << t;
 }
 
 TEST_F(Charts, InclusionAndHfScaleTheirOwnTimeAxis) {
-  build("LaserElementContent", "", 3, {30}, "Inclusion");
+  build(ProDataType::LaserElementContent, "", 3, {30}, "Inclusion");
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);
   EXPECT_FALSE(charts()[0].xAxis.maximum.has_value());
@@ -224,7 +224,7 @@ TEST_F(Charts, InclusionAndHfScaleTheirOwnTimeAxis) {
 // series, named in its title, that follows the shown analysis or channel; the
 // workbook saves.
 TEST_F(Charts, LargeChartsArePaged) {
-  build("LaserIsotopeAge", "", 11, std::vector<double>(300, 1.0));
+  build(ProDataType::LaserIsotopeAge, "", 11, std::vector<double>(300, 1.0));
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 4u);
   sheet::Chart& ree = charts()[3];
@@ -246,14 +246,14 @@ TEST_F(Charts, LargeChartsArePaged) {
 
 // A run that fits: no page, every analysis and the row after them.
 TEST_F(Charts, LargeChartsOnlyArePaged) {
-  build("LaserIsotopeAge", "", 11, {1.0, 2.0, 3.0});
+  build(ProDataType::LaserIsotopeAge, "", 11, {1.0, 2.0, 3.0});
   navigation::DrawSignalSelectionPlots();
   EXPECT_EQ(charts()[3].title, "");
   EXPECT_EQ(charts()[3].series.size(), 3u + 1u + 1u);
 }
 
 TEST_F(Charts, SignalChartOfManyChannelsIsPaged) {
-  build("LaserElementContent", "", 260, {2.0});
+  build(ProDataType::LaserElementContent, "", 260, {2.0});
   run().ActiveEleCol = 5;
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);

@@ -37,7 +37,7 @@ class Rescale : public ::testing::Test {
   }
 
   // Two analyses; K + 5 = column 10 holds the ratio chart's bounds.
-  void build(const std::string& type, const std::string& system) {
+  void build(peltrix::ProDataType type, const std::string& system) {
     RunState& r = run();
     book = &excel->addWorkbook("Run1");
     for (const char* s : {"Information", "SignalSelection", "ElementSummary", "R.V.", "Report", "A1", "A2"})
@@ -79,7 +79,7 @@ class Rescale : public ::testing::Test {
 };
 
 TEST_F(Rescale, RatioChartBoundsAreCutToEightDecimals) {
-  build("SrIsoRatio", "Sr");
+  build(ProDataType::SrIsoRatio, "Sr");
   sheetNamed("A1").setValue(1, 10, Value(0.123456789));
   sheetNamed("A1").setValue(2, 10, Value(-0.000000015));
   navigation::RescaleSignalCharts();
@@ -102,7 +102,7 @@ TEST_F(Rescale, RatioChartBoundsAreCutToEightDecimals) {
 // The sequence plot of an Hf run: rescaled from "Report" only while it lies in
 // front; bounds to 3 decimals; an empty cell keeps the last bounds.
 TEST_F(Rescale, SequencePlotOfAnHfRun) {
-  build("HfIsoRatio", "Hf");
+  build(ProDataType::HfIsoRatio, "Hf");
   ASSERT_EQ(run().PlotLowFactor, 0.995);
   sheetNamed("Report").setValue(3, 5, Value(0.282134));
   plotMenu("Plot of measured 176/177Hf ratios vs. reference values");  // the εHf(t) plot in front
@@ -121,21 +121,21 @@ TEST_F(Rescale, SequencePlotOfAnHfRun) {
 }
 
 TEST_F(Rescale, SequenceBoundsBeforeAnyResult) {
-  build("SrIsoRatio", "Sr");
+  build(ProDataType::SrIsoRatio, "Sr");
   navigation::RescaleSignalCharts();
   EXPECT_FALSE(charts()[3].yAxis.minimum.has_value());
   EXPECT_EQ(charts()[3].yAxis.maximum, 0.0);
 }
 
 TEST_F(Rescale, UPbRunsLeaveTheSequenceAlone) {
-  build("LaserIsotopeAge", "");
+  build(ProDataType::LaserIsotopeAge, "");
   sheetNamed("Report").setValue(3, 5, Value(0.5));
   navigation::RescaleSignalCharts();
   EXPECT_FALSE(charts()[3].yAxis.maximum.has_value());
 }
 
 TEST_F(Rescale, ConcordiaLabelsOnlyWhenTheEndMarksMove) {
-  build("LaserIsotopeAge", "");
+  build(ProDataType::LaserIsotopeAge, "");
   sheet::Sheet& rv = sheetNamed("R.V.");
   for (int i = 0; i <= 10; ++i) rv.setValue(199 + i, 4, Value(100.0 * i));
   charts()[2].series.resize(4);
@@ -156,7 +156,7 @@ TEST_F(Rescale, ConcordiaLabelsOnlyWhenTheEndMarksMove) {
 }
 
 TEST_F(Rescale, TheActiveAnalysisOffTheResultsAndBack) {
-  build("LaserIsotopeAge", "");
+  build(ProDataType::LaserIsotopeAge, "");
   sheet::Sheet& es = sheetNamed("ElementSummary");
   sheet::Sheet& info = sheetNamed("Information");
   es.setValue(20, 15, Value(1));  // the shown flag, column D + 10

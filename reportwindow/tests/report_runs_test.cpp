@@ -95,17 +95,17 @@ class ReportRuns : public RunTest {
   static std::string noticeAnswer() {
     const RunState& r = run();
     if (r.DataKind != DataKind::Laser) return {};
-    const std::string& s = r.CalibrationStrategy;
-    if (s != "SEC Data" && r.InternalStandard.empty())
+    const CalibrationStrategy s = r.CalibrationStrategy;
+    if (s != CalibrationStrategy::Simple && r.InternalStandard.empty())
       return "answer No \"You forget to set the normalizing (IS) element for calibration of trace element contents! "
              "Do you want to set it?\"\n";
-    if (s == "MCF Data")
+    if (s == CalibrationStrategy::AllComponents)
       return "answer OK \"Element contents were calibrated against multiple reference materials without applying an "
              "internal standard!\"\n";
-    if (s == "IS Data")
+    if (s == CalibrationStrategy::InternalStandard)
       return "answer OK \"Element contents were calibrated against multiple reference materials and internal "
              "standard normalization!\"\n";
-    if (s == "SEC Data")
+    if (s == CalibrationStrategy::Simple)
       return "answer OK \"Element contents were simply calibrated against multiple reference materials!\"\n";
     return {};
   }
@@ -245,7 +245,7 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
                    "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
+  ASSERT_EQ(run().ProDataType, ProDataType::LaserIsotopeAge);
   const frame::RunGeometry g = frame::runGeometry();
   sheet::Sheet& es = sheetOf("ElementSummary");
   // Analysis 1 left out of the results: its kind cell (row 11 on) marked as
@@ -351,7 +351,7 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
                    "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "HfIsoRatio");
+  ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);
   ASSERT_EQ(script("answer Yes \"Have you inputed the ages for calculations of εHf(t)?\"\n"
                    "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
                    "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 " + quoted(reports_.string()) + "\n"

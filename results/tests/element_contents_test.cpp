@@ -136,7 +136,7 @@ TEST(CalculateElementContents, ContentsFollowTheNormalisationCode) {
 
 TEST(CalculateElementContents, IsotopeRatioRunsWriteNoUncertaintyBlocks) {
   calibratedRun(6, {"Rb", "Sr"});
-  run().ProDataType = "SrIsoRatio";
+  run().ProDataType = ProDataType::SrIsoRatio;
   CalculateElementContents();
   sheet::Sheet& es = sheetNamed("ElementSummary");
   EXPECT_TRUE(es.formula(2 * 10 + 8, 2).empty());

@@ -78,7 +78,7 @@ class GeneratedBatchContents : public ::testing::Test {
     RunState& rs = run();
     rs.AppFolder = (tmp / "app").string();
     rs.DataKind = DataKind::Laser;
-    rs.ProDataType = "LaserElementContent";
+    rs.ProDataType = ProDataType::LaserElementContent;
     rs.SampleType = SampleType("Silicate");
     rs.MsgTitle = "Information";
     rs.InstrumentMake = InstrumentMake("Agilent");
@@ -155,7 +155,7 @@ class GeneratedBatchContents : public ::testing::Test {
           .setValue(Variant("NoQC"));
     calibration::MakeExternalCalibration();
     CalculateElementContents();
-    calibration::setCalibrationStrategy(allGlasses ? calibration::kTagAllComponents : calibration::kTagInternalStandard,
+    calibration::setCalibrationStrategy(allGlasses ? CalibrationStrategy::AllComponents : CalibrationStrategy::InternalStandard,
                                         internalStandard, si + 1);
     BuildCalibratedReport();
   }
@@ -382,7 +382,7 @@ TEST_F(GeneratedBatchContents, OxideSumNormalisationAgainstEveryGlass) {
   EXPECT_NEAR(recovery(true), 1, 0.02);
   EXPECT_NEAR(recovery(false), 1, 0.02);
   // The same run without the normalising element.
-  calibration::setCalibrationStrategy(calibration::kTagAllComponents, "", 0);
+  calibration::setCalibrationStrategy(CalibrationStrategy::AllComponents, "", 0);
   EXPECT_LT(recovery(true), 0.97);
   EXPECT_GT(recovery(false), 1.02);
 }

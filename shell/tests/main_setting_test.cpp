@@ -47,7 +47,7 @@ TEST_F(MainSetting, FirstStartShowsListsAndNoChoice) {
   EXPECT_EQ(combo("ICPQCIso").text(), "91500");
   EXPECT_EQ(combo("IsoRatioN").listCount(), 6);
   EXPECT_EQ(r.SolPrefixLength, 5);
-  EXPECT_EQ(r.ProDataType, "LaserElementContent");  // from ProDataType.txt
+  EXPECT_EQ(r.ProDataType, ProDataType::LaserElementContent);  // from ProDataType.txt
   EXPECT_EQ(r.SubtractBKG, 1);
   EXPECT_TRUE(option("SolutionEle").enabled());
   EXPECT_TRUE(control<ui::Frame>("ExtCP").enabled());
@@ -184,7 +184,7 @@ TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {
   EXPECT_EQ(combo("RawdataFormat").text(), "csv");
   EXPECT_EQ(run().RawDataExt, ".csv");
   EXPECT_TRUE(option("LaserEleContent").value());
-  EXPECT_EQ(run().ProDataType, "LaserElementContent");
+  EXPECT_EQ(run().ProDataType, ProDataType::LaserElementContent);
   EXPECT_EQ(kindText(run().DataKind), "LaserData");
   EXPECT_EQ(combo("ICPQCEle").text(), "BCR-2G");
   EXPECT_EQ(combo("SampleType").text(), "Zircon");
@@ -308,7 +308,7 @@ TEST_F(MainSetting, FractionationFactorWalksTheSampleTypes) {
   EXPECT_EQ(sampleClicks, 2);
   EXPECT_EQ(listFile("CommonParameters", "SampleType.txt"), " 3\nSilicate\nZircon\nSulfide\n");
   EXPECT_EQ(combo("SampleType").items(), (std::vector<std::string>{"Zircon", "Silicate", "Sulfide"}));
-  EXPECT_EQ(run().ProDataType, "CalFractFactor");
+  EXPECT_EQ(run().ProDataType, ProDataType::CalFractFactor);
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "CalFractFactor\n");
   EXPECT_EQ(setting("CalDataType"), "LaserIsoAge");
   EXPECT_TRUE(mainWindowOptions().CalFF);
@@ -323,7 +323,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   ASSERT_EQ(script("click PeltrixM.SolutionEle\n"), -1);
   RunState& r = run();
   EXPECT_EQ(kindText(r.DataKind), "SolutionData");
-  EXPECT_EQ(r.ProDataType, "Concentration");
+  EXPECT_EQ(r.ProDataType, ProDataType::Concentration);
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "Concentration\n");
   for (auto* m : {&r.PbRatioNum, &r.HfNdRatioNum, &r.LiRatioNum, &r.SrRatioNum, &r.SpareRatioNum, &r.OsRatioNum, &r.RatioNum})
     EXPECT_EQ(*m, 0);
@@ -341,7 +341,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   ASSERT_EQ(script("click PeltrixM.TimeDrifCorr\ncheck PeltrixM.SolutionEle True\n"), -1);
   EXPECT_TRUE(mainWindowOptions().TimeDrifCorr);
   ASSERT_EQ(script("click PeltrixM.MultiEleSolut\n"), -1);
-  EXPECT_EQ(r.ProDataType, "CountsMEleStand");
+  EXPECT_EQ(r.ProDataType, ProDataType::CountsMEleStand);
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "Concentration\n");
 
   ASSERT_EQ(script("click PeltrixM.LaserEleContent\n"), -1);
@@ -404,7 +404,7 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   EXPECT_EQ(r.InstrumentMake.text(), "Agilent");
   EXPECT_EQ(r.QCElement.name, "NIST-610");  // copied before the initialisation empties the box
   EXPECT_EQ(r.QCIsotope.name, "NIST SRM 987");
-  EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command
+  EXPECT_EQ(r.ProDataType, ProDataType::SrIsoRatio);  // initialised by the run command
   EXPECT_EQ(r.RatioNum, 3);
   EXPECT_FALSE(r.ReopenFlag);
   EXPECT_EQ(shell::WelcomeF().get<ui::Label>("RunIndicator").caption(), "Load Parameters for Calibration!");

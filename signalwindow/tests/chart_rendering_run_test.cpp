@@ -142,7 +142,7 @@ TEST_F(ChartRendering, AnHfRunDrawsTheSequenceAndEpsilonHfPlots) {
                    "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "HfIsoRatio");
+  ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);
   auto& charts = sheetOf("SignalSelection").decor().charts;
   ASSERT_EQ(charts.size(), 4u);
   EXPECT_EQ(run().ChartObjectIndex(5), 3);

@@ -24,7 +24,7 @@ using sheet::Value;
 inline constexpr int kHeader = 28;
 
 struct RunShape {
-  std::string type = "LaserElementContent";
+  peltrix::ProDataType type = ProDataType::LaserElementContent;
   std::string system;
   std::string sampleType = "Silicate";
   std::string make = "Agilent";
@@ -75,16 +75,16 @@ class SignalFixture : public RunWorkbookTest {
     r.Captions[Caption::ShowIsoStandards] = "Show isotope standards";
     r.Captions[Caption::ShowActiveAnalysis] = "Show active analysis";
     r.Captions[Caption::HideActiveAnalysis] = "Hide active analysis";
-    r.ScrollThreshold = shape.type == "LaserIsotopeAge" ? 30 : 10;
+    r.ScrollThreshold = shape.type == ProDataType::LaserIsotopeAge ? 30 : 10;
     const int N = shape.analyses, n = shape.channels;
-    const int ratios = shape.type == "LaserIsotopeAge" ? 5 : (shape.system.empty() ? 0 : 1);
+    const int ratios = shape.type == ProDataType::LaserIsotopeAge ? 5 : (shape.system.empty() ? 0 : 1);
     r.AnalysisNum = N;
     r.BlockOffset = N + 4;
     r.IsotopeNum = n;
     r.RatioNum = ratios;
     r.DataColNum = n + ratios;
     r.FFNum = 0;
-    r.PlotRatioNum = shape.type == "LaserIsotopeAge" || shape.type == "PbIsoRatio" ? 5 : 1;
+    r.PlotRatioNum = shape.type == ProDataType::LaserIsotopeAge || shape.type == ProDataType::PbIsoRatio ? 5 : 1;
     r.RatioName(1) = shape.system.empty() ? "" : "87Sr/86Sr";
     r.HeaderRow = kHeader;
     r.FirstDataRow = kHeader + 1;

@@ -53,7 +53,7 @@ TEST_F(SignalFixture, SwitchRefreshesTheWindowFromTheNewAnalysis) {
 
 TEST_F(SignalFixture, IsotopeRatioSwitchShowsTheMainRatioOrError) {
   RunShape shape;
-  shape.type = "SrIsoRatio";
+  shape.type = ProDataType::SrIsoRatio;
   shape.system = "Sr";
   build(shape);
   sheetNamed("Report").setValue(4, 5, Value(0.7051234));
@@ -73,7 +73,7 @@ TEST_F(SignalFixture, IsotopeRatioSwitchShowsTheMainRatioOrError) {
 // calculation manual: the bars keep working afterwards.
 TEST_F(SignalFixture, FailedSwitchRestoresGuardAndCalculation) {
   RunShape shape;
-  shape.type = "LaserIsotopeAge";
+  shape.type = ProDataType::LaserIsotopeAge;
   build(shape);
   bool fail = false;
   navigation::navigationHooks().RescaleSignalCharts = [&] {

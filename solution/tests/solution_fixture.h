@@ -84,7 +84,7 @@ class SolutionRunTest : public ::testing::Test {
     rs.AppFolder = program.string();
     rs.MsgTitle = "Information";
     rs.DataKind = DataKind::Solution;
-    rs.ProDataType = "Concentration";
+    rs.ProDataType = ProDataType::Concentration;
     rs.RawDataFolder = folder.string();
     rs.SelectedFileName = file;
     rs.FilePrefix = prefix;

@@ -46,7 +46,7 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   rs.FilePrefix = "LA25";
   rs.InstrumentMake = InstrumentMake("Agilent");
   rs.RawDataExt = ".csv";
-  rs.ProDataType = "LaserElementContent";
+  rs.ProDataType = ProDataType::LaserElementContent;
   rs.CalcCode = "EC";
   rs.DataKind = DataKind::Laser;
   LoadAnalysisList();

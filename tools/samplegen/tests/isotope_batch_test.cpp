@@ -144,7 +144,7 @@ TEST_F(IsotopeBatch, GlassSpotsOpenTheSession) {
   rs.FilePrefix = "LA25";
   rs.InstrumentMake = InstrumentMake("Agilent");
   rs.RawDataExt = ".csv";
-  rs.ProDataType = "LaserIsotopeAge";
+  rs.ProDataType = ProDataType::LaserIsotopeAge;
   rs.CalcCode = "UPb";
   rs.DataKind = DataKind::Laser;
   LoadAnalysisList();

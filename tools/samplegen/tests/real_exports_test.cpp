@@ -46,7 +46,7 @@ class RealExports : public ImportFixture {
 
   // A generated batch's run as the main window sets it up, and its list read.
   void listBatch(const samplegen::Options& o, const std::string& make, const std::string& ext = ".csv",
-                 const std::string& type = "LaserElementContent", const std::string& code = "EC") {
+                 peltrix::ProDataType type = ProDataType::LaserElementContent, const std::string& code = "EC") {
     RunState& rs = run();
     rs.RawDataFolder = o.outDir.string();
     rs.SelectedFileName = o.prefix + "_List.xlsx";
@@ -599,7 +599,7 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   EXPECT_LT(hf177(drill + 30), 0.01 * hf177(drill - 2));
 
   // The import reads every cycle of every file, nothing asked; the channels are the cups.
-  listBatch(o, "Neptune", ".exp", "HfIsoRatio", "Hf");
+  listBatch(o, "Neptune", ".exp", ProDataType::HfIsoRatio, "Hf");
   LoadAnalyses();
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
   EXPECT_EQ(run().DataRowCount, 200);
@@ -625,7 +625,7 @@ TEST_F(RealExports, NuPlasmaRunFilesConvertAndImportWithoutAQuestion) {
   fs::create_directories(tmp / "PersonalizedSetting");
   fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "PersonalizedSetting" / "AnalyzedElementHf.txt",
                 tmp / "PersonalizedSetting" / "AnalyzedElementHf.txt");
-  listBatch(o, "Nu Plasma", ".run", "HfIsoRatio", "Hf");
+  listBatch(o, "Nu Plasma", ".run", ProDataType::HfIsoRatio, "Hf");
   FormatNuPlasmaData();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
