@@ -6,10 +6,9 @@
 //
 // Every result is a worksheet formula in R1C1 notation, written a range at a
 // time, so that intervals edited later recalculate through the spreadsheet.
-// The procedures not converted yet work on the run record's workbook and
-// state; the converted ones take typed inputs (analysis/detail.h), read and
-// written back by analysis/run_bridge.h, which also holds the entry points of
-// the interval proposal, the statistics rows and the copy loop.
+// The procedures take typed inputs (analysis/detail.h); the entry points below
+// and those of analysis/run_bridge.h read them from the run record and write
+// back what they set (analysis/run_bridge.cpp).
 #pragma once
 
 #include <string>

@@ -74,8 +74,8 @@ sheet::Sheet& sheetOf(sheet::Workbook* book, std::string_view name) {
 void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
   const frame::RunGeometry& g = in.g;
   const int n = g.n, E = g.E, dc = g.D, N = g.N, R = in.blockOffset;
-  const std::string& type = in.proDataType;
-  const bool ffRun = type == "CalFractFactor";
+  const peltrix::ProDataType type = in.proDataType;
+  const bool ffRun = type == ProDataType::CalFractFactor;
   const auto title = [&](int k, const std::string& text) { calc.setValue(k * R + 3, 1, Value(text)); };
   const auto titleFormula = [&](int k, const std::string& text) { writeFormula(calc, k * R + 3, 1, text); };
 
@@ -85,7 +85,7 @@ void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet&
     title(4, "Background 1 sigma");
     title(5, "Fractionation Factor");
     title(2, "Last half intensity");
-  } else if (type == "LiIsoRatio") {
+  } else if (type == ProDataType::LiIsoRatio) {
     title(2, "Background intensity (cps)");
   } else if (in.isotopeRatioType) {
     calc.setValue(2, dc + E + 5, Value("Correction factors from standards"));
@@ -115,7 +115,7 @@ void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet&
   };
   copyNames(0);
   copyNames(1);
-  if (type == "LaserIsotopeAge" || type == "LaserElementContent") {
+  if (type == ProDataType::LaserIsotopeAge || type == ProDataType::LaserElementContent) {
     title(2, "Background 1 sigma uncertainty (normalized)");
     copyNames(2);
   }
@@ -130,8 +130,8 @@ void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet&
 void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int i, const std::string& q) {
   const frame::RunGeometry& g = in.g;
   const int n = g.n, E = g.E, ff = g.ff, dc = g.D, K = g.interferenceCol(), R = in.blockOffset;
-  const std::string& type = in.proDataType;
-  const bool ffRun = type == "CalFractFactor";
+  const peltrix::ProDataType type = in.proDataType;
+  const bool ffRun = type == ProDataType::CalFractFactor;
   std::vector<int> r(6);
   for (int k = 0; k < 6; ++k) r[k] = k * R + 3 + i;
   const auto ordinals = [&](int blocks) {
@@ -156,7 +156,7 @@ void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int 
     channels(4, "=" + row(stat::kBackgroundNum) + "/" + is);
     channels(5, "=" + row(stat::kBackgroundMean) + "/" + is);
   }
-  ordinals(type == "HfIsoRatio" ? 2 : 3);
+  ordinals(type == ProDataType::HfIsoRatio ? 2 : 3);
 
   writeFormula(calc, r[0], 4, "=" + is);
   if (ffRun) {
@@ -166,15 +166,15 @@ void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int 
   } else {
     channels(0, "=" + row(stat::kSignal) + "/" + is);
     channels(1, "=" + frame::quotedRef(CellId::SigmaLevel) + "*" + row(stat::kSignalSigma) + "/" + is);
-    if (type == "LiIsoRatio")
+    if (type == ProDataType::LiIsoRatio)
       channels(2, "=" + row(stat::kBackgroundMean));
-    else if (type == "LaserElementContent" || type == "LaserIsotopeAge")
+    else if (type == ProDataType::LaserElementContent || type == ProDataType::LaserIsotopeAge)
       channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + is);
   }
 
   const std::string meanCell = "=IF(ISERROR(" + row(stat::kSignal) + ")=true,0," + row(stat::kSignal) + ")";
   const std::string sigmaCell = "=" + row(stat::kSignalSigma) + "*" + frame::quotedRef(CellId::SigmaLevel);
-  if (type == "LaserIsotopeAge") {
+  if (type == ProDataType::LaserIsotopeAge) {
     writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
     writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
   } else if (in.isotopeRatioType) {
@@ -186,7 +186,7 @@ void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int 
     };
     factor(dc + E + 5, dc + 5, dc + 5);
     factor(dc + E + 6, dc + 6, dc + 6);
-    if (type == "OsIsoRatio" || type == "SrIsoRatio") {
+    if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio) {
       writeFormula(calc, r[0], dc + E + ff + 5,
                    "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
     }

@@ -6,8 +6,6 @@
 #include "analysis/detail.h"
 #include "frame/formula_text.h"
 #include "common/failure.h"
-#include "common/run_state.h"
-#include "frame/isotope_init.h"
 
 namespace peltrix::analysis {
 
@@ -36,21 +34,10 @@ std::string singleText(float value) { return significant(static_cast<double>(val
 
 namespace detail {
 
-int whole(const Variant& v) { return static_cast<int>(std::lround(variantNumber(v))); }
-
-sheet::Workbook& book() {
-  if (!run().ExcelBook) throw RunFailure("no calculation workbook");
-  return *run().ExcelBook;
-}
-
-sheet::Sheet& sheetNamed(std::string_view name) {
-  sheet::Sheet* s = book().sheet(name);
+sheet::Sheet& sheetNamed(sheet::Workbook& book, std::string_view name) {
+  sheet::Sheet* s = book.sheet(name);
   if (!s) throw RunFailure("no sheet named " + std::string(name));
   return *s;
-}
-
-std::string analysisName(int i) {
-  return variantText(run().AnalysisTable(static_cast<std::size_t>(i)).name);
 }
 
 void writeFormula(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view text) {
@@ -63,14 +50,14 @@ void writeValue(sheet::Sheet& s, int r1, int c1, int r2, int c2, const sheet::Va
   s.cells(r1, c1, r2, c2).setValue(v);
 }
 
-void writeCellFormula(frame::CellId id, std::string_view text) {
+void writeCellFormula(sheet::Workbook& book, frame::CellId id, std::string_view text) {
   const frame::FrameCell& c = frame::frameCell(id);
-  writeFormula(sheetNamed(c.sheet), c.row, c.col, text);
+  writeFormula(sheetNamed(book, c.sheet), c.row, c.col, text);
 }
 
-void writeCellValue(frame::CellId id, const sheet::Value& v) {
+void writeCellValue(sheet::Workbook& book, frame::CellId id, const sheet::Value& v) {
   const frame::FrameCell& c = frame::frameCell(id);
-  writeValue(sheetNamed(c.sheet), c.row, c.col, v);
+  writeValue(sheetNamed(book, c.sheet), c.row, c.col, v);
 }
 
 double fnNumber(const sheet::Value& v) {
@@ -84,14 +71,6 @@ std::string interferenceRatioFormula(const std::string& calibrated, const std::s
   return "=IF(" + frame::quotedRef(frame::CellId::InterfMethod) + "=\"CR\",IF(ISNUMBER(" + calibrated + "),IF(" +
          calibrated + ">0," + calibrated + "," + natural + ")," + natural + ")," + natural + ")";
 }
-
-bool inclusionLayout() {
-  return run().SampleType.inclusionLayout();
-}
-
-bool fractionFactorLayout() { return !inclusionLayout() && run().ProDataType == "CalFractFactor"; }
-
-bool hasPooledBackgroundSheet() { return frame::isotopeRatioType() || run().ProDataType == "LaserIsotopeAge"; }
 
 }  // namespace detail
 }  // namespace peltrix::analysis

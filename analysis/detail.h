@@ -1,9 +1,10 @@
 // Shared pieces of the analysis-sheet procedures: the geometry of the run's
-// analysis sheets, the calculation-type tests and small writers.
+// analysis sheets, the steps' inputs and results and small writers.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,9 +22,6 @@
 #include "ui/failure.h"
 
 namespace peltrix::analysis::detail {
-
-// Whole number of a run-state member (empty -> 0).
-int whole(const Variant& v);
 
 // The last row that the counts and ranges of the readings end at in a run of
 // ordinary analyses; a run with a longer analysis reaches its last reading
@@ -79,11 +77,8 @@ class HeaderRows {
 // The largest analysis index of the analysis table.
 inline constexpr int kMaxAnalysisIndex = 500;
 
-// The run record's workbook, a sheet of it and analysis i's name, for the
-// steps that do not take their inputs yet (analysis/common.cpp).
-sheet::Workbook& book();
-sheet::Sheet& sheetNamed(std::string_view name);  // throws when missing
-std::string analysisName(int i);                  // AnalysisTable(i).name
+// A sheet of the workbook; throws RunFailure naming it when it is missing.
+sheet::Sheet& sheetNamed(sheet::Workbook& book, std::string_view name);
 
 // One formula text on the rectangle r1..r2 x c1..c2 (one write). An empty
 // rectangle writes nothing.
@@ -94,9 +89,9 @@ inline void writeFormula(sheet::Sheet& s, int r, int c, std::string_view text) {
 void writeValue(sheet::Sheet& s, int r1, int c1, int r2, int c2, const sheet::Value& v);
 inline void writeValue(sheet::Sheet& s, int r, int c, const sheet::Value& v) { writeValue(s, r, c, r, c, v); }
 // A fixed cell of the run (frame/cell_map.h) in the calculation workbook: its
-// formula or its value. Throws when its sheet is missing.
-void writeCellFormula(frame::CellId id, std::string_view text);
-void writeCellValue(frame::CellId id, const sheet::Value& v);
+// formula or its value. Throws RunFailure when its sheet is missing.
+void writeCellFormula(sheet::Workbook& book, frame::CellId id, std::string_view text);
+void writeCellValue(sheet::Workbook& book, frame::CellId id, const sheet::Value& v);
 
 // The formula of the interfering element's ratio on the analyte's mass (Sr and
 // Os runs): the ratio calibrated on the interference material (`calibrated`, a
@@ -118,11 +113,6 @@ template <typename F>
 bool skip(F&& statement) {
   return ui::ignoreFailure(std::forward<F>(statement));
 }
-
-// Calculation-type tests (exact, case-sensitive).
-bool inclusionLayout();            // SampleType "Inclusion" or "Precipitation particle"
-bool fractionFactorLayout();       // not inclusion, ProDataType "CalFractFactor"
-bool hasPooledBackgroundSheet();   // the types whose workbook carries "AllBK"
 
 // The interval proposal of one analysis sheet by its caller: the template
 // builder, the copy loop (the sheet has just received the template's header
@@ -161,9 +151,8 @@ struct SheetRule {
   int bgEnd = 0, onset = 0, signalLength = 0;
   std::vector<double> trace;
 };
-SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s);
-// The same on the geometry g (its S readings from F0), reading nothing but the
-// sheet's stored cells: sheets side by side on threads while nothing writes.
+// On the geometry g (its S readings from F0), reading nothing but the sheet's
+// stored cells: sheets side by side on threads while nothing writes.
 SheetRule movingDeviationRuleOnSheet(const frame::AnalysisSheet& s, const frame::RunGeometry& g);
 
 // The proposal of one sheet split in two: what it finds (read from the
@@ -233,7 +222,7 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
 struct AverageInputs {
   ProposalRun run;  // g: the run's geometry as it stands before the loop
   StatisticsLayout layout;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   double interferenceRatio = 0;
   std::string messageTitle;
   int first = 0, last = 0;
@@ -258,7 +247,7 @@ struct SummaryInputs {
   frame::RunGeometry g;
   std::vector<std::string> analyses;
   int blockOffset = 0;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   bool isotopeRatioType = false;
   bool inclusion = false;  // SampleType "Inclusion"
   std::string isotopeSystem;
@@ -310,5 +299,92 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths, const Propos
 // end moves on; where it stands, its sheet (D18) and its comment in the
 // analysis list of "Information" (which the reports show) say so.
 void checkShortAblations(const ProposalRun& run);
+
+// The reference ratios of the isotope systems' parameter files that the
+// blocks write into their formulas (0 where not given).
+struct IsotopeReferences {
+  double hf179Hf177 = 0, lu176Lu175 = 0, yb176Yb173 = 0, yb173Yb171 = 0, yb172Yb171 = 0;
+  float yb173Yb172 = 0;
+  float sr88Sr86 = 0;
+  double rb87Rb85 = 0;
+  double os189Os188 = 0, re187Re185 = 0;
+  double nd146Nd144 = 0, sm144Sm149 = 0;
+  float sm147Sm149 = 0;
+};
+// What the isotope-ratio columns of the template take: the workbook (its
+// "Information"), the geometry of the template, the calculation type, the
+// element of its isotope system and the interfering element, the
+// single-pulse mode, the reference ratios and the title of the messages.
+struct IsotopeInputs {
+  sheet::Workbook* book = nullptr;
+  frame::RunGeometry g;
+  peltrix::ProDataType proDataType = peltrix::ProDataType::None;
+  std::string isotopeSystem;
+  std::string interferingElement;
+  bool singlePulse = false;
+  IsotopeReferences refs;
+  std::string messageTitle;
+};
+// The U-Th-Pb block's channel columns (0: not measured).
+struct UPbColumns {
+  int hg202 = 0, pb204 = 0, pb206 = 0, pb207 = 0, pb208 = 0, u238 = 0, th232 = 0;
+};
+// What the isotope-ratio columns set of the run: the monitor channels'
+// columns (monitor k -> column), the U-Th-Pb block's columns, and whether the
+// run became an element-content run (the analyst's answer where no 206Pb was
+// measured).
+struct IsotopeResult {
+  std::map<int, int> monitorCols;
+  std::optional<UPbColumns> upb;
+  bool elementContent = false;
+};
+// Writes the isotope-ratio columns of the calculation type on the template
+// sheet (U-Th-Pb, Li, Sr, Os, Nd, Hf). Returns false when the run became an
+// element-content run.
+bool writeIsotopeSystemColumns(frame::AnalysisSheet& t, const IsotopeInputs& in, IsotopeResult& out);
+
+// What the integration band, flag columns and plot-scale cells take: the
+// geometry, whether the run calculates U-Pb ages, and the plot factors and
+// ratio count of the signal plots.
+struct IntegralInputs {
+  frame::RunGeometry g;
+  bool isotopeAge = false;  // "LaserIsotopeAge"
+  double plotLowFactor = 0, plotHighFactor = 0;
+  int plotRatioNum = 0;
+};
+void writeIntegralColumns(frame::AnalysisSheet& t, const IntegralInputs& in);
+
+// What the template builder takes: the workbook and the name of analysis 1,
+// the interval proposal's run (its geometry, reading rate and acquisition as
+// they stand before the template; the builder sets the geometry it locates),
+// the longest reading count, the make, the calculation type and its layout,
+// the band factor, the integration columns' and isotope blocks' inputs and
+// the title of the messages.
+struct TemplateInputs {
+  std::string name;
+  ProposalRun run;
+  std::optional<int> dataRowCount;
+  InstrumentMake make;
+  peltrix::ProDataType proDataType = peltrix::ProDataType::None;
+  bool inclusion = false;       // SampleType "Inclusion" or "Precipitation particle"
+  bool fractionFactor = false;  // not inclusion, "CalFractFactor"
+  int intBandFactor = 0;
+  IntegralInputs integral;    // g set by the builder
+  IsotopeInputs isotopes;     // book and g set by the builder
+  std::string messageTitle;
+};
+// What the template sets of the run: the geometry it located (F0, H, n, D, S,
+// L), the acquisition (set where its time column gives a largest time) and
+// the reading rate, what the proposal and the isotope blocks set.
+struct TemplateResult {
+  frame::RunGeometry g;
+  std::optional<double> totalTime;
+  float readingRate = 0;
+  ProposalResult proposal;
+  IsotopeResult isotopes;
+};
+// Builds the template on the sheet of analysis 1. Stops the program after a
+// message naming the analysis when its readings cannot be located.
+TemplateResult buildTemplate(const TemplateInputs& in);
 
 }  // namespace peltrix::analysis::detail

@@ -5,42 +5,37 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
-#include "common/run_state.h"
 
-namespace peltrix::analysis {
+namespace peltrix::analysis::detail {
 
-using detail::skip;
 using detail::str;
 using detail::writeFormula;
 using detail::writeValue;
 using sheet::Value;
 
-void WriteIntegralColumns(frame::AnalysisSheet& t) {
-  const RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
+void writeIntegralColumns(frame::AnalysisSheet& t, const IntegralInputs& in) {
+  const frame::RunGeometry& g = in.g;
   const int cInt = g.D + g.ff + 5;
   const int flags = g.E + g.ff;  // one flag column per ratio and factor column
   const int first = g.F0, last = g.F0 + g.S - 1;
   const std::string k = str(flags + 1);
 
-  skip([&] { t.setValue(g.H, cInt, Value("Integral")); });
-  skip([&] { writeFormula(t, first, cInt, last, cInt, "=IF(RC2+RC3=3,R2C,IF(RC2+RC3=1,R2C/5,R1C))"); });
+  t.setValue(g.H, cInt, Value("Integral"));
+  writeFormula(t, first, cInt, last, cInt, "=IF(RC2+RC3=3,R2C,IF(RC2+RC3=1,R2C/5,R1C))");
   // Without ratio or factor columns there is nothing to flag or to scale.
   if (flags <= 0) return;
-  skip([&] { writeValue(t, g.H, cInt + 1, g.H, cInt + flags, Value("INTNum")); });
-  skip([&] {
-    writeFormula(t, first, cInt + 1, last, cInt + flags, "=IF(RC3=0,\"\",IF(RC[-" + k + "]=\"\",\"\",\"INT\"))");
-  });
+  writeValue(t, g.H, cInt + 1, g.H, cInt + flags, Value("INTNum"));
+  writeFormula(t, first, cInt + 1, last, cInt + flags, "=IF(RC3=0,\"\",IF(RC[-" + k + "]=\"\",\"\",\"INT\"))");
 
   std::string lower, upper;
-  if (rs.ProDataType == "LaserIsotopeAge") {
+  if (in.isotopeAge) {
     lower = "=10^INT(LOG(MIN(R2C[-5]:R2C[-1])))";
     upper = "=10^INT(LOG(MAX(RC[-5]:RC[-1]))+1)";
   } else {
-    const std::string low = numberText(variantNumber(rs.PlotLowFactor));
-    const std::string high = numberText(variantNumber(rs.PlotHighFactor));
+    const std::string low = numberText(in.plotLowFactor);
+    const std::string high = numberText(in.plotHighFactor);
     const std::string c5 = str(g.n + 5);
-    const int p = rs.PlotRatioNum;
+    const int p = in.plotRatioNum;
     if (p == 1) {
       lower = "=" + low + "*R2C" + c5;
       upper = "=" + high + "*R2C" + c5;
@@ -50,8 +45,8 @@ void WriteIntegralColumns(frame::AnalysisSheet& t) {
       upper = "=" + high + "*MAX(" + span + ")";
     }
   }
-  skip([&] { writeFormula(t, 1, cInt, lower); });
-  skip([&] { writeFormula(t, 2, cInt, upper); });
+  writeFormula(t, 1, cInt, lower);
+  writeFormula(t, 2, cInt, upper);
 }
 
-}  // namespace peltrix::analysis
+}  // namespace peltrix::analysis::detail

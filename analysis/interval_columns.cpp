@@ -17,8 +17,6 @@
 
 namespace peltrix::analysis::detail {
 
-SheetRule movingDeviationRuleOnSheet(frame::AnalysisSheet& s) { return movingDeviationRuleOnSheet(s, frame::runGeometry()); }
-
 std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g) {
   // The mean of the numbers among the channels of each reading; an error among
   // them, or no number at all, is an error value (NaN).

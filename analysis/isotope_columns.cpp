@@ -7,25 +7,22 @@
 
 #include "analysis/analysis_sheets.h"
 #include "common/services.h"
-#include "common/run_state.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
 
 namespace peltrix::analysis::iso {
 
-using detail::skip;
 using detail::str;
 namespace wf = sheet::worksheet_function;
 
-Block::Block(frame::AnalysisSheet& t) : t_(t), g_(frame::runGeometry()) {}
-
 int Block::lookup(const std::string& key, const std::string& label, int lastCol) {
   int c = 0;
-  if (!label.empty()) skip([&] {
+  if (!label.empty()) {
+    // A label not in the row gives #N/A: not measured.
     const sheet::Value v = wf::match(sheet::Value(label), t_.cells(g_.H, 1, g_.H, lastCol), 0);
     if (v.isNumber()) c = static_cast<int>(v.number());
-  });
+  }
   cols_[key] = c;
   return c;
 }
@@ -90,30 +87,30 @@ std::string Block::expand(std::string_view tmpl) const {
 }
 
 void Block::label(int row, int col, const std::string& text) {
-  skip([&] { t_.setValue(row, col, sheet::Value(text)); });
+  t_.setValue(row, col, sheet::Value(text));
 }
 
 void Block::formula(int row, int col, std::string_view tmpl) {
   const std::string text = expand(tmpl);
-  skip([&] { detail::writeFormula(t_, row, col, text); });
+  detail::writeFormula(t_, row, col, text);
 }
 
 void Block::readings(int col, std::string_view tmpl) { readings(col, col, tmpl); }
 
 void Block::readings(int col1, int col2, std::string_view tmpl) {
   const std::string text = expand(tmpl);
-  skip([&] { detail::writeFormula(t_, firstRow(), col1, lastRow(), col2, text); });
+  detail::writeFormula(t_, firstRow(), col1, lastRow(), col2, text);
 }
 
 void Block::backgroundSubtractedColumns() {
   const int n = g_.n, off = g_.bgOffset();
   if (n <= 0) return;
-  skip([&] { sheet::copy(t_.cells(g_.H, 5, g_.H, n + 4), t_.cells(g_.H, off + 5, g_.H, off + n + 4)); });
+  sheet::copy(t_.cells(g_.H, 5, g_.H, n + 4), t_.cells(g_.H, off + 5, g_.H, off + n + 4));
   readings(off + 5, off + n + 4, "=RC[-{3n}]-R1C[-{3n}]");
 }
 
-void stop(const std::string& message) {
-  showMessage(message, MsgStyle::OKWarning, run().MsgTitle);
+void stop(const Block& b, const std::string& message) {
+  showMessage(message, MsgStyle::OKWarning, b.inputs().messageTitle);
   ui::endProgram(1);
 }
 

@@ -17,20 +17,22 @@
 
 namespace peltrix::analysis {
 
-// The two columns of the fractionation factor in use (K+6 analyte, K+7
-// interfering element) on the template sheet.
-void WriteFractFactorColumns();
-
 namespace iso {
 
-// The template sheet of an isotope block with the run's geometry and the
-// channel columns found so far (label -> column, 0 when not measured).
+// The template sheet of an isotope block with the run's geometry, what the
+// block takes of the run and sets of it, and the channel columns found so far
+// (label -> column, 0 when not measured).
 class Block {
  public:
-  explicit Block(frame::AnalysisSheet& t);
+  Block(frame::AnalysisSheet& t, const detail::IsotopeInputs& in, detail::IsotopeResult& out)
+      : t_(t), g_(in.g), in_(in), out_(out) {}
 
   frame::AnalysisSheet& analysisSheet() { return t_; }
   const frame::RunGeometry& geometry() const { return g_; }
+  const detail::IsotopeInputs& inputs() const { return in_; }
+  detail::IsotopeResult& result() { return out_; }
+  // Monitor k's column (IsoMonitorCol(k) of the run).
+  void monitor(int k, int column) { out_.monitorCols[k] = column; }
   int firstRow() const { return g_.F0; }
   int lastRow() const { return g_.F0 + g_.S - 1; }
 
@@ -52,7 +54,7 @@ class Block {
   // An unknown placeholder throws (a fault of the table, not of the data).
   std::string expand(std::string_view tmpl) const;
 
-  // One write each; a write that the spreadsheet refuses is skipped.
+  // One write each.
   void label(int row, int col, const std::string& text);
   void formula(int row, int col, std::string_view tmpl);          // one cell
   void readings(int col, std::string_view tmpl);                  // reading rows of one column
@@ -64,6 +66,8 @@ class Block {
  private:
   frame::AnalysisSheet& t_;
   frame::RunGeometry g_;
+  const detail::IsotopeInputs& in_;
+  detail::IsotopeResult& out_;
   std::map<std::string, int> cols_;
   std::map<std::string, std::string> constants_;
 };
@@ -71,8 +75,8 @@ class Block {
 // Column of a placeholder expression such as "K+6" or "4n+5" (also used by tests).
 int placeholderColumn(const frame::RunGeometry& g, std::string_view expr);
 
-// Shows the stop message (exclamation, OK, MsgTitle) and ends the program.
-[[noreturn]] void stop(const std::string& message);
+// Shows the stop message (exclamation, OK, the run's message title) and ends the program.
+[[noreturn]] void stop(const Block& b, const std::string& message);
 
 // "Sr88" for "88Sr": the element-first spelling of the stop messages.
 std::string elementFirst(const std::string& label);
@@ -80,7 +84,10 @@ std::string elementFirst(const std::string& label);
 // The block of the calculation type; false when the run became an element-content run.
 bool WriteUThPbColumns(Block& b);
 void WriteLiColumns(Block& b);
-void WriteSchemeColumns(Block& b, const std::string& type);
+void WriteSchemeColumns(Block& b, peltrix::ProDataType type);
+// The two columns of the fractionation factor in use (K+6 analyte, K+7
+// interfering element) on the template sheet.
+void WriteFractFactorColumns(Block& b);
 
 }  // namespace iso
 }  // namespace peltrix::analysis

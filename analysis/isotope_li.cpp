@@ -5,25 +5,21 @@
 #include <string>
 
 #include "analysis/isotope_columns.h"
-#include "common/run_state.h"
 
 namespace peltrix::analysis::iso {
 
 void WriteLiColumns(Block& b) {
-  RunState& rs = run();
   const int n = b.geometry().n, H = b.geometry().H;
   frame::AnalysisSheet& t = b.analysisSheet();
   // The whole row H, searched rightwards from column B with column A last.
   const auto find = [&](const std::string& label) {
     int found = 0;
-    detail::skip([&] {
-      const sheet::CellRect used = t.usedRange();
-      const int lastCol = std::max<int>(used.col2, 1);
-      constexpr int a = frame::analysis_sheet_columns::kBand;
-      for (int c = a + 1; c <= lastCol && found == 0; ++c)
-        if (variantEquals(t.value(H, c), Variant(label))) found = c;
-      if (found == 0 && variantEquals(t.value(H, a), Variant(label))) found = a;
-    });
+    const sheet::CellRect used = t.usedRange();
+    const int lastCol = std::max<int>(used.col2, 1);
+    constexpr int a = frame::analysis_sheet_columns::kBand;
+    for (int c = a + 1; c <= lastCol && found == 0; ++c)
+      if (variantEquals(t.value(H, c), Variant(label))) found = c;
+    if (found == 0 && variantEquals(t.value(H, a), Variant(label))) found = a;
     return found;
   };
   int c6 = find("6Li"), c7 = find("7Li");
@@ -33,7 +29,7 @@ void WriteLiColumns(Block& b) {
   }
   if (c6 != 0) b.label(H, c6, "6Li");
   if (c7 != 0) b.label(H, c7, "7Li");
-  rs.IsoMonitorCol(1) = c7;
+  b.monitor(1, c7);
   b.label(H, n + 5, "7Li/6Li");
   // Without both channels the formula would point at column 0: nothing is written.
   if (c6 == 0 || c7 == 0) return;

@@ -14,14 +14,12 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
-#include "common/run_state.h"
 #include "frame/cell_map.h"
 
 namespace peltrix::analysis::iso {
 
 namespace {
 
-using detail::skip;
 using frame::CellId;
 
 // The interfering element's ratio on the analyte's mass: the interference
@@ -73,7 +71,7 @@ struct System {
   std::vector<DoublyCharged> doublyCharged = {};
 };
 
-std::string dbl(const Variant& v) { return numberText(variantNumber(v)); }
+std::string dbl(double v) { return numberText(v); }
 std::string sgl(float v) { return singleText(v); }
 
 // ---- shared formula templates of the scheme --------------------------------------
@@ -140,13 +138,13 @@ System hafnium() {
   System s;
   s.isotopes = {"176Hf", "177Hf", "179Hf", "175Lu", "173Yb", "172Yb", "171Yb"};
   s.constants = [](Block& b) {
-    const RunState& rs = run();
-    b.constant("Hf179Hf177Ref", dbl(rs.Hf179Hf177Ref));
-    b.constant("Lu176Lu175Ref", dbl(rs.Lu176Lu175Ref));
-    b.constant("Yb176Yb173Ref", dbl(rs.Yb176Yb173Ref));
-    b.constant("Yb173Yb171Ref", dbl(rs.Yb173Yb171Ref));
-    b.constant("Yb172Yb171Ref", dbl(rs.Yb172Yb171Ref));
-    b.constant("Yb173Yb172Ref", sgl(rs.Yb173Yb172Ref));
+    const detail::IsotopeReferences& ref = b.inputs().refs;
+    b.constant("Hf179Hf177Ref", dbl(ref.hf179Hf177));
+    b.constant("Lu176Lu175Ref", dbl(ref.lu176Lu175));
+    b.constant("Yb176Yb173Ref", dbl(ref.yb176Yb173));
+    b.constant("Yb173Yb171Ref", dbl(ref.yb173Yb171));
+    b.constant("Yb172Yb171Ref", dbl(ref.yb172Yb171));
+    b.constant("Yb173Yb172Ref", sgl(ref.yb173Yb172));
     b.constant("m179/177", sgl(1.0113177f));
     b.constant("m173/171", sgl(1.0117108f));
     b.constant("m172/171", sgl(1.0058507f));
@@ -201,9 +199,9 @@ System strontium() {
   System s;
   s.isotopes = {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "167Er++", "173Yb++"};
   s.constants = [](Block& b) {
-    const RunState& rs = run();
-    b.constant("Sr88Sr86Ref", sgl(rs.Sr88Sr86Ref));
-    b.constant("Rb87Rb85Ref", dbl(rs.Rb87Rb85Ref));
+    const detail::IsotopeReferences& ref = b.inputs().refs;
+    b.constant("Sr88Sr86Ref", sgl(ref.sr88Sr86));
+    b.constant("Rb87Rb85Ref", dbl(ref.rb87Rb85));
     b.constant("m88/86", sgl(1.023238f));
     b.constant("m87/85", sgl(1.023523f));
     b.constant("m87/86", sgl(1.011636f));
@@ -263,9 +261,9 @@ System osmium() {
   System s;
   s.isotopes = {"185Re", "187Os", "188Os", "189Os"};
   s.constants = [](Block& b) {
-    const RunState& rs = run();
-    b.constant("Os189Os188Ref", dbl(rs.Os189Os188Ref));
-    b.constant("Re187Re185Ref", dbl(rs.Re187Re185Ref));
+    const detail::IsotopeReferences& ref = b.inputs().refs;
+    b.constant("Os189Os188Ref", dbl(ref.os189Os188));
+    b.constant("Re187Re185Ref", dbl(ref.re187Re185));
     b.constant("m189/188", sgl(1.0053327f));
     b.constant("m187/185", sgl(1.0108286f));
     b.constant("m187/188", sgl(0.99467909f));
@@ -350,10 +348,10 @@ System neodymium() {
   System s;
   s.isotopes = {"142Nd", "143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "148Sm", "149Sm", "150Nd"};
   s.constants = [](Block& b) {
-    const RunState& rs = run();
-    b.constant("Nd146Nd144Ref", dbl(rs.Nd146Nd144Ref));
-    b.constant("Sm147Sm149Ref", sgl(rs.Sm147Sm149Ref));
-    b.constant("Sm144Sm149Ref", dbl(rs.Sm144Sm149Ref));
+    const detail::IsotopeReferences& ref = b.inputs().refs;
+    b.constant("Nd146Nd144Ref", dbl(ref.nd146Nd144));
+    b.constant("Sm147Sm149Ref", sgl(ref.sm147Sm149));
+    b.constant("Sm144Sm149Ref", dbl(ref.sm144Sm149));
     b.constant("m146/144", sgl(1.0139186f));
     b.constant("m147/149", sgl(0.9865544f));
     b.constant("m149/144", sgl(1.0347794f));
@@ -399,17 +397,24 @@ System neodymium() {
 
 // ---- the scheme -------------------------------------------------------------------
 
+// A cell of "Information" (A1 address); a workbook without that sheet (a
+// template built on its own) gets nothing.
+void writeInformation(Block& b, const std::string& address, const std::string& text) {
+  sheet::Sheet* info = b.inputs().book ? b.inputs().book->sheet("Information") : nullptr;
+  if (info) info->range(address).setValue(sheet::Value(text));
+}
+
 void runPairChoice(Block& b, const System& s, const Op& op) {
   const int c = placeholderColumn(b.geometry(), op.col);
   for (const Pair& p : s.pairs) {
     if (!b.has(p.upper) || !b.has(p.lower)) continue;
     b.label(b.geometry().H, c, p.name);
-    skip([&] { detail::sheetNamed("Information").range(frame::a1(CellId::FFRatio2Name)).setValue(sheet::Value(p.name)); });
+    writeInformation(b, frame::a1(CellId::FFRatio2Name), p.name);
     b.readings(c, fFormula(p.upper, p.lower, p.ref, p.mass, "0"));
-    run().IsoMonitorCol(static_cast<std::size_t>(op.row)) = b.col(p.upper);
+    b.monitor(op.row, b.col(p.upper));
     return;
   }
-  stop(s.noPairMessage);
+  stop(b, s.noPairMessage);
 }
 
 void runDoublyCharged(Block& b, const System& s) {
@@ -433,7 +438,7 @@ void runSystem(Block& b, const System& s) {
         for (const auto& group : op.groups) {
           bool allMissing = true;
           for (const auto& label : group) allMissing = allMissing && !b.has(label);
-          if (allMissing) stop(op.text);
+          if (allMissing) stop(b, op.text);
         }
         break;
       case Op::StopEach:
@@ -441,11 +446,11 @@ void runSystem(Block& b, const System& s) {
           if (b.has(group.front())) continue;
           std::string text = op.text;
           text.replace(text.find("{iso}"), 5, elementFirst(group.front()));
-          stop(text);
+          stop(b, text);
         }
         break;
       case Op::Monitor:
-        run().IsoMonitorCol(static_cast<std::size_t>(op.row)) = b.col(op.text);
+        b.monitor(op.row, b.col(op.text));
         break;
       case Op::CopyBg:
         b.backgroundSubtractedColumns();
@@ -460,10 +465,10 @@ void runSystem(Block& b, const System& s) {
         b.readings(placeholderColumn(b.geometry(), op.col), op.text);
         break;
       case Op::Info:
-        skip([&] { detail::sheetNamed("Information").range(op.col).setValue(sheet::Value(op.text)); });
+        writeInformation(b, op.col, op.text);
         break;
       case Op::FractFactor:
-        skip([] { WriteFractFactorColumns(); });
+        WriteFractFactorColumns(b);
         break;
       case Op::PairChoice:
         runPairChoice(b, s, op);
@@ -477,11 +482,11 @@ void runSystem(Block& b, const System& s) {
 
 }  // namespace
 
-void WriteSchemeColumns(Block& b, const std::string& type) {
-  if (type == "HfIsoRatio") runSystem(b, hafnium());
-  else if (type == "SrIsoRatio") runSystem(b, strontium());
-  else if (type == "OsIsoRatio") runSystem(b, osmium());
-  else if (type == "NdIsoRatio") runSystem(b, neodymium());
+void WriteSchemeColumns(Block& b, peltrix::ProDataType type) {
+  if (type == ProDataType::HfIsoRatio) runSystem(b, hafnium());
+  else if (type == ProDataType::SrIsoRatio) runSystem(b, strontium());
+  else if (type == ProDataType::OsIsoRatio) runSystem(b, osmium());
+  else if (type == ProDataType::NdIsoRatio) runSystem(b, neodymium());
 }
 
 }  // namespace peltrix::analysis::iso

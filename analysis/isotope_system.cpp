@@ -2,20 +2,19 @@
 // template builder to the block of the run's isotope system.
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
-#include "common/run_state.h"
 
-namespace peltrix::analysis {
+namespace peltrix::analysis::detail {
 
-bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
-  const std::string& type = run().ProDataType;
-  iso::Block b(templateSheet);
-  if (type == "LaserIsotopeAge" || type == "PbIsoRatio") return iso::WriteUThPbColumns(b);
-  if (type == "LiIsoRatio") {
+bool writeIsotopeSystemColumns(frame::AnalysisSheet& templateSheet, const IsotopeInputs& in, IsotopeResult& out) {
+  const peltrix::ProDataType type = in.proDataType;
+  iso::Block b(templateSheet, in, out);
+  if (type == ProDataType::LaserIsotopeAge || type == ProDataType::PbIsoRatio) return iso::WriteUThPbColumns(b);
+  if (type == ProDataType::LiIsoRatio) {
     iso::WriteLiColumns(b);
-  } else if (type == "SrIsoRatio" || type == "OsIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio") {
+  } else if (type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio) {
     iso::WriteSchemeColumns(b, type);
   }
   return true;
 }
 
-}  // namespace peltrix::analysis
+}  // namespace peltrix::analysis::detail

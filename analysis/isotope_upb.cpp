@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "analysis/isotope_columns.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/analysis_cells.h"
 #include "frame/workbook_frame.h"
@@ -116,17 +115,11 @@ void writeColumns(Block& b, const std::vector<RatioColumn>& table, bool row2) {
 }  // namespace
 
 bool WriteUThPbColumns(Block& b) {
-  RunState& rs = run();
+  const detail::IsotopeInputs& in = b.inputs();
   const int n = b.geometry().n;
   const int last = n + 4;
-  const bool pbRun = rs.ProDataType == "PbIsoRatio";
-  rs.Hg202Col = 0;
-  rs.Pb204Col = 0;
-  rs.Pb206Col = 0;
-  rs.Pb207Col = 0;
-  rs.Pb208Col = 0;
-  rs.U238Col = 0;
-  rs.Th232Col = 0;
+  const bool pbRun = in.proDataType == ProDataType::PbIsoRatio;
+  detail::UPbColumns& cols = b.result().upb.emplace();
 
   // The style is fixed by the first 206Pb label found.
   int style = -1;
@@ -139,24 +132,24 @@ bool WriteUThPbColumns(Block& b) {
   };
   if (style >= 0)
     for (const char* key : {"201Hg", "202Hg", "204Pb", "206Pb", "207Pb", "208Pb"}) look(key);
-  rs.Hg202Col = b.col("202Hg");
-  rs.Pb204Col = b.col("204Pb");
-  rs.Pb206Col = b.col("206Pb");
-  rs.Pb207Col = b.col("207Pb");
-  rs.Pb208Col = b.col("208Pb");
+  cols.hg202 = b.col("202Hg");
+  cols.pb204 = b.col("204Pb");
+  cols.pb206 = b.col("206Pb");
+  cols.pb207 = b.col("207Pb");
+  cols.pb208 = b.col("208Pb");
 
   // The Hg monitor, 201Hg preferred.
   const int hgMonitor = b.has("201Hg") ? b.col("201Hg") : b.col("202Hg");
   if (hgMonitor != 0)
-    detail::skip([&] { writeCell(b.analysisSheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor)); });
+    writeCell(b.analysisSheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor));
 
   if (!b.has("206Pb")) {
     const int answer = showMessage(
         "The data is not for U-Pb isotopic dating! Continue to calculate ELEMENT contents (Yes) or Stop the "
         "following calculation (No)?",
-        MsgStyle::YesNoQuestion, rs.MsgTitle);
+        MsgStyle::YesNoQuestion, in.messageTitle);
     if (answer == kAnswerYes) {
-      rs.ProDataType = "LaserElementContent";
+      b.result().elementContent = true;
       return false;
     }
     frame::QuitSpreadsheet();
@@ -182,17 +175,17 @@ bool WriteUThPbColumns(Block& b) {
     const std::string h = detail::str(hg);
     b.constant("hg", "(RC" + h + "-R1C" + h + ")*" + factor);
     b.constant("filter", frame::r1c1(frame::AnalysisCell::FilterProportion));
-    rs.IsoMonitorCol(1) = hg;
-    rs.IsoMonitorCol(2) = rs.Pb208Col;
+    b.monitor(1, hg);
+    b.monitor(2, cols.pb208);
     look("203Tl");
     look("205Tl");
     writeColumns(b, kPb, false);
   } else {
     look("238U");
     look("232Th");
-    rs.U238Col = b.col("238U");
-    rs.Th232Col = static_cast<int>(b.col("232Th"));
-    writeColumns(b, kUThPb, rs.SinglePulseMode);
+    cols.u238 = b.col("238U");
+    cols.th232 = b.col("232Th");
+    writeColumns(b, kUThPb, in.singlePulse);
   }
   return true;
 }

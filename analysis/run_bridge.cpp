@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_sheets.h"
 #include "analysis/channel_checks.h"
 #include "analysis/detail.h"
+#include "common/failure.h"
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
@@ -14,9 +16,18 @@ namespace peltrix::analysis {
 
 namespace {
 
+sheet::Workbook& book() {
+  if (!run().ExcelBook) throw RunFailure("no calculation workbook");
+  return *run().ExcelBook;
+}
+
+std::string analysisName(const RunState& rs, int i) {
+  return rs.AnalysisTable(static_cast<std::size_t>(i)).name;
+}
+
 std::vector<std::string> analysisNames(const RunState& rs) {
   std::vector<std::string> names;
-  for (int i = 1; i <= rs.AnalysisNum; ++i) names.push_back(variantText(rs.AnalysisTable(static_cast<std::size_t>(i)).name));
+  for (int i = 1; i <= rs.AnalysisNum; ++i) names.push_back(rs.AnalysisTable(static_cast<std::size_t>(i)).name);
   return names;
 }
 
@@ -31,7 +42,7 @@ detail::ProposalRun proposalRun(const RunState& rs) {
   run.subtractBackground = rs.SubtractBKG;
   run.isotopeRatioType = frame::isotopeRatioType();
   run.multiCollectorMake = rs.InstrumentMake == MakeKind::Neptune || rs.InstrumentMake == MakeKind::NuPlasma;
-  run.totalTime = variantNumber(rs.TotalTime);
+  run.totalTime = rs.TotalTime.value_or(0);
   return run;
 }
 
@@ -39,15 +50,65 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
   detail::StatisticsLayout layout;
   layout.subtractBackground = rs.SubtractBKG;
   layout.inclusion = rs.SampleType.inclusionLayout();
-  layout.fractionFactor = !layout.inclusion && rs.ProDataType == "CalFractFactor";
-  const bool ratios = frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge";
+  layout.fractionFactor = !layout.inclusion && rs.ProDataType == ProDataType::CalFractFactor;
+  const bool ratios = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   layout.pooledBackground = ratios;
   layout.ratioMeans = ratios && !rs.SinglePulseMode;
   return layout;
 }
 
 void keepProposal(RunState& rs, const detail::ProposalResult& out) {
-  if (out.fixedIntegrationTime) rs.FixedIntegrationTime = Variant(*out.fixedIntegrationTime);
+  if (out.fixedIntegrationTime) rs.FixedIntegrationTime = *out.fixedIntegrationTime;
+}
+
+detail::IsotopeInputs isotopeInputs(const RunState& rs) {
+  detail::IsotopeInputs in;
+  in.book = rs.ExcelBook;
+  in.g = frame::runGeometry();
+  in.proDataType = rs.ProDataType;
+  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.interferingElement = rs.InterfElement(1);
+  in.singlePulse = rs.SinglePulseMode;
+  detail::IsotopeReferences& r = in.refs;
+  r.hf179Hf177 = rs.Hf179Hf177Ref;
+  r.lu176Lu175 = rs.Lu176Lu175Ref;
+  r.yb176Yb173 = rs.Yb176Yb173Ref;
+  r.yb173Yb171 = rs.Yb173Yb171Ref;
+  r.yb172Yb171 = rs.Yb172Yb171Ref;
+  r.yb173Yb172 = rs.Yb173Yb172Ref;
+  r.sr88Sr86 = rs.Sr88Sr86Ref;
+  r.rb87Rb85 = rs.Rb87Rb85Ref;
+  r.os189Os188 = rs.Os189Os188Ref;
+  r.re187Re185 = rs.Re187Re185Ref;
+  r.nd146Nd144 = rs.Nd146Nd144Ref;
+  r.sm147Sm149 = rs.Sm147Sm149Ref;
+  r.sm144Sm149 = rs.Sm144Sm149Ref;
+  in.messageTitle = rs.MsgTitle;
+  return in;
+}
+
+void keepIsotopes(RunState& rs, const detail::IsotopeResult& out) {
+  for (const auto& [k, column] : out.monitorCols) rs.IsoMonitorCol(static_cast<std::size_t>(k)) = column;
+  if (out.upb) {
+    rs.Hg202Col = out.upb->hg202;
+    rs.Pb204Col = out.upb->pb204;
+    rs.Pb206Col = out.upb->pb206;
+    rs.Pb207Col = out.upb->pb207;
+    rs.Pb208Col = out.upb->pb208;
+    rs.U238Col = out.upb->u238;
+    rs.Th232Col = out.upb->th232;
+  }
+  if (out.elementContent) rs.ProDataType = ProDataType::LaserElementContent;
+}
+
+detail::IntegralInputs integralInputs(const RunState& rs) {
+  detail::IntegralInputs in;
+  in.g = frame::runGeometry();
+  in.isotopeAge = rs.ProDataType == ProDataType::LaserIsotopeAge;
+  in.plotLowFactor = rs.PlotLowFactor;
+  in.plotHighFactor = rs.PlotHighFactor;
+  in.plotRatioNum = rs.PlotRatioNum;
+  return in;
 }
 
 }  // namespace
@@ -59,12 +120,12 @@ int LastReadingRow() {
 
 void CheckAnalysisLengths() {
   const RunState& rs = run();
-  detail::checkAnalysisLengths(detail::book(), analysisNames(rs), rs.MsgTitle);
+  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle);
 }
 
 void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
   RunState& rs = run();
-  sheet::Sheet& s = detail::sheetNamed(sheetName);
+  sheet::Sheet& s = detail::sheetNamed(book(), sheetName);
   detail::ProposalResult out;
   detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset,
                            proposalRun(rs), out);
@@ -73,24 +134,24 @@ void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
 
 void WriteSignalStatistics(int i) {
   const RunState& rs = run();
-  detail::writeSignalStatistics(detail::sheetNamed(detail::analysisName(i)), frame::runGeometry(),
+  detail::writeSignalStatistics(detail::sheetNamed(book(), analysisName(rs, i)), frame::runGeometry(),
                                 statisticsLayout(rs));
 }
 
 void CheckChannelsOfEachAnalysis() {
   const RunState& rs = run();
   if (rs.ExcelBook == nullptr || rs.DataKind != DataKind::Laser) return;
-  if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "LaserIsotopeAge") return;
+  if (rs.ProDataType != ProDataType::LaserElementContent && rs.ProDataType != ProDataType::LaserIsotopeAge) return;
   ChannelCheckInputs in;
   in.analyses = analysisNames(rs);
   in.g = frame::runGeometry();
   for (int k = 1; k <= std::min(in.g.n, kMaxChannels); ++k)
-    in.channels.push_back(variantText(rs.IsotopeTable(static_cast<std::size_t>(k)).label));
+    in.channels.push_back(rs.IsotopeTable(static_cast<std::size_t>(k)).label);
   in.g.F0 = rs.FirstDataRow;
   in.lastRow = LastReadingRow();
   in.standardLayout =
       !rs.SampleType.is(SampleKind::Inclusion) && !rs.SampleType.is(SampleKind::PrecipitationParticle);
-  in.rawFolder = variantText(rs.RawDataFolder);
+  in.rawFolder = rs.RawDataFolder.string();
   in.rawDataExt = rs.RawDataExt;
   in.make = rs.InstrumentMake;
   in.messageTitle = rs.MsgTitle;
@@ -119,7 +180,7 @@ void WriteForFigureSheet() {
   in.analyses = analysisNames(rs);
   in.activeAnalysis = rs.ActiveSampNum;
   in.dataRowCount = rs.DataRowCount;
-  in.ratioTypes = frame::isotopeRatioType() || rs.ProDataType == "LaserIsotopeAge";
+  in.ratioTypes = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.make = rs.InstrumentMake;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.messageTitle = rs.MsgTitle;
@@ -133,7 +194,7 @@ void CalculateAverageValues(int first, int last) {
   in.run = proposalRun(rs);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
-  in.interferenceRatio = variantNumber(rs.ProDataType == "OsIsoRatio" ? rs.Re187Re185Ref : rs.Rb87Rb85Ref);
+  in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
   in.messageTitle = rs.MsgTitle;
   in.first = first;
   in.last = last;
@@ -142,6 +203,46 @@ void CalculateAverageValues(int first, int last) {
   if (out.sliceNum) rs.SliceNum = *out.sliceNum;
   if (out.lastDataRow) rs.LastDataRow = *out.lastDataRow;
   keepProposal(rs, out.proposal);
+}
+
+void BuildAnalysisSheetTemplate() {
+  RunState& rs = run();
+  detail::TemplateInputs in;
+  in.name = analysisName(rs, 1);
+  in.run = proposalRun(rs);
+  in.run.book = &book();
+  in.dataRowCount = rs.DataRowCount;
+  in.make = rs.InstrumentMake;
+  in.proDataType = rs.ProDataType;
+  in.inclusion = rs.SampleType.inclusionLayout();
+  in.fractionFactor = !in.inclusion && rs.ProDataType == ProDataType::CalFractFactor;
+  in.intBandFactor = rs.IntBandFactor;
+  in.integral = integralInputs(rs);
+  in.isotopes = isotopeInputs(rs);
+  in.messageTitle = rs.MsgTitle;
+  const detail::TemplateResult out = detail::buildTemplate(in);
+  rs.FirstDataRow = out.g.F0;
+  rs.HeaderRow = out.g.H;
+  rs.IsotopeNum = out.g.n;
+  rs.DataColNum = out.g.D;
+  rs.SliceNum = out.g.S;
+  rs.LastDataRow = out.g.L;
+  if (out.totalTime) rs.TotalTime = *out.totalTime;
+  rs.ReadingRate = out.readingRate;
+  keepProposal(rs, out.proposal);
+  keepIsotopes(rs, out.isotopes);
+}
+
+bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
+  RunState& rs = run();
+  detail::IsotopeResult out;
+  const bool kept = detail::writeIsotopeSystemColumns(templateSheet, isotopeInputs(rs), out);
+  keepIsotopes(rs, out);
+  return kept;
+}
+
+void WriteIntegralColumns(frame::AnalysisSheet& templateSheet) {
+  detail::writeIntegralColumns(templateSheet, integralInputs(run()));
 }
 
 }  // namespace peltrix::analysis

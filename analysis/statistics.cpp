@@ -438,9 +438,9 @@ AverageResult averageValues(const AverageInputs& in) {
           proposeBatchIntegrationLength(usefulLengths, run, out.proposal);
           checkShortAblations(run);
         }
-        const std::string& type = in.proDataType;
-        if (type == "SrIsoRatio") writePooledBackground(in, out.sliceNum.value_or(run.g.S), current);
-        if (type == "OsIsoRatio" || type == "SrIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio")
+        const peltrix::ProDataType type = in.proDataType;
+        if (type == ProDataType::SrIsoRatio) writePooledBackground(in, out.sliceNum.value_or(run.g.S), current);
+        if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio)
           writeCorrectionLinks(in, current);
       },
       [&](const std::exception&) {

@@ -4,28 +4,21 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
-#include "analysis/run_bridge.h"
 #include "common/failure.h"
 #include "common/services.h"
-#include "common/run_state.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
-#include "frame/isotope_init.h"
 #include "frame/reference_cells.h"
 #include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/program.h"
 
-namespace peltrix::analysis {
+namespace peltrix::analysis::detail {
 
 using frame::AnalysisCell;
 using frame::CellId;
 using frame::r1c1;
-using detail::skip;
-using detail::str;
-using detail::writeFormula;
-using detail::writeValue;
 using sheet::Value;
 namespace wf = sheet::worksheet_function;
 namespace col = frame::analysis_sheet_columns;
@@ -51,10 +44,10 @@ bool looksLikeLabel(const Value& v) {
   return first != last;
 }
 
-[[noreturn]] void stopUnlocated(const std::string& name, const std::string& what) {
-  showMessage("The readings of analysis " + name + " could not be located (" + what +
+[[noreturn]] void stopUnlocated(const TemplateInputs& in, const std::string& what) {
+  showMessage("The readings of analysis " + in.name + " could not be located (" + what +
                   ")! The calculation stops.",
-              MsgStyle::OKWarning, run().MsgTitle);
+              MsgStyle::OKWarning, in.messageTitle);
   ui::endProgram(1);
 }
 
@@ -64,11 +57,33 @@ float readingRate(double slices, double totalTime) {
   return static_cast<float>(std::floor(r * 100.0 + 0.5) / 100.0);
 }
 
-// The template under construction: its sheet and name, its geometry and the
-// texts its sections share.
+// The number of a worksheet function's result; none where it is an error or
+// no number.
+std::optional<double> numberOf(const Value& v) {
+  if (!v.isNumber()) return std::nullopt;
+  return v.number();
+}
+
+// The row of the first reading: the smallest time in D21:D100 (the second
+// smallest where that is 0, a first reading at t = 0), found in D21:D3000.
+// None where the column holds no such time (or an error value).
+std::optional<int> firstReadingRow(sheet::Sheet& t) {
+  const std::optional<double> m = numberOf(wf::min(t.range("D21:D100")));
+  if (!m) return std::nullopt;
+  const std::optional<double> v = *m == 0 ? numberOf(wf::small(t.range("D21:D100"), 2)) : m;
+  if (!v) return std::nullopt;
+  const std::optional<double> at = numberOf(wf::match(*v, t.range("D21:D3000"), 0));
+  if (!at) return std::nullopt;
+  return 20 + static_cast<int>(*at);
+}
+
+// The template under construction: its inputs, sheet and name, its geometry,
+// the texts its sections share and what it sets of the run.
 struct TemplateBuild {
+  const TemplateInputs& in;
   sheet::Sheet& t;
-  std::string name, q;
+  std::string q;
+  TemplateResult out;
   int F0 = 0, H = 0, n = 0, E = 0, S = 0, L = 0, base = 0;
   std::string time, rate, firstChannel, d2, signalStart, signalEnd;
   int startRow = 0, endRow = 0;
@@ -76,22 +91,19 @@ struct TemplateBuild {
 
 // A caption in its cell.
 void writeCaption(sheet::Sheet& t, int row, int column, const char* text) {
-  skip([&] { t.cells(row, column, row, column).setValue(Value(text)); });
+  t.cells(row, column, row, column).setValue(Value(text));
 }
 
 // ---- 1. geometry: the first reading and the label row, the readings, the
-// reading rate and the channels, into the run state.
-void locateGeometry(TemplateBuild& b, RunState& rs) {
+// reading rate and the channels.
+void locateGeometry(TemplateBuild& b) {
   sheet::Sheet& t = b.t;
+  const TemplateInputs& in = b.in;
   b.time = str(col::kTime);
   // ---- 1. geometry ----------------------------------------------------------
   int& F0 = b.F0;
-  skip([&] {
-    const double m = detail::fnNumber(wf::min(t.range("D21:D100")));
-    const double v = m == 0 ? detail::fnNumber(wf::small(t.range("D21:D100"), 2)) : m;
-    F0 = 20 + static_cast<int>(detail::fnNumber(wf::match(v, t.range("D21:D3000"), 0)));
-  });
-  if (F0 <= 20) stopUnlocated(b.name, "no first reading in D21:D100");
+  F0 = firstReadingRow(t).value_or(0);
+  if (F0 <= 20) stopUnlocated(in, "no first reading in D21:D100");
   int& H = b.H;
   for (int i = 1; i <= 5 && F0 - i >= 1; ++i) {
     if (looksLikeLabel(t.value(F0 - i, col::kFirstChannel))) {
@@ -99,54 +111,51 @@ void locateGeometry(TemplateBuild& b, RunState& rs) {
       break;
     }
   }
-  if (H == 0 && rs.InstrumentMake == MakeKind::Attom) H = F0 - 2;
-  if (H == 0) stopUnlocated(b.name, "no channel label row above the first reading");
-  rs.FirstDataRow = F0;
-  rs.HeaderRow = H;
+  if (H == 0 && in.make == MakeKind::Attom) H = F0 - 2;
+  if (H == 0) stopUnlocated(in, "no channel label row above the first reading");
+  frame::RunGeometry& g = b.out.g;
+  g.F0 = F0;
+  g.H = H;
 
   const std::string& time = b.time;
-  const std::string dRange = "R" + str(F0) + "C" + time + ":R" + str(LastReadingRow()) + "C" + time;
-  skip([&] { rs.SliceNum = static_cast<int>(detail::fnNumber(wf::count(t.range(dRange)))); });
-  skip([&] { rs.TotalTime = Variant(detail::fnNumber(wf::max(t.range(dRange)))); });
-  skip([&] {
-    const double total = variantNumber(rs.TotalTime);
-    if (total == 0) throw RunFailure("no reading time");
-    rs.ReadingRate = readingRate(rs.SliceNum, total);
-  });
-  skip([&] { writeFormula(t, AnalysisCell::ReadingCount, "=Count(" + dRange + ")"); });
-  skip([&] { writeFormula(t, AnalysisCell::LargestTime, "=Max(" + dRange + ")"); });
+  const std::string dRange =
+      "R" + str(F0) + "C" + time + ":R" + str(lastReadingRow(F0, in.dataRowCount)) + "C" + time;
+  // COUNT is a number; MAX is an error where the time column holds one: the
+  // acquisition then stays as it was, and so does the reading rate without one.
+  g.S = static_cast<int>(fnNumber(wf::count(t.range(dRange))));
+  b.out.totalTime = numberOf(wf::max(t.range(dRange)));
+  const double total = b.out.totalTime.value_or(in.run.totalTime);
+  b.out.readingRate = total != 0 ? readingRate(g.S, total) : in.run.readingRate;
+  writeFormula(t, AnalysisCell::ReadingCount, "=Count(" + dRange + ")");
+  writeFormula(t, AnalysisCell::LargestTime, "=Max(" + dRange + ")");
 
   int& n = b.n;
   const auto countLabels = [&](int row) {
-    return static_cast<int>(detail::fnNumber(wf::counta(t.cells(row, col::kFirstChannel, row, kLabelScanLastCol))));
+    return static_cast<int>(fnNumber(wf::counta(t.cells(row, col::kFirstChannel, row, kLabelScanLastCol))));
   };
-  skip([&] {
-    if (frame::isotopeRatioType()) {
-      for (int c = col::kFirstChannel; c <= 25; ++c) {
-        if (variantText(t.value(H, c)).size() > 7) {
-          n = c - col::kFirstChannel;
-          return;
-        }
-      }
-      n = countLabels(H);
-    } else {
-      n = countLabels(H);
-      const int below = countLabels(H + 1);
-      if (below != 0 && below != n) n = below;
-    }
-  });
-  rs.IsotopeNum = n;
-  const int E = b.E = rs.RatioNum;
-  rs.DataColNum = n + E;
-  const int S = b.S = rs.SliceNum;
+  if (in.run.isotopeRatioType) {
+    // The channels end before the first label longer than seven characters.
+    n = -1;
+    for (int c = col::kFirstChannel; c <= 25 && n < 0; ++c)
+      if (variantText(t.value(H, c)).size() > 7) n = c - col::kFirstChannel;
+    if (n < 0) n = countLabels(H);
+  } else {
+    n = countLabels(H);
+    const int below = countLabels(H + 1);
+    if (below != 0 && below != n) n = below;
+  }
+  g.n = n;
+  const int E = b.E = g.E;
+  g.D = n + E;
+  const int S = b.S = g.S;
   // The last reading row: F0 + S - 1, which is H + S when the labels stand
   // right above the first reading.
   const int L = b.L = F0 + S - 1;
-  rs.LastDataRow = L;
-  skip([&] { sheet::clear(t.cells(H, n + 5, std::max(L, H), n + 25)); });
+  g.L = L;
+  sheet::clear(t.cells(H, n + 5, std::max(L, H), n + 25));
 
   b.base = F0 - 1;  // position p stands for row base + p
-  b.rate = singleText(rs.ReadingRate);
+  b.rate = singleText(b.out.readingRate);
   b.firstChannel = str(col::kFirstChannel);
 }
 
@@ -176,20 +185,28 @@ void writeIntervalCells(TemplateBuild& b) {
   for (const auto& [cell, text] : {std::pair{AnalysisCell::BackgroundCriterionField, "BgSig"},
                                    {AnalysisCell::SignalCriterionField, "Sig"}})
     caption(frame::rowOf(cell), frame::colOf(cell), text);
-  skip([&] { writeCell(t, AnalysisCell::BackgroundCriterion, Value(1)); });
-  skip([&] { writeCell(t, AnalysisCell::SignalCriterion, Value(3)); });
-  skip([&] { t.setValue(H, col::kBand, Value("Integral")); });
-  skip([&] { t.setValue(H, col::kBackgroundFlag, Value("BgSig")); });
-  skip([&] { t.setValue(H, col::kSignalFlag, Value("Sig")); });
-  skip([&] {
-    writeFormula(t, AnalysisCell::LargestReading,
-                 "=LARGE(R" + str(F0) + "C" + firstChannel + ":R" + str(L) + "C" + str(n + 4) + ",1)");
-  });
+  writeCell(t, AnalysisCell::BackgroundCriterion, Value(1));
+  writeCell(t, AnalysisCell::SignalCriterion, Value(3));
+  t.setValue(H, col::kBand, Value("Integral"));
+  t.setValue(H, col::kBackgroundFlag, Value("BgSig"));
+  t.setValue(H, col::kSignalFlag, Value("Sig"));
+  writeFormula(t, AnalysisCell::LargestReading,
+               "=LARGE(R" + str(F0) + "C" + firstChannel + ":R" + str(L) + "C" + str(n + 4) + ",1)");
   const std::string is = frame::quotedRef(CellId::InternalStdIndex);
   b.d2 = "=IF(" + is + "=\"\",1,INDEX(RC" + firstChannel + ":RC" + str(n + 5) + ",," + is + "))";
-  skip([&] { writeFormula(t, AnalysisCell::InternalStdSignal, b.d2); });
+  writeFormula(t, AnalysisCell::InternalStdSignal, b.d2);
 
-  skip([&] { SetDefaultIntegrateInterval(b.name, 0); });
+  // The interval proposal on the located geometry. It may fail on readings it
+  // cannot read (no flagged reading, a level over an error): the template then
+  // goes on with the interval cells as they stand, and the run's integration
+  // length stays as it was.
+  ProposalRun run = b.in.run;
+  run.g = b.out.g;
+  run.lastRow = lastReadingRow(F0, b.in.dataRowCount);
+  run.readingRate = b.out.readingRate;
+  run.totalTime = b.out.totalTime.value_or(b.in.run.totalTime);
+  ProposalResult proposal;
+  if (skip([&] { proposeIntervals(t, ProposalCall::Template, run, proposal); })) b.out.proposal = proposal;
 
   // The signal end: the start plus the run's integration length, but never
   // beyond the sheet's own last reading (A18, its reading count): the length
@@ -208,20 +225,16 @@ void writeIntervalCells(TemplateBuild& b) {
   b.startRow = frame::intervalStartRow(H);
   b.endRow = frame::intervalEndRow(H);
   const int startRow = b.startRow, endRow = b.endRow;
-  skip([&] { writeFormula(t, AnalysisCell::PersonalSignalStart, "=" + fixedStart); });
-  skip([&] { writeFormula(t, AnalysisCell::PersonalSignalEnd, "=" + fixedEnd); });
-  skip([&] {
-    writeFormula(t, AnalysisCell::SignalStart,
-                 "=IF(" + fixedOn + "=\"\"," + r1c1(AnalysisCell::PersonalSignalStart) + "," + fixedStart + ")");
-  });
-  skip([&] {
-    writeFormula(t, AnalysisCell::SignalEnd,
-                 "=IF(" + fixedOn + "=\"\"," + r1c1(AnalysisCell::PersonalSignalEnd) + "," + fixedEnd + ")");
-  });
-  skip([&] { writeFormula(t, startRow, col::kBackgroundFlag, "=" + r1c1(AnalysisCell::BackgroundStart) + "+" + str(base)); });
-  skip([&] { writeFormula(t, endRow, col::kBackgroundFlag, "=" + r1c1(AnalysisCell::BackgroundEnd) + "+" + str(base)); });
-  skip([&] { writeFormula(t, startRow, col::kSignalFlag, "=" + signalStart + "+" + str(base)); });
-  skip([&] { writeFormula(t, endRow, col::kSignalFlag, "=" + signalEnd + "+" + str(base)); });
+  writeFormula(t, AnalysisCell::PersonalSignalStart, "=" + fixedStart);
+  writeFormula(t, AnalysisCell::PersonalSignalEnd, "=" + fixedEnd);
+  writeFormula(t, AnalysisCell::SignalStart,
+               "=IF(" + fixedOn + "=\"\"," + r1c1(AnalysisCell::PersonalSignalStart) + "," + fixedStart + ")");
+  writeFormula(t, AnalysisCell::SignalEnd,
+               "=IF(" + fixedOn + "=\"\"," + r1c1(AnalysisCell::PersonalSignalEnd) + "," + fixedEnd + ")");
+  writeFormula(t, startRow, col::kBackgroundFlag, "=" + r1c1(AnalysisCell::BackgroundStart) + "+" + str(base));
+  writeFormula(t, endRow, col::kBackgroundFlag, "=" + r1c1(AnalysisCell::BackgroundEnd) + "+" + str(base));
+  writeFormula(t, startRow, col::kSignalFlag, "=" + signalStart + "+" + str(base));
+  writeFormula(t, endRow, col::kSignalFlag, "=" + signalEnd + "+" + str(base));
 
 }
 
@@ -242,54 +255,46 @@ void writeLayout(TemplateBuild& b) {
   const std::string colB2 = "=IF(RC" + firstChannel + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C2,IF(ROW()>=R" + hm2 +
                             "C2,1,0),IF(ROW()<=R" + hm1 + "C1,IF(ROW()>=R" + hm2 + "C1,2,0),0)))";
   const auto secondCriteria = [&] {
-    skip([&] { writeCell(t, AnalysisCell::HostCriterionField, Value("BgSig")); });
-    skip([&] { writeCell(t, AnalysisCell::HostCriterion, Value("2")); });
+    writeCell(t, AnalysisCell::HostCriterionField, Value("BgSig"));
+    writeCell(t, AnalysisCell::HostCriterion, Value("2"));
   };
-  const bool ownBackgroundCells = detail::inclusionLayout() || detail::fractionFactorLayout();
-  if (detail::inclusionLayout()) {
+  sheet::Workbook& book = *b.in.run.book;
+  const bool ownBackgroundCells = b.in.inclusion || b.in.fractionFactor;
+  if (b.in.inclusion) {
     const std::string labelsRow = q + "!R" + str(H) + "C" + firstChannel + ":" + q + "!R" + str(H) + "C" + str(n + 4);
-    skip([&] {
-      detail::writeCellFormula(CellId::HostRatioNumeratorIndex,
-                               "=Match(" + r1c1(CellId::HostRatioNumerator) + "," + labelsRow + ",0)");
-    });
-    skip([&] {
-      detail::writeCellFormula(CellId::HostRatioDenominatorIndex,
-                               "=Match(" + r1c1(CellId::HostRatioDenominator) + "," + labelsRow + ",0)");
-    });
+    writeCellFormula(book, CellId::HostRatioNumeratorIndex,
+                             "=Match(" + r1c1(CellId::HostRatioNumerator) + "," + labelsRow + ",0)");
+    writeCellFormula(book, CellId::HostRatioDenominatorIndex,
+                             "=Match(" + r1c1(CellId::HostRatioDenominator) + "," + labelsRow + ",0)");
     for (const auto& [row, text] : {std::pair{stat::kSignal, "Host-Bg(cps)"}, {stat::kSecond, "Mixed-Bg(cps)"},
                                     {stat::kBackgroundNum, "Mixed 1 sigma"}, {stat::kSignalSigma, "Host 1 sigma"}})
       caption(row, col::kLabel, text);
     secondCriteria();
-    skip([&] { writeFormula(t, startRow, col::kBand, "=R[1]C" + str(col::kBackgroundFlag) + "+2"); });
-    skip([&] { writeFormula(t, endRow, col::kBand, "=R[-1]C" + str(col::kSignalFlag) + "-2"); });
-    skip([&] { writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2); });
-  } else if (detail::fractionFactorLayout()) {
-    skip([&] { writeFormula(t, AnalysisCell::InternalStdSignalLastHalf, d2); });
+    writeFormula(t, startRow, col::kBand, "=R[1]C" + str(col::kBackgroundFlag) + "+2");
+    writeFormula(t, endRow, col::kBand, "=R[-1]C" + str(col::kSignalFlag) + "-2");
+    writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2);
+  } else if (b.in.fractionFactor) {
+    writeFormula(t, AnalysisCell::InternalStdSignalLastHalf, d2);
     for (const auto& [row, text] : {std::pair{stat::kSignal, "First Half"}, {stat::kSecond, "Last Half"},
                                     {stat::kBackgroundStd, "Fract.Factor"}, {stat::kBackgroundNum, "First half 1 sigma"},
                                     {stat::kSignalSigma, "Last half 1 sigma"}})
       caption(row, col::kLabel, text);
     secondCriteria();
     const std::string halfLength = "int((" + signalEnd + "-" + signalStart + ")/2)";
-    skip([&] { writeFormula(t, startRow, col::kBand, "=" + signalStart + "+" + str(base)); });
-    skip([&] {
-      writeFormula(t, endRow, col::kBand,
-                   "=int(" + signalStart + "+(" + signalEnd + "-" + signalStart + ")/2)+" + str(base));
-    });
-    skip([&] { writeFormula(t, startRow, col::kSignalFlag, "=R[1]C" + str(col::kBand) + "+1"); });
-    skip([&] { writeFormula(t, endRow, col::kSignalFlag, "=R[-1]C+" + halfLength); });
-    skip([&] {
-      const double half =
-          detail::fnNumber(t.value(endRow, col::kSignalFlag)) - detail::fnNumber(t.value(startRow, col::kSignalFlag)) + 1;
-      detail::writeCellValue(CellId::HalfSignalReadings, Value(half));
-    });
-    skip([&] { writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2); });
+    writeFormula(t, startRow, col::kBand, "=" + signalStart + "+" + str(base));
+    writeFormula(t, endRow, col::kBand,
+                 "=int(" + signalStart + "+(" + signalEnd + "-" + signalStart + ")/2)+" + str(base));
+    writeFormula(t, startRow, col::kSignalFlag, "=R[1]C" + str(col::kBand) + "+1");
+    writeFormula(t, endRow, col::kSignalFlag, "=R[-1]C+" + halfLength);
+    // The half signal's readings where both bounds are numbers (no signal interval proposed: none).
+    const std::optional<double> from = numberOf(t.value(startRow, col::kSignalFlag));
+    const std::optional<double> to = numberOf(t.value(endRow, col::kSignalFlag));
+    if (from && to) writeCellValue(book, CellId::HalfSignalReadings, Value(*to - *from + 1));
+    writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2);
   } else {
-    skip([&] {
-      writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag,
-                   "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + str(col::kBackgroundFlag) + ",IF(ROW()>=R" +
-                       hm2 + "C" + str(col::kBackgroundFlag) + ",1,0),0))");
-    });
+    writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag,
+                 "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + str(col::kBackgroundFlag) + ",IF(ROW()>=R" +
+                     hm2 + "C" + str(col::kBackgroundFlag) + ",1,0),0))");
   }
   if (ownBackgroundCells) {
     // The background deviation and count of these layouts (rows 5 and 6 hold
@@ -297,134 +302,128 @@ void writeLayout(TemplateBuild& b) {
     caption(stat::kOwnBackgroundStd, col::kLabel, "BgSTD");
     caption(stat::kOwnBackgroundNum, col::kLabel, "BgNum");
   }
-  skip([&] {
-    const std::string c = str(col::kSignalFlag);
-    writeFormula(t, F0, col::kSignalFlag, L, col::kSignalFlag,
-                 "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + c + ",IF(ROW()>=R" + hm2 + "C" + c + ",3,0),0))");
-  });
+  const std::string c = str(col::kSignalFlag);
+  writeFormula(t, F0, col::kSignalFlag, L, col::kSignalFlag,
+               "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + c + ",IF(ROW()>=R" + hm2 + "C" + c + ",3,0),0))");
 
 }
 
 // ---- 4. C1 and the chart band.
-void writeChartBand(TemplateBuild& b, const RunState& rs) {
+void writeChartBand(TemplateBuild& b) {
   sheet::Sheet& t = b.t;
   const int F0 = b.F0, n = b.n, L = b.L;
   const std::string& time = b.time;
   // ---- 4. C1 and the chart band ------------------------------------------------
-  const InstrumentMake make = rs.InstrumentMake;
+  const InstrumentMake make = b.in.make;
   const bool nuOrNeptune = make == MakeKind::NuPlasma || make == MakeKind::Neptune;
+  // C1: the lowest positive reading among the first 51 above the zeros (a
+  // multi-collector's: the lowest of its first six readings, where that is a
+  // number); none found, C1 stays as it is.
   if (!nuOrNeptune) {
-    skip([&] {
-      const sheet::Range block = t.cells(F0, col::kFirstChannel, L, n + 4);
-      const int k0 = 1 + static_cast<int>(detail::fnNumber(wf::countif(block, 0)));
-      for (int k = k0; k <= k0 + 50; ++k) {
-        const Value v = wf::small(block, k);
-        if (v.isNumber() && v.number() > 0) {
-          writeCell(t, AnalysisCell::LowestReading, v);
-          break;
-        }
+    const sheet::Range block = t.cells(F0, col::kFirstChannel, L, n + 4);
+    const int k0 = 1 + static_cast<int>(fnNumber(wf::countif(block, 0)));
+    for (int k = k0; k <= k0 + 50; ++k) {
+      const Value v = wf::small(block, k);
+      if (v.isNumber() && v.number() > 0) {
+        writeCell(t, AnalysisCell::LowestReading, v);
+        break;
       }
-    });
-  } else {
-    skip([&] {
-      writeCell(t, AnalysisCell::LowestReading,
-                Value(detail::fnNumber(wf::min(t.cells(F0, col::kFirstChannel, F0 + 5, n + 4)))));
-    });
+    }
+  } else if (const std::optional<double> lowest = numberOf(wf::min(t.cells(F0, col::kFirstChannel, F0 + 5, n + 4)))) {
+    writeCell(t, AnalysisCell::LowestReading, Value(*lowest));
   }
-  const std::string band = str(rs.IntBandFactor);
+  const std::string band = str(b.in.intBandFactor);
   const std::string lowest = r1c1(AnalysisCell::LowestReading), largest = r1c1(AnalysisCell::LargestReading);
   const std::string low = nuOrNeptune ? lowest : "ABS(" + lowest + ")/5";
   const std::string flags = "RC" + str(col::kBackgroundFlag) + "+RC" + str(col::kSignalFlag);
-  skip([&] {
-    writeFormula(t, F0, col::kBand, L, col::kBand,
-                 "=IF(RC" + time + "=\"\",\"\",IF(" + flags + "=1,0.5*" + largest + ",IF(" + flags + "=2," + largest +
-                     ",IF(" + flags + "=3," + band + "* " + largest + "," + low + "))))");
-  });
+  writeFormula(t, F0, col::kBand, L, col::kBand,
+               "=IF(RC" + time + "=\"\",\"\",IF(" + flags + "=1,0.5*" + largest + ",IF(" + flags + "=2," + largest +
+                   ",IF(" + flags + "=3," + band + "* " + largest + "," + low + "))))");
 
 }
 
 // ---- 5. to 7. the isotope-system columns, the reference cells of
 // "Information" and "Calculation", the integration columns.
-void writeTypeColumns(TemplateBuild& b, const RunState& rs) {
+void writeTypeColumns(TemplateBuild& b) {
   sheet::Sheet& t = b.t;
+  const TemplateInputs& in = b.in;
+  sheet::Workbook& book = *in.run.book;
   const int n = b.n;
   // ---- 5. the isotope-system columns --------------------------------------------
   bool typeKept = true;
   const int E = b.E;
-  if (rs.ProDataType != "LaserElementContent" && rs.ProDataType != "CalFractFactor") {
-    typeKept = WriteIsotopeSystemColumns(t);
+  const peltrix::ProDataType type = in.proDataType;
+  if (type != ProDataType::LaserElementContent && type != ProDataType::CalFractFactor) {
+    IsotopeInputs iso = in.isotopes;
+    iso.book = &book;
+    iso.g = b.out.g;
+    typeKept = writeIsotopeSystemColumns(t, iso, b.out.isotopes);
   }
 
   if (typeKept) {
     // ---- 6. reference cells of "Information" and "Calculation" -----------------
-    const std::string& type = rs.ProDataType;
-    const int N = rs.AnalysisNum;
-    if (type == "SrIsoRatio" || type == "OsIsoRatio") {
-      skip([&] { detail::writeCellValue(CellId::InterfMethod, Value("CR")); });
-      skip([&] {
-        namespace rv_cols = frame::reference_columns;
-        const std::string name = r1c1(CellId::InterfStdName);
-        const frame::ReferenceTable table = frame::reference_rows::kIsotopeReference;
-        detail::writeCellFormula(CellId::InterfRefValue,
-                                 "=IF(" + name + "=\"\",\"\",INDEX(" +
-                                     frame::quotedReferenceRef(table, rv_cols::kRatioBase + 1) + ",MATCH(" + name +
-                                     "&\"_Ref\"," + frame::quotedReferenceRef(table, rv_cols::kMaterialName) + ",0)))");
-      });
-      skip([&] {
-        writeFormula(detail::sheetNamed("Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));
-      });
+    const int N = b.out.g.N;
+    if (type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio) {
+      namespace rv_cols = frame::reference_columns;
+      writeCellValue(book, CellId::InterfMethod, Value("CR"));
+      const std::string name = r1c1(CellId::InterfStdName);
+      const frame::ReferenceTable table = frame::reference_rows::kIsotopeReference;
+      writeCellFormula(book, CellId::InterfRefValue,
+                       "=IF(" + name + "=\"\",\"\",INDEX(" + frame::quotedReferenceRef(table, rv_cols::kRatioBase + 1) +
+                           ",MATCH(" + name + "&\"_Ref\"," +
+                           frame::quotedReferenceRef(table, rv_cols::kMaterialName) + ",0)))");
+      writeFormula(sheetNamed(book, "Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));
     }
-    if (type == "SrIsoRatio" || type == "NdIsoRatio" || type == "HfIsoRatio" || type == "OsIsoRatio") {
+    if (type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio || type == ProDataType::OsIsoRatio) {
       const std::string crit =
           frame::quotedCalculationRef(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kKind,
                                       N + 3, frame::calculation_columns::kKind);
-      skip([&] {
-        detail::writeCellFormula(CellId::FFStdMean1,
-                     "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 5) + ":R" + str(N + 3) + "C" +
-                         str(n + E + 5) + ")");
-      });
-      skip([&] {
-        detail::writeCellFormula(CellId::FFStdMean2,
-                     "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 6) + ":R" + str(N + 3) + "C" +
-                         str(n + E + 6) + ")");
-      });
+      writeCellFormula(book, CellId::FFStdMean1,
+                   "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 5) + ":R" + str(N + 3) + "C" +
+                       str(n + E + 5) + ")");
+      writeCellFormula(book, CellId::FFStdMean2,
+                   "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 6) + ":R" + str(N + 3) + "C" +
+                       str(n + E + 6) + ")");
     }
     // ---- 7. integration columns ------------------------------------------------
-    if (rs.ProDataType != "LaserElementContent") skip([&] { WriteIntegralColumns(t); });
+    if (type != ProDataType::LaserElementContent) {
+      IntegralInputs integral = in.integral;
+      integral.g = b.out.g;
+      writeIntegralColumns(t, integral);
+    }
   }
 
 }
 
 // ---- 8. the run's counts in "Information".
-void writeRunCounts(const TemplateBuild& b, const RunState& rs) {
+void writeRunCounts(const TemplateBuild& b) {
   const int n = b.n, H = b.H;
   const std::string& rate = b.rate;
   // ---- 8. the run's counts in "Information" ------------------------------------
-  skip([&] {
-    sheet::Sheet& info = detail::sheetNamed("Information");
-    const auto put = [&](CellId id, const Value& v) {
-      skip([&] { info.setValue(frame::frameCell(id).row, frame::frameCell(id).col, v); });
-    };
-    put(CellId::IsotopeNum, Value(n));
-    put(CellId::ProDataType, Value(rs.ProDataType));
-    put(CellId::HeaderRow, Value(H));
-    put(CellId::ReadingRate, Value(std::stod(rate)));
-    put(CellId::TotalTime, rs.TotalTime);
-  });
+  sheet::Workbook& book = *b.in.run.book;
+  const peltrix::ProDataType type =
+      b.out.isotopes.elementContent ? peltrix::ProDataType::LaserElementContent : b.in.proDataType;
+  writeCellValue(book, CellId::IsotopeNum, Value(n));
+  writeCellValue(book, CellId::ProDataType, Value(std::string(kindText(type))));
+  writeCellValue(book, CellId::HeaderRow, Value(H));
+  writeCellValue(book, CellId::ReadingRate, Value(std::stod(rate)));
+  writeCellValue(book, CellId::TotalTime, Value(b.out.totalTime.value_or(b.in.run.totalTime)));
 }
 
 }  // namespace
 
-void BuildAnalysisSheetTemplate() {
-  RunState& rs = run();
-  const std::string name = detail::analysisName(1);
-  TemplateBuild b{detail::sheetNamed(name), name, quotedSheet(name)};
-  locateGeometry(b, rs);
+TemplateResult buildTemplate(const TemplateInputs& in) {
+  if (!in.run.book) throw RunFailure("no calculation workbook");
+  TemplateBuild b{in, sheetNamed(*in.run.book, in.name), quotedSheet(in.name), {}};
+  b.out.g = in.run.g;
+  b.out.readingRate = in.run.readingRate;
+  locateGeometry(b);
   writeIntervalCells(b);
   writeLayout(b);
-  writeChartBand(b, rs);
-  writeTypeColumns(b, rs);
-  writeRunCounts(b, rs);
+  writeChartBand(b);
+  writeTypeColumns(b);
+  writeRunCounts(b);
+  return b.out;
 }
 
-}  // namespace peltrix::analysis
+}  // namespace peltrix::analysis::detail

@@ -63,10 +63,10 @@ using frame::isotopeRatioType;
 bool drawsReeCharts() {
   const RunState& r = run();
   return r.IsotopeNum > 14 && r.InstrumentMake != MakeKind::Neptune &&
-         r.ProDataType != "PbIsoRatio" && r.ProDataType != "HfIsoRatio";
+         r.ProDataType != ProDataType::PbIsoRatio && r.ProDataType != ProDataType::HfIsoRatio;
 }
 
-bool uPbAgeType() { return !isotopeRatioType() && run().ProDataType == "LaserIsotopeAge"; }
+bool uPbAgeType() { return !isotopeRatioType() && run().ProDataType == ProDataType::LaserIsotopeAge; }
 
 int analysisCount() { return run().AnalysisNum; }
 
@@ -199,8 +199,8 @@ void InstallRunServices() {
     if (!SaveWorkingWorkbookReported()) throw ui::StatementFailure("the results were not saved");
   });
   ui::workbookDisplay().title = [](const sheet::Workbook& book) {
-    if (WorkbookFile(book) != nullptr || variantIsBlank(run().RunName)) return book.name();
-    return variantText(run().RunName);
+    if (WorkbookFile(book) != nullptr || run().RunName.empty()) return book.name();
+    return run().RunName;
   };
   ui::workbookDisplay().activeSheet = [] { return frame::spreadsheetView().activeSheet; };
   ui::workbookDisplay().sheetChosen = [](const std::string& sheet) { frame::spreadsheetView().activeSheet = sheet; };

@@ -66,7 +66,7 @@ T& C(std::string_view name) {
   return ChangeCalibratedData().get<T>(name);
 }
 
-std::string laserFolder() { return variantText(run().LaserOutputFolder); }
+std::string laserFolder() { return run().LaserOutputFolder.string(); }
 
 void showFolder(const std::string& folder) {
   C<ui::DriveListBox>("Drive1").setDrive(folder);
@@ -151,15 +151,15 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   using frame::CellId;
   RunState& r = run();
   r.DataKind = rd.kind<DataKind>(CellId::DataKind);
-  r.ProDataType = variantText(rd.cell(CellId::ProDataType));
-  r.RunName = rd.cell(CellId::RunName);
+  r.ProDataType = rd.kind<ProDataType>(CellId::ProDataType);
+  r.RunName = variantText(rd.cell(CellId::RunName));
   r.OxideCorrOn = integerOf(rd.cell(CellId::OxideCorrOn));
-  r.SaveFolder = rd.cell(CellId::RawDataFolder);
-  r.SampleOwner = rd.cell(CellId::SampleOwner);
-  r.AnalyzerName = rd.cell(CellId::AnalyzerName);
+  r.SaveFolder = variantText(rd.cell(CellId::RawDataFolder));
+  r.SampleOwner = variantText(rd.cell(CellId::SampleOwner));
+  r.AnalyzerName = variantText(rd.cell(CellId::AnalyzerName));
   r.InstrumentMake = InstrumentMake::fromCell(rd.cell(CellId::InstrumentMake));
-  r.ReopenedWorkbookFolder = folder.string();
-  r.FilePrefix = rd.cell(CellId::FilePrefix);
+  r.ReopenedWorkbookFolder = folder;
+  r.FilePrefix = variantText(rd.cell(CellId::FilePrefix));
 
   frame::IstopeRatioParameterInit();
 
@@ -181,24 +181,24 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   r.AnalysisNum = countOf(rd.cell(CellId::AnalysisNum));
   const Variant reported = rd.cell(CellId::ReportedSampleNum);
   r.ReportedSampleNum = variantIsBlank(reported) ? std::nullopt : std::optional<int>(integerOf(reported));
-  r.QCIsotope.name = rd.cell(CellId::QCIsotopeName);
+  r.QCIsotope.name = variantText(rd.cell(CellId::QCIsotopeName));
   r.QCIsotope.count = integerOf(rd.cell(CellId::QCIsotopeCount));
   r.QCElement.count = integerOf(rd.cell(CellId::QCElementCount));
-  r.QCElement.name = rd.cell(CellId::QCElementName);
+  r.QCElement.name = variantText(rd.cell(CellId::QCElementName));
   r.HeaderRow = countOf(rd.cell(CellId::HeaderRow));
   const Variant rows = rd.cell(CellId::DataRowCount);
   r.DataRowCount = variantIsBlank(rows) ? std::nullopt : std::optional<int>(countOf(rows));
-  r.TotalTime = rd.cell(CellId::TotalTime);
+  r.TotalTime = numberUnlessEmpty(rd.cell(CellId::TotalTime));
   r.FirstDataRow = r.HeaderRow + 1;
   r.LastDataRow = r.FirstDataRow + r.DataRowCount.value_or(0);
   r.ActiveStdNum = integerOf(rd.cell(CellId::ActiveStdNum));
   r.ActiveEleCol = integerOf(rd.cell(CellId::ActiveEleCol));
   r.ActiveSampNum = integerOf(rd.cell(CellId::ActiveSampNum));
   // The first host-subtraction element of inclusion runs (its position).
-  r.HostElement1 = rd.cell(CellId::HostRatioNumeratorIndex);
+  r.HostElement1 = static_cast<int>(variantNumber(rd.cell(CellId::HostRatioNumeratorIndex)));
   // CalibrationStrategy, InternalStandard and InternalStdIndex.
   calibration::loadCalibrationStrategy();
-  r.FixedIntegrationTime = rd.cell(CellId::FixedIntegrationTime);
+  r.FixedIntegrationTime = numberUnlessEmpty(rd.cell(CellId::FixedIntegrationTime));
   r.ReadingRate = static_cast<Single>(numberOf(rd.cell(CellId::ReadingRate)));
   if (singlePulse) r.SinglePulseMode = true;
 
@@ -217,7 +217,8 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   import::ComputeCalibrationBlockRows();
   import::WriteAnalysisTable();
   r.Captions[Caption::NIS] =
-      r.Captions[r.CalibrationStrategy == "MCF Data" ? Caption::NormalizingEle : Caption::InternalStdEle];
+      r.Captions[r.CalibrationStrategy == CalibrationStrategy::AllComponents ? Caption::NormalizingEle
+                                                                             : Caption::InternalStdEle];
   if (r.ExcelApp != nullptr) r.ExcelApp->setCalculation(sheet::CalcMode::Automatic);
 }
 
@@ -234,11 +235,11 @@ void restoreTables(Reader& rd) {
       // The analysis rows of "Calculation" hold the ordinal in A, the analysis
       // name in B and the sample name in C.
       sheet::Sheet& calc = rd.sheet("Calculation");
-      r.AnalysisTable(i).name = calc.value(3 + static_cast<int>(i), 2);
-      r.AnalysisTable(i).sample = calc.value(3 + static_cast<int>(i), 3);
+      r.AnalysisTable(i).name = variantText(calc.value(3 + static_cast<int>(i), 2));
+      r.AnalysisTable(i).sample = variantText(calc.value(3 + static_cast<int>(i), 3));
     } else {
-      r.AnalysisTable(i).name = rd.info(row, frame::analysis_columns::kSheetName);
-      r.AnalysisTable(i).sample = rd.info(row, frame::analysis_columns::kSampleName);
+      r.AnalysisTable(i).name = variantText(rd.info(row, frame::analysis_columns::kSheetName));
+      r.AnalysisTable(i).sample = variantText(rd.info(row, frame::analysis_columns::kSampleName));
     }
   }
 
@@ -247,9 +248,9 @@ void restoreTables(Reader& rd) {
   sheet::Sheet& calc = rd.sheet("Calculation");
   for (std::size_t i = 1; i <= columns; ++i) {
     const int col = 4 + static_cast<int>(i);
-    r.IsotopeTable(i).symbol = calc.value(1, col);
-    r.IsotopeTable(i).mass = calc.value(2, col);
-    r.IsotopeTable(i).label = variantText(r.IsotopeTable(i).symbol) + variantText(r.IsotopeTable(i).mass);
+    r.IsotopeTable(i).symbol = variantText(calc.value(1, col));
+    r.IsotopeTable(i).mass = variantText(calc.value(2, col));
+    r.IsotopeTable(i).label = r.IsotopeTable(i).symbol + r.IsotopeTable(i).mass;
   }
 
   const std::size_t standards = indexOf(r.IsoStdNum);
@@ -301,8 +302,8 @@ void showResultWindow(Reader& rd, const Variant& timeDriftMarker) {
     return;
   }
   // A result whose analysis sheets were deleted keeps the recorded time.
-  if (numberOf(r.TotalTime) == 0 && r.ExcelBook->sheet(variantText(r.AnalysisTable(1).name)) != nullptr) {
-    sheet::Sheet& first = rd.sheet(variantText(r.AnalysisTable(1).name).c_str());
+  if (r.TotalTime.value_or(0) == 0 && r.ExcelBook->sheet(r.AnalysisTable(1).name) != nullptr) {
+    sheet::Sheet& first = rd.sheet(r.AnalysisTable(1).name.c_str());
     double largest = 0;
     bool any = false;
     const int r1 = r.FirstDataRow, r2 = r.LastDataRow;
@@ -390,7 +391,7 @@ void design(ui::Window& w) {
     C<FileListBox>("File1").setPattern("*DataSummary*");
   });
   w.get<OptionButton>("SolutionAnalysis").on(Event::Click, [] {
-    showFolder(variantText(run().SolutionOutputFolder));
+    showFolder(run().SolutionOutputFolder.string());
     C<FileListBox>("File1").setPattern("*CalibratedData*");
   });
   w.get<CommandButton>("Command1").on(Event::Click, [] {

@@ -50,18 +50,18 @@ bool kindIs(DataKind kind) { return run().DataKind == kind; }
 sheet::Workbook& activateCalculationWorkbook() {
   RunState& r = run();
   if (r.ExcelApp == nullptr) throw ui::StatementFailure("the spreadsheet is not running");
-  sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName));
-  if (wb == nullptr) throw ui::StatementFailure("no open workbook " + variantText(r.WorkbookName));
+  sheet::Workbook* wb = r.ExcelApp->workbook(r.WorkbookName);
+  if (wb == nullptr) throw ui::StatementFailure("no open workbook " + r.WorkbookName);
   return *wb;
 }
 
 // folder / name, refused (SaveFailure) when the name would leave the folder.
-fs::path resultFile(const Variant& folder, const std::string& name) {
-  if (variantIsBlank(folder)) throw SaveFailure(name, "no result folder is set");
+fs::path resultFile(const fs::path& folder, const std::string& name) {
+  if (folder.empty()) throw SaveFailure(name, "no result folder is set");
   try {
-    return fileInFolder(fs::path(variantText(folder)), name);
+    return fileInFolder(folder, name);
   } catch (const ui::InputFailure&) {
-    throw SaveFailure(variantText(folder) + "/" + name,
+    throw SaveFailure(folder.string() + "/" + name,
                       "the result name \"" + name + "\" must not contain a folder separator, \".\" or \"..\"");
   }
 }
@@ -229,7 +229,7 @@ void saveInPlace(sheet::Workbook& wb) {
   // the name it was saved under, and the handlers find it by that name.
   const std::string before = wb.name();
   wb.setName(saved.filename().string());
-  if (variantText(run().WorkbookName) == before) run().WorkbookName = wb.name();
+  if (run().WorkbookName == before) run().WorkbookName = wb.name();
 }
 
 // The program ends next (every caller ends it).
@@ -265,8 +265,8 @@ void ForgetWorkbookFiles() {
 fs::path ResultFilePath() {
   const RunState& r = run();
   if (kindIs(DataKind::Solution))
-    return resultFile(r.SolutionOutputFolder, variantText(r.FilePrefix) + "_CalibratedData.xlsx");
-  return resultFile(r.LaserOutputFolder, variantText(r.RunName) + "_DataSummary.xlsx");
+    return resultFile(r.SolutionOutputFolder, r.FilePrefix + "_CalibratedData.xlsx");
+  return resultFile(r.LaserOutputFolder, r.RunName + "_DataSummary.xlsx");
 }
 
 fs::path SaveWorkingWorkbook() {
@@ -275,18 +275,18 @@ fs::path SaveWorkingWorkbook() {
   ui::handleFailure([&] { active = &activateCalculationWorkbook(); },
                     [](const std::exception& e) { throw SaveFailure("", e.what()); });
   // A reopened result goes back to its own file.
-  if (!variantIsBlank(r.ReopenedWorkbookFolder) && IsReopenedWorkbook(*active)) {
+  if (!r.ReopenedWorkbookFolder.empty() && IsReopenedWorkbook(*active)) {
     saveInPlace(*active);
     return *WorkbookFile(*active);
   }
   std::string stem;
-  if (kindIs(DataKind::Laser)) stem = variantText(r.RunName) + "_DataSummary";
-  else if (kindIs(DataKind::Solution)) stem = variantText(r.FilePrefix) + "_CalibratedData";
+  if (kindIs(DataKind::Laser)) stem = r.RunName + "_DataSummary";
+  else if (kindIs(DataKind::Solution)) stem = r.FilePrefix + "_CalibratedData";
   else {
     saveInPlace(*active);
     return *WorkbookFile(*active);
   }
-  if (variantText(r.WorkbookName).starts_with(stem) && WorkbookFile(*active) != nullptr) {
+  if (r.WorkbookName.starts_with(stem) && WorkbookFile(*active) != nullptr) {
     saveInPlace(*active);
     return *WorkbookFile(*active);
   }
@@ -386,7 +386,7 @@ bool CloseSession() {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
   // No spreadsheet or no calculation workbook open: nothing of it to tidy.
-  sheet::Workbook* wb = r.ExcelApp != nullptr ? r.ExcelApp->workbook(variantText(r.WorkbookName)) : nullptr;
+  sheet::Workbook* wb = r.ExcelApp != nullptr ? r.ExcelApp->workbook(r.WorkbookName) : nullptr;
   const auto sheetOf = [&](const char* name) { return wb != nullptr ? wb->sheet(name) : nullptr; };
   // Either working sheet may be absent (a run that never drew it).
   for (const char* name : {"CaliFigure", "SignalSelection"})
@@ -402,8 +402,8 @@ bool CloseSession() {
   } else if (kindIs(DataKind::Laser)) {
     // The companion summary was opened from its template as a new workbook:
     // it is closed without saving, so no shipped file is ever written over.
-    if (r.ProDataType != "LaserElementContent" && !variantIsBlank(r.CompanionWorkbookName) && r.ExcelApp != nullptr)
-      if (sheet::Workbook* companion = r.ExcelApp->workbook(variantText(r.CompanionWorkbookName)))
+    if (r.ProDataType != ProDataType::LaserElementContent && !r.CompanionWorkbookName.empty() && r.ExcelApp != nullptr)
+      if (sheet::Workbook* companion = r.ExcelApp->workbook(r.CompanionWorkbookName))
         r.ExcelApp->closeWorkbook(*companion);
     // QC and secondary reference materials far from their reference values: named in
     // the "Report" that is saved, and in a notice.
@@ -472,7 +472,7 @@ void ExportREEFigures() {
     copy.setValue(2, 1,
                   sheet::Value("Taylor, S.R. and McLennan, S.M., 1985. The continental crust: Its composition and "
                                "evolution. Blackwell Scientific, London, 328 pp."));
-    const fs::path file = resultFile(r.SaveFolder, variantText(r.RunName) + "_REE_Figures.xlsx");
+    const fs::path file = resultFile(r.SaveFolder, r.RunName + "_REE_Figures.xlsx");
     saveTo(out, file);
     ui::notify(ownMessage(r.Messages.reeSaved, file.string()), r.MsgTitle);
   } catch (const SaveFailure& f) {
@@ -487,20 +487,20 @@ void ExportREEFigures() {
 void ShowCalibrationModeNotice() {
   RunState& r = run();
   if (!kindIs(DataKind::Laser)) return;
-  const std::string& strategy = r.CalibrationStrategy;
+  const peltrix::CalibrationStrategy strategy = r.CalibrationStrategy;
   int answer = 0;
-  if (strategy != "SEC Data" && variantIsBlank(r.InternalStandard)) {
+  if (strategy != CalibrationStrategy::Simple && r.InternalStandard.empty()) {
     answer = ui::msgBox(
         "You forget to set the normalizing (IS) element for calibration of trace element contents! Do you want to "
         "set it?",
         ui::MsgButtons::YesNo, ui::MsgIcon::Question, r.MsgTitle);
   } else {
     std::string text;
-    if (strategy == "MCF Data")
+    if (strategy == CalibrationStrategy::AllComponents)
       text = "Element contents were calibrated against multiple reference materials without applying an internal standard!";
-    else if (strategy == "IS Data")
+    else if (strategy == CalibrationStrategy::InternalStandard)
       text = "Element contents were calibrated against multiple reference materials and internal standard normalization!";
-    else if (strategy == "SEC Data")
+    else if (strategy == CalibrationStrategy::Simple)
       text = "Element contents were simply calibrated against multiple reference materials!";
     else
       return;
@@ -536,7 +536,7 @@ std::string HelpInformationText() {
   const RunState& r = run();
   std::string guide = r.Messages.sourceTree;
   std::error_code ec;
-  const fs::path program = variantText(r.AppFolder);
+  const fs::path program = r.AppFolder;
   for (const fs::path& at : {program.parent_path().parent_path(), program.parent_path(), program})
     if (!program.empty() && fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
       guide = at.string();

@@ -106,12 +106,12 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   mainWindowOptions() = MainWindowOptions{};
   mainWindowOptions().LaserEleContent = true;
   auto& rs = run();
-  rs.AppFolder = Variant((g.folder / "app").string());
+  rs.AppFolder = (g.folder / "app").string();
   rs.DataKind = DataKind::Laser;
-  rs.ProDataType = "LaserElementContent";
+  rs.ProDataType = ProDataType::LaserElementContent;
   rs.SampleType = SampleType("Silicate");
   rs.InstrumentMake = InstrumentMake("Agilent");
-  rs.CalcCode = Variant("EC");
+  rs.CalcCode = "EC";
   rs.SubtractBKG = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();
@@ -127,7 +127,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
   info.setValue(50, 3, si + 1);
   rs.BlockOffset = N + 4;
   writeAnalysisSheets(N);
-  rs.QCElement.name = Variant("BCR-2G");
+  rs.QCElement.name = "BCR-2G";
   import::MarkQCSamples();
   import::WriteAnalysisTable();
   standardsOfTheBatch(g.batch, si);
@@ -148,7 +148,7 @@ inline ElementRun runElementContents(const GeneratedBatch& g) {
       }
   }
   results::CalculateElementContents();
-  calibration::setCalibrationStrategy(calibration::kTagInternalStandard, "Si", si + 1);
+  calibration::setCalibrationStrategy(CalibrationStrategy::InternalStandard, "Si", si + 1);
   results::BuildCalibratedReport();
   out.probe = rs.ExcelBook->sheet("Report")->value(5, 6);
   out.calibrationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -63,9 +63,9 @@ inline void removeGeneratedBatches() {
 // The list and raw files of the generated batch in `folder` as the files of the run.
 inline void useBatchFiles(const fs::path& folder) {
   RunState& rs = run();
-  rs.RawDataFolder = Variant(folder.string());
-  rs.SelectedFileName = Variant("LA25_List.xlsx");
-  rs.FilePrefix = Variant("LA25");
+  rs.RawDataFolder = folder.string();
+  rs.SelectedFileName = "LA25_List.xlsx";
+  rs.FilePrefix = "LA25";
   rs.RawDataExt = ".csv";
 }
 
@@ -84,8 +84,8 @@ inline std::unique_ptr<sheet::Application> laserImportRun(const fs::path& folder
   rs.ExcelBook = &book;
   useBatchFiles(folder);
   rs.InstrumentMake = InstrumentMake("Agilent");
-  rs.ProDataType = "LaserElementContent";
-  rs.CalcCode = Variant("EC");
+  rs.ProDataType = ProDataType::LaserElementContent;
+  rs.CalcCode = "EC";
   return app;
 }
 

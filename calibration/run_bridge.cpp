@@ -29,12 +29,13 @@ DriftInputs driftInputs() {
   DriftInputs in;
   in.geometry = frame::runGeometry();
   in.solution = rs.DataKind == DataKind::Solution;
-  in.elementContentRun = rs.ProDataType == "LaserElementContent";
-  in.contentRun = in.elementContentRun || rs.ProDataType == "LaserIsotopeAge";
+  in.elementContentRun = rs.ProDataType == ProDataType::LaserElementContent;
+  in.contentRun = in.elementContentRun || rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
-  in.elementsCalibrated = rs.ProDataType != "LaserIsotopeAge" || rs.EleStdNum > 1;
-  in.qcName = variantText(rs.QCElement.name);
+  in.elementsCalibrated = rs.ProDataType != ProDataType::LaserIsotopeAge || rs.EleStdNum > 1;
+  in.qcName = rs.QCElement.name;
   in.qcCount = rs.QCElement.count;
+  in.materials = import::runMaterials();
   in.messageTitle = rs.MsgTitle;
   return in;
 }
@@ -50,9 +51,8 @@ void CorrectTimeDrift() {
   if (result.kdRowOffset) rs.KdRowOffset = *result.kdRowOffset;
 
   // Isotope ratios: the external-standard calibration takes over.
-  const std::string system = std::string(kindText(rs.IsotopeSystem));
-  if ((!system.empty() && rs.ProDataType == system + "IsoRatio") || rs.ProDataType == "LaserIsotopeAge") {
-    if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, rs.IsoStdMark);
+  if (isIsoRatioTypeOf(rs.ProDataType, rs.IsotopeSystem) || rs.ProDataType == ProDataType::LaserIsotopeAge) {
+    if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, numberCell(rs.IsoStdMark));
   }
   // Drift-only runs: "Report" mirrors the corrected block.
   if (mainWindowOptions().TimeDrifCorr) MirrorDriftCorrectedBlock(runSheet(rs, "Report"), frame::runGeometry());
@@ -69,7 +69,7 @@ std::vector<CalibrationStandard> calibrationStandards() {
     for (int j = 1; j <= first.count; ++j) {
       const EleStdEntry& e = rs.EleStdTable(static_cast<std::size_t>(k), static_cast<std::size_t>(j));
       m.analyses.push_back(
-          {e.analysis, e.calcRow, e.label, e.analysis ? variantText(rs.AnalysisTable(*e.analysis).name) : std::string()});
+          {e.analysis, e.calcRow, e.label, e.analysis ? rs.AnalysisTable(*e.analysis).name : std::string()});
     }
     out.push_back(std::move(m));
   }
@@ -85,8 +85,8 @@ void MakeExternalCalibration() {
   in.standardAnalyses = rs.EleStdAnalysisNum;
   in.laser = rs.DataKind == DataKind::Laser;
   in.solution = rs.DataKind == DataKind::Solution;
-  in.hfRun = rs.ProDataType == "HfIsoRatio";
-  in.elementContentRun = rs.ProDataType == "LaserElementContent";
+  in.hfRun = rs.ProDataType == ProDataType::HfIsoRatio;
+  in.elementContentRun = rs.ProDataType == ProDataType::LaserElementContent;
   in.messageTitle = rs.MsgTitle;
   if (rs.ExcelBook == nullptr) throw ui::RunFailure("No calculation workbook is open");
   const ExternalCalibrationResult result = MakeExternalCalibration(*rs.ExcelBook, in);
@@ -118,7 +118,7 @@ std::vector<StandardResult> CollectStandardResults() {
 
 ChoiceSheets choiceSheets() {
   const RunState& rs = run();
-  return {rs.ExcelBook, frame::runGeometry(), rs.BlankNum, rs.ProDataType == "LaserElementContent",
+  return {rs.ExcelBook, frame::runGeometry(), rs.BlankNum, rs.ProDataType == ProDataType::LaserElementContent,
           rs.QCElement.count};
 }
 
@@ -144,13 +144,13 @@ namespace {
 void keep(const StrategyCells& cells) {
   RunState& rs = run();
   rs.CalibrationStrategy = cells.strategy;
-  rs.InternalStandard = cells.internalStandard;
+  rs.InternalStandard = variantText(cells.internalStandard);
   rs.InternalStdIndex = cells.internalStdIndex;
 }
 }  // namespace
 
-void setCalibrationStrategy(const std::string& tag, const std::string& elementLabel, int elementIndex) {
-  keep(writeCalibrationStrategy(calculationBook(), tag, elementLabel, elementIndex));
+void setCalibrationStrategy(peltrix::CalibrationStrategy strategy, const std::string& elementLabel, int elementIndex) {
+  keep(writeCalibrationStrategy(calculationBook(), strategy, elementLabel, elementIndex));
 }
 
 void loadCalibrationStrategy() { keep(readCalibrationStrategy(calculationBook())); }
@@ -187,7 +187,7 @@ bool RawDataSheetsDeleted() { return RawDataSheetsDeleted(calculationBook()); }
 sheet::Sheet& EnsureCalibrationFigureSheet() {
   const RunState& rs = run();
   std::optional<std::string> first;
-  if (frame::runGeometry().n >= 1) first = variantText(rs.IsotopeTable(1).label);
+  if (frame::runGeometry().n >= 1) first = rs.IsotopeTable(1).label;
   return EnsureCalibrationFigureSheet(calculationBook(), first);
 }
 

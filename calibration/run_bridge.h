@@ -59,7 +59,7 @@ void RemoveIsotopeFromCalibration(long long col);
 void RestoreIsotopeToCalibration(long long col);
 
 // ---- the strategy cells (strategy_cells.h), mirrored into the run record
-void setCalibrationStrategy(const std::string& tag, const std::string& elementLabel, int elementIndex);
+void setCalibrationStrategy(peltrix::CalibrationStrategy strategy, const std::string& elementLabel, int elementIndex);
 void loadCalibrationStrategy();
 
 // ---- the internal-standard contents and the matrix (strategy_choices.h), on the run's workbook

@@ -11,19 +11,22 @@ namespace peltrix::calibration {
 
 using frame::CellId;
 
-std::string normalizationCodeOf(const std::string& tag) {
-  if (tag == kTagAllComponents) return "AYCF";
-  if (tag == kTagInternalStandard) return "ESIS";
-  if (tag == kTagSimple) return "SEC";
+std::string normalizationCodeOf(peltrix::CalibrationStrategy strategy) {
+  switch (strategy) {
+    case CalibrationStrategy::AllComponents: return "AYCF";
+    case CalibrationStrategy::InternalStandard: return "ESIS";
+    case CalibrationStrategy::Simple: return "SEC";
+    case CalibrationStrategy::None: break;
+  }
   return "";
 }
 
-StrategyCells writeCalibrationStrategy(sheet::Workbook& wb, const std::string& tag, const std::string& elementLabel,
-                                       int elementIndex) {
+StrategyCells writeCalibrationStrategy(sheet::Workbook& wb, peltrix::CalibrationStrategy strategy,
+                                       const std::string& elementLabel, int elementIndex) {
   StrategyCells cells;
-  frame::writeCell(wb, CellId::CalibrationStrategy, Variant(tag));
-  frame::writeCell(wb, CellId::NormalizationCode, Variant(normalizationCodeOf(tag)));
-  if (tag == kTagSimple || elementLabel.empty()) {
+  frame::writeCell(wb, CellId::CalibrationStrategy, Variant(std::string(kindText(strategy))));
+  frame::writeCell(wb, CellId::NormalizationCode, Variant(normalizationCodeOf(strategy)));
+  if (strategy == CalibrationStrategy::Simple || elementLabel.empty()) {
     for (const CellId id : {CellId::InternalStandard, CellId::InternalStdIndex, CellId::InternalStdSpare})
       frame::clearCell(wb, id);
     cells.internalStandard = Variant("");
@@ -33,13 +36,18 @@ StrategyCells writeCalibrationStrategy(sheet::Workbook& wb, const std::string& t
     cells.internalStandard = Variant(elementLabel);
     cells.internalStdIndex = elementIndex;
   }
-  cells.strategy = tag;
+  cells.strategy = strategy;
   return cells;
+}
+
+peltrix::CalibrationStrategy strategyInCell(sheet::Workbook& wb) {
+  return kindFrom<peltrix::CalibrationStrategy>(frame::readCell(wb, CellId::CalibrationStrategy),
+                                       "cell " + frame::a1(CellId::CalibrationStrategy) + " of \"Information\"");
 }
 
 StrategyCells readCalibrationStrategy(sheet::Workbook& wb) {
   StrategyCells cells;
-  cells.strategy = variantText(frame::readCell(wb, CellId::CalibrationStrategy));
+  cells.strategy = strategyInCell(wb);
   cells.internalStandard = frame::readCell(wb, CellId::InternalStandard);
   // An empty cell: no internal standard; a value is read as the steps have always taken it.
   const Variant index = frame::readCell(wb, CellId::InternalStdIndex);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/run_types.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -19,27 +20,28 @@ namespace peltrix::calibration {
 
 // What the strategy cells hold, as the run keeps it.
 struct StrategyCells {
-  std::string strategy;               // the tag
+  peltrix::CalibrationStrategy strategy = CalibrationStrategy::None;
   Variant internalStandard;           // the element's label as the cell shows it ("" for none)
   std::optional<int> internalStdIndex;  // its 1-based index among the isotope columns
 };
 
-// Tags of the strategy cell and the normalisation codes they go with.
-inline constexpr const char* kTagAllComponents = "MCF Data";   // code "AYCF"
-inline constexpr const char* kTagInternalStandard = "IS Data"; // code "ESIS"
-inline constexpr const char* kTagSimple = "SEC Data";          // code "SEC"
+// The normalisation code of a strategy ("AYCF" for AllComponents, "ESIS" for
+// InternalStandard, "SEC" for Simple; "" for None).
+std::string normalizationCodeOf(peltrix::CalibrationStrategy strategy);
 
-// The normalisation code of a tag ("AYCF", "ESIS", "SEC"; "" for an unknown tag).
-std::string normalizationCodeOf(const std::string& tag);
-
-// Writes a strategy: the tag, the code, and the element cells (label and its
+// Writes a strategy: its tag, its code, and the element cells (label and its
 // 1-based index among the isotope columns; the plain strategy empties B50:D50),
 // and returns what the run keeps of them.
-StrategyCells writeCalibrationStrategy(sheet::Workbook& book, const std::string& tag, const std::string& elementLabel,
-                                       int elementIndex);
+StrategyCells writeCalibrationStrategy(sheet::Workbook& book, peltrix::CalibrationStrategy strategy,
+                                       const std::string& elementLabel, int elementIndex);
 
-// Reads the cells back (a reopened workbook): the tag as text, the element as
-// the name the cell shows, its index as a whole number (none for an empty cell).
+// The strategy whose tag stands in the strategy cell of `book`: None for an
+// empty cell; a text that names no strategy is bad input naming the cell.
+peltrix::CalibrationStrategy strategyInCell(sheet::Workbook& book);
+
+// Reads the cells back (a reopened workbook): the strategy its tag names
+// (strategyInCell), the element as the name the cell shows, its index as a
+// whole number (none for an empty cell).
 StrategyCells readCalibrationStrategy(sheet::Workbook& book);
 
 }  // namespace peltrix::calibration

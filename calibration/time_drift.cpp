@@ -284,8 +284,8 @@ std::vector<QCEntry> listQCs(Sheet& calc, Sheet& info, const DriftInputs& in) {
   const long long m = in.qcCount;
   std::int32_t listed = 0;
   for (std::int32_t r = 4; r <= g.N + 3; ++r) {
-    const bool named = in.solution ? import::countNamed(calc, r, 2, r, 3, in.qcName) > 0
-                                   : import::countNamed(info, r + 97, 2, r + 97, 2, in.qcName) > 0;
+    const bool named = in.solution ? import::countNamed(calc, r, 2, r, 3, in.qcName, in.materials) > 0
+                                   : import::countNamed(info, r + 97, 2, r + 97, 2, in.qcName, in.materials) > 0;
     if (named && listed < m) sheet::copy(calc.cells(r, 1, r, 3), calc.cell(g.calcQCListRow + listed++, 1));
   }
   if (listed < m) throw RunFailure("The QC standard \"" + in.qcName + "\" was not found in the names of the analyses");

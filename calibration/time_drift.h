@@ -12,6 +12,7 @@
 
 #include "common/variant.h"
 #include "frame/run_geometry.h"
+#include "import/material_names.h"
 
 namespace peltrix::sheet {
 class Sheet;
@@ -31,6 +32,7 @@ struct DriftInputs {
   bool elementsCalibrated = true;  // false in a U-Th-Pb run without element reference material (no QC expected)
   std::string qcName;              // the QC standard
   long long qcCount = 0;           // its analyses
+  import::MaterialMatcher materials;  // the run's reference materials, by which the QC analyses are found
   std::string messageTitle;
 };
 

@@ -68,9 +68,8 @@ CheckBox& check(Window& w, const char* name, const char* caption, const char* ti
 
 namespace {
 
-// The controls: the fit values, element, unit and standard, the calibration
-// mode, the standards in use, notes and confirm, the results of the standards.
-void designControls(Window& w) {
+// The fit values; the element, its unit and the standard on show.
+void designFitControls(Window& w) {
   // ---- the fit values
   Frame& fit = frame(w, "FitFrame", {120, 120, 2415, 1455});
   label(w, "MSCLabel1", "Corr. Coef.", {120, 195, 1000, 255}, &fit);
@@ -97,7 +96,10 @@ void designControls(Window& w) {
   auto& nis = check(w, "ChooseNIS", "Used ELE as IS/Normalizing element", nullptr, {120, 1020, 3255, 300}, &ele);
   nis.setValue(CheckState::Checked);  // design time: raises nothing
   nis.setEnabled(false);
+}
 
+// The calibration mode and the standards in use.
+void designModeControls(Window& w) {
   // ---- calibration mode
   Frame& mode = frame(w, "ModeFrame", {60, 1560, 2520, 2055});
   option(w, "NoCal", "No Calibration", "No calibration", {120, 120, 1575, 300}, &mode).setEnabled(false);
@@ -132,7 +134,10 @@ void designControls(Window& w) {
   auto& na2 = option(w, "Noaction2", "NA", nullptr, {2520, 1695, 600, 300}, &std);
   na2.setValue(true);
   na2.setVisible(false);
+}
 
+// Notes and confirm, and the results of the standards.
+void designResultControls(Window& w) {
   // ---- notes, confirm, the analysis list of the REE view
   auto& notes = w.add<TextBox>("Ccomments", nullptr, {120, 3720, 2415, 570});
   notes.setMultiLine(true);
@@ -170,6 +175,14 @@ void designControls(Window& w) {
   }
   w.add<CommandButton>("ShowUp5", nullptr, {5280, 5040, 855, 1200}).setCaption("Back");
   w.add<CommandButton>("ShowDown5", nullptr, {5280, 6480, 855, 1200}).setCaption("Forward");
+}
+
+// The controls: the fit values, element, unit and standard, the calibration
+// mode, the standards in use, notes and confirm, the results of the standards.
+void designControls(Window& w) {
+  designFitControls(w);
+  designModeControls(w);
+  designResultControls(w);
 }
 
 void designMenus(Window& w) {

@@ -181,7 +181,8 @@ void EleUnitClick() {
   const std::string unit = unitBox.text();
   if (laserRun()) {
     // The normalising box is for the strategies that normalise.
-    C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != "HfIsoRatio" && r.CalibrationStrategy != "SEC Data");
+    C<CheckBox>("ChooseNIS").setEnabled(r.ProDataType != ProDataType::HfIsoRatio &&
+                                               r.CalibrationStrategy != CalibrationStrategy::Simple);
     if (sheet::Sheet* es = findSheet("ElementSummary")) es->setValue(frame::summary_rows::kClassRow, i32(col), Variant(unit));
     return;
   }

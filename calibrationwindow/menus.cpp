@@ -139,7 +139,7 @@ void sheetMenuClick(const SheetMenu& m) {
 
 void ShowCaliFigureClick() {
   InitialMenu();
-  if (run().ProDataType == "CountsInterStandard")
+  if (run().ProDataType == ProDataType::CountsInterStandard)
     if (sheet::Sheet* cal = findSheet("Calibration")) cal->setVisibility(sheet::Visibility::VeryHidden);
   // Without the run's workbook there is no figure to show.
   if (run().ExcelBook != nullptr) {
@@ -223,10 +223,10 @@ void ExportReportClick() {
   const frame::ProgramHooks& hooks = frame::programHooks();
   if (!hooks.showReportWindow || !hooks.showCalibrationModeNotice) return;
   // The decision rests on this click's answer alone, never on one given before.
-  r.ISCheckAnswer = Variant();
+  r.ISCheckAnswer = 0;
   hooks.showCalibrationModeNotice();
   r.PreviousSheetName = frame::spreadsheetView().activeSheet;
-  if (solutionRun() || !variantEquals(r.ISCheckAnswer, Variant(6))) hooks.showReportWindow();
+  if (solutionRun() || r.ISCheckAnswer != 6) hooks.showReportWindow();
 }
 
 void ShowChooseInteClick() {
@@ -240,7 +240,7 @@ void ShowChooseInteClick() {
   }
   if (sheet::Sheet* figure = findSheet(calibration::kCalibrationFigureSheet))
     figure->setVisibility(sheet::Visibility::VeryHidden);
-  view.activeWindowState = r.ProDataType == "LaserElementContent" ? -4137 : -4143;
+  view.activeWindowState = r.ProDataType == ProDataType::LaserElementContent ? -4137 : -4143;
   const int element = C<ComboBox>("ElementName").listIndex();
   CaliFigure().hide();
   if (frame::programHooks().showSignalSelectionWindow)
@@ -311,15 +311,6 @@ void ShowStandardResults() {
     cal->setVisibility(sheet::Visibility::Visible);
     entries = calibration::CollectStandardResults();
   }
-  for (std::size_t k = 1; k <= 50; ++k) {
-    const bool has = k <= entries.size();
-    const calibration::StandardResult e = has ? entries[k - 1] : calibration::StandardResult{};
-    r.StandardResultNames(k) = e.name;
-    r.StandardResultValues(k) = e.mean ? Variant(*e.mean) : Variant();
-    r.StandardReferenceValues(k) = e.reference;
-    r.StandardRelativeErrors(k) = e.relativeError ? static_cast<Single>(*e.relativeError) : 0.0f;
-  }
-
   const int first = r.StdResultPage * 6 + 1;
   for (int j = 1; j <= 6; ++j) C<TextBox>("S" + std::to_string(j) + "CV").setText("");
   for (int j = 1; j <= 6; ++j) {

@@ -131,10 +131,10 @@ void solutionSetup(Window& w) {
     const int rows = r.StdNum + r.AnalysisNum;
     for (int i = 1; i <= rows && i <= 500; ++i) {
       const int row = frame::report_rows::kFirstAnalysisRow - 1 + i;
-      Variant name = report->value(row, frame::report_columns::kSampleName);
-      if (report->text(row, frame::report_columns::kNumber) == "Ref") name = Variant(variantText(name) + "Ref");
+      std::string name = variantText(report->value(row, frame::report_columns::kSampleName));
+      if (report->text(row, frame::report_columns::kNumber) == "Ref") name += "Ref";
       r.AnalysisTable(static_cast<std::size_t>(i)).name = name;
-      analyses.addItem(variantText(name));
+      analyses.addItem(name);
     }
   }
   // The element last shown in the chart (its index in the chart mirror's channel row).
@@ -153,7 +153,7 @@ void laserSetup(Window& w) {
   w.menu("SHLRSheet").setEnabled(false);
   // The results of the standards are a solution run's.
   w.control("MSCLabel6").setVisible(false);
-  if (r.ProDataType == "LaserElementContent") {
+  if (r.ProDataType == ProDataType::LaserElementContent) {
     w.menu("ModelComponent").setEnabled(true);
     if (const std::optional<Variant> form = navigation::calculationCell(frame::CellId::MatrixForm))
       if (const auto m = calibration::SampleMatrixOfForm(variantText(*form)))
@@ -167,7 +167,7 @@ void laserSetup(Window& w) {
     nis.setEnabled(false);
     nis.setCaption("No normalization was applied");
   };
-  if (r.ProDataType != "HfIsoRatio")
+  if (r.ProDataType != ProDataType::HfIsoRatio)
     w.control("ChooseNIS").setEnabled(true);
   else
     noNormalisation();
@@ -175,16 +175,16 @@ void laserSetup(Window& w) {
   if (navigation::calculationCell(frame::CellId::ShowElementSummary))
     frame::clearCell(navigation::calculationWorkbook(), frame::CellId::ShowElementSummary);
   // The stored strategy marks its item (an Hf run keeps its plain calibration).
-  if (r.ProDataType != "HfIsoRatio") {
-    if (r.CalibrationStrategy == calibration::kTagInternalStandard) {
+  if (r.ProDataType != ProDataType::HfIsoRatio) {
+    if (r.CalibrationStrategy == CalibrationStrategy::InternalStandard) {
       w.menu("ESISData").setChecked(true);
       w.menu("AYCFData").setChecked(false);
       w.menu("SESData").setChecked(false);
-    } else if (r.CalibrationStrategy == calibration::kTagAllComponents) {
+    } else if (r.CalibrationStrategy == CalibrationStrategy::AllComponents) {
       w.menu("ESISData").setChecked(false);
       w.menu("AYCFData").setChecked(true);
       w.menu("SESData").setChecked(false);
-    } else if (r.CalibrationStrategy == calibration::kTagSimple) {
+    } else if (r.CalibrationStrategy == CalibrationStrategy::Simple) {
       // The stored plain strategy shows as its own item, with the normalising box off.
       noNormalisation();
     }
@@ -192,7 +192,7 @@ void laserSetup(Window& w) {
   {
     auto& analyses = w.get<ComboBox>("Analyses");
     for (int i = 1; i <= r.AnalysisNum; ++i)
-      analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
+      analyses.addItem(r.AnalysisTable(static_cast<std::size_t>(i)).name);
     chooseListEntry(analyses, r.ActiveSampNum - 1);
   }
   // Where the drift correction extrapolates far beyond its QC analyses, the
@@ -207,7 +207,7 @@ void laserSetup(Window& w) {
       std::size_t j = i;
       for (; j < spans.size() && spans[j].first == spans[i].first && spans[j].last == spans[i].last; ++j)
         names += (j > i ? ", " : "") +
-                 variantText(r.IsotopeTable(static_cast<std::size_t>(spans[j].col - 4)).label);
+                 r.IsotopeTable(static_cast<std::size_t>(spans[j].col - 4)).label;
       const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(spans[i].last - spans[i].first) /
                                                        std::max(1, r.AnalysisNum - 1)));
       text += "The QC analyses of " + names + " span analyses " + std::to_string(spans[i].first) + " to " +
@@ -254,12 +254,12 @@ void FormLoad(Window& w) {
   // The normalising element.
   if (const std::optional<Variant> stored = navigation::calculationCell(frame::CellId::InternalStandard)) {
     const std::string label = variantText(*stored);
-    r.InternalStandard = Variant(label);
+    r.InternalStandard = label;
     w.get<CheckBox>("ChooseNIS").setChecked(!(label.empty() || label == "Element"));
   }
   {
     auto& elements = w.get<ComboBox>("ElementName");
-    for (int i = 1; i <= r.IsotopeNum; ++i) elements.addItem(variantText(r.IsotopeTable(static_cast<std::size_t>(i)).label));
+    for (int i = 1; i <= r.IsotopeNum; ++i) elements.addItem(r.IsotopeTable(static_cast<std::size_t>(i)).label);
   }
   if (sheet::Sheet* cal = findSheet("Calibration")) {
     auto& standards = w.get<ComboBox>("Standards");

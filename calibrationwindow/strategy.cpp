@@ -41,7 +41,7 @@ void markStrategy(const char* item) {
 
 std::string nisCaption() {
   const RunState& r = run();
-  return r.Captions[Caption::NIS] + "/" + variantText(r.InternalStandard);
+  return r.Captions[Caption::NIS] + "/" + r.InternalStandard;
 }
 
 using frame::CellId;
@@ -49,9 +49,15 @@ using frame::CellId;
 sheet::Workbook& book() { return navigation::calculationWorkbook(); }
 
 // The strategy cells: the tag and the normalisation code that goes with it.
-void writeStrategyCells(const char* tag) {
-  frame::writeCell(book(), CellId::CalibrationStrategy, Variant(tag));
-  frame::writeCell(book(), CellId::NormalizationCode, Variant(calibration::normalizationCodeOf(tag)));
+void writeStrategyCells(peltrix::CalibrationStrategy strategy) {
+  frame::writeCell(book(), CellId::CalibrationStrategy, kindCell(strategy));
+  frame::writeCell(book(), CellId::NormalizationCode, Variant(calibration::normalizationCodeOf(strategy)));
+}
+
+// The strategy whose tag stands in "Information" E16 (None for any other text).
+peltrix::CalibrationStrategy strategyInForce() {
+  return kindNamed<CalibrationStrategy>(variantText(frame::readCell(book(), CellId::CalibrationStrategy)))
+      .value_or(CalibrationStrategy::None);
 }
 
 // The normalising or internal-standard element cells emptied.
@@ -88,11 +94,11 @@ void putAllComponentsInForce() {
   navigation::calculationWorkbook();
   markStrategy("AYCFData");
   r.Captions[Caption::NIS] = r.Captions[Caption::NormalizingEle];
-  r.CalibrationStrategy = calibration::kTagAllComponents;
+  r.CalibrationStrategy = CalibrationStrategy::AllComponents;
   auto& nis = C<CheckBox>("ChooseNIS");
   nis.setEnabled(true);
   nis.setCaption(nisCaption());
-  writeStrategyCells(calibration::kTagAllComponents);
+  writeStrategyCells(CalibrationStrategy::AllComponents);
 }
 
 void AYCFDataClick() {
@@ -100,7 +106,7 @@ void AYCFDataClick() {
 }
 
 bool internalStandardInForce() {
-  return variantText(frame::readCell(book(), CellId::CalibrationStrategy)) == calibration::kTagInternalStandard;
+  return strategyInForce() == CalibrationStrategy::InternalStandard;
 }
 
 // Internal-standard normalisation cannot go on: the default strategy takes
@@ -117,10 +123,10 @@ void leaveInternalStandardStrategy(const std::string& why) {
 // The strategy item that carries the mark is always the strategy in force:
 // the tag of "Information" E16.
 void markStrategyInForce() {
-  const std::string tag = variantText(frame::readCell(book(), CellId::CalibrationStrategy));
-  if (tag == calibration::kTagInternalStandard)
+  const peltrix::CalibrationStrategy strategy = strategyInForce();
+  if (strategy == CalibrationStrategy::InternalStandard)
     markStrategy("ESISData");
-  else if (tag == calibration::kTagSimple)
+  else if (strategy == CalibrationStrategy::Simple)
     markStrategy("SESData");
   else
     markStrategy("AYCFData");
@@ -188,8 +194,8 @@ void ESISDataClick() {
       selectSheet("Information");
       return;
     }
-    r.CalibrationStrategy = calibration::kTagInternalStandard;
-    writeStrategyCells(calibration::kTagInternalStandard);
+    r.CalibrationStrategy = CalibrationStrategy::InternalStandard;
+    writeStrategyCells(CalibrationStrategy::InternalStandard);
     // An analysis whose internal standard shows no signal above its detection
     // limit gets no contents: named now, marked in its rows.
     if (const std::vector<std::string> lines = results::MarkAnalysesWithoutInternalStandardSignal(book());
@@ -208,15 +214,15 @@ void SESDataClick() {
   reported("Choosing the calibration strategy", [&] {
     markStrategy("SESData");
     // The tags first: the box cleared below then leaves a strategy that needs no element.
-    writeStrategyCells(calibration::kTagSimple);
-    r.CalibrationStrategy = calibration::kTagSimple;
+    writeStrategyCells(CalibrationStrategy::Simple);
+    r.CalibrationStrategy = CalibrationStrategy::Simple;
     auto& nis = C<CheckBox>("ChooseNIS");
     nis.setEnabled(false);
     nis.setChecked(false);
     nis.setCaption("No normalization was applied");
     clearElementCells();
     frame::clearCell(book(), CellId::InternalStdSpare);
-    r.InternalStandard = Variant("");
+    r.InternalStandard = "";
   });
 }
 
@@ -232,7 +238,7 @@ void ChooseNISClick() {
       }
       // Without the element no internal-standard normalisation computes: the
       // box, the cells and the strategy in force agree again.
-      r.InternalStandard = Variant("");
+      r.InternalStandard = "";
       r.InternalStdIndex.reset();
       if (internalStandardInForce())
         leaveInternalStandardStrategy("The internal-standard element was taken away (its box cleared): "
@@ -246,7 +252,7 @@ void ChooseNISClick() {
       nis.setChecked(false);
       return;
     }
-    r.InternalStandard = Variant(elements.text());
+    r.InternalStandard = elements.text();
     r.InternalStdIndex = elements.listIndex() + 1;
     nis.setCaption(nisCaption());
     frame::writeCell(book(), CellId::InternalStandard, r.InternalStandard);

@@ -8,7 +8,7 @@
 
 namespace peltrix {
 
-std::filesystem::path appFolder() { return std::filesystem::path(variantText(run().AppFolder)); }
+std::filesystem::path appFolder() { return run().AppFolder; }
 
 std::filesystem::path commonParameterFile(std::string_view name) {
   return fileInFolder(appFolder() / kCommonParameters, name);

@@ -58,6 +58,25 @@ constexpr KindTable<IsotopeSystem, 7> kIsotopeSystems{{{IsotopeSystem::None, ""}
                                                       {IsotopeSystem::Hf, "Hf"},
                                                       {IsotopeSystem::Os, "Os"},
                                                       {IsotopeSystem::Pb, "Pb"}}};
+constexpr KindTable<ProDataType, 13> kProDataTypes{{{ProDataType::None, ""},
+                                                    {ProDataType::LaserElementContent, "LaserElementContent"},
+                                                    {ProDataType::LaserIsotopeAge, "LaserIsotopeAge"},
+                                                    {ProDataType::CalFractFactor, "CalFractFactor"},
+                                                    {ProDataType::LiIsoRatio, "LiIsoRatio"},
+                                                    {ProDataType::SrIsoRatio, "SrIsoRatio"},
+                                                    {ProDataType::NdIsoRatio, "NdIsoRatio"},
+                                                    {ProDataType::HfIsoRatio, "HfIsoRatio"},
+                                                    {ProDataType::OsIsoRatio, "OsIsoRatio"},
+                                                    {ProDataType::PbIsoRatio, "PbIsoRatio"},
+                                                    {ProDataType::Concentration, "Concentration"},
+                                                    {ProDataType::CountsInterStandard, "CountsInterStandard"},
+                                                    {ProDataType::CountsMEleStand, "CountsMEleStand"}}};
+constexpr KindTable<CalibrationStrategy, 4> kCalibrationStrategies{{{CalibrationStrategy::None, ""},
+                                                                   {CalibrationStrategy::AllComponents, "MCF Data"},
+                                                                   {CalibrationStrategy::InternalStandard, "IS Data"},
+                                                                   {CalibrationStrategy::Simple, "SEC Data"}}};
+constexpr KindTable<StandardKind, 3> kStandardKinds{
+    {{StandardKind::None, ""}, {StandardKind::Element, "EleSTD"}, {StandardKind::Isotope, "IsoSTD"}}};
 constexpr KindTable<MakeKind, 11> kInstrumentMakes{{{MakeKind::Agilent, "Agilent"},
                                                     {MakeKind::Attom, "Attom"},
                                                     {MakeKind::Elan, "Elan"},
@@ -78,12 +97,18 @@ constexpr KindTable<SampleKind, 6> kSampleKinds{{{SampleKind::Carbonate, "Carbon
 
 const auto& tableOf(DataKind) { return kDataKinds; }
 const auto& tableOf(IsotopeSystem) { return kIsotopeSystems; }
+const auto& tableOf(ProDataType) { return kProDataTypes; }
+const auto& tableOf(CalibrationStrategy) { return kCalibrationStrategies; }
+const auto& tableOf(StandardKind) { return kStandardKinds; }
 const auto& tableOf(SampleKind) { return kSampleKinds; }
 const auto& tableOf(MakeKind) { return kInstrumentMakes; }
 
 // What a kind is called in a message about bad input.
 const char* kindWhat(DataKind) { return "data kind (\"LaserData\" or \"SolutionData\")"; }
 const char* kindWhat(IsotopeSystem) { return "element of an isotope system (Li, Sr, Nd, Hf, Os or Pb)"; }
+const char* kindWhat(ProDataType) { return "calculation type"; }
+const char* kindWhat(CalibrationStrategy) { return "calibration strategy (\"MCF Data\", \"IS Data\" or \"SEC Data\")"; }
+const char* kindWhat(StandardKind) { return "standard kind (\"EleSTD\" or \"IsoSTD\")"; }
 
 template <class Kind>
 std::string_view textIn(Kind k) {
@@ -96,6 +121,31 @@ std::string_view textIn(Kind k) {
 
 std::string_view kindText(DataKind k) { return textIn(k); }
 std::string_view kindText(IsotopeSystem k) { return textIn(k); }
+std::string_view kindText(ProDataType k) { return textIn(k); }
+std::string_view kindText(CalibrationStrategy k) { return textIn(k); }
+std::string_view kindText(StandardKind k) { return textIn(k); }
+
+namespace {
+// The isotope-ratio type of each system.
+constexpr std::array<std::pair<IsotopeSystem, ProDataType>, 6> kIsoRatioTypes{{{IsotopeSystem::Li, ProDataType::LiIsoRatio},
+                                                                            {IsotopeSystem::Sr, ProDataType::SrIsoRatio},
+                                                                            {IsotopeSystem::Nd, ProDataType::NdIsoRatio},
+                                                                            {IsotopeSystem::Hf, ProDataType::HfIsoRatio},
+                                                                            {IsotopeSystem::Os, ProDataType::OsIsoRatio},
+                                                                            {IsotopeSystem::Pb, ProDataType::PbIsoRatio}}};
+}  // namespace
+
+ProDataType isoRatioType(IsotopeSystem system) {
+  for (const auto& [s, t] : kIsoRatioTypes)
+    if (s == system) return t;
+  return ProDataType::None;
+}
+
+IsotopeSystem isoRatioSystem(ProDataType type) {
+  for (const auto& [s, t] : kIsoRatioTypes)
+    if (t == type) return s;
+  return IsotopeSystem::None;
+}
 
 template <class Kind>
 std::optional<Kind> kindNamed(std::string_view text) {
@@ -117,6 +167,16 @@ template std::optional<DataKind> kindNamed<DataKind>(std::string_view);
 template std::optional<IsotopeSystem> kindNamed<IsotopeSystem>(std::string_view);
 template DataKind kindFrom<DataKind>(const Variant&, const std::string&);
 template IsotopeSystem kindFrom<IsotopeSystem>(const Variant&, const std::string&);
+template std::optional<ProDataType> kindNamed<ProDataType>(std::string_view);
+template std::optional<CalibrationStrategy> kindNamed<CalibrationStrategy>(std::string_view);
+template std::optional<StandardKind> kindNamed<StandardKind>(std::string_view);
+template ProDataType kindFrom<ProDataType>(const Variant&, const std::string&);
+template CalibrationStrategy kindFrom<CalibrationStrategy>(const Variant&, const std::string&);
+template StandardKind kindFrom<StandardKind>(const Variant&, const std::string&);
+
+StandardKind markedStandardKind(std::string_view mark) {
+  return kindNamed<StandardKind>(mark).value_or(StandardKind::None);
+}
 
 template <class Kind>
 OpenKind<Kind>::OpenKind(std::string text) : text_(std::move(text)) {

@@ -6,10 +6,14 @@
 // one, so every test starts on an empty record).
 //
 // Conventions of the members:
-//  - Variant: a cell value (empty, number, text, boolean); compared with the
-//    spreadsheet's rules (compareValues: empty equals 0 and "").
+//  - Variant: a cell's value kept as the cell holds it (empty, number, text,
+//    boolean); compared with the spreadsheet's rules (compareValues: empty
+//    equals 0 and "").
+//  - std::string: names, labels and texts; std::filesystem::path: folders.
 //  - int: counts, rows, columns, indices and stored 0/1 markers; bool: a
-//    switch the analyst sets for the run; Single: 32-bit float.
+//    switch the analyst sets for the run; double: values and reference
+//    ratios; std::optional<double>: a number read from a cell where an empty
+//    cell ("not given") differs from 0; Single: 32-bit float.
 //  - Arrays have inclusive bounds (0 To n); index 0 is mostly unused. A write
 //    beyond a bound throws std::out_of_range (a run-time error of the writer).
 //
@@ -20,6 +24,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -90,19 +95,18 @@ class CaptionTable {
 
 // An analysis of the run (entry i of `AnalysisTable`, i = 1 to `AnalysisNum` in list order).
 struct AnalysisEntry {
-  Variant name;          // the analysis name, which is its sheet's name
-  Variant sample;        // the sample name
-  Variant ordinal;       // i
-  Variant standardKind;  // "EleSTD" or "IsoSTD" for an analysis of a reference material, else empty
+  std::string name;      // the analysis name, which is its sheet's name
+  std::string sample;    // the sample name
+  int ordinal = 0;       // i
+  peltrix::StandardKind standardKind = peltrix::StandardKind::None;  // "EleSTD", "IsoSTD" or none (a sample)
 };
 
 // A measured channel of the run (entry k of `IsotopeTable`, k = 1 to `IsotopeNum`, at most kMaxChannels).
 struct IsotopeEntry {
-  Variant label;           // the channel's column label as read ("Li7", "Sr(88)", "238U")
-  Variant symbol;          // its element symbol, "Calculation" row 1 of its column
-  Variant mass;            // its mass number, "Calculation" row 2 of its column
-  Variant elementClass;    // "ElementSummary" row 8 of its column ("trace", "major"), taken by the signal window
-  Variant compoundFactor;  // "ElementSummary" row 9 of its column (the oxide factor), taken likewise
+  std::string label;       // the channel's column label as read ("Li7", "Sr(88)", "238U")
+  std::string symbol;      // its element symbol, "Calculation" row 1 of its column
+  std::string mass;        // its mass number as "Calculation" row 2 of its column shows it
+  double compoundFactor = 0;  // "ElementSummary" row 9 of its column (the oxide factor), taken by the signal window
 };
 
 // The interval rows of an analysis on its sheet (entry n of `SignalIntervalRow`).
@@ -115,16 +119,10 @@ struct SignalIntervalEntry {
 
 // A record of the analysis-record workbook (entry n of `AnalysisRecord`), each its cell's displayed text.
 struct AnalysisRecordEntry {
-  Variant batchNo;
-  Variant owner;
-  Variant samples;
-  Variant contact;
-};
-
-// A line of the Nu Plasma mass table (entry k of `NuPlasmaMassTable`): a whole mass and its element.
-struct NuPlasmaMassEntry {
-  Variant mass;
-  Variant element;
+  std::string batchNo;
+  std::string owner;
+  std::string samples;
+  std::string contact;
 };
 
 // A ratio of the isotope-correction parameters (entry k of `InterfCorrText`).
@@ -149,7 +147,7 @@ struct IsoStdAnalysisEntry {
 // The QC material of the element or the isotope calibration: its name as the
 // analysis list writes it and its number of analyses in the run.
 struct QCMaterial {
-  Variant name;
+  std::string name;
   int count = 0;
 };
 
@@ -198,9 +196,9 @@ struct RunState {
   int SliceNum = 0;          // the readings of the analysis at hand
   int TemplateSliceNum = 0;  // the readings of the template analysis
   std::optional<int> DataRowCount;  // the readings of the longest analysis, once an analysis is read
-  Variant TotalTime;
+  std::optional<double> TotalTime;  // the longest reading time of the analyses (s), once known
   Single ReadingRate = 0;
-  Variant FixedIntegrationTime;
+  std::optional<double> FixedIntegrationTime;  // the fixed integration length (s), once set
   Array1<SignalIntervalEntry, 500> SignalIntervalRow;
 
   // ---- Anchors of the result sheets (computed by the block-anchor step) -----
@@ -259,19 +257,19 @@ struct RunState {
   std::string SelectedStandardName;
   int StdResultPage = 0;
   std::optional<int> InternalStdIndex;  // the internal standard element's position, none without one
-  Variant HostElement1;
-  Variant ISCheckAnswer;
-  Variant LastPageValue;
+  int HostElement1 = 0;   // the host's numerator element's position in the inclusion window's list
+  int ISCheckAnswer = 0;  // the answer to the calibration-mode notice (6: yes), 0 before any
+  int LastPageValue = 0;  // the page of "Figures" shown last
   Array1<int, 6> ChartObjectIndex;
-  Variant ChartScaleMin;
-  Variant ChartScaleMax;
-  Variant LastConcordiaD209;
+  std::optional<double> ChartScaleMin;  // the ratio chart's scale, none while it is automatic
+  std::optional<double> ChartScaleMax;
+  Variant LastConcordiaD209;  // "R.V." D209 as the concordia's labels last showed it
   int LastConcordiaD199 = 0;
-  Variant CompanionWorkbookName;
+  std::string CompanionWorkbookName;
   std::string PreviousSheetName;
 
   // ---- Options of the run -----------------------------------------------------
-  Variant AllInOneS;
+  bool AllInOneS = false;  // the export holds every analysis in one sheet
   bool UseFirstFileName = false;  // the analysis names come from the first file name
   bool SubtractBKG = false;
   bool SinglePulseMode = false;
@@ -281,49 +279,49 @@ struct RunState {
   bool ReopenFlag = false;  // the run is a reopened result
 
   // ---- Files and folders (held without a trailing separator) ----------------
-  Variant AppFolder;
-  Variant LaserOutputFolder;
-  Variant SolutionOutputFolder;
-  Variant RawDataFolder;
-  Variant SelectedFileName;
-  Variant FilePrefix;
+  std::filesystem::path AppFolder;
+  std::filesystem::path LaserOutputFolder;
+  std::filesystem::path SolutionOutputFolder;
+  std::filesystem::path RawDataFolder;
+  std::string SelectedFileName;
+  std::string FilePrefix;
   std::string RawDataExt;
   std::string CurrentDataPath;
-  Variant SaveFolder;
-  Variant ReopenedWorkbookFolder;
-  Variant WorkbookName;
+  std::filesystem::path SaveFolder;
+  std::filesystem::path ReopenedWorkbookFolder;
+  std::string WorkbookName;
   std::string IsotopeRatioFile;
   Array1<ParameterFileEntry, 10> ParameterFileTable;
   std::string AnalyzedRecordName;
-  Variant ReportFileName;
+  std::string ReportFileName;
 
   // ---- Calculation type and run identity ------------------------------------
   peltrix::DataKind DataKind = peltrix::DataKind::None;
-  std::string ProDataType;
+  peltrix::ProDataType ProDataType = peltrix::ProDataType::None;
   peltrix::IsotopeSystem IsotopeSystem = peltrix::IsotopeSystem::None;
-  Variant CalcCode;
-  Variant AcquisitionYear;
-  Variant RunName;
+  std::string CalcCode;
+  std::string AcquisitionYear;
+  std::string RunName;
   peltrix::InstrumentMake InstrumentMake;
   peltrix::SampleType SampleType;
-  std::string CalibrationStrategy;
-  Variant InternalStandard;
+  peltrix::CalibrationStrategy CalibrationStrategy = peltrix::CalibrationStrategy::None;
+  std::string InternalStandard;
 
   // ---- Report and sample identity -------------------------------------------
-  Variant AnalyzerName;
-  Variant SampleOwner;
-  Variant SampleGivenTime;
-  Variant OwnerContact;
-  Variant AnalysisBatchNo;
-  Variant StandardList;
+  std::string AnalyzerName;
+  std::string SampleOwner;
+  std::string SampleGivenTime;
+  std::string OwnerContact;
+  std::string AnalysisBatchNo;
+  std::string StandardList;
   std::string DupPairList;
-  Variant LabInfo1, LabInfo2, LabInfo3, LabInfo4, LabInfo5, LabInfo6, LabInfo7, LabInfo8, LabInfo9;
+  std::string LabInfo1, LabInfo2, LabInfo3, LabInfo4, LabInfo5, LabInfo6, LabInfo7, LabInfo8, LabInfo9;
   std::string ReportLastCell;
   bool FormatReportData = false;
   bool FormatReportCover = false;
   bool FormatChargingNotice = false;
   bool PreparedByOwner = false;
-  Array1<Variant, 20> UnReportedEle;
+  Array1<std::string, 20> UnReportedEle;
   Array1<AnalysisRecordEntry, 50> AnalysisRecord;
 
   // ---- Tables of the run ------------------------------------------------------
@@ -337,48 +335,46 @@ struct RunState {
   StandardTable<IsoStdEntry> IsoStdTable{15, 50};
   int IsoStdIndex = 0;
   int IsoStdFirstAnalysis = 0;
-  Array1<Variant, 2> IsoQCStdNames;
+  Array1<std::string, 2> IsoQCStdNames;
   Array1<std::string, 2> InterfStd;
   int STDFFFitMode = 0;
-  Array1<Variant, 50> StandardResultNames;
-  Array1<Variant, 50> StandardResultValues;
-  Array1<Variant, 50> StandardReferenceValues;
-  Array1<Single, 50> StandardRelativeErrors;
-  Array1<Variant, 20> MixedMultiEleSTD;
+  // The laboratory's mixed standards: entry 1 the count line as read (after the
+  // oxide correction, the analyses it marked), entries 2 on their names.
+  Array1<std::string, 20> MixedMultiEleSTD;
   Array1<std::string, 50> OxideCorrIsotopes;
 
   // ---- Lists read from parameter files ---------------------------------------
   Array1<std::string, 20> AnalyzerList;
-  Array1<Variant, 50> QCElementList;
-  Array1<Variant, 50> IsotopeStandardList;
-  Array1<Variant, 50> InstrumentList;
+  Array1<std::string, 50> QCElementList;
+  Array1<std::string, 50> IsotopeStandardList;
+  Array1<std::string, 50> InstrumentList;
 
   // ---- Parameters of the calculation type ------------------------------------
-  Array1<Variant, 4> RatioName;
+  Array1<std::string, 4> RatioName;
   Array1<std::string, 4> InterfElement;
   Array1<std::string, 5> IsobarIsotope;
   int IsobarNum = 0;
-  Variant StandardUncertaintyScale;
+  std::optional<double> StandardUncertaintyScale;  // none for a calculation type without one
   int CountAxisScale = 0;
   int PlotRatioNum = 0;  // the ratio columns the signal plots show
-  Variant IsoStdMark;
-  Variant PlotLowFactor;
-  Variant PlotHighFactor;
+  std::optional<double> IsoStdMark;  // none for a calculation type without one, until calibrated
+  double PlotLowFactor = 0;
+  double PlotHighFactor = 0;
   int IntBandFactor = 0;
   int ExportBlockNum = 0;
   int ScrollThreshold = 0;
 
   // ---- Reference ratios of the isotope corrections ---------------------------
-  Variant Rb87Rb85Ref;
-  Variant Nd146Nd144Ref;
-  Variant Sm144Sm149Ref;
-  Variant Re187Re185Ref;
-  Variant Os189Os188Ref;
-  Variant Lu176Lu175Ref;
-  Variant Yb176Yb173Ref;
-  Variant Hf179Hf177Ref;
-  Variant Yb172Yb171Ref;
-  Variant Yb173Yb171Ref;
+  double Rb87Rb85Ref = 0;
+  double Nd146Nd144Ref = 0;
+  double Sm144Sm149Ref = 0;
+  double Re187Re185Ref = 0;
+  double Os189Os188Ref = 0;
+  double Lu176Lu175Ref = 0;
+  double Yb176Yb173Ref = 0;
+  double Hf179Hf177Ref = 0;
+  double Yb172Yb171Ref = 0;
+  double Yb173Yb171Ref = 0;
   Single Sr88Sr86Ref = 0;
   Single Sm147Sm149Ref = 0;
   Single Yb173Yb172Ref = 0;
@@ -389,7 +385,7 @@ struct RunState {
   sheet::Workbook* ExcelBook = nullptr;
 
   // ---- Interface language and shared captions ---------------------------------
-  Variant UILanguage;
+  std::string UILanguage;
   int RecordsShown = 0;
   std::string MsgTitle;
   // The captions of the windows' controls in the interface language (set when
@@ -424,25 +420,14 @@ struct RunState {
   } Messages;
 
   // ---- Working values of single procedures -----------------------------------
-  Variant IntervalProposalValue;
   int IntervalProposalRow = 0;
-  Variant CaliModeWorkRow;
   std::vector<DriftQCEntry> DriftQCTable;  // the drift correction's QCs in list order
   std::vector<int> UncalibratedChannels;   // element columns no standard gave a signal for
-  Variant AgeCellAddress;
-  Variant ReportCellAddress;
-  Variant Pb76AgeNode1, Pb76AgeNode2, Pb76AgeNode3;
-  double Pb76AgeTrial = 0;
-  Variant ChartWidth;
+  double ChartWidth = 0;
   int ChartHeight = 0;
-  Variant ChartAxisMinimum;
-  double ChartAxisMinimumValue = 0;
   std::vector<IsoStdAnalysisEntry> IsoStdAnalysisIndex;  // the used analyses of the isotope calibration in order
   Array1<std::string, 20> NuPlasmaLabelLines;
-  Array1<NuPlasmaMassEntry, 10> NuPlasmaMassTable;
   Array1<std::string, 10> NuPlasmaColumnLabels;
-  std::array<Array1<Variant, 5>, 8> AgilentHeaderAliases;
-  Array1<std::string, 5> AgilentUnitSuffixes;
 };
 
 // The current record: the program's, or the newest FreshRunState's.

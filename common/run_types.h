@@ -1,6 +1,7 @@
 // The value types of the run record that the steps take as values without
 // reaching the record (common/run_state.h includes this header): the text kinds
-// (the data kind, the isotope system, the sample type, the instrument make)
+// (the data kind, the isotope system, the calculation type, the calibration
+// strategy, an analysis' standard kind, the sample type, the instrument make)
 // and the run's limits.
 #pragma once
 
@@ -21,16 +22,66 @@ inline constexpr int kMaxChannels = 200;
 // ---- The text kinds of the run state ------------------------------------------
 // Members that hold one of a fixed set of texts hold it as one of these kinds;
 // the texts themselves stand in the cells of "Information", the settings and
-// the messages exactly as below, and kindText/kindNamed are the one place that
-// turns the one into the other. None is the empty text (nothing chosen yet).
+// the messages exactly as below, and kindText/kindNamed/kindFrom/kindCell are the
+// one place that turns the one into the other: the program compares kinds,
+// never their texts. None is the empty text (nothing chosen yet).
 
 // The data kind of the run ("Information" C16).
 enum class DataKind { None, Laser, Solution };  // "", "LaserData", "SolutionData"
 // The element of the isotope system ("Information" G16, the element box of the main setting window).
 enum class IsotopeSystem { None, Li, Sr, Nd, Hf, Os, Pb };  // "", "Li", "Sr", "Nd", "Hf", "Os", "Pb"
+
+// The calculation type of the run ("Information" D16, the first line of
+// CommonParameters\ProDataType.txt).
+enum class ProDataType {
+  None,                 // ""
+  LaserElementContent,  // "LaserElementContent": element contents of a laser run
+  LaserIsotopeAge,      // "LaserIsotopeAge": U-Th-Pb ages beside the element contents
+  CalFractFactor,       // "CalFractFactor": fractionation factors
+  LiIsoRatio,           // "LiIsoRatio": the isotope ratios of a system, "<element>IsoRatio"
+  SrIsoRatio,           // "SrIsoRatio"
+  NdIsoRatio,           // "NdIsoRatio"
+  HfIsoRatio,           // "HfIsoRatio"
+  OsIsoRatio,           // "OsIsoRatio"
+  PbIsoRatio,           // "PbIsoRatio"
+  Concentration,        // "Concentration": a solution run
+  CountsInterStandard,  // "CountsInterStandard": a solution run by internal standard
+  CountsMEleStand,      // "CountsMEleStand": a solution run by a multi-element standard
+};
+// The isotope-ratio type of a system ("SrIsoRatio" for Sr; None for None).
+ProDataType isoRatioType(IsotopeSystem system);
+// The system whose isotope ratios a type calculates (None for a type of no system's ratios).
+IsotopeSystem isoRatioSystem(ProDataType type);
+// Whether `type` is the isotope-ratio type of `system` (never for the system None).
+inline bool isIsoRatioTypeOf(ProDataType type, IsotopeSystem system) {
+  return system != IsotopeSystem::None && isoRatioSystem(type) == system;
+}
+
+// How the element contents are calibrated ("Information" E16, the tag of the strategy).
+enum class CalibrationStrategy {
+  None,              // ""
+  AllComponents,     // "MCF Data": against the reference materials, normalised to the analysis total
+  InternalStandard,  // "IS Data": against the reference materials by an internal-standard element
+  Simple,            // "SEC Data": simply, without normalising or internal standard
+};
+
+// What an analysis of a reference material is a standard of (`AnalysisEntry::standardKind`,
+// the mark of its row in the analysis list of "Information").
+enum class StandardKind {
+  None,     // "": a sample, or a reference material the run does not calibrate with
+  Element,  // "EleSTD": a reference material of the element contents
+  Isotope,  // "IsoSTD": a reference material of the isotope ratios
+};
+// The standard kind a mark of the analysis list names, exactly: the marks of
+// the other states ("Ready", ...), a sample's name and an empty cell name none.
+StandardKind markedStandardKind(std::string_view mark);
+
 // The text of a kind ("" for None).
 std::string_view kindText(DataKind k);
 std::string_view kindText(IsotopeSystem k);
+std::string_view kindText(ProDataType k);
+std::string_view kindText(CalibrationStrategy k);
+std::string_view kindText(StandardKind k);
 
 // The kind whose text is exactly `text` ("" is None), none for any other text.
 template <class Kind>

@@ -22,4 +22,11 @@ bool variantEquals(const Variant& a, const Variant& b) {
 
 bool variantIsBlank(const Variant& v) { return v.isEmpty() || (v.isText() && v.text().empty()); }
 
+std::optional<double> numberUnlessEmpty(const Variant& v) {
+  if (variantIsBlank(v)) return std::nullopt;
+  return variantNumber(v);
+}
+
+Variant numberCell(const std::optional<double>& x) { return x ? Variant(*x) : Variant(); }
+
 }  // namespace peltrix

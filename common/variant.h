@@ -3,6 +3,7 @@
 // spreadsheet compares (an empty value equals 0 and "", texts ignore case).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,13 @@ bool variantEquals(const Variant& a, const Variant& b);
 
 // True for an empty variant and for the empty text.
 bool variantIsBlank(const Variant& v);
+
+// A cell's number where the cell holds one: none for a blank cell (empty, or
+// the empty text), else variantNumber of its value (for a number member where
+// "not given" differs from 0).
+std::optional<double> numberUnlessEmpty(const Variant& v);
+
+// The cell value of such a number: empty for none.
+Variant numberCell(const std::optional<double>& x);
 
 }  // namespace peltrix

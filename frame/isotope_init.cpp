@@ -21,12 +21,13 @@ namespace peltrix::frame {
 
 namespace {
 
-std::string firstItem(const Array1<Variant, 50>& list) { return variantText(list[1]); }
+std::string firstItem(const Array1<std::string, 50>& list) { return list[1]; }
 
 }  // namespace
 
 void CalcTypeWindow::SaveProDataTypeFile() {
-  ignoreFailure([] { writeTextLines(commonParameterFile("ProDataType.txt"), {run().ProDataType}); });
+  ignoreFailure(
+      [] { writeTextLines(commonParameterFile("ProDataType.txt"), {std::string(kindText(run().ProDataType))}); });
 }
 
 void IstopeRatioInit(CalcTypeWindow& w) {
@@ -41,8 +42,8 @@ void IstopeRatioInit(CalcTypeWindow& w) {
       [&] {
         switch (option) {
           case CalcOption::TRAElementContent:
-            rs.CalcCode = Variant("EC");
-            rs.ProDataType = "LaserElementContent";
+            rs.CalcCode = "EC";
+            rs.ProDataType = ProDataType::LaserElementContent;
             w.setQCEleText(firstItem(rs.QCElementList));
             w.setQCEleEnabled(true);
             w.setQCIsoText("");
@@ -50,15 +51,15 @@ void IstopeRatioInit(CalcTypeWindow& w) {
             rs.ExportBlockNum = 3;
             break;
           case CalcOption::CalculateFractFactor:
-            rs.CalcCode = Variant("FF");
-            rs.ProDataType = "CalFractFactor";
+            rs.CalcCode = "FF";
+            rs.ProDataType = ProDataType::CalFractFactor;
             w.setQCEleEnabled(true);
             w.setQCIsoEnabled(false);
             rs.ExportBlockNum = 6;
             break;
           case CalcOption::UPbAgeEleCont:
-            rs.CalcCode = Variant("UPb");
-            rs.ProDataType = "LaserIsotopeAge";
+            rs.CalcCode = "UPb";
+            rs.ProDataType = ProDataType::LaserIsotopeAge;
             rs.IsotopeRatioFile = "PbIsotopeRatios";
             w.setSampleTypeText("Zircon");
             w.setQCEleText(firstItem(rs.QCElementList));
@@ -68,15 +69,18 @@ void IstopeRatioInit(CalcTypeWindow& w) {
             rs.ExportBlockNum = 3;
             break;
           case CalcOption::TRAIsotopeRatio: {
-            rs.CalcCode = Variant(element);
-            rs.ProDataType = element + "IsoRatio";
+            rs.CalcCode = element;
+            // An element that names no isotope system chooses no calculation type.
+            rs.ProDataType = isoRatioType(rs.IsotopeSystem);
             rs.IsotopeRatioFile = element + "IsotopeRatios";
-            if (element == "Li" || element == "Sr" || element == "Pb") {
+            using enum IsotopeSystem;
+            const peltrix::IsotopeSystem system = rs.IsotopeSystem;
+            if (system == Li || system == Sr || system == Pb) {
               w.setQCEleText("");
               w.setQCIsoText(firstItem(rs.IsotopeStandardList));
-            } else if (element == "Nd" || element == "Hf" || element == "Os") {
-              if (element == "Hf") w.setSampleTypeText("Zircon");
-              if (element == "Os") w.setSampleTypeText("Sulfide");
+            } else if (system == Nd || system == Hf || system == Os) {
+              if (system == Hf) w.setSampleTypeText("Zircon");
+              if (system == Os) w.setSampleTypeText("Sulfide");
               w.setQCEleText("");
               w.setQCEleEnabled(false);
               w.setQCIsoText(firstItem(rs.IsotopeStandardList));
@@ -102,7 +106,7 @@ namespace {
 // for every type (to these defaults unless given); a member with no value
 // here keeps the value it has.
 struct TypeConstants {
-  std::string_view type;
+  peltrix::ProDataType type = ProDataType::None;
   int pb = 0, hfNd = 0, li = 0, sr = 0, spare = 0, os = 0;  // ratio columns of each system
   int ff = 0;
   int countAxisScale = -4132;
@@ -117,15 +121,15 @@ struct TypeConstants {
 
 const std::vector<TypeConstants>& typeConstants() {
   static const std::vector<TypeConstants> table = {
-      {.type = "LaserElementContent", .intBandFactor = 2, .isoStdMark = 2},
-      {.type = "LaserIsotopeAge",
+      {.type = ProDataType::LaserElementContent, .intBandFactor = 2, .isoStdMark = 2},
+      {.type = ProDataType::LaserIsotopeAge,
        .pb = 5,
        .countAxisScale = -4133,
        .scrollThreshold = 30,
        .intBandFactor = 2,
        .plotRatioNum = 5,
        .isoStdMark = 1},
-      {.type = "LiIsoRatio",
+      {.type = ProDataType::LiIsoRatio,
        .li = 1,
        .plotLow = 0.95,
        .plotHigh = 1.05,
@@ -134,7 +138,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .isobarNum = 1,
        .uncertaintyScale = 100,
        .ratios = {"7Li/6Li"}},
-      {.type = "SrIsoRatio",
+      {.type = ProDataType::SrIsoRatio,
        .sr = 3,
        .ff = 2,
        .plotLow = 0.995,
@@ -146,7 +150,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .interfering = {"Rb"},
        .isobars = {"87Sr", "87Rb"},
        .ratios = {"87Sr/86Sr"}},
-      {.type = "NdIsoRatio",
+      {.type = ProDataType::NdIsoRatio,
        .hfNd = 3,
        .ff = 2,
        .plotLow = 0.995,
@@ -158,7 +162,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .interfering = {"Sm"},
        .isobars = {"144Nd", "144Sm"},
        .ratios = {"143Nd/144Nd"}},
-      {.type = "HfIsoRatio",
+      {.type = ProDataType::HfIsoRatio,
        .hfNd = 3,
        .ff = 2,
        .plotLow = 0.995,
@@ -170,7 +174,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .interfering = {"Yb", "Lu"},
        .isobars = {"176Hf", "176Yb", "176Lu"},
        .ratios = {"176Hf/177Hf", "176Yb/177Hf", "176Lu/177Hf"}},
-      {.type = "OsIsoRatio",
+      {.type = ProDataType::OsIsoRatio,
        .os = 2,
        .ff = 2,
        .plotLow = 0.99,
@@ -182,7 +186,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .interfering = {"Re"},
        .isobars = {"187Os", "187Re"},
        .ratios = {"187Os/188Os"}},
-      {.type = "PbIsoRatio", .pb = 5, .ff = 1, .plotRatioNum = 5, .isobarNum = 2, .ratios = {"207Pb/206Pb"}},
+      {.type = ProDataType::PbIsoRatio, .pb = 5, .ff = 1, .plotRatioNum = 5, .isobarNum = 2, .ratios = {"207Pb/206Pb"}},
   };
   return table;
 }
@@ -214,7 +218,7 @@ void IstopeRatioParameterInit() {
   if (c->uncertaintyScale) rs.StandardUncertaintyScale = *c->uncertaintyScale;
   for (std::size_t i = 0; i < c->interfering.size(); ++i) rs.InterfElement[i + 1] = std::string(c->interfering[i]);
   for (std::size_t i = 0; i < c->isobars.size(); ++i) rs.IsobarIsotope[i + 1] = std::string(c->isobars[i]);
-  for (std::size_t i = 0; i < c->ratios.size(); ++i) rs.RatioName[i + 1] = Variant(c->ratios[i]);
+  for (std::size_t i = 0; i < c->ratios.size(); ++i) rs.RatioName[i + 1] = c->ratios[i];
 
   rs.RatioNum = rs.PbRatioNum + rs.HfNdRatioNum + rs.LiRatioNum + rs.SrRatioNum + rs.SpareRatioNum + rs.OsRatioNum;
   rs.RatioCountsSet = true;
@@ -222,15 +226,14 @@ void IstopeRatioParameterInit() {
 
 bool isotopeRatioType() {
   const RunState& rs = run();
-  return rs.IsotopeSystem != IsotopeSystem::None &&
-         rs.ProDataType == std::string(kindText(rs.IsotopeSystem)) + "IsoRatio";
+  return isIsoRatioTypeOf(rs.ProDataType, rs.IsotopeSystem);
 }
 
 namespace {
 
 // One entry of an interference file: name line, label line, value line.
 struct EntryTarget {
-  Variant* variantMember = nullptr;  // double-precision member
+  double* doubleMember = nullptr;    // double-precision member
   Single* singleMember = nullptr;    // single-precision member
   bool keepLabel = false;            // the label line is the caption itself
 };
@@ -273,7 +276,7 @@ void loadInterferenceFile(std::string_view fileName, const std::vector<EntryTarg
       *e.singleMember = static_cast<Single>(value);
       value = static_cast<double>(*e.singleMember);
     } else {
-      *e.variantMember = value;
+      *e.doubleMember = value;
     }
     if (!e.keepLabel)
       rs.InterfCorrText(k).caption =

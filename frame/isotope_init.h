@@ -34,9 +34,9 @@ class CalcTypeWindow {
 void IstopeRatioInit(CalcTypeWindow& window);
 void IstopeRatioParameterInit();
 
-// Whether the run calculates the isotope ratios of its isotope system:
-// ProDataType is IsotopeSystem & "IsoRatio" ("SrIsoRatio"), exactly, and the
-// system is not blank.
+// Whether the run calculates the isotope ratios of its isotope system: its
+// calculation type is the isotope-ratio type of the system ("SrIsoRatio" for
+// Sr), never without a system.
 bool isotopeRatioType();
 
 // Each loader reads its file; a missing file or a file with too few lines

@@ -152,6 +152,218 @@ void CreateWorkbook() {
   }
 }
 
+namespace {
+
+// The template of "Information" is checked before it is read: a missing, empty,
+// garbled or cut one stops the run naming it.
+void checkInformationTemplate(const std::filesystem::path& infoTemplate) {
+  // The program's own template always ends its last line: a file that
+  // stops inside a line was cut (labels of the lines after it would be lost).
+  const ParameterTable t = readParameterTable(infoTemplate);
+  if (!t.endsWithLineEnd)
+    t.fail(static_cast<int>(t.lineCount()), "is cut short: the file ends inside it, without a line end");
+  // Cut at a line end, it ends early: the labels of its last lines would be lost.
+  std::size_t last = 0;
+  for (std::size_t n = 1; n <= t.lineCount(); ++n)
+    for (const auto& f : t.lines[n - 1])
+      if (f.find_first_not_of(" \t") != std::string::npos) last = n;
+  if (last < kInformationTemplateLines)
+    t.fail(0, "ends after line " + std::to_string(last) +
+                  ", while the \"Information\" sheet takes its labels down to line " +
+                  std::to_string(kInformationTemplateLines) + ": the file was cut short (lines " +
+                  std::to_string(last + 1) + " to " + std::to_string(kInformationTemplateLines) +
+                  " are missing)");
+}
+
+// The cells of "Information" written by the frame: the shared ones through the cell map
+// (frame/cell_map.h), the captions and the starting values that only this sheet reads
+// by their address.
+struct InfoCells {
+  sheet::Sheet& info;
+  void put(CellId id, const Variant& v) { info.range(a1(id)).setValue(v); }
+  void formula(CellId id, std::string_view f, sheet::Notation n = sheet::Notation::R1C1) {
+    info.range(a1(id)).setFormula(f, n);
+  }
+  void putAt(const char* address, const Variant& v) { info.range(address).setValue(v); }
+  void formulaAt(const char* address, std::string_view f) { info.range(address).setFormula(f); }
+};
+
+// The run's settings, the window block and the starting values of every run.
+void writeRunCells(InfoCells& c, const RunState& rs, SpreadsheetView& view, const MainWindowOptions& options) {
+  sheet::Sheet& info = c.info;
+  // The label of the window block in the interface's language.
+  c.putAt("A13", Variant(rs.UILanguage == "English" ? "Window information" : "窗口信息"));
+  view.fullScreen = true;
+  view.formulaBar = false;
+  view.statusBar = false;
+  c.put(CellId::WindowWidth, view.windowWidth);
+  c.put(CellId::WindowHeight, view.windowHeight);
+  info.decor().setNumberFormat(info.range(a1(CellId::FilePrefix)).areas().front(), "@");
+  // The date of the last report prints as a date, not as its serial number.
+  info.decor().setNumberFormat(info.range(a1(CellId::ReportDate)).areas().front(), "yyyy-mm-dd");
+
+  c.put(CellId::DataKind, kindCell(rs.DataKind));
+  if (options.TimeDrifCorr) c.put(CellId::TimeDriftMarker, Variant("TDCorr"));
+  c.put(CellId::ProDataType, kindCell(rs.ProDataType));
+  if (options.IsotopicRatio) c.put(CellId::IsotopeSystem, kindCell(rs.IsotopeSystem));
+
+  c.put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
+  c.put(CellId::WorkbookName, rs.WorkbookName);
+  c.put(CellId::FilePrefix, Variant(rs.FilePrefix));
+  c.put(CellId::RawDataFolder, Variant(rs.RawDataFolder.string()));
+  c.put(CellId::BatchPrefix, Variant(rs.FilePrefix));
+  c.put(CellId::SampleOwner, rs.SampleOwner);
+  c.put(CellId::SampleType, rs.SampleType.cell());
+  c.put(CellId::AnalyzerName, rs.AnalyzerName);
+  c.put(CellId::CalibrationStrategy, kindCell(rs.CalibrationStrategy));
+  c.put(CellId::OxideCorrOn, rs.OxideCorrOn);
+  c.put(CellId::RunWorkbookName, rs.WorkbookName);
+  c.put(CellId::InstrumentMake, rs.InstrumentMake.cell());
+  c.put(CellId::QCElementName, rs.QCElement.name);
+  c.put(CellId::QCIsotopeName, rs.QCIsotope.name);
+  c.formula(CellId::BlankNum, "=COUNTIF(D29:T29,\"BLANK\")", sheet::Notation::A1);
+  c.put(CellId::ElementSummaryOption, Variant("ShowEleSum"));
+  c.put(CellId::ShowElementSummary, Variant());
+  c.put(CellId::InclusionNormalizer, 50);
+  c.put(CellId::InclusionNormalizerIndex, 10);
+  c.put(CellId::SampleISConc, 10);
+  c.putAt("J52", Variant("Method for calculating FF (Interferernce Ele, e.g.,Rb, Re, Yb）"));
+  c.formulaAt("C52", "=MATCH(R52C4,R31C5:R31C50,0)-1");
+  // The ratio columns of each system, empty while no calculation type has set them.
+  const auto ratioCount = [&](int n) { return rs.RatioCountsSet ? Variant(n) : Variant(); };
+  c.put(CellId::PbRatioNum, ratioCount(rs.PbRatioNum));
+  c.put(CellId::HfNdRatioNum, ratioCount(rs.HfNdRatioNum));
+  c.put(CellId::LiRatioNum, ratioCount(rs.LiRatioNum));
+  c.put(CellId::SrRatioNum, ratioCount(rs.SrRatioNum));
+  c.put(CellId::SpareRatioNum, ratioCount(rs.SpareRatioNum));
+  c.put(CellId::OsRatioNum, ratioCount(rs.OsRatioNum));
+  c.formula(CellId::U238U235, "137.9");  // typed: the number 137.9
+  c.putAt("D78", Variant("考虑半衰期不确定度(Vireve et al., 1971)"));
+  c.put(CellId::Lambda235Uncertainty, static_cast<double>(0.00068f));
+  c.put(CellId::Lambda238Uncertainty, static_cast<double>(0.00054f));
+  c.put(CellId::SigmaLevel, 1);
+  c.putAt("E79", 0.005);
+  c.putAt("A80", Variant("当前样品序号"));
+  c.putAt("B80", Variant("ActiveSampNum"));
+  c.put(CellId::ActiveSampNum, rs.ActiveSampNum);
+  c.put(CellId::ActiveEleCol, rs.ActiveEleCol);
+  c.putAt("D81", 3);
+  c.put(CellId::FixedInterval, Variant("Yes"));
+  c.put(CellId::IntervalDelay, 2);
+  c.put(CellId::FixedIntegrationTime, 50);
+  c.putAt("G82", 8);
+  c.putAt("C84", Variant("List"));
+  c.put(CellId::ViewSelector, Variant("Age"));
+  // The analysis names stand in rows 101 to 600 (up to 500 analyses).
+  c.formulaAt("C89", "=Match(R89C2,R101C1:R600C1,0)");
+  c.putAt("J91", Variant("Method for calculating FF (Analyte, e.g.,Hf）"));
+}
+
+// The matrix of the sample type and the header row of the table of the analyses
+// (laser runs).
+void writeMatrixAndHeader(InfoCells& c, const RunState& rs) {
+  sheet::Sheet& info = c.info;
+  auto is = [&](SampleKind k) { return rs.SampleType.is(k); };
+  if (is(SampleKind::Carbonate)) {
+    c.put(CellId::MatrixKey, Variant("Carbonate/Ele"));
+    c.put(CellId::MatrixForm, Variant("CarbonateForm"));
+  } else if (is(SampleKind::Sulfide)) {
+    c.put(CellId::MatrixKey, Variant("Sulfide/Ele"));
+    c.put(CellId::MatrixForm, Variant("SulfideForm"));
+    c.putAt("G100", Variant("S/Fe Ratio"));
+  } else if (is(SampleKind::Metal)) {
+    c.put(CellId::MatrixKey, Variant("Metal/Ele"));
+    c.put(CellId::MatrixForm, Variant("MetalForm"));
+  } else if (is(SampleKind::Fluoride)) {
+    c.put(CellId::MatrixKey, Variant("Fluoride/Ele"));
+    c.put(CellId::MatrixForm, Variant("FluorideForm"));
+  } else {
+    c.put(CellId::MatrixKey, Variant("Oxide/Ele"));
+    c.put(CellId::MatrixForm, Variant("OxideForm"));
+    c.putAt("G100", Variant("Fe2+/total Fe"));
+  }
+
+  c.putAt("A100", Variant("Ana. Num."));
+  c.putAt("B100", Variant("Sam. Name"));
+  c.putAt("C100", Variant("Ref. Mat."));
+  c.putAt("F100", Variant("Normalized to:"));
+  info.decor().setComment(100, 8, shownComment("Internal standard (%) for Mineral/Glass", 40, -40));
+  c.putAt("M100", Variant("Comments"));
+  c.putAt("K100", Variant("Common Pb Corr."));
+  c.putAt("N100", Variant("FileName"));
+  c.putAt("O100", Variant("StdNote"));
+  c.putAt("P100", Variant("Window"));
+  c.putAt("Q100", Variant("BKS"));
+  c.putAt("R100", Variant("BKE"));
+  c.putAt("S100", Variant("SigS"));
+  c.putAt("T100", Variant("SigE"));
+  c.putAt("U100", Variant("InclS"));
+  c.putAt("V100", Variant("InclE"));
+  // The internal standard's channel and matrix factor (its position among the element columns).
+  const auto channels = [](std::int32_t row) {
+    return calibrationRef(row, calibration_columns::kFirstElement) + ":" + cellR1C1(row, 200);
+  };
+  c.formulaAt("I100", "=INDEX(" + channels(calibration_rows::kChannelRow) + ",R50C3)&\"(ppm)\"");
+  c.formulaAt("J100", "=1/INDEX(" + channels(calibration_rows::kFactorRow) + ",R50C3)");
+}
+
+// The matrix and the columns of an inclusion run.
+void writeInclusionCells(InfoCells& c) {
+  sheet::Sheet& info = c.info;
+  c.put(CellId::InclusionMatrixKey, Variant("Oxide/Ele"));
+  c.put(CellId::InclusionMatrixForm, Variant("OxideForm"));
+  info.decor().setComment(50, 9, hiddenComment("IS of Fluid inclusion"));
+  info.decor().setComment(50, 8, hiddenComment("IS or AYFC for Fluid inclusion"));
+  info.decor().setComment(80, 8, shownComment("Matrix used for all inclusions", 40, 0));
+  c.put(CellId::FixedInterval, Variant());
+  // The inclusion window's columns of the analysis rows; the host
+  // proportion and the targets have their own, beside the active-analysis
+  // marker and value (AA, AB) of every laser run.
+  namespace ic = inclusion_columns;
+  info.setValue(ic::kLabelRow, ic::kGivenValue, Variant("ISInclusion"));
+  info.setValue(ic::kLabelRow, ic::kTargetRecord, Variant("SubMatrixEleRatio"));
+  info.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant("IN Normalized to:"));
+  info.setValue(ic::kHeaderRow, ic::kFeRatio, Variant("Fe2+/TFe(IN)"));
+  info.decor().setComment(ic::kHeaderRow, ic::kGivenValue,
+                          shownComment("Internal standard for Inclusion (ppm)", 40, -40));
+  info.setValue(ic::kHeaderRow, ic::kHostProportion, Variant("Host/(Host + Inclusion)"));
+}
+
+// The isotope standard of the fractionation factors and the interference set-up of
+// the calculation type.
+void writeIsotopeSetUp(InfoCells& c, const RunState& rs) {
+  // The isotope QC chosen in the main setting window is the standard whose
+  // mean fractionation factors D93 and E93 show, until the analyst picks
+  // another (the window's box shows its list's first item again by now).
+  const auto ffStandard = [&] {
+    c.putAt("D92", rs.QCIsotope.name);
+    c.putAt("E92", rs.QCIsotope.name);
+  };
+  if (rs.ProDataType == ProDataType::SrIsoRatio) {
+    ffStandard();
+    LoadRbSrInterference();
+  } else if (rs.ProDataType == ProDataType::NdIsoRatio) {
+    c.putAt("D91", Variant("146Nd/144Nd"));
+    ffStandard();
+    LoadSmNdInterference();
+  } else if (rs.ProDataType == ProDataType::HfIsoRatio) {
+    c.putAt("A91", Variant("Fractionation Factors"));
+    c.putAt("D91", Variant("179Hf/177Hf"));
+    ffStandard();
+    LoadLuYbHfInterference();
+  } else if (rs.ProDataType == ProDataType::OsIsoRatio) {
+    ffStandard();
+    LoadReOsInterference();
+    // As in Sr runs: the interference method "CR" that the analysis sheets
+    // record, taken from a reference material by average, so that the
+    // settings window shows it.
+    c.put(CellId::InterfFitMode, 3);
+  }
+  if (rs.SinglePulseMode) c.put(CellId::IsotopeSystem, Variant("SPData"));
+}
+
+}  // namespace
+
 void InitInformationSheet() {
   RunState& rs = run();
   SpreadsheetView& view = spreadsheetView();
@@ -168,16 +380,15 @@ void InitInformationSheet() {
         sheet::Workbook& wb = *rs.ExcelBook;
         const bool solution = rs.DataKind == DataKind::Solution;
 
-        rs.WorkbookName = Variant(wb.name());
+        rs.WorkbookName = wb.name();
         rs.SaveFolder = rs.RawDataFolder;
-        rs.CalibrationStrategy = "MCF Data";
+        rs.CalibrationStrategy = CalibrationStrategy::AllComponents;
         rs.ActiveSampNum = 1;
         rs.ActiveEleCol = 5;
         rs.Captions[Caption::NIS] = rs.Captions[solution ? Caption::InternalStdEle : Caption::NormalizingEle];
 
         if (rs.SinglePulseMode) addSheetBeforeActive(wb, "SPDataSum");
-        const std::string system = std::string(kindText(rs.IsotopeSystem));
-        if (rs.ProDataType == "LaserIsotopeAge" || rs.ProDataType == system + "IsoRatio")
+        if (rs.ProDataType == ProDataType::LaserIsotopeAge || isIsoRatioTypeOf(rs.ProDataType, rs.IsotopeSystem))
           addSheetBeforeActive(wb, "AllBK");
 
         sheet::Sheet& info = sheetOf(wb, "Information");
@@ -187,194 +398,15 @@ void InitInformationSheet() {
         // The template is checked first: a missing, empty, garbled or cut one
         // stops the run naming it (below).
         const std::filesystem::path infoTemplate = commonParameterFile("InformationSheet.csv");
-        {
-          // The program's own template always ends its last line: a file that
-          // stops inside a line was cut (labels of the lines after it would be lost).
-          const ParameterTable t = readParameterTable(infoTemplate);
-          if (!t.endsWithLineEnd)
-            t.fail(static_cast<int>(t.lineCount()), "is cut short: the file ends inside it, without a line end");
-          // Cut at a line end, it ends early: the labels of its last lines would be lost.
-          std::size_t last = 0;
-          for (std::size_t n = 1; n <= t.lineCount(); ++n)
-            for (const auto& f : t.lines[n - 1])
-              if (f.find_first_not_of(" \t") != std::string::npos) last = n;
-          if (last < kInformationTemplateLines)
-            t.fail(0, "ends after line " + std::to_string(last) +
-                          ", while the \"Information\" sheet takes its labels down to line " +
-                          std::to_string(kInformationTemplateLines) + ": the file was cut short (lines " +
-                          std::to_string(last + 1) + " to " + std::to_string(kInformationTemplateLines) +
-                          " are missing)");
-        }
+        checkInformationTemplate(infoTemplate);
         sheet::TextQueryImport(info, "A1", infoTemplate.string(), importSettings);
 
-        // The shared cells through the cell map (frame/cell_map.h); the captions
-        // and the starting values that only this sheet reads by their address.
-        auto put = [&](CellId id, const Variant& v) { info.range(a1(id)).setValue(v); };
-        auto formula = [&](CellId id, std::string_view f, sheet::Notation n = sheet::Notation::R1C1) {
-          info.range(a1(id)).setFormula(f, n);
-        };
-        auto putAt = [&](const char* address, const Variant& v) { info.range(address).setValue(v); };
-        auto formulaAt = [&](const char* address, std::string_view f) { info.range(address).setFormula(f); };
-
-        // The label of the window block in the interface's language.
-        putAt("A13", Variant(variantText(rs.UILanguage) == "English" ? "Window information" : "窗口信息"));
-        view.fullScreen = true;
-        view.formulaBar = false;
-        view.statusBar = false;
-        put(CellId::WindowWidth, view.windowWidth);
-        put(CellId::WindowHeight, view.windowHeight);
-        info.decor().setNumberFormat(info.range(a1(CellId::FilePrefix)).areas().front(), "@");
-        // The date of the last report prints as a date, not as its serial number.
-        info.decor().setNumberFormat(info.range(a1(CellId::ReportDate)).areas().front(), "yyyy-mm-dd");
-
-        put(CellId::DataKind, kindCell(rs.DataKind));
-        if (options.TimeDrifCorr) put(CellId::TimeDriftMarker, Variant("TDCorr"));
-        put(CellId::ProDataType, Variant(rs.ProDataType));
-        if (options.IsotopicRatio) put(CellId::IsotopeSystem, kindCell(rs.IsotopeSystem));
-
-        put(CellId::StartupCaption, Variant(services().startupCaption ? services().startupCaption() : std::string()));
-        put(CellId::WorkbookName, rs.WorkbookName);
-        put(CellId::FilePrefix, Variant(variantText(rs.FilePrefix)));
-        put(CellId::RawDataFolder, rs.RawDataFolder);
-        put(CellId::BatchPrefix, Variant(variantText(rs.FilePrefix)));
-        put(CellId::SampleOwner, rs.SampleOwner);
-        put(CellId::SampleType, rs.SampleType.cell());
-        put(CellId::AnalyzerName, rs.AnalyzerName);
-        put(CellId::CalibrationStrategy, Variant(rs.CalibrationStrategy));
-        put(CellId::OxideCorrOn, rs.OxideCorrOn);
-        put(CellId::RunWorkbookName, rs.WorkbookName);
-        put(CellId::InstrumentMake, rs.InstrumentMake.cell());
-        put(CellId::QCElementName, rs.QCElement.name);
-        put(CellId::QCIsotopeName, rs.QCIsotope.name);
-        formula(CellId::BlankNum, "=COUNTIF(D29:T29,\"BLANK\")", sheet::Notation::A1);
-        put(CellId::ElementSummaryOption, Variant("ShowEleSum"));
-        put(CellId::ShowElementSummary, Variant());
-        put(CellId::InclusionNormalizer, 50);
-        put(CellId::InclusionNormalizerIndex, 10);
-        put(CellId::SampleISConc, 10);
-        putAt("J52", Variant("Method for calculating FF (Interferernce Ele, e.g.,Rb, Re, Yb）"));
-        formulaAt("C52", "=MATCH(R52C4,R31C5:R31C50,0)-1");
-        // The ratio columns of each system, empty while no calculation type has set them.
-        const auto ratioCount = [&](int n) { return rs.RatioCountsSet ? Variant(n) : Variant(); };
-        put(CellId::PbRatioNum, ratioCount(rs.PbRatioNum));
-        put(CellId::HfNdRatioNum, ratioCount(rs.HfNdRatioNum));
-        put(CellId::LiRatioNum, ratioCount(rs.LiRatioNum));
-        put(CellId::SrRatioNum, ratioCount(rs.SrRatioNum));
-        put(CellId::SpareRatioNum, ratioCount(rs.SpareRatioNum));
-        put(CellId::OsRatioNum, ratioCount(rs.OsRatioNum));
-        formula(CellId::U238U235, "137.9");  // typed: the number 137.9
-        putAt("D78", Variant("考虑半衰期不确定度(Vireve et al., 1971)"));
-        put(CellId::Lambda235Uncertainty, static_cast<double>(0.00068f));
-        put(CellId::Lambda238Uncertainty, static_cast<double>(0.00054f));
-        put(CellId::SigmaLevel, 1);
-        putAt("E79", 0.005);
-        putAt("A80", Variant("当前样品序号"));
-        putAt("B80", Variant("ActiveSampNum"));
-        put(CellId::ActiveSampNum, rs.ActiveSampNum);
-        put(CellId::ActiveEleCol, rs.ActiveEleCol);
-        putAt("D81", 3);
-        put(CellId::FixedInterval, Variant("Yes"));
-        put(CellId::IntervalDelay, 2);
-        put(CellId::FixedIntegrationTime, 50);
-        putAt("G82", 8);
-        putAt("C84", Variant("List"));
-        put(CellId::ViewSelector, Variant("Age"));
-        // The analysis names stand in rows 101 to 600 (up to 500 analyses).
-        formulaAt("C89", "=Match(R89C2,R101C1:R600C1,0)");
-        putAt("J91", Variant("Method for calculating FF (Analyte, e.g.,Hf）"));
-
+        InfoCells cells{info};
+        writeRunCells(cells, rs, view, options);
         if (!solution) {
-          auto is = [&](SampleKind k) { return rs.SampleType.is(k); };
-          if (is(SampleKind::Carbonate)) {
-            put(CellId::MatrixKey, Variant("Carbonate/Ele"));
-            put(CellId::MatrixForm, Variant("CarbonateForm"));
-          } else if (is(SampleKind::Sulfide)) {
-            put(CellId::MatrixKey, Variant("Sulfide/Ele"));
-            put(CellId::MatrixForm, Variant("SulfideForm"));
-            putAt("G100", Variant("S/Fe Ratio"));
-          } else if (is(SampleKind::Metal)) {
-            put(CellId::MatrixKey, Variant("Metal/Ele"));
-            put(CellId::MatrixForm, Variant("MetalForm"));
-          } else if (is(SampleKind::Fluoride)) {
-            put(CellId::MatrixKey, Variant("Fluoride/Ele"));
-            put(CellId::MatrixForm, Variant("FluorideForm"));
-          } else {
-            put(CellId::MatrixKey, Variant("Oxide/Ele"));
-            put(CellId::MatrixForm, Variant("OxideForm"));
-            putAt("G100", Variant("Fe2+/total Fe"));
-          }
-
-          putAt("A100", Variant("Ana. Num."));
-          putAt("B100", Variant("Sam. Name"));
-          putAt("C100", Variant("Ref. Mat."));
-          putAt("F100", Variant("Normalized to:"));
-          info.decor().setComment(100, 8, shownComment("Internal standard (%) for Mineral/Glass", 40, -40));
-          putAt("M100", Variant("Comments"));
-          putAt("K100", Variant("Common Pb Corr."));
-          putAt("N100", Variant("FileName"));
-          putAt("O100", Variant("StdNote"));
-          putAt("P100", Variant("Window"));
-          putAt("Q100", Variant("BKS"));
-          putAt("R100", Variant("BKE"));
-          putAt("S100", Variant("SigS"));
-          putAt("T100", Variant("SigE"));
-          putAt("U100", Variant("InclS"));
-          putAt("V100", Variant("InclE"));
-          // The internal standard's channel and matrix factor (its position among the element columns).
-          const auto channels = [](std::int32_t row) {
-            return calibrationRef(row, calibration_columns::kFirstElement) + ":" + cellR1C1(row, 200);
-          };
-          formulaAt("I100", "=INDEX(" + channels(calibration_rows::kChannelRow) + ",R50C3)&\"(ppm)\"");
-          formulaAt("J100", "=1/INDEX(" + channels(calibration_rows::kFactorRow) + ",R50C3)");
-
-          if (is(SampleKind::Inclusion)) {
-            put(CellId::InclusionMatrixKey, Variant("Oxide/Ele"));
-            put(CellId::InclusionMatrixForm, Variant("OxideForm"));
-            info.decor().setComment(50, 9, hiddenComment("IS of Fluid inclusion"));
-            info.decor().setComment(50, 8, hiddenComment("IS or AYFC for Fluid inclusion"));
-            info.decor().setComment(80, 8, shownComment("Matrix used for all inclusions", 40, 0));
-            put(CellId::FixedInterval, Variant());
-            // The inclusion window's columns of the analysis rows; the host
-            // proportion and the targets have their own, beside the active-analysis
-            // marker and value (AA, AB) of every laser run.
-            namespace ic = inclusion_columns;
-            info.setValue(ic::kLabelRow, ic::kGivenValue, Variant("ISInclusion"));
-            info.setValue(ic::kLabelRow, ic::kTargetRecord, Variant("SubMatrixEleRatio"));
-            info.setValue(ic::kHeaderRow, ic::kNormalizingContent, Variant("IN Normalized to:"));
-            info.setValue(ic::kHeaderRow, ic::kFeRatio, Variant("Fe2+/TFe(IN)"));
-            info.decor().setComment(ic::kHeaderRow, ic::kGivenValue,
-                                    shownComment("Internal standard for Inclusion (ppm)", 40, -40));
-            info.setValue(ic::kHeaderRow, ic::kHostProportion, Variant("Host/(Host + Inclusion)"));
-          }
-
-          // The isotope QC chosen in the main setting window is the standard whose
-          // mean fractionation factors D93 and E93 show, until the analyst picks
-          // another (the window's box shows its list's first item again by now).
-          const auto ffStandard = [&] {
-            putAt("D92", rs.QCIsotope.name);
-            putAt("E92", rs.QCIsotope.name);
-          };
-          if (rs.ProDataType == "SrIsoRatio") {
-            ffStandard();
-            LoadRbSrInterference();
-          } else if (rs.ProDataType == "NdIsoRatio") {
-            putAt("D91", Variant("146Nd/144Nd"));
-            ffStandard();
-            LoadSmNdInterference();
-          } else if (rs.ProDataType == "HfIsoRatio") {
-            putAt("A91", Variant("Fractionation Factors"));
-            putAt("D91", Variant("179Hf/177Hf"));
-            ffStandard();
-            LoadLuYbHfInterference();
-          } else if (rs.ProDataType == "OsIsoRatio") {
-            ffStandard();
-            LoadReOsInterference();
-            // As in Sr runs: the interference method "CR" that the analysis sheets
-            // record, taken from a reference material by average, so that the
-            // settings window shows it.
-            put(CellId::InterfFitMode, 3);
-          }
-          if (rs.SinglePulseMode) put(CellId::IsotopeSystem, Variant("SPData"));
+          writeMatrixAndHeader(cells, rs);
+          if (rs.SampleType.is(SampleKind::Inclusion)) writeInclusionCells(cells);
+          writeIsotopeSetUp(cells, rs);
         }
         info.setScrollArea("A99:BB600");
       },

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeInput(file, in);
   fuzz::FuzzRun fr;
   RunState& rs = run();
-  rs.RawDataFolder = sheet::Value(fuzz::scratchFolder().string());
-  rs.SelectedFileName = sheet::Value(file);
-  rs.FilePrefix = sheet::Value(prefix);
+  rs.RawDataFolder = fuzz::scratchFolder().string();
+  rs.SelectedFileName = file;
+  rs.FilePrefix = prefix;
   rs.UseFirstFileName = (choice & 2) != 0;
   rs.RefMaterialNum = 2;
   rs.RefMaterialTable(1).name = sheet::Value("SRM 610");
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int n = rs.AnalysisNum;
     if (n > kMaxAnalyses) __builtin_trap();
     for (int i = 1; i <= n; ++i)
-      if (!isSafeAnalysisName(variantText(rs.AnalysisTable(i).name))) __builtin_trap();
+      if (!isSafeAnalysisName(rs.AnalysisTable(i).name)) __builtin_trap();
   } catch (const ui::ProgramEnd&) {
   } catch (const ui::RunWithdrawn&) {
   } catch (const std::exception& e) {

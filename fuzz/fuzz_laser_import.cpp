@@ -25,18 +25,18 @@ namespace {
 struct Make {
   const char* make;
   const char* ext;
-  const char* proDataType;
+  peltrix::ProDataType proDataType;
   bool allInOne;
 };
 
 constexpr Make kMakes[] = {
-    {"Agilent", ".csv", "LaserElementContent", false},
-    {"iCAP Q", ".csv", "LaserElementContent", false},
-    {"Neptune", ".exp", "LaserIsotopeRatio", false},
-    {"Nu Plasma", ".run", "LaserIsotopeAge", false},
-    {"Nu Plasma", ".csv", "HfIsoRatio", false},
-    {"Varian", ".prn", "LaserElementContent", true},
-    {"Thermo X2", ".csv", "LaserElementContent", true},
+    {"Agilent", ".csv", peltrix::ProDataType::LaserElementContent, false},
+    {"iCAP Q", ".csv", peltrix::ProDataType::LaserElementContent, false},
+    {"Neptune", ".exp", peltrix::ProDataType::None, false},
+    {"Nu Plasma", ".run", peltrix::ProDataType::LaserIsotopeAge, false},
+    {"Nu Plasma", ".csv", peltrix::ProDataType::HfIsoRatio, false},
+    {"Varian", ".prn", peltrix::ProDataType::LaserElementContent, true},
+    {"Thermo X2", ".csv", peltrix::ProDataType::LaserElementContent, true},
 };
 
 // The differential check: a clean Agilent export of one analysis, damaged as
@@ -111,16 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           return (choice & 0x80) ? kAnswerNo : kAnswerYes;
         };
       RunState& rs = run();
-      rs.RawDataFolder = sheet::Value(folder.string());
+      rs.RawDataFolder = folder.string();
       rs.InstrumentMake = InstrumentMake("Agilent");
-      rs.FilePrefix = sheet::Value("AB12");
+      rs.FilePrefix = "AB12";
       rs.RawDataExt = ".csv";
-      rs.ProDataType = "LaserElementContent";
-      rs.CalcCode = sheet::Value("EC");
-      rs.AllInOneS = sheet::Value(0);
+      rs.ProDataType = ProDataType::LaserElementContent;
+      rs.CalcCode = "EC";
+      rs.AllInOneS = false;
       rs.AnalysisNum = 1;
-      rs.AnalysisTable(1).name = sheet::Value("AB12001");
-      rs.AnalysisTable(1).sample = sheet::Value("SRM 610");
+      rs.AnalysisTable(1).name = "AB12001";
+      rs.AnalysisTable(1).sample = "SRM 610";
       bool ended = false;
       try {
         LoadAnalyses();
@@ -172,17 +172,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   RunState& rs = run();
-  rs.RawDataFolder = sheet::Value(folder.string());
+  rs.RawDataFolder = folder.string();
   rs.InstrumentMake = InstrumentMake(m.make);
-  rs.FilePrefix = sheet::Value(prefix);
+  rs.FilePrefix = prefix;
   rs.RawDataExt = m.ext;
   rs.ProDataType = m.proDataType;
-  rs.CalcCode = sheet::Value("EC");
-  rs.AllInOneS = sheet::Value(m.allInOne ? 1 : 0);
+  rs.CalcCode = "EC";
+  rs.AllInOneS = m.allInOne;
   rs.AnalysisNum = 1;
-  rs.AnalysisTable(1).name = sheet::Value(prefix + "001");
-  rs.AnalysisTable(1).sample = sheet::Value("SRM 610");
-  rs.AnalysisTable(1).ordinal = sheet::Value(1);
+  rs.AnalysisTable(1).name = prefix + "001";
+  rs.AnalysisTable(1).sample = "SRM 610";
+  rs.AnalysisTable(1).ordinal = 1;
   try {
     FormatNuPlasmaData();
     LoadAnalyses();

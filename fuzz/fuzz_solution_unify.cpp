@@ -68,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           return kAnswerOK;
         };
       RunState& rs = run();
-      rs.RawDataFolder = sheet::Value(fuzz::scratchFolder().string());
-      rs.SelectedFileName = sheet::Value("export.txt");
+      rs.RawDataFolder = fuzz::scratchFolder().string();
+      rs.SelectedFileName = "export.txt";
       rs.InstrumentMake = InstrumentMake(varian ? "Varian" : "Thermo X Series II");
-      rs.FilePrefix = sheet::Value("S2501");
+      rs.FilePrefix = "S2501";
       rs.RatioNum = 2;
       bool ended = false;
       try {
@@ -118,10 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = std::string("export") + ext;
   fuzz::writeInput(file, in);
   RunState& rs = run();
-  rs.RawDataFolder = sheet::Value(fuzz::scratchFolder().string());
-  rs.SelectedFileName = sheet::Value(file);
+  rs.RawDataFolder = fuzz::scratchFolder().string();
+  rs.SelectedFileName = file;
   rs.InstrumentMake = InstrumentMake(kMakes[(choice & 0x3F) % std::size(kMakes)]);
-  rs.FilePrefix = sheet::Value((choice & 0x80) ? "AB12" : "");
+  rs.FilePrefix = (choice & 0x80) ? "AB12" : "";
   rs.RatioNum = 2;
   rs.OxideCorrOn = 1;
   try {

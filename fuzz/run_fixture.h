@@ -27,7 +27,7 @@ class FuzzRun {
     rs.ExcelApp = excel_.get();
     rs.ExcelBook = book_;
     rs.MsgTitle = "Information";
-    rs.AppFolder = sheet::Value(scratchFolder().string());
+    rs.AppFolder = scratchFolder().string();
     services().message = [answer](const std::string&, MsgStyle, const std::string&) { return answer; };
   }
   ~FuzzRun() { resetServices(); }

@@ -158,8 +158,8 @@ std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, i
 // ---- The laser import ---------------------------------------------------------
 
 AnalysisNaming analysisSheetName(std::string_view listed, int i, std::string_view prefix, bool useFirst,
-                                 std::string_view proDataType) {
-  if (useFirst) return {std::string(proDataType) + std::to_string(i), true};
+                                 peltrix::ProDataType proDataType) {
+  if (useFirst) return {std::string(kindText(proDataType)) + std::to_string(i), true};
   if (listed.size() > prefix.size() + 3) return {std::string(prefix) + "_" + std::to_string(i), true};
   return {std::string(listed), false};
 }
@@ -198,9 +198,9 @@ std::string acquisitionYear(const fs::path& file) {
 }
 
 std::string makeRunName(std::string_view year, std::string_view code, std::string_view prefix,
-                        std::string_view proDataType) {
+                        peltrix::ProDataType proDataType) {
   std::string_view p = prefix;
-  if (proDataType == "HfIsoRatio" && p.substr(0, 2) == "Hf") p.remove_prefix(2);
+  if (proDataType == ProDataType::HfIsoRatio && p.substr(0, 2) == "Hf") p.remove_prefix(2);
   return std::string(year) + std::string(code) + std::string(p);
 }
 

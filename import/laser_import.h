@@ -96,7 +96,7 @@ struct AnalysisNaming {
   bool renamed = false;
 };
 AnalysisNaming analysisSheetName(std::string_view listedName, int i, std::string_view filePrefix,
-                                 bool useFirstFileName, std::string_view proDataType);
+                                 bool useFirstFileName, peltrix::ProDataType proDataType);
 
 // The raw-data file of an analysis: Agilent keeps each analysis in a folder
 // <name>.D; other makes write <name><ext> into the raw-data folder. A name
@@ -110,7 +110,7 @@ std::string acquisitionYear(const std::filesystem::path& file);
 
 // RunName = year & code & prefix; Hf isotope-ratio runs drop a leading "Hf" of the prefix.
 std::string makeRunName(std::string_view year, std::string_view calcCode, std::string_view filePrefix,
-                        std::string_view proDataType);
+                        peltrix::ProDataType proDataType);
 
 // A name the spreadsheet accepts for a new sheet of the workbook: 1 to 31
 // characters, none of : \ / ? * [ ], no apostrophe at its ends.
@@ -140,7 +140,7 @@ struct LaserImportInputs {
   std::string rawDataExt;
   bool useFirstFileName = false;
   bool onlineMode = false;  // analyses loaded one by one as they are measured
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   std::string listFile;  // the analysis list, as the messages name it
   std::string calcCode;
   std::string acquisitionYear;      // kept where the first raw file's year cannot be read

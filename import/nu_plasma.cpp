@@ -169,13 +169,13 @@ namespace {
 // The label list of the ".run" exports of the calculation type (at most 20 labels).
 std::vector<std::string> runExportLabels(const NuPlasmaInputs& in) {
   std::string listName;
-  if (in.proDataType == "LaserIsotopeAge") listName = "AnalyzedElementUThPb.txt";
-  else if (in.proDataType == "HfIsoRatio") listName = "AnalyzedElementHf.txt";
-  else if (in.proDataType == "PbIsoRatio") listName = "AnalyzedElementPb.txt";
+  if (in.proDataType == ProDataType::LaserIsotopeAge) listName = "AnalyzedElementUThPb.txt";
+  else if (in.proDataType == ProDataType::HfIsoRatio) listName = "AnalyzedElementHf.txt";
+  else if (in.proDataType == ProDataType::PbIsoRatio) listName = "AnalyzedElementPb.txt";
   else
     stopConversion("Nu Plasma exports (.run) are given their channel labels from the label list of the "
                    "calculation type (AnalyzedElementUThPb.txt for LaserIsotopeAge, AnalyzedElementHf.txt for "
-                   "HfIsoRatio, AnalyzedElementPb.txt for PbIsoRatio); the calculation type " + in.proDataType +
+                   "HfIsoRatio, AnalyzedElementPb.txt for PbIsoRatio); the calculation type " + std::string(kindText(in.proDataType)) +
                    " has none. Please choose the instrument make of these files or the calculation type in the "
                    "main setting window!",
                    in.messageTitle);

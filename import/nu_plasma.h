@@ -27,7 +27,7 @@ std::filesystem::path findNuPlasmaExport(const std::filesystem::path& folder, st
                                          std::string_view ext);
 
 // The label of one Hf header cell: its last six characters read as a number,
-// rounded to a whole mass, looked up in NuPlasmaMassTable ("176Hf"); "" when
+// rounded to a whole mass, looked up in the collectors' masses ("176Hf"); "" when
 // no mass matches or the characters are no number.
 // The masses of the collectors of the Hf ".csv" exports and their elements.
 using NuPlasmaMasses = std::vector<std::pair<int, std::string>>;
@@ -49,7 +49,7 @@ struct NuPlasmaInputs {
   std::string rawDataExt;
   std::filesystem::path rawFolder;
   std::vector<std::string> analyses;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   std::vector<std::string> columnLabels;
   std::string messageTitle;
 };

@@ -283,7 +283,7 @@ std::vector<ParameterFileEntry> referenceTableFiles(const ReferenceMaterialsInpu
       {options.MultiEleSolut ? "InternationalMaterials_SSV.csv" : "InternationalMaterials_RCV.csv", "A701"},
   };
   // The fractionation-factor type sets no isotope table of its own: it loads none.
-  const bool isotopeTable = !options.LaserEleContent && !options.SolutionEle && in.proDataType != "CalFractFactor" &&
+  const bool isotopeTable = !options.LaserEleContent && !options.SolutionEle && in.proDataType != ProDataType::CalFractFactor &&
                             !in.isotopeRatioFile.empty();
   if (isotopeTable) files.push_back({in.isotopeRatioFile + ".csv", "C119"});
   return files;
@@ -312,8 +312,8 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   // The isotope reference table's own materials (see isotopeTableMaterials):
   // their analyses calibrate the ratios.
   if (files.size() == 4) {
-    const std::string& own = in.isotopeSystem;
-    const std::string system = in.proDataType == own + "IsoRatio" ? own : std::string();
+    const std::string system =
+        isIsoRatioTypeOf(in.proDataType, in.isotopeSystem) ? std::string(kindText(in.isotopeSystem)) : std::string();
     for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system)) {
       if (n >= 100) break;
       ++n;

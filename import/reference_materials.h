@@ -18,12 +18,12 @@ namespace peltrix::import {
 
 // What the reference tables take: the analyst's choices of the main setting
 // window, the calculation type, the isotope table of the run's system (its
-// file name without ".csv", empty for none) and the system's text ("Hf").
+// file name without ".csv", empty for none) and the run's isotope system.
 struct ReferenceMaterialsInputs {
   MainWindowOptions options;
-  std::string proDataType;
+  peltrix::ProDataType proDataType = ProDataType::None;
   std::string isotopeRatioFile;
-  std::string isotopeSystem;
+  peltrix::IsotopeSystem isotopeSystem = IsotopeSystem::None;
 };
 
 // The table files and the cell of "R.V." each is imported at.

@@ -12,6 +12,7 @@
 #include "import/isotope_labels.h"
 #include "import/nu_plasma.h"
 #include "import/reference_materials.h"
+#include "import/solution_unify.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
 #include "common/services.h"
@@ -55,7 +56,7 @@ void LoadReferenceMaterials() {
   in.options = mainWindowOptions();
   in.proDataType = rs.ProDataType;
   in.isotopeRatioFile = rs.IsotopeRatioFile;
-  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.isotopeSystem = rs.IsotopeSystem;
   const std::vector<ParameterFileEntry> files = referenceTableFiles(in);
   rs.ParameterFileTable.clear();
   for (std::size_t k = 0; k < files.size(); ++k) rs.ParameterFileTable(k + 1) = files[k];
@@ -122,16 +123,16 @@ void MarkQCSamples() {
   QCInputs in;
   in.analyses = rs.AnalysisNum;
   in.solution = rs.DataKind == DataKind::Solution;
-  in.qcElement = variantText(rs.QCElement.name);
-  in.qcIsotope = variantText(rs.QCIsotope.name);
+  in.qcElement = rs.QCElement.name;
+  in.qcIsotope = rs.QCIsotope.name;
   in.qcIsotopeCount = rs.QCIsotope.count;
-  in.dataFile = variantText(rs.SelectedFileName);
+  in.dataFile = rs.SelectedFileName;
   in.messageTitle = rs.MsgTitle;
   const MaterialMatcher materials = runMaterials();
   if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   const QCResult out = markQCSamples(*rs.ExcelBook, in, materials);
-  if (in.solution || out.qcElementRenamed) rs.QCElement.name = Variant(out.qcElement);
-  if (out.qcIsotopeRenamed) rs.QCIsotope.name = Variant(out.qcIsotope);
+  if (in.solution || out.qcElementRenamed) rs.QCElement.name = out.qcElement;
+  if (out.qcIsotopeRenamed) rs.QCIsotope.name = out.qcIsotope;
   rs.QCElement.count = out.qcElementCount;
   rs.QCIsotope.count = out.qcIsotopeCount;
   rs.QCAnalysisNum = out.qcAnalyses;
@@ -160,8 +161,10 @@ void CollectStandardInformation() {
   in.channels = rs.IsotopeNum;
   in.materials = referenceMaterials(rs);
   in.proDataType = rs.ProDataType;
-  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
-  in.firstAnalysisName = rs.AnalysisTable(1).name;
+  in.isotopeSystem = rs.IsotopeSystem;
+  // A run whose analyses have no names yet (a solution run) leaves the cell empty.
+  const std::string& first = rs.AnalysisTable(1).name;
+  in.firstAnalysisName = first.empty() ? Variant() : Variant(first);
   StandardsResult out = collectStandardInformation(rs.ExcelBook, in, runMaterials());
   rs.StdAnalysisNum = out.stdAnalysisNum;
   rs.EleStdNum = out.eleStdNum;
@@ -172,7 +175,7 @@ void CollectStandardInformation() {
   if (out.blankNum) rs.BlankNum = *out.blankNum;
   rs.EleStdTable = std::move(out.eleStdTable);
   rs.IsoStdTable = std::move(out.isoStdTable);
-  for (const auto& [n, kind] : out.standardKinds) rs.AnalysisTable(static_cast<std::size_t>(n)).standardKind = Variant(kind);
+  for (const auto& [n, kind] : out.standardKinds) rs.AnalysisTable(static_cast<std::size_t>(n)).standardKind = kind;
   if (out.complete) {
     rs.StdNum = out.stdNum;
     rs.CaliStdAnalysisNum = out.caliStdAnalysisNum;
@@ -185,18 +188,18 @@ void LoadAnalysisList() {
   RunState& rs = run();
   rs.AnalysisNum = 0;
   AnalysisListInputs in;
-  in.filePrefix = variantText(rs.FilePrefix);
-  in.rawFolder = variantText(rs.RawDataFolder);
-  in.listFile = variantText(rs.SelectedFileName);
+  in.filePrefix = rs.FilePrefix;
+  in.rawFolder = rs.RawDataFolder.string();
+  in.listFile = rs.SelectedFileName;
   in.useFirstFileName = rs.UseFirstFileName;
   in.materials = import::runMaterials();
   in.messageTitle = rs.MsgTitle;
   const std::vector<ListEntry> entries = loadAnalysisList(in);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
-    rs.AnalysisTable(i).name = Variant(entries[k].name);
-    rs.AnalysisTable(i).sample = Variant(entries[k].sample);
-    rs.AnalysisTable(i).ordinal = Variant(i);
+    rs.AnalysisTable(i).name = entries[k].name;
+    rs.AnalysisTable(i).sample = entries[k].sample;
+    rs.AnalysisTable(i).ordinal = i;
     rs.AnalysisNum = i;
   }
 }
@@ -206,23 +209,18 @@ void FormatNuPlasmaData() {
   NuPlasmaInputs in;
   in.make = rs.InstrumentMake;
   in.rawDataExt = rs.RawDataExt;
-  in.rawFolder = variantText(rs.RawDataFolder);
-  for (int i = 1; i <= rs.AnalysisNum; ++i) in.analyses.push_back(variantText(rs.AnalysisTable(i).name));
+  in.rawFolder = rs.RawDataFolder.string();
+  for (int i = 1; i <= rs.AnalysisNum; ++i) in.analyses.push_back(rs.AnalysisTable(i).name);
   in.proDataType = rs.ProDataType;
   for (std::size_t k = 1; k <= 10; ++k) in.columnLabels.push_back(rs.NuPlasmaColumnLabels(k));
   in.messageTitle = rs.MsgTitle;
   const NuPlasmaResult out = formatNuPlasmaData(in);
   for (std::size_t i = 0; i < out.names.size(); ++i)
-    if (out.names[i] != in.analyses[i]) rs.AnalysisTable(i + 1).name = Variant(out.names[i]);
+    if (out.names[i] != in.analyses[i]) rs.AnalysisTable(i + 1).name = out.names[i];
   if (out.labelLines) {
     rs.NuPlasmaLabelLines.clear();
     for (std::size_t k = 0; k < out.labelLines->size() && k < 20; ++k) rs.NuPlasmaLabelLines(k + 1) = (*out.labelLines)[k];
   }
-  if (out.masses)
-    for (std::size_t k = 0; k < out.masses->size() && k < 10; ++k) {
-      rs.NuPlasmaMassTable(k + 1).mass = Variant((*out.masses)[k].first);
-      rs.NuPlasmaMassTable(k + 1).element = Variant((*out.masses)[k].second);
-    }
   for (std::size_t k = 0; k < out.columnLabels.size() && k < 10; ++k) rs.NuPlasmaColumnLabels(k + 1) = out.columnLabels[k];
 }
 
@@ -231,19 +229,19 @@ void NormalizeIsotopeLabels() {
   LabelInputs in;
   in.solution = rs.DataKind == DataKind::Solution;
   in.channels = rs.IsotopeNum;
-  in.labelSheet = variantText(rs.AnalysisTable(1).name);
+  in.labelSheet = rs.AnalysisTable(1).name;
   in.headerRow = rs.HeaderRow;
   in.make = rs.InstrumentMake;
   for (int k = 1; k <= std::min(rs.IsotopeNum, kMaxChannels); ++k)
     in.labels.push_back(rs.IsotopeTable(static_cast<std::size_t>(k)).label);
   in.messageTitle = rs.MsgTitle;
   const LabelResult out = normalizeIsotopeLabels(rs.ExcelBook, in);
-  if (out.firstLabel) rs.IsotopeTable(1).label = *out.firstLabel;
+  if (out.firstLabel) rs.IsotopeTable(1).label = variantText(*out.firstLabel);
   for (std::size_t k = 1; k <= out.channels.size(); ++k) {
     const ChannelLabel& c = out.channels[k - 1];
-    rs.IsotopeTable(k).label = c.label;
-    rs.IsotopeTable(k).symbol = Variant(c.symbol);
-    rs.IsotopeTable(k).mass = Variant(c.mass);
+    rs.IsotopeTable(k).label = variantText(c.label);
+    rs.IsotopeTable(k).symbol = c.symbol;
+    rs.IsotopeTable(k).mass = c.mass;
   }
 }
 
@@ -251,18 +249,18 @@ void LoadAnalyses() {
   RunState& rs = run();
   LaserImportInputs in;
   for (int i = 1; i <= rs.AnalysisNum; ++i)
-    in.analyses.push_back({variantText(rs.AnalysisTable(i).name), rs.AnalysisTable(i).sample});
+    in.analyses.push_back({rs.AnalysisTable(i).name, rs.AnalysisTable(i).sample});
   in.make = rs.InstrumentMake;
-  in.allInOne = variantNumber(rs.AllInOneS) == 1;
-  in.filePrefix = variantText(rs.FilePrefix);
-  in.rawFolder = variantText(rs.RawDataFolder);
+  in.allInOne = rs.AllInOneS;
+  in.filePrefix = rs.FilePrefix;
+  in.rawFolder = rs.RawDataFolder.string();
   in.rawDataExt = rs.RawDataExt;
   in.useFirstFileName = rs.UseFirstFileName;
   in.onlineMode = rs.OnlineMode;
   in.proDataType = rs.ProDataType;
-  in.listFile = variantText(rs.SelectedFileName);
-  in.calcCode = variantText(rs.CalcCode);
-  in.acquisitionYear = variantText(rs.AcquisitionYear);
+  in.listFile = rs.SelectedFileName;
+  in.calcCode = rs.CalcCode;
+  in.acquisitionYear = rs.AcquisitionYear;
   in.dataRowCount = rs.DataRowCount;
   in.messageTitle = rs.MsgTitle;
   in.materials = [] { return import::runMaterials(); };
@@ -278,8 +276,8 @@ void LoadAnalyses() {
   for (int k = 1; k <= kept; ++k) {
     const LaserImportResult::Kept& e = out.kept[static_cast<std::size_t>(k - 1)];
     AnalysisEntry entry = listed[static_cast<std::size_t>(e.listed - 1)];
-    if (e.name) entry.name = Variant(*e.name);
-    if (k != e.listed) entry.ordinal = Variant(k);
+    if (e.name) entry.name = *e.name;
+    if (k != e.listed) entry.ordinal = k;
     rs.AnalysisTable(k) = std::move(entry);
   }
   if (kept < count) {
@@ -292,8 +290,27 @@ void LoadAnalyses() {
   if (out.templateSliceNum) rs.TemplateSliceNum = *out.templateSliceNum;
   rs.DataRowCount = out.dataRowCount;
   rs.CurrentDataPath = out.currentDataPath;
-  if (out.fileYear) rs.AcquisitionYear = Variant(*out.fileYear);
-  rs.RunName = Variant(out.runName);
+  if (out.fileYear) rs.AcquisitionYear = *out.fileYear;
+  rs.RunName = out.runName;
+}
+
+void UnifySolutionData() {
+  RunState& rs = run();
+  import::SolutionExportInputs in;
+  in.app = rs.ExcelApp;
+  in.book = rs.ExcelBook;
+  in.rawFolder = rs.RawDataFolder.string();
+  in.fileName = rs.SelectedFileName;
+  in.filePrefix = rs.FilePrefix;
+  in.make = rs.InstrumentMake;
+  in.oxideCorrection = rs.OxideCorrOn != 0;
+  in.messageTitle = rs.MsgTitle;
+  const import::SolutionExportResult out = import::unifySolutionExport(in);
+  rs.AnalysisNum = out.analyses;
+  rs.IsotopeNum = out.channels;
+  if (out.internalStandard) rs.InternalStandard = *out.internalStandard;
+  if (out.oxideCorrectionOff) rs.OxideCorrOn = 0;
+  rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
 }
 
 }  // namespace peltrix

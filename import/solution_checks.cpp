@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "common/parameter_files.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/run_notes.h"
 #include "import/laser_import.h"
@@ -28,10 +27,10 @@ std::vector<ExportValue> largeExportValues(sheet::Sheet& calc) {
   return out;
 }
 
-void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file) {
+void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std::vector<ExportValue>& found,
+                             std::string_view file) {
   if (found.empty()) return;
-  RunState& rs = run();
-  const int N = rs.AnalysisNum, K = rs.IsotopeNum;
+  const int N = run.analyses, K = run.channels;
   std::multimap<double, int> lineOf;
   for (const ExportValue& e : found) lineOf.emplace(e.value, e.line);
   struct Hit {
@@ -66,7 +65,7 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
        "A concentration above " + readingText(kMaxConcentration) + " is more than the whole sample");
   // The count rates an Agilent export adds (which a calibration on counts
   // uses): beyond the detectors' largest count rate, as for a laser reading.
-  if (rs.InstrumentMake == MakeKind::Agilent && calc.text(3, K + 7) == "CPS") {
+  if (run.make == MakeKind::Agilent && calc.text(3, K + 7) == "CPS") {
     double limit = 0;
     try {
       limit = countRateLimit();
@@ -88,16 +87,15 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>&
   for (std::size_t i = 0; i < bounds.size(); ++i) text += (i ? "; " : "") + bounds[i];
   text += ". Yes leaves these values out (their cells stay empty); No stops the calculation. Do you want to continue "
           "the following calculation?";
-  if (showMessage(text, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+  if (showMessage(text, MsgStyle::YesNoQuestion, run.messageTitle) != kAnswerYes) endRun();
   for (const Hit& h : hits) calc.clearContents(sheet::CellRect{h.row, h.col, h.row, h.col});
 }
 
 // The share of an analysis' channels below 0 beyond which its values are taken as negative.
 constexpr double kMostlyNegative = 0.8;
 
-void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file) {
-  RunState& rs = run();
-  const int N = rs.AnalysisNum, K = rs.IsotopeNum;
+void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::string_view file) {
+  const int N = run.analyses, K = run.channels;
   if (N < 1 || K < 1) return;
   const bool counts = calc.text(3, K + 7) == "CPS";
   const auto who = [&](int r) {
@@ -135,7 +133,7 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file) {
     if (same.size() > 10) text += "; and " + std::to_string(same.size() - 10) + " more";
     text += ". At most one analysis of each pair is the one its name says. Do you want to continue the following "
             "calculation?";
-    if (showMessage(text, MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+    if (showMessage(text, MsgStyle::YesNoQuestion, run.messageTitle) != kAnswerYes) endRun();
     for (const auto& [a, b] : same)
       frame::addRunNote("Identical readings: " + who(a) + " and " + who(b) + " of the data file " + std::string(file) +
                         "; at most one of them is the analysis its name says.");
@@ -180,10 +178,11 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file) {
                                     "concentrations read \"" + std::string(frame::kBelowDetectionMark) +
                                         "\" in \"Report\"):",
                                     lines),
-                MsgStyle::OKWarning, rs.MsgTitle);
+                MsgStyle::OKWarning, run.messageTitle);
 }
 
-void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses) {
+void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses,
+                                        const std::string& messageTitle) {
   for (int r = lastRow; r >= 1; --r)
     if (materialKey(pasted.text(r, 1)) == materialKey(kThermoClosingLine)) return;  // blanks and case aside
   const std::string note = "The data file " + std::string(file) + " has no closing \"" + std::string(kThermoClosingLine) +
@@ -191,9 +190,8 @@ void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::
                            "short after its last whole analysis (" + std::to_string(std::max(analyses, 0)) +
                            " analyses were read).";
   frame::addRunNote(note);
-  RunState& rs = run();
   showMessage(note + " The results are marked in the notes of \"Report\"; please check the export or export it again.",
-              MsgStyle::OKWarning, rs.MsgTitle);
+              MsgStyle::OKWarning, messageTitle);
 }
 
 void noteVarianExportEnd(std::string_view file, int analyses, std::string_view lastAnalysis) {

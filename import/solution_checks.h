@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_types.h"
+
 namespace peltrix::sheet {
 class Sheet;
 }
@@ -18,6 +20,16 @@ namespace peltrix::import {
 // The largest concentration a solution export can report: 10^9 (µg/kg, ppb),
 // the whole sample.
 inline constexpr double kMaxConcentration = 1e9;
+
+// The unified export as the checks take it: its analyses (rows 4 to N + 3 of
+// "Calculation") and channels (columns 5 to K + 4, the count rates from
+// K + 7), the make and the title of the messages.
+struct ExportRun {
+  int analyses = 0;
+  int channels = 0;
+  InstrumentMake make;
+  std::string messageTitle;
+};
 
 // A value of the pasted export beyond that bound: its line
 // (the row of the pasted table: the file's line for a text export) and value.
@@ -35,14 +47,16 @@ std::vector<ExportValue> largeExportValues(sheet::Sheet& calc);
 // detectors' largest (CommonParameters/CountRateLimit.txt), is named (file, line, analysis, element, value) in one question with the run's
 // "Do you want to continue the following calculation?": Yes empties those
 // cells (they read as nothing, never as 0), No ends the run.
-void refuseValuesBeyondRange(sheet::Sheet& calc, const std::vector<ExportValue>& found, std::string_view file);
+void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std::vector<ExportValue>& found,
+                             std::string_view file);
 
 // The Thermo X Series II software closes every export with its line "Report
 // end": an export without it may have been cut after its last whole analysis,
 // which nothing else in the file shows. Such an export is flagged (one notice,
 // a note of the run kept in "Report"), not refused.
 inline constexpr std::string_view kThermoClosingLine = "Report end";
-void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses);
+void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses,
+                                        const std::string& messageTitle);
 
 // A Varian export writes neither a closing line nor the number of its
 // analyses: one cut after its last whole block cannot be told from a whole
@@ -62,7 +76,7 @@ void noteVarianExportEnd(std::string_view file, int analyses, std::string_view l
 //   detection), never a negative content;
 // - a channel of an analysis whose count rate is 0 (an Agilent export's
 //   counts) has no signal: its content reads frame::kNoSignalMark.
-void checkAnalysesOfTheExport(sheet::Sheet& calc, std::string_view file);
+void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::string_view file);
 
 // The message for a value cell of a text export that holds text where a number
 // belongs ("<LOD", "n/a", "OVER", a decimal comma).

@@ -9,7 +9,6 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "common/run_state.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_notes.h"
@@ -79,19 +78,21 @@ namespace {
 
 // ---- Sheet helpers ----------------------------------------------------------------
 
-Sheet& calculationSheet() {
-  RunState& rs = run();
-  if (!rs.ExcelBook) throw ui::StatementFailure("the calculation workbook is not open");
-  Sheet* s = rs.ExcelBook->sheet("Calculation");
-  if (!s) throw sheet::SheetError("the calculation workbook has no sheet \"Calculation\"");
-  return *s;
-}
+// The export being unified: what the unification takes of the run and what it
+// sets of it.
+struct Unify {
+  const import::SolutionExportInputs& in;
+  import::SolutionExportResult& out;
+};
 
-Sheet& informationSheet() {
-  Sheet* s = run().ExcelBook->sheet("Information");
-  if (!s) throw sheet::SheetError("the calculation workbook has no sheet \"Information\"");
+Sheet& sheetOf(const Unify& u, const char* name) {
+  if (!u.in.book) throw ui::StatementFailure("the calculation workbook is not open");
+  Sheet* s = u.in.book->sheet(name);
+  if (!s) throw sheet::SheetError("the calculation workbook has no sheet \"" + std::string(name) + "\"");
   return *s;
 }
+Sheet& calcSheet(const Unify& u) { return sheetOf(u, "Calculation"); }
+Sheet& informationSheet(const Unify& u) { return sheetOf(u, "Information"); }
 
 Range allCells(Sheet& s) { return s.cells(1, 1, kMaxRows, kMaxCols); }
 Range rows(Sheet& s, int r1, int r2) { return s.cells(r1, 1, r2, kMaxCols); }
@@ -99,11 +100,9 @@ Range columns(Sheet& s, int c1, int c2) { return s.cells(1, c1, kMaxRows, c2); }
 
 int countA(const Range& r) { return static_cast<int>(variantNumber(wf::counta(r))); }
 
-std::string fileName() { return variantText(run().SelectedFileName); }
-
 // Shows a stop of the run and ends it.
-[[noreturn]] void stopRun(const std::string& message) {
-  showMessage(message, MsgStyle::OKWarning, run().MsgTitle);
+[[noreturn]] void stopRun(const Unify& u, const std::string& message) {
+  showMessage(message, MsgStyle::OKWarning, u.in.messageTitle);
   endRun();
 }
 
@@ -169,13 +168,6 @@ constexpr std::array<const char*, 3> kAgilentSuffixes = {" [ ppb ]", "  [ 1 ] ",
 // preparation's alone, written when the laboratory exports only that column).
 constexpr std::array<const char*, 2> kAgilentDilutionTitles = {"Total Dil.", "Prep Dil."};
 
-void setAgilentTables() {
-  RunState& rs = run();
-  for (std::size_t k = 0; k < kAgilentHeaders.size(); ++k)
-    for (std::size_t v = 0; v < 3; ++v) rs.AgilentHeaderAliases[k](v + 1) = Value(kAgilentHeaders[k].variants[v]);
-  for (std::size_t v = 0; v < 3; ++v) rs.AgilentUnitSuffixes(v + 1) = kAgilentSuffixes[v];
-}
-
 // A header text without its bracketed groups ("[ He Gas ]", "[ ppb ]") and the
 // blanks they leave at its end.
 std::string withoutBracketedSuffixes(std::string t) {
@@ -193,20 +185,17 @@ std::string withoutBracketedSuffixes(std::string t) {
 // The analyses' rows are left alone, so that sample names and identifiers keep
 // their texts.
 void rewriteAgilentHeaders(Sheet& s) {
-  RunState& rs = run();
   const Range header = rows(s, 1, 2);
   sheet::ReplaceOptions o;
   o.order = sheet::SearchOrder::ByRows;
   o.matchCase = false;
-  for (std::size_t v = 1; v <= 3; ++v) {
-    for (std::size_t k = 0; k < kAgilentHeaders.size(); ++k) {
-      o.lookAt = kAgilentHeaders[k].at;
-      const std::string what = variantText(rs.AgilentHeaderAliases[k](v));
-      sheet::replace(header, what, kAgilentHeaders[k].unified, o);
+  for (std::size_t v = 0; v < 3; ++v) {
+    for (const HeaderKind& kind : kAgilentHeaders) {
+      o.lookAt = kind.at;
+      sheet::replace(header, kind.variants[v], kind.unified, o);
     }
     o.lookAt = sheet::LookAt::Part;
-    const std::string suffix = rs.AgilentUnitSuffixes(v);
-    sheet::replace(header, suffix, "", o);
+    sheet::replace(header, kAgilentSuffixes[v], "", o);
   }
   o.lookAt = sheet::LookAt::Part;
   for (const char* title : kAgilentDilutionTitles) sheet::replace(header, title, "Dilution", o);
@@ -502,49 +491,45 @@ std::pair<int, bool> pickAgilentRows(Sheet& s) {
   return {K, countRates};
 }
 
-}  // namespace
-
-void UnifyAgilentData() {
-  RunState& rs = run();
-  setAgilentTables();
-  Sheet& s = calculationSheet();
-  const std::string prefix = variantText(rs.FilePrefix);
+void unifyAgilentData(const Unify& u) {
+  Sheet& s = calcSheet(u);
+  const std::string& prefix = u.in.filePrefix;
   arrangeAgilentTable(s, prefix);
 
   // 12. The analyses and their ordinals.
   const int N = countA(s.range("B3:B500"));
-  rs.AnalysisNum = N;
-  if (N == 0) stopRun(agilentNoIdentifierMessage(fileName(), prefix));
+  u.out.analyses = N;
+  if (N == 0) stopRun(u, agilentNoIdentifierMessage(u.in.fileName, prefix));
   s.cells(3, 1, N + 2, 1).setFormula("=if(RC2=\"\",0,R[-1]C+1)");
 
   if (const std::string standard = turnAgilentTable(s); !standard.empty()) {
-    rs.InternalStandard = Value(standard);
-    frame::writeCell(informationSheet(), frame::CellId::InternalStandard, rs.InternalStandard);
+    u.out.internalStandard = standard;
+    frame::writeCell(informationSheet(u), frame::CellId::InternalStandard, Value(standard));
   }
   const auto [K, countRates] = pickAgilentRows(s);
-  rs.IsotopeNum = K;
+  u.out.channels = K;
   if (!countRates) {
-    if (rs.OxideCorrOn != 0) showMessage(oxideCorrectionOffMessage(fileName()), MsgStyle::OKWarning, rs.MsgTitle);
-    rs.OxideCorrOn = 0;
+    if (u.in.oxideCorrection)
+      showMessage(oxideCorrectionOffMessage(u.in.fileName), MsgStyle::OKWarning, u.in.messageTitle);
+    u.out.oxideCorrectionOff = true;
   }
 }
 
 // ---- Thermo X Series II ------------------------------------------------------------
 
-void UnifyThermoXSeriesData() {
-  RunState& rs = run();
-  Sheet& s = calculationSheet();
-  showMessage(std::string(kThermoFileNameWarning), MsgStyle::OKWarning, rs.MsgTitle);
+void unifyThermoXSeriesData(const Unify& u) {
+  Sheet& s = calcSheet(u);
+  showMessage(std::string(kThermoFileNameWarning), MsgStyle::OKWarning, u.in.messageTitle);
 
   // The export names each analysis on a row with column A empty and gives its
   // values on a row with column C filled (after the header and units rows):
   // as many value rows as names, each with a number for every channel of the
   // header. Anything else is an export cut short (or damaged).
   {
-    const sheet::CellRect u = s.usedRange();
-    const int last = std::min(u.row2, 1000);
+    const sheet::CellRect used = s.usedRange();
+    const int last = std::min(used.row2, 1000);
     int K = 0;
-    for (int c = 2; c <= std::min(u.col2, 200); ++c)
+    for (int c = 2; c <= std::min(used.col2, 200); ++c)
       if (!variantIsBlank(s.value(1, c))) K = c - 1;
     int names = -1, values = -2;
     std::string lastName;
@@ -564,18 +549,18 @@ void UnifyThermoXSeriesData() {
           if (!variantIsBlank(s.value(r, c))) lastFilled = c;
         for (int c = 2; c <= K + 1; ++c)
           if (const Value v = s.value(r, c); v.isText() && !v.text().empty())
-            stopRun(import::exportTextValueMessage(fileName(), r, variantText(s.value(1, c)), v.text()));
+            stopRun(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(1, c)), v.text()));
           else if (!v.isNumber() && c > lastFilled)
-            stopRun(exportCutShortMessage(
-                fileName(), "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
+            stopRun(u, exportCutShortMessage(
+                u.in.fileName, "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
                                 " of the " + std::to_string(K) + " channels of the header"));
       }
     }
     if (names > 0 && names != std::max(values, 0))
-      stopRun(exportCutShortMessage(fileName(), "it names " + std::to_string(names) + " analyses but holds the values of " +
+      stopRun(u, exportCutShortMessage(u.in.fileName, "it names " + std::to_string(names) + " analyses but holds the values of " +
                                                     std::to_string(std::max(values, 0)) + " (the last named: " +
                                                     lastName + ")"));
-    import::flagThermoExportWithoutClosingLine(s, last, fileName(), names);
+    import::flagThermoExportWithoutClosingLine(s, last, u.in.fileName, names, u.in.messageTitle);
   }
   {
     sheet::ReplaceOptions o;
@@ -599,10 +584,10 @@ void UnifyThermoXSeriesData() {
   // Literal cells: the staging copy of rows 1001 to 2000 above, counted and read back at once.
   s.setFormula(1001, 1, "=Counta(R1003C2:R2000C2)");
   const int N = static_cast<int>(variantNumber(s.value(1001, 1)));
-  rs.AnalysisNum = N;
+  u.out.analyses = N;
   // Literal cells: the same staging copy's header row.
   s.setFormula(1001, 1, "=Counta(R1001C2:R1001C200)");
-  rs.IsotopeNum = static_cast<int>(variantNumber(s.value(1001, 1)));
+  u.out.channels = static_cast<int>(variantNumber(s.value(1001, 1)));
   if (N > 0) s.cells(1003, 1, N + 1002, 1).setFormula("=R[-1]C+1");
   // Ordinals and first words joined with the value rows.
   s.insertColumns(1, 1);
@@ -626,36 +611,33 @@ void UnifyThermoXSeriesData() {
 // ("137  Qq"): named in a question before the run; Yes leaves their columns
 // out (the values and, in an Agilent export, the count rates beside them), No
 // stops the run.
-namespace {
-void leaveOutUnknownChannels(Sheet& s, const std::string& file) {
-  RunState& rs = run();
-  const int n = rs.IsotopeNum;
+void leaveOutUnknownChannels(const Unify& u, Sheet& s, const std::string& file) {
+  const int n = u.out.channels;
   std::vector<std::string> labels;
   for (int c = 5; c <= n + 4; ++c) labels.push_back(s.text(1, c));
   const std::vector<std::size_t> unknown = unknownChannelLabels(labels);
   if (unknown.empty()) return;
   std::vector<std::string> names;
   for (const std::size_t k : unknown) names.push_back(labels[k]);
-  if (showMessage(unknownChannelQuestion(file, names), MsgStyle::YesNoQuestion, rs.MsgTitle) != kAnswerYes) endRun();
+  if (showMessage(unknownChannelQuestion(file, names), MsgStyle::YesNoQuestion, u.in.messageTitle) != kAnswerYes)
+    endRun();
   const bool counts = s.text(3, n + 7) == "CPS";
   for (auto k = unknown.rbegin(); k != unknown.rend(); ++k) {
     const int col = 5 + static_cast<int>(*k);
     if (counts) s.deleteColumns(n + 7 + static_cast<int>(*k));
     s.deleteColumns(col);
   }
-  rs.IsotopeNum = n - static_cast<int>(unknown.size());
+  u.out.channels = n - static_cast<int>(unknown.size());
   std::string list;
   for (const auto& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
   frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
                     " of the data file " + file + ", which name no element of the element tables.");
 }
-}  // namespace
 
 // ---- Varian ------------------------------------------------------------------------
 
-void UnifyVarianData() {
-  RunState& rs = run();
-  Sheet& s = calculationSheet();
+void unifyVarianData(const Unify& u) {
+  Sheet& s = calcSheet(u);
   // The first sample's block ends where column A changes.
   int K = 0;
   for (int i = 3; i <= 100; ++i) {
@@ -664,8 +646,8 @@ void UnifyVarianData() {
       break;
     }
   }
-  if (K == 0) stopRun(varianBlockMessage(fileName()));
-  rs.IsotopeNum = K;
+  if (K == 0) stopRun(u, varianBlockMessage(u.in.fileName));
+  u.out.channels = K;
 
   // Every block repeats the first block's channels, each with its value; the
   // blocks end at the first empty name. A block with fewer rows or another
@@ -681,23 +663,23 @@ void UnifyVarianData() {
         const std::string where = "the block of the analysis " + variantText(name) + " (analysis " +
                                   std::to_string(i + 1) + ")";
         if (!(s.value(r, 1) == name))
-          stopRun(exportCutShortMessage(fileName(), where + " holds " + std::to_string(j) + " of the " +
+          stopRun(u, exportCutShortMessage(u.in.fileName, where + " holds " + std::to_string(j) + " of the " +
                                                          std::to_string(K) + " channels of the first block"));
         if (!(s.value(r, 2) == s.value(3 + j, 2)))
-          stopRun(exportCutShortMessage(fileName(), where + " names the channel \"" + variantText(s.value(r, 2)) +
+          stopRun(u, exportCutShortMessage(u.in.fileName, where + " names the channel \"" + variantText(s.value(r, 2)) +
                                                          "\" where the first block has \"" +
                                                          variantText(s.value(3 + j, 2)) + "\""));
         // A value cell left empty in a whole block is an empty value (no
         // content for that channel, never 0); a text is no value.
         if (const Value v = s.value(r, 4); v.isText() && !v.text().empty())
-          stopRun(import::exportTextValueMessage(fileName(), r, variantText(s.value(r, 2)), v.text()));
+          stopRun(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(r, 2)), v.text()));
       }
     }
     // Rows after the last whole block that are not empty: a block begun and cut.
     const int after = 3 + i * K;
     for (int c = 1; c <= 4; ++c)
       if (i <= 500 && !variantIsBlank(s.value(after, c)) && variantIsBlank(s.value(after, 1)))
-        stopRun(exportCutShortMessage(fileName(), "line " + std::to_string(after) + " follows the last block without a name"));
+        stopRun(u, exportCutShortMessage(u.in.fileName, "line " + std::to_string(after) + " follows the last block without a name"));
   }
 
   // One column per sample block from column E: ordinal, name, values.
@@ -713,9 +695,9 @@ void UnifyVarianData() {
     s.setValue(1, 5 + i, Value(i + 1));
     s.setValue(2, 5 + i, name);
   }
-  if (N < 0) stopRun(tooManyAnalysesMessage(fileName()));
-  rs.AnalysisNum = N;
-  if (N > 0) import::noteVarianExportEnd(fileName(), N, variantText(s.value(3 + (N - 1) * K, 1)));
+  if (N < 0) stopRun(u, tooManyAnalysesMessage(u.in.fileName));
+  u.out.analyses = N;
+  if (N > 0) import::noteVarianExportEnd(u.in.fileName, N, variantText(s.value(3 + (N - 1) * K, 1)));
 
   s.deleteColumns(1, 1);
   sheet::clear(columns(s, 2, 3), sheet::ClearWhat::Contents);
@@ -728,9 +710,8 @@ void UnifyVarianData() {
 
 // ---- Optimass ----------------------------------------------------------------------
 
-void UnifyOptimassData() {
-  RunState& rs = run();
-  Sheet& s = calculationSheet();
+void unifyOptimassData(const Unify& u) {
+  Sheet& s = calcSheet(u);
   sheet::unmerge(allCells(s));
   s.insertColumns(4, 1);
   s.range("A1:C2").clearContents();
@@ -745,11 +726,11 @@ void UnifyOptimassData() {
     }
   if (last > 3) deleteRowsOfBlanks(s.cells(3, 2, last, 2));
   const int N = countA(s.range("B3:B500"));
-  rs.AnalysisNum = N;
+  u.out.analyses = N;
   sheet::clear(rows(s, N + 3, N + 3), sheet::ClearWhat::Contents);
 
   sheet::cut(rows(s, 2, 2), s.cell(1, 1));
-  rs.IsotopeNum = countA(s.range("E1:ET1"));
+  u.out.channels = countA(s.range("E1:ET1"));
 
   if (N > 0) {
     Range ordinals = s.cells(3, 1, N + 2, 1);
@@ -765,21 +746,27 @@ void UnifyOptimassData() {
 
 // ---- Dispatch ----------------------------------------------------------------------
 
-void UnifySolutionData() {
-  RunState& rs = run();
+}  // namespace
+
+namespace import {
+
+SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
+  SolutionExportResult out;
+  const Unify u{in, out};
   setProgress("Unifying Data Format!");
-  const std::string file = fileName();
-  const InstrumentMake make = rs.InstrumentMake;
+  const std::string& file = in.fileName;
+  const InstrumentMake make = in.make;
 
   // The export's active sheet, pasted at A1 of "Calculation".
   std::vector<import::ExportValue> large;
   {
-    sheet::Application& app = *rs.ExcelApp;
-    const auto path = fileInFolder(variantText(rs.RawDataFolder), file);
+    if (!in.app) throw ui::StatementFailure("no spreadsheet application");
+    sheet::Application& app = *in.app;
+    const auto path = fileInFolder(in.rawFolder, file);
     try {
       refuseOversizedSheetParts(path);
     } catch (const sheet::FileError& e) {
-      stopRun("The data file " + e.path() + " cannot be read: " + e.reason() + ".");
+      stopRun(u, "The data file " + e.path() + " cannot be read: " + e.reason() + ".");
     }
     sheet::Workbook& exported = sheet::openWorkbook(app, path.string());
     std::optional<sheet::CopiedCells> copied;
@@ -797,48 +784,50 @@ void UnifySolutionData() {
       throw;
     }
     app.closeWorkbook(exported);
-    if (empty) stopRun(emptyExportMessage(file));
+    if (empty) stopRun(u, emptyExportMessage(file));
     // A text export ends its last line: one that stops inside a line was cut.
     if (path.extension() == ".txt" || path.extension() == ".TXT") {
       const std::string bytes = sheet::readFileBytes(path.string(), sheet::readLimits().maxFileBytes);
       if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
-        stopRun(exportCutShortMessage(file, "its last line ends without a line end"));
+        stopRun(u, exportCutShortMessage(file, "its last line ends without a line end"));
     }
-    Sheet& calc = calculationSheet();
+    Sheet& calc = calcSheet(u);
     sheet::paste(*copied, calc.cell(1, 1));
     large = import::largeExportValues(calc);
   }
 
   if (make == MakeKind::Agilent) {
-    UnifyAgilentData();
+    unifyAgilentData(u);
   } else if (make == MakeKind::POEMS3 || make == MakeKind::Elan) {
     // Taken as it stands: the counts are read from the unified layout.
-    Sheet& s = calculationSheet();
-    rs.AnalysisNum = countA(s.range("B4:B503"));
-    const sheet::CellRect u = s.usedRange();
-    rs.IsotopeNum = u.col2 >= 5 ? countA(s.cells(1, 5, 1, u.col2)) : 0;
+    Sheet& s = calcSheet(u);
+    out.analyses = countA(s.range("B4:B503"));
+    const sheet::CellRect used = s.usedRange();
+    out.channels = used.col2 >= 5 ? countA(s.cells(1, 5, 1, used.col2)) : 0;
   } else if (make == MakeKind::Varian) {
-    UnifyVarianData();
+    unifyVarianData(u);
   } else if (make == MakeKind::ThermoXSeriesII) {
-    UnifyThermoXSeriesData();
+    unifyThermoXSeriesData(u);
   } else if (make == MakeKind::Optimass) {
-    UnifyOptimassData();
+    unifyOptimassData(u);
   } else {
     showMessage(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());
     endRun();
   }
 
-  if (rs.AnalysisNum <= 0) stopRun(noAnalysisMessage(file));
-  if (rs.IsotopeNum <= 0) stopRun(noChannelMessage(file));
-  if (rs.IsotopeNum > kMaxChannels)
-    stopRun("The data file " + file + " holds " + std::to_string(rs.IsotopeNum) +
+  if (out.analyses <= 0) stopRun(u, noAnalysisMessage(file));
+  if (out.channels <= 0) stopRun(u, noChannelMessage(file));
+  if (out.channels > kMaxChannels)
+    stopRun(u, "The data file " + file + " holds " + std::to_string(out.channels) +
             " channels, more than a run takes (at most " + std::to_string(kMaxChannels) +
             "): please export the batch with the channels of the method.");
-  import::refuseValuesBeyondRange(calculationSheet(), large, file);
-  leaveOutUnknownChannels(calculationSheet(), file);
-  import::checkAnalysesOfTheExport(calculationSheet(), file);
-  frame::writeCell(informationSheet(), frame::CellId::IsotopeNum, rs.IsotopeNum);
-  rs.DataColNum = rs.IsotopeNum + rs.RatioNum;
+  const auto exportRun = [&] { return ExportRun{out.analyses, out.channels, in.make, in.messageTitle}; };
+  refuseValuesBeyondRange(calcSheet(u), exportRun(), large, file);
+  leaveOutUnknownChannels(u, calcSheet(u), file);
+  checkAnalysesOfTheExport(calcSheet(u), exportRun(), file);
+  frame::writeCell(informationSheet(u), frame::CellId::IsotopeNum, out.channels);
+  return out;
 }
 
+}  // namespace import
 }  // namespace peltrix

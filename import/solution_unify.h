@@ -7,10 +7,49 @@
 // run (AnalysisNum, IsotopeNum, DataColNum) are set from that table.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/run_types.h"
+
+namespace peltrix::sheet {
+class Application;
+class Workbook;
+}  // namespace peltrix::sheet
+
 namespace peltrix {
+
+namespace import {
+
+// What the unification takes of the run: the spreadsheet application, the
+// calculation workbook (its "Calculation" and "Information"), the export's
+// folder and file name, the file prefix of the analyses' identifiers
+// (Agilent), the make, whether the oxide correction is on, and the title of
+// the messages.
+struct SolutionExportInputs {
+  sheet::Application* app = nullptr;
+  sheet::Workbook* book = nullptr;
+  std::string rawFolder;
+  std::string fileName;
+  std::string filePrefix;
+  InstrumentMake make;
+  bool oxideCorrection = false;
+  std::string messageTitle;
+};
+// What it sets of the run: the analyses and channels of the unified table,
+// the internal standard an Agilent export names, and whether the oxide
+// correction goes off (an Agilent export without count rates).
+struct SolutionExportResult {
+  int analyses = 0;
+  int channels = 0;
+  std::optional<std::string> internalStandard;
+  bool oxideCorrectionOff = false;
+};
+// The unification of the export (UnifySolutionData below).
+SolutionExportResult unifySolutionExport(const SolutionExportInputs& in);
+
+}  // namespace import
 
 // Opens the export RawDataFolder/SelectedFileName, pastes its active sheet at
 // A1 of "Calculation" and hands it to the unifier of InstrumentMake. A make
@@ -18,14 +57,10 @@ namespace peltrix {
 // title). An export that cannot be opened passes its failure to the caller;
 // an empty export, or one in which no analysis or no channel is found, stops
 // the run with a message that names the file.
+// The run record's entry point (import/run_bridge.cpp): reads the inputs from
+// the record and writes back what the unification sets, DataColNum the
+// channels and the ratio columns.
 void UnifySolutionData();
-
-// The unifiers of the makes; each works on the table at A1 of "Calculation"
-// and sets AnalysisNum and IsotopeNum.
-void UnifyAgilentData();
-void UnifyThermoXSeriesData();
-void UnifyVarianData();
-void UnifyOptimassData();
 
 // Messages of the unification.
 inline constexpr std::string_view kUnsupportedMakeMessage =

@@ -295,7 +295,7 @@ void countPresentMaterials(StandardsPass& pass) {
 }
 
 // The standard kind of analysis n, where n is an analysis the run's tables can hold.
-void markStandardKind(StandardsResult& out, int n, const char* kind) {
+void markStandardKind(StandardsResult& out, int n, peltrix::StandardKind kind) {
   if (n >= 0 && n <= kMaxAnalyses) out.standardKinds.emplace_back(n, kind);
 }
 
@@ -335,8 +335,8 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
       e.label = variantText(info.value(found->row, found->col - 1));
       e.calcRow = in.correctedOffset + 2 + n;
       e.count = c;
-      markStandardKind(out, n, "EleSTD");
-      if (!in.solution) info.setValue(row, frame::analysis_columns::kMarker, Variant("EleSTD"));
+      markStandardKind(out, n, StandardKind::Element);
+      if (!in.solution) info.setValue(row, frame::analysis_columns::kMarker, kindCell(StandardKind::Element));
     }
   } else if (variantEquals(kind, Variant("Isotope"))) {
     out.isoStdNum += 1;
@@ -357,8 +357,8 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
       e.count = c;
       e.used = true;
       e.firstBlockRow = n + 3;
-      markStandardKind(out, n, "IsoSTD");
-      info.setValue(row, frame::analysis_columns::kMarker, Variant("IsoSTD"));
+      markStandardKind(out, n, StandardKind::Isotope);
+      info.setValue(row, frame::analysis_columns::kMarker, kindCell(StandardKind::Isotope));
     }
   }
   pass.rv.setValue(600 + i, 2, r);
@@ -438,7 +438,7 @@ void writeStandardCounts(sheet::Sheet& info, const StandardsInputs& in, const St
   writeCell(info, CellId::ActiveSampleName, in.firstAnalysisName);
   // A solution run without an isotope material leaves its count of materials empty.
   if (out.isoStdAnalysesCounted &&
-      (in.proDataType == in.isotopeSystem + "IsoRatio" || in.proDataType == "LaserIsotopeAge")) {
+      (isIsoRatioTypeOf(in.proDataType, in.isotopeSystem) || in.proDataType == ProDataType::LaserIsotopeAge)) {
     writeCell(info, CellId::IsoStdNum, solution && out.isoStdNum == 0 ? Variant() : Variant(out.isoStdNum));
     writeCell(info, CellId::IsoStdAnalysisNum, out.isoStdAnalysisNum);
   }

@@ -56,8 +56,8 @@ struct StandardsInputs {
   int correctedOffset = 0;
   int channels = 0;  // IsotopeNum
   std::vector<RefMaterialEntry> materials;
-  std::string proDataType;
-  std::string isotopeSystem;  // the text of the run's isotope system ("Hf", "" for none)
+  peltrix::ProDataType proDataType = ProDataType::None;
+  peltrix::IsotopeSystem isotopeSystem = IsotopeSystem::None;
   Variant firstAnalysisName;  // the analysis on show first
 };
 // The reference-material analyses found, their tables and counts.
@@ -73,8 +73,8 @@ struct StandardsResult {
   int caliStdAnalysisNum = 0;
   StandardTable<EleStdEntry> eleStdTable{1, 1};
   StandardTable<IsoStdEntry> isoStdTable{1, 1};
-  // The standard kind ("EleSTD", "IsoSTD") of each analysis of a reference material.
-  std::vector<std::pair<int, std::string>> standardKinds;
+  // The standard kind of each analysis of a reference material.
+  std::vector<std::pair<int, StandardKind>> standardKinds;
 };
 // Finds the analyses of every reference material in the analysis list of
 // "Information", fills the standards tables and lists, and the reference-value

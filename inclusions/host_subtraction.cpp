@@ -200,7 +200,7 @@ bool InclusionSteps::HostProportionOpen(int n) const {
 }
 
 bool InclusionSteps::IsReferenceMaterial(int n) const {
-  return variantEquals(info().value(analysisRow(n), frame::analysis_columns::kMarker), Variant("EleSTD"));
+  return markedStandardKind(info().text(analysisRow(n), frame::analysis_columns::kMarker)) == StandardKind::Element;
 }
 
 Variant InclusionSteps::CountOfElement(int n, int channel) const {

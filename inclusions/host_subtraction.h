@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_types.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {

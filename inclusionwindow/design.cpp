@@ -191,7 +191,7 @@ std::optional<inc::Method> cellMethod() {
 std::string symbolOf(int channel) {
   const frame::RunGeometry geo = frame::runGeometry();
   if (channel < 1 || channel > geo.n) return {};
-  return variantText(run().IsotopeTable(static_cast<std::size_t>(channel)).symbol);
+  return run().IsotopeTable(static_cast<std::size_t>(channel)).symbol;
 }
 
 int shownPosition(const ComboBox& list) { return list.listIndex() + 1; }
@@ -275,7 +275,7 @@ void FormLoad(Window& w) {
     auto& e3 = w.get<ComboBox>("Element3");
     const int m = geo.n;
     for (int i = 1; i <= m; ++i) {
-      const std::string labelText = variantText(r.IsotopeTable(static_cast<std::size_t>(i)).label);
+      const std::string labelText = r.IsotopeTable(static_cast<std::size_t>(i)).label;
       e1.addItem(labelText);
       e2.addItem(labelText);
       e3.addItem(labelText);

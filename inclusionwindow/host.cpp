@@ -79,7 +79,7 @@ void element1Click() {
   auto& list = w.get<ComboBox>("Element1");
   const int p = shownPosition(list);
   const std::string chosen = list.text();
-  r.HostElement1 = Variant(p);
+  r.HostElement1 = p;
   if (runSheetIfAny("ElementSummary") != nullptr) inc::MarkElementTrace(p);
   if (variantText(readCell(frame::CellId::HostRatioNumerator)) == chosen) return;
 
@@ -91,7 +91,7 @@ void element1Click() {
                title()) == MsgCancel) {
       const int before = positionIn(frame::CellId::HostRatioNumeratorIndex);
       showEntry(list, before);
-      r.HostElement1 = Variant(before);
+      r.HostElement1 = before;
       return;
     }
     inc::KeepGivenValues();
@@ -181,7 +181,7 @@ void findProportionClick() {
     return;
   }
   const double target = boxNumber(given);
-  const int p1 = static_cast<int>(variantNumber(r.HostElement1));
+  const int p1 = r.HostElement1;
 
   inc::Method method = inc::Method::KdElement;
   if (const auto checked = checkedMethod();
@@ -201,8 +201,8 @@ void findProportionClick() {
   showIn("HostProportion", boxText(out.hostProportion));
   if (out.status == inc::SolveOutcome::Status::NotReached) {
     // This analysis keeps its previous host proportion; the others are untouched.
-    msgBox("The host proportion of " + variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name) + " (" +
-               variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample) + ") was not solved: " + out.problem +
+    msgBox("The host proportion of " + r.AnalysisTable(static_cast<std::size_t>(n)).name + " (" +
+               r.AnalysisTable(static_cast<std::size_t>(n)).sample + ") was not solved: " + out.problem +
                ". It keeps its previous value; please check its given value and intervals, and try again.",
            MsgButtons::OK, MsgIcon::Exclamation, title());
     return;
@@ -262,7 +262,7 @@ void refresh(int mode) {
   showEntry(e1, p1);
   showIn("HostProportion", boxText(inc::HostProportion(n)));
   if (mode == 2) inc::ClearGivenValues();
-  r.HostElement1 = Variant(p1);
+  r.HostElement1 = p1;
   // The given value as it stands, in full: "Subtract host" solves to the box's number.
   showIn("ContentRatioInput", variantText(information().value(row, ic::kGivenValue)));
   const bool calculation = runSheetIfAny("Calculation") != nullptr;

@@ -163,14 +163,14 @@ void oxideClick() {
   if (filling()) return;
   RunState& r = run();
   Window& w = Inclusion();
-  const int p1 = static_cast<int>(variantNumber(r.HostElement1));
+  const int p1 = r.HostElement1;
   const bool ticked = w.get<CheckBox>("OxideEleC").checked();
   std::string cls;
   if (sheet::Sheet* es = runSheetIfAny("ElementSummary")) cls = es->text(frame::summary_rows::kClassRow, p1 + 4);
   if (ticked && cls == "trace") {
     const auto& e1 = w.get<ComboBox>("Element1");
     const int shown = shownPosition(e1);
-    const double factor = shown >= 1 ? variantNumber(r.IsotopeTable(static_cast<std::size_t>(shown)).compoundFactor) : 0.0;
+    const double factor = shown >= 1 ? r.IsotopeTable(static_cast<std::size_t>(shown)).compoundFactor : 0.0;
     auto& measured = w.get<TextBox>("ContentRatio");
     Filling fill;
     measured.setText(boxText(Variant(boxNumber(measured.text()) * factor / 10000)));
@@ -188,7 +188,7 @@ void sameMatrixClick() {
   const int n = current();
   if (box.checked()) {
     frame::writeCell(calculationBook(), frame::CellId::HostAnalysis, Variant(n));
-    box.setCaption("Use the same matrix (" + variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name) + ")");
+    box.setCaption("Use the same matrix (" + r.AnalysisTable(static_cast<std::size_t>(n)).name + ")");
   } else {
     frame::clearCell(calculationBook(), frame::CellId::HostAnalysis);
     box.setCaption("Use the same matrix for all inclusions");

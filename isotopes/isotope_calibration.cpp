@@ -111,7 +111,7 @@ const ui::StartState referenceWarningAtStart(ui::Layer::Steps, [] { lastReferenc
 MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
   RunState& rs = run();
   if (rs.QCIsotope.count != 0) return MissingMaterial::Found;
-  const std::string wanted = variantText(rs.QCIsotope.name);
+  const std::string wanted = rs.QCIsotope.name;
   const std::string first = variantText(rs.IsoStdTable(1, 1).name);
   if (first.empty()) {
     return askYes("The selected standard (" + wanted +
@@ -123,7 +123,7 @@ MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
               " as external standard for isotopic ratio correction?"))
     return MissingMaterial::Stop;
   const int count = N >= 1 ? import::countNamed(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
-  rs.QCIsotope.name = Variant(first);
+  rs.QCIsotope.name = first;
   rs.QCIsotope.count = static_cast<int>(count);
   frame::writeCell(info, QCIsotopeName, Variant(first));
   frame::writeCell(info, InterfStdName, Variant(first));
@@ -160,7 +160,7 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
     names.push_back(label);
     empty.push_back(label);
   }
-  const std::string material = variantText(rs.QCIsotope.name);
+  const std::string material = rs.QCIsotope.name;
   const std::string list = listed(names);
   const std::string key = material + "|" + list + "|" + rescues;
   if (names.empty() || key == lastReferenceWarning()) return;
@@ -178,7 +178,7 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
   }
   const bool one = names.size() == 1;
   // An isotope-ratio run keeps the measured ratios of such a column; a U-Th-Pb run leaves it empty.
-  const std::string outcome = rs.ProDataType == "LaserIsotopeAge"
+  const std::string outcome = rs.ProDataType == ProDataType::LaserIsotopeAge
                                   ? (one ? "its column stays empty." : "their columns stay empty.")
                                   : (one ? "its column keeps the measured ratios." : "their columns keep the measured ratios.");
   showMessage("The isotope reference table (" + referenceFileName() + ") has no reference value of " + material +
@@ -194,7 +194,7 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
 // the run says so once, with what the analyst can do.
 void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool standardTakesPart) {
   RunState& rs = run();
-  const std::string material = variantText(rs.QCIsotope.name);
+  const std::string material = rs.QCIsotope.name;
   std::vector<std::string> raw;
   bool calibrated = false;
   for (long long k = 1; k <= g.E; ++k) {
@@ -206,7 +206,7 @@ void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool 
       raw.push_back(ratioLabel(calc, g.n + 4 + k));
     }
   }
-  if (calibrated) rs.IsoStdMark = Variant(1.0);
+  if (calibrated) rs.IsoStdMark = 1.0;
   if (raw.empty()) return;
   const std::string system = std::string(kindText(rs.IsotopeSystem));
   const std::string file = referenceFileName();
@@ -226,7 +226,7 @@ void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool 
 int signalWindow(long long a) {
   const RunState& rs = run();
   if (a < 1 || a > rs.AnalysisNum || rs.ExcelBook == nullptr) return 0;
-  Sheet* s = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(a)).name));
+  Sheet* s = rs.ExcelBook->sheet(rs.AnalysisTable(static_cast<std::size_t>(a)).name);
   if (s == nullptr) return 0;
   const Variant b = readCell(*s, frame::AnalysisCell::SignalStart), e = readCell(*s, frame::AnalysisCell::SignalEnd);
   return b.isNumber() && e.isNumber() && e.number() >= b.number() ? static_cast<int>(e.number() - b.number()) + 1 : 0;
@@ -247,7 +247,7 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
     if (const int w = signalWindow(a); w > 0) windows.push_back(w);
   std::sort(windows.begin(), windows.end());
   const double median = windows.empty() ? 0 : windows[(windows.size() - 1) / 2];
-  const std::string material = variantText(rs.QCIsotope.name);
+  const std::string material = rs.QCIsotope.name;
   const std::string column = calc.text(1, i32(n + 7));
   struct Left {
     long long j, analysis;
@@ -311,7 +311,7 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
 // it said so.
 bool reportCommonPbOfStandard(std::size_t s) {
   RunState& rs = run();
-  if (rs.ProDataType != "LaserIsotopeAge" || rs.ExcelBook == nullptr) return false;
+  if (rs.ProDataType != ProDataType::LaserIsotopeAge || rs.ExcelBook == nullptr) return false;
   std::vector<std::string> labels;
   double low = 1, high = 0;
   const long long count = std::min<long long>(rs.IsoStdTable(s, 1).count.value_or(0),
@@ -319,7 +319,7 @@ bool reportCommonPbOfStandard(std::size_t s) {
   for (long long j = 1; j <= count; ++j) {
     const IsoStdEntry& e = rs.IsoStdTable(s, static_cast<std::size_t>(j));
     if (!e.used || !e.analysis) continue;
-    Sheet* sheet = rs.ExcelBook->sheet(variantText(rs.AnalysisTable(static_cast<std::size_t>(*e.analysis)).name));
+    Sheet* sheet = rs.ExcelBook->sheet(rs.AnalysisTable(static_cast<std::size_t>(*e.analysis)).name);
     if (sheet == nullptr || CommonPbCorrected(*e.analysis)) continue;
     const std::optional<double> share = CommonPbShare(*sheet);
     if (!share || *share < 0.01) continue;
@@ -335,7 +335,7 @@ bool reportCommonPbOfStandard(std::size_t s) {
   };
   std::string list;
   for (std::size_t k = 0; k < labels.size(); ++k) list += (k ? ", " : "") + labels[k];
-  const std::string material = variantText(rs.QCIsotope.name);
+  const std::string material = rs.QCIsotope.name;
   showMessage("Isotopic reference material " + material + " carries common Pb: by their 204Pb, " +
                   (low == high ? percent(low) : percent(low) + " to " + percent(high)) + " % of the 206Pb of " +
                   list + " is common. Calibrated against " + material +
@@ -460,14 +460,14 @@ Variant IsotopeReferenceValue(const std::string& material, int k) {
 }
 
 bool RatiosWithoutInternalCorrection() {
-  const std::string& t = run().ProDataType;
-  return t == "PbIsoRatio" || t == "LiIsoRatio";
+  const peltrix::ProDataType t = run().ProDataType;
+  return t == ProDataType::PbIsoRatio || t == ProDataType::LiIsoRatio;
 }
 
 int InterferingElementRatioColumn() {
-  const std::string& t = run().ProDataType;
-  if (t == "SrIsoRatio") return 3;  // 85Rb/86Sr
-  if (t == "OsIsoRatio" || t == "NdIsoRatio") return 2;  // 187Re/187Os, 147Sm/144Nd
+  const peltrix::ProDataType t = run().ProDataType;
+  if (t == ProDataType::SrIsoRatio) return 3;  // 85Rb/86Sr
+  if (t == ProDataType::OsIsoRatio || t == ProDataType::NdIsoRatio) return 2;  // 187Re/187Os, 147Sm/144Nd
   return 0;
 }
 
@@ -579,7 +579,7 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
   // in a short window, and its third column may be a trace element's ratio,
   // such as 176Yb/177Hf: it warns as before). Common Pb makes each
   // analysis' total ratio its own: no deviation of it says more.
-  const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+  const bool ageRun = rs.ProDataType == ProDataType::LaserIsotopeAge;
   if (caller == 1 && ageRun) leaveOutUnlikeAnalyses(x.calc, x.info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
   const long long count =
       std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
@@ -588,9 +588,9 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
   // 206Pb/204Pb, 176Yb/177Hf); in Sr, Nd, Os and Li runs the ratio the
   // calibration corrects, as their third is a standard's trace of the
   // interfering element (85Rb/86Sr, ...) or no ratio at all.
-  const std::string& type = rs.ProDataType;
+  const peltrix::ProDataType type = rs.ProDataType;
   const std::int32_t checked =
-      type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio" || type == "LiIsoRatio" ? g.n + 5 : g.n + 7;
+      type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::OsIsoRatio || type == ProDataType::LiIsoRatio ? g.n + 5 : g.n + 7;
   std::vector<ListEntry> used;
   long long L = x.L0, groupStart = 0, p = 0;
   std::string u;
@@ -612,7 +612,7 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
       if (dev.isNumber() && dev.number() > 10) {
         x.info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
         showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
-                        variantText(rs.QCIsotope.name) +
+                        rs.QCIsotope.name +
                         ") for external calibration could be wrong, please check the integration interval!",
                     MsgStyle::OKWarning, rs.MsgTitle);
       }
@@ -735,7 +735,7 @@ void interferenceRatioOfStandard(Sheet& info) {
 
 // The material's entry in the isotope-standard table (0: none).
 long long standardEntry(const RunState& rs) {
-  const std::string name = variantText(rs.QCIsotope.name);
+  const std::string name = rs.QCIsotope.name;
   if (name.empty()) return 0;
   for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k)
     if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == name) return k;
@@ -780,7 +780,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
 
   // 2. Old marks.
   if (esp) esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6});
-  const bool ageRun = rs.ProDataType == "LaserIsotopeAge";
+  const bool ageRun = rs.ProDataType == ProDataType::LaserIsotopeAge;
   if (caller == 1) writeHeadingsAndFlags(x, ageRun);
 
   // 4. Old list rows.
@@ -798,7 +798,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
     // Analyses of it stand in the list, but it is no isotope reference material
     // of the run: nothing to calibrate against (no coefficient could be formed).
     noMaterial = true;
-    showMessage(variantText(rs.QCIsotope.name) + " is no isotope reference material of this run (" + referenceFileName() +
+    showMessage(rs.QCIsotope.name + " is no isotope reference material of this run (" + referenceFileName() +
                     " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
                 MsgStyle::OKWarning, rs.MsgTitle);
   }
@@ -816,7 +816,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   }
 
   writeCorrectedRows(x, !ageRun);
-  if (rs.ProDataType == "SrIsoRatio" || rs.ProDataType == "OsIsoRatio") interferenceRatioOfStandard(info);
+  if (rs.ProDataType == ProDataType::SrIsoRatio || rs.ProDataType == ProDataType::OsIsoRatio) interferenceRatioOfStandard(info);
 
   // 12. The material in force.
   if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {

@@ -23,14 +23,14 @@ UncertaintyCells uncertaintyCells() {
   at.book = rs.ExcelBook;
   at.geometry = frame::runGeometry();
   at.calculationType = rs.ProDataType;
-  at.scaleDivisor = variantNumber(rs.StandardUncertaintyScale);
+  at.scaleDivisor = rs.StandardUncertaintyScale.value_or(0);
   return at;
 }
 
 void SetSigmaLevel(int level) { SetSigmaLevel(uncertaintyCells(), level); }
 void RecalcAgeUncertainties() { RecalcAgeUncertainties(uncertaintyCells()); }
-UncertaintyScale UncertaintyScaleOf(const std::string& proDataType) {
-  return UncertaintyScaleOf(proDataType, variantNumber(run().StandardUncertaintyScale));
+UncertaintyScale UncertaintyScaleOf(peltrix::ProDataType proDataType) {
+  return UncertaintyScaleOf(proDataType, run().StandardUncertaintyScale.value_or(0));
 }
 bool WriteScrollBarUncertainty(int v) { return WriteScrollBarUncertainty(uncertaintyCells(), v); }
 void UseScrollBarUncertainty() { UseScrollBarUncertainty(uncertaintyCells()); }
@@ -67,7 +67,7 @@ CommonPbSheets commonPbSheets() {
   CommonPbSheets at;
   at.book = rs.ExcelBook;
   at.geometry = frame::runGeometry();
-  if (rs.AnalysisNum >= 1) at.firstAnalysis = variantText(rs.AnalysisTable(1).name);
+  if (rs.AnalysisNum >= 1) at.firstAnalysis = rs.AnalysisTable(1).name;
   return at;
 }
 
@@ -93,8 +93,8 @@ void RecomputePb76Age(int analysis) { RecomputePb76Age(commonPbSheets(), analysi
 std::string CommonPbExclusion(int analysis) {
   const RunState& rs = run();
   const auto a = static_cast<std::size_t>(analysis);
-  const std::string sample = variantText(rs.AnalysisTable(a).sample);
-  if (sample == "SRM 610" || variantText(rs.AnalysisTable(a).standardKind) == "EleSTD")
+  const std::string sample = rs.AnalysisTable(a).sample;
+  if (sample == "SRM 610" || rs.AnalysisTable(a).standardKind == StandardKind::Element)
     return sample + " is an element reference material";
   for (int i = 1; i <= rs.RefMaterialNum; ++i)
     if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&
@@ -141,7 +141,7 @@ void SetIsotopeStandardInForce(int s) {
   sheet::Workbook& wb = calculationBook();
   frame::writeCell(wb, QCIsotopePosition, Variant(static_cast<double>(s - 1)));
   frame::writeCell(wb, QCIsotopeName, Variant(name));
-  rs.QCIsotope.name = Variant(name);
+  rs.QCIsotope.name = name;
   rs.QCIsotope.count = IsotopeStandardCount(s);
   frame::writeCell(wb, QCIsotopeCount, rs.QCIsotope.count);
 }
@@ -153,7 +153,7 @@ void RecalibrateByIsotopeStandard(const std::string& material, int mode) {
   struct ScreenOn {
     ~ScreenOn() { frame::spreadsheetView().screenUpdating = true; }
   } screenOn;
-  rs.QCIsotope.name = Variant(material);
+  rs.QCIsotope.name = material;
   if (const int s = IsotopeStandardIndex(material)) {
     rs.QCIsotope.count = IsotopeStandardCount(s);
     // The count's cell lies on a sheet of the frame that a reduced workbook may lack.

@@ -25,7 +25,7 @@ sheet::Sheet* runSheet(std::string_view name);
 UncertaintyCells uncertaintyCells();
 void SetSigmaLevel(int level);
 void RecalcAgeUncertainties();
-UncertaintyScale UncertaintyScaleOf(const std::string& proDataType);
+UncertaintyScale UncertaintyScaleOf(peltrix::ProDataType proDataType);
 bool WriteScrollBarUncertainty(int v);
 void UseScrollBarUncertainty();
 void UsePreferredRatioUncertainty();

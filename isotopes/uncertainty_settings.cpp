@@ -52,14 +52,14 @@ void RecalcAgeUncertainties(const UncertaintyCells& at) {
 void SetSigmaLevel(const UncertaintyCells& at, int level) {
   frame::writeCell(book(at), SigmaLevel, Variant(static_cast<double>(level)));
   // Only a U-Th-Pb run has 207Pb/206Pb ages; elsewhere the column holds other results.
-  if (at.calculationType == "LaserIsotopeAge") RecalcAgeUncertainties(at);
+  if (at.calculationType == ProDataType::LaserIsotopeAge) RecalcAgeUncertainties(at);
 }
 
-UncertaintyScale UncertaintyScaleOf(const std::string& type, double typeDivisor) {
+UncertaintyScale UncertaintyScaleOf(peltrix::ProDataType type, double typeDivisor) {
   // The divisor the calculation type sets; U-Th-Pb ratios have 1000 (0.1 % a
   // step), and Pb ratios, which have none, share it.
   double divisor = typeDivisor;
-  if (type == "LaserIsotopeAge" || type == "PbIsoRatio") divisor = 1000;
+  if (type == ProDataType::LaserIsotopeAge || type == ProDataType::PbIsoRatio) divisor = 1000;
   if (!(divisor > 0)) return {};
   UncertaintyScale s;
   s.divisor = divisor;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/run_types.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
@@ -21,7 +22,7 @@ namespace peltrix::isotopes {
 struct UncertaintyCells {
   sheet::Workbook* book = nullptr;
   frame::RunGeometry geometry;
-  std::string calculationType;
+  peltrix::ProDataType calculationType = ProDataType::None;
   double scaleDivisor = 0;
   std::string preferredRatioUncertainty;
 };
@@ -41,7 +42,7 @@ struct UncertaintyScale {
   bool ppm = false;
   int decimals = 0;
 };
-UncertaintyScale UncertaintyScaleOf(const std::string& proDataType, double typeDivisor);
+UncertaintyScale UncertaintyScaleOf(peltrix::ProDataType proDataType, double typeDivisor);
 // The caption text of scroll value v ("0.5%", "25 ppm"), empty without a scale.
 std::string UncertaintyScaleText(const UncertaintyScale& scale, int v);
 // The scroll value that stands for a relative uncertainty (rounded, 0 to 100).

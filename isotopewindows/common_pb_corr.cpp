@@ -163,7 +163,7 @@ void applyCommonPbCorrection() {
     settings.r84 = c<TextBox>("CommPb84").text();
     settings.monitor = monitor;
     settings.massBias = isotopes::CommonPbMassBias(a);
-    const std::string name = variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name);
+    const std::string name = r.AnalysisTable(static_cast<std::size_t>(a)).name;
     // A 204 that does not stand out of its background is noise: subtracting
     // it as common lead would move the ages by chance.
     if (const auto common = isotopes::Common204Signal(s, monitor); common && !isotopes::Common204Significant(*common)) {

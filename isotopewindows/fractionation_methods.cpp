@@ -63,7 +63,7 @@ void setInterfCaption(const std::string& name) {
 // need of it, per system: the interfering element, its share in the isotope
 // reference table, the interference and what corrects it without the material.
 struct InterferenceRoad {
-  const char* type;
+  peltrix::ProDataType type;
   const char* element;
   const char* share;
   const char* interference;
@@ -71,9 +71,9 @@ struct InterferenceRoad {
   const char* natural;  // the ratio the analyses keep ("" for none)
 };
 constexpr InterferenceRoad kRoads[] = {
-    {"SrIsoRatio", "Rb", "85Rb/86Sr", "87Rb on 87Sr", "Sr", "87Rb/85Rb"},
-    {"OsIsoRatio", "Re", "187Re/187Os", "187Re on 187Os", "Os", "187Re/185Re"},
-    {"NdIsoRatio", "Sm", "147Sm/144Nd", "144Sm on 144Nd", "Nd", ""},
+    {ProDataType::SrIsoRatio, "Rb", "85Rb/86Sr", "87Rb on 87Sr", "Sr", "87Rb/85Rb"},
+    {ProDataType::OsIsoRatio, "Re", "187Re/187Os", "187Re on 187Os", "Os", "187Re/185Re"},
+    {ProDataType::NdIsoRatio, "Sm", "147Sm/144Nd", "144Sm on 144Nd", "Nd", ""},
 };
 
 // The material and method last told of, empty again when the program starts over.
@@ -93,7 +93,7 @@ void tellWhenMaterialLacksInterferingElement() {
   std::string& said = toldLackingMaterial();
   for (const InterferenceRoad& road : kRoads) {
     if (r.ProDataType != road.type) continue;
-    const std::string key = r.ProDataType + "|" + material + "|" + variantText(cell(InterfMethod));
+    const std::string key = std::string(kindText(r.ProDataType)) + "|" + material + "|" + variantText(cell(InterfMethod));
     if (key == said) return;
     said = key;
     const std::string file = r.IsotopeRatioFile + ".csv";
@@ -242,7 +242,7 @@ bool replaceQuestion() {
   RunState& r = rs();
   const Variant recorded = cell(InterfStdPosition);
   if (recorded.isNumber() && static_cast<int>(recorded.number()) + 1 == r.IsoStdIndex) return true;
-  const int answer = msgBox("Replacing " + r.InterfStd(1) + " with " + variantText(r.IsoQCStdNames(2)) +
+  const int answer = msgBox("Replacing " + r.InterfStd(1) + " with " + r.IsoQCStdNames(2) +
                                 " for correcting interference?",
                             MsgButtons::YesNo, MsgIcon::Question, r.MsgTitle);
   if (answer == MsgYes) {

@@ -91,7 +91,7 @@ void ShowUncertaintySetting() { UncertaintySetting().show(ui::Modality::Modeless
 
 void ShowParameterWindow() {
   const RunState& r = run();
-  if (r.ProDataType == "LaserIsotopeAge")
+  if (r.ProDataType == ProDataType::LaserIsotopeAge)
     CorrParameterInfoUPb().show(ui::Modality::Modeless);
   else if (frame::isotopeRatioType())
     ParameterIsotopeRatio().show(ui::Modality::Modeless);
@@ -113,7 +113,7 @@ sheet::Sheet* findCurrentAnalysisSheet() {
     const std::string name = static_cast<ui::ComboBox*>(c)->text();
     if (!name.empty()) return navigation::findCalculationSheet(name);
   }
-  return navigation::findCalculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(activeAnalysis())).name));
+  return navigation::findCalculationSheet(run().AnalysisTable(static_cast<std::size_t>(activeAnalysis())).name);
 }
 
 sheet::Sheet& currentAnalysisSheet() {
@@ -122,7 +122,7 @@ sheet::Sheet& currentAnalysisSheet() {
     const std::string name = static_cast<ui::ComboBox*>(c)->text();
     if (!name.empty()) return sheetOf(name);
   }
-  return sheetOf(variantText(run().AnalysisTable(static_cast<std::size_t>(activeAnalysis())).name));
+  return sheetOf(run().AnalysisTable(static_cast<std::size_t>(activeAnalysis())).name);
 }
 
 bool guardOn() {

@@ -72,8 +72,8 @@ std::pair<int, int> entryOfColumn(int col) {
 }
 
 bool ratioRunWithoutFrames() {
-  const std::string& t = rs().ProDataType;
-  return t == "LaserIsotopeAge" || t == "LiIsoRatio" || t == "PbIsoRatio";
+  const peltrix::ProDataType t = rs().ProDataType;
+  return t == ProDataType::LaserIsotopeAge || t == ProDataType::LiIsoRatio || t == ProDataType::PbIsoRatio;
 }
 
 std::string d33() { return variantText(cell(QCIsotopeName)); }
@@ -85,7 +85,7 @@ void setUsedCaption(const std::string& text) { c<Label>("UsedExternalStandard").
 void fillStandardListByPrefix() {
   auto& list = c<ComboBox>("StandardList");
   sheet::Sheet& info = sheetOf("Information");
-  const std::string qc = variantText(rs().QCIsotope.name);
+  const std::string qc = rs().QCIsotope.name;
   standardEntries().clear();
   const int count = rs().IsoStdAnalysisNum;
   for (int i = 1; i <= count; ++i) {
@@ -131,7 +131,7 @@ void restoreCalibrationBoxes() {
 // Form Load, step 7: the frames and captions of the calculation type.
 void setUpFrames() {
   RunState& r = rs();
-  const std::string& t = r.ProDataType;
+  const peltrix::ProDataType t = r.ProDataType;
   if (ratioRunWithoutFrames()) {
     c<Frame>("FFComparison").setVisible(false);
     c<Frame>("InterferenceEleIsoR").setVisible(false);
@@ -145,8 +145,8 @@ void setUpFrames() {
   c<Frame>("FFComparison").setVisible(true);
   c<Frame>("InterferenceEleIsoR").setVisible(true);
   c<CheckBox>("NoInterferenceCorr").setVisible(true);
-  const bool srOs = t == "SrIsoRatio" || t == "OsIsoRatio";
-  const bool ndHf = t == "NdIsoRatio" || t == "HfIsoRatio";
+  const bool srOs = t == ProDataType::SrIsoRatio || t == ProDataType::OsIsoRatio;
+  const bool ndHf = t == ProDataType::NdIsoRatio || t == ProDataType::HfIsoRatio;
   if (srOs) c<OptionButton>("AnalyteFF").setVisible(false);
   if (ndHf) {
     c<OptionButton>("CalculatedbySTD").setVisible(false);
@@ -167,8 +167,8 @@ void isoStdListClick() {
   RunState& r = rs();
   auto& list = c<ComboBox>("IsoStdList");
   const int pos = list.listIndex();
-  r.IsoQCStdNames(1) = Variant(d33());
-  r.IsoQCStdNames(2) = Variant(list.text());
+  r.IsoQCStdNames(1) = d33();
+  r.IsoQCStdNames(2) = list.text();
   if (guardOn() && !ratioRunWithoutFrames()) {
     r.InterfStd(1) = variantText(cell(InterfStdName));
     setCell(FFStdName, Variant(list.text()));
@@ -194,7 +194,7 @@ const char* kSelectStandard = "Please select the standard that you used for exte
 void resetExternalStandardsClick() {
   RunState& r = rs();
   auto& list = c<ComboBox>("IsoStdList");
-  if (variantText(r.IsoQCStdNames(2)) == d33()) return;
+  if (r.IsoQCStdNames(2) == d33()) return;
   if (list.listIndex() < 0) {
     msgBox(kSelectStandard, MsgButtons::OKCancel, MsgIcon::Question, r.MsgTitle);
     return;
@@ -205,7 +205,7 @@ void resetExternalStandardsClick() {
   setUsedCaption("QC/ExtSTD: " + list.text());
   auto& drift = c<CheckBox>("TimeDriftCorr");
   auto& ext = c<CheckBox>("ExternalCalibration");
-  if (r.ProDataType != "LaserIsotopeAge") {
+  if (r.ProDataType != ProDataType::LaserIsotopeAge) {
     if (r.QCIsotope.count == 0) {
       drift.setChecked(false);
       drift.setEnabled(false);
@@ -305,7 +305,7 @@ void LoadingFractionationFactors() {
       [&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); },
       [&] {
         c<Label>("SampleName")
-            .setCaption(variantText(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis())).name));
+            .setCaption(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis())).name);
       },
       [&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); },
       [&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },

@@ -57,7 +57,7 @@ void ParameterIsotopeRatioLoad(Window& w) {
   w.setCaption("Parameters used for correcting " + system + " isotope ratios");
   for (int k = 1; k <= 5; ++k)
     w.get<Label>("Iso" + std::to_string(k)).setCaption(r.InterfCorrText(static_cast<std::size_t>(k)).caption);
-  w.get<Label>("IsoInfo").setCaption(variantText(r.RatioName(1)) + " was normalized to " + r.InterfCorrText(1).name);
+  w.get<Label>("IsoInfo").setCaption(r.RatioName(1) + " was normalized to " + r.InterfCorrText(1).name);
 }
 
 void DesignCorrParameterInfoUPb(Window& w) {

@@ -61,7 +61,7 @@ void standErrorChange() {
   // write or to recalculate: only the caption follows.
   if (r.ExcelBook != nullptr) isotopes::WriteScrollBarUncertainty(v);
   c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
-  if (r.ProDataType == "LaserIsotopeAge" && r.ExcelBook != nullptr && r.ExcelBook->sheet("ElementSummary") != nullptr)
+  if (r.ProDataType == ProDataType::LaserIsotopeAge && r.ExcelBook != nullptr && r.ExcelBook->sheet("ElementSummary") != nullptr)
     isotopes::RecalcAgeUncertainties();
 }
 
@@ -77,7 +77,7 @@ void stdUncerClick() {
   bar.setEnabled(false);
   isotopes::UsePreferredRatioUncertainty();
   c<CheckBox>("STDUncer").setCaption(preferredCaption());
-  if (run().ProDataType == "LaserIsotopeAge") isotopes::RecalcAgeUncertainties();
+  if (run().ProDataType == ProDataType::LaserIsotopeAge) isotopes::RecalcAgeUncertainties();
 }
 
 void conDecayUncClick() {

@@ -75,12 +75,12 @@ sheet::Sheet& selectionSheet() { return calculationSheet("SignalSelection"); }
 // sized to the longest analysis, not to the first one.
 double longestTime() {
   RunState& r = run();
-  double longest = variantNumber(r.TotalTime);
+  double longest = r.TotalTime.value_or(0);
   const int first = r.FirstDataRow;
   const int last = r.HeaderRow + std::max(r.DataRowCount.value_or(0), 1);
   sheet::Workbook& wb = calculationWorkbook();
   for (int i = 1; i <= r.AnalysisNum && i <= 500; ++i) {
-    sheet::Sheet* s = wb.sheet(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
+    sheet::Sheet* s = wb.sheet(r.AnalysisTable(static_cast<std::size_t>(i)).name);
     if (s == nullptr) continue;
     constexpr int time = frame::analysis_sheet_columns::kTime;
     const Variant m = sheet::worksheet_function::max(s->cells(first, time, std::max(first, last), time));
@@ -274,11 +274,11 @@ void GetChartSize(Variant& width, Variant& height) {
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.fullScreen = true;
   const double ww = view.windowWidth, wh = view.windowHeight;
-  const std::string& type = run().ProDataType;
-  if (type == "PbIsoRatio" || type == "LaserIsotopeAge") {
+  const peltrix::ProDataType type = run().ProDataType;
+  if (type == ProDataType::PbIsoRatio || type == ProDataType::LaserIsotopeAge) {
     width = std::floor(ww / 3.1);
     height = std::floor(wh / 2.1);
-  } else if (type == "CalFractFactor" || type == "LaserElementContent") {
+  } else if (type == ProDataType::CalFractFactor || type == ProDataType::LaserElementContent) {
     width = std::floor(wh);
     height = std::floor(0.9 * wh);
   } else if (isotopeRatioType()) {
@@ -289,7 +289,7 @@ void GetChartSize(Variant& width, Variant& height) {
 
 void ArrangeChartObject(int count) {
   RunState& r = run();
-  const double W = variantNumber(r.ChartWidth), H = r.ChartHeight;
+  const double W = r.ChartWidth, H = r.ChartHeight;
   for (int e = 5; e <= count + 4; ++e) {
     Chart* c = findChart(e);
     if (c == nullptr) continue;
@@ -308,7 +308,7 @@ namespace {
 struct PlotGeometry {
   int n, N, HR, F, L, K, P, U, V;
   double W, H, TT;
-  std::string type;
+  peltrix::ProDataType type = peltrix::ProDataType::None;
   bool inclusion;
 };
 
@@ -332,7 +332,7 @@ Chart signalChart(const PlotGeometry& g) {
   for (int i = page.first; i <= page.last; ++i) c.series.push_back(channelSeries(i));
   c.title = page.title;
   c.yAxis.logScale = true;
-  if (type == "HfIsoRatio") {
+  if (type == ProDataType::HfIsoRatio) {
     c.xAxis.maximum.reset();
     c.yAxis.logScale = false;
   } else if (inclusion) {
@@ -405,8 +405,8 @@ Chart ratioChart(const PlotGeometry& g) {
     s.marker = sheet::Marker{sheet::MarkerStyle::Dash, 5, i + 3, sheet::kColorAutomatic};
     c.series.push_back(std::move(s));
   }
-  c.yAxis.maximum = variantNumber(r.ChartScaleMax);
-  c.yAxis.minimum = variantNumber(r.ChartScaleMin);
+  c.yAxis.maximum = r.ChartScaleMax.value_or(0);
+  c.yAxis.minimum = r.ChartScaleMin.value_or(0);
   c.yAxis.logScale = r.CountAxisScale == -4133;
   c.yAxis.title = "Ratios";
   c.yAxis.crosses = sheet::AxisCrosses::Minimum;
@@ -514,22 +514,22 @@ Chart reePatternChart() {
 // The charts in a grid of equal cells, and the report plots of the types that have them.
 void arrangeCharts(const PlotGeometry& g) {
   const auto& [n, N, HR, F, L, K, P, U, V, W, H, TT, type, inclusion] = g;
-  if (type == "LaserElementContent" || type == "CalFractFactor") {
+  if (type == ProDataType::LaserElementContent || type == ProDataType::CalFractFactor) {
     place(1, 0, 0, W, H, elementGroup);
-  } else if (type == "HfIsoRatio") {
+  } else if (type == ProDataType::HfIsoRatio) {
     place(1, 0, 0, W, H, hfGroup);
     place(2, W, 0, W, H, hfGroup);
     if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
     if (navigationHooks().DrawEpsilonHfPlot) navigationHooks().DrawEpsilonHfPlot();
     ArrangeChartObject(2);
-  } else if (type == "LaserIsotopeAge" || isotopeRatioType()) {
+  } else if (type == ProDataType::LaserIsotopeAge || isotopeRatioType()) {
     place(1, 0, 0, W, H, twoChartGroup);
     place(2, W, 0, W, H, twoChartGroup);
-    if (type == "LaserIsotopeAge") {
+    if (type == ProDataType::LaserIsotopeAge) {
       place(3, 0, H, W, H, lowerRowGroup);
       place(4, W, H, W, H, lowerRowGroup);
     }
-    if (type == "LiIsoRatio" || type == "SrIsoRatio" || type == "OsIsoRatio") {
+    if (type == ProDataType::LiIsoRatio || type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio) {
       if (navigationHooks().DrawReportSequencePlot) navigationHooks().DrawReportSequencePlot();
       ArrangeChartObject(1);
     }
@@ -548,7 +548,7 @@ void DrawSignalSelectionPlots() {
   {
     Variant w = r.ChartWidth, h = Variant(static_cast<double>(r.ChartHeight));
     GetChartSize(w, h);
-    r.ChartWidth = w;
+    r.ChartWidth = variantNumber(w);
     r.ChartHeight = static_cast<int>(variantNumber(h));
   }
 
@@ -561,16 +561,16 @@ void DrawSignalSelectionPlots() {
   g.P = r.PlotRatioNum;
   g.U = asInt(r.SummaryValueRow);
   g.V = asInt(r.SummaryUncertRow);
-  g.W = variantNumber(r.ChartWidth);
+  g.W = r.ChartWidth;
   g.H = r.ChartHeight;
   g.type = r.ProDataType;
   g.inclusion = r.SampleType.is(SampleKind::Inclusion);
-  const std::string& type = g.type;
+  const peltrix::ProDataType type = g.type;
 
   // Every range runs to the longest analysis (DataRowCount readings), so no
   // analysis is cut at the length of the first one.
   int rows = r.DataRowCount.value_or(0);
-  sheet::Sheet* firstSheet = findCalculationSheet(variantText(r.AnalysisTable(1).name));
+  sheet::Sheet* firstSheet = findCalculationSheet(r.AnalysisTable(1).name);
   if (firstSheet != nullptr) rows = std::max(rows, asInt(readCell(*firstSheet, frame::AnalysisCell::ReadingCount)));
   r.LastDataRow = g.HR + rows;
   g.L = r.LastDataRow;
@@ -585,12 +585,12 @@ void DrawSignalSelectionPlots() {
     r.ChartScaleMax = std::nearbyint(variantNumber(firstSheet->value(2, g.K + 5)) * 1000.0) / 1000.0;
     r.ChartScaleMin = std::nearbyint(variantNumber(firstSheet->value(1, g.K + 5)) * 1000.0) / 1000.0;
   }
-  if (selection != nullptr && (isotopeRatioType() || type == "LaserIsotopeAge")) {
+  if (selection != nullptr && (isotopeRatioType() || type == ProDataType::LaserIsotopeAge)) {
     addChart(ratioChart(g));
     r.ChartObjectIndex(2) = 2;
   }
   sheet::Sheet* info = findCalculationSheet("Information");
-  if (type == "LaserIsotopeAge") {
+  if (type == ProDataType::LaserIsotopeAge) {
     if (selection != nullptr) {
       addChart(concordiaChart(g));
       r.ChartObjectIndex(3) = 3;

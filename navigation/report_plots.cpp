@@ -104,9 +104,9 @@ void DrawReportSequencePlot() {
 
   c.legend.position = sheet::LegendPosition::Top;
   c.legend.border = false;
-  c.legend.placement = sheet::Placement{0, 0, variantNumber(r.ChartWidth), 0.1 * H};
-  c.yAxis.minimum = variantNumber(r.ChartScaleMin);
-  c.yAxis.maximum = variantNumber(r.ChartScaleMax);
+  c.legend.placement = sheet::Placement{0, 0, r.ChartWidth, 0.1 * H};
+  c.yAxis.minimum = r.ChartScaleMin.value_or(0);
+  c.yAxis.maximum = r.ChartScaleMax.value_or(0);
   c.xAxis.tickLabelRotation = 90;
   c.xAxis.tickMarkSpacing = 1;
   c.xAxis.tickLabelSpacing = N > 40 ? 2 : 1;

@@ -48,7 +48,7 @@ bool differs(const Variant& cell, const Variant& stored) {
 
 bool sequencePlotInFront() {
   const RunState& r = run();
-  if (r.ProDataType != "HfIsoRatio") return true;
+  if (r.ProDataType != ProDataType::HfIsoRatio) return true;
   ui::Window* w = ui::app().findWindow("ChooseIntegral");
   if (w == nullptr || !w->loaded()) return false;
   ui::MenuItem* menu = w->findMenu("AgeeHfPlot");
@@ -68,24 +68,24 @@ void RescaleSignalCharts() {
   view.screenUpdating = false;
   const int a = r.ActiveSampNum;
   // The ratio chart's scale follows the analysis' own (none without its sheet).
-  if (sheet::Sheet* s = findCalculationSheet(variantText(r.AnalysisTable(static_cast<std::size_t>(a)).name))) {
+  if (sheet::Sheet* s = findCalculationSheet(r.AnalysisTable(static_cast<std::size_t>(a)).name)) {
     const int K = r.DataColNum + r.FFNum;
     const Variant lo = s->value(1, K + 5), hi = s->value(2, K + 5);
-    if (differs(lo, r.ChartScaleMin) || differs(hi, r.ChartScaleMax)) {
+    if (differs(lo, numberCell(r.ChartScaleMin)) || differs(hi, numberCell(r.ChartScaleMax))) {
       if (lo.isNumber()) r.ChartScaleMin = cut8(lo.number());
       if (hi.isNumber()) r.ChartScaleMax = cut8(hi.number());
-      if (sheet::Chart* c = findChart(2)) setValueAxis(*c, r.ChartScaleMin, r.ChartScaleMax);
+      if (sheet::Chart* c = findChart(2)) setValueAxis(*c, numberCell(r.ChartScaleMin), numberCell(r.ChartScaleMax));
     }
   }
-  if (r.ProDataType != "LaserIsotopeAge" && sequencePlotInFront()) {
+  if (r.ProDataType != ProDataType::LaserIsotopeAge && sequencePlotInFront()) {
     SequenceScale& seq = sequenceScale();
     double lo = 0, hi = 0;
     // No ratio (or no "Report"): the scale stays.
     if (sheet::Sheet* report = findCalculationSheet("Report")) {
       const Variant ratio = report->value(a + 2, 5);
       if (ratio.isNumber()) {
-        lo = round3(variantNumber(r.PlotLowFactor) * ratio.number());
-        hi = round3(variantNumber(r.PlotHighFactor) * ratio.number());
+        lo = round3(r.PlotLowFactor * ratio.number());
+        hi = round3(r.PlotHighFactor * ratio.number());
       }
     }
     if (lo != 0) seq.min = lo;
@@ -132,7 +132,7 @@ void HideActiveAnalysis() {
     const int row = frame::report_rows::kNormalizedHeaderRow + a;
     sheet::clear(calculationSheet("Report").cells(row, frame::report_columns::kFigureFlag, row,
                                                   frame::report_columns::kFigureFlag));
-  } else if (r.ProDataType == "LaserIsotopeAge") {
+  } else if (r.ProDataType == ProDataType::LaserIsotopeAge) {
     frame::clearCell(wb, frame::CellId::ReportedMark);
     const int row = rescaleInt(r.SummaryValueRow) + a - 1, col = r.DataColNum + 10;
     sheet::clear(calculationSheet("ElementSummary").cells(row, col, row, col));
@@ -147,7 +147,7 @@ void ShowActiveAnalysis() {
   if (frame::spreadsheetView().activeSheet == "Figures") {
     calculationSheet("Report").setValue(frame::report_rows::kNormalizedHeaderRow + a,
                                         frame::report_columns::kFigureFlag, Variant(1));
-  } else if (r.ProDataType == "LaserIsotopeAge") {
+  } else if (r.ProDataType == ProDataType::LaserIsotopeAge) {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int v = rescaleInt(r.SummaryValueRow) + a - 1, u = rescaleInt(r.SummaryUncertRow) + a - 1;
     const int d = r.DataColNum, n = r.IsotopeNum;

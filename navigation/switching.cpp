@@ -43,8 +43,8 @@ bool moveBarTo(ui::ScrollBar& b, std::optional<int> position) {
 
 sheet::Workbook* openCalculationWorkbook() {
   RunState& r = run();
-  if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName)) {
-    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return wb;
+  if (r.ExcelApp != nullptr && !r.WorkbookName.empty()) {
+    if (sheet::Workbook* wb = r.ExcelApp->workbook(r.WorkbookName)) return wb;
   }
   return r.ExcelBook;
 }
@@ -163,7 +163,7 @@ void callHook(const std::function<void()>& h) {
   if (h) h();
 }
 
-std::string analysisSheetName(int n) { return variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name); }
+std::string analysisSheetName(int n) { return run().AnalysisTable(static_cast<std::size_t>(n)).name; }
 
 }  // namespace
 
@@ -189,7 +189,7 @@ void SelectAnalysis(ui::Window& w) {
 
     // The window's title in the interface language, then the sample.
     w.setCaption(shell::CaptionText("ChooseIntegral", "") + " - " +
-                 variantText(r.AnalysisTable(static_cast<std::size_t>(n)).sample));
+                 r.AnalysisTable(static_cast<std::size_t>(n)).sample);
     w.control("LoadOneNewData").setEnabled(CanLoadAnalysisData(n));
 
     const Variant comment = info.value(frame::analysisRow(n), frame::analysis_columns::kComment);
@@ -220,8 +220,8 @@ void SelectAnalysis(ui::Window& w) {
     constexpr int time = frame::analysis_sheet_columns::kTime;
     r.SliceNum = static_cast<int>(variantNumber(wf::count(as->cells(first, time, analysis::LastReadingRow(), time))));
     const int lastRow = header + r.SliceNum;
-    r.TotalTime = lastRow >= first ? wf::max(as->cells(first, time, lastRow, time))
-                                   : wf::max(as->cells(first, time, first, time));
+    r.TotalTime = numberUnlessEmpty(lastRow >= first ? wf::max(as->cells(first, time, lastRow, time))
+                                                     : wf::max(as->cells(first, time, first, time)));
 
     w.get<ui::CheckBox>("GrandAveBK")
         .setChecked(variantEquals(readCell(*as, frame::AnalysisCell::GrandAverageFlag), Variant(1)));
@@ -233,12 +233,12 @@ void SelectAnalysis(ui::Window& w) {
 
     analysis::WriteForFigureSheet();
 
-    if (r.ProDataType == "LaserElementContent") {
+    if (r.ProDataType == ProDataType::LaserElementContent) {
       const int row = frame::analysisRow(n);
       w.get<ui::TextBox>("Fe3").setText(sheet::formatValue(info.value(row, frame::analysis_columns::kFeRatio), "0.00"));
       w.get<ui::TextBox>("TotalMetalOxide")
           .setText(variantText(info.value(row, frame::analysis_columns::kNormalizedTo)));
-    } else if (r.ProDataType == "LaserIsotopeAge") {
+    } else if (r.ProDataType == ProDataType::LaserIsotopeAge) {
       RefreshAnalysisState(w);
       callHook(navigationHooks().RescaleSignalCharts);
       CheckZirconStandard();
@@ -340,8 +340,8 @@ void ScrollFigureWindowToAnalysis() {
   // to an analysis and back returns the window to where it was.
   const int t = static_cast<int>(r.ScrollThreshold);
   const int n = r.ActiveSampNum;
-  if (!variantIsBlank(r.CompanionWorkbookName)) {
-    const std::string name = variantText(r.CompanionWorkbookName);
+  if (!r.CompanionWorkbookName.empty()) {
+    const std::string name = r.CompanionWorkbookName;
     if (r.ExcelApp != nullptr && r.ExcelApp->workbook(name) != nullptr)
       workbookWindows()[name].scrolledRows = std::max(0, n - t);
   }

@@ -90,8 +90,7 @@ std::vector<std::string> RunStandardNames(sheet::Workbook& calc, const ReportInp
     if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
   };
   for (long long i = 1; i <= N && i <= 500; ++i) {
-    const std::string kind = info.text(frame::analysisRow(i), frame::analysis_columns::kMarker);
-    if (kind == "EleSTD" || kind == "IsoSTD")
+    if (markedStandardKind(info.text(frame::analysisRow(i), frame::analysis_columns::kMarker)) != StandardKind::None)
       add(info.text(frame::analysisRow(i), frame::analysis_columns::kSampleName));
   }
   add(in.qcElement);
@@ -106,9 +105,9 @@ long long CountLaserSamples(sheet::Workbook& calc, const ReportInputs& in) {
   const std::string& qcIsotope = in.qcIsotope;
   long long samples = 0;
   for (long long i = 1; i <= N && i <= 500; ++i) {
-    const std::string kind = info.text(frame::analysisRow(i), frame::analysis_columns::kMarker);
+    const peltrix::StandardKind kind = markedStandardKind(info.text(frame::analysisRow(i), frame::analysis_columns::kMarker));
     const std::string name = info.text(frame::analysisRow(i), frame::analysis_columns::kSampleName);
-    if (kind == "EleSTD" || kind == "IsoSTD") continue;
+    if (kind != StandardKind::None) continue;
     if (!name.empty() && (sheet::textEqualsIgnoreCase(name, qcElement) || sheet::textEqualsIgnoreCase(name, qcIsotope)))
       continue;
     ++samples;
@@ -122,7 +121,8 @@ namespace {
 // channels, R ratio columns, k result blocks.
 struct LaserLayout {
   std::int32_t N = 0, E = 0, n = 0, R = 0, k = 3;
-  std::string type, system;
+  peltrix::ProDataType type = ProDataType::None;
+  peltrix::IsotopeSystem system = IsotopeSystem::None;
   std::int32_t blockRows() const { return 3 * (N + 4); }
   std::int32_t tableRows() const { return blockRows() + E + 2; }
 };
@@ -159,7 +159,7 @@ Sheet& openTraceSheet(ReportWorkbook& report, const sheet::CopiedCells& copy) {
 std::int32_t writeTotalPb(ReportWorkbook& report, Sheet* trace, const LaserLayout& g, detail::StepLog& log) {
   const std::int32_t N = g.N, n = g.n, R = g.R;
   const std::int32_t blockRows = g.blockRows(), tableRows = g.tableRows();
-  const std::string& type = g.type;
+  const peltrix::ProDataType type = g.type;
   std::int32_t p204 = findInRow(*trace, 3, "204");
   if (p204 > 0 && trace->text(2, p204) != "Pb") p204 = 0;
   const std::int32_t p206 = findInRow(*trace, 3, "206"), p207 = findInRow(*trace, 3, "207"),
@@ -170,12 +170,12 @@ std::int32_t writeTotalPb(ReportWorkbook& report, Sheet* trace, const LaserLayou
       trace->setValue(2, T, Variant("Pb"));
       trace->setValue(4, T, Variant("ppm"));
       trace->setValue(3, T, Variant("Total"));
-      if (type == "LaserIsotopeAge") {
+      if (type == ProDataType::LaserIsotopeAge) {
         if (p204 > 0) trace->setValue(3, p204, Variant("Common Pb"));
         trace->cells(5, T, N + 4, T).setFormula(totalFormula(p204, p206, p207, p208, false));
         trace->cells(N + 8, T, 2 * N + 8, T).setFormula(totalFormula(p204, p206, p207, p208, true));
         trace->cells(2 * N + 12, T, 3 * N + 12, T).setFormula(totalFormula(p204, p206, p207, p208, false));
-      } else if (type == "LaserElementContent") {
+      } else if (type == ProDataType::LaserElementContent) {
         trace->cells(5, T, 3 * N + 12, T).setFormula("=RC" + std::to_string(p208));
       }
       // The total takes the place of the 206 column.
@@ -187,7 +187,7 @@ std::int32_t writeTotalPb(ReportWorkbook& report, Sheet* trace, const LaserLayou
       for (std::int32_t r : {N + 8, 2 * N + 12}) trace->setValue(r, p206, Variant("ppm"));
       sheet::clear(trace->cells(1, std::min(p207, p208), tableRows, std::max(p207, p208)));
     });
-    if (type == "LaserIsotopeAge") {
+    if (type == ProDataType::LaserIsotopeAge) {
       log.attempt("Age sheet", [&] {
         Sheet& age = sheetOf(report.book(), "Age");
         pasteValuesThenFormats(sheet::copyCells(trace->usedRange().rows() ? trace->cells(1, 1, trace->usedRange().row2,
@@ -213,9 +213,9 @@ Sheet* stageAgeSheet(ReportWorkbook& report, Sheet* trace, const LaserLayout& g,
                      const std::vector<std::string>& standards, std::vector<std::string>& ratioNames,
                      detail::StepLog& log) {
   const std::int32_t N = g.N;
-  const std::string& type = g.type;
+  const peltrix::ProDataType type = g.type;
   Sheet* finish = trace;
-  if (type == "LaserElementContent") {
+  if (type == ProDataType::LaserElementContent) {
     if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
   } else if (Sheet* agePtr = report.sheet("Age")) {
     Sheet& age = *agePtr;
@@ -267,10 +267,9 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
   g.system = in.isotopeSystem;
   g.k = in.inclusion ? 5 : 3;
   const std::int32_t N = g.N, k = g.k;
-  const std::string& type = g.type;
-  const std::string& system = g.system;
-  const bool isoRatio = !system.empty() && type == system + "IsoRatio";
-  const std::int32_t lastRow = type == "HfIsoRatio" ? N + 4 : k * (N + 4) + g.E + 2;
+  const peltrix::ProDataType type = g.type;
+  const bool isoRatio = isIsoRatioTypeOf(type, g.system);
+  const std::int32_t lastRow = type == ProDataType::HfIsoRatio ? N + 4 : k * (N + 4) + g.E + 2;
 
   // The rows of "Report", taken now (a missing sheet ends the report here).
   const sheet::CopiedCells copy = sheet::copyCells(rows(sheetOf(calc, "Report"), 1, lastRow));
@@ -280,13 +279,13 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
   Sheet* finish = trace;
   const std::vector<std::string> standards = RunStandardNames(calc, in);
   if (isoRatio) {
-    if (type == "HfIsoRatio") {
+    if (type == ProDataType::HfIsoRatio) {
       log.attempt("Isotope sheet", [&] {
         trace->cells(4, 1, N + 3, 1).setFormula(MarkFormula(true, standards));
         sheet::toggleAutoFilter(trace->cells(3, 1, N + 3, 1));
       });
     }
-    log.attempt("Isotope sheet", [&] { trace->rename(system + " Isotope"); });
+    log.attempt("Isotope sheet", [&] { trace->rename(std::string(kindText(g.system)) + " Isotope"); });
     if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
   } else {
     // The marks stand on the analyses' rows of the three blocks (contents,

@@ -76,13 +76,13 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address) {
   SetNumberFormatByMagnitude(s, cell.row1, cell.col1);
 }
 
-void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
+void FormatLaserReportSheet(sheet::Sheet& report, peltrix::ProDataType proDataType, std::int32_t N, std::int32_t n,
                             std::int32_t blocks, std::int32_t referenceRows) {
   const std::int32_t firstRow =
-      proDataType == "HfIsoRatio" ? rep_rows::kRatioFirstRow : rep_rows::kSummaryFirstAnalysisRow;
+      proDataType == ProDataType::HfIsoRatio ? rep_rows::kRatioFirstRow : rep_rows::kSummaryFirstAnalysisRow;
   const std::int32_t lastRow = blocks * (N + 4) + referenceRows;
   // The headings over the numbers: right-aligned as the numbers are.
-  if (proDataType != "HfIsoRatio")
+  if (proDataType != ProDataType::HfIsoRatio)
     for (std::int32_t b = 0; b < blocks; ++b)
       for (std::int32_t r = b * (N + 4) + 2; r <= b * (N + 4) + 4; ++r)
         for (std::int32_t k = 5; k <= n + 17; ++k)
@@ -100,7 +100,7 @@ void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, 
       if (v.isError() || variantIsBlank(v)) continue;  // an error stays visible; nothing to format
       double x = 0;
       if (!numberOf(v, x)) continue;
-      if (proDataType == "HfIsoRatio" && report.text(rep_rows::kTitleRow, k) != "RE (ppm)") {
+      if (proDataType == ProDataType::HfIsoRatio && report.text(rep_rows::kTitleRow, k) != "RE (ppm)") {
         setFormat(report, r, k, kFormat6);
       } else if (kind == "Ratio") {
         setFormat(report, r, k, kRatioFormat);

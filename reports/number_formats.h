@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_types.h"
+
 namespace peltrix::sheet {
 class Sheet;
 class Workbook;
@@ -60,7 +62,7 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address);
 // row 3 prints white (it holds the sheet's working values). The headings of
 // each block (element, mass, unit: its rows 2 to 4) stand right-aligned over
 // their numbers.
-void FormatLaserReportSheet(sheet::Sheet& report, std::string_view proDataType, std::int32_t N, std::int32_t n,
+void FormatLaserReportSheet(sheet::Sheet& report, peltrix::ProDataType proDataType, std::int32_t N, std::int32_t n,
                             std::int32_t blocks = 3, std::int32_t referenceRows = 0);
 
 // The solution "LastReport" of the calculation workbook (replacing an older

@@ -77,7 +77,7 @@ void refreshAgesAndRho(sheet::Workbook& calc, const ReportInputs& in, ReportResu
 }
 
 // Only the report workbook's own sheets stay.
-void keepReportSheets(ReportWorkbook& report, const std::string& system) {
+void keepReportSheets(ReportWorkbook& report, std::string_view system) {
   sheet::Workbook& book = report.book();
   for (int p = book.sheetCount() - 1; p >= 0; --p) {
     Sheet& s = book.sheetAt(p);
@@ -124,13 +124,12 @@ void buildSolutionReport(ReportWorkbook& report, sheet::Workbook& calc, const Re
 // (once), the count of samples, the laser report workbook.
 void buildLaserReport(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
                       detail::StepLog& log) {
-  const std::string& system = in.isotopeSystem;
   // The ages and "Rho" first, so that the number formats see their values
   // (a "Rho" filled after them would print all its digits).
-  if (in.calculationType == "LaserIsotopeAge") refreshAgesAndRho(calc, in, out);
+  if (in.calculationType == ProDataType::LaserIsotopeAge) refreshAgesAndRho(calc, in, out);
   if (variantText(frame::readCell(calc, CellId::FormattedMark)) != "Formated" && in.formatReportData) {
     log.attempt("Number formats", [&] {
-      if (!system.empty() && in.calculationType == system + "IsoRatio")
+      if (isIsoRatioTypeOf(in.calculationType, in.isotopeSystem))
         results::FormatIsotopeRatioColumns(sheetOf(calc, "Report"), {in.geometry, in.calculationType, in.isobars});
       else
         FormatDataInReport(calc, in);
@@ -229,7 +228,7 @@ ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& i
           buildLaserReport(report, calc, in, out, log);
         log.attempt("Cover", [&] { FormatCoverAndDirection(report, in, out); });
         log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices, in, out); });
-        keepReportSheets(report, in.isotopeSystem);
+        keepReportSheets(report, kindText(in.isotopeSystem));
         fitPages(report, paper);
         report.save();
         outcome.saved = true;

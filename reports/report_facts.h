@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_types.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 
@@ -34,8 +35,8 @@ struct ReportInputs {
   bool laser = false;           // a laser run (neither: no data kind chosen)
   bool inclusion = false;       // a laser run of sample type "Inclusion": five result blocks
   std::string sampleType;       // the sample type as the analyst chose it
-  std::string isotopeSystem;    // "" or the element of the isotope system ("Pb", "Hf", ...)
-  std::string calculationType;  // the calculation type as its text ("LaserIsotopeAge", "HfIsoRatio", ...)
+  peltrix::IsotopeSystem isotopeSystem = IsotopeSystem::None;
+  peltrix::ProDataType calculationType = ProDataType::None;
   long long isobars = 0;        // the isobar columns of an isotope-ratio run
   int headerRow = 0;            // the header row of the analysis sheets
   std::vector<std::string> analysisSheets;  // the sheet of analysis n at n - 1

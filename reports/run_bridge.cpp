@@ -14,8 +14,8 @@ namespace {
 
 ReportPlace reportPlace() {
   const RunState& rs = run();
-  return ReportPlace{rs.ExcelApp, variantText(rs.WorkbookName), rs.SaveFolder, rs.ReopenedWorkbookFolder,
-                     variantText(rs.ReportFileName)};
+  return ReportPlace{rs.ExcelApp, rs.WorkbookName, Variant(rs.SaveFolder.string()), Variant(rs.ReopenedWorkbookFolder.string()),
+                     rs.ReportFileName};
 }
 
 sheet::Workbook& openCalculationWorkbook() {
@@ -26,26 +26,26 @@ sheet::Workbook& openCalculationWorkbook() {
 
 void keepFacts(const ReportResult& found) {
   RunState& rs = run();
-  rs.AnalysisBatchNo = found.analysisBatchNo;
+  rs.AnalysisBatchNo = variantText(found.analysisBatchNo);
   rs.DupPairNum = found.duplicatePairs;
   rs.DupPairList = found.duplicatePairList;
-  rs.StandardList = found.standardList;
+  rs.StandardList = variantText(found.standardList);
   rs.ReportedSampleNum = found.reportedSamples;
   rs.ReportLastCell = found.reportLastCell;
   for (const SignalRows& r : found.signalRows)
     rs.SignalIntervalRow(static_cast<std::size_t>(r.analysis)) = {r.backgroundStart, r.backgroundEnd, r.signalStart,
                                                                   r.signalEnd};
   for (std::size_t q = 0; q < found.ratioNames.size() && q + 1 < rs.RatioName.size(); ++q)
-    rs.RatioName(q + 1) = Variant(found.ratioNames[q]);
-  if (found.reportFileName != variantText(rs.ReportFileName)) rs.ReportFileName = Variant(found.reportFileName);
+    rs.RatioName(q + 1) = found.ratioNames[q];
+  if (found.reportFileName != rs.ReportFileName) rs.ReportFileName = found.reportFileName;
 }
 
 }  // namespace
 
 sheet::Workbook* calculationWorkbook() {
   RunState& r = run();
-  if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName))
-    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return wb;
+  if (r.ExcelApp != nullptr && !r.WorkbookName.empty())
+    if (sheet::Workbook* wb = r.ExcelApp->workbook(r.WorkbookName)) return wb;
   return r.ExcelBook;
 }
 
@@ -58,15 +58,15 @@ ReportInputs reportInputs() {
   in.laser = rs.DataKind == DataKind::Laser;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.sampleType = rs.SampleType.text();
-  in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
+  in.isotopeSystem = rs.IsotopeSystem;
   in.calculationType = rs.ProDataType;
   in.headerRow = rs.HeaderRow;
   for (int n = 1; n <= std::min(in.geometry.N, 500); ++n)
-    in.analysisSheets.push_back(variantText(rs.AnalysisTable(static_cast<std::size_t>(n)).name));
+    in.analysisSheets.push_back(rs.AnalysisTable(static_cast<std::size_t>(n)).name);
   in.laboratory = {rs.LabInfo1, rs.LabInfo2, rs.LabInfo3, rs.LabInfo4, rs.LabInfo5,
                    rs.LabInfo6, rs.LabInfo7, rs.LabInfo8, rs.LabInfo9};
   for (std::size_t e = 1; e <= 20; ++e) {
-    const std::string label = variantText(rs.UnReportedEle(e));
+    const std::string label = rs.UnReportedEle(e);
     if (label.empty()) break;
     in.unreportedElements.push_back(label);
   }
@@ -83,8 +83,8 @@ ReportInputs reportInputs() {
   in.elementStandardAnalyses = rs.EleStdAnalysisNum;
   in.blankPseudoStandard = rs.EleStdTable.materials() >= 1 && rs.EleStdTable.analyses() >= 1 &&
                            rs.EleStdTable(1, 1).name == "Blank" && !rs.EleStdTable(1, 1).analysis;
-  in.qcElement = variantText(rs.QCElement.name);
-  in.qcIsotope = variantText(rs.QCIsotope.name);
+  in.qcElement = rs.QCElement.name;
+  in.qcIsotope = rs.QCIsotope.name;
   in.place = reportPlace();
   in.title = rs.MsgTitle;
   in.reportSavedMessage = rs.Messages.reportSaved;
@@ -102,22 +102,22 @@ ReportResult reportFactsOfRun() {
   found.standardList = rs.StandardList;
   found.reportedSamples = rs.ReportedSampleNum;
   found.reportLastCell = rs.ReportLastCell;
-  found.reportFileName = variantText(rs.ReportFileName);
+  found.reportFileName = rs.ReportFileName;
   return found;
 }
 
 void ReadLaboratoryTexts() {
   RunState& r = run();
-  Variant* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
+  std::string* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
                      &r.LabInfo6, &r.LabInfo7, &r.LabInfo8, &r.LabInfo9};
   const std::vector<std::string> lines = LaboratoryTextLines();
-  for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = Variant(lines[i]);
+  for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = lines[i];
 }
 
 void ReadUnreportedElements() {
   RunState& r = run();
   const std::vector<std::string> lines = UnreportedElementLines();
-  for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = Variant(lines[k - 1]);
+  for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = lines[k - 1];
 }
 
 ReportOutcome MakeLastReport() {
@@ -155,9 +155,9 @@ ExportInputs exportInputs() {
   in.calculation = calculationWorkbook();
   in.analyses = r.AnalysisNum;
   in.blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
-  in.runName = variantText(r.RunName);
-  in.saveFolder = r.SaveFolder;
-  in.reopenedFolder = r.ReopenedWorkbookFolder;
+  in.runName = r.RunName;
+  in.saveFolder = Variant(r.SaveFolder.string());
+  in.reopenedFolder = Variant(r.ReopenedWorkbookFolder.string());
   in.savedMessage = r.Messages.exportSaved;
   in.title = r.MsgTitle;
   return in;

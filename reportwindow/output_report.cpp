@@ -55,8 +55,8 @@ T& C(std::string_view name) {
 
 sheet::Workbook& calculationBook() {
   RunState& r = run();
-  if (r.ExcelApp != nullptr && !variantIsBlank(r.WorkbookName))
-    if (sheet::Workbook* wb = r.ExcelApp->workbook(variantText(r.WorkbookName))) return *wb;
+  if (r.ExcelApp != nullptr && !r.WorkbookName.empty())
+    if (sheet::Workbook* wb = r.ExcelApp->workbook(r.WorkbookName)) return *wb;
   if (r.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook is open");
   return *r.ExcelBook;
 }
@@ -110,23 +110,23 @@ void ownerChange() {
   RunState& r = run();
   const std::string owner = C<TextBox>("SYRen").text();
   writeText(CellId::SampleOwner, owner);
-  writeText(CellId::OwnerContact, variantText(r.OwnerContact));
-  r.SampleOwner = Variant(owner);
+  writeText(CellId::OwnerContact, r.OwnerContact);
+  r.SampleOwner = owner;
   const std::string name = shownCell(CellId::FilePrefix) + "_Report" + ownerSuffix(owner);
   C<TextBox>("FileName").setText(name);
-  r.ReportFileName = Variant(name);
+  r.ReportFileName = name;
 }
 
 void analyzerChange() {
   const std::string analyst = C<TextBox>("Analyzer").text();
   writeText(CellId::AnalyzerName, analyst);
-  run().AnalyzerName = Variant(analyst);
+  run().AnalyzerName = analyst;
 }
 
 void givenTimeChange() {
   const std::string date = C<TextBox>("GivenTime").text();
   writeText(CellId::SampleGivenTime, date);
-  run().SampleGivenTime = Variant(date);
+  run().SampleGivenTime = date;
 }
 
 void sampleTypeClick() {
@@ -144,7 +144,7 @@ void preparedClick() {
 void dirChange() {
   const std::string path = C<DirListBox>("Dir1").path();
   C<TextBox>("SavePosition").setText(path);
-  run().SaveFolder = Variant(path);
+  run().SaveFolder = path;
 }
 
 void batchClick() {
@@ -153,18 +153,18 @@ void batchClick() {
   if (batch.listIndex() < 0) return;
   const std::size_t record = static_cast<std::size_t>(batch.listIndex()) + 1;
   if (record > 50) return;
-  const std::string number = variantText(r.AnalysisRecord(record).batchNo);
-  const std::string owner = variantText(r.AnalysisRecord(record).owner);
-  const std::string samples = variantText(r.AnalysisRecord(record).samples);
-  const std::string contact = variantText(r.AnalysisRecord(record).contact);
+  const std::string number = r.AnalysisRecord(record).batchNo;
+  const std::string owner = r.AnalysisRecord(record).owner;
+  const std::string samples = r.AnalysisRecord(record).samples;
+  const std::string contact = r.AnalysisRecord(record).contact;
   auto& ownerBox = C<TextBox>("SYRen");
   if (!ownerBox.text().empty() && ownerBox.text() != "Optional" && C<CheckBox>("AddSYRen").checked()) {
     ownerBox.setText(ownerBox.text() + "&" + owner + samples);
   } else {
-    r.OwnerContact = Variant("Tel: " + contact);
+    r.OwnerContact = "Tel: " + contact;
     ownerBox.setText(owner + samples);
   }
-  if (firstChars(variantText(r.FilePrefix), 6) != firstChars(number, 6))
+  if (firstChars(r.FilePrefix, 6) != firstChars(number, 6))
     msgBox("The selected analysis batch number may be wrong. Be careful!", MsgButtons::OK, MsgIcon::None, r.MsgTitle);
 }
 
@@ -180,7 +180,7 @@ void nextClick() {
     w.show();
     return;
   }
-  r.ReportFileName = Variant(name);
+  r.ReportFileName = name;
   const std::string folder = C<TextBox>("SavePosition").text();
   if (folder == shownCell(CellId::LastReportFolder) && name == shownCell(CellId::LastReportFile)) {
     if (msgBox("Do you want to overwrite the previous report?", MsgButtons::YesNo, MsgIcon::None, r.MsgTitle) !=
@@ -208,7 +208,7 @@ void showRunInformation(Window& w, RunState& r) {
   for (const std::string& item : readCountedList(commonParameterFile("SampleType.txt"), 50).items) type.addItem(item);
   if (const std::string own = shownCell(CellId::SampleType); !own.empty() && type.takesText(own)) type.setText(own);
   r.SampleType = SampleType(type.text());
-  r.OwnerContact = Variant(shownCell(CellId::OwnerContact));
+  r.OwnerContact = shownCell(CellId::OwnerContact);
   w.get<TextBox>("SYRen").setText(shownCell(CellId::SampleOwner));
   auto& analyst = w.get<TextBox>("Analyzer");
   analyst.setText(shownCell(CellId::AnalyzerName));
@@ -223,7 +223,7 @@ void showRunInformation(Window& w, RunState& r) {
     // The owner's name joins the run's name; the window's placeholder
     // "Optional" (no owner given) does not.
     file.setText(frame::readText(*info, CellId::RunName) + "_Report" + ownerSuffix(frame::readText(*info, CellId::SampleOwner)));
-    r.ReportFileName = Variant(file.text());
+    r.ReportFileName = file.text();
   }
 }
 
@@ -237,7 +237,7 @@ void showStartingFolder(Window& w, RunState& r) {
     folders.push_back(shownCell(CellId::LastReportFolder));
     folders.push_back(shownCell(CellId::RawDataFolder));
   }
-  folders.push_back(variantText(solutionRun() ? r.SolutionOutputFolder : r.LaserOutputFolder));
+  folders.push_back((solutionRun() ? r.SolutionOutputFolder : r.LaserOutputFolder).string());
   for (const std::string& f : folders) {
     std::error_code ec;
     if (f.empty() || !fs::is_directory(f, ec)) continue;
@@ -251,7 +251,7 @@ void showStartingFolder(Window& w, RunState& r) {
 
 void formLoad(Window& w) {
   RunState& r = run();
-  if (variantText(r.UILanguage) != "English") shell::ChineseOutputReport(w);
+  if (r.UILanguage != "English") shell::ChineseOutputReport(w);
   // The boxes show what the run's workbook holds (nothing without one).
   if (r.ExcelBook != nullptr) showRunInformation(w, r);
   showStartingFolder(w, r);
@@ -273,7 +273,7 @@ void LoadAnalysisBatch() {
       },
       [&] {
         if (r.AnalyzedRecordName.empty() || r.ExcelApp == nullptr) return;
-        const fs::path folder(variantText(r.SolutionOutputFolder));
+        const fs::path folder = r.SolutionOutputFolder;
         fs::path file = fileInFolder(folder, r.AnalyzedRecordName + ".xls");
         std::error_code ec;
         if (!fs::exists(file, ec)) file = fileInFolder(folder, r.AnalyzedRecordName + ".xlsx");
@@ -308,10 +308,10 @@ void LoadAnalysisBatch() {
           const std::string owner = shown(row, ownerCol), samples = shown(row, samplesCol),
                             contact = shown(row, contactCol);
           batch.addItem(number + "_" + owner + "_" + samples + "_" + contact);
-          r.AnalysisRecord(n).batchNo = Variant(number);
-          r.AnalysisRecord(n).owner = Variant(owner);
-          r.AnalysisRecord(n).samples = Variant(samples);
-          r.AnalysisRecord(n).contact = Variant(contact);
+          r.AnalysisRecord(n).batchNo = number;
+          r.AnalysisRecord(n).owner = owner;
+          r.AnalysisRecord(n).samples = samples;
+          r.AnalysisRecord(n).contact = contact;
           ++n;
         }
       },

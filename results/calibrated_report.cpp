@@ -152,7 +152,7 @@ std::string rawMark(const frame::RunGeometry& g, long long calcCol) {
 void ratioCommentColumn(Sheet& report, const CalibratedReportInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t lastRow = g.BO - 2;
-  const std::string& type = in.calculationType;
+  const peltrix::ProDataType type = in.calculationType;
   putFormula(report, rep_rows::kTitleRow, rep_cols::kNumber, lastRow, rep_cols::kAnalysisNo,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
   const std::string comments =
@@ -166,7 +166,7 @@ void ratioCommentColumn(Sheet& report, const CalibratedReportInputs& in) {
   // An analysis whose interference correction the analyst switched off
   // ("Ignore ... interferences", its sheet's switch cell) says so beside its
   // ratios, which then keep the interfering isotope.
-  if ((type == "SrIsoRatio" || type == "NdIsoRatio" || type == "OsIsoRatio") && g.H >= 2 &&
+  if ((type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::OsIsoRatio) && g.H >= 2 &&
       !in.interferingIsotope.empty()) {
     const long long switchCol = 4 * g.n + g.E + 5 + frame::isotopeBlockShift(g.n, g.E, g.ff);
     const std::string mark = " " + in.interferingIsotope + " not subtracted";
@@ -182,10 +182,10 @@ void ratioCommentColumn(Sheet& report, const CalibratedReportInputs& in) {
 void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t lastRow = g.BO - 2;
-  const std::string& type = in.calculationType;
+  const peltrix::ProDataType type = in.calculationType;
   // Pb and Li ratios have no mass-bias correction of their own: row 2 marks a
   // column that the external calibration does not correct "raw".
-  const bool rawRatiosPossible = type == "PbIsoRatio" || type == "LiIsoRatio";
+  const bool rawRatiosPossible = type == ProDataType::PbIsoRatio || type == ProDataType::LiIsoRatio;
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
     const long long valueCol = 3 + 2 * k, uncCol = 4 + 2 * k;
@@ -201,7 +201,7 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
     report.setFormula(rep_rows::kTitleRow, i32(uncCol), "=" + ref(SigmaLevel) + " & \"σ\"");
     if (rawRatiosPossible) report.setFormula(rep_rows::kRatioSubtitleRow, i32(valueCol), rawMark(g, g.n + c));
   }
-  if (type != "PbIsoRatio") {
+  if (type != ProDataType::PbIsoRatio) {
     const std::int32_t refCol = 2 * g.E + 5;
     report.setValue(rep_rows::kTitleRow, refCol, in.firstRatioName);
     report.setValue(rep_rows::kTitleRow, refCol + 1, Variant("1σ"));
@@ -233,8 +233,8 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
 // channels (Sr), the Hf isotope columns (Hf).
 void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
   const frame::RunGeometry& g = in.geometry;
-  const std::string& type = in.calculationType;
-  if (type == "LiIsoRatio") {
+  const peltrix::ProDataType type = in.calculationType;
+  if (type == ProDataType::LiIsoRatio) {
     report.setValue(rep_rows::kTitleRow, rep_cols::kLiDelta, Variant("δ7LiLSVEC(‰)"));
     {
       sheet::CellFormat& f = report.decor().formatAt(1, 15);
@@ -262,7 +262,7 @@ void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
                fx("=Calculation!R[{}]C[-6]", 2 * g.BO + 1));
     putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiRawSignal, g.N + 2, rep_cols::kLiRawSignal + 1,
                "=Calculation!R[1]C[-8]+RC[-2]");
-  } else if (type == "SrIsoRatio") {
+  } else if (type == ProDataType::SrIsoRatio) {
     for (long long j = 1; j <= g.n; ++j)
       putFormula(report, rep_rows::kTitleRow, 16 + j, g.N + 2, 16 + j,
                  fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, j + 4,
@@ -270,7 +270,7 @@ void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
     putFormula(report, rep_rows::kTitleRow, 17, rep_rows::kTitleRow, 16 + g.n,
                "=" + frame::calculationRef(frame::calculation_rows::kSymbolRow) + "[-12] & " +
                    frame::calculationRef(frame::calculation_rows::kChannelRow) + "[-12]");
-  } else if (type == "HfIsoRatio") {
+  } else if (type == ProDataType::HfIsoRatio) {
     if (hfIsotopeColumnsHook()) hfIsotopeColumnsHook()(report);
   }
 }

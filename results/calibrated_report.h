@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_types.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 
@@ -26,7 +27,7 @@ struct CalibratedReportInputs {
   bool isotopeRatioRun = false;          // a laser isotope-ratio run: the ratio layout
   bool ageRun = false;                   // a U-Th-Pb run
   bool inclusion = false;                // an inclusion run
-  std::string calculationType;           // the run's calculation type ("SrIsoRatio" ...)
+  peltrix::ProDataType calculationType = ProDataType::None;
   bool dataFileFirst = false;            // a solution export that names the data file before the sample
   bool withoutElementStandards = false;  // a solution run without element reference material
   long long elementStandards = 0;        // the element reference materials, the blank among them

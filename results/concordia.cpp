@@ -22,16 +22,11 @@ using frame::ref;
 namespace cr = frame::concordia_rows;
 namespace cc = frame::concordia_columns;
 
-void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
-  Sheet* rvp = book.sheet("R.V.");
-  if (rvp == nullptr) return;
-  Sheet& rv = *rvp;
+namespace {
 
-  // INDEX of the active analysis in a column of result block 1 (or 2).
-  const std::string activeNumber = cellR1C1(cr::kWindowRow, cc::kActiveNumber);
-  const auto active = [&](std::int32_t firstRow, std::int32_t col) {
-    return "INDEX(" + frame::summaryRef(firstRow, col, firstRow + g.N, col) + "," + activeNumber + ")";
-  };
+// The age grid and the curve (cut just beyond the largest 207Pb/235U), the window of
+// the plotted curve against the bounds typed in, and the ticks.
+void writeCurve(Sheet& rv, const frame::RunGeometry& g) {
   const std::string maxX =
       "Max(" + frame::summaryRef(g.summaryValueRow, g.n + 6, g.summaryValueRow + g.N, g.n + 6) + ")";
   // The columns of the grid, the bounds typed in and the window found from them.
@@ -43,14 +38,6 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
                     upperY = cellR1C1(cr::kUpperBoundRow, cc::kBoundY);
   const std::string below = "SUM(" + grid(cc::kBelowX) + "),SUM(" + grid(cc::kBelowY) + ")";
   const std::string above = "SUM(" + grid(cc::kAboveX) + "),SUM(" + grid(cc::kAboveY) + ")";
-
-  // The active analysis' point, its 1-sigma bars (its uncertainties of block 2)
-  // and the error correlation that the report computes from the readings
-  // (block 1, column DataColNum + 12; 0 until then).
-  const std::string x0 = active(g.summaryValueRow, g.n + 6), y0 = active(g.summaryValueRow, g.n + 7);
-  const std::string sx = active(g.summaryUncertRow, g.n + 6), sy = active(g.summaryUncertRow, g.n + 7);
-  const std::string rho = active(g.summaryValueRow, g.D + 12);
-
   applyWrites(
       rv, {
               // Age grid and the curve, cut just beyond the largest 207Pb/235U.
@@ -86,7 +73,25 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
                             ")/100)*10+R[-1]C"),
               formulaTo(200, 5, 209, 5, "=(EXP(0.00098485*RC4)-1)"),
               formulaTo(200, 6, 209, 6, "=(EXP(0.000155125*RC4)-1)"),
+          });
+}
 
+// The active analysis: its name and number, its error cross, its element pattern
+// and the centre, axes and correlation of its error ellipse.
+void writeActiveAnalysis(Sheet& rv, const frame::RunGeometry& g) {
+  // INDEX of the active analysis in a column of result block 1 (or 2).
+  const std::string activeNumber = cellR1C1(cr::kWindowRow, cc::kActiveNumber);
+  const auto active = [&](std::int32_t firstRow, std::int32_t col) {
+    return "INDEX(" + frame::summaryRef(firstRow, col, firstRow + g.N, col) + "," + activeNumber + ")";
+  };
+  // The active analysis' point, its 1-sigma bars (its uncertainties of block 2)
+  // and the error correlation that the report computes from the readings
+  // (block 1, column DataColNum + 12; 0 until then).
+  const std::string x0 = active(g.summaryValueRow, g.n + 6), y0 = active(g.summaryValueRow, g.n + 7);
+  const std::string sx = active(g.summaryUncertRow, g.n + 6), sy = active(g.summaryUncertRow, g.n + 7);
+  const std::string rho = active(g.summaryValueRow, g.D + 12);
+  applyWrites(
+      rv, {
               // The active analysis.
               formulaAt(199, 12, "=" + ref(ActiveSampleName)),
               formulaAt(199, 13, "=" + ref(ActiveSampNum)),
@@ -120,7 +125,10 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
               valueAt(402, 4, "X"),
               valueAt(402, 5, "Y"),
           });
-  // The ellipse's points, 5 degrees apart.
+}
+
+// The ellipse's points, 5 degrees apart.
+void writeEllipsePoints(Sheet& rv) {
   rv.setFormula(403, 2, "=R[-1]C+5");
   rv.setFormula(403, 3, "=R[-1]C+5");
   const std::string sigma = frame::rowR1C1(cr::kEllipseSigmaRow), rhoCell = cellR1C1(cr::kEllipseRhoRow, cc::kEllipseY);
@@ -129,6 +137,17 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
                 "=" + cellR1C1(cr::kEllipseCentreRow, cc::kEllipseY) + "+" + sigma + "*(" + rhoCell +
                     "*SIN(RC[-3]*PI()/180)+SQRT(1-" + rhoCell + "^2)*SIN(RC[-2]*PI()/180))");
   sheet::autoFill(rv.cells(403, 2, 403, 5), rv.cells(403, 2, 475, 5));
+}
+
+}  // namespace
+
+void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
+  Sheet* rvp = book.sheet("R.V.");
+  if (rvp == nullptr) return;
+  Sheet& rv = *rvp;
+  writeCurve(rv, g);
+  writeActiveAnalysis(rv, g);
+  writeEllipsePoints(rv);
 }
 
 }  // namespace peltrix::results

@@ -92,28 +92,28 @@ void FormatIsotopeRatioColumns(Sheet& sheet, const RatioFormatInputs& in) {
     decor.setNumberFormat(sheet::CellRect{first, static_cast<std::int32_t>(c1), last, static_cast<std::int32_t>(c2)},
                           code);
   };
-  const std::string& type = in.calculationType;
-  if (type == "LiIsoRatio") {
+  const peltrix::ProDataType type = in.calculationType;
+  if (type == ProDataType::LiIsoRatio) {
     fmt(5, 2 * g.E + 6, "0.000_)");
     fmt(2 * g.E + 7, 2 * g.E + 7, "0.00_)");
     fmt(2 * g.E + 9, 2 * g.E + 12, "0.00000_)");
     fmt(2 * g.E + 13, 2 * g.E + 14, "0.0_)");
-  } else if (type == "SrIsoRatio") {
+  } else if (type == ProDataType::SrIsoRatio) {
     fmt(5, 2 * g.E + 6, "0.00000_)");
     fmt(2 * g.E + 7, 2 * g.E + 18, "0.00_)");
-  } else if (type == "NdIsoRatio") {
+  } else if (type == ProDataType::NdIsoRatio) {
     fmt(5, 2 * g.E + 6, "0.000000_)");
     fmt(2 * g.E + 7, 2 * g.E + 7, "0.0_)");
-  } else if (type == "HfIsoRatio") {
+  } else if (type == ProDataType::HfIsoRatio) {
     fmt(5, 2 * g.E + 6, "0.000000_)");
     fmt(2 * g.E + 7, 2 * g.E + 7, "0.0_)");
     fmt(2 * g.E + 13, 2 * g.E + 16, "0.0_)");
     fmt(2 * g.E + 17, 2 * g.E + 18, "0_)");
     fmt(2 * g.E + 19, 2 * g.E + 19, "0.00_)");
-  } else if (type == "OsIsoRatio") {
+  } else if (type == ProDataType::OsIsoRatio) {
     fmt(5, 2 * g.E + 6, "0.0000_)");
     fmt(2 * g.E + 7, 2 * g.E + 7, "0.0_)");
-  } else if (type == "PbIsoRatio") {
+  } else if (type == ProDataType::PbIsoRatio) {
     fmt(5, 2 * g.E + 6, "0.000_)");
   }
   fmt(2 * g.E + 8, 2 * g.E + 7 + I, "0_)");

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/run_types.h"
 #include "frame/run_geometry.h"
 #include "results/uncalibrated_contents.h"
 
@@ -32,7 +33,7 @@ void WriteRatioHeaders(sheet::Sheet& es, const frame::RunGeometry& g);
 // Decimals per column group by isotope system, then font and column widths.
 struct RatioFormatInputs {
   frame::RunGeometry geometry;
-  std::string calculationType;  // the run's calculation type ("SrIsoRatio" ...)
+  peltrix::ProDataType calculationType = ProDataType::None;
   long long isobars = 0;        // the isobar columns
 };
 

@@ -74,7 +74,7 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
     const auto ref = referenceRow.find(upper(sample));
     if (ref == referenceRow.end()) continue;
     const bool isQC = !qc.empty() && upper(sample) == qc;
-    const bool standard = info->text(frame::analysisRow(a), ac::kMarker) == "EleSTD";
+    const bool standard = markedStandardKind(info->text(frame::analysisRow(a), ac::kMarker)) == StandardKind::Element;
     auto m = std::find_if(materials.begin(), materials.end(), [&](const Material& x) { return x.row == ref->second; });
     if (m == materials.end())
       m = materials.insert(materials.end(), Material{sample, isQC, !isQC && standard, ref->second, {}});

@@ -18,7 +18,7 @@ sheet::Workbook& runBook() { return calculationBook(); }
 
 std::vector<std::string> analysisNames(const RunState& rs) {
   std::vector<std::string> out;
-  for (int a = 1; a <= rs.AnalysisNum; ++a) out.push_back(variantText(rs.AnalysisTable(a).name));
+  for (int a = 1; a <= rs.AnalysisNum; ++a) out.push_back(rs.AnalysisTable(a).name);
   return out;
 }
 
@@ -30,22 +30,22 @@ ElementContentsInputs elementContentsInputs() {
   const RunState& rs = run();
   ElementContentsInputs in;
   in.geometry = frame::runGeometry();
-  in.elementContentRun = rs.ProDataType == "LaserElementContent";
-  in.contentRun = in.elementContentRun || rs.ProDataType == "LaserIsotopeAge";
+  in.elementContentRun = rs.ProDataType == ProDataType::LaserElementContent;
+  in.contentRun = in.elementContentRun || rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.sulfide = rs.SampleType.is(SampleKind::Sulfide);
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.elementsCalibrated = rs.EleStdNum > 1;
-  in.isotopeStandardMark = variantText(rs.IsoStdMark);
+  in.isotopeStandardMark = variantText(numberCell(rs.IsoStdMark));
   in.uncalibratedChannels = calibration::uncalibratedChannels();
   in.analysisNames = analysisNames(rs);
-  for (int c = 1; c <= rs.IsotopeNum; ++c) in.channelLabels.push_back(variantText(rs.IsotopeTable(c).label));
+  for (int c = 1; c <= rs.IsotopeNum; ++c) in.channelLabels.push_back(rs.IsotopeTable(c).label);
   in.messageTitle = rs.MsgTitle;
   return in;
 }
 
 UncalibratedContents uncalibratedContents() {
   const RunState& rs = run();
-  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == "LaserIsotopeAge", rs.MsgTitle};
+  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == ProDataType::LaserIsotopeAge, rs.MsgTitle};
 }
 
 CalibratedReportInputs calibratedReportInputs() {
@@ -55,7 +55,7 @@ CalibratedReportInputs calibratedReportInputs() {
   in.solution = rs.DataKind == DataKind::Solution;
   in.laser = rs.DataKind == DataKind::Laser;
   in.isotopeRatioRun = in.laser && frame::isotopeRatioType();
-  in.ageRun = rs.ProDataType == "LaserIsotopeAge";
+  in.ageRun = rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.calculationType = rs.ProDataType;
   in.dataFileFirst = frame::solutionSampleNameColumn(rs.InstrumentMake) != frame::analysis_columns::kSampleName;
@@ -66,7 +66,7 @@ CalibratedReportInputs calibratedReportInputs() {
   in.analysisNames = analysisNames(rs);
   in.interferingIsotope = rs.IsobarIsotope(2);
   in.firstRatioName = rs.RatioName(1);
-  in.uncertaintyScale = variantText(rs.StandardUncertaintyScale);
+  in.uncertaintyScale = variantText(numberCell(rs.StandardUncertaintyScale));
   for (int i = 1; i <= rs.IsobarNum; ++i) in.isobarMonitorColumns.push_back(rs.IsoMonitorCol(static_cast<std::size_t>(i)));
   return in;
 }
@@ -74,10 +74,10 @@ CalibratedReportInputs calibratedReportInputs() {
 SavedContentsRun savedContentsRun() {
   const RunState& rs = run();
   SavedContentsRun in;
-  in.elementContentRun = rs.DataKind == DataKind::Laser && rs.ProDataType == "LaserElementContent";
+  in.elementContentRun = rs.DataKind == DataKind::Laser && rs.ProDataType == ProDataType::LaserElementContent;
   in.geometry = frame::runGeometry();
   in.analysisNames = analysisNames(rs);
-  in.qcName = variantText(rs.QCElement.name);
+  in.qcName = rs.QCElement.name;
   if (sheet::Application* app = rs.ExcelApp) in.calculate = [app] { app->calculate(); };
   return in;
 }
@@ -106,8 +106,7 @@ void CalculateUThPbAges() {
   in.geometry = frame::runGeometry();
   in.pbRatios = rs.PbRatioNum;
   for (int a = 1; a <= rs.AnalysisNum; ++a) {
-    const std::string kind = variantText(rs.AnalysisTable(static_cast<std::size_t>(a)).standardKind);
-    in.standardMarks.push_back(kind == "EleSTD" ? 1 : kind == "IsoSTD" ? 2 : 0);
+    in.standardKinds.push_back(rs.AnalysisTable(static_cast<std::size_t>(a)).standardKind);
   }
   in.uncalibrated = uncalibratedContents();
   CalculateUThPbAges(runBook(), in);
@@ -115,7 +114,7 @@ void CalculateUThPbAges() {
 
 void BuildConcordiaCurve() {
   const RunState& rs = run();
-  if (rs.ProDataType != "LaserIsotopeAge" || rs.ExcelBook == nullptr) return;
+  if (rs.ProDataType != ProDataType::LaserIsotopeAge || rs.ExcelBook == nullptr) return;
   BuildConcordiaCurve(*rs.ExcelBook, frame::runGeometry());
 }
 

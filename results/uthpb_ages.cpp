@@ -112,9 +112,9 @@ namespace {
 void writeRatiosAndFlags(Sheet& es, const UThPbInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   // Standard marks.
-  for (long long i = 1; i <= g.N && i <= static_cast<long long>(in.standardMarks.size()); ++i) {
-    const int mark = in.standardMarks[static_cast<std::size_t>(i - 1)];
-    if (mark != 0) es.setValue(i32(i + 10), g.D + 6, Variant(static_cast<double>(mark)));
+  for (long long i = 1; i <= g.N && i <= static_cast<long long>(in.standardKinds.size()); ++i) {
+    const peltrix::StandardKind kind = in.standardKinds[static_cast<std::size_t>(i - 1)];
+    if (kind != StandardKind::None) es.setValue(i32(i + 10), g.D + 6, Variant(kind == StandardKind::Element ? 1.0 : 2.0));
   }
 
   // The unit rows of the three result blocks hold the channels' masses from

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/run_types.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 #include "results/uncalibrated_contents.h"
@@ -46,13 +47,13 @@ Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Ran
                              const Variant& value, const Variant& criteria);
 
 // What the ages are computed from: the run's geometry, its Pb ratio columns,
-// the standard mark of each analysis (1 an element standard, 2 the isotope
-// standard, 0 neither; analysis i at i - 1) and the element contents without
-// a reference material.
+// the standard kind of each analysis (analysis i at i - 1; its mark in
+// "ElementSummary" is 1 for an element standard, 2 for the isotope standard)
+// and the element contents without a reference material.
 struct UThPbInputs {
   frame::RunGeometry geometry;
   long long pbRatios = 0;
-  std::vector<int> standardMarks;
+  std::vector<StandardKind> standardKinds;
   UncalibratedContents uncalibrated;
 };
 

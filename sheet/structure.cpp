@@ -180,36 +180,20 @@ bool mayName(std::string_view t, std::string_view sheet) {
   return false;
 }
 
-void shiftSheet(const Shift& sh) {
+// A formula's new position and program, computed before anything moves.
+struct FormulaPlan {
+  FCell* f;
+  std::int32_t row, col;
+  bool removed;
+  const Program* prog;
+};
+
+std::vector<FormulaPlan> planFormulas(const Shift& sh, const std::vector<FCell*>& affected) {
   SheetData& X = *sh.sheet;
-  AppData& app = appOf(X);
-  beforeStructureChange(app);
-  Workbook* ownBook = X.book;
-
-  // Every formula whose references or position the change can touch.
-  std::vector<FCell*> affected;
-  for (auto& b : app.books)
-    for (auto& s : b->data().sheets)
-      for (FCell& f : s->data().fpool)
-        if (f.prog && (f.sheet == &X || (f.prog->crossSheet && refersTo(*f.prog, &X)))) affected.push_back(&f);
-  for (FCell* f : affected) unregisterDependencies(f);
-  for (auto& b : app.books)
-    for (auto& s : b->data().sheets)
-      for (FCell& f : s->data().fpool)
-        if (f.prog && f.prog->kept && f.sheet != &X && mayName(f.prog->kept->text, X.name))
-          f.prog = markedNotAdjusted(f);
-
-  // New positions and programs, computed before anything moves.
-  struct Plan {
-    FCell* f;
-    std::int32_t row, col;
-    bool removed;
-    const Program* prog;
-  };
-  std::vector<Plan> plans;
+  std::vector<FormulaPlan> plans;
   plans.reserve(affected.size());
   for (FCell* f : affected) {
-    Plan pl{f, f->row, f->col, false, f->prog};
+    FormulaPlan pl{f, f->row, f->col, false, f->prog};
     if (f->sheet == &X) {
       std::int32_t& axis = sh.rows ? pl.row : pl.col;
       std::int32_t n;
@@ -234,20 +218,12 @@ void shiftSheet(const Shift& sh) {
     }
     plans.push_back(pl);
   }
-  (void)ownBook;
+  return plans;
+}
 
-  // Nothing of the sheet is registered any more: its dependency structures start afresh.
-  X.edges.clear();
-  X.edgeFree = 0;
-  X.rangeNodes.clear();
-  X.wideRanges.clear();
-  for (Column& c : X.cols) {
-    c.deps.clear();
-    c.ranges.clear();
-    c.runs.clear();
-  }
-
-  // Move the cells.
+// The cells of the sheet moved: rows within each column, or whole columns.
+void moveCells(const Shift& sh) {
+  SheetData& X = *sh.sheet;
   if (sh.rows) {
     for (Column& c : X.cols) {
       std::size_t n = c.vals.size();
@@ -279,9 +255,12 @@ void shiftSheet(const Shift& sh) {
       }
     }
   }
+}
 
-  // Formulas take their new places and programs.
-  for (const Plan& pl : plans) {
+// Formulas take their new places and programs (those moved off the sheet are freed),
+// registered again and calculated anew with what reads them.
+void placeFormulas(AppData& app, SheetData& X, const std::vector<FormulaPlan>& plans) {
+  for (const FormulaPlan& pl : plans) {
     FCell* f = pl.f;
     if (pl.removed || (f->sheet == &X && (pl.row > kMaxRows || pl.col > kMaxCols))) {
       f->prog = nullptr;
@@ -297,7 +276,7 @@ void shiftSheet(const Shift& sh) {
     c.formulaCount = 0;
     for (FCell* f : c.fcs) c.formulaCount += f != nullptr;
   }
-  for (const Plan& pl : plans) {
+  for (const FormulaPlan& pl : plans) {
     FCell* f = pl.f;
     if (!f->prog) continue;
     registerDependencies(f);
@@ -306,10 +285,45 @@ void shiftSheet(const Shift& sh) {
       app.dirty.push_back(f);
     }
   }
-  for (const Plan& pl : plans)
+  for (const FormulaPlan& pl : plans)
     if (pl.f->prog) markDependentsDirty(*pl.f->sheet, pl.f->row, pl.f->col);
   // Values that moved are read through references that were all re-registered above;
   // constants that other formulas read through the moved cells are covered the same way.
+}
+
+void shiftSheet(const Shift& sh) {
+  SheetData& X = *sh.sheet;
+  AppData& app = appOf(X);
+  beforeStructureChange(app);
+
+  // Every formula whose references or position the change can touch.
+  std::vector<FCell*> affected;
+  for (auto& b : app.books)
+    for (auto& s : b->data().sheets)
+      for (FCell& f : s->data().fpool)
+        if (f.prog && (f.sheet == &X || (f.prog->crossSheet && refersTo(*f.prog, &X)))) affected.push_back(&f);
+  for (FCell* f : affected) unregisterDependencies(f);
+  for (auto& b : app.books)
+    for (auto& s : b->data().sheets)
+      for (FCell& f : s->data().fpool)
+        if (f.prog && f.prog->kept && f.sheet != &X && mayName(f.prog->kept->text, X.name))
+          f.prog = markedNotAdjusted(f);
+
+  const std::vector<FormulaPlan> plans = planFormulas(sh, affected);
+
+  // Nothing of the sheet is registered any more: its dependency structures start afresh.
+  X.edges.clear();
+  X.edgeFree = 0;
+  X.rangeNodes.clear();
+  X.wideRanges.clear();
+  for (Column& c : X.cols) {
+    c.deps.clear();
+    c.ranges.clear();
+    c.runs.clear();
+  }
+
+  moveCells(sh);
+  placeFormulas(app, X, plans);
 }
 
 void checkSpan(std::int32_t first, std::int32_t count, std::int32_t max) {

@@ -324,8 +324,7 @@ void applyColumn(ui::Window& w, bool chinese) {
 }  // namespace
 
 bool EnglishInterface() {
-  const Variant& v = run().UILanguage;
-  return v.isText() && v.text() == "English";
+  return run().UILanguage == "English";
 }
 
 std::span<const CaptionRow> CaptionTable(std::string_view window) {

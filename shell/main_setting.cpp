@@ -101,13 +101,16 @@ void ApplyInstrumentDefaults() {
   const InstrumentMake make = r.InstrumentMake;
   auto& format = combo("RawdataFormat");
   auto& aios = check("AllInOneSheet");
+  // The Thermo X2 keeps the remembered text as it is (none stays none).
+  std::optional<std::string> rememberedAllInOne;
   if (make == MakeKind::ThermoX2) {
     setFormatText(saved("RawDataFormO") == "csv" ? "csv" : "fin2");
     aios.setVisible(true);
-    r.AllInOneS = saved("AllInOneS");
-    aios.setChecked(variantNumber(r.AllInOneS) == 1);
+    rememberedAllInOne = saved("AllInOneS");
+    r.AllInOneS = variantNumber(*rememberedAllInOne) == 1;
+    aios.setChecked(r.AllInOneS);
   } else {
-    r.AllInOneS = 0;
+    r.AllInOneS = false;
     aios.setVisible(false);
     {
       std::string text;
@@ -117,13 +120,13 @@ void ApplyInstrumentDefaults() {
       else if (make.text().substr(0, 6) == "Thermo") text = "csv";
       else if (make == MakeKind::Optimass) text = "tms";
       else if (make == MakeKind::Neptune) text = "exp";
-      else if (make == MakeKind::Varian) { text = "prn"; r.AllInOneS = 1; }
+      else if (make == MakeKind::Varian) { text = "prn"; r.AllInOneS = true; }
       else if (make == MakeKind::ICapQ) text = "csv";
       if (!text.empty()) setFormatText(text);
     }
   }
   r.RawDataExt = "." + format.text();
-  remember("AllInOneS", variantText(r.AllInOneS));
+  remember("AllInOneS", rememberedAllInOne.value_or(r.AllInOneS ? "1" : "0"));
 }
 
 void prefixRule() {
@@ -169,7 +172,7 @@ void solutionSetUp() {
   combo("ICPQCEle").setText("QC");
   r.DataKind = DataKind::Solution;
   combo("SampleType").setText("Whole rock");
-  r.ProDataType = "Concentration";
+  r.ProDataType = ProDataType::Concentration;
   check("OxideCor").setChecked(true);
   r.InternalStandard = combo("InSTD").text();
   combo("InSTD").setVisible(true);
@@ -192,8 +195,8 @@ void solutionSetUp() {
   }
   if (prefix) C<ui::TextBox>("prefile").setText(*prefix);
   SaveProDataType();
-  if (!variantIsBlank(r.SelectedFileName))
-    warning("Please confirm that the samples in " + variantText(r.SelectedFileName) +
+  if (!r.SelectedFileName.empty())
+    warning("Please confirm that the samples in " + r.SelectedFileName +
             " are correctly displayed by TIME! ");
 }
 
@@ -295,8 +298,11 @@ void readRunFiles(RunState& r) {
     r.SolPrefixLength = lines->size() >= 2 ? static_cast<int>(roundHalfEven(leadingNumber((*lines)[1]))) : 0;
   else if (!fs::exists(personalizedSettingFile("DataFileNameSetting.txt")))
     r.SolPrefixLength = 0;
+  // The remembered type stands until an option is chosen, which sets the type
+  // anew; a line that names no type remembers none.
   if (const auto lines = linesOfFile(commonParameterFile("ProDataType.txt")))
-    r.ProDataType = lines->empty() ? std::string() : (*lines)[0];
+    r.ProDataType = lines->empty() ? ProDataType::None
+                                   : kindNamed<ProDataType>((*lines)[0]).value_or(ProDataType::None);
 }
 
 // Sections 7 to 10: the remembered texts, the all-in-one box, the instrument
@@ -305,10 +311,10 @@ void showRememberedTexts(RunState& r) {
   combo("IsoRatioN").setText(saved("IsotopeRatioName"));
   combo("DataForm").setText(saved("InstrumentName"));
   setFormatText(saved("RawDataFormO"));
-  r.AllInOneS = saved("AllInOneS");
+  r.AllInOneS = variantNumber(saved("AllInOneS")) == 1;
   if (combo("DataForm").text() == "Thermo X2") {
     check("AllInOneSheet").setVisible(true);
-    check("AllInOneSheet").setChecked(variantNumber(r.AllInOneS) == 1);
+    check("AllInOneSheet").setChecked(r.AllInOneS);
   }
   if (combo("RawdataFormat").text().empty()) {
     ApplyInstrumentDefaults();
@@ -318,8 +324,8 @@ void showRememberedTexts(RunState& r) {
   }
   auto& st = combo("SampleType");
   st.setText(st.listCount() > 0 ? st.list(0) : std::string());
-  combo("ICPQCIso").setText(variantText(r.IsotopeStandardList(1)));
-  combo("ICPQCEle").setText(variantText(r.QCElementList(1)));
+  combo("ICPQCIso").setText(r.IsotopeStandardList(1));
+  combo("ICPQCEle").setText(r.QCElementList(1));
 }
 
 // Section 11: the raw-data folder. None saved yet (a first start), or a
@@ -458,32 +464,19 @@ void runCommand() {
 
 // ---------------------------------------------------------------- design
 
-// The controls of the window.
-void designControls(ui::Window& w) {
+// An option button of the window, with its tooltip where it has one.
+ui::OptionButton& addOption(ui::Window& w, const char* name, const char* caption, ui::Rect g, const char* tip,
+                            ui::Container* parent) {
+  auto& o = w.add<ui::OptionButton>(name, parent, g);
+  o.setCaption(caption);
+  if (tip) o.setToolTip(tip);
+  return o;
+}
+
+// The frame "Calibration Information": the instrument and its format, the
+// calculation types, the background and the solution's options.
+void designCalibrationFrame(ui::Window& w, ui::Frame& cal) {
   using namespace ui;
-  w.setCaption("Peltrix - Initial Setting ");
-  w.setBorderStyle(BorderStyle::FixedSingle);
-  w.setButtons(false, false);
-  w.setGeometry({0, 0, 10485, 5970});
-  w.setStartPosition(StartPosition::CenterOwner);
-  w.setFont({"Times New Roman", 9});
-
-  w.add<DriveListBox>("Drive1", nullptr, {240, 360, 2895, 345});
-  w.add<DirListBox>("Dir1", nullptr, {240, 720, 2895, 2895});
-  auto& label6 = w.add<Label>("Label6", nullptr, {240, 3720, 2775, 255});
-  label6.setCaption("File of Analysis List");
-  label6.setForeColor(colors::Blue);
-  auto& file = w.add<FileListBox>("File1", nullptr, {240, 4000, 2895, 1665});
-  file.setToolTip("Raw data of SN-ICP-MS OR analysis list of LA-ICP-MS");
-  auto& cal = w.add<Frame>("Frame3", nullptr, {3240, 240, 3135, 5440});
-  cal.setCaption("Calibration Information");
-  cal.setForeColor(colors::Blue);
-  auto& info = w.add<Frame>("Frame1", nullptr, {6480, 240, 3750, 3375});
-  info.setCaption("Analysis Information");
-  info.setForeColor(colors::Blue);
-  w.add<CommandButton>("DataCalibration", nullptr, {6480, 4880, 3735, 800}).setCaption("Calibration + Correction");
-
-  // Calibration information.
   auto& dataForm = w.add<ComboBox>("DataForm", &cal, {240, 400, 2055, 345});
   dataForm.setBackColor(colors::White);
   dataForm.setToolTip("Instrument");
@@ -493,39 +486,33 @@ void designControls(ui::Window& w) {
   aios.setToolTip("Indicating if all data are in one sheet");
   aios.setVisible(false);
   w.addLine("Line1", 120, 1050, 3000, 1050, &cal).setBorderColor(colors::Green);
-  auto addOption = [&](const char* name, const char* caption, Rect g, const char* tip, Container* parent) -> OptionButton& {
-    auto& o = w.add<OptionButton>(name, parent, g);
-    o.setCaption(caption);
-    if (tip) o.setToolTip(tip);
-    return o;
-  };
-  addOption("LaserIsoAge", "U-Pb Age / Ele. Cont.", {240, 1200, 2175, 350},
+  addOption(w, "LaserIsoAge", "U-Pb Age / Ele. Cont.", {240, 1200, 2175, 350},
             "Calculating U-Th-Pb isotopic ratios and element contents", &cal).setEnabled(false);
   auto& sinp = w.add<CheckBox>("SinP", &cal, {2200, 1200, 900, 375});
   sinp.setCaption("SP");
   sinp.setToolTip("Calculating isotopic ratios with average cps (for single pulse)");
   sinp.setEnabled(false);
-  addOption("LaserEleContent", "TRA Element Content", {240, 1550, 2295, 350}, "Calculating element contents", &cal)
+  addOption(w, "LaserEleContent", "TRA Element Content", {240, 1550, 2295, 350}, "Calculating element contents", &cal)
       .setEnabled(false);
-  addOption("IsotopicRatio", "TRA Isotope Ratio", {240, 1900, 1935, 350}, "Calculating isotopic ratios", &cal)
+  addOption(w, "IsotopicRatio", "TRA Isotope Ratio", {240, 1900, 1935, 350}, "Calculating isotopic ratios", &cal)
       .setEnabled(false);
   auto& isoRatioN = w.add<ComboBox>("IsoRatioN", &cal, {2200, 1900, 735, 345});
   isoRatioN.setText("Li");
   isoRatioN.setEnabled(false);
-  auto& calff = addOption("CalFF", "Calculate Fract. Factor", {240, 2250, 2415, 350}, "Calculating fractionation factor", &cal);
+  auto& calff = addOption(w, "CalFF", "Calculate Fract. Factor", {240, 2250, 2415, 350}, "Calculating fractionation factor", &cal);
   calff.setForeColor(colors::Blue);
   calff.setEnabled(false);
   auto& bkg = w.add<CheckBox>("SubtractBKG", &cal, {240, 3000, 2295, 375});
   bkg.setCaption("Subtract Background");
   bkg.setChecked(true);
   w.addLine("Line4", 120, 3450, 3000, 3450, &cal).setBorderColor(colors::Red);
-  addOption("SolutionEle", "Solution Anal.", {240, 3550, 1815, 350}, "Calculating SN-ICP-MS data", &cal).setEnabled(false);
+  addOption(w, "SolutionEle", "Solution Anal.", {240, 3550, 1815, 350}, "Calculating SN-ICP-MS data", &cal).setEnabled(false);
   auto& solution = w.add<Frame>("SolutionAnalysis", &cal, {100, 3500, 2895, 1800});
   solution.setBorder(false);
   solution.setCaption("");
   // "Time-drift correction" is chosen together with "Solution Anal.", so it
   // stands in a group of its own inside the solution frame.
-  addOption("TimeDrifCorr", "Time-drift correction", {140, 1500, 2325, 225}, nullptr, &solution).setEnabled(false);
+  addOption(w, "TimeDrifCorr", "Time-drift correction", {140, 1500, 2325, 225}, nullptr, &solution).setEnabled(false);
   auto& inSTD = w.add<ComboBox>("InSTD", &solution, {2040, 240, 735, 345});
   inSTD.setText("In");
   auto& oxide = w.add<CheckBox>("OxideCor", &solution, {150, 600, 2745, 300});
@@ -537,12 +524,16 @@ void designControls(ui::Window& w) {
   ext.setBorder(false);
   ext.setCaption("");
   ext.setEnabled(false);
-  auto& inter = addOption("InterStandard", "Rock standards", {300, 0, 1575, 300}, nullptr, &ext);
+  auto& inter = addOption(w, "InterStandard", "Rock standards", {300, 0, 1575, 300}, nullptr, &ext);
   inter.setEnabled(false);
   inter.setValue(true);
-  addOption("MultiEleSolut", "Multi-element solution", {300, 270, 2055, 300}, nullptr, &ext).setEnabled(false);
+  addOption(w, "MultiEleSolut", "Multi-element solution", {300, 270, 2055, 300}, nullptr, &ext).setEnabled(false);
+}
 
-  // Analysis information.
+// The frame "Analysis Information": sample type, QC standards, analyst and owner,
+// the prefix of the file names.
+void designAnalysisFrame(ui::Window& w, ui::Frame& info) {
+  using namespace ui;
   auto addLabel = [&](const char* name, const char* caption, int left, int top) {
     auto& l = w.add<Label>(name, &info, {left, top, 0, 0});
     l.setCaption(caption);
@@ -569,7 +560,7 @@ void designControls(ui::Window& w) {
   owner.setHint("Optional");
   owner.setBackColor(Color::rgb(255, 255, 192));
   w.addLine("Line2", 120, 2400, 3600, 2400, &info).setBorderColor(colors::InactiveBorder);
-  auto& option1 = addOption("Option1", "Prefix of Filename", {120, 2500, 1935, 255}, nullptr, &info);
+  auto& option1 = addOption(w, "Option1", "Prefix of Filename", {120, 2500, 1935, 255}, nullptr, &info);
   option1.setForeColor(colors::Blue);
   option1.setValue(true);
   w.add<CheckBox>("FirstF", &info, {1900, 2500, 1600, 225}).setCaption("Name of First file");
@@ -579,23 +570,40 @@ void designControls(ui::Window& w) {
   prefile.setToolTip("激光分析数据文件名的文件头");
 }
 
-// The handlers of the window's controls.
-void attachMainSettingHandlers(ui::Window& w) {
+// The controls of the window.
+void designControls(ui::Window& w) {
+  using namespace ui;
+  w.setCaption("Peltrix - Initial Setting ");
+  w.setBorderStyle(BorderStyle::FixedSingle);
+  w.setButtons(false, false);
+  w.setGeometry({0, 0, 10485, 5970});
+  w.setStartPosition(StartPosition::CenterOwner);
+  w.setFont({"Times New Roman", 9});
+
+  w.add<DriveListBox>("Drive1", nullptr, {240, 360, 2895, 345});
+  w.add<DirListBox>("Dir1", nullptr, {240, 720, 2895, 2895});
+  auto& label6 = w.add<Label>("Label6", nullptr, {240, 3720, 2775, 255});
+  label6.setCaption("File of Analysis List");
+  label6.setForeColor(colors::Blue);
+  auto& file = w.add<FileListBox>("File1", nullptr, {240, 4000, 2895, 1665});
+  file.setToolTip("Raw data of SN-ICP-MS OR analysis list of LA-ICP-MS");
+  auto& cal = w.add<Frame>("Frame3", nullptr, {3240, 240, 3135, 5440});
+  cal.setCaption("Calibration Information");
+  cal.setForeColor(colors::Blue);
+  auto& info = w.add<Frame>("Frame1", nullptr, {6480, 240, 3750, 3375});
+  info.setCaption("Analysis Information");
+  info.setForeColor(colors::Blue);
+  w.add<CommandButton>("DataCalibration", nullptr, {6480, 4880, 3735, 800}).setCaption("Calibration + Correction");
+  designCalibrationFrame(w, cal);
+  designAnalysisFrame(w, info);
+}
+
+// The handlers of the folder, the analysis list and the instrument.
+void attachFolderHandlers(ui::Window& w) {
   using namespace ui;
   auto& file = w.get<FileListBox>("File1");
   auto& dataForm = w.get<ComboBox>("DataForm");
   auto& aios = w.get<CheckBox>("AllInOneSheet");
-  auto& sinp = w.get<CheckBox>("SinP");
-  auto& isoRatioN = w.get<ComboBox>("IsoRatioN");
-  auto& calff = w.get<OptionButton>("CalFF");
-  auto& bkg = w.get<CheckBox>("SubtractBKG");
-  auto& inSTD = w.get<ComboBox>("InSTD");
-  auto& oxide = w.get<CheckBox>("OxideCor");
-  auto& inter = w.get<OptionButton>("InterStandard");
-  auto& sampleType = w.get<ComboBox>("SampleType");
-  auto& qcIso = w.get<ComboBox>("ICPQCIso");
-  auto& option1 = w.get<OptionButton>("Option1");
-  auto& prefile = w.get<TextBox>("prefile");
   w.get<DirListBox>("Dir1").on(Event::Change, [] {
     const std::string path = C<DirListBox>("Dir1").path();
     run().RawDataFolder = path;
@@ -630,9 +638,21 @@ void attachMainSettingHandlers(ui::Window& w) {
   });
   aios.on(Event::Click, [] {
     RunState& r = run();
-    r.AllInOneS = check("AllInOneSheet").checked() ? 1 : 0;
-    save("AllInOneS", variantText(r.AllInOneS));
+    r.AllInOneS = check("AllInOneSheet").checked();
+    save("AllInOneS", r.AllInOneS ? "1" : "0");
   });
+}
+
+// The handlers of the calculation types and their options.
+void attachCalculationTypeHandlers(ui::Window& w) {
+  using namespace ui;
+  auto& sinp = w.get<CheckBox>("SinP");
+  auto& isoRatioN = w.get<ComboBox>("IsoRatioN");
+  auto& calff = w.get<OptionButton>("CalFF");
+  auto& bkg = w.get<CheckBox>("SubtractBKG");
+  auto& inSTD = w.get<ComboBox>("InSTD");
+  auto& oxide = w.get<CheckBox>("OxideCor");
+  auto& inter = w.get<OptionButton>("InterStandard");
   w.get<OptionButton>("LaserIsoAge").on(Event::Click, [] {
     save("CalDataType", "LaserIsoAge");
     initialiseCalcType();
@@ -662,10 +682,10 @@ void attachMainSettingHandlers(ui::Window& w) {
   w.get<OptionButton>("TimeDrifCorr").on(Event::Click, [] { SyncMainWindowOptions(); });
   isoRatioN.on(Event::Click, [] { save("IsotopeRatioName", combo("IsoRatioN").text()); });
   inter.on(Event::Click, [] {
-    RunState& r = run(); r.ProDataType = "CountsInterStandard"; SyncMainWindowOptions(); });
+    RunState& r = run(); r.ProDataType = ProDataType::CountsInterStandard; SyncMainWindowOptions(); });
   w.get<OptionButton>("MultiEleSolut").on(Event::Click, [] {
     RunState& r = run();
-    r.ProDataType = "CountsMEleStand";
+    r.ProDataType = ProDataType::CountsMEleStand;
     SyncMainWindowOptions();
   });
   oxide.on(Event::Click, [] {
@@ -686,6 +706,15 @@ void attachMainSettingHandlers(ui::Window& w) {
   });
   bkg.on(Event::Click, [] {
     RunState& r = run(); r.SubtractBKG = check("SubtractBKG").checked(); });
+}
+
+// The handlers of the analysis information and of the run's button.
+void attachAnalysisInfoHandlers(ui::Window& w) {
+  using namespace ui;
+  auto& sampleType = w.get<ComboBox>("SampleType");
+  auto& qcIso = w.get<ComboBox>("ICPQCIso");
+  auto& option1 = w.get<OptionButton>("Option1");
+  auto& prefile = w.get<TextBox>("prefile");
   sampleType.on(Event::Click, [] { rewriteMostRecentFirst("SampleType", commonParameterFile("SampleType.txt")); });
   w.get<ComboBox>("ICPQCEle").on(Event::Click, [] {
     rewriteMostRecentFirst("ICPQCEle", personalizedSettingFile("QCforElement.txt"));
@@ -709,6 +738,13 @@ void attachMainSettingHandlers(ui::Window& w) {
   });
   prefile.on(Event::Change, [] { prefixRule(); });
   w.get<CommandButton>("DataCalibration").on(Event::Click, [] { runCommand(); });
+}
+
+// The handlers of the window's controls.
+void attachMainSettingHandlers(ui::Window& w) {
+  attachFolderHandlers(w);
+  attachCalculationTypeHandlers(w);
+  attachAnalysisInfoHandlers(w);
 }
 
 void design(ui::Window& w) {

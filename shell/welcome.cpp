@@ -162,7 +162,7 @@ void switchLanguage(ui::Window& w) {
     ApplyEnglishCaptions(w);
     EnglishSharedCaptions();
   }
-  ui::saveSetting(kSettingsApp, kSettingsSection, "CEV", variantText(r.UILanguage));
+  ui::saveSetting(kSettingsApp, kSettingsSection, "CEV", r.UILanguage);
 }
 
 }  // namespace

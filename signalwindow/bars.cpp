@@ -98,7 +98,7 @@ void bkStartChange(Window& w) {
     if (hostShown(w) && p.hostE < p.sigS) {
       setIfInRange(bkEnd, p.hostS - 2);
     } else {
-      const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
+      const double slices = r.SliceNum, total = r.TotalTime.value_or(0);
       // No time of the analysis (none is loaded): the handler stops here.
       if (total == 0) throw StatementFailure("Division by zero");
       setIfInRange(bkEnd, static_cast<int>(std::floor(slices * 20 / total)) + bkStart.min());
@@ -169,8 +169,8 @@ void signalStartChange(Window& w) {
       if (fixedNewStart) {
         writeCell(*s, AnalysisCell::FixedSignalStart, p.sigS);
         // No time of the analysis: the end stays.
-        if (const double total = variantNumber(r.TotalTime); total != 0) {
-          const double len = std::floor(r.SliceNum * variantNumber(r.FixedIntegrationTime) / total);
+        if (const double total = r.TotalTime.value_or(0); total != 0) {
+          const double len = std::floor(r.SliceNum * r.FixedIntegrationTime.value_or(0) / total);
           // Never past the analysis' own last reading (A18 holds its count).
           double end = len + p.sigS;
           const Variant readings = readCell(*s, AnalysisCell::ReadingCount);
@@ -298,7 +298,7 @@ void inteTimeChange(Window& w) {
   RunState& r = run();
   auto& inteTime = bar(w, "InteTime");
   auto& analyses = w.get<ui::ComboBox>("Analyses");
-  if (variantEquals(Variant(inteTime.value()), r.FixedIntegrationTime) || analyses.listCount() == 0 ||
+  if (inteTime.value() == r.FixedIntegrationTime.value_or(0) || analyses.listCount() == 0 ||
       analyses.listIndex() < 0)
     return;
   // Automatic calculation comes back whatever fails below.
@@ -309,7 +309,7 @@ void inteTimeChange(Window& w) {
   if (frame::isotopeRatioType()) {
     callHook(navigation::navigationHooks().ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))
+        r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample)
       callHook(navigation::navigationHooks().InterferenceCorrectionCR);
   }
 }
@@ -329,7 +329,7 @@ void delayTimeChange(Window& w) {
 void resetIntervalClick() {
   RunState& r = run();
   const int n = r.ActiveSampNum;
-  analysis::SetDefaultIntegrateInterval(variantText(r.AnalysisTable(static_cast<std::size_t>(n)).name), n);
+  analysis::SetDefaultIntegrateInterval(r.AnalysisTable(static_cast<std::size_t>(n)).name, n);
 }
 
 }  // namespace
@@ -345,11 +345,11 @@ sheet::Sheet* findCurrentAnalysisSheet(Window& w) {
 }
 
 sheet::Sheet& analysisSheet(int n) {
-  return calculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name));
+  return calculationSheet(run().AnalysisTable(static_cast<std::size_t>(n)).name);
 }
 
 sheet::Sheet* findAnalysisSheet(int n) {
-  return navigation::findCalculationSheet(variantText(run().AnalysisTable(static_cast<std::size_t>(n)).name));
+  return navigation::findCalculationSheet(run().AnalysisTable(static_cast<std::size_t>(n)).name);
 }
 
 int activeAnalysis() { return run().ActiveSampNum; }
@@ -358,7 +358,7 @@ void refreshResults(bool signalHandler) {
   RunState& r = run();
   auto& hooks = navigation::navigationHooks();
   if (navigation::openCalculationWorkbook() == nullptr) return;
-  if (r.ProDataType == "LaserIsotopeAge") {
+  if (r.ProDataType == ProDataType::LaserIsotopeAge) {
     navigation::CalConcordance(ChooseIntegral());
     if (signalHandler) callHook(hooks.UpdateConcordiaAgeLabels);
     return;
@@ -366,7 +366,7 @@ void refreshResults(bool signalHandler) {
   if (frame::isotopeRatioType()) {
     callHook(hooks.ChangeFractionationFactor);
     if (variantText(frame::readCell(calculationWorkbook(), CellId::InterfStdName)) ==
-        variantText(r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample))
+        r.AnalysisTable(static_cast<std::size_t>(r.ActiveSampNum)).sample)
       callHook(hooks.InterferenceCorrectionCR);
   }
 }
@@ -376,7 +376,7 @@ void UpdateIntegratingTimeLabel() {
   RunState& r = run();
   const std::string prefix = r.Captions[Caption::IntegratingTime];
   const int inte = bar(w, "InteTime").value();
-  const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
+  const double slices = r.SliceNum, total = r.TotalTime.value_or(0);
   auto& label = w.get<ui::Label>("CheckTime");
   if (w.menu("FixedInteTime").checked()) {
     // No time of the analysis: the label stays. An interval moved so far that
@@ -423,7 +423,7 @@ void ChangeInter() {
 void ShowBarPositions() {
   Window& w = ChooseIntegral();
   const RunState& r = run();
-  const double slices = r.SliceNum, total = variantNumber(r.TotalTime);
+  const double slices = r.SliceNum, total = r.TotalTime.value_or(0);
   const bool host = hostShown(w);
   const std::pair<const char*, const char*> bars[] = {{"BKStartAt", "BKStart"},
                                                       {"BKEndAt", "BKEnd"},

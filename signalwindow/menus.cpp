@@ -51,7 +51,7 @@ void exportReportClick() {
   RunState& r = run();
   SignalWindowLinks& links = signalWindowLinks();
   r.PreviousSheetName = frame::spreadsheetView().activeSheet;
-  if (r.ProDataType == "HfIsoRatio") {
+  if (r.ProDataType == ProDataType::HfIsoRatio) {
     if (ui::msgBox("Have you inputed the ages for calculations of εHf(t)?", ui::MsgButtons::YesNo,
                    ui::MsgIcon::Question, r.MsgTitle) != ui::MsgYes) {
       selectSheet("Report");
@@ -63,9 +63,9 @@ void exportReportClick() {
     return;
   }
   // The decision rests on this click's answer alone, never on one given before.
-  r.ISCheckAnswer = Variant();
+  r.ISCheckAnswer = 0;
   call(links.showCalibrationModeNotice);
-  if (variantEquals(r.ISCheckAnswer, Variant(6))) {
+  if (r.ISCheckAnswer == 6) {
     ShowCalibrationFigure();
     return;
   }
@@ -93,11 +93,11 @@ void parameterClick() {
   SignalWindowLinks& links = signalWindowLinks();
   if (frame::isotopeRatioType()) {
     if (r.InterfCorrText(1).name.empty()) {
-      if (r.ProDataType == "HfIsoRatio") frame::LoadLuYbHfInterference();
-      else if (r.ProDataType == "OsIsoRatio") frame::LoadReOsInterference();
+      if (r.ProDataType == ProDataType::HfIsoRatio) frame::LoadLuYbHfInterference();
+      else if (r.ProDataType == ProDataType::OsIsoRatio) frame::LoadReOsInterference();
     }
     call(links.showIsotopeRatioParameters);
-  } else if (r.ProDataType == "LaserIsotopeAge") {
+  } else if (r.ProDataType == ProDataType::LaserIsotopeAge) {
     call(links.showUPbParameters);
   } else {
     ui::msgBox("Nothing!", ui::MsgButtons::OK);
@@ -126,7 +126,7 @@ void enableLinkedMenus(Window& w) {
   enable(w, "CalculateIHRatio", static_cast<bool>(links.showInclusionWindow));
   enable(w, "SaveCalData", static_cast<bool>(frame::programHooks().saveWorkbook));
   enable(w, "ExportReport", static_cast<bool>(links.showReportWindow) &&
-                                (r.ProDataType == "HfIsoRatio" || static_cast<bool>(links.showCalibrationModeNotice)));
+                                (r.ProDataType == ProDataType::HfIsoRatio || static_cast<bool>(links.showCalibrationModeNotice)));
   enable(w, "ExportIntensity", static_cast<bool>(links.exportSignalIntensity));
   enable(w, "ExportREE", static_cast<bool>(links.exportREEPatterns));
   enable(w, "ExportSPD", static_cast<bool>(links.showSinglePulseExport));
@@ -135,7 +135,7 @@ void enableLinkedMenus(Window& w) {
   // message in the others.
   bool parameter = true;
   if (frame::isotopeRatioType()) parameter = static_cast<bool>(links.showIsotopeRatioParameters);
-  else if (r.ProDataType == "LaserIsotopeAge") parameter = static_cast<bool>(links.showUPbParameters);
+  else if (r.ProDataType == ProDataType::LaserIsotopeAge) parameter = static_cast<bool>(links.showUPbParameters);
   enable(w, "Information", parameter);
 }
 

@@ -49,7 +49,7 @@ constexpr int kMaxPasses = 50;
 std::string str(int v) { return std::to_string(v); }
 
 bool mainRatioSelected(Window& w) {
-  const std::string ratio = variantText(run().RatioName(1));
+  const std::string ratio = run().RatioName(1);
   return !ratio.empty() && w.get<ui::ComboBox>("ElementList").text() == ratio;
 }
 
@@ -145,7 +145,7 @@ void removeReading(sheet::Sheet& s, Readings& rd, std::size_t index, int j, int 
   rd.cells.erase(rd.cells.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::string analysisName(int a) { return variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name); }
+std::string analysisName(int a) { return run().AnalysisTable(static_cast<std::size_t>(a)).name; }
 
 // Screen updating off for the life of the object, on again after.
 struct QuietScreen {
@@ -167,7 +167,7 @@ void FilterPeak(Window& w, int first, int last, int kind) {
   calculationWorkbook();
   QuietScreen quiet;
   if (frame::isotopeRatioType() && kind == 3 && !mainRatioSelected(w)) {
-    ui::msgBox("Please select " + variantText(r.RatioName(1)) + " to filter the abnormal data!", ui::MsgButtons::OK,
+    ui::msgBox("Please select " + r.RatioName(1) + " to filter the abnormal data!", ui::MsgButtons::OK,
                ui::MsgIcon::None, r.MsgTitle);
     return;
   }

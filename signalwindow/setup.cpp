@@ -86,7 +86,7 @@ void isotopeRatioCompanion(double w, double h) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int N = geo.N;
-  const std::string W = variantText(r.WorkbookName);
+  const std::string W = r.WorkbookName;
   sheet::Workbook& wb = openCompanion("16TempFileForIsotopeRatios");
   frame::spreadsheetView().fullScreen = true;
   r.CompanionWorkbookName = wb.name();
@@ -122,7 +122,7 @@ void upbCompanion(double w, double h) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   const int N = geo.N, n = geo.n;
-  const std::string W = variantText(r.WorkbookName);
+  const std::string W = r.WorkbookName;
   const int a = geo.summaryValueRow - 3, u = geo.summaryUncertRow - 3;
   const int b = geo.D + 3, c = n + 2;
   sheet::Workbook& wb = openCompanion("16TempFileForUPbAge");
@@ -182,11 +182,11 @@ void upbCompanion(double w, double h) {
 // the charts of the top row when there is room in the spreadsheet window,
 // else below them.
 void placeBesideTheCharts(ui::Window& w, double chartW, double chartH) {
-  const std::string& type = run().ProDataType;
+  const peltrix::ProDataType type = run().ProDataType;
   int columns = 0, rows = 1;
-  if (type == "LaserElementContent" || type == "CalFractFactor") columns = 1;
-  else if (type == "LaserIsotopeAge") columns = 2, rows = 2;
-  else if (type == "PbIsoRatio" || type == "NdIsoRatio") columns = 2;
+  if (type == ProDataType::LaserElementContent || type == ProDataType::CalFractFactor) columns = 1;
+  else if (type == ProDataType::LaserIsotopeAge) columns = 2, rows = 2;
+  else if (type == ProDataType::PbIsoRatio || type == ProDataType::NdIsoRatio) columns = 2;
   else if (frame::isotopeRatioType()) columns = 3;
   if (columns == 0 || chartW <= 0 || chartH <= 0) return;
   constexpr double kGap = 6;  // points
@@ -251,15 +251,14 @@ void fillAnalysisAndElementLists(ui::Window& w, const frame::RunGeometry& geo) {
   RunState& r = run();
   const int N = geo.N, n = geo.n;
   auto& analyses = w.get<ui::ComboBox>("Analyses");
-  for (int i = 1; i <= N; ++i) analyses.addItem(variantText(r.AnalysisTable(static_cast<std::size_t>(i)).name));
+  for (int i = 1; i <= N; ++i) analyses.addItem(r.AnalysisTable(static_cast<std::size_t>(i)).name);
   auto& elements = w.get<ui::ComboBox>("ElementList");
   {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     for (int i = 1; i <= n; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      elements.addItem(variantText(r.IsotopeTable(k).label));
-      r.IsotopeTable(k).elementClass = es.value(frame::summary_rows::kClassRow, i + 4);
-      r.IsotopeTable(k).compoundFactor = es.value(frame::summary_rows::kKValueRow, i + 4);
+      elements.addItem(r.IsotopeTable(k).label);
+      r.IsotopeTable(k).compoundFactor = variantNumber(es.value(frame::summary_rows::kKValueRow, i + 4));
     }
   }
   elements.setListIndex(r.ActiveEleCol - 5);
@@ -281,31 +280,31 @@ void fillAnalysisAndElementLists(ui::Window& w, const frame::RunGeometry& geo) {
 // the analysis total, the normalising element free to choose.
 void calibrateWithoutNormalisation() {
   RunState& r = run();
-  const std::string& type = r.ProDataType;
+  const peltrix::ProDataType type = r.ProDataType;
   const bool multiCollector =
       r.InstrumentMake == MakeKind::NuPlasma || r.InstrumentMake == MakeKind::Neptune;
-  if ((multiCollector && type != "LaserElementContent") || type == "PbIsoRatio") {
+  if ((multiCollector && type != ProDataType::LaserElementContent) || type == ProDataType::PbIsoRatio) {
     sheet::Workbook& wb = calculationWorkbook();
     frame::clearCell(wb, CellId::InternalStandard);
     frame::clearCell(wb, CellId::InternalStdIndex);
-    frame::writeCell(wb, CellId::CalibrationStrategy, Variant("SEC Data"));
+    frame::writeCell(wb, CellId::CalibrationStrategy, kindCell(CalibrationStrategy::Simple));
     frame::writeCell(wb, CellId::InternalStdSpare, Variant(""));
     frame::writeCell(wb, CellId::NormalizationCode, Variant("SEC"));
-    r.CalibrationStrategy = "SEC Data";
-    r.InternalStandard = Variant("");
+    r.CalibrationStrategy = CalibrationStrategy::Simple;
+    r.InternalStandard = "";
   }
 
 }
 
 // Set-up step 16: the controls of the element-content, age and fractionation-factor runs.
 void showControlsOfType(ui::Window& w) {
-  const std::string& type = run().ProDataType;
-  if (type == "LaserElementContent" || type == "LaserIsotopeAge") {
+  const peltrix::ProDataType type = run().ProDataType;
+  if (type == ProDataType::LaserElementContent || type == ProDataType::LaserIsotopeAge) {
     w.control("FeTotalOxide").setVisible(true);
     w.control("Fe3").setEnabled(true);
     w.control("TotalMetalOxide").setEnabled(true);
     w.menu("REEPattern").setEnabled(true);
-  } else if (type == "CalFractFactor") {
+  } else if (type == ProDataType::CalFractFactor) {
     ui::MenuItem& exp = w.menu("ExportIntensity");
     exp.setCaption(exp.caption() + "(FF)");
     w.menu("ExportReport").setVisible(false);
@@ -318,7 +317,7 @@ void showControlsOfType(ui::Window& w) {
 // concordia state and standards menus of the U-Pb runs.
 void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW, double chartH) {
   RunState& r = run();
-  const std::string& type = r.ProDataType;
+  const peltrix::ProDataType type = r.ProDataType;
   auto& elements = w.get<ui::ComboBox>("ElementList");
   if (frame::isotopeRatioType()) {
     w.menu("ShowRawTRA").setVisible(true);
@@ -326,10 +325,10 @@ void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW
     calculationWorkbook();  // the calculation workbook's window again
     sheet::Sheet& report = calculationSheet("Report");
     const int active = r.ActiveSampNum;
-    w.get<ui::Label>("ConcordanceT").setCaption(variantText(r.RatioName(1)));
+    w.get<ui::Label>("ConcordanceT").setCaption(r.RatioName(1));
     w.get<ui::TextBox>("Concordance").setText(sheet::formatValue(report.value(active + 2, 5), "0.000000"));
-    elements.addItem(variantText(r.RatioName(1)));
-    if (type == "HfIsoRatio") {
+    elements.addItem(r.RatioName(1));
+    if (type == ProDataType::HfIsoRatio) {
       // A stored fixed background end is shown; the box's handling keeps the
       // end it shows, so "Information" H82 keeps its value.
       if (!variantIsBlank(frame::readCell(calculationWorkbook(), frame::CellId::FixedBackgroundEnd)))
@@ -346,8 +345,8 @@ void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW
       tmo.setToolTip("Age of BCC/DM");
       w.menu("AgeeHfPlot").setVisible(true);
     }
-    if (type == "SrIsoRatio") w.control("Rb85").setVisible(true);
-  } else if (type == "LaserIsotopeAge") {
+    if (type == ProDataType::SrIsoRatio) w.control("Rb85").setVisible(true);
+  } else if (type == ProDataType::LaserIsotopeAge) {
     sheet::Sheet& rv = calculationSheet("R.V.");
     r.LastConcordiaD209 = rv.value(209, 4);
     r.LastConcordiaD199 = static_cast<int>(wholeNumber(rv.value(199, 4)));
@@ -364,7 +363,7 @@ void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW
       w.menu("SHIStandards").setChecked(true);
     }
     upbCompanion(chartW, chartH);
-  } else if (type == "LaserElementContent" || type == "CalFractFactor") {
+  } else if (type == ProDataType::LaserElementContent || type == ProDataType::CalFractFactor) {
     w.menu("IsoRSetting").setVisible(false);
     w.control("ConcordanceT").setVisible(false);
     w.control("Concordance").setVisible(false);
@@ -380,7 +379,7 @@ void setUpIntegrationTime(ui::Window& w) {
   if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
     w.menu("FixedInteTime").setChecked(true);
     w.control("CheckTime").setEnabled(false);
-    w.get<ui::ScrollBar>("InteTime").setValue(wholeNumber(r.FixedIntegrationTime));
+    w.get<ui::ScrollBar>("InteTime").setValue(wholeNumber(r.FixedIntegrationTime.value_or(0)));
     w.control("SignalEnd").setEnabled(false);
   } else {
     w.menu("FixedInteTime").setChecked(false);
@@ -398,7 +397,7 @@ void FormLoad(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  const std::string& type = r.ProDataType;
+  const peltrix::ProDataType type = r.ProDataType;
 
   // 1-4
   Variant cw, ch;
@@ -412,7 +411,7 @@ void FormLoad(ui::Window& w) {
   sheet::Sheet& info = calculationSheet("Information");
   // 5-8
   r.ActiveEleCol = asInt(frame::readCell(calculationWorkbook(), CellId::ActiveEleCol));
-  w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime));
+  w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime.value_or(0)));
   constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})
@@ -431,7 +430,7 @@ void FormLoad(ui::Window& w) {
   // The grand average of all backgrounds exists only where the run pools the
   // backgrounds ("AllBK" of Sr isotope-ratio runs): elsewhere the boxes would
   // change nothing (element runs) or take a background of 0.
-  const bool pooled = type == "SrIsoRatio";
+  const bool pooled = type == ProDataType::SrIsoRatio;
   for (const char* name : {"AllSamABG", "GrandAveBK"}) w.control(name).setEnabled(pooled);
   // A workbook without its analysis sheets: nothing acts on them.
   if (variantText(frame::readCell(calculationWorkbook(), CellId::RawSheetsDeleted)) == "DELRaw")
@@ -439,7 +438,7 @@ void FormLoad(ui::Window& w) {
                              "ChangPage", "LoadOneNewData"})
       w.control(name).setEnabled(false);
   view.visible = true;
-  if (type == "CalFractFactor") {
+  if (type == ProDataType::CalFractFactor) {
     w.menu("mainmenu").setEnabled(false);
     w.menu("ShowReport").setVisible(false);
     w.menu("SHCSheet").setVisible(true);

@@ -92,7 +92,7 @@ void fe3Change(Window& w) {
   const double v = leadingNumber(w.get<ui::TextBox>("Fe3").text());
   const int n = activeAnalysis();
   // Kept in the sheet of the run's type, when the workbook has it.
-  if (r.ProDataType == "HfIsoRatio") {
+  if (r.ProDataType == ProDataType::HfIsoRatio) {
     if (sheet::Sheet* report = navigation::findCalculationSheet("Report"))
       report->setValue(n + 2, 2 * r.RatioNum + 12, Variant(v));
   } else if (sheet::Sheet* info = navigation::findCalculationSheet("Information")) {
@@ -106,7 +106,7 @@ void totalMetalOxideChange(Window& w) {
   calculationWorkbook();
   auto& box = w.get<ui::TextBox>("TotalMetalOxide");
   const std::string text = box.text();
-  if (r.ProDataType == "HfIsoRatio") {
+  if (r.ProDataType == ProDataType::HfIsoRatio) {
     calculationSheet("Report").setValue(asInt(r.BlockOffset) + 4, 6, Variant(leadingNumber(text)));
     return;
   }
@@ -161,7 +161,7 @@ void elementListClick(Window& w) {
     else
       label.setCaption(text);
   }
-  if (r.ProDataType == "CalFractFactor") {
+  if (r.ProDataType == ProDataType::CalFractFactor) {
     navigation::setCalculationCell(frame::CellId::InternalStandard, Variant(text));
     navigation::setCalculationCell(frame::CellId::InternalStdIndex, Variant(index + 1));
   }
@@ -241,7 +241,7 @@ void delRedundantDataClick(Window& w) {
   }
   if (r.SliceNum >= -32768 && r.SliceNum <= 32767)  // more readings than a bar can hold: the bars stay
     for (const char* b : bars) w.get<ui::ScrollBar>(b).setMax(r.SliceNum);
-  r.TotalTime = readCell(*s, AnalysisCell::LargestTime);
+  r.TotalTime = numberUnlessEmpty(readCell(*s, AnalysisCell::LargestTime));
   if (sheet::Sheet* selection = navigation::findCalculationSheet("SignalSelection")) {
     auto& charts = selection->decor().charts;
     for (int e : {1, 2}) {
@@ -280,7 +280,7 @@ void exportSPDClick() {
 fs::path onlineDataFile(const std::string& analysis) {
   RunState& r = run();
   if (!isSafeAnalysisName(analysis)) throw ui::InputFailure(analysis, "the analysis name is not a file name");
-  const fs::path folder = variantText(r.RawDataFolder);
+  const fs::path& folder = r.RawDataFolder;
   const InstrumentMake make = r.InstrumentMake;
   if (make == MakeKind::Agilent) return fileInFolder(fileInFolder(folder, analysis + ".D"), analysis + ".csv");
   if (make == MakeKind::Elan) return fileInFolder(folder, analysis + ".xl");
@@ -329,11 +329,11 @@ void loadOneNewDataClick(Window& w) {
           // Fe2+/total Fe and the inclusion runs read it there.
           sheet::Sheet& info = calculationSheet("Information");
           const int row = frame::analysisRow(n);
-          if (!variantEquals(info.value(row, ac::kMarker), Variant("EleSTD")))
+          if (markedStandardKind(info.text(row, ac::kMarker)) != StandardKind::Element)
             info.setValue(row, ac::kMarker, Variant("Ready"));
           int first = n, last = n;
           analysis::CalculateAverageValues(first, last);
-          if (r.ProDataType == "LaserIsotopeAge") {
+          if (r.ProDataType == ProDataType::LaserIsotopeAge) {
             sheet::Sheet& es = calculationSheet("ElementSummary");
             const int v = asInt(r.SummaryValueRow) + n - 1, u = asInt(r.SummaryUncertRow) + n - 1;
             const int d = r.DataColNum, iso = r.IsotopeNum;

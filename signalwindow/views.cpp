@@ -31,8 +31,6 @@ using ui::Window;
 
 namespace {
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-
 constexpr int kNormalWindow = -4143, kMaximisedWindow = -4137;
 
 const std::string& activeSheetName() { return frame::spreadsheetView().activeSheet; }
@@ -53,8 +51,8 @@ void resultView(Window& w, const char* item) {
   for (const char* name : {"Age", "Ratio", "AgeUncertainty"}) w.menu(name).setChecked(choice == name);
   // The companion summary shows the new view in its number format; a run
   // without a companion has nothing more to format.
-  if (variantIsBlank(r.CompanionWorkbookName) || r.ExcelApp == nullptr) return;
-  sheet::Workbook* companion = r.ExcelApp->workbook(variantText(r.CompanionWorkbookName));
+  if (r.CompanionWorkbookName.empty() || r.ExcelApp == nullptr) return;
+  sheet::Workbook* companion = r.ExcelApp->workbook(r.CompanionWorkbookName);
   if (companion == nullptr || companion->sheetCount() == 0) return;
   sheet::Sheet& s = companion->sheetAt(0);
   sheet::CellRect cols;
@@ -77,12 +75,12 @@ void traFigureClick(Window& w) {
 void reePatternClick(Window& w) {
   RunState& r = run();
   InitialMenu();
-  if (r.ProDataType == "LaserElementContent") frame::spreadsheetView().activeWindowState = kMaximisedWindow;
+  if (r.ProDataType == ProDataType::LaserElementContent) frame::spreadsheetView().activeWindowState = kMaximisedWindow;
   w.get<ui::CheckBox>("ChangeAnalysis").setChecked(false);
   for (const char* name : {"FiltePeak", "RatioAgeError", "SHActiveAnalysis", "SHIStandards", "SHEStandards"})
     w.menu(name).setEnabled(false);
   selectSheet("Figures");
-  navigation::workbookWindows()[variantText(r.WorkbookName)].scrolledRows = 0;  // cell A1 selected
+  navigation::workbookWindows()[r.WorkbookName].scrolledRows = 0;  // cell A1 selected
   w.get<ui::ScrollBar>("ChangPage").setValue(3);
 }
 
@@ -112,12 +110,12 @@ void changPageChange(Window& w) {
     const int v = page.value();
     const std::string sheetName = activeSheetName();
     if (sheetName == "Figures") {
-      auto& window = navigation::workbookWindows()[variantText(r.WorkbookName)];
+      auto& window = navigation::workbookWindows()[r.WorkbookName];
       if (v == 3) {
         window.scrolledRows = 0;  // cell A1 selected
         r.LastPageValue = 3;
       }
-      const int last = asInt(r.LastPageValue), N = geo.N;
+      const int last = r.LastPageValue, N = geo.N;
       if (v <= last)
         window.scrolledRows -= (last - v + 1) * pageRows(N);
       else
@@ -262,7 +260,7 @@ void ShowTRAFigure() {
   RunState& r = run();
   Window& w = ChooseIntegral();
   frame::SpreadsheetView& view = frame::spreadsheetView();
-  if (r.ProDataType != "LaserElementContent") {
+  if (r.ProDataType != ProDataType::LaserElementContent) {
     view.activeWindowState = kNormalWindow;
     for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHIStandards", "SHEStandards"})
       w.menu(name).setEnabled(true);

@@ -63,8 +63,9 @@ ScrollBar& hbar(Window& w, const char* name, Rect g, int max, int value, int lar
 
 namespace {
 
-// The controls of the window: boxes, interval bars and their labels, the page bar.
-void designControls(Window& w) {
+// The boxes of the analysis on show: notes, the element and its integration, the
+// matrix of an oxide normalisation, the analysis list and the concordance.
+void designAnalysisControls(Window& w) {
   auto& comments = w.add<TextBox>("Comments", nullptr, {240, 120, 4905, 405});
   comments.setText("Please write note here!");
   comments.setBackColor(kLightYellow);
@@ -120,6 +121,11 @@ void designControls(Window& w) {
   conc.setAlignment(Alignment::Center);
   conc.setToolTip("Concordance of U-Pb age");
 
+}
+
+// The interval bars of the background and the signal (and of the host matrix),
+// their steps and fixed lengths, and where each bar stands.
+void designIntervalControls(Window& w) {
   label(w, "Label1", "BG Start", 240, 2340, colors::Red);
   hbar(w, "BKStart", {960, 2280, 2300, 350}, 120, 1, 5);
   auto& text1 = w.add<TextBox>("Text1", nullptr, {4300, 2280, 700, 330});
@@ -168,6 +174,10 @@ void designControls(Window& w) {
     at.setAlignment(Alignment::Right);
     at.setToolTip("Time (s) and reading of the bar");
   }
+}
+
+// The page bar, the standard and analysis switches and the filter proportion.
+void designPageControls(Window& w) {
   auto& checkSTD = w.add<CheckBox>("CheckSTD", nullptr, {4300, 3720, 855, 255});
   checkSTD.setCaption("STD");
   checkSTD.setVisible(false);
@@ -188,6 +198,13 @@ void designControls(Window& w) {
   fp.setValue(0);
   fp.setLargeChange(10);
   w.add<CheckBox>("FRValFixed", nullptr, {5040, 4680, 735, 375}).setCaption("Fixed");
+}
+
+// The controls of the window: boxes, interval bars and their labels, the page bar.
+void designControls(Window& w) {
+  designAnalysisControls(w);
+  designIntervalControls(w);
+  designPageControls(w);
 }
 
 // The menus (items that hand the work to other parts of the program are

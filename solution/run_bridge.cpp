@@ -148,9 +148,9 @@ void ClassifySolutionList() {
 void ReadMixedStandardList() {
   RunState& rs = run();
   const MixedStandardList list = ReadMixedStandardList(personalizedSettingFile("MixedMultiEleSTD.txt"), rs.MsgTitle);
-  for (std::size_t i = 0; i < rs.MixedMultiEleSTD.size(); ++i) rs.MixedMultiEleSTD(i) = Variant();
-  rs.MixedMultiEleSTD(1) = Variant(list.countLine);
-  for (std::size_t i = 0; i < list.names.size(); ++i) rs.MixedMultiEleSTD(i + 2) = Variant(list.names[i]);
+  rs.MixedMultiEleSTD.clear();
+  rs.MixedMultiEleSTD(1) = list.countLine;
+  for (std::size_t i = 0; i < list.names.size(); ++i) rs.MixedMultiEleSTD(i + 2) = list.names[i];
 }
 
 void WriteSolutionFormulas() {
@@ -180,13 +180,13 @@ void OxideInterferenceCorrection() {
   OxideCorrectionInputs in;
   in.analyses = geo.N;
   in.channels = geo.n;
-  in.internalStandard = exactText(rs.InternalStandard);
-  const long long listed = num(rs.MixedMultiEleSTD(1));
+  in.internalStandard = rs.InternalStandard;
+  const long long listed = num(Variant(rs.MixedMultiEleSTD(1)));
   for (long long j = 2; j <= listed + 1; ++j) in.mixedStandards.push_back(rs.MixedMultiEleSTD(static_cast<std::size_t>(j)));
   in.title = rs.MsgTitle;
   const OxideCorrectionResult result = OxideInterferenceCorrection(runBook(), in);
   for (const auto& [k, mass] : result.correctionIsotopes) rs.OxideCorrIsotopes(static_cast<std::size_t>(k)) = mass;
-  rs.MixedMultiEleSTD(1) = Variant(static_cast<double>(result.markedStandards));
+  rs.MixedMultiEleSTD(1) = std::to_string(result.markedStandards);
 }
 
 void OxideInterferenceCorrection2() {

@@ -416,79 +416,87 @@ void ScriptRunner::runStep(const ScriptStep& s) {
   checkAnswersUsed(s);
 }
 
+// A line on a control: a click (of a menu item of that name too), a value set
+// or an entry picked.
+void ScriptRunner::actOnControl(const ScriptStep& s) {
+  using V = ScriptStep::Verb;
+  Window& w = targetWindow(s);
+  if (!app_.acceptsInput(w))
+    fail(s, w.visible() ? "the window " + w.name() + " is behind the modal window " + app_.activeModal()->name()
+                        : "the window " + w.name() + " is not shown");
+  if (s.verb == V::Click) {
+    if (MenuItem* m = w.findMenu(s.control)) {
+      m->choose();
+      return;
+    }
+  }
+  Control* c = w.findControl(s.control);
+  if (!c) fail(s, "the window " + w.name() + " has no control " + s.control);
+  if (!c->shown()) fail(s, "the control is hidden");
+  if (!c->usable()) fail(s, "the control is disabled");
+  if (s.verb == V::Click) {
+    c->userClick();
+  } else if (s.verb == V::Pick) {
+    auto* l = dynamic_cast<ListControl*>(c);
+    if (!l) fail(s, "the " + std::string(kindName(c->kind())) + " has no entries to pick");
+    int i = l->findItem(s.value);
+    if (i < 0) {
+      // The entries it offers, that the line may name one of them.
+      std::string entries;
+      const std::size_t shown = std::min<std::size_t>(l->items().size(), 80);
+      for (std::size_t k = 0; k < shown; ++k) entries += (k ? ", " : "") + l->items()[k];
+      if (shown < l->items().size()) entries += ", …";
+      fail(s, "no entry \"" + s.value + "\"" + (entries.empty() ? " (the list is empty)" : "; the entries: " + entries));
+    }
+    l->pick(i);
+  } else {
+    c->userSet(s.value);
+  }
+}
+
+// A menu line: each item of the path by name or by "caption"; opening a
+// submenu on the way is its Click.
+void ScriptRunner::chooseMenu(const ScriptStep& s) {
+  Window& w = targetWindow(s);
+  if (!app_.acceptsInput(w)) fail(s, "the window " + w.name() + " does not take input now");
+  const std::vector<std::unique_ptr<MenuItem>>* level = &w.menuBar();
+  MenuItem* item = nullptr;
+  for (const std::string& seg : s.menuPath) {
+    bool byCaption = !seg.empty() && seg[0] == '"';
+    std::string key = byCaption ? seg.substr(1) : seg;
+    item = nullptr;
+    for (const auto& m : *level)
+      if (byCaption ? stripAccelerator(m->caption()) == stripAccelerator(key) : m->name() == key) item = m.get();
+    if (!item) fail(s, "no menu item " + (byCaption ? "\"" + key + "\"" : key) + " there");
+    if (&seg != &s.menuPath.back() && item->hasHandler()) item->choose();
+    level = &item->items();
+  }
+  item->choose();
+}
+
+// A check line: the property of a menu item or control against the value.
+void ScriptRunner::checkProperty(const ScriptStep& s) {
+  Window& w = targetWindow(s);
+  std::string actual;
+  if (MenuItem* m = w.findMenu(s.control)) {
+    actual = menuProperty(*m, s.property);
+  } else {
+    Control* c = w.findControl(s.control);
+    if (!c) fail(s, w.loaded() ? "the window has no control " + s.control : "the window is not loaded");
+    actual = controlProperty(*c, s.property);
+  }
+  if (!sameValue(actual, s.value)) fail(s, "found \"" + actual + "\"");
+}
+
 void ScriptRunner::act(const ScriptStep& s) {
   using V = ScriptStep::Verb;
   try {
     switch (s.verb) {
       case V::Set:
       case V::Pick:
-      case V::Click: {
-        Window& w = targetWindow(s);
-        if (!app_.acceptsInput(w))
-          fail(s, w.visible() ? "the window " + w.name() + " is behind the modal window " + app_.activeModal()->name()
-                              : "the window " + w.name() + " is not shown");
-        if (s.verb == V::Click) {
-          if (MenuItem* m = w.findMenu(s.control)) {
-            m->choose();
-            break;
-          }
-        }
-        Control* c = w.findControl(s.control);
-        if (!c) fail(s, "the window " + w.name() + " has no control " + s.control);
-        if (!c->shown()) fail(s, "the control is hidden");
-        if (!c->usable()) fail(s, "the control is disabled");
-        if (s.verb == V::Click) {
-          c->userClick();
-        } else if (s.verb == V::Pick) {
-          auto* l = dynamic_cast<ListControl*>(c);
-          if (!l) fail(s, "the " + std::string(kindName(c->kind())) + " has no entries to pick");
-          int i = l->findItem(s.value);
-          if (i < 0) {
-            // The entries it offers, that the line may name one of them.
-            std::string entries;
-            const std::size_t shown = std::min<std::size_t>(l->items().size(), 80);
-            for (std::size_t k = 0; k < shown; ++k) entries += (k ? ", " : "") + l->items()[k];
-            if (shown < l->items().size()) entries += ", …";
-            fail(s, "no entry \"" + s.value + "\"" + (entries.empty() ? " (the list is empty)" : "; the entries: " + entries));
-          }
-          l->pick(i);
-        } else {
-          c->userSet(s.value);
-        }
-        break;
-      }
-      case V::Menu: {
-        Window& w = targetWindow(s);
-        if (!app_.acceptsInput(w)) fail(s, "the window " + w.name() + " does not take input now");
-        const std::vector<std::unique_ptr<MenuItem>>* level = &w.menuBar();
-        MenuItem* item = nullptr;
-        for (const std::string& seg : s.menuPath) {
-          bool byCaption = !seg.empty() && seg[0] == '"';
-          std::string key = byCaption ? seg.substr(1) : seg;
-          item = nullptr;
-          for (const auto& m : *level)
-            if (byCaption ? stripAccelerator(m->caption()) == stripAccelerator(key) : m->name() == key) item = m.get();
-          if (!item) fail(s, "no menu item " + (byCaption ? "\"" + key + "\"" : key) + " there");
-          // Opening a submenu on the way is its Click.
-          if (&seg != &s.menuPath.back() && item->hasHandler()) item->choose();
-          level = &item->items();
-        }
-        item->choose();
-        break;
-      }
-      case V::Check: {
-        Window& w = targetWindow(s);
-        std::string actual;
-        if (MenuItem* m = w.findMenu(s.control)) {
-          actual = menuProperty(*m, s.property);
-        } else {
-          Control* c = w.findControl(s.control);
-          if (!c) fail(s, w.loaded() ? "the window has no control " + s.control : "the window is not loaded");
-          actual = controlProperty(*c, s.property);
-        }
-        if (!sameValue(actual, s.value)) fail(s, "found \"" + actual + "\"");
-        break;
-      }
+      case V::Click: actOnControl(s); break;
+      case V::Menu: chooseMenu(s); break;
+      case V::Check: checkProperty(s); break;
       case V::Wait: {
         Window& w = targetWindow(s);
         if (!w.loaded() || !w.visible()) fail(s, "the window " + w.name() + " is not shown");

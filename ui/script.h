@@ -75,6 +75,9 @@ class ScriptRunner {
  private:
   void runStep(const ScriptStep& s);
   void act(const ScriptStep& s);
+  void actOnControl(const ScriptStep& s);
+  void chooseMenu(const ScriptStep& s);
+  void checkProperty(const ScriptStep& s);
   void pump(Window& modal);
   void checkAnswersUsed(const ScriptStep& after);
   [[noreturn]] void fail(const ScriptStep& s, const std::string& why) const;

@@ -44,21 +44,21 @@ inline Readings stepSignal(int readings, int rise, int channels = 3, double bg =
 // The channel labels of a real run of an isotope-ratio calculation type, in
 // mass order: every isotope its block needs (so that no block stops on a
 // missing isotope) and the neighbours such a run commonly measures.
-inline std::vector<std::string> isotopeChannels(const std::string& type) {
-  if (type == "HfIsoRatio") return {"171Yb", "173Yb", "175Lu", "176Hf", "177Hf", "178Hf", "179Hf"};
-  if (type == "SrIsoRatio") return {"83Kr", "84Sr", "85Rb", "86Sr", "87Sr", "88Sr"};
-  if (type == "NdIsoRatio") return {"142Nd", "143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "149Sm"};
-  if (type == "OsIsoRatio") return {"185Re", "187Os", "188Os", "189Os", "190Os", "192Os"};
-  if (type == "LaserIsotopeAge") return {"202Hg", "204Pb", "206Pb", "207Pb", "208Pb", "232Th", "238U"};
-  if (type == "PbIsoRatio") return {"202Hg", "204Pb", "206Pb", "207Pb", "208Pb"};
-  if (type == "LiIsoRatio") return {"6Li", "7Li"};
-  throw std::invalid_argument("no isotope-ratio type " + type);
+inline std::vector<std::string> isotopeChannels(peltrix::ProDataType type) {
+  if (type == ProDataType::HfIsoRatio) return {"171Yb", "173Yb", "175Lu", "176Hf", "177Hf", "178Hf", "179Hf"};
+  if (type == ProDataType::SrIsoRatio) return {"83Kr", "84Sr", "85Rb", "86Sr", "87Sr", "88Sr"};
+  if (type == ProDataType::NdIsoRatio) return {"142Nd", "143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "149Sm"};
+  if (type == ProDataType::OsIsoRatio) return {"185Re", "187Os", "188Os", "189Os", "190Os", "192Os"};
+  if (type == ProDataType::LaserIsotopeAge) return {"202Hg", "204Pb", "206Pb", "207Pb", "208Pb", "232Th", "238U"};
+  if (type == ProDataType::PbIsoRatio) return {"202Hg", "204Pb", "206Pb", "207Pb", "208Pb"};
+  if (type == ProDataType::LiIsoRatio) return {"6Li", "7Li"};
+  throw std::invalid_argument("no isotope-ratio type " + std::string(kindText(type)));
 }
 
 // stepSignal readings of a run of the isotope-ratio type: one channel per
 // label of isotopeChannels(type), then one per label of `extra` (e.g. the
 // doubly-charged monitors "167Er++" and "173Yb++" of a Sr run).
-inline Readings isotopeRun(const std::string& type, int readings, int rise,
+inline Readings isotopeRun(peltrix::ProDataType type, int readings, int rise,
                            const std::vector<std::string>& extra = {}) {
   std::vector<std::string> labels = isotopeChannels(type);
   labels.insert(labels.end(), extra.begin(), extra.end());
@@ -77,10 +77,10 @@ class AnalysisFixture : public RunWorkbookTest {
     rs.SampleType = SampleType("Silicate");
     rs.SubtractBKG = true;
     // The shipped parameter files (the import reads the instrument's count-rate bound).
-    rs.AppFolder = Value(std::string(PELTRIX_SOURCE_DIR));
+    rs.AppFolder = std::string(PELTRIX_SOURCE_DIR);
   }
   // Sets the calculation type and its per-type constants.
-  void setType(const std::string& type, const std::string& system = "") {
+  void setType(peltrix::ProDataType type, const std::string& system = "") {
     run().ProDataType = type;
     run().IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
@@ -103,8 +103,8 @@ class AnalysisFixture : public RunWorkbookTest {
     }
     if (!block.empty())
       s.cells(headerRow + 1, 4, headerRow + int(block.size()), 4 + int(r.labels.size())).setValues(block);
-    run().AnalysisTable(i).name = Value(name);
-    run().AnalysisTable(i).sample = Value(sample);
+    run().AnalysisTable(i).name = name;
+    run().AnalysisTable(i).sample = sample;
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value(sample));
     run().AnalysisNum = std::max(i, run().AnalysisNum);

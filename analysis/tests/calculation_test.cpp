@@ -15,11 +15,11 @@ class Calculation : public AnalysisFixture {
  protected:
   // Two analyses "S 1" and "S 2" (four channels, or the channels of a real run
   // of an isotope-ratio type); template, copy loop, summary.
-  void runType(const std::string& type, const std::string& system = "", const std::string& sampleType = "Silicate") {
+  void runType(peltrix::ProDataType type, const std::string& system = "", const std::string& sampleType = "Silicate") {
     setType(type, system);
     run().SampleType = SampleType(sampleType);
     run().SubtractBKG = false;
-    const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
+    const bool isotopes = type != ProDataType::LaserElementContent && type != ProDataType::CalFractFactor;
     const Readings r = isotopes ? isotopeRun(type, 60, 20) : stepSignal(60, 20, 4);
     addAnalysis(1, "S 1", r, 28, "GJ-1");
     addAnalysis(2, "S 2", r, 28, "91500");
@@ -32,7 +32,7 @@ class Calculation : public AnalysisFixture {
 };
 
 TEST_F(Calculation, ElementContentBlocks) {
-  runType("LaserElementContent");
+  runType(ProDataType::LaserElementContent);
   sheet::Sheet& c = calc();
   expectFormula(c, 1, 4, "='Information'!R50C3");
   EXPECT_EQ(c.value(3, 1), Value("Signal intersity of the sample (normalized)"));
@@ -76,23 +76,23 @@ TEST_F(Calculation, ElementContentBlocks) {
 }
 
 struct RatioTypeCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   bool block2Ordinals;
   bool headers;
 };
 class IsotopeRatioTypes : public Calculation, public ::testing::WithParamInterface<RatioTypeCase> {};
 INSTANTIATE_TEST_SUITE_P(Calculation, IsotopeRatioTypes,
-                         ::testing::Values(RatioTypeCase{"HfIsoRatio", "Hf", false, true},
-                                           RatioTypeCase{"SrIsoRatio", "Sr", true, true},
-                                           RatioTypeCase{"NdIsoRatio", "Nd", true, true},
-                                           RatioTypeCase{"OsIsoRatio", "Os", true, true},
-                                           RatioTypeCase{"PbIsoRatio", "Pb", true, true},
-                                           RatioTypeCase{"LiIsoRatio", "Li", true, false}));
+                         ::testing::Values(RatioTypeCase{ProDataType::HfIsoRatio, "Hf", false, true},
+                                           RatioTypeCase{ProDataType::SrIsoRatio, "Sr", true, true},
+                                           RatioTypeCase{ProDataType::NdIsoRatio, "Nd", true, true},
+                                           RatioTypeCase{ProDataType::OsIsoRatio, "Os", true, true},
+                                           RatioTypeCase{ProDataType::PbIsoRatio, "Pb", true, true},
+                                           RatioTypeCase{ProDataType::LiIsoRatio, "Li", true, false}));
 
 TEST_P(IsotopeRatioTypes, Case) {
   const RatioTypeCase& k = GetParam();
-  SCOPED_TRACE(k.type);
+  SCOPED_TRACE(kindText(k.type));
   runType(k.type, k.system);
   sheet::Sheet& c = calc();
   const int n = static_cast<int>(isotopeChannels(k.type).size()), E = run().RatioNum, ff = run().FFNum, dc = n + E, K = 4 * n + E + ff;
@@ -101,7 +101,7 @@ TEST_P(IsotopeRatioTypes, Case) {
     const int r0 = 3 + i, r1 = R + 3 + i, r2 = 2 * R + 3 + i;
     EXPECT_EQ(c.value(r2, 1), k.block2Ordinals ? Value(i) : Value());
     EXPECT_TRUE(c.value(r2, 2).isEmpty());
-    const bool li = std::string(k.type) == "LiIsoRatio";
+    const bool li = k.type == ProDataType::LiIsoRatio;
     if (li)
       expectFormula(c, r2, 5, r2, n + 4, "=" + q + "!R1C");
     else
@@ -116,8 +116,8 @@ TEST_P(IsotopeRatioTypes, Case) {
     expectFormula(c, r0, dc + E + 6, factor(dc + 6));
     if (!li) expectFormula(c, r0, dc + E + 5, factor(dc + 5));
     expectFormula(c, r0, dc + 6, factor(dc + 6));
-    const std::string type = k.type;
-    if (type == "SrIsoRatio" || type == "OsIsoRatio")
+    peltrix::ProDataType type = k.type;
+    if (type == ProDataType::SrIsoRatio || type == ProDataType::OsIsoRatio)
       expectFormula(c, r0, dc + E + ff + 5,
                     "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R26C" + std::to_string(K + 8) + ",\"\"))");
   }
@@ -134,7 +134,7 @@ TEST_P(IsotopeRatioTypes, Case) {
 }
 
 TEST_F(Calculation, FactorCellsFollowTheStandardNamedInRowThree) {
-  runType("HfIsoRatio", "Hf");
+  runType(ProDataType::HfIsoRatio, "Hf");
   sheet::Sheet& c = calc();
   const int dc = 10, E = 3;  // seven Hf-run channels
   sheetNamed("S 1").setValue(2, dc + 5, Value(1.5));
@@ -148,7 +148,7 @@ TEST_F(Calculation, FactorCellsFollowTheStandardNamedInRowThree) {
 
 TEST_F(Calculation, InclusionRun) {
   SCOPED_TRACE("inclusion");
-  runType("LaserElementContent", "", "Inclusion");
+  runType(ProDataType::LaserElementContent, "", "Inclusion");
   sheet::Sheet& c = calc();
   EXPECT_EQ(c.value(3, 1), Value("Host intensity (cps)(BKG cor. and normalized)"));
   expectFormula(c, R + 3, 1, "=\"Host \" & 'Information'!R79C4 & \" sigma uncertainty (normalized)\"");
@@ -163,7 +163,7 @@ TEST_F(Calculation, InclusionRun) {
 
 TEST_F(Calculation, FractionationFactorRun) {
   SCOPED_TRACE("fractionation factor: the two halves in blocks 0 to 2");
-  runType("CalFractFactor");
+  runType(ProDataType::CalFractFactor);
   sheet::Sheet& c = calc();
   const char* titles[] = {"First half intensity", "First half 1 sigma", "Last half intensity",
                           "Last half 1 sigma",    "Background 1 sigma", "Fractionation Factor"};
@@ -177,7 +177,7 @@ TEST_F(Calculation, FractionationFactorRun) {
 }
 
 TEST_F(Calculation, FailureStopsAtTheAnalysisAndShowsItsMessage) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   addAnalysis(1, "S 1", stepSignal(60, 20));
   addAnalysis(2, "S 2", stepSignal(60, 20));

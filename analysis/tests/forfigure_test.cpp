@@ -15,11 +15,11 @@ class ForFigure : public AnalysisFixture {
  protected:
   // Two analyses "F 1" (80 readings) and "F 2" (60 readings): three channels,
   // or the channels of a real run of an isotope-ratio type.
-  void prepare(const std::string& type, const std::string& system, const std::string& make,
+  void prepare(peltrix::ProDataType type, const std::string& system, const std::string& make,
                int readings1 = 80, int readings2 = 60) {
     setType(type, system);
     run().InstrumentMake = InstrumentMake(make);
-    const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
+    const bool isotopes = type != ProDataType::LaserElementContent && type != ProDataType::CalFractFactor;
     addAnalysis(1, "F 1", isotopes ? isotopeRun(type, readings1, 25) : stepSignal(readings1, 25, 3));
     addAnalysis(2, "F 2", isotopes ? isotopeRun(type, readings2, 20) : stepSignal(readings2, 20, 3));
     run().DataRowCount = std::max(readings1, readings2) + 1;
@@ -30,7 +30,7 @@ class ForFigure : public AnalysisFixture {
 };
 
 TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
-  prepare("LaserElementContent", "", "Agilent");
+  prepare(ProDataType::LaserElementContent, "", "Agilent");
   run().ActiveSampNum = 7;
   WriteForFigureSheet();
   EXPECT_EQ(run().ActiveSampNum, 1);
@@ -86,7 +86,7 @@ TEST_F(ForFigure, ChannelModeFirstCallAndShorterAnalysis) {
 }
 
 TEST_F(ForFigure, ScaledModeFactors) {
-  prepare("SrIsoRatio", "Sr", "Neptune");
+  prepare(ProDataType::SrIsoRatio, "Sr", "Neptune");
   sheet::Sheet& a = sheetNamed("F 1");
   const int n = 6, dc = 9, band = dc + 2 + 5;  // 83Kr .. 88Sr
   // Net signals: channel 1 = 600 (the largest), channel 2 = 5, channel 3 b + s <= 0.
@@ -119,16 +119,16 @@ TEST_F(ForFigure, ScaledModeFactors) {
 }
 
 struct UnscaledCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
 };
 class UnscaledRatioMode : public ForFigure, public ::testing::WithParamInterface<UnscaledCase> {};
 INSTANTIATE_TEST_SUITE_P(ForFigure, UnscaledRatioMode,
-                         ::testing::Values(UnscaledCase{"HfIsoRatio", "Hf"}, UnscaledCase{"LaserIsotopeAge", ""}));
+                         ::testing::Values(UnscaledCase{ProDataType::HfIsoRatio, "Hf"}, UnscaledCase{ProDataType::LaserIsotopeAge, ""}));
 
 TEST_P(UnscaledRatioMode, PlacesTheBandWhereTheRatioChartReadsIt) {
   const UnscaledCase& c = GetParam();
-  SCOPED_TRACE(c.type);
+  SCOPED_TRACE(kindText(c.type));
   prepare(c.type, c.system, "Agilent");
   run().SampleType = SampleType("Inclusion");
   WriteForFigureSheet();
@@ -148,7 +148,7 @@ TEST_P(UnscaledRatioMode, PlacesTheBandWhereTheRatioChartReadsIt) {
 }
 
 TEST_F(ForFigure, LaterCallsKeepTheFixedCellsAndTheAnalysisOnShow) {
-  prepare("LaserElementContent", "", "Agilent");
+  prepare(ProDataType::LaserElementContent, "", "Agilent");
   WriteForFigureSheet();
   ff().setValue(1, 5, Value());
   run().ActiveSampNum = 2;
@@ -161,7 +161,7 @@ TEST_F(ForFigure, LaterCallsKeepTheFixedCellsAndTheAnalysisOnShow) {
 }
 
 TEST_F(ForFigure, FailureShowsItsMessage) {
-  prepare("LaserElementContent", "", "Agilent");
+  prepare(ProDataType::LaserElementContent, "", "Agilent");
   book->removeSheet(sheetNamed("ForFigure"));
   WriteForFigureSheet();
   ASSERT_EQ(services().shownMessages.size(), 1u);

@@ -45,7 +45,7 @@ class GeneratedBatch : public AnalysisFixture {
   void SetUp() override {
     AnalysisFixture::SetUp();
     tmp = freshScratchFolder("analysis");
-    run().AppFolder = Value(tmp.string());
+    run().AppFolder = tmp.string();
     // The instrument's count-rate bound that every laser import reads.
     fs::create_directories(tmp / "CommonParameters");
     fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "CountRateLimit.txt",
@@ -67,8 +67,8 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   RunState& rs = run();
   useGeneratedBatchFiles(opts.outDir);
   rs.InstrumentMake = InstrumentMake("Agilent");
-  setType("LaserElementContent");
-  rs.CalcCode = Value("EC");
+  setType(ProDataType::LaserElementContent);
+  rs.CalcCode = "EC";
   rs.DataKind = DataKind::Laser;
   rs.SubtractBKG = true;
   LoadAnalysisList();
@@ -92,7 +92,7 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   ASSERT_EQ(H, 28);
   const int R = N + 4;
   for (int i = 1; i <= N; ++i) {
-    const std::string name = variantText(rs.AnalysisTable(i).name);
+    const std::string name = rs.AnalysisTable(i).name;
     SCOPED_TRACE(name);
     sheet::Sheet& s = sheetNamed(name);
     const auto raw = readRawReadings(opts.outDir / (name + ".D") / (name + ".csv"));
@@ -154,12 +154,12 @@ TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
   opts.outDir = tmp / "batch";
   const samplegen::Batch batch = samplegen::generateBatch(opts);
   RunState& rs = run();
-  rs.RawDataFolder = Value(opts.outDir.string());
-  rs.SelectedFileName = Value("LA25_List.xlsx");
-  rs.FilePrefix = Value("LA25");
+  rs.RawDataFolder = opts.outDir.string();
+  rs.SelectedFileName = "LA25_List.xlsx";
+  rs.FilePrefix = "LA25";
   rs.RawDataExt = ".csv";
-  setType("LaserElementContent");
-  rs.CalcCode = Value("EC");
+  setType(ProDataType::LaserElementContent);
+  rs.CalcCode = "EC";
   rs.DataKind = DataKind::Laser;
   LoadAnalysisList();
   LoadAnalyses();
@@ -170,7 +170,7 @@ TEST_P(DemoBatches, EveryWindowLiesWithinItsAnalysisReadings) {
   ASSERT_TRUE(services().shownMessages.empty());
   ASSERT_EQ(rs.AnalysisNum, analyses);
   for (int i = 1; i <= analyses; ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    sheet::Sheet& s = sheetNamed(rs.AnalysisTable(i).name);
     SCOPED_TRACE(s.name());
     const int readings = batch.analyses[i - 1].readings;
     ASSERT_EQ(number(s, 18, 1), readings);

@@ -11,7 +11,7 @@ using analysis::WriteSignalStatistics;
 class Integral : public AnalysisFixture {};
 
 struct IntegralCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   int band;  // offset from n
   int flags;
@@ -19,20 +19,20 @@ struct IntegralCase {
   const char* upper;
 };
 const IntegralCase kIntegralCases[] = {
-    {"LaserIsotopeAge", "", 10, 5, "=10^INT(LOG(MIN(R2C[-5]:R2C[-1])))", "=10^INT(LOG(MAX(RC[-5]:RC[-1]))+1)"},
-    {"PbIsoRatio", "Pb", 11, 6, "=0.9*MIN(R2C{5}:R2C{9})", "=1.1*MAX(R2C{5}:R2C{9})"},
-    {"LiIsoRatio", "Li", 6, 1, "=0.95*R2C{5}", "=1.05*R2C{5}"},
-    {"SrIsoRatio", "Sr", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
-    {"NdIsoRatio", "Nd", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
-    {"HfIsoRatio", "Hf", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
-    {"OsIsoRatio", "Os", 9, 4, "=0.99*R2C{5}", "=1.05*R2C{5}"},
+    {ProDataType::LaserIsotopeAge, "", 10, 5, "=10^INT(LOG(MIN(R2C[-5]:R2C[-1])))", "=10^INT(LOG(MAX(RC[-5]:RC[-1]))+1)"},
+    {ProDataType::PbIsoRatio, "Pb", 11, 6, "=0.9*MIN(R2C{5}:R2C{9})", "=1.1*MAX(R2C{5}:R2C{9})"},
+    {ProDataType::LiIsoRatio, "Li", 6, 1, "=0.95*R2C{5}", "=1.05*R2C{5}"},
+    {ProDataType::SrIsoRatio, "Sr", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
+    {ProDataType::NdIsoRatio, "Nd", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
+    {ProDataType::HfIsoRatio, "Hf", 10, 5, "=0.995*R2C{5}", "=1.005*R2C{5}"},
+    {ProDataType::OsIsoRatio, "Os", 9, 4, "=0.99*R2C{5}", "=1.05*R2C{5}"},
 };
 class ColumnsAndScaleCells : public Integral, public ::testing::WithParamInterface<IntegralCase> {};
 INSTANTIATE_TEST_SUITE_P(Integral, ColumnsAndScaleCells, ::testing::ValuesIn(kIntegralCases));
 
 TEST_P(ColumnsAndScaleCells, PerType) {
   const IntegralCase& c = GetParam();
-  SCOPED_TRACE(c.type);
+  SCOPED_TRACE(kindText(c.type));
   setType(c.type, c.system);
   run().SubtractBKG = false;
   addAnalysis(1, "I 1", isotopeRun(c.type, 60, 20));
@@ -55,8 +55,8 @@ TEST_P(ColumnsAndScaleCells, PerType) {
 }
 
 TEST_F(Integral, PbFlagsFollowTheirValueColumns) {
-  setType("PbIsoRatio", "Pb");
-  addAnalysis(1, "I 1", isotopeRun("PbIsoRatio", 60, 20));
+  setType(ProDataType::PbIsoRatio, "Pb");
+  addAnalysis(1, "I 1", isotopeRun(ProDataType::PbIsoRatio, 60, 20));
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("I 1");
   // Five channels: ratio and 205Tl/203Tl columns 10 to 15, band 16, flags 17 to 22.
@@ -72,8 +72,8 @@ TEST_F(Integral, PbFlagsFollowTheirValueColumns) {
 }
 
 TEST_F(Integral, UThPbScaleIsPowersOfTen) {
-  setType("LaserIsotopeAge");
-  addAnalysis(1, "I 1", isotopeRun("LaserIsotopeAge", 60, 20));
+  setType(ProDataType::LaserIsotopeAge);
+  addAnalysis(1, "I 1", isotopeRun(ProDataType::LaserIsotopeAge, 60, 20));
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("I 1");
   const int n = 7, cInt = n + 10;
@@ -91,8 +91,8 @@ TEST_F(Integral, UThPbScaleIsPowersOfTen) {
 }
 
 TEST_F(Integral, HfScaleFollowsTheFirstRatio) {
-  setType("HfIsoRatio", "Hf");
-  addAnalysis(1, "I 1", isotopeRun("HfIsoRatio", 60, 20));  // seven channels
+  setType(ProDataType::HfIsoRatio, "Hf");
+  addAnalysis(1, "I 1", isotopeRun(ProDataType::HfIsoRatio, 60, 20));  // seven channels
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("I 1");
   t.setValue(2, 12, Value(0.28215));

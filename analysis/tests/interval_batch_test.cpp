@@ -44,8 +44,8 @@ class IntervalBatch : public AnalysisFixture {
     useGeneratedBatchFiles(opts.outDir);
     rs.InstrumentMake =
         InstrumentMake(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
-    setType("LaserElementContent");
-    rs.CalcCode = Value("EC");
+    setType(ProDataType::LaserElementContent);
+    rs.CalcCode = "EC";
     rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
     LoadAnalyses();
@@ -97,7 +97,7 @@ TEST_P(PlainBatches, KeepTheRulesProposalWhereItFindsTheAblation) {
   const double rate = double(rs.ReadingRate);
   int kept = 0;
   for (int i = 1; i <= rs.AnalysisNum; ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    sheet::Sheet& s = sheetNamed(rs.AnalysisTable(i).name);
     SCOPED_TRACE(s.name());
     const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
     const std::vector<double> x = trace(s);
@@ -200,7 +200,7 @@ TEST_P(RightPart, EachProposalLiesInIt) {
   std::sort(ablations.begin(), ablations.end());
   const double median = ablations[(ablations.size() - 1) / 2];
   for (int i = 1; i <= rs.AnalysisNum; ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    sheet::Sheet& s = sheetNamed(rs.AnalysisTable(i).name);
     SCOPED_TRACE(s.name());
     const samplegen::AnalysisTruth& truth = b.analyses[i - 1];
     const samplegen::Timeline& tl = truth.timeline;
@@ -257,7 +257,7 @@ TEST_F(IntervalBatch, ShortAblationsStandAndSaySo) {
   const samplegen::Batch b = run(o);
   RunState& rs = peltrix::run();
   for (int i = 1; i <= rs.AnalysisNum; ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    sheet::Sheet& s = sheetNamed(rs.AnalysisTable(i).name);
     SCOPED_TRACE(s.name());
     const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
     const bool glass = b.analyses[i - 1].sample.rfind("NIST", 0) == 0;
@@ -286,10 +286,10 @@ TEST_F(IntervalBatch, ZirconBatchOpeningWithGlassSpotsGetsTheZirconsLength) {
   const samplegen::Batch b = run(o);
   RunState& rs = peltrix::run();
   const double E82 = number(info(), 82, 5);
-  EXPECT_EQ(num(rs.FixedIntegrationTime), int(E82));
+  EXPECT_EQ(rs.FixedIntegrationTime, int(E82));
   int zircons = 0;
   for (int i = 1; i <= rs.AnalysisNum; ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    sheet::Sheet& s = sheetNamed(rs.AnalysisTable(i).name);
     SCOPED_TRACE(s.name());
     const samplegen::Timeline& tl = b.analyses[i - 1].timeline;
     const double sg1 = timeAt(s, int(number(s, 16, 3))), sg2 = timeAt(s, int(number(s, 17, 3)));
@@ -326,7 +326,7 @@ TEST_P(HeaderLines, EachAnalysisSheetKeepsItsOwn) {
   const int H = rs.HeaderRow;
   ASSERT_NE(b.analyses[0].acquired, b.analyses[1].acquired);
   for (int i = 1; i <= 4; ++i) {
-    sheet::Sheet& s = sheetNamed(variantText(rs.AnalysisTable(i).name));
+    sheet::Sheet& s = sheetNamed(rs.AnalysisTable(i).name);
     SCOPED_TRACE(s.name());
     // "2025-03-12 09:04:26" as the export writes it: 12/03/2025 09:04:26 or 12.03.2025 09:04:26.
     const std::string& a = b.analyses[i - 1].acquired;
@@ -342,7 +342,7 @@ TEST_P(HeaderLines, EachAnalysisSheetKeepsItsOwn) {
     }
     EXPECT_NE(header.find(latin1 ? "40\u00b5m" : "\u6fc0\u5149\u5265\u8680"), std::string::npos)
         << "the header's own text: " << header;
-    EXPECT_EQ(s.value(H, 5), sheetNamed(variantText(rs.AnalysisTable(1).name)).value(H, 5));
+    EXPECT_EQ(s.value(H, 5), sheetNamed(rs.AnalysisTable(1).name).value(H, 5));
     // The template's cells of the header block.
     EXPECT_EQ(s.value(H, 2), Value("BgSig"));
     EXPECT_TRUE(s.hasFormula(H - 2, 2));

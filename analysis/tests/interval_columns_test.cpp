@@ -92,8 +92,8 @@ class IntervalColumns : public AnalysisFixture {
     useGeneratedBatchFiles(opts.outDir);
     rs.InstrumentMake =
         InstrumentMake(opts.layout == samplegen::Layout::Qtegra ? "iCAP Q" : "Agilent");
-    setType("LaserElementContent");
-    rs.CalcCode = Value("EC");
+    setType(ProDataType::LaserElementContent);
+    rs.CalcCode = "EC";
     rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
     LoadAnalyses();
@@ -114,7 +114,7 @@ class IntervalColumns : public AnalysisFixture {
     bool directFailed = false, sheetFailed = false;
     detail::SheetRule direct, spreadsheet;
     try {
-      direct = detail::movingDeviationRuleOnSheet(s);
+      direct = detail::movingDeviationRuleOnSheet(s, frame::runGeometry());
     } catch (const RunFailure&) {
       directFailed = true;
     }
@@ -140,7 +140,7 @@ class IntervalColumns : public AnalysisFixture {
   void expectSameRuleOnEverySheet() {
     RunState& rs = peltrix::run();
     for (int i = 1; i <= rs.AnalysisNum; ++i)
-      expectSameRule(sheetNamed(variantText(rs.AnalysisTable(i).name)));
+      expectSameRule(sheetNamed(rs.AnalysisTable(i).name));
   }
 
   fs::path tmp;
@@ -187,7 +187,7 @@ TEST_P(GeneratedBatches, OfEveryKindAndQuirk) {
 // without any number, an error and an empty row: the errors travel as the
 // formulas carry them, and a failing read fails both ways.
 TEST_F(IntervalColumns, ShortReadingsWithTextGapsAndErrors) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   const Readings r = stepSignal(60, 25, 4);
   sheet::Sheet& s = addAnalysis(1, "A001", r);
   BuildAnalysisSheetTemplate();

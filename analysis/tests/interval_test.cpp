@@ -106,7 +106,7 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   const auto [c, zeroStart] = GetParam();
   const int S = c.S;
   SCOPED_TRACE("S " + std::to_string(S) + " k " + std::to_string(c.k) + (zeroStart ? " t0=0" : ""));
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   const int readings = S + (zeroStart ? 1 : 0);
   const Readings r = stepSignal(readings, c.k + (zeroStart ? 1 : 0), 3, 100, 5000, 0.3, zeroStart ? 0.0 : 0.3);
   addAnalysis(1, "A1", r);
@@ -120,7 +120,7 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   const int rise0 = c.k;
   const int seconds = int(std::floor((S - c.onset + 1) / float(rate)));
   EXPECT_EQ(info().value(82, 5), Value(seconds));
-  EXPECT_EQ(num(run().FixedIntegrationTime), seconds);
+  EXPECT_EQ(run().FixedIntegrationTime, seconds);
   const int delay = int(std::floor(seconds * 0.02));
   EXPECT_EQ(info().value(82, 4), Value(delay));
   EXPECT_EQ(number(t, 14, 2), std::floor(delay * float(rate)) + c.onset);
@@ -156,7 +156,7 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
 // A rise in the first tenth of the readings: a background of one reading
 // where the gas blank holds no more (C15 = C14), the onset inside the rise.
 TEST_F(Interval, ARiseInTheFirstReadingsGivesAOneReadingBackground) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   addAnalysis(1, "A1", stepSignal(60, 3));
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("A1");
@@ -182,7 +182,7 @@ TEST(IntervalRule, BatchLength) {
 }
 
 TEST_F(Interval, OrdinaryCallsKeepTheRunLengthAndTheBackgroundStart) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   addAnalysis(1, "A1", stepSignal(100, 30));
   addAnalysis(2, "A2", stepSignal(100, 50));
   BuildAnalysisSheetTemplate();
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Interval, ShorterAnalysis, ::testing::Values(1, 0));
 TEST_P(ShorterAnalysis, SignalWindowStaysWithinItsReadings) {
   const int subtract = GetParam();
   SCOPED_TRACE(subtract);
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = subtract;
   addAnalysis(1, "A1", stepSignal(300, 40));  // the template: 300 readings
   addAnalysis(2, "A2", stepSignal(120, 70));  // shorter, rising late
@@ -238,7 +238,7 @@ TEST_P(ShorterAnalysis, SignalWindowStaysWithinItsReadings) {
 }
 
 TEST_F(Interval, WithoutBackgroundSubtractionEveryCallSetsTheLength) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(100, 30));              // 30 s
   addAnalysis(2, "A2", stepSignal(200, 30, 3, 100, 5000, 0.15));  // 200 readings, 30 s

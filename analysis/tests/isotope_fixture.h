@@ -24,24 +24,24 @@ class IsotopeFixture : public AnalysisFixture {
     AnalysisFixture::SetUp();
     RunState& rs = run();
     // The reference ratios of the interference parameter files (CommonParameters).
-    rs.Hf179Hf177Ref = Value(0.7325);
-    rs.Lu176Lu175Ref = Value(0.02668);
-    rs.Yb176Yb173Ref = Value(0.80699);
-    rs.Yb172Yb171Ref = Value(1.53954);
-    rs.Yb173Yb171Ref = Value(1.14319);
+    rs.Hf179Hf177Ref = 0.7325;
+    rs.Lu176Lu175Ref = 0.02668;
+    rs.Yb176Yb173Ref = 0.80699;
+    rs.Yb172Yb171Ref = 1.53954;
+    rs.Yb173Yb171Ref = 1.14319;
     rs.Yb173Yb172Ref = 0.74255f;
     rs.Sr88Sr86Ref = 8.375209f;
-    rs.Rb87Rb85Ref = Value(0.385706);
-    rs.Os189Os188Ref = Value(1.21922);
-    rs.Re187Re185Ref = Value(1.67394);
-    rs.Nd146Nd144Ref = Value(0.7219);
+    rs.Rb87Rb85Ref = 0.385706;
+    rs.Os189Os188Ref = 1.21922;
+    rs.Re187Re185Ref = 1.67394;
+    rs.Nd146Nd144Ref = 0.7219;
     rs.Sm147Sm149Ref = 1.08536f;
-    rs.Sm144Sm149Ref = Value(0.22266);
+    rs.Sm144Sm149Ref = 0.22266;
   }
 
   // The analysis sheet "A1" with the labels and S readings; background b(c) of
   // channel c (0-based) added to every reading and written into row 1.
-  sheet::Sheet& prepare(const std::string& type, const std::string& system, const std::vector<std::string>& labels,
+  sheet::Sheet& prepare(peltrix::ProDataType type, const std::string& system, const std::vector<std::string>& labels,
                         int S, const Signal& signal = nullptr,
                         const std::function<double(int)>& background = [](int c) { return 10.0 * (c + 1); }) {
     setType(type, system);

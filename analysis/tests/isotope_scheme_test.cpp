@@ -19,7 +19,7 @@ const std::vector<std::string> kHfLabels = {"171Yb", "172Yb", "173Yb", "175Lu", 
                                             "177Hf", "178Hf", "179Hf", "180Hf", "182W"};
 
 TEST_F(IsotopeScheme, HafniumGoldenFormulas) {
-  prepare("HfIsoRatio", "Hf", kHfLabels, 6);
+  prepare(ProDataType::HfIsoRatio, "Hf", kHfLabels, 6);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   const int S = 6;
@@ -102,7 +102,7 @@ TEST_P(HafniumYbPairs, AndStops) {
   for (auto& l : labels)
     for (const auto& m : c.missing)
       if (l == m) l = "X" + l;  // another channel in its place keeps n = 10
-  prepare("HfIsoRatio", "Hf", labels, 4);
+  prepare(ProDataType::HfIsoRatio, "Hf", labels, 4);
   sheet::Sheet& t = sheetNamed("A1");
   if (c.pair.empty()) {
     expectStop(c.message);
@@ -122,7 +122,7 @@ TEST_F(IsotopeScheme, LookupIgnoresCaseAndTakesTheLeftmostLabel) {
   std::vector<std::string> labels = kHfLabels;
   labels[4] = "176HF";  // letter case differs
   labels[9] = "177Hf";  // a second 177Hf right of the first
-  prepare("HfIsoRatio", "Hf", labels, 3);
+  prepare(ProDataType::HfIsoRatio, "Hf", labels, 3);
   ASSERT_TRUE(runBlock());
   expectColumn(48, "=IF(R27C=\"\",RC39-RC[-3]-RC[-2],RC39)", 3);
   expectColumn(15, "=IF(RC40=\"\",\"\",IF(RC48=\"\",\"\",(RC48/RC40)*0.9943382^RC51))", 3);
@@ -133,7 +133,7 @@ const std::vector<std::string> kNdLabels = {"142Nd", "143Nd", "144Nd", "145Nd", 
                                             "147Sm", "148Sm", "149Sm", "150Nd", "140Ce"};
 
 TEST_F(IsotopeScheme, NeodymiumGoldenFormulas) {
-  prepare("NdIsoRatio", "Nd", kNdLabels, 5);
+  prepare(ProDataType::NdIsoRatio, "Nd", kNdLabels, 5);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   const int S = 5;
@@ -206,7 +206,7 @@ TEST_P(NeodymiumStops, Case) {
   std::vector<std::string> labels = kNdLabels;
   for (auto& l : labels)
     if (l == c.missing) l = "X" + l;
-  prepare("NdIsoRatio", "Nd", labels, 4);
+  prepare(ProDataType::NdIsoRatio, "Nd", labels, 4);
   expectStop(c.message);
   EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 18), c.ndFWritten);
   EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 35), c.ndFWritten);
@@ -216,7 +216,7 @@ TEST_P(NeodymiumStops, Case) {
 
 // 142Nd, 148Sm and 150Nd are looked up and used nowhere.
 TEST_F(IsotopeScheme, NeodymiumRunsWithout142Nd148SmAnd150Nd) {
-  prepare("NdIsoRatio", "Nd", {"143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "149Sm"}, 3);
+  prepare(ProDataType::NdIsoRatio, "Nd", {"143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "149Sm"}, 3);
   EXPECT_TRUE(runBlock());
   EXPECT_TRUE(services().shownMessages.empty());
 }
@@ -225,7 +225,7 @@ const std::vector<std::string> kSrLabels = {"84Sr", "85Rb", "86Sr", "87Sr", "88S
 
 TEST_F(IsotopeScheme, StrontiumGoldenFormulas) {
   // n = 7: ratios 12..14, f 15/16, copies 26..32, K = 33.
-  prepare("SrIsoRatio", "Sr", kSrLabels, 5);
+  prepare(ProDataType::SrIsoRatio, "Sr", kSrLabels, 5);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   const int S = 5;
@@ -288,7 +288,7 @@ TEST_P(StrontiumDoublyChargedIons, Case) {
   const std::string plain = "=RC[-21]-R1C[-21]";
   const DoublyChargedCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  prepare("SrIsoRatio", "Sr", c.labels, 3);
+  prepare(ProDataType::SrIsoRatio, "Sr", c.labels, 3);
   ASSERT_TRUE(runBlock());
   for (int col = 26; col <= 32; ++col) {
     const auto it = c.rewritten.find(col);
@@ -297,24 +297,24 @@ TEST_P(StrontiumDoublyChargedIons, Case) {
 }
 
 struct SrOsStopCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   std::vector<std::string> labels;
   std::string message;
   bool analyteFWritten;
 };
 const SrOsStopCase kSrOsStops[] = {
-    {"SrIsoRatio", "Sr", {"84Sr", "85Rb", "86Sr", "87Sr", "Ca44"},
+    {ProDataType::SrIsoRatio, "Sr", {"84Sr", "85Rb", "86Sr", "87Sr", "Ca44"},
      "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes.", false},
-    {"SrIsoRatio", "Sr", {"84Sr", "85Rb", "Ca44", "87Sr", "88Sr"},
+    {ProDataType::SrIsoRatio, "Sr", {"84Sr", "85Rb", "Ca44", "87Sr", "88Sr"},
      "Sr86 was not measured, which is necessary for calculating the interference-corrected Sr isotope ratios.",
      false},
-    {"OsIsoRatio", "Os", {"Ir191", "187Os", "188Os", "189Os"},
+    {ProDataType::OsIsoRatio, "Os", {"Ir191", "187Os", "188Os", "189Os"},
      "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes.", false},
-    {"OsIsoRatio", "Os", {"185Re", "187Os", "188Os", "Ir193"},
+    {ProDataType::OsIsoRatio, "Os", {"185Re", "187Os", "188Os", "Ir193"},
      "Os189 was not measured, which is necessary for calculating the interference-corrected Os isotope ratios.",
      false},
-    {"OsIsoRatio", "Os", {"185Re", "186Os", "188Os", "189Os"},
+    {ProDataType::OsIsoRatio, "Os", {"185Re", "186Os", "188Os", "189Os"},
      "Os187 was not measured, which is necessary for correcting the 187Re interference and mass discrimination "
      "of Os isotopes.",
      true},
@@ -339,24 +339,24 @@ TEST_P(StrontiumAndOsmiumStops, Case) {
 // row in another style therefore stops the run at the block's first check,
 // before any cell is written.
 struct MassFirstCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   std::vector<std::string> labels;
   std::string message;
 };
 const MassFirstCase kMassFirst[] = {
-    {"HfIsoRatio", "Hf", {"Yb171", "Yb172", "Yb173", "Lu175", "Hf176", "Hf177", "Hf178", "Hf179"}, kHfFirst},
-    {"HfIsoRatio", "Hf",
+    {ProDataType::HfIsoRatio, "Hf", {"Yb171", "Yb172", "Yb173", "Lu175", "Hf176", "Hf177", "Hf178", "Hf179"}, kHfFirst},
+    {ProDataType::HfIsoRatio, "Hf",
      {"Yb(171)", "Yb(172)", "Yb(173)", "Lu(175)", "Hf(176)", "Hf(177)", "Hf(178)", "Hf(179)"}, kHfFirst},
-    {"HfIsoRatio", "Hf",
+    {ProDataType::HfIsoRatio, "Hf",
      {"Yb(171\xEF\xBC\x89", "Yb(173\xEF\xBC\x89", "Lu(175\xEF\xBC\x89", "Hf(176\xEF\xBC\x89", "Hf(177\xEF\xBC\x89",
       "Hf(179\xEF\xBC\x89"},
      kHfFirst},
-    {"SrIsoRatio", "Sr", {"Sr84", "Rb85", "Sr86", "Sr87", "Sr88"},
+    {ProDataType::SrIsoRatio, "Sr", {"Sr84", "Rb85", "Sr86", "Sr87", "Sr88"},
      "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes."},
-    {"OsIsoRatio", "Os", {"Re185", "Os187", "Os188", "Os189"},
+    {ProDataType::OsIsoRatio, "Os", {"Re185", "Os187", "Os188", "Os189"},
      "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes."},
-    {"NdIsoRatio", "Nd", {"Nd143", "Nd144", "Nd145", "Nd146", "Sm147", "Sm149"},
+    {ProDataType::NdIsoRatio, "Nd", {"Nd143", "Nd144", "Nd145", "Nd146", "Sm147", "Sm149"},
      kNdFirst},
 };
 class MassFirstLabel : public IsotopeScheme, public ::testing::WithParamInterface<MassFirstCase> {};
@@ -376,7 +376,7 @@ TEST_P(MassFirstLabel, SchemeLookupTakesOnlyIt) {
 
 TEST_F(IsotopeScheme, OsmiumGoldenFormulas) {
   // n = 5: ratios 10/11, f 12/13, copies 20..24, K = 24 (the flags end at 18).
-  prepare("OsIsoRatio", "Os", {"185Re", "187Os", "188Os", "189Os", "Ir193"}, 4);
+  prepare(ProDataType::OsIsoRatio, "Os", {"185Re", "187Os", "188Os", "189Os", "Ir193"}, 4);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   const int S = 4;
@@ -431,7 +431,7 @@ TEST_F(IsotopeScheme, HafniumRecoversTrueRatios) {
   base["180Hf"] = 4e6;
   base["182W"] = 1e3;
   const auto scale = [](int i) { return 1.0 + 0.25 * i; };
-  prepare("HfIsoRatio", "Hf", kHfLabels, 5, [&](int i) {
+  prepare(ProDataType::HfIsoRatio, "Hf", kHfLabels, 5, [&](int i) {
     auto m = base;
     for (auto& [k, v] : m) v *= scale(i);
     return m;
@@ -467,7 +467,7 @@ TEST_F(IsotopeScheme, StrontiumRecoversTrueRatios) {
   m["87Sr"] = n86 * biased(R87, 1.011636, fSr) + rb87 + yb173 * 0.32026 / 0.16103;
   m["167Er++"] = er167;
   m["173Yb++"] = yb173;
-  prepare("SrIsoRatio", "Sr", kSrLabels, 4, [&](int) { return m; });
+  prepare(ProDataType::SrIsoRatio, "Sr", kSrLabels, 4, [&](int) { return m; });
   info().setValue(52, 5, Value(R87));  // reference 87Sr/86Sr of the interference material
   ASSERT_TRUE(runBlock());
   for (int i = 0; i < 4; ++i) {
@@ -492,7 +492,7 @@ TEST_F(IsotopeScheme, OsmiumRecoversTrueRatios) {
   m["187Os"] = os187 + re187;
   m["188Os"] = n188;
   m["189Os"] = n188 * biased(1.21922, 1.005333, fOs);
-  prepare("OsIsoRatio", "Os", {"185Re", "187Os", "188Os", "189Os", "Ir193"}, 4, [&](int) { return m; });
+  prepare(ProDataType::OsIsoRatio, "Os", {"185Re", "187Os", "188Os", "189Os", "Ir193"}, 4, [&](int) { return m; });
   info().setValue(52, 5, Value(R187));
   ASSERT_TRUE(runBlock());
   for (int i = 0; i < 4; ++i) {
@@ -525,7 +525,7 @@ std::map<std::string, double> ndReadings(const NdTruth& t, double fSmInTerm) {
 TEST_F(IsotopeScheme, NeodymiumRecoversTrueRatios) {
   const NdTruth truth;
   const auto m = ndReadings(truth, truth.fSm);
-  prepare("NdIsoRatio", "Nd", kNdLabels, 4, [&](int) { return m; });
+  prepare(ProDataType::NdIsoRatio, "Nd", kNdLabels, 4, [&](int) { return m; });
   ASSERT_TRUE(runBlock());
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -550,7 +550,7 @@ TEST_P(NeodymiumSelfReferringMode, SolvesTheFixedPoint) {
   const auto m = ndReadings(truth, truth.fNd);  // Sm fractionates like Nd
   const int method = GetParam();
   // Readings 0 to 2 carry the signal; reading 3 has none (background only).
-  prepare("NdIsoRatio", "Nd", kNdLabels, 4, [&](int i) {
+  prepare(ProDataType::NdIsoRatio, "Nd", kNdLabels, 4, [&](int i) {
     if (i < 3) return m;
     auto none = m;
     for (auto& [k, v] : none) v = 0;
@@ -580,7 +580,7 @@ TEST_P(NeodymiumSelfReferringMode, SolvesTheFixedPoint) {
 // ---- the factor columns ----------------------------------------------------------------
 
 TEST_F(IsotopeScheme, FractionationFactorMethods) {
-  prepare("HfIsoRatio", "Hf", kHfLabels, 4);
+  prepare(ProDataType::HfIsoRatio, "Hf", kHfLabels, 4);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   // Readings 2 and 3 are signal readings (column C = 3).
@@ -614,7 +614,7 @@ TEST_F(IsotopeScheme, FractionationFactorMethods) {
 TEST_F(IsotopeScheme, FewChannelsMoveTheRightHandColumnsPastTheFlags) {
   // Five Sr channels: flags end at column n + 2E + 2FFNum + 5 = 20, which is
   // 3n + 5; the copies and everything right of them move one column.
-  setType("SrIsoRatio", "Sr");
+  setType(ProDataType::SrIsoRatio, "Sr");
   Readings r;
   r.labels = {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr"};
   for (int i = 0; i < 60; ++i) {
@@ -636,7 +636,7 @@ TEST_F(IsotopeScheme, FewChannelsMoveTheRightHandColumnsPastTheFlags) {
 }
 
 TEST_F(IsotopeScheme, HafniumThroughTheTemplateBuilder) {
-  setType("HfIsoRatio", "Hf");
+  setType(ProDataType::HfIsoRatio, "Hf");
   Readings r = stepSignal(60, 20, 10);
   r.labels = kHfLabels;
   addAnalysis(1, "A1", r);
@@ -658,7 +658,7 @@ TEST_F(IsotopeScheme, HafniumThroughTheTemplateBuilder) {
 // Two Hf analyses through the template, the statistics and the copy loop: the
 // per-analysis ratio means (row 2) recover the true ratio of each analysis.
 TEST_F(IsotopeScheme, HafniumMeansThroughTheCopyLoop) {
-  setType("HfIsoRatio", "Hf");
+  setType(ProDataType::HfIsoRatio, "Hf");
   const double fHf = 1.2, fYb = 1.05;
   const double truth[] = {0.282482, 0.281995};
   for (int a = 0; a < 2; ++a) {

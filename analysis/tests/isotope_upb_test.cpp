@@ -16,7 +16,7 @@ const std::vector<std::string> kPb20 = {"Li7",   "Na23",  "Mg24",  "Al27",  "Si2
                                         "Pb208", "Tl203", "Tl205", "Th232", "U238",  "Bi209"};
 
 TEST_F(IsotopeUPb, PbGoldenFormulas) {
-  prepare("PbIsoRatio", "Pb", kPb20, 4);
+  prepare(ProDataType::PbIsoRatio, "Pb", kPb20, 4);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   const std::string pb204 = "(RC16-R1C16-R2C16*R2C3-(RC15-R1C15)*0.23)";
@@ -65,7 +65,7 @@ TEST_P(SinglePulse, UThPbGoldenFormulasAndRow2) {
       {"238U/232Th", "=IF(RC10*RC9=0,\"Null\",(RC10-R1C10)/(RC9-R1C9))", "=IF(RC10*RC9=0,\"Null\",RC10/RC9)"},
   };
   run().SinglePulseMode = pulse != 0;
-  prepare("LaserIsotopeAge", "", labels, 3);
+  prepare(ProDataType::LaserIsotopeAge, "", labels, 3);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   for (int k = 0; k < 5; ++k) {
@@ -93,7 +93,7 @@ TEST_P(SinglePulse, UThPbGoldenFormulasAndRow2) {
 TEST_F(IsotopeUPb, CommonPbFollowsTheSignal) {
   const std::vector<std::string> labels = {"Pb204", "Pb206", "Pb207", "Pb208", "Th232", "U238"};
   const double level[] = {0.8, 1.0, 1.2};
-  prepare("LaserIsotopeAge", "", labels, 3, [&](int i) {
+  prepare(ProDataType::LaserIsotopeAge, "", labels, 3, [&](int i) {
     const double x = level[i];
     return std::map<std::string, double>{{"Pb206", 1250 * x}, {"Pb207", 275 * x}, {"U238", 10000 * x}};
   }, [](int) { return 0.0; });
@@ -127,16 +127,16 @@ const LabelStyleCase kLabelStyles[] = {
     {"duplicate label", {"Pb206", "Pb207", "Pb206", "U238", "Tl205", "Tl203", "Hg202"}, 5, 6, 8, true},
 };
 class LabelStyles : public IsotopeUPb,
-                    public ::testing::WithParamInterface<std::tuple<LabelStyleCase, const char*>> {};
+                    public ::testing::WithParamInterface<std::tuple<LabelStyleCase, peltrix::ProDataType>> {};
 INSTANTIATE_TEST_SUITE_P(IsotopeUPb, LabelStyles,
                          ::testing::Combine(::testing::ValuesIn(kLabelStyles),
-                                            ::testing::Values("LaserIsotopeAge", "PbIsoRatio")));
+                                            ::testing::Values(ProDataType::LaserIsotopeAge, ProDataType::PbIsoRatio)));
 
 TEST_P(LabelStyles, Case) {
   const auto& [c, type] = GetParam();
   SCOPED_TRACE(c.what);
-  SCOPED_TRACE(type);
-  prepare(type, std::string(type) == "PbIsoRatio" ? "Pb" : "", c.labels, 3);
+  SCOPED_TRACE(kindText(type));
+  prepare(type, type == ProDataType::PbIsoRatio ? "Pb" : "", c.labels, 3);
   ASSERT_TRUE(runBlock());
   EXPECT_EQ(run().Pb206Col, c.c206);
   EXPECT_EQ(run().Pb207Col, c.c207);
@@ -144,7 +144,7 @@ TEST_P(LabelStyles, Case) {
   sheet::Sheet& t = sheetNamed("A1");
   EXPECT_EQ(t.value(kH, n + 5), Value("207Pb/206Pb"));
   EXPECT_EQ(t.hasFormula(kF0, n + 5), c.c207 != 0);  // needs 207Pb
-  if (std::string(type) == "PbIsoRatio") {
+  if (type == ProDataType::PbIsoRatio) {
     EXPECT_EQ(t.value(kH, n + 10), Value("205Tl/203Tl"));
     EXPECT_EQ(t.hasFormula(kF0, n + 10), c.tlColumn);
   } else {
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(HgMonitor, AndTheHgCorrectionOf204Pb) {
   const HgCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  prepare("PbIsoRatio", "Pb", c.labels, 3);
+  prepare(ProDataType::PbIsoRatio, "Pb", c.labels, 3);
   ASSERT_TRUE(runBlock());
   sheet::Sheet& t = sheetNamed("A1");
   EXPECT_EQ(t.value(15, 8), Value(c.h15));
@@ -182,7 +182,7 @@ TEST_P(HgMonitor, AndTheHgCorrectionOf204Pb) {
 
 // No Hg in a Pb run: the message under the program's title, nothing written.
 TEST_F(IsotopeUPb, NoHgStopsAPbRun) {
-  prepare("PbIsoRatio", "Pb", {"Pb204", "Pb206", "Pb207", "Pb208"}, 3);
+  prepare(ProDataType::PbIsoRatio, "Pb", {"Pb204", "Pb206", "Pb207", "Pb208"}, 3);
   EXPECT_THROW(runBlock(), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
   EXPECT_EQ(services().shownMessages[0].prompt,
@@ -193,14 +193,14 @@ TEST_F(IsotopeUPb, NoHgStopsAPbRun) {
   EXPECT_NE(run().ExcelApp, nullptr);  // the spreadsheet is not quit
 }
 
-class NotUPbData : public IsotopeUPb, public ::testing::WithParamInterface<const char*> {};
-INSTANTIATE_TEST_SUITE_P(IsotopeUPb, NotUPbData, ::testing::Values("LaserIsotopeAge", "PbIsoRatio"));
+class NotUPbData : public IsotopeUPb, public ::testing::WithParamInterface<peltrix::ProDataType> {};
+INSTANTIATE_TEST_SUITE_P(IsotopeUPb, NotUPbData, ::testing::Values(ProDataType::LaserIsotopeAge, ProDataType::PbIsoRatio));
 
 TEST_P(NotUPbData, YesGoesOnAsAnElementContentRun) {
   const std::string question =
       "The data is not for U-Pb isotopic dating! Continue to calculate ELEMENT contents (Yes) or Stop the following "
       "calculation (No)?";
-  const char* type = GetParam();
+  peltrix::ProDataType type = GetParam();
   // Yes: the run goes on as an element-content run; nothing is written.
   prepare(type, "", {"Hg202", "Pb207", "Pb208", "U238"}, 3);
   services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerYes; };
@@ -209,13 +209,13 @@ TEST_P(NotUPbData, YesGoesOnAsAnElementContentRun) {
   EXPECT_EQ(services().shownMessages[0].prompt, question);
   EXPECT_EQ(services().shownMessages[0].style, MsgStyle::YesNoQuestion);
   EXPECT_EQ(services().shownMessages[0].title, "Information");
-  EXPECT_EQ(run().ProDataType, "LaserElementContent");
+  EXPECT_EQ(run().ProDataType, ProDataType::LaserElementContent);
   EXPECT_TRUE(sheetNamed("A1").value(kH, 9).isEmpty());
   EXPECT_TRUE(sheetNamed("A1").value(15, 8).isEmpty());  // no style: no Hg looked up
 }
 
 TEST_P(NotUPbData, NoQuitsTheSpreadsheetAndEndsTheProgram) {
-  const char* type = GetParam();
+  peltrix::ProDataType type = GetParam();
   prepare(type, "", {"Hg202", "Pb207", "Pb208", "U238"}, 3);
   services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerNo; };
   EXPECT_THROW(runBlock(), ui::ProgramEnd);
@@ -227,7 +227,7 @@ TEST_F(IsotopeUPb, PbRatiosOfSyntheticReadings) {
   // Pb204 5, Pb206 6, Pb207 7, Pb208 8, Hg202 9, Tl203 10, Tl205 11; ratios 12..17.
   const std::vector<std::string> labels = {"Pb204", "Pb206", "Pb207", "Pb208", "Hg202", "Tl203", "Tl205"};
   const double s204 = 1.2e3, s206 = 2.2e4, s207 = 1.7e4, s208 = 4.6e4, hg = 8.0e3, tl3 = 3e4, tl5 = 7.2e4;
-  prepare("PbIsoRatio", "Pb", labels, 3, [&](int i) {
+  prepare(ProDataType::PbIsoRatio, "Pb", labels, 3, [&](int i) {
     const double k = 1 + 0.5 * i;
     return std::map<std::string, double>{{"Pb204", k * s204 + k * hg * 0.23}, {"Pb206", k * s206},
                                          {"Pb207", k * s207}, {"Pb208", k * s208}, {"Hg202", k * hg},
@@ -252,7 +252,7 @@ TEST_F(IsotopeUPb, PbRatiosOfSyntheticReadings) {
 }
 
 TEST_F(IsotopeUPb, ZeroReadingGivesNullAndStaysOutOfTheMean) {
-  prepare("LaserIsotopeAge", "", {"Pb206", "Pb207", "U238", "Th232"}, 3, [](int i) {
+  prepare(ProDataType::LaserIsotopeAge, "", {"Pb206", "Pb207", "U238", "Th232"}, 3, [](int i) {
     return std::map<std::string, double>{{"Pb206", i == 1 ? -10.0 : 1e4}, {"Pb207", 600.0}, {"U238", 5e4},
                                          {"Th232", 2e4}};
   });
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(IsotopeUPb, LithiumLabels,
 TEST_P(LithiumLabels, AndRatio) {
   const LithiumCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  prepare("LiIsoRatio", "Li", c.labels, 3, [&](int i) {
+  prepare(ProDataType::LiIsoRatio, "Li", c.labels, 3, [&](int i) {
     std::map<std::string, double> m;
     m[c.labels[c.c6 - 5]] = 1e4 * (i + 1);
     m[c.labels[c.c7 - 5]] = 1.2e5 * (i + 1);
@@ -301,7 +301,7 @@ TEST_P(LithiumLabels, AndRatio) {
 
 // Without a 7Li channel only the label stands.
 TEST_F(IsotopeUPb, LithiumLabelWithout7Li) {
-  prepare("LiIsoRatio", "Li", {"6Li", "Na23", "Mg24"}, 3);
+  prepare(ProDataType::LiIsoRatio, "Li", {"6Li", "Na23", "Mg24"}, 3);
   ASSERT_TRUE(runBlock());
   EXPECT_EQ(sheetNamed("A1").value(kH, 8), Value("7Li/6Li"));
   EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, 8));

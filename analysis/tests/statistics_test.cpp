@@ -19,8 +19,8 @@ class Statistics : public AnalysisFixture {
   // Builds the template of a run of `analyses` sheets of stepSignal readings
   // (three channels, or the channels of a real run of an isotope-ratio type).
   void build(int readings = 100, int analyses = 1) {
-    const std::string& type = run().ProDataType;
-    const bool isotopes = type != "LaserElementContent" && type != "CalFractFactor";
+    peltrix::ProDataType type = run().ProDataType;
+    const bool isotopes = type != ProDataType::LaserElementContent && type != ProDataType::CalFractFactor;
     for (int i = 1; i <= analyses; ++i)
       addAnalysis(i, "A" + std::to_string(i), isotopes ? isotopeRun(type, readings, 30) : stepSignal(readings, 30));
     BuildAnalysisSheetTemplate();
@@ -31,14 +31,14 @@ class Statistics : public AnalysisFixture {
 struct StatisticsLayout {
   const char* layout;
   const char* sampleType;
-  const char* type;
+  peltrix::ProDataType type;
 };
 class GoldenRowsPerLayout : public Statistics, public ::testing::WithParamInterface<StatisticsLayout> {};
 INSTANTIATE_TEST_SUITE_P(
     Statistics, GoldenRowsPerLayout,
-    ::testing::Values(StatisticsLayout{"standard", "Silicate", "LaserElementContent"},
-                      StatisticsLayout{"inclusion", "Precipitation particle", "LaserElementContent"},
-                      StatisticsLayout{"fractionation factor", "Silicate", "CalFractFactor"}));
+    ::testing::Values(StatisticsLayout{"standard", "Silicate", ProDataType::LaserElementContent},
+                      StatisticsLayout{"inclusion", "Precipitation particle", ProDataType::LaserElementContent},
+                      StatisticsLayout{"fractionation factor", "Silicate", ProDataType::CalFractFactor}));
 
 TEST_P(GoldenRowsPerLayout, Case) {
   const StatisticsLayout& c = GetParam();
@@ -90,7 +90,7 @@ TEST_P(GoldenRowsPerLayout, Case) {
 }
 
 TEST_F(Statistics, PooledBranchOnlyWhereTheWorkbookHasAllBK) {
-  setType("LaserIsotopeAge");
+  setType(ProDataType::LaserIsotopeAge);
   build();  // seven channels, 202Hg .. 238U
   expectFormula(sheetNamed("A1"), 1, 5, 1, 11,
                 "=IF(RC2=1,'AllBK'!R2C,IF(R6C<>0,SUMIF(R29C2:R128C2,1,R29C:R128C)/R6C,0))");
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Statistics, DirectComputation, ::testing::Bool());
 TEST_P(DirectComputation, ValuesEqualItIncludingTheLastReading) {
   const bool zeroStart = GetParam();
   SCOPED_TRACE(zeroStart ? "t0 = 0" : "t0 > 0");
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   const int readings = 100;
   const Readings r = stepSignal(readings, 30, 3, 100, 5000, 0.3, zeroStart ? 0.0 : 0.3);
   addAnalysis(1, "A1", r);
@@ -143,7 +143,7 @@ TEST_P(DirectComputation, ValuesEqualItIncludingTheLastReading) {
 }
 
 TEST_F(Statistics, WithoutBackgroundSubtractionRowOneIsZero) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   build();
   sheet::Sheet& s = sheetNamed("A1");
@@ -156,7 +156,7 @@ TEST_F(Statistics, WithoutBackgroundSubtractionRowOneIsZero) {
 }
 
 TEST_F(Statistics, CopyLoopSpreadsTheTemplate) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   addAnalysis(1, "A1", stepSignal(100, 30));
   addAnalysis(2, "A2", stepSignal(80, 30));   // fewer readings: copied statistics
   addAnalysis(3, "A 3", stepSignal(120, 40));  // more readings: own statistics; a name that needs quotes
@@ -185,7 +185,7 @@ TEST_F(Statistics, CopyLoopSpreadsTheTemplate) {
 TEST_F(Statistics, CopyLoopCopiesTheWholeFormulaRegion) {
   // More than 13 channels: the template's formulas reach far right of column
   // n + E + 50; every one of them reaches every analysis.
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   Readings r = stepSignal(60, 20, 20);
   addAnalysis(1, "A1", r);
   addAnalysis(2, "A2", r);
@@ -197,12 +197,12 @@ TEST_F(Statistics, CopyLoopCopiesTheWholeFormulaRegion) {
 }
 
 TEST_F(Statistics, PooledBackgroundOfSrRunsAndCorrectionLinks) {
-  setType("SrIsoRatio", "Sr");
-  run().Rb87Rb85Ref = Value(0.385706);
+  setType(ProDataType::SrIsoRatio, "Sr");
+  run().Rb87Rb85Ref = 0.385706;
   // Eight channels: the six of a Sr run and the doubly-charged monitors, one
   // channel beyond the seven pooled columns.
   for (int i = 1; i <= 3; ++i)
-    addAnalysis(i, "Sr" + std::to_string(i), isotopeRun("SrIsoRatio", 61, 25, {"167Er++", "173Yb++"}));
+    addAnalysis(i, "Sr" + std::to_string(i), isotopeRun(ProDataType::SrIsoRatio, 61, 25, {"167Er++", "173Yb++"}));
   BuildAnalysisSheetTemplate();
   WriteSignalStatistics(1);
   CalculateAverageValues(2, 3);
@@ -250,8 +250,8 @@ TEST_F(Statistics, PooledBackgroundOfSrRunsAndCorrectionLinks) {
 }
 
 TEST_F(Statistics, SingleAnalysisRunStillLinksAndPools) {
-  setType("SrIsoRatio", "Sr");
-  addAnalysis(1, "Sr1", isotopeRun("SrIsoRatio", 60, 20));
+  setType(ProDataType::SrIsoRatio, "Sr");
+  addAnalysis(1, "Sr1", isotopeRun(ProDataType::SrIsoRatio, 60, 20));
   BuildAnalysisSheetTemplate();
   CalculateAverageValues(2, 1);
   EXPECT_EQ(sheetNamed("AllBK").value(11, 1), Value("Sr1"));
@@ -259,11 +259,11 @@ TEST_F(Statistics, SingleAnalysisRunStillLinksAndPools) {
 }
 
 TEST_F(Statistics, FailureNamesTheAnalysisAndEndsTheProgram) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   addAnalysis(1, "A1", stepSignal(60, 20));
   addAnalysis(2, "A2", stepSignal(60, 20));
   BuildAnalysisSheetTemplate();
-  run().AnalysisTable(2).name = Value("Missing");
+  run().AnalysisTable(2).name = "Missing";
   EXPECT_THROW(CalculateAverageValues(2, 2), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
   EXPECT_EQ(services().shownMessages[0].prompt, "Datafile of Missing could be wrong!");
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(CopyLoopFailureOrder, Case) {
   const FailureOrderCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   for (int i = 1; i <= 6; ++i) {
     sheet::Sheet& s = addAnalysis(i, "A" + std::to_string(i), stepSignal(60, 20));
     if (i == c.badProposal)

@@ -1,5 +1,6 @@
 // The template of the analysis sheets: geometry, header block, interval cells
 // and rows, reading flags, chart band and the "Information" cells.
+#include "analysis/detail.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "ui/program.h"
 
@@ -26,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Template, GeometryOfTheReadingBlock,
 TEST_P(GeometryOfTheReadingBlock, Case) {
   const GeometryCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(c.readings, 20, 3, 100, 5000, 0.3, c.t0));
   BuildAnalysisSheetTemplate();
@@ -45,14 +46,54 @@ TEST_P(GeometryOfTheReadingBlock, Case) {
 }
 
 TEST_F(Template, ReadingRateHasTwoDecimalsAndEntersTheFormulas) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   addAnalysis(1, "A1", stepSignal(100, 30, 3, 100, 5000, 0.305, 0.305));  // last time 30.5 s
   BuildAnalysisSheetTemplate();
   EXPECT_FLOAT_EQ(run().ReadingRate, 3.28f);
-  EXPECT_DOUBLE_EQ(variantNumber(run().TotalTime), 30.5);
+  EXPECT_DOUBLE_EQ(run().TotalTime.value_or(0), 30.5);
   EXPECT_EQ(info().value(82, 9), Value(3.28));
   EXPECT_EQ(info().value(82, 6), Value(30.5));
   expectFormula(sheetNamed("A1"), 17, 2, "=MIN(int('Information'!R82C5*3.28)+R16C3,R18C1,R18C3)");
+}
+
+// The template is a step over its inputs: it writes the workbook it is given
+// and returns what it located and set of the run, the run record untouched.
+TEST_F(Template, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
+  setType(ProDataType::LaserIsotopeAge);
+  addAnalysis(1, "A1", isotopeRun(ProDataType::LaserIsotopeAge, 60, 20));  // times 0.3 to 18.0 s
+  analysis::detail::TemplateInputs in;
+  in.name = "A1";
+  in.run.book = book;
+  in.run.analyses = {"A1"};
+  in.run.g.N = 1;
+  in.run.g.E = run().RatioNum;
+  in.run.g.ff = run().FFNum;
+  in.run.subtractBackground = true;
+  in.make = InstrumentMake("Agilent");
+  in.proDataType = in.isotopes.proDataType = ProDataType::LaserIsotopeAge;
+  in.integral.isotopeAge = true;
+  in.messageTitle = "Information";
+  const analysis::detail::TemplateResult out = analysis::detail::buildTemplate(in);
+  EXPECT_EQ(out.g.F0, 29);
+  EXPECT_EQ(out.g.H, 28);
+  EXPECT_EQ(out.g.n, 7);
+  EXPECT_EQ(out.g.D, 7 + run().RatioNum);
+  EXPECT_EQ(out.g.S, 60);
+  EXPECT_EQ(out.g.L, 88);
+  EXPECT_EQ(out.totalTime, std::optional<double>(18.0));
+  EXPECT_FLOAT_EQ(out.readingRate, 3.33f);  // 60 readings over 18 s, to two decimals
+  ASSERT_TRUE(out.isotopes.upb.has_value());
+  // 202Hg 204Pb 206Pb 207Pb 208Pb 232Th 238U in columns 5 to 11.
+  EXPECT_EQ(out.isotopes.upb->hg202, 5);
+  EXPECT_EQ(out.isotopes.upb->pb206, 7);
+  EXPECT_EQ(out.isotopes.upb->pb208, 9);
+  EXPECT_EQ(out.isotopes.upb->th232, 10);
+  EXPECT_EQ(out.isotopes.upb->u238, 11);
+  EXPECT_FALSE(out.isotopes.elementContent);
+  EXPECT_EQ(info().value(16, 4), Value("LaserIsotopeAge"));
+  EXPECT_EQ(run().FirstDataRow, 0);
+  EXPECT_EQ(run().Pb206Col, 0);
+  EXPECT_FALSE(run().TotalTime.has_value());
 }
 
 // The candidate stands right above the first reading; a real label row two rows up.
@@ -72,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(LabelRowTest, Case) {
   const LabelRowCase& c = GetParam();
   SCOPED_TRACE(sheet::toText(c.candidate));
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   sheet::Sheet& s = addAnalysis(1, "A1", stepSignal(40, 10), 27);
   s.setValue(28, 5, c.candidate);
@@ -95,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Template, WithoutLabelRow, ::testing::Values("Attom", "
 TEST_P(WithoutLabelRow, AttomTakesTwoRowsAboveAndOtherMakesStop) {
   const char* make = GetParam();
   SCOPED_TRACE(make);
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   run().InstrumentMake = InstrumentMake(make);
   Readings r = stepSignal(40, 10);
@@ -113,7 +154,7 @@ TEST_P(WithoutLabelRow, AttomTakesTwoRowsAboveAndOtherMakesStop) {
 }
 
 TEST_F(Template, NoFirstReadingStopsNamingTheAnalysis) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   addAnalysis(1, "Empty1", Readings{{"Li7"}, {}, {}});
   EXPECT_THROW(BuildAnalysisSheetTemplate(), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
@@ -122,12 +163,12 @@ TEST_F(Template, NoFirstReadingStopsNamingTheAnalysis) {
 
 TEST_F(Template, ChannelCount) {
   SCOPED_TRACE("isotope ratio: an exported ratio label ends the channels and is cleared");
-  setType("HfIsoRatio", "Hf");
+  setType(ProDataType::HfIsoRatio, "Hf");
   run().SubtractBKG = false;
   // An exported ratio block of twelve columns (12 to 23) right of the seven
   // Hf channels; the Hf block's own columns take 12 to 22 (ratios, factors,
   // band and flags), column 23 stays free.
-  Readings r = isotopeRun("HfIsoRatio", 40, 10);
+  Readings r = isotopeRun(ProDataType::HfIsoRatio, 40, 10);
   const int exported = 12;
   for (int k = 0; k < exported; ++k) r.labels.push_back(k == 0 ? "176Hf/177Hf" : "Ratio" + std::to_string(k + 1));
   for (std::vector<double>& row : r.counts)
@@ -150,7 +191,7 @@ TEST_F(Template, ChannelCount) {
 
 TEST_F(Template, ChannelCountOfElementContent) {
   SCOPED_TRACE("element content: the row below the header decides");
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   Readings r = stepSignal(40, 10, 4);
   r.labels = {"Li7", "Na23", "Mg24"};  // one label short
@@ -180,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(SmallestReadingForTheBand, Case) {
   const SmallestReadingCase& c = GetParam();
   SCOPED_TRACE(c.what);
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   run().InstrumentMake = InstrumentMake(c.make);
   Readings r = stepSignal(100, 30, 2);
@@ -204,14 +245,14 @@ TEST_P(SmallestReadingForTheBand, Case) {
 struct LayoutCase {
   const char* layout;
   const char* sampleType;
-  const char* type;
+  peltrix::ProDataType type;
   const char* make;
 };
 class GoldenFormulasPerLayout : public Template, public ::testing::WithParamInterface<LayoutCase> {};
 INSTANTIATE_TEST_SUITE_P(Template, GoldenFormulasPerLayout,
-                         ::testing::Values(LayoutCase{"standard", "Silicate", "LaserElementContent", "Agilent"},
-                                           LayoutCase{"inclusion", "Inclusion", "LaserElementContent", "Neptune"},
-                                           LayoutCase{"fractionation factor", "Silicate", "CalFractFactor",
+                         ::testing::Values(LayoutCase{"standard", "Silicate", ProDataType::LaserElementContent, "Agilent"},
+                                           LayoutCase{"inclusion", "Inclusion", ProDataType::LaserElementContent, "Neptune"},
+                                           LayoutCase{"fractionation factor", "Silicate", ProDataType::CalFractFactor,
                                                       "Agilent"}));
 
 TEST_P(GoldenFormulasPerLayout, Case) {
@@ -307,7 +348,7 @@ TEST_P(GoldenFormulasPerLayout, Case) {
 
 TEST_F(Template, InclusionHostWindow) {
   SCOPED_TRACE("inclusion: background 5-20, signal 40-60, host 22-38");
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SampleType = SampleType("Inclusion");
   addAnalysis(1, "A1", stepSignal(100, 30));
   BuildAnalysisSheetTemplate();
@@ -327,7 +368,7 @@ TEST_F(Template, InclusionHostWindow) {
 
 TEST_F(Template, FractionationHalves) {
   SCOPED_TRACE("fractionation factor: signal 40-61, halves 40-50 and 51-61");
-  setType("CalFractFactor");
+  setType(ProDataType::CalFractFactor);
   addAnalysis(1, "A1", stepSignal(100, 30));
   BuildAnalysisSheetTemplate();
   sheet::Sheet& t = sheetNamed("A1");
@@ -341,7 +382,7 @@ TEST_F(Template, FractionationHalves) {
 }
 
 TEST_F(Template, BandValuesByWindow) {
-  setType("LaserElementContent");  // band factor 2
+  setType(ProDataType::LaserElementContent);  // band factor 2
   run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(100, 30));
   BuildAnalysisSheetTemplate();
@@ -358,10 +399,10 @@ TEST_F(Template, BandValuesByWindow) {
 }
 
 TEST_F(Template, ReferenceCellsOfIsotopeRatioRuns) {
-  setType("SrIsoRatio", "Sr");
+  setType(ProDataType::SrIsoRatio, "Sr");
   run().SubtractBKG = false;
-  addAnalysis(1, "A1", isotopeRun("SrIsoRatio", 60, 20));
-  addAnalysis(2, "A2", isotopeRun("SrIsoRatio", 60, 20));
+  addAnalysis(1, "A1", isotopeRun(ProDataType::SrIsoRatio, 60, 20));
+  addAnalysis(2, "A2", isotopeRun(ProDataType::SrIsoRatio, 60, 20));
   BuildAnalysisSheetTemplate();
   const int n = 6, E = 3;  // 83Kr .. 88Sr
   EXPECT_EQ(info().value(52, 6), Value("CR"));
@@ -373,7 +414,7 @@ TEST_F(Template, ReferenceCellsOfIsotopeRatioRuns) {
 }
 
 TEST_F(Template, NoReferenceCellsInElementContentRuns) {
-  setType("LaserElementContent");
+  setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;
   addAnalysis(1, "A1", stepSignal(60, 20, 6));
   BuildAnalysisSheetTemplate();

@@ -81,7 +81,7 @@ TEST_F(BadRawFileRun, BlankLineInTheFirstFileNoLongerLosesTheRun) {
   const auto prompts = shownPrompts();
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_NE(prompts[0].find("a blank line"), std::string::npos) << prompts[0];
-  EXPECT_GT(variantNumber(run().FixedIntegrationTime), 30);
+  EXPECT_GT(run().FixedIntegrationTime.value_or(0), 30);
 }
 
 }  // namespace

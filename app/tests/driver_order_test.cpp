@@ -106,7 +106,7 @@ TEST_F(DriverOrder, IsotopeRatioRunsCalculateTheirRatios) {
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nset PeltrixM.prefile LA25\n"
                    "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Sr\nclick PeltrixM.DataCalibration\n"),
             -1);
-  EXPECT_EQ(run().ProDataType, "SrIsoRatio");
+  EXPECT_EQ(run().ProDataType, ProDataType::SrIsoRatio);
   EXPECT_NE(std::find(calls_.begin(), calls_.end(), "CalculateIsotopicRatios"), calls_.end());
   EXPECT_EQ(std::find(calls_.begin(), calls_.end(), "CalculateUThPbAges"), calls_.end());
 }

@@ -115,7 +115,7 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
   // asked for; the run says that contents cannot be calibrated, and names the
   // ratios 91500 has no reference value for.
   ASSERT_EQ(runUPb(), -1);
-  ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
+  ASSERT_EQ(run().ProDataType, ProDataType::LaserIsotopeAge);
   sheet::Sheet& es = sheetOf("ElementSummary");
   const int V = static_cast<int>(variantNumber(run().SummaryValueRow));
   const int N = run().AnalysisNum;
@@ -258,8 +258,8 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
   EXPECT_TRUE(said("The number of QC for element analysis is less than 2!").empty());
 
   RunState& rs = run();
-  ASSERT_EQ(rs.ProDataType, "LaserIsotopeAge");
-  EXPECT_EQ(variantText(rs.QCIsotope.name), name);
+  ASSERT_EQ(rs.ProDataType, ProDataType::LaserIsotopeAge);
+  EXPECT_EQ(rs.QCIsotope.name, name);
   EXPECT_EQ(rs.QCElement.count, 2);
   sheet::Sheet& es = sheetOf("ElementSummary");
   sheet::Sheet& report = sheetOf("Report");
@@ -302,7 +302,7 @@ TEST_F(GeneratedIsotopeBatch, AThreeHundredAnalysisUPbRunSaves) {
     }
   EXPECT_GE(charts, 3);
   ASSERT_EQ(script("save\n"), -1);
-  const fs::path saved = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  const fs::path saved = laserOut() / (run().RunName + "_DataSummary.xlsx");
   ASSERT_TRUE(fs::exists(saved));
   sheet::Application other;
   sheet::Workbook& reread = sheet::openWorkbook(other, saved.string());
@@ -344,7 +344,7 @@ TEST_F(GeneratedIsotopeBatch, AReopenedUPbResultKeepsItsIsotopeStandardsTable) {
   ASSERT_LT(filled, before.materials() * before.analyses());
 
   ASSERT_EQ(script("save\n"), -1);
-  const fs::path file = laserOut() / (variantText(rs.RunName) + "_DataSummary.xlsx");
+  const fs::path file = laserOut() / (rs.RunName + "_DataSummary.xlsx");
   ASSERT_TRUE(fs::exists(file));
   restartProgram();
   ASSERT_EQ(run().IsoStdNum, 0);
@@ -387,7 +387,7 @@ TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
   ASSERT_EQ(runChoices("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n",
                        "answer OK \"" + kNoElementStandard + "\"\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "HfIsoRatio");
+  ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);
   RunState& rs = run();
   sheet::Sheet& calc = sheetOf("Calculation");
   sheet::Sheet& es = sheetOf("ElementSummary");

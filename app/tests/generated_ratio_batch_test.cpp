@@ -67,7 +67,7 @@ class GeneratedRatioBatch : public RunTest {
   SavedReport saved() {
     SavedReport out;
     EXPECT_EQ(script("save\n"), -1);
-    const fs::path file = laserOut() / (variantText(peltrix::run().RunName) + "_DataSummary.xlsx");
+    const fs::path file = laserOut() / (peltrix::run().RunName + "_DataSummary.xlsx");
     EXPECT_TRUE(fs::exists(file)) << file;
     sheet::Application app;
     sheet::Workbook& book = sheet::openWorkbook(app, file.string());
@@ -87,7 +87,7 @@ class GeneratedRatioBatch : public RunTest {
         row.value.push_back(numberOrNaN(report.value(r, 3 + 2 * k)));
         row.sigma.push_back(numberOrNaN(report.value(r, 4 + 2 * k)));
       }
-      if (peltrix::run().ProDataType == "LiIsoRatio") {
+      if (peltrix::run().ProDataType == ProDataType::LiIsoRatio) {
         row.delta = numberOrNaN(report.value(r, 15));
         row.deltaSigma = numberOrNaN(report.value(r, 16));
       }
@@ -337,7 +337,7 @@ TEST_F(GeneratedRatioBatch, SrRbRatioFromTheLaboratorysOwnMaterial) {
                        "click IsotopeCorCal.LinearFit2\n"),
             -1);
   EXPECT_EQ(variantText(frame::readCell(book, frame::CellId::InterfStdName)), "LAB-RbSr");
-  const double natural = peltrix::run().Rb87Rb85Ref.number();
+  const double natural = peltrix::run().Rb87Rb85Ref;
   sheet::Sheet& calc = *book.sheet("Calculation");
   for (std::size_t a = 1; a <= batch_.analyses.size(); ++a)
     EXPECT_NEAR(calc.value(static_cast<int>(a) + 3, calibrated).number() / natural, 1.0, 5e-4) << a;

@@ -39,7 +39,7 @@ TEST_F(GlassSpotSession, ZirconsGetTheirOwnIntegrationLengthAndAges) {
   const int N = rs.AnalysisNum;
   ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
   ASSERT_EQ(batch.analyses[0].sample.rfind("NIST", 0), 0u) << "the session opens with a glass spot";
-  const double length = variantNumber(rs.FixedIntegrationTime);
+  const double length = rs.FixedIntegrationTime.value_or(0);
   EXPECT_EQ(sheetOf("Information").value(82, 5), sheet::Value(length));
 
   // The length covers the zircons' ablations: from the signal start to within a

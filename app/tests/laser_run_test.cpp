@@ -21,21 +21,21 @@ using Snapshot = std::vector<std::pair<std::string, Variant>>;
 Snapshot restoredMembers() {
   const RunState& r = run();
   Snapshot s = {
-      {"DataKind", kindCell(r.DataKind)}, {"ProDataType", Variant(r.ProDataType)}, {"RunName", r.RunName},
-      {"OxideCorrOn", Variant(double(r.OxideCorrOn))}, {"SaveFolder", r.SaveFolder},
-      {"SampleOwner", r.SampleOwner}, {"AnalyzerName", r.AnalyzerName}, {"InstrumentMake", r.InstrumentMake.cell()},
-      {"FilePrefix", r.FilePrefix}, {"IsotopeNum", r.IsotopeNum}, {"DataColNum", r.DataColNum},
+      {"DataKind", kindCell(r.DataKind)}, {"ProDataType", kindCell(r.ProDataType)}, {"RunName", Variant(r.RunName)},
+      {"OxideCorrOn", Variant(double(r.OxideCorrOn))}, {"SaveFolder", Variant(r.SaveFolder.string())},
+      {"SampleOwner", Variant(r.SampleOwner)}, {"AnalyzerName", Variant(r.AnalyzerName)}, {"InstrumentMake", r.InstrumentMake.cell()},
+      {"FilePrefix", Variant(r.FilePrefix)}, {"IsotopeNum", r.IsotopeNum}, {"DataColNum", r.DataColNum},
       {"BlankNum", r.BlankNum}, {"SampleType", r.SampleType.cell()}, {"StdAnalysisNum", r.StdAnalysisNum},
       {"StdNum", r.StdNum}, {"EleStdNum", r.EleStdNum}, {"EleStdAnalysisNum", r.EleStdAnalysisNum},
       {"IsoStdNum", r.IsoStdNum}, {"IsoStdAnalysisNum", r.IsoStdAnalysisNum}, {"IsotopeSystem", kindCell(r.IsotopeSystem)},
       {"QCAnalysisNum", r.QCAnalysisNum}, {"AnalysisNum", r.AnalysisNum},
       {"ReportedSampleNum", r.ReportedSampleNum ? Variant(*r.ReportedSampleNum) : Variant()}, {"QCIsotope.name", r.QCIsotope.name}, {"QCIsotope.count", r.QCIsotope.count},
       {"QCElement.name", r.QCElement.name}, {"QCElement.count", r.QCElement.count}, {"HeaderRow", r.HeaderRow},
-      {"DataRowCount", r.DataRowCount ? Variant(*r.DataRowCount) : Variant()}, {"TotalTime", r.TotalTime}, {"FirstDataRow", r.FirstDataRow},
+      {"DataRowCount", r.DataRowCount ? Variant(*r.DataRowCount) : Variant()}, {"TotalTime", numberCell(r.TotalTime)}, {"FirstDataRow", r.FirstDataRow},
       {"LastDataRow", r.LastDataRow}, {"ActiveStdNum", r.ActiveStdNum}, {"ActiveEleCol", r.ActiveEleCol},
-      {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", r.InternalStandard},
-      {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", Variant(r.CalibrationStrategy)},
-      {"FixedIntegrationTime", r.FixedIntegrationTime}, {"ReadingRate", Variant(double(r.ReadingRate))},
+      {"ActiveSampNum", r.ActiveSampNum}, {"InternalStandard", Variant(r.InternalStandard)},
+      {"InternalStdIndex", r.InternalStdIndex ? Variant(*r.InternalStdIndex) : Variant()}, {"CalibrationStrategy", kindCell(r.CalibrationStrategy)},
+      {"FixedIntegrationTime", numberCell(r.FixedIntegrationTime)}, {"ReadingRate", Variant(double(r.ReadingRate))},
       {"SinglePulseMode", Variant(double(r.SinglePulseMode))}, {"NISCaption", r.Captions[Caption::NIS]},
       {"BlockOffset", r.BlockOffset}, {"CalcFirstRow", r.CalcFirstRow}, {"CalcDriftRow", r.CalcDriftRow},
       {"SummaryValueRow", r.SummaryValueRow}, {"SummaryLODRow", r.SummaryLODRow}, {"CaliSlopeRow", r.CaliSlopeRow},
@@ -50,9 +50,9 @@ Snapshot restoredMembers() {
   const auto n = static_cast<std::size_t>(r.DataColNum);
   for (std::size_t i = 1; i <= n; ++i) {
     const std::string entry = "IsotopeTable(" + std::to_string(i) + ").";
-    s.push_back({entry + "label", Variant(variantText(r.IsotopeTable(i).label))});
-    s.push_back({entry + "symbol", Variant(variantText(r.IsotopeTable(i).symbol))});
-    s.push_back({entry + "mass", Variant(variantText(r.IsotopeTable(i).mass))});
+    s.push_back({entry + "label", Variant(r.IsotopeTable(i).label)});
+    s.push_back({entry + "symbol", Variant(r.IsotopeTable(i).symbol)});
+    s.push_back({entry + "mass", Variant(r.IsotopeTable(i).mass)});
   }
   return s;
 }
@@ -68,7 +68,7 @@ class LaserRun : public RunTest {
     ASSERT_EQ(start(), -1);
     ASSERT_EQ(script(laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
   }
-  fs::path resultFile() const { return laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx"); }
+  fs::path resultFile() const { return laserOut() / (run().RunName + "_DataSummary.xlsx"); }
   // A fresh program run reopening the named result.
   int reopen(const std::string& fileName, const std::string& answers = "") {
     restartProgram();
@@ -110,13 +110,13 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
   ASSERT_EQ(script("save\n"), -1);
   const fs::path file = resultFile();
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(variantText(run().WorkbookName), file.filename().string());
+  EXPECT_EQ(run().WorkbookName, file.filename().string());
 
   ASSERT_EQ(reopen(file.filename().string()), -1);
   EXPECT_TRUE(ui::app().window("ChooseIntegral").visible());
   EXPECT_TRUE(run().ReopenFlag);
-  EXPECT_EQ(variantText(run().ReopenedWorkbookFolder), laserOut().string());
-  EXPECT_EQ(variantText(run().WorkbookName), file.filename().string());
+  EXPECT_EQ(run().ReopenedWorkbookFolder.string(), laserOut().string());
+  EXPECT_EQ(run().WorkbookName, file.filename().string());
   EXPECT_EQ(sheetOf("SignalSelection").visibility(), sheet::Visibility::Visible);
   // LastDataRow is the last reading row of the analysis processed last; the
   // reopening sets it from the longest analysis (FirstDataRow + DataRowCount).
@@ -141,7 +141,7 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
   for (std::size_t i = 0; i < batch_.analyses.size(); ++i)
     if (batch_.analyses[i].role == "Unknown") a = static_cast<int>(i) + 1;
   const int H = run().HeaderRow;
-  sheet::Sheet& analysisSheet = sheetOf(variantText(run().AnalysisTable(a).name).c_str());
+  sheet::Sheet& analysisSheet = sheetOf(run().AnalysisTable(a).name.c_str());
   const double first = analysisSheet.value(H - 2, 3).number(), last = analysisSheet.value(H - 1, 3).number();
   ASSERT_GT(last - first, 40);
   const double old = content(a, 1);
@@ -163,8 +163,8 @@ TEST_F(LaserRun, SaveReopenRestoresTheRunStateAndTheRunContinues) {
 // with a strategy other than the frame's default.
 TEST_F(LaserRun, EveryMapCellSurvivesSavingAndReopening) {
   runBatch();
-  const std::string element = variantText(run().IsotopeTable(3).label);
-  calibration::setCalibrationStrategy(calibration::kTagInternalStandard, element, 3);
+  const std::string element = run().IsotopeTable(3).label;
+  calibration::setCalibrationStrategy(CalibrationStrategy::InternalStandard, element, 3);
   sheet::Workbook& book = *run().ExcelBook;
   struct Entry {
     Variant value;
@@ -210,8 +210,8 @@ TEST_F(LaserRun, EveryMapCellSurvivesSavingAndReopening) {
   ASSERT_EQ(reopen(file.filename().string()), -1);
   SCOPED_TRACE("reopened");
   compare(*run().ExcelBook);
-  EXPECT_EQ(run().CalibrationStrategy, calibration::kTagInternalStandard);
-  EXPECT_EQ(run().InternalStandard, Variant(element));
+  EXPECT_EQ(run().CalibrationStrategy, CalibrationStrategy::InternalStandard);
+  EXPECT_EQ(run().InternalStandard, element);
   EXPECT_EQ(run().InternalStdIndex, 3);
 }
 
@@ -287,7 +287,7 @@ TEST_F(LaserRun, AFailedSaveIsReportedAndTheSessionStaysOpen) {
 
   fs::create_directories(dir_ / "missing");
   EXPECT_EQ(script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n"), 0);
-  EXPECT_TRUE(fs::exists(dir_ / "missing" / (variantText(run().RunName) + "_DataSummary.xlsx")));
+  EXPECT_TRUE(fs::exists(dir_ / "missing" / (run().RunName + "_DataSummary.xlsx")));
   EXPECT_FALSE(app::SaveFailedSinceLastSave());
 }
 
@@ -336,9 +336,9 @@ TEST_F(LaserRun, ReopeningCases) {
   });
   ASSERT_EQ(reopen(zoom), -1);
   EXPECT_EQ(app::ReopenedZoom(), 80);  // 640 / 800
-  EXPECT_GT(variantNumber(run().TotalTime), 60);
-  EXPECT_EQ(variantText(run().AnalysisTable(2).name), batch_.analyses[1].name);
-  EXPECT_EQ(variantText(run().AnalysisTable(2).sample), batch_.analyses[1].sample);
+  EXPECT_GT(run().TotalTime.value_or(0), 60);
+  EXPECT_EQ(run().AnalysisTable(2).name, batch_.analyses[1].name);
+  EXPECT_EQ(run().AnalysisTable(2).sample, batch_.analyses[1].sample);
 
   // A workbook without "Information": the program ends with a report.
   const std::string broken = variant("Broken_DataSummary.xlsx", [](sheet::Workbook& wb) {
@@ -369,15 +369,21 @@ TEST_F(LaserRun, ReopeningCases) {
   EXPECT_EQ(run().InstrumentMake.text(), "iCAP RQ");
   EXPECT_EQ(run().InstrumentMake.kind(), MakeKind::Other);
 
-  // An isotope system that the program never writes: the reopening stops
-  // with a report naming the cell and the text instead of taking none.
-  const std::string badKind = variant("BadKind_DataSummary.xlsx", [](sheet::Workbook& wb) {
-    wb.sheet("Information")->range("G16").setValue(Variant("sr"));
-  });
-  EXPECT_EQ(reopen(badKind), 1);
-  ASSERT_FALSE(ui::app().headless().failures().empty());
-  const std::string& said = ui::app().headless().failures().back();
-  EXPECT_NE(said.find("cell G16 of \"Information\" holds \"sr\""), std::string::npos) << said;
+  // An isotope system, a calculation type or a calibration strategy that the
+  // program never writes: the reopening stops with a report naming the cell
+  // and the text instead of taking none.
+  for (const auto& [cell, text] : {std::pair{"G16", "sr"}, {"D16", "LaserElementcontent"}, {"E16", "MCF data"}}) {
+    SCOPED_TRACE(cell);
+    const std::string badKind = variant(std::string("BadKind") + cell + "_DataSummary.xlsx", [&](sheet::Workbook& wb) {
+      wb.sheet("Information")->range(cell).setValue(Variant(text));
+    });
+    EXPECT_EQ(reopen(badKind), 1);
+    ASSERT_FALSE(ui::app().headless().failures().empty());
+    const std::string& said = ui::app().headless().failures().back();
+    EXPECT_NE(said.find("cell " + std::string(cell) + " of \"Information\" holds \"" + text + "\""),
+              std::string::npos)
+        << said;
+  }
 
   // "Next" without a file.
   restartProgram();

@@ -83,7 +83,7 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   RunState& rs = run();
-  ASSERT_EQ(rs.ProDataType, "HfIsoRatio");
+  ASSERT_EQ(rs.ProDataType, ProDataType::HfIsoRatio);
   const int N = rs.AnalysisNum;
   ASSERT_EQ(N, static_cast<int>(batch.analyses.size()));
   // The channels are the cups alone: no ratio column of the instrument, no clock time.
@@ -103,7 +103,7 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
     const bool drilled = !std::isnan(t.timeline.drillThrough);
     const Variant hf = es.value(V + a - 1, c176), lu = es.value(V + a - 1, cLu);
     ASSERT_TRUE(hf.isNumber() && lu.isNumber()) << variantText(hf) << " " << variantText(lu);
-    sheet::Sheet& s = sheetOf(variantText(rs.AnalysisTable(a).name).c_str());
+    sheet::Sheet& s = sheetOf(rs.AnalysisTable(a).name.c_str());
     const double ppm = (hf.number() / t.ratio("176Hf/177Hf") - 1) * 1e6;
     const double luPercent = (lu.number() / t.ratio("176Lu/177Hf") - 1) * 100;
     // The spot's own standard error of 176Hf/177Hf (row 7 of its ratio column).

@@ -44,7 +44,7 @@ TEST_F(SessionServices, SavingTwiceWritesTheSameFile) {
   app::SaveWorkingWorkbook();
   const fs::path file = dir_ / "LA" / "2025ECLA25_DataSummary.xlsx";
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(variantText(run().WorkbookName), "2025ECLA25_DataSummary.xlsx");
+  EXPECT_EQ(run().WorkbookName, "2025ECLA25_DataSummary.xlsx");
   EXPECT_EQ(run().ExcelBook->name(), "2025ECLA25_DataSummary.xlsx");
   run().ExcelBook->sheet("Report")->setValue(1, 1, Variant("second"));
   run().LaserOutputFolder = (dir_ / "elsewhere").string();  // in place: the folder is not looked at again
@@ -106,22 +106,24 @@ TEST_F(SessionServices, TheReeExportCitesTheNormalisingValues) {
 TEST_F(SessionServices, TheCalibrationModeNotice) {
   struct Case {
     const char* kind;
-    const char* strategy;
+    CalibrationStrategy strategy;
     const char* internalStandard;
     int answer;           // queued answer, 0 = no box expected
     const char* prompt;   // start of the prompt
   };
   const std::vector<Case> cases = {
-      {"LaserData", "IS Data", "", 6, "You forget to set the normalizing (IS) element"},
-      {"LaserData", "", "", 7, "You forget to set the normalizing (IS) element"},
-      {"LaserData", "SEC Data", "", 1, "Element contents were simply calibrated"},
-      {"LaserData", "MCF Data", "Si", 1, "Element contents were calibrated against multiple reference materials without"},
-      {"LaserData", "IS Data", "Si", 1, "Element contents were calibrated against multiple reference materials and"},
-      {"LaserData", "Other", "Si", 0, ""},
-      {"SolutionData", "SEC Data", "", 0, ""},
+      {"LaserData", CalibrationStrategy::InternalStandard, "", 6, "You forget to set the normalizing (IS) element"},
+      {"LaserData", CalibrationStrategy::None, "", 7, "You forget to set the normalizing (IS) element"},
+      {"LaserData", CalibrationStrategy::Simple, "", 1, "Element contents were simply calibrated"},
+      {"LaserData", CalibrationStrategy::AllComponents, "Si", 1,
+       "Element contents were calibrated against multiple reference materials without"},
+      {"LaserData", CalibrationStrategy::InternalStandard, "Si", 1,
+       "Element contents were calibrated against multiple reference materials and"},
+      {"LaserData", CalibrationStrategy::None, "Si", 0, ""},
+      {"SolutionData", CalibrationStrategy::Simple, "", 0, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " " + c.strategy + " " + c.internalStandard);
+    SCOPED_TRACE(std::string(c.kind) + " " + std::string(kindText(c.strategy)) + " " + c.internalStandard);
     ui::app().headless().clear();
     RunState& r = run();
     r.DataKind = kindNamed<DataKind>(c.kind).value();
@@ -132,12 +134,12 @@ TEST_F(SessionServices, TheCalibrationModeNotice) {
     app::ShowCalibrationModeNotice();
     if (c.answer == 0) {
       EXPECT_TRUE(prompts().empty());
-      EXPECT_EQ(variantNumber(r.ISCheckAnswer), 99);
+      EXPECT_EQ(r.ISCheckAnswer, 99);
       continue;
     }
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].rfind(c.prompt, 0), 0u) << prompts()[0];
-    EXPECT_EQ(variantNumber(r.ISCheckAnswer), c.answer);
+    EXPECT_EQ(r.ISCheckAnswer, c.answer);
   }
 }
 
@@ -148,7 +150,7 @@ TEST_F(SessionServices, RecalibrationSetsTheStandardAndRecalculates) {
   app::RecalibrateByIsotopeStandard2("JNdi-1", "entry", 2);
   app::isotopeStandardCalibrationHook() = nullptr;
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
-  EXPECT_EQ(variantText(run().QCIsotope.name), "JNdi-1");
+  EXPECT_EQ(run().QCIsotope.name, "JNdi-1");
   EXPECT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
 }
 

@@ -54,7 +54,7 @@ TEST_F(SolutionRun, LaserRunAfterASolutionSetUpNeverReadsTheOxideTable) {
                    "check PeltrixM.OxideCor.Enabled False\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   ASSERT_EQ(script("save\n"), -1);
-  EXPECT_TRUE(fs::exists(laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")));
+  EXPECT_TRUE(fs::exists(laserOut() / (run().RunName + "_DataSummary.xlsx")));
   EXPECT_TRUE(sheetOf("R.V.").text(201, 1).empty());
 }
 
@@ -65,7 +65,7 @@ TEST_F(SolutionRun, EndsInTheCalibrationWindowThenSettingsSaveAndReopen) {
   ASSERT_EQ(script(solutionRunChoices(file)), -1);
   EXPECT_FALSE(shell::WelcomeF().visible());
   EXPECT_TRUE(frame::spreadsheetView().visible);
-  EXPECT_EQ(variantText(run().FilePrefix), "S2501");
+  EXPECT_EQ(run().FilePrefix, "S2501");
   const auto truth = solutionsummary::readTruth((raw_ / "truth.csv").string());
   const auto before = solutionsummary::unknownRecoveries(sheetOf("Report"), truth);
   ASSERT_FALSE(before.empty());

@@ -68,7 +68,7 @@ struct Analysis {
 
 struct Batch {
   std::string dataKind = "LaserData";
-  std::string proDataType = "LaserElementContent";
+  peltrix::ProDataType proDataType = ProDataType::LaserElementContent;
   std::string sampleType = "Silicate";
   std::vector<std::string> channels;  // element symbols of the value columns
   std::vector<Analysis> analyses;
@@ -81,12 +81,12 @@ inline void buildBatch(const Batch& b) {
   resetServices();
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
-  rs.AppFolder = Variant(sourceDir().string());
+  rs.AppFolder = sourceDir().string();
   rs.DataKind = kindNamed<DataKind>(b.dataKind).value();
   rs.ProDataType = b.proDataType;
   rs.SampleType = SampleType(b.sampleType);
   rs.MsgTitle = "Information";
-  if (b.proDataType == "LaserElementContent") mainWindowOptions().LaserEleContent = true;
+  if (b.proDataType == ProDataType::LaserElementContent) mainWindowOptions().LaserEleContent = true;
   if (b.dataKind == "SolutionData") mainWindowOptions().SolutionEle = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();
@@ -104,10 +104,10 @@ inline void buildBatch(const Batch& b) {
     const Analysis& x = b.analyses[a - 1];
     info.setValue(100 + a, 1, Variant("A" + std::to_string(a)));
     info.setValue(100 + a, 2, Variant(x.sample));
-    rs.AnalysisTable(a).name = Variant("A" + std::to_string(a));
+    rs.AnalysisTable(a).name = "A" + std::to_string(a);
     if (!b.qcName.empty() && x.sample == b.qcName) ++qc;
   }
-  rs.QCElement.name = Variant(b.qcName);
+  rs.QCElement.name = b.qcName;
   rs.QCElement.count = qc;
   import::WriteAnalysisTable();
 

@@ -193,7 +193,7 @@ void calibrateWithoutStandards(Batch b, bool blank) {
 TEST(MakeExternalCalibration, SolutionWithoutStandardsKeepsTheDriftCorrectedMirror) {
   Batch b;
   b.dataKind = "SolutionData";
-  b.proDataType = "Concentration";
+  b.proDataType = ProDataType::Concentration;
   calibrateWithoutStandards(b, false);
   sheet::Sheet& report = sheetNamed("Report");
   EXPECT_EQ(report.value(1, 1), Variant(""));
@@ -218,7 +218,7 @@ TEST(MakeExternalCalibration, LaserRunWithTheBlankAloneSaysSo) {
 TEST(MakeExternalCalibration, SolutionGivenValuesAndDilution) {
   Batch b;
   b.dataKind = "SolutionData";
-  b.proDataType = "Concentration";
+  b.proDataType = ProDataType::Concentration;
   b.channels = {"Li", "Be"};
   for (int a = 1; a <= 4; ++a) b.analyses.push_back({a == 2 ? "STD1" : "S" + std::to_string(a), {100.0 * a, 50.0 * a}});
   buildBatch(b);

@@ -18,7 +18,7 @@ using frame::fx;
 
 // N analyses on three channels whose sensitivity drifts linearly with the
 // analysis number; the analyses in qcAt are the QC standard "QC".
-Batch driftBatch(int N, const std::set<int>& qcAt, const std::string& type = "LaserElementContent",
+Batch driftBatch(int N, const std::set<int>& qcAt, peltrix::ProDataType type = ProDataType::LaserElementContent,
                  const std::string& sampleType = "Silicate") {
   Batch b;
   b.proDataType = type;
@@ -138,17 +138,17 @@ TEST(CorrectTimeDrift, FewerThanTwoQCs) {
   // element reference material besides the blank); a zircon run without one
   // has no element QC by design.
   struct Case {
-    std::string type;
+    peltrix::ProDataType type;
     std::string system;
     int elementStandards;
     bool asks;
   };
-  const Case cases[] = {{"LaserElementContent", "", 2, true},
-                        {"LaserIsotopeAge", "", 2, true},
-                        {"LaserIsotopeAge", "", 1, false},
-                        {"SrIsoRatio", "Sr", 1, false}};
+  const Case cases[] = {{ProDataType::LaserElementContent, "", 2, true},
+                        {ProDataType::LaserIsotopeAge, "", 2, true},
+                        {ProDataType::LaserIsotopeAge, "", 1, false},
+                        {ProDataType::SrIsoRatio, "Sr", 1, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.type + " " + std::to_string(c.elementStandards));
+    SCOPED_TRACE(std::string(kindText(c.type)) + " " + std::to_string(c.elementStandards));
     buildBatch(driftBatch(6, {3}, c.type));
     run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     run().EleStdNum = c.elementStandards;
@@ -166,7 +166,7 @@ TEST(CorrectTimeDrift, FewerThanTwoQCs) {
                 "The number of QC for element analysis is less than 2! Do you want to stop the following calculation?");
       EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
     }
-    EXPECT_EQ(handed, c.type == "LaserElementContent" ? 0 : 1);
+    EXPECT_EQ(handed, c.type == ProDataType::LaserElementContent ? 0 : 1);
   }
   // Yes stops the run.
   buildBatch(driftBatch(6, {}));
@@ -191,7 +191,7 @@ TEST(CorrectTimeDrift, QCOutsideHalfToTwiceIsMarkedNotAsked) {
   EXPECT_EQ(sheetNamed("Calculation").text(list + 1, 4), "QCErr");
   EXPECT_EQ(sheetNamed("Calculation").text(list + 2, 4), "QCErr");
 
-  b.proDataType = "LaserIsotopeAge";
+  b.proDataType = ProDataType::LaserIsotopeAge;
   buildBatch(b);
   isotopeRatioCalibrationHook() = [](int, const Variant&) {};
   CorrectTimeDrift();
@@ -251,9 +251,9 @@ TEST(CorrectTimeDrift, SolutionInternalStandardCheck) {
     SCOPED_TRACE(std::to_string(c.mixqcRow) + " " + std::to_string(c.taggedRow) + " " + std::to_string(c.outlier));
     Batch b = driftBatch(5, {});
     b.dataKind = "SolutionData";
-    b.proDataType = "Concentration";
+    b.proDataType = ProDataType::Concentration;
     buildBatch(b);
-    run().QCElement.name = Variant("ElementQC");
+    run().QCElement.name = "ElementQC";
     sheet::Sheet& calc = sheetNamed("Calculation");
     if (c.mixqcRow) calc.setValue(c.mixqcRow, 3, Variant("MIXQC(QC)"));
     if (c.taggedRow) calc.setValue(c.taggedRow, 2, Variant("ElementQC"));
@@ -271,7 +271,7 @@ TEST(CorrectTimeDrift, SolutionInternalStandardCheck) {
 }
 
 TEST(CorrectTimeDrift, InclusionHostSubtraction) {
-  Batch b = driftBatch(10, {1, 10}, "LaserElementContent", "Inclusion");
+  Batch b = driftBatch(10, {1, 10}, ProDataType::LaserElementContent, "Inclusion");
   buildBatch(b);
   CorrectTimeDrift();
   // N = 10: BlockOffset 14, corrected block from 9 * 14 = 126, Kd rows from 126 + 42 + 2 = 170.

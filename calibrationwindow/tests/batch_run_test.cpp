@@ -142,7 +142,7 @@ class CalibrationRun : public RunTest {
     const int H = run().HeaderRow;
     std::set<int> out;
     for (int a = 1; a <= N; ++a) {
-      const std::string name = variantText(run().AnalysisTable(a).name);
+      const std::string name = run().AnalysisTable(a).name;
       sheet::Sheet& s = sheetOf(name.c_str());
       const auto raw = readRawReadings(raw_ / (name + ".D") / (name + ".csv"));
       const int s1 = static_cast<int>(s.value(H - 2, 3).number()), s2 = static_cast<int>(s.value(H - 1, 3).number());
@@ -219,7 +219,7 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
   const int F0 = rs.FirstDataRow;
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
-    const std::string name = variantText(rs.AnalysisTable(a).name);
+    const std::string name = rs.AnalysisTable(a).name;
     sheet::Sheet& s = sheetOf(name.c_str());
     const auto raw = readRawReadings(raw_ / (name + ".D") / (name + ".csv"));
     const int lastRow = H + static_cast<int>(raw.size());
@@ -406,7 +406,7 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
                    "cell Information!H103 7.5\n"
                    "menu CaliFigure Report > SaveCalData\n"),
             -1);
-  const fs::path file = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  const fs::path file = laserOut() / (run().RunName + "_DataSummary.xlsx");
   ASSERT_TRUE(fs::exists(file));
   // A drift-only result of the same workbook.
   {
@@ -483,7 +483,7 @@ TEST_F(CalibrationRun, DeletingTheRawDataSheets) {
   const int si = channel("Si", 29), ca = channel("Ca", 43);
   ASSERT_EQ(script("pick CaliFigure.ElementName " + label(si) + "\nclick CaliFigure.ChooseNIS\n"), -1);
   RunState& rs = run();
-  const std::string runName = variantText(rs.RunName);
+  const std::string runName = rs.RunName;
   sheet::Sheet& calc = sheetOf("Calculation");
   const int BO = N + 4;
   // A value of a block; NaN where the cell holds no number.
@@ -626,7 +626,7 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
                           "check CaliFigure.AYCFData.Checked 1\n"),
                    -1);
          EXPECT_EQ(sheetOf("Information").text(16, 5), "MCF Data");
-         EXPECT_EQ(run().CalibrationStrategy, "MCF Data");
+         EXPECT_EQ(run().CalibrationStrategy, CalibrationStrategy::AllComponents);
        }},
       {"the total of a carbonate counts calcium once, and the Report says which isotope",
        [&] {
@@ -772,7 +772,7 @@ TEST_F(CalibrationRun, EveryRoadThroughTheStrategyBoxesComputesOrSaysSo) {
 
     sheet::Application reader;
     sheet::Workbook& saved =
-        sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+        sheet::openWorkbook(reader, (laserOut() / (run().RunName + "_DataSummary.xlsx")).string());
     sheet::Sheet& info = *saved.sheet("Information");
     sheet::Sheet& report = *saved.sheet("Report");
     EXPECT_EQ(info.text(16, 5), road.tag);
@@ -835,7 +835,7 @@ TEST_F(CalibrationRun, AdministratorModeReachesTheFitModelOfTheCalibrationSheet)
   EXPECT_GT(intercepts(), n / 2);
   sheet::Application reader;
   sheet::Workbook& saved =
-      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+      sheet::openWorkbook(reader, (laserOut() / (run().RunName + "_DataSummary.xlsx")).string());
   EXPECT_EQ(saved.sheet("Calibration")->text(model, 1), "Normal");
   EXPECT_EQ(saved.sheet("Calibration")->visibility(), sheet::Visibility::VeryHidden);
 }
@@ -854,7 +854,7 @@ TEST_F(CalibrationRun, ANeptuneElementRunNormalisesAsEveryElementRun) {
             -1);
   sheet::Application reader;
   sheet::Workbook& saved =
-      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+      sheet::openWorkbook(reader, (laserOut() / (run().RunName + "_DataSummary.xlsx")).string());
   EXPECT_EQ(saved.sheet("Information")->text(16, 5), "MCF Data");
   EXPECT_EQ(saved.sheet("ElementSummary")->text(10, 4), "AYCF");
   EXPECT_EQ(saved.sheet("Information")->text(50, 2), label(channel("Si", 29)));

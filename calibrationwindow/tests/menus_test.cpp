@@ -254,7 +254,7 @@ TEST_F(Menus, ASolutionRunSetsUpItsOwnWay) {
 
 TEST_F(Menus, ChineseCaptions) {
   buildLaser();
-  run().UILanguage = Value("Chinese");
+  run().UILanguage = "Chinese";
   open();
   EXPECT_EQ(CaliFigure().caption(), "多外标校正设置");
   EXPECT_EQ(M("Deletesheets").caption(), "删除工作表");

@@ -33,7 +33,7 @@ TEST_F(Strategy, TheThreeStrategiesAndTheNormalisingElement) {
   EXPECT_EQ(marks(), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(info(16, 5), "MCF Data");
   EXPECT_EQ(code(), "AYCF");
-  EXPECT_EQ(run().CalibrationStrategy, "MCF Data");
+  EXPECT_EQ(run().CalibrationStrategy, CalibrationStrategy::AllComponents);
 
   M("AYCFData").choose();
   EXPECT_EQ(C<ui::CheckBox>("ChooseNIS").caption(), "Selecting normalizing element/");
@@ -66,7 +66,7 @@ TEST_F(Strategy, TheThreeStrategiesAndTheNormalisingElement) {
   EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(info(16, 5), "IS Data");
   EXPECT_EQ(code(), "ESIS");
-  EXPECT_EQ(run().CalibrationStrategy, "IS Data");
+  EXPECT_EQ(run().CalibrationStrategy, CalibrationStrategy::InternalStandard);
 
   M("SESData").choose();
   EXPECT_EQ(marks(), (std::vector<bool>{false, false, true}));
@@ -76,7 +76,7 @@ TEST_F(Strategy, TheThreeStrategiesAndTheNormalisingElement) {
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").checked());
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").enabled());
   EXPECT_EQ(C<ui::CheckBox>("ChooseNIS").caption(), "No normalization was applied");
-  EXPECT_EQ(variantText(run().InternalStandard), "");
+  EXPECT_EQ(run().InternalStandard, "");
   // A unit choice does not open the box of a strategy without normalisation.
   C<ui::ComboBox>("EleUnit").pick(1);
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").enabled());
@@ -209,7 +209,7 @@ TEST_F(Strategy, DeleteAndAddIsotopeRoundTrip) {
 
 TEST_F(Strategy, HfRunsAndAStoredPlainStrategy) {
   buildLaser();
-  run().ProDataType = "HfIsoRatio";
+  run().ProDataType = ProDataType::HfIsoRatio;
   open();
   EXPECT_EQ(marks(), (std::vector<bool>{false, false, true}));
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").enabled());
@@ -217,14 +217,14 @@ TEST_F(Strategy, HfRunsAndAStoredPlainStrategy) {
   EXPECT_FALSE(M("ModelComponent").enabled() && M("Metal").checked());
 
   buildLaser();
-  run().CalibrationStrategy = "SEC Data";
+  run().CalibrationStrategy = CalibrationStrategy::Simple;
   open();
   EXPECT_EQ(marks(), (std::vector<bool>{false, false, true}));
   EXPECT_FALSE(C<ui::CheckBox>("ChooseNIS").enabled());
 }
 
 TEST_F(Strategy, SolutionRunsWriteOnlyTheElementCells) {
-  buildSolution("CountsInterStandard");
+  buildSolution(ProDataType::CountsInterStandard);
   open();
   EXPECT_FALSE(M("TRAAnalysis").enabled());
   EXPECT_FALSE(M("ModelComponent").enabled());

@@ -50,7 +50,7 @@ class CaliWindowTest : public ::testing::Test {
   // Ten laser analyses on Si, Ca, La, Ce: NIST610 at 2 and 9, BCR (also the QC
   // glass) at 1, 5 and 10, GSE at 6; the others are samples. Calibrated with
   // the standards table of the bookkeeping, contents in "ElementSummary".
-  void buildLaser(const std::string& type = "LaserElementContent") {
+  void buildLaser(peltrix::ProDataType type = ProDataType::LaserElementContent) {
     Batch b;
     b.proDataType = type;
     b.channels = kElements;
@@ -63,7 +63,7 @@ class CaliWindowTest : public ::testing::Test {
     }
     buildBatch(b);
     RunState& r = run();
-    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = Value(kLabels[k - 1]);
+    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = kLabels[k - 1];
     sheet::Sheet& info = sheetNamed("Information");
     info.setValue(10, 3, Value("Silicate"));
     info.setValue(10, 4, Value("Oxide/Ele"));
@@ -83,7 +83,7 @@ class CaliWindowTest : public ::testing::Test {
 
   // A solution run of eight analyses on the same elements: the calibration
   // sheet against NIST610 (analyses 2 and 7) and BCR (4), no blank.
-  void buildSolution(const std::string& type = "Concentration") {
+  void buildSolution(peltrix::ProDataType type = ProDataType::Concentration) {
     Batch b;
     b.dataKind = "SolutionData";
     b.proDataType = type;
@@ -97,7 +97,7 @@ class CaliWindowTest : public ::testing::Test {
     }
     buildBatch(b);
     RunState& r = run();
-    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = Value(kLabels[k - 1]);
+    for (int k = 1; k <= 4; ++k) r.IsotopeTable(k).label = kLabels[k - 1];
     sheet::Sheet& calc = sheetNamed("Calculation");
     for (int c = 5; c <= 8; ++c) calc.setValue(3, c, Value("Concentration"));
     referenceMaterial(2, "NIST610", {400.0, 410.0, 420.0, 430.0});
@@ -115,12 +115,12 @@ class CaliWindowTest : public ::testing::Test {
   // The run state a result window finds: captions, names, the current element.
   void commonState() {
     RunState& r = run();
-    r.UILanguage = Value("English");
+    r.UILanguage = "English";
     shell::EnglishSharedCaptions();
-    r.WorkbookName = Value(r.ExcelBook->name());
+    r.WorkbookName = r.ExcelBook->name();
     r.ActiveEleCol = 5;
     r.ActiveSampNum = 1;
-    r.CalibrationStrategy = "MCF Data";
+    r.CalibrationStrategy = CalibrationStrategy::AllComponents;
     sheetNamed("Information").setValue(16, 5, Value("MCF Data"));
     frame::spreadsheetView().activeSheet = "Report";
     shown().clear();

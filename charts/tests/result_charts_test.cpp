@@ -45,9 +45,9 @@ void freshWorkbook(bool solution, int N, int n = 3) {
   resetServices();
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
-  rs.AppFolder = Variant(calibration::testing::sourceDir().string());
+  rs.AppFolder = calibration::testing::sourceDir().string();
   rs.DataKind = kindNamed<DataKind>(solution ? "SolutionData" : "LaserData").value();
-  rs.ProDataType = solution ? "Concentration" : "LaserElementContent";
+  rs.ProDataType = solution ? ProDataType::Concentration : ProDataType::LaserElementContent;
   rs.MsgTitle = "Information";
   if (solution)
     mainWindowOptions().SolutionEle = true;
@@ -492,7 +492,7 @@ void solutionWorkbook(const SolutionCase& s, long long Q) {
   const int N = static_cast<int>(s.inValues.size()), n = 3;
   freshWorkbook(true, N, n);
   RunState& rs = run();
-  rs.QCElement.name = Variant("ElementQC");
+  rs.QCElement.name = "ElementQC";
   rs.QCElement.count = static_cast<int>(Q);
   rs.CaliStdAnalysisNum = 2.0;
   rs.CaliObtainedUsedRow = 35.0;

@@ -14,49 +14,47 @@ namespace {
 
 TEST(RunState, StartsEmptyAndKeepsWrites) {
   RunState& rs = run();
-  EXPECT_TRUE(rs.TotalTime.isEmpty());
-  EXPECT_TRUE(variantEquals(rs.TotalTime, 0));
-  EXPECT_TRUE(variantEquals(rs.TotalTime, Variant("")));
+  EXPECT_FALSE(rs.TotalTime.has_value());
   EXPECT_EQ(rs.AnalysisNum, 0);
   EXPECT_EQ(rs.ExcelBook, nullptr);
-  rs.AnalysisTable(500).name = Variant("A500");
-  EXPECT_TRUE(rs.AnalysisTable(0).name.isEmpty());
-  EXPECT_EQ(run().AnalysisTable(500).name.text(), "A500");
+  rs.AnalysisTable(500).name = "A500";
+  EXPECT_TRUE(rs.AnalysisTable(0).name.empty());
+  EXPECT_EQ(run().AnalysisTable(500).name, "A500");
   resetRunState();
-  EXPECT_TRUE(run().AnalysisTable(500).name.isEmpty());
+  EXPECT_TRUE(run().AnalysisTable(500).name.empty());
 }
 
 // A fresh state is current while it lives; nested ones end in reverse order and
 // the record before each comes back with what it held.
 TEST(RunState, FreshStatesNestAndRestoreTheRecordBefore) {
   RunState& outer = run();
-  outer.RunName = Variant("outer");
+  outer.RunName = "outer";
   {
     FreshRunState a;
     EXPECT_EQ(&run(), &a.state());
-    EXPECT_TRUE(run().RunName.isEmpty());
-    run().RunName = Variant("a");
+    EXPECT_TRUE(run().RunName.empty());
+    run().RunName = "a";
     {
       FreshRunState b;
-      EXPECT_TRUE(run().RunName.isEmpty());
-      run().AnalysisTable(1).name = Variant("b");
+      EXPECT_TRUE(run().RunName.empty());
+      run().AnalysisTable(1).name = "b";
     }
     EXPECT_EQ(&run(), &a.state());
-    EXPECT_EQ(run().RunName.text(), "a");
-    EXPECT_TRUE(run().AnalysisTable(1).name.isEmpty());
+    EXPECT_EQ(run().RunName, "a");
+    EXPECT_TRUE(run().AnalysisTable(1).name.empty());
   }
   EXPECT_EQ(&run(), &outer);
-  EXPECT_EQ(run().RunName.text(), "outer");
+  EXPECT_EQ(run().RunName, "outer");
 }
 
 // Every test starts on an empty record of its own, whatever the test before wrote.
 TEST(RunState, EveryTestStartsOnAnEmptyRecordA) {
-  EXPECT_TRUE(run().WorkbookName.isEmpty());
-  run().WorkbookName = Variant("left by A");
+  EXPECT_TRUE(run().WorkbookName.empty());
+  run().WorkbookName = "left by A";
 }
 TEST(RunState, EveryTestStartsOnAnEmptyRecordB) {
-  EXPECT_TRUE(run().WorkbookName.isEmpty());
-  run().WorkbookName = Variant("left by B");
+  EXPECT_TRUE(run().WorkbookName.empty());
+  run().WorkbookName = "left by B";
 }
 
 TEST(RunState, WritesBeyondABoundFail) {
@@ -93,6 +91,56 @@ TEST(RunStateKinds, TextsAreTheCellTextsBothWays) {
   for (const auto& [k, t] : {std::pair{IsotopeSystem::Li, "Li"}, {IsotopeSystem::Sr, "Sr"}, {IsotopeSystem::Nd, "Nd"},
                              {IsotopeSystem::Hf, "Hf"}, {IsotopeSystem::Os, "Os"}, {IsotopeSystem::Pb, "Pb"}})
     both(k, t);
+  both(ProDataType::None, "");
+  for (const auto& [k, t] : {std::pair{ProDataType::LaserElementContent, "LaserElementContent"},
+                             {ProDataType::LaserIsotopeAge, "LaserIsotopeAge"},
+                             {ProDataType::CalFractFactor, "CalFractFactor"},
+                             {ProDataType::LiIsoRatio, "LiIsoRatio"},
+                             {ProDataType::SrIsoRatio, "SrIsoRatio"},
+                             {ProDataType::NdIsoRatio, "NdIsoRatio"},
+                             {ProDataType::HfIsoRatio, "HfIsoRatio"},
+                             {ProDataType::OsIsoRatio, "OsIsoRatio"},
+                             {ProDataType::PbIsoRatio, "PbIsoRatio"},
+                             {ProDataType::Concentration, "Concentration"},
+                             {ProDataType::CountsInterStandard, "CountsInterStandard"},
+                             {ProDataType::CountsMEleStand, "CountsMEleStand"}})
+    both(k, t);
+  both(CalibrationStrategy::None, "");
+  both(CalibrationStrategy::AllComponents, "MCF Data");
+  both(CalibrationStrategy::InternalStandard, "IS Data");
+  both(CalibrationStrategy::Simple, "SEC Data");
+  both(StandardKind::None, "");
+  both(StandardKind::Element, "EleSTD");
+  both(StandardKind::Isotope, "IsoSTD");
+}
+
+// Each system has its own isotope-ratio type, "<element>IsoRatio", and that
+// type names the system back; no other type names a system.
+TEST(RunStateKinds, IsotopeRatioTypesAndTheirSystems) {
+  for (const IsotopeSystem s : {IsotopeSystem::Li, IsotopeSystem::Sr, IsotopeSystem::Nd, IsotopeSystem::Hf,
+                                IsotopeSystem::Os, IsotopeSystem::Pb}) {
+    SCOPED_TRACE(std::string(kindText(s)));
+    EXPECT_EQ(kindText(isoRatioType(s)), std::string(kindText(s)) + "IsoRatio");
+    EXPECT_EQ(isoRatioSystem(isoRatioType(s)), s);
+    EXPECT_TRUE(isIsoRatioTypeOf(isoRatioType(s), s));
+  }
+  EXPECT_EQ(isoRatioType(IsotopeSystem::None), ProDataType::None);
+  for (const ProDataType t : {ProDataType::None, ProDataType::LaserElementContent, ProDataType::LaserIsotopeAge,
+                              ProDataType::CalFractFactor, ProDataType::Concentration,
+                              ProDataType::CountsInterStandard, ProDataType::CountsMEleStand})
+    EXPECT_EQ(isoRatioSystem(t), IsotopeSystem::None) << kindText(t);
+  // No type is the ratio type of the blank system, not even the blank type.
+  EXPECT_FALSE(isIsoRatioTypeOf(ProDataType::None, IsotopeSystem::None));
+  EXPECT_FALSE(isIsoRatioTypeOf(ProDataType::SrIsoRatio, IsotopeSystem::Hf));
+}
+
+// The marks of the analysis list: a reference material's kind by its exact
+// mark; the other states' marks (and a mark with another case) name none.
+TEST(RunStateKinds, MarksOfTheAnalysisList) {
+  const std::pair<const char*, StandardKind> cases[] = {
+      {"EleSTD", StandardKind::Element}, {"IsoSTD", StandardKind::Isotope}, {"Ready", StandardKind::None},
+      {"", StandardKind::None},          {"elestd", StandardKind::None},    {"EleSTD ", StandardKind::None}};
+  for (const auto& [mark, kind] : cases) EXPECT_EQ(markedStandardKind(mark), kind) << mark;
 }
 
 // A text that names no kind is bad input naming where it stood, never a
@@ -100,6 +148,9 @@ TEST(RunStateKinds, TextsAreTheCellTextsBothWays) {
 TEST(RunStateKinds, AnUnknownTextIsBadInputNamingItsPlace) {
   for (const char* text : {"laserdata", "LaserData ", "Solution"}) EXPECT_FALSE(kindNamed<DataKind>(text)) << text;
   for (const char* text : {"SPData", "sr", "Sr "}) EXPECT_FALSE(kindNamed<IsotopeSystem>(text)) << text;
+  for (const char* text : {"IsoRatio", "srIsoRatio", "HfIsoRatio ", "Laserelementcontent"})
+    EXPECT_FALSE(kindNamed<ProDataType>(text)) << text;
+  for (const char* text : {"MCF", "SEC data", "IS"}) EXPECT_FALSE(kindNamed<CalibrationStrategy>(text)) << text;
   try {
     kindFrom<DataKind>(Variant("Solution"), "cell C16 of \"Information\"");
     FAIL() << "no failure";
@@ -108,6 +159,8 @@ TEST(RunStateKinds, AnUnknownTextIsBadInputNamingItsPlace) {
     EXPECT_NE(std::string(e.what()).find("\"Solution\""), std::string::npos) << e.what();
   }
   EXPECT_THROW(kindFrom<IsotopeSystem>(Variant(3), "cell G16"), ui::InputFailure);
+  EXPECT_THROW(kindFrom<ProDataType>(Variant("LaserElementContents"), "ProDataType.txt, line 1"), ui::InputFailure);
+  EXPECT_THROW(kindFrom<CalibrationStrategy>(Variant("MCF"), "cell E16"), ui::InputFailure);
 }
 
 // The sample type keeps the analyst's text; the kinds the program tells apart
@@ -173,8 +226,20 @@ TEST(Variant, ComparesAsTheSpreadsheet) {
   EXPECT_EQ(variantText(Variant(0.1)), "0.1");
 }
 
+// A number member that tells "not given" from 0: a blank cell reads as none and
+// none writes back as an empty cell; anything else reads as code reads a number.
+TEST(Variant, AnEmptyCellIsNoNumberAndNoneWritesBackEmpty) {
+  EXPECT_FALSE(numberUnlessEmpty(Variant()).has_value());
+  EXPECT_EQ(numberUnlessEmpty(Variant(0)), 0.0);
+  EXPECT_EQ(numberUnlessEmpty(Variant(" 40 ")), 40.0);
+  EXPECT_FALSE(numberUnlessEmpty(Variant("")).has_value());
+  EXPECT_TRUE(numberCell(std::nullopt).isEmpty());
+  EXPECT_EQ(numberCell(0.0), Variant(0));
+  EXPECT_EQ(numberCell(numberUnlessEmpty(Variant(12.5))), Variant(12.5));
+}
+
 TEST(Paths, ParameterFilesLieBesideTheProgram) {
-  run().AppFolder = Variant("/opt/peltrix");
+  run().AppFolder = "/opt/peltrix";
   EXPECT_EQ(commonParameterFile("SampleType.txt"), std::filesystem::path("/opt/peltrix/CommonParameters/SampleType.txt"));
   EXPECT_EQ(personalizedSettingFile("Analyzer.txt"),
             std::filesystem::path("/opt/peltrix/PersonalizedSetting/Analyzer.txt"));

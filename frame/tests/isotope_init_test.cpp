@@ -40,8 +40,8 @@ struct FakeWindow : CalcTypeWindow {
 class CalcTypeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run().QCElementList[1] = Variant("NIST-610");
-    run().IsotopeStandardList[1] = Variant("91500");
+    run().QCElementList[1] = "NIST-610";
+    run().IsotopeStandardList[1] = "91500";
   }
   void choose(CalcOption o, std::string element = "") {
     w.option = o;
@@ -56,33 +56,34 @@ TEST_F(CalcTypeTest, TypeTable) {
   struct Row {
     CalcOption option;
     const char* element;
-    const char* type;
+    peltrix::ProDataType type;
     const char* code;
     double ratioNum, ffNum, low, high;
     long axis;
     int threshold, band;
   } rows[] = {
-      {CalcOption::TRAElementContent, "", "LaserElementContent", "EC", 0, 0, 0.9, 1.1, -4132, 10, 2},
-      {CalcOption::UPbAgeEleCont, "", "LaserIsotopeAge", "UPb", 5, 0, 0.9, 1.1, -4133, 30, 2},
-      {CalcOption::CalculateFractFactor, "", "CalFractFactor", "FF", 0, 0, 0.9, 1.1, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Li", "LiIsoRatio", "Li", 1, 0, 0.95, 1.05, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Sr", "SrIsoRatio", "Sr", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Nd", "NdIsoRatio", "Nd", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Hf", "HfIsoRatio", "Hf", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Os", "OsIsoRatio", "Os", 2, 2, 0.99, 1.05, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Pb", "PbIsoRatio", "Pb", 5, 1, 0.9, 1.1, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "sr", "srIsoRatio", "sr", 0, 0, 0.9, 1.1, -4132, 10, 1},
+      {CalcOption::TRAElementContent, "", ProDataType::LaserElementContent, "EC", 0, 0, 0.9, 1.1, -4132, 10, 2},
+      {CalcOption::UPbAgeEleCont, "", ProDataType::LaserIsotopeAge, "UPb", 5, 0, 0.9, 1.1, -4133, 30, 2},
+      {CalcOption::CalculateFractFactor, "", ProDataType::CalFractFactor, "FF", 0, 0, 0.9, 1.1, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Li", ProDataType::LiIsoRatio, "Li", 1, 0, 0.95, 1.05, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Sr", ProDataType::SrIsoRatio, "Sr", 3, 2, 0.995, 1.005, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Nd", ProDataType::NdIsoRatio, "Nd", 3, 2, 0.995, 1.005, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Hf", ProDataType::HfIsoRatio, "Hf", 3, 2, 0.995, 1.005, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Os", ProDataType::OsIsoRatio, "Os", 2, 2, 0.99, 1.05, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Pb", ProDataType::PbIsoRatio, "Pb", 5, 1, 0.9, 1.1, -4132, 10, 1},
+      // An element that names no isotope system (the letter case counts) chooses no type.
+      {CalcOption::TRAIsotopeRatio, "sr", ProDataType::None, "sr", 0, 0, 0.9, 1.1, -4132, 10, 1},
   };
   for (const auto& r : rows) {
     choose(r.option, r.element);
     const RunState& rs = run();
-    SCOPED_TRACE(r.type);
+    SCOPED_TRACE(kindText(r.type));
     EXPECT_EQ(rs.ProDataType, r.type);
-    EXPECT_EQ(variantText(rs.CalcCode), r.code);
+    EXPECT_EQ(rs.CalcCode, r.code);
     EXPECT_EQ(rs.RatioNum, r.ratioNum);
     EXPECT_EQ(rs.FFNum, r.ffNum);
-    EXPECT_DOUBLE_EQ(variantNumber(rs.PlotLowFactor), r.low);
-    EXPECT_DOUBLE_EQ(variantNumber(rs.PlotHighFactor), r.high);
+    EXPECT_DOUBLE_EQ(rs.PlotLowFactor, r.low);
+    EXPECT_DOUBLE_EQ(rs.PlotHighFactor, r.high);
     EXPECT_EQ(rs.CountAxisScale, r.axis);
     EXPECT_EQ(rs.ScrollThreshold, r.threshold);
     EXPECT_EQ(rs.IntBandFactor, r.band);
@@ -98,13 +99,13 @@ TEST_F(CalcTypeTest, StrontiumIsotopeRatio) {
   EXPECT_EQ(rs.IsotopeRatioFile, "SrIsotopeRatios");
   EXPECT_EQ(rs.SrRatioNum, 3);
   EXPECT_EQ(rs.PlotRatioNum, 1);
-  EXPECT_EQ(variantNumber(rs.IsoStdMark), 0);
-  EXPECT_EQ(variantNumber(rs.StandardUncertaintyScale), 10000);
+  EXPECT_EQ(rs.IsoStdMark.value_or(0), 0);
+  EXPECT_EQ(rs.StandardUncertaintyScale.value_or(0), 10000);
   EXPECT_EQ(rs.IsobarNum, 2);
   EXPECT_EQ(rs.InterfElement[1], "Rb");
   EXPECT_EQ(rs.IsobarIsotope[1], "87Sr");
   EXPECT_EQ(rs.IsobarIsotope[2], "87Rb");
-  EXPECT_EQ(variantText(rs.RatioName[1]), "87Sr/86Sr");
+  EXPECT_EQ(rs.RatioName[1], "87Sr/86Sr");
   EXPECT_EQ(w.qcEle, "");
   EXPECT_EQ(w.qcIso, "91500");
   EXPECT_EQ(w.sampleType, "Silicate");
@@ -121,7 +122,7 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   choose(CalcOption::UPbAgeEleCont);
   EXPECT_EQ(w.sampleType, "Zircon");
   EXPECT_EQ(run().IsotopeRatioFile, "PbIsotopeRatios");
-  EXPECT_EQ(variantNumber(run().IsoStdMark), 1);
+  EXPECT_EQ(run().IsoStdMark.value_or(0), 1);
   choose(CalcOption::TRAElementContent);
   EXPECT_EQ(run().CountAxisScale, -4132);
   EXPECT_EQ(run().ScrollThreshold, 10);
@@ -130,9 +131,9 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   choose(CalcOption::TRAIsotopeRatio, "Hf");
   choose(CalcOption::TRAIsotopeRatio, "Sr");
   const RunState& rs = run();
-  EXPECT_EQ(variantText(rs.RatioName[1]), "87Sr/86Sr");
-  EXPECT_EQ(variantText(rs.RatioName[2]), "176Yb/177Hf");
-  EXPECT_EQ(variantText(rs.RatioName[3]), "176Lu/177Hf");
+  EXPECT_EQ(rs.RatioName[1], "87Sr/86Sr");
+  EXPECT_EQ(rs.RatioName[2], "176Yb/177Hf");
+  EXPECT_EQ(rs.RatioName[3], "176Lu/177Hf");
   EXPECT_EQ(rs.InterfElement[1], "Rb");
   EXPECT_EQ(rs.InterfElement[2], "Lu");
   EXPECT_EQ(rs.IsobarIsotope[3], "176Lu");
@@ -143,37 +144,37 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   EXPECT_EQ(run().ExportBlockNum, 6);
 }
 
-// The isotope-ratio type is the run's own system's, compared exactly; a blank
-// system names none (the bare "IsoRatio" is no type). (A text such as "sr"
-// names no system at all: RunStateKinds.)
+// The isotope-ratio type is the run's own system's; a blank system has none.
+// (A text such as "sr" or "SrIsoRatio " names no system or type at all:
+// RunStateKinds.)
 TEST(IsotopeRatioType, OnlyTheSystemsOwnRatioType) {
   struct Case {
     const char* system;
-    const char* type;
+    peltrix::ProDataType type;
     bool isotopeRatio;
-  } cases[] = {{"Sr", "SrIsoRatio", true},      {"Hf", "HfIsoRatio", true},  {"Sr", "HfIsoRatio", false},
-               {"", "IsoRatio", false},         {"Os", "SrIsoRatio", false}, {"Pb", "LaserIsotopeAge", false},
-               {"Sr", "SrIsoRatio ", false}};
+  } cases[] = {{"Sr", ProDataType::SrIsoRatio, true},  {"Hf", ProDataType::HfIsoRatio, true},
+               {"Sr", ProDataType::HfIsoRatio, false}, {"", ProDataType::None, false},
+               {"Os", ProDataType::SrIsoRatio, false}, {"Pb", ProDataType::LaserIsotopeAge, false},
+               {"Sr", ProDataType::None, false},       {"", ProDataType::SrIsoRatio, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.system) + " " + c.type);
+    SCOPED_TRACE(std::string(c.system) + " " + std::string(kindText(c.type)));
     FreshRunState fresh;
     run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     run().ProDataType = c.type;
     EXPECT_EQ(isotopeRatioType(), c.isotopeRatio);
   }
-  FreshRunState fresh;  // no system at all
-  run().ProDataType = "IsoRatio";
+  FreshRunState fresh;  // no system and no type at all
   EXPECT_FALSE(isotopeRatioType());
 }
 
 TEST_F(CalcTypeTest, ReopeningRunsTheParameterInitAlone) {
-  run().ProDataType = "OsIsoRatio";
+  run().ProDataType = ProDataType::OsIsoRatio;
   IstopeRatioParameterInit();
   const RunState& rs = run();
   EXPECT_EQ(rs.OsRatioNum, 2);
   EXPECT_EQ(rs.RatioNum, 2);
   EXPECT_EQ(rs.FFNum, 2);
-  EXPECT_TRUE(rs.CalcCode.isEmpty());
+  EXPECT_TRUE(rs.CalcCode.empty());
   EXPECT_TRUE(rs.IsotopeRatioFile.empty());
   EXPECT_EQ(rs.ExportBlockNum, 0);
 }
@@ -185,10 +186,10 @@ class InterferenceTest : public ::testing::Test {
     std::filesystem::create_directories(dir / "CommonParameters");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  void useShipped() { run().AppFolder = Variant(sourceDir().string()); }
+  void useShipped() { run().AppFolder = sourceDir().string(); }
   void useFile(const std::string& name, const std::string& content) {
     std::ofstream(dir / "CommonParameters" / name, std::ios::binary) << content;
-    run().AppFolder = Variant(dir.string());
+    run().AppFolder = dir.string();
   }
 };
 
@@ -200,18 +201,18 @@ TEST_F(InterferenceTest, ShippedFilesGiveTheMembersAndCaptions) {
   EXPECT_THROW(LoadRbSrInterference(), std::exception);  // no workbook for K52; values were read
   const RunState& rs = run();
   EXPECT_FLOAT_EQ(rs.Sr88Sr86Ref, 8.375209f);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Rb87Rb85Ref), 0.385706);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Nd146Nd144Ref), 0.7219);
+  EXPECT_DOUBLE_EQ(rs.Rb87Rb85Ref, 0.385706);
+  EXPECT_DOUBLE_EQ(rs.Nd146Nd144Ref, 0.7219);
   EXPECT_FLOAT_EQ(rs.Sm147Sm149Ref, 1.08536f);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Sm144Sm149Ref), 0.22266);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Hf179Hf177Ref), 0.7325);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Lu176Lu175Ref), 0.02668);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Yb176Yb173Ref), 0.80699);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Yb172Yb171Ref), 1.53954);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Yb173Yb171Ref), 1.14319);
+  EXPECT_DOUBLE_EQ(rs.Sm144Sm149Ref, 0.22266);
+  EXPECT_DOUBLE_EQ(rs.Hf179Hf177Ref, 0.7325);
+  EXPECT_DOUBLE_EQ(rs.Lu176Lu175Ref, 0.02668);
+  EXPECT_DOUBLE_EQ(rs.Yb176Yb173Ref, 0.80699);
+  EXPECT_DOUBLE_EQ(rs.Yb172Yb171Ref, 1.53954);
+  EXPECT_DOUBLE_EQ(rs.Yb173Yb171Ref, 1.14319);
   EXPECT_FLOAT_EQ(rs.Yb173Yb172Ref, 0.74255f);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Os189Os188Ref), 1.21922);
-  EXPECT_DOUBLE_EQ(variantNumber(rs.Re187Re185Ref), 1.67394);
+  EXPECT_DOUBLE_EQ(rs.Os189Os188Ref, 1.21922);
+  EXPECT_DOUBLE_EQ(rs.Re187Re185Ref, 1.67394);
   // The Rb-Sr loader ran last: its two entries, the Lu-Yb-Hf texts beyond them stay.
   EXPECT_EQ(rs.InterfCorrText(1).name, "88Sr/86Sr");
   EXPECT_EQ(rs.InterfCorrText(1).caption, "88Sr/86Sr = 8.375209 Nier (1938), conventional value");
@@ -231,7 +232,7 @@ TEST_F(InterferenceTest, CaptionFormatsAndSinglePrecision) {
   EXPECT_THROW(LoadRbSrInterference(), std::exception);  // no workbook
   EXPECT_EQ(run().Sr88Sr86Ref, 8.3752088f);
   EXPECT_EQ(run().InterfCorrText(1).caption, "88Sr/86Sr = 8.375209 N");
-  EXPECT_DOUBLE_EQ(variantNumber(run().Rb87Rb85Ref), 0.385706);
+  EXPECT_DOUBLE_EQ(run().Rb87Rb85Ref, 0.385706);
 }
 
 // A file cut short, a value line without a number, a missing file: each is
@@ -249,9 +250,9 @@ TEST_F(InterferenceTest, ShortGarbledOrMissingFileIsNamedWithItsLine) {
   std::string what = refusal([] { LoadSmNdInterference(); });
   EXPECT_NE(what.find("InterferenceCorrSmNdIsoRatio.txt: line 7 is missing: the file ends after line 6"),
             std::string::npos) << what;
-  EXPECT_DOUBLE_EQ(variantNumber(run().Nd146Nd144Ref), 0.7219);
+  EXPECT_DOUBLE_EQ(run().Nd146Nd144Ref, 0.7219);
   EXPECT_FLOAT_EQ(run().Sm147Sm149Ref, 1.08536f);
-  EXPECT_TRUE(run().Sm144Sm149Ref.isEmpty());
+  EXPECT_EQ(run().Sm144Sm149Ref, 0);
 
   useFile("InterferenceCorrReOsIsoRatio.txt", "189Os/188Os\nL\nno number\n187Re/185Re\nL\n1.67394\n");
   what = refusal([] { LoadReOsInterference(); });
@@ -260,7 +261,7 @@ TEST_F(InterferenceTest, ShortGarbledOrMissingFileIsNamedWithItsLine) {
   // A number followed by its source still reads by the leading-number rule.
   useFile("InterferenceCorrReOsIsoRatio.txt", "189Os/188Os\nL\n1.21922 (IUPAC)\n187Re/185Re\nL\n1.67394\n");
   LoadReOsInterference();
-  EXPECT_DOUBLE_EQ(variantNumber(run().Os189Os188Ref), 1.21922);
+  EXPECT_DOUBLE_EQ(run().Os189Os188Ref, 1.21922);
   std::filesystem::remove(dir / "CommonParameters" / "InterferenceCorrReOsIsoRatio.txt");
   what = refusal([] { LoadReOsInterference(); });
   EXPECT_NE(what.find("InterferenceCorrReOsIsoRatio.txt: the file is missing"), std::string::npos) << what;

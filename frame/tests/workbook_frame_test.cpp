@@ -139,21 +139,21 @@ class FrameTest : public ::testing::Test {
   // The members the frame takes from the record of the run.
   void prepareRecord() {
     RunState& rs = run();
-    rs.AppFolder = Variant(frameSourceDir().string());
+    rs.AppFolder = frameSourceDir().string();
     rs.MsgTitle = "Information";
     rs.Captions[Caption::NormalizingEle] = "Normalizing element";
     rs.Captions[Caption::InternalStdEle] = "Internal standard";
-    rs.FilePrefix = Variant("0012");
-    rs.RawDataFolder = Variant("/data/run1");
-    rs.SampleOwner = Variant("=HYPERLINK(\"x\")");
-    rs.AnalyzerName = Variant("Analyst");
+    rs.FilePrefix = "0012";
+    rs.RawDataFolder = "/data/run1";
+    rs.SampleOwner = "=HYPERLINK(\"x\")";
+    rs.AnalyzerName = "Analyst";
     rs.InstrumentMake = InstrumentMake("Agilent");
-    rs.QCElement.name = Variant("NIST-610");
-    rs.QCIsotope.name = Variant("91500");
+    rs.QCElement.name = "NIST-610";
+    rs.QCIsotope.name = "91500";
   }
   void TearDown() override { QuitSpreadsheet(); }
 
-  void laser(const std::string& type, const std::string& sampleType) {
+  void laser(peltrix::ProDataType type, const std::string& sampleType) {
     run().DataKind = DataKind::Laser;
     run().ProDataType = type;
     run().SampleType = SampleType(sampleType);
@@ -165,7 +165,7 @@ class FrameTest : public ::testing::Test {
 };
 
 TEST_F(FrameTest, LaserFrameMatchesTheFixedCells) {
-  laser("LaserIsotopeAge", "Zircon");
+  laser(ProDataType::LaserIsotopeAge, "Zircon");
   run().IsotopeSystem = IsotopeSystem::Pb;
   CreateWorkbook();
   ASSERT_NE(run().ExcelBook, nullptr);
@@ -235,7 +235,7 @@ TEST_F(FrameTest, LaserFrameMatchesTheFixedCells) {
 
 TEST_F(FrameTest, SolutionFrameMatchesTheFixedCells) {
   run().DataKind = DataKind::Solution;
-  run().ProDataType = "Concentration";
+  run().ProDataType = ProDataType::Concentration;
   run().SampleType = SampleType("Silicate");
   mainWindowOptions().TimeDrifCorr = true;
   run().OxideCorrOn = 1;
@@ -267,20 +267,20 @@ TEST_F(FrameTest, SolutionFrameMatchesTheFixedCells) {
 // leaves the row empty rather than claiming 0 ratio columns.
 TEST_F(FrameTest, RatioColumnsOfRow77) {
   struct Case {
-    const char* type;  // nullptr: no calculation type set the counts
+    peltrix::ProDataType type;  // None: no calculation type set the counts
     const char* row77;
-  } cases[] = {{nullptr, "||||||"},
-               {"LaserElementContent", "0|0|0|0|0|0|"},
-               {"LaserIsotopeAge", "5|0|0|0|0|0|"},
-               {"HfIsoRatio", "0|3|0|0|0|0|"},
-               {"OsIsoRatio", "0|0|0|0|0|2|"}};
+  } cases[] = {{ProDataType::None, "||||||"},
+               {ProDataType::LaserElementContent, "0|0|0|0|0|0|"},
+               {ProDataType::LaserIsotopeAge, "5|0|0|0|0|0|"},
+               {ProDataType::HfIsoRatio, "0|3|0|0|0|0|"},
+               {ProDataType::OsIsoRatio, "0|0|0|0|0|2|"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type ? c.type : "none");
+    SCOPED_TRACE(c.type != ProDataType::None ? kindText(c.type) : "none");
     FreshRunState fresh;
     prepareRecord();
     run().DataKind = DataKind::Laser;
     run().SampleType = SampleType("Zircon");
-    if (c.type) {
+    if (c.type != ProDataType::None) {
       run().ProDataType = c.type;
       IstopeRatioParameterInit();
     }
@@ -310,7 +310,7 @@ TEST_F(FrameTest, SampleTypeKeys) {
                {"metal", "Oxide/Ele", "OxideForm", "Fe2+/total Fe"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sampleType);
-    laser("LaserElementContent", c.sampleType);
+    laser(ProDataType::LaserElementContent, c.sampleType);
     CreateWorkbook();
     InitInformationSheet();
     EXPECT_EQ(text("D10"), c.key);
@@ -321,7 +321,7 @@ TEST_F(FrameTest, SampleTypeKeys) {
 }
 
 TEST_F(FrameTest, OptionalSheetsAndHiding) {
-  laser("LaserIsotopeAge", "Zircon");
+  laser(ProDataType::LaserIsotopeAge, "Zircon");
   run().SinglePulseMode = true;
   mainWindowOptions().IsotopicRatio = true;
   run().IsotopeSystem = IsotopeSystem::Pb;
@@ -356,9 +356,9 @@ TEST_F(FrameTest, SolutionHidingKeepsCaliFigure) {
 }
 
 TEST_F(FrameTest, HafniumRunWithEmptyIsotopeQcAndInclusion) {
-  laser("HfIsoRatio", "Inclusion");
+  laser(ProDataType::HfIsoRatio, "Inclusion");
   run().IsotopeSystem = IsotopeSystem::Hf;
-  run().QCIsotope.name = Variant();
+  run().QCIsotope.name.clear();
   CreateWorkbook();
   InitInformationSheet();
   EXPECT_TRUE(services().shownMessages.empty());
@@ -378,7 +378,7 @@ TEST_F(FrameTest, HafniumRunWithEmptyIsotopeQcAndInclusion) {
 }
 
 TEST_F(FrameTest, StrontiumRunWritesK52) {
-  laser("SrIsoRatio", "Silicate");
+  laser(ProDataType::SrIsoRatio, "Silicate");
   CreateWorkbook();
   InitInformationSheet();
   EXPECT_EQ(info().value(52, 11).number(), 3);
@@ -407,8 +407,8 @@ TEST_F(FrameTest, TemplateThatCannotBeUsedStopsTheRunNamingIt) {
     resetServices();
     fs::remove(file);
     if (c.content != nullptr) std::ofstream(file, std::ios::binary) << c.content;
-    run().AppFolder = Variant(dir.string());
-    laser("LaserElementContent", "Silicate");
+    run().AppFolder = dir.string();
+    laser(ProDataType::LaserElementContent, "Silicate");
     CreateWorkbook();
     EXPECT_THROW(InitInformationSheet(), ui::ProgramEnd);
     ASSERT_EQ(services().shownMessages.size(), 1u);

@@ -17,7 +17,7 @@ class AllInOne : public ImportFixture {
   void batch(const fs::path& folder, const std::string& make, const std::string& prefix, const std::string& ext,
              const std::vector<std::pair<std::string, std::string>>& list) {
     laserBatch(folder, make, prefix, ext, list);
-    run().AllInOneS = Value(1);
+    run().AllInOneS = true;
   }
 };
 

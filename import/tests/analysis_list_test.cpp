@@ -85,9 +85,9 @@ TEST(AnalysisListReading, UnsafeNamesStopWithTheirRow) {
 class LoadList : public ImportFixture {
  protected:
   void listAt(const fs::path& folder, const std::string& file, const std::string& prefix) {
-    run().RawDataFolder = sheet::Value(folder.string());
-    run().SelectedFileName = sheet::Value(file);
-    run().FilePrefix = sheet::Value(prefix);
+    run().RawDataFolder = folder.string();
+    run().SelectedFileName = file;
+    run().FilePrefix = prefix;
     run().RefMaterialNum = 1;
     run().RefMaterialTable(1).name = sheet::Value("SRM 610");
     run().RefMaterialTable(1).alternativeName = sheet::Value("NIST SRM 610");
@@ -99,8 +99,8 @@ TEST_F(LoadList, ReadsADelimitedTextList) {
   LoadAnalysisList();
   EXPECT_EQ(services().lastProgress, "Loading Analysis List!");
   ASSERT_EQ(run().AnalysisNum, 3);
-  EXPECT_EQ(run().AnalysisTable(1).name, sheet::Value("AB12001"));
-  EXPECT_EQ(run().AnalysisTable(1).sample, sheet::Value("SRM 610"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "AB12001");
+  EXPECT_EQ(run().AnalysisTable(1).sample, "SRM 610");
   EXPECT_EQ(run().AnalysisTable(3).ordinal, sheet::Value(3));
 }
 
@@ -118,8 +118,8 @@ TEST_F(LoadList, ReadsAWorkbookListByDisplayedText) {
   listAt(tmp, "AB12_List.xlsx", "AB12");
   LoadAnalysisList();
   ASSERT_EQ(run().AnalysisNum, 2);
-  EXPECT_EQ(run().AnalysisTable(1).sample, sheet::Value("610"));
-  EXPECT_EQ(run().AnalysisTable(2).name, sheet::Value("AB12002"));
+  EXPECT_EQ(run().AnalysisTable(1).sample, "610");
+  EXPECT_EQ(run().AnalysisTable(2).name, "AB12002");
 }
 
 std::string longList(int n) {
@@ -133,7 +133,7 @@ TEST_F(LoadList, FiveHundredEntriesAreReadInFull) {
   listAt(tmp, "AB12_List.csv", "AB12");
   LoadAnalysisList();
   EXPECT_EQ(run().AnalysisNum, 500);
-  EXPECT_EQ(run().AnalysisTable(500).name, sheet::Value("AB121500"));
+  EXPECT_EQ(run().AnalysisTable(500).name, "AB121500");
 }
 
 TEST_F(LoadList, FailuresShowTheirWarningAndWithdrawTheRun) {

@@ -29,7 +29,7 @@ TEST_F(AnchorsTest, CalculationAndSummaryAnchors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sampleType);
-    newRun("LaserData", "LaserElementContent");
+    newRun("LaserData", ProDataType::LaserElementContent);
     run().SampleType = SampleType(c.sampleType);
     run().AnalysisNum = c.N;
     WriteAnalysisTable();
@@ -60,7 +60,7 @@ TEST_F(AnchorsTest, CalibrationAnchors) {
       {Variant(), {39, 40, 41, 43, 47, 48, 50, 51, 55, 57, 59, 61, 63, 65, 67}},
   };
   for (const auto& c : cases) {
-    newRun("LaserData", "LaserElementContent");
+    newRun("LaserData", ProDataType::LaserElementContent);
     sheetNamed("Information").setValue(29, 3, c.c29);
     ComputeCalibrationBlockRows();
     const RunState& rs = run();
@@ -75,7 +75,7 @@ TEST_F(AnchorsTest, CalibrationAnchors) {
 }
 
 TEST_F(AnchorsTest, AnalysisRowsOfALaserRun) {
-  newRun("LaserData", "LaserElementContent");
+  newRun("LaserData", ProDataType::LaserElementContent);
   listAnalyses({{"A01", "NIST-610"}, {"A02", "S1"}, {"A03", "S2"}});
   sheet::Sheet& info = sheetNamed("Information");
   info.setValue(101, 3, Variant("EleSTD"));
@@ -97,7 +97,7 @@ TEST_F(AnchorsTest, AnalysisRowsOfALaserRun) {
 }
 
 TEST_F(AnchorsTest, SulfideAndSolutionFormulas) {
-  newRun("SolutionData", "Concentration");
+  newRun("SolutionData", ProDataType::Concentration);
   run().SampleType = SampleType("Sulfide");
   listAnalyses({{"1", "blk-1"}, {"2", "Std2"}, {"3", "s12"}, {"4", "ElementQC"}, {"5", "QC1(QC)"}});
   sheet::Sheet& info = sheetNamed("Information");
@@ -112,7 +112,7 @@ TEST_F(AnchorsTest, SulfideAndSolutionFormulas) {
 }
 
 TEST_F(AnchorsTest, ReopenedWorkbookKeepsItsCells) {
-  newRun("LaserData", "LaserElementContent");
+  newRun("LaserData", ProDataType::LaserElementContent);
   listAnalyses({{"A01", "S1"}});
   sheet::Sheet& info = sheetNamed("Information");
   info.setValue(5, 3, Variant("saved"));

@@ -177,16 +177,16 @@ TEST_P(WrongInstrumentMake, Case) {
 struct NuPlasmaCase {
   const char* what;
   const char* ext;
-  const char* type;
+  peltrix::ProDataType type;
   bool labelList;
   std::string says;
 };
 const NuPlasmaCase kNuPlasmaCases[] = {
-    {"element contents from .run exports", ".run", "LaserElementContent", true,
+    {"element contents from .run exports", ".run", ProDataType::LaserElementContent, true,
      "the calculation type LaserElementContent has none"},
-    {"a batch of other .csv exports", ".csv", "LaserElementContent", true,
+    {"a batch of other .csv exports", ".csv", ProDataType::LaserElementContent, true,
      "A01.csv does not look like a Nu Plasma export (no cell holds \"Cycle\")"},
-    {"no label list", ".run", "LaserIsotopeAge", false, "AnalyzedElementUThPb.txt is missing"},
+    {"no label list", ".run", ProDataType::LaserIsotopeAge, false, "AnalyzedElementUThPb.txt is missing"},
 };
 class NuPlasmaForABatch : public BadInput, public ::testing::WithParamInterface<NuPlasmaCase> {};
 INSTANTIATE_TEST_SUITE_P(BadInput, NuPlasmaForABatch, ::testing::ValuesIn(kNuPlasmaCases));

@@ -22,19 +22,19 @@ inline std::filesystem::path sourceDir() {
 
 // A fresh run state, services and main-window options; a laser or solution
 // workbook frame of the given type on the shipped folders.
-inline void newRun(const std::string& dataKind, const std::string& proDataType, const std::string& system = "") {
+inline void newRun(const std::string& dataKind, peltrix::ProDataType proDataType, const std::string& system = "") {
   resetRunState();
   resetServices();
   mainWindowOptions() = MainWindowOptions{};
   RunState& rs = run();
-  rs.AppFolder = Variant(sourceDir().string());
+  rs.AppFolder = sourceDir().string();
   rs.DataKind = kindNamed<DataKind>(dataKind).value();
   rs.ProDataType = proDataType;
   rs.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
   rs.SampleType = SampleType("Silicate");
-  if (proDataType == "LaserIsotopeAge") rs.IsotopeRatioFile = "PbIsotopeRatios";
-  if (!system.empty() && proDataType == system + "IsoRatio") rs.IsotopeRatioFile = system + "IsotopeRatios";
-  if (proDataType == "LaserElementContent") mainWindowOptions().LaserEleContent = true;
+  if (proDataType == ProDataType::LaserIsotopeAge) rs.IsotopeRatioFile = "PbIsotopeRatios";
+  if (isIsoRatioTypeOf(proDataType, rs.IsotopeSystem)) rs.IsotopeRatioFile = system + "IsotopeRatios";
+  if (proDataType == ProDataType::LaserElementContent) mainWindowOptions().LaserEleContent = true;
   if (dataKind == "SolutionData") mainWindowOptions().SolutionEle = true;
   frame::IstopeRatioParameterInit();
   frame::CreateWorkbook();
@@ -51,8 +51,8 @@ inline void listAnalyses(const std::vector<std::pair<std::string, std::string>>&
     ++i;
     info.setValue(100 + i, 1, Variant(name));
     info.setValue(100 + i, 2, Variant(sample));
-    rs.AnalysisTable(i).name = Variant(name);
-    rs.AnalysisTable(i).sample = Variant(sample);
+    rs.AnalysisTable(i).name = name;
+    rs.AnalysisTable(i).sample = sample;
     rs.AnalysisTable(i).ordinal = i;
   }
   rs.AnalysisNum = i;

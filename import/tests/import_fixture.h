@@ -22,7 +22,7 @@ class ImportFixture : public RunWorkbookTest {
     startRun();
     openRunWorkbook("Book1", {"Information", "Report", "Calculation", "R.V."});
     tmp = freshScratchFolder("import");
-    run().AppFolder = sheet::Value(tmp.string());
+    run().AppFolder = tmp.string();
     // The instrument's count-rate bound that every laser import reads.
     fs::create_directories(tmp / "CommonParameters");
     fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "CountRateLimit.txt",
@@ -60,16 +60,16 @@ class ImportFixture : public RunWorkbookTest {
   static void laserBatch(const fs::path& folder, const std::string& make, const std::string& prefix,
                          const std::string& ext, const std::vector<std::pair<std::string, std::string>>& list) {
     RunState& rs = run();
-    rs.RawDataFolder = sheet::Value(folder.string());
+    rs.RawDataFolder = folder.string();
     rs.InstrumentMake = InstrumentMake(make);
-    rs.FilePrefix = sheet::Value(prefix);
+    rs.FilePrefix = prefix;
     rs.RawDataExt = ext;
-    rs.ProDataType = "LaserElementContent";
-    rs.CalcCode = sheet::Value("EC");
+    rs.ProDataType = ProDataType::LaserElementContent;
+    rs.CalcCode = "EC";
     rs.AnalysisNum = static_cast<int>(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
-      rs.AnalysisTable(k + 1).name = sheet::Value(list[k].first);
-      rs.AnalysisTable(k + 1).sample = sheet::Value(list[k].second);
+      rs.AnalysisTable(k + 1).name = list[k].first;
+      rs.AnalysisTable(k + 1).sample = list[k].second;
     }
   }
 

@@ -58,7 +58,7 @@ class NormalizeLabels : public ImportFixture {
   // A first analysis sheet with the label row 3 holding the given labels from E.
   void firstAnalysis(const std::vector<Value>& labels) {
     sheet::Sheet& s = book->addSheet("AB12001", 0);
-    run().AnalysisTable(1).name = Value("AB12001");
+    run().AnalysisTable(1).name = "AB12001";
     run().HeaderRow = 3;
     run().IsotopeNum = static_cast<int>(labels.size());
     run().DataKind = DataKind::Laser;
@@ -78,9 +78,9 @@ TEST_F(NormalizeLabels, LaserRunWritesHeaderRowsTwice) {
   EXPECT_EQ(calc.value(1, 10), Value("Li"));
   EXPECT_EQ(calc.value(2, 12), Value(238.0));
   EXPECT_TRUE(calc.value(1, 8).isEmpty());
-  EXPECT_EQ(run().IsotopeTable(2).label, Value("Si29"));
-  EXPECT_EQ(run().IsotopeTable(2).symbol, Value("Si"));
-  EXPECT_EQ(run().IsotopeTable(2).mass, Value("29"));
+  EXPECT_EQ(run().IsotopeTable(2).label, "Si29");
+  EXPECT_EQ(run().IsotopeTable(2).symbol, "Si");
+  EXPECT_EQ(run().IsotopeTable(2).mass, "29");
 }
 
 // ICP-MS/MS channels, first in the row too: each split by its isotope (the
@@ -96,7 +96,7 @@ TEST_F(NormalizeLabels, MsMsChannelsByTheirIsotope) {
   for (std::size_t k = 0; k < want.size(); ++k) {
     SCOPED_TRACE(k);
     const auto& [name, symbol, mass] = want[k];
-    EXPECT_EQ(run().IsotopeTable(k + 1).label, Value(name));
+    EXPECT_EQ(run().IsotopeTable(k + 1).label, name);
     EXPECT_EQ(calc.value(1, 5 + static_cast<int>(k)), Value(symbol));
     EXPECT_EQ(calc.value(2, 5 + static_cast<int>(k)), mass);
   }
@@ -106,9 +106,9 @@ TEST_F(NormalizeLabels, MassOnlyFirstLabelSplitsNothing) {
   firstAnalysis({Value(88.0), Value(89.0)});
   sheetNamed("Calculation").setValue(1, 5, Value("keep"));
   NormalizeIsotopeLabels();
-  EXPECT_EQ(run().IsotopeTable(1).label, Value(88.0));
-  EXPECT_TRUE(run().IsotopeTable(1).symbol.isEmpty());
-  EXPECT_TRUE(run().IsotopeTable(2).label.isEmpty());
+  EXPECT_EQ(run().IsotopeTable(1).label, "88");
+  EXPECT_TRUE(run().IsotopeTable(1).symbol.empty());
+  EXPECT_TRUE(run().IsotopeTable(2).label.empty());
   EXPECT_EQ(sheetNamed("Calculation").value(1, 5), Value("keep"));
 }
 
@@ -123,7 +123,7 @@ TEST_F(NormalizeLabels, SolutionRunOverwritesRowOneAndCopiesNothing) {
   EXPECT_EQ(calc.value(1, 5), Value("Sr"));
   EXPECT_EQ(calc.value(1, 6), Value("U"));
   EXPECT_EQ(calc.value(2, 6), Value(238.0));
-  EXPECT_EQ(run().IsotopeTable(2).label, Value("U(238)"));
+  EXPECT_EQ(run().IsotopeTable(2).label, "U(238)");
   EXPECT_TRUE(calc.value(1, 9).isEmpty());
 }
 
@@ -160,8 +160,8 @@ TEST_F(NormalizeLabels, NoChannelsReadsOnlyTheFirstLabel) {
   firstAnalysis({});
   sheetNamed("AB12001").setValue(3, 5, Value("Li7"));
   NormalizeIsotopeLabels();
-  EXPECT_EQ(run().IsotopeTable(1).label, Value("Li7"));
-  EXPECT_TRUE(run().IsotopeTable(1).symbol.isEmpty());
+  EXPECT_EQ(run().IsotopeTable(1).label, "Li7");
+  EXPECT_TRUE(run().IsotopeTable(1).symbol.empty());
 }
 
 }  // namespace

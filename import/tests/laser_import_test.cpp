@@ -27,15 +27,15 @@ TEST(AnalysisNaming, Rules) {
     const char* listed;
     int i;
     bool useFirst;
-    const char* type;
+    peltrix::ProDataType type;
     const char* name;
     bool renamed;
   } cases[] = {
-      {"AB12001", 1, false, "LaserElementContent", "AB12001", false},         // 7 = 4 + 3 characters
-      {"AB12001_spot1", 1, false, "LaserElementContent", "AB12_1", true},
-      {"AB120017", 12, false, "LaserElementContent", "AB12_12", true},
-      {"AB12001", 3, true, "LaserIsotopeAge", "LaserIsotopeAge3", true},
-      {"ReA01", 2, false, "HfIsoRatio", "ReA01", false},
+      {"AB12001", 1, false, ProDataType::LaserElementContent, "AB12001", false},         // 7 = 4 + 3 characters
+      {"AB12001_spot1", 1, false, ProDataType::LaserElementContent, "AB12_1", true},
+      {"AB120017", 12, false, ProDataType::LaserElementContent, "AB12_12", true},
+      {"AB12001", 3, true, ProDataType::LaserIsotopeAge, "LaserIsotopeAge3", true},
+      {"ReA01", 2, false, ProDataType::HfIsoRatio, "ReA01", false},
   };
   for (const auto& c : cases) {
     const AnalysisNaming n = analysisSheetName(c.listed, c.i, "AB12", c.useFirst, c.type);
@@ -45,11 +45,11 @@ TEST(AnalysisNaming, Rules) {
 }
 
 TEST(RunName, YearCodeAndPrefix) {
-  EXPECT_EQ(makeRunName("2019", "Hf", "Hf0315", "HfIsoRatio"), "2019Hf0315");
-  EXPECT_EQ(makeRunName("2019", "EC", "AB12", "LaserElementContent"), "2019ECAB12");
-  EXPECT_EQ(makeRunName("2019", "EC", "Hf0315", "LaserElementContent"), "2019ECHf0315");
-  EXPECT_EQ(makeRunName("2019", "Hf", "hf0315", "HfIsoRatio"), "2019Hfhf0315");
-  EXPECT_EQ(makeRunName("", "EC", "AB12", "LaserElementContent"), "ECAB12");
+  EXPECT_EQ(makeRunName("2019", "Hf", "Hf0315", ProDataType::HfIsoRatio), "2019Hf0315");
+  EXPECT_EQ(makeRunName("2019", "EC", "AB12", ProDataType::LaserElementContent), "2019ECAB12");
+  EXPECT_EQ(makeRunName("2019", "EC", "Hf0315", ProDataType::LaserElementContent), "2019ECHf0315");
+  EXPECT_EQ(makeRunName("2019", "Hf", "hf0315", ProDataType::HfIsoRatio), "2019Hfhf0315");
+  EXPECT_EQ(makeRunName("", "EC", "AB12", ProDataType::LaserElementContent), "ECAB12");
 }
 
 TEST(RunName, YearOfTheModificationTimeWhateverTheLocale) {
@@ -74,7 +74,7 @@ class LoadLaser : public ImportFixture {
   void batch(const fs::path& folder, const std::string& make, const std::string& prefix,
              const std::vector<std::pair<std::string, std::string>>& list, const std::string& ext = ".csv") {
     laserBatch(folder, make, prefix, ext, list);
-    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1).ordinal = Value(static_cast<int>(k + 1));
+    for (std::size_t k = 0; k < list.size(); ++k) run().AnalysisTable(k + 1).ordinal = static_cast<int>(k + 1);
   }
   sheet::Sheet& info() { return sheetNamed("Information"); }
 };
@@ -113,7 +113,7 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   EXPECT_EQ(run().DataRowCount, 16);
   EXPECT_EQ(info().value(72, 3), Value(16));
   const std::string year = acquisitionYear(folder / "AB12001.D" / "AB12001.csv");
-  EXPECT_EQ(run().RunName, Value(year + "ECAB12"));
+  EXPECT_EQ(run().RunName, year + "ECAB12");
   EXPECT_EQ(info().value(17, 5), Value(year + "ECAB12"));
   EXPECT_EQ(services().lastProgress, "Loading Analyses (3 of 3 was FINISHED!)");
   EXPECT_TRUE(shown().empty());
@@ -168,7 +168,7 @@ TEST_F(LoadLaser, LongNames) {
   writeFile(folder / "AB12002.csv", "Time,Li7\n0.3,5\n");
   batch(folder, "Attom", "AB12", {{"AB12001_spot1", "x"}, {"AB12002", "y"}});
   LoadAnalyses();
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("AB12_1"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "AB12_1");
   EXPECT_EQ(sheetNamed("AB12_1").value(26, 5), Value(5.0));
   EXPECT_EQ(info().value(101, 54), Value("AB12001_spot1"));
   EXPECT_TRUE(info().value(102, 54).isEmpty());
@@ -226,7 +226,7 @@ TEST_F(LoadLaser, MissingFileAsksAndTheRunGoesOnWithoutIt) {
   EXPECT_EQ(shown()[0].prompt,
             "The raw file " + (folder / "PL009.csv").string() + " does not exist. " + noDataQuestion("PL009"));
   EXPECT_EQ(run().AnalysisNum, 1);
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("PL001"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "PL001");
   EXPECT_EQ(run().AnalysisTable(1).ordinal, Value(1));
   EXPECT_EQ(info().value(101, 1), Value("PL001"));
   // The run is named after the first analysis that holds data.
@@ -331,24 +331,24 @@ std::string neptuneExport(const std::vector<std::string>& cups, const std::vecto
 // the channels, and neither the instrument's ratios nor its summary lines
 // among them, in isotope runs and in element runs alike.
 struct NeptuneRun {
-  const char* type;
+  peltrix::ProDataType type;
   const char* name;
   std::vector<std::string> cups, ratios;
   const char* lastSymbol;
 };
-void PrintTo(const NeptuneRun& r, std::ostream* os) { *os << r.type; }
+void PrintTo(const NeptuneRun& r, std::ostream* os) { *os << kindText(r.type); }
 class NeptuneExports : public LoadLaser, public ::testing::WithParamInterface<NeptuneRun> {};
 INSTANTIATE_TEST_SUITE_P(
     LoadLaser, NeptuneExports,
-    ::testing::Values(NeptuneRun{"HfIsoRatio", "HF17001",
+    ::testing::Values(NeptuneRun{ProDataType::HfIsoRatio, "HF17001",
                                  {"172Yb", "173Yb", "175Lu", "176Hf", "177Hf", "178Hf", "179Hf", "180Hf"},
                                  {"176Hf/177Hf (1)", "179Hf/177Hf (2)", "178Hf/177Hf (3)", "180Hf/177Hf (4)"},
                                  "Hf"},
-                      NeptuneRun{"LaserElementContent", "EL17002", {"Li7", "U238"}, {"U238/Li7 (1)"}, "U"}));
+                      NeptuneRun{ProDataType::LaserElementContent, "EL17002", {"Li7", "U238"}, {"U238/Li7 (1)"}, "U"}));
 
 TEST_P(NeptuneExports, ReadAsExported) {
   const NeptuneRun& c = GetParam();
-  SCOPED_TRACE(c.type);
+  SCOPED_TRACE(kindText(c.type));
   writeFile(tmp / "raw" / (std::string(c.name) + ".exp"), neptuneExport(c.cups, c.ratios, 12));
   batch(tmp / "raw", "Neptune", std::string(c.name).substr(0, 4), {{c.name, "91500"}}, ".exp");
   run().ProDataType = c.type;

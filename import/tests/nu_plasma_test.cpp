@@ -18,12 +18,12 @@ class NuPlasma : public ImportFixture {
   fs::path setUpRun(const std::string& ext, const std::vector<std::string>& names) {
     const fs::path folder = copyFixture("nuplasma");
     RunState& rs = run();
-    rs.RawDataFolder = Value(folder.string());
+    rs.RawDataFolder = folder.string();
     rs.InstrumentMake = InstrumentMake("Nu Plasma");
     rs.RawDataExt = ext;
-    rs.ProDataType = "LaserIsotopeAge";
+    rs.ProDataType = ProDataType::LaserIsotopeAge;
     rs.AnalysisNum = static_cast<int>(names.size());
-    for (std::size_t k = 0; k < names.size(); ++k) rs.AnalysisTable(k + 1).name = Value(names[k]);
+    for (std::size_t k = 0; k < names.size(); ++k) rs.AnalysisTable(k + 1).name = names[k];
     return folder;
   }
   void labelList(int n) {
@@ -38,8 +38,8 @@ TEST_F(NuPlasma, RunExportsGetTheLabelsAndTheMarker) {
   labelList(3);
   FormatNuPlasmaData();
   EXPECT_EQ(services().lastProgress, "Formating the NuPlasma Data for Reduction!");
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("ReA01"));  // from A01_x.run
-  EXPECT_EQ(run().AnalysisTable(2).name, Value("ReA02"));  // the exact A02.run, not A02_extra.run
+  EXPECT_EQ(run().AnalysisTable(1).name, "ReA01");  // from A01_x.run
+  EXPECT_EQ(run().AnalysisTable(2).name, "ReA02");  // the exact A02.run, not A02_extra.run
   const ValueGrid g = readDelimitedText(folder / "ReA01.run", {});
   EXPECT_EQ(g[0][0], Value("Edited by Peltrix"));
   // The cycle column moved to A; the labels above its first 1; the time column cleared.
@@ -57,7 +57,7 @@ TEST_F(NuPlasma, RunExportsGetTheLabelsAndTheMarker) {
 // The converted exports import as they are: their readings whole, nothing asked.
 TEST_F(NuPlasma, ConvertedExportsImportWithoutAQuestion) {
   setUpRun(".run", {"A01", "A02"});
-  run().FilePrefix = Value("A0");
+  run().FilePrefix = "A0";
   labelList(3);
   FormatNuPlasmaData();
   LoadAnalyses();
@@ -71,8 +71,8 @@ TEST_F(NuPlasma, ConvertedExportsImportWithoutAQuestion) {
 
 TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
   setUpRun(".csv", {"HF01"});
-  run().FilePrefix = Value("HF");
-  run().ProDataType = "HfIsoRatio";
+  run().FilePrefix = "HF";
+  run().ProDataType = ProDataType::HfIsoRatio;
   FormatNuPlasmaData();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
@@ -85,9 +85,9 @@ TEST_F(NuPlasma, ConvertedExportIsSkippedAndKeepsItsName) {
   FormatNuPlasmaData();
   const ValueGrid g = readDelimitedText(folder / "ReA01.run", {});
   EXPECT_EQ(g[4][20], Value("Lab20"));  // B to U
-  run().AnalysisTable(1).name = Value("ReA01");
+  run().AnalysisTable(1).name = "ReA01";
   FormatNuPlasmaData();
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("ReA01"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "ReA01");
   EXPECT_FALSE(fs::exists(folder / "ReReA01.run"));
 }
 
@@ -99,7 +99,7 @@ TEST_F(NuPlasma, FailuresEndTheRunWithAMessage) {
   EXPECT_THROW(FormatNuPlasmaData(), ui::ProgramEnd);  // more than 20 labels
   EXPECT_NE(shown().back().prompt.find("AnalyzedElementUThPb.txt holds more than 20 labels"), std::string::npos);
   labelList(2);
-  run().AnalysisTable(1).name = Value("Z99");
+  run().AnalysisTable(1).name = "Z99";
   EXPECT_THROW(FormatNuPlasmaData(), ui::ProgramEnd);  // no export
   EXPECT_NE(shown().back().prompt.find("The Nu Plasma export of Z99"), std::string::npos);
   EXPECT_EQ(shown().size(), 2u);
@@ -107,9 +107,9 @@ TEST_F(NuPlasma, FailuresEndTheRunWithAMessage) {
 
 TEST_F(NuPlasma, HfCsvExportLabelledFromItsMasses) {
   const fs::path folder = setUpRun(".csv", {"HF01"});
-  run().ProDataType = "HfIsoRatio";
+  run().ProDataType = ProDataType::HfIsoRatio;
   FormatNuPlasmaData();
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("ReHF01"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "ReHF01");
   const ValueGrid g = readDelimitedText(folder / "ReHF01.csv", {});
   EXPECT_EQ(g[0][0], Value("Edited by Peltrix"));
   // Rows 9 and 10 deleted: the label row 12 is now row 10; column A deleted.
@@ -137,7 +137,7 @@ TEST_F(NuPlasma, OtherMakesOnlySetTheProgress) {
   run().InstrumentMake = InstrumentMake("Agilent");
   FormatNuPlasmaData();
   EXPECT_EQ(services().lastProgress, "Formating the NuPlasma Data for Reduction!");
-  EXPECT_EQ(run().AnalysisTable(1).name, Value("A01"));
+  EXPECT_EQ(run().AnalysisTable(1).name, "A01");
   EXPECT_FALSE(fs::exists(folder / "ReA01.run"));
 }
 

@@ -111,7 +111,7 @@ class ShippedTables : public ::testing::Test {
 };
 
 TEST_F(ShippedTables, MassTablePlacesKeysAndSymbols) {
-  newRun("LaserData", "LaserElementContent");
+  newRun("LaserData", ProDataType::LaserElementContent);
   sheet::Sheet& calc = sheetNamed("Calculation");
   TextImportOptions comma;
   comma.tab = false;

@@ -23,7 +23,7 @@ class ReferenceMaterialsTest : public ::testing::Test {
 };
 
 TEST_F(ReferenceMaterialsTest, ElementContentRunLoadsThreeTables) {
-  newRun("LaserData", "LaserElementContent");
+  newRun("LaserData", ProDataType::LaserElementContent);
   LoadReferenceMaterials();
   const RunState& rs = run();
   EXPECT_EQ(services().lastProgress, "Loading the List of External Reference Materials!");
@@ -52,15 +52,15 @@ TEST_F(ReferenceMaterialsTest, ElementContentRunLoadsThreeTables) {
 
 TEST_F(ReferenceMaterialsTest, IsotopeTypesPlaceTheirTableAtRow119) {
   struct Case {
-    const char* type;
+    peltrix::ProDataType type;
     const char* system;
     const char* firstKey;
-  } cases[] = {{"LaserIsotopeAge", "", "91500_Ref"}, {"HfIsoRatio", "Hf", "91500_Ref"},
-               {"SrIsoRatio", "Sr", "NIST SRM 987_Ref"}, {"NdIsoRatio", "Nd", "JNdi-1_Ref"},
-               {"OsIsoRatio", "Os", "DROsS_Ref"},        {"LiIsoRatio", "Li", "L-SVEC_Ref"},
-               {"PbIsoRatio", "Pb", "91500_Ref"}};
+  } cases[] = {{ProDataType::LaserIsotopeAge, "", "91500_Ref"}, {ProDataType::HfIsoRatio, "Hf", "91500_Ref"},
+               {ProDataType::SrIsoRatio, "Sr", "NIST SRM 987_Ref"}, {ProDataType::NdIsoRatio, "Nd", "JNdi-1_Ref"},
+               {ProDataType::OsIsoRatio, "Os", "DROsS_Ref"},        {ProDataType::LiIsoRatio, "Li", "L-SVEC_Ref"},
+               {ProDataType::PbIsoRatio, "Pb", "91500_Ref"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(kindText(c.type));
     newRun("LaserData", c.type, c.system);
     LoadReferenceMaterials();
     EXPECT_EQ(text(119, 3), "Key");
@@ -73,26 +73,26 @@ TEST_F(ReferenceMaterialsTest, IsotopeTypesPlaceTheirTableAtRow119) {
 }
 
 TEST_F(ReferenceMaterialsTest, FractionationFactorTypeLoadsNoIsotopeTable) {
-  newRun("LaserData", "CalFractFactor");
+  newRun("LaserData", ProDataType::CalFractFactor);
   run().IsotopeRatioFile = "SrIsotopeRatios";  // left by an earlier choice
   LoadReferenceMaterials();
   EXPECT_TRUE(run().ParameterFileTable(4).file.empty());
   EXPECT_EQ(text(119, 3), "");
   run().IsotopeRatioFile.clear();
-  newRun("LaserData", "CalFractFactor");
+  newRun("LaserData", ProDataType::CalFractFactor);
   LoadReferenceMaterials();  // an empty name names no ".csv" file
   EXPECT_EQ(run().RefMaterialNum, 28);
 }
 
 TEST_F(ReferenceMaterialsTest, SolutionRunsTakeSolutionMaterials) {
-  newRun("SolutionData", "Concentration");
+  newRun("SolutionData", ProDataType::Concentration);
   LoadReferenceMaterials();
   // The 19 glasses dissolved as rock standards, then the 6 isotope solutions.
   EXPECT_EQ(run().RefMaterialNum, 25);
   EXPECT_EQ(variantText(run().RefMaterialTable(1).name), "BCR-2G");
   EXPECT_EQ(variantText(run().RefMaterialTable(1).kind), "Element");
   EXPECT_EQ(variantText(run().RefMaterialTable(20).name), "NIST SRM 987");
-  newRun("SolutionData", "Concentration");
+  newRun("SolutionData", ProDataType::Concentration);
   mainWindowOptions().MultiEleSolut = true;
   LoadReferenceMaterials();
   EXPECT_EQ(run().ParameterFileTable(3).file, "InternationalMaterials_SSV.csv");
@@ -116,8 +116,8 @@ class CustomTablesTest : public ReferenceMaterialsTest {
     std::ofstream(dir / "CommonParameters" / "InternationalMaterials_RCV.csv", std::ios::binary)
         << "No.,Technique,Kind,Use,Name,Alt,Li,Sr\n"
         << content;
-    newRun("LaserData", "LaserElementContent");
-    run().AppFolder = Variant(dir.string());
+    newRun("LaserData", ProDataType::LaserElementContent);
+    run().AppFolder = dir.string();
   }
 };
 

@@ -23,7 +23,7 @@ class SolutionUnifyTest : public testing::ImportFixture {
  protected:
   void SetUp() override {
     ImportFixture::SetUp();
-    run().RawDataFolder = Value((dataDir() / "solution").string());
+    run().RawDataFolder = (dataDir() / "solution").string();
     run().RatioNum = 2;
     run().OxideCorrOn = 1;
   }
@@ -31,8 +31,8 @@ class SolutionUnifyTest : public testing::ImportFixture {
   // Runs the unification; true when it ended the run.
   bool unify(const std::string& make, const std::string& file, const std::string& prefix = "") {
     run().InstrumentMake = InstrumentMake(make);
-    run().SelectedFileName = Value(file);
-    run().FilePrefix = Value(prefix);
+    run().SelectedFileName = file;
+    run().FilePrefix = prefix;
     try {
       UnifySolutionData();
     } catch (const ui::ProgramEnd&) {
@@ -180,19 +180,51 @@ TEST_F(SolutionUnifyTest, EveryMakeLandsInTheUnifiedLayout) {
 TEST_F(SolutionUnifyTest, AgilentInternalStandardGoesToTheRunAndInformation) {
   for (const char* file : {"agilent_en.csv", "agilent_cn.csv"}) {
     SCOPED_TRACE(file);
-    run().InternalStandard = Value();
+    run().InternalStandard.clear();
     sheetNamed("Information").setValue(50, 2, Value());
     calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
     ASSERT_FALSE(unify("Agilent", file, std::string(file) == "agilent_en.csv" ? "AB12" : "CD05"));
-    EXPECT_EQ(run().InternalStandard, Value("In"));
+    EXPECT_EQ(run().InternalStandard, "In");
     EXPECT_EQ(sheetNamed("Information").value(50, 2), Value("In"));
   }
   // Without a marked internal standard both are left as they are.
-  run().InternalStandard = Value("Rh");
+  run().InternalStandard = "Rh";
   sheetNamed("Information").setValue(50, 2, Value("Rh"));
   calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
   ASSERT_FALSE(unify("Thermo X Series II", "thermo_x2.csv"));
-  EXPECT_EQ(run().InternalStandard, Value("Rh"));
+  EXPECT_EQ(run().InternalStandard, "Rh");
+}
+
+// The unification is a step over its inputs: it writes the workbook it is
+// given and returns what it set of the run, the run record untouched.
+TEST_F(SolutionUnifyTest, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
+  run().AnalysisNum = 0;
+  run().IsotopeNum = 0;
+  run().InternalStandard.clear();
+  import::SolutionExportInputs in;
+  in.app = run().ExcelApp;
+  in.book = run().ExcelBook;
+  in.rawFolder = (dataDir() / "solution").string();
+  in.make = InstrumentMake("Agilent");
+  in.oxideCorrection = true;
+  in.messageTitle = "Information";
+  in.fileName = "agilent_en.csv";
+  in.filePrefix = "AB12";
+  const import::SolutionExportResult en = import::unifySolutionExport(in);
+  EXPECT_EQ(en.analyses, 4);
+  EXPECT_EQ(en.channels, 4);
+  EXPECT_EQ(en.internalStandard, std::optional<std::string>("In"));
+  EXPECT_FALSE(en.oxideCorrectionOff);
+  EXPECT_EQ(sheetNamed("Information").value(50, 2), Value("In"));
+  EXPECT_EQ(run().AnalysisNum, 0);
+  EXPECT_EQ(run().IsotopeNum, 0);
+  EXPECT_TRUE(run().InternalStandard.empty());
+
+  calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
+  in.fileName = "agilent_alt.csv";  // no count rates
+  in.filePrefix = "EF07";
+  EXPECT_TRUE(import::unifySolutionExport(in).oxideCorrectionOff);
+  EXPECT_EQ(run().OxideCorrOn, 1);
 }
 
 TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {
@@ -205,7 +237,7 @@ TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {
     s.decor().merges.push_back({1, 9, 1, 10});
     sheet::saveWorkbook(wb, (tmp / "agilent_cn.xlsx").string());
   }
-  run().RawDataFolder = Value(tmp.string());
+  run().RawDataFolder = tmp.string();
   ASSERT_FALSE(unify("Agilent", "agilent_cn.xlsx", "CD05")) << lastMessage();
   EXPECT_EQ(run().AnalysisNum, 3);
   EXPECT_EQ(run().IsotopeNum, 3);
@@ -250,7 +282,7 @@ TEST_F(SolutionUnifyTest, AgilentExportWithoutThePrefixInItsNamesIsReadByItsData
             ",001SMPL.d,Sample,W-01,1,,100,1.5,20200.5,300,2.5,N/A\r\n"
             "TRUE,002SMPL.d,Sample,W-02,1,,110,1.6,3.1,310,2.6,120200\r\n"
             ",003SMPL.d,Sample,QC Std,1,,120,1.7,2.9,320,2.7,4.4\r\n");
-  run().RawDataFolder = Value(tmp.string());
+  run().RawDataFolder = tmp.string();
   ASSERT_FALSE(unify("Agilent", "20200_batch.csv", "20200")) << lastMessage();
   EXPECT_EQ(run().AnalysisNum, 3);
   EXPECT_EQ(run().IsotopeNum, 2);
@@ -262,7 +294,7 @@ TEST_F(SolutionUnifyTest, AgilentExportWithoutThePrefixInItsNamesIsReadByItsData
 TEST_F(SolutionUnifyTest, AgilentWithoutAnyIdentifierStopsWithAMessage) {
   writeFile(tmp / "names.csv",
             ",,7  Li  [ No Gas ] \r\nType,Sample Name,CPS,Conc. [ ppb ]\r\nSample,W-01,100,1.5\r\n");
-  run().RawDataFolder = Value(tmp.string());
+  run().RawDataFolder = tmp.string();
   EXPECT_TRUE(unify("Agilent", "names.csv", "ZZ99"));
   EXPECT_EQ(run().AnalysisNum, 0);
   ASSERT_EQ(shown().size(), 1u);
@@ -325,9 +357,9 @@ TEST_F(SolutionUnifyTest, EmptyOrTruncatedExportStopsWithAMessage) {
     calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
     if (c.text) {
       writeFile(tmp / f, c.text);
-      run().RawDataFolder = Value(tmp.string());
+      run().RawDataFolder = tmp.string();
     } else {
-      run().RawDataFolder = Value((dataDir() / "solution").string());
+      run().RawDataFolder = (dataDir() / "solution").string();
     }
     EXPECT_TRUE(unify(c.make, c.text ? f : "empty.csv", "AB12"));
     EXPECT_EQ(lastMessage(), c.message);
@@ -336,7 +368,7 @@ TEST_F(SolutionUnifyTest, EmptyOrTruncatedExportStopsWithAMessage) {
 
 TEST_F(SolutionUnifyTest, MissingExportPassesItsFailureOn) {
   run().InstrumentMake = InstrumentMake("Agilent");
-  run().SelectedFileName = Value("missing.csv");
+  run().SelectedFileName = "missing.csv";
   EXPECT_THROW(UnifySolutionData(), sheet::FileError);
   EXPECT_TRUE(shown().empty());
 }
@@ -349,10 +381,10 @@ TEST_F(SolutionUnifyTest, AgilentTableBeyondTheSheetPassesItsFailureOn) {
   out << "Sample,,,,7  Li  [ No Gas ] ,\r\nRjct,Data File Name,Sample Name,Prep Dilution Factor,CPS,Conc. [ ppb ]\r\n";
   for (int i = 1; i <= sheet::kMaxCols; ++i) out << ",AB12" << i << ".d,S" << i << ",1," << i << "," << i * 0.5 << "\r\n";
   writeFile(tmp / "wide.csv", out.str());
-  run().RawDataFolder = Value(tmp.string());
+  run().RawDataFolder = tmp.string();
   run().InstrumentMake = InstrumentMake("Agilent");
-  run().SelectedFileName = Value("wide.csv");
-  run().FilePrefix = Value("AB12");
+  run().SelectedFileName = "wide.csv";
+  run().FilePrefix = "AB12";
   run().IsotopeNum = 0;
   EXPECT_THROW(UnifySolutionData(), sheet::SheetError);
   EXPECT_TRUE(shown().empty());
@@ -368,7 +400,7 @@ std::string varianExport(int n) {
 }
 
 TEST_F(SolutionUnifyTest, VarianStopsBeyond500Samples) {
-  run().RawDataFolder = Value(tmp.string());
+  run().RawDataFolder = tmp.string();
   writeFile(tmp / "v500.csv", varianExport(500));
   ASSERT_FALSE(unify("Varian", "v500.csv")) << lastMessage();
   EXPECT_EQ(run().AnalysisNum, 500);

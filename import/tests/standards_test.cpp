@@ -27,9 +27,9 @@ class StandardsTest : public ::testing::Test {
   // A laser U-Pb run on the shipped tables: two analyses of NIST-610, none of
   // BCR-2G, three of 91500, channels Li, Sr and U.
   void laserRun() {
-    newRun("LaserData", "LaserIsotopeAge");
-    run().QCElement.name = Variant("NIST-610");
-    run().QCIsotope.name = Variant("91500");
+    newRun("LaserData", ProDataType::LaserIsotopeAge);
+    run().QCElement.name = "NIST-610";
+    run().QCIsotope.name = "91500";
     frame::InitInformationSheet();
     LoadReferenceMaterials();
     listAnalyses({{"A01", "NIST-610"},
@@ -89,9 +89,9 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
     EXPECT_TRUE(rs.IsoStdTable(1, j).used);
     EXPECT_EQ(rs.IsoStdTable(1, j).firstBlockRow, iso[j - 1][2]);
   }
-  EXPECT_EQ(variantText(rs.AnalysisTable(1).standardKind), "EleSTD");
-  EXPECT_EQ(variantText(rs.AnalysisTable(3).standardKind), "IsoSTD");
-  EXPECT_TRUE(rs.AnalysisTable(2).standardKind.isEmpty());
+  EXPECT_EQ(rs.AnalysisTable(1).standardKind, StandardKind::Element);
+  EXPECT_EQ(rs.AnalysisTable(3).standardKind, StandardKind::Isotope);
+  EXPECT_EQ(rs.AnalysisTable(2).standardKind, StandardKind::None);
 }
 
 TEST_F(StandardsTest, WorkedInstanceInformationRows) {
@@ -169,8 +169,8 @@ TEST_F(StandardsTest, WorkedInstanceReferenceValuesFrozen) {
 // not. A U-Th-Pb run keeps to the laser materials: NIST SRM 981 is no
 // standard of it.
 TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
-  newRun("LaserData", "SrIsoRatio", "Sr");
-  run().QCIsotope.name = Variant("NIST SRM 987");
+  newRun("LaserData", ProDataType::SrIsoRatio, "Sr");
+  run().QCIsotope.name = "NIST SRM 987";
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "NIST SRM 987"}, {"A02", "S1"}, {"A03", "JNdi-1"}, {"A04", "NIST SRM 987"}});
@@ -185,8 +185,8 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   EXPECT_EQ(rs.IsoStdTable(1, 2).analysis, 4);
   EXPECT_EQ(infoText("E31"), "NIST SRM 987");
 
-  newRun("LaserData", "LaserIsotopeAge");
-  run().QCIsotope.name = Variant("91500");
+  newRun("LaserData", ProDataType::LaserIsotopeAge);
+  run().QCIsotope.name = "91500";
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "91500"}, {"A02", "NIST SRM 981"}});
@@ -198,7 +198,7 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
 }
 
 TEST_F(StandardsTest, ElementContentRunLeavesIsotopeCountsAsCreated) {
-  newRun("LaserData", "LaserElementContent");
+  newRun("LaserData", ProDataType::LaserElementContent);
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "91500"}, {"A02", "S1"}});
@@ -211,7 +211,7 @@ TEST_F(StandardsTest, ElementContentRunLeavesIsotopeCountsAsCreated) {
 }
 
 TEST_F(StandardsTest, NoReferenceMaterialInTheList) {
-  newRun("LaserData", "LaserElementContent");
+  newRun("LaserData", ProDataType::LaserElementContent);
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "S1"}, {"A02", "S2"}});
@@ -231,9 +231,9 @@ TEST_F(StandardsTest, NoReferenceMaterialInTheList) {
 // table would hold (102 of NIST-610, 60 of 91500): every analysis counted is
 // stored, listed in "Information" and in the isotope-standard rows.
 TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
-  newRun("LaserData", "LaserIsotopeAge");
-  run().QCElement.name = Variant("BCR-2G");
-  run().QCIsotope.name = Variant("91500");
+  newRun("LaserData", ProDataType::LaserIsotopeAge);
+  run().QCElement.name = "BCR-2G";
+  run().QCIsotope.name = "91500";
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   std::vector<std::pair<std::string, std::string>> list;
@@ -288,7 +288,7 @@ TEST_F(StandardsTest, LargeBatchStoresEveryStandardAnalysis) {
 // any letter case, a repeated table entry once, isotope materials not at all;
 // beyond the rows of the reference-value table the run is refused.
 TEST_F(StandardsTest, ElementMaterialsOfTheListAndTheirLimit) {
-  newRun("LaserData", "LaserElementContent");
+  newRun("LaserData", ProDataType::LaserElementContent);
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "nist-610"}, {"A02", "NIST-610"}, {"A03", "BCR-2G"}, {"A04", "91500"}, {"A05", "S1"}});
@@ -343,8 +343,8 @@ TEST_F(OrderTest, ReferenceValueRowWhateverTheOrder) {
          "2,Laser,Element,Ref,G1,g1,10,20\n"
          "3,Laser,Element,Ref,G1,g1,11,21\n"
          "4,Laser,Element,Ref,G2,g2,30,40\n";
-  newRun("LaserData", "LaserElementContent");
-  run().AppFolder = Variant(dir.string());
+  newRun("LaserData", ProDataType::LaserElementContent);
+  run().AppFolder = dir.string();
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "G2"}, {"A02", "Z1"}, {"A03", "G1"}});
@@ -383,7 +383,7 @@ TEST_F(StandardsTest, SolutionQcTagging) {
       {{{"QC-123", "A1.D"}}, {{"QC-123", "A1.D"}}, 0},
   };
   for (const auto& c : cases) {
-    newRun("SolutionData", "Concentration");
+    newRun("SolutionData", ProDataType::Concentration);
     sheet::Sheet& calc = sheetNamed("Calculation");
     int r = 4;
     for (const auto& [b, cc] : c.rows) {
@@ -402,12 +402,12 @@ TEST_F(StandardsTest, SolutionQcTagging) {
     }
     EXPECT_EQ(run().QCElement.count, c.count);
     EXPECT_EQ(infoText("C21"), std::to_string(c.count));
-    EXPECT_EQ(variantText(run().QCElement.name), "ElementQC");
+    EXPECT_EQ(run().QCElement.name, "ElementQC");
   }
 }
 
 TEST_F(StandardsTest, SolutionRunLeavesBlankNumEmpty) {
-  newRun("SolutionData", "Concentration");
+  newRun("SolutionData", ProDataType::Concentration);
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   sheet::Sheet& i = info();

@@ -77,8 +77,8 @@ inline InclusionRun buildInclusionRun() {
   buildBatch(b);
   RunState& rs = run();
   for (int k = 1; k <= 6; ++k) {
-    rs.IsotopeTable(k).label = Variant(kLabels[k - 1]);
-    rs.IsotopeTable(k).symbol = Variant(kChannels[k - 1]);
+    rs.IsotopeTable(k).label = kLabels[k - 1];
+    rs.IsotopeTable(k).symbol = kChannels[k - 1];
     rs.IsotopeTable(k).compoundFactor = kOxideFactor[k - 1];
   }
   // The mixed rows (block 3): host and inclusion in their proportion.

@@ -33,11 +33,11 @@ class InclusionWindowTest : public ::testing::Test {
     frame::spreadsheetView() = frame::SpreadsheetView{};
     run_ = buildInclusionRun();
     RunState& r = run();
-    r.UILanguage = Value("English");
+    r.UILanguage = "English";
     shell::EnglishSharedCaptions();
-    r.WorkbookName = Value(r.ExcelBook->name());
+    r.WorkbookName = r.ExcelBook->name();
     for (int a = 1; a <= 10; ++a)
-      r.AnalysisTable(a).sample = sheetNamed("Information").value(100 + a, 2);
+      r.AnalysisTable(a).sample = sheetNamed("Information").text(100 + a, 2);
     r.ActiveSampNum = 4;
     signal_ = std::make_unique<ui::Window>("ChooseIntegral");
     signal_->setDesign([](ui::Window& w) {

@@ -326,7 +326,7 @@ TEST_F(InclusionWindowTest, ElementOneUnderElementContentLooksTheGivenValuesUp) 
   EXPECT_EQ(sheetNamed("ElementSummary").value(8, 4 + kMg), Value("trace"));
   EXPECT_EQ(frameCell(CellId::HostRatioNumerator), Value("Mg24"));
   EXPECT_EQ(frameCell(CellId::HostRatioNumeratorIndex), Value(kMg));
-  EXPECT_EQ(run().HostElement1, Value(kMg));
+  EXPECT_EQ(run().HostElement1, kMg);
   EXPECT_EQ(cell(100, ic::kGivenValue), Value("Mg (ppm)"));
   EXPECT_EQ(cell(100, ic::kPreviousValues), Value("old"));
   EXPECT_EQ(cell(104, ic::kPreviousValues), Value(123.0));
@@ -339,7 +339,7 @@ TEST_F(InclusionWindowTest, ElementOneUnderElementContentLooksTheGivenValuesUp) 
   answer(ui::MsgCancel, "Do you want to change the ELEMENT for subtracting matrix?");
   pick("Element1", "Al27");
   EXPECT_EQ(C<ui::ComboBox>("Element1").text(), "Mg24");
-  EXPECT_EQ(run().HostElement1, Value(kMg));
+  EXPECT_EQ(run().HostElement1, kMg);
   EXPECT_EQ(frameCell(CellId::HostRatioNumerator), Value("Mg24"));
   EXPECT_EQ(cell(104, ic::kPreviousValues), Value(123.0));
   EXPECT_EQ(sheetNamed("ElementSummary").value(8, 4 + kAl), Value("trace"));  // the class changed before the question
@@ -585,7 +585,7 @@ TEST_F(InclusionWindowTest, HelpExplainsTheSetUpOrTheElementsOfFluids) {
 }
 
 TEST_F(InclusionWindowTest, ChineseCaptionsBringTheirHelpTexts) {
-  run().UILanguage = Value("Chinese");
+  run().UILanguage = "Chinese";
   ui::Window& w = open();
   EXPECT_EQ(w.get<ui::CommandButton>("FindProportion").caption(), "扣除计算");
   // The type recognised from I10 gives the English caption in both languages.

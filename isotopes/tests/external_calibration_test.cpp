@@ -46,7 +46,7 @@ UPbRun uPbRun(int N = 12, const std::vector<int>& standard = {1, 2, 6, 12}) {
     x.relSigma = 0.005;
     r.analyses.push_back(x);
   }
-  ratioRun("LaserIsotopeAge", {"Pb206", "Pb207", "U238"}, kUPbLabels, r.analyses);
+  ratioRun(ProDataType::LaserIsotopeAge, {"Pb206", "Pb207", "U238"}, kUPbLabels, r.analyses);
   std::vector<int> stdList = standard;
   isotopeStandard("91500", stdList, {0.07488, 1.8502, 0.17917, Variant(), Variant()},
                   {Variant(), 0.00015, 0.00003, Variant(), Variant()});
@@ -224,7 +224,7 @@ TEST_F(ExternalCalibration, FlagsSelectFullDriftOnlyOrNoCorrection) {
 }
 
 TEST_F(ExternalCalibration, OneUsedAnalysisAndTheDefaultFlagsOfRatioRuns) {
-  ratioRun("HfIsoRatio", {"Yb171", "Lu175", "Hf177"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"},
+  ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"},
            {{"91500", {0.28231, 0.0003, 0.01}}, {"S", {0.2825, 0.001, 0.02}}, {"S", {0.2826, 0.001, 0.02}}});
   isotopeStandard("91500", {1}, {0.282302}, {0.000004});
   run().IsoStdMark = 0;
@@ -262,7 +262,7 @@ TEST_F(ExternalCalibration, HfZirconsCalibratedAgainst91500WithinFiftyPpm) {
     a.push_back({name, {ratio * bias, 0.0008, 0.02}, 2e-5});
     if (name == "91500") stdAnalyses.push_back(i);
   }
-  ratioRun("HfIsoRatio", {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
+  ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
   isotopeStandard("91500", stdAnalyses, {0.282302}, {0.000004});
   calibration::CorrectTimeDrift();
   const Rows g = rows();
@@ -327,10 +327,10 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
     for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", ratios});
     a[4].ratios[2] *= c.factor;  // analysis 5, third ratio column
     if (c.hf) {
-      ratioRun("HfIsoRatio", {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
+      ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
       isotopeStandard("91500", c.standard, {0.282302}, {0.000004});
     } else {
-      ratioRun("LaserIsotopeAge", {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
+      ratioRun(ProDataType::LaserIsotopeAge, {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
       isotopeStandard("91500", c.standard, {0.07488, 1.8502, 0.17917}, {});
     }
     // Every analysis' signal window on its sheet (C16 to C17).
@@ -365,7 +365,7 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
 TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
   uPbRun();
   RunState& rs = run();
-  rs.QCIsotope.name = Variant("GJ-1");
+  rs.QCIsotope.name = "GJ-1";
   rs.QCIsotope.count = 0;
   std::vector<std::string> asked;
   services().message = [&](const std::string& prompt, MsgStyle, const std::string&) {
@@ -377,7 +377,7 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
                       "GJ-1 was not found! Would you like to use 91500 as external standard for isotopic ratio "
                       "correction?"),
             asked.end());
-  EXPECT_EQ(variantText(rs.QCIsotope.name), "91500");
+  EXPECT_EQ(rs.QCIsotope.name, "91500");
   EXPECT_EQ(rs.QCIsotope.count, 4);
   EXPECT_EQ(sheetNamed("Information").value(52, 4), Variant("91500"));
   const Rows g = rows();
@@ -387,7 +387,7 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
 TEST_F(ExternalCalibration, ContinuingWithoutAnyIsotopeStandardKeepsTheMeasuredRatios) {
   const UPbRun r = uPbRun();
   RunState& rs = run();
-  rs.QCIsotope.name = Variant("GJ-1");
+  rs.QCIsotope.name = "GJ-1";
   rs.QCIsotope.count = 0;
   rs.IsoStdTable.clear();
   services().message = [&](const std::string& prompt, MsgStyle, const std::string&) {
@@ -447,7 +447,7 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoopAndNoDoesNotEnd) {
     SCOPED_TRACE(answer == kAnswerYes ? "Yes" : "No");
     const UPbRun r = uPbRun();
     RunState& rs = run();
-    rs.QCIsotope.name = Variant("GJ-1");
+    rs.QCIsotope.name = "GJ-1";
     rs.QCIsotope.count = 0;
     rs.IsoStdTable(1, 1).name = Variant("9150?");
     int questions = 0;

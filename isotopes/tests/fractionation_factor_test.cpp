@@ -12,7 +12,7 @@ using namespace isotope_testing;
 // Sr run, N = 6, n = 4, E = 3: the standard SRM987 at analyses 1, 3, 5; its
 // analyte FF in column 15 (n + 2E + 5), its interference ratio in column 17.
 void srRun() {
-  ratioRun("SrIsoRatio", {"Rb85", "Sr86", "Sr87", "Sr88"}, {"87Sr/86Sr", "87Rb/86Sr", "88Sr/86Sr"},
+  ratioRun(ProDataType::SrIsoRatio, {"Rb85", "Sr86", "Sr87", "Sr88"}, {"87Sr/86Sr", "87Rb/86Sr", "88Sr/86Sr"},
            {{"SRM987", {}}, {"S", {}}, {"SRM987", {}}, {"S", {}}, {"SRM987", {}}, {"S", {}}});
   RunState& rs = run();
   rs.FFNum = 2;

@@ -43,7 +43,7 @@ class IsotopeSettings : public IsotopeWindowTest {
   // Runs the rows in order and compares each with what happened; prints the table.
   void expectTrace(const std::vector<TraceRow>& rows, const char* title) {
     const std::vector<std::string> sheets = {"Information", "Calculation", "ElementSummary",
-                                             variantText(run().AnalysisTable(1).name)};
+                                             run().AnalysisTable(1).name};
     std::cout << "| handler (" << title << ") | cells written | nested handlers |\n|---|---|---|\n";
     for (const TraceRow& row : rows) {
       SCOPED_TRACE(row.action);
@@ -76,7 +76,7 @@ class IsotopeSettings : public IsotopeWindowTest {
   int interfFFCol() const { return 4 * n() + R() + F() + 7; }
   std::string ignoreCell() const {
     const int H = run().HeaderRow;
-    return cellName(variantText(run().AnalysisTable(1).name), H - 1, 4 * n() + R() + 5);
+    return cellName(run().AnalysisTable(1).name, H - 1, 4 * n() + R() + 5);
   }
 };
 
@@ -419,7 +419,7 @@ TEST_F(IsotopeSettings, MissingStandardQuestion) {
 
   restartProgram();
   ASSERT_EQ(runHf("answer Yes \"" + question + "\"\n", "Temora 2"), -1);
-  EXPECT_EQ(variantText(run().QCIsotope.name), "91500");
+  EXPECT_EQ(run().QCIsotope.name, "91500");
   EXPECT_EQ(sheetOf("Information").text(33, 4), "91500");
   EXPECT_EQ(sheetOf("Information").text(52, 4), "91500");
 }

@@ -140,22 +140,22 @@ TEST_F(Uncertainties, SigmaLevelOfAnIsotopeRatioRunLeavesTheResultsAlone) {
 // The scroll bar: the caption states the value E79 holds, for every system.
 TEST(UncertaintyScale, CaptionAgreesWithTheValueForEverySystem) {
   struct Case {
-    const char* type;
+    peltrix::ProDataType type;
     double scale;  // StandardUncertaintyScale as the calculation type sets it (0: none)
     const char* text25;
     double e79;
   };
   const Case cases[] = {
-      {"LaserIsotopeAge", 0, "2.5%", 0.025}, {"PbIsoRatio", 0, "2.5%", 0.025},
-      {"LiIsoRatio", 100, "25%", 0.25},      {"SrIsoRatio", 10000, "0.25%", 0.0025},
-      {"OsIsoRatio", 1000, "2.5%", 0.025},   {"NdIsoRatio", 1000000, "25 ppm", 25e-6},
-      {"HfIsoRatio", 1000000, "25 ppm", 25e-6},
+      {ProDataType::LaserIsotopeAge, 0, "2.5%", 0.025}, {ProDataType::PbIsoRatio, 0, "2.5%", 0.025},
+      {ProDataType::LiIsoRatio, 100, "25%", 0.25},      {ProDataType::SrIsoRatio, 10000, "0.25%", 0.0025},
+      {ProDataType::OsIsoRatio, 1000, "2.5%", 0.025},   {ProDataType::NdIsoRatio, 1000000, "25 ppm", 25e-6},
+      {ProDataType::HfIsoRatio, 1000000, "25 ppm", 25e-6},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(kindText(c.type));
     FreshRunState state;  // each case on an empty record
     run().ProDataType = c.type;
-    if (c.scale > 0) run().StandardUncertaintyScale = Variant(c.scale);
+    if (c.scale > 0) run().StandardUncertaintyScale = c.scale;
     const isotopes::UncertaintyScale s = isotopes::UncertaintyScaleOf(c.type);
     ASSERT_GT(s.divisor, 0);
     EXPECT_EQ(isotopes::UncertaintyScaleText(s, 25), c.text25);

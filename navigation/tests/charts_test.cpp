@@ -39,7 +39,7 @@ class Charts : public ::testing::Test {
 
   // A run of the type with analyses of the given lengths (readings 0.1 s apart
   // unless `seconds` gives the largest time of each).
-  void build(const std::string& type, const std::string& system, int channels, std::vector<double> seconds,
+  void build(peltrix::ProDataType type, const std::string& system, int channels, std::vector<double> seconds,
              std::string sample = "Silicate") {
     RunState& r = run();
     book = &excel->addWorkbook("Run1");
@@ -47,13 +47,13 @@ class Charts : public ::testing::Test {
       book->addSheet(s);
     r.ExcelApp = excel.get();
     r.ExcelBook = book;
-    r.WorkbookName = Value("Run1");
+    r.WorkbookName = "Run1";
     r.ProDataType = type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
     r.SampleType = SampleType(sample);
     r.IsotopeNum = channels;
-    const int ratios = type == "LaserIsotopeAge" ? 5 : (system.empty() ? 0 : 1);
+    const int ratios = type == ProDataType::LaserIsotopeAge ? 5 : (system.empty() ? 0 : 1);
     r.DataColNum = channels + ratios;
     r.FFNum = 0;
     r.HeaderRow = HR;
@@ -72,10 +72,10 @@ class Charts : public ::testing::Test {
       s.setValue(18, 1, Value(readings));
       s.setValue(1, r.DataColNum + 5, Value(0.70512));
       s.setValue(2, r.DataColNum + 5, Value(0.7125));
-      r.AnalysisTable(i + 1).name = Value(name);
+      r.AnalysisTable(i + 1).name = name;
     }
     r.DataRowCount = longest;
-    r.TotalTime = Value(seconds.empty() ? 0 : seconds[0]);
+    r.TotalTime = seconds.empty() ? 0 : seconds[0];
   }
   std::vector<sheet::Chart>& charts() { return book->sheet("SignalSelection")->decor().charts; }
   std::vector<Value> indexCells() {
@@ -90,25 +90,25 @@ class Charts : public ::testing::Test {
 
 TEST_F(Charts, ChartSizePerType) {
   struct Case {
-    const char* type;
+    peltrix::ProDataType type;
     const char* system;
     double w, h;
   };
-  for (const Case& c : {Case{"PbIsoRatio", "Pb", 322, 285}, Case{"LaserIsotopeAge", "", 322, 285},
-                        Case{"LaserElementContent", "", 600, 540}, Case{"CalFractFactor", "", 600, 540},
-                        Case{"SrIsoRatio", "Sr", 322, 300}, Case{"Unknown", "", 7, 8}}) {
+  for (const Case& c : {Case{ProDataType::PbIsoRatio, "Pb", 322, 285}, Case{ProDataType::LaserIsotopeAge, "", 322, 285},
+                        Case{ProDataType::LaserElementContent, "", 600, 540}, Case{ProDataType::CalFractFactor, "", 600, 540},
+                        Case{ProDataType::SrIsoRatio, "Sr", 322, 300}, Case{ProDataType::None, "", 7, 8}}) {
     run().ProDataType = c.type;
     run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     Variant w = Value(7), h = Value(8);
     navigation::GetChartSize(w, h);
-    EXPECT_EQ(w, Value(c.w)) << c.type;
-    EXPECT_EQ(h, Value(c.h)) << c.type;
+    EXPECT_EQ(w, Value(c.w)) << kindText(c.type);
+    EXPECT_EQ(h, Value(c.h)) << kindText(c.type);
   }
   EXPECT_TRUE(frame::spreadsheetView().fullScreen);
 }
 
 struct PerTypeCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   int channels;
   std::size_t count;
@@ -116,12 +116,12 @@ struct PerTypeCase {
   std::vector<std::pair<double, double>> places;  // left, top in chart cells
 };
 const PerTypeCase kPerTypeCases[] = {
-    {"LaserElementContent", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
-    {"CalFractFactor", "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
-    {"LaserIsotopeAge", "", 10, 3, {Value(), 1, 2, 3, 0, 0, 0}, {{0, 0}, {1, 0}, {0, 1}}},
-    {"LaserIsotopeAge", "", 11, 4, {Value(), 1, 2, 3, 4, 0, 0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
-    {"PbIsoRatio", "Pb", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
-    {"NdIsoRatio", "Nd", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
+    {ProDataType::LaserElementContent, "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
+    {ProDataType::CalFractFactor, "", 20, 1, {Value(), 1, 0, 0, 0, 0, 0}, {{0, 0}}},
+    {ProDataType::LaserIsotopeAge, "", 10, 3, {Value(), 1, 2, 3, 0, 0, 0}, {{0, 0}, {1, 0}, {0, 1}}},
+    {ProDataType::LaserIsotopeAge, "", 11, 4, {Value(), 1, 2, 3, 4, 0, 0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+    {ProDataType::PbIsoRatio, "Pb", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
+    {ProDataType::NdIsoRatio, "Nd", 6, 2, {Value(), 1, 2, 0, 0, 0, 0}, {{0, 0}, {1, 0}}},
 };
 class ChartsPerType : public Charts, public ::testing::WithParamInterface<PerTypeCase> {};
 INSTANTIATE_TEST_SUITE_P(Charts, ChartsPerType, ::testing::ValuesIn(kPerTypeCases));
@@ -130,22 +130,22 @@ TEST_P(ChartsPerType, AndTheirIndexCells) {
   const PerTypeCase& c = GetParam();
   build(c.type, c.system, c.channels, {30, 30});
   navigation::DrawSignalSelectionPlots();
-  SCOPED_TRACE(std::string(c.type) + " n=" + std::to_string(c.channels));
+  SCOPED_TRACE(std::string(kindText(c.type)) + " n=" + std::to_string(c.channels));
   ASSERT_EQ(charts().size(), c.count);
   EXPECT_EQ(indexCells(), c.cells);
-  const double W = variantNumber(run().ChartWidth), H = run().ChartHeight;
+  const double W = run().ChartWidth, H = run().ChartHeight;
   for (std::size_t i = 0; i < c.count; ++i) {
     EXPECT_DOUBLE_EQ(charts()[i].placement.left, c.places[i].first * W) << "chart " << i + 1;
     EXPECT_DOUBLE_EQ(charts()[i].placement.top, c.places[i].second * H) << "chart " << i + 1;
     EXPECT_DOUBLE_EQ(charts()[i].placement.width, W);
   }
-  EXPECT_EQ(book->sheet("Information")->value(87, 3), std::string(c.type) == "LaserIsotopeAge" ? Value(4) : Value());
+  EXPECT_EQ(book->sheet("Information")->value(87, 3), c.type == ProDataType::LaserIsotopeAge ? Value(4) : Value());
   EXPECT_EQ(book->sheet("SignalSelection")->scrollArea(), "A1");
   EXPECT_FALSE(book->sheet("SignalSelection")->decor().showGridlines);
 }
 
 TEST_F(Charts, SequencePlotIsArrangedInTheThirdCell) {
-  build("SrIsoRatio", "Sr", 6, {30});
+  build(ProDataType::SrIsoRatio, "Sr", 6, {30});
   navigation::navigationHooks().DrawReportSequencePlot = [this] {
     charts().push_back(sheet::Chart{});
     run().ChartObjectIndex(5) = static_cast<int>(charts().size());
@@ -153,11 +153,11 @@ TEST_F(Charts, SequencePlotIsArrangedInTheThirdCell) {
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 3u);
   EXPECT_EQ(indexCells(), (std::vector<Value>{Value(), 1, 2, 0, 0, 3, 0}));
-  EXPECT_DOUBLE_EQ(charts()[2].placement.left, 2 * variantNumber(run().ChartWidth));
+  EXPECT_DOUBLE_EQ(charts()[2].placement.left, 2 * run().ChartWidth);
 }
 
 TEST_F(Charts, SignalAndRatioSeries) {
-  build("LaserIsotopeAge", "", 4, {30, 50, 20});  // the second analysis is the longest
+  build(ProDataType::LaserIsotopeAge, "", 4, {30, 50, 20});  // the second analysis is the longest
   navigation::DrawSignalSelectionPlots();
   ASSERT_GE(charts().size(), 2u);
   const sheet::Chart& sig = charts()[0];
@@ -207,14 +207,14 @@ INSTANTIATE_TEST_SUITE_P(Charts, TimeAxisSpan,
 TEST_P(TimeAxisSpan, OfTheLongestAnalysis) {
   const auto [t, tt] = GetParam();
   EXPECT_EQ(navigation::TimeAxisSpan(t), tt) << t;
-  build("LaserElementContent", "", 3, {t});
+  build(ProDataType::LaserElementContent, "", 3, {t});
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);
   EXPECT_EQ(charts()[0].xAxis.maximum, tt) << t;
 }
 
 TEST_F(Charts, InclusionAndHfScaleTheirOwnTimeAxis) {
-  build("LaserElementContent", "", 3, {30}, "Inclusion");
+  build(ProDataType::LaserElementContent, "", 3, {30}, "Inclusion");
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);
   EXPECT_FALSE(charts()[0].xAxis.maximum.has_value());
@@ -224,7 +224,7 @@ TEST_F(Charts, InclusionAndHfScaleTheirOwnTimeAxis) {
 // series, named in its title, that follows the shown analysis or channel; the
 // workbook saves.
 TEST_F(Charts, LargeChartsArePaged) {
-  build("LaserIsotopeAge", "", 11, std::vector<double>(300, 1.0));
+  build(ProDataType::LaserIsotopeAge, "", 11, std::vector<double>(300, 1.0));
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 4u);
   sheet::Chart& ree = charts()[3];
@@ -246,14 +246,14 @@ TEST_F(Charts, LargeChartsArePaged) {
 
 // A run that fits: no page, every analysis and the row after them.
 TEST_F(Charts, LargeChartsOnlyArePaged) {
-  build("LaserIsotopeAge", "", 11, {1.0, 2.0, 3.0});
+  build(ProDataType::LaserIsotopeAge, "", 11, {1.0, 2.0, 3.0});
   navigation::DrawSignalSelectionPlots();
   EXPECT_EQ(charts()[3].title, "");
   EXPECT_EQ(charts()[3].series.size(), 3u + 1u + 1u);
 }
 
 TEST_F(Charts, SignalChartOfManyChannelsIsPaged) {
-  build("LaserElementContent", "", 260, {2.0});
+  build(ProDataType::LaserElementContent, "", 260, {2.0});
   run().ActiveEleCol = 5;
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 1u);

@@ -29,23 +29,23 @@ class ReportPlots : public ::testing::Test {
     excel = std::make_unique<sheet::Application>();
   }
 
-  void build(const std::string& type, const std::string& system, int analyses) {
+  void build(peltrix::ProDataType type, const std::string& system, int analyses) {
     RunState& r = run();
     book = &excel->addWorkbook("Run1");
     for (const char* s : {"Information", "SignalSelection", "ForFigure", "ElementSummary", "R.V.", "Report"})
       book->addSheet(s);
     r.ExcelApp = excel.get();
     r.ExcelBook = book;
-    r.WorkbookName = Value("Run1");
+    r.WorkbookName = "Run1";
     r.ProDataType = type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
     r.AnalysisNum = analyses;
     r.BlockOffset = analyses + 4;
-    r.ChartWidth = Value(300.0);
+    r.ChartWidth = 300.0;
     r.ChartHeight = 280;
-    r.ChartScaleMin = Value(0.703);
-    r.ChartScaleMax = Value(0.712);
+    r.ChartScaleMin = 0.703;
+    r.ChartScaleMax = 0.712;
     // The signal and ratio charts drawn before.
     charts().resize(2);
   }
@@ -56,19 +56,19 @@ class ReportPlots : public ::testing::Test {
 };
 
 struct SequenceCase {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   int ratios;        // RatioNum of the type
   const char* ref;   // the "Ref" column letter (5 + 2R)
 };
 class SequencePlot : public ReportPlots, public ::testing::WithParamInterface<SequenceCase> {};
 INSTANTIATE_TEST_SUITE_P(ReportPlots, SequencePlot,
-                         ::testing::Values(SequenceCase{"SrIsoRatio", "Sr", 3, "K"},
-                                           SequenceCase{"LiIsoRatio", "Li", 1, "G"}));
+                         ::testing::Values(SequenceCase{ProDataType::SrIsoRatio, "Sr", 3, "K"},
+                                           SequenceCase{ProDataType::LiIsoRatio, "Li", 1, "G"}));
 
 TEST_P(SequencePlot, Series) {
   const SequenceCase& c = GetParam();
-  SCOPED_TRACE(c.type);
+  SCOPED_TRACE(kindText(c.type));
   build(c.type, c.system, 20);
   ASSERT_EQ(run().RatioNum, c.ratios);
   navigation::DrawReportSequencePlot();
@@ -100,19 +100,19 @@ TEST_P(SequencePlot, Series) {
 
 // With more than 40 analyses every second label.
 TEST_F(ReportPlots, SequencePlotOfMoreThan40AnalysesLabelsEverySecond) {
-  build("SrIsoRatio", "Sr", 41);
+  build(ProDataType::SrIsoRatio, "Sr", 41);
   navigation::DrawReportSequencePlot();
   EXPECT_EQ(charts()[2].xAxis.tickLabelSpacing, 2);
 }
 
 TEST_F(ReportPlots, SequencePlotOf40AnalysesLabelsEveryOne) {
-  build("SrIsoRatio", "Sr", 40);
+  build(ProDataType::SrIsoRatio, "Sr", 40);
   navigation::DrawReportSequencePlot();
   EXPECT_EQ(charts()[2].xAxis.tickLabelSpacing, 1);
 }
 
 TEST_F(ReportPlots, EpsilonHfPlotSeries) {
-  build("HfIsoRatio", "Hf", 20);  // BlockOffset 24
+  build(ProDataType::HfIsoRatio, "Hf", 20);  // BlockOffset 24
   navigation::DrawReportSequencePlot();
   navigation::DrawEpsilonHfPlot();
   ASSERT_EQ(charts().size(), 4u);
@@ -149,7 +149,7 @@ TEST_F(ReportPlots, EpsilonHfPlotSeries) {
 
 // The whole drawing of an Hf run: four charts, the two plots in the third cell.
 TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
-  build("HfIsoRatio", "Hf", 6);
+  build(ProDataType::HfIsoRatio, "Hf", 6);
   charts().clear();
   RunState& r = run();
   r.IsotopeNum = 6;
@@ -164,13 +164,13 @@ TEST_F(ReportPlots, HfRunDrawsFourChartsTheLastTwoInOneCell) {
     sheet::Sheet& s = book->addSheet("A" + std::to_string(i));
     for (int k = 1; k <= 100; ++k) s.setValue(28 + k, 4, Value(0.1 * k));
     s.setValue(18, 1, Value(100));
-    r.AnalysisTable(static_cast<std::size_t>(i)).name = Value("A" + std::to_string(i));
+    r.AnalysisTable(static_cast<std::size_t>(i)).name = "A" + std::to_string(i);
   }
   frame::spreadsheetView().windowWidth = 930;
   frame::spreadsheetView().windowHeight = 600;
   navigation::DrawSignalSelectionPlots();
   ASSERT_EQ(charts().size(), 4u);
-  const double W = variantNumber(r.ChartWidth);
+  const double W = r.ChartWidth;
   EXPECT_DOUBLE_EQ(charts()[2].placement.left, 2 * W);
   EXPECT_DOUBLE_EQ(charts()[3].placement.left, 2 * W);
   for (int c = 4; c <= 9; ++c)

@@ -37,14 +37,14 @@ class Rescale : public ::testing::Test {
   }
 
   // Two analyses; K + 5 = column 10 holds the ratio chart's bounds.
-  void build(const std::string& type, const std::string& system) {
+  void build(peltrix::ProDataType type, const std::string& system) {
     RunState& r = run();
     book = &excel->addWorkbook("Run1");
     for (const char* s : {"Information", "SignalSelection", "ElementSummary", "R.V.", "Report", "A1", "A2"})
       book->addSheet(s);
     r.ExcelApp = excel.get();
     r.ExcelBook = book;
-    r.WorkbookName = Value("Run1");
+    r.WorkbookName = "Run1";
     r.ProDataType = type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(system).value();
     frame::IstopeRatioParameterInit();
@@ -54,8 +54,8 @@ class Rescale : public ::testing::Test {
     r.AnalysisNum = 2;
     r.SummaryValueRow = 20;
     r.SummaryUncertRow = 30;
-    r.AnalysisTable(1).name = Value("A1");
-    r.AnalysisTable(2).name = Value("A2");
+    r.AnalysisTable(1).name = "A1";
+    r.AnalysisTable(2).name = "A2";
     r.ActiveSampNum = 1;
     r.Captions[Caption::AgeEHfPlot] = "Age-eHf(t) plot";
     r.Captions[Caption::HfRatioPlot] = "Plot of measured 176/177Hf ratios vs. reference values";
@@ -79,12 +79,12 @@ class Rescale : public ::testing::Test {
 };
 
 TEST_F(Rescale, RatioChartBoundsAreCutToEightDecimals) {
-  build("SrIsoRatio", "Sr");
+  build(ProDataType::SrIsoRatio, "Sr");
   sheetNamed("A1").setValue(1, 10, Value(0.123456789));
   sheetNamed("A1").setValue(2, 10, Value(-0.000000015));
   navigation::RescaleSignalCharts();
-  EXPECT_EQ(run().ChartScaleMin, Value(0.12345678));
-  EXPECT_EQ(run().ChartScaleMax, Value(-0.00000002));
+  EXPECT_EQ(run().ChartScaleMin, 0.12345678);
+  EXPECT_EQ(run().ChartScaleMax, -0.00000002);
   EXPECT_EQ(charts()[1].yAxis.minimum, 0.12345678);
   EXPECT_EQ(charts()[1].yAxis.crosses, sheet::AxisCrosses::Minimum);
 
@@ -102,8 +102,8 @@ TEST_F(Rescale, RatioChartBoundsAreCutToEightDecimals) {
 // The sequence plot of an Hf run: rescaled from "Report" only while it lies in
 // front; bounds to 3 decimals; an empty cell keeps the last bounds.
 TEST_F(Rescale, SequencePlotOfAnHfRun) {
-  build("HfIsoRatio", "Hf");
-  ASSERT_EQ(variantNumber(run().PlotLowFactor), 0.995);
+  build(ProDataType::HfIsoRatio, "Hf");
+  ASSERT_EQ(run().PlotLowFactor, 0.995);
   sheetNamed("Report").setValue(3, 5, Value(0.282134));
   plotMenu("Plot of measured 176/177Hf ratios vs. reference values");  // the εHf(t) plot in front
   navigation::RescaleSignalCharts();
@@ -121,21 +121,21 @@ TEST_F(Rescale, SequencePlotOfAnHfRun) {
 }
 
 TEST_F(Rescale, SequenceBoundsBeforeAnyResult) {
-  build("SrIsoRatio", "Sr");
+  build(ProDataType::SrIsoRatio, "Sr");
   navigation::RescaleSignalCharts();
   EXPECT_FALSE(charts()[3].yAxis.minimum.has_value());
   EXPECT_EQ(charts()[3].yAxis.maximum, 0.0);
 }
 
 TEST_F(Rescale, UPbRunsLeaveTheSequenceAlone) {
-  build("LaserIsotopeAge", "");
+  build(ProDataType::LaserIsotopeAge, "");
   sheetNamed("Report").setValue(3, 5, Value(0.5));
   navigation::RescaleSignalCharts();
   EXPECT_FALSE(charts()[3].yAxis.maximum.has_value());
 }
 
 TEST_F(Rescale, ConcordiaLabelsOnlyWhenTheEndMarksMove) {
-  build("LaserIsotopeAge", "");
+  build(ProDataType::LaserIsotopeAge, "");
   sheet::Sheet& rv = sheetNamed("R.V.");
   for (int i = 0; i <= 10; ++i) rv.setValue(199 + i, 4, Value(100.0 * i));
   charts()[2].series.resize(4);
@@ -156,7 +156,7 @@ TEST_F(Rescale, ConcordiaLabelsOnlyWhenTheEndMarksMove) {
 }
 
 TEST_F(Rescale, TheActiveAnalysisOffTheResultsAndBack) {
-  build("LaserIsotopeAge", "");
+  build(ProDataType::LaserIsotopeAge, "");
   sheet::Sheet& es = sheetNamed("ElementSummary");
   sheet::Sheet& info = sheetNamed("Information");
   es.setValue(20, 15, Value(1));  // the shown flag, column D + 10

@@ -31,7 +31,7 @@ class Switching : public ::testing::Test {
     for (const char* s : {"Information", "ElementSummary", "Calculation"}) book->addSheet(s);
     run().ExcelApp = excel.get();
     run().ExcelBook = book;
-    run().WorkbookName = Value("Run1");
+    run().WorkbookName = "Run1";
     run().MsgTitle = "Information";
   }
   void TearDown() override {
@@ -55,7 +55,7 @@ class Switching : public ::testing::Test {
 
 TEST_F(Switching, CompanionWindowScrollVectors) {
   excel->addWorkbook("16TempFileForIsotopeRatios1");
-  run().CompanionWorkbookName = Value("16TempFileForIsotopeRatios1");
+  run().CompanionWorkbookName = "16TempFileForIsotopeRatios1";
   run().ScrollThreshold = 10;
   // The window's first row follows the analysis alone (the analysis and the
   // ten before it in view), so a switch and the switch back cancel out.
@@ -71,7 +71,7 @@ TEST_F(Switching, CompanionWindowScrollVectors) {
     EXPECT_EQ(run().PrevActiveSampNum, s.to);
   }
   // Without a companion workbook nothing scrolls, and the previous analysis is kept.
-  run().CompanionWorkbookName = Value();
+  run().CompanionWorkbookName.clear();
   run().ActiveSampNum = 40;
   navigation::ScrollFigureWindowToAnalysis();
   EXPECT_EQ(run().PrevActiveSampNum, 40);
@@ -157,7 +157,7 @@ TEST_P(ZirconStandardWarning, AboveTenPerCent) {
   r.AnalysisNum = N;
   r.IsotopeNum = n;
   r.ActiveSampNum = 4;
-  r.QCIsotope.name = Value("91500");
+  r.QCIsotope.name = "91500";
   sheet::Sheet& calc = *book->sheet("Calculation");
   // The tested analysis has another name, so the mean stays 160 whatever its value.
   const char* names[] = {"91500", "91500", "Plesovice", "91500x"};

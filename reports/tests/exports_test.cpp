@@ -28,11 +28,11 @@ class IntensityExport : public ::testing::Test {
     r.ExcelApp = &app_;
     sheet::Workbook& wb = app_.addWorkbook("run.xlsx");
     r.ExcelBook = &wb;
-    r.WorkbookName = Variant("run.xlsx");
+    r.WorkbookName = "run.xlsx";
     r.AnalysisNum = 2;
     r.ExportBlockNum = 3;
-    r.RunName = Variant("2025-03-12_LA25");
-    r.SaveFolder = Variant(dir_.string());
+    r.RunName = "2025-03-12_LA25";
+    r.SaveFolder = dir_.string();
     sheet::Sheet& info = wb.addSheet("Information");
     info.setValue(50, 2, Variant("Si29"));
     info.setValue(49, 2, Variant(7.0));
@@ -88,8 +88,8 @@ TEST_F(IntensityExport, BlocksAsValuesWithoutTheInternalStandard) {
 }
 
 TEST_F(IntensityExport, AFailedSaveIsToldAndTheProgramGoesOn) {
-  run().SaveFolder = Variant((dir_ / "missing").string());
-  run().ReopenedWorkbookFolder = Variant((dir_ / "also missing").string());
+  run().SaveFolder = (dir_ / "missing").string();
+  run().ReopenedWorkbookFolder = (dir_ / "also missing").string();
   EXPECT_TRUE(reports::ExportSignalIntensity().empty());
   ASSERT_EQ(services().shownMessages.size(), 1u);
   EXPECT_NE(services().shownMessages[0].prompt.find("The signal intensities could not be exported: "), std::string::npos);
@@ -98,8 +98,8 @@ TEST_F(IntensityExport, AFailedSaveIsToldAndTheProgramGoesOn) {
   EXPECT_EQ(run().ExcelBook->sheet("Information")->value(50, 2), Variant("Si29"));
   EXPECT_TRUE(fs::is_empty(dir_));
   // The run's name would leave the folder: refused the same way.
-  run().SaveFolder = Variant(dir_.string());
-  run().RunName = Variant("../up");
+  run().SaveFolder = dir_.string();
+  run().RunName = "../up";
   EXPECT_TRUE(reports::ExportSignalIntensity().empty());
   EXPECT_TRUE(fs::is_empty(dir_));
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "up_Intensity.xlsx"));

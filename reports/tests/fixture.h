@@ -30,7 +30,7 @@ class SolutionReportFixture : public ::testing::Test {
     r.ExcelApp = &app_;
     book_ = &app_.addWorkbook("S2501_CalibratedData.xlsx");
     r.ExcelBook = book_;
-    r.WorkbookName = Variant(book_->name());
+    r.WorkbookName = book_->name();
     r.DataKind = DataKind::Solution;
     book_->addSheet("Information");
     book_->addSheet("Report");

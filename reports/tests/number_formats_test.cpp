@@ -78,7 +78,7 @@ TEST(NumberFormats, TheLaserReportByTheKindOfEachColumn) {
   s.setValue(6, 9, Variant(1023.456));    // above 100 Ma: no decimals
   s.setValue(7, 5, Variant(3.14159));     // a row without a name in column C holds no result
   s.setValue(5, 20, Variant(1.23456789));  // beyond the columns of the step
-  reports::FormatLaserReportSheet(s, "LaserIsotopeAge", N, n);
+  reports::FormatLaserReportSheet(s, ProDataType::LaserIsotopeAge, N, n);
   const auto fmt = [&](std::int32_t r, std::int32_t c) { return s.decor().numberFormat(r, c); };
   EXPECT_EQ(fmt(5, 5), "0_ ");
   EXPECT_EQ(fmt(5, 6), "0.0_ ");
@@ -101,7 +101,7 @@ TEST(NumberFormats, TheLaserReportByTheKindOfEachColumn) {
       inc.setValue(r, 3, Variant("MI-1"));
       inc.setValue(r, 5, Variant(27.123456789012));
     }
-    reports::FormatLaserReportSheet(inc, "LaserElementContent", N, n, blocks);
+    reports::FormatLaserReportSheet(inc, ProDataType::LaserElementContent, N, n, blocks);
     SCOPED_TRACE(blocks);
     EXPECT_EQ(inc.decor().numberFormat(5, 5), "0.0_ ");
     for (const std::int32_t r : {3 * (N + 4) + 5, 4 * (N + 4) + 5})
@@ -121,7 +121,7 @@ TEST(NumberFormats, TheLaserReportByTheKindOfEachColumn) {
   ref.setValue(refRow, 5, Variant(13.39990848));
   ref.setValue(refRow + 1, 3, Variant("NIST-612"));
   ref.setValue(refRow + 1, 5, Variant(0.0106775978));
-  reports::FormatLaserReportSheet(ref, "LaserElementContent", N, n, 3, 5);
+  reports::FormatLaserReportSheet(ref, ProDataType::LaserElementContent, N, n, 3, 5);
   EXPECT_EQ(sheet::formatValue(ref.value(refRow, 5), ref.decor().numberFormat(refRow, 5)), "13.4 ");
   EXPECT_EQ(sheet::formatValue(ref.value(refRow + 1, 5), ref.decor().numberFormat(refRow + 1, 5)), "0.011 ");
   for (std::int32_t r = 2; r <= 4; ++r) EXPECT_EQ(ref.decor().format(r, 5).horizontal, sheet::HAlign::Right) << r;
@@ -134,7 +134,7 @@ TEST(NumberFormats, TheLaserReportByTheKindOfEachColumn) {
   hf.setValue(4, 3, Variant("91500"));
   hf.setValue(4, 5, Variant(0.282307123));
   hf.setValue(4, 6, Variant(12.345));
-  reports::FormatLaserReportSheet(hf, "HfIsoRatio", N, n);
+  reports::FormatLaserReportSheet(hf, ProDataType::HfIsoRatio, N, n);
   EXPECT_EQ(hf.decor().numberFormat(4, 5), "0.000000_ ");
   EXPECT_EQ(hf.decor().numberFormat(4, 6), "0.0000 ");
 }

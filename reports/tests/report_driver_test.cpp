@@ -37,13 +37,13 @@ class ReportDriver : public SolutionReportFixture {
              fs::copy_options::recursive);
     fs::create_directories(dir_ / "out");
     RunState& r = run();
-    r.AppFolder = Variant((dir_ / "program").string());
-    r.SaveFolder = Variant((dir_ / "out").string());
-    r.ReportFileName = Variant("S2501_Report_Zhang");
-    r.SampleOwner = Variant("Zhang");
+    r.AppFolder = (dir_ / "program").string();
+    r.SaveFolder = (dir_ / "out").string();
+    r.ReportFileName = "S2501_Report_Zhang";
+    r.SampleOwner = "Zhang";
     r.SampleType = SampleType("Whole rock");
-    r.AnalyzerName = Variant("Analyst");
-    r.SampleGivenTime = Variant("2025-03-01");
+    r.AnalyzerName = "Analyst";
+    r.SampleGivenTime = "2025-03-01";
     r.FormatReportCover = true;
     r.FormatChargingNotice = true;
     r.MsgTitle = "Information";
@@ -148,7 +148,7 @@ TEST_F(ReportDriver, EverySheetOnTheLaboratorysPaper) {
     fs::remove(setting);
     if (c.file) std::ofstream(setting, std::ios::binary) << c.file;
     sheet("Information").setValue(17, 6, Variant());
-    run().ReportFileName = Variant("S2501_Report_Zhang");  // as the report window sets it for each report
+    run().ReportFileName = "S2501_Report_Zhang";  // as the report window sets it for each report
     const reports::ReportOutcome o = reports::MakeLastReport();
     ASSERT_TRUE(o.saved) << o.stopped;
     EXPECT_EQ(o.failures.size(), c.noted ? 1u : 0u);
@@ -164,7 +164,7 @@ TEST_F(ReportDriver, EverySheetOnTheLaboratorysPaper) {
 }
 
 TEST_F(ReportDriver, OutsideTextsStayText) {
-  run().SampleOwner = Variant("=HYPERLINK(\"http://x\",\"y\")");
+  run().SampleOwner = "=HYPERLINK(\"http://x\",\"y\")";
   std::ofstream(dir_ / "program" / "PersonalizedSetting" / "LaboratoryInformation.txt") << "=1+1\n+Lab & Co\n";
   const reports::ReportOutcome o = reports::MakeLastReport();
   ASSERT_TRUE(o.saved) << o.stopped;
@@ -196,17 +196,17 @@ const StopCase kStopCases[] = {
      },
      "cannot be opened"},
     {"folder that does not exist",
-     [](const fs::path& dir, const fs::path&) { run().SaveFolder = Variant((dir / "no" / "such").string()); },
+     [](const fs::path& dir, const fs::path&) { run().SaveFolder = (dir / "no" / "such").string(); },
      "could not be saved"},
     {"name of the calculation workbook",
-     [](const fs::path&, const fs::path&) { run().ReportFileName = Variant("S2501_CalibratedData"); },
+     [](const fs::path&, const fs::path&) { run().ReportFileName = "S2501_CalibratedData"; },
      "is the name of the calculation workbook"},
     {"name that leaves the folder",
-     [](const fs::path&, const fs::path&) { run().ReportFileName = Variant("../elsewhere"); }, "could not be saved"},
+     [](const fs::path&, const fs::path&) { run().ReportFileName = "../elsewhere"; }, "could not be saved"},
     {"name of the template",
      [](const fs::path& dir, const fs::path&) {
-       run().SaveFolder = Variant((dir / "program" / "PersonalizedSetting").string());
-       run().ReportFileName = Variant("CommonReportModel");
+       run().SaveFolder = (dir / "program" / "PersonalizedSetting").string();
+       run().ReportFileName = "CommonReportModel";
      },
      "is the report template"},
 };

@@ -21,7 +21,7 @@ class ReportSettings : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("peltrix_report_settings_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "PersonalizedSetting");
-    run().AppFolder = Variant(dir_.string());
+    run().AppFolder = dir_.string();
   }
   void TearDown() override {
     fs::remove_all(dir_);
@@ -30,7 +30,7 @@ class ReportSettings : public ::testing::Test {
     std::ofstream(dir_ / "PersonalizedSetting" / name, std::ios::binary) << bytes;
   }
   void useShippedFiles() {
-    run().AppFolder = Variant(std::string(PELTRIX_SOURCE_DIR));
+    run().AppFolder = std::string(PELTRIX_SOURCE_DIR);
   }
   fs::path dir_;
 };
@@ -39,9 +39,9 @@ TEST_F(ReportSettings, TheShippedDefaults) {
   useShippedFiles();
   reports::ReadLaboratoryTexts();
   reports::ReadUnreportedElements();
-  EXPECT_FALSE(variantIsBlank(run().LabInfo1));
-  EXPECT_FALSE(variantIsBlank(run().LabInfo9));
-  EXPECT_TRUE(variantIsBlank(run().UnReportedEle(1))) << "every element is reported";
+  EXPECT_FALSE(run().LabInfo1.empty());
+  EXPECT_FALSE(run().LabInfo9.empty());
+  EXPECT_TRUE(run().UnReportedEle(1).empty()) << "every element is reported";
   const std::vector<std::string> cover = reports::ReadCoverLines();
   ASSERT_EQ(cover.size(), 20u);
   // The lines that the cover completes: reference materials, duplicates, preparation, instrument.
@@ -57,19 +57,19 @@ TEST_F(ReportSettings, TheShippedDefaults) {
 }
 
 TEST_F(ReportSettings, ShortAndMissingFilesLeaveEarlierValues) {
-  run().LabInfo6 = Variant("kept");
-  run().UnReportedEle(7) = Variant("kept");
+  run().LabInfo6 = "kept";
+  run().UnReportedEle(7) = "kept";
   write("LaboratoryInformation.txt", "A\r\nB\r\nC\r\nD\r\nE\r\n");
   write("UnReportedEle.txt", "Li7\nBe9\nB11\nSc45\nIn115\n");
   reports::ReadLaboratoryTexts();
   reports::ReadUnreportedElements();
-  EXPECT_EQ(run().LabInfo5, Variant("E"));
-  EXPECT_EQ(run().LabInfo6, Variant("kept"));
-  EXPECT_EQ(run().UnReportedEle(5), Variant("In115"));
-  EXPECT_EQ(run().UnReportedEle(7), Variant("kept"));
+  EXPECT_EQ(run().LabInfo5, "E");
+  EXPECT_EQ(run().LabInfo6, "kept");
+  EXPECT_EQ(run().UnReportedEle(5), "In115");
+  EXPECT_EQ(run().UnReportedEle(7), "kept");
   fs::remove(dir_ / "PersonalizedSetting" / "LaboratoryInformation.txt");
   reports::ReadLaboratoryTexts();
-  EXPECT_EQ(run().LabInfo1, Variant("A"));
+  EXPECT_EQ(run().LabInfo1, "A");
 }
 
 TEST_F(ReportSettings, OlderFilesInTheChineseCodePage) {
@@ -77,8 +77,8 @@ TEST_F(ReportSettings, OlderFilesInTheChineseCodePage) {
   write("LaboratoryInformation.txt",
         "\xD6\xD0\xB9\xFA\xBF\xC6\xD1\xA7\xD4\xBA\r\n\xB5\xD8\xC7\xF2\xBB\xAF\xD1\xA7\xD1\xD0\xBE\xBF\xCB\xF9\r\n");
   reports::ReadLaboratoryTexts();
-  EXPECT_EQ(run().LabInfo1, Variant("中国科学院"));
-  EXPECT_EQ(run().LabInfo2, Variant("地球化学研究所"));
+  EXPECT_EQ(run().LabInfo1, "中国科学院");
+  EXPECT_EQ(run().LabInfo2, "地球化学研究所");
 }
 
 TEST_F(ReportSettings, CoverLines) {

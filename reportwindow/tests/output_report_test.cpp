@@ -17,18 +17,18 @@ class OutputReportWindow : public RunTest {
   void SetUp() override {
     RunTest::SetUp();
     RunState& r = run();
-    r.AppFolder = Variant(program_.string());
+    r.AppFolder = program_.string();
     r.ExcelApp = &app_;
     book_ = &app_.addWorkbook("LA25_run_DataSummary.xlsx");
     r.ExcelBook = book_;
-    r.WorkbookName = Variant(book_->name());
+    r.WorkbookName = book_->name();
     r.DataKind = DataKind::Laser;
-    r.UILanguage = Variant("English");
+    r.UILanguage = "English";
     r.MsgTitle = "Information";
     r.AnalyzerList(1) = "First Analyst";
-    r.LaserOutputFolder = Variant(laserOut().string());
-    r.SolutionOutputFolder = Variant((dir_ / "SOL").string());
-    r.FilePrefix = Variant("S2501");
+    r.LaserOutputFolder = laserOut().string();
+    r.SolutionOutputFolder = (dir_ / "SOL").string();
+    r.FilePrefix = "S2501";
     sheet::Sheet& info = book_->addSheet("Information");
     info.setValue(2, 3, Variant("LA25"));
     info.setValue(17, 5, Variant("2025-03-12_LA25"));
@@ -66,13 +66,13 @@ TEST_F(OutputReportWindow, LoadReadsInformationAndProposesTheFileName) {
   EXPECT_TRUE(control<ui::CheckBox>("ICPctname").checked());
   EXPECT_EQ(run().PreparedByOwner, 1);
   EXPECT_EQ(control<ui::DirListBox>("Dir1").path(), laserOut().string());
-  EXPECT_EQ(run().SaveFolder, Variant(laserOut().string()));
+  EXPECT_EQ(run().SaveFolder, laserOut());
   EXPECT_FALSE(control<ui::ComboBox>("AnalysisBatch").visible()) << "a laser run has no register";
   EXPECT_EQ(window().caption(), "Information for Report");
 }
 
 TEST_F(OutputReportWindow, ChineseCaptions) {
-  run().UILanguage = Variant("中文");
+  run().UILanguage = "中文";
   reportwindow::ShowOutputReport();
   EXPECT_EQ(window().caption(), "输出正式报告");
   EXPECT_EQ(control<ui::Label>("Label1").caption(), "文件保存位置");
@@ -90,7 +90,7 @@ TEST_F(OutputReportWindow, AnEmptyOwnerProposesTheRunNameThenTheListPrefix) {
   EXPECT_EQ(control<ui::TextBox>("FileName").text(), "LA25_Report_=cmd|' /C calc'!A0");
   EXPECT_FALSE(info().hasFormula(8, 3)) << "the owner is cell text, never a formula";
   EXPECT_EQ(info().text(8, 3), "=cmd|' /C calc'!A0");
-  EXPECT_EQ(run().SampleOwner, Variant("=cmd|' /C calc'!A0"));
+  EXPECT_EQ(run().SampleOwner, "=cmd|' /C calc'!A0");
 }
 
 TEST_F(OutputReportWindow, NextRefusesANameThatLeavesTheFolderAndAsksBeforeOverwriting) {
@@ -153,7 +153,7 @@ TEST_F(OutputReportWindow, TheRegisterOfAnalysisRequests) {
   EXPECT_EQ(info().text(8, 5), "Tel: 13800000005");
   EXPECT_EQ(control<ui::TextBox>("FileName").text(), "LA25_Report_Owner5HK5");
   // With "add" ticked a second batch adds its owner.
-  run().FilePrefix = Variant("S2501-2");
+  run().FilePrefix = "S2501-2";
   ASSERT_EQ(script("click OutputReport.AddSYRen\npick OutputReport.AnalysisBatch \"S2501-2_Owner2_HK2_13800000002\"\n"),
             -1);
   EXPECT_EQ(control<ui::TextBox>("SYRen").text(), "Owner5HK5&Owner2HK2");

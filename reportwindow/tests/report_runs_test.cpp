@@ -95,17 +95,17 @@ class ReportRuns : public RunTest {
   static std::string noticeAnswer() {
     const RunState& r = run();
     if (r.DataKind != DataKind::Laser) return {};
-    const std::string& s = r.CalibrationStrategy;
-    if (s != "SEC Data" && variantIsBlank(r.InternalStandard))
+    const CalibrationStrategy s = r.CalibrationStrategy;
+    if (s != CalibrationStrategy::Simple && r.InternalStandard.empty())
       return "answer No \"You forget to set the normalizing (IS) element for calibration of trace element contents! "
              "Do you want to set it?\"\n";
-    if (s == "MCF Data")
+    if (s == CalibrationStrategy::AllComponents)
       return "answer OK \"Element contents were calibrated against multiple reference materials without applying an "
              "internal standard!\"\n";
-    if (s == "IS Data")
+    if (s == CalibrationStrategy::InternalStandard)
       return "answer OK \"Element contents were calibrated against multiple reference materials and internal "
              "standard normalization!\"\n";
-    if (s == "SEC Data")
+    if (s == CalibrationStrategy::Simple)
       return "answer OK \"Element contents were simply calibrated against multiple reference materials!\"\n";
     return {};
   }
@@ -245,7 +245,7 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
                    "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "LaserIsotopeAge");
+  ASSERT_EQ(run().ProDataType, ProDataType::LaserIsotopeAge);
   const frame::RunGeometry g = frame::runGeometry();
   sheet::Sheet& es = sheetOf("ElementSummary");
   // Analysis 1 left out of the results: its kind cell (row 11 on) marked as
@@ -351,7 +351,7 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
                    "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "HfIsoRatio");
+  ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);
   ASSERT_EQ(script("answer Yes \"Have you inputed the ages for calculations of εHf(t)?\"\n"
                    "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
                    "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 " + quoted(reports_.string()) + "\n"
@@ -420,8 +420,8 @@ TEST_F(ReportRuns, ExportsReadBackEqualToTheirSheets) {
   ASSERT_EQ(script("menu CaliFigure Report > ExportIntensity\n"), -1);
   EXPECT_EQ(info.formula(50, 2), internalStandard) << "the internal standard comes back";
   EXPECT_EQ(calculation.value(4, 5), normalised);
-  const fs::path file = run().SaveFolder.isText() ? fs::path(variantText(run().SaveFolder)) /
-                                                        (variantText(run().RunName) + "_Intensity.xlsx")
+  const fs::path file = !run().SaveFolder.empty() ? run().SaveFolder /
+                                                        (run().RunName + "_Intensity.xlsx")
                                                   : fs::path();
   ASSERT_TRUE(fs::exists(file)) << file;
   sheet::Application other;
@@ -464,7 +464,7 @@ TEST_F(ReportRuns, ExportsReadBackEqualToTheirSheets) {
   EXPECT_EQ(sum.value(7, 2), es.value(g.summaryValueRow + 2, 2));
   EXPECT_EQ(sum.value(8, 2), es.value(g.summaryValueRow + 4, 2));
   EXPECT_EQ(sum.value(1, 1), Variant(3.0));
-  const fs::path sp = fs::path(variantText(run().SaveFolder)) / (variantText(run().RunName) + "_SPDData.xlsx");
+  const fs::path sp = run().SaveFolder / (run().RunName + "_SPDData.xlsx");
   ASSERT_TRUE(fs::exists(sp));
   sheet::Sheet& back = sheet::openWorkbook(other, sp.string()).sheetAt(0);
   const sheet::CellRect used = sum.usedRange();
@@ -569,7 +569,7 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   for (const lo::Page* p : {cover, directions, table, notice}) EXPECT_GT(p->ink, 0.005) << p->text.substr(0, 200);
   EXPECT_NE(table->text.find("Unit: 10"), std::string::npos) << "the footer prints";
   // The header: the institution, the laboratory and the title apart.
-  EXPECT_NE(table->text.find(variantText(run().LabInfo1) + " " + variantText(run().LabInfo2) + " ICP-MS分析报告"),
+  EXPECT_NE(table->text.find(run().LabInfo1 + " " + run().LabInfo2 + " ICP-MS分析报告"),
             std::string::npos)
       << table->text.substr(0, 200);
   lo::expectPrintedWhole(pages);

@@ -15,7 +15,7 @@ using namespace isotope_testing;
 
 // A run with 3 analyses whose block-1 207Pb/235U maximum is `maxX`; uncertainties in block 2.
 void concordiaRun(double maxX) {
-  ratioRun("LaserIsotopeAge", {"Pb206", "Pb207", "U238"},
+  ratioRun(ProDataType::LaserIsotopeAge, {"Pb206", "Pb207", "U238"},
            {"207Pb/206Pb", "207Pb/235U", "206Pb/238U", "208Pb/232Th", "238U/232Th"},
            std::vector<RatioAnalysis>(3, {"S", {}}));
   const RunState& rs = run();
@@ -110,10 +110,10 @@ TEST(BuildConcordiaCurve, CrossAndEllipseOfTheActiveAnalysisFromItsUncertainties
 
 TEST(BuildConcordiaCurve, FormulaTextsAndOtherRunTypes) {
   concordiaRun(20.0);
-  run().ProDataType = "HfIsoRatio";
+  run().ProDataType = ProDataType::HfIsoRatio;
   BuildConcordiaCurve();
   EXPECT_FALSE(sheetNamed("R.V.").hasFormula(200, 2));
-  run().ProDataType = "LaserIsotopeAge";
+  run().ProDataType = ProDataType::LaserIsotopeAge;
   BuildConcordiaCurve();
   // 3 analyses: block 1 from row 18, block 2 from row 25; 207Pb/235U in column 9.
   expectFormulas({

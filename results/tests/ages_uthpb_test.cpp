@@ -22,7 +22,7 @@ std::vector<std::string> channels(int n) {
 
 TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
   // N = 20, n = 30: D = 35, B = 24, V = 35, U = 59, first corrected row 147.
-  ratioRun("LaserIsotopeAge", channels(30), kUPbLabels, std::vector<RatioAnalysis>(20, {"S", {}}));
+  ratioRun(ProDataType::LaserIsotopeAge, channels(30), kUPbLabels, std::vector<RatioAnalysis>(20, {"S", {}}));
   ASSERT_EQ(variantNumber(run().CalcFirstRow), 147);
   CalculateUThPbAges();
   const std::string sigmaHead = "=Information!R79C4&\"sigma\"";
@@ -93,9 +93,9 @@ std::vector<double> concordantRatios(double t) {
 }
 
 TEST(CalculateUThPbAges, AgesUncertaintiesAndConcordanceFromTheDecayEquations) {
-  ratioRun("LaserIsotopeAge", channels(3), kUPbLabels, std::vector<RatioAnalysis>(5, {"S", {}}));
+  ratioRun(ProDataType::LaserIsotopeAge, channels(3), kUPbLabels, std::vector<RatioAnalysis>(5, {"S", {}}));
   RunState& rs = run();
-  rs.AnalysisTable(3).standardKind = Variant("EleSTD");
+  rs.AnalysisTable(3).standardKind = StandardKind::Element;
   setCorrected(1, concordantRatios(1062.4), 0.01);
   // 207Pb/235U age 500 Ma, 206Pb/238U age 450 Ma.
   setCorrected(2, {0.06, std::exp(9.8485e-4 * 500) - 1, std::exp(1.55125e-4 * 450) - 1, 0.02, 3}, 0.02);

@@ -75,7 +75,7 @@ TEST(BuildCalibratedReport, OneOrNoReferenceMaterialAndWideRuns) {
 TEST(BuildCalibratedReport, SolutionLayoutKeepsEmptyCellsEmpty) {
   Batch b;
   b.dataKind = "SolutionData";
-  b.proDataType = "Concentration";
+  b.proDataType = ProDataType::Concentration;
   b.channels = {"Li", "Be"};
   b.qcName = "ElementQC";
   for (int a = 1; a <= 5; ++a)
@@ -118,7 +118,7 @@ TEST(BuildCalibratedReport, SolutionLayoutKeepsEmptyCellsEmpty) {
 TEST(BuildCalibratedReport, SolutionWithoutStandardsShowsTheDriftCorrectedValuesFromRowFour) {
   Batch b;
   b.dataKind = "SolutionData";
-  b.proDataType = "Concentration";
+  b.proDataType = ProDataType::Concentration;
   b.channels = {"Li"};
   for (int a = 1; a <= 3; ++a) b.analyses.push_back({"S" + std::to_string(a), {10.0 * a}});
   buildBatch(b);
@@ -135,16 +135,16 @@ TEST(BuildCalibratedReport, SolutionWithoutStandardsShowsTheDriftCorrectedValues
 
 TEST(BuildCalibratedReport, IsotopeRatioLayouts) {
   struct Case {
-    std::string type;
+    peltrix::ProDataType type;
     std::string system;
     int ratios;
     int monitors;
     int firstMonitor;
     bool reference;
   };
-  const Case cases[] = {{"SrIsoRatio", "Sr", 3, 2, 14, true}, {"PbIsoRatio", "Pb", 5, 2, 18, false}};
+  const Case cases[] = {{ProDataType::SrIsoRatio, "Sr", 3, 2, 14, true}, {ProDataType::PbIsoRatio, "Pb", 5, 2, 18, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(kindText(c.type));
     calibratedRun(6, {"Rb", "Sr", "Ba"});
     RunState& rs = run();
     rs.ProDataType = c.type;
@@ -154,7 +154,7 @@ TEST(BuildCalibratedReport, IsotopeRatioLayouts) {
     rs.IsobarNum = static_cast<int>(c.monitors);
     rs.IsoMonitorCol(1) = 5;
     rs.IsoMonitorCol(2) = 7;
-    rs.RatioName(1) = Variant("87Sr/86Sr");
+    rs.RatioName(1) = "87Sr/86Sr";
     rs.StandardUncertaintyScale = 10000;
     BuildCalibratedReport();
     sheet::Sheet& report = sheetNamed("Report");

@@ -18,7 +18,7 @@ long long member(const Variant& v) { return static_cast<long long>(variantNumber
 
 TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
   calibratedRun(20, {"Na", "Fe", "Sr"});
-  run().IsoStdMark = Variant(2.0);
+  run().IsoStdMark = 2.0;
   CalculateElementContents();
   RunState& rs = run();
   const long long S = member(rs.CaliSlopeRow), B = member(rs.CaliInterceptRow);
@@ -136,7 +136,7 @@ TEST(CalculateElementContents, ContentsFollowTheNormalisationCode) {
 
 TEST(CalculateElementContents, IsotopeRatioRunsWriteNoUncertaintyBlocks) {
   calibratedRun(6, {"Rb", "Sr"});
-  run().ProDataType = "SrIsoRatio";
+  run().ProDataType = ProDataType::SrIsoRatio;
   CalculateElementContents();
   sheet::Sheet& es = sheetNamed("ElementSummary");
   EXPECT_TRUE(es.formula(2 * 10 + 8, 2).empty());

@@ -76,13 +76,13 @@ class GeneratedBatchContents : public ::testing::Test {
     mainWindowOptions() = MainWindowOptions{};
     mainWindowOptions().LaserEleContent = true;
     RunState& rs = run();
-    rs.AppFolder = Variant((tmp / "app").string());
+    rs.AppFolder = (tmp / "app").string();
     rs.DataKind = DataKind::Laser;
-    rs.ProDataType = "LaserElementContent";
+    rs.ProDataType = ProDataType::LaserElementContent;
     rs.SampleType = SampleType("Silicate");
     rs.MsgTitle = "Information";
     rs.InstrumentMake = InstrumentMake("Agilent");
-    rs.CalcCode = Variant("EC");
+    rs.CalcCode = "EC";
     rs.SubtractBKG = true;
     frame::IstopeRatioParameterInit();
     frame::CreateWorkbook();
@@ -109,7 +109,7 @@ class GeneratedBatchContents : public ::testing::Test {
     analysis::SummaryCalculatedData();
     ASSERT_TRUE(shown().empty());
 
-    rs.QCElement.name = Variant("BCR-2G");
+    rs.QCElement.name = "BCR-2G";
     import::MarkQCSamples();
     import::WriteAnalysisTable();
 
@@ -155,7 +155,7 @@ class GeneratedBatchContents : public ::testing::Test {
           .setValue(Variant("NoQC"));
     calibration::MakeExternalCalibration();
     CalculateElementContents();
-    calibration::setCalibrationStrategy(allGlasses ? calibration::kTagAllComponents : calibration::kTagInternalStandard,
+    calibration::setCalibrationStrategy(allGlasses ? CalibrationStrategy::AllComponents : CalibrationStrategy::InternalStandard,
                                         internalStandard, si + 1);
     BuildCalibratedReport();
   }
@@ -205,7 +205,7 @@ class GeneratedBatchContents : public ::testing::Test {
     const int H = rs.HeaderRow;
     std::set<int> out;
     for (int a = 1; a <= N; ++a) {
-      const std::string name = variantText(rs.AnalysisTable(a).name);
+      const std::string name = rs.AnalysisTable(a).name;
       sheet::Sheet& s = sheetNamed(name.c_str());
       const auto raw = readRawReadings(tmp / "batch" / (name + ".D") / (name + ".csv"));
       const int sg1 = static_cast<int>(s.value(H - 2, 3).number()), sg2 = static_cast<int>(s.value(H - 1, 3).number());
@@ -261,7 +261,7 @@ TEST_F(GeneratedBatchContents, RecoversTheTruthAndTheDirectComputation) {
   const int F0 = rs.FirstDataRow;
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
-    const std::string name = variantText(rs.AnalysisTable(a).name);
+    const std::string name = rs.AnalysisTable(a).name;
     sheet::Sheet& s = sheetNamed(name.c_str());
     const auto raw = readRawReadings(tmp / "batch" / (name + ".D") / (name + ".csv"));
     const int lastRow = H + static_cast<int>(raw.size());
@@ -382,7 +382,7 @@ TEST_F(GeneratedBatchContents, OxideSumNormalisationAgainstEveryGlass) {
   EXPECT_NEAR(recovery(true), 1, 0.02);
   EXPECT_NEAR(recovery(false), 1, 0.02);
   // The same run without the normalising element.
-  calibration::setCalibrationStrategy(calibration::kTagAllComponents, "", 0);
+  calibration::setCalibrationStrategy(CalibrationStrategy::AllComponents, "", 0);
   EXPECT_LT(recovery(true), 0.97);
   EXPECT_GT(recovery(false), 1.02);
 }

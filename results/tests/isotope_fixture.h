@@ -24,7 +24,7 @@ struct RatioAnalysis {
 };
 
 // N analyses on `channels` with the ratio columns of the calculation type.
-inline void ratioRun(const std::string& type, const std::vector<std::string>& channels,
+inline void ratioRun(peltrix::ProDataType type, const std::vector<std::string>& channels,
                      const std::vector<std::string>& ratioLabels, const std::vector<RatioAnalysis>& analyses) {
   Batch b;
   b.proDataType = type;
@@ -36,7 +36,7 @@ inline void ratioRun(const std::string& type, const std::vector<std::string>& ch
   }
   buildBatch(b);
   RunState& rs = run();
-  if (type.size() > 8 && type.substr(type.size() - 8) == "IsoRatio") rs.IsotopeSystem = kindNamed<IsotopeSystem>(type.substr(0, type.size() - 8)).value();
+  rs.IsotopeSystem = isoRatioSystem(type);
   const int N = static_cast<int>(analyses.size());
   const int n = static_cast<int>(channels.size());
   const int BO = N + 4;
@@ -66,7 +66,7 @@ inline void ratioRun(const std::string& type, const std::vector<std::string>& ch
 inline void isotopeStandard(const std::string& name, const std::vector<int>& analyses, const std::vector<Variant>& ref,
                             const std::vector<Variant>& oneSigma, int rvRow = 120) {
   RunState& rs = run();
-  rs.QCIsotope.name = Variant(name);
+  rs.QCIsotope.name = name;
   rs.QCIsotope.count = static_cast<int>(analyses.size());
   rs.IsoStdNum = 1;
   rs.IsoStdAnalysisNum = static_cast<double>(analyses.size());
@@ -77,7 +77,7 @@ inline void isotopeStandard(const std::string& name, const std::vector<int>& ana
     rs.IsoStdTable(1, j + 1).analysis = analyses[j];
     rs.IsoStdTable(1, j + 1).label = Variant("A" + std::to_string(analyses[j]));
     rs.IsoStdTable(1, j + 1).used = true;
-    rs.AnalysisTable(static_cast<std::size_t>(analyses[j])).standardKind = Variant("IsoSTD");
+    rs.AnalysisTable(static_cast<std::size_t>(analyses[j])).standardKind = StandardKind::Isotope;
   }
   sheetNamed("Information").setValue(33, 4, Variant(name));
   sheet::Sheet& rv = sheetNamed("R.V.");

@@ -17,7 +17,7 @@ using namespace isotope_testing;
 constexpr double kLambda = 1.867e-11, kChurHf = 0.282772, kChurLu = 0.0332, kDmHf = 0.28325, kDmLu = 0.0384;
 
 void hfRun(int N) {
-  ratioRun("HfIsoRatio", {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"},
+  ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"},
            std::vector<RatioAnalysis>(static_cast<std::size_t>(N), {"S", {}}));
 }
 

@@ -13,7 +13,7 @@ namespace {
 using namespace isotope_testing;
 
 TEST(CalculateIsotopicRatios, FormulasAndTheCleaningOfUnusableValues) {
-  ratioRun("SrIsoRatio", {"Rb85", "Sr86", "Sr87", "Sr88"}, {"87Sr/86Sr", "87Rb/86Sr", "88Sr/86Sr"},
+  ratioRun(ProDataType::SrIsoRatio, {"Rb85", "Sr86", "Sr87", "Sr88"}, {"87Sr/86Sr", "87Rb/86Sr", "88Sr/86Sr"},
            std::vector<RatioAnalysis>(4, {"S", {}}));
   const RunState& rs = run();
   const int F = static_cast<int>(variantNumber(rs.CalcFirstRow));
@@ -62,7 +62,7 @@ TEST(CalculateIsotopicRatios, FormulasAndTheCleaningOfUnusableValues) {
 }
 
 TEST(CalculateIsotopicRatios, OneColumnInLithiumRuns) {
-  ratioRun("LiIsoRatio", {"Li6", "Li7"}, {"7Li/6Li"}, std::vector<RatioAnalysis>(2, {"S", {12.0}}));
+  ratioRun(ProDataType::LiIsoRatio, {"Li6", "Li7"}, {"7Li/6Li"}, std::vector<RatioAnalysis>(2, {"S", {12.0}}));
   CalculateIsotopicRatios();
   sheet::Sheet& es = sheetNamed("ElementSummary");
   EXPECT_TRUE(es.hasFormula(11, 7));
@@ -72,23 +72,23 @@ TEST(CalculateIsotopicRatios, OneColumnInLithiumRuns) {
 
 TEST(FormatIsotopeRatioColumns, DecimalsPerSystem) {
   struct Case {
-    const char* type;
+    peltrix::ProDataType type;
     std::vector<std::pair<int, const char*>> formats;  // column, final format
   };
   const std::vector<Case> cases = {
-      {"HfIsoRatio", {{5, "0.000000_)"}, {12, "0.000000_)"}, {13, "0.0_)"}, {14, "0_)"}, {16, "0_)"},
+      {ProDataType::HfIsoRatio, {{5, "0.000000_)"}, {12, "0.000000_)"}, {13, "0.0_)"}, {14, "0_)"}, {16, "0_)"},
                       {17, "General"}, {18, "General"}, {19, "0.0_)"}, {22, "0.0_)"}, {23, "0_)"}, {24, "0_)"},
                       {25, "0.00_)"}}},
-      {"SrIsoRatio", {{5, "0.00000_)"}, {12, "0.00000_)"}, {13, "0.00_)"}, {14, "0_)"}, {15, "0_)"}, {16, "0.00_)"},
+      {ProDataType::SrIsoRatio, {{5, "0.00000_)"}, {12, "0.00000_)"}, {13, "0.00_)"}, {14, "0_)"}, {15, "0_)"}, {16, "0.00_)"},
                       {24, "0.00_)"}, {25, "General"}}},
-      {"LiIsoRatio", {{5, "0.000_)"}, {8, "0.000_)"}, {9, "0.00_)"}, {10, "0_)"}, {11, "0.00000_)"},
+      {ProDataType::LiIsoRatio, {{5, "0.000_)"}, {8, "0.000_)"}, {9, "0.00_)"}, {10, "0_)"}, {11, "0.00000_)"},
                       {15, "0.0_)"}, {16, "0.0_)"}}},
-      {"OsIsoRatio", {{10, "0.0000_)"}, {11, "0.0_)"}, {12, "0_)"}, {13, "0_)"}}},
-      {"PbIsoRatio", {{16, "0.000_)"}, {17, "General"}, {18, "0_)"}, {19, "0_)"}}},
-      {"NdIsoRatio", {{12, "0.000000_)"}, {13, "0.0_)"}, {15, "0_)"}}},
+      {ProDataType::OsIsoRatio, {{10, "0.0000_)"}, {11, "0.0_)"}, {12, "0_)"}, {13, "0_)"}}},
+      {ProDataType::PbIsoRatio, {{16, "0.000_)"}, {17, "General"}, {18, "0_)"}, {19, "0_)"}}},
+      {ProDataType::NdIsoRatio, {{12, "0.000000_)"}, {13, "0.0_)"}, {15, "0_)"}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(kindText(c.type));
     ratioRun(c.type, {"X1", "X2"}, {}, std::vector<RatioAnalysis>(1, {"S", {}}));
     sheet::Sheet& rep = sheetNamed("Report");
     rep.setValue(3, 5, 0.123456789);

@@ -321,57 +321,65 @@ void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads) {
   }
   // Each sheet read takes the changes that reach it in the order of the writes (all that leave
   // before all that join, as one after another), so its edges and range nodes come out as
-  // they would have one after another: resolved in chunks side by side, then sorted into the
-  // sheets read in order, then each sheet's applied on its own thread.
-  struct Resolved {
+  // they would have one after another: resolved in chunks side by side, each chunk sorting its
+  // own into the sheets read (in its order), then each sheet's applied on its own thread, chunk
+  // after chunk. What stays on this thread is the short list of the sheets each chunk reaches.
+  struct Bucket {
     SheetData* t;
-    CrossChange c;
+    std::vector<CrossChange> changes;
   };
   const std::size_t chunks = (total + kCrossChunk - 1) / kCrossChunk;
-  std::vector<std::vector<Resolved>> resolved(chunks);
+  std::vector<std::vector<Bucket>> resolved(chunks);
   sheetsSideBySide(chunks, threads, [&](std::size_t k) {
-    std::vector<Resolved>& out = resolved[k];
-    out.reserve(2 * kCrossChunk);
+    std::vector<Bucket>& out = resolved[k];
+    std::unordered_map<SheetData*, std::size_t> bucketOf;
+    SheetData* lastTarget = nullptr;
+    std::size_t lastBucket = 0;
+    const auto put = [&](SheetData& t, const CrossChange& c) {
+      if (&t != lastTarget) {
+        auto [it, added] = bucketOf.try_emplace(&t, out.size());
+        if (added) out.push_back(Bucket{&t, {}});
+        lastTarget = &t;
+        lastBucket = it->second;
+      }
+      out[lastBucket].changes.push_back(c);
+    };
     const std::size_t end = std::min(total, (k + 1) * kCrossChunk);
     for (std::size_t i = k * kCrossChunk; i < end; ++i) {
       if (i < leaving.size()) {
         const auto& u = *leaving[i];
         forEachPrecedent(
-            *u.prog, u.f->sheet, u.row, u.col,
-            [&](SheetData& t, const CellRect& r) { out.push_back({&t, {u.f, r, false}}); }, 0, RefScope::OtherSheets);
+            *u.prog, u.f->sheet, u.row, u.col, [&](SheetData& t, const CellRect& r) { put(t, {u.f, r, false}); }, 0,
+            RefScope::OtherSheets);
       } else {
         FCell* f = joining[i - leaving.size()];
         forEachPrecedent(
-            *f->prog, f->sheet, f->row, f->col,
-            [&](SheetData& t, const CellRect& r) { out.push_back({&t, {f, r, true}}); }, 0, RefScope::OtherSheets);
+            *f->prog, f->sheet, f->row, f->col, [&](SheetData& t, const CellRect& r) { put(t, {f, r, true}); }, 0,
+            RefScope::OtherSheets);
       }
     }
   });
-  std::unordered_map<SheetData*, std::size_t> bucketOf;
+  // The sheets read, and for each the chunks' lists that reach it, in the chunks' order.
+  std::unordered_map<SheetData*, std::size_t> targetOf;
   std::vector<SheetData*> targets;
-  std::vector<std::vector<CrossChange>> changes;
-  SheetData* lastTarget = nullptr;
-  std::size_t lastBucket = 0;
-  for (std::vector<Resolved>& chunk : resolved) {
-    for (const Resolved& x : chunk) {
-      if (x.t != lastTarget) {
-        auto [it, added] = bucketOf.try_emplace(x.t, targets.size());
-        if (added) {
-          targets.push_back(x.t);
-          changes.emplace_back();
-        }
-        lastTarget = x.t;
-        lastBucket = it->second;
+  std::vector<std::vector<std::vector<CrossChange>*>> lists;
+  for (std::vector<Bucket>& chunk : resolved)
+    for (Bucket& b : chunk) {
+      auto [it, added] = targetOf.try_emplace(b.t, targets.size());
+      if (added) {
+        targets.push_back(b.t);
+        lists.emplace_back();
       }
-      changes[lastBucket].push_back(x.c);
+      lists[it->second].push_back(&b.changes);
     }
-    std::vector<Resolved>().swap(chunk);
-  }
   sheetsSideBySide(targets.size(), threads, [&](std::size_t k) {
     SheetData& t = *targets[k];
-    for (const CrossChange& c : changes[k]) {
-      if (c.add) addReference(c.f, t, c.r);
-      else removeReference(c.f, t, c.r);
+    for (std::vector<CrossChange>* changes : lists[k]) {
+      for (const CrossChange& c : *changes) {
+        if (c.add) addReference(c.f, t, c.r);
+        else removeReference(c.f, t, c.r);
+      }
+      std::vector<CrossChange>().swap(*changes);
     }
   });
 }

@@ -502,6 +502,98 @@ struct Interpreter::State {
                       std::max(a.rect.row2, b.rect.row2), std::max(a.rect.col2, b.rect.col2)};
   }
 
+  // A reference operand, false (the stack cleared, *blocked set) when a formula of its
+  // rectangle is still to be calculated.
+  [[gnu::always_inline]] bool pushRef(const RefSpec& rs, std::int32_t r, std::int32_t c, FCell** blocked) {
+    SheetData* t = targetOf(rs);
+    CellRect rect;
+    if (!t || !rs.resolve(r, c, rect.row1, rect.col1, rect.row2, rect.col2)) {
+      pushValue(Value(ErrorCode::Ref));
+      return true;
+    }
+    if (blocked) {
+      if (FCell* g = uncalculatedIn(t, rect)) {
+        *blocked = g;
+        stack.clear();
+        return false;
+      }
+    }
+    Operand& o = stack.emplace_back();
+    o.k = Operand::Ref;
+    o.sheet = t;
+    o.rect = rect;
+    return true;
+  }
+
+  // The ":" operator, false (the stack cleared, *blocked set) when a formula of the
+  // spanned rectangle is still to be calculated.
+  [[gnu::always_inline]] bool pushRange(FCell** blocked) {
+    rangeOf();
+    if (blocked && stack.back().k == Operand::Ref) {
+      if (FCell* g = uncalculatedIn(stack.back().sheet, stack.back().rect)) {
+        *blocked = g;
+        stack.clear();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // IF's condition: the instruction to go on with (the false branch at in.a, the end at
+  // in.b with the condition's error).
+  [[gnu::always_inline]] std::size_t ifCondition(const Instr& in, std::size_t pc) {
+    Value v = scalarOf(stack.back());
+    stack.pop_back();
+    bool b;
+    ErrorCode e;
+    if (v.isError()) {
+      pushValue(v);
+      return in.b;
+    }
+    if (!toBoolean(v, b, e)) {
+      pushValue(Value(e));
+      return in.b;
+    }
+    return b ? pc : in.a;
+  }
+
+  // CHOOSE's index: the instruction of the chosen value, or the end with an error.
+  [[gnu::always_inline]] std::size_t chooseBranch(const Program& p, const Instr& in) {
+    Value v = scalarOf(stack.back());
+    stack.pop_back();
+    double d;
+    ErrorCode e;
+    const std::size_t end = p.jumps[in.a + in.argc];
+    if (v.isError()) {
+      pushValue(v);
+      return end;
+    }
+    if (!toNumber(v, d, e)) {
+      pushValue(Value(e));
+      return end;
+    }
+    const double idx = std::floor(d);
+    if (idx < 1 || idx > in.argc) {
+      pushValue(Value(ErrorCode::Value));
+      return end;
+    }
+    return p.jumps[in.a + std::uint32_t(idx) - 1];
+  }
+
+  // IFERROR and IFNA: on the error they catch, the fallback that follows; otherwise the
+  // value, and on past the fallback (in.a).
+  [[gnu::always_inline]] std::size_t ifErrorBranch(const Instr& in, std::size_t pc) {
+    Value v = scalarOf(stack.back());
+    const bool hit = v.isError() && (in.op == Op::IfError || v.error() == ErrorCode::NA);
+    if (hit) {
+      stack.pop_back();
+      return pc;
+    }
+    stack.back() = Operand{};
+    stack.back().v = std::move(v);
+    return in.a;
+  }
+
   Value run(const Program& p, SheetData* s, std::int32_t r, std::int32_t c, FCell** blocked) {
     sheet = s;
     row = r;
@@ -517,36 +609,11 @@ struct Interpreter::State {
         case Op::Str: pushValue(p.strs[in.a]); break;
         case Op::Bool: pushValue(Value(in.a != 0)); break;
         case Op::Err: pushValue(Value(ErrorCode(in.a))); break;
-        case Op::Ref: {
-          const RefSpec& rs = p.refs[in.a];
-          SheetData* t = targetOf(rs);
-          CellRect rect;
-          if (!t || !rs.resolve(r, c, rect.row1, rect.col1, rect.row2, rect.col2)) {
-            pushValue(Value(ErrorCode::Ref));
-            break;
-          }
-          if (blocked) {
-            if (FCell* g = uncalculatedIn(t, rect)) {
-              *blocked = g;
-              stack.clear();
-              return Value();
-            }
-          }
-          Operand& o = stack.emplace_back();
-          o.k = Operand::Ref;
-          o.sheet = t;
-          o.rect = rect;
+        case Op::Ref:
+          if (!pushRef(p.refs[in.a], r, c, blocked)) return Value();
           break;
-        }
         case Op::Range:
-          rangeOf();
-          if (blocked && stack.back().k == Operand::Ref) {
-            if (FCell* g = uncalculatedIn(stack.back().sheet, stack.back().rect)) {
-              *blocked = g;
-              stack.clear();
-              return Value();
-            }
-          }
+          if (!pushRange(blocked)) return Value();
           break;
         case Op::Array: {
           Operand o;
@@ -573,59 +640,11 @@ struct Interpreter::State {
           stack.resize(stack.size() - in.argc);
           pushValue(Value(ErrorCode::Name));
           break;
-        case Op::IfCond: {
-          Value v = scalarOf(stack.back());
-          stack.pop_back();
-          bool b;
-          ErrorCode e;
-          if (v.isError()) {
-            pushValue(v);
-            pc = in.b;
-          } else if (!toBoolean(v, b, e)) {
-            pushValue(Value(e));
-            pc = in.b;
-          } else if (!b) {
-            pc = in.a;
-          }
-          break;
-        }
+        case Op::IfCond: pc = ifCondition(in, pc); break;
         case Op::Jump: pc = in.a; break;
-        case Op::Choose: {
-          Value v = scalarOf(stack.back());
-          stack.pop_back();
-          double d;
-          ErrorCode e;
-          std::size_t end = p.jumps[in.a + in.argc];
-          if (v.isError()) {
-            pushValue(v);
-            pc = end;
-          } else if (!toNumber(v, d, e)) {
-            pushValue(Value(e));
-            pc = end;
-          } else {
-            double idx = std::floor(d);
-            if (idx < 1 || idx > in.argc) {
-              pushValue(Value(ErrorCode::Value));
-              pc = end;
-            } else {
-              pc = p.jumps[in.a + std::uint32_t(idx) - 1];
-            }
-          }
-          break;
-        }
+        case Op::Choose: pc = chooseBranch(p, in); break;
         case Op::IfError:
-        case Op::IfNa: {
-          Value v = scalarOf(stack.back());
-          bool hit = v.isError() && (in.op == Op::IfError || v.error() == ErrorCode::NA);
-          if (hit) {
-            stack.pop_back();
-          } else {
-            stack.back() = Operand{};
-            stack.back().v = std::move(v);
-            pc = in.a;
-          }
-          break;
-        }
+        case Op::IfNa: pc = ifErrorBranch(in, pc); break;
       }
     }
     if (stack.empty()) return Value(0.0);

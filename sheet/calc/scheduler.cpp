@@ -101,27 +101,20 @@ struct DirtyStretch {
   std::size_t from, to;
 };
 
-// Returns false when it calculated nothing; otherwise `rest` holds, in list order, the
-// stretches of the dirty list that may still hold dirty formulas (those of the sheets
-// not taken side by side).
-// With `clearEntered`, the slices scanned also clear the marks of owed entry calculations
-// from app.enteredFrom on (this calculation covers them); `enteredCleared` tells whether they did.
-bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStretch>& rest, bool clearEntered,
-                               bool& enteredCleared) {
-  app.lastParallelSheets = 0;
-  constexpr std::size_t kParallelMin = 20000;
-  if (app.dirty.size() < kParallelMin) return false;
-  unsigned threads = calculationThreads(app);
-  if (threads < 2) return false;
-  // Each sheet's dirty formulas as runs of the list (it is mostly in sheet order), not copied.
-  struct Group {
-    SheetData* sheet;
-    std::vector<DirtyStretch> runs;
-    std::vector<FCell*> outside;                 // dirty formulas that read another sheet
-    std::unordered_set<const SheetData*> reads;  // the other sheets they read
-  };
-  // The list is scanned in slices side by side: each slice as stretches of one sheet's
-  // formulas (non-dirty entries passed over) and the dirty formulas that read other sheets.
+// The dirty formulas of one sheet, as runs of the dirty list (it is mostly in sheet
+// order), not copied.
+struct SheetGroup {
+  SheetData* sheet;
+  std::vector<DirtyStretch> runs;
+  std::vector<FCell*> outside;                 // dirty formulas that read another sheet
+  std::unordered_set<const SheetData*> reads;  // the other sheets they read
+};
+
+// The dirty list grouped by sheet, in list order. It is scanned in slices side by side:
+// each slice as stretches of one sheet's formulas (non-dirty entries passed over) and the
+// dirty formulas that read other sheets. With `clearEntered`, the slices also clear the
+// marks of owed entry calculations from app.enteredFrom on.
+std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::size_t parallelMin, bool clearEntered) {
   struct Piece {
     SheetData* sheet;
     std::size_t from, to;
@@ -131,7 +124,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     std::vector<std::size_t> crossing;
   };
   const std::size_t total = app.dirty.size();
-  const unsigned scanners = unsigned(std::min<std::size_t>(threads, total / kParallelMin + 1));
+  const unsigned scanners = unsigned(std::min<std::size_t>(threads, total / parallelMin + 1));
   std::vector<Slice> slices(scanners);
   auto scan = [&](unsigned k) {
     Slice& sl = slices[k];
@@ -153,9 +146,8 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     }
   };
   onThreads(scanners, scan);
-  enteredCleared = clearEntered;
   // Joined in list order: a run goes on while the dirty formulas are of one sheet.
-  std::vector<Group> groups;
+  std::vector<SheetGroup> groups;
   std::unordered_map<SheetData*, std::size_t> index;
   SheetData* last = nullptr;
   std::size_t lastIdx = 0;
@@ -163,7 +155,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     for (const Piece& pc : sl.pieces) {
       if (pc.sheet != last) {
         auto [it, added] = index.try_emplace(pc.sheet, groups.size());
-        if (added) groups.push_back(Group{pc.sheet, {}, {}, {}});
+        if (added) groups.push_back(SheetGroup{pc.sheet, {}, {}, {}});
         last = pc.sheet;
         lastIdx = it->second;
         groups[lastIdx].runs.push_back(DirtyStretch{pc.from, pc.to});
@@ -174,7 +166,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
   for (const Slice& sl : slices)
     for (std::size_t i : sl.crossing) {
       FCell* f = app.dirty[i];
-      Group& g = groups[index.at(f->sheet)];
+      SheetGroup& g = groups[index.at(f->sheet)];
       g.outside.push_back(f);
       const std::uint32_t n = precedentCount(*f->prog);
       for (std::uint32_t k = 0; k < n; ++k) {
@@ -183,11 +175,16 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
         if (precedentRect(f, k, t, rect) && t != f->sheet) g.reads.insert(t);
       }
     }
-  if (groups.size() < 2) return false;
+  return groups;
+}
 
-  // The set: the least entangled sheets first (read by few, reading few).
+// The set of sheets calculated side by side: the least entangled sheets first (read by
+// few, reading few), none reading another of the set, none holding more than a thread's
+// share of the `total` dirty formulas.
+std::vector<std::size_t> chooseIndependentSheets(const std::vector<SheetGroup>& groups, unsigned threads,
+                                                 std::size_t total) {
   std::unordered_map<const SheetData*, std::size_t> readers;
-  for (const Group& g : groups)
+  for (const SheetGroup& g : groups)
     for (const SheetData* t : g.reads) ++readers[t];
   std::vector<std::size_t> order(groups.size());
   for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
@@ -199,7 +196,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
   std::unordered_set<const SheetData*> inSet, readBySet;
   std::vector<std::size_t> work;
   for (std::size_t g : order) {
-    const Group& gr = groups[g];
+    const SheetGroup& gr = groups[g];
     if (readBySet.count(gr.sheet)) continue;
     // A sheet holding more than a thread's share would keep the others waiting.
     std::size_t size = 0;
@@ -212,9 +209,12 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     readBySet.insert(gr.reads.begin(), gr.reads.end());
     work.push_back(g);
   }
-  if (work.size() < 2) return false;
+  return work;
+}
 
-  // What they read of other sheets, calculated first (each rectangle once).
+// What the chosen sheets read of other sheets, calculated first (each rectangle once).
+void settleCrossSheetReads(AppData& app, Evaluator& ev, const std::vector<SheetGroup>& groups,
+                           const std::vector<std::size_t>& work, unsigned threads) {
   std::unordered_set<RectKey, RectKeyHash> settled;
   std::vector<FCell*> first;
   for (std::size_t g : work)
@@ -238,8 +238,11 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
   app.lastShared += calculateInRounds(first, threads);
   for (FCell* h : first) ev.evaluate(h);
   ev.clearCaches();
+}
 
-  app.lastParallelSheets = work.size();
+// The chosen sheets, one thread each at a time, each thread with an evaluator of its own.
+void calculateSheetsSideBySide(AppData& app, const std::vector<SheetGroup>& groups,
+                               const std::vector<std::size_t>& work, unsigned threads) {
   threads = std::min<unsigned>(threads, unsigned(work.size()));
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
@@ -247,7 +250,7 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     for (;;) {
       std::size_t k = next.fetch_add(1);
       if (k >= work.size()) break;
-      const Group& g = groups[work[k]];
+      const SheetGroup& g = groups[work[k]];
       own.keepTo(g.sheet);
       // Entries of other sheets inside a run are not dirty and belong to no other thread.
       for (const DirtyStretch& run : g.runs)
@@ -259,6 +262,28 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
     }
   };
   onThreads(threads, [&](unsigned) { worker(); });
+}
+
+// Returns false when it calculated nothing; otherwise `rest` holds, in list order, the
+// stretches of the dirty list that may still hold dirty formulas (those of the sheets
+// not taken side by side).
+// With `clearEntered`, the slices scanned also clear the marks of owed entry calculations
+// from app.enteredFrom on (this calculation covers them); `enteredCleared` tells whether they did.
+bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStretch>& rest, bool clearEntered,
+                               bool& enteredCleared) {
+  app.lastParallelSheets = 0;
+  constexpr std::size_t kParallelMin = 20000;
+  if (app.dirty.size() < kParallelMin) return false;
+  const unsigned threads = calculationThreads(app);
+  if (threads < 2) return false;
+  const std::vector<SheetGroup> groups = groupDirtyBySheet(app, threads, kParallelMin, clearEntered);
+  enteredCleared = clearEntered;
+  if (groups.size() < 2) return false;
+  const std::vector<std::size_t> work = chooseIndependentSheets(groups, threads, app.dirty.size());
+  if (work.size() < 2) return false;
+  settleCrossSheetReads(app, ev, groups, work, threads);
+  app.lastParallelSheets = work.size();
+  calculateSheetsSideBySide(app, groups, work, threads);
 
   // Every formula listed in the stretches of the sheets calculated side by side is calculated
   // now; a formula not dirty when the stretches were taken does not become dirty while

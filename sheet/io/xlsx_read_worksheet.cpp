@@ -128,48 +128,178 @@ std::vector<Value> sharedStringValues(const std::vector<RichText>& strings) {
   return out;
 }
 
-void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, const StylesRead& styles,
-                const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
-                const std::string& path, std::int32_t rowsHint, std::size_t reserveBudget) {
-  struct Shared {
-    std::uint32_t text;  // index into cells.texts
-    std::int32_t row, col;
-  };
-  // By number (si as this writer and the spreadsheet programs write it: 0, 1, 2, ...),
-  // else (another text, a number that large) by text.
-  std::vector<std::optional<Shared>> sharedById;
-  std::map<std::string, Shared, std::less<>> sharedByText;
-  const auto sharedId = [](std::string_view si) -> std::size_t {
-    std::size_t k = 0;
-    const auto [end, ec] = std::from_chars(si.data(), si.data() + si.size(), k);
-    const bool plain = ec == std::errc() && end == si.data() + si.size() && (si.size() == 1 || si[0] != '0');
-    return plain && k < (std::size_t(1) << 16) ? k : ~std::size_t(0);
-  };
-  std::unordered_map<std::string, std::uint32_t> textIndex;
-  auto addText = [&](std::string&& t, bool a1) {
-    if (!a1) {
-      auto [it, fresh] = textIndex.try_emplace(t, std::uint32_t(cells.texts.size()));
-      if (!fresh) return it->second;
-    }
-    cells.texts.push_back(std::move(t));
-    cells.a1.push_back(a1);
-    return std::uint32_t(cells.texts.size() - 1);
-  };
-  auto put = [&](std::int32_t row, std::int32_t col, Value&& v) {
+namespace {
+
+// The cells of a worksheet as they are staged: constants by column, formula texts once
+// each, and the groups of shared formulas by their number.
+class CellStager {
+ public:
+  CellStager(StagedCells& cells, std::int32_t rowsHint, std::size_t reserveBudget)
+      : cells_(cells), rowsHint_(rowsHint), reserveBudget_(reserveBudget) {}
+
+  // A constant (nothing for an empty value).
+  void put(std::int32_t row, std::int32_t col, Value&& v) {
     if (v.isEmpty()) return;
-    if (std::size_t(col) > cells.columns.size()) cells.columns.resize(col);
-    std::vector<Value>& c = cells.columns[col - 1];
+    if (std::size_t(col) > cells_.columns.size()) cells_.columns.resize(col);
+    std::vector<Value>& c = cells_.columns[col - 1];
     if (std::size_t(row) > c.size()) {
-      if (c.capacity() == 0 && rowsHint >= row && reserveBudget >= std::size_t(rowsHint)) {
-        c.reserve(std::size_t(rowsHint));
-        reserveBudget -= std::size_t(rowsHint);
+      if (c.capacity() == 0 && rowsHint_ >= row && reserveBudget_ >= std::size_t(rowsHint_)) {
+        c.reserve(std::size_t(rowsHint_));
+        reserveBudget_ -= std::size_t(rowsHint_);
       }
       c.resize(row);
     }
     c[row - 1] = detail::cellNumber(std::move(v));
+  }
+
+  // A cell with an <f> element: its formula (a shared one's first cell or a further
+  // cell of its group), or its value where the formula holds no text.
+  void formula(const pugi::xml_node& f, std::int32_t row, std::int32_t col, Value&& value) {
+    std::string_view ftype = attribute(f, "t").value();
+    std::string ftext = formulaText(f);
+    if (ftype != "shared") {
+      if (!ftext.empty())
+        cells_.formulas.push_back({row, col, addFormula(std::move(ftext), row, col), std::move(value)});
+      else
+        put(row, col, std::move(value));
+      return;
+    }
+    std::string_view si = attribute(f, "si").value();
+    const std::size_t id = sharedId(si);
+    const Shared* group = nullptr;
+    if (id < sharedById_.size() && sharedById_[id]) {
+      group = &*sharedById_[id];
+    } else if (id == ~std::size_t(0)) {
+      auto it = sharedByText_.find(si);
+      if (it != sharedByText_.end()) group = &it->second;
+    }
+    if (!ftext.empty()) {
+      // The first cell: its text (as R1C1 where it converts), which every further
+      // cell of the number takes as it is.
+      const std::uint32_t k = addFormula(std::move(ftext), row, col);
+      cells_.formulas.push_back({row, col, k, std::move(value)});
+      if (id == ~std::size_t(0)) {
+        sharedByText_.insert_or_assign(std::string(si), Shared{k, row, col});
+      } else {
+        if (id >= sharedById_.size()) sharedById_.resize(id + 1);
+        sharedById_[id] = Shared{k, row, col};
+      }
+    } else if (group) {
+      if (cells_.a1[group->text])
+        cells_.copies.push_back({row, col, group->row, group->col, std::move(value)});
+      else
+        cells_.formulas.push_back({row, col, group->text, std::move(value)});
+    } else {
+      put(row, col, std::move(value));
+    }
+  }
+
+ private:
+  struct Shared {
+    std::uint32_t text;  // index into cells.texts
+    std::int32_t row, col;
   };
+
+  // By number (si as this writer and the spreadsheet programs write it: 0, 1, 2, ...),
+  // else (another text, a number that large) by text.
+  static std::size_t sharedId(std::string_view si) {
+    std::size_t k = 0;
+    const auto [end, ec] = std::from_chars(si.data(), si.data() + si.size(), k);
+    const bool plain = ec == std::errc() && end == si.data() + si.size() && (si.size() == 1 || si[0] != '0');
+    return plain && k < (std::size_t(1) << 16) ? k : ~std::size_t(0);
+  }
+
+  std::uint32_t addText(std::string&& t, bool a1) {
+    if (!a1) {
+      auto [it, fresh] = textIndex_.try_emplace(t, std::uint32_t(cells_.texts.size()));
+      if (!fresh) return it->second;
+    }
+    cells_.texts.push_back(std::move(t));
+    cells_.a1.push_back(a1);
+    return std::uint32_t(cells_.texts.size() - 1);
+  }
+
+  // Formula: R1C1 text where the A1 text converts (the same program then serves
+  // every cell of that text), else the A1 text as written at its cell.
+  std::uint32_t addFormula(std::string&& a1text, std::int32_t row, std::int32_t col) {
+    if (detail::a1ToR1C1(a1text, row, col, converted_)) return addText(std::move(converted_), false);
+    return addText(std::move(a1text), true);
+  }
+
+  StagedCells& cells_;
+  std::int32_t rowsHint_;
+  std::size_t reserveBudget_;
+  std::vector<std::optional<Shared>> sharedById_;
+  std::map<std::string, Shared, std::less<>> sharedByText_;
+  std::unordered_map<std::string, std::uint32_t> textIndex_;
+  std::string converted_;
+};
+
+// A cell's attributes and elements that the reader uses, found in one pass over its
+// attributes and one over its elements (local names).
+struct CellParts {
+  pugi::xml_attribute ar, at, as;
+  pugi::xml_node vnode, fnode, isnode;
+};
+
+CellParts cellParts(const pugi::xml_node& c) {
+  CellParts p;
+  for (auto a = c.first_attribute(); a; a = a.next_attribute()) {
+    const char* n = localPart(a.name());
+    if (!n[0] || n[1]) continue;
+    if (n[0] == 'r' && !p.ar) p.ar = a;
+    else if (n[0] == 't' && !p.at) p.at = a;
+    else if (n[0] == 's' && !p.as) p.as = a;
+  }
+  for (auto k = c.first_child(); k; k = k.next_sibling()) {
+    if (k.type() != pugi::node_element) continue;
+    const char* n = localPart(k.name());
+    if (n[0] == 'v' && !n[1]) {
+      if (!p.vnode) p.vnode = k;
+    } else if (n[0] == 'f' && !n[1]) {
+      if (!p.fnode) p.fnode = k;
+    } else if (n[0] == 'i' && n[1] == 's' && !n[2] && !p.isnode) {
+      p.isnode = k;
+    }
+  }
+  return p;
+}
+
+// The value a cell holds by its type; `rich` points to a shared text with runs.
+Value cellValue(const CellParts& p, const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
+                const RichText*& rich) {
+  std::string_view t = p.at.value();
+  std::string_view v = p.vnode.text().get();
+  rich = nullptr;
+  if (t == "s") {
+    std::size_t i = p.vnode.text().as_uint();
+    if (p.vnode && i < strings.size()) {
+      if (!strings[i].runs.empty()) rich = &strings[i];
+      return stringValues[i];
+    }
+    return Value();
+  }
+  if (t == "inlineStr") return Value(readRichText(p.isnode).text);
+  if (t == "str" || t == "d") return Value(v);
+  if (t == "b") return Value(v == "1" || v == "true");
+  if (t == "e") {
+    ErrorCode e;
+    return parseErrorText(v, e) ? Value(e) : Value(ErrorCode::NA);
+  }
+  if (p.vnode) {
+    double x;
+    return parseNumber(v, x) ? Value(x) : Value(v);
+  }
+  return Value();
+}
+
+}  // namespace
+
+void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, const StylesRead& styles,
+                const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
+                const std::string& path, std::int32_t rowsHint, std::size_t reserveBudget) {
+  CellStager stager(cells, rowsHint, reserveBudget);
   const std::vector<CellFormat>& xfs = styles.xfs;
-  std::string converted;
   std::int32_t row = 0;
   for (auto rn : children(data, "row")) {
     if (auto a = attribute(rn, "r")) row = a.as_int();
@@ -182,106 +312,22 @@ void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, c
     }
     std::int32_t col = 0;
     for (auto c : children(rn, "c")) {
-      // One pass over the cell's attributes and one over its elements (local names).
-      pugi::xml_attribute ar, at, as;
-      for (auto a = c.first_attribute(); a; a = a.next_attribute()) {
-        const char* n = localPart(a.name());
-        if (!n[0] || n[1]) continue;
-        if (n[0] == 'r' && !ar) ar = a;
-        else if (n[0] == 't' && !at) at = a;
-        else if (n[0] == 's' && !as) as = a;
-      }
-      pugi::xml_node vnode, fnode, isnode;
-      for (auto k = c.first_child(); k; k = k.next_sibling()) {
-        if (k.type() != pugi::node_element) continue;
-        const char* n = localPart(k.name());
-        if (n[0] == 'v' && !n[1]) {
-          if (!vnode) vnode = k;
-        } else if (n[0] == 'f' && !n[1]) {
-          if (!fnode) fnode = k;
-        } else if (n[0] == 'i' && n[1] == 's' && !n[2] && !isnode) {
-          isnode = k;
-        }
-      }
-      if (ar) {
+      const CellParts p = cellParts(c);
+      if (p.ar) {
         std::int32_t rr;
-        if (!parseCellName(ar.value(), rr, col)) throw FileError(path, std::string("bad cell address ") + ar.value());
+        if (!parseCellName(p.ar.value(), rr, col))
+          throw FileError(path, std::string("bad cell address ") + p.ar.value());
         if (rr != row) row = rr;
       } else {
         ++col;
       }
       if (col < 1 || col > kMaxCols) throw FileError(path, "a column number is out of range");
-      std::string_view t = at.value();
-      std::string_view v = vnode.text().get();
-      Value value;
       const RichText* rich = nullptr;
-      if (t == "s") {
-        std::size_t i = vnode.text().as_uint();
-        if (vnode && i < strings.size()) {
-          value = stringValues[i];
-          if (!strings[i].runs.empty()) rich = &strings[i];
-        }
-      } else if (t == "inlineStr") {
-        value = Value(readRichText(isnode).text);
-      } else if (t == "str" || t == "d") {
-        value = Value(v);
-      } else if (t == "b") {
-        value = Value(v == "1" || v == "true");
-      } else if (t == "e") {
-        ErrorCode e;
-        value = parseErrorText(v, e) ? Value(e) : Value(ErrorCode::NA);
-      } else if (vnode) {
-        double x;
-        value = parseNumber(v, x) ? Value(x) : Value(v);
-      }
-      // Formula: R1C1 text where the A1 text converts (the same program then serves
-      // every cell of that text), else the A1 text as written at its cell.
-      auto addFormula = [&](std::string&& a1text) {
-        if (detail::a1ToR1C1(a1text, row, col, converted)) return addText(std::move(converted), false);
-        return addText(std::move(a1text), true);
-      };
-      if (auto f = fnode) {
-        std::string_view ftype = attribute(f, "t").value();
-        std::string ftext = formulaText(f);
-        if (ftype == "shared") {
-          std::string_view si = attribute(f, "si").value();
-          const std::size_t id = sharedId(si);
-          const Shared* group = nullptr;
-          if (id < sharedById.size() && sharedById[id]) {
-            group = &*sharedById[id];
-          } else if (id == ~std::size_t(0)) {
-            auto it = sharedByText.find(si);
-            if (it != sharedByText.end()) group = &it->second;
-          }
-          if (!ftext.empty()) {
-            // The first cell: its text (as R1C1 where it converts), which every further
-            // cell of the number takes as it is.
-            const std::uint32_t k = addFormula(std::move(ftext));
-            cells.formulas.push_back({row, col, k, std::move(value)});
-            if (id == ~std::size_t(0)) {
-              sharedByText.insert_or_assign(std::string(si), Shared{k, row, col});
-            } else {
-              if (id >= sharedById.size()) sharedById.resize(id + 1);
-              sharedById[id] = Shared{k, row, col};
-            }
-          } else if (group) {
-            if (cells.a1[group->text])
-              cells.copies.push_back({row, col, group->row, group->col, std::move(value)});
-            else
-              cells.formulas.push_back({row, col, group->text, std::move(value)});
-          } else {
-            put(row, col, std::move(value));
-          }
-        } else if (!ftext.empty()) {
-          cells.formulas.push_back({row, col, addFormula(std::move(ftext)), std::move(value)});
-        } else {
-          put(row, col, std::move(value));
-        }
-      } else {
-        put(row, col, std::move(value));
-      }
+      Value value = cellValue(p, strings, stringValues, rich);
+      if (p.fnode) stager.formula(p.fnode, row, col, std::move(value));
+      else stager.put(row, col, std::move(value));
       // Format.
-      std::size_t xf = as.as_uint();
+      std::size_t xf = p.as.as_uint();
       const CellFormat& fmt = xf < xfs.size() ? xfs[xf] : xfs[0];
       if (!(fmt == SheetDecor::defaultFormat()) || rich) {
         auto it = d.formats.emplace_hint(d.formats.end(), CellKey{row, col}, CellFormat{});

@@ -69,12 +69,10 @@ std::vector<ContentTypeOverride> plannedOverrides(Workbook& wb) {
   return out;
 }
 
-void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors) {
-  int n = wb.sheetCount();
-  if (n == 0) throw FileError(pathForErrors, "a workbook without sheets cannot be saved");
-  // A chart beyond the file format's series limit is refused before anything
-  // is written, never cut.
-  for (int i = 0; i < n; ++i) {
+// A chart beyond the file format's series limit is refused before anything is
+// written, never cut.
+void checkChartSeries(Workbook& wb, const std::string& pathForErrors) {
+  for (int i = 0; i < wb.sheetCount(); ++i) {
     Sheet& s = wb.sheetAt(i);
     const std::vector<Chart>& charts = s.decor().charts;
     for (std::size_t k = 0; k < charts.size(); ++k)
@@ -83,6 +81,61 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
                                            "\" on sheet \"" + s.name() + "\" has " + std::to_string(charts[k].series.size()) +
                                            " series; a chart can hold at most " + std::to_string(kMaxChartSeries));
   }
+}
+
+// The worksheets are scanned side by side; what they add to the package's tables
+// is added in the workbook's order, as each scan is ready. A failed scan stops it
+// and passes on to the caller.
+void scanWorksheets(Workbook& wb, Package& pkg, const std::vector<char>& asChart,
+                    std::vector<WorksheetIndex>& indexes) {
+  const int n = wb.sheetCount();
+  std::vector<WorksheetScan> scans(static_cast<std::size_t>(n));
+  std::vector<char> scanned(static_cast<std::size_t>(n));
+  std::atomic<int> next{0};
+  std::mutex m;
+  std::condition_variable ready;
+  std::exception_ptr failed;
+  auto scanner = [&] {
+    for (int i; (i = next.fetch_add(1)) < n;) {
+      try {
+        if (!asChart[i]) scans[i] = scanWorksheet(wb.sheetAt(i));
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(m);
+        if (!failed) failed = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(m);
+        scanned[i] = 1;
+      }
+      ready.notify_all();
+    }
+  };
+  std::vector<std::jthread> threads;
+  const unsigned count = std::min<unsigned>(writerThreads(), static_cast<unsigned>(n));
+  for (unsigned t = 1; t < count; ++t) threads.emplace_back(scanner);
+  std::exception_ptr error;
+  for (int i = 0; i < n; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      if (!scanned[i] && count <= 1) {
+        lock.unlock();
+        scanner();
+        lock.lock();
+      }
+      ready.wait(lock, [&] { return scanned[i] != 0; });
+      error = failed;
+    }
+    if (error) break;
+    if (!asChart[i]) indexes[i] = addToTables(pkg, std::move(scans[i]), wb.sheetAt(i));
+  }
+  threads.clear();
+  if (error) std::rethrow_exception(error);
+}
+
+void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors) {
+  int n = wb.sheetCount();
+  if (n == 0) throw FileError(pathForErrors, "a workbook without sheets cannot be saved");
+  checkChartSeries(wb, pathForErrors);
   int active = 0;
   for (int i = 0; i < n; ++i)
     if (wb.sheetAt(i).visibility() == Visibility::Visible) { active = i; break; }
@@ -99,52 +152,8 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   std::vector<char> asChart(static_cast<std::size_t>(n));
   auto sharedIndexes = std::make_shared<std::vector<WorksheetIndex>>(static_cast<std::size_t>(n));
   std::vector<WorksheetIndex>& indexes = *sharedIndexes;
-  // The sheets are scanned side by side; what they add to the tables is
-  // added in the workbook's order, as each scan is ready.
   for (int i = 0; i < n; ++i) asChart[i] = savedAsChartSheet(wb.sheetAt(i));
-  {
-    std::vector<WorksheetScan> scans(static_cast<std::size_t>(n));
-    std::vector<char> scanned(static_cast<std::size_t>(n));
-    std::atomic<int> next{0};
-    std::mutex m;
-    std::condition_variable ready;
-    std::exception_ptr failed;
-    auto scanner = [&] {
-      for (int i; (i = next.fetch_add(1)) < n;) {
-        try {
-          if (!asChart[i]) scans[i] = scanWorksheet(wb.sheetAt(i));
-        } catch (...) {
-          std::lock_guard<std::mutex> lock(m);
-          if (!failed) failed = std::current_exception();
-        }
-        {
-          std::lock_guard<std::mutex> lock(m);
-          scanned[i] = 1;
-        }
-        ready.notify_all();
-      }
-    };
-    std::vector<std::jthread> threads;
-    const unsigned count = std::min<unsigned>(writerThreads(), static_cast<unsigned>(n));
-    for (unsigned t = 1; t < count; ++t) threads.emplace_back(scanner);
-    std::exception_ptr error;
-    for (int i = 0; i < n; ++i) {
-      {
-        std::unique_lock<std::mutex> lock(m);
-        if (!scanned[i] && count <= 1) {
-          lock.unlock();
-          scanner();
-          lock.lock();
-        }
-        ready.wait(lock, [&] { return scanned[i] != 0; });
-        error = failed;
-      }
-      if (error) break;
-      if (!asChart[i]) indexes[i] = addToTables(pkg, std::move(scans[i]), wb.sheetAt(i));
-    }
-    threads.clear();
-    if (error) std::rethrow_exception(error);
-  }
+  scanWorksheets(wb, pkg, asChart, indexes);
   std::vector<WorkbookSheet> sheets;
   std::vector<Relationship> bookRels;
   std::vector<DefinedName> names;

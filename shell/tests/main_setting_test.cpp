@@ -36,18 +36,18 @@ TEST_F(MainSetting, FirstStartShowsListsAndNoChoice) {
   EXPECT_EQ(combo("RawdataFormat").text(), "");
   EXPECT_EQ(combo("IsoRatioN").text(), "");
   EXPECT_FALSE(control<ui::CheckBox>("AllInOneSheet").visible());
-  EXPECT_EQ(variantText(r.AllInOneS), "0");
+  EXPECT_FALSE(r.AllInOneS);
   EXPECT_EQ(setting("AllInOneS"), "0");
   EXPECT_EQ(r.RawDataExt, ".");
   EXPECT_EQ(r.DataKind, DataKind::None);
   EXPECT_EQ(combo("DataForm").listCount(), 11);
-  EXPECT_EQ(variantText(r.InstrumentList(5)), "Thermo X2");
+  EXPECT_EQ(r.InstrumentList(5), "Thermo X2");
   EXPECT_EQ(combo("SampleType").text(), "Silicate");  // item 1, not the design text
   EXPECT_EQ(combo("ICPQCEle").text(), "NIST-610");
   EXPECT_EQ(combo("ICPQCIso").text(), "91500");
   EXPECT_EQ(combo("IsoRatioN").listCount(), 6);
   EXPECT_EQ(r.SolPrefixLength, 5);
-  EXPECT_EQ(r.ProDataType, "LaserElementContent");  // from ProDataType.txt
+  EXPECT_EQ(r.ProDataType, ProDataType::LaserElementContent);  // from ProDataType.txt
   EXPECT_EQ(r.SubtractBKG, 1);
   EXPECT_TRUE(option("SolutionEle").enabled());
   EXPECT_TRUE(control<ui::Frame>("ExtCP").enabled());
@@ -125,7 +125,7 @@ TEST_P(ListFilesThatCannotFillTheirLists, AreNamed) {
     EXPECT_TRUE(shownPrompts().empty());
     if (c.content != nullptr && std::string(c.file) == "ICPMSInstrument.txt") {  // the whole list, as it stands
       EXPECT_EQ(combo("DataForm").items(), (std::vector<std::string>{"Agilent", "iCAP RQ", "Neptune"}));
-      EXPECT_EQ(variantText(run().InstrumentList(2)), "iCAP RQ");
+      EXPECT_EQ(run().InstrumentList(2), "iCAP RQ");
     }
     return;
   }
@@ -175,7 +175,7 @@ TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {
   EXPECT_EQ(setting("RawDataFormO"), "csv");
   EXPECT_EQ(setting("CalDataType"), "LaserEleContent");
   EXPECT_EQ(setting("openfilepath"), raw_.string());
-  EXPECT_EQ(variantText(run().RawDataFolder), raw_.string());
+  EXPECT_EQ(run().RawDataFolder.string(), raw_.string());
   const std::string qc = listFile("PersonalizedSetting", "QCforElement.txt");
   EXPECT_EQ(qc.substr(0, qc.find("NIST-614")), " 19\nBCR-2G\nNIST-610\nNIST-612\n");
 
@@ -184,7 +184,7 @@ TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {
   EXPECT_EQ(combo("RawdataFormat").text(), "csv");
   EXPECT_EQ(run().RawDataExt, ".csv");
   EXPECT_TRUE(option("LaserEleContent").value());
-  EXPECT_EQ(run().ProDataType, "LaserElementContent");
+  EXPECT_EQ(run().ProDataType, ProDataType::LaserElementContent);
   EXPECT_EQ(kindText(run().DataKind), "LaserData");
   EXPECT_EQ(combo("ICPQCEle").text(), "BCR-2G");
   EXPECT_EQ(combo("SampleType").text(), "Zircon");
@@ -256,8 +256,8 @@ TEST_F(MainSetting, LaserPrefixRules) {
     SCOPED_TRACE(file);
     ASSERT_EQ(script(std::string("pick PeltrixM.File1 \"") + file + "\"\n"), -1);
     EXPECT_EQ(control<ui::TextBox>("prefile").text(), prefix);
-    EXPECT_EQ(variantText(run().FilePrefix), prefix);
-    EXPECT_EQ(variantText(run().SelectedFileName), file);
+    EXPECT_EQ(run().FilePrefix, prefix);
+    EXPECT_EQ(run().SelectedFileName, file);
   }
   ASSERT_EQ(script("set PeltrixM.prefile KEEP\n"), -1);
   shell::SetDataFile("EF56");  // neither "_" nor "."
@@ -265,7 +265,7 @@ TEST_F(MainSetting, LaserPrefixRules) {
   ASSERT_EQ(script("click PeltrixM.FirstF\npick PeltrixM.File1 AB12_List.xls\n"), -1);
   EXPECT_EQ(control<ui::TextBox>("prefile").text(), "KEEP");
   EXPECT_TRUE(run().UseFirstFileName);
-  EXPECT_TRUE(variantIsBlank(run().RunName));  // a laser prefix sets no run name
+  EXPECT_TRUE(run().RunName.empty());  // a laser prefix sets no run name
 }
 
 TEST_F(MainSetting, SolutionPrefixFromTheSelectedFile) {
@@ -285,14 +285,14 @@ TEST_F(MainSetting, SolutionPrefixFromTheSelectedFile) {
                      "answer OK \"" + warn + "\"\nclick PeltrixM.SolutionEle\n"),
               -1);
     EXPECT_EQ(control<ui::TextBox>("prefile").text(), box);
-    EXPECT_EQ(variantText(run().FilePrefix), std::string(box).substr(0, 5));
-    EXPECT_EQ(variantText(run().RunName), box);
+    EXPECT_EQ(run().FilePrefix, std::string(box).substr(0, 5));
+    EXPECT_EQ(run().RunName, box);
   }
   // A file clicked after "Solution Anal." follows the file-name rule and warns.
   ASSERT_EQ(script("answer OK \"Please confirm that the samples in S2301_rock.xls are correctly displayed by TIME! \"\n"
                    "pick PeltrixM.File1 S2301_rock.xls\n"),
             -1);
-  EXPECT_EQ(variantText(run().FilePrefix), "S2301");
+  EXPECT_EQ(run().FilePrefix, "S2301");
 }
 
 TEST_F(MainSetting, FractionationFactorWalksTheSampleTypes) {
@@ -308,7 +308,7 @@ TEST_F(MainSetting, FractionationFactorWalksTheSampleTypes) {
   EXPECT_EQ(sampleClicks, 2);
   EXPECT_EQ(listFile("CommonParameters", "SampleType.txt"), " 3\nSilicate\nZircon\nSulfide\n");
   EXPECT_EQ(combo("SampleType").items(), (std::vector<std::string>{"Zircon", "Silicate", "Sulfide"}));
-  EXPECT_EQ(run().ProDataType, "CalFractFactor");
+  EXPECT_EQ(run().ProDataType, ProDataType::CalFractFactor);
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "CalFractFactor\n");
   EXPECT_EQ(setting("CalDataType"), "LaserIsoAge");
   EXPECT_TRUE(mainWindowOptions().CalFF);
@@ -323,7 +323,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   ASSERT_EQ(script("click PeltrixM.SolutionEle\n"), -1);
   RunState& r = run();
   EXPECT_EQ(kindText(r.DataKind), "SolutionData");
-  EXPECT_EQ(r.ProDataType, "Concentration");
+  EXPECT_EQ(r.ProDataType, ProDataType::Concentration);
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "Concentration\n");
   for (auto* m : {&r.PbRatioNum, &r.HfNdRatioNum, &r.LiRatioNum, &r.SrRatioNum, &r.SpareRatioNum, &r.OsRatioNum, &r.RatioNum})
     EXPECT_EQ(*m, 0);
@@ -333,7 +333,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   EXPECT_EQ(combo("ICPQCEle").text(), "QC");
   EXPECT_EQ(combo("SampleType").text(), "Whole rock");
   EXPECT_EQ(r.OxideCorrOn, 1);
-  EXPECT_EQ(variantText(r.InternalStandard), "In");
+  EXPECT_EQ(r.InternalStandard, "In");
   EXPECT_TRUE(combo("InSTD").visible());
   EXPECT_FALSE(combo("ICPQCIso").enabled());
   EXPECT_EQ(setting("CalDataType"), "SolutionEle");
@@ -341,7 +341,7 @@ TEST_F(MainSetting, SolutionSetUpAndBackToLaser) {
   ASSERT_EQ(script("click PeltrixM.TimeDrifCorr\ncheck PeltrixM.SolutionEle True\n"), -1);
   EXPECT_TRUE(mainWindowOptions().TimeDrifCorr);
   ASSERT_EQ(script("click PeltrixM.MultiEleSolut\n"), -1);
-  EXPECT_EQ(r.ProDataType, "CountsMEleStand");
+  EXPECT_EQ(r.ProDataType, ProDataType::CountsMEleStand);
   EXPECT_EQ(listFile("CommonParameters", "ProDataType.txt"), "Concentration\n");
 
   ASSERT_EQ(script("click PeltrixM.LaserEleContent\n"), -1);
@@ -399,12 +399,12 @@ TEST_F(MainSetting, RunCommandCopiesChoicesAndCallsTheDriverOfItsRoad) {
   RunState& r = run();
   EXPECT_FALSE(main().visible());
   EXPECT_TRUE(main().loaded());
-  EXPECT_EQ(variantText(r.SampleOwner), "A. Owner");
-  EXPECT_EQ(variantText(r.AnalyzerName), "");  // emptied with its list at load
+  EXPECT_EQ(r.SampleOwner, "A. Owner");
+  EXPECT_EQ(r.AnalyzerName, "");  // emptied with its list at load
   EXPECT_EQ(r.InstrumentMake.text(), "Agilent");
-  EXPECT_EQ(variantText(r.QCElement.name), "NIST-610");  // copied before the initialisation empties the box
-  EXPECT_EQ(variantText(r.QCIsotope.name), "NIST SRM 987");
-  EXPECT_EQ(r.ProDataType, "SrIsoRatio");  // initialised by the run command
+  EXPECT_EQ(r.QCElement.name, "NIST-610");  // copied before the initialisation empties the box
+  EXPECT_EQ(r.QCIsotope.name, "NIST SRM 987");
+  EXPECT_EQ(r.ProDataType, ProDataType::SrIsoRatio);  // initialised by the run command
   EXPECT_EQ(r.RatioNum, 3);
   EXPECT_FALSE(r.ReopenFlag);
   EXPECT_EQ(shell::WelcomeF().get<ui::Label>("RunIndicator").caption(), "Load Parameters for Calibration!");

@@ -18,9 +18,9 @@ TEST_F(Welcome, FirstStartWithoutSavedLanguageIsChineseAndReadsTheFolders) {
   EXPECT_EQ(w.menu("CalCEleOxi").caption(), "元素和氧化物含量转换系数");
   EXPECT_EQ(w.menu("CEVesion").caption(), "English");
   EXPECT_EQ(run().MsgTitle, "提示信息");
-  EXPECT_EQ(variantText(run().AppFolder), program_.string());
-  EXPECT_EQ(variantText(run().LaserOutputFolder), (dir_ / "LA").string());
-  EXPECT_EQ(variantText(run().SolutionOutputFolder), (dir_ / "SOL").string());
+  EXPECT_EQ(run().AppFolder.string(), program_.string());
+  EXPECT_EQ(run().LaserOutputFolder.string(), (dir_ / "LA").string());
+  EXPECT_EQ(run().SolutionOutputFolder.string(), (dir_ / "SOL").string());
   EXPECT_EQ(started_, std::vector<std::string>{"Ostrelle"});
   EXPECT_EQ(w.menu("CalRawData").shortcut(), "Ctrl+R");
 }

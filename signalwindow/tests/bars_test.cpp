@@ -116,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"FixedModeSignalStartWritesTheFixedWindow", longRun(true),
                 [](sheet::Sheet& a, sheet::Sheet&) {
                   a.setValue(17, 2, Value(550));
-                  run().FixedIntegrationTime = Value(40);
+                  run().FixedIntegrationTime = 40;
                 },
                 [](ui::Window& w, sheet::Sheet&) { setBar(w, "SignalStart", 100); }, {5, 20, 100, 90, 5, 20, 100, 500},
                 [](ui::Window&, sheet::Sheet& a) { EXPECT_EQ(a.value(14, 2), Value(100)); }},
         BarCase{"FixedModeSameStartTakesTheEndBar", longRun(true),
                 [](sheet::Sheet& a, sheet::Sheet&) {
                   a.setValue(17, 2, Value(550));
-                  run().FixedIntegrationTime = Value(40);
+                  run().FixedIntegrationTime = 40;
                 },
                 [](ui::Window& w, sheet::Sheet& a) {
                   a.setValue(14, 2, Value(100));
@@ -192,14 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The refresh after an interval change follows the calculation type.
-class ResultRefresh : public SignalFixture, public ::testing::WithParamInterface<const char*> {};
-INSTANTIATE_TEST_SUITE_P(SignalFixture, ResultRefresh, ::testing::Values("LaserElementContent", "SrIsoRatio"));
+class ResultRefresh : public SignalFixture, public ::testing::WithParamInterface<peltrix::ProDataType> {};
+INSTANTIATE_TEST_SUITE_P(SignalFixture, ResultRefresh, ::testing::Values(ProDataType::LaserElementContent, ProDataType::SrIsoRatio));
 
 TEST_P(ResultRefresh, FollowsTheCalculationType) {
-  const char* type = GetParam();
+  peltrix::ProDataType type = GetParam();
   RunShape shape;
   shape.type = type;
-  shape.system = std::string(type) == "SrIsoRatio" ? "Sr" : "";
+  shape.system = type == ProDataType::SrIsoRatio ? "Sr" : "";
   build(shape);
   info().setValue(52, 4, Value("S1"));
   int ff = 0, cr = 0;
@@ -208,7 +208,7 @@ TEST_P(ResultRefresh, FollowsTheCalculationType) {
   ui::Window& w = open();
   ff = cr = 0;
   bar(w, "SignalEnd").setValue(95);
-  SCOPED_TRACE(type);
+  SCOPED_TRACE(kindText(type));
   EXPECT_EQ(ff, shape.system.empty() ? 0 : 1);
   EXPECT_EQ(cr, shape.system.empty() ? 0 : 1);
 }

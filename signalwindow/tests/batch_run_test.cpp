@@ -58,10 +58,10 @@ TEST_F(SignalWindowRun, MovingTheSignalRecalculatesThatAnalysisAndYesSaves) {
 
   const int a = unknown();
   ASSERT_GT(a, 0);
-  const std::string name = variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name);
+  const std::string name = run().AnalysisTable(static_cast<std::size_t>(a)).name;
   ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + name + "\"\n"), -1);
   // A fresh configuration: the Chinese interface names the window in Chinese.
-  EXPECT_EQ(w.caption(), "时间分辨分析信号选择 - " + variantText(run().AnalysisTable(static_cast<std::size_t>(a)).sample));
+  EXPECT_EQ(w.caption(), "时间分辨分析信号选择 - " + run().AnalysisTable(static_cast<std::size_t>(a)).sample);
   sheet::Sheet& s = sheetOf(name.c_str());
   sheet::Sheet& report = sheetOf("Report");
   const int other = a == 1 ? 2 : 1;
@@ -94,7 +94,7 @@ TEST_F(SignalWindowRun, MovingTheSignalRecalculatesThatAnalysisAndYesSaves) {
   EXPECT_EQ(s.value(16, 3), Value(start0));
   EXPECT_EQ(w.get<ui::ScrollBar>("SignalStart").value(), newStart);
 
-  const fs::path saved = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  const fs::path saved = laserOut() / (run().RunName + "_DataSummary.xlsx");
   EXPECT_EQ(script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n"), 0);
   EXPECT_TRUE(fs::exists(saved));
 }
@@ -104,7 +104,7 @@ TEST_F(SignalWindowRun, MovingTheSignalRecalculatesThatAnalysisAndYesSaves) {
 TEST_F(SignalWindowRun, SavingWhileWorking) {
   ASSERT_EQ(start(), -1);
   ASSERT_EQ(script(laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
-  const fs::path saved = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  const fs::path saved = laserOut() / (run().RunName + "_DataSummary.xlsx");
   fs::remove_all(laserOut());
   ASSERT_EQ(script("answer OK\nmenu ChooseIntegral SaveExport > SaveCalData\n"), -1);
   ASSERT_FALSE(shownPrompts().empty());
@@ -159,7 +159,7 @@ TEST_F(SignalWindowRun, TheCurveBoxDrawsAsItsCaptionSays) {
             -1);
   sheet::Application reader;
   sheet::Workbook& saved =
-      sheet::openWorkbook(reader, (laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx")).string());
+      sheet::openWorkbook(reader, (laserOut() / (run().RunName + "_DataSummary.xlsx")).string());
   EXPECT_EQ(drawn(saved, "Zn66"), 0);
   EXPECT_GT(drawn(saved, "Si29"), 20);
   ASSERT_EQ(script("click ChooseIntegral.SHElement\ncheck ChooseIntegral.SHElement.Caption Shown\n"), -1);

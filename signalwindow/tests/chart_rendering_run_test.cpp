@@ -115,7 +115,7 @@ TEST_F(ChartRendering, TheSignalChartOfASavedSessionWithEverySeries) {
   ASSERT_EQ(script(laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
                    "menu ChooseIntegral SaveExport > SaveCalData\n"),
             -1);
-  const fs::path result = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  const fs::path result = laserOut() / (run().RunName + "_DataSummary.xlsx");
   ASSERT_TRUE(fs::exists(result));
   const auto count = render(result, "libreoffice-signalselection-session");
   long inked = 0;
@@ -143,7 +143,7 @@ TEST_F(ChartRendering, AnHfRunDrawsTheSequenceAndEpsilonHfPlots) {
                    "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
-  ASSERT_EQ(run().ProDataType, "HfIsoRatio");
+  ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);
   auto& charts = sheetOf("SignalSelection").decor().charts;
   ASSERT_EQ(charts.size(), 4u);
   EXPECT_EQ(run().ChartObjectIndex(5), 3);
@@ -152,12 +152,12 @@ TEST_F(ChartRendering, AnHfRunDrawsTheSequenceAndEpsilonHfPlots) {
   ASSERT_EQ(script("menu ChooseIntegral ShowTF > AgeeHfPlot\n"), -1);
   EXPECT_GT(charts[3].placement.left, charts[2].placement.left + 900);
   // The next switch fits the sequence plot to the shown analysis.
-  ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + variantText(run().AnalysisTable(5).name) + "\"\n"), -1);
+  ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + run().AnalysisTable(5).name + "\"\n"), -1);
   const Value ratio = sheetOf("Report").value(7, 5);
   ASSERT_TRUE(ratio.isNumber());
   EXPECT_NEAR(*charts[2].yAxis.minimum, std::nearbyint(0.995 * ratio.number() * 1000) / 1000, 1e-12);
   ASSERT_EQ(script("menu ChooseIntegral ShowTF > AgeeHfPlot\nmenu ChooseIntegral SaveExport > SaveCalData\n"), -1);
-  const fs::path result = laserOut() / (variantText(run().RunName) + "_DataSummary.xlsx");
+  const fs::path result = laserOut() / (run().RunName + "_DataSummary.xlsx");
   ASSERT_TRUE(fs::exists(result));
   const auto count = render(result, "libreoffice-signalselection-hf");
   long inked = 0;

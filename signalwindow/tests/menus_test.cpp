@@ -30,7 +30,7 @@ class Menus : public SignalFixture {
     build(shape);
     return open();
   }
-  ui::Window& openRun(const std::string& type = "LaserElementContent", const std::string& system = "") {
+  ui::Window& openRun(peltrix::ProDataType type = ProDataType::LaserElementContent, const std::string& system = "") {
     RunShape shape;
     shape.type = type;
     shape.system = system;
@@ -62,12 +62,12 @@ class Menus : public SignalFixture {
     return calls_;
   }
   std::map<std::string, int> calls_;
-  Value notice_;
+  int notice_ = 0;
 };
 
 TEST_F(Menus, ExportReportOfAnHfRun) {
   linkEverything();
-  ui::Window& w = openRun("HfIsoRatio", "Hf");
+  ui::Window& w = openRun(ProDataType::HfIsoRatio, "Hf");
   boxes().queueAnswer(ui::MsgNo, std::string("Have you inputed the ages for calculations of εHf(t)?"));
   boxes().queueAnswer(ui::MsgTryAgain, std::string("Please input(or copy/paste) the AGE in the column \"R\"!"));
   w.menu("ExportReport").choose();
@@ -86,10 +86,10 @@ TEST_F(Menus, ExportReportOfAnHfRun) {
 TEST_F(Menus, ExportReportDecidesOnTheAnswerOfThisClick) {
   linkEverything();
   ui::Window& w = openRun();
-  notice_ = Value(6);  // Yes to setting the internal-standard element
+  notice_ = 6;  // Yes to setting the internal-standard element
   w.menu("ExportReport").choose();
   EXPECT_EQ(calls_["showReportWindow"], 0);
-  notice_ = Value();  // a strategy whose notice shows nothing
+  notice_ = 0;  // a strategy whose notice shows nothing
   w.menu("ExportReport").choose();
   EXPECT_EQ(calls_["showReportWindow"], 1);
   EXPECT_EQ(calls_["showCalibrationModeNotice"], 2);
@@ -105,7 +105,7 @@ TEST_F(Menus, ParameterSettingsOfAnElementContentRun) {
 
 TEST_F(Menus, ParameterSettingsAndRawSignal) {
   linkEverything();
-  ui::Window& w = openRun("SrIsoRatio", "Sr");
+  ui::Window& w = openRun(ProDataType::SrIsoRatio, "Sr");
   run().InterfCorrText(1).name = "";
   w.menu("Information").choose();
   EXPECT_EQ(calls_["showIsotopeRatioParameters"], 1);
@@ -198,7 +198,7 @@ std::set<std::string> waitingItemsOfTheReadme() {
 }
 
 struct Kind {
-  const char* type;
+  peltrix::ProDataType type;
   const char* system;
   const char* sample;
   int online, singlePulse;
@@ -241,13 +241,13 @@ class MenusRun : public Menus {
 };
 
 TEST(MenusOfEveryKind, NothingUsableWithoutAHandlerAndTheWaitingItemsAreListed) {
-  const Kind kinds[] = {{"LaserElementContent", "", "Silicate", 1, 1}, {"LaserElementContent", "", "Inclusion", 0, 0},
-                        {"LaserIsotopeAge", "", "Zircon", 0, 0},       {"SrIsoRatio", "Sr", "Silicate", 0, 0},
-                        {"HfIsoRatio", "Hf", "Zircon", 0, 0},          {"CalFractFactor", "", "Silicate", 0, 0},
-                        {"PbIsoRatio", "Pb", "Sulfide", 0, 0}};
+  const Kind kinds[] = {{ProDataType::LaserElementContent, "", "Silicate", 1, 1}, {ProDataType::LaserElementContent, "", "Inclusion", 0, 0},
+                        {ProDataType::LaserIsotopeAge, "", "Zircon", 0, 0},       {ProDataType::SrIsoRatio, "Sr", "Silicate", 0, 0},
+                        {ProDataType::HfIsoRatio, "Hf", "Zircon", 0, 0},          {ProDataType::CalFractFactor, "", "Silicate", 0, 0},
+                        {ProDataType::PbIsoRatio, "Pb", "Sulfide", 0, 0}};
   std::set<std::string> waiting;
   for (const Kind& k : kinds) {
-    SCOPED_TRACE(std::string(k.type) + " " + k.sample);
+    SCOPED_TRACE(std::string(kindText(k.type)) + " " + k.sample);
     std::set<std::string> usable[2];  // with the program's entry points, and with every one
     for (const bool links : {false, true}) usable[links] = MenusRun().usable(k, links);
     for (const std::string& name : usable[1])

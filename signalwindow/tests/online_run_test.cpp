@@ -41,7 +41,7 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
   ASSERT_EQ(run().OnlineMode, 1);
   EXPECT_TRUE(w.control("LoadOneNewData").visible());
 
-  const std::string second = variantText(run().AnalysisTable(2).name);
+  const std::string second = run().AnalysisTable(2).name;
   sheet::Sheet& s = sheetOf(second.c_str());
   ASSERT_FALSE(s.value(run().FirstDataRow, 4).isNumber());
   ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + second + "\"\n"), -1);
@@ -80,7 +80,7 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
   EXPECT_EQ(w.get<ui::ScrollBar>("SignalEnd").value(), static_cast<int>(s.value(17, 3).number()));
 
   // A file that is missing: "No data was found".
-  const std::string third = variantText(run().AnalysisTable(3).name);
+  const std::string third = run().AnalysisTable(3).name;
   fs::remove_all(raw_ / (third + ".D"));
   ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + third + "\"\nanswer OK \"No data was found for " + third +
                    "!\"\nclick ChooseIntegral.LoadOneNewData\n"),

@@ -26,11 +26,11 @@ class Options : public SignalFixture {
 // window; the value already applied raises nothing.
 TEST_F(Options, IntegratingTimeLabel) {
   ui::Window& w = openRun(true, {600, 600});
-  ASSERT_EQ(run().TotalTime, Value(60.0));
+  ASSERT_EQ(run().TotalTime, 60.0);
   bar(w, "InteTime").setValue(40);
   EXPECT_EQ(label(w), "Integrating time: 40s (400)");
   EXPECT_EQ(info().value(82, 5), Value(40));
-  EXPECT_EQ(run().FixedIntegrationTime, Value(40));
+  EXPECT_EQ(run().FixedIntegrationTime, 40);
   // Set by code to the value it already applied: no write, no note.
   info().setValue(82, 5, Value(7));
   bar(w, "InteTime").setValue(40);

@@ -22,7 +22,7 @@ class Peaks : public SignalFixture {
   // A run whose analysis sheets carry the flag columns and the counts that
   // the statistics rows keep: column B 1 for background readings, column C
   // 3 for signal readings, rows 6 and 9 the counts less the removed readings.
-  ui::Window& openRun(std::vector<int> readings = {}, const std::string& type = "LaserElementContent",
+  ui::Window& openRun(std::vector<int> readings = {}, peltrix::ProDataType type = ProDataType::LaserElementContent,
                       const std::string& system = "") {
     RunShape shape;
     shape.readings = std::move(readings);
@@ -226,7 +226,7 @@ TEST_F(Peaks, KeptValuesNeverLandOnReadings) {
 // background items do nothing while it is chosen; its recovery rebuilds the
 // ratio formulas.
 TEST_F(Peaks, IsotopeRatioMode) {
-  ui::Window& w = openRun({}, "SrIsoRatio", "Sr");
+  ui::Window& w = openRun({}, ProDataType::SrIsoRatio, "Sr");
   const int ratioCol = 3 + 5;  // after the three channels
   sheet::Sheet& s = sheetNamed("A1");
   s.cells(F0, ratioCol, F0 + 199, ratioCol).setFormula("=RC5/RC6");

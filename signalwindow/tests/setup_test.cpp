@@ -12,8 +12,8 @@ namespace peltrix::testing {
 namespace {
 
 struct LayoutCase {
-  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.type << " / " << c.sample; }
-  const char* type;
+  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << kindText(c.type) << " / " << c.sample; }
+  peltrix::ProDataType type;
   const char* system;
   const char* sample;
   // expected
@@ -36,7 +36,7 @@ TEST_P(Layout, ControlsMenusAndHeights) {
   shape.sampleType = c.sample;
   build(shape);
   ui::Window& w = open();
-  SCOPED_TRACE(std::string(c.type) + " / " + c.sample);
+  SCOPED_TRACE(std::string(kindText(c.type)) + " / " + c.sample);
 
   EXPECT_EQ(w.geometry().height, c.height);
   EXPECT_EQ(w.control("FeTotalOxide").visible(), c.feFrame);
@@ -64,7 +64,7 @@ TEST_P(Layout, ControlsMenusAndHeights) {
   EXPECT_EQ(w.menu("ShowReport").visible(), c.showReport);
   EXPECT_EQ(w.menu("SHCSheet").visible(), c.calcSheetMenu);
   EXPECT_EQ(w.get<ui::Label>("SampleAgeFe").caption(), c.sampleAgeFe);
-  EXPECT_EQ(variantText(run().CompanionWorkbookName), c.companion);
+  EXPECT_EQ(run().CompanionWorkbookName, c.companion);
   if (*c.companion) { EXPECT_NE(excel->workbook(c.companion), nullptr); }
   // Common to every layout: the list, the page bar, the guard box and the caption.
   EXPECT_EQ(w.get<ui::ComboBox>("Analyses").listCount(), 3);
@@ -84,19 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
     TypesAndSamples, Layout,
     ::testing::Values(
         //          type                  system sample                    height  fe    ree    isoS   conc   raw    hf     rb85   upb    host   ihr  el  exportIntensity          expRep setEn  showR  cSheet companion                      sampleAgeFe
-        LayoutCase{"LaserElementContent", "", "Silicate", kDefault, true, true, false, false, false, false, false, false, false, false, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
-        LayoutCase{"LaserElementContent", "", "Sulfide", kDefault, true, true, false, false, false, false, false, false, false, false, 3, "Export intensity", true, true, true, false, "", "S/Fe Ratio"},
-        LayoutCase{"LaserElementContent", "", "Inclusion", 5400, true, true, false, false, false, false, false, false, true, true, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
-        LayoutCase{"LaserElementContent", "", "Precipitation particle", 6150, true, true, false, false, false, false, false, false, true, false, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
-        LayoutCase{"LaserIsotopeAge", "", "Silicate", kDefault, true, true, true, true, false, false, false, true, false, false, 3, "Export intensity", true, true, true, false, "16TempFileForUPbAge1", "Fe2+/total Fe"},
-        LayoutCase{"LaserIsotopeAge", "", "Inclusion", 5400, true, true, true, true, false, false, false, true, true, true, 3, "Export intensity", true, true, true, false, "16TempFileForUPbAge1", "Fe2+/total Fe"},
-        LayoutCase{"CalFractFactor", "", "Silicate", kDefault, false, false, false, false, false, false, false, false, false, false, 3, "Export intensity(FF)", false, false, false, true, "", "Fe2+/total Fe"},
-        LayoutCase{"CalFractFactor", "", "Precipitation particle", 6150, false, false, false, false, false, false, false, false, true, false, 3, "Export intensity(FF)", false, false, false, true, "", "Fe2+/total Fe"},
-        LayoutCase{"SrIsoRatio", "Sr", "Silicate", kDefault, false, false, true, true, true, false, true, false, false, false, 4, "Export intensity", true, true, true, false, "16TempFileForIsotopeRatios1", "Fe2+/total Fe"},
-        LayoutCase{"HfIsoRatio", "Hf", "Silicate", kDefault, true, false, true, true, true, true, false, false, false, false, 4, "Export intensity", true, true, true, false, "16TempFileForIsotopeRatios1", "Sample Age"},
-        LayoutCase{"PbIsoRatio", "Pb", "Sulfide", kDefault, false, false, true, true, true, false, false, false, false, false, 4, "Export intensity", true, true, true, false, "16TempFileForIsotopeRatios1", "S/Fe Ratio"}),
+        LayoutCase{ProDataType::LaserElementContent, "", "Silicate", kDefault, true, true, false, false, false, false, false, false, false, false, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::LaserElementContent, "", "Sulfide", kDefault, true, true, false, false, false, false, false, false, false, false, 3, "Export intensity", true, true, true, false, "", "S/Fe Ratio"},
+        LayoutCase{ProDataType::LaserElementContent, "", "Inclusion", 5400, true, true, false, false, false, false, false, false, true, true, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::LaserElementContent, "", "Precipitation particle", 6150, true, true, false, false, false, false, false, false, true, false, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::LaserIsotopeAge, "", "Silicate", kDefault, true, true, true, true, false, false, false, true, false, false, 3, "Export intensity", true, true, true, false, "16TempFileForUPbAge1", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::LaserIsotopeAge, "", "Inclusion", 5400, true, true, true, true, false, false, false, true, true, true, 3, "Export intensity", true, true, true, false, "16TempFileForUPbAge1", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::CalFractFactor, "", "Silicate", kDefault, false, false, false, false, false, false, false, false, false, false, 3, "Export intensity(FF)", false, false, false, true, "", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::CalFractFactor, "", "Precipitation particle", 6150, false, false, false, false, false, false, false, false, true, false, 3, "Export intensity(FF)", false, false, false, true, "", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::SrIsoRatio, "Sr", "Silicate", kDefault, false, false, true, true, true, false, true, false, false, false, 4, "Export intensity", true, true, true, false, "16TempFileForIsotopeRatios1", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::HfIsoRatio, "Hf", "Silicate", kDefault, true, false, true, true, true, true, false, false, false, false, 4, "Export intensity", true, true, true, false, "16TempFileForIsotopeRatios1", "Sample Age"},
+        LayoutCase{ProDataType::PbIsoRatio, "Pb", "Sulfide", kDefault, false, false, true, true, true, false, false, false, false, false, 4, "Export intensity", true, true, true, false, "16TempFileForIsotopeRatios1", "S/Fe Ratio"}),
     [](const auto& info) {
-      std::string n = std::string(info.param.type) + "_" + info.param.sample;
+      std::string n = std::string(kindText(info.param.type)) + "_" + info.param.sample;
       for (char& ch : n)
         if (ch == ' ') ch = '_';
       return n;
@@ -137,7 +137,7 @@ struct WritesCase {
   const char* sample;
   bool fixed;
   std::set<std::tuple<std::string, int, int>> expected;
-  const char* type = "LaserElementContent";
+  peltrix::ProDataType type = ProDataType::LaserElementContent;
   const char* system = "";
 };
 
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Information", 50, 3},
                     {"Information", 50, 4},
                     {"ElementSummary", 10, 4}},
-                   "PbIsoRatio",
+                   ProDataType::PbIsoRatio,
                    "Pb"},
         WritesCase{"InclusionClearsFixedIntegration",
                    "Agilent",
@@ -222,7 +222,7 @@ TEST_P(FixedIntegrationState, FollowsC82AndInclusionTurnsItOff) {
 
 TEST_F(SignalFixture, IsotopeRatioCompanionForThreeAnalyses) {
   RunShape shape;
-  shape.type = "SrIsoRatio";
+  shape.type = ProDataType::SrIsoRatio;
   shape.system = "Sr";
   build(shape);
   sheetNamed("Report").setValue(3, 5, Value(0.7101234567));
@@ -258,7 +258,7 @@ TEST_F(SignalFixture, IsotopeRatioCompanionForThreeAnalyses) {
 
 TEST_F(SignalFixture, UPbCompanionForThreeAnalysesFollowsTheViewSelector) {
   RunShape shape;
-  shape.type = "LaserIsotopeAge";
+  shape.type = ProDataType::LaserIsotopeAge;
   build(shape);
   RunState& r = run();
   const int n = 3, D = 8, U = variantNumber(r.SummaryValueRow), V = variantNumber(r.SummaryUncertRow);
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(SignalFixture, HfStoredFixedBackground, ::testing::Bool
 TEST_P(HfStoredFixedBackground, IsShownWithoutRewritingIt) {
   const bool stored = GetParam();
   RunShape shape;
-  shape.type = "HfIsoRatio";
+  shape.type = ProDataType::HfIsoRatio;
   shape.system = "Hf";
   build(shape);
   run().ReadingRate = 4;
@@ -322,9 +322,9 @@ TEST_P(HfStoredFixedBackground, IsShownWithoutRewritingIt) {
 // row included), and the fractionation-factor mark follows the Chinese caption.
 TEST_F(SignalFixture, ChineseCaptionsThenTheFFMark) {
   RunShape shape;
-  shape.type = "CalFractFactor";
+  shape.type = ProDataType::CalFractFactor;
   build(shape);
-  run().UILanguage = Value("Chinese");
+  run().UILanguage = "Chinese";
   ui::Window& w = open();
   EXPECT_EQ(w.menu("ExportIntensity").caption(), "输出信号强度(FF)");
   EXPECT_EQ(w.get<ui::Label>("Label3").caption(), "固定背景积分长度");

@@ -24,7 +24,7 @@ using sheet::Value;
 inline constexpr int kHeader = 28;
 
 struct RunShape {
-  std::string type = "LaserElementContent";
+  peltrix::ProDataType type = ProDataType::LaserElementContent;
   std::string system;
   std::string sampleType = "Silicate";
   std::string make = "Agilent";
@@ -62,36 +62,36 @@ class SignalFixture : public RunWorkbookTest {
     openRunWorkbook("Run1", {"Information", "Calculation", "R.V.", "ForFigure", "ElementSummary", "Report",
                              "SignalSelection", "Figures"});
     RunState& r = run();
-    r.WorkbookName = Value("Run1");
+    r.WorkbookName = "Run1";
     r.ProDataType = shape.type;
     r.IsotopeSystem = kindNamed<IsotopeSystem>(shape.system).value();
     r.SampleType = SampleType(shape.sampleType);
     r.InstrumentMake = InstrumentMake(shape.make);
     r.OnlineMode = shape.online != 0;
     r.SinglePulseMode = shape.singlePulse != 0;
-    r.UILanguage = Value("English");
+    r.UILanguage = "English";
     r.Captions[Caption::IntegratingTime] = "Integrating time: ";
     r.Captions[Caption::ShowEleStandards] = "Show element standards";
     r.Captions[Caption::ShowIsoStandards] = "Show isotope standards";
     r.Captions[Caption::ShowActiveAnalysis] = "Show active analysis";
     r.Captions[Caption::HideActiveAnalysis] = "Hide active analysis";
-    r.ScrollThreshold = shape.type == "LaserIsotopeAge" ? 30 : 10;
+    r.ScrollThreshold = shape.type == ProDataType::LaserIsotopeAge ? 30 : 10;
     const int N = shape.analyses, n = shape.channels;
-    const int ratios = shape.type == "LaserIsotopeAge" ? 5 : (shape.system.empty() ? 0 : 1);
+    const int ratios = shape.type == ProDataType::LaserIsotopeAge ? 5 : (shape.system.empty() ? 0 : 1);
     r.AnalysisNum = N;
     r.BlockOffset = N + 4;
     r.IsotopeNum = n;
     r.RatioNum = ratios;
     r.DataColNum = n + ratios;
     r.FFNum = 0;
-    r.PlotRatioNum = shape.type == "LaserIsotopeAge" || shape.type == "PbIsoRatio" ? 5 : 1;
-    r.RatioName(1) = Value(shape.system.empty() ? "" : "87Sr/86Sr");
+    r.PlotRatioNum = shape.type == ProDataType::LaserIsotopeAge || shape.type == ProDataType::PbIsoRatio ? 5 : 1;
+    r.RatioName(1) = shape.system.empty() ? "" : "87Sr/86Sr";
     r.HeaderRow = kHeader;
     r.FirstDataRow = kHeader + 1;
     r.SummaryValueRow = 11 + N + 4;
     r.SummaryUncertRow = 11 + 2 * (N + 4);
     r.ReadingRate = 10;
-    r.FixedIntegrationTime = Value(5);
+    r.FixedIntegrationTime = 5;
     r.ActiveSampNum = 1;
     r.ActiveEleCol = 5;
     sheet::Sheet& inf = info();
@@ -100,7 +100,7 @@ class SignalFixture : public RunWorkbookTest {
     inf.setValue(82, 4, Value(2));
     inf.setValue(82, 5, Value(5));
     inf.setValue(84, 4, Value("Age"));
-    for (int k = 1; k <= n; ++k) r.IsotopeTable(static_cast<std::size_t>(k)).label = Value("Ch" + std::to_string(k));
+    for (int k = 1; k <= n; ++k) r.IsotopeTable(static_cast<std::size_t>(k)).label = "Ch" + std::to_string(k);
     int longest = 0;
     for (int i = 1; i <= N; ++i) {
       const int readings = i <= static_cast<int>(shape.readings.size()) ? shape.readings[i - 1] : 200;
@@ -109,7 +109,7 @@ class SignalFixture : public RunWorkbookTest {
     }
     r.DataRowCount = longest;
     r.SliceNum = shape.readings.empty() ? 200 : shape.readings[0];
-    r.TotalTime = Value(0.1 * r.SliceNum);
+    r.TotalTime = 0.1 * r.SliceNum;
   }
 
   sheet::Sheet& addAnalysis(int i, int readings, int channels) {
@@ -137,8 +137,8 @@ class SignalFixture : public RunWorkbookTest {
     s.setFormula(kHeader - 1, 3, "=R17C3+" + std::to_string(kHeader));
     s.setValue(kHeader - 2, 1, Value(kHeader + 100));
     s.setValue(kHeader - 1, 1, Value(kHeader + 150));
-    run().AnalysisTable(static_cast<std::size_t>(i)).name = Value(name);
-    run().AnalysisTable(static_cast<std::size_t>(i)).sample = Value("S" + std::to_string(i));
+    run().AnalysisTable(static_cast<std::size_t>(i)).name = name;
+    run().AnalysisTable(static_cast<std::size_t>(i)).sample = "S" + std::to_string(i);
     info().setValue(100 + i, 1, Value(name));
     info().setValue(100 + i, 2, Value("S" + std::to_string(i)));
     return s;

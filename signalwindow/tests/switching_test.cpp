@@ -31,7 +31,7 @@ TEST_F(SignalFixture, SwitchRefreshesTheWindowFromTheNewAnalysis) {
   EXPECT_EQ(w.get<ui::Label>("SHEleName").caption(), "Ch1(57)");
   EXPECT_TRUE(w.get<ui::CheckBox>("GrandAveBK").checked());
   EXPECT_EQ(run().SliceNum, 300);
-  EXPECT_EQ(run().TotalTime, Value(30.0));
+  EXPECT_EQ(run().TotalTime, 30.0);
   EXPECT_EQ(bar(w, "SignalEnd").max(), 300);
   EXPECT_EQ(bar(w, "SignalStart").value(), 60);
   EXPECT_EQ(bar(w, "SignalEnd").value(), 250);
@@ -53,7 +53,7 @@ TEST_F(SignalFixture, SwitchRefreshesTheWindowFromTheNewAnalysis) {
 
 TEST_F(SignalFixture, IsotopeRatioSwitchShowsTheMainRatioOrError) {
   RunShape shape;
-  shape.type = "SrIsoRatio";
+  shape.type = ProDataType::SrIsoRatio;
   shape.system = "Sr";
   build(shape);
   sheetNamed("Report").setValue(4, 5, Value(0.7051234));
@@ -73,7 +73,7 @@ TEST_F(SignalFixture, IsotopeRatioSwitchShowsTheMainRatioOrError) {
 // calculation manual: the bars keep working afterwards.
 TEST_F(SignalFixture, FailedSwitchRestoresGuardAndCalculation) {
   RunShape shape;
-  shape.type = "LaserIsotopeAge";
+  shape.type = ProDataType::LaserIsotopeAge;
   build(shape);
   bool fail = false;
   navigation::navigationHooks().RescaleSignalCharts = [&] {
@@ -119,7 +119,7 @@ TEST_F(SignalFixture, ShortIntegrationTimeIsWarnedAndApplied) {
   boxes().queueAnswer(ui::MsgOK, std::string("The time is too short!"));
   bar(w, "InteTime").setValue(8);
   EXPECT_EQ(info().value(82, 5), Value(8));
-  EXPECT_EQ(run().FixedIntegrationTime, Value(8));
+  EXPECT_EQ(run().FixedIntegrationTime, 8);
   EXPECT_EQ(w.get<ui::Label>("CheckTime").caption(), "Integrating time: 8s (80)");
   EXPECT_EQ(boxes().shown().at(0).request.title, "Peltrix");  // the program's title, not MsgTitle
 }

@@ -12,7 +12,7 @@ using sheet::Value;
 
 class Values : public SignalFixture {
  protected:
-  ui::Window& openRun(const std::string& type = "LaserElementContent", const std::string& system = "",
+  ui::Window& openRun(peltrix::ProDataType type = ProDataType::LaserElementContent, const std::string& system = "",
                       int channels = 3) {
     RunShape shape;
     shape.type = type;
@@ -90,7 +90,7 @@ TEST_F(Values, FeRatioAndTotal) {
 // Hf runs: the boxes carry the sample age and the age of the reference lines,
 // into "Report".
 TEST_F(Values, HfAges) {
-  ui::Window& w = openRun("HfIsoRatio", "Hf");
+  ui::Window& w = openRun(ProDataType::HfIsoRatio, "Hf");
   const int ratios = run().RatioNum;
   box(w, "Fe3").userSet("1850");
   EXPECT_EQ(sheetNamed("Report").value(3, 2 * ratios + 12), Value(1850.0));
@@ -102,7 +102,7 @@ TEST_F(Values, HfAges) {
 }
 
 TEST_F(Values, ElementChoice) {
-  ui::Window& w = openRun("SrIsoRatio", "Sr");
+  ui::Window& w = openRun(ProDataType::SrIsoRatio, "Sr");
   run().Captions[Caption::Shown] = "Shown";
   run().Captions[Caption::Hidden] = "Hidden";
   auto& list = w.get<ui::ComboBox>("ElementList");
@@ -129,7 +129,7 @@ TEST_F(Values, ElementChoice) {
 // Background subtraction off for one isotope in every analysis and back; the
 // box gives back the isotope it took away, whichever is chosen by then.
 TEST_F(Values, OneIsotopeWithoutBackground) {
-  ui::Window& w = openRun("SrIsoRatio", "Sr", 6);
+  ui::Window& w = openRun(ProDataType::SrIsoRatio, "Sr", 6);
   for (int i = 1; i <= 3; ++i) {
     sheet::Sheet& s = sheetNamed(("A" + std::to_string(i)).c_str());
     s.cells(1, 5, 1, 10).setFormula("=R2C+" + std::to_string(i));
@@ -176,7 +176,7 @@ TEST_F(Values, DeleteRedundantData) {
   EXPECT_TRUE(s.value(kHeader + 200, 4).isEmpty());
   EXPECT_EQ(s.value(kHeader + 100 + 2000, 5), Value(123.0));
   EXPECT_EQ(run().SliceNum, 90);
-  EXPECT_EQ(run().TotalTime, Value(9.0));
+  EXPECT_EQ(run().TotalTime, 9.0);
   EXPECT_EQ(bar(w, "SignalEnd").max(), 90);
   EXPECT_FALSE(sheetNamed("SignalSelection").decor().charts[0].xAxis.maximum.has_value());
 }

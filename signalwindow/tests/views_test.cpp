@@ -13,7 +13,7 @@ using sheet::Value;
 
 class Views : public SignalFixture {
  protected:
-  ui::Window& openRun(const std::string& type = "LaserElementContent", const std::string& system = "",
+  ui::Window& openRun(peltrix::ProDataType type = ProDataType::LaserElementContent, const std::string& system = "",
                       int analyses = 3) {
     RunShape shape;
     shape.type = type;
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Views, PagingTheReePatterns,
 TEST_P(PagingTheReePatterns, Case) {
   const PagingCase c = GetParam();
   SCOPED_TRACE(c.analyses);
-  ui::Window& w = openRun("LaserElementContent", "", c.analyses);
+  ui::Window& w = openRun(ProDataType::LaserElementContent, "", c.analyses);
   w.menu("REEPattern").choose();
   ASSERT_EQ(frame::spreadsheetView().activeSheet, "Figures");
   auto& page = bar(w, "ChangPage");
@@ -51,13 +51,13 @@ TEST_P(PagingTheReePatterns, Case) {
   EXPECT_EQ(scrolled() - at5, 2 * c.rowsPerPage);
   page.setValue(5);
   EXPECT_EQ(scrolled(), at5);
-  EXPECT_EQ(run().LastPageValue, Value(5));
+  EXPECT_EQ(run().LastPageValue, 5);
   // The paging changes no analysis.
   EXPECT_EQ(run().ActiveSampNum, 1);
 }
 
 TEST_F(Views, PageBarStepsThroughTheAnalysesOnSignalSelection) {
-  ui::Window& w = openRun("LaserElementContent", "", 6);
+  ui::Window& w = openRun(ProDataType::LaserElementContent, "", 6);
   ASSERT_EQ(frame::spreadsheetView().activeSheet, "SignalSelection");
   bar(w, "ChangPage").setValue(7);
   EXPECT_EQ(run().ActiveSampNum, 5);
@@ -68,7 +68,7 @@ TEST_F(Views, PageBarStepsThroughTheAnalysesOnSignalSelection) {
 }
 
 TEST_F(Views, ReePatternFlags) {
-  ui::Window& w = openRun("LaserIsotopeAge");
+  ui::Window& w = openRun(ProDataType::LaserIsotopeAge);
   w.get<ui::ComboBox>("Analyses").setListIndex(1);
   sheetNamed("Report").setValue(1002, 4, Value(1));
   w.menu("REEPattern").choose();
@@ -92,7 +92,7 @@ TEST_F(Views, ReePatternFlags) {
 
 // The sheet menus of a fractionation-factor run.
 TEST_F(Views, SheetMenus) {
-  ui::Window& w = openRun("CalFractFactor");
+  ui::Window& w = openRun(ProDataType::CalFractFactor);
   ui::MenuItem& calc = w.menu("SHCSheet");
   ui::MenuItem& infoMenu = w.menu("SHISheet");
   ASSERT_TRUE(calc.visible());
@@ -124,13 +124,13 @@ TEST_F(Views, ResultsSelectsTheReport) {
 
 // The result views write the view cell and format the companion's columns.
 TEST_F(Views, ResultViews) {
-  ui::Window& w = openRun("SrIsoRatio", "Sr");
+  ui::Window& w = openRun(ProDataType::SrIsoRatio, "Sr");
   info().setValue(79, 4, Value(2));
   w.menu("AgeUncertainty").choose();
   EXPECT_EQ(info().value(84, 4), Value("2s age"));
   EXPECT_TRUE(w.menu("AgeUncertainty").checked());
   EXPECT_FALSE(w.menu("Age").checked());
-  sheet::Workbook* companion = excel->workbook(variantText(run().CompanionWorkbookName));
+  sheet::Workbook* companion = excel->workbook(run().CompanionWorkbookName);
   ASSERT_NE(companion, nullptr);
   EXPECT_EQ(companion->sheetAt(0).decor().numberFormat(5, 4), "0.0_ ");
   w.menu("Ratio").choose();
@@ -146,7 +146,7 @@ TEST_F(Views, ResultViewWithoutACompanion) {
 }
 
 TEST_F(Views, CurveFlagAndStandardsAndActiveAnalysis) {
-  ui::Window& w = openRun("LaserIsotopeAge");
+  ui::Window& w = openRun(ProDataType::LaserIsotopeAge);
   auto& shown = w.get<ui::CheckBox>("SHElement");
   shown.setChecked(true);
   shown.setChecked(false);
@@ -187,7 +187,7 @@ TEST_F(Views, CurveFlagAndStandardsAndActiveAnalysis) {
 }
 
 TEST_F(Views, AgeEpsilonHfPlotSwitch) {
-  ui::Window& w = openRun("HfIsoRatio", "Hf");
+  ui::Window& w = openRun(ProDataType::HfIsoRatio, "Hf");
   auto& charts = sheetNamed("SignalSelection").decor().charts;
   charts.resize(4);
   charts[3].placement.left = 600;

@@ -30,13 +30,13 @@ TEST_F(Driver, MixedStandardListIsReadOrEachFaultIsReported) {
   unifiedTable({{"Li", 7}}, {{Variant("a"), Variant("a"), Variant(1.0), {1}, {1}}});
   mixedList(" 2\r\nSTD1\r\nSTD 2\r\nnot read\r\n");
   ReadMixedStandardList();
-  EXPECT_EQ(run().MixedMultiEleSTD(1), Variant(" 2"));
-  EXPECT_EQ(run().MixedMultiEleSTD(2), Variant("STD1"));
-  EXPECT_EQ(run().MixedMultiEleSTD(3), Variant("STD 2"));
-  EXPECT_TRUE(run().MixedMultiEleSTD(4).isEmpty());
+  EXPECT_EQ(run().MixedMultiEleSTD(1), " 2");
+  EXPECT_EQ(run().MixedMultiEleSTD(2), "STD1");
+  EXPECT_EQ(run().MixedMultiEleSTD(3), "STD 2");
+  EXPECT_TRUE(run().MixedMultiEleSTD(4).empty());
   mixedList("0\n");
   ReadMixedStandardList();
-  EXPECT_TRUE(run().MixedMultiEleSTD(2).isEmpty());
+  EXPECT_TRUE(run().MixedMultiEleSTD(2).empty());
   EXPECT_TRUE(messages.empty());
 
   std::string twenty = "20\n";

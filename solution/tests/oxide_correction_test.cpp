@@ -90,7 +90,7 @@ TEST_F(Oxide, WorkedLayoutOfThirtyChannelsAndTwentyAnalyses) {
   EXPECT_EQ(info.value(50, 3), Variant(16.0));
   for (int a = 1; a <= 3; ++a) EXPECT_EQ(calc.value(3 + a, 3), Variant("MEleSTD"));
   EXPECT_EQ(calc.value(7, 3), Variant("HK4"));
-  EXPECT_EQ(run().MixedMultiEleSTD(1), Variant(3.0));
+  EXPECT_EQ(run().MixedMultiEleSTD(1), "3");
   // Count-rate columns 37 to 66, the internal-standard content in 67, the label in 68.
   EXPECT_EQ(calc.formula(4, 67), "=Information!R[97]C8");
   EXPECT_EQ(calc.value(4, 67), Variant(50.0));
@@ -192,7 +192,7 @@ TEST_F(Oxide, EdgeCasesOfTheBatch) {
   const std::map<std::string, double> rel = {{"Ba", 0.1}, {"Ce", 1.0}, {"Nd", 0.5}, {"Pr", 0.8}};
   batch(ch, 6);
   production(0.01, 4e-4, rel);
-  run().InternalStandard = Variant("");
+  run().InternalStandard = "";
   correct();
   EXPECT_EQ(messages, std::vector<std::string>{kInternalStandardNotFound});
   EXPECT_EQ(sheetOf("Information").value(50, 2), Variant("In"));

@@ -81,18 +81,18 @@ class SolutionRunTest : public ::testing::Test {
   void chooseSolutionRun(const fs::path& folder, const std::string& file, const std::string& make,
                          const std::string& prefix, bool oxide) {
     RunState& rs = run();
-    rs.AppFolder = Variant(program.string());
+    rs.AppFolder = program.string();
     rs.MsgTitle = "Information";
     rs.DataKind = DataKind::Solution;
-    rs.ProDataType = "Concentration";
-    rs.RawDataFolder = Variant(folder.string());
-    rs.SelectedFileName = Variant(file);
-    rs.FilePrefix = Variant(prefix);
-    rs.RunName = Variant(prefix);
+    rs.ProDataType = ProDataType::Concentration;
+    rs.RawDataFolder = folder.string();
+    rs.SelectedFileName = file;
+    rs.FilePrefix = prefix;
+    rs.RunName = prefix;
     rs.InstrumentMake = InstrumentMake(make);
     rs.SampleType = SampleType("Whole rock");
-    rs.QCElement.name = Variant("QC");
-    rs.InternalStandard = Variant("In");
+    rs.QCElement.name = "QC";
+    rs.InternalStandard = "In";
     rs.OxideCorrOn = oxide ? 1 : 0;
     MainWindowOptions& o = mainWindowOptions();
     o.SolutionEle = true;

@@ -24,7 +24,7 @@ class SettingWindow : public testing::RunWorkbookTest {
     openRunWorkbook("S2501_CalibratedData.xlsx", {"Information", "Calculation", "R.V.", "Calibration", "Report"});
     RunState& rs = run();
     rs.DataKind = DataKind::Solution;
-    rs.UILanguage = Variant("English");
+    rs.UILanguage = "English";
     rs.AnalysisNum = 3;
     rs.IsotopeNum = 2;
     rs.DataColNum = 2;
@@ -152,7 +152,7 @@ TEST_F(SettingWindow, VariationOptionsWriteThePlottedValues) {
 }
 
 TEST_F(SettingWindow, ChineseCaptions) {
-  run().UILanguage = Variant("Chinese");
+  run().UILanguage = "Chinese";
   ShowSettingISFig();
   EXPECT_EQ(SettingISFig().caption(), "内标元素变化图及其他设置");
   EXPECT_EQ(ctl<ui::CommandButton>("InputISValue").caption(), "确认");

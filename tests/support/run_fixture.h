@@ -77,9 +77,9 @@ inline std::vector<std::vector<double>> readRawReadings(const std::filesystem::p
 // The list and raw files of a generated batch in `folder` as the files of the run.
 inline void useGeneratedBatchFiles(const std::filesystem::path& folder) {
   RunState& rs = run();
-  rs.RawDataFolder = Variant(folder.string());
-  rs.SelectedFileName = Variant("LA25_List.xlsx");
-  rs.FilePrefix = Variant("LA25");
+  rs.RawDataFolder = folder.string();
+  rs.SelectedFileName = "LA25_List.xlsx";
+  rs.FilePrefix = "LA25";
   rs.RawDataExt = ".csv";
 }
 

@@ -806,12 +806,8 @@ void QtFrontEnd::syncWindow(WindowView& v, Property p) {
 
 // ---------------------------------------------------------------- controls
 
-void QtFrontEnd::buildControl(WindowView& v, Control& c) {
-  QWidget* parent = v.client;
-  if (auto* pc = dynamic_cast<Control*>(&c.parent())) {
-    auto it = v.widgets.find(pc);
-    if (it != v.widgets.end()) parent = it->second;
-  }
+// The widget of a control's kind, its user's actions connected to the control.
+QWidget* QtFrontEnd::createWidget(Control& c, QWidget* parent) {
   QWidget* w = nullptr;
   switch (c.kind()) {
     case ControlKind::Label: {
@@ -895,6 +891,16 @@ void QtFrontEnd::buildControl(WindowView& v, Control& c) {
       break;
     }
   }
+  return w;
+}
+
+void QtFrontEnd::buildControl(WindowView& v, Control& c) {
+  QWidget* parent = v.client;
+  if (auto* pc = dynamic_cast<Control*>(&c.parent())) {
+    auto it = v.widgets.find(pc);
+    if (it != v.widgets.end()) parent = it->second;
+  }
+  QWidget* w = createWidget(c, parent);
   w->setObjectName(qs(c.name()));
   if (c.kind() == ControlKind::Label || c.kind() == ControlKind::Image || c.kind() == ControlKind::Frame ||
       c.kind() == ControlKind::PictureBox)

@@ -85,6 +85,7 @@ class QtFrontEnd : public FrontEnd {
  private:
   WindowView* view(const Window& w) const;
   void buildControl(WindowView& v, Control& c);
+  QWidget* createWidget(Control& c, QWidget* parent);
   void syncControl(WindowView& v, Control& c, QWidget* widget, Property p);
   void syncContent(Control& c, QWidget* widget, Property p);
   void syncComboBox(ComboBox& cb, QComboBox* box);

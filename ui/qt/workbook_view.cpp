@@ -473,25 +473,10 @@ QVariant SheetTableModel::headerData(int section, Qt::Orientation o, int role) c
 
 // ---------------------------------------------------------------- view
 
-WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  stack_ = new QStackedWidget(this);
-  auto* grid = new GridView(stack_);
-  table_ = grid;
-  model_ = new SheetTableModel(table_);
-  table_->setModel(model_);
-  table_->horizontalHeader()->setDefaultSectionSize(kDefaultColumnPixels);
-  table_->verticalHeader()->setDefaultSectionSize(kRowPixels);
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->setWordWrap(false);
-  table_->setTextElideMode(Qt::ElideNone);
-  table_->setItemDelegate(new CellDelegate(grid));
-  // The frozen panes: views of the same cells and selection laid over the
-  // grid's top and left edges, with their own part of the headers. They
-  // follow the grid's scrolling along the edge they cover and never scroll
-  // across it.
+// The frozen panes: views of the same cells and selection laid over the
+// grid's top and left edges, with their own part of the headers. They follow
+// the grid's scrolling along the edge they cover and never scroll across it.
+void WorkbookView::buildFrozenPanes() {
   for (int i = 0; i < 3; ++i) {
     auto* f = new SheetGrid(table_);
     f->setItemDelegate(new CellDelegate(f));
@@ -536,20 +521,10 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
   });
   connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, follow);
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
-  grid->geometryChanged = [this] {
-    placeFrozen();
-    placeCharts();
-  };
-  // The chart scroll bars, over the grid's right and bottom edges; shown only
-  // while the charts reach beyond the view.
-  for (int i = 0; i < 2; ++i) {
-    chartBars_[i] = new QScrollBar(i == 0 ? Qt::Horizontal : Qt::Vertical, table_);
-    chartBars_[i]->hide();
-    connect(chartBars_[i], &QScrollBar::valueChanged, this, [this] { placeCharts(); });
-  }
-  // A new sheet or scroll area: widths, hidden rows and columns and panes again.
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { layoutSheet(); });
-  // The grid grew with the used range: what grew beyond the scroll area stays out of reach.
+}
+
+// The grid grew with the used range: what grew beyond the scroll area stays out of reach.
+void WorkbookView::keepGrowthOutOfReach() {
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
     CellRect area;
     if (!model_->scrollRect(area)) return;
@@ -566,6 +541,38 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
       for (QTableView* f : frozen_) f->setColumnHidden(c, true);
     }
   });
+}
+
+WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  stack_ = new QStackedWidget(this);
+  auto* grid = new GridView(stack_);
+  table_ = grid;
+  model_ = new SheetTableModel(table_);
+  table_->setModel(model_);
+  table_->horizontalHeader()->setDefaultSectionSize(kDefaultColumnPixels);
+  table_->verticalHeader()->setDefaultSectionSize(kRowPixels);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->setWordWrap(false);
+  table_->setTextElideMode(Qt::ElideNone);
+  table_->setItemDelegate(new CellDelegate(grid));
+  buildFrozenPanes();
+  grid->geometryChanged = [this] {
+    placeFrozen();
+    placeCharts();
+  };
+  // The chart scroll bars, over the grid's right and bottom edges; shown only
+  // while the charts reach beyond the view.
+  for (int i = 0; i < 2; ++i) {
+    chartBars_[i] = new QScrollBar(i == 0 ? Qt::Horizontal : Qt::Vertical, table_);
+    chartBars_[i]->hide();
+    connect(chartBars_[i], &QScrollBar::valueChanged, this, [this] { placeCharts(); });
+  }
+  // A new sheet or scroll area: widths, hidden rows and columns and panes again.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { layoutSheet(); });
+  keepGrowthOutOfReach();
   chartSheet_ = new ChartView(stack_);
   stack_->addWidget(table_);
   stack_->addWidget(chartSheet_);

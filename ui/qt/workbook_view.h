@@ -118,6 +118,8 @@ class WorkbookView : public QWidget {
   QTableView* frozenCorner() const { return frozen_[2]; }
 
  private:
+  void buildFrozenPanes();
+  void keepGrowthOutOfReach();
   void showTab(int index);
   void layoutSheet();
   void placeCharts();

@@ -41,17 +41,17 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
   ASSERT_LE(batch.channels.size(), 45u);
 
   RunState& rs = run();
-  rs.RawDataFolder = Value(opts.outDir.string());
-  rs.SelectedFileName = Value("LA25_List.xlsx");
-  rs.FilePrefix = Value("LA25");
+  rs.RawDataFolder = opts.outDir.string();
+  rs.SelectedFileName = "LA25_List.xlsx";
+  rs.FilePrefix = "LA25";
   rs.InstrumentMake = InstrumentMake("Agilent");
   rs.RawDataExt = ".csv";
-  rs.ProDataType = "LaserElementContent";
-  rs.CalcCode = Value("EC");
+  rs.ProDataType = ProDataType::LaserElementContent;
+  rs.CalcCode = "EC";
   rs.DataKind = DataKind::Laser;
   LoadAnalysisList();
   ASSERT_EQ(rs.AnalysisNum, 30);
-  EXPECT_EQ(rs.AnalysisTable(1).sample, Value("NIST-610"));
+  EXPECT_EQ(rs.AnalysisTable(1).sample, "NIST-610");
   LoadAnalyses();
   EXPECT_TRUE(shown().empty());
   for (const auto& a : batch.analyses) {
@@ -61,7 +61,7 @@ TEST_F(GeneratedBatch, ImportsIntoOneSheetPerAnalysisWithParsedLabels) {
     EXPECT_TRUE(s->value(28 + a.readings, 5).isNumber()) << a.name;
     EXPECT_EQ(s->value(29 + a.readings, 4).isText(), true) << a.name;  // the "Printed:" line
   }
-  EXPECT_EQ(variantText(rs.RunName), "2025ECLA25");
+  EXPECT_EQ(rs.RunName, "2025ECLA25");
 
   rs.HeaderRow = 28;
   rs.IsotopeNum = static_cast<int>(batch.channels.size());

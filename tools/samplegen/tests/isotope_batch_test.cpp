@@ -139,13 +139,13 @@ TEST_F(IsotopeBatch, GlassSpotsOpenTheSession) {
   EXPECT_EQ(batch.analyses.back().sample, "91500");
 
   RunState& rs = run();
-  rs.RawDataFolder = Value(o.outDir.string());
-  rs.SelectedFileName = Value("LA25_List.xlsx");
-  rs.FilePrefix = Value("LA25");
+  rs.RawDataFolder = o.outDir.string();
+  rs.SelectedFileName = "LA25_List.xlsx";
+  rs.FilePrefix = "LA25";
   rs.InstrumentMake = InstrumentMake("Agilent");
   rs.RawDataExt = ".csv";
-  rs.ProDataType = "LaserIsotopeAge";
-  rs.CalcCode = Value("UPb");
+  rs.ProDataType = ProDataType::LaserIsotopeAge;
+  rs.CalcCode = "UPb";
   rs.DataKind = DataKind::Laser;
   LoadAnalysisList();
   LoadAnalyses();

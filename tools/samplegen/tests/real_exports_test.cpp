@@ -46,15 +46,15 @@ class RealExports : public ImportFixture {
 
   // A generated batch's run as the main window sets it up, and its list read.
   void listBatch(const samplegen::Options& o, const std::string& make, const std::string& ext = ".csv",
-                 const std::string& type = "LaserElementContent", const std::string& code = "EC") {
+                 peltrix::ProDataType type = ProDataType::LaserElementContent, const std::string& code = "EC") {
     RunState& rs = run();
-    rs.RawDataFolder = Value(o.outDir.string());
-    rs.SelectedFileName = Value(o.prefix + "_List.xlsx");
-    rs.FilePrefix = Value(o.prefix);
+    rs.RawDataFolder = o.outDir.string();
+    rs.SelectedFileName = o.prefix + "_List.xlsx";
+    rs.FilePrefix = o.prefix;
     rs.InstrumentMake = InstrumentMake(make);
     rs.RawDataExt = ext;
     rs.ProDataType = type;
-    rs.CalcCode = Value(code);
+    rs.CalcCode = code;
     rs.DataKind = DataKind::Laser;
     LoadAnalysisList();
   }
@@ -128,7 +128,7 @@ TEST_F(RealExports, QtegraLayoutAsTheImportReadsIt) {
     EXPECT_EQ(s.text(29, 4), "Started");
     EXPECT_EQ(s.text(29, 5), headerTime(a.acquired, false)) << a.name;
   }
-  EXPECT_EQ(variantText(run().RunName), "2025ECLA25");
+  EXPECT_EQ(run().RunName, "2025ECLA25");
   run().HeaderRow = 32;
   run().IsotopeNum = static_cast<int>(batch.channels.size());
   NormalizeIsotopeLabels();
@@ -599,7 +599,7 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   EXPECT_LT(hf177(drill + 30), 0.01 * hf177(drill - 2));
 
   // The import reads every cycle of every file, nothing asked; the channels are the cups.
-  listBatch(o, "Neptune", ".exp", "HfIsoRatio", "Hf");
+  listBatch(o, "Neptune", ".exp", ProDataType::HfIsoRatio, "Hf");
   LoadAnalyses();
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
   EXPECT_EQ(run().DataRowCount, 200);
@@ -625,11 +625,11 @@ TEST_F(RealExports, NuPlasmaRunFilesConvertAndImportWithoutAQuestion) {
   fs::create_directories(tmp / "PersonalizedSetting");
   fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "PersonalizedSetting" / "AnalyzedElementHf.txt",
                 tmp / "PersonalizedSetting" / "AnalyzedElementHf.txt");
-  listBatch(o, "Nu Plasma", ".run", "HfIsoRatio", "Hf");
+  listBatch(o, "Nu Plasma", ".run", ProDataType::HfIsoRatio, "Hf");
   FormatNuPlasmaData();
   LoadAnalyses();
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].prompt);
-  sheet::Sheet& s = sheetNamed(variantText(run().AnalysisTable(2).name));
+  sheet::Sheet& s = sheetNamed(run().AnalysisTable(2).name);
   int labelRow = 0;
   for (int r = 25; r <= 40 && !labelRow; ++r)
     if (s.text(r, 5) == batch.channels[0].label()) labelRow = r;

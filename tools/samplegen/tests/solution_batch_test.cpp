@@ -101,7 +101,7 @@ TEST(SolutionBatch, OxideOptionWritesTheInstrumentsTable) {
 // and the MassHunter batch table with its most concentrated majors (200
 // unknowns, two seeds).
 TEST(SolutionBatch, AgilentCountRatesStayWithinTheDetectorsRange) {
-  run().AppFolder = sheet::Value(PELTRIX_SOURCE_DIR);
+  run().AppFolder = PELTRIX_SOURCE_DIR;
   const double limit = countRateLimit();
   const auto dir = testing::freshScratchFolder("solution_gen_cps");
   struct Case {

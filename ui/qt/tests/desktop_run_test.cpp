@@ -445,7 +445,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
     // start bar moves the signal a page (the bar's large change) later.
     const int a = unknownAnalysis();
     ASSERT_GT(a, 0);
-    const std::string analysis = variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name);
+    const std::string analysis = run().AnalysisTable(static_cast<std::size_t>(a)).name;
     pick(result, "Analyses", analysis);
     ASSERT_EQ(result.get<ui::ComboBox>("Analyses").text(), analysis);
     sheet::Sheet& s = *run().ExcelBook->sheet(analysis);
@@ -518,9 +518,9 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
 
     // Saved (the program's save action, as a user action), the workbook's
     // window bears the file's name.
-    EXPECT_EQ(book->windowTitle().toStdString(), variantText(run().RunName));
+    EXPECT_EQ(book->windowTitle().toStdString(), run().RunName);
     fe.act([] { ui::app().saveAction()(""); });
-    const std::string savedTitle = variantText(run().RunName) + "_DataSummary.xlsx";
+    const std::string savedTitle = run().RunName + "_DataSummary.xlsx";
     waitUntil([&] { return book->windowTitle().toStdString() == savedTitle; });
     EXPECT_EQ(book->windowTitle().toStdString(), savedTitle);
 
@@ -570,7 +570,7 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
     ui::Window& result = signalwindow::ChooseIntegral();
     const int a = unknownAnalysis();
     ASSERT_GT(a, 0);
-    analysis = variantText(run().AnalysisTable(static_cast<std::size_t>(a)).name);
+    analysis = run().AnalysisTable(static_cast<std::size_t>(a)).name;
     pick(result, "Analyses", analysis);
     // Every position a bar reports to the program is a move the script repeats.
     std::vector<QMetaObject::Connection> record;
@@ -764,7 +764,7 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
           // sample, the integration time label leads with the shared prefix.
           std::string shown = shownCaption(fe, *w, row);
           if (window == "ChooseIntegral" && std::string_view(row.kind) == "Form")
-            want += " - " + variantText(run().AnalysisTable(static_cast<std::size_t>(run().ActiveSampNum)).sample);
+            want += " - " + run().AnalysisTable(static_cast<std::size_t>(run().ActiveSampNum)).sample;
           if (window == "ChooseIntegral" && std::string_view(row.control) == "CheckTime") {
             want = run().Captions[Caption::IntegratingTime];
             EXPECT_EQ(want, chinese ? "积分时间: " : "Integrating time: ");
@@ -921,7 +921,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       ASSERT_NE(book, nullptr);
       ASSERT_TRUE(waitShown(book));
       // The workbook's window bears the run's name until it is saved.
-      const std::string runName = variantText(run().RunName);
+      const std::string runName = run().RunName;
       ASSERT_FALSE(runName.empty());
       EXPECT_EQ(book->windowTitle().toStdString(), runName);
       // On the screen the result window and the workbook window stand side by
