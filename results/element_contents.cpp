@@ -409,23 +409,21 @@ void writeContentBlock(Sheet& es, const frame::RunGeometry& g) {
 void writeUncertaintyBlocks(Sheet& es, Sheet& calc, const frame::RunGeometry& g, std::int32_t sigmaRow,
                             std::int32_t bkgSigmaRow) {
   const std::int32_t last = g.n + 4;
+  // The analysis names and channel labels of "Calculation" above a block of one
+  // formula: `factor` times the spread of "Calculation" row `spreadRow` on.
+  const auto block = [&](std::int32_t top, const std::string& factor, std::int32_t spreadRow) {
+    sheet::copy(calc.range("2:2"), es.cell(top - 2, 1));
+    sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(top, 1));
+    blockHeadings(es, top, last);
+    putFormula(es, top, 5, top + g.N - 1, last,
+               fx("=" + factor + "Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," +
+                      kEsKValue + ",10000)",
+                  spreadRow - top, g.caliSlopeRow, es_rows::kFirstAnalysisRow - top));
+  };
   es.setFormula(g.summaryUncertRow - 3, 2, "=\"Uncertainty (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
-  sheet::copy(calc.range("2:2"), es.cell(g.summaryUncertRow - 2, 1));
-  sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryUncertRow, 1));
-  blockHeadings(es, g.summaryUncertRow, last);
-  putFormula(
-      es, g.summaryUncertRow, 5, g.summaryUncertRow + g.N - 1, last,
-      fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
-         sigmaRow - g.summaryUncertRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryUncertRow));
-
+  block(g.summaryUncertRow, "", sigmaRow);
   es.setValue(g.summaryLODRow - 3, 2, Variant("Detection Limit"));
-  sheet::copy(calc.range("2:2"), es.cell(g.summaryLODRow - 2, 1));
-  sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryLODRow, 1));
-  blockHeadings(es, g.summaryLODRow, last);
-  putFormula(
-      es, g.summaryLODRow, 5, g.summaryLODRow + g.N - 1, last,
-      fx("=3*Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," + kEsKValue + ",10000)",
-         bkgSigmaRow - g.summaryLODRow, g.caliSlopeRow, es_rows::kFirstAnalysisRow - g.summaryLODRow));
+  block(g.summaryLODRow, "3*", bkgSigmaRow);
 }
 
 // A channel that no standard shows a signal for has no content: its columns
