@@ -1,6 +1,7 @@
 #include "import/laser_raw_file.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <cmath>
 #include <cstdio>
@@ -151,35 +152,110 @@ class RawLines {
   std::size_t widest_ = static_cast<std::size_t>(-1);
 };
 
-// The most fields a line of the file is given room for: twice the field count
+// What one pass over a raw file's text tells before it is split: whether any
+// byte lies beyond ASCII (the text is then decoded first), how many lines it
+// holds at most (a line end, or a carriage return alone, ends one), and the
+// most fields a line of the file is given room for: twice the field count
 // most of its lines have (the readings and the line of labels), at least 256.
 // A line with more (values beyond the channel labels) is named by its count.
-std::size_t widestUsualLine(std::string_view text) {
+struct TextShape {
+  bool nonAscii = false;
+  std::size_t lineEnds = 1;  // the lines' count bound: the line ends, plus one
+  std::size_t widest = 256;
+};
+
+TextShape shapeOf(std::string_view text) {
+  // 0: any other byte, 1: '"', 2: a field separator, 3: '\n', 4: '\r', 5: beyond ASCII.
+  static constexpr auto kClass = [] {
+    std::array<unsigned char, 256> c{};
+    c[static_cast<unsigned char>('"')] = 1;
+    c[static_cast<unsigned char>(',')] = c[static_cast<unsigned char>('\t')] = 2;
+    c[static_cast<unsigned char>('\n')] = 3;
+    c[static_cast<unsigned char>('\r')] = 4;
+    for (int b = 0x80; b < 0x100; ++b) c[static_cast<std::size_t>(b)] = 5;
+    return c;
+  }();
+  TextShape shape;
   std::map<std::size_t, std::size_t> lines;  // field count -> lines
   std::size_t fields = 1;
   bool quoted = false, any = false;
-  for (std::size_t k = 0; k <= text.size(); ++k) {
-    const char c = k < text.size() ? text[k] : '\n';
-    if (c == '"') quoted = !quoted;
-    if (quoted && k < text.size()) continue;
-    if (c == ',' || c == '\t') {
-      ++fields;
-    } else if (c == '\n' || c == '\r') {
-      if (any || fields > 1) ++lines[fields];
-      fields = 1;
-      any = false;
-      quoted = false;
-    } else {
-      any = true;
+  // A line end outside quotes: a line of fields counted (a blank line is none).
+  auto endLine = [&] {
+    if (any || fields > 1) ++lines[fields];
+    fields = 1;
+    any = false;
+    quoted = false;
+  };
+  const std::size_t n = text.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    switch (kClass[static_cast<unsigned char>(text[k])]) {
+      case 0:
+        any = any || !quoted;
+        break;
+      case 1:
+        quoted = !quoted;
+        any = any || !quoted;  // the closing quote is part of a field
+        break;
+      case 2:
+        if (!quoted) ++fields;
+        break;
+      case 3:
+        ++shape.lineEnds;
+        if (!quoted) endLine();
+        break;
+      case 4:
+        if (k + 1 == n || text[k + 1] != '\n') ++shape.lineEnds;
+        if (!quoted) endLine();
+        break;
+      default:
+        shape.nonAscii = true;
+        any = any || !quoted;
+        break;
     }
   }
+  endLine();  // the text's end ends its last line, quoted or not
   std::size_t usual = 1, most = 0;
-  for (const auto& [n, count] : lines)
-    if (count > most || (count == most && n > usual)) {
-      usual = n;
-      most = count;
+  for (const auto& [count, many] : lines)
+    if (many > most || (many == most && count > usual)) {
+      usual = count;
+      most = many;
     }
-  return std::max<std::size_t>(2 * usual, 256);
+  shape.widest = std::max<std::size_t>(2 * usual, 256);
+  return shape;
+}
+
+// A field written as the readings are, "1234.5" or "-0.25" (digits on both
+// sides of a point, at most 15 of them, no blanks, exponent or sign but a
+// leading minus): its number, exactly as the general reading of numbers
+// gives it (the digits as a whole number and a power of ten at most 10^15
+// are both exact doubles, so their quotient is the correctly rounded value).
+// False for every other field, which takes the general reading.
+bool plainDecimal(std::string_view f, double& out) {
+  static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const std::size_t n = f.size();
+  const bool negative = n > 0 && f[0] == '-';
+  if (negative) ++i;
+  std::uint64_t m = 0;
+  int digits = 0, fraction = -1;  // -1: no point yet
+  for (; i < n; ++i) {
+    const char c = f[i];
+    if (c >= '0' && c <= '9') {
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++digits > 15) return false;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0 && digits > 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || fraction == 0) return false;
+  double x = static_cast<double>(m);
+  if (fraction > 0) x /= kPow10[fraction];
+  out = x == 0 ? 0.0 : (negative ? -x : x);  // no negative zero
+  return true;
 }
 
 std::string shortText(std::string t) {
@@ -382,16 +458,14 @@ namespace {
 // The fields of the text, straight into the columns they are placed in from
 // D25; a line end (or a carriage return alone) ends a line, so their count
 // bounds the lines.
-void splitIntoLines(const std::string& text, RawLines& lines) {
+void splitIntoLines(const std::string& text, const TextShape& shape, RawLines& lines) {
   sheet::TextQuerySettings q;
   q.tab = true;
   q.comma = true;
   q.doubleQuoteQualifier = true;
   q.trailingMinusNumbers = true;
-  std::size_t capacity = 1;
-  for (std::size_t k = 0; k < text.size(); ++k)
-    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++capacity;
-  const std::size_t widest = widestUsualLine(text);
+  const std::size_t capacity = shape.lineEnds;
+  const std::size_t widest = shape.widest;
   lines.limitWidth(widest);
   std::size_t field = 0;
   sheet::forEachDelimitedField(
@@ -399,7 +473,10 @@ void splitIntoLines(const std::string& text, RawLines& lines) {
       [&](std::string_view f) {
         // Fields beyond what a line of this file can hold are counted only, so that a
         // line of a million values costs no more memory than its text.
-        if (field < widest)
+        double x = 0;
+        if (field < widest && plainDecimal(f, x))
+          lines.put(field, Variant(x), capacity);
+        else if (field < widest)
           lines.put(field, sheet::importedValue(f, q.trailingMinusNumbers), capacity);
         else
           lines.countField(field);
@@ -510,7 +587,9 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   std::vector<bool> signal(n + 1, true);
   for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
   std::vector<double> upTo(kept.size() + 1, 0.0);
-  // Every value of the readings, the times included, in one fingerprint.
+  // Every value of the readings, the times included, in one fingerprint: each
+  // value's bits mixed in whole (a multiply, and the high bits folded back down
+  // so that every bit of a value reaches every bit of the fingerprint).
   std::uint64_t h = 1469598103934665603ull;
   for (const int k : kept)
     for (std::size_t c = 0; c <= n; ++c) {
@@ -518,10 +597,8 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
       const double x = v.isNumber() ? v.number() : 0.0;
       std::uint64_t bits = 0;
       std::memcpy(&bits, &x, sizeof bits);
-      for (int b = 0; b < 8; ++b) {
-        h ^= (bits >> (8 * b)) & 0xFF;
-        h *= 1099511628211ull;
-      }
+      h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
     }
   // Only readings enough to tell two measurements apart: a few readings of
   // low count rates may agree by chance.
@@ -563,14 +640,17 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   std::string text = readFirstLines(file, limits.maxLines, out.tooLong);
   if (out.tooLong) return out;
   // ASCII reads alike in every encoding (and carries no byte-order mark): no copy of it.
-  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+  TextShape shape = shapeOf(text);
+  if (shape.nonAscii) {
     text = decodeRawText(text, &out.encoding);
+    shape = shapeOf(text);
+  }
   // Readings with decimal commas cannot be read by fields at commas: named as such.
   if (out.decimalComma = decimalCommaReadings(text); out.decimalComma.line > 0) return out;
   out.lines.row1 = kRawFileFirstRow;
   const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
   RawLines lines(out.lines, base);
-  splitIntoLines(text, lines);
+  splitIntoLines(text, shape, lines);
   text = std::string();
   const int count = lines.count();
   std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
