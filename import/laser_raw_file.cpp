@@ -1,7 +1,6 @@
 #include "import/laser_raw_file.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +82,13 @@ class RawLines {
     if (j >= size(k) || j >= cols_.size() || at >= cols_[j].size()) return kEmpty;
     return cols_[j][at];
   }
+  // Field j of the lines kept as a column: line k in entry base + k (a line
+  // without field j holds an empty entry there, or none).
+  const std::vector<Variant>& column(std::size_t j) const {
+    static const std::vector<Variant> kNone;
+    return j < cols_.size() ? cols_[j] : kNone;
+  }
+  std::size_t base() const { return base_; }
   bool isBlank(int k) const { return size(k) == 0; }
   bool isNumber(int k, std::size_t j) const { return at(k, j).isNumber(); }
   // Text fields after the first: a line of labels (or a header line).
@@ -152,76 +158,61 @@ class RawLines {
   std::size_t widest_ = static_cast<std::size_t>(-1);
 };
 
-// What one pass over a raw file's text tells before it is split: whether any
-// byte lies beyond ASCII (the text is then decoded first), how many lines it
-// holds at most (a line end, or a carriage return alone, ends one), and the
-// most fields a line of the file is given room for: twice the field count
+// The most fields a line of the file is given room for: twice the field count
 // most of its lines have (the readings and the line of labels), at least 256.
 // A line with more (values beyond the channel labels) is named by its count.
-struct TextShape {
-  bool nonAscii = false;
-  std::size_t lineEnds = 1;  // the lines' count bound: the line ends, plus one
-  std::size_t widest = 256;
-};
-
-TextShape shapeOf(std::string_view text) {
-  // 0: any other byte, 1: '"', 2: a field separator, 3: '\n', 4: '\r', 5: beyond ASCII.
-  static constexpr auto kClass = [] {
-    std::array<unsigned char, 256> c{};
-    c[static_cast<unsigned char>('"')] = 1;
-    c[static_cast<unsigned char>(',')] = c[static_cast<unsigned char>('\t')] = 2;
-    c[static_cast<unsigned char>('\n')] = 3;
-    c[static_cast<unsigned char>('\r')] = 4;
-    for (int b = 0x80; b < 0x100; ++b) c[static_cast<std::size_t>(b)] = 5;
-    return c;
-  }();
-  TextShape shape;
+std::size_t widestUsualLine(std::string_view text) {
   std::map<std::size_t, std::size_t> lines;  // field count -> lines
   std::size_t fields = 1;
   bool quoted = false, any = false;
-  // A line end outside quotes: a line of fields counted (a blank line is none).
-  auto endLine = [&] {
-    if (any || fields > 1) ++lines[fields];
-    fields = 1;
-    any = false;
-    quoted = false;
-  };
-  const std::size_t n = text.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    switch (kClass[static_cast<unsigned char>(text[k])]) {
-      case 0:
-        any = any || !quoted;
-        break;
-      case 1:
-        quoted = !quoted;
-        any = any || !quoted;  // the closing quote is part of a field
-        break;
-      case 2:
-        if (!quoted) ++fields;
-        break;
-      case 3:
-        ++shape.lineEnds;
-        if (!quoted) endLine();
-        break;
-      case 4:
-        if (k + 1 == n || text[k + 1] != '\n') ++shape.lineEnds;
-        if (!quoted) endLine();
-        break;
-      default:
-        shape.nonAscii = true;
-        any = any || !quoted;
-        break;
+  for (std::size_t k = 0; k <= text.size(); ++k) {
+    const char c = k < text.size() ? text[k] : '\n';
+    if (c == '"') quoted = !quoted;
+    if (quoted && k < text.size()) continue;
+    if (c == ',' || c == '\t') {
+      ++fields;
+    } else if (c == '\n' || c == '\r') {
+      if (any || fields > 1) ++lines[fields];
+      fields = 1;
+      any = false;
+      quoted = false;
+    } else {
+      any = true;
     }
   }
-  endLine();  // the text's end ends its last line, quoted or not
   std::size_t usual = 1, most = 0;
-  for (const auto& [count, many] : lines)
-    if (many > most || (many == most && count > usual)) {
-      usual = count;
-      most = many;
+  for (const auto& [n, count] : lines)
+    if (count > most || (count == most && n > usual)) {
+      usual = n;
+      most = count;
     }
-  shape.widest = std::max<std::size_t>(2 * usual, 256);
-  return shape;
+  return std::max<std::size_t>(2 * usual, 256);
+}
+constexpr std::size_t kLeastWidest = 256;
+
+// Whether a byte of the text lies beyond ASCII (eight bytes at a time).
+bool beyondAscii(std::string_view t) {
+  std::uint64_t any = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= t.size(); k += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, t.data() + k, sizeof w);
+    any |= w;
+  }
+  for (; k < t.size(); ++k) any |= static_cast<unsigned char>(t[k]);
+  return (any & 0x8080808080808080ull) != 0;
+}
+
+// The most lines the text holds: a line end, or a carriage return alone,
+// ends one.
+std::size_t lineBound(std::string_view t) {
+  std::size_t lines = 1;
+  const char* const end = t.data() + t.size();
+  for (const char* p = t.data(); p < end && (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+    ++lines;
+  for (const char* p = t.data(); p < end && (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
+    if (p + 1 == end || p[1] != '\n') ++lines;
+  return lines;
 }
 
 // A field written as the readings are, "1234.5" or "-0.25" (digits on both
@@ -456,25 +447,27 @@ double countRateLimit() {
 namespace {
 
 // The fields of the text, straight into the columns they are placed in from
-// D25; a line end (or a carriage return alone) ends a line, so their count
-// bounds the lines.
-void splitIntoLines(const std::string& text, const TextShape& shape, RawLines& lines) {
+// D25, no line wider than `widest` fields held; false (the columns then
+// partly written) where a line is wider than `stopAt` fields.
+bool splitWithin(const std::string& text, std::size_t capacity, std::size_t widest, std::size_t stopAt,
+                 RawLines& lines) {
   sheet::TextQuerySettings q;
   q.tab = true;
   q.comma = true;
   q.doubleQuoteQualifier = true;
   q.trailingMinusNumbers = true;
-  const std::size_t capacity = shape.lineEnds;
-  const std::size_t widest = shape.widest;
   lines.limitWidth(widest);
   std::size_t field = 0;
+  bool wider = false;
   sheet::forEachDelimitedField(
       text, q,
       [&](std::string_view f) {
         // Fields beyond what a line of this file can hold are counted only, so that a
         // line of a million values costs no more memory than its text.
         double x = 0;
-        if (field < widest && plainDecimal(f, x))
+        if (field >= stopAt)
+          wider = true;
+        else if (field < widest && plainDecimal(f, x))
           lines.put(field, Variant(x), capacity);
         else if (field < widest)
           lines.put(field, sheet::importedValue(f, q.trailingMinusNumbers), capacity);
@@ -486,6 +479,23 @@ void splitIntoLines(const std::string& text, const TextShape& shape, RawLines& l
         lines.endLine();
         field = 0;
       });
+  return !wider;
+}
+
+// The fields of the text, straight into the columns of `block` from D25; a
+// line end (or a carriage return alone) ends a line, so their count bounds the
+// lines. The lines take room for their usual width (at least 256 fields): only
+// a file with a line wider than that is measured for it, and split again.
+RawLines splitIntoLines(const std::string& text, sheet::ColumnBlock& block, std::size_t base) {
+  const std::size_t capacity = lineBound(text);
+  {
+    RawLines lines(block, base);
+    if (splitWithin(text, capacity, kLeastWidest, kLeastWidest, lines)) return lines;
+  }
+  block.cols.clear();
+  RawLines lines(block, base);
+  splitWithin(text, capacity, widestUsualLine(text), static_cast<std::size_t>(-1), lines);
+  return lines;
 }
 
 // The line of labels and the first reading: a time and values within five
@@ -586,29 +596,31 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   // are ratios of noise, of any size).
   std::vector<bool> signal(n + 1, true);
   for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
-  std::vector<double> upTo(kept.size() + 1, 0.0);
-  // Every value of the readings, the times included, in one fingerprint: each
-  // value's bits mixed in whole (a multiply, and the high bits folded back down
-  // so that every bit of a value reaches every bit of the fingerprint).
+  // Every value of the readings, the times included, in one fingerprint (a
+  // column after another): each value's bits mixed in whole (a multiply, and
+  // the high bits folded back down so that every bit of a value reaches every
+  // bit of the fingerprint). The summed count rate of each kept reading adds
+  // its channels in their order.
   std::uint64_t h = 1469598103934665603ull;
-  for (const int k : kept)
-    for (std::size_t c = 0; c <= n; ++c) {
-      const Variant& v = lines.at(k, c);
-      const double x = v.isNumber() ? v.number() : 0.0;
+  std::vector<double> sums(kept.size(), 0.0);
+  for (std::size_t c = 0; c <= n; ++c) {
+    const std::vector<Variant>& col = lines.column(c);
+    const bool summed = c >= 1 && signal[c];
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const std::size_t at = lines.base() + static_cast<std::size_t>(kept[i]);
+      const double x = at < col.size() && col[at].isNumber() ? col[at].number() : 0.0;
       std::uint64_t bits = 0;
       std::memcpy(&bits, &x, sizeof bits);
       h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
       h ^= h >> 29;
+      if (summed) sums[i] += std::fabs(x);
     }
+  }
   // Only readings enough to tell two measurements apart: a few readings of
   // low count rates may agree by chance.
   out.readingsFingerprint = kept.size() < kFingerprintReadings ? 0 : h;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    double sum = 0;
-    for (std::size_t c = 1; c <= n; ++c)
-      if (signal[c]) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
-    upTo[i + 1] = upTo[i] + sum;
-  }
+  std::vector<double> upTo(kept.size() + 1, 0.0);
+  for (std::size_t i = 0; i < kept.size(); ++i) upTo[i + 1] = upTo[i] + sums[i];
   const auto level = [&](std::size_t from, std::size_t to) {
     return to > from ? (upTo[to] - upTo[from]) / static_cast<double>(to - from) : 0.0;
   };
@@ -640,17 +652,12 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   std::string text = readFirstLines(file, limits.maxLines, out.tooLong);
   if (out.tooLong) return out;
   // ASCII reads alike in every encoding (and carries no byte-order mark): no copy of it.
-  TextShape shape = shapeOf(text);
-  if (shape.nonAscii) {
-    text = decodeRawText(text, &out.encoding);
-    shape = shapeOf(text);
-  }
+  if (beyondAscii(text)) text = decodeRawText(text, &out.encoding);
   // Readings with decimal commas cannot be read by fields at commas: named as such.
   if (out.decimalComma = decimalCommaReadings(text); out.decimalComma.line > 0) return out;
   out.lines.row1 = kRawFileFirstRow;
   const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
-  RawLines lines(out.lines, base);
-  splitIntoLines(text, shape, lines);
+  RawLines lines = splitIntoLines(text, out.lines, base);
   text = std::string();
   const int count = lines.count();
   std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
