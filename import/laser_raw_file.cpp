@@ -661,7 +661,11 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   text = std::string();
   const int count = lines.count();
   std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
-  auto place = [&] { out.lines.rows = lines.keep(leaveOut); };
+  // The columns readied for their sheet here, on the reading thread.
+  auto place = [&] {
+    out.lines.rows = lines.keep(leaveOut);
+    sheet::prepareColumns(out.lines);
+  };
 
   const auto [label, first] = labelsAndFirstReading(lines);
   // Thermo's FIN2 header, above its line of labels, is left aside: its numbers

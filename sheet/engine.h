@@ -476,9 +476,11 @@ inline void flushPendingMarks(AppData& app) {
   if (!app.pendingMarks.empty()) markPending(app);
 }
 // The threads a calculation may use: Application::setCalculationThreads, else one per core
-// (at most 8).
+// (at most 8). The cores are counted once (the C library reads them from the system's
+// files at every call: an eighth of the import's own time, once per analysis sheet named).
 inline unsigned calculationThreads(const AppData& app) {
-  return app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
+  static const unsigned cores = std::thread::hardware_concurrency();
+  return app.threads > 0 ? unsigned(app.threads) : std::min(8u, cores);
 }
 // Runs work(0) .. work(n - 1), each on a thread of its own, work(0) on this one. A failure
 // on any of them (the memory running out) is handed to this thread and thrown here once

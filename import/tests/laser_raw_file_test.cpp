@@ -170,7 +170,7 @@ TEST_F(RawFile, TheLineOfLabelsIsHeadedByTheTime) {
 }
 
 // Every field of a raw file is the value the general reading of numbers gives
-// it, bit for bit: plain decimals of every length (random ones among them), the
+// it as a cell holds it, bit for bit: plain decimals of every length (random ones among them), the
 // forms only the general reading takes (exponents, blanks, a plus, a trailing
 // minus, more than fifteen digits) and texts that look almost like numbers.
 TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
@@ -204,7 +204,12 @@ TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
     const auto [line, col] = at[k];
     ASSERT_LT(col, raw.lines.cols.size());
     const Value& got = raw.lines.cols[col][static_cast<std::size_t>(kRawFileFirstRow - 1 + line)];
-    const Value want = sheet::importedValue(fields[k], true);
+    // The general reading as a cell holds it (a number too small for a cell is 0).
+    sheet::ColumnBlock one;
+    one.rows = 1;
+    one.cols = {{sheet::importedValue(fields[k], true)}};
+    sheet::prepareColumns(one);
+    const Value want = one.cols[0][0];
     ASSERT_EQ(got.type(), want.type()) << fields[k];
     if (want.isNumber())
       EXPECT_EQ(std::bit_cast<std::uint64_t>(got.number()), std::bit_cast<std::uint64_t>(want.number())) << fields[k];
