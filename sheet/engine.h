@@ -466,11 +466,13 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col);
 // A constant written at (row, col): what depends on it is marked dirty, at once or (no
 // entry calculation owed, no parallel writes) with the next flushPendingMarks.
 void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col);
-// Marks what the waiting constants reach (AppData::pendingMarks); the marks of many sheets
-// side by side, each thread keeping to its sheet, what they reach on others after.
+// Marks what the waiting constants reach (AppData::pendingMarks), in rounds: each round
+// marks its sheets (side by side when there are many), each thread keeping to its sheet;
+// what they reach on other sheets is the next round's.
 void markPending(AppData& app);
 // The formulas of other sheets that changes reached while each sheet's marking kept to the
-// sheet (StagedWrites::foreignDirty): marked dirty, with what depends on them.
+// sheet (StagedWrites::foreignDirty): marked dirty, with what depends on them (in rounds, as
+// markPending). The sheets' staged lists are emptied.
 void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets);
 inline void flushPendingMarks(AppData& app) {
   if (!app.pendingMarks.empty()) markPending(app);
@@ -478,7 +480,10 @@ inline void flushPendingMarks(AppData& app) {
 // The threads a calculation may use: Application::setCalculationThreads, else one per core
 // (at most 8).
 inline unsigned calculationThreads(const AppData& app) {
-  return app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
+  if (app.threads > 0) return unsigned(app.threads);
+  // Asked once: the C library reads the system's list of processors on every call.
+  static const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(8u, cores);
 }
 // Runs work(0) .. work(n - 1), each on a thread of its own, work(0) on this one. A failure
 // on any of them (the memory running out) is handed to this thread and thrown here once

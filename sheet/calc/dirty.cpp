@@ -95,34 +95,74 @@ void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   app.pendingMarks.push_back({&s, row, col});
 }
 
+namespace {
+
+// Cells whose dependents are to be marked, grouped by sheet: the sheets in the order of
+// their first cell, each with its cells in order.
+struct MarkRoots {
+  std::vector<SheetData*> sheets;
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> cells;
+  std::unordered_map<SheetData*, std::size_t> index;
+  void add(SheetData* s, std::int32_t row, std::int32_t col) {
+    auto [it, added] = index.try_emplace(s, sheets.size());
+    if (added) {
+      sheets.push_back(s);
+      cells.emplace_back();
+    }
+    cells[it->second].emplace_back(row, col);
+  }
+  bool empty() const { return sheets.empty(); }
+};
+
+// The formulas of other sheets that the marked sheets reached (StagedWrites::foreignDirty):
+// those still clean are marked dirty and become the roots of the next round. The sheets'
+// staged lists are emptied.
+MarkRoots foreignRoots(AppData& app, const std::vector<SheetData*>& sheets) {
+  MarkRoots next;
+  for (SheetData* s : sheets) {
+    for (FCell* f : s->staged.foreignDirty)
+      if (f->prog && f->state == FCell::Clean) {
+        f->state = FCell::Dirty;
+        app.dirty.push_back(f);
+        next.add(f->sheet, f->row, f->col);
+      }
+    s->staged = StagedWrites();
+  }
+  return next;
+}
+
+// Marks what the roots reach, in rounds: each round marks every sheet of its roots keeping
+// to that sheet (side by side on threads when there are many), then what they reached on
+// other sheets is the next round's roots. A change read by every analysis sheet is thus
+// marked on all of them at once rather than one sheet after another. The dirty formulas
+// are the same as one marking after another gives (their order in the list may differ,
+// which no value depends on).
+void markInRounds(AppData& app, MarkRoots roots) {
+  while (!roots.empty()) {
+    const std::vector<SheetData*>& sheets = roots.sheets;
+    auto markSheet = [&](std::size_t k) {
+      for (const auto& [row, col] : roots.cells[k]) markFrom(*sheets[k], row, col, true);
+    };
+    const unsigned threads = sheets.size() < kMarkSideBySideMin ? 1 : calculationThreads(app);
+    if (threads < 2) {
+      for (std::size_t k = 0; k < sheets.size(); ++k) markSheet(k);
+      joinStagedDirty(app, sheets, 1);
+    } else {
+      sheetsSideBySide(sheets.size(), threads, markSheet);
+      joinStagedDirty(app, sheets, threads);
+    }
+    roots = foreignRoots(app, sheets);
+  }
+}
+
+}  // namespace
+
 void markPending(AppData& app) {
   std::vector<AppData::PendingMark> marks;
   marks.swap(app.pendingMarks);
-  // The sheets in the order of their first change, each with its changes in order.
-  std::vector<SheetData*> sheets;
-  std::vector<std::vector<std::size_t>> changes;
-  std::unordered_map<SheetData*, std::size_t> index;
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    auto [it, added] = index.try_emplace(marks[i].sheet, sheets.size());
-    if (added) {
-      sheets.push_back(marks[i].sheet);
-      changes.emplace_back();
-    }
-    changes[it->second].push_back(i);
-  }
-  const unsigned threads = calculationThreads(app);
-  if (threads < 2 || sheets.size() < kMarkSideBySideMin) {
-    for (const AppData::PendingMark& m : marks) markFrom(*m.sheet, m.row, m.col, false);
-    return;
-  }
-  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
-    for (std::size_t i : changes[k]) markFrom(*sheets[k], marks[i].row, marks[i].col, true);
-  });
-  // The dirty formulas join the list sheet by sheet; then what the changes reached on
-  // other sheets, and what depends on that.
-  joinStagedDirty(app, sheets, threads);
-  markForeignReached(app, sheets);
-  for (SheetData* s : sheets) s->staged = StagedWrites();
+  MarkRoots roots;
+  for (const AppData::PendingMark& m : marks) roots.add(m.sheet, m.row, m.col);
+  markInRounds(app, std::move(roots));
 }
 
 void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsigned threads) {
@@ -135,13 +175,17 @@ void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsign
 }
 
 void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets) {
+  MarkRoots roots;
   for (SheetData* s : sheets)
     for (FCell* f : s->staged.foreignDirty)
       if (f->prog && f->state == FCell::Clean) {
         f->state = FCell::Dirty;
         app.dirty.push_back(f);
-        markDependentsDirty(*f->sheet, f->row, f->col);
+        roots.add(f->sheet, f->row, f->col);
       }
+  // The rounds mark through the staged lists of the sheets they reach.
+  for (SheetData* s : sheets) s->staged = StagedWrites();
+  markInRounds(app, std::move(roots));
 }
 
 std::uint32_t freshStamp(AppData& app) {
