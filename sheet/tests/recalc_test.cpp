@@ -517,6 +517,46 @@ TEST(RecalcThreads, ChangesOnManySheetsAreMarkedTogether) {
   }
 }
 
+// One constant read by every sheet (an analysis sheet's formulas reading a cell of
+// "Information"): its change is marked on all of them, round after round through the sheets
+// its dependents reach (a sheet reading the next one, a summary, a cell of the first sheet
+// reading the summary), with one thread or eight.
+TEST(RecalcThreads, AChangeReadByManySheetsReachesEveryDependent) {
+  constexpr int kSheets = 16, kRows = 40;
+  constexpr double kRowSum = kRows * (kRows + 1) / 2;
+  auto name = [](int i) { return "A" + std::to_string(100 + i); };
+  for (int threads : {1, 8}) {
+    Application a;
+    a.setCalculationThreads(threads);
+    Workbook& wb = a.addWorkbook("W");
+    Sheet& info = wb.addSheet("Info");
+    info.setValue(1, 1, 2.0);
+    for (int i = 1; i <= kSheets; ++i) {
+      Sheet& sh = wb.addSheet(name(i));
+      for (int r = 1; r <= kRows; ++r) sh.setValue(r, 1, double(r));
+      sh.range("R1C2:R40C2").setFormula("=RC1*Info!R1C1");
+      sh.setFormula(1, 3, "=SUM(R1C2:R40C2)");
+    }
+    // Each sheet's second sum reads the next sheet's first: reached only in the next round.
+    for (int i = 1; i <= kSheets; ++i)
+      wb.sheet(name(i))->setFormula(2, 3, "='" + name(i % kSheets + 1) + "'!R1C3+R1C3");
+    Sheet& sum = wb.addSheet("Summary");
+    for (int i = 1; i <= kSheets; ++i) sum.setFormula(i, 1, "='" + name(i) + "'!R2C3");
+    sum.setFormula(kSheets + 1, 1, "=SUM(R1C1:R16C1)");
+    info.setFormula(2, 1, "=Summary!R17C1/2");  // back on the sheet the change began on
+    EXPECT_EQ(info.value(2, 1), Value(kSheets * 2 * 2 * kRowSum / 2));
+    for (double v : {3.0, -1.5, 0.0}) {
+      info.setValue(1, 1, v);
+      for (int i = 1; i <= kSheets; ++i) {
+        ASSERT_EQ(wb.sheet(name(i))->value(1, 3), Value(v * kRowSum)) << threads << " " << i;
+        ASSERT_EQ(sum.value(i, 1), Value(2 * v * kRowSum)) << threads << " " << i;
+      }
+      EXPECT_EQ(sum.value(kSheets + 1, 1), Value(kSheets * 2 * v * kRowSum)) << threads;
+      EXPECT_EQ(info.value(2, 1), Value(kSheets * v * kRowSum)) << threads;
+    }
+  }
+}
+
 TEST_F(RecalcTest, ManualMode) {
   s->setValue(1, 1, 1.0);
   s->setFormula(2, 1, "=R1C1+1");
