@@ -16,6 +16,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -485,9 +486,17 @@ inline unsigned calculationThreads(const AppData& app) {
   static const unsigned cores = std::thread::hardware_concurrency();
   return std::min(8u, cores);
 }
+// Runs job(1) … job(n - 1) on threads the engine keeps between calls and job(0) on this one,
+// returning once all have ended; false, with nothing run, when the kept threads are busy (a
+// call from another thread, or from one of them). A job that no kept thread is free to take
+// is run here after job(0). The jobs must not throw.
+bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job);
+
 // Runs work(0) .. work(n - 1), each on a thread of its own, work(0) on this one. A failure
 // on any of them (the memory running out) is handed to this thread and thrown here once
 // all have ended; the work of a thread that cannot be started is done here. n is at least 1.
+// The threads are the engine's kept ones where they are free (starting a thread for every
+// calculation cost the calling thread more than many a small calculation).
 template <class Work>
 void onThreads(unsigned n, const Work& work) {
   n = std::max(n, 1u);
@@ -499,17 +508,21 @@ void onThreads(unsigned n, const Work& work) {
       failed[t] = std::current_exception();
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(n);
-  unsigned started = 1;
-  try {
-    for (; started < n; ++started) pool.emplace_back(guarded, started);
-  } catch (const std::system_error&) {
-    // no more threads: the rest is done here
+  if (n == 1) {
+    guarded(0);
+  } else if (!onKeptThreads(n, guarded)) {
+    std::vector<std::thread> pool;
+    pool.reserve(n);
+    unsigned started = 1;
+    try {
+      for (; started < n; ++started) pool.emplace_back(guarded, started);
+    } catch (const std::system_error&) {
+      // no more threads: the rest is done here
+    }
+    guarded(0);
+    for (unsigned t = started; t < n; ++t) guarded(t);
+    for (auto& t : pool) t.join();
   }
-  guarded(0);
-  for (unsigned t = started; t < n; ++t) guarded(t);
-  for (auto& t : pool) t.join();
   for (const std::exception_ptr& f : failed)
     if (f) std::rethrow_exception(f);
 }
