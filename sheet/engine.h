@@ -281,7 +281,7 @@ struct RectHash {
 // finish, which runs on one thread: everything that would touch the application's lists or
 // another sheet's structures.
 struct StagedWrites {
-  ChunkList<FCell*, 12> dirty;        // formulas of this sheet made dirty
+  ChunkList<FCell*, 9> dirty;         // formulas of this sheet made dirty (4 KB chunks: a marking round lists some on every sheet)
   std::vector<FCell*> entered;        // formulas written in manual mode: their entry calculation
   std::vector<FCell*> crossRegister;  // formulas whose references to other sheets wait (FCell::crossPending)
   struct Unregister {
