@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "sheet/engine.h"
@@ -554,6 +555,42 @@ TEST(RecalcThreads, AChangeReadByManySheetsReachesEveryDependent) {
       EXPECT_EQ(sum.value(kSheets + 1, 1), Value(kSheets * 2 * v * kRowSum)) << threads;
       EXPECT_EQ(info.value(2, 1), Value(kSheets * v * kRowSum)) << threads;
     }
+  }
+}
+
+// The engine keeps its calculation threads between calls; applications calculated from
+// several threads at once (one of them gets the kept threads, the others start their own)
+// each get their own values, call after call.
+TEST(RecalcThreads, ApplicationsCalculatedFromSeveralThreadsAtOnce) {
+  constexpr int kApps = 4, kSheets = 12, kRows = 200, kRounds = 20;
+  auto run = [&](int a, std::vector<double>& totals) {
+    Application app;
+    app.setCalculationThreads(4);
+    Workbook& wb = app.addWorkbook("W");
+    Sheet& info = wb.addSheet("Info");
+    info.setValue(1, 1, double(a));
+    Sheet& sum = wb.addSheet("Summary");
+    for (int i = 1; i <= kSheets; ++i) {
+      Sheet& sh = wb.addSheet("S" + std::to_string(i));
+      for (int r = 1; r <= kRows; ++r) sh.setValue(r, 1, double(r));
+      sh.range("R1C2:R200C2").setFormula("=RC1*Info!R1C1");
+      sh.setFormula(1, 3, "=SUM(R1C2:R200C2)");
+      sum.setFormula(i, 1, "=S" + std::to_string(i) + "!R1C3");
+    }
+    sum.setFormula(kSheets + 1, 1, "=SUM(R1C1:R12C1)");
+    for (int k = 0; k < kRounds; ++k) {
+      info.setValue(1, 1, double(a + k));
+      totals.push_back(sum.value(kSheets + 1, 1).number());
+    }
+  };
+  std::vector<std::vector<double>> totals(kApps);
+  std::vector<std::thread> threads;
+  for (int a = 0; a < kApps; ++a) threads.emplace_back(run, a, std::ref(totals[a]));
+  for (auto& t : threads) t.join();
+  constexpr double kRowSum = kRows * (kRows + 1) / 2;
+  for (int a = 0; a < kApps; ++a) {
+    ASSERT_EQ(totals[a].size(), std::size_t(kRounds));
+    for (int k = 0; k < kRounds; ++k) EXPECT_EQ(totals[a][k], (a + k) * kRowSum * kSheets) << a << " " << k;
   }
 }
 
