@@ -186,6 +186,11 @@ CommentTargets writeComments(Package& pkg, const SheetDecor& d);
 
 std::string numberText(double d);
 std::string errorWord(ErrorCode e);
+// Writes a finite number at `p` exactly as std::to_chars(p, ..., v) writes it
+// (the shortest text that reads back as the same double; at most 24
+// characters) and returns the end: an integer below 10^15 from its digits, any
+// other number met lately on this thread from a small table of its texts.
+char* writeNumber(char* p, double v);
 
 // The elements of a worksheet part, each written on its own.
 void writeDimension(XmlWriter& w, const CellRect& used);            // <dimension>: A1 without cells

@@ -4,7 +4,14 @@
 // against what LibreOffice and the reader take back (xlsx_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sheet/io/xlsx_parts.h"
 #include "sheet/workbook.h"
@@ -291,6 +298,73 @@ TEST(XlsxParts, WorksheetRows) {
   EXPECT_EQ(row(7), "<row r=\"7\" ht=\"30\" customHeight=\"1\"/>");
   EXPECT_EQ(row(8), "");
   EXPECT_EQ(pkg.strings.xml(), kHead + "<sst xmlns=\"" + kMain + "\" count=\"1\" uniqueCount=\"1\"><si><t>ppm</t></si></sst>");
+}
+
+// A row longer than the writer's buffer (thousands of cells, a formula text of 5 KB, a
+// formula giving a text of 9000 characters): the same cells in the same order as written one by one.
+TEST(XlsxParts, WorksheetRowLongerThanTheBuffer) {
+  Application app;
+  Workbook& wb = app.addWorkbook("B");
+  Sheet& s = wb.addSheet("Data");
+  std::string expected = "<row r=\"3\">";
+  const std::string longText(9000, 'x');
+  std::string sum = "=0";
+  for (int k = 0; k < 2700; ++k) sum += "+1";
+  for (std::int32_t c = 1; c <= 3000; ++c) {
+    const std::string at = columnLetters(c) + "3";
+    if (c == 1000) {
+      s.setFormula(3, c, sum);
+      expected += "<c r=\"" + at + "\"><f>" + sum.substr(1) + "</f><v>2700</v></c>";
+    } else if (c == 2000) {
+      s.setValue(5, 1, longText);
+      s.setFormula(3, c, "=R5C1");
+      expected += "<c r=\"" + at + "\" t=\"str\"><f>$A$5</f><v>" + longText + "</v></c>";
+    } else {
+      s.setValue(3, c, c * 0.25);
+      char text[32];
+      expected += "<c r=\"" + at + "\"><v>" + std::string(text, std::to_chars(text, text + 32, c * 0.25).ptr) + "</v></c>";
+    }
+  }
+  expected += "</row>";
+  PartList parts;
+  Package pkg(parts);
+  const WorksheetIndex index = indexWorksheet(pkg, s);
+  const std::string written = rowXml(pkg.styles, pkg.strings, index, s, 3);
+  const auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(differ.first == written.end()) << "from " << (differ.first - written.begin()) << ": "
+                                             << std::string(differ.first, std::min(differ.first + 60, written.end()));
+}
+
+// A number's text is the one std::to_chars writes (the shortest that reads back as the
+// same double), whichever way it is made: integers from their digits (the scientific
+// form where it is shorter), the other numbers through the thread's table of recent texts
+// (met twice here, and on a second thread).
+TEST(XlsxParts, NumbersAsToCharsWritesThem) {
+  std::vector<double> numbers = {0.0, -0.0, 1, -1, 7, 99999, -99999, 100000, -100000, 100001, 120000, 1200000, 1.2e7,
+                                 1e14, -1e14, 999999999999999, 1e15, 1e16, 9007199254740993.0, 123456789012345,
+                                 0.5, 0.1 + 0.2, 166.7, 5.556666666666667, 1e-7, 5e-324, -2.2250738585072014e-308,
+                                 1.7976931348623157e308, 1e21, 1e22, 123456.5};
+  std::mt19937_64 random(20261214);
+  for (int k = 0; k < 20000; ++k) {
+    const double bits = std::bit_cast<double>(random());
+    if (std::isfinite(bits)) numbers.push_back(bits);
+    // Integers of every length, many ending in zeros; and decimals of few digits.
+    const double integer = std::floor(static_cast<double>(random() % 1000000000000000ull) / std::pow(10.0, double(random() % 15)));
+    numbers.push_back(integer * std::pow(10.0, double(random() % 15)) * (k % 2 ? 1 : -1));
+    numbers.push_back(static_cast<double>(random() % 100000) / 10.0);
+  }
+  const auto check = [&] {
+    for (int round = 0; round < 2; ++round)
+      for (double v : numbers) {
+        char mine[32], theirs[32];
+        const std::string_view a(mine, writeNumber(mine, v)), b(theirs, std::to_chars(theirs, theirs + 32, v).ptr);
+        ASSERT_EQ(a, b) << "the bits " << std::bit_cast<std::uint64_t>(v);
+      }
+  };
+  check();
+  std::thread other(check);
+  other.join();
 }
 
 // A run of one formula down a column, or along a row, is written once as a shared formula:
