@@ -188,8 +188,8 @@ std::string numberText(double d);
 std::string errorWord(ErrorCode e);
 // Writes a finite number at `p` exactly as std::to_chars(p, ..., v) writes it
 // (the shortest text that reads back as the same double; at most 24
-// characters) and returns the end: an integer below 10^15 from its digits, any
-// other number met lately on this thread from a small table of its texts.
+// characters) and returns the end; an integer below 10^15, and a number of one
+// decimal below 10^14 (most readings), from their digits.
 char* writeNumber(char* p, double v);
 
 // The elements of a worksheet part, each written on its own.

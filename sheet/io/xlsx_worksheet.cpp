@@ -3,11 +3,9 @@
 // autofilter, merges, conditional formats, and the links to the sheet's
 // drawing and comments.
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,16 +122,6 @@ char* writeInteger(char* p, std::uint64_t n) {
   *p++ = static_cast<char>('0' + exponent % 10);
   return p;
 }
-
-// The texts of the numbers a thread wrote lately, by their bits (one slot per
-// hash; the readings of the analyses repeat many values, their means do not).
-struct NumberSlot {
-  std::uint64_t bits;
-  std::uint8_t size;
-  char text[24];
-};
-constexpr int kNumberSlotBits = 12;
-constexpr std::size_t kNumberSlots = std::size_t(1) << kNumberSlotBits;
 
 // Writes the <row> and <c> elements of a worksheet straight into the part's
 // text: this is where a large workbook's save spends its time. A row's text is
@@ -382,20 +370,20 @@ char* writeNumber(char* p, double v) {
     if (v < 0) *p++ = '-';
     return writeInteger(p, static_cast<std::uint64_t>(std::fabs(v)));
   }
-  thread_local std::unique_ptr<NumberSlot[]> slots;
-  if (!slots) {
-    slots = std::make_unique_for_overwrite<NumberSlot[]>(kNumberSlots);
-    // (No finite number has these bits.)
-    for (std::size_t i = 0; i < kNumberSlots; ++i) slots[i].bits = ~std::uint64_t(0);
+  // One decimal (most readings): tenths are further apart than the doubles below
+  // 10^14, so m/10 is the one text of at most one decimal that reads back as v.
+  if (v > -1e14 && v < 1e14) {
+    const double tenths = std::nearbyint(v * 10);
+    if (tenths / 10 == v) {
+      if (v < 0) *p++ = '-';
+      const std::uint64_t m = static_cast<std::uint64_t>(std::fabs(tenths));
+      p = std::to_chars(p, p + 16, m / 10).ptr;
+      *p++ = '.';
+      *p++ = static_cast<char>('0' + m % 10);
+      return p;
+    }
   }
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  NumberSlot& slot = slots[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kNumberSlotBits)];
-  if (slot.bits != bits) {
-    slot.size = static_cast<std::uint8_t>(std::to_chars(slot.text, slot.text + sizeof slot.text, v).ptr - slot.text);
-    slot.bits = bits;
-  }
-  std::memcpy(p, slot.text, slot.size);
-  return p + slot.size;
+  return std::to_chars(p, p + 24, v).ptr;
 }
 
 void writeDimension(XmlWriter& w, const CellRect& used) {

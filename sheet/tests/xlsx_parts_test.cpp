@@ -10,7 +10,6 @@
 #include <cmath>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sheet/io/xlsx_parts.h"
@@ -337,34 +336,31 @@ TEST(XlsxParts, WorksheetRowLongerThanTheBuffer) {
 }
 
 // A number's text is the one std::to_chars writes (the shortest that reads back as the
-// same double), whichever way it is made: integers from their digits (the scientific
-// form where it is shorter), the other numbers through the thread's table of recent texts
-// (met twice here, and on a second thread).
+// same double), whichever way it is made: integers and numbers of one decimal from their
+// digits (integers in the scientific form where it is shorter), the others by to_chars.
 TEST(XlsxParts, NumbersAsToCharsWritesThem) {
   std::vector<double> numbers = {0.0, -0.0, 1, -1, 7, 99999, -99999, 100000, -100000, 100001, 120000, 1200000, 1.2e7,
                                  1e14, -1e14, 999999999999999, 1e15, 1e16, 9007199254740993.0, 123456789012345,
-                                 0.5, 0.1 + 0.2, 166.7, 5.556666666666667, 1e-7, 5e-324, -2.2250738585072014e-308,
-                                 1.7976931348623157e308, 1e21, 1e22, 123456.5};
+                                 0.5, -0.3, 0.1, 166.7, -5333.3, 99999999999999.9, 12345678901234.5, 0.05, 0.1 + 0.2,
+                                 5.556666666666667, 1e-7, 5e-324, -2.2250738585072014e-308, 1.7976931348623157e308,
+                                 1e21, 1e22, 123456.25};
   std::mt19937_64 random(20261214);
-  for (int k = 0; k < 20000; ++k) {
+  for (int k = 0; k < 30000; ++k) {
     const double bits = std::bit_cast<double>(random());
     if (std::isfinite(bits)) numbers.push_back(bits);
-    // Integers of every length, many ending in zeros; and decimals of few digits.
+    // Integers of every length, many ending in zeros; numbers of one and of two decimals.
+    const double sign = k % 2 ? 1 : -1;
     const double integer = std::floor(static_cast<double>(random() % 1000000000000000ull) / std::pow(10.0, double(random() % 15)));
-    numbers.push_back(integer * std::pow(10.0, double(random() % 15)) * (k % 2 ? 1 : -1));
-    numbers.push_back(static_cast<double>(random() % 100000) / 10.0);
+    numbers.push_back(sign * integer * std::pow(10.0, double(random() % 15)));
+    numbers.push_back(sign * static_cast<double>(random() % 10000000) / 10.0);
+    numbers.push_back(sign * static_cast<double>(random() % 1000000000000000ull) / 10.0);
+    numbers.push_back(sign * static_cast<double>(random() % 100000) / 100.0);
   }
-  const auto check = [&] {
-    for (int round = 0; round < 2; ++round)
-      for (double v : numbers) {
-        char mine[32], theirs[32];
-        const std::string_view a(mine, writeNumber(mine, v)), b(theirs, std::to_chars(theirs, theirs + 32, v).ptr);
-        ASSERT_EQ(a, b) << "the bits " << std::bit_cast<std::uint64_t>(v);
-      }
-  };
-  check();
-  std::thread other(check);
-  other.join();
+  for (double v : numbers) {
+    char mine[32], theirs[32];
+    const std::string_view a(mine, writeNumber(mine, v)), b(theirs, std::to_chars(theirs, theirs + 32, v).ptr);
+    ASSERT_EQ(a, b) << "the bits " << std::bit_cast<std::uint64_t>(v);
+  }
 }
 
 // A run of one formula down a column, or along a row, is written once as a shared formula:
