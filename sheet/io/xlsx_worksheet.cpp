@@ -159,6 +159,7 @@ class CellWriter {
         lit("\" customHeight=\"1\"");
       }
     };
+    std::int32_t previous = 0;  // the column of the row's cell written last
     for (auto [c, f] : cols) {
       const detail::FCell* formula = d_.formulaAt(r, c);
       const Value& v = d_.get(r, c);
@@ -171,10 +172,17 @@ class CellWriter {
       }
       // The cell's bytes but a formula's or a text's: at most 2 * 12 + 64 + 24.
       room(128);
-      lit("<c r=\"");
-      put(columnLetters(c));
-      put(rowDigits);
-      put('"');
+      // A cell right after the row's previous one goes without its address
+      // (readers take the next column), the first of a row and one after a gap with it.
+      if (c == previous + 1 && previous > 0) {
+        lit("<c");
+      } else {
+        lit("<c r=\"");
+        put(columnLetters(c));
+        put(rowDigits);
+        put('"');
+      }
+      previous = c;
       if (xf) {
         lit(" s=\"");
         at_ = std::to_chars(at_, at_ + 12, xf).ptr;

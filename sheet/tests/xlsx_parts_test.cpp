@@ -261,7 +261,8 @@ TEST(XlsxParts, WorksheetElements) {
 }
 
 // The <row> and <c> elements: each kind of value, a formula with its cached value and
-// its type, styles, shared strings, hidden and tall rows, formatted empty cells.
+// its type, styles, shared strings, hidden and tall rows, formatted empty cells; a cell
+// right after the row's previous one without its address (readers take the next column).
 TEST(XlsxParts, WorksheetRows) {
   Application app;
   Workbook& wb = app.addWorkbook("B");
@@ -285,13 +286,13 @@ TEST(XlsxParts, WorksheetRows) {
   Package pkg(parts);
   const WorksheetIndex index = indexWorksheet(pkg, s);
   const auto row = [&](std::int32_t r) { return rowXml(pkg.styles, pkg.strings, index, s, r); };
-  EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
-                    "<c r=\"C1\"><v>0.30000000000000004</v></c></row>");
-  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>3</v></c><c r=\"B2\" t=\"str\"><f>B1&amp;\"!\"</f><v>ppm!</v></c>"
-                    "<c r=\"C2\" t=\"b\"><f>$A$1&gt;1</f><v>1</v></c></row>");
+  EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c t=\"s\"><v>0</v></c>"
+                    "<c><v>0.30000000000000004</v></c></row>");
+  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>3</v></c><c t=\"str\"><f>B1&amp;\"!\"</f><v>ppm!</v></c>"
+                    "<c t=\"b\"><f>$A$1&gt;1</f><v>1</v></c></row>");
   EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
-                    "<c r=\"B3\" t=\"str\"><f>\"\"</f><v></v></c></row>");
-  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"C4\" t=\"b\"><v>1</v></c><c r=\"D4\" t=\"e\"><v>#N/A</v></c></row>");
+                    "<c t=\"str\"><f>\"\"</f><v></v></c></row>");
+  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"C4\" t=\"b\"><v>1</v></c><c t=\"e\"><v>#N/A</v></c></row>");
   EXPECT_EQ(row(5), "<row r=\"5\" hidden=\"1\"/>");
   EXPECT_EQ(row(6), "<row r=\"6\"><c r=\"B6\" s=\"2\"/></row>");
   EXPECT_EQ(row(7), "<row r=\"7\" ht=\"30\" customHeight=\"1\"/>");
@@ -310,18 +311,17 @@ TEST(XlsxParts, WorksheetRowLongerThanTheBuffer) {
   std::string sum = "=0";
   for (int k = 0; k < 2700; ++k) sum += "+1";
   for (std::int32_t c = 1; c <= 3000; ++c) {
-    const std::string at = columnLetters(c) + "3";
     if (c == 1000) {
       s.setFormula(3, c, sum);
-      expected += "<c r=\"" + at + "\"><f>" + sum.substr(1) + "</f><v>2700</v></c>";
+      expected += "<c><f>" + sum.substr(1) + "</f><v>2700</v></c>";
     } else if (c == 2000) {
       s.setValue(5, 1, longText);
       s.setFormula(3, c, "=R5C1");
-      expected += "<c r=\"" + at + "\" t=\"str\"><f>$A$5</f><v>" + longText + "</v></c>";
+      expected += "<c t=\"str\"><f>$A$5</f><v>" + longText + "</v></c>";
     } else {
       s.setValue(3, c, c * 0.25);
       char text[32];
-      expected += "<c r=\"" + at + "\"><v>" + std::string(text, std::to_chars(text, text + 32, c * 0.25).ptr) + "</v></c>";
+      expected += (c == 1 ? "<c r=\"A3\"><v>" : "<c><v>") + std::string(text, std::to_chars(text, text + 32, c * 0.25).ptr) + "</v></c>";
     }
   }
   expected += "</row>";
@@ -389,17 +389,17 @@ TEST(XlsxParts, WorksheetSharedFormulas) {
   const WorksheetIndex index = indexWorksheet(pkg, s);
   const auto row = [&](std::int32_t r) { return rowXml(pkg.styles, pkg.strings, index, s, r); };
   EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><f t=\"shared\" ref=\"C1:E1\" si=\"0\">SUM(C$2:C$5)</f>"
-                    "<v>16</v></c><c r=\"D1\"><f t=\"shared\" si=\"0\"/><v>1</v></c><c r=\"E1\"><f t=\"shared\" si=\"0\"/>"
+                    "<v>16</v></c><c><f t=\"shared\" si=\"0\"/><v>1</v></c><c><f t=\"shared\" si=\"0\"/>"
                     "<v>0</v></c></row>");
-  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B5\" si=\"1\">$A1*$A$1</f>"
-                    "<v>1</v></c><c r=\"C2\"><f t=\"shared\" ref=\"C2:C5\" si=\"2\">$B2+B1</f><v>1</v></c></row>");
-  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"1\"/><v>2</v></c>"
-                    "<c r=\"C3\"><f t=\"shared\" si=\"2\"/><v>3</v></c><c r=\"D3\"><f>B2</f><v>1</v></c>"
+  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c><f t=\"shared\" ref=\"B2:B5\" si=\"1\">$A1*$A$1</f>"
+                    "<v>1</v></c><c><f t=\"shared\" ref=\"C2:C5\" si=\"2\">$B2+B1</f><v>1</v></c></row>");
+  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c><f t=\"shared\" si=\"1\"/><v>2</v></c>"
+                    "<c><f t=\"shared\" si=\"2\"/><v>3</v></c><c><f>B2</f><v>1</v></c>"
                     "<c r=\"F3\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
-  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"1\"/><v>3</v></c>"
-                    "<c r=\"C4\"><f t=\"shared\" si=\"2\"/><v>5</v></c><c r=\"F4\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
+  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c><f t=\"shared\" si=\"1\"/><v>3</v></c>"
+                    "<c><f t=\"shared\" si=\"2\"/><v>5</v></c><c r=\"F4\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
   EXPECT_EQ(row(1048576), "<row r=\"1048576\"><c r=\"A1048576\"><f t=\"shared\" si=\"3\"/><v>2</v></c>"
-                          "<c r=\"B1048576\" t=\"e\"><f>#REF!+1</f><v>#REF!</v></c></row>");
+                          "<c t=\"e\"><f>#REF!+1</f><v>#REF!</v></c></row>");
 }
 
 // The whole part: the elements above in the schema's order, the rows inside <sheetData>.
