@@ -247,7 +247,7 @@ struct WorksheetIndex {
 };
 // The size of the pieces a large worksheet part is written in, and the size
 // above which a part is written in pieces (both estimated as textBytes).
-constexpr std::size_t kWorksheetPieceBytes = 1u << 20;
+constexpr std::size_t kWorksheetPieceBytes = 640u << 10;
 constexpr std::size_t kWorksheetPiecesAbove = 2 * kWorksheetPieceBytes;
 WorksheetIndex indexWorksheet(Package& pkg, Sheet& s);
 // indexWorksheet in two steps, so that sheets can be scanned side by side:

@@ -708,13 +708,14 @@ WorksheetScan scanWorksheet(Sheet& s) {
         key = &*it;
         if (added) scan.uses.push_back({WorksheetScan::Use::Format, f, {}, 1, {}, *it});
       }
+      // (About what a cell takes: a formula of a shared one with its value, a number.)
       if (s.hasFormula(r, c)) {
-        bytes += 112;
+        bytes += 72;
         index.writesRows = true;
         continue;
       }
       const Value& v = s.storedValue(r, c);
-      bytes += 48;
+      bytes += 24;
       if (!v.isEmpty()) index.writesRows = true;
       else if (key && !index.writesRows) emptyCells.emplace_back(f, *key);
       if (!v.isText()) continue;
