@@ -692,6 +692,7 @@ WorksheetScan scanWorksheet(Sheet& s) {
   std::unordered_map<std::string_view, std::size_t> plains;  // text → its use
   std::vector<std::pair<const CellFormat*, std::string_view>> emptyCells;  // formats of cells that hold nothing
   index.shared = findSharedFormulas(s, index.used);
+  const detail::SheetData& cells = s.data();  // (read in place)
   forEachRow(d, index.used, [&](std::int32_t r, bool hidden, const RowCells& cols) {
     if (bytes - pieceStart >= kWorksheetPieceBytes) {
       index.pieceRows.push_back(r);
@@ -709,12 +710,12 @@ WorksheetScan scanWorksheet(Sheet& s) {
         if (added) scan.uses.push_back({WorksheetScan::Use::Format, f, {}, 1, {}, *it});
       }
       // (About what a cell takes: a formula of a shared one with its value, a number.)
-      if (s.hasFormula(r, c)) {
+      if (cells.formulaAt(r, c)) {
         bytes += 72;
         index.writesRows = true;
         continue;
       }
-      const Value& v = s.storedValue(r, c);
+      const Value& v = cells.get(r, c);
       bytes += 24;
       if (!v.isEmpty()) index.writesRows = true;
       else if (key && !index.writesRows) emptyCells.emplace_back(f, *key);
