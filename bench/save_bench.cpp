@@ -1,11 +1,13 @@
 // Saving a run's result as .xlsx: the workbook of the whole element-content
 // run (element_run.h: import, analysis sheets, calibration, contents,
 // "Report") of 30 and 500 analyses, saved through saveWorkbook into a
-// temporary file (written atomically, as the program saves).
+// temporary file (written atomically, as the program saves); or a result saved
+// by the program itself (scripts/batch.sh), given with --file: opened once and
+// saved again (SaveFile).
 //
-//   save_bench [benchmark flags]        e.g. --benchmark_repetitions=3
+//   save_bench [--file PATH] [benchmark flags]    e.g. --benchmark_repetitions=3
 //
-// The run is built once per size and not timed; each iteration is one save.
+// The run (or the open) is not timed; each iteration is one save.
 // Counters: save_s (wall seconds of the save), save_cpu_s (CPU seconds of
 // all the process's threads during the save), file_mb (the saved file),
 // xml_mb (its parts unpacked), rss_before_mb (resident memory when the save
@@ -13,8 +15,10 @@
 // reset just before it), save_extra_mb (that peak less the memory before).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +28,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/zip.h"
 #include "frame/workbook_frame.h"
+#include "ui/huge_pages.h"
 
 namespace {
 
@@ -41,19 +46,9 @@ double unpackedMb(const std::string& path) {
   return bytes / 1e6;
 }
 
-void SaveResult(benchmark::State& state) {
-  const int analyses = static_cast<int>(state.range(0));
-  const bench::GeneratedBatch& g = bench::generatedWithParameters("save", analyses);
-  const bench::ElementRun r = bench::runElementContents(g);
-  if (r.analyses != analyses || !r.probe.isNumber()) {
-    const auto& shown = peltrix::services().shownMessages;
-    state.SkipWithError(("the run did not complete: " + std::to_string(r.analyses) + " analyses; " +
-                         (shown.empty() ? std::string() : shown.front().prompt)).c_str());
-    peltrix::frame::QuitSpreadsheet();
-    return;
-  }
-  peltrix::sheet::Workbook& book = *peltrix::run().ExcelBook;
-  const std::string path = (g.folder / "result.xlsx").string();
+std::string givenFile;
+
+void saveTimed(benchmark::State& state, peltrix::sheet::Workbook& book, const std::string& path) {
   double seconds = 0, cpu = 0, before = 0, peak = 0;
   bool peakReset = true;
   for (auto _ : state) {
@@ -66,7 +61,6 @@ void SaveResult(benchmark::State& state) {
     cpu = processCpuSeconds() - cpu0;
     peak = statusMb("VmHWM:");
   }
-  state.counters["analyses"] = analyses;
   state.counters["save_s"] = seconds;
   state.counters["save_cpu_s"] = cpu;
   state.counters["file_mb"] = static_cast<double>(fs::file_size(path)) / 1e6;
@@ -74,10 +68,52 @@ void SaveResult(benchmark::State& state) {
   state.counters["rss_before_mb"] = before;
   state.counters["save_peak_rss_mb"] = peakReset ? peak : -1;
   state.counters["save_extra_mb"] = peakReset ? peak - before : -1;
+}
+
+void SaveResult(benchmark::State& state) {
+  const int analyses = static_cast<int>(state.range(0));
+  const bench::GeneratedBatch& g = bench::generatedWithParameters("save", analyses);
+  const bench::ElementRun r = bench::runElementContents(g);
+  if (r.analyses != analyses || !r.probe.isNumber()) {
+    const auto& shown = peltrix::services().shownMessages;
+    state.SkipWithError(("the run did not complete: " + std::to_string(r.analyses) + " analyses; " +
+                         (shown.empty() ? std::string() : shown.front().prompt)).c_str());
+    peltrix::frame::QuitSpreadsheet();
+    return;
+  }
+  saveTimed(state, *peltrix::run().ExcelBook, (g.folder / "result.xlsx").string());
+  state.counters["analyses"] = analyses;
   peltrix::frame::QuitSpreadsheet();
 }
 BENCHMARK(SaveResult)->Arg(30)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The given file, opened and calculated once (not timed), saved into a temporary folder.
+void SaveFile(benchmark::State& state) {
+  if (givenFile.empty()) {
+    state.SkipWithError("no --file given");
+    return;
+  }
+  peltrix::sheet::Application app;
+  peltrix::sheet::Workbook& book = peltrix::sheet::openWorkbook(app, givenFile);
+  app.calculate();  // (what the open left to calculate is not the save's work)
+  const fs::path folder = fs::temp_directory_path() / ("save_bench." + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  saveTimed(state, book, (folder / "result.xlsx").string());
+  fs::remove_all(folder);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  peltrix::ui::useHugePages(argv);  // (before the flags are taken out: a restart passes them on)
+  // --file PATH (or --file=PATH): the file SaveFile saves again; without it only SaveResult runs.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) givenFile = argv[++i];
+    else if (std::strncmp(argv[i], "--file=", 7) == 0) givenFile = argv[i] + 7;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (!givenFile.empty()) benchmark::RegisterBenchmark("SaveFile", SaveFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+  return bench::runBenchmarks(argc, argv);
+}

@@ -186,6 +186,11 @@ CommentTargets writeComments(Package& pkg, const SheetDecor& d);
 
 std::string numberText(double d);
 std::string errorWord(ErrorCode e);
+// Writes a finite number at `p` exactly as std::to_chars(p, ..., v) writes it
+// (the shortest text that reads back as the same double; at most 24
+// characters) and returns the end; an integer below 10^15, and a number of one
+// decimal below 10^14 (most readings), from their digits.
+char* writeNumber(char* p, double v);
 
 // The elements of a worksheet part, each written on its own.
 void writeDimension(XmlWriter& w, const CellRect& used);            // <dimension>: A1 without cells
@@ -242,7 +247,7 @@ struct WorksheetIndex {
 };
 // The size of the pieces a large worksheet part is written in, and the size
 // above which a part is written in pieces (both estimated as textBytes).
-constexpr std::size_t kWorksheetPieceBytes = 1u << 20;
+constexpr std::size_t kWorksheetPieceBytes = 640u << 10;
 constexpr std::size_t kWorksheetPiecesAbove = 2 * kWorksheetPieceBytes;
 WorksheetIndex indexWorksheet(Package& pkg, Sheet& s);
 // indexWorksheet in two steps, so that sheets can be scanned side by side:

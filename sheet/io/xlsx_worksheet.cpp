@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,99 +97,147 @@ void forEachRow(const SheetDecor& d, const CellRect& used, Fn&& fn, std::int32_t
   }
 }
 
+// The integer n (0 < n < 10^15) as std::to_chars writes the double n: its
+// digits, or the scientific form where that is shorter (100000 is "1e+05").
+char* writeInteger(char* p, std::uint64_t n) {
+  char text[16];
+  const int count = static_cast<int>(std::to_chars(text, text + sizeof text, n).ptr - text);
+  int significant = count;
+  while (significant > 1 && text[significant - 1] == '0') --significant;
+  const int scientific = (significant == 1 ? 1 : significant + 1) + 4;  // d.dd and e+XX
+  if (scientific >= count) {
+    std::memcpy(p, text, static_cast<std::size_t>(count));
+    return p + count;
+  }
+  *p++ = text[0];
+  if (significant > 1) {
+    *p++ = '.';
+    std::memcpy(p, text + 1, static_cast<std::size_t>(significant - 1));
+    p += significant - 1;
+  }
+  const int exponent = count - 1;
+  *p++ = 'e';
+  *p++ = '+';
+  *p++ = static_cast<char>('0' + exponent / 10);
+  *p++ = static_cast<char>('0' + exponent % 10);
+  return p;
+}
+
 // Writes the <row> and <c> elements of a worksheet straight into the part's
-// text: this is where a large workbook's save spends its time.
+// text: this is where a large workbook's save spends its time. A row's text is
+// put together in a buffer of the writer's own and appended to the part's text
+// a few kilobytes at a time; the cells are read in place from the sheet's
+// columns, their values brought up to date first.
 class CellWriter {
  public:
   CellWriter(XmlWriter& w, const StyleTable& styles, const SharedStringTable& strings, const WorksheetIndex& index, Sheet& s)
-      : w_(w), styles_(styles), strings_(strings), index_(index), s_(s) {}
+      : w_(w), styles_(styles), strings_(strings), index_(index), s_(s), d_(s.data()) {
+    // (Nothing to do in a save, which brought the values up to date before.)
+    detail::ensureCalculated(s.workbook().application().data());
+  }
+  CellWriter(const CellWriter&) = delete;
+  CellWriter& operator=(const CellWriter&) = delete;
 
   // One row: its cells in column order with their format (null: the default).
   void row(std::int32_t r, bool hidden, const RowCells& cols) {
     char rowText[12];
-    std::string_view rowDigits = digits(rowText, r);
+    const std::string_view rowDigits = digits(rowText, r);
     bool open = false;
     const auto height = s_.decor().rowHeights.find(r);
     const bool tall = height != s_.decor().rowHeights.end();
     auto rowStart = [&] {
-      out() += "<row r=\"";
-      out() += rowDigits;
-      out() += '"';
-      if (hidden) out() += " hidden=\"1\"";
+      room(64);
+      lit("<row r=\"");
+      put(rowDigits);
+      put('"');
+      if (hidden) lit(" hidden=\"1\"");
       if (tall) {
-        out() += " ht=\"";
-        out() += numberText(height->second);
-        out() += "\" customHeight=\"1\"";
+        const std::string ht = numberText(height->second);
+        room(ht.size() + 32);
+        lit(" ht=\"");
+        put(ht);
+        lit("\" customHeight=\"1\"");
       }
     };
-    auto openRow = [&] {
-      if (open) return;
-      rowStart();
-      out() += '>';
-      open = true;
-    };
+    std::int32_t previous = 0;  // the column of the row's cell written last
     for (auto [c, f] : cols) {
-      bool formula = s_.hasFormula(r, c);
-      Value v = s_.value(r, c);
-      int xf = f ? styles_.find(*f) : 0;
+      const detail::FCell* formula = d_.formulaAt(r, c);
+      const Value& v = d_.get(r, c);
+      const int xf = f ? styles_.find(*f) : 0;
       if (v.isEmpty() && !formula && xf == 0) continue;
-      openRow();
-      out() += "<c r=\"";
-      out() += columnLetters(c);
-      out() += rowDigits;
-      out() += '"';
-      if (xf) {
-        char buf[12];
-        out() += " s=\"";
-        out() += digits(buf, xf);
-        out() += '"';
+      if (!open) {
+        rowStart();
+        put('>');
+        open = true;
       }
-      Value::Type type = v.type();
-      bool nonFinite = type == Value::Type::Number && !std::isfinite(v.number());
+      // The cell's bytes but a formula's or a text's: at most 2 * 12 + 64 + 24.
+      room(128);
+      // A cell right after the row's previous one goes without its address
+      // (readers take the next column), the first of a row and one after a gap with it.
+      if (c == previous + 1 && previous > 0) {
+        lit("<c");
+      } else {
+        lit("<c r=\"");
+        put(columnLetters(c));
+        put(rowDigits);
+        put('"');
+      }
+      previous = c;
+      if (xf) {
+        lit(" s=\"");
+        at_ = std::to_chars(at_, at_ + 12, xf).ptr;
+        put('"');
+      }
+      const Value::Type type = v.type();
+      const bool nonFinite = type == Value::Type::Number && !std::isfinite(v.number());
       if (formula) {
-        if (nonFinite || type == Value::Type::Error) out() += " t=\"e\"";
-        else if (type == Value::Type::Text) out() += " t=\"str\"";
-        else if (type == Value::Type::Boolean) out() += " t=\"b\"";
-        out() += '>';
+        if (nonFinite || type == Value::Type::Error) lit(" t=\"e\"");
+        else if (type == Value::Type::Text) lit(" t=\"str\"");
+        else if (type == Value::Type::Boolean) lit(" t=\"b\"");
+        put('>');
         formulaElement(r, c);
         if (type == Value::Type::Text) {
-          out() += "<v>";
-          XmlWriter::escapeTo(out(), v.text(), false);
-          out() += "</v>";
+          lit("<v>");
+          escaped(v.text());
+          room(16);
+          lit("</v>");
         } else if (type != Value::Type::Empty) {
+          room(64);
           value(v, nonFinite);
         }
-        out() += "</c>";
+        room(8);
+        lit("</c>");
         continue;
       }
       switch (type) {
         case Value::Type::Empty:
-          out() += "/>";
+          lit("/>");
           continue;
         case Value::Type::Text: {
-          int id = f && !f->runs.empty() ? index_.richStrings.at(CellKey{r, c}) : strings_.find(v.text());
-          char buf[12];
-          out() += " t=\"s\"><v>";
-          out() += digits(buf, id);
-          out() += "</v></c>";
+          const int id = f && !f->runs.empty() ? index_.richStrings.at(CellKey{r, c}) : strings_.find(v.text());
+          lit(" t=\"s\"><v>");
+          at_ = std::to_chars(at_, at_ + 12, id).ptr;
+          lit("</v></c>");
           continue;
         }
         case Value::Type::Number:
-          if (nonFinite) out() += " t=\"e\"";
+          if (nonFinite) lit(" t=\"e\"");
           break;
-        case Value::Type::Boolean: out() += " t=\"b\""; break;
-        case Value::Type::Error: out() += " t=\"e\""; break;
+        case Value::Type::Boolean: lit(" t=\"b\""); break;
+        case Value::Type::Error: lit(" t=\"e\""); break;
       }
-      out() += '>';
+      put('>');
       value(v, nonFinite);
-      out() += "</c>";
+      lit("</c>");
     }
     if (open) {
-      out() += "</row>";
+      room(8);
+      lit("</row>");
     } else if (hidden || tall) {
       rowStart();
-      out() += "/>";
+      lit("/>");
     }
+    flush();
   }
 
  private:
@@ -196,37 +245,65 @@ class CellWriter {
     auto r = std::to_chars(buf, buf + sizeof buf, n);
     return std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
   }
+  // The buffer: room(n) makes room for n more bytes, which lit and put then
+  // write without checking.
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_ + kBuffer - at_) < n) flush();
+  }
+  template <std::size_t N>
+  void lit(const char (&text)[N]) {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+  }
+  void put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void put(char c) { *at_++ = c; }
+  void flush() {
+    if (at_ == buf_) return;
+    out().append(buf_, static_cast<std::size_t>(at_ - buf_));
+    at_ = buf_;
+  }
+  // A text of any length, escaped for element content, straight into the part's text.
+  void escaped(std::string_view text) {
+    flush();
+    XmlWriter::escapeTo(out(), text, false);
+  }
   // <f> of the formula in (r, c): in full, or as a member of a shared formula (the
   // first cell with the text and the range, the others with the number alone).
   void formulaElement(std::int32_t r, std::int32_t c) {
-    char buf[12];
     if (const SharedFormulas::Segment* g = sharedAt(r, c)) {
-      out() += "<f t=\"shared\"";
       const CellRect& area = index_.shared.areas[g->si];
       if (r == area.row1 && c == area.col1) {
-        out() += " ref=\"";
-        out() += rectName(area);
-        out() += "\" si=\"";
-        out() += digits(buf, std::int32_t(g->si));
-        out() += "\">";
+        const std::string ref = rectName(area);
+        room(ref.size() + 64);
+        lit("<f t=\"shared\" ref=\"");
+        put(ref);
+        lit("\" si=\"");
+        at_ = std::to_chars(at_, at_ + 12, g->si).ptr;
+        lit("\">");
         formulaText(r, c);
-        out() += "</f>";
+        room(8);
+        lit("</f>");
       } else {
-        out() += " si=\"";
-        out() += digits(buf, std::int32_t(g->si));
-        out() += "\"/>";
+        room(40);
+        lit("<f t=\"shared\" si=\"");
+        at_ = std::to_chars(at_, at_ + 12, g->si).ptr;
+        lit("\"/>");
       }
       return;
     }
-    out() += "<f>";
+    lit("<f>");
     formulaText(r, c);
-    out() += "</f>";
+    room(8);
+    lit("</f>");
   }
   void formulaText(std::int32_t r, std::int32_t c) {
     const std::string text = s_.formula(r, c, Notation::A1);
     std::string_view body = text;
     if (!body.empty() && body.front() == '=') body.remove_prefix(1);
-    XmlWriter::escapeTo(out(), body, false);
+    escaped(body);
   }
   // The run of a shared formula that holds (r, c), or null. The rows of each column come
   // in order, so a cursor per column goes down its runs (set on its first use, for a
@@ -251,25 +328,20 @@ class CellWriter {
     if (l.empty()) l = columnName(c);
     return l;
   }
-  // <v> of a number, boolean or error; a number that is not finite is written
-  // as the #NUM! error (the file format has no such numbers).
+  // <v> of a number, boolean or error (room for 64 bytes made); a number that
+  // is not finite is written as the #NUM! error (the file format has no such numbers).
   void value(const Value& v, bool nonFinite) {
-    out() += "<v>";
+    lit("<v>");
     switch (v.type()) {
       case Value::Type::Number:
-        if (nonFinite) {
-          out() += "#NUM!";
-        } else {
-          char buf[32];
-          auto r = std::to_chars(buf, buf + sizeof buf, v.number());
-          out().append(buf, static_cast<std::size_t>(r.ptr - buf));
-        }
+        if (nonFinite) lit("#NUM!");
+        else at_ = writeNumber(at_, v.number());
         break;
-      case Value::Type::Boolean: out() += v.boolean() ? '1' : '0'; break;
-      case Value::Type::Error: XmlWriter::escapeTo(out(), errorWord(v.error()), false); break;
+      case Value::Type::Boolean: put(v.boolean() ? '1' : '0'); break;
+      case Value::Type::Error: put(v.error() == ErrorCode::Circular ? std::string_view("#REF!") : errorText(v.error())); break;
       default: break;
     }
-    out() += "</v>";
+    lit("</v>");
   }
 
   // The part's text; taken on the first row written, so that a sheet
@@ -285,12 +357,42 @@ class CellWriter {
   const SharedStringTable& strings_;
   const WorksheetIndex& index_;
   Sheet& s_;
+  const detail::SheetData& d_;
   std::vector<std::string> letters_;
   static constexpr std::uint32_t kUnset = ~std::uint32_t(0);
   std::vector<std::uint32_t> cursors_;  // by column: the shared formulas' segment at or below the row written
+  static constexpr std::size_t kBuffer = 8192;
+  char buf_[kBuffer];
+  char* at_ = buf_;
 };
 
 }  // namespace
+
+char* writeNumber(char* p, double v) {
+  if (v > -1e15 && v < 1e15 && v == std::trunc(v)) {
+    if (v == 0) {
+      if (std::signbit(v)) *p++ = '-';
+      *p++ = '0';
+      return p;
+    }
+    if (v < 0) *p++ = '-';
+    return writeInteger(p, static_cast<std::uint64_t>(std::fabs(v)));
+  }
+  // One decimal (most readings): tenths are further apart than the doubles below
+  // 10^14, so m/10 is the one text of at most one decimal that reads back as v.
+  if (v > -1e14 && v < 1e14) {
+    const double tenths = std::nearbyint(v * 10);
+    if (tenths / 10 == v) {
+      if (v < 0) *p++ = '-';
+      const std::uint64_t m = static_cast<std::uint64_t>(std::fabs(tenths));
+      p = std::to_chars(p, p + 16, m / 10).ptr;
+      *p++ = '.';
+      *p++ = static_cast<char>('0' + m % 10);
+      return p;
+    }
+  }
+  return std::to_chars(p, p + 24, v).ptr;
+}
 
 void writeDimension(XmlWriter& w, const CellRect& used) {
   const bool hasCells = used.rows() > 0 && used.cols() > 0;
@@ -590,6 +692,7 @@ WorksheetScan scanWorksheet(Sheet& s) {
   std::unordered_map<std::string_view, std::size_t> plains;  // text → its use
   std::vector<std::pair<const CellFormat*, std::string_view>> emptyCells;  // formats of cells that hold nothing
   index.shared = findSharedFormulas(s, index.used);
+  const detail::SheetData& cells = s.data();  // (read in place)
   forEachRow(d, index.used, [&](std::int32_t r, bool hidden, const RowCells& cols) {
     if (bytes - pieceStart >= kWorksheetPieceBytes) {
       index.pieceRows.push_back(r);
@@ -606,13 +709,14 @@ WorksheetScan scanWorksheet(Sheet& s) {
         key = &*it;
         if (added) scan.uses.push_back({WorksheetScan::Use::Format, f, {}, 1, {}, *it});
       }
-      if (s.hasFormula(r, c)) {
-        bytes += 112;
+      // (About what a cell takes: a formula of a shared one with its value, a number.)
+      if (cells.formulaAt(r, c)) {
+        bytes += 72;
         index.writesRows = true;
         continue;
       }
-      const Value& v = s.storedValue(r, c);
-      bytes += 48;
+      const Value& v = cells.get(r, c);
+      bytes += 24;
       if (!v.isEmpty()) index.writesRows = true;
       else if (key && !index.writesRows) emptyCells.emplace_back(f, *key);
       if (!v.isText()) continue;

@@ -85,12 +85,18 @@ void ZipStreamWriter::compress(Entry& e, void* compressor, Scratch& scratch) {
   auto* c = static_cast<libdeflate_compressor*>(compressor);
   e.size = e.data.size();
   e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, e.data.data(), e.data.size()));
-  std::size_t bound = libdeflate_deflate_compress_bound(c, e.data.size());
-  if (scratch.size < bound) {
-    scratch.bytes = std::make_unique_for_overwrite<char[]>(bound);
-    scratch.size = bound;
+  // Room for a quarter of the text first (the parts' text deflates to about a
+  // ninth), for the most the deflated bytes can take only when that is short.
+  const std::size_t bound = libdeflate_deflate_compress_bound(c, e.data.size());
+  std::size_t n = 0;
+  for (std::size_t room : {std::min(bound, e.data.size() / 4 + 4096), bound}) {
+    if (scratch.size < room) {
+      scratch.bytes = std::make_unique_for_overwrite<char[]>(room);
+      scratch.size = room;
+    }
+    n = libdeflate_deflate_compress(c, e.data.data(), e.data.size(), scratch.bytes.get(), scratch.size);
+    if (n != 0 || scratch.size >= bound) break;
   }
-  std::size_t n = libdeflate_deflate_compress(c, e.data.data(), e.data.size(), scratch.bytes.get(), scratch.size);
   e.failed = n == 0;
   e.compressed.assign(scratch.bytes.get(), n);
   std::string().swap(e.data);
@@ -133,10 +139,11 @@ void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, void* compressor, S
     } else if (deflateReset(z) != Z_OK) {
       throw FileError(path_, "cannot compress the part " + e.name);
     }
-    std::size_t bound = deflateBound(z, static_cast<uLong>(text.size())) + 64;
-    if (scratch.size < bound) {
-      scratch.bytes = std::make_unique_for_overwrite<char[]>(bound);
-      scratch.size = bound;
+    // (The deflated bytes come out a buffer at a time: a quarter of the text at most.)
+    const std::size_t room = std::min<std::size_t>(deflateBound(z, static_cast<uLong>(text.size())) + 64, text.size() / 4 + 4096);
+    if (scratch.size < room) {
+      scratch.bytes = std::make_unique_for_overwrite<char[]>(room);
+      scratch.size = room;
     }
     z->next_in = reinterpret_cast<Bytef*>(text.data());
     z->avail_in = static_cast<uInt>(text.size());

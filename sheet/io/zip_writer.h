@@ -30,7 +30,7 @@ struct ZipOptions {
   // Parts given in pieces, added but not yet written, as their texts were
   // estimated (only a piece being written holds its text; the others are
   // waiting to be written or held deflated).
-  std::size_t maxPieceBytesInFlight = 32u << 20;
+  std::size_t maxPieceBytesInFlight = 16u << 20;
 };
 
 class ZipStreamWriter : public PartSink {

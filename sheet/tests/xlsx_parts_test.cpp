@@ -4,7 +4,13 @@
 // against what LibreOffice and the reader take back (xlsx_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "sheet/io/xlsx_parts.h"
 #include "sheet/workbook.h"
@@ -255,7 +261,8 @@ TEST(XlsxParts, WorksheetElements) {
 }
 
 // The <row> and <c> elements: each kind of value, a formula with its cached value and
-// its type, styles, shared strings, hidden and tall rows, formatted empty cells.
+// its type, styles, shared strings, hidden and tall rows, formatted empty cells; a cell
+// right after the row's previous one without its address (readers take the next column).
 TEST(XlsxParts, WorksheetRows) {
   Application app;
   Workbook& wb = app.addWorkbook("B");
@@ -279,18 +286,81 @@ TEST(XlsxParts, WorksheetRows) {
   Package pkg(parts);
   const WorksheetIndex index = indexWorksheet(pkg, s);
   const auto row = [&](std::int32_t r) { return rowXml(pkg.styles, pkg.strings, index, s, r); };
-  EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
-                    "<c r=\"C1\"><v>0.30000000000000004</v></c></row>");
-  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>3</v></c><c r=\"B2\" t=\"str\"><f>B1&amp;\"!\"</f><v>ppm!</v></c>"
-                    "<c r=\"C2\" t=\"b\"><f>$A$1&gt;1</f><v>1</v></c></row>");
+  EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c t=\"s\"><v>0</v></c>"
+                    "<c><v>0.30000000000000004</v></c></row>");
+  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>3</v></c><c t=\"str\"><f>B1&amp;\"!\"</f><v>ppm!</v></c>"
+                    "<c t=\"b\"><f>$A$1&gt;1</f><v>1</v></c></row>");
   EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
-                    "<c r=\"B3\" t=\"str\"><f>\"\"</f><v></v></c></row>");
-  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"C4\" t=\"b\"><v>1</v></c><c r=\"D4\" t=\"e\"><v>#N/A</v></c></row>");
+                    "<c t=\"str\"><f>\"\"</f><v></v></c></row>");
+  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"C4\" t=\"b\"><v>1</v></c><c t=\"e\"><v>#N/A</v></c></row>");
   EXPECT_EQ(row(5), "<row r=\"5\" hidden=\"1\"/>");
   EXPECT_EQ(row(6), "<row r=\"6\"><c r=\"B6\" s=\"2\"/></row>");
   EXPECT_EQ(row(7), "<row r=\"7\" ht=\"30\" customHeight=\"1\"/>");
   EXPECT_EQ(row(8), "");
   EXPECT_EQ(pkg.strings.xml(), kHead + "<sst xmlns=\"" + kMain + "\" count=\"1\" uniqueCount=\"1\"><si><t>ppm</t></si></sst>");
+}
+
+// A row longer than the writer's buffer (thousands of cells, a formula text of 5 KB, a
+// formula giving a text of 9000 characters): the same cells in the same order as written one by one.
+TEST(XlsxParts, WorksheetRowLongerThanTheBuffer) {
+  Application app;
+  Workbook& wb = app.addWorkbook("B");
+  Sheet& s = wb.addSheet("Data");
+  std::string expected = "<row r=\"3\">";
+  const std::string longText(9000, 'x');
+  std::string sum = "=0";
+  for (int k = 0; k < 2700; ++k) sum += "+1";
+  for (std::int32_t c = 1; c <= 3000; ++c) {
+    if (c == 1000) {
+      s.setFormula(3, c, sum);
+      expected += "<c><f>" + sum.substr(1) + "</f><v>2700</v></c>";
+    } else if (c == 2000) {
+      s.setValue(5, 1, longText);
+      s.setFormula(3, c, "=R5C1");
+      expected += "<c t=\"str\"><f>$A$5</f><v>" + longText + "</v></c>";
+    } else {
+      s.setValue(3, c, c * 0.25);
+      char text[32];
+      expected += (c == 1 ? "<c r=\"A3\"><v>" : "<c><v>") + std::string(text, std::to_chars(text, text + 32, c * 0.25).ptr) + "</v></c>";
+    }
+  }
+  expected += "</row>";
+  PartList parts;
+  Package pkg(parts);
+  const WorksheetIndex index = indexWorksheet(pkg, s);
+  const std::string written = rowXml(pkg.styles, pkg.strings, index, s, 3);
+  const auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(differ.first == written.end()) << "from " << (differ.first - written.begin()) << ": "
+                                             << std::string(differ.first, std::min(differ.first + 60, written.end()));
+}
+
+// A number's text is the one std::to_chars writes (the shortest that reads back as the
+// same double), whichever way it is made: integers and numbers of one decimal from their
+// digits (integers in the scientific form where it is shorter), the others by to_chars.
+TEST(XlsxParts, NumbersAsToCharsWritesThem) {
+  std::vector<double> numbers = {0.0, -0.0, 1, -1, 7, 99999, -99999, 100000, -100000, 100001, 120000, 1200000, 1.2e7,
+                                 1e14, -1e14, 999999999999999, 1e15, 1e16, 9007199254740993.0, 123456789012345,
+                                 0.5, -0.3, 0.1, 166.7, -5333.3, 99999999999999.9, 12345678901234.5, 0.05, 0.1 + 0.2,
+                                 5.556666666666667, 1e-7, 5e-324, -2.2250738585072014e-308, 1.7976931348623157e308,
+                                 1e21, 1e22, 123456.25};
+  std::mt19937_64 random(20261214);
+  for (int k = 0; k < 30000; ++k) {
+    const double bits = std::bit_cast<double>(random());
+    if (std::isfinite(bits)) numbers.push_back(bits);
+    // Integers of every length, many ending in zeros; numbers of one and of two decimals.
+    const double sign = k % 2 ? 1 : -1;
+    const double integer = std::floor(static_cast<double>(random() % 1000000000000000ull) / std::pow(10.0, double(random() % 15)));
+    numbers.push_back(sign * integer * std::pow(10.0, double(random() % 15)));
+    numbers.push_back(sign * static_cast<double>(random() % 10000000) / 10.0);
+    numbers.push_back(sign * static_cast<double>(random() % 1000000000000000ull) / 10.0);
+    numbers.push_back(sign * static_cast<double>(random() % 100000) / 100.0);
+  }
+  for (double v : numbers) {
+    char mine[32], theirs[32];
+    const std::string_view a(mine, writeNumber(mine, v)), b(theirs, std::to_chars(theirs, theirs + 32, v).ptr);
+    ASSERT_EQ(a, b) << "the bits " << std::bit_cast<std::uint64_t>(v);
+  }
 }
 
 // A run of one formula down a column, or along a row, is written once as a shared formula:
@@ -319,17 +389,17 @@ TEST(XlsxParts, WorksheetSharedFormulas) {
   const WorksheetIndex index = indexWorksheet(pkg, s);
   const auto row = [&](std::int32_t r) { return rowXml(pkg.styles, pkg.strings, index, s, r); };
   EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><f t=\"shared\" ref=\"C1:E1\" si=\"0\">SUM(C$2:C$5)</f>"
-                    "<v>16</v></c><c r=\"D1\"><f t=\"shared\" si=\"0\"/><v>1</v></c><c r=\"E1\"><f t=\"shared\" si=\"0\"/>"
+                    "<v>16</v></c><c><f t=\"shared\" si=\"0\"/><v>1</v></c><c><f t=\"shared\" si=\"0\"/>"
                     "<v>0</v></c></row>");
-  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B5\" si=\"1\">$A1*$A$1</f>"
-                    "<v>1</v></c><c r=\"C2\"><f t=\"shared\" ref=\"C2:C5\" si=\"2\">$B2+B1</f><v>1</v></c></row>");
-  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"1\"/><v>2</v></c>"
-                    "<c r=\"C3\"><f t=\"shared\" si=\"2\"/><v>3</v></c><c r=\"D3\"><f>B2</f><v>1</v></c>"
+  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c><f t=\"shared\" ref=\"B2:B5\" si=\"1\">$A1*$A$1</f>"
+                    "<v>1</v></c><c><f t=\"shared\" ref=\"C2:C5\" si=\"2\">$B2+B1</f><v>1</v></c></row>");
+  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c><f t=\"shared\" si=\"1\"/><v>2</v></c>"
+                    "<c><f t=\"shared\" si=\"2\"/><v>3</v></c><c><f>B2</f><v>1</v></c>"
                     "<c r=\"F3\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
-  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"1\"/><v>3</v></c>"
-                    "<c r=\"C4\"><f t=\"shared\" si=\"2\"/><v>5</v></c><c r=\"F4\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
+  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c><f t=\"shared\" si=\"1\"/><v>3</v></c>"
+                    "<c><f t=\"shared\" si=\"2\"/><v>5</v></c><c r=\"F4\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
   EXPECT_EQ(row(1048576), "<row r=\"1048576\"><c r=\"A1048576\"><f t=\"shared\" si=\"3\"/><v>2</v></c>"
-                          "<c r=\"B1048576\" t=\"e\"><f>#REF!+1</f><v>#REF!</v></c></row>");
+                          "<c t=\"e\"><f>#REF!+1</f><v>#REF!</v></c></row>");
 }
 
 // The whole part: the elements above in the schema's order, the rows inside <sheetData>.

@@ -102,8 +102,8 @@ TEST(ZipWriter, NonFiniteNumbersAreSavedAsNumError) {
   Package pkg(parts);
   std::string rels;
   std::string xml = worksheetXml(pkg, s, false, rels);
-  EXPECT_NE(xml.find("<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#NUM!</v></c><c r=\"B1\" t=\"e\"><v>#NUM!</v></c>"
-                     "<c r=\"C1\"><v>2.5</v></c></row>"),
+  EXPECT_NE(xml.find("<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#NUM!</v></c><c t=\"e\"><v>#NUM!</v></c>"
+                     "<c><v>2.5</v></c></row>"),
             std::string::npos)
       << xml;
   for (const char* word : {"nan", "inf", "NaN", "Inf"}) EXPECT_EQ(xml.find(word), std::string::npos) << word;
