@@ -20,11 +20,19 @@ double medianOf(std::vector<double> v) {
   return v[m];
 }
 
-// Median of v[a..b] clipped to v.
+// Median of v[a..b] clipped to v (a short window selected in a copy on the stack).
 double windowMedian(std::span<const double> v, int a, int b) {
   a = std::max(a, 0);
   b = std::min(b, static_cast<int>(v.size()) - 1);
-  return medianOf(std::vector<double>(v.begin() + a, v.begin() + b + 1));
+  const std::size_t n = b >= a ? static_cast<std::size_t>(b - a + 1) : 0;
+  constexpr std::size_t kShort = 64;
+  if (n == 0 || n > kShort)
+    return medianOf(std::vector<double>(v.begin() + a, v.begin() + a + static_cast<std::ptrdiff_t>(n)));
+  double w[kShort];
+  std::copy(v.begin() + a, v.begin() + b + 1, w);
+  const std::size_t m = n / 2;
+  std::nth_element(w, w + m, w + n);
+  return w[m];
 }
 
 }  // namespace

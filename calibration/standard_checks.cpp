@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/services.h"
+#include "common/side_by_side.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
 #include "frame/summary_cells.h"
@@ -63,10 +64,11 @@ double median(std::vector<double> v) {
 struct ChannelFindings {
   std::vector<std::int32_t> out;
   std::vector<std::string> lines;
+  std::vector<std::string> notes;  // the run's notes, added in the channels' order once all are checked
   bool dead = false;
   void note(const std::string& text, bool said) {
     if (said) lines.push_back(text);
-    frame::addRunNote(text);
+    notes.push_back(text);
   }
 };
 
@@ -190,8 +192,24 @@ StandardCheckResult CheckStandardsOfEachElement(sheet::Workbook& book, const Sta
   // The channels each analysis is left out of the calibration of.
   std::map<int, std::vector<std::string>> leftOut;
   std::vector<std::string> lines;
-  for (std::int32_t c = frame::calibration_columns::kFirstElement; c <= g.n + 4; ++c) {
-    const ChannelFindings found = checkChannel(cal, c, rows, g);
+  // What the checks read is calculated once, here, and the channels are read side by side;
+  // what they find is written after, in the channels' order. No check reads what another's
+  // findings change: a channel's use flags and note feed only its own column's formulas.
+  const std::int32_t firstColumn = frame::calibration_columns::kFirstElement, lastColumn = g.n + 4;
+  std::vector<ChannelFindings> findings(static_cast<std::size_t>(std::max(0, lastColumn - firstColumn + 1)));
+  sheet::Application& app = book.application();
+  if (app.calculation() == sheet::CalcMode::Automatic) {
+    app.calculate();
+    sideBySide(findings.size(), [&](std::size_t k) {
+      findings[k] = checkChannel(cal, firstColumn + static_cast<std::int32_t>(k), rows, g);
+    });
+  } else {
+    for (std::size_t k = 0; k < findings.size(); ++k)
+      findings[k] = checkChannel(cal, firstColumn + static_cast<std::int32_t>(k), rows, g);
+  }
+  for (std::int32_t c = firstColumn; c <= lastColumn; ++c) {
+    const ChannelFindings& found = findings[static_cast<std::size_t>(c - firstColumn)];
+    for (const std::string& note : found.notes) frame::addRunNote(note);
     if (found.dead) {
       result.uncalibratedChannels.push_back(c);
       cal.setValue(cal_rows::kNoteRow, c, Variant(kNoSignalNote));

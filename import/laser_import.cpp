@@ -497,8 +497,13 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::stri
     endRun();
   }
   // The channels left out, from the last: the readings keep the others' columns.
+  // (What the reader found of each column goes with it.)
   for (auto k = check.dropped.rbegin(); k != check.dropped.rend(); ++k)
-    if (*k + 1 < raw.lines.cols.size()) raw.lines.cols.erase(raw.lines.cols.begin() + static_cast<std::ptrdiff_t>(*k + 1));
+    if (*k + 1 < raw.lines.cols.size()) {
+      if (raw.lines.lastUsed.size() == raw.lines.cols.size())
+        raw.lines.lastUsed.erase(raw.lines.lastUsed.begin() + static_cast<std::ptrdiff_t>(*k + 1));
+      raw.lines.cols.erase(raw.lines.cols.begin() + static_cast<std::ptrdiff_t>(*k + 1));
+    }
   if (raw.timeNotIncreasing.line > 0) {
     showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, title);
     endRun();

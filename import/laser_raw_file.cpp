@@ -82,6 +82,13 @@ class RawLines {
     if (j >= size(k) || j >= cols_.size() || at >= cols_[j].size()) return kEmpty;
     return cols_[j][at];
   }
+  // Field j of the lines kept as a column: line k in entry base + k (a line
+  // without field j holds an empty entry there, or none).
+  const std::vector<Variant>& column(std::size_t j) const {
+    static const std::vector<Variant> kNone;
+    return j < cols_.size() ? cols_[j] : kNone;
+  }
+  std::size_t base() const { return base_; }
   bool isBlank(int k) const { return size(k) == 0; }
   bool isNumber(int k, std::size_t j) const { return at(k, j).isNumber(); }
   // Text fields after the first: a line of labels (or a header line).
@@ -180,6 +187,66 @@ std::size_t widestUsualLine(std::string_view text) {
       most = count;
     }
   return std::max<std::size_t>(2 * usual, 256);
+}
+constexpr std::size_t kLeastWidest = 256;
+
+// Whether a byte of the text lies beyond ASCII (eight bytes at a time).
+bool beyondAscii(std::string_view t) {
+  std::uint64_t any = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= t.size(); k += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, t.data() + k, sizeof w);
+    any |= w;
+  }
+  for (; k < t.size(); ++k) any |= static_cast<unsigned char>(t[k]);
+  return (any & 0x8080808080808080ull) != 0;
+}
+
+// The most lines the text holds: a line end, or a carriage return alone,
+// ends one.
+std::size_t lineBound(std::string_view t) {
+  std::size_t lines = 1;
+  const char* const end = t.data() + t.size();
+  for (const char* p = t.data(); p < end && (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+    ++lines;
+  for (const char* p = t.data(); p < end && (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
+    if (p + 1 == end || p[1] != '\n') ++lines;
+  return lines;
+}
+
+// A field written as the readings are, "1234.5" or "-0.25" (digits on both
+// sides of a point, at most 15 of them, no blanks, exponent or sign but a
+// leading minus): its number, exactly as the general reading of numbers
+// gives it (the digits as a whole number and a power of ten at most 10^15
+// are both exact doubles, so their quotient is the correctly rounded value).
+// False for every other field, which takes the general reading.
+bool plainDecimal(std::string_view f, double& out) {
+  static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const std::size_t n = f.size();
+  const bool negative = n > 0 && f[0] == '-';
+  if (negative) ++i;
+  std::uint64_t m = 0;
+  int digits = 0, fraction = -1;  // -1: no point yet
+  for (; i < n; ++i) {
+    const char c = f[i];
+    if (c >= '0' && c <= '9') {
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++digits > 15) return false;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0 && digits > 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || fraction == 0) return false;
+  double x = static_cast<double>(m);
+  if (fraction > 0) x /= kPow10[fraction];
+  out = x == 0 ? 0.0 : (negative ? -x : x);  // no negative zero
+  return true;
 }
 
 std::string shortText(std::string t) {
@@ -380,26 +447,29 @@ double countRateLimit() {
 namespace {
 
 // The fields of the text, straight into the columns they are placed in from
-// D25; a line end (or a carriage return alone) ends a line, so their count
-// bounds the lines.
-void splitIntoLines(const std::string& text, RawLines& lines) {
+// D25, no line wider than `widest` fields held; false (the columns then
+// partly written) where a line is wider than `stopAt` fields.
+bool splitWithin(const std::string& text, std::size_t capacity, std::size_t widest, std::size_t stopAt,
+                 RawLines& lines) {
   sheet::TextQuerySettings q;
   q.tab = true;
   q.comma = true;
   q.doubleQuoteQualifier = true;
   q.trailingMinusNumbers = true;
-  std::size_t capacity = 1;
-  for (std::size_t k = 0; k < text.size(); ++k)
-    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++capacity;
-  const std::size_t widest = widestUsualLine(text);
   lines.limitWidth(widest);
   std::size_t field = 0;
+  bool wider = false;
   sheet::forEachDelimitedField(
       text, q,
       [&](std::string_view f) {
         // Fields beyond what a line of this file can hold are counted only, so that a
         // line of a million values costs no more memory than its text.
-        if (field < widest)
+        double x = 0;
+        if (field >= stopAt)
+          wider = true;
+        else if (field < widest && plainDecimal(f, x))
+          lines.put(field, Variant(x), capacity);
+        else if (field < widest)
           lines.put(field, sheet::importedValue(f, q.trailingMinusNumbers), capacity);
         else
           lines.countField(field);
@@ -409,6 +479,23 @@ void splitIntoLines(const std::string& text, RawLines& lines) {
         lines.endLine();
         field = 0;
       });
+  return !wider;
+}
+
+// The fields of the text, straight into the columns of `block` from D25; a
+// line end (or a carriage return alone) ends a line, so their count bounds the
+// lines. The lines take room for their usual width (at least 256 fields): only
+// a file with a line wider than that is measured for it, and split again.
+RawLines splitIntoLines(const std::string& text, sheet::ColumnBlock& block, std::size_t base) {
+  const std::size_t capacity = lineBound(text);
+  {
+    RawLines lines(block, base);
+    if (splitWithin(text, capacity, kLeastWidest, kLeastWidest, lines)) return lines;
+  }
+  block.cols.clear();
+  RawLines lines(block, base);
+  splitWithin(text, capacity, widestUsualLine(text), static_cast<std::size_t>(-1), lines);
+  return lines;
 }
 
 // The line of labels and the first reading: a time and values within five
@@ -509,29 +596,31 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   // are ratios of noise, of any size).
   std::vector<bool> signal(n + 1, true);
   for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
-  std::vector<double> upTo(kept.size() + 1, 0.0);
-  // Every value of the readings, the times included, in one fingerprint.
+  // Every value of the readings, the times included, in one fingerprint (a
+  // column after another): each value's bits mixed in whole (a multiply, and
+  // the high bits folded back down so that every bit of a value reaches every
+  // bit of the fingerprint). The summed count rate of each kept reading adds
+  // its channels in their order.
   std::uint64_t h = 1469598103934665603ull;
-  for (const int k : kept)
-    for (std::size_t c = 0; c <= n; ++c) {
-      const Variant& v = lines.at(k, c);
-      const double x = v.isNumber() ? v.number() : 0.0;
+  std::vector<double> sums(kept.size(), 0.0);
+  for (std::size_t c = 0; c <= n; ++c) {
+    const std::vector<Variant>& col = lines.column(c);
+    const bool summed = c >= 1 && signal[c];
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const std::size_t at = lines.base() + static_cast<std::size_t>(kept[i]);
+      const double x = at < col.size() && col[at].isNumber() ? col[at].number() : 0.0;
       std::uint64_t bits = 0;
       std::memcpy(&bits, &x, sizeof bits);
-      for (int b = 0; b < 8; ++b) {
-        h ^= (bits >> (8 * b)) & 0xFF;
-        h *= 1099511628211ull;
-      }
+      h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+      if (summed) sums[i] += std::fabs(x);
     }
+  }
   // Only readings enough to tell two measurements apart: a few readings of
   // low count rates may agree by chance.
   out.readingsFingerprint = kept.size() < kFingerprintReadings ? 0 : h;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    double sum = 0;
-    for (std::size_t c = 1; c <= n; ++c)
-      if (signal[c]) sum += std::fabs(lines.at(kept[i], c).isNumber() ? lines.at(kept[i], c).number() : 0);
-    upTo[i + 1] = upTo[i] + sum;
-  }
+  std::vector<double> upTo(kept.size() + 1, 0.0);
+  for (std::size_t i = 0; i < kept.size(); ++i) upTo[i + 1] = upTo[i] + sums[i];
   const auto level = [&](std::size_t from, std::size_t to) {
     return to > from ? (upTo[to] - upTo[from]) / static_cast<double>(to - from) : 0.0;
   };
@@ -563,18 +652,20 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   std::string text = readFirstLines(file, limits.maxLines, out.tooLong);
   if (out.tooLong) return out;
   // ASCII reads alike in every encoding (and carries no byte-order mark): no copy of it.
-  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    text = decodeRawText(text, &out.encoding);
+  if (beyondAscii(text)) text = decodeRawText(text, &out.encoding);
   // Readings with decimal commas cannot be read by fields at commas: named as such.
   if (out.decimalComma = decimalCommaReadings(text); out.decimalComma.line > 0) return out;
   out.lines.row1 = kRawFileFirstRow;
   const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
-  RawLines lines(out.lines, base);
-  splitIntoLines(text, lines);
+  RawLines lines = splitIntoLines(text, out.lines, base);
   text = std::string();
   const int count = lines.count();
   std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
-  auto place = [&] { out.lines.rows = lines.keep(leaveOut); };
+  // The columns readied for their sheet here, on the reading thread.
+  auto place = [&] {
+    out.lines.rows = lines.keep(leaveOut);
+    sheet::prepareColumns(out.lines);
+  };
 
   const auto [label, first] = labelsAndFirstReading(lines);
   // Thermo's FIN2 header, above its line of labels, is left aside: its numbers

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -280,7 +281,7 @@ struct RectHash {
 // finish, which runs on one thread: everything that would touch the application's lists or
 // another sheet's structures.
 struct StagedWrites {
-  ChunkList<FCell*, 12> dirty;        // formulas of this sheet made dirty
+  ChunkList<FCell*, 9> dirty;         // formulas of this sheet made dirty (4 KB chunks: a marking round lists some on every sheet)
   std::vector<FCell*> entered;        // formulas written in manual mode: their entry calculation
   std::vector<FCell*> crossRegister;  // formulas whose references to other sheets wait (FCell::crossPending)
   struct Unregister {
@@ -466,11 +467,13 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col);
 // A constant written at (row, col): what depends on it is marked dirty, at once or (no
 // entry calculation owed, no parallel writes) with the next flushPendingMarks.
 void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col);
-// Marks what the waiting constants reach (AppData::pendingMarks); the marks of many sheets
-// side by side, each thread keeping to its sheet, what they reach on others after.
+// Marks what the waiting constants reach (AppData::pendingMarks), in rounds: each round
+// marks its sheets (side by side when there are many), each thread keeping to its sheet;
+// what they reach on other sheets is the next round's.
 void markPending(AppData& app);
 // The formulas of other sheets that changes reached while each sheet's marking kept to the
-// sheet (StagedWrites::foreignDirty): marked dirty, with what depends on them.
+// sheet (StagedWrites::foreignDirty): marked dirty, with what depends on them (in rounds, as
+// markPending). The sheets' staged lists are emptied.
 void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets);
 inline void flushPendingMarks(AppData& app) {
   if (!app.pendingMarks.empty()) markPending(app);
@@ -478,11 +481,22 @@ inline void flushPendingMarks(AppData& app) {
 // The threads a calculation may use: Application::setCalculationThreads, else one per core
 // (at most 8).
 inline unsigned calculationThreads(const AppData& app) {
-  return app.threads > 0 ? unsigned(app.threads) : std::min(8u, std::thread::hardware_concurrency());
+  if (app.threads > 0) return unsigned(app.threads);
+  // Asked once: the C library reads the system's list of processors on every call.
+  static const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(8u, cores);
 }
+// Runs job(1) … job(n - 1) on threads the engine keeps between calls and job(0) on this one,
+// returning once all have ended; false, with nothing run, when the kept threads are busy (a
+// call from another thread, or from one of them). A job that no kept thread is free to take
+// is run here after job(0). The jobs must not throw.
+bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job);
+
 // Runs work(0) .. work(n - 1), each on a thread of its own, work(0) on this one. A failure
 // on any of them (the memory running out) is handed to this thread and thrown here once
 // all have ended; the work of a thread that cannot be started is done here. n is at least 1.
+// The threads are the engine's kept ones where they are free (starting a thread for every
+// calculation cost the calling thread more than many a small calculation).
 template <class Work>
 void onThreads(unsigned n, const Work& work) {
   n = std::max(n, 1u);
@@ -494,17 +508,21 @@ void onThreads(unsigned n, const Work& work) {
       failed[t] = std::current_exception();
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(n);
-  unsigned started = 1;
-  try {
-    for (; started < n; ++started) pool.emplace_back(guarded, started);
-  } catch (const std::system_error&) {
-    // no more threads: the rest is done here
+  if (n == 1) {
+    guarded(0);
+  } else if (!onKeptThreads(n, guarded)) {
+    std::vector<std::thread> pool;
+    pool.reserve(n);
+    unsigned started = 1;
+    try {
+      for (; started < n; ++started) pool.emplace_back(guarded, started);
+    } catch (const std::system_error&) {
+      // no more threads: the rest is done here
+    }
+    guarded(0);
+    for (unsigned t = started; t < n; ++t) guarded(t);
+    for (auto& t : pool) t.join();
   }
-  guarded(0);
-  for (unsigned t = started; t < n; ++t) guarded(t);
-  for (auto& t : pool) t.join();
   for (const std::exception_ptr& f : failed)
     if (f) std::rethrow_exception(f);
 }

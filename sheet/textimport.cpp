@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 
@@ -114,6 +115,43 @@ CellRect TextQueryImport(Sheet& sheet, std::string_view destination, const std::
                   d.col1 + static_cast<std::int32_t>(width) - 1};
 }
 
+namespace {
+
+// Column v of a block reaching row lastRow (from row1): sized to the block, each
+// value as a cell holds it; its last row holding a value, or -1 where a value
+// stands above row1.
+std::int32_t readyColumn(std::vector<Value>& v, std::int32_t row1, std::int32_t lastRow) {
+  v.resize(std::size_t(lastRow));
+  std::int32_t lastUsed = 0;
+  bool above = false;
+  for (std::int32_t r = 0; r < lastRow; ++r) {
+    Value& x = v[std::size_t(r)];
+    if (x.isEmpty()) continue;
+    if (r + 1 < row1) {
+      above = true;
+      continue;
+    }
+    if (x.isNumber()) {
+      const double d = x.number();
+      const bool normal = std::fabs(d) >= 2.2250738585072014e-308;
+      const bool asHeld = std::isfinite(d) && (normal || (d == 0 && !std::signbit(d)));
+      if (!asHeld) x = detail::cellNumber(std::move(x));
+    }
+    lastUsed = r + 1;
+  }
+  return above ? -1 : lastUsed;
+}
+
+}  // namespace
+
+void prepareColumns(ColumnBlock& block) {
+  block.lastUsed.clear();
+  if (block.rows <= 0 || block.row1 < 1 || std::int64_t(block.row1) + block.rows - 1 > kMaxRows) return;
+  const std::int32_t lastRow = block.row1 + block.rows - 1;
+  block.lastUsed.reserve(block.cols.size());
+  for (std::vector<Value>& v : block.cols) block.lastUsed.push_back(readyColumn(v, block.row1, lastRow));
+}
+
 void placeColumns(Sheet& sheet, std::int32_t col1, ColumnBlock& block) {
   if (block.rows <= 0 || block.cols.empty()) return;
   if (block.row1 < 1 || col1 < 1 || std::int64_t(block.row1) + block.rows - 1 > kMaxRows ||
@@ -121,28 +159,18 @@ void placeColumns(Sheet& sheet, std::int32_t col1, ColumnBlock& block) {
     throw SheetError("the cells do not fit into the sheet");
   detail::SheetData& d = sheet.data();
   const std::int32_t lastRow = block.row1 + block.rows - 1;
+  // The sheet's columns grown once for the block, not a column at a time (to the
+  // room doubling would give them, which the writes of further columns then find).
+  if (const std::size_t reach = std::size_t(col1 - 1) + block.cols.size(); d.cols.capacity() < reach)
+    d.cols.reserve(std::bit_ceil(reach));
+  const bool prepared = block.lastUsed.size() == block.cols.size();
   for (std::size_t k = 0; k < block.cols.size(); ++k) {
     std::vector<Value>& v = block.cols[k];
     const std::int32_t col = col1 + std::int32_t(k);
-    v.resize(std::size_t(lastRow));
-    // Each value as a cell holds it; the rows above the block hold nothing.
-    std::int32_t lastUsed = 0;
-    bool above = false;
-    for (std::int32_t r = 0; r < lastRow; ++r) {
-      Value& x = v[std::size_t(r)];
-      if (x.isEmpty()) continue;
-      if (r + 1 < block.row1) {
-        above = true;
-        continue;
-      }
-      if (x.isNumber()) {
-        const double d = x.number();
-        const bool normal = std::fabs(d) >= 2.2250738585072014e-308;
-        const bool asHeld = std::isfinite(d) && (normal || (d == 0 && !std::signbit(d)));
-        if (!asHeld) x = detail::cellNumber(std::move(x));
-      }
-      lastUsed = r + 1;
-    }
+    const std::int32_t found =
+        prepared && v.size() == std::size_t(lastRow) ? block.lastUsed[k] : readyColumn(v, block.row1, lastRow);
+    const bool above = found < 0;
+    const std::int32_t lastUsed = std::max(found, 0);
     // A column that only holds what the sheet writes anyway as Range::setValues would:
     // its storage sized to the block, and the highest row that held a cell raised only
     // to a row that holds one.
@@ -155,6 +183,7 @@ void placeColumns(Sheet& sheet, std::int32_t col1, ColumnBlock& block) {
     for (std::int32_t r = block.row1; r <= lastRow; ++r) detail::setCellValue(d, r, col, std::move(v[std::size_t(r - 1)]));
     v.clear();
   }
+  block.lastUsed.clear();
 }
 
 }  // namespace peltrix::sheet

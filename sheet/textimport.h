@@ -59,7 +59,15 @@ struct ColumnBlock {
   std::int32_t row1 = 1;
   std::int32_t rows = 0;
   std::vector<std::vector<Value>> cols;
+  // What prepareColumns found, one entry per column: the last row holding a value
+  // (-1: a value stands above row1). Empty unless prepared; a change to the block
+  // after it clears it (or keeps it entry for entry with the columns).
+  std::vector<std::int32_t> lastUsed;
 };
+// Readies the block for placeColumns on the calling thread (any thread: no sheet is
+// touched): each column as long as the block reaches, each number as a cell holds it,
+// and what placeColumns would otherwise look through each value for on the sheet's thread.
+void prepareColumns(ColumnBlock& block);
 // Writes the block into `sheet` from column `col1`, as Range::setValues writes the same rows
 // with the cells right of a shorter row cleared: every cell of the block, an empty one
 // clearing what stood there. A column of the sheet that holds nothing and that nothing reads

@@ -3,6 +3,8 @@
 #include "import/laser_raw_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,55 @@ TEST_F(RawFile, TheLineOfLabelsIsHeadedByTheTime) {
   const LaserRawFile plain = readLaserRawFile(tmp / "raw" / "A01.csv");
   EXPECT_EQ(plain.labelLine, 3);
   EXPECT_EQ(plain.labels, (std::vector<std::string>{"Li7", "Sr88"}));
+}
+
+// Every field of a raw file is the value the general reading of numbers gives
+// it as a cell holds it, bit for bit: plain decimals of every length (random ones among them), the
+// forms only the general reading takes (exponents, blanks, a plus, a trailing
+// minus, more than fifteen digits) and texts that look almost like numbers.
+TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
+  std::vector<std::string> fields = {
+      "0",    "0.0",  "-0.0",  "-0",     "000123.4500",      "999999999999999", "9999999999999999", "0.000000000000001",
+      "0.30000000000000004", "123456789012345.", ".5",    "5.",     "-.5",   "1e3",    "2.5E-07", " 7",  "7 ",
+      "+3",   "3-",   "--3",   "-",      ".",                "1.2.3",           "0x10",             "nan",
+      "inf",  "1e400", "4.9e-324", "-123.456", "100%", "12:30", "1 000"};
+  std::mt19937_64 random(20261214);
+  for (int k = 0; k < 3000; ++k) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string f = random() % 3 == 0 ? "-" : "";
+    for (int d = 0; d < digits; ++d) f += static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) f.insert(f.size() - 1 - random() % static_cast<std::uint64_t>(digits), ".");
+    if (f.size() > 1 && (f[0] == '.' || (f[0] == '-' && f[1] == '.'))) f.insert(f[0] == '-' ? 1 : 0, "0");
+    fields.push_back(f);
+  }
+  // Header lines of ten fields each after their first, above the line of labels.
+  std::string text;
+  std::vector<std::pair<int, std::size_t>> at;  // the line (0-based) and column of each field
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (k % 10 == 0) text += (k ? "\r\n" : "") + std::string("Field");
+    text += "," + fields[k];
+    at.emplace_back(static_cast<int>(k / 10), k % 10 + 1);
+  }
+  text += "\r\nTime [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,110,210\r\n";
+  writeFile(tmp / "raw" / "A01.csv", text);
+  const LaserRawFile raw = readLaserRawFile(tmp / "raw" / "A01.csv");
+  ASSERT_EQ(raw.readings, 2);
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const auto [line, col] = at[k];
+    ASSERT_LT(col, raw.lines.cols.size());
+    const Value& got = raw.lines.cols[col][static_cast<std::size_t>(kRawFileFirstRow - 1 + line)];
+    // The general reading as a cell holds it (a number too small for a cell is 0).
+    sheet::ColumnBlock one;
+    one.rows = 1;
+    one.cols = {{sheet::importedValue(fields[k], true)}};
+    sheet::prepareColumns(one);
+    const Value want = one.cols[0][0];
+    ASSERT_EQ(got.type(), want.type()) << fields[k];
+    if (want.isNumber())
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got.number()), std::bit_cast<std::uint64_t>(want.number())) << fields[k];
+    else
+      EXPECT_EQ(got, want) << fields[k];
+  }
 }
 
 // The closing line as the make writes it: "Printed" and a colon, blanks before

@@ -18,7 +18,7 @@ bool mayHaveDependents(const SheetData& s, std::int32_t row, std::int32_t col) {
   return !c.ranges.empty() || !c.runs.empty() || (std::size_t(row) <= c.deps.size() && c.deps[row - 1] != 0);
 }
 
-// Changes waiting on fewer sheets than this are marked one after another.
+// A round of marking on at least this many sheets is marked side by side.
 constexpr std::size_t kMarkSideBySideMin = 8;
 
 // `keep`: the marking keeps to s (another thread marks each other sheet): what it marks of
@@ -95,34 +95,94 @@ void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   app.pendingMarks.push_back({&s, row, col});
 }
 
+namespace {
+
+// What a round marks, grouped by sheet (the sheets in the order of their first root, each
+// with its roots in order): cells that changed (their dependents are marked) and formulas
+// reached from other sheets (marked, with their dependents, when still clean).
+struct MarkRoots {
+  struct Root {
+    FCell* f;  // null: the cell (row, col) changed
+    std::int32_t row, col;
+  };
+  std::vector<SheetData*> sheets;
+  std::vector<std::vector<Root>> roots;
+  std::unordered_map<SheetData*, std::size_t> index;
+  std::size_t count = 0;
+  SheetData* last = nullptr;  // the sheet of the last root, and where it is listed
+  std::size_t lastAt = 0;
+  void add(SheetData* s, Root r) {
+    if (s != last) {
+      auto [it, added] = index.try_emplace(s, sheets.size());
+      if (added) {
+        sheets.push_back(s);
+        roots.emplace_back();
+      }
+      last = s;
+      lastAt = it->second;
+    }
+    roots[lastAt].push_back(r);
+    ++count;
+  }
+  bool empty() const { return sheets.empty(); }
+};
+
+// Rounds with at least this many roots are marked side by side (when they span two sheets or more).
+constexpr std::size_t kMarkSideBySideRoots = 1024;
+
+// The roots of the next round: the formulas of other sheets that the marked sheets reached
+// (StagedWrites::foreignDirty), in the sheets' order. The sheets' staged lists are emptied.
+MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
+  MarkRoots next;
+  for (SheetData* s : sheets) {
+    for (FCell* f : s->staged.foreignDirty) next.add(f->sheet, {f, 0, 0});
+    s->staged = StagedWrites();
+  }
+  return next;
+}
+
+// Marks what the roots reach, in rounds: each round marks every sheet of its roots keeping
+// to that sheet (side by side on threads when there is much to mark), then what they reached
+// on other sheets is the next round's roots. A change read by every analysis sheet is thus
+// marked on all of them at once rather than one sheet after another. The dirty formulas
+// are the same as one marking after another gives, and so is their order in the list
+// whatever the number of threads (it differs from a marking crossing the sheets' borders,
+// which no value depends on).
+void markInRounds(AppData& app, MarkRoots roots) {
+  while (!roots.empty()) {
+    const std::vector<SheetData*>& sheets = roots.sheets;
+    auto markSheet = [&](std::size_t k) {
+      SheetData& s = *sheets[k];
+      for (const MarkRoots::Root& r : roots.roots[k]) {
+        if (!r.f) {
+          markFrom(s, r.row, r.col, true);
+        } else if (r.f->prog && r.f->state == FCell::Clean) {
+          r.f->state = FCell::Dirty;
+          s.staged.dirty.push_back(r.f);
+          markFrom(s, r.f->row, r.f->col, true);
+        }
+      }
+    };
+    const bool wide = sheets.size() >= kMarkSideBySideMin || (sheets.size() >= 2 && roots.count >= kMarkSideBySideRoots);
+    const unsigned threads = wide ? calculationThreads(app) : 1;
+    if (threads < 2) {
+      for (std::size_t k = 0; k < sheets.size(); ++k) markSheet(k);
+    } else {
+      sheetsSideBySide(sheets.size(), threads, markSheet);
+    }
+    joinStagedDirty(app, sheets, threads);
+    roots = foreignRoots(sheets);
+  }
+}
+
+}  // namespace
+
 void markPending(AppData& app) {
   std::vector<AppData::PendingMark> marks;
   marks.swap(app.pendingMarks);
-  // The sheets in the order of their first change, each with its changes in order.
-  std::vector<SheetData*> sheets;
-  std::vector<std::vector<std::size_t>> changes;
-  std::unordered_map<SheetData*, std::size_t> index;
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    auto [it, added] = index.try_emplace(marks[i].sheet, sheets.size());
-    if (added) {
-      sheets.push_back(marks[i].sheet);
-      changes.emplace_back();
-    }
-    changes[it->second].push_back(i);
-  }
-  const unsigned threads = calculationThreads(app);
-  if (threads < 2 || sheets.size() < kMarkSideBySideMin) {
-    for (const AppData::PendingMark& m : marks) markFrom(*m.sheet, m.row, m.col, false);
-    return;
-  }
-  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
-    for (std::size_t i : changes[k]) markFrom(*sheets[k], marks[i].row, marks[i].col, true);
-  });
-  // The dirty formulas join the list sheet by sheet; then what the changes reached on
-  // other sheets, and what depends on that.
-  joinStagedDirty(app, sheets, threads);
-  markForeignReached(app, sheets);
-  for (SheetData* s : sheets) s->staged = StagedWrites();
+  MarkRoots roots;
+  for (const AppData::PendingMark& m : marks) roots.add(m.sheet, {nullptr, m.row, m.col});
+  markInRounds(app, std::move(roots));
 }
 
 void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsigned threads) {
@@ -135,13 +195,8 @@ void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsign
 }
 
 void markForeignReached(AppData& app, const std::vector<SheetData*>& sheets) {
-  for (SheetData* s : sheets)
-    for (FCell* f : s->staged.foreignDirty)
-      if (f->prog && f->state == FCell::Clean) {
-        f->state = FCell::Dirty;
-        app.dirty.push_back(f);
-        markDependentsDirty(*f->sheet, f->row, f->col);
-      }
+  // The rounds mark through the staged lists of the sheets they reach.
+  markInRounds(app, foreignRoots(sheets));
 }
 
 std::uint32_t freshStamp(AppData& app) {

@@ -96,13 +96,18 @@ bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e) {
     alternatives.push_back(std::move(row));
   }
 
+  // The columns read straight down the sheet's stored cells where the block keeps them so.
+  std::vector<std::vector<ColumnReader>> readers(alternatives.size());
+  for (std::size_t a = 0; a < alternatives.size(); ++a)
+    for (const Condition& k : alternatives[a]) readers[a].emplace_back(*db, k.column);
+  const ColumnReader fieldColumn(*db, field);
   const std::int32_t nr = usedRowsOf(*db);
   for (std::int32_t r = 1; r < nr; ++r) {
     bool selected = selectAll;
     for (std::size_t a = 0; !selected && a < alternatives.size(); ++a) {
       bool all = true;
-      for (const Condition& k : alternatives[a]) {
-        if (!k.criterion.matches(db->at(r, k.column))) {
+      for (std::size_t i = 0; i < alternatives[a].size(); ++i) {
+        if (!alternatives[a][i].criterion.matches(readers[a][i].at(r))) {
           all = false;
           break;
         }
@@ -110,7 +115,7 @@ bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e) {
       selected = all;
     }
     if (!selected) continue;
-    const Value v = db->at(r, field);
+    const Value v = fieldColumn.at(r);
     if (v.isNumber()) {
       out.push_back(v.number());
     } else if (v.isError()) {

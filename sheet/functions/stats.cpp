@@ -107,12 +107,26 @@ bool collectNumbers(Args args, std::vector<double>& out, ErrorCode& e) {
 }
 
 FnResult kth(Args args, bool largest) {
-  std::vector<double> xs;
   ErrorCode e;
-  if (!collectNumbers(args.subspan(0, 1), xs, e)) return err(e);
+  // The largest (smallest) of all, the common case, in one pass without a copy
+  // of the numbers: the same value, a zero aside (which of 0 and -0 the
+  // selection below gives is its own).
+  double best = 0;
+  std::size_t count = 0;
+  if (!forEachNumber(
+          args.subspan(0, 1),
+          [&](double d) {
+            if (count++ == 0 || (largest ? d > best : d < best)) best = d;
+          },
+          e))
+    return err(e);
   double k;
   if (!numberArg(args[1], k, e)) return err(e);
   k = std::trunc(k);  // a fractional k drops its fraction
+  if (k == 1 && count > 0 && best != 0) return num(best);
+  std::vector<double> xs;
+  xs.reserve(count);
+  collectNumbers(args.subspan(0, 1), xs, e);
   if (xs.empty() || k < 1 || k > double(xs.size())) return err(ErrorCode::Num);
   const auto idx = static_cast<std::size_t>(k) - 1;
   if (largest) {

@@ -185,6 +185,11 @@ TEST(Functions, DispersionAndOrderStatistics) {
       {"SMALL", {Col({3, 1, 4, 1, 5}), S(2)}, 1},
       {"SMALL", {Col({3, 1, 4, 1, 5}), S(2.7)}, 1},  // k drops its fraction
       {"LARGE", {Col({3, 1, 4, 1, 5}), S(6)}, NUM},
+      {"LARGE", {Col({-3, -1, "9", -4}), S(1)}, -1},  // the largest: text in a range is no number
+      {"SMALL", {Col({3, 1.5, 4, 1.25}), S(1.9)}, 1.25},
+      {"LARGE", {Col({-2, 0, -1}), S(1)}, 0},
+      {"LARGE", {Col({"9"}), S(1)}, NUM},
+      {"SMALL", {Col({3, DIV0}), S(1)}, DIV0},
       {"LARGE", {Col({3, 1}), S(0)}, NUM},
       {"LARGE", {Col({3, NA}), S(1)}, NA},
       {"LARGE", {Col({3, 1}), S("x")}, VAL},

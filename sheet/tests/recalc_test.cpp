@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "sheet/engine.h"
@@ -514,6 +515,82 @@ TEST(RecalcThreads, ChangesOnManySheetsAreMarkedTogether) {
     a->calculate();
     EXPECT_EQ(sum.value(2, 1), Value(0.0));
     EXPECT_EQ(sum.value(kSheets, 1), Value(ErrorCode::Ref));
+  }
+}
+
+// One constant read by every sheet (an analysis sheet's formulas reading a cell of
+// "Information"): its change is marked on all of them, round after round through the sheets
+// its dependents reach (a sheet reading the next one, a summary, a cell of the first sheet
+// reading the summary), with one thread or eight.
+TEST(RecalcThreads, AChangeReadByManySheetsReachesEveryDependent) {
+  constexpr int kSheets = 16, kRows = 40;
+  constexpr double kRowSum = kRows * (kRows + 1) / 2;
+  auto name = [](int i) { return "A" + std::to_string(100 + i); };
+  for (int threads : {1, 8}) {
+    Application a;
+    a.setCalculationThreads(threads);
+    Workbook& wb = a.addWorkbook("W");
+    Sheet& info = wb.addSheet("Info");
+    info.setValue(1, 1, 2.0);
+    for (int i = 1; i <= kSheets; ++i) {
+      Sheet& sh = wb.addSheet(name(i));
+      for (int r = 1; r <= kRows; ++r) sh.setValue(r, 1, double(r));
+      sh.range("R1C2:R40C2").setFormula("=RC1*Info!R1C1");
+      sh.setFormula(1, 3, "=SUM(R1C2:R40C2)");
+    }
+    // Each sheet's second sum reads the next sheet's first: reached only in the next round.
+    for (int i = 1; i <= kSheets; ++i)
+      wb.sheet(name(i))->setFormula(2, 3, "='" + name(i % kSheets + 1) + "'!R1C3+R1C3");
+    Sheet& sum = wb.addSheet("Summary");
+    for (int i = 1; i <= kSheets; ++i) sum.setFormula(i, 1, "='" + name(i) + "'!R2C3");
+    sum.setFormula(kSheets + 1, 1, "=SUM(R1C1:R16C1)");
+    info.setFormula(2, 1, "=Summary!R17C1/2");  // back on the sheet the change began on
+    EXPECT_EQ(info.value(2, 1), Value(kSheets * 2 * 2 * kRowSum / 2));
+    for (double v : {3.0, -1.5, 0.0}) {
+      info.setValue(1, 1, v);
+      for (int i = 1; i <= kSheets; ++i) {
+        ASSERT_EQ(wb.sheet(name(i))->value(1, 3), Value(v * kRowSum)) << threads << " " << i;
+        ASSERT_EQ(sum.value(i, 1), Value(2 * v * kRowSum)) << threads << " " << i;
+      }
+      EXPECT_EQ(sum.value(kSheets + 1, 1), Value(kSheets * 2 * v * kRowSum)) << threads;
+      EXPECT_EQ(info.value(2, 1), Value(kSheets * v * kRowSum)) << threads;
+    }
+  }
+}
+
+// The engine keeps its calculation threads between calls; applications calculated from
+// several threads at once (one of them gets the kept threads, the others start their own)
+// each get their own values, call after call.
+TEST(RecalcThreads, ApplicationsCalculatedFromSeveralThreadsAtOnce) {
+  constexpr int kApps = 4, kSheets = 12, kRows = 200, kRounds = 20;
+  auto run = [&](int a, std::vector<double>& totals) {
+    Application app;
+    app.setCalculationThreads(4);
+    Workbook& wb = app.addWorkbook("W");
+    Sheet& info = wb.addSheet("Info");
+    info.setValue(1, 1, double(a));
+    Sheet& sum = wb.addSheet("Summary");
+    for (int i = 1; i <= kSheets; ++i) {
+      Sheet& sh = wb.addSheet("S" + std::to_string(i));
+      for (int r = 1; r <= kRows; ++r) sh.setValue(r, 1, double(r));
+      sh.range("R1C2:R200C2").setFormula("=RC1*Info!R1C1");
+      sh.setFormula(1, 3, "=SUM(R1C2:R200C2)");
+      sum.setFormula(i, 1, "=S" + std::to_string(i) + "!R1C3");
+    }
+    sum.setFormula(kSheets + 1, 1, "=SUM(R1C1:R12C1)");
+    for (int k = 0; k < kRounds; ++k) {
+      info.setValue(1, 1, double(a + k));
+      totals.push_back(sum.value(kSheets + 1, 1).number());
+    }
+  };
+  std::vector<std::vector<double>> totals(kApps);
+  std::vector<std::thread> threads;
+  for (int a = 0; a < kApps; ++a) threads.emplace_back(run, a, std::ref(totals[a]));
+  for (auto& t : threads) t.join();
+  constexpr double kRowSum = kRows * (kRows + 1) / 2;
+  for (int a = 0; a < kApps; ++a) {
+    ASSERT_EQ(totals[a].size(), std::size_t(kRounds));
+    for (int k = 0; k < kRounds; ++k) EXPECT_EQ(totals[a][k], (a + k) * kRowSum * kSheets) << a << " " << k;
   }
 }
 

@@ -151,8 +151,9 @@ TEST(TextImport, PlacedColumnsEqualTheRowsWritten) {
       {},
       {Value(1.5)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const Case& c : cases)
+    for (const bool ready : {false, true}) {  // readied by prepareColumns first (on a reading thread)
+    SCOPED_TRACE(std::string(c.what) + (ready ? ", prepared" : ""));
     Application app;
     Workbook& wb = app.addWorkbook();
     Sheet& placed = wb.addSheet("Placed");
@@ -165,7 +166,9 @@ TEST(TextImport, PlacedColumnsEqualTheRowsWritten) {
     block.cols.assign(3, std::vector<Value>(24 + rows.size()));
     for (std::size_t r = 0; r < rows.size(); ++r)
       for (std::size_t k = 0; k < rows[r].size(); ++k) block.cols[k][24 + r] = rows[r][k];
+    if (ready) prepareColumns(block);
     placeColumns(placed, 4, block);
+    EXPECT_TRUE(block.lastUsed.empty());
     written.cells(25, 4, 24 + static_cast<int>(rows.size()), 6).setValues(rows);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const int row = 25 + static_cast<int>(r);
@@ -180,7 +183,7 @@ TEST(TextImport, PlacedColumnsEqualTheRowsWritten) {
       EXPECT_EQ(placed.value(27, col).number(), 0.0);
       EXPECT_FALSE(std::signbit(placed.value(27, col).number())) << "a negative zero in C" << col;
     }
-  }
+    }
 }
 
 // A block that does not fit into the sheet is refused whole.

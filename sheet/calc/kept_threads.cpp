@@ -1,0 +1,90 @@
+// The threads the engine keeps for its work side by side (onThreads, engine.h): started when
+// first needed, then waiting for the next call, so that a calculation, a marking or a finish
+// of parallel writes does not start and join threads of its own each time.
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "sheet/engine.h"
+
+namespace peltrix::sheet::detail {
+
+namespace {
+
+struct KeptThreads {
+  std::mutex inUse;  // one call at a time; another caller meanwhile starts threads of its own
+  std::mutex m;
+  std::condition_variable wake, done;
+  unsigned started = 0;
+  const std::function<void(unsigned)>* job = nullptr;
+  unsigned next = 0, count = 0;  // the next job to be taken, and the jobs of this call
+  unsigned running = 0;          // jobs taken and not ended
+};
+
+thread_local bool onKeptThread = false;  // a kept thread, or a thread whose call is running
+
+// Kept for the life of the process (never destroyed: a kept thread may still wait on it
+// while the program ends).
+KeptThreads& kept() {
+  static KeptThreads* k = new KeptThreads;
+  return *k;
+}
+
+void keptThreadLoop(KeptThreads& k) {
+  onKeptThread = true;
+  std::unique_lock<std::mutex> lock(k.m);
+  for (;;) {
+    k.wake.wait(lock, [&] { return k.job != nullptr && k.next < k.count; });
+    const unsigned t = k.next++;
+    const std::function<void(unsigned)>& job = *k.job;
+    ++k.running;
+    lock.unlock();
+    job(t);
+    lock.lock();
+    if (--k.running == 0 && k.next >= k.count) k.done.notify_all();
+  }
+}
+
+}  // namespace
+
+bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job) {
+  if (onKeptThread) return false;  // a call from within a job: its caller holds them
+  KeptThreads& k = kept();
+  std::unique_lock<std::mutex> use(k.inUse, std::try_to_lock);
+  if (!use.owns_lock()) return false;
+  struct Calling {
+    Calling() { onKeptThread = true; }
+    ~Calling() { onKeptThread = false; }
+  } calling;
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    for (; k.started + 1 < n; ++k.started) {
+      try {
+        std::thread(keptThreadLoop, std::ref(k)).detach();
+      } catch (const std::system_error&) {
+        break;  // no more threads: the jobs they would take are run here
+      }
+    }
+    k.job = &job;
+    k.next = 1;
+    k.count = n;
+    k.running = 0;
+  }
+  k.wake.notify_all();
+  job(0);
+  std::unique_lock<std::mutex> lock(k.m);
+  while (k.next < k.count) {
+    const unsigned t = k.next++;
+    ++k.running;
+    lock.unlock();
+    job(t);
+    lock.lock();
+    --k.running;
+  }
+  k.done.wait(lock, [&] { return k.running == 0; });
+  k.job = nullptr;
+  return true;
+}
+
+}  // namespace peltrix::sheet::detail
