@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -135,6 +136,20 @@ inline void countAnalyses(benchmark::State& state, int analyses) {
   state.counters["per_analysis"] =
       benchmark::Counter(static_cast<double>(analyses), benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
+}
+
+// Takes "--file PATH" (or "--file=PATH") out of the flags, for a bench that also
+// measures a file given: its path, "" when not given.
+inline std::string takeFileFlag(int& argc, char** argv) {
+  std::string given;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) given = argv[++i];
+    else if (std::strncmp(argv[i], "--file=", 7) == 0) given = argv[i] + 7;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return given;
 }
 
 // The main of a bench: runs the benchmarks the flags select (an unknown flag

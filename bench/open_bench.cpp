@@ -90,13 +90,7 @@ void OpenFile(benchmark::State& state) {
 int main(int argc, char** argv) {
   peltrix::ui::useHugePages(argv);  // the reopen as the programs run it
   // --file PATH (or --file=PATH): the file OpenFile opens; without it only OpenResult runs.
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) givenFile = argv[++i];
-    else if (std::strncmp(argv[i], "--file=", 7) == 0) givenFile = argv[i] + 7;
-    else argv[kept++] = argv[i];
-  }
-  argc = kept;
+  givenFile = bench::takeFileFlag(argc, argv);
   if (!givenFile.empty()) benchmark::RegisterBenchmark("OpenFile", OpenFile)->Unit(benchmark::kMillisecond);
   return bench::runBenchmarks(argc, argv);
 }

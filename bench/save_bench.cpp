@@ -107,13 +107,7 @@ void SaveFile(benchmark::State& state) {
 int main(int argc, char** argv) {
   peltrix::ui::useHugePages(argv);  // (before the flags are taken out: a restart passes them on)
   // --file PATH (or --file=PATH): the file SaveFile saves again; without it only SaveResult runs.
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) givenFile = argv[++i];
-    else if (std::strncmp(argv[i], "--file=", 7) == 0) givenFile = argv[i] + 7;
-    else argv[kept++] = argv[i];
-  }
-  argc = kept;
+  givenFile = bench::takeFileFlag(argc, argv);
   if (!givenFile.empty()) benchmark::RegisterBenchmark("SaveFile", SaveFile)->Unit(benchmark::kMillisecond)->Iterations(1);
   return bench::runBenchmarks(argc, argv);
 }
