@@ -27,12 +27,14 @@ namespace peltrix::ui {
 // of the import's processor time). So a thread's heap is mapped at its full 64 MB
 // at once (`top_pad`; only the pages touched are resident), which fixes the
 // allocator's thresholds: requests up to 32 MB come from the heaps (`mmap_threshold`,
-// the most the allocator would itself raise it to), and at most four heaps are
-// shared by the threads (`arena_max`: with more, each keeps its partly used huge
-// pages and the peak grows). Each of these the environment may set otherwise.
+// the most the allocator would itself raise it to), and at most eight heaps are
+// shared by the threads (`arena_max`, as many as the engine's threads: with four,
+// the threads waited for each other's heaps, the 500-analysis run a tenth longer;
+// with more, each keeps its partly used huge pages and the peak grows). Each of
+// these the environment may set otherwise.
 inline constexpr const char* kAllocatorTunables[] = {
     "glibc.malloc.hugetlb=1", "glibc.malloc.top_pad=67108864", "glibc.malloc.mmap_threshold=33554432",
-    "glibc.malloc.arena_max=4"};
+    "glibc.malloc.arena_max=8"};
 
 // The tunables the environment's GLIBC_TUNABLES (`given`) lacks added to it:
 // "" when it holds every one already (nothing to start again for).

@@ -8,7 +8,7 @@ using peltrix::ui::withAllocatorTunables;
 TEST(HugePagesTest, AddsOnlyTheSettingsTheEnvironmentLacks) {
   const std::string all =
       "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432:"
-      "glibc.malloc.arena_max=4";
+      "glibc.malloc.arena_max=8";
   struct Case {
     std::string given, expected;
   };
@@ -17,7 +17,7 @@ TEST(HugePagesTest, AddsOnlyTheSettingsTheEnvironmentLacks) {
       // The environment's own choice stands (small pages kept), the rest is added after it.
       {"glibc.malloc.hugetlb=0",
        "glibc.malloc.hugetlb=0:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432:"
-       "glibc.malloc.arena_max=4"},
+       "glibc.malloc.arena_max=8"},
       {"glibc.malloc.arena_max=2:glibc.cpu.hwcaps=-AVX2",
        "glibc.malloc.arena_max=2:glibc.cpu.hwcaps=-AVX2:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:"
        "glibc.malloc.mmap_threshold=33554432"},
