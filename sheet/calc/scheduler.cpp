@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "sheet/calc/evaluator.h"
 #include "sheet/engine.h"
@@ -110,10 +111,24 @@ struct SheetGroup {
   std::unordered_set<const SheetData*> reads;  // the other sheets they read
 };
 
+struct SheetPairHash {
+  std::size_t operator()(const std::pair<SheetData*, SheetData*>& p) const noexcept {
+    return std::hash<const void*>()(p.first) * 1000003 ^ std::hash<const void*>()(p.second);
+  }
+};
+
+// The sheet precedent k of x lies on (see precedentRect), its rectangle not resolved.
+SheetData* precedentSheet(const FCell* x, std::uint32_t k) {
+  const Program& p = *x->prog;
+  if (k < p.refs.size()) return slotTarget(p.refs[k].slot, x->sheet);
+  return slotTarget(p.hulls[k - p.refs.size()].slot, x->sheet);
+}
+
 // The dirty list grouped by sheet, in list order. It is scanned in slices side by side:
 // each slice as stretches of one sheet's formulas (non-dirty entries passed over) and the
-// dirty formulas that read other sheets. With `clearEntered`, the slices also clear the
-// marks of owed entry calculations from app.enteredFrom on.
+// dirty formulas that read other sheets, with the sheets those read (each pair of sheets
+// resolved once per slice). With `clearEntered`, the slices also clear the marks of owed
+// entry calculations from app.enteredFrom on.
 std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::size_t parallelMin, bool clearEntered) {
   struct Piece {
     SheetData* sheet;
@@ -122,6 +137,8 @@ std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::s
   struct Slice {
     std::vector<Piece> pieces;
     std::vector<std::size_t> crossing;
+    // The other sheets its crossing formulas read, with the sheet of the reader.
+    std::unordered_set<std::pair<SheetData*, SheetData*>, SheetPairHash> reads;
   };
   const std::size_t total = app.dirty.size();
   const unsigned scanners = unsigned(std::min<std::size_t>(threads, total / parallelMin + 1));
@@ -130,6 +147,7 @@ std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::s
     Slice& sl = slices[k];
     const std::size_t lo = total * k / scanners, hi = total * (k + 1) / scanners;
     SheetData* last = nullptr;
+    std::pair<SheetData*, SheetData*> lastRead{nullptr, nullptr};
     const std::size_t owedFrom = clearEntered ? app.enteredFrom : total;
     for (std::size_t i = lo; i < hi; ++i) {
       FCell* f = app.dirty[i];
@@ -142,7 +160,21 @@ std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::s
       } else {
         sl.pieces.back().to = i + 1;
       }
-      if (f->prog->crossSheet) sl.crossing.push_back(i);
+      if (f->prog->crossSheet) {
+        sl.crossing.push_back(i);
+        // A sheet already known to be read by this one needs no rectangle resolved.
+        const std::uint32_t n = precedentCount(*f->prog);
+        for (std::uint32_t k = 0; k < n; ++k) {
+          SheetData* t = precedentSheet(f, k);
+          if (t == nullptr || t == f->sheet || (t == lastRead.second && f->sheet == lastRead.first)) continue;
+          if (!sl.reads.count({f->sheet, t})) {
+            CellRect rect;
+            if (!precedentRect(f, k, t, rect)) continue;
+            sl.reads.insert({f->sheet, t});
+          }
+          lastRead = {f->sheet, t};
+        }
+      }
     }
   };
   onThreads(scanners, scan);
@@ -163,18 +195,18 @@ std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::s
         groups[lastIdx].runs.back().to = pc.to;
       }
     }
-  for (const Slice& sl : slices)
+  last = nullptr;
+  for (const Slice& sl : slices) {
     for (std::size_t i : sl.crossing) {
       FCell* f = app.dirty[i];
-      SheetGroup& g = groups[index.at(f->sheet)];
-      g.outside.push_back(f);
-      const std::uint32_t n = precedentCount(*f->prog);
-      for (std::uint32_t k = 0; k < n; ++k) {
-        SheetData* t;
-        CellRect rect;
-        if (precedentRect(f, k, t, rect) && t != f->sheet) g.reads.insert(t);
+      if (f->sheet != last) {
+        last = f->sheet;
+        lastIdx = index.at(last);
       }
+      groups[lastIdx].outside.push_back(f);
     }
+    for (const auto& [reader, t] : sl.reads) groups[index.at(reader)].reads.insert(t);
+  }
   return groups;
 }
 
