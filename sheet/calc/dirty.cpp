@@ -1,7 +1,9 @@
 // Dirty marking and the entry calculations of manual mode: a change marks every
 // formula it reaches (through any chain) dirty; formulas entered in manual mode
 // get their owed entry calculation before anything could tell the difference.
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "sheet/calc/evaluator.h"
 #include "sheet/engine.h"
@@ -21,19 +23,57 @@ bool mayHaveDependents(const SheetData& s, std::int32_t row, std::int32_t col) {
 // A round of marking on at least this many sheets is marked side by side.
 constexpr std::size_t kMarkSideBySideMin = 8;
 
+// The work of a marking: runs of rows of one column whose dependents are to be marked.
+struct MarkItem {
+  SheetData* s;
+  std::int32_t c, r1, r2;
+};
+
+// The formulas of `fresh` (all of sheet s) as runs of rows of one column, column by column,
+// each column's rows in order, pushed on `work`; `fresh` is emptied.
+void pushRuns(SheetData& s, std::vector<FCell*>& fresh, std::vector<MarkItem>& work) {
+  if (fresh.empty()) return;
+  std::int32_t lo = fresh.front()->col, hi = lo;
+  for (const FCell* f : fresh) {
+    lo = std::min(lo, f->col);
+    hi = std::max(hi, f->col);
+  }
+  static thread_local std::vector<std::uint32_t> at;
+  static thread_local std::vector<FCell*> byColumn;
+  at.assign(std::size_t(hi - lo) + 2, 0);
+  for (const FCell* f : fresh) ++at[std::size_t(f->col - lo) + 1];
+  for (std::size_t c = 1; c < at.size(); ++c) at[c] += at[c - 1];
+  byColumn.resize(fresh.size());
+  for (FCell* f : fresh) byColumn[at[std::size_t(f->col - lo)]++] = f;
+  fresh.clear();
+  std::size_t i = 0;
+  while (i < byColumn.size()) {
+    std::size_t end = i + 1;
+    bool ordered = true;
+    while (end < byColumn.size() && byColumn[end]->col == byColumn[i]->col) {
+      ordered = ordered && byColumn[end]->row > byColumn[end - 1]->row;
+      ++end;
+    }
+    if (!ordered)
+      std::sort(byColumn.begin() + std::ptrdiff_t(i), byColumn.begin() + std::ptrdiff_t(end),
+                [](const FCell* x, const FCell* y) { return x->row < y->row; });
+    while (i < end) {
+      const std::int32_t row1 = byColumn[i]->row;
+      std::int32_t row2 = row1;
+      for (++i; i < end && byColumn[i]->row <= row2 + 1; ++i) row2 = byColumn[i]->row;
+      work.push_back({&s, byColumn[i - 1]->col, row1, row2});
+    }
+  }
+}
+
+// Marks what depends on the rows of `work`, and on the formulas of `fresh` (dirty already).
 // `keep`: the marking keeps to s (another thread marks each other sheet): what it marks of
-// s is listed on s's staged list, what it reaches of other sheets on s's foreign list.
-void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) {
+// s is listed on s's staged list, what it reaches of other sheets on s's foreign list; the
+// formulas it marks are gathered and their dependents looked up by runs of rows of one
+// column (a sheet whose rows each read another row, or another sheet, is marked a column
+// at a time, not a cell at a time).
+void markFromWork(SheetData& s, std::vector<MarkItem>& work, std::vector<FCell*>& fresh, bool keep) {
   AppData& app = appOf(s);
-  // The work is kept as runs of rows of one column: a column of formulas reading one cell
-  // (or the cells beside them) is marked, and what reads it looked up, once per run.
-  struct Item {
-    SheetData* s;
-    std::int32_t c, r1, r2;
-  };
-  static thread_local std::vector<Item> work;
-  work.clear();
-  work.push_back({&s, col, row, row});
   auto touch = [&](FCell* f) {
     if (keep && f->sheet != &s) {
       s.staged.foreignDirty.push_back(f);
@@ -41,11 +81,15 @@ void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) {
     }
     if (f->state == FCell::Clean) {
       f->state = FCell::Dirty;
-      if (keep) s.staged.dirty.push_back(f);
-      else app.dirty.push_back(f);
+      if (keep) {
+        s.staged.dirty.push_back(f);
+        fresh.push_back(f);
+        return;
+      }
+      app.dirty.push_back(f);
       // The row below the last item's run extends it.
       if (!work.empty()) {
-        Item& last = work.back();
+        MarkItem& last = work.back();
         if (last.s == f->sheet && last.c == f->col && last.r2 + 1 == f->row) {
           last.r2 = f->row;
           return;
@@ -60,21 +104,37 @@ void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) {
     rn->dirty = true;
     for (FCell* f : rn->deps) touch(f);
   };
+  pushRuns(s, fresh, work);
   while (!work.empty()) {
-    const Item it = work.back();
-    work.pop_back();
-    SheetData& t = *it.s;
-    if (std::size_t(it.c) <= t.cols.size()) {
-      Column& c = t.cols[it.c - 1];
-      const std::int32_t lastDep = std::min<std::int32_t>(it.r2, std::int32_t(c.deps.size()));
-      for (std::int32_t r = it.r1; r <= lastDep; ++r)
-        for (std::uint32_t e = c.deps[r - 1]; e; e = t.edges[e - 1].next) touch(t.edges[e - 1].f);
-      if (!c.runs.empty()) forEachRunDependentOf(t, c, it.r1, it.r2, touch);
-      c.ranges.forEachMeeting(it.r1, it.r2, [&](RangeNode* rn) { touchRange(rn, it.r1, it.r2, it.c); });
+    while (!work.empty()) {
+      const MarkItem it = work.back();
+      work.pop_back();
+      SheetData& t = *it.s;
+      if (std::size_t(it.c) <= t.cols.size()) {
+        Column& c = t.cols[it.c - 1];
+        const std::int32_t lastDep = std::min<std::int32_t>(it.r2, std::int32_t(c.deps.size()));
+        for (std::int32_t r = it.r1; r <= lastDep; ++r)
+          for (std::uint32_t e = c.deps[r - 1]; e; e = t.edges[e - 1].next) touch(t.edges[e - 1].f);
+        if (!c.runs.empty()) forEachRunDependentOf(t, c, it.r1, it.r2, touch);
+        c.ranges.forEachMeeting(it.r1, it.r2, [&](RangeNode* rn) { touchRange(rn, it.r1, it.r2, it.c); });
+      }
+      t.wideRanges.forEachMeeting(it.r1, it.r2, [&](RangeNode* rn) { touchRange(rn, it.r1, it.r2, it.c); });
     }
-    t.wideRanges.forEachMeeting(it.r1, it.r2, [&](RangeNode* rn) { touchRange(rn, it.r1, it.r2, it.c); });
+    pushRuns(s, fresh, work);
   }
 }
+
+// Marks what depends on rows row1..row2 of column col of s (see markFromWork).
+void markFromRows(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, bool keep) {
+  static thread_local std::vector<MarkItem> work;
+  static thread_local std::vector<FCell*> fresh;
+  work.clear();
+  fresh.clear();
+  work.push_back({&s, col, row1, row2});
+  markFromWork(s, work, fresh, keep);
+}
+
+void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) { markFromRows(s, col, row, row, keep); }
 
 }  // namespace
 
@@ -153,15 +213,23 @@ void markInRounds(AppData& app, MarkRoots roots) {
     const std::vector<SheetData*>& sheets = roots.sheets;
     auto markSheet = [&](std::size_t k) {
       SheetData& s = *sheets[k];
+      // Formulas reached from other sheets (a sheet reading every analysis sheet is reached
+      // in every row of its columns) are listed dirty as they come; what depends on them is
+      // marked after, a column's run of rows at a time: the same formulas end dirty.
+      static thread_local std::vector<MarkItem> work;
+      static thread_local std::vector<FCell*> fresh;
+      work.clear();
+      fresh.clear();
       for (const MarkRoots::Root& r : roots.roots[k]) {
         if (!r.f) {
-          markFrom(s, r.row, r.col, true);
+          work.push_back({&s, r.col, r.row, r.row});
         } else if (r.f->prog && r.f->state == FCell::Clean) {
           r.f->state = FCell::Dirty;
           s.staged.dirty.push_back(r.f);
-          markFrom(s, r.f->row, r.f->col, true);
+          fresh.push_back(r.f);
         }
       }
+      markFromWork(s, work, fresh, true);
     };
     const bool wide = sheets.size() >= kMarkSideBySideMin || (sheets.size() >= 2 && roots.count >= kMarkSideBySideRoots);
     const unsigned threads = wide ? calculationThreads(app) : 1;

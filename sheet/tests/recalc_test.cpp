@@ -558,6 +558,56 @@ TEST(RecalcThreads, AChangeReadByManySheetsReachesEveryDependent) {
   }
 }
 
+// A summary sheet reading every analysis sheet in each of its columns (a row per sheet) is
+// reached from all of them in one round; what depends on it inside it (a block reading it a
+// few rows down, row totals, column totals, a grand total) and on a sheet beyond it is
+// marked a column at a time: after each change every value follows, with one thread or eight.
+TEST(RecalcThreads, ASummaryReachedInEveryRowMarksAllItsDependents) {
+  constexpr int kSheets = 24, kCols = 30;
+  const int block2 = kSheets + 3, totals = 2 * kSheets + 4, lastCol = kCols + 1;
+  const double sumI = kSheets * (kSheets + 1) / 2.0, sumC = (lastCol * (lastCol + 1)) / 2.0 - 1;  // 1..24, 2..31
+  auto name = [](int i) { return "A" + std::to_string(100 + i); };
+  for (int threads : {1, 8}) {
+    Application a;
+    a.setCalculationThreads(threads);
+    Workbook& wb = a.addWorkbook("W");
+    Sheet& info = wb.addSheet("Info");
+    info.setValue(1, 1, 2.0);
+    for (int i = 1; i <= kSheets; ++i) {
+      Sheet& sh = wb.addSheet(name(i));
+      sh.setValue(1, 1, double(i));
+      sh.setFormula(1, 2, "=RC1*Info!R1C1");
+    }
+    Sheet& calc = wb.addSheet("Calc");
+    const std::string last = "C" + std::to_string(lastCol);
+    for (int i = 1; i <= kSheets; ++i) {
+      const std::string r = std::to_string(i + 1);
+      calc.range("R" + r + "C2:R" + r + last).setFormula("='" + name(i) + "'!R1C2*COLUMN()");
+      calc.setFormula(i + 1, lastCol + 1, "=SUM(RC2:R" + last + ")");
+    }
+    calc.range("R" + std::to_string(block2) + "C2:R" + std::to_string(block2 + kSheets - 1) + last)
+        .setFormula("=R[-" + std::to_string(kSheets + 1) + "]C*2");
+    calc.range("R" + std::to_string(totals) + "C2:R" + std::to_string(totals) + last)
+        .setFormula("=SUM(R2C:R" + std::to_string(kSheets + 1) + "C)");
+    calc.setFormula(totals + 1, 2, "=SUM(R" + std::to_string(totals) + "C2:R" + std::to_string(totals) + last + ")");
+    Sheet& report = wb.addSheet("Report");
+    report.range("R2C2:R" + std::to_string(kSheets + 1) + last).setFormula("=Calc!R[" + std::to_string(kSheets + 1) + "]C+1");
+    for (double x : {3.0, -1.5, 0.25}) {
+      info.setValue(1, 1, x);
+      for (int i = 1; i <= kSheets; ++i) {
+        for (int c = 2; c <= lastCol; ++c) {
+          ASSERT_EQ(calc.value(i + 1, c), Value(i * x * c)) << threads << " " << i << " " << c;
+          ASSERT_EQ(calc.value(block2 + i - 1, c), Value(2 * i * x * c)) << threads << " " << i << " " << c;
+          ASSERT_EQ(report.value(i + 1, c), Value(2 * i * x * c + 1)) << threads << " " << i << " " << c;
+        }
+        ASSERT_EQ(calc.value(i + 1, lastCol + 1), Value(i * x * sumC)) << threads << " " << i;
+      }
+      for (int c = 2; c <= lastCol; ++c) ASSERT_EQ(calc.value(totals, c), Value(x * c * sumI)) << threads << " " << c;
+      EXPECT_EQ(calc.value(totals + 1, 2), Value(x * sumI * sumC)) << threads;
+    }
+  }
+}
+
 // The engine keeps its calculation threads between calls; applications calculated from
 // several threads at once (one of them gets the kept threads, the others start their own)
 // each get their own values, call after call.
