@@ -194,10 +194,39 @@ constexpr std::size_t kMarkSideBySideRoots = 1024;
 // (StagedWrites::foreignDirty), in the sheets' order. The sheets' staged lists are emptied.
 MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
   MarkRoots next;
+  // The sheet of each formula reached (its place in next.sheets) and how many each sheet
+  // gets, first: each sheet's roots then take their whole length at once (a list of a few
+  // hundred thousand grown and copied as it filled cost more than the rest of the round).
+  static thread_local std::vector<std::uint32_t> at;
+  std::size_t total = 0;
+  for (const SheetData* s : sheets) total += s->staged.foreignDirty.size();
+  at.resize(total);
+  std::vector<std::size_t> counts;
+  std::size_t i = 0;
+  const SheetData* last = nullptr;
+  std::uint32_t lastAt = 0;
+  for (const SheetData* s : sheets)
+    for (const FCell* f : s->staged.foreignDirty) {
+      if (f->sheet != last) {
+        auto [it, added] = next.index.try_emplace(f->sheet, next.sheets.size());
+        if (added) {
+          next.sheets.push_back(f->sheet);
+          counts.push_back(0);
+        }
+        last = f->sheet;
+        lastAt = std::uint32_t(it->second);
+      }
+      at[i++] = lastAt;
+      ++counts[lastAt];
+    }
+  next.roots.resize(next.sheets.size());
+  for (std::size_t k = 0; k < counts.size(); ++k) next.roots[k].reserve(counts[k]);
+  i = 0;
   for (SheetData* s : sheets) {
-    for (FCell* f : s->staged.foreignDirty) next.add(f->sheet, {f, 0, 0});
+    for (FCell* f : s->staged.foreignDirty) next.roots[at[i++]].push_back({f, 0, 0});
     s->staged = StagedWrites();
   }
+  next.count = total;
   return next;
 }
 
