@@ -136,7 +136,9 @@ std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::s
   };
   struct Slice {
     std::vector<Piece> pieces;
-    std::vector<std::size_t> crossing;
+    std::vector<FCell*> crossing;
+    // The sheets of `crossing`, as runs: a sheet and how many formulas of it follow.
+    std::vector<std::pair<SheetData*, std::size_t>> crossingRuns;
     // The other sheets its crossing formulas read, with the sheet of the reader.
     std::unordered_set<std::pair<SheetData*, SheetData*>, SheetPairHash> reads;
   };
@@ -161,7 +163,9 @@ std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::s
         sl.pieces.back().to = i + 1;
       }
       if (f->prog->crossSheet) {
-        sl.crossing.push_back(i);
+        sl.crossing.push_back(f);
+        if (sl.crossingRuns.empty() || sl.crossingRuns.back().first != f->sheet) sl.crossingRuns.push_back({f->sheet, 0});
+        ++sl.crossingRuns.back().second;
         // A sheet already known to be read by this one needs no rectangle resolved.
         const std::uint32_t n = precedentCount(*f->prog);
         for (std::uint32_t k = 0; k < n; ++k) {
@@ -195,15 +199,17 @@ std::vector<SheetGroup> groupDirtyBySheet(AppData& app, unsigned threads, std::s
         groups[lastIdx].runs.back().to = pc.to;
       }
     }
-  last = nullptr;
+  // Each sheet's formulas reading others, in list order, each list taken at its whole length.
+  std::vector<std::size_t> crossingCount(groups.size(), 0);
+  for (const Slice& sl : slices)
+    for (const auto& [sheet, n] : sl.crossingRuns) crossingCount[index.at(sheet)] += n;
+  for (std::size_t g = 0; g < groups.size(); ++g) groups[g].outside.reserve(crossingCount[g]);
   for (const Slice& sl : slices) {
-    for (std::size_t i : sl.crossing) {
-      FCell* f = app.dirty[i];
-      if (f->sheet != last) {
-        last = f->sheet;
-        lastIdx = index.at(last);
-      }
-      groups[lastIdx].outside.push_back(f);
+    std::size_t at = 0;
+    for (const auto& [sheet, n] : sl.crossingRuns) {
+      std::vector<FCell*>& outside = groups[index.at(sheet)].outside;
+      outside.insert(outside.end(), sl.crossing.begin() + std::ptrdiff_t(at), sl.crossing.begin() + std::ptrdiff_t(at + n));
+      at += n;
     }
     for (const auto& [reader, t] : sl.reads) groups[index.at(reader)].reads.insert(t);
   }
@@ -329,6 +335,39 @@ bool calculateSheetsInParallel(AppData& app, Evaluator& ev, std::vector<DirtyStr
   return true;
 }
 
+// The formulas still dirty in the stretches of the dirty list (`count` entries in all), in
+// list order, found by slices side by side (counted, then written at their places): each
+// entry's mark is a read of a formula cell somewhere in memory, a few hundred thousand of
+// them after a change read by every analysis.
+std::vector<FCell*> stillDirty(AppData& app, const std::vector<DirtyStretch>& stretches, std::size_t count,
+                               unsigned threads) {
+  const unsigned slices = unsigned(std::min<std::size_t>(threads, count / kRoundsMin + 1));
+  // Calls take(f) for every dirty formula of entries [lo, hi) of the stretches one after another.
+  auto slice = [&](unsigned k, auto&& take) {
+    const std::size_t lo = count * k / slices, hi = count * (k + 1) / slices;
+    std::size_t at = 0;  // entries in the stretches before `run`
+    for (const DirtyStretch& run : stretches) {
+      const std::size_t length = run.to - run.from;
+      if (at >= hi) break;
+      if (at + length > lo) {
+        const std::size_t from = run.from + (lo > at ? lo - at : 0), to = run.from + std::min(length, hi - at);
+        for (std::size_t i = from; i < to; ++i)
+          if (FCell* f = app.dirty[i]; f->state == FCell::Dirty) take(f);
+      }
+      at += length;
+    }
+  };
+  std::vector<std::size_t> first(slices + 1, 0);
+  onThreads(slices, [&](unsigned k) { slice(k, [&](FCell*) { ++first[k + 1]; }); });
+  for (unsigned k = 0; k < slices; ++k) first[k + 1] += first[k];
+  std::vector<FCell*> left(first[slices]);
+  onThreads(slices, [&](unsigned k) {
+    std::size_t at = first[k];
+    slice(k, [&](FCell* f) { left[at++] = f; });
+  });
+  return left;
+}
+
 }  // namespace
 
 void calculateDirty(AppData& app) {
@@ -352,11 +391,7 @@ void calculateDirty(AppData& app) {
   for (const DirtyStretch& run : rest) leftCount += run.to - run.from;
   const unsigned threads = calculationThreads(app);
   if (leftCount >= kRoundsMin && threads >= 2) {
-    std::vector<FCell*> left;
-    left.reserve(leftCount);
-    for (const DirtyStretch& run : rest)
-      for (std::size_t i = run.from; i < run.to; ++i)
-        if (FCell* f = app.dirty[i]; f->state == FCell::Dirty) left.push_back(f);
+    std::vector<FCell*> left = stillDirty(app, rest, leftCount, threads);
     app.lastShared += calculateInRounds(left, threads);
     for (FCell* f : left)
       if (f->state == FCell::Dirty) ev.evaluate(f);
