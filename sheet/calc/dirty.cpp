@@ -23,6 +23,14 @@ bool mayHaveDependents(const SheetData& s, std::int32_t row, std::int32_t col) {
 // A round of marking on at least this many sheets is marked side by side.
 constexpr std::size_t kMarkSideBySideMin = 8;
 
+// A thread's buffer kept for the next marking gives its memory back once a large marking has
+// grown it past this many entries (a few threads each holding megabytes raised the peak).
+constexpr std::size_t kKeptEntries = std::size_t(1) << 14;
+template <class T>
+void release(std::vector<T>& v) {
+  if (v.capacity() > kKeptEntries) std::vector<T>().swap(v);
+}
+
 // The work of a marking: runs of rows of one column whose dependents are to be marked.
 struct MarkItem {
   SheetData* s;
@@ -64,6 +72,8 @@ void pushRuns(SheetData& s, std::vector<FCell*>& fresh, std::vector<MarkItem>& w
       work.push_back({&s, byColumn[i - 1]->col, row1, row2});
     }
   }
+  release(at);
+  release(byColumn);
 }
 
 // Marks what depends on the rows of `work`, and on the formulas of `fresh` (dirty already).
@@ -132,6 +142,8 @@ void markFromRows(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_
   fresh.clear();
   work.push_back({&s, col, row1, row2});
   markFromWork(s, work, fresh, keep);
+  release(work);
+  release(fresh);
 }
 
 void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) { markFromRows(s, col, row, row, keep); }
@@ -227,6 +239,7 @@ MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
     s->staged = StagedWrites();
   }
   next.count = total;
+  release(at);
   return next;
 }
 
@@ -259,6 +272,8 @@ void markInRounds(AppData& app, MarkRoots roots) {
         }
       }
       markFromWork(s, work, fresh, true);
+      release(work);
+      release(fresh);
     };
     const bool wide = sheets.size() >= kMarkSideBySideMin || (sheets.size() >= 2 && roots.count >= kMarkSideBySideRoots);
     const unsigned threads = wide ? calculationThreads(app) : 1;
