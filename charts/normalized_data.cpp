@@ -44,22 +44,6 @@ void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInp
   const std::string header = rowR1C1(rep_rows::kNormalizedHeaderRow);
   const std::string normalizing = rowR1C1(rep_rows::kNormalizingRow);
 
-  // The block's rows first, then the three rows above it: each column's storage is sized
-  // once for the whole block (written from the top down, the rows 998 to 1000 of columns
-  // past the mirror sized it three times, the last at twice its length).
-  const std::string value =
-      "INDEX(" + up + "C5:" + up + "C200,," + rowR1C1(rep_rows::kNormalizedIndexRow) + ")/" + normalizing;
-  putFormula(report, firstBlockRow, kFirstColumn, last, kLastColumn,
-             "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" + value +
-                 "<>0," + value + ",\"\"))),\"\")");
-  putFormula(report, firstBlockRow, rep_cols::kNumber, last, rep_cols::kAnalysisNo,
-             "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
-  // An element QC analysis carries its mark in column C, or in column B
-  // where the tagging found its "QC" name there: either shows the flag 2.
-  putFormula(report, firstBlockRow, rep_cols::kFigureFlag, last, rep_cols::kFigureFlag,
-             "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
-  putFormula(report, rep_rows::kNormalizedIndexRow, kFirstColumn, rep_rows::kNormalizedIndexRow, kLastColumn,
-             "=IF(" + header + "<>\"\",MATCH(" + header + "," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
   report.setValue(rep_rows::kNormalizingRow, rep_cols::kNumber, Variant("Values for normalizing"));
   report.setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));
   // The normalising values of the table named in B999.
@@ -73,6 +57,19 @@ void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInp
       std::string(frame::kReferenceSheet) + "!" + rowR1C1(frame::reference_rows::kNormalizingElementRow);
   putFormula(report, rep_rows::kNormalizedHeaderRow, kFirstColumn, rep_rows::kNormalizedHeaderRow, kLastColumn,
              "=IF(" + elements + "=\"\",\"\"," + elements + ")");
+  // An element QC analysis carries its mark in column C, or in column B
+  // where the tagging found its "QC" name there: either shows the flag 2.
+  putFormula(report, firstBlockRow, rep_cols::kFigureFlag, last, rep_cols::kFigureFlag,
+             "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
+  putFormula(report, rep_rows::kNormalizedIndexRow, kFirstColumn, rep_rows::kNormalizedIndexRow, kLastColumn,
+             "=IF(" + header + "<>\"\",MATCH(" + header + "," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
+  putFormula(report, firstBlockRow, rep_cols::kNumber, last, rep_cols::kAnalysisNo,
+             "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
+  const std::string value =
+      "INDEX(" + up + "C5:" + up + "C200,," + rowR1C1(rep_rows::kNormalizedIndexRow) + ")/" + normalizing;
+  putFormula(report, firstBlockRow, kFirstColumn, last, kLastColumn,
+             "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" + value +
+                 "<>0," + value + ",\"\"))),\"\")");
 }
 
 }  // namespace peltrix::charts
