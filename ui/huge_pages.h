@@ -190,6 +190,44 @@ inline void adviseThreadHeaps(int count) {
 }  // namespace detail
 #endif
 
+namespace detail {
+
+// The next `bytes` of the program's own heap's free top made resident (see
+// prepareOwnHeap), on the calling thread.
+inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
+#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  if (bytes == 0) return;
+  const std::size_t freeTop = mallinfo2().keepcost;
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (end == std::uintptr_t(-1) || freeTop == 0 || freeTop >= end) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (end - freeTop + page - 1) & ~(page - 1);
+  const std::uintptr_t to = std::min<std::uintptr_t>(end, from + bytes) & ~(page - 1);
+  if (to <= from) return;
+  constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+  madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+#endif
+}
+
+}  // namespace detail
+
+// The program's own heap (where its own thread allocates) made resident for the
+// next `bytes` of its free top on a thread of its own, while the program's thread
+// goes on: a page touched for the first time costs (on a virtual machine whose host
+// took the memory back, several times more), and the steps that write the summary
+// sheets on the program's thread would otherwise pay for each of their fresh pages
+// themselves, with the other cores idle. Only the heap's free top is touched, and
+// no more of it than asked; nothing where the system cannot (MADV_POPULATE_WRITE,
+// Linux 5.14) or the heap is not the allocator's main heap.
+inline void prepareOwnHeap(std::size_t bytes) {
+  if (bytes == 0) return;
+  try {
+    std::thread([bytes] { detail::populateOwnHeap(bytes); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the program's thread takes its pages as it goes.
+  }
+}
+
 // `argv` is not used (the settings no longer need a start again); kept so that
 // every main calls it alike.
 inline void useHugePages([[maybe_unused]] char** argv) {

@@ -89,6 +89,21 @@ Mapping mappingOf(std::uintptr_t at) {
   return m;
 }
 
+// The resident bytes of the program's own heap (the mappings named "[heap]").
+std::size_t heapResident() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::size_t kb = 0;
+  bool heap = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind("Rss:", 0) == 0) {
+      if (heap) kb += std::stoull(line.substr(4));
+    } else if (line.find('-') < line.find(' ') && line.find_first_not_of("0123456789abcdef") == line.find('-')) {
+      heap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+    }
+  }
+  return kb << 10;
+}
+
 // Run in a process of its own (the settings are the whole process's, and must be
 // set before its threads): what the allocator does after the program's start.
 TEST(HugePagesChild, Facts) {
@@ -123,11 +138,15 @@ TEST(HugePagesChild, Facts) {
       });
     for (std::thread& t : threads) t.join();
   }
+  // The heap's free top made resident ahead of use: 16 MB of it, no more.
+  const std::size_t before = heapResident();
+  peltrix::ui::detail::populateOwnHeap(std::size_t(16) << 20);
+  const std::size_t prepared = (heapResident() - before) >> 20;
   const Mapping main = mappingOf(reinterpret_cast<std::uintptr_t>(ownThread));
   const Mapping big = mappingOf(reinterpret_cast<std::uintptr_t>(large));
   std::cout << "FACTS main_huge=" << main.hugePages << " thread_huge=" << threadHuge
             << " large_in_heap=" << (big.name == "[heap]")
-            << " heaps=" << std::set<std::uintptr_t>(seen.begin(), seen.end()).size() << " END\n";
+            << " prepared_mb=" << prepared << " heaps=" << std::set<std::uintptr_t>(seen.begin(), seen.end()).size() << " END\n";
   std::free(large);
   std::free(ownThread);
 }
@@ -175,10 +194,17 @@ TEST(HugePagesTest, AllocatorAsTheProgramsSetIt) {
   const std::string given =
       runChild("glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=131072:glibc.malloc.arena_max=2");
   EXPECT_NE(given.find("main_huge=0 thread_huge=0 large_in_heap=0"), std::string::npos) << given;
-  auto heaps = [](const std::string& facts) {
-    const std::size_t at = facts.find("heaps=");
-    return at == std::string::npos ? -1 : std::atoi(facts.c_str() + at + 6);
+  auto number = [](const std::string& facts, const std::string& name) {
+    const std::size_t at = facts.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::atoi(facts.c_str() + at + name.size() + 2);
   };
+  auto heaps = [&](const std::string& facts) { return number(facts, "heaps"); };
+  // The heap's free top made resident on request: the 16 MB asked (a huge page more
+  // or less at its ends), with small pages as with huge ones.
+  for (const std::string& facts : {own, given}) {
+    EXPECT_GE(number(facts, "prepared_mb"), 14) << facts;
+    EXPECT_LE(number(facts, "prepared_mb"), 18) << facts;
+  }
   EXPECT_GE(heaps(own), 1);
   EXPECT_LE(heaps(own), 8) << own;
   EXPECT_GE(heaps(given), 1);
