@@ -100,9 +100,10 @@ std::vector<LaserRunStep> programSteps() {
       // The channels each analysis cannot support are found once the summary stands.
       {"SummaryCalculatedData", {}, [] {
          // The summary sheets and the calibration are written on this thread: their
-         // fresh memory (about 3 KB an analysis and channel) made resident beside it.
+         // fresh memory (3 KB an analysis and channel, the summary sheets, calibration and
+         // result windows of a 500-analysis run) made resident beside it.
          ui::prepareOwnHeap(std::size_t(std::max(analysisCount(), 0)) * std::size_t(std::max(run().IsotopeNum, 1)) *
-                            2560);
+                            3072);
          analysis::SummaryCalculatedData();
          if (!calculatesFractionationFactor()) analysis::CheckChannelsOfEachAnalysis();
        }},
