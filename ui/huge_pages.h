@@ -144,12 +144,9 @@ inline void adviseHeapOf(std::uintptr_t p) {
   const std::size_t sizeWord = *reinterpret_cast<const volatile std::size_t*>(p - sizeof(std::size_t));
   if ((sizeWord & 0x4) == 0 || (sizeWord & 0x2) != 0) return;  // the main heap, or a mapping of its own
   const std::uintptr_t heap = p & ~(std::uintptr_t(kThreadHeapSize) - 1);
+  // The heap's first 2 MB, touched as the heap was made, stay in small pages (making
+  // them one huge page at once, MADV_COLLAPSE, took 80-100 ms at the start).
   madvise(reinterpret_cast<void*>(heap), kThreadHeapSize, MADV_HUGEPAGE);
-  // The heap's first 2 MB, touched in small pages as the heap was made, made one huge
-  // page now (MADV_COLLAPSE, Linux 6.1; refused by an older system, which then keeps
-  // small pages there).
-  constexpr int kCollapse = 25;
-  madvise(reinterpret_cast<void*>(heap), std::size_t(2) << 20, kCollapse);
 }
 
 // The threads' heaps made now, each by a thread of its own (the threads alive
