@@ -185,6 +185,13 @@ std::string runChild(const std::string& tunables) {
 }
 
 TEST(HugePagesTest, AllocatorAsTheProgramsSetIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator: the programs leave it as it is";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "a sanitizer's allocator: the programs leave it as it is";
+#endif
+#endif
   // The program's own settings: the heaps advised for huge pages, requests up to
   // 32 MB from the heaps (the allocator's default maps one of 128 KB apart), at most
   // eight heaps.
