@@ -180,7 +180,7 @@ FnResult fnSumProduct(const CallContext&, Args args) {
     for (std::int32_t r = 0; r < usedR; ++r) {
       double p = 1;
       for (std::size_t k = 0; k < blocks.size(); ++k) {
-        const Value v = col[k]->at(r);
+        const Value& v = col[k]->at(r);
         if (v.isError()) return err(v.error());
         p *= v.isNumber() ? v.number() : 0.0;  // text, booleans and empty cells count as 0
       }
@@ -218,6 +218,8 @@ FnResult fnCountIf(const CallContext&, Args args) {
 
 namespace {
 
+const Value kNoValue;  // a cell beyond a block
+
 // Sum and count of the numbers of `values` (anchored at its top-left, sized
 // like `range`) where `range` matches the criterion.
 bool conditionalSum(const Block& range, const Criterion& crit, const Block& values, double& sum, double& count,
@@ -243,10 +245,9 @@ bool conditionalSum(const Block& range, const Criterion& crit, const Block& valu
     const ColumnReader keys(range, 0), vals(values, 0);
     const bool valuesHaveColumn = values.cols() > 0;
     for (std::int32_t r = 0; r < nr; ++r) {
-      const Value k = keys.at(r);
+      const Value& k = keys.at(r);
       if (!crit.matches(k)) continue;
-      const Value v = same ? k : (r < values.rows() && valuesHaveColumn ? vals.at(r) : Value());
-      if (!take(v)) return false;
+      if (!take(same ? k : r < values.rows() && valuesHaveColumn ? vals.at(r) : kNoValue)) return false;
     }
     return true;
   }
