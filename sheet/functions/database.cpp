@@ -134,7 +134,9 @@ bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e) {
 }
 
 FnResult dstdev(Args args, bool sample) {
-  std::vector<double> xs;
+  // The selected numbers in a list of the thread's own, kept from call to call.
+  static thread_local std::vector<double> xs;
+  xs.clear();
   ErrorCode e;
   if (!selectedValues(args, xs, e)) return err(e);
   const double n = double(xs.size());

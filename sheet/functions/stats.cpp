@@ -106,6 +106,29 @@ bool collectNumbers(Args args, std::vector<double>& out, ErrorCode& e) {
   return forEachNumber(args, [&](double d) { out.push_back(d); }, e);
 }
 
+// The largest (smallest) number of a block and how many numbers it holds, read a column at
+// a time straight down its stored cells (the order makes no difference to either): false
+// where the block does not keep its cells by column, or holds an error (the first of which
+// in row order is the result, found by the caller).
+bool extremeByColumns(const Block& b, bool largest, double& best, std::size_t& count) {
+  const std::int32_t nr = usedRowsOf(b), nc = usedColsOf(b);
+  for (std::int32_t c = 0; c < nc; ++c) {
+    std::int32_t stored = 0;
+    const Value* p = b.columnCells(c, stored);
+    if (!p) return false;
+    for (std::int32_t r = 0, n = std::min(nr, stored); r < n; ++r) {
+      const Value& v = p[r];
+      if (v.isNumber()) {
+        const double d = v.number();
+        if (count++ == 0 || (largest ? d > best : d < best)) best = d;
+      } else if (v.isError()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 FnResult kth(Args args, bool largest) {
   ErrorCode e;
   // The largest (smallest) of all, the common case, in one pass without a copy
@@ -113,13 +136,19 @@ FnResult kth(Args args, bool largest) {
   // selection below gives is its own).
   double best = 0;
   std::size_t count = 0;
-  if (!forEachNumber(
-          args.subspan(0, 1),
-          [&](double d) {
-            if (count++ == 0 || (largest ? d > best : d < best)) best = d;
-          },
-          e))
-    return err(e);
+  const bool byColumns = args[0].kind == Arg::Kind::Block && args[0].block &&
+                         extremeByColumns(*args[0].block, largest, best, count);
+  if (!byColumns) {
+    best = 0;
+    count = 0;
+    if (!forEachNumber(
+            args.subspan(0, 1),
+            [&](double d) {
+              if (count++ == 0 || (largest ? d > best : d < best)) best = d;
+            },
+            e))
+      return err(e);
+  }
   double k;
   if (!numberArg(args[1], k, e)) return err(e);
   k = std::trunc(k);  // a fractional k drops its fraction
