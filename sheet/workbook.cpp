@@ -740,17 +740,20 @@ void Sheet::clearContents(const CellRect& r) {
   }
 }
 
-CellRect Sheet::usedRange() const {
+CellRect Sheet::usedRange() const { return usedRange(CellRect{1, 1, kMaxRows, kMaxCols}); }
+
+CellRect Sheet::usedRange(const CellRect& within) const {
   CellRect u{1, 1, 0, 0};
   bool any = false;
   // Per column only its first and last cell that holds something: from each end inwards.
-  for (std::int32_t c = 1; c <= std::int32_t(d_->cols.size()); ++c) {
+  const std::int32_t lastCol = std::min(within.col2, std::int32_t(d_->cols.size()));
+  for (std::int32_t c = std::max(1, within.col1); c <= lastCol; ++c) {
     const Column& col = d_->cols[c - 1];
     const auto holds = [&col](std::int32_t r) {
       return !col.vals[r - 1].isEmpty() || (std::size_t(r) <= col.fcs.size() && col.fcs[r - 1]);
     };
-    const std::int32_t n = std::int32_t(col.vals.size());
-    std::int32_t first = 1;
+    const std::int32_t n = std::min(within.row2, std::int32_t(col.vals.size()));
+    std::int32_t first = std::max(1, within.row1);
     while (first <= n && !holds(first)) ++first;
     if (first > n) continue;
     std::int32_t last = n;
