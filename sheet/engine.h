@@ -362,9 +362,13 @@ struct SheetData {
   }
 };
 
+// Not noexcept on purpose: the standard library keeps each key's hash beside it only for a
+// hash that may throw. Formula texts are long and many (tens of thousands in a run's workbook):
+// without the kept hashes a lookup hashed the texts of a bucket's nodes again, and growing
+// the table hashed every text again.
 struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
 
 struct BookData {
