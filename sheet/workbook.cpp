@@ -222,7 +222,8 @@ void refuseWhileParallel(const AppData& app, const char* what) {
     throw SheetError(std::string(what) + " must wait until the sheets written in parallel are finished");
 }
 
-void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip) {
+void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip,
+                    bool markDependents) {
   AppData& app = appOf(s);
   flushPendingMarks(app);  // the marks go by the dependencies as they were
   beforeCellChange(app, s, row, col);
@@ -259,7 +260,7 @@ void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Prog
       listDirty(app, s, f);
     }
   }
-  markDependentsDirty(s, row, col);
+  if (markDependents) markDependentsDirty(s, row, col);
 }
 
 void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v) {
@@ -907,7 +908,9 @@ void Range::setFormula(std::string_view text, Notation n) {
   // Each column of an area is written whole, then the references its formulas share by
   // column go in as one record each (registerColumnRun). Until then nothing could reach
   // through them: the written cells are dirty and owe no entry calculation yet.
-  auto writeColumns = [&](std::vector<FCell*>* wasDirty) {
+  // In automatic mode (nothing calculated as it is entered) what reads the column is marked
+  // once for its rows, after they are written, instead of once per cell.
+  auto writeColumns = [&](std::vector<FCell*>* wasDirty, bool markByColumn) {
     for (const auto& a : areas_)
       for (std::int32_t c = a.col1; c <= a.col2; ++c) {
         std::uint64_t shared = columnRunRefs(d, c, a.row1, a.row2, p);
@@ -916,24 +919,25 @@ void Range::setFormula(std::string_view text, Notation n) {
             FCell* old = d.formulaAt(r, c);
             if (old && old->state == FCell::Dirty) wasDirty->push_back(old);
           }
-          setCellProgram(d, r, c, p, shared);
+          setCellProgram(d, r, c, p, shared, !markByColumn);
         }
         registerColumnRun(d, c, a.row1, a.row2, p, shared);
+        if (markByColumn) markRowsDependentsDirty(d, a.row1, a.row2, c);
       }
   };
   if (app.mode != CalcMode::Manual) {
-    writeColumns(nullptr);
+    writeColumns(nullptr, app.enteredCount == 0);
     return;
   }
   if (app.parallelWrites) {  // their entry calculations run after the finish
-    writeColumns(nullptr);
+    writeColumns(nullptr, false);
     for (const auto& a : areas_)
       for (std::int32_t c = a.col1; c <= a.col2; ++c)
         for (std::int32_t r = a.row1; r <= a.row2; ++r) d.staged.entered.push_back(d.formulaAt(r, c));
     return;
   }
   enterFormulas(
-      app, [&](std::vector<FCell*>& wasDirty) { writeColumns(&wasDirty); },
+      app, [&](std::vector<FCell*>& wasDirty) { writeColumns(&wasDirty, false); },
       [&](auto&& enter) {
         for (const auto& a : areas_)
           for (std::int32_t c = a.col1; c <= a.col2; ++c)

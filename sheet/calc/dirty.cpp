@@ -23,7 +23,7 @@ constexpr std::size_t kMarkSideBySideMin = 8;
 
 // `keep`: the marking keeps to s (another thread marks each other sheet): what it marks of
 // s is listed on s's staged list, what it reaches of other sheets on s's foreign list.
-void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) {
+void markFrom(SheetData& s, std::int32_t row, std::int32_t row2, std::int32_t col, bool keep) {
   AppData& app = appOf(s);
   // The work is kept as runs of rows of one column: a column of formulas reading one cell
   // (or the cells beside them) is marked, and what reads it looked up, once per run.
@@ -33,7 +33,7 @@ void markFrom(SheetData& s, std::int32_t row, std::int32_t col, bool keep) {
   };
   static thread_local std::vector<Item> work;
   work.clear();
-  work.push_back({&s, col, row, row});
+  work.push_back({&s, col, row, row2});
   auto touch = [&](FCell* f) {
     if (keep && f->sheet != &s) {
       s.staged.foreignDirty.push_back(f);
@@ -82,14 +82,25 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   if (!mayHaveDependents(s, row, col)) return;
   // While sheets are written in parallel the marking keeps to this sheet: the formulas of
   // other sheets it reaches are marked (with what depends on them) at the finish.
-  markFrom(s, row, col, appOf(s).parallelWrites);
+  markFrom(s, row, row, col, appOf(s).parallelWrites);
+}
+
+void markRowsDependentsDirty(SheetData& s, std::int32_t row1, std::int32_t row2, std::int32_t col) {
+  bool may = !s.wideRanges.empty();
+  if (!may && std::size_t(col) <= s.cols.size()) {
+    const Column& c = s.cols[col - 1];
+    may = !c.ranges.empty() || !c.runs.empty();
+    for (std::int32_t r = row1; !may && r <= std::min<std::int32_t>(row2, std::int32_t(c.deps.size())); ++r)
+      may = c.deps[r - 1] != 0;
+  }
+  if (may) markFrom(s, row1, row2, col, appOf(s).parallelWrites);
 }
 
 void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   if (!mayHaveDependents(s, row, col)) return;
   AppData& app = appOf(s);
   if (app.parallelWrites || app.enteredCount) {
-    markFrom(s, row, col, app.parallelWrites);
+    markFrom(s, row, row, col, app.parallelWrites);
     return;
   }
   app.pendingMarks.push_back({&s, row, col});
@@ -155,11 +166,11 @@ void markInRounds(AppData& app, MarkRoots roots) {
       SheetData& s = *sheets[k];
       for (const MarkRoots::Root& r : roots.roots[k]) {
         if (!r.f) {
-          markFrom(s, r.row, r.col, true);
+          markFrom(s, r.row, r.row, r.col, true);
         } else if (r.f->prog && r.f->state == FCell::Clean) {
           r.f->state = FCell::Dirty;
           s.staged.dirty.push_back(r.f);
-          markFrom(s, r.f->row, r.f->col, true);
+          markFrom(s, r.f->row, r.f->row, r.f->col, true);
         }
       }
     };
