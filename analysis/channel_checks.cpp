@@ -106,24 +106,36 @@ struct Findings {
 Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in) {
   Findings out;
   const int lastCol = asc::kFirstChannel + in.g.n - 1;
+  // What each reading row says for every channel, read once: whether it holds a reading
+  // (a time), and whether it counts to the background (flag 1) or the signal (flag 3).
+  enum : unsigned char { kReading = 1, kBackground = 2, kSignal = 4 };
+  const int rows = std::max(0, in.lastRow - in.g.F0 + 1);
+  std::vector<unsigned char> row(static_cast<std::size_t>(rows));
+  for (int r = in.g.F0; r <= in.lastRow; ++r) {
+    if (!s.storedValue(r, asc::kTime).isNumber()) continue;
+    const sheet::Value& b = s.storedValue(r, asc::kBackgroundFlag);
+    const sheet::Value& f = s.storedValue(r, asc::kSignalFlag);
+    row[static_cast<std::size_t>(r - in.g.F0)] = static_cast<unsigned char>(
+        kReading | (b.isNumber() && b.number() == 1 ? kBackground : 0) | (f.isNumber() && f.number() == 3 ? kSignal : 0));
+  }
   for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
     Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
     int negativeReadings = 0;
     bool oneValue = true;
     double first = 0;
     for (int r = in.g.F0; r <= in.lastRow; ++r) {
+      const unsigned char kind = row[static_cast<std::size_t>(r - in.g.F0)];
+      if (!(kind & kReading)) continue;
       const sheet::Value& value = s.storedValue(r, c);
-      if (!value.isNumber() || !s.storedValue(r, asc::kTime).isNumber()) continue;
+      if (!value.isNumber()) continue;
       const double v = value.number();
       if (all.n == 0) first = v;
       oneValue = oneValue && v == first;
       all.add(v);
       if (start.n < 5) start.add(v);
       negativeReadings += v < 0;
-      const sheet::Value& b = s.storedValue(r, asc::kBackgroundFlag);
-      const sheet::Value& f = s.storedValue(r, asc::kSignalFlag);
-      if (b.isNumber() && b.number() == 1) bg.add(v);
-      if (f.isNumber() && f.number() == 3) sig.add(v);
+      if (kind & kBackground) bg.add(v);
+      if (kind & kSignal) sig.add(v);
     }
     if (all.n == 0) continue;
     if (!oneValue) out.levels.emplace_back(c, all.mean());

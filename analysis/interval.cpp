@@ -58,8 +58,7 @@ double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.numbe
 
 // The readings of the first second of a sheet (A18 readings over B18 seconds),
 // from the readings themselves (the two cells count and bound them).
-int firstSecondReadings(frame::AnalysisSheet& s, const frame::RunGeometry& g, int lastRow) {
-  const detail::ReadingSpan span = detail::readingSpan(s, g.F0, lastRow);
+int firstSecondReadings(const detail::ReadingSpan& span) {
   const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
 }
@@ -116,14 +115,6 @@ void writeBackgroundNote(frame::AnalysisSheet& s, bool noGasBlank) {
   }
 }
 
-// Whether the run's default background start is the first second: the
-// template (analysis 1) holds it as a formula.
-bool runStartsAfterFirstSecond(const detail::ProposalRun& run) {
-  if (!run.book || run.analyses.empty()) return false;
-  sheet::Sheet* t = run.book->sheet(run.analyses.front());
-  return t && holdsFormula(*t, AnalysisCell::BackgroundStart);
-}
-
 // A sheet of the run's workbook; fails naming it where it is missing.
 sheet::Sheet& sheetOf(const detail::ProposalRun& run, std::string_view name) {
   sheet::Sheet* s = run.book ? run.book->sheet(name) : nullptr;
@@ -135,12 +126,29 @@ sheet::Sheet& sheetOf(const detail::ProposalRun& run, std::string_view name) {
 
 namespace detail {
 
+bool runStartsAfterFirstSecond(const ProposalRun& run) {
+  if (!run.book || run.analyses.empty()) return false;
+  sheet::Sheet* t = run.book->sheet(run.analyses.front());
+  return t && holdsFormula(*t, AnalysisCell::BackgroundStart);
+}
+
+IntervalInputs copyLoopInputs(const frame::RunGeometry& g, const ReadingSpan& span, bool firstSecond,
+                              const ProposalRun& run) {
+  IntervalInputs in;
+  in.g = g;
+  in.c0 = run.isotopeRatioType ? g.interferenceCol() + 14 : g.D + g.ff + 14;
+  in.firstSecondStart = firstSecondReadings(span);
+  in.firstSecond = firstSecond;
+  isotopeSignalInputs(in, run);
+  return in;
+}
+
 IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g,
                               const ProposalRun& run) {
   IntervalInputs in;
   in.g = g;
   in.c0 = run.isotopeRatioType ? g.interferenceCol() + 14 : g.D + g.ff + 14;
-  in.firstSecondStart = firstSecondReadings(s, g, run.lastRow);
+  in.firstSecondStart = firstSecondReadings(readingSpan(s, g.F0, run.lastRow));
   switch (call) {
     case ProposalCall::Template:
       break;

@@ -134,15 +134,16 @@ class TemplateRows {
 // The copy loop over analyses first..last (first >= 2: the template is not
 // among them, so it stays as it is throughout), with background subtraction,
 // in three passes that give the sheets what the loop sheet by sheet gives them:
-//  1. in order, on the calling thread: the check of each sheet's readings and
-//     the inputs of its interval proposal;
+//  1. in order, on the calling thread: each analysis' sheet found;
 //  2. side by side, one thread per sheet at a time inside the engine's
-//     ParallelWrites: the template's header block and flag columns, the
-//     proposal planned from the sheet's own cells as they then stand (nothing
-//     is calculated meanwhile, as in the loop) and written, the statistics
-//     rows of a longer analysis, the template's formula region and the
-//     analysis name: every write on that sheet alone (the references to
-//     "Information" are the engine's to register at the finish);
+//     ParallelWrites: the check of the sheet's readings and the inputs of its
+//     interval proposal (read from its own cells as the loop finds them:
+//     nothing is calculated in the loop before its proposal), the template's
+//     header block and flag columns, the proposal planned from the sheet's own
+//     cells as they then stand and written, the statistics rows of a longer
+//     analysis, the template's formula region and the analysis name: every
+//     read and write on that sheet alone (the references to "Information" are
+//     the engine's to register at the finish);
 //  3. in order: the progress, the useful lengths, the run's reading count and
 //     last row as the last analysis leaves them.
 // A failure stops at the first analysis that fails in the loop's order:
@@ -156,6 +157,7 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, int templa
   const int n = run.g.n;
   const TemplateRows rows(t, F0, H, n, t.usedRange().col2);
   const frame::RunGeometry& runGeometry = run.g;
+  const bool firstSecond = detail::runStartsAfterFirstSecond(run);
   sheetOf(in, "Information");  // the proposals' formulas read it
 
   struct Step {
@@ -163,7 +165,7 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, int templa
     std::string name;
     sheet::Sheet* s = nullptr;
     int slices = 0, L = 0, usefulLength = -1;
-    detail::IntervalInputs in;
+    bool counted = false;  // its readings checked and counted (the loop's first work on it)
     std::exception_ptr failure;
   };
   std::vector<Step> steps;
@@ -177,16 +179,6 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, int templa
       st.index = i;
       st.name = current;
       st.s = &sheetOf(in, current);
-      sheet::Sheet& s = *st.s;
-      // An analysis loaded again with more readings than the run's sheets reach
-      // is not cut short: it fails here, naming the analysis.
-      if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
-      st.slices = readingCount(s, F0, run.lastRow);
-      st.L = F0 + st.slices - 1;
-      frame::RunGeometry g = runGeometry;
-      g.S = st.slices;
-      g.L = st.L;
-      st.in = detail::intervalInputs(s, detail::ProposalCall::CopyLoop, g, run);
       steps.push_back(std::move(st));
     } catch (...) {
       stopped = std::current_exception();
@@ -200,11 +192,22 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, int templa
   auto spread = [&](Step& st) {
     try {
       sheet::Sheet& s = *st.s;
+      // An analysis loaded again with more readings than the run's sheets reach
+      // is not cut short: it fails here, naming the analysis.
+      if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
+      const detail::ReadingSpan span = detail::readingSpan(s, F0, run.lastRow);
+      st.slices = span.count;
+      st.L = F0 + st.slices - 1;
+      st.counted = true;
+      frame::RunGeometry g = runGeometry;
+      g.S = st.slices;
+      g.L = st.L;
+      const detail::IntervalInputs inputs = detail::copyLoopInputs(g, span, firstSecond, run);
       rows.writeHeader(s, st.L);
-      const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, st.in);
-      st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, st.in, plan, run,
+      const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, inputs);
+      st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, inputs, plan, run,
                                                proposals[static_cast<std::size_t>(&st - steps.data())]);
-      if (st.slices > templateSlices) detail::writeSignalStatistics(s, st.in.g, in.layout);
+      if (st.slices > templateSlices) detail::writeSignalStatistics(s, inputs.g, in.layout);
       rows.writeRegion(s, st.L);
       s.setValue(frame::intervalStartRow(H), col::kTime, Value(st.name));
     } catch (...) {
@@ -232,6 +235,8 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, int templa
 
   for (Step& st : steps) {
     current = st.name;
+    // A sheet whose readings failed their check fails before the loop counts them.
+    if (st.failure && !st.counted) std::rethrow_exception(st.failure);
     setProgress("Calculating Average Values (" + str(st.index) + " of " + str(N) + " was FINISHED!)");
     out.sliceNum = st.slices;
     out.lastDataRow = st.L;

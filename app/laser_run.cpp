@@ -1,5 +1,7 @@
 #include "app/laser_run.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -45,6 +47,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "ui/huge_pages.h"
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
@@ -96,6 +99,11 @@ std::vector<LaserRunStep> programSteps() {
       {"NormalizeIsotopeLabels", {}, [] { peltrix::NormalizeIsotopeLabels(); }},
       // The channels each analysis cannot support are found once the summary stands.
       {"SummaryCalculatedData", {}, [] {
+         // The summary sheets and the calibration are written on this thread: their
+         // fresh memory (3 KB an analysis and channel, the summary sheets, calibration and
+         // result windows of a 500-analysis run) made resident beside it.
+         ui::prepareOwnHeap(std::size_t(std::max(analysisCount(), 0)) * std::size_t(std::max(run().IsotopeNum, 1)) *
+                            3072);
          analysis::SummaryCalculatedData();
          if (!calculatesFractionationFactor()) analysis::CheckChannelsOfEachAnalysis();
        }},

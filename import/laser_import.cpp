@@ -235,39 +235,53 @@ int countReadings(Sheet& s) {
 }
 
 // What the import of one-file-per-analysis exports carries from file to file.
-// The raw files of the analyses read ahead of the import loop on a few
-// threads, at most `ahead` files beyond the one the loop takes, so that the
-// loop finds each file read (or the reason it could not be) when it comes to
-// it. Reading a file is the same call as the loop would make; the loop still
-// places the readings, asks its questions and names its sheets in order.
+// The raw files of the analyses located and read ahead of the import loop on a
+// few threads, at most `ahead` files beyond the one the loop takes, so that the
+// loop finds each file located and read (or the reason it could not be) when it
+// comes to it. Locating and reading a file are the same calls as the loop would
+// make; the loop still places the readings, asks its questions and names its
+// sheets in order. The loop's thread wakes a reading thread only where one
+// waits for room, and is woken only when it waits for a file.
 class RawFilePrefetch {
  public:
-  RawFilePrefetch(std::vector<fs::path> files, std::size_t threads, std::size_t ahead, const RawFileLimits& limits)
-      : files_(std::move(files)), slots_(files_.size()), ahead_(std::max<std::size_t>(ahead, 1)), limits_(limits) {
-    for (std::size_t t = 0; t < threads && t < files_.size(); ++t) workers_.emplace_back([this] { work(); });
+  using Locate = std::function<fs::path(std::size_t)>;
+  RawFilePrefetch(std::size_t count, Locate locate, std::size_t threads, std::size_t ahead, const RawFileLimits& limits)
+      : locate_(std::move(locate)), slots_(count), ahead_(std::max<std::size_t>(ahead, 1)), limits_(limits) {
+    for (std::size_t t = 0; t < threads && t < count; ++t) workers_.emplace_back([this] { work(); });
   }
   ~RawFilePrefetch() {
     {
       std::lock_guard<std::mutex> lock(m_);
       stop_ = true;
     }
-    cv_.notify_all();
+    room_.notify_all();
     for (std::thread& t : workers_) t.join();
   }
   RawFilePrefetch(const RawFilePrefetch&) = delete;
   RawFilePrefetch& operator=(const RawFilePrefetch&) = delete;
 
-  // The reading of file i (0-based, taken in order); throws what reading it
-  // threw. Another file than the one read ahead is read here.
+  // Where the raw file of analysis i (0-based, taken in order) stands; throws what
+  // locating it threw.
+  fs::path file(std::size_t i) {
+    const Slot& slot = wait(i);
+    if (slot.locateFailure) std::rethrow_exception(slot.locateFailure);
+    return slot.file;
+  }
+  // Whether `file` is a regular file, as the reading thread found it (asked again
+  // for another file).
+  bool isRegularFile(std::size_t i, const fs::path& file) {
+    const Slot& slot = wait(i);
+    if (slot.locateFailure || slot.file != file) {
+      std::error_code ec;
+      return fs::is_regular_file(file, ec);
+    }
+    return slot.regular;
+  }
+  // The reading of file i; throws what reading it threw. Another file than the
+  // one read ahead is read here.
   LaserRawFile take(std::size_t i, const fs::path& file) {
-    if (i >= files_.size() || files_[i] != file) return readLaserRawFile(file, limits_);
-    std::unique_lock<std::mutex> lock(m_);
-    taken_ = i;
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return slots_[i].done; });
-    Slot slot = std::move(slots_[i]);
-    slots_[i] = Slot{};
-    lock.unlock();
+    Slot& slot = wait(i);
+    if (slot.locateFailure || slot.file != file || !slot.regular) return readLaserRawFile(file, limits_);
     if (slot.failure) std::rethrow_exception(slot.failure);
     return std::move(slot.raw);
   }
@@ -275,43 +289,82 @@ class RawFilePrefetch {
  private:
   struct Slot {
     bool done = false;
+    fs::path file;
+    std::exception_ptr locateFailure;
+    bool regular = false;
     LaserRawFile raw;
     std::exception_ptr failure;
   };
+  bool roomFor(std::size_t k) const { return k < slots_.size() && k <= taken_ + ahead_; }
+  // Room enough to wake a waiting reading thread for: a few files, or the last ones.
+  // (Never more than the window: a file the loop waits for always leaves room.)
+  bool roomToWake() const {
+    return next_ < slots_.size() && roomFor(std::min(next_ + std::min(kWakeRoom - 1, ahead_), slots_.size() - 1));
+  }
+  // Slot i once its file is located and read; the loop has come to file i.
+  Slot& wait(std::size_t i) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (i > taken_) {
+      taken_ = i;
+      if (idle_ > 0 && roomToWake()) room_.notify_one();
+    }
+    if (!slots_[i].done) {
+      waitingFor_ = i;
+      done_.wait(lock, [&] { return slots_[i].done; });
+      waitingFor_ = kNone;
+    }
+    return slots_[i];
+  }
   void work() {
     for (;;) {
       std::size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return stop_ || (next_ < files_.size() && next_ <= taken_ + ahead_); });
+        if (!stop_ && !roomFor(next_)) {
+          ++idle_;
+          room_.wait(lock, [&] { return stop_ || roomToWake(); });
+          --idle_;
+        }
         if (stop_) return;
         i = next_++;
+        if (idle_ > 0 && roomToWake()) room_.notify_one();  // room for more than this one
       }
       Slot slot;
       try {
-        std::error_code ec;
-        // A missing file is the loop's to report: it finds it missing itself.
-        if (!files_[i].empty() && fs::is_regular_file(files_[i], ec)) slot.raw = readLaserRawFile(files_[i], limits_);
+        slot.file = locate_(i);
       } catch (...) {
-        slot.failure = std::current_exception();
+        slot.locateFailure = std::current_exception();
+      }
+      if (!slot.locateFailure) {
+        try {
+          std::error_code ec;
+          // A missing file is the loop's to report: it finds it missing itself.
+          slot.regular = !slot.file.empty() && fs::is_regular_file(slot.file, ec);
+          if (slot.regular) slot.raw = readLaserRawFile(slot.file, limits_);
+        } catch (...) {
+          slot.failure = std::current_exception();
+        }
       }
       slot.done = true;
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(m_);
         slots_[i] = std::move(slot);
+        wake = waitingFor_ == i;
       }
-      cv_.notify_all();
+      if (wake) done_.notify_one();
     }
   }
 
-  std::vector<fs::path> files_;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1), kWakeRoom = 4;
+  Locate locate_;
   std::vector<Slot> slots_;
   std::size_t ahead_;
   RawFileLimits limits_;
-  std::size_t next_ = 0, taken_ = 0;
+  std::size_t next_ = 0, taken_ = 0, idle_ = 0, waitingFor_ = kNone;
   bool stop_ = false;
   std::mutex m_;
-  std::condition_variable cv_;
+  std::condition_variable room_, done_;
   std::vector<std::thread> workers_;
 };
 
@@ -427,13 +480,14 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
 // channels differ from the run's, stops the run with its message; readings
 // that cannot be used ask whether to go on. A missing or unreadable file, or
 // one without readings, leaves the sheet empty for the no-data question and
-// returns what is wrong with it.
-std::string importRawFile(Sheet& s, int i, const fs::path& file, const std::string& listed,
+// returns what is wrong with it. `regularFile`: whether the file is there (a
+// regular file).
+std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFile, const std::string& listed,
                           const LaserImportInputs& in, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
   const InstrumentMake& make = in.make;
   const std::string& title = in.messageTitle;
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) {
+  if (!regularFile) {
     const fs::path other = laserDataFile(in.rawFolder, listed, in.rawDataExt,
                                          InstrumentMake(make == MakeKind::Agilent ? "" : "Agilent"));
     if (!other.empty() && fs::is_regular_file(other, ec)) {
@@ -578,13 +632,12 @@ std::unique_ptr<RawFilePrefetch> startPrefetch(const LaserImportInputs& in, cons
   const int count = static_cast<int>(in.analyses.size());
   const bool oneFileEach = !in.onlineMode && make != MakeKind::Varian && !(make == MakeKind::ThermoX2 && in.allInOne);
   if (!oneFileEach || count < 2) return nullptr;
-  std::vector<fs::path> files(static_cast<std::size_t>(count));
-  for (int i = 1; i <= count; ++i)
-    files[static_cast<std::size_t>(i - 1)] =
-        laserDataFile(in.rawFolder, in.analyses[static_cast<std::size_t>(i - 1)].name, in.rawDataExt, make);
-  // Every core but the import's own parses files, at most eight; sixteen files ahead at most.
+  // Every core but the import's own locates and parses files, at most eight; sixteen files ahead at most.
   const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
-  return std::make_unique<RawFilePrefetch>(std::move(files), std::min<std::size_t>(cores - 1, 8), 16, limits);
+  return std::make_unique<RawFilePrefetch>(
+      static_cast<std::size_t>(count),
+      [p = &in](std::size_t i) { return laserDataFile(p->rawFolder, p->analyses[i].name, p->rawDataExt, p->make); },
+      std::min<std::size_t>(cores - 1, 8), 16, limits);
 }
 
 // The sheet of one analysis, placed in front of the previous one, so that
@@ -624,7 +677,8 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
     fs::path file;
     ui::handleFailure(
         [&] {
-          file = laserDataFile(in.rawFolder, listed, in.rawDataExt, make);
+          file = prefetch ? prefetch->file(static_cast<std::size_t>(i - 1))
+                          : laserDataFile(in.rawFolder, listed, in.rawDataExt, make);
           thisFile = file;
         },
         [&](const std::exception& e) { why = e.what(); });
@@ -633,10 +687,14 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
     check.analysis.push_back(i);
     check.endsInSignal.push_back(false);
     check.rises.push_back(false);
-    if (!file.empty())
-      why = importRawFile(s, i, file, listed, in, check, [&] {
+    if (!file.empty()) {
+      std::error_code ec;
+      const bool regular =
+          prefetch ? prefetch->isRegularFile(static_cast<std::size_t>(i - 1), file) : fs::is_regular_file(file, ec);
+      why = importRawFile(s, i, file, regular, listed, in, check, [&] {
         return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
       });
+    }
     const AnalysisNaming naming = analysisSheetName(listed, i, in.filePrefix, in.useFirstFileName, in.proDataType);
     named = naming.name;
     if (naming.renamed) listedName = listed;

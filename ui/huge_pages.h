@@ -1,56 +1,233 @@
-// The C library allocator's huge pages for a whole process, which the programs (and the
-// benchmarks that time the engine as the programs run it) turn on at their start.
+// The C library allocator's huge pages and thresholds for a whole process, which the
+// programs (and the benchmarks that time the engine as the programs run it) set at
+// their start.
 #pragma once
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#if defined(__GLIBC__) && defined(__linux__)
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+#endif
 
 namespace peltrix::ui {
 
 // A run fills hundreds of megabytes of cells, formulas and file text, which the
 // C library's allocator takes from the system a 4 KB page at a time: a page fault
-// each. With its huge pages (transparent huge pages of 2 MB, where the system
-// gives them on request) the run of 500 analyses took a fifth less time and a
-// tenth less processor time (bench/README.md). The
-// allocator reads that setting from the environment only, as the program starts:
-// the program starts itself once more with it, unless the environment already
-// says (GLIBC_TUNABLES=glibc.malloc.hugetlb=0 keeps the small pages). Nothing
-// changes where the start fails, nor under a sanitizer's allocator.
+// each. With huge pages (transparent huge pages of 2 MB, where the system gives
+// them on request) the run of 500 analyses took a fifth less time and a tenth less
+// processor time (bench/README.md).
 //
 // The threads' own heaps (the allocator's arenas, where the raw files are read
 // into columns and the analysis sheets are written side by side) take huge pages
 // only where a heap is mapped whole at its start: grown a few pages at a time,
 // each growth is mapped anew in small pages (a page fault per 4 KB, about a third
 // of the import's processor time). So a thread's heap is mapped at its full 64 MB
-// at once (`top_pad`; only the pages touched are resident), which fixes the
-// allocator's thresholds: requests up to 32 MB come from the heaps (`mmap_threshold`,
-// the most the allocator would itself raise it to), and at most eight heaps are
-// shared by the threads (`arena_max`, as many as the engine's threads: with four,
-// the threads waited for each other's heaps, the 500-analysis run a tenth longer;
-// with more, each keeps its partly used huge pages and the peak grows). Each of
-// these the environment may set otherwise.
-inline constexpr const char* kAllocatorTunables[] = {
-    "glibc.malloc.hugetlb=1", "glibc.malloc.top_pad=67108864", "glibc.malloc.mmap_threshold=33554432",
-    "glibc.malloc.arena_max=8"};
+// at once (`top_pad`; only the pages touched are resident), requests up to 32 MB
+// come from the heaps (`mmap_threshold`, the most the allocator would itself raise
+// it to), and at most eight heaps are shared by the threads (`arena_max`, as many
+// as the engine's threads: with four, the threads waited for each other's heaps,
+// the 500-analysis run a tenth longer; with more, each keeps its partly used huge
+// pages and the peak grows).
+//
+// All of it is set from within the process (`mallopt` and the heaps advised for
+// huge pages as they are made), not by starting the program again with the
+// allocator's settings in its environment (GLIBC_TUNABLES): a start loads some
+// fifty libraries (Qt's among them), about 45 ms that the second start paid again. A
+// setting the environment's GLIBC_TUNABLES names stands as given
+// (GLIBC_TUNABLES=glibc.malloc.hugetlb=0 keeps the small pages). Nothing changes
+// under a sanitizer's allocator.
+inline constexpr std::size_t kTopPad = std::size_t(64) << 20;
+inline constexpr std::size_t kMmapThreshold = std::size_t(32) << 20;
+inline constexpr int kArenaMax = 8;
+// The main heap (the program's own thread) grows in one piece of address space that
+// is advised for huge pages once: a growth beyond it would be mapped anew in small
+// pages. Only the pages touched are resident; a 500-analysis run uses about 85 MB.
+inline constexpr std::size_t kMainHeapReserve = std::size_t(1) << 30;
+// A thread's heap: 64 MB, aligned to its size (the C library's heaps for threads
+// on 64-bit systems).
+inline constexpr std::size_t kThreadHeapSize = std::size_t(64) << 20;
 
-// The tunables the environment's GLIBC_TUNABLES (`given`) lacks added to it:
-// "" when it holds every one already (nothing to start again for).
-inline std::string withAllocatorTunables(const std::string& given) {
-  std::string with = given;
-  bool added = false;
-  for (const std::string_view t : kAllocatorTunables) {
-    const std::string_view name = t.substr(0, t.find('=') + 1);  // "glibc.malloc.hugetlb="
-    if (given.find(name) != std::string::npos) continue;
-    with += (with.empty() ? "" : ":") + std::string(t);
-    added = true;
+// What the program sets itself, given the environment's GLIBC_TUNABLES: each
+// setting the environment names is left as the environment gives it.
+struct AllocatorPlan {
+  bool hugePages = true;      // advise the heaps for huge pages (glibc.malloc.hugetlb not named)
+  bool topPad = true;         // glibc.malloc.top_pad
+  bool mmapThreshold = true;  // glibc.malloc.mmap_threshold
+  bool arenaMax = true;       // glibc.malloc.arena_max
+  bool trimThreshold = true;  // glibc.malloc.trim_threshold
+  int heaps = kArenaMax;      // the heaps in all (the main heap one of them); 0 where unknown
+};
+
+inline AllocatorPlan allocatorPlan(std::string_view tunables) {
+  AllocatorPlan plan;
+  auto named = [&](std::string_view name, std::string_view* value = nullptr) {
+    std::size_t from = 0;
+    while (from <= tunables.size()) {
+      std::size_t to = tunables.find(':', from);
+      if (to == std::string_view::npos) to = tunables.size();
+      const std::string_view item = tunables.substr(from, to - from);
+      if (item.size() > name.size() && item.substr(0, name.size()) == name && item[name.size()] == '=') {
+        if (value) *value = item.substr(name.size() + 1);
+        return true;
+      }
+      from = to + 1;
+    }
+    return false;
+  };
+  plan.hugePages = !named("glibc.malloc.hugetlb");
+  plan.topPad = !named("glibc.malloc.top_pad");
+  plan.mmapThreshold = !named("glibc.malloc.mmap_threshold");
+  plan.trimThreshold = !named("glibc.malloc.trim_threshold");
+  std::string_view arenas;
+  plan.arenaMax = !named("glibc.malloc.arena_max", &arenas);
+  if (!plan.arenaMax) {
+    int n = 0;
+    for (const char c : arenas) {
+      if (c < '0' || c > '9' || n > 1000) {
+        n = 0;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    plan.heaps = n;  // 0: the allocator's own count, not known here
   }
-  return added ? with : std::string();
+  return plan;
 }
 
-inline void useHugePages(char** argv) {
+#if defined(__GLIBC__) && defined(__linux__)
+namespace detail {
+
+// The main heap grown at once by kMainHeapReserve of address space, which is
+// advised for huge pages; then never trimmed, so that the heap keeps that one
+// piece (memory it frees stays the program's, taken again without a fresh page).
+inline void reserveMainHeap() {
+  if (mallopt(M_TOP_PAD, static_cast<int>(kMainHeapReserve)) == 0) return;
+  // More than the heap's free top: the heap grows, by the request and the pad.
+  const std::size_t request = mallinfo2().keepcost + 4096;
+  if (request < kMmapThreshold) {
+    char* const before = static_cast<char*>(sbrk(0));
+    void* const probe = std::malloc(request);
+    char* const after = static_cast<char*>(sbrk(0));
+    if (probe != nullptr && before != reinterpret_cast<char*>(-1) && after > before) {
+      // From the heap's free top on (the probe was taken from it), the part before the growth included.
+      const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+      const auto top = std::min(reinterpret_cast<std::uintptr_t>(probe), reinterpret_cast<std::uintptr_t>(before));
+      const std::uintptr_t from = top & ~(page - 1);
+      const auto to = reinterpret_cast<std::uintptr_t>(after);
+      if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    std::free(probe);
+  }
+  mallopt(M_TOP_PAD, static_cast<int>(kTopPad));
+}
+
+// The heap of a thread's allocation `p` advised for huge pages: a chunk of a
+// thread's heap is marked so in its size word (the allocator's NON_MAIN_ARENA bit,
+// not IS_MMAPPED), and the heap is aligned to its size.
+inline void adviseHeapOf(std::uintptr_t p) {
+  if (p == 0) return;
+  const std::size_t sizeWord = *reinterpret_cast<const volatile std::size_t*>(p - sizeof(std::size_t));
+  if ((sizeWord & 0x4) == 0 || (sizeWord & 0x2) != 0) return;  // the main heap, or a mapping of its own
+  const std::uintptr_t heap = p & ~(std::uintptr_t(kThreadHeapSize) - 1);
+  // The heap's first 2 MB, touched as the heap was made, stay in small pages (making
+  // them one huge page at once, MADV_COLLAPSE, took 80-100 ms at the start).
+  madvise(reinterpret_cast<void*>(heap), kThreadHeapSize, MADV_HUGEPAGE);
+}
+
+// The threads' heaps made now, each by a thread of its own (the threads alive
+// together, so that each gets a heap of its own), and advised for huge pages; the
+// threads the program starts later take these heaps (the allocator hands a heap
+// whose thread has ended to the next thread first).
+inline void adviseThreadHeaps(int count) {
+  if (count <= 0) return;
+  std::mutex m;
+  std::condition_variable cv;
+  int ready = 0;
+  std::vector<std::thread> threads;
+  threads.reserve(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    try {
+      threads.emplace_back([&] {
+        void* const p = std::malloc(64);  // the thread's first allocation: a heap of its own
+        adviseHeapOf(reinterpret_cast<std::uintptr_t>(p));
+        {
+          std::unique_lock lock(m);
+          ++ready;
+          cv.notify_all();
+          cv.wait(lock, [&] { return ready >= count; });
+        }
+        std::free(p);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the heaps made so far are advised, the rest are not.
+      std::lock_guard lock(m);
+      ready = count;
+      cv.notify_all();
+      break;
+    }
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace detail
+#endif
+
+namespace detail {
+
+// The next `bytes` of the program's own heap's free top made resident (see
+// prepareOwnHeap), on the calling thread.
+inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
+#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  if (bytes == 0) return;
+  const std::size_t freeTop = mallinfo2().keepcost;
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (end == std::uintptr_t(-1) || freeTop == 0 || freeTop >= end) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (end - freeTop + page - 1) & ~(page - 1);
+  const std::uintptr_t to = std::min<std::uintptr_t>(end, from + bytes) & ~(page - 1);
+  if (to <= from) return;
+  constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+  madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+#endif
+}
+
+}  // namespace detail
+
+// The program's own heap (where its own thread allocates) made resident for the
+// next `bytes` of its free top on a thread of its own, while the program's thread
+// goes on: a page touched for the first time costs (on a virtual machine whose host
+// took the memory back, several times more), and the steps that write the summary
+// sheets on the program's thread would otherwise pay for each of their fresh pages
+// themselves, with the other cores idle. Only the heap's free top is touched, and
+// no more of it than asked; nothing where the system cannot (MADV_POPULATE_WRITE,
+// Linux 5.14) or the heap is not the allocator's main heap.
+inline void prepareOwnHeap(std::size_t bytes) {
+  if (bytes == 0) return;
+  try {
+    std::thread([bytes] { detail::populateOwnHeap(bytes); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the program's thread takes its pages as it goes.
+  }
+}
+
+// `argv` is not used (the settings no longer need a start again); kept so that
+// every main calls it alike.
+inline void useHugePages([[maybe_unused]] char** argv) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return;
 #elif defined(__has_feature)
@@ -58,15 +235,16 @@ inline void useHugePages(char** argv) {
   return;
 #endif
 #endif
-  const char* old = std::getenv("GLIBC_TUNABLES");
-  const std::string tunables = old ? old : "";
-  const std::string with = withAllocatorTunables(tunables);
-  if (with.empty()) return;
-  if (setenv("GLIBC_TUNABLES", with.c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv);
-  // Not started again: on with the small pages, the environment as it was.
-  if (old) setenv("GLIBC_TUNABLES", old, 1);
-  else unsetenv("GLIBC_TUNABLES");
+#if defined(__GLIBC__) && defined(__linux__)
+  const char* const given = std::getenv("GLIBC_TUNABLES");
+  const AllocatorPlan plan = allocatorPlan(given ? given : "");
+  if (plan.mmapThreshold) mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapThreshold));
+  if (plan.arenaMax) mallopt(M_ARENA_MAX, kArenaMax);
+  if (plan.trimThreshold) mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  if (plan.hugePages && plan.topPad) detail::reserveMainHeap();
+  if (plan.topPad) mallopt(M_TOP_PAD, static_cast<int>(kTopPad));
+  if (plan.hugePages) detail::adviseThreadHeaps(plan.heaps - 1);
+#endif
 }
 
 }  // namespace peltrix::ui

@@ -20,12 +20,19 @@ bool labelText(const Value& v, std::string& out) {
 }
 
 // The first column of the database whose header reads as the label (ignoring case), -1 if none.
+// A text header is compared where it stands (the usual case: no copy of every header's text).
 std::int32_t findField(const Block& db, const Value& label) {
   std::string want, have;
   if (!labelText(label, want)) return -1;
   const std::int32_t nc = usedColsOf(db);
-  for (std::int32_t c = 0; c < nc; ++c)
-    if (labelText(db.at(0, c), have) && textEqualsIgnoreCase(have, want)) return c;
+  for (std::int32_t c = 0; c < nc; ++c) {
+    std::int32_t stored = 0;
+    const Value* p = db.columnCells(c, stored);
+    const Value header = p ? Value() : db.at(0, c);
+    const Value& h = p ? (stored > 0 ? p[0] : header) : header;
+    if (h.isText() ? textEqualsIgnoreCase(h.text(), want) : labelText(h, have) && textEqualsIgnoreCase(have, want))
+      return c;
+  }
   return -1;
 }
 
@@ -115,7 +122,7 @@ bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e) {
       selected = all;
     }
     if (!selected) continue;
-    const Value v = fieldColumn.at(r);
+    const Value& v = fieldColumn.at(r);
     if (v.isNumber()) {
       out.push_back(v.number());
     } else if (v.isError()) {
@@ -127,7 +134,9 @@ bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e) {
 }
 
 FnResult dstdev(Args args, bool sample) {
-  std::vector<double> xs;
+  // The selected numbers in a list of the thread's own, kept from call to call.
+  static thread_local std::vector<double> xs;
+  xs.clear();
   ErrorCode e;
   if (!selectedValues(args, xs, e)) return err(e);
   const double n = double(xs.size());

@@ -50,9 +50,24 @@ inline std::int32_t usedRowsOf(const Block& b) { return std::min(b.usedRows(), b
 inline std::int32_t usedColsOf(const Block& b) { return std::min(b.usedCols(), b.cols()); }
 
 // Calls f(value) for every cell of the used part, row by row. f returns false to stop.
+// A block that keeps its cells by column (a reference of up to 256 columns) is read
+// straight from its stored cells (no call and no copy per cell), in the same order.
 template <class F>
 inline bool forEachUsed(const Block& b, F&& f) {
   const std::int32_t nr = usedRowsOf(b), nc = usedColsOf(b);
+  if (nr > 0 && nc > 0 && nc <= 256) {
+    const Value* p[256];
+    std::int32_t stored[256];
+    std::int32_t c = 0;
+    while (c < nc && (p[c] = b.columnCells(c, stored[c])) != nullptr) ++c;
+    if (c == nc) {
+      static const Value empty;
+      for (std::int32_t r = 0; r < nr; ++r)
+        for (c = 0; c < nc; ++c)
+          if (!f(r < stored[c] ? p[c][r] : empty)) return false;
+      return true;
+    }
+  }
   for (std::int32_t r = 0; r < nr; ++r)
     for (std::int32_t c = 0; c < nc; ++c)
       if (!f(b.at(r, c))) return false;
@@ -64,10 +79,13 @@ inline bool forEachUsed(const Block& b, F&& f) {
 class ColumnReader {
  public:
   ColumnReader(const Block& b, std::int32_t c) : b_(&b), c_(c), p_(b.columnCells(c, stored_)) {}
-  // The cell in row r (0-based, within the block).
-  Value at(std::int32_t r) const {
-    if (p_) return r < stored_ ? p_[r] : Value();
-    return b_->at(r, c_);
+  // The cell in row r (0-based, within the block): the stored cell itself where the block
+  // keeps its cells by column (valid while the block is), else a copy valid until the next
+  // call of at.
+  const Value& at(std::int32_t r) const {
+    if (p_) return r < stored_ ? p_[r] : empty_;
+    copy_ = b_->at(r, c_);
+    return copy_;
   }
 
  private:
@@ -75,6 +93,8 @@ class ColumnReader {
   std::int32_t c_;
   std::int32_t stored_ = 0;
   const Value* p_;
+  mutable Value copy_;
+  static inline const Value empty_{};
 };
 
 // Linear (row-major) length of the used part of a block: the number of

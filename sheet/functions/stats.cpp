@@ -106,6 +106,29 @@ bool collectNumbers(Args args, std::vector<double>& out, ErrorCode& e) {
   return forEachNumber(args, [&](double d) { out.push_back(d); }, e);
 }
 
+// The largest (smallest) number of a block and how many numbers it holds, read a column at
+// a time straight down its stored cells (the order makes no difference to either): false
+// where the block does not keep its cells by column, or holds an error (the first of which
+// in row order is the result, found by the caller).
+bool extremeByColumns(const Block& b, bool largest, double& best, std::size_t& count) {
+  const std::int32_t nr = usedRowsOf(b), nc = usedColsOf(b);
+  for (std::int32_t c = 0; c < nc; ++c) {
+    std::int32_t stored = 0;
+    const Value* p = b.columnCells(c, stored);
+    if (!p) return false;
+    for (std::int32_t r = 0, n = std::min(nr, stored); r < n; ++r) {
+      const Value& v = p[r];
+      if (v.isNumber()) {
+        const double d = v.number();
+        if (count++ == 0 || (largest ? d > best : d < best)) best = d;
+      } else if (v.isError()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 FnResult kth(Args args, bool largest) {
   ErrorCode e;
   // The largest (smallest) of all, the common case, in one pass without a copy
@@ -113,13 +136,19 @@ FnResult kth(Args args, bool largest) {
   // selection below gives is its own).
   double best = 0;
   std::size_t count = 0;
-  if (!forEachNumber(
-          args.subspan(0, 1),
-          [&](double d) {
-            if (count++ == 0 || (largest ? d > best : d < best)) best = d;
-          },
-          e))
-    return err(e);
+  const bool byColumns = args[0].kind == Arg::Kind::Block && args[0].block &&
+                         extremeByColumns(*args[0].block, largest, best, count);
+  if (!byColumns) {
+    best = 0;
+    count = 0;
+    if (!forEachNumber(
+            args.subspan(0, 1),
+            [&](double d) {
+              if (count++ == 0 || (largest ? d > best : d < best)) best = d;
+            },
+            e))
+      return err(e);
+  }
   double k;
   if (!numberArg(args[1], k, e)) return err(e);
   k = std::trunc(k);  // a fractional k drops its fraction
@@ -180,7 +209,7 @@ FnResult fnSumProduct(const CallContext&, Args args) {
     for (std::int32_t r = 0; r < usedR; ++r) {
       double p = 1;
       for (std::size_t k = 0; k < blocks.size(); ++k) {
-        const Value v = col[k]->at(r);
+        const Value& v = col[k]->at(r);
         if (v.isError()) return err(v.error());
         p *= v.isNumber() ? v.number() : 0.0;  // text, booleans and empty cells count as 0
       }
@@ -218,6 +247,8 @@ FnResult fnCountIf(const CallContext&, Args args) {
 
 namespace {
 
+const Value kNoValue;  // a cell beyond a block
+
 // Sum and count of the numbers of `values` (anchored at its top-left, sized
 // like `range`) where `range` matches the criterion.
 bool conditionalSum(const Block& range, const Criterion& crit, const Block& values, double& sum, double& count,
@@ -243,10 +274,9 @@ bool conditionalSum(const Block& range, const Criterion& crit, const Block& valu
     const ColumnReader keys(range, 0), vals(values, 0);
     const bool valuesHaveColumn = values.cols() > 0;
     for (std::int32_t r = 0; r < nr; ++r) {
-      const Value k = keys.at(r);
+      const Value& k = keys.at(r);
       if (!crit.matches(k)) continue;
-      const Value v = same ? k : (r < values.rows() && valuesHaveColumn ? vals.at(r) : Value());
-      if (!take(v)) return false;
+      if (!take(same ? k : r < values.rows() && valuesHaveColumn ? vals.at(r) : kNoValue)) return false;
     }
     return true;
   }

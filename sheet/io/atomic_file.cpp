@@ -14,6 +14,10 @@ namespace peltrix::sheet::io {
 
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 20;
+// Written bytes handed to the disk as the file grows, so that the sync before the
+// rename waits for the last few megabytes only, not for the whole file (a result of
+// 500 analyses, 22 MB: 30-60 ms at the end of the save).
+constexpr std::size_t kWritebackBytes = std::size_t(4) << 20;
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
@@ -42,6 +46,12 @@ void AtomicFile::writeAll(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw FileError(path_, std::string("cannot write the file: ") + std::strerror(n < 0 ? errno : EIO));
     done += static_cast<std::size_t>(n);
+  }
+  written_ += bytes.size();
+  if (written_ - handedToDisk_ >= kWritebackBytes) {
+    // Started, not waited for; a failure shows in the sync of commit().
+    ::sync_file_range(fd_, off_t(handedToDisk_), off_t(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written_;
   }
 }
 

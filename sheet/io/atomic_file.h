@@ -3,6 +3,7 @@
 // half-written file. Every failure is a FileError naming the target.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ class AtomicFile {
   std::string path_, tmp_;
   int fd_ = -1;
   std::string buffer_;
+  std::size_t written_ = 0, handedToDisk_ = 0;  // bytes written; of them, handed to the disk's writeback
 };
 
 }  // namespace peltrix::sheet::io

@@ -211,6 +211,37 @@ TEST_F(RecalcTest, RangeDependenciesAndSharedAggregates) {
   EXPECT_EQ(num(*s, 324, 8), 1000.0);
 }
 
+// Functions over a block of several columns of unequal length read it row by row: the
+// first error in that order is the result, and the cells below a column's last one (or of
+// a column that holds nothing) are empty.
+TEST_F(RecalcTest, BlocksOfColumnsReadRowByRow) {
+  s->setValue(1, 1, 1.0);
+  s->setValue(2, 1, 5.0);
+  s->setValue(3, 1, Value(ErrorCode::NA));
+  s->setValue(4, 1, 2.0);
+  s->setValue(1, 2, Value("x"));
+  s->setValue(2, 2, 7.0);
+  const double c[] = {3, 0, 4, 9, 8};
+  for (int r = 1; r <= 5; ++r) s->setValue(r, 3, c[r - 1]);
+  s->setValue(2, 3, Value(ErrorCode::Div0));
+  s->setFormula(1, 8, "=LARGE(R1C1:R6C3,1)");
+  s->setFormula(2, 8, "=LARGE(R1C1:R6C3,2)");
+  s->setFormula(3, 8, "=COUNT(R1C1:R8C3)");
+  s->setFormula(4, 8, "=COUNTA(R1C1:R8C3)");
+  s->setFormula(5, 8, "=COUNTIF(R1C1:R8C3,\"\")");
+  s->setFormula(6, 8, "=COUNTIF(R1C1:R8C5,\">4\")");
+  EXPECT_EQ(s->value(1, 8), Value(ErrorCode::Div0));  // C2 comes before A3
+  s->setValue(2, 3, 6.0);
+  EXPECT_EQ(s->value(1, 8), Value(ErrorCode::NA));
+  s->setValue(3, 1, 0.0);
+  EXPECT_EQ(num(*s, 1, 8), 9.0);
+  EXPECT_EQ(num(*s, 2, 8), 8.0);
+  EXPECT_EQ(num(*s, 3, 8), 10.0);      // every number; "x" is none
+  EXPECT_EQ(num(*s, 4, 8), 11.0);      // and "x"
+  EXPECT_EQ(num(*s, 5, 8), 24 - 11.0);  // the empty cells, below the columns' last ones too
+  EXPECT_EQ(num(*s, 6, 8), 5.0);       // 5, 7, 6, 9, 8; columns D and E hold nothing
+}
+
 TEST_F(RecalcTest, GrowingRangesMatchPlainAggregates) {
   // Column A: numbers from formulas (written bottom-up), a text, a gap and, later, an error.
   for (int r = 100; r >= 1; --r) {

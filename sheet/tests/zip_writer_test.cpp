@@ -8,9 +8,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 
+#include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
 #include "sheet/io/xlsx_parts.h"
 #include "sheet/io/zip.h"
@@ -116,5 +119,44 @@ TEST(ZipWriter, NonFiniteNumbersAreSavedAsNumError) {
   EXPECT_EQ(back.sheetAt(0).value(1, 1), Value(ErrorCode::Num));
   EXPECT_EQ(back.sheetAt(0).value(1, 2), Value(ErrorCode::Num));
   EXPECT_EQ(back.sheetAt(0).value(1, 3), Value(2.5));
+  fs::remove_all(dir);
+}
+
+// The file a save writes: every byte given, in order, whatever the sizes of the
+// pieces (small ones gathered, large ones written through, the written part handed
+// to the disk as the file grows), and the target replaced only by commit().
+TEST(AtomicFile, ReplacesTheTargetWithTheBytesGivenOnlyAtCommit) {
+  const fs::path dir = fs::temp_directory_path() / ("peltrix-atomic-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string target = (dir / "result.xlsx").string();
+  auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  {
+    std::ofstream(target, std::ios::binary) << "the earlier result";
+  }
+  std::mt19937 rng(11);
+  std::string expected;
+  {
+    AtomicFile file(target);
+    const std::size_t sizes[] = {1, 4095, 300000, 1 << 20, 1500000, 7, 3 << 20, 250000, 1};
+    for (const std::size_t n : sizes) {
+      std::string piece(n, '\0');
+      for (char& c : piece) c = static_cast<char>(rng());
+      expected += piece;
+      file.write(piece);
+    }
+    EXPECT_EQ(contents(target), "the earlier result");
+    file.commit();
+  }
+  EXPECT_EQ(contents(target), expected);
+  {
+    // Given up before commit: the target stays, no temporary file is left.
+    AtomicFile file(target);
+    file.write(std::string(2 << 20, 'x'));
+  }
+  EXPECT_EQ(contents(target), expected);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
 }
