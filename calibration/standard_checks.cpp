@@ -215,6 +215,9 @@ StandardCheckResult CheckStandardsOfEachElement(sheet::Workbook& book, const Sta
       cal.setValue(cal_rows::kNoteRow, c, Variant(kNoSignalNote));
     }
     lines.insert(lines.end(), found.lines.begin(), found.lines.end());
+    if (found.out.empty()) continue;
+    // Read only where a standard is left out: after another channel's flags were cleared,
+    // a read calculates again.
     const std::string channel = cal.text(cal_rows::kElementRow, c) + cal.text(cal_rows::kMassRow, c);
     for (std::int32_t s : found.out) {
       cal.clearContents(sheet::CellRect{g.caliUseFlagRow + s, c, g.caliUseFlagRow + s, c});

@@ -75,6 +75,7 @@ MaterialMatcher::MaterialMatcher(std::vector<std::vector<std::string>> spellings
       e.keys.push_back(k);
       if (const std::string f = family(k); f.size() >= 3) families.insert(f);
     }
+    for (const std::string& k : e.keys) byKey_.emplace(k, entries_.size());
     entries_.push_back(std::move(e));
   }
   families_.assign(families.begin(), families.end());
@@ -110,9 +111,8 @@ MaterialMatcher MaterialMatcher::withAliases(std::vector<std::vector<std::string
 std::string MaterialMatcher::materialOf(std::string_view text) const {
   const std::string k = materialKey(text);
   if (k.empty()) return {};
-  for (const Entry& e : entries_)
-    if (std::find(e.keys.begin(), e.keys.end(), k) != e.keys.end()) return e.name;
-  return {};
+  const auto it = byKey_.find(k);
+  return it == byKey_.end() ? std::string() : entries_[it->second].name;
 }
 
 std::string MaterialMatcher::canonical(std::string_view text) const {
@@ -123,9 +123,10 @@ std::string MaterialMatcher::canonical(std::string_view text) const {
 bool MaterialMatcher::sameMaterial(std::string_view text, std::string_view material) const {
   const std::string k = materialKey(text);
   if (k.empty()) return false;
-  if (k == materialKey(material)) return true;
-  const std::string m = materialOf(text);
-  return !m.empty() && materialKey(m) == materialKey(material);
+  const std::string wanted = materialKey(material);
+  if (k == wanted) return true;
+  const auto it = byKey_.find(k);
+  return it != byKey_.end() && materialKey(entries_[it->second].name) == wanted;
 }
 
 bool MaterialMatcher::looksLikeMaterial(std::string_view text) const {

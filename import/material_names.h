@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace peltrix::import {
@@ -44,6 +45,9 @@ class MaterialMatcher {
     std::vector<std::string> keys;
   };
   std::vector<Entry> entries_;
+  // Each spelling's key to the first material (in entries_) that has it: the standards'
+  // and QC counts ask for every analysis name.
+  std::unordered_map<std::string, std::size_t> byKey_;
   std::vector<std::string> families_;
 };
 

@@ -362,9 +362,13 @@ struct SheetData {
   }
 };
 
+// Not noexcept on purpose: the standard library keeps each key's hash beside it only for a
+// hash that may throw. Formula texts are long and many (tens of thousands in a run's workbook):
+// without the kept hashes a lookup hashed the texts of a bucket's nodes again, and growing
+// the table hashed every text again.
 struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
 
 struct BookData {
@@ -448,7 +452,10 @@ inline SheetData* slotTarget(const std::shared_ptr<SheetSlot>& slot, SheetData* 
 // Sets or replaces the formula of a cell (prog null: removes it). Registers dependencies
 // and marks the cell and its dependents dirty.
 // `skip`: references registered by the caller through registerColumnRun.
-void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip = 0);
+// `markDependents` false: the caller marks the cell's dependents (markRowsDependentsDirty,
+// once for a column of formulas written at once, before anything reads or changes marks).
+void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip = 0,
+                    bool markDependents = true);
 // Writes a constant (removing a formula) and marks dependents dirty.
 void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v);
 // Puts the constants of one column read from a file (values[row - 1], each as a cell
@@ -464,6 +471,9 @@ void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog);
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col);
 // Marks everything that depends on (row, col) dirty.
 void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col);
+// The same for rows row1..row2 of the column at once: what reads the column is looked up
+// once for the run, not once per cell.
+void markRowsDependentsDirty(SheetData& s, std::int32_t row1, std::int32_t row2, std::int32_t col);
 // A constant written at (row, col): what depends on it is marked dirty, at once or (no
 // entry calculation owed, no parallel writes) with the next flushPendingMarks.
 void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col);

@@ -33,6 +33,30 @@ CellRect contentBox(Sheet& s) {
   return any ? u : CellRect{1, 1, 0, 0};
 }
 
+CellRect contentBox(Sheet& s, const CellRect& within) {
+  CellRect u = s.usedRange(within);
+  bool any = u.rows() > 0 && u.cols() > 0;
+  const auto extend = [&](std::int32_t r, std::int32_t c) {
+    if (c < within.col1 || c > within.col2) return;
+    if (!any) {
+      u = CellRect{r, c, r, c};
+      any = true;
+      return;
+    }
+    u.row1 = std::min(u.row1, r);
+    u.row2 = std::max(u.row2, r);
+    u.col1 = std::min(u.col1, c);
+    u.col2 = std::max(u.col2, c);
+  };
+  const SheetDecor& d = s.decor();
+  for (auto it = d.formats.lower_bound(CellKey{within.row1, 0}); it != d.formats.end() && it->first.row <= within.row2; ++it)
+    if (!(it->second == SheetDecor::defaultFormat())) extend(it->first.row, it->first.col);
+  for (auto it = d.comments.lower_bound(CellKey{within.row1, 0}); it != d.comments.end() && it->first.row <= within.row2;
+       ++it)
+    extend(it->first.row, it->first.col);
+  return any ? u : CellRect{1, 1, 0, 0};
+}
+
 std::optional<CellRect> intersect(const CellRect& a, const CellRect& b) {
   CellRect r{std::max(a.row1, b.row1), std::max(a.col1, b.col1), std::min(a.row2, b.row2), std::min(a.col2, b.col2)};
   if (r.row1 > r.row2 || r.col1 > r.col2) return std::nullopt;
@@ -125,7 +149,9 @@ CopiedCells copyCells(const Range& source, bool formulaValues) {
   cp.rowMap_ = copiedRows(s, a);
   cp.cols_ = a.cols();
   cp.wholeRows_ = a.col1 == 1 && a.col2 == kMaxCols;
-  const CellRect box = contentBox(s);
+  // Only the copied rectangle's content bounds what is stored (a few cells of a large sheet
+  // cost a few cells).
+  const CellRect box = contentBox(s, a);
   if (box.rows() > 0 && box.cols() > 0) {
     cp.storedRows_ = std::int32_t(std::upper_bound(cp.rowMap_.begin(), cp.rowMap_.end(), box.row2) - cp.rowMap_.begin());
     cp.storedCols_ = std::clamp(box.col2 - a.col1 + 1, 0, cp.cols_);

@@ -10,6 +10,8 @@ namespace peltrix::sheet::opsutil {
 // Bounding rectangle of the cells with a value, formula, format or comment;
 // rows() == 0 when there is none.
 CellRect contentBox(Sheet& s);
+// The same within `within` only: what holds a value, a formula, a format or a comment there.
+CellRect contentBox(Sheet& s, const CellRect& within);
 std::optional<CellRect> intersect(const CellRect& a, const CellRect& b);
 bool contains(const CellRect& a, std::int32_t row, std::int32_t col);
 const CellRect& firstArea(const Range& r);  // throws SheetError for a range without areas

@@ -222,7 +222,8 @@ void refuseWhileParallel(const AppData& app, const char* what) {
     throw SheetError(std::string(what) + " must wait until the sheets written in parallel are finished");
 }
 
-void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip) {
+void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip,
+                    bool markDependents) {
   AppData& app = appOf(s);
   flushPendingMarks(app);  // the marks go by the dependencies as they were
   beforeCellChange(app, s, row, col);
@@ -259,7 +260,7 @@ void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Prog
       listDirty(app, s, f);
     }
   }
-  markDependentsDirty(s, row, col);
+  if (markDependents) markDependentsDirty(s, row, col);
 }
 
 void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v) {
@@ -740,17 +741,20 @@ void Sheet::clearContents(const CellRect& r) {
   }
 }
 
-CellRect Sheet::usedRange() const {
+CellRect Sheet::usedRange() const { return usedRange(CellRect{1, 1, kMaxRows, kMaxCols}); }
+
+CellRect Sheet::usedRange(const CellRect& within) const {
   CellRect u{1, 1, 0, 0};
   bool any = false;
   // Per column only its first and last cell that holds something: from each end inwards.
-  for (std::int32_t c = 1; c <= std::int32_t(d_->cols.size()); ++c) {
+  const std::int32_t lastCol = std::min(within.col2, std::int32_t(d_->cols.size()));
+  for (std::int32_t c = std::max(1, within.col1); c <= lastCol; ++c) {
     const Column& col = d_->cols[c - 1];
     const auto holds = [&col](std::int32_t r) {
       return !col.vals[r - 1].isEmpty() || (std::size_t(r) <= col.fcs.size() && col.fcs[r - 1]);
     };
-    const std::int32_t n = std::int32_t(col.vals.size());
-    std::int32_t first = 1;
+    const std::int32_t n = std::min(within.row2, std::int32_t(col.vals.size()));
+    std::int32_t first = std::max(1, within.row1);
     while (first <= n && !holds(first)) ++first;
     if (first > n) continue;
     std::int32_t last = n;
@@ -904,7 +908,9 @@ void Range::setFormula(std::string_view text, Notation n) {
   // Each column of an area is written whole, then the references its formulas share by
   // column go in as one record each (registerColumnRun). Until then nothing could reach
   // through them: the written cells are dirty and owe no entry calculation yet.
-  auto writeColumns = [&](std::vector<FCell*>* wasDirty) {
+  // In automatic mode (nothing calculated as it is entered) what reads the column is marked
+  // once for its rows, after they are written, instead of once per cell.
+  auto writeColumns = [&](std::vector<FCell*>* wasDirty, bool markByColumn) {
     for (const auto& a : areas_)
       for (std::int32_t c = a.col1; c <= a.col2; ++c) {
         std::uint64_t shared = columnRunRefs(d, c, a.row1, a.row2, p);
@@ -913,24 +919,25 @@ void Range::setFormula(std::string_view text, Notation n) {
             FCell* old = d.formulaAt(r, c);
             if (old && old->state == FCell::Dirty) wasDirty->push_back(old);
           }
-          setCellProgram(d, r, c, p, shared);
+          setCellProgram(d, r, c, p, shared, !markByColumn);
         }
         registerColumnRun(d, c, a.row1, a.row2, p, shared);
+        if (markByColumn) markRowsDependentsDirty(d, a.row1, a.row2, c);
       }
   };
   if (app.mode != CalcMode::Manual) {
-    writeColumns(nullptr);
+    writeColumns(nullptr, app.enteredCount == 0);
     return;
   }
   if (app.parallelWrites) {  // their entry calculations run after the finish
-    writeColumns(nullptr);
+    writeColumns(nullptr, false);
     for (const auto& a : areas_)
       for (std::int32_t c = a.col1; c <= a.col2; ++c)
         for (std::int32_t r = a.row1; r <= a.row2; ++r) d.staged.entered.push_back(d.formulaAt(r, c));
     return;
   }
   enterFormulas(
-      app, [&](std::vector<FCell*>& wasDirty) { writeColumns(&wasDirty); },
+      app, [&](std::vector<FCell*>& wasDirty) { writeColumns(&wasDirty, false); },
       [&](auto&& enter) {
         for (const auto& a : areas_)
           for (std::int32_t c = a.col1; c <= a.col2; ++c)

@@ -166,6 +166,8 @@ class Sheet {
   void clearContents(const CellRect& r);
   // Bounding rectangle of the non-empty cells; {1,1,0,0} (rows() == 0) when none.
   CellRect usedRange() const;
+  // The same within `within` only: of its non-empty cells ({1,1,0,0} when none).
+  CellRect usedRange(const CellRect& within) const;
 
   // "B14:C17", "$A$1", "A1,C3:D4", "R1C1:R3C2", "E:E", "5:5", "C5" (A1 cell wins over R1C1 column).
   // Throws SheetError for an invalid address.

@@ -157,6 +157,17 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   markFrom(s, row, col, appOf(s).parallelWrites);
 }
 
+void markRowsDependentsDirty(SheetData& s, std::int32_t row1, std::int32_t row2, std::int32_t col) {
+  bool may = !s.wideRanges.empty();
+  if (!may && std::size_t(col) <= s.cols.size()) {
+    const Column& c = s.cols[col - 1];
+    may = !c.ranges.empty() || !c.runs.empty();
+    for (std::int32_t r = row1; !may && r <= std::min<std::int32_t>(row2, std::int32_t(c.deps.size())); ++r)
+      may = c.deps[r - 1] != 0;
+  }
+  if (may) markFromRows(s, col, row1, row2, appOf(s).parallelWrites);
+}
+
 void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col) {
   if (!mayHaveDependents(s, row, col)) return;
   AppData& app = appOf(s);

@@ -853,6 +853,39 @@ TEST_F(RecalcTest, FormulaReplacedOrRemovedUpdatesDependents) {
   EXPECT_EQ(num(*s, 3, 1), 7.0);
 }
 
+// A column of formulas written at once over cells already calculated: every reader of the
+// column (a range over it, a wide range, a cell, a reader of a reader, another sheet, the
+// column's own formulas reading the row above) follows, whatever was written before.
+TEST_F(RecalcTest, AColumnWrittenAtOnceMarksEveryReader) {
+  Sheet& other = book->addSheet("Other");
+  for (int r = 1; r <= 5; ++r) s->setValue(r, 1, double(r));
+  s->range("R1C2:R5C2").setFormula("=RC1*2");
+  s->setFormula(1, 45, "=SUM(R1C2:R5C2)");
+  s->setFormula(2, 45, "=SUM(R1C2:R5C40)");
+  s->setFormula(3, 45, "=R3C2+1");
+  s->setFormula(4, 45, "=R3C45*10");
+  other.setFormula(1, 1, "=Sheet1!R5C2-1");
+  const auto check = [&](const std::function<double(int)>& b, const char* what) {
+    SCOPED_TRACE(what);
+    double sum = 0;
+    for (int r = 1; r <= 5; ++r) sum += b(r);
+    EXPECT_EQ(num(*s, 1, 45), sum);
+    EXPECT_EQ(num(*s, 2, 45), sum);
+    EXPECT_EQ(num(*s, 3, 45), b(3) + 1);
+    EXPECT_EQ(num(*s, 4, 45), (b(3) + 1) * 10);
+    EXPECT_EQ(num(other, 1, 1), b(5) - 1);
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(num(*s, r, 2), b(r)) << r;
+  };
+  check([](int r) { return 2.0 * r; }, "first");
+  s->range("R1C2:R5C2").setFormula("=RC1*3");
+  check([](int r) { return 3.0 * r; }, "rewritten");
+  s->setFormula(1, 2, "=7");
+  s->range("R2C2:R5C2").setFormula("=R[-1]C+RC1");  // each row reads the one above
+  check([](int r) { return 7.0 + r * (r + 1) / 2 - 1; }, "running");
+  s->range("R1C2:R3C2").setFormula("=RC1");
+  check([](int r) { return r <= 3 ? double(r) : 3.0 + r * (r + 1) / 2 - 6; }, "partly");
+}
+
 // Many formulas over one range (its dependents then kept in an index): overwriting, removing
 // and writing them again keeps every dependency exact, and a range nobody reads any more
 // leaves the sheet's structures.

@@ -2,6 +2,8 @@
 // worksheet functions called from code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,24 @@ TEST(WorkbookTest, UsedRangeIsTheBoxOfTheFilledCells) {
     const CellRect got = s.usedRange();
     if (c.want.rows() == 0) EXPECT_EQ(got.rows(), 0);
     else EXPECT_EQ(got, c.want) << c.want.row1 << "," << c.want.col1;
+    // Within a window: the box of the filled cells inside it, counted cell by cell.
+    std::set<std::pair<int, int>> filled(c.values.begin(), c.values.end());
+    filled.insert(c.formulas.begin(), c.formulas.end());
+    for (auto cell : c.cleared) filled.erase(cell);
+    for (const CellRect w : {CellRect{1, 1, kMaxRows, kMaxCols}, CellRect{4, 2, 10, 6}, CellRect{7, 4, 8, 7},
+                             CellRect{13, 1, 30, 3}, CellRect{2, 3, 2, 3}}) {
+      CellRect box{1, 1, 0, 0};
+      bool any = false;
+      for (auto [r, col] : filled) {
+        if (r < w.row1 || r > w.row2 || col < w.col1 || col > w.col2) continue;
+        box = any ? CellRect{std::min(box.row1, r), std::min(box.col1, col), std::max(box.row2, r), std::max(box.col2, col)}
+                  : CellRect{r, col, r, col};
+        any = true;
+      }
+      const CellRect inside = s.usedRange(w);
+      if (!any) EXPECT_EQ(inside.rows(), 0) << w.row1 << "," << w.col1;
+      else EXPECT_EQ(inside, box) << w.row1 << "," << w.col1;
+    }
   }
 }
 
