@@ -12,10 +12,15 @@ namespace peltrix::sheet {
 
 namespace opsutil {
 
-CellRect contentBox(Sheet& s) {
-  CellRect u = s.usedRange();
-  bool any = u.rows() > 0 && u.cols() > 0;
-  auto extend = [&](std::int32_t r, std::int32_t c) {
+namespace {
+
+// A box grown from a sheet's used range by the cells its decor gives content (formats
+// other than the default, comments).
+struct GrowingBox {
+  CellRect u;
+  bool any;
+  explicit GrowingBox(const CellRect& used) : u(used), any(used.rows() > 0 && used.cols() > 0) {}
+  void extend(std::int32_t r, std::int32_t c) {
     if (!any) {
       u = CellRect{r, c, r, c};
       any = true;
@@ -25,28 +30,25 @@ CellRect contentBox(Sheet& s) {
     u.row2 = std::max(u.row2, r);
     u.col1 = std::min(u.col1, c);
     u.col2 = std::max(u.col2, c);
-  };
+  }
+  CellRect box() const { return any ? u : CellRect{1, 1, 0, 0}; }
+};
+
+}  // namespace
+
+CellRect contentBox(Sheet& s) {
+  GrowingBox b(s.usedRange());
   const SheetDecor& d = s.decor();
   for (const auto& [k, f] : d.formats)
-    if (!(f == SheetDecor::defaultFormat())) extend(k.row, k.col);
-  for (const auto& [k, c] : d.comments) extend(k.row, k.col);
-  return any ? u : CellRect{1, 1, 0, 0};
+    if (!(f == SheetDecor::defaultFormat())) b.extend(k.row, k.col);
+  for (const auto& [k, c] : d.comments) b.extend(k.row, k.col);
+  return b.box();
 }
 
 CellRect contentBox(Sheet& s, const CellRect& within) {
-  CellRect u = s.usedRange(within);
-  bool any = u.rows() > 0 && u.cols() > 0;
+  GrowingBox b(s.usedRange(within));
   const auto extend = [&](std::int32_t r, std::int32_t c) {
-    if (c < within.col1 || c > within.col2) return;
-    if (!any) {
-      u = CellRect{r, c, r, c};
-      any = true;
-      return;
-    }
-    u.row1 = std::min(u.row1, r);
-    u.row2 = std::max(u.row2, r);
-    u.col1 = std::min(u.col1, c);
-    u.col2 = std::max(u.col2, c);
+    if (c >= within.col1 && c <= within.col2) b.extend(r, c);
   };
   const SheetDecor& d = s.decor();
   for (auto it = d.formats.lower_bound(CellKey{within.row1, 0}); it != d.formats.end() && it->first.row <= within.row2; ++it)
@@ -54,7 +56,7 @@ CellRect contentBox(Sheet& s, const CellRect& within) {
   for (auto it = d.comments.lower_bound(CellKey{within.row1, 0}); it != d.comments.end() && it->first.row <= within.row2;
        ++it)
     extend(it->first.row, it->first.col);
-  return any ? u : CellRect{1, 1, 0, 0};
+  return b.box();
 }
 
 std::optional<CellRect> intersect(const CellRect& a, const CellRect& b) {
