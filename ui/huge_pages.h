@@ -215,8 +215,12 @@ inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
 // sheets on the program's thread would otherwise pay for each of their fresh pages
 // themselves, with the other cores idle. Only the heap's free top is touched, and
 // no more of it than asked; nothing where the system cannot (MADV_POPULATE_WRITE,
-// Linux 5.14) or the heap is not the allocator's main heap.
+// Linux 5.14) or the heap is not the allocator's main heap. A request is an estimate
+// from the run's size: at most kMostPrepared is made resident ahead, so that a
+// batch whose estimate overshoots holds no more than that unused.
+inline constexpr std::size_t kMostPrepared = std::size_t(256) << 20;
 inline void prepareOwnHeap(std::size_t bytes) {
+  bytes = std::min(bytes, kMostPrepared);
   if (bytes == 0) return;
   try {
     std::thread([bytes] { detail::populateOwnHeap(bytes); }).detach();
