@@ -12,12 +12,20 @@ namespace peltrix::sheet::detail {
 
 namespace {
 
-// False when certainly nothing depends on the cell: the common case while building.
-bool mayHaveDependents(const SheetData& s, std::int32_t row, std::int32_t col) {
+// False when certainly nothing depends on rows row1..row2 of the column: the common case
+// while building.
+bool mayHaveDependents(const SheetData& s, std::int32_t row1, std::int32_t row2, std::int32_t col) {
   if (!s.wideRanges.empty()) return true;
   if (std::size_t(col) > s.cols.size()) return false;
   const Column& c = s.cols[col - 1];
-  return !c.ranges.empty() || !c.runs.empty() || (std::size_t(row) <= c.deps.size() && c.deps[row - 1] != 0);
+  if (!c.ranges.empty() || !c.runs.empty()) return true;
+  const std::int32_t last = std::min<std::int32_t>(row2, std::int32_t(c.deps.size()));
+  for (std::int32_t r = row1; r <= last; ++r)
+    if (c.deps[r - 1] != 0) return true;
+  return false;
+}
+bool mayHaveDependents(const SheetData& s, std::int32_t row, std::int32_t col) {
+  return mayHaveDependents(s, row, row, col);
 }
 
 // A round of marking on at least this many sheets is marked side by side.
@@ -158,14 +166,7 @@ void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col) {
 }
 
 void markRowsDependentsDirty(SheetData& s, std::int32_t row1, std::int32_t row2, std::int32_t col) {
-  bool may = !s.wideRanges.empty();
-  if (!may && std::size_t(col) <= s.cols.size()) {
-    const Column& c = s.cols[col - 1];
-    may = !c.ranges.empty() || !c.runs.empty();
-    for (std::int32_t r = row1; !may && r <= std::min<std::int32_t>(row2, std::int32_t(c.deps.size())); ++r)
-      may = c.deps[r - 1] != 0;
-  }
-  if (may) markFromRows(s, col, row1, row2, appOf(s).parallelWrites);
+  if (mayHaveDependents(s, row1, row2, col)) markFromRows(s, col, row1, row2, appOf(s).parallelWrites);
 }
 
 void markChangeDirty(SheetData& s, std::int32_t row, std::int32_t col) {
