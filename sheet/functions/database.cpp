@@ -26,10 +26,8 @@ std::int32_t findField(const Block& db, const Value& label) {
   if (!labelText(label, want)) return -1;
   const std::int32_t nc = usedColsOf(db);
   for (std::int32_t c = 0; c < nc; ++c) {
-    std::int32_t stored = 0;
-    const Value* p = db.columnCells(c, stored);
-    const Value header = p ? Value() : db.at(0, c);
-    const Value& h = p ? (stored > 0 ? p[0] : header) : header;
+    const ColumnReader column(db, c);
+    const Value& h = column.at(0);
     if (h.isText() ? textEqualsIgnoreCase(h.text(), want) : labelText(h, have) && textEqualsIgnoreCase(have, want))
       return c;
   }
