@@ -10,6 +10,7 @@
 
 #include "common/services.h"
 #include "common/side_by_side.h"
+#include "common/variant.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
 #include "frame/summary_cells.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/run_types.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
