@@ -183,7 +183,7 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  peltrix::ui::useHugePages(argv);  // the engine as the programs run it
+  peltrix::ui::useHugePages();  // the engine as the programs run it
   std::vector<std::string> sizes = {"100x300x30", "100x600x30", "100x1200x30"};
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {

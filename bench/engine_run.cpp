@@ -83,7 +83,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
-  peltrix::ui::useHugePages(argv);  // the engine as the programs run it
+  peltrix::ui::useHugePages();  // the engine as the programs run it
   WorkloadSize size;
   std::string expectedPath, valuesOut;
   bool automatic = false;

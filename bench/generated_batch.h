@@ -155,7 +155,7 @@ inline std::string takeFileFlag(int& argc, char** argv) {
 // The main of a bench: runs the benchmarks the flags select (an unknown flag
 // ends it with 1), then removes the generated batches.
 inline int runBenchmarks(int argc, char** argv) {
-  ui::useHugePages(argv);  // as the programs run
+  ui::useHugePages();  // as the programs run
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -66,7 +66,7 @@ BENCHMARK(ReadRawFiles)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-  peltrix::ui::useHugePages(argv);  // as the programs run
+  peltrix::ui::useHugePages();  // as the programs run
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -88,7 +88,7 @@ void OpenFile(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  peltrix::ui::useHugePages(argv);  // the reopen as the programs run it
+  peltrix::ui::useHugePages();  // the reopen as the programs run it
   // --file PATH (or --file=PATH): the file OpenFile opens; without it only OpenResult runs.
   givenFile = bench::takeFileFlag(argc, argv);
   if (!givenFile.empty()) benchmark::RegisterBenchmark("OpenFile", OpenFile)->Unit(benchmark::kMillisecond);

@@ -105,7 +105,7 @@ void SaveFile(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  peltrix::ui::useHugePages(argv);
+  peltrix::ui::useHugePages();
   // --file PATH (or --file=PATH): the file SaveFile saves again; without it only SaveResult runs.
   givenFile = bench::takeFileFlag(argc, argv);
   if (!givenFile.empty()) benchmark::RegisterBenchmark("SaveFile", SaveFile)->Unit(benchmark::kMillisecond)->Iterations(1);

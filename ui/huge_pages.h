@@ -229,9 +229,8 @@ inline void prepareOwnHeap(std::size_t bytes) {
   }
 }
 
-// `argv` is not used (the settings no longer need a start again); kept so that
-// every main calls it alike.
-inline void useHugePages([[maybe_unused]] char** argv) {
+// The allocator's settings for the whole process, called first thing in main.
+inline void useHugePages() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return;
 #elif defined(__has_feature)

@@ -49,7 +49,7 @@ inline std::string programHelp(const std::string& name, const std::string& about
 // `help` is what --help prints (programHelp); without it, the usage line.
 inline int programMain(int argc, char** argv, const std::string& name, const std::function<bool()>& start,
                        const std::string& help = {}) {
-  useHugePages(argv);
+  useHugePages();
   const std::string usage = "usage: " + name + " [--headless] [--script FILE] [--help]";
   std::optional<std::filesystem::path> script;
   for (int i = 1; i < argc; ++i) {

@@ -108,7 +108,7 @@ std::size_t heapResident() {
 // set before its threads): what the allocator does after the program's start.
 TEST(HugePagesChild, Facts) {
   if (std::getenv("PELTRIX_HUGE_PAGES_CHILD") == nullptr) GTEST_SKIP() << "run by AllocatorAsTheProgramsSetIt";
-  peltrix::ui::useHugePages(nullptr);
+  peltrix::ui::useHugePages();
   void* const ownThread = std::malloc(std::size_t(8) << 20);
   void* const large = std::malloc(std::size_t(16) << 20);
   bool threadHuge = false;
