@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/parameter_files.h"
@@ -236,7 +237,8 @@ int countReadings(Sheet& s) {
 
 // What the import of one-file-per-analysis exports carries from file to file.
 // The raw files of the analyses located and read ahead of the import loop on a
-// few threads, at most `ahead` files beyond the one the loop takes, so that the
+// few threads, at most `ahead` files beyond the one the loop takes (and no more
+// once the readings read ahead hold `aheadBytes`: large files), so that the
 // loop finds each file located and read (or the reason it could not be) when it
 // comes to it. Locating and reading a file are the same calls as the loop would
 // make; the loop still places the readings, asks its questions and names its
@@ -245,8 +247,13 @@ int countReadings(Sheet& s) {
 class RawFilePrefetch {
  public:
   using Locate = std::function<fs::path(std::size_t)>;
-  RawFilePrefetch(std::size_t count, Locate locate, std::size_t threads, std::size_t ahead, const RawFileLimits& limits)
-      : locate_(std::move(locate)), slots_(count), ahead_(std::max<std::size_t>(ahead, 1)), limits_(limits) {
+  RawFilePrefetch(std::size_t count, Locate locate, std::size_t threads, std::size_t ahead, std::size_t aheadBytes,
+                  const RawFileLimits& limits)
+      : locate_(std::move(locate)),
+        slots_(count),
+        ahead_(std::max<std::size_t>(ahead, 1)),
+        aheadBytes_(aheadBytes),
+        limits_(limits) {
     for (std::size_t t = 0; t < threads && t < count; ++t) workers_.emplace_back([this] { work(); });
   }
   ~RawFilePrefetch() {
@@ -285,6 +292,14 @@ class RawFilePrefetch {
     if (slot.failure) std::rethrow_exception(slot.failure);
     return std::move(slot.raw);
   }
+  // What is left of file i's reading once the loop has placed it (its columns
+  // moved into the sheet; the labels, notes and the column list remain, a few
+  // KB): kept until the reading threads have ended, and freed with the slots.
+  // The reading threads allocated it in the allocator's heaps they share; a
+  // free there while they read waits for whichever thread holds that heap as
+  // it maps fresh memory (on the loop's thread, what every reading thread
+  // waits for; on another reading thread, a stop for it).
+  void giveBack(std::size_t i, LaserRawFile&& rest) { slots_[i].raw = std::move(rest); }
 
  private:
   struct Slot {
@@ -294,8 +309,19 @@ class RawFilePrefetch {
     bool regular = false;
     LaserRawFile raw;
     std::exception_ptr failure;
+    std::size_t bytes = 0;  // what its readings hold, counted in heldAhead_ until the loop comes to it
   };
-  bool roomFor(std::size_t k) const { return k < slots_.size() && k <= taken_ + ahead_; }
+  // The memory the readings of a file hold (their cells).
+  static std::size_t bytesOf(const LaserRawFile& raw) {
+    std::size_t n = 0;
+    for (const auto& c : raw.lines.cols) n += c.size();
+    return n * sizeof(sheet::Value);
+  }
+  // (When the readings ahead hold too much there is no room: nothing is read
+  // ahead of the file the loop is at then, so the loop's file is never kept waiting.)
+  bool roomFor(std::size_t k) const {
+    return k < slots_.size() && k <= taken_ + ahead_ && heldAhead_ <= aheadBytes_;
+  }
   // Room enough to wake a waiting reading thread for: a few files, or the last ones.
   // (Never more than the window: a file the loop waits for always leaves room.)
   bool roomToWake() const {
@@ -305,6 +331,7 @@ class RawFilePrefetch {
   Slot& wait(std::size_t i) {
     std::unique_lock<std::mutex> lock(m_);
     if (i > taken_) {
+      for (std::size_t k = taken_ + 1; k <= i; ++k) heldAhead_ -= std::exchange(slots_[k].bytes, 0);
       taken_ = i;
       if (idle_ > 0 && roomToWake()) room_.notify_one();
     }
@@ -346,10 +373,12 @@ class RawFilePrefetch {
         }
       }
       slot.done = true;
+      const std::size_t bytes = bytesOf(slot.raw);
       bool wake = false;
       {
         std::lock_guard<std::mutex> lock(m_);
         slots_[i] = std::move(slot);
+        if (i > taken_) heldAhead_ += slots_[i].bytes = bytes;
         wake = waitingFor_ == i;
       }
       if (wake) done_.notify_one();
@@ -360,8 +389,10 @@ class RawFilePrefetch {
   Locate locate_;
   std::vector<Slot> slots_;
   std::size_t ahead_;
+  std::size_t aheadBytes_;
   RawFileLimits limits_;
   std::size_t next_ = 0, taken_ = 0, idle_ = 0, waitingFor_ = kNone;
+  std::size_t heldAhead_ = 0;  // what the readings read ahead of the loop's file hold
   bool stop_ = false;
   std::mutex m_;
   std::condition_variable room_, done_;
@@ -481,9 +512,11 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
 // that cannot be used ask whether to go on. A missing or unreadable file, or
 // one without readings, leaves the sheet empty for the no-data question and
 // returns what is wrong with it. `regularFile`: whether the file is there (a
-// regular file).
+// regular file). `raw` receives the reading (`read`); what is left of it after
+// the placing is the caller's to free.
 std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFile, const std::string& listed,
-                          const LaserImportInputs& in, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
+                          const LaserImportInputs& in, RawFileChecks& check, LaserRawFile& raw,
+                          const std::function<LaserRawFile()>& read) {
   const InstrumentMake& make = in.make;
   const std::string& title = in.messageTitle;
   std::error_code ec;
@@ -496,7 +529,6 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
     }
     return "The raw file " + file.string() + " does not exist.";
   }
-  LaserRawFile raw;
   std::string unread;
   ui::handleFailure([&] { raw = read(); },
                     [&](const std::exception& e) {
@@ -632,12 +664,15 @@ std::unique_ptr<RawFilePrefetch> startPrefetch(const LaserImportInputs& in, cons
   const int count = static_cast<int>(in.analyses.size());
   const bool oneFileEach = !in.onlineMode && make != MakeKind::Varian && !(make == MakeKind::ThermoX2 && in.allInOne);
   if (!oneFileEach || count < 2) return nullptr;
-  // Every core but the import's own locates and parses files, at most eight; sixteen files ahead at most.
+  // Every core but the import's own locates and parses files, at most eight. Files read ahead hold
+  // what their sheets will hold anyway; the window is wide enough that a file read slowly (fresh
+  // memory, a thread the machine gives to other work) does not stop the other threads behind it,
+  // and bounded so that large files are not read far ahead of a question that may end the run.
   const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
   return std::make_unique<RawFilePrefetch>(
       static_cast<std::size_t>(count),
       [p = &in](std::size_t i) { return laserDataFile(p->rawFolder, p->analyses[i].name, p->rawDataExt, p->make); },
-      std::min<std::size_t>(cores - 1, 8), 16, limits);
+      std::min<std::size_t>(cores - 1, 8), 64, std::size_t{64} << 20, limits);
 }
 
 // The sheet of one analysis, placed in front of the previous one, so that
@@ -691,9 +726,11 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
       std::error_code ec;
       const bool regular =
           prefetch ? prefetch->isRegularFile(static_cast<std::size_t>(i - 1), file) : fs::is_regular_file(file, ec);
-      why = importRawFile(s, i, file, regular, listed, in, check, [&] {
+      LaserRawFile raw;
+      why = importRawFile(s, i, file, regular, listed, in, check, raw, [&] {
         return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
       });
+      if (prefetch) prefetch->giveBack(static_cast<std::size_t>(i - 1), std::move(raw));
     }
     const AnalysisNaming naming = analysisSheetName(listed, i, in.filePrefix, in.useFirstFileName, in.proDataType);
     named = naming.name;
