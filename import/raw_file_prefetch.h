@@ -81,7 +81,13 @@ class RawFilePrefetch {
   // free there while they read waits for whichever thread holds that heap as
   // it maps fresh memory (on the loop's thread, what every reading thread
   // waits for; on another reading thread, a stop for it).
-  void giveBack(std::size_t i, LaserRawFile&& rest) { slots_[i].raw = std::move(rest); }
+  // A column the sheet did not take as it stands (it copied the values) is freed
+  // here, so that no more than those few KB a file are kept.
+  void giveBack(std::size_t i, LaserRawFile&& rest) {
+    for (auto& c : rest.lines.cols)
+      if (c.capacity() != 0) std::vector<sheet::Value>().swap(c);
+    slots_[i].raw = std::move(rest);
+  }
 
  private:
   struct Slot {
