@@ -33,7 +33,7 @@ namespace detail {
 namespace {
 
 template <class T>
-T& c(std::string_view name) {
+T& pbControl(std::string_view name) {
   return CommonPbCorr().get<T>(name);
 }
 
@@ -59,13 +59,13 @@ void typeInto(AnalysisCell cell, const std::string& text) {
     s.setFormula(frame::rowOf(cell), frame::colOf(cell), text);
 }
 
-void setComposition(const char* box, double ratio) { c<TextBox>(box).setText(isotopes::CompositionText(ratio)); }
+void setComposition(const char* box, double ratio) { pbControl<TextBox>(box).setText(isotopes::CompositionText(ratio)); }
 
 void stmTimeChange() {
   RunState& r = run();
-  const std::string age = c<TextBox>("STMTime").text();
+  const std::string age = pbControl<TextBox>("STMTime").text();
   const double leading = leadingNumber(age);
-  if (!c<ComboBox>("CPbCorrMethod").text().empty() && (age.empty() || leading > isotopes::kCommonPbMaxAge)) {
+  if (!pbControl<ComboBox>("CPbCorrMethod").text().empty() && (age.empty() || leading > isotopes::kCommonPbMaxAge)) {
     msgBox("The age must be less than 3700 Ma!", MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
     return;
   }
@@ -85,8 +85,8 @@ void stmTimeChange() {
 // when either is.
 void offerMeasuredMonitors() {
   const bool has201 = measured("201Hg"), has202 = measured("202Hg");
-  auto& hg201 = c<OptionButton>("Hg201");
-  auto& hg202 = c<OptionButton>("Hg202");
+  auto& hg201 = pbControl<OptionButton>("Hg201");
+  auto& hg202 = pbControl<OptionButton>("Hg202");
   if (has201 || has202) {
     if (hg201.enabled() && !has201) hg201.setEnabled(false);
     if (hg202.enabled() && !has202) hg202.setEnabled(false);
@@ -96,14 +96,14 @@ void offerMeasuredMonitors() {
 }
 
 void methodClick() {
-  const bool enabled = c<ComboBox>("CPbCorrMethod").text() == "204Pb";
-  if (!enabled) c<TextBox>("STMTime").setText("");
+  const bool enabled = pbControl<ComboBox>("CPbCorrMethod").text() == "204Pb";
+  if (!enabled) pbControl<TextBox>("STMTime").setText("");
   for (const char* name : {"STMTime", "Hg201", "Hg202", "CommPbCorr", "CommPb64", "CommPb74", "CommPb84"})
     CommonPbCorr().control(name).setEnabled(enabled);
   if (enabled) offerMeasuredMonitors();
   if (rawSheetsDeleted()) {
-    c<CommandButton>("CommPbCorr").setEnabled(false);
-    c<TextBox>("STMTime").setEnabled(false);
+    pbControl<CommandButton>("CommPbCorr").setEnabled(false);
+    pbControl<TextBox>("STMTime").setEnabled(false);
   }
 }
 
@@ -111,7 +111,7 @@ void methodClick() {
 bool chooseMonitor(HgMonitor& monitor) {
   RunState& r = run();
   const bool has201 = measured("201Hg"), has202 = measured("202Hg");
-  const bool pick201 = c<OptionButton>("Hg201").value(), pick202 = c<OptionButton>("Hg202").value();
+  const bool pick201 = pbControl<OptionButton>("Hg201").value(), pick202 = pbControl<OptionButton>("Hg202").value();
   if (!has201 && !has202) {
     monitor = HgMonitor::None;
     return msgBox("Neither Hg201 nor Hg202 was measured: the 204Hg under 204Pb cannot be subtracted. Correct the "
@@ -131,16 +131,16 @@ bool chooseMonitor(HgMonitor& monitor) {
 void applyCommonPbCorrection() {
   RunState& r = run();
   activateWorkbook();
-  if (c<ComboBox>("CPbCorrMethod").text() != "204Pb") return;
+  if (pbControl<ComboBox>("CPbCorrMethod").text() != "204Pb") return;
   const int a = activeAnalysis();
   sheet::Sheet& s = currentAnalysisSheet();
-  auto& button = c<CommandButton>("CommPbCorr");
+  auto& button = pbControl<CommandButton>("CommPbCorr");
   const std::string excluded = isotopes::CommonPbExclusion(a);
   const bool corrected = isotopes::CommonPbCorrected(a);
   const bool apply = excluded.empty() && !corrected;
   HgMonitor monitor = HgMonitor::None;
-  if (c<OptionButton>("Hg201").value()) monitor = HgMonitor::Hg201;
-  if (c<OptionButton>("Hg202").value()) monitor = HgMonitor::Hg202;
+  if (pbControl<OptionButton>("Hg201").value()) monitor = HgMonitor::Hg201;
+  if (pbControl<OptionButton>("Hg202").value()) monitor = HgMonitor::Hg202;
   if (apply) {
     if (!measured("204Pb")) {
       msgBox("No 204Pb was measured: common Pb cannot be corrected.", MsgButtons::OK, MsgIcon::Exclamation,
@@ -151,16 +151,16 @@ void applyCommonPbCorrection() {
   }
   isotopes::WriteCommonPbLookups(s, monitor);
   if (apply) {
-    const std::string age = c<TextBox>("STMTime").text();
+    const std::string age = pbControl<TextBox>("STMTime").text();
     if (age.empty()) {
       msgBox("Please input time!", MsgButtons::OK, MsgIcon::Question, r.MsgTitle);
       return;
     }
     isotopes::CommonPbSettings settings;
     settings.ageText = age;
-    settings.r64 = c<TextBox>("CommPb64").text();
-    settings.r74 = c<TextBox>("CommPb74").text();
-    settings.r84 = c<TextBox>("CommPb84").text();
+    settings.r64 = pbControl<TextBox>("CommPb64").text();
+    settings.r74 = pbControl<TextBox>("CommPb74").text();
+    settings.r84 = pbControl<TextBox>("CommPb84").text();
     settings.monitor = monitor;
     settings.massBias = isotopes::CommonPbMassBias(a);
     const std::string name = r.AnalysisTable(static_cast<std::size_t>(a)).name;
@@ -198,8 +198,8 @@ void applyCommonPbCorrection() {
 // The controls show the state of the current analysis: its method and model
 // age when corrected (its own composition cells kept as they are).
 void showState(bool corrected, const Variant& modelAge) {
-  auto& method = c<ComboBox>("CPbCorrMethod");
-  auto& age = c<TextBox>("STMTime");
+  auto& method = pbControl<ComboBox>("CPbCorrMethod");
+  auto& age = pbControl<TextBox>("STMTime");
   if (corrected) {
     method.setText("204Pb");
     if (!variantIsBlank(modelAge)) {
@@ -209,11 +209,11 @@ void showState(bool corrected, const Variant& modelAge) {
       age.setText(variantText(modelAge));
       const char* boxes[] = {"CommPb64", "CommPb74", "CommPb84"};
       for (int k = 0; k < 3; ++k)
-        if (!own[k].empty()) c<TextBox>(boxes[k]).setText(own[k]);
+        if (!own[k].empty()) pbControl<TextBox>(boxes[k]).setText(own[k]);
     }
-    c<CommandButton>("CommPbCorr").setCaption(cancelCaption());
+    pbControl<CommandButton>("CommPbCorr").setCaption(cancelCaption());
   } else {
-    c<CommandButton>("CommPbCorr").setCaption(correctCaption());
+    pbControl<CommandButton>("CommPbCorr").setCaption(correctCaption());
     method.setListIndex(-1);
     age.setText("");
   }
@@ -244,7 +244,7 @@ void DesignCommonPbCorr(Window& w) {
     b.setAlignment(Alignment::Center);
     b.setEnabled(false);
     const AnalysisCell cell = cells[k];
-    b.on(Event::Change, [cell, name = std::string(boxes[k])] { typeInto(cell, c<TextBox>(name).text()); });
+    b.on(Event::Change, [cell, name = std::string(boxes[k])] { typeInto(cell, pbControl<TextBox>(name).text()); });
   }
 
   auto& set = w.add<Frame>("CorComPbSet", nullptr, {2400, 120, 2280, 1500});
@@ -277,15 +277,15 @@ void DesignCommonPbCorr(Window& w) {
 
 void CommonPbCorrLoad(Window& w) {
   frame::spreadsheetView().alerts = false;
-  auto& method = c<ComboBox>("CPbCorrMethod");
+  auto& method = pbControl<ComboBox>("CPbCorrMethod");
   for (const char* m : {"204Pb", "208Pb", "Andersen"}) method.addItem(m);
   if (!englishInterface()) {
     w.setCaption("普通Pb校正");
-    c<Frame>("Frame1").setCaption("普通Pb组成");
-    c<Frame>("CorComPbSet").setCaption("校正设置");
-    c<CommandButton>("CommPbCorr").setCaption(correctCaption());
-    c<Label>("Label6").setCaption("校正方法");
-    c<Label>("Label5").setCaption("校正年龄");
+    pbControl<Frame>("Frame1").setCaption("普通Pb组成");
+    pbControl<Frame>("CorComPbSet").setCaption("校正设置");
+    pbControl<CommandButton>("CommPbCorr").setCaption(correctCaption());
+    pbControl<Label>("Label6").setCaption("校正方法");
+    pbControl<Label>("Label5").setCaption("校正年龄");
   }
   // The window opens on the state of the current analysis.
   // (A corrected analysis without its sheet has no age to show: the state stays.)

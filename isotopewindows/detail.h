@@ -2,9 +2,11 @@
 // handlers share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/variant.h"
 #include "isotopewindows/isotope_windows.h"
 #include "ui/model.h"
 
@@ -12,6 +14,10 @@ namespace peltrix::sheet {
 class Sheet;
 class Workbook;
 }  // namespace peltrix::sheet
+
+namespace peltrix::frame {
+enum class CellId : std::uint8_t;
+}  // namespace peltrix::frame
 
 namespace peltrix::isotopewindows::detail {
 
@@ -50,6 +56,15 @@ template <class T>
 T& C(ui::Window& w, std::string_view name) {
   return w.get<T>(name);
 }
+// A control of the isotope ratio settings window (IsotopeCorCal) by name.
+template <class T>
+T& corCal(std::string_view name) {
+  return IsotopeCorCal().get<T>(name);
+}
+
+// A mapped cell of the calculation workbook (made the active one).
+Variant cell(frame::CellId id);
+void setCell(frame::CellId id, const Variant& v);
 
 // Designs, set-ups and handlers (design time).
 void DesignIsotopeCorCal(ui::Window& w);

@@ -26,28 +26,20 @@ namespace detail {
 
 namespace {
 
-template <class T>
-T& c(std::string_view name) {
-  return IsotopeCorCal().get<T>(name);
-}
-RunState& rs() { return run(); }
-sheet::Workbook& book() { return activateWorkbook(); }
-Variant cell(frame::CellId id) { return frame::readCell(book(), id); }
-void setCell(frame::CellId id, const Variant& v) { frame::writeCell(book(), id, v); }
 
-int listPosition() { return c<ComboBox>("IsoStdList").listIndex(); }
-std::string listText() { return c<ComboBox>("IsoStdList").text(); }
+int listPosition() { return corCal<ComboBox>("IsoStdList").listIndex(); }
+std::string listText() { return corCal<ComboBox>("IsoStdList").text(); }
 
 std::string materialName(int s) {
-  if (s < 1 || s > static_cast<int>(rs().IsoStdTable.materials())) return {};
-  return variantText(rs().IsoStdTable(static_cast<std::size_t>(s), 1).name);
+  if (s < 1 || s > static_cast<int>(run().IsoStdTable.materials())) return {};
+  return variantText(run().IsoStdTable(static_cast<std::size_t>(s), 1).name);
 }
 
 // Columns of "Calculation" (n IsotopeNum, E RatioNum, F FFNum).
-long long analyteStdColumn() { return rs().IsotopeNum + 2 * rs().RatioNum + 5; }
+long long analyteStdColumn() { return run().IsotopeNum + 2 * run().RatioNum + 5; }
 long long interferenceStdColumn() { return analyteStdColumn() + 1; }
 long long typedFFColumn() {
-  return 4 * rs().IsotopeNum + rs().RatioNum + rs().FFNum + 7;
+  return 4 * run().IsotopeNum + run().RatioNum + run().FFNum + 7;
 }
 
 // Row 3 of a standard column of "Calculation": the material whose analyses it shows.
@@ -56,7 +48,7 @@ void nameStandardColumn(long long col, const std::string& name) {
 }
 
 void setInterfCaption(const std::string& name) {
-  c<Frame>("InterferenceEleIsoR").setCaption(interferenceCaption(name));
+  corCal<Frame>("InterferenceEleIsoR").setCaption(interferenceCaption(name));
 }
 
 // What the interference methods that take a factor or ratio from a material
@@ -87,7 +79,7 @@ const ui::StartState toldLackingMaterialAtStart(ui::Layer::Windows, [] { toldLac
 // element carries none of it, so the road takes nothing from it and the
 // analyses keep the correction they can have.
 void tellWhenMaterialLacksInterferingElement() {
-  const RunState& r = rs();
+  const RunState& r = run();
   const std::string material = materialName(r.IsoStdIndex);
   if (material.empty() || isotopes::CarriesInterferingElement(material)) return;
   std::string& said = toldLackingMaterial();
@@ -113,8 +105,8 @@ void tellWhenMaterialLacksInterferingElement() {
 void analyteSimple(int k91) {
   if (!guardOn()) return;
   activateWorkbook();
-  c<Frame>("LinearAve1").setVisible(false);
-  c<Frame>("FractionCorrGroup").setCaption(analyteCaption());
+  corCal<Frame>("LinearAve1").setVisible(false);
+  corCal<Frame>("FractionCorrGroup").setCaption(analyteCaption());
   setCell(AnalyteFFMethod, Variant(static_cast<double>(k91)));
   ChangeFractionationFactor();
 }
@@ -123,26 +115,26 @@ void analyteFit(int k91) {
   if (!guardOn()) return;
   activateWorkbook();
   setCell(AnalyteFFMethod, Variant(static_cast<double>(k91)));
-  rs().STDFFFitMode = static_cast<int>(k91);
+  run().STDFFFitMode = static_cast<int>(k91);
   isotopes::IsotopicFractionFactorExtCal(0, 0);
   ChangeFractionationFactor();
 }
 
 void applyFFofSTDClick() {
   if (!guardOn()) return;
-  c<Frame>("LinearAve1").setVisible(true);
+  corCal<Frame>("LinearAve1").setVisible(true);
   const std::string name = listText();
   if (name.empty()) return;
   ScreenOff screen;
   activateWorkbook();
   setCell(FFStdName, Variant(name));
   nameStandardColumn(analyteStdColumn(), name);
-  c<Frame>("FractionCorrGroup").setCaption(analyteCaption(name));
-  if (rs().STDFFFitMode == 3) {
-    c<OptionButton>("Average1").setValue(true);
+  corCal<Frame>("FractionCorrGroup").setCaption(analyteCaption(name));
+  if (run().STDFFFitMode == 3) {
+    corCal<OptionButton>("Average1").setValue(true);
     setCell(AnalyteFFMethod, Variant(3.0));
   } else {
-    c<OptionButton>("LinearFit1").setValue(true);
+    corCal<OptionButton>("LinearFit1").setValue(true);
     setCell(AnalyteFFMethod, Variant(2.0));
   }
   isotopes::IsotopicFractionFactorExtCal(0, 0);
@@ -155,9 +147,9 @@ void applyFFofSTDClick() {
 // the window is not armed (the restore at load selects this option whenever
 // K52 is empty, and must not change the recorded method).
 void analyteFFClick() {
-  c<Frame>("LinearAve2").setVisible(false);
-  c<TextBox>("InputFF").setVisible(false);
-  c<Frame>("RorFGroup").setVisible(false);
+  corCal<Frame>("LinearAve2").setVisible(false);
+  corCal<TextBox>("InputFF").setVisible(false);
+  corCal<Frame>("RorFGroup").setVisible(false);
   setInterfCaption("");
   if (!guardOn()) return;
   activateWorkbook();
@@ -168,19 +160,19 @@ void analyteFFClick() {
 
 void measuredbySTDClick() {
   ScreenOff screen;
-  c<TextBox>("InputFF").setVisible(true);
-  c<Frame>("RorFGroup").setVisible(false);
-  c<Frame>("LinearAve2").setVisible(true);
+  corCal<TextBox>("InputFF").setVisible(true);
+  corCal<Frame>("RorFGroup").setVisible(false);
+  corCal<Frame>("LinearAve2").setVisible(true);
   if (!guardOn()) return;
   activateWorkbook();
-  RunState& r = rs();
+  RunState& r = run();
   sheet::Sheet& calc = sheetOf("Calculation");
   const auto col = static_cast<int>(typedFFColumn());
   const std::string saved = calc.text(2, col);
   if (!variantIsBlank(calc.value(2, col))) {
-    c<TextBox>("InputFF").setText(saved);
+    corCal<TextBox>("InputFF").setText(saved);
   } else {
-    c<TextBox>("InputFF").setText("");
+    corCal<TextBox>("InputFF").setText("");
     calc.clearContents(sheet::CellRect{1, col, 1, col});
   }
   const int pos = listPosition();
@@ -199,9 +191,9 @@ void measuredbySTDClick() {
 // The typed factor of the interfering element, as typed, into every analysis
 // row, row 2 (kept for the next opening) and the marker "Input" in row 1.
 void inputFFChange() {
-  const long long N = rs().AnalysisNum;
+  const long long N = run().AnalysisNum;
   const auto col = static_cast<int>(typedFFColumn());
-  std::string text = c<TextBox>("InputFF").text();
+  std::string text = corCal<TextBox>("InputFF").text();
   sheet::Sheet& calc = sheetOf("Calculation");
   const auto write = [&](int r1, int r2) {
     // Typed text is a value, never a formula.
@@ -216,14 +208,14 @@ void inputFFChange() {
 }
 
 void calculatedbySTDClick() {
-  c<Frame>("RorFGroup").setVisible(true);
-  c<Frame>("LinearAve2").setVisible(true);
-  c<TextBox>("InputFF").setVisible(false);
+  corCal<Frame>("RorFGroup").setVisible(true);
+  corCal<Frame>("LinearAve2").setVisible(true);
+  corCal<TextBox>("InputFF").setVisible(false);
   if (!guardOn()) return;
   ScreenOff screen;
   setInterfCaption(listText());
   activateWorkbook();
-  RunState& r = rs();
+  RunState& r = run();
   const int pos = listPosition();
   r.IsoStdIndex = static_cast<int>(pos + 1);
   nameStandardColumn(interferenceStdColumn(), listText());
@@ -239,7 +231,7 @@ void calculatedbySTDClick() {
 // The question when the material chosen in the list is not the one recorded
 // for the interference. False: go on without a material (none was recorded).
 bool replaceQuestion() {
-  RunState& r = rs();
+  RunState& r = run();
   const Variant recorded = cell(InterfStdPosition);
   if (recorded.isNumber() && static_cast<int>(recorded.number()) + 1 == r.IsoStdIndex) return true;
   const int answer = msgBox("Replacing " + r.InterfStd(1) + " with " + r.IsoQCStdNames(2) +
@@ -262,7 +254,7 @@ enum class Member { RorFF, RorFR, LinearFit2, Average2 };
 
 void familyClick(Member m) {
   if (!guardOn()) return;
-  RunState& r = rs();
+  RunState& r = run();
   struct BackToList {
     ~BackToList() { run().IsoStdIndex = static_cast<int>(listPosition() + 1); }
   } back;
@@ -278,9 +270,9 @@ void familyClick(Member m) {
   setInterfCaption(materialName(r.IsoStdIndex));
   activateWorkbook();
   const auto compute = [] {
-    if (c<OptionButton>("RorFR").value())
+    if (corCal<OptionButton>("RorFR").value())
       isotopes::CalculateRbReRatioBySTD();
-    else if (c<OptionButton>("MeasuredbySTD").value() || c<OptionButton>("RorFF").value())
+    else if (corCal<OptionButton>("MeasuredbySTD").value() || corCal<OptionButton>("RorFF").value())
       isotopes::IsotopicFractionFactorExtCal(1, 1);
   };
   switch (m) {
@@ -327,7 +319,7 @@ void attachFractionationHandlers(Window& w) {
 
 void InterferenceCorrectionCR() {
   if (!detail::guardOn()) return;
-  const auto opt = [](const char* name) { detail::c<OptionButton>(name).setValue(true); };
+  const auto opt = [](const char* name) { detail::corCal<OptionButton>(name).setValue(true); };
   opt(run().STDFFFitMode == 2 ? "LinearFit2" : "Average2");
   if (variantText(detail::cell(InterfMethod)) == "CR") {
     opt("RorFR");

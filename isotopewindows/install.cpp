@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/run_state.h"
+#include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/workbook_frame.h"
 #include "isotopewindows/detail.h"
@@ -102,6 +103,9 @@ void ShowParameterWindow() {
 namespace detail {
 
 sheet::Workbook& activateWorkbook() { return navigation::calculationWorkbook(); }
+
+Variant cell(frame::CellId id) { return frame::readCell(activateWorkbook(), id); }
+void setCell(frame::CellId id, const Variant& v) { frame::writeCell(activateWorkbook(), id, v); }
 
 sheet::Sheet& sheetOf(const std::string& name) { return navigation::calculationSheet(name); }
 

@@ -39,17 +39,8 @@ namespace detail {
 namespace {
 
 Window& W() { return IsotopeCorCal(); }
-template <class T>
-T& c(std::string_view name) {
-  return W().get<T>(name);
-}
-
-RunState& rs() { return run(); }
 int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 
-sheet::Workbook& book() { return activateWorkbook(); }
-Variant cell(frame::CellId id) { return frame::readCell(book(), id); }
-void setCell(frame::CellId id, const Variant& v) { frame::writeCell(book(), id, v); }
 
 // The analyses that StandardList shows, as (material, analysis) of the
 // isotope-standard table, in list order.
@@ -61,7 +52,7 @@ const ui::StartState standardEntriesAtStart(ui::Layer::Windows, [] { standardEnt
 
 // The (material, analysis) of column col of "Information" rows 31 to 34.
 std::pair<int, int> entryOfColumn(int col) {
-  const int materials = rs().IsoStdNum;
+  const int materials = run().IsoStdNum;
   int first = 5;
   for (int s = 1; s <= materials; ++s) {
     const int count = isotopes::IsotopeStandardCount(s);
@@ -72,22 +63,22 @@ std::pair<int, int> entryOfColumn(int col) {
 }
 
 bool ratioRunWithoutFrames() {
-  const peltrix::ProDataType t = rs().ProDataType;
+  const peltrix::ProDataType t = run().ProDataType;
   return t == ProDataType::LaserIsotopeAge || t == ProDataType::LiIsoRatio || t == ProDataType::PbIsoRatio;
 }
 
 std::string d33() { return variantText(cell(QCIsotopeName)); }
 
-void setUsedCaption(const std::string& text) { c<Label>("UsedExternalStandard").setCaption(text); }
+void setUsedCaption(const std::string& text) { corCal<Label>("UsedExternalStandard").setCaption(text); }
 
 // Form Load, step 4: the analyses of every material whose name begins with the
 // name of the isotope QC (the displayed text of row 34 from column E).
 void fillStandardListByPrefix() {
-  auto& list = c<ComboBox>("StandardList");
+  auto& list = corCal<ComboBox>("StandardList");
   sheet::Sheet& info = sheetOf("Information");
-  const std::string qc = rs().QCIsotope.name;
+  const std::string qc = run().QCIsotope.name;
   standardEntries().clear();
-  const int count = rs().IsoStdAnalysisNum;
+  const int count = run().IsoStdAnalysisNum;
   for (int i = 1; i <= count; ++i) {
     const std::string name = info.text(34, 4 + i);
     if (name.compare(0, qc.size(), qc) != 0) continue;
@@ -99,9 +90,9 @@ void fillStandardListByPrefix() {
 // The calibration boxes from the flag rows (the handlers do not act: the
 // window is not armed while it loads).
 void restoreCalibrationBoxes() {
-  auto& drift = c<CheckBox>("TimeDriftCorr");
-  auto& ext = c<CheckBox>("ExternalCalibration");
-  if (rs().QCIsotope.count == 0) {
+  auto& drift = corCal<CheckBox>("TimeDriftCorr");
+  auto& ext = corCal<CheckBox>("ExternalCalibration");
+  if (run().QCIsotope.count == 0) {
     drift.setChecked(false);
     drift.setEnabled(false);
     ext.setEnabled(false);
@@ -130,42 +121,42 @@ void restoreCalibrationBoxes() {
 
 // Form Load, step 7: the frames and captions of the calculation type.
 void setUpFrames() {
-  RunState& r = rs();
+  RunState& r = run();
   const peltrix::ProDataType t = r.ProDataType;
   if (ratioRunWithoutFrames()) {
-    c<Frame>("FFComparison").setVisible(false);
-    c<Frame>("InterferenceEleIsoR").setVisible(false);
-    c<CheckBox>("NoInterferenceCorr").setVisible(false);
+    corCal<Frame>("FFComparison").setVisible(false);
+    corCal<Frame>("InterferenceEleIsoR").setVisible(false);
+    corCal<CheckBox>("NoInterferenceCorr").setVisible(false);
     // Only the standard's part is shown: the window ends below it.
     Rect g = W().geometry();
     g.height = 2160 + kTitleHeight;
     W().setGeometry(g);
     return;
   }
-  c<Frame>("FFComparison").setVisible(true);
-  c<Frame>("InterferenceEleIsoR").setVisible(true);
-  c<CheckBox>("NoInterferenceCorr").setVisible(true);
+  corCal<Frame>("FFComparison").setVisible(true);
+  corCal<Frame>("InterferenceEleIsoR").setVisible(true);
+  corCal<CheckBox>("NoInterferenceCorr").setVisible(true);
   const bool srOs = t == ProDataType::SrIsoRatio || t == ProDataType::OsIsoRatio;
   const bool ndHf = t == ProDataType::NdIsoRatio || t == ProDataType::HfIsoRatio;
-  if (srOs) c<OptionButton>("AnalyteFF").setVisible(false);
+  if (srOs) corCal<OptionButton>("AnalyteFF").setVisible(false);
   if (ndHf) {
-    c<OptionButton>("CalculatedbySTD").setVisible(false);
-    c<Frame>("RorFGroup").setVisible(false);
+    corCal<OptionButton>("CalculatedbySTD").setVisible(false);
+    corCal<Frame>("RorFGroup").setVisible(false);
   }
-  c<Frame>("FractionCorrGroup").setCaption(analyteCaption());
-  c<OptionButton>("MeasuredbySTD").setCaption(r.Captions[Caption::MeasuredbySTD]);
-  c<OptionButton>("CalculatedbySTD").setCaption(r.Captions[Caption::CalculatedbySTD]);
-  if (!ndHf) c<OptionButton>("RorFR").setCaption(r.Captions[Caption::RorFR]);
+  corCal<Frame>("FractionCorrGroup").setCaption(analyteCaption());
+  corCal<OptionButton>("MeasuredbySTD").setCaption(r.Captions[Caption::MeasuredbySTD]);
+  corCal<OptionButton>("CalculatedbySTD").setCaption(r.Captions[Caption::CalculatedbySTD]);
+  if (!ndHf) corCal<OptionButton>("RorFR").setCaption(r.Captions[Caption::RorFR]);
   const std::string isobars = r.IsobarIsotope(2) + r.IsobarIsotope(3) + r.IsobarIsotope(4);
-  auto& ignore = c<CheckBox>("NoInterferenceCorr");
+  auto& ignore = corCal<CheckBox>("NoInterferenceCorr");
   ignore.setCaption("Ignore " + isobars + " interferences on " + r.IsobarIsotope(1));
   ignore.setToolTip("If " + isobars + " content in the sample are too low to be accurately measured, please use this option!");
 }
 
 // The pick of a material (Click of IsoStdList).
 void isoStdListClick() {
-  RunState& r = rs();
-  auto& list = c<ComboBox>("IsoStdList");
+  RunState& r = run();
+  auto& list = corCal<ComboBox>("IsoStdList");
   const int pos = list.listIndex();
   r.IsoQCStdNames(1) = d33();
   r.IsoQCStdNames(2) = list.text();
@@ -174,11 +165,11 @@ void isoStdListClick() {
     setCell(FFStdName, Variant(list.text()));
     setCell(FFStdName2, Variant(list.text()));
     setCell(FFStdPosition, Variant(static_cast<double>(pos)));
-    c<Label>("STDName").setCaption(list.text() + " Ave");
+    corCal<Label>("STDName").setCaption(list.text() + " Ave");
     ChangeFractionationFactor();
   }
   r.IsoStdIndex = static_cast<int>(pos + 1);
-  auto& analyses = c<ComboBox>("StandardList");
+  auto& analyses = corCal<ComboBox>("StandardList");
   analyses.clear();
   standardEntries().clear();
   const int s = pos + 1;
@@ -192,8 +183,8 @@ const char* kSelectStandard = "Please select the standard that you used for exte
 
 // "Reset isotope QC/ExtSTD": the picked material becomes the QC/external standard.
 void resetExternalStandardsClick() {
-  RunState& r = rs();
-  auto& list = c<ComboBox>("IsoStdList");
+  RunState& r = run();
+  auto& list = corCal<ComboBox>("IsoStdList");
   if (r.IsoQCStdNames(2) == d33()) return;
   if (list.listIndex() < 0) {
     msgBox(kSelectStandard, MsgButtons::OKCancel, MsgIcon::Question, r.MsgTitle);
@@ -203,8 +194,8 @@ void resetExternalStandardsClick() {
   activateWorkbook();
   isotopes::SetIsotopeStandardInForce(list.listIndex() + 1);
   setUsedCaption("QC/ExtSTD: " + list.text());
-  auto& drift = c<CheckBox>("TimeDriftCorr");
-  auto& ext = c<CheckBox>("ExternalCalibration");
+  auto& drift = corCal<CheckBox>("TimeDriftCorr");
+  auto& ext = corCal<CheckBox>("ExternalCalibration");
   if (r.ProDataType != ProDataType::LaserIsotopeAge) {
     if (r.QCIsotope.count == 0) {
       drift.setChecked(false);
@@ -217,15 +208,15 @@ void resetExternalStandardsClick() {
   }
   const int mode = !drift.checked() ? 0 : (ext.checked() ? 1 : 2);
   isotopes::CalibrateIsotopeRatioByStandard(2, Variant(static_cast<double>(mode)));
-  sheet::Workbook& wb = book();
+  sheet::Workbook& wb = activateWorkbook();
   if (wb.sheet("SignalSelection") != nullptr) frame::spreadsheetView().activeSheet = "SignalSelection";
 }
 
 // "Validate" (used) and "Cancel" (not used) for the picked analysis of the standard.
 void setUseFlagClick(bool used) {
-  RunState& r = rs();
-  auto& list = c<ComboBox>("IsoStdList");
-  auto& analyses = c<ComboBox>("StandardList");
+  RunState& r = run();
+  auto& list = corCal<ComboBox>("IsoStdList");
+  auto& analyses = corCal<ComboBox>("StandardList");
   const int k = analyses.listIndex();
   if (k < 0 || list.listIndex() < 0 || k >= static_cast<int>(standardEntries().size())) {
     msgBox(kSelectStandard, MsgButtons::OKCancel, MsgIcon::Question, r.MsgTitle);
@@ -233,14 +224,14 @@ void setUseFlagClick(bool used) {
   }
   const auto [s, j] = standardEntries()[static_cast<std::size_t>(k)];
   isotopes::SetIsotopeStandardUseFlag(s, j, used);
-  const int mode = c<CheckBox>("ExternalCalibration").checked() ? 1 : 2;
+  const int mode = corCal<CheckBox>("ExternalCalibration").checked() ? 1 : 2;
   isotopes::RecalibrateByIsotopeStandard(list.text(), mode);
   ChangeFractionationFactor();
 }
 
 void noInterferenceCorrClick() {
   activateWorkbook();
-  isotopes::SetInterferenceCorrectionIgnored(currentAnalysisSheet(), c<CheckBox>("NoInterferenceCorr").checked());
+  isotopes::SetInterferenceCorrectionIgnored(currentAnalysisSheet(), corCal<CheckBox>("NoInterferenceCorr").checked());
 }
 
 void calibrationBoxClick() {
@@ -250,11 +241,11 @@ void calibrationBoxClick() {
 }  // namespace
 
 void IsotopeCorCalLoad(Window& w) {
-  RunState& r = rs();
+  RunState& r = run();
   if (!englishInterface()) shell::ChineseIsotopeCorCal(w);
   eachIgnoringFailure({
       [&] {
-        auto& list = c<ComboBox>("IsoStdList");
+        auto& list = corCal<ComboBox>("IsoStdList");
         const int materials = r.IsoStdNum;
         for (int s = 1; s <= materials && s <= 15; ++s)
           list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1).name));
@@ -267,7 +258,7 @@ void IsotopeCorCalLoad(Window& w) {
   if (ratioRunWithoutFrames())
     ignoreFailure([&] {
       const int pos = asInt(cell(QCIsotopePosition));
-      auto& list = c<ComboBox>("IsoStdList");
+      auto& list = corCal<ComboBox>("IsoStdList");
       if (pos >= 0 && pos < list.listCount()) list.setListIndex(pos);
     });
   LoadingFractionationFactors();
@@ -290,11 +281,11 @@ void attachIsotopeCorCalHandlers(Window& w) {
 }  // namespace detail
 
 using detail::asInt;
-using detail::c;
+using detail::corCal;
 
 void LoadingFractionationFactors() {
   RunState& r = run();
-  auto& list = c<ComboBox>("IsoStdList");
+  auto& list = corCal<ComboBox>("IsoStdList");
   eachIgnoringFailure({
       [&] {
         const Variant stored = detail::cell(detail::ratioRunWithoutFrames() ? QCIsotopePosition : FFStdPosition);
@@ -302,13 +293,13 @@ void LoadingFractionationFactors() {
         if (stored.isNumber() || variantIsBlank(stored))
           if (pos >= 0 && pos < list.listCount()) list.setListIndex(pos);
       },
-      [&] { c<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); },
+      [&] { corCal<Label>("STDName").setCaption(variantText(detail::cell(FFStdName)) + " Ave"); },
       [&] {
-        c<Label>("SampleName")
+        corCal<Label>("SampleName")
             .setCaption(r.AnalysisTable(static_cast<std::size_t>(detail::activeAnalysis())).name);
       },
-      [&] { c<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); },
-      [&] { c<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },
+      [&] { corCal<Label>("FF1Name").setCaption(variantText(detail::cell(FFRatio1Name))); },
+      [&] { corCal<Label>("FF2Name").setCaption(variantText(detail::cell(FFRatio2Name))); },
   });
   if (r.FFNum == 1)
     for (const char* name : {"FF2Name", "STDFF2", "SamFF2"}) detail::W().control(name).setVisible(false);
@@ -316,39 +307,39 @@ void LoadingFractionationFactors() {
       [&] {
         const int k91 = asInt(detail::cell(AnalyteFFMethod));
         if (k91 == 0) {
-          c<OptionButton>("CorrInsFF").setValue(true);
+          corCal<OptionButton>("CorrInsFF").setValue(true);
         } else if (k91 == 1) {
-          c<OptionButton>("CorrAveFF").setValue(true);
+          corCal<OptionButton>("CorrAveFF").setValue(true);
         } else {
-          c<OptionButton>("ApplyFFofSTD").setValue(true);
-          c<OptionButton>(k91 == 2 ? "LinearFit1" : "Average1").setValue(true);
+          corCal<OptionButton>("ApplyFFofSTD").setValue(true);
+          corCal<OptionButton>(k91 == 2 ? "LinearFit1" : "Average1").setValue(true);
         }
       },
       [&] {
         const int k52 = asInt(detail::cell(InterfFitMode));
         if (k52 == 0) {
-          c<OptionButton>("AnalyteFF").setValue(true);
+          corCal<OptionButton>("AnalyteFF").setValue(true);
         } else if (k52 == 1) {
-          c<OptionButton>("MeasuredbySTD").setValue(true);
+          corCal<OptionButton>("MeasuredbySTD").setValue(true);
         } else {
-          c<OptionButton>("CalculatedbySTD").setValue(true);
-          c<OptionButton>(variantText(detail::cell(InterfMethod)) == "CR" ? "RorFR" : "RorFF").setValue(true);
-          c<OptionButton>(k52 == 2 ? "LinearFit2" : "Average2").setValue(true);
-          c<Frame>("InterferenceEleIsoR")
+          corCal<OptionButton>("CalculatedbySTD").setValue(true);
+          corCal<OptionButton>(variantText(detail::cell(InterfMethod)) == "CR" ? "RorFR" : "RorFF").setValue(true);
+          corCal<OptionButton>(k52 == 2 ? "LinearFit2" : "Average2").setValue(true);
+          corCal<Frame>("InterferenceEleIsoR")
               .setCaption(detail::interferenceCaption(variantText(detail::cell(InterfStdName))));
         }
       },
   });
   if (!detail::ratioRunWithoutFrames())
     if (sheet::Sheet* s = detail::findCurrentAnalysisSheet())
-      c<CheckBox>("NoInterferenceCorr").setChecked(isotopes::InterferenceCorrectionIgnored(*s));
+      corCal<CheckBox>("NoInterferenceCorr").setChecked(isotopes::InterferenceCorrectionIgnored(*s));
 }
 
 void ExternalCalibrationTimedriftCorrection() {
   RunState& r = run();
   detail::activateWorkbook();
-  auto& drift = c<CheckBox>("TimeDriftCorr");
-  auto& ext = c<CheckBox>("ExternalCalibration");
+  auto& drift = corCal<CheckBox>("TimeDriftCorr");
+  auto& ext = corCal<CheckBox>("ExternalCalibration");
   const std::string standard = detail::d33();
   if (drift.checked()) {
     if (ext.checked()) {
@@ -373,7 +364,7 @@ void ChangeFractionationFactor() {
   const int a = detail::activeAnalysis();
   const auto box = [](const char* name, const Variant& v) {
     const bool error = v.isError() || (v.isText() && v.text() == "ERR");
-    c<TextBox>(name).setText(error ? std::string("Error") : sheet::formatValue(v, "0.0000"));
+    corCal<TextBox>(name).setText(error ? std::string("Error") : sheet::formatValue(v, "0.0000"));
   };
   if (detail::guardOn()) {
     const long long DC = r.DataColNum;

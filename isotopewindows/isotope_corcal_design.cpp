@@ -10,7 +10,7 @@ using namespace peltrix::ui;
 namespace {
 
 constexpr Color kGrey = Color::rgb(224, 224, 224);
-constexpr Color kLightBlue = Color::rgb(224, 240, 255);
+constexpr Color kPanelBlue = Color::rgb(224, 240, 255);
 
 Label& label(Window& w, const char* name, const char* caption, Rect g, Container* parent = nullptr) {
   Label& l = w.add<Label>(name, parent, g);
@@ -118,7 +118,7 @@ void DesignIsotopeCorCal(Window& w) {
   auto& input = w.add<TextBox>("InputFF", &interf, {120, 1770, 1500, 315});
   input.setText("Input FF");
   input.setAlignment(Alignment::Center);
-  input.setBackColor(kLightBlue);
+  input.setBackColor(kPanelBlue);
   input.setVisible(false);
 
   auto& ignore = w.add<CheckBox>("NoInterferenceCorr", nullptr, {120, 4290, 6420, 255});

@@ -15,7 +15,7 @@ using namespace peltrix::ui;
 
 namespace {
 
-constexpr Color kLightBlue = Color::rgb(192, 224, 255);
+constexpr Color kHeaderBlue = Color::rgb(192, 224, 255);
 
 void fixedWindow(Window& w, const char* caption, Rect g) {
   w.setCaption(caption);
@@ -69,7 +69,7 @@ void DesignCorrParameterInfoUPb(Window& w) {
         {120, 480, 6840, 255});
   for (const auto& [name, left] : {std::pair{"l235L", 120}, {"l238L", 2400}, {"l232L", 4680}}) {
     auto& l = label(w, name, "", {left, 810, 2160, 255});
-    l.setBackColor(kLightBlue);
+    l.setBackColor(kHeaderBlue);
   }
   label(w, "Label4", "Preferred values of 91500 from Vurovudevo et al. (1995, GGR)", {120, 1200, 6840, 255});
   label(w, "Label8",

@@ -26,11 +26,10 @@ namespace detail {
 namespace {
 
 template <class T>
-T& c(std::string_view name) {
+T& setting(std::string_view name) {
   return UncertaintySetting().get<T>(name);
 }
 
-Variant cell(frame::CellId id) { return frame::readCell(activateWorkbook(), id); }
 
 // The caption of the ticked box in the interface language.
 std::string preferredCaption() {
@@ -54,21 +53,21 @@ std::string scrollCaption(int v) {
 void standErrorChange() {
   if (restoring()) return;
   RunState& r = run();
-  const int v = c<ScrollBar>("StandError").value();
+  const int v = setting<ScrollBar>("StandError").value();
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(r.ProDataType);
   if (scale.divisor <= 0) return;
   // Without the run's workbook (or its "ElementSummary") there is nothing to
   // write or to recalculate: only the caption follows.
   if (r.ExcelBook != nullptr) isotopes::WriteScrollBarUncertainty(v);
-  c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
+  setting<CheckBox>("STDUncer").setCaption(scrollCaption(v));
   if (r.ProDataType == ProDataType::LaserIsotopeAge && r.ExcelBook != nullptr && r.ExcelBook->sheet("ElementSummary") != nullptr)
     isotopes::RecalcAgeUncertainties();
 }
 
 void stdUncerClick() {
   activateWorkbook();
-  auto& bar = c<ScrollBar>("StandError");
-  if (!c<CheckBox>("STDUncer").checked()) {
+  auto& bar = setting<ScrollBar>("StandError");
+  if (!setting<CheckBox>("STDUncer").checked()) {
     bar.setEnabled(true);
     isotopes::UseScrollBarUncertainty();
     standErrorChange();
@@ -76,13 +75,13 @@ void stdUncerClick() {
   }
   bar.setEnabled(false);
   isotopes::UsePreferredRatioUncertainty();
-  c<CheckBox>("STDUncer").setCaption(preferredCaption());
+  setting<CheckBox>("STDUncer").setCaption(preferredCaption());
   if (run().ProDataType == ProDataType::LaserIsotopeAge) isotopes::RecalcAgeUncertainties();
 }
 
 void conDecayUncClick() {
   activateWorkbook();
-  isotopes::WriteDecayConstantUncertainties(c<CheckBox>("ConDecayUnc").checked());
+  isotopes::WriteDecayConstantUncertainties(setting<CheckBox>("ConDecayUnc").checked());
 }
 
 }  // namespace
@@ -128,10 +127,10 @@ void DesignUncertaintySetting(Window& w) {
 void UncertaintySettingLoad(Window& w) {
   if (!englishInterface()) shell::ChineseUncertaintySetting(w);
   const int level = static_cast<int>(variantNumber(cell(SigmaLevel)));
-  c<OptionButton>(level == 1 ? "sigma1" : level == 2 ? "sigma2" : "sigma3").setValue(true);
+  setting<OptionButton>(level == 1 ? "sigma1" : level == 2 ? "sigma2" : "sigma3").setValue(true);
   const Variant decay = cell(Lambda235Uncertainty);
-  c<CheckBox>("ConDecayUnc").setChecked(!(variantIsBlank(decay) || variantNumber(decay) == 0));
-  c<CheckBox>("ConDecayUnc").setVisible(true);
+  setting<CheckBox>("ConDecayUnc").setChecked(!(variantIsBlank(decay) || variantNumber(decay) == 0));
+  setting<CheckBox>("ConDecayUnc").setVisible(true);
   // The source of the standard's uncertainty and the scroll bar as the workbook holds them.
   const isotopes::UncertaintyScale scale = isotopes::UncertaintyScaleOf(run().ProDataType);
   if (scale.divisor <= 0) return;
@@ -142,12 +141,12 @@ void UncertaintySettingLoad(Window& w) {
     ~Done() { restoring() = false; }
   } done;
   // A stored value the bar cannot show leaves the bar and the box as they start.
-  if (!navigation::moveBarTo(c<ScrollBar>("StandError"), v)) return;
+  if (!navigation::moveBarTo(setting<ScrollBar>("StandError"), v)) return;
   if (scrollBar) {
-    c<CheckBox>("STDUncer").setChecked(false);
-    c<CheckBox>("STDUncer").setCaption(scrollCaption(v));
+    setting<CheckBox>("STDUncer").setChecked(false);
+    setting<CheckBox>("STDUncer").setCaption(scrollCaption(v));
   } else {
-    c<CheckBox>("STDUncer").setCaption(preferredCaption());
+    setting<CheckBox>("STDUncer").setCaption(preferredCaption());
   }
 }
 

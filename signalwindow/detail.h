@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/variant.h"
+
 namespace peltrix::ui {
 class Window;
 }
@@ -64,5 +66,10 @@ std::string fixedBackgroundSeconds(double position, double readingRate);
 double leadingNumber(const std::string& text);
 // The text as a number when the whole text is one (blanks around allowed).
 bool wholeNumber(const std::string& text, double& out);
+
+// A stored number cut to a whole number (toward zero).
+int asInt(const Variant& v);
+// The last row of an analysis sheet's time column (its last reading or trailer line).
+int lastTimeRow(sheet::Sheet& s);
 
 }  // namespace peltrix::signalwindow

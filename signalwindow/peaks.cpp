@@ -53,14 +53,6 @@ bool mainRatioSelected(Window& w) {
   return !ratio.empty() && w.get<ui::ComboBox>("ElementList").text() == ratio;
 }
 
-// The last row of the time column (the sheet's last reading or trailer line).
-int lastTimeRow(sheet::Sheet& s) {
-  const int first = run().FirstDataRow;
-  for (int r = s.usedRange().row2; r >= first; --r)
-    if (!variantIsBlank(s.value(r, frame::analysis_sheet_columns::kTime))) return r;
-  return first - 1;
-}
-
 // The distance between a reading and its kept value on this sheet; 0 when
 // none is known that stays clear of the readings and `forWriting` is false.
 int keptOffset(sheet::Sheet& s, bool forWriting) {
@@ -283,6 +275,13 @@ void filterProportionChange(Window& w) {
 }
 
 }  // namespace
+
+int lastTimeRow(sheet::Sheet& s) {
+  const int first = run().FirstDataRow;
+  for (int r = s.usedRange().row2; r >= first; --r)
+    if (!variantIsBlank(s.value(r, frame::analysis_sheet_columns::kTime))) return r;
+  return first - 1;
+}
 
 void UnFilterPeak(int first, int last, int kind) {
   RunState& r = run();

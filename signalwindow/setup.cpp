@@ -30,12 +30,12 @@ using frame::CellId;
 using navigation::calculationSheet;
 using navigation::calculationWorkbook;
 
-namespace {
-
 int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 
+namespace {
+
 // A whole number for a control: halves go to the even neighbour.
-int wholeNumber(const Variant& v) { return static_cast<int>(std::nearbyint(variantNumber(v))); }
+int roundedWhole(const Variant& v) { return static_cast<int>(std::nearbyint(variantNumber(v))); }
 
 // "'[Book]Sheet'": the calculation workbook's sheet in a formula of another
 // workbook, quoted, apostrophes doubled.
@@ -349,7 +349,7 @@ void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW
   } else if (type == ProDataType::LaserIsotopeAge) {
     sheet::Sheet& rv = calculationSheet("R.V.");
     r.LastConcordiaD209 = rv.value(209, 4);
-    r.LastConcordiaD199 = static_cast<int>(wholeNumber(rv.value(199, 4)));
+    r.LastConcordiaD199 = static_cast<int>(roundedWhole(rv.value(199, 4)));
     for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHEStandards", "SHIStandards", "CommonPbCorrection"})
       w.menu(name).setVisible(true);
     sheet::Sheet& es = calculationSheet("ElementSummary");
@@ -379,7 +379,7 @@ void setUpIntegrationTime(ui::Window& w) {
   if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
     w.menu("FixedInteTime").setChecked(true);
     w.control("CheckTime").setEnabled(false);
-    w.get<ui::ScrollBar>("InteTime").setValue(wholeNumber(r.FixedIntegrationTime.value_or(0)));
+    w.get<ui::ScrollBar>("InteTime").setValue(roundedWhole(r.FixedIntegrationTime.value_or(0)));
     w.control("SignalEnd").setEnabled(false);
   } else {
     w.menu("FixedInteTime").setChecked(false);
@@ -411,7 +411,7 @@ void FormLoad(ui::Window& w) {
   sheet::Sheet& info = calculationSheet("Information");
   // 5-8
   r.ActiveEleCol = asInt(frame::readCell(calculationWorkbook(), CellId::ActiveEleCol));
-  w.get<ui::ScrollBar>("InteTime").setMax(wholeNumber(r.TotalTime.value_or(0)));
+  w.get<ui::ScrollBar>("InteTime").setMax(roundedWhole(r.TotalTime.value_or(0)));
   constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   w.get<ui::TextBox>("DelayTime").setText(info.text(delay.row, delay.col));
   for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd"})

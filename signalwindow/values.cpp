@@ -48,8 +48,6 @@ namespace ac = frame::analysis_columns;
 namespace {
 
 
-int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
-std::string str(int v) { return std::to_string(v); }
 
 // The analysis switch and the set-up fill the boxes of the shown analysis
 // with the guard box ticked: what they show is the stored value, which is
@@ -144,7 +142,7 @@ void elementListClick(Window& w) {
     ff->setValue(H - 1, K, Variant(text));
     const int last = H + r.SliceNum;
     if (last >= r.FirstDataRow)
-      ff->cells(r.FirstDataRow, K, last, K).setFormula("=INDEX(RC1:RC" + str(r.DataColNum + 4) + ",,R" + str(H) + "C)");
+      ff->cells(r.FirstDataRow, K, last, K).setFormula("=INDEX(RC1:RC" + std::to_string(r.DataColNum + 4) + ",,R" + std::to_string(H) + "C)");
     ff->setValue(H, K, Variant(col));
     navigation::FollowChartPages();
     // Ticked while the curve is drawn. The caption follows the state also
@@ -204,13 +202,6 @@ void rb85Click(Window& w) {
 
 // ---------------------------------------------------------------- readings after the signal
 
-int lastTimeRow(sheet::Sheet& s) {
-  const int first = run().FirstDataRow;
-  for (int row = s.usedRange().row2; row >= first; --row)
-    if (!variantIsBlank(s.value(row, frame::analysis_sheet_columns::kTime))) return row;
-  return first - 1;
-}
-
 void delRedundantDataClick(Window& w) {
   RunState& r = run();
   if (ui::msgBox("Do you really want to delete the redundant data? This operation cannot be recovered!",
@@ -225,11 +216,11 @@ void delRedundantDataClick(Window& w) {
   if (from <= H) return;
   if (sheet::Sheet* ff = navigation::findCalculationSheet("ForFigure")) {
     const int to = H + r.DataRowCount.value_or(0) + 50;
-    if (to >= from) sheet::clear(ff->range(str(from) + ":" + str(to)));
+    if (to >= from) sheet::clear(ff->range(std::to_string(from) + ":" + std::to_string(to)));
   }
   // On the analysis sheet only its own readings: the kept values of removed
   // peaks lie below them and stay.
-  if (const int to = lastTimeRow(*s); to >= from) sheet::clear(s->range(str(from) + ":" + str(to)));
+  if (const int to = lastTimeRow(*s); to >= from) sheet::clear(s->range(std::to_string(from) + ":" + std::to_string(to)));
   // The sheet's count of its readings; anything but a number (or nothing) is
   // no count, and the count stays.
   if (const Variant count = readCell(*s, AnalysisCell::ReadingCount); count.isNumber() || count.isEmpty())
