@@ -47,5 +47,9 @@ SAN_DIR="$BUILD_DIR-fuzz"
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
   -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
 cmake --build "$SAN_DIR" -j"$JOBS" --target sheet_reader_tests peltrix_fuzz
-ctest --test-dir "$SAN_DIR" --output-on-failure -j"$JOBS" -R '^(Xlsx|Xls|TextImport|TextQuery|Delimited)' -E 'LibreOffice'
+# The readers' tests as one process, shuffled like the main run (a process per test case
+# costs the sanitizers' start-up each time: about 2.5 times the CPU); LibreOffice's
+# conversions are left to the main run.
+PELTRIX_SOURCE_DIR=$PWD "$SAN_DIR/bin/sheet_reader_tests" --gtest_shuffle --gtest_brief=1 \
+  --gtest_filter='Xlsx*:Xls*:TextImport*:TextQuery*:Delimited*:-*LibreOffice*'
 bash fuzz/run.sh "$SAN_DIR" "${FUZZ_SECONDS:-10}"
