@@ -466,8 +466,8 @@ explain() {
     for ((k = ${#SCRIPT_LINES[@]}; k >= 1; k--)); do
       [[ "$line" != *"$WORK/batch.ui:$k"* ]] || line=${line//"$WORK/batch.ui:$k"/"the step for ${SCRIPT_ROLES[$((k - 1))]:-the run}"}
     done
-    echo "$line" >&2
     echo "$line"
+    echo "$line" >&2 || true  # the notices kept whole when standard error is closed
   done
 }
 
