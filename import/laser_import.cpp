@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "import/isotope_labels.h"
 #include "import/laser_raw_file.h"
 #include "import/neptune.h"
+#include "import/raw_file_prefetch.h"
 #include "sheet/io/files.h"
 #include "sheet/io/zip.h"
 #include "sheet/textimport.h"
@@ -235,139 +234,6 @@ int countReadings(Sheet& s) {
 }
 
 // What the import of one-file-per-analysis exports carries from file to file.
-// The raw files of the analyses located and read ahead of the import loop on a
-// few threads, at most `ahead` files beyond the one the loop takes, so that the
-// loop finds each file located and read (or the reason it could not be) when it
-// comes to it. Locating and reading a file are the same calls as the loop would
-// make; the loop still places the readings, asks its questions and names its
-// sheets in order. The loop's thread wakes a reading thread only where one
-// waits for room, and is woken only when it waits for a file.
-class RawFilePrefetch {
- public:
-  using Locate = std::function<fs::path(std::size_t)>;
-  RawFilePrefetch(std::size_t count, Locate locate, std::size_t threads, std::size_t ahead, const RawFileLimits& limits)
-      : locate_(std::move(locate)), slots_(count), ahead_(std::max<std::size_t>(ahead, 1)), limits_(limits) {
-    for (std::size_t t = 0; t < threads && t < count; ++t) workers_.emplace_back([this] { work(); });
-  }
-  ~RawFilePrefetch() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    room_.notify_all();
-    for (std::thread& t : workers_) t.join();
-  }
-  RawFilePrefetch(const RawFilePrefetch&) = delete;
-  RawFilePrefetch& operator=(const RawFilePrefetch&) = delete;
-
-  // Where the raw file of analysis i (0-based, taken in order) stands; throws what
-  // locating it threw.
-  fs::path file(std::size_t i) {
-    const Slot& slot = wait(i);
-    if (slot.locateFailure) std::rethrow_exception(slot.locateFailure);
-    return slot.file;
-  }
-  // Whether `file` is a regular file, as the reading thread found it (asked again
-  // for another file).
-  bool isRegularFile(std::size_t i, const fs::path& file) {
-    const Slot& slot = wait(i);
-    if (slot.locateFailure || slot.file != file) {
-      std::error_code ec;
-      return fs::is_regular_file(file, ec);
-    }
-    return slot.regular;
-  }
-  // The reading of file i; throws what reading it threw. Another file than the
-  // one read ahead is read here.
-  LaserRawFile take(std::size_t i, const fs::path& file) {
-    Slot& slot = wait(i);
-    if (slot.locateFailure || slot.file != file || !slot.regular) return readLaserRawFile(file, limits_);
-    if (slot.failure) std::rethrow_exception(slot.failure);
-    return std::move(slot.raw);
-  }
-
- private:
-  struct Slot {
-    bool done = false;
-    fs::path file;
-    std::exception_ptr locateFailure;
-    bool regular = false;
-    LaserRawFile raw;
-    std::exception_ptr failure;
-  };
-  bool roomFor(std::size_t k) const { return k < slots_.size() && k <= taken_ + ahead_; }
-  // Room enough to wake a waiting reading thread for: a few files, or the last ones.
-  // (Never more than the window: a file the loop waits for always leaves room.)
-  bool roomToWake() const {
-    return next_ < slots_.size() && roomFor(std::min(next_ + std::min(kWakeRoom - 1, ahead_), slots_.size() - 1));
-  }
-  // Slot i once its file is located and read; the loop has come to file i.
-  Slot& wait(std::size_t i) {
-    std::unique_lock<std::mutex> lock(m_);
-    if (i > taken_) {
-      taken_ = i;
-      if (idle_ > 0 && roomToWake()) room_.notify_one();
-    }
-    if (!slots_[i].done) {
-      waitingFor_ = i;
-      done_.wait(lock, [&] { return slots_[i].done; });
-      waitingFor_ = kNone;
-    }
-    return slots_[i];
-  }
-  void work() {
-    for (;;) {
-      std::size_t i = 0;
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!stop_ && !roomFor(next_)) {
-          ++idle_;
-          room_.wait(lock, [&] { return stop_ || roomToWake(); });
-          --idle_;
-        }
-        if (stop_) return;
-        i = next_++;
-        if (idle_ > 0 && roomToWake()) room_.notify_one();  // room for more than this one
-      }
-      Slot slot;
-      try {
-        slot.file = locate_(i);
-      } catch (...) {
-        slot.locateFailure = std::current_exception();
-      }
-      if (!slot.locateFailure) {
-        try {
-          std::error_code ec;
-          // A missing file is the loop's to report: it finds it missing itself.
-          slot.regular = !slot.file.empty() && fs::is_regular_file(slot.file, ec);
-          if (slot.regular) slot.raw = readLaserRawFile(slot.file, limits_);
-        } catch (...) {
-          slot.failure = std::current_exception();
-        }
-      }
-      slot.done = true;
-      bool wake = false;
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        slots_[i] = std::move(slot);
-        wake = waitingFor_ == i;
-      }
-      if (wake) done_.notify_one();
-    }
-  }
-
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1), kWakeRoom = 4;
-  Locate locate_;
-  std::vector<Slot> slots_;
-  std::size_t ahead_;
-  RawFileLimits limits_;
-  std::size_t next_ = 0, taken_ = 0, idle_ = 0, waitingFor_ = kNone;
-  bool stop_ = false;
-  std::mutex m_;
-  std::condition_variable room_, done_;
-  std::vector<std::thread> workers_;
-};
-
 struct RawFileChecks {
   std::vector<std::string> runLabels;  // the channel labels of the first file with readings
   std::vector<std::size_t> dropped;    // the channels (positions among the labels) left out of the run
@@ -481,9 +347,11 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
 // that cannot be used ask whether to go on. A missing or unreadable file, or
 // one without readings, leaves the sheet empty for the no-data question and
 // returns what is wrong with it. `regularFile`: whether the file is there (a
-// regular file).
+// regular file). `raw` receives the reading (`read`); what is left of it after
+// the placing is the caller's to free.
 std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFile, const std::string& listed,
-                          const LaserImportInputs& in, RawFileChecks& check, const std::function<LaserRawFile()>& read) {
+                          const LaserImportInputs& in, RawFileChecks& check, LaserRawFile& raw,
+                          const std::function<LaserRawFile()>& read) {
   const InstrumentMake& make = in.make;
   const std::string& title = in.messageTitle;
   std::error_code ec;
@@ -496,7 +364,6 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
     }
     return "The raw file " + file.string() + " does not exist.";
   }
-  LaserRawFile raw;
   std::string unread;
   ui::handleFailure([&] { raw = read(); },
                     [&](const std::exception& e) {
@@ -632,12 +499,15 @@ std::unique_ptr<RawFilePrefetch> startPrefetch(const LaserImportInputs& in, cons
   const int count = static_cast<int>(in.analyses.size());
   const bool oneFileEach = !in.onlineMode && make != MakeKind::Varian && !(make == MakeKind::ThermoX2 && in.allInOne);
   if (!oneFileEach || count < 2) return nullptr;
-  // Every core but the import's own locates and parses files, at most eight; sixteen files ahead at most.
+  // Every core but the import's own locates and parses files, at most eight. Files read ahead hold
+  // what their sheets will hold anyway; the window is wide enough that a file read slowly (fresh
+  // memory, a thread the machine gives to other work) does not stop the other threads behind it,
+  // and bounded so that large files are not read far ahead of a question that may end the run.
   const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
   return std::make_unique<RawFilePrefetch>(
       static_cast<std::size_t>(count),
       [p = &in](std::size_t i) { return laserDataFile(p->rawFolder, p->analyses[i].name, p->rawDataExt, p->make); },
-      std::min<std::size_t>(cores - 1, 8), 16, limits);
+      std::min<std::size_t>(cores - 1, 8), 64, std::size_t{64} << 20, limits);
 }
 
 // The sheet of one analysis, placed in front of the previous one, so that
@@ -691,9 +561,11 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
       std::error_code ec;
       const bool regular =
           prefetch ? prefetch->isRegularFile(static_cast<std::size_t>(i - 1), file) : fs::is_regular_file(file, ec);
-      why = importRawFile(s, i, file, regular, listed, in, check, [&] {
+      LaserRawFile raw;
+      why = importRawFile(s, i, file, regular, listed, in, check, raw, [&] {
         return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
       });
+      if (prefetch) prefetch->giveBack(static_cast<std::size_t>(i - 1), std::move(raw));
     }
     const AnalysisNaming naming = analysisSheetName(listed, i, in.filePrefix, in.useFirstFileName, in.proDataType);
     named = naming.name;

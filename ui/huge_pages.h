@@ -201,8 +201,15 @@ inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
   const std::uintptr_t from = (end - freeTop + page - 1) & ~(page - 1);
   const std::uintptr_t to = std::min<std::uintptr_t>(end, from + bytes) & ~(page - 1);
   if (to <= from) return;
+  // A huge page at a time: the system holds the process's map of its memory for the
+  // whole of one call, and every other thread that maps, unmaps or protects memory
+  // meanwhile (a thread's heap growing, a thread starting) waits for the call to end.
+  // Made resident in one call, the summary's 60 MB kept the program's thread waiting
+  // 30-40 ms in the middle of the summary sheets.
   constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
-  madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+  constexpr std::uintptr_t kPiece = std::uintptr_t(2) << 20;
+  for (std::uintptr_t at = from; at < to; at += kPiece)
+    madvise(reinterpret_cast<void*>(at), std::min(kPiece, to - at), kPopulateWrite);
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sheet/engine.h"
+#include "sheet/workbook.h"
 
 namespace peltrix::sheet::detail {
 
@@ -88,3 +89,9 @@ bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job) {
 }
 
 }  // namespace peltrix::sheet::detail
+
+namespace peltrix::sheet {
+
+bool onEngineThreads(unsigned n, const std::function<void(unsigned)>& job) { return detail::onKeptThreads(n, job); }
+
+}  // namespace peltrix::sheet
