@@ -64,7 +64,17 @@ die() { echo "batch: $*" >&2; exit 2; }
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 case "$1" in --help|-h) usage; exit 0 ;; esac
 
-SELF_DIR=$(cd "$(dirname "$0")/.." && pwd)
+# The absolute path of the folder $1 (as cd and pwd give it) into DIR. In the shell itself, as the
+# script's other steps of its own: each process the script starts costs more than the rest of its work.
+absolute() {
+  local here=$PWD
+  CDPATH='' cd -- "$1" || return 1
+  DIR=$PWD
+  cd -- "$here"
+}
+case "$0" in */*) DIR=${0%/*} ;; *) DIR=. ;; esac
+absolute "${DIR:-/}/.."
+SELF_DIR=$DIR
 FOLDER=$1; shift
 MAKE=Agilent PREFIX="" LIST="" MATRIX="" QC="" NORMALISE="" IS="" IS_CONTENT="" IS_CONTENTS=""
 BAD=skip FEWQC="" SCRIPT_ONLY=0
@@ -158,7 +168,8 @@ if [ -n "$IS_CONTENT" ]; then
 fi
 
 [ -d "$FOLDER" ] || die "$FOLDER is not a folder"
-FOLDER=$(cd "$FOLDER" && pwd)
+absolute "$FOLDER"
+FOLDER=$DIR
 if [ "$RUN" = solution ]; then
   [ -f "$FOLDER/$EXPORT" ] || die "$FOLDER holds no export $EXPORT (--file)"
   case "$EXPORT" in */*) die "--file $EXPORT: the name of a file of the folder, without a folder" ;; esac
@@ -178,13 +189,22 @@ done
 BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR=$SELF_DIR/$BUILD_DIR ;; esac
 BIN="$BUILD_DIR/bin"
-listed() { tail -n +2 "$BIN/CommonParameters/$1" 2>/dev/null | tr -d '\r' | sed '/^$/d'; }
+listed() {  # into LISTED: the names of the list, carriage returns and empty lines left out
+  local line n=0
+  LISTED=()
+  [ -r "$BIN/CommonParameters/$1" ] || return 0
+  while IFS= read -r line || [ -n "$line" ]; do
+    n=$((n + 1))
+    line=${line//$'\r'/}
+    [ "$n" = 1 ] || [ -z "$line" ] || LISTED+=("$line")
+  done <"$BIN/CommonParameters/$1"
+}
 check_listed() {  # option value file
-  local names
-  names=$(listed "$3")
-  # Matched in the shell: a pipe into grep -q can end its writer early, which pipefail counts as a failure.
-  [ -z "$names" ] || [[ $'\n'"$names"$'\n' == *$'\n'"$2"$'\n'* ]] ||
-    die "$1 $2 is not one the program knows; the names: $(printf '%s\n' "$names" | paste -sd, - | sed 's/,/, /g')"
+  local name
+  listed "$3"
+  [ ${#LISTED[@]} -gt 0 ] || return 0
+  for name in "${LISTED[@]}"; do [ "$name" != "$2" ] || return 0; done
+  die "$1 $2 is not one the program knows; the names: $(printf '%s\n' "${LISTED[@]}" | paste -sd, - | sed 's/,/, /g')"
 }
 check_listed --make "$MAKE" ICPMSInstrument.txt
 [ "$RUN" = solution ] || check_listed --matrix "$MATRIX" SampleType.txt
@@ -215,9 +235,10 @@ elif [ "$MAKE" != "Agilent" ]; then
   # Another make with a file <name>.<ext> per analysis: the one format of the list that the folder
   # holds (a laboratory's own make has no format of its own in the program).
   found=()
-  while IFS= read -r ext; do
+  listed RawdataFormat.txt
+  for ext in "${LISTED[@]}"; do
     compgen -G "$FOLDER/${PREFIX}?*.$ext" >/dev/null && found+=("$ext")
-  done < <(listed RawdataFormat.txt)
+  done
   [ ${#found[@]} -eq 1 ] && FORMAT=${found[0]}
 fi
 
@@ -275,14 +296,14 @@ channel_of() {
   count=$(printf '%s\n' "$labels" | tr ',\t' '\n\n' | sed 's/^ *//; s/ *->.*$//; s/ *$//' | grep -c -F -x -e "$isotope" || true)
   if [ "${count:-0}" -gt 1 ]; then echo "$isotope -> $product"; else echo "$isotope"; fi
 }
-[ -z "$IS" ] || IS=$(channel_of "$IS")
-[ -z "$NORMALISE" ] || NORMALISE=$(channel_of "$NORMALISE")
+[[ "$IS" != *'->'* ]] || IS=$(channel_of "$IS")
+[[ "$NORMALISE" != *'->'* ]] || NORMALISE=$(channel_of "$NORMALISE")
 
 # The UI script, each line with what it stands for: an option of the command line or
 # a step of the run, named in place of the script's line when a line fails.
 SCRIPT_LINES=() SCRIPT_ROLES=()
 emit() { SCRIPT_LINES+=("$1"); SCRIPT_ROLES+=("${2:-}"); }
-answer_of() { [ "$1" = "$2" ] && echo Yes || echo No; }
+answer_of() { [ "$1" = "$2" ] && ANSWER=Yes || ANSWER=No; }  # into ANSWER
 build_script() {
   local kind
   case "$RUN" in
@@ -294,11 +315,16 @@ build_script() {
   emit "# The $kind, written by scripts/batch.sh."
   emit "# Notices pass (written to standard error); each question takes the answer the options give."
   emit "notices pass"
-  emit "default $(answer_of "$MISSING" skip) \"No data was found for analysis of \"" "--missing-file $MISSING (a raw file missing or without readings)"
-  emit "default $(answer_of "$BAD" skip) \"cannot be used as they stand\"" "--bad-readings $BAD"
-  emit "default $(answer_of "$FEWQC" stop) \"The number of QC for element analysis is less than 2!\"" "--few-qc $FEWQC"
-  emit "default $(answer_of "$SAME_READINGS" go-on) \"hold identical readings\"" "--same-readings $SAME_READINGS"
-  emit "default $(answer_of "$UNKNOWN_CHANNELS" leave-out) \"that the program cannot read as an element symbol\"" "--unknown-channels $UNKNOWN_CHANNELS"
+  answer_of "$MISSING" skip
+  emit "default $ANSWER \"No data was found for analysis of \"" "--missing-file $MISSING (a raw file missing or without readings)"
+  answer_of "$BAD" skip
+  emit "default $ANSWER \"cannot be used as they stand\"" "--bad-readings $BAD"
+  answer_of "$FEWQC" stop
+  emit "default $ANSWER \"The number of QC for element analysis is less than 2!\"" "--few-qc $FEWQC"
+  answer_of "$SAME_READINGS" go-on
+  emit "default $ANSWER \"hold identical readings\"" "--same-readings $SAME_READINGS"
+  answer_of "$UNKNOWN_CHANNELS" leave-out
+  emit "default $ANSWER \"that the program cannot read as an element symbol\"" "--unknown-channels $UNKNOWN_CHANNELS"
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
   [ -z "$ISOQC" ] || emit "default No \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
   [ -z "$ISOQC" ] || emit "default No \" was not found! Would you like to use \"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
@@ -377,7 +403,9 @@ solution_script() {
   emit "click PeltrixM.SolutionEle" "the solution run"
   [ "$INSTD" = In ] || emit "pick PeltrixM.InSTD \"$INSTD\"" "--internal-standard $INSTD"
   [ "$OXIDE" = yes ] || emit "click PeltrixM.OxideCor" "--oxide-correction no"
-  emit "check PeltrixM.OxideCor $([ "$OXIDE" = yes ] && echo 1 || echo 0)" "--oxide-correction $OXIDE"
+  local checked=0
+  [ "$OXIDE" != yes ] || checked=1
+  emit "check PeltrixM.OxideCor $checked" "--oxide-correction $OXIDE"
   emit "set PeltrixM.Dir1 \"$FOLDER\"" "the folder $FOLDER"
   emit "answer OK \"Please confirm that the samples in $EXPORT are correctly displayed by TIME! \"" "--file $EXPORT"
   emit "pick PeltrixM.File1 \"$EXPORT\"" "--file $EXPORT (an export of the instrument software: *.xls, *.xlsx or *.txt)"
@@ -398,16 +426,16 @@ if [ ! -f "$SETTING" ]; then
   mkdir -p "$BUILD_DIR/results/laser" "$BUILD_DIR/results/solution"
   printf '%s\r\n%s\r\n' "$BUILD_DIR/results/laser" "$BUILD_DIR/results/solution" > "$SETTING"
 fi
-LASER_OUT=$(head -n 1 "$SETTING" | tr -d '\r')
+{ IFS= read -r LASER_OUT || true; IFS= read -r SOLUTION_OUT || true; } <"$SETTING"
+LASER_OUT=${LASER_OUT//$'\r'/} SOLUTION_OUT=${SOLUTION_OUT//$'\r'/}
 OUT=$LASER_OUT
-[ "$RUN" != solution ] || OUT=$(sed -n 2p "$SETTING" | tr -d '\r')
-mkdir -p "$OUT"
+[ "$RUN" != solution ] || OUT=$SOLUTION_OUT
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 # Settings of the run's own: the English interface and the raw-data format found above.
 export PELTRIX_CONFIG_DIR="$WORK/settings"
-mkdir -p "$PELTRIX_CONFIG_DIR/VetraApp"
+mkdir -p "$OUT" "$PELTRIX_CONFIG_DIR/VetraApp"
 {
   echo "[Startup]"
   echo "CEV=English"
@@ -416,8 +444,8 @@ mkdir -p "$PELTRIX_CONFIG_DIR/VetraApp"
 } > "$PELTRIX_CONFIG_DIR/VetraApp/settings.ini"
 printf '%s\n' "${SCRIPT_LINES[@]}" > "$WORK/batch.ui"
 
-# The run's standard error, as it comes: a failing line of the script is told by the
-# option or step it stands for.
+# The run's standard error, as it comes, to standard error and to standard output (the notices'
+# file): a failing line of the script is told by the option or step it stands for.
 explain() {
   local line at="Peltrix: $WORK/batch.ui:" n k written why
   while IFS= read -r line; do
@@ -439,6 +467,7 @@ explain() {
       [[ "$line" != *"$WORK/batch.ui:$k"* ]] || line=${line//"$WORK/batch.ui:$k"/"the step for ${SCRIPT_ROLES[$((k - 1))]:-the run}"}
     done
     echo "$line"
+    echo "$line" >&2 || true  # the notices kept whole when standard error is closed
   done
 }
 
@@ -457,11 +486,17 @@ else
   echo "batch: running Peltrix ($MAKE, prefix $PREFIX, $what) on $FOLDER/$LIST"
 fi
 code=0
-{ "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain | tee "$WORK/notices.txt" >&2; } 3>"$WORK/said.txt" || code=$?
-cat "$WORK/said.txt"
-# The result is the file Peltrix says it saved: a run of the same batch started at the
-# same time saves under a name of its own, which only its own words tell.
-RESULT=$(sed -n 's/^The results were saved as //p' "$WORK/said.txt" | tail -n 1)
+{ "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain >"$WORK/notices.txt"; } 3>"$WORK/said.txt" || code=$?
+# What Peltrix said, passed on as it stands. The result is the file Peltrix says it saved: a run
+# of the same batch started at the same time saves under a name of its own, which only its own
+# words tell.
+RESULT="" said=""
+saved() { [[ "$said" != "The results were saved as "* ]] || RESULT=${said#"The results were saved as "}; }
+while IFS= read -r said; do
+  printf '%s\n' "$said"
+  saved
+done <"$WORK/said.txt"
+[ -z "$said" ] || { printf '%s' "$said"; saved; }  # a last line without its line end
 if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
   [ "$code" = 0 ] && die "Peltrix ended without a result in $OUT"
   if [ -n "$QC" ] && grep -q "^answered Yes: The number of QC for element analysis is less than 2" "$WORK/notices.txt"; then

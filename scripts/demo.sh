@@ -21,9 +21,11 @@ bash scripts/setup.sh run
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 # A new build folder builds the programs alone (no tests, no benchmarks: their
-# packages come with scripts/test.sh); an existing one keeps its options.
+# packages come with scripts/test.sh); an existing one keeps its options, and the
+# build configures it again where its files changed (only a folder whose
+# configuration never finished is configured here).
 if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" >/dev/null
+  [ -f "$BUILD_DIR/build.ninja" ] || [ -f "$BUILD_DIR/Makefile" ] || cmake -S . -B "$BUILD_DIR" >/dev/null
 else
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=OFF \
     -DPELTRIX_BUILD_BENCH=OFF >/dev/null

@@ -24,9 +24,14 @@ case "$WHAT" in
   *) echo "usage: bash scripts/setup.sh [run|test]" >&2; exit 2 ;;
 esac
 
+# One question to dpkg for all the packages (a package it does not know is simply not listed).
+declare -A installed=()
+while IFS='=' read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package}=${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

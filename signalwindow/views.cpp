@@ -55,9 +55,14 @@ void resultView(Window& w, const char* item) {
   sheet::Workbook* companion = r.ExcelApp->workbook(r.CompanionWorkbookName);
   if (companion == nullptr || companion->sheetCount() == 0) return;
   sheet::Sheet& s = companion->sheetAt(0);
+  // Columns C:F down to the summary's last row: a sheet keeps a format per cell,
+  // and the whole columns would have made a million of them (5 CPU s and
+  // 700 MB at each choice of view).
+  const sheet::CellRect used = s.usedRange();
+  if (used.rows() <= 0) return;
   sheet::CellRect cols;
   cols.row1 = 1;
-  cols.row2 = sheet::kMaxRows;
+  cols.row2 = used.row2;
   cols.col1 = 3;
   cols.col2 = 6;
   s.decor().setNumberFormat(cols, choice == "Ratio" ? "0.0000_ " : "0.0_ ");

@@ -88,70 +88,72 @@ std::vector<int> plottedRows(const sheet::Sheet& figures, const std::string& fir
 
 // ---------------------------------------------------------------- rendering
 
-// A copy of a saved workbook in which only `sheetName` is shown (and active):
-// LibreOffice prints what is shown, with the sheet's own page set-up.
-void onlySheet(const fs::path& from, const fs::path& to, const std::string& sheetName) {
+// A copy of a saved workbook in which only the sheets `shown` are shown (the
+// first of them active): LibreOffice prints what is shown, each sheet with its
+// own page set-up, in the order of the tabs. Returns the shown sheets in that
+// order.
+std::vector<std::string> onlySheets(const fs::path& from, const fs::path& to, const std::set<std::string>& shown) {
   sheet::io::ZipReader zip(from.string(), sheet::readFileBytes(from.string(), 1ull << 30));
   const std::string workbook = zip.read("xl/workbook.xml");
-  const std::string rels = zip.read("xl/_rels/workbook.xml.rels");
-  std::vector<std::string> names;
-  std::string rid;
+  std::vector<std::string> names, order;
   const std::regex sheetTag(R"(<sheet [^>]*/>)");
   for (auto it = std::sregex_iterator(workbook.begin(), workbook.end(), sheetTag); it != std::sregex_iterator(); ++it) {
     std::smatch m;
     const std::string tag = it->str();
     std::regex_search(tag, m, std::regex(R"re( name="([^"]*)")re"));
     names.push_back(m[1]);
-    if (m[1] == sheetName) {
-      std::regex_search(tag, m, std::regex(R"re(r:id="([^"]*)")re"));
-      rid = m[1];
-    }
+    if (shown.count(m[1])) order.push_back(m[1]);
   }
-  ASSERT_FALSE(rid.empty()) << sheetName;
+  EXPECT_EQ(order.size(), shown.size()) << from << " lacks a sheet to show";
+  if (order.empty()) return order;
   std::string out;
   sheet::io::ZipStreamWriter writer([&](std::string_view b) { out.append(b); }, to.string());
   for (const std::string& name : zip.names()) {
     std::string data = zip.read(name);
     if (name == "xl/workbook.xml") {
-      std::string shown;
+      std::string visible;
       std::size_t index = 0;
       auto begin = std::sregex_iterator(data.begin(), data.end(), sheetTag);
       std::size_t last = 0;
       for (auto it = begin; it != std::sregex_iterator(); ++it, ++index) {
-        shown += data.substr(last, static_cast<std::size_t>(it->position()) - last);
+        visible += data.substr(last, static_cast<std::size_t>(it->position()) - last);
         std::string tag = std::regex_replace(it->str(), std::regex(R"re( state="[^"]*")re"), "");
-        if (names[index] != sheetName) tag.replace(0, 7, "<sheet state=\"hidden\" ");
-        shown += tag;
+        if (!shown.count(names[index])) tag.replace(0, 7, "<sheet state=\"hidden\" ");
+        visible += tag;
         last = static_cast<std::size_t>(it->position() + it->length());
       }
-      shown += data.substr(last);
-      shown = std::regex_replace(shown, std::regex(R"re( activeTab="\d+")re"), "");
-      const std::size_t view = shown.find("<workbookView");
+      visible += data.substr(last);
+      visible = std::regex_replace(visible, std::regex(R"re( activeTab="\d+")re"), "");
+      const std::size_t view = visible.find("<workbookView");
       if (view != std::string::npos) {
-        const auto pos = static_cast<std::size_t>(std::find(names.begin(), names.end(), sheetName) - names.begin());
-        shown.insert(view + 13, " activeTab=\"" + std::to_string(pos) + "\"");
+        const auto pos = static_cast<std::size_t>(std::find(names.begin(), names.end(), order.front()) - names.begin());
+        visible.insert(view + 13, " activeTab=\"" + std::to_string(pos) + "\"");
       }
       // LibreOffice prints a hidden sheet that has a print area: only the
-      // shown sheet keeps its own.
-      const auto own = static_cast<std::size_t>(std::find(names.begin(), names.end(), sheetName) - names.begin());
+      // shown sheets keep their own.
       const std::regex area(R"re(<definedName name="_xlnm.Print_Area" localSheetId="(\d+)">[^<]*</definedName>)re");
       std::string kept;
       std::size_t from = 0;
-      for (auto it = std::sregex_iterator(shown.begin(), shown.end(), area); it != std::sregex_iterator(); ++it) {
-        kept += shown.substr(from, static_cast<std::size_t>(it->position()) - from);
-        if (std::stoul((*it)[1].str()) == own) kept += it->str();
+      for (auto it = std::sregex_iterator(visible.begin(), visible.end(), area); it != std::sregex_iterator(); ++it) {
+        kept += visible.substr(from, static_cast<std::size_t>(it->position()) - from);
+        const std::size_t own = std::stoul((*it)[1].str());
+        if (own < names.size() && shown.count(names[own])) kept += it->str();
         from = static_cast<std::size_t>(it->position() + it->length());
       }
-      data = kept + shown.substr(from);
+      data = kept + visible.substr(from);
     }
     writer.add(name, std::move(data));
   }
   writer.finish();
   std::ofstream(to, std::ios::binary) << out;
+  return order;
 }
 
 struct Picture {
-  int pages = 0;  // of the printed sheet
+  int pages = 0;        // of the printed sheet
+  std::string paper;    // of its page ("A4", "letter"), as pdfinfo names it
+  std::string text;     // printed on its page (pdftotext), blanks run together
+  std::string why;      // why `pages` is 0 when its page cannot be told
   int width = 0, height = 0;
   std::map<std::int32_t, long> colours;
   long inked = 0;
@@ -166,6 +168,13 @@ bool haveLibreOffice() {
          std::system("command -v pdftoppm >/dev/null 2>&1") == 0;
 }
 
+std::string readText(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
 // The number of pages of a PDF file (pdfinfo), 0 when it cannot be read.
 int pdfPages(const fs::path& pdf) {
   const fs::path out = pdf.string() + ".info";
@@ -176,48 +185,55 @@ int pdfPages(const fs::path& pdf) {
   return 0;
 }
 
-// The paper of the first page of a PDF file (pdfinfo: "A4", "letter"), empty
+// The paper of page `page` of a PDF file (pdfinfo: "A4", "letter"), empty
 // when it cannot be read.
-std::string pdfPaper(const fs::path& pdf) {
-  const fs::path out = pdf.string() + ".info";
-  if (std::system(("pdfinfo " + pdf.string() + " >" + out.string() + " 2>/dev/null").c_str()) != 0) return {};
+std::string pdfPaper(const fs::path& pdf, int page) {
+  const fs::path out = pdf.string() + ".info" + std::to_string(page);
+  const std::string p = std::to_string(page);
+  if (std::system(("pdfinfo -f " + p + " -l " + p + " " + pdf.string() + " >" + out.string() + " 2>/dev/null").c_str()) != 0)
+    return {};
   std::ifstream in(out);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("Page size:", 0) == 0 && line.find('(') != std::string::npos)
+    if (line.rfind("Page", 0) == 0 && line.find(" size:") != std::string::npos && line.find('(') != std::string::npos)
       return line.substr(line.find('(') + 1, line.find(')') - line.find('(') - 1);
   return {};
 }
 
 // LibreOffice's rendering of sheets of saved workbooks: the number of pages
-// each prints and its first page's colours. Every sheet is copied alone into a
-// workbook of its own (base name "only-" + tag + sheet name), and one soffice
-// converts them all (LibreOffice's start-up is the expensive part).
+// each prints, its page's paper, text and colours. The sheets of one workbook
+// are shown together in one copy of it (base name "shown-" + tag + a number),
+// each printing on pages of its own, and one soffice converts all copies: its
+// start-up and the loading of a whole workbook are the expensive parts.
 struct Rendering {
   fs::path workbook;
   std::string sheetName;
   std::string docsName;  // the picture for the README (PELTRIX_UPDATE_DOCS=1), none when empty
   std::string tag;       // sets apart two copies of one sheet name
-  std::string base() const { return "only-" + tag + sheetName; }
+  std::string printed;   // a text only this sheet's page prints (its page among those of the copy's other sheets)
 };
 
-Picture readPicture(const fs::path& dir, const Rendering& r) {
-  Picture p;
-  const std::string base = r.base();
-  if (!fs::exists(dir / (base + ".pdf"))) return p;
-  const std::string cmd = "cd " + dir.string() + " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 " + base +
-                          ".pdf " + base + " >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return p;
-  p.pages = pdfPages(dir / (base + ".pdf"));
-  fs::path ppm;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".ppm" && e.path().filename().string().rfind(base + "-", 0) == 0) ppm = e.path();
-  if (ppm.empty()) return p;
-  std::ifstream in(ppm, std::ios::binary);
+// The picture of page `page` of the copy `base` (pdftoppm), without its colours unless `drawn`.
+void readPage(const fs::path& dir, const std::string& base, int page, const Rendering& r, bool drawn, Picture& p) {
+  const std::string number = std::to_string(page), root = base + "-page" + number;
+  const std::string range = " -f " + number + " -l " + number + " ";
+  p.paper = pdfPaper(dir / (base + ".pdf"), page);
+  if (std::system(("cd " + dir.string() + " && pdftotext -layout" + range + base + ".pdf " + root + ".txt >/dev/null 2>&1")
+                      .c_str()) == 0)
+    p.text = std::regex_replace(readText(dir / (root + ".txt")), std::regex("[ \t\r\n]+"), " ");
+  if (!drawn) return;
+  if (std::system(("cd " + dir.string() + " && pdftoppm -r 110 -aa no -aaVector no -singlefile" + range + base + ".pdf " +
+                   root + " >/dev/null 2>&1")
+                      .c_str()) != 0)
+    return;
+  std::ifstream in(dir / (root + ".ppm"), std::ios::binary);
   std::string magic;
   int maxval = 0;
   in >> magic >> p.width >> p.height >> maxval;
   in.get();
-  if (magic != "P6" || maxval != 255) return Picture{};
+  if (magic != "P6" || maxval != 255) {
+    p.width = p.height = 0;
+    return;
+  }
   std::string pixels(static_cast<std::size_t>(p.width) * p.height * 3, '\0');
   in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
   for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
@@ -231,46 +247,85 @@ Picture readPicture(const fs::path& dir, const Rendering& r) {
   const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
   if (docs && std::string(docs) == "1" && !r.docsName.empty()) {
     const fs::path target = fs::path(PELTRIX_SOURCE_DIR) / "docs" / (r.docsName + ".png");
-    const std::string png = "cd " + dir.string() + " && pdftoppm -r 96 -png -singlefile -f 1 -l 1 " + base + ".pdf " +
+    const std::string png = "cd " + dir.string() + " && pdftoppm -r 96 -png -singlefile" + range + base + ".pdf " +
                             (dir / r.docsName).string() + " >/dev/null 2>&1";
     if (std::system(png.c_str()) == 0)
       fs::copy_file(dir / (r.docsName + ".png"), target, fs::copy_options::overwrite_existing);
   }
-  return p;
 }
 
-std::vector<Picture> render(const std::vector<Rendering>& sheets, const fs::path& dir) {
-  std::string files;
+// The sheets printed by LibreOffice started with `environment` (e.g. its
+// default paper), a picture each; the colours only when `drawn`. A sheet
+// prints one page when its copy prints a page for each sheet shown and the
+// sheet's page is the one that prints its text `printed`.
+std::vector<Picture> render(const std::vector<Rendering>& sheets, const fs::path& dir, const std::string& environment = "",
+                            bool drawn = true) {
+  struct Copy {
+    std::string base;
+    std::set<std::string> shown;
+    std::vector<std::string> order;
+  };
+  std::map<std::pair<fs::path, std::string>, Copy> copies;
   for (const Rendering& r : sheets) {
-    const fs::path copy = dir / (r.base() + ".xlsx");
-    onlySheet(r.workbook, copy, r.sheetName);
-    files += " " + copy.string();
+    Copy& c = copies[{r.workbook, r.tag}];
+    if (c.base.empty()) c.base = "shown-" + r.tag + std::to_string(copies.size());
+    c.shown.insert(r.sheetName);
   }
-  const std::string cmd = "cd " + dir.string() + " && timeout 300 soffice " +
-                          peltrix::testing::officeProfile(dir / "profile") + " --headless --convert-to pdf --outdir " + dir.string() +
-                          files + " >/dev/null 2>&1";
-  std::vector<Picture> pictures;
-  if (std::system(cmd.c_str()) != 0) return std::vector<Picture>(sheets.size());
-  for (const Rendering& r : sheets) pictures.push_back(readPicture(dir, r));
+  std::string files;
+  for (auto& [key, c] : copies) {
+    c.order = onlySheets(key.first, dir / (c.base + ".xlsx"), c.shown);
+    files += " " + (dir / (c.base + ".xlsx")).string();
+  }
+  const std::string cmd = "cd " + dir.string() + " && " + environment + "timeout 300 soffice " +
+                          peltrix::testing::officeProfile(dir / "profile") + " --headless --convert-to pdf --outdir " +
+                          dir.string() + files + " >/dev/null 2>&1";
+  std::vector<Picture> pictures(sheets.size());
+  if (std::system(cmd.c_str()) != 0) return pictures;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const Rendering& r = sheets[i];
+    const Copy& c = copies.at({r.workbook, r.tag});
+    const int pages = pdfPages(dir / (c.base + ".pdf"));
+    const auto at = std::find(c.order.begin(), c.order.end(), r.sheetName);
+    if (at == c.order.end() || pages == 0) continue;
+    const int page = static_cast<int>(at - c.order.begin()) + 1;
+    Picture& p = pictures[i];
+    readPage(dir, c.base, c.order.size() == 1 ? 1 : page, r, drawn, p);
+    p.pages = pages;
+    if (c.order.size() == 1) continue;
+    // Several sheets in the copy: each page told by its sheet's text.
+    p.pages = 0;
+    if (pages != static_cast<int>(c.order.size()))
+      p.why = "the copy showing " + std::to_string(c.order.size()) + " sheets printed " + std::to_string(pages) + " pages";
+    else if (r.printed.empty() || p.text.find(r.printed) == std::string::npos)
+      p.why = "page " + std::to_string(page) + " does not print \"" + r.printed + "\"";
+    else
+      p.pages = 1;
+  }
+  // Each such text printed on its own sheet's page alone.
+  for (std::size_t i = 0; i < sheets.size(); ++i)
+    for (std::size_t j = 0; j < sheets.size(); ++j)
+      if (j != i && pictures[i].pages == 1 && pictures[j].pages == 1 && sheets[j].workbook == sheets[i].workbook &&
+          sheets[j].tag == sheets[i].tag && pictures[j].text.find(sheets[i].printed) != std::string::npos) {
+        pictures[i].pages = 0;
+        pictures[i].why = "the page of " + sheets[j].sheetName + " prints \"" + sheets[i].printed + "\" too";
+      }
   return pictures;
 }
 
 // The chart sheets print alike whatever paper LibreOffice takes by default
 // (A4 here, Letter where the locale's paper is Letter, as in the USA): each of
-// the rendered sheets' copies printed again with a Letter default is one A4 page.
-void expectOnePageOnLetterToo(const std::vector<Rendering>& sheets, const fs::path& dir) {
+// the sheets, printed on an A4 page with the A4 default (`a4`, their pictures
+// of render()), is printed again with a Letter default on one A4 page.
+void expectOnePageOnLetterToo(const std::vector<Rendering>& sheets, const std::vector<Picture>& a4, const fs::path& dir) {
   const fs::path letter = dir / "letter";
   fs::create_directories(letter);
-  std::string files;
-  for (const Rendering& r : sheets) files += " " + (dir / (r.base() + ".xlsx")).string();
-  const std::string cmd = "cd " + letter.string() + " && LC_PAPER=en_US.UTF-8 timeout 300 soffice " +
-                          peltrix::testing::officeProfile(letter / "profile") +
-                          " --headless --convert-to pdf --outdir " + letter.string() + files + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  for (const Rendering& r : sheets) {
-    EXPECT_EQ(pdfPaper(dir / (r.base() + ".pdf")), "A4") << r.sheetName << " with the A4 default";
-    EXPECT_EQ(pdfPages(letter / (r.base() + ".pdf")), 1) << r.sheetName << " with a Letter default";
-    EXPECT_EQ(pdfPaper(letter / (r.base() + ".pdf")), "A4") << r.sheetName << " with a Letter default";
+  const std::vector<Picture> pages = render(sheets, letter, "LC_PAPER=en_US.UTF-8 ", false);
+  ASSERT_EQ(a4.size(), sheets.size());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const std::string& name = sheets[i].sheetName;
+    EXPECT_EQ(a4[i].paper, "A4") << name << " with the A4 default";
+    EXPECT_EQ(pages[i].pages, 1) << name << " with a Letter default " << pages[i].why;
+    EXPECT_EQ(pages[i].paper, "A4") << name << " with a Letter default";
   }
 }
 
@@ -281,25 +336,13 @@ std::string hex(std::int32_t rgb) {
 }
 
 void expectDrawn(const Picture& p, const std::string& what) {
-  EXPECT_EQ(p.pages, 1) << what << ": the sheet should print on one page";
+  EXPECT_EQ(p.pages, 1) << what << ": the sheet should print on one page " << p.why;
   ASSERT_GT(p.width, 0) << what << ": LibreOffice gave no picture";
   EXPECT_GT(p.inked, static_cast<long>(p.width) * p.height / 100) << what << ": the page is (nearly) blank";
 }
 
 void expectColour(const Picture& p, std::int32_t rgb, long atLeast, const std::string& what) {
   EXPECT_GE(p.count(rgb), atLeast) << what << ": colour " << hex(rgb) << " not drawn";
-}
-
-// The text LibreOffice prints on a sheet's page (pdftotext of the PDF that
-// render() left in dir), blanks run together.
-std::string printedText(const fs::path& dir, const std::string& sheetName) {
-  const fs::path pdf = dir / ("only-" + sheetName + ".pdf"), txt = dir / ("only-" + sheetName + ".txt");
-  if (std::system(("pdftotext -layout " + pdf.string() + " " + txt.string() + " >/dev/null 2>&1").c_str()) != 0)
-    return {};
-  std::ifstream in(txt);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return std::regex_replace(all.str(), std::regex("[ \t\r\n]+"), " ");
 }
 
 // ---------------------------------------------------------------- the runs
@@ -436,12 +479,14 @@ TEST_F(SavedCharts, LaserDemoBatch) {
   if (!haveLibreOffice()) GTEST_SKIP() << "soffice or pdftoppm absent: the rendering is not checked";
   const fs::path lo = dir_ / "lo";
   fs::create_directories(lo);
-  const std::vector<Picture> pictures = render({{saved, "Figures", "libreoffice-laser-figures", ""},
-                                                {saved, "CaliFigure", "libreoffice-laser-califigure", ""},
+  const Rendering calibrationPage{saved, "CaliFigure", "libreoffice-laser-califigure", "", "Calibration Figure of La139"},
+      signalPage{saved, "SignalSelection", "", "", "Signal (cps)"};
+  const std::vector<Picture> pictures = render({{saved, "Figures", "libreoffice-laser-figures", "", "CI-normalized values"},
+                                                calibrationPage,
                                                 {exported, "Figures", "", "export-"},
-                                                {saved, "SignalSelection", "", ""}},
+                                                signalPage},
                                                lo);
-  expectOnePageOnLetterToo({{saved, "CaliFigure", "", ""}, {saved, "SignalSelection", "", ""}}, lo);
+  expectOnePageOnLetterToo({calibrationPage, signalPage}, {pictures[1], pictures[3]}, lo);
   // Every slot's colour in the REE patterns (the series palette's first ten).
   const Picture& ree = pictures[0];
   expectDrawn(ree, "Figures");
@@ -457,11 +502,11 @@ TEST_F(SavedCharts, LaserDemoBatch) {
   expectColour(calibration, 0xFF0000, 100, "the highlighted standard");
   expectColour(calibration, 0x0000FF, 100, "the fit line");
   // LibreOffice's REE legends name the analysis and its sample ("LA25007 NIST-612").
-  const std::string reeText = printedText(lo, "Figures");
+  const std::string& reeText = ree.text;
   for (int row : {1001, 1007, 1021})
     EXPECT_NE(reeText.find(report.text(row, 2) + " " + report.text(row, 3)), std::string::npos)
         << report.text(row, 2) << " " << report.text(row, 3) << " in " << reeText.substr(0, 400);
-  const std::string calibrationText = printedText(lo, "CaliFigure");
+  const std::string& calibrationText = calibration.text;
   for (const std::string& name : legend) EXPECT_NE(calibrationText.find(name), std::string::npos) << name;
   for (const char* axis : {"Obtained values", "Given (Reference Values)"})
     EXPECT_NE(calibrationText.find(axis), std::string::npos) << axis;
@@ -478,7 +523,7 @@ TEST_F(SavedCharts, LaserDemoBatch) {
   expectColour(signal, 0xFF0000, 100, "the interval curve");
   expectColour(signal, 0x0000FF, 100, "the highlighted channel");
   // Both axes printed with their titles and units.
-  const std::string signalText = printedText(lo, "SignalSelection");
+  const std::string& signalText = signal.text;
   for (const char* axis : {"Time (s)", "Signal (cps)"}) EXPECT_NE(signalText.find(axis), std::string::npos) << axis;
 }
 
@@ -536,8 +581,8 @@ TEST_F(SavedCharts, SolutionBatch) {
   if (!haveLibreOffice()) GTEST_SKIP() << "soffice or pdftoppm absent: the rendering is not checked";
   const fs::path lo = dir_ / "lo";
   fs::create_directories(lo);
-  const std::vector<Picture> pictures = render({{saved, "Figures", "libreoffice-solution-figures", ""},
-                                                {saved, "CaliFigure", "libreoffice-solution-califigure", ""}},
+  const std::vector<Picture> pictures = render({{saved, "Figures", "libreoffice-solution-figures", "", "CI-normalized values"},
+                                                {saved, "CaliFigure", "libreoffice-solution-califigure", "", "Drift factor"}},
                                                lo);
   const Picture& diagrams = pictures[0];
   expectDrawn(diagrams, "Figures");
@@ -555,7 +600,7 @@ TEST_F(SavedCharts, SolutionBatch) {
   expectColour(charts3, 0x000000, 100, "the centre line and the frames");
   // Every chart with its axis titles, the centre line's and the QC legend's
   // names whole on the page.
-  const std::string printed = printedText(lo, "CaliFigure");
+  const std::string& printed = charts3.text;
   for (const char* text : {"Obtained values", "Given (Reference Values)", "Drift factor", "Element", "Analysis No.",
                            "Value of the element", "LinearFit", "+5%Err", "-5%Err"})
     EXPECT_NE(printed.find(text), std::string::npos) << text << " in " << printed.substr(0, 600);

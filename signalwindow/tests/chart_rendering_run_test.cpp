@@ -77,19 +77,20 @@ class ChartRendering : public RunTest {
     fs::create_directories(work);
     const fs::path copy = work / "signal.xlsx";
     sheet::saveWorkbook(wb, copy.string(), sheet::FileFormat::Xlsx);
+    // The picture for the docs (PELTRIX_UPDATE_DOCS=1) drawn only for them.
+    const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
+    const bool forDocs = docs && std::string(docs) == "1";
     const std::string cmd = "cd " + work.string() + " && timeout 300 soffice " +
                             peltrix::testing::officeProfile(work / "profile") + " --headless --convert-to pdf --outdir " + work.string() +
-                            " " + copy.string() + " >/dev/null 2>&1 && pdftoppm -r 80 -f 1 -l 1 -png signal.pdf page" +
-                            " >/dev/null 2>&1 && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf raw >/dev/null 2>&1";
+                            " " + copy.string() + " >/dev/null 2>&1" +
+                            (forDocs ? " && pdftoppm -r 80 -f 1 -l 1 -png signal.pdf page >/dev/null 2>&1" : "") +
+                            " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf raw >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::map<std::int32_t, long> count;
     for (const auto& e : fs::directory_iterator(work)) {
-      if (e.path().extension() == ".png") {
-        const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
-        if (docs && std::string(docs) == "1")
-          fs::copy_file(e.path(), fs::path(PELTRIX_SOURCE_DIR) / "docs" / (picture + ".png"),
-                        fs::copy_options::overwrite_existing);
-      }
+      if (e.path().extension() == ".png" && forDocs)
+        fs::copy_file(e.path(), fs::path(PELTRIX_SOURCE_DIR) / "docs" / (picture + ".png"),
+                      fs::copy_options::overwrite_existing);
       if (e.path().extension() != ".ppm") continue;
       std::ifstream in(e.path(), std::ios::binary);
       std::string magic;

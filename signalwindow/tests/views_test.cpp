@@ -136,6 +136,10 @@ TEST_F(Views, ResultViews) {
   w.menu("Ratio").choose();
   EXPECT_EQ(info().value(84, 4), Value("Ratio"));
   EXPECT_EQ(companion->sheetAt(0).decor().numberFormat(5, 6), "0.0000_ ");
+  // Down to the summary's last row (C:F), and not a format for every row of the sheet.
+  const int last = companion->sheetAt(0).usedRange().row2;
+  EXPECT_EQ(companion->sheetAt(0).decor().numberFormat(last, 3), "0.0000_ ");
+  EXPECT_EQ(companion->sheetAt(0).decor().numberFormat(last + 1, 3), sheet::SheetDecor::defaultFormat().numberFormat);
 }
 
 // A run without a companion writes the cell only.

@@ -3,6 +3,7 @@
 // acquisition), the planned spikes, and the export layouts the instruments
 // write (Agilent MassHunter, Thermo Qtegra) with their header encodings.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -279,9 +280,11 @@ void ExportFile::value(double v) {
     values_.push_back(v);
     return;
   }
-  char buf[40];
-  std::snprintf(buf, sizeof buf, agilent() ? ",%.2f" : ",%.1f", v);
-  text_ += buf;
+  // As printf's "%.2f" ("%.1f") writes it, without its format parsing: a large batch writes millions.
+  char buf[400];
+  buf[0] = ',';
+  const auto written = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::fixed, agilent() ? 2 : 1);
+  text_.append(buf, written.ptr);
 }
 
 void ExportFile::endReading() {

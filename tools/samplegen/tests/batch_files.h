@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace peltrix::testing {
@@ -17,10 +18,15 @@ namespace peltrix::testing {
 namespace fs = std::filesystem;
 
 inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
+  std::string bytes;
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size <= 0) return bytes;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 // The lines of a text without their line ends ("\n" or "\r\n").
@@ -32,7 +38,7 @@ inline std::vector<std::string> textLines(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
+    out.push_back(std::move(line));
     start = end + 1;
   }
   return out;
@@ -81,11 +87,30 @@ struct Readings {
   }
 };
 
+// The fields of the line text[from, to) as fields() splits them, into `f` (whose
+// strings keep their room from line to line: a file of 100,000 readings is read
+// without a string made per field).
+inline void fieldsInto(const std::string& text, std::size_t from, std::size_t to, std::vector<std::string>& f) {
+  const std::string_view line(text.data() + from, to - from);
+  std::size_t n = 0;
+  for (std::size_t at = 0; !line.empty();) {
+    const std::size_t comma = line.find(',', at);
+    if (f.size() <= n) f.emplace_back();
+    f[n++].assign(line.substr(at, comma == std::string_view::npos ? comma : comma - at));
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  f.resize(n);
+}
+
 inline Readings readReadings(const fs::path& file) {
   Readings r;
   bool inReadings = false;
-  for (const std::string& line : textLines(slurp(file))) {
-    const std::vector<std::string> f = fields(line);
+  const std::string text = slurp(file);
+  std::vector<std::string> f;
+  for (std::size_t start = 0, eol; start < text.size(); start = eol + 1) {
+    eol = std::min(text.find('\n', start), text.size());
+    fieldsInto(text, start, eol > start && text[eol - 1] == '\r' ? eol - 1 : eol, f);
     if (f.empty()) continue;
     if (!inReadings) {
       if (f[0] == "Time [Sec]" || f[0] == "Time") {
@@ -100,6 +125,7 @@ inline Readings readReadings(const fs::path& file) {
     if (f[0].empty() || *end != '\0') continue;  // the dwell-time row, the closing line
     r.time.push_back(t);
     std::vector<double> row;
+    row.reserve(r.labels.size());
     for (std::size_t k = 1; k <= r.labels.size() && k < f.size(); ++k) row.push_back(std::strtod(f[k].c_str(), nullptr));
     r.cps.push_back(std::move(row));
   }
