@@ -49,6 +49,9 @@ std::shared_ptr<const Block> blockOf(const Arg& a);
 inline std::int32_t usedRowsOf(const Block& b) { return std::min(b.usedRows(), b.rows()); }
 inline std::int32_t usedColsOf(const Block& b) { return std::min(b.usedCols(), b.cols()); }
 
+// An empty cell, for a row beyond what a block stores.
+inline const Value kEmptyCell{};
+
 // Calls f(value) for every cell of the used part, row by row. f returns false to stop.
 // A block that keeps its cells by column (a reference of up to 256 columns) is read
 // straight from its stored cells (no call and no copy per cell), in the same order.
@@ -61,10 +64,9 @@ inline bool forEachUsed(const Block& b, F&& f) {
     std::int32_t c = 0;
     while (c < nc && (p[c] = b.columnCells(c, stored[c])) != nullptr) ++c;
     if (c == nc) {
-      static const Value empty;
       for (std::int32_t r = 0; r < nr; ++r)
         for (c = 0; c < nc; ++c)
-          if (!f(r < stored[c] ? p[c][r] : empty)) return false;
+          if (!f(r < stored[c] ? p[c][r] : kEmptyCell)) return false;
       return true;
     }
   }
@@ -83,7 +85,7 @@ class ColumnReader {
   // keeps its cells by column (valid while the block is), else a copy valid until the next
   // call of at.
   const Value& at(std::int32_t r) const {
-    if (p_) return r < stored_ ? p_[r] : empty_;
+    if (p_) return r < stored_ ? p_[r] : kEmptyCell;
     copy_ = b_->at(r, c_);
     return copy_;
   }
@@ -94,7 +96,6 @@ class ColumnReader {
   std::int32_t stored_ = 0;
   const Value* p_;
   mutable Value copy_;
-  static inline const Value empty_{};
 };
 
 // Linear (row-major) length of the used part of a block: the number of

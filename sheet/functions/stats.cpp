@@ -247,8 +247,6 @@ FnResult fnCountIf(const CallContext&, Args args) {
 
 namespace {
 
-const Value kNoValue;  // a cell beyond a block
-
 // Sum and count of the numbers of `values` (anchored at its top-left, sized
 // like `range`) where `range` matches the criterion.
 bool conditionalSum(const Block& range, const Criterion& crit, const Block& values, double& sum, double& count,
@@ -276,7 +274,7 @@ bool conditionalSum(const Block& range, const Criterion& crit, const Block& valu
     for (std::int32_t r = 0; r < nr; ++r) {
       const Value& k = keys.at(r);
       if (!crit.matches(k)) continue;
-      if (!take(same ? k : r < values.rows() && valuesHaveColumn ? vals.at(r) : kNoValue)) return false;
+      if (!take(same ? k : r < values.rows() && valuesHaveColumn ? vals.at(r) : kEmptyCell)) return false;
     }
     return true;
   }
