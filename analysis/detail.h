@@ -183,9 +183,9 @@ IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const 
 // (analysis 1) holds it as a formula.
 bool runStartsAfterFirstSecond(const ProposalRun& run);
 // The copy loop's inputs of a sheet whose readings span `span` (readingSpan from F0 to the
-// run's last reading row), the run's default background start given (`firstSecond`): the
-// same as intervalInputs gives, reading nothing of the workbook, so that the sheets' inputs
-// are found side by side, each by the thread that writes its sheet.
+// run's last reading row), the run's default background start given (`firstSecond`),
+// reading nothing of the workbook, so that the sheets' inputs are found side by side, each
+// by the thread that writes its sheet (intervalInputs gives them from the sheet itself).
 IntervalInputs copyLoopInputs(const frame::RunGeometry& g, const ReadingSpan& span, bool firstSecond,
                               const ProposalRun& run);
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in);

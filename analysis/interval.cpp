@@ -145,22 +145,11 @@ IntervalInputs copyLoopInputs(const frame::RunGeometry& g, const ReadingSpan& sp
 
 IntervalInputs intervalInputs(frame::AnalysisSheet& s, ProposalCall call, const frame::RunGeometry& g,
                               const ProposalRun& run) {
-  IntervalInputs in;
-  in.g = g;
-  in.c0 = run.isotopeRatioType ? g.interferenceCol() + 14 : g.D + g.ff + 14;
-  in.firstSecondStart = firstSecondReadings(readingSpan(s, g.F0, run.lastRow));
-  switch (call) {
-    case ProposalCall::Template:
-      break;
-    case ProposalCall::CopyLoop:
-      in.firstSecond = runStartsAfterFirstSecond(run);
-      break;
-    case ProposalCall::Reset:
-      in.firstSecond = runStartsAfterFirstSecond(run);
-      in.resetStart = static_cast<int>(numberOr(readCell(s, AnalysisCell::BackgroundStart), 1));
-      break;
-  }
-  isotopeSignalInputs(in, run);
+  // The template finds its own background start; the copy loop and a reset take the run's.
+  const bool firstSecond = call != ProposalCall::Template && runStartsAfterFirstSecond(run);
+  IntervalInputs in = copyLoopInputs(g, readingSpan(s, g.F0, run.lastRow), firstSecond, run);
+  if (call == ProposalCall::Reset)
+    in.resetStart = static_cast<int>(numberOr(readCell(s, AnalysisCell::BackgroundStart), 1));
   return in;
 }
 
