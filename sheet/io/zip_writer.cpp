@@ -42,6 +42,7 @@ struct ZipStreamWriter::Entry {
   std::size_t piecesLeft = 0;
   std::size_t counted = 0;             // toward bytesInFlight_
   std::size_t pieceBytes = 0;          // toward pieceBytesInFlight_
+  std::size_t pieceShare = 0;          // of pieceBytes, each piece's until it is deflated
   std::uint32_t crc = 0;
   std::size_t size = 0;
   bool done = false, failed = false;
@@ -181,13 +182,20 @@ void ZipStreamWriter::run(const Task& t, void* compressor, Scratch& scratch) {
   if (t.piece != kWhole) compressPiece(*t.entry, t.piece, compressor, scratch);
   else if (compressor) compress(*t.entry, compressor, scratch);
   else t.entry->failed = true;
-  bool done;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    done = t.piece == kWhole || --t.entry->piecesLeft == 0;
-    if (done) t.entry->done = true;
+    if (t.piece != kWhole && t.entry->pieces.size() > 1) {
+      // A piece deflated holds its deflated bytes only: the rest of its share of the
+      // part's text no longer counts, so that a large part waiting for its last
+      // pieces does not keep the parts after it from being added.
+      const std::size_t held = t.entry->pieces[t.piece].compressed.size();
+      const std::size_t freed = t.entry->pieceShare > held ? t.entry->pieceShare - held : 0;
+      t.entry->pieceBytes -= freed;
+      pieceBytesInFlight_ -= freed;
+    }
+    if (t.piece == kWhole || --t.entry->piecesLeft == 0) t.entry->done = true;
   }
-  if (done) entryDone_.notify_all();
+  entryDone_.notify_all();
 }
 
 void ZipStreamWriter::worker() {
@@ -245,6 +253,7 @@ void ZipStreamWriter::addPieces(std::string name, std::vector<PieceWriter> piece
     return;
   }
   e->pieceBytes = bytes;
+  e->pieceShare = bytes / pieces.size();
   queue(std::move(e));
 }
 
@@ -267,9 +276,11 @@ void ZipStreamWriter::writeReady(bool all) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty()) return;
-      bool mustWait = all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
+      auto mustWait = [&] {
+        return all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
+      };
       if (!queue_.front()->done) {
-        if (!mustWait) return;
+        if (!mustWait()) return;
         Task t;
         if (options_.givenThreads && take(t)) {
           // Deflated here rather than waited for.
@@ -278,7 +289,8 @@ void ZipStreamWriter::writeReady(bool all) {
           run(t, callerCompressor_, callerScratch_);
           continue;
         }
-        entryDone_.wait(lock, [&] { return queue_.front()->done; });
+        entryDone_.wait(lock, [&] { return queue_.front()->done || !mustWait(); });
+        if (!queue_.front()->done) return;
       }
       head = std::move(queue_.front());
       queue_.pop_front();

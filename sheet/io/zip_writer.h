@@ -29,7 +29,8 @@ struct ZipOptions {
   std::size_t maxBytesInFlight = 4u << 20;    // parts added but not yet written
   // Parts given in pieces, added but not yet written, as their texts were
   // estimated (only a piece being written holds its text; the others are
-  // waiting to be written or held deflated).
+  // waiting to be written or held deflated); a piece of a part of several
+  // counts its deflated bytes only once it is deflated.
   std::size_t maxPieceBytesInFlight = 16u << 20;
   // No threads are started: the caller runs work() on threads of its own, and
   // the calling thread deflates parts too whenever it waits for one.
