@@ -2,7 +2,6 @@
 // (with one chart part each), the comments part and the legacy VML drawing
 // that places the comment boxes.
 #include <algorithm>
-#include <memory>
 
 #include "sheet/io/chart_xml.h"
 #include "sheet/io/xlsx_common.h"
@@ -33,19 +32,13 @@ std::string drawingXml(const std::vector<Chart>& charts, bool chartSheet) {
   return w.take();
 }
 
-// About the text of a chart part, counted toward the parts being written.
-constexpr std::size_t kChartBytes = 64u << 10;
-
 std::string writeDrawing(Package& pkg, const std::vector<Chart>& charts, Workbook& wb, bool chartSheet) {
   int d = ++pkg.drawings;
   std::vector<Relationship> rels;
   for (std::size_t i = 0; i < charts.size(); ++i) {
     int k = ++pkg.charts;
-    // Written where it is deflated (a chart of many points takes a while), side by side with the
-    // sheets; from a copy of the chart (`charts` may not outlive this call), reading the workbook.
-    pkg.addPieces("xl/charts/chart" + std::to_string(k) + ".xml",
-                  {[chart = std::make_shared<const Chart>(charts[i]), &wb] { return chartPartXml(*chart, wb); }},
-                  kChartBytes, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+    pkg.add("xl/charts/chart" + std::to_string(k) + ".xml", chartPartXml(charts[i], wb),
+            "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
     rels.push_back({"rId" + std::to_string(i + 1), "chart", "../charts/chart" + std::to_string(k) + ".xml"});
   }
   std::string name = "xl/drawings/drawing" + std::to_string(d) + ".xml";

@@ -169,9 +169,7 @@ struct Package {
 // at the origin.
 std::string drawingXml(const std::vector<Chart>& charts, bool chartSheet);
 // Writes the chart parts and the drawing of `charts` into the package;
-// returns the drawing's target relative to a sheet part. The chart parts are
-// given to the sink as pieces: it may write them later, reading `wb`, until
-// the package is complete.
+// returns the drawing's target relative to a sheet part.
 std::string writeDrawing(Package& pkg, const std::vector<Chart>& charts, Workbook& wb, bool chartSheet);
 
 // xl/commentsN.xml of a sheet's comments.

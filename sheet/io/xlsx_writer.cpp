@@ -3,16 +3,13 @@
 // threads and streams them into the file (zip_writer.h), so the package is
 // never held in memory whole. The worksheets' texts are written on the zip
 // writer's threads too, each just before it is deflated, a large one in
-// pieces of rows side by side. Those threads are the engine's kept threads
-// (started once for the process), which scan the sheets first.
+// pieces of rows side by side.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "sheet/engine.h"
@@ -86,107 +83,59 @@ void checkChartSeries(Workbook& wb, const std::string& pathForErrors) {
   }
 }
 
-// Runs job(0) … job(n - 1) side by side, job(0) on this thread: on the engine's kept
-// threads where they are free (no threads started for each save), else on threads of
-// its own (fewer when no more can be started: job(0) must then be able to finish the
-// work alone). The jobs must not throw.
-void sideBySide(unsigned n, const std::function<void(unsigned)>& job) {
-  if (n <= 1) {
-    job(0);
-    return;
-  }
-  if (onEngineThreads(n, job)) return;
-  std::vector<std::jthread> threads;
-  for (unsigned t = 1; t < n; ++t) {
-    try {
-      threads.emplace_back(job, t);
-    } catch (const std::system_error&) {
-      break;  // no further thread to be had: job(0) does what the others would have
+// The worksheets are scanned side by side; what they add to the package's tables
+// is added in the workbook's order, as each scan is ready. A failed scan stops it
+// and passes on to the caller.
+void scanWorksheets(Workbook& wb, Package& pkg, const std::vector<char>& asChart,
+                    std::vector<WorksheetIndex>& indexes) {
+  const int n = wb.sheetCount();
+  std::vector<WorksheetScan> scans(static_cast<std::size_t>(n));
+  std::vector<char> scanned(static_cast<std::size_t>(n));
+  std::atomic<int> next{0};
+  std::mutex m;
+  std::condition_variable ready;
+  std::exception_ptr failed;
+  auto scanner = [&] {
+    for (int i; (i = next.fetch_add(1)) < n;) {
+      try {
+        if (!asChart[i]) scans[i] = scanWorksheet(wb.sheetAt(i));
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(m);
+        if (!failed) failed = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(m);
+        scanned[i] = 1;
+      }
+      ready.notify_all();
     }
+  };
+  std::vector<std::jthread> threads;
+  const unsigned count = std::min<unsigned>(writerThreads(), static_cast<unsigned>(n));
+  for (unsigned t = 1; t < count; ++t) threads.emplace_back(scanner);
+  std::exception_ptr error;
+  for (int i = 0; i < n; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      if (!scanned[i] && count <= 1) {
+        lock.unlock();
+        scanner();
+        lock.lock();
+      }
+      ready.wait(lock, [&] { return scanned[i] != 0; });
+      error = failed;
+    }
+    if (error) break;
+    if (!asChart[i]) indexes[i] = addToTables(pkg, std::move(scans[i]), wb.sheetAt(i));
   }
-  job(0);
+  threads.clear();
+  if (error) std::rethrow_exception(error);
 }
 
-// The worksheets are scanned side by side, the large ones first (so that no
-// large sheet's scan is left alone at the end), then the others in the
-// workbook's order. What they add to the package's tables is added in the
-// workbook's order on the thread that writes the package, as each scan is ready;
-// that thread scans the next sheet itself when no other thread has taken it. A
-// failed scan stops the others and passes on to the caller.
-class SheetScans {
- public:
-  SheetScans(Workbook& wb, const std::vector<char>& asChart)
-      : wb_(wb), asChart_(asChart), n_(wb.sheetCount()), order_(static_cast<std::size_t>(n_)),
-        scans_(static_cast<std::size_t>(n_)), taken_(static_cast<std::size_t>(n_)), scanned_(static_cast<std::size_t>(n_)) {
-    std::vector<std::int64_t> cells(static_cast<std::size_t>(n_));
-    for (int i = 0; i < n_; ++i) {
-      order_[i] = i;
-      if (!asChart_[i]) {
-        const CellRect used = wb_.sheetAt(i).usedRange();
-        cells[i] = std::int64_t(used.rows()) * used.cols();
-        if (cells[i] < kLargeSheetCells) cells[i] = 0;
-      }
-    }
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return cells[a] > cells[b]; });
-  }
-
-  // Scans sheets until none is left to take.
-  void help() {
-    for (int k; (k = next_.fetch_add(1)) < n_;)
-      if (!taken_[order_[k]].exchange(true)) scan(order_[k]);
-  }
-
-  // Adds each sheet's scan to the tables in the workbook's order; throws a failed scan's error.
-  void addToTables(Package& pkg, std::vector<WorksheetIndex>& indexes) {
-    for (int i = 0; i < n_; ++i) {
-      if (!taken_[i].exchange(true)) scan(i);
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        ready_.wait(lock, [&] { return scanned_[i] != 0; });
-        if (failed_) std::rethrow_exception(failed_);
-      }
-      if (!asChart_[i]) indexes[i] = io::addToTables(pkg, std::move(scans_[i]), wb_.sheetAt(i));
-    }
-  }
-
-  // Stops the scans not yet started.
-  void stop() { stop_ = true; }
-
- private:
-  // A sheet of more cells is scanned before the others (it is written in pieces).
-  static constexpr std::int64_t kLargeSheetCells = 50000;
-
-  void scan(int i) {
-    try {
-      if (!asChart_[i] && !stop_) scans_[i] = scanWorksheet(wb_.sheetAt(i));
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(m_);
-      if (!failed_) failed_ = std::current_exception();
-      stop_ = true;
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      scanned_[i] = 1;
-    }
-    ready_.notify_all();
-  }
-
-  Workbook& wb_;
-  const std::vector<char>& asChart_;
-  const int n_;
-  std::vector<int> order_;  // the large sheets by their cells, the most first, then the others
-  std::vector<WorksheetScan> scans_;
-  std::vector<std::atomic<bool>> taken_;
-  std::vector<char> scanned_;
-  std::atomic<int> next_{0};
-  std::atomic<bool> stop_{false};
-  std::mutex m_;
-  std::condition_variable ready_;
-  std::exception_ptr failed_;
-};
-
-void writeParts(Workbook& wb, PartSink& sink, SheetScans& scans, const std::vector<char>& asChart) {
-  const int n = wb.sheetCount();
+void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors) {
+  int n = wb.sheetCount();
+  if (n == 0) throw FileError(pathForErrors, "a workbook without sheets cannot be saved");
+  checkChartSeries(wb, pathForErrors);
   int active = 0;
   for (int i = 0; i < n; ++i)
     if (wb.sheetAt(i).visibility() == Visibility::Visible) { active = i; break; }
@@ -198,9 +147,13 @@ void writeParts(Workbook& wb, PartSink& sink, SheetScans& scans, const std::vect
   const std::vector<ContentTypeOverride> planned = plannedOverrides(wb);
   pkg.add("[Content_Types].xml", contentTypesXml(planned));
 
+  // Values are brought up to date once; from here on the sheets are only read.
+  detail::ensureCalculated(wb.application().data());
+  std::vector<char> asChart(static_cast<std::size_t>(n));
   auto sharedIndexes = std::make_shared<std::vector<WorksheetIndex>>(static_cast<std::size_t>(n));
   std::vector<WorksheetIndex>& indexes = *sharedIndexes;
-  scans.addToTables(pkg, indexes);
+  for (int i = 0; i < n; ++i) asChart[i] = savedAsChartSheet(wb.sheetAt(i));
+  scanWorksheets(wb, pkg, asChart, indexes);
   std::vector<WorkbookSheet> sheets;
   std::vector<Relationship> bookRels;
   std::vector<DefinedName> names;
@@ -246,43 +199,10 @@ void writeParts(Workbook& wb, PartSink& sink, SheetScans& scans, const std::vect
   pkg.add("_rels/.rels", rootRelationshipsXml());
 }
 
-// Writes the package's parts into the zip and finishes it. The sheets are scanned
-// and their parts written and deflated side by side on the engine's kept threads
-// (else on threads of its own), this thread adding the parts in order and
-// writing them into the file.
-void writePackage(Workbook& wb, ZipStreamWriter& zip, const std::string& pathForErrors) {
-  int n = wb.sheetCount();
-  if (n == 0) throw FileError(pathForErrors, "a workbook without sheets cannot be saved");
-  checkChartSeries(wb, pathForErrors);
-
-  // Values are brought up to date once; from here on the sheets are only read.
-  detail::ensureCalculated(wb.application().data());
-  std::vector<char> asChart(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) asChart[i] = savedAsChartSheet(wb.sheetAt(i));
-  SheetScans scans(wb, asChart);
-  std::exception_ptr failed;
-  sideBySide(writerThreads(), [&](unsigned t) {
-    if (t != 0) {
-      scans.help();
-      zip.work();
-      return;
-    }
-    try {
-      writeParts(wb, zip, scans, asChart);
-      zip.finish();
-    } catch (...) {
-      failed = std::current_exception();
-      scans.stop();
-    }
-    zip.release();
-  });
-  if (failed) std::rethrow_exception(failed);
-}
-
 ZipOptions zipOptions() {
   ZipOptions o;
   o.level = kDeflateLevel;
-  o.givenThreads = true;
+  o.threads = writerThreads();
   return o;
 }
 
@@ -292,6 +212,7 @@ std::string xlsxBytes(Workbook& wb) {
   std::string out;
   ZipStreamWriter zip([&](std::string_view b) { out.append(b); }, wb.name(), zipOptions());
   writePackage(wb, zip, wb.name());
+  zip.finish();
   return out;
 }
 
@@ -300,6 +221,7 @@ void saveXlsx(Workbook& wb, const std::string& path) {
   {
     ZipStreamWriter zip([&](std::string_view b) { file.write(b); }, path, zipOptions());
     writePackage(wb, zip, path);
+    zip.finish();
   }
   file.commit();
 }

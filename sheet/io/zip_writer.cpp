@@ -42,7 +42,6 @@ struct ZipStreamWriter::Entry {
   std::size_t piecesLeft = 0;
   std::size_t counted = 0;             // toward bytesInFlight_
   std::size_t pieceBytes = 0;          // toward pieceBytesInFlight_
-  std::size_t pieceShare = 0;          // of pieceBytes, each piece's until it is deflated
   std::uint32_t crc = 0;
   std::size_t size = 0;
   bool done = false, failed = false;
@@ -58,7 +57,6 @@ ZipStreamWriter::Scratch::~Scratch() {
 ZipStreamWriter::ZipStreamWriter(Output out, std::string pathForErrors, ZipOptions options)
     : out_(std::move(out)), path_(std::move(pathForErrors)), options_(options) {
   options_.level = std::clamp(options_.level, 1, 12);
-  if (options_.givenThreads) return;
   unsigned n = options_.threads;
   if (n == 0) n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (n <= 1) {
@@ -77,7 +75,6 @@ ZipStreamWriter::~ZipStreamWriter() {
   workAvailable_.notify_all();
   for (auto& t : workers_) t.join();
   if (inlineCompressor_) libdeflate_free_compressor(static_cast<libdeflate_compressor*>(inlineCompressor_));
-  if (callerCompressor_) libdeflate_free_compressor(static_cast<libdeflate_compressor*>(callerCompressor_));
 }
 
 // Deflates the part into the thread's scratch buffer and keeps a copy of just
@@ -164,64 +161,37 @@ void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, void* compressor, S
   }
 }
 
-// The next part or piece waiting to be deflated (the lock held); false when none is.
-bool ZipStreamWriter::take(Task& t) {
-  if (nextToCompress_ >= queue_.size()) return false;
-  t.entry = queue_[nextToCompress_].get();
-  if (t.entry->pieces.empty()) {
-    t.piece = kWhole;
-    ++nextToCompress_;
-  } else {
-    t.piece = nextPiece_++;
-    if (nextPiece_ == t.entry->pieces.size()) ++nextToCompress_, nextPiece_ = 0;
-  }
-  return true;
-}
-
-void ZipStreamWriter::run(const Task& t, void* compressor, Scratch& scratch) {
-  if (t.piece != kWhole) compressPiece(*t.entry, t.piece, compressor, scratch);
-  else if (compressor) compress(*t.entry, compressor, scratch);
-  else t.entry->failed = true;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (t.piece != kWhole && t.entry->pieces.size() > 1) {
-      // A piece deflated holds its deflated bytes only: the rest of its share of the
-      // part's text no longer counts, so that a large part waiting for its last
-      // pieces does not keep the parts after it from being added.
-      const std::size_t held = t.entry->pieces[t.piece].compressed.size();
-      const std::size_t freed = t.entry->pieceShare > held ? t.entry->pieceShare - held : 0;
-      t.entry->pieceBytes -= freed;
-      pieceBytesInFlight_ -= freed;
-    }
-    if (t.piece == kWhole || --t.entry->piecesLeft == 0) t.entry->done = true;
-  }
-  entryDone_.notify_all();
-}
-
 void ZipStreamWriter::worker() {
   libdeflate_compressor* c = libdeflate_alloc_compressor(options_.level);
   Scratch scratch;
+  constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   for (;;) {
-    Task t;
+    Entry* e = nullptr;
+    std::size_t piece = kWhole;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       workAvailable_.wait(lock, [&] { return stopping_ || nextToCompress_ < queue_.size(); });
       if (stopping_) break;
-      take(t);
+      e = queue_[nextToCompress_].get();
+      if (e->pieces.empty()) {
+        ++nextToCompress_;
+      } else {
+        piece = nextPiece_++;
+        if (nextPiece_ == e->pieces.size()) ++nextToCompress_, nextPiece_ = 0;
+      }
     }
-    run(t, c, scratch);
+    if (piece != kWhole) compressPiece(*e, piece, c, scratch);
+    else if (c) compress(*e, c, scratch);
+    else e->failed = true;
+    bool done;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done = piece == kWhole || --e->piecesLeft == 0;
+      if (done) e->done = true;
+    }
+    if (done) entryDone_.notify_all();
   }
   if (c) libdeflate_free_compressor(c);
-}
-
-void ZipStreamWriter::work() { worker(); }
-
-void ZipStreamWriter::release() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  workAvailable_.notify_all();
 }
 
 void ZipStreamWriter::add(std::string name, std::string data) {
@@ -253,7 +223,6 @@ void ZipStreamWriter::addPieces(std::string name, std::vector<PieceWriter> piece
     return;
   }
   e->pieceBytes = bytes;
-  e->pieceShare = bytes / pieces.size();
   queue(std::move(e));
 }
 
@@ -276,21 +245,10 @@ void ZipStreamWriter::writeReady(bool all) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty()) return;
-      auto mustWait = [&] {
-        return all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
-      };
+      bool mustWait = all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
       if (!queue_.front()->done) {
-        if (!mustWait()) return;
-        Task t;
-        if (options_.givenThreads && take(t)) {
-          // Deflated here rather than waited for.
-          lock.unlock();
-          if (!callerCompressor_) callerCompressor_ = libdeflate_alloc_compressor(options_.level);
-          run(t, callerCompressor_, callerScratch_);
-          continue;
-        }
-        entryDone_.wait(lock, [&] { return queue_.front()->done || !mustWait(); });
-        if (!queue_.front()->done) return;
+        if (!mustWait) return;
+        entryDone_.wait(lock, [&] { return queue_.front()->done; });
       }
       head = std::move(queue_.front());
       queue_.pop_front();

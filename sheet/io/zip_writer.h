@@ -29,12 +29,8 @@ struct ZipOptions {
   std::size_t maxBytesInFlight = 4u << 20;    // parts added but not yet written
   // Parts given in pieces, added but not yet written, as their texts were
   // estimated (only a piece being written holds its text; the others are
-  // waiting to be written or held deflated); a piece of a part of several
-  // counts its deflated bytes only once it is deflated.
+  // waiting to be written or held deflated).
   std::size_t maxPieceBytesInFlight = 16u << 20;
-  // No threads are started: the caller runs work() on threads of its own, and
-  // the calling thread deflates parts too whenever it waits for one.
-  bool givenThreads = false;
 };
 
 class ZipStreamWriter : public PartSink {
@@ -56,10 +52,6 @@ class ZipStreamWriter : public PartSink {
   void addPieces(std::string name, std::vector<PieceWriter> pieces, std::size_t bytes) override;
   // Writes every remaining part and the central directory.
   void finish();
-  // With givenThreads: deflates the parts added (and writes the pieces given)
-  // until release() is called; release() once the package is finished or has failed.
-  void work();
-  void release();
 
  private:
   struct Entry;
@@ -74,14 +66,7 @@ class ZipStreamWriter : public PartSink {
     std::string name;
     std::uint32_t crc, compressedSize, size, offset;
   };
-  struct Task {
-    Entry* entry = nullptr;
-    std::size_t piece = 0;
-  };
-  static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   void worker();
-  bool take(Task& t);
-  void run(const Task& t, void* compressor, Scratch& scratch);
   static void compress(Entry& e, void* compressor, Scratch& scratch);
   void compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch);
   void queue(std::unique_ptr<Entry> e);
@@ -104,8 +89,6 @@ class ZipStreamWriter : public PartSink {
   std::vector<std::thread> workers_;
   void* inlineCompressor_ = nullptr;           // threads == 1
   Scratch inlineScratch_;
-  void* callerCompressor_ = nullptr;           // givenThreads: the calling thread's, made when first needed
-  Scratch callerScratch_;
   std::uint64_t offset_ = 0;
   std::vector<CentralRecord> central_;
   bool finished_ = false;

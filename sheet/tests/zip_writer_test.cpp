@@ -1,6 +1,6 @@
 // The streaming zip writer of the .xlsx package: parts come back whole and in
-// order whatever the number of compressing threads, its own or the caller's
-// (and the bytes are the same), a failing output is reported and stops the writer cleanly, and the
+// order whatever the number of compressing threads (and the bytes are the
+// same), a failing output is reported and stops the writer cleanly, and the
 // saved workbook never holds a number the file format cannot: a NaN or
 // infinite cell value is written as the #NUM! error.
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <iterator>
 #include <limits>
 #include <random>
-#include <thread>
 
 #include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
@@ -56,23 +55,6 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& parts,
   return out;
 }
 
-// The same, deflated on `workers` threads of the caller's (none: the adding thread alone).
-std::string zipOnGivenThreads(const std::vector<std::pair<std::string, std::string>>& parts, unsigned workers,
-                              std::size_t inFlight) {
-  std::string out;
-  ZipOptions o;
-  o.givenThreads = true;
-  o.maxBytesInFlight = inFlight;
-  ZipStreamWriter zip([&](std::string_view b) { out.append(b); }, "test.xlsx", o);
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < workers; ++t) threads.emplace_back([&] { zip.work(); });
-  for (const auto& [name, data] : parts) zip.add(name, data);
-  zip.finish();
-  zip.release();
-  for (std::thread& t : threads) t.join();
-  return out;
-}
-
 }  // namespace
 
 TEST(ZipWriter, PartsComeBackInOrderWhateverTheThreads) {
@@ -82,7 +64,6 @@ TEST(ZipWriter, PartsComeBackInOrderWhateverTheThreads) {
     for (std::size_t inFlight : {std::size_t{1}, std::size_t{100000}, std::size_t{64} << 20}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(inFlight) + " bytes in flight");
       EXPECT_EQ(zipOf(parts, threads, inFlight), one);
-      EXPECT_EQ(zipOnGivenThreads(parts, threads - 2, inFlight), one);
     }
   ZipReader reader("test.xlsx", one);
   for (const auto& [name, data] : parts) EXPECT_EQ(reader.read(name), data) << name;
