@@ -42,6 +42,7 @@ struct ZipStreamWriter::Entry {
   std::size_t piecesLeft = 0;
   std::size_t counted = 0;             // toward bytesInFlight_
   std::size_t pieceBytes = 0;          // toward pieceBytesInFlight_
+  std::size_t pieceShare = 0;          // of pieceBytes, each piece's until it is deflated
   std::uint32_t crc = 0;
   std::size_t size = 0;
   bool done = false, failed = false;
@@ -183,13 +184,20 @@ void ZipStreamWriter::worker() {
     if (piece != kWhole) compressPiece(*e, piece, c, scratch);
     else if (c) compress(*e, c, scratch);
     else e->failed = true;
-    bool done;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      done = piece == kWhole || --e->piecesLeft == 0;
-      if (done) e->done = true;
+      if (piece != kWhole && e->pieces.size() > 1) {
+        // A piece deflated holds its deflated bytes only: the rest of its share of the
+        // part's text no longer counts, so that a large part waiting for its last
+        // pieces does not keep the parts after it from being added.
+        const std::size_t held = e->pieces[piece].compressed.size();
+        const std::size_t freed = e->pieceShare > held ? e->pieceShare - held : 0;
+        e->pieceBytes -= freed;
+        pieceBytesInFlight_ -= freed;
+      }
+      if (piece == kWhole || --e->piecesLeft == 0) e->done = true;
     }
-    if (done) entryDone_.notify_all();
+    entryDone_.notify_all();
   }
   if (c) libdeflate_free_compressor(c);
 }
@@ -223,6 +231,7 @@ void ZipStreamWriter::addPieces(std::string name, std::vector<PieceWriter> piece
     return;
   }
   e->pieceBytes = bytes;
+  e->pieceShare = bytes / pieces.size();
   queue(std::move(e));
 }
 
@@ -245,10 +254,13 @@ void ZipStreamWriter::writeReady(bool all) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty()) return;
-      bool mustWait = all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
+      auto mustWait = [&] {
+        return all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
+      };
       if (!queue_.front()->done) {
-        if (!mustWait) return;
-        entryDone_.wait(lock, [&] { return queue_.front()->done; });
+        if (!mustWait()) return;
+        entryDone_.wait(lock, [&] { return queue_.front()->done || !mustWait(); });
+        if (!queue_.front()->done) return;
       }
       head = std::move(queue_.front());
       queue_.pop_front();
