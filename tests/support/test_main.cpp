@@ -9,12 +9,6 @@
 // its windows, hooks, spreadsheet and view (ui/start_state.h), the
 // environment variables (the display, the settings folder, ...) are as at the
 // start again, and the run state is dropped.
-//
-// The allocator is set as the programs set it at their start (ui/huge_pages.h):
-// the tests run the program's code in the test process, and with the C library's
-// defaults every large column, formula list and file text was mapped apart and
-// given back when freed, its pages taken fresh from the system (a page fault per
-// 4 KB) by the next test's run again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +19,6 @@
 
 #include "common/run_state.h"
 #include "ui/failure.h"
-#include "ui/huge_pages.h"
 #include "ui/start_state.h"
 
 extern char** environ;
@@ -91,7 +84,6 @@ class FreshProgramPerTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  peltrix::ui::useHugePages();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProgramPerTest(currentEnvironment()));
   return RUN_ALL_TESTS();
