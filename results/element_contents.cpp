@@ -337,9 +337,24 @@ long long feFactorColumn(const frame::RunGeometry& geo) {
 
 namespace {
 
+// One formula to rows r1..r2 of columns c1..c2 but column `skip` (0: none), which the
+// Fe speciation writes a formula of its own into: written once, never written and taken
+// back (taking back one formula of a column that reads one cell is a search through
+// that cell's readers, so a column taken back costs as the square of its rows).
+void putFormulaBut(Sheet& es, std::int32_t r1, std::int32_t c1, std::int32_t r2, std::int32_t c2,
+                   std::int32_t skip, const std::string& text) {
+  if (skip < c1 || skip > c2) {
+    putFormula(es, r1, c1, r2, c2, text);
+    return;
+  }
+  putFormula(es, r1, c1, r2, skip - 1, text);
+  putFormula(es, r1, skip + 1, r2, c2, text);
+}
+
 // The frame of a fresh "ElementSummary": the header rows (class, K values,
-// form), the analysis rows with their normalisation factors and raw contents.
-void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
+// form), the analysis rows with their normalisation factors and raw contents
+// (but for the column `fe` of the Fe speciation, 0 when none).
+void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in, std::int32_t fe) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t last = g.n + 4;
   sheet::copy(calc.range("2:2"), es.cell(g.summaryValueRow - 2, 1));
@@ -378,13 +393,13 @@ void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in) 
                 g.n, g.n + 4, g.calcFirstRow - es_rows::kFirstAnalysisRow,
                 g.calcFirstRow - es_rows::kFirstAnalysisRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
   totalWeights(es, calc, last);
-  putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFirstElement, g.N + 10, last,
-             rawContentFormula(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.caliSlopeRow, g.caliInterceptRow));
+  putFormulaBut(es, es_rows::kFirstAnalysisRow, es_cols::kFirstElement, g.N + 10, last, fe,
+                rawContentFormula(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.caliSlopeRow, g.caliInterceptRow));
 
 }
 
-// Block 1: the normalised contents.
-void writeContentBlock(Sheet& es, const frame::RunGeometry& g) {
+// Block 1: the normalised contents (but for the column `fe` of the Fe speciation).
+void writeContentBlock(Sheet& es, const frame::RunGeometry& g, std::int32_t fe) {
   const std::int32_t last = g.n + 4;
   es.setValue(g.summaryValueRow - 4, 2, Variant("Peltrix 11.8"));
   // The block's title names the calibration strategy in force in words.
@@ -398,9 +413,9 @@ void writeContentBlock(Sheet& es, const frame::RunGeometry& g) {
              fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - es_rows::kFirstAnalysisRow,
                 g.summaryValueRow - es_rows::kFirstAnalysisRow));
   blockHeadings(es, g.summaryValueRow, last);
-  putFormula(es, g.summaryValueRow, 5, g.summaryValueRow + g.N - 1, last,
-             fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)",
-                es_rows::kFirstAnalysisRow - g.summaryValueRow, es_rows::kFirstAnalysisRow - g.summaryValueRow));
+  putFormulaBut(es, g.summaryValueRow, 5, g.summaryValueRow + g.N - 1, last, fe,
+                fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)",
+                   es_rows::kFirstAnalysisRow - g.summaryValueRow, es_rows::kFirstAnalysisRow - g.summaryValueRow));
 
 }
 
@@ -463,9 +478,11 @@ ElementContentsResult CalculateElementContents(sheet::Workbook& book, const Elem
   // values, which calculates what is dirty: done before the formulas below are
   // written, they are calculated once, after the Fe columns changed them.
   const std::int32_t fe = in.elementContentRun ? feColumn(es) : 0;
+  // The Fe column's raw contents and contents are the speciation's own (written below).
+  const std::int32_t feOwn = in.elementContentRun && fe != 0 ? fe : 0;
   if (fresh) {
-    writeSummaryFrame(es, calc, in);
-    writeContentBlock(es, g);
+    writeSummaryFrame(es, calc, in, feOwn);
+    writeContentBlock(es, g, feOwn);
     if (in.contentRun) writeUncertaintyBlocks(es, calc, g, sigmaRow, bkgSigmaRow);
   }
 

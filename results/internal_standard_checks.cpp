@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "analysis/analysis_sheets.h"
 #include "frame/analysis_cells.h"
@@ -123,6 +124,16 @@ std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb, c
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
   };
+  // What each channel's column holds for every analysis: its K value, its class, whether
+  // it counts in the total (read once, not once per analysis: nothing changes meanwhile).
+  struct Channel {
+    sheet::Value k, inTotal;
+    bool trace = false;
+  };
+  std::vector<Channel> channels;
+  for (std::int32_t c = 5; c <= g.lastChannelCol(); ++c)
+    channels.push_back({es->value(es_rows::kKValueRow, c), es->value(es_rows::kInTotalRow, c),
+                        upper(es->text(es_rows::kClassRow, c)) == "TRACE"});
   for (int a = 1; a <= g.N; ++a) {
     double total = 0, variance = 0;
     int counted = 0;
@@ -130,11 +141,12 @@ std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb, c
     found.analysis = in.analysisName(a);
     found.sample = info->text(frame::analysisRow(a), ac::kSampleName);
     for (std::int32_t c = 5; c <= g.lastChannelCol(); ++c) {
+      const Channel& ch = channels[std::size_t(c - 5)];
       const sheet::Value v = es->value(g.summaryValueRow + a - 1, c);
       const sheet::Value u = es->value(g.summaryUncertRow + a - 1, c);
-      const sheet::Value k = es->value(es_rows::kKValueRow, c);
+      const sheet::Value& k = ch.k;
       if (!v.isNumber() || !std::isfinite(v.number()) || !k.isNumber() || !(k.number() > 0)) continue;
-      const bool trace = upper(es->text(es_rows::kClassRow, c)) == "TRACE";
+      const bool trace = ch.trace;
       // As compounds (wt %) and as the element (wt %).
       const double compound = trace ? v.number() * k.number() / 10000 : v.number();
       const double element = trace ? v.number() / 10000 : v.number() / k.number();
@@ -142,7 +154,7 @@ std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb, c
         found.element = es->text(es_rows::kSymbolRow, c);
         found.elementContent = element;
       }
-      const sheet::Value inTotal = es->value(es_rows::kInTotalRow, c);
+      const sheet::Value& inTotal = ch.inTotal;
       if (!inTotal.isNumber() || inTotal.number() != 1) continue;
       total += compound;
       ++counted;
