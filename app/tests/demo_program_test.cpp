@@ -93,7 +93,7 @@ TEST_F(DemoProgram, LibreOfficeOpensTheResultWorkbook) {
   const fs::path out = dir_ / "lo";
   fs::create_directories(out);
   // Every sheet as text: "Report" names the unknowns and holds their contents.
-  const std::string cmd = "cd " + out.string() + " && timeout 300 soffice " +
+  const std::string cmd = "cd " + out.string() + " && " + peltrix::testing::officeAllocator() + "timeout 300 soffice " +
                           peltrix::testing::officeProfile(dir_ / "profile") +
                           " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
                           "false,false,-1' --outdir " + out.string() + " " + result_.string() + " >/dev/null 2>&1";

@@ -501,7 +501,7 @@ TEST(Xlsx, LibreOfficeComputesTheSameValues) {
       dir.path / "profile",
       R"(<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
 )");
-  std::string cmd = "cd " + dir.path.string() + " && timeout 180 soffice " + profile +
+  std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeAllocator() + "timeout 180 soffice " + profile +
                     " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -10,6 +10,7 @@
 // the profile "used" whatever LibreOffice is installed.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -37,6 +38,20 @@ inline std::string officeProfile(const std::filesystem::path& folder, const std:
   out.close();
   if (!out) throw std::runtime_error("cannot write the LibreOffice profile in " + folder.string());
   return argument;
+}
+
+// The shell's assignment that starts LibreOffice (put before `timeout ... soffice`)
+// with the C library allocator's settings the programs give themselves
+// (ui/huge_pages.h): huge pages where it asks, large blocks from its heaps
+// and its heaps kept, not given back. With the C library's defaults its
+// loading of a saved result spent much of its time taking fresh pages from
+// the system; a 30-analysis result converted to PDF took about 1.5 times the
+// CPU. What LibreOffice reads, calculates and prints is the same. Nothing
+// where the environment already names allocator settings of its own.
+inline std::string officeAllocator() {
+  if (std::getenv("GLIBC_TUNABLES") != nullptr) return "";
+  return "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+         "glibc.malloc.trim_threshold=2147483647:glibc.malloc.top_pad=67108864 ";
 }
 
 }  // namespace peltrix::testing

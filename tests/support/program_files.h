@@ -45,7 +45,8 @@ inline std::filesystem::path realExportsFolder() {
   return {};
 }
 
-// A program folder of its own, `dir`/program: the two programs and the
+// A program folder of its own, `dir`/program: the two programs (hard links to
+// the built ones where the file system allows) and the
 // parameter folders beside them, with a Setting.txt (CRLF, as Ostrelle writes
 // it) sending laser results to `laser` and solution results to `solution`
 // (by default `dir`/results/laser and `dir`/results/solution), both created.
@@ -57,7 +58,14 @@ inline std::filesystem::path installPrograms(const std::filesystem::path& dir, s
   if (solution.empty()) solution = dir / "results" / "solution";
   const fs::path program = dir / "program";
   fs::create_directories(program);
-  for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(binFolder() / p, program / p);
+  // Linked, not copied, where the file system allows: a copy writes 31 MB afresh
+  // for every test that runs the programs (about 0.1 CPU s of the system's time
+  // each). Nothing writes to the program files.
+  for (const char* p : {"Peltrix", "Ostrelle"}) {
+    std::error_code ec;
+    fs::create_hard_link(binFolder() / p, program / p, ec);
+    if (ec) fs::copy_file(binFolder() / p, program / p);
+  }
   for (const char* d : {"CommonParameters", "PersonalizedSetting"})
     fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, program / d, fs::copy_options::recursive);
   fs::create_directories(laser);

@@ -19,6 +19,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "ui/huge_pages.h"
 
 using namespace peltrix::sheet;
 
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: peltrix-demo-summary RESULT.xlsx [truth.csv]\n";
     return 1;
   }
+  // The reopen as the programs run it (their allocator's settings): with the C
+  // library's defaults a 500-analysis result took about twice the CPU, most of
+  // it fresh pages.
+  peltrix::ui::useHugePages();
   try {
     Application app;
     Workbook& wb = openWorkbook(app, argv[1]);
