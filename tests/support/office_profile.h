@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ui/huge_pages.h"
+
 namespace peltrix::testing {
 
 // Creates `folder`/user/registrymodifications.xcu holding the setting above
@@ -50,8 +52,8 @@ inline std::string officeProfile(const std::filesystem::path& folder, const std:
 // where the environment already names allocator settings of its own.
 inline std::string officeAllocator() {
   if (std::getenv("GLIBC_TUNABLES") != nullptr) return "";
-  return "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
-         "glibc.malloc.trim_threshold=2147483647:glibc.malloc.top_pad=67108864 ";
+  return "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=" + std::to_string(ui::kMmapThreshold) +
+         ":glibc.malloc.trim_threshold=2147483647:glibc.malloc.top_pad=" + std::to_string(ui::kTopPad) + " ";
 }
 
 }  // namespace peltrix::testing
