@@ -9,6 +9,7 @@
 #include <string>
 
 #include "charts/result_charts.h"
+#include "common/services.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -29,6 +30,13 @@ namespace rep_cols = frame::report_columns;
 // The columns of the block: E to DD of the normalising table, column for column.
 constexpr long long kFirstColumn = 5, kLastColumn = 108;
 
+// Whether the result rows of "Report" already reach the block's first rows (998 to 1000),
+// which it writes over. Not when the block stands there from an earlier write.
+bool resultRowsReachTheBlock(const sheet::Sheet& report) {
+  if (report.formula(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber) == "Normalized Data For Figures") return false;
+  return report.usedRange({rep_rows::kNormalizedIndexRow, 1, rep_rows::kNormalizedHeaderRow, kLastColumn}).rows() > 0;
+}
+
 }  // namespace
 
 void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in) {
@@ -43,6 +51,13 @@ void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInp
   const std::int32_t firstBlockRow = rep_rows::kNormalizedHeaderRow + 1;
   const std::string header = rowR1C1(rep_rows::kNormalizedHeaderRow);
   const std::string normalizing = rowR1C1(rep_rows::kNormalizingRow);
+  // Rows 998 on of "Report" are the block's in every run: a result row already there would
+  // show the figures' data under its own labels, unannounced.
+  if (resultRowsReachTheBlock(report))
+    showMessage("The result rows of \"Report\" reach row " + std::to_string(rep_rows::kNormalizedIndexRow) +
+                    ", where the normalised data for the figures are written: from that row on, \"Report\" holds "
+                    "those data in place of its own result rows.",
+                MsgStyle::OKWarning, in.messageTitle);
 
   report.setValue(rep_rows::kNormalizingRow, rep_cols::kNumber, Variant("Values for normalizing"));
   report.setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));

@@ -37,6 +37,7 @@ struct NormalizedDataInputs {
   bool solution = false;           // a solution run: its analyses' rows of "Report" and the element reference materials
   long long analyses = 0;          // N
   long long elementStandards = 0;  // the element reference materials (solution runs)
+  std::string messageTitle;        // the title of the run's messages
 };
 
 // The block of normalised data in "Report": A999 "Values for normalizing",
@@ -47,7 +48,9 @@ struct NormalizedDataInputs {
 // 1001 one row per analysis (laser runs: N rows; solution runs: N + the
 // element reference materials): the show flag in D (1 shown, 2 for an element
 // QC analysis), the labels in A to C and the results divided by row 999 in E
-// to DD, empty unless the flag is 1.
+// to DD, empty unless the flag is 1. Where the result rows of "Report" already
+// reach row 998 (a laser run of more than 328 analyses: three blocks of N + 4
+// rows), the block takes those rows and the analyst is told so in a notice.
 void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in);
 
 // What the REE patterns and spider diagrams need of the run.

@@ -26,7 +26,7 @@ bool solutionRun() { return run().DataKind == DataKind::Solution; }
 
 NormalizedDataInputs normalizedDataInputs() {
   const frame::RunGeometry geo = frame::runGeometry();
-  return NormalizedDataInputs{solutionRun(), geo.N, run().EleStdNum};
+  return NormalizedDataInputs{solutionRun(), geo.N, run().EleStdNum, run().MsgTitle};
 }
 
 ReeSpiderInputs reeSpiderInputs() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calibration/run_bridge.h"
+#include "common/services.h"
 #include "calibration/external_calibration.h"
 #include "calibration/tests/calibration_fixture.h"
 #include "calibration/time_drift.h"
@@ -163,6 +164,35 @@ TEST(NormalizedData, LaserBlockFollowsTheSetTheFlagsAndTheResults) {
   report.setValue(999, 2, Variant("No such set"));
   EXPECT_TRUE(report.value(999, 5).isError());
   EXPECT_EQ(report.value(1001, 5), Value(""));
+}
+
+// A "Report" whose result rows already reach row 998 (a laser run of more than 328
+// analyses) loses those rows to the block: the analyst is told once, not again when the
+// block is written over itself.
+TEST(NormalizedData, ResultRowsReachingTheBlockAreAnnounced) {
+  freshWorkbook(false, 4);
+  import::LoadReferenceMaterials();
+  sheet::Sheet& report = sheetNamed("Report");
+  report.setValue(2, 5, Variant("La"));
+  for (int r = 996; r <= 1001; ++r) {
+    report.setValue(r, 1, Variant(double(r - 500)));
+    report.setValue(r, 2, Variant("LA" + std::to_string(r - 500)));
+    report.setValue(r, 5, Variant(1.5));
+  }
+  const std::string notice =
+      "The result rows of \"Report\" reach row 998, where the normalised data for the figures are written: from "
+      "that row on, \"Report\" holds those data in place of its own result rows.";
+  std::vector<ShownMessage>& shown = services().shownMessages;
+  shown.clear();
+  WriteNormalizedDataForFigures();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].prompt, notice);
+  EXPECT_EQ(shown[0].style, MsgStyle::OKWarning);
+  EXPECT_EQ(report.value(1000, 1), Value("Normalized Data For Figures"));
+  EXPECT_EQ(report.value(997, 2), Value("LA497")) << "the rows above the block stay";
+
+  WriteNormalizedDataForFigures();
+  EXPECT_EQ(shown.size(), 1u) << "the block written again over itself";
 }
 
 TEST(NormalizedData, SolutionBlockCoversTheStandardsAndBlanksTheQCRows) {
