@@ -49,8 +49,8 @@ struct NormalizedDataInputs {
 // element reference materials): the show flag in D (1 shown, 2 for an element
 // QC analysis), the labels in A to C and the results divided by row 999 in E
 // to DD, empty unless the flag is 1. Where the result rows of "Report" already
-// reach row 998 (a laser run of more than 328 analyses: three blocks of N + 4
-// rows), the block takes those rows and the analyst is told so in a notice.
+// reach row 998 (a laser run of about 325 analyses or more: three blocks of
+// N + 4 rows and the reference rows after them), the block takes those rows and the analyst is told so in a notice.
 void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in);
 
 // What the REE patterns and spider diagrams need of the run.

@@ -166,8 +166,8 @@ TEST(NormalizedData, LaserBlockFollowsTheSetTheFlagsAndTheResults) {
   EXPECT_EQ(report.value(1001, 5), Value(""));
 }
 
-// A "Report" whose result rows already reach row 998 (a laser run of more than 328
-// analyses) loses those rows to the block: the analyst is told once, not again when the
+// A "Report" whose result rows already reach row 998 (a laser run of about 325
+// analyses or more) loses those rows to the block: the analyst is told once, not again when the
 // block is written over itself.
 TEST(NormalizedData, ResultRowsReachingTheBlockAreAnnounced) {
   freshWorkbook(false, 4);
