@@ -18,7 +18,12 @@ python3 scripts/tests/check_cells_absolute_test.py
 python3 scripts/check_catches.py
 bash scripts/setup.sh test
 BUILD_DIR=${BUILD_DIR:-build}
-JOBS=$(nproc)
+# The builds and the tests run on half the cores (at least two; JOBS=N sets it): on
+# a machine of virtual cores a compile or a test takes a fifth to a third more
+# processor time when every core works than when half of them do, for the same
+# work (bench/README.md); the wall time grows by about a minute on 8 cores.
+CORES=$(nproc)
+JOBS=${JOBS:-$(( CORES / 2 > 2 ? CORES / 2 : 2 ))}
 # Every tree here is built once and thrown away: built light (line tables only,
 # LLVM's linker, the test files at -O0 without debug information, unity builds
 # of the libraries and test programs; PELTRIX_LEAN_BUILD in CMakeLists.txt).
