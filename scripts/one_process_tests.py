@@ -89,6 +89,26 @@ def failed_tests(out):
     return [running] if running else []
 
 
+def failure_lines(lines):
+    """gtest's failure reports, each with its message (the lines up to the next line gtest marks), and its
+    FAILED lines."""
+    shown = []
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        if re.search(r": Failure$", line):
+            shown.append(line)
+            i += 1
+            while i < len(lines) and not lines[i].startswith("[") and not re.search(r": Failure$", lines[i]):
+                shown.append(lines[i])
+                i += 1
+            continue
+        if line.startswith("[  FAILED  ]"):
+            shown.append(line)
+        i += 1
+    return shown
+
+
 def run_program(path, info, seed):
     start = time.monotonic()
     code, out = run([path, *info["args"], "--gtest_shuffle", f"--gtest_random_seed={seed}"], info, TIMEOUT_SECONDS)
@@ -121,9 +141,15 @@ def main():
             if code != 0:
                 failed.append(name)
                 lines = out.splitlines()
-                shown = [line for line in lines if "FAILED" in line or "Failure" in line]
+                # The whole output kept beside the build, for what the lines below do not show.
+                kept = os.path.join(args.build, "Testing", "one_process", name + ".txt")
+                os.makedirs(os.path.dirname(kept), exist_ok=True)
+                with open(kept, "w", encoding="utf-8") as f:
+                    f.write(out)
+                shown = failure_lines(lines)
                 print("\n".join("    " + line for line in (shown or lines)[-40:]))
                 print("    --- last lines ---\n" + "\n".join("    " + line for line in lines[-15:]), flush=True)
+                print(f"    (its whole output: {kept})", flush=True)
                 for test, alone_code in alone.items():
                     verdict = ("fails alone too" if alone_code != 0
                                else "passes alone: it leans on another test of its program, one leaves "
