@@ -489,6 +489,7 @@ TEST(RecalcThreads, OneLargeSheetCalculatesInSharedRounds) {
       for (int r = 1; r <= kRows; ++r) a[r - 1].push_back(Value(3.0 * r));
       s->range("R1C1:R5000C1").setValues(a);
     }
+    s8->value(1, 2);  // calculates the change
     EXPECT_GT(eight.data().lastShared, std::size_t(kRows));
   }
 }
