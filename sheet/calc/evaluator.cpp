@@ -146,13 +146,23 @@ bool Evaluator::precedentsReady(FCell* x, Ready&& ready) {
 bool Evaluator::calculateShared(FCell* x, unsigned depth) {
   const FCell::State state = stateOf(x);
   if (state == FCell::Clean) return true;
-  if (state != FCell::Dirty || depth > kSharedDepth || gaveUp_.count(x)) return false;
+  // This thread marks a cell Visiting only while it runs that cell's formula, which
+  // calculates nothing else: a cell found Visiting is another thread's.
+  heldUp_ = state == FCell::Visiting;
+  if (state != FCell::Dirty || depth > kSharedDepth) return false;
+  if (auto it = gaveUp_.find(x); it != gaveUp_.end()) {
+    heldUp_ = it->second;
+    return false;
+  }
+  // precedentsReady stops at the first precedent not ready: heldUp_ tells what held that one.
   if (!precedentsReady(x, [&](FCell* g) { return calculateShared(g, depth + 1); })) return givenUp(x);
   // Another thread may have come to x by another road: one calculates it.
   FCell::State expected = FCell::Dirty;
   if (!std::atomic_ref<FCell::State>(x->state).compare_exchange_strong(expected, FCell::Visiting,
-                                                                       std::memory_order_acquire))
+                                                                       std::memory_order_acquire)) {
+    heldUp_ = expected == FCell::Visiting;
     return expected == FCell::Clean;
+  }
   store(x, interp_.run(*x->prog, x->sheet, x->row, x->col));
   std::atomic_ref<FCell::State>(x->state).store(FCell::Clean, std::memory_order_release);
   return true;

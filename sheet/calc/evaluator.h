@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "sheet/calc/interpreter.h"
@@ -42,6 +41,11 @@ class Evaluator {
   // only cells another has finished, so none waits for another. True for a formula
   // already calculated.
   bool calculateShared(FCell* f, unsigned depth = 0);
+  // After calculateShared returned false: whether what held f back was a cell another
+  // thread was calculating at that moment (directly, or through a formula given up for
+  // that reason in this round), which the next round finds calculated; not a cycle, a
+  // chain too deep, or an error.
+  bool heldUp() const { return heldUp_; }
   void newRound() { gaveUp_.clear(); }
   // Ends a calculation pass (see Interpreter::clearCaches).
   void clearCaches();
@@ -87,10 +91,11 @@ class Evaluator {
   const SheetData* only_ = nullptr;  // keepTo
   static constexpr unsigned kSharedDepth = 256;
   // The cells calculateShared gave up in this round, not tried again before the next (a
-  // cycle is given up at the latest at kSharedDepth).
-  std::unordered_set<const FCell*> gaveUp_;
+  // cycle is given up at the latest at kSharedDepth), each with its heldUp_.
+  std::unordered_map<const FCell*, bool> gaveUp_;
+  bool heldUp_ = false;  // heldUp()
   bool givenUp(const FCell* x) {
-    gaveUp_.insert(x);
+    gaveUp_.emplace(x, heldUp_);
     return false;
   }
   // Per column and first row: the last row known to hold no uncalculated formula in

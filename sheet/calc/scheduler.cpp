@@ -38,18 +38,26 @@ constexpr std::size_t kRoundsMin = 2048;
 // (Evaluator::calculateShared); a formula that reads a cell another thread is calculating
 // at that moment is passed on to the next round, in order. The rounds end when one
 // calculates few: `left` keeps what is still to be calculated (a long chain, a cycle),
-// for the caller's usual order. Each cell is calculated once, by one thread, from finished
-// cells only, so the order changes no result.
+// for the caller's usual order. A round that calculated few because its formulas were
+// held up by cells another thread was calculating (a cell that many read, slow, or its
+// thread taken off the core meanwhile) tells nothing of what is left: the next round
+// finds those cells calculated, so such a round does not end them. Each cell is
+// calculated once, by one thread, from finished cells only, so the order changes no result.
 // Returns how many it calculated.
 std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
   // A piece of work is one sheet's run of the list (a long run cut in pieces), so that a
   // sheet's formulas, which read each other, are mostly calculated by one thread.
   constexpr std::size_t kPieceMin = 256;
+  // Rounds that calculated few and went on for the formulas held up in them, at most (each
+  // calculates at least the cells that held those up, but a sheet whose formulas kept
+  // meeting each other's would go round after round).
+  constexpr unsigned kHeldUpRoundsMax = 4;
   if (left.size() < kRoundsMin || threads < 2) return 0;
   std::vector<std::unique_ptr<Evaluator>> evs;
   for (unsigned t = 0; t < threads; ++t) evs.push_back(std::make_unique<Evaluator>());
-  std::vector<std::size_t> starts, kept;
+  std::vector<std::size_t> starts, kept, heldUp;
   const std::size_t given = left.size();
+  unsigned heldUpRounds = 0;
   while (left.size() >= kRoundsMin) {
     const std::size_t n = left.size(), piece = std::max(kPieceMin, n / (4 * threads));
     starts.clear();
@@ -58,6 +66,7 @@ std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
     const std::size_t pieces = starts.size();
     starts.push_back(n);
     kept.assign(pieces, 0);
+    heldUp.assign(pieces, 0);
     std::atomic<std::size_t> next{0};
     auto worker = [&](Evaluator& e) {
       const SheetData* last = nullptr;
@@ -69,23 +78,30 @@ std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
           if (last) e.clearCaches();
           last = left[starts[k]]->sheet;
         }
-        std::size_t w = starts[k];
+        std::size_t w = starts[k], held = 0;
         for (std::size_t i = starts[k]; i < starts[k + 1]; ++i)
-          if (!e.calculateShared(left[i])) left[w++] = left[i];
+          if (!e.calculateShared(left[i])) {
+            held += e.heldUp();
+            left[w++] = left[i];
+          }
         kept[k] = w - starts[k];
+        heldUp[k] = held;
       }
     };
     for (auto& e : evs) e->newRound();
     const unsigned used = unsigned(std::min<std::size_t>(threads, pieces));
     onThreads(used, [&](unsigned t) { worker(*evs[t]); });
-    std::size_t out = 0;
+    std::size_t out = 0, held = 0;
     for (std::size_t k = 0; k < pieces; ++k) {
+      held += heldUp[k];
       std::copy(left.begin() + std::ptrdiff_t(starts[k]), left.begin() + std::ptrdiff_t(starts[k] + kept[k]),
                 left.begin() + std::ptrdiff_t(out));
       out += kept[k];
     }
     left.resize(out);
-    if (n - out < std::max(kPieceMin, n / 16)) break;  // a round calculating few ends the rounds
+    // A round calculating few ends the rounds, unless it held up many.
+    const std::size_t few = std::max(kPieceMin, n / 16);
+    if (n - out < few && (n - out + held < few || ++heldUpRounds > kHeldUpRoundsMax)) break;
   }
   return given - left.size();
 }

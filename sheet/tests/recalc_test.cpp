@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -488,8 +489,28 @@ TEST(RecalcThreads, OneLargeSheetCalculatesInSharedRounds) {
       for (int r = 1; r <= kRows; ++r) a[r - 1].push_back(Value(3.0 * r));
       s->range("R1C1:R5000C1").setValues(a);
     }
+    s8->value(1, 2);  // calculates the change
     EXPECT_GT(eight.data().lastShared, std::size_t(kRows));
   }
+}
+
+// A cell that every formula reads, slow to calculate: while one thread calculates it, the
+// others pass on every formula they take, so that round calculates few. Those formulas
+// were only held up: the rounds go on and calculate them (not the usual order after).
+TEST(RecalcThreads, ASlowCellEveryFormulaReadsHoldsTheSharedRoundsUpOnce) {
+  constexpr int kRows = 20000, kArray = 50000;
+  const double slow = double(kArray) * (kArray + 1) / 2;
+  Application a;
+  a.setCalculationThreads(8);
+  a.setCalculation(CalcMode::Manual);
+  Sheet& s = a.addWorkbook("W").addSheet("Data");
+  for (int r = 1; r <= kRows; ++r) s.setValue(r, 1, double(r));
+  s.setFormula(1, 2, "=SUM(ROW(R1C1:R" + std::to_string(kArray) + "C1))");  // builds an array of kArray rows
+  s.range("R2C2:R" + std::to_string(kRows) + "C2").setFormula("=RC1+R1C2");
+  a.setCalculation(CalcMode::Automatic);
+  EXPECT_GT(a.data().lastShared, std::size_t(kRows / 2));
+  EXPECT_EQ(s.value(1, 2), Value(slow));
+  for (int r = 2; r <= kRows; ++r) ASSERT_EQ(s.value(r, 2), Value(r + slow)) << r;
 }
 
 // Changes written on many sheets in manual mode are marked together at the next
