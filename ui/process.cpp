@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -13,6 +15,23 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace peltrix::ui {
+
+namespace {
+
+// The companions this program started that have not ended yet. Never
+// destroyed: a reaper may still run while the program ends on a desktop.
+struct Companions {
+  std::mutex lock;
+  std::condition_variable ended;
+  int running = 0;
+};
+
+Companions& companions() {
+  static Companions* c = new Companions;
+  return *c;
+}
+
+}  // namespace
 
 fs::path appFolder() {
   std::error_code ec;
@@ -46,13 +65,29 @@ StartResult startProgramIn(const fs::path& folder, std::string_view name, const 
     r.error = program.string() + ": " + std::strerror(rc);
     return r;
   }
-  // Nobody waits for the companion; a detached reaper collects it when it
-  // ends so that it leaves no zombie behind.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // The caller goes on at once; a detached reaper collects the companion when
+  // it ends, so that it leaves no zombie behind, and counts it as ended.
+  Companions& c = companions();
+  {
+    std::lock_guard<std::mutex> hold(c.lock);
+    ++c.running;
+  }
+  const auto ended = [&c] {
+    std::lock_guard<std::mutex> hold(c.lock);
+    --c.running;
+    c.ended.notify_all();
+  };
+  try {
+    std::thread([pid, ended] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      ended();
+    }).detach();
+  } catch (...) {
+    ended();  // no reaper: nobody would count the companion as ended
+    throw;
+  }
   r.started = true;
   r.pid = pid;
   return r;
@@ -60,6 +95,12 @@ StartResult startProgramIn(const fs::path& folder, std::string_view name, const 
 
 StartResult startCompanion(std::string_view name, const std::vector<std::string>& args) {
   return startProgramIn(appFolder(), name, args);
+}
+
+void waitForCompanions() {
+  Companions& c = companions();
+  std::unique_lock<std::mutex> hold(c.lock);
+  c.ended.wait(hold, [&c] { return c.running == 0; });
 }
 
 }  // namespace peltrix::ui

@@ -27,5 +27,8 @@ StartResult startCompanion(std::string_view name, const std::vector<std::string>
 // The same from a given folder (used by startCompanion and by tests).
 StartResult startProgramIn(const std::filesystem::path& folder, std::string_view name,
                            const std::vector<std::string>& args = {});
+// Waits until every program this process started with startProgramIn has
+// ended (at once when none runs).
+void waitForCompanions();
 
 }  // namespace peltrix::ui

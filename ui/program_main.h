@@ -12,6 +12,7 @@
 
 #include "ui/frontend.h"
 #include "ui/huge_pages.h"
+#include "ui/process.h"
 #include "ui/program.h"
 #include "ui/script.h"
 #ifdef PELTRIX_HAVE_QT
@@ -70,7 +71,7 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
   // Windows on a desktop; headless with --headless, --script or no display.
   auto desktop = qt::Desktop::start(argc, argv);
 #endif
-  return runProgram([&] {
+  const int code = runProgram([&] {
     app().setTitle(name);
     std::optional<Script> parsed;
     if (script) parsed = parseScriptFile(*script);
@@ -94,6 +95,16 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
       endWithdrawnRun(app(), parsed->source + ":" + std::to_string(parsed->steps.back().line) + ": " +
                                  parsed->steps.back().text);
   });
+  // Without a desktop the program's run is over when it ends: the companions it
+  // started (Ostrelle at every start, Brevilo from a menu), which headless end
+  // at once, have ended too, so that none still writes into the program's or
+  // the settings folder once its caller (a script, a batch, a test) goes on.
+  // On a desktop they are windows of their own and stay open.
+#ifdef PELTRIX_HAVE_QT
+  if (desktop) return code;
+#endif
+  waitForCompanions();
+  return code;
 }
 
 }  // namespace peltrix::ui

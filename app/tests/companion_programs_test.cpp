@@ -83,6 +83,19 @@ TEST_F(CompanionPrograms, AViewerMenuWithoutBreviloSaysWhereItIsMissing) {
       << readAll(dir_ / "stderr.txt");
 }
 
+// A script run ends only once the companion the program started at its start
+// has ended: its caller may remove or reuse the folders at once. Ostrelle here
+// is a stand-in that takes half a second and then leaves a mark.
+TEST_F(CompanionPrograms, AScriptRunEndsAfterTheCompanionItStarted) {
+  const fs::path program = installPrograms(dir_);
+  fs::remove(program / "Ostrelle");  // a link to the built program: replaced, never written through
+  const fs::path mark = dir_ / "ostrelle-ended";
+  std::ofstream(program / "Ostrelle") << "#!/bin/sh\nsleep 0.5\necho ended > \"" << mark.string() << "\"\n";
+  fs::permissions(program / "Ostrelle", fs::perms::owner_all);
+  EXPECT_EQ(runScript("Peltrix", "wait WelcomeF\n"), 0) << readAll(dir_ / "stderr.txt");
+  EXPECT_TRUE(fs::exists(mark)) << "Peltrix ended while the Ostrelle it started still ran";
+}
+
 // The demo builds every program that the README says it builds.
 TEST_F(CompanionPrograms, TheDemoBuildsAllThreePrograms) {
   std::string demo = readAll(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.sh");
