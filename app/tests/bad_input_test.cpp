@@ -201,17 +201,27 @@ std::vector<std::string> filesIn(const fs::path& folder) {
 // Runs `act` while the process cannot write a byte into any file (a file-size
 // limit of 0): the way a read-only folder refuses the program, also to the
 // superuser the tests may run as.
+// The limit and the signal's handling are restored also when `act` throws: the
+// tests after it in the same process write files.
 int withoutWriting(const std::function<int()>& act) {
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit none = old;
-  none.rlim_cur = 0;
-  ::setrlimit(RLIMIT_FSIZE, &none);
-  const int code = act();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
-  return code;
+  struct NoWrites {
+    rlimit old{};
+    void (*previous)(int) = nullptr;
+    NoWrites() {
+      ::getrlimit(RLIMIT_FSIZE, &old);
+      previous = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit none = old;
+      none.rlim_cur = 0;
+      ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoWrites() {
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, previous);
+    }
+    NoWrites(const NoWrites&) = delete;
+    NoWrites& operator=(const NoWrites&) = delete;
+  } noWrites;
+  return act();
 }
 
 // The analysis list written by hand with formula text from elsewhere beside
