@@ -93,9 +93,8 @@ TEST_F(DemoProgram, LibreOfficeOpensTheResultWorkbook) {
   const fs::path out = dir_ / "lo";
   fs::create_directories(out);
   // Every sheet as text: "Report" names the unknowns and holds their contents.
-  const std::string cmd = "cd " + out.string() + " && " + peltrix::testing::officeAllocator() + "timeout 300 soffice " +
-                          peltrix::testing::officeProfile(dir_ / "profile") +
-                          " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
+  const std::string cmd = "cd " + out.string() + " && " + peltrix::testing::officeCommand(dir_ / "profile", 300) +
+                          " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
                           "false,false,-1' --outdir " + out.string() + " " + result_.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string csv = readAll(out / (result_.stem().string() + "-Report.csv"));

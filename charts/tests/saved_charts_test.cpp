@@ -276,8 +276,7 @@ std::vector<Picture> render(const std::vector<Rendering>& sheets, const fs::path
     c.order = onlySheets(key.first, dir / (c.base + ".xlsx"), c.shown);
     files += " " + (dir / (c.base + ".xlsx")).string();
   }
-  const std::string cmd = "cd " + dir.string() + " && " + environment + peltrix::testing::officeAllocator() + "timeout 300 soffice " +
-                          peltrix::testing::officeProfile(dir / "profile") + " --headless --convert-to pdf --outdir " +
+  const std::string cmd = "cd " + dir.string() + " && " + environment + peltrix::testing::officeCommand(dir / "profile", 300) + " --convert-to pdf --outdir " +
                           dir.string() + files + " >/dev/null 2>&1";
   std::vector<Picture> pictures(sheets.size());
   if (std::system(cmd.c_str()) != 0) return pictures;

@@ -33,7 +33,7 @@ inline std::string read(const fs::path& p) {
 }
 
 inline int soffice(const fs::path& profile, const std::string& args) {
-  const std::string cmd = peltrix::testing::officeAllocator() + "timeout 300 soffice " + peltrix::testing::officeProfile(profile) + " --headless " +
+  const std::string cmd = peltrix::testing::officeCommand(profile, 300) + " " +
                           args + " >/dev/null 2>&1";
   return std::system(cmd.c_str());
 }

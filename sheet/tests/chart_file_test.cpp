@@ -270,8 +270,7 @@ TEST(ChartFile, LibreOfficeDrawsEverySeriesInItsColour) {
   s.decor().charts.push_back(c);
   const std::string xlsx = dir.file("signal.xlsx");
   saveWorkbook(wb, xlsx);
-  std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeAllocator() + "timeout 180 soffice " +
-                    peltrix::testing::officeProfile(dir.path / "profile") + " --headless --convert-to pdf --outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1" +
+  std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeCommand(dir.path / "profile", 180) + " --convert-to pdf --outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1" +
                     " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf page >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   fs::path ppm;

@@ -245,8 +245,7 @@ TEST(XlsxPieces, LibreOfficeOpensALargeSheetSavedInPieces) {
   PiecesTempDir dir;
   const std::string xlsx = dir.file("pieces.xlsx");
   saveWorkbook(wb, xlsx);
-  std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeAllocator() + "timeout 300 soffice " +
-                    peltrix::testing::officeProfile(dir.path / "profile") + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
+  std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeCommand(dir.path / "profile", 300) + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(dir.file("pieces-Big.csv"));

@@ -497,12 +497,12 @@ TEST(Xlsx, LibreOfficeComputesTheSameValues) {
   std::string xlsx = dir.file("interop.xlsx");
   saveWorkbook(wb, xlsx);
   // A private profile that recalculates .xlsx files on load.
-  const std::string profile = peltrix::testing::officeProfile(
-      dir.path / "profile",
+  const std::string office = peltrix::testing::officeCommand(
+      dir.path / "profile", 180,
       R"(<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
 )");
-  std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeAllocator() + "timeout 180 soffice " + profile +
-                    " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
+  std::string cmd = "cd " + dir.path.string() + " && " + office +
+                    " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   for (const char* sheetName : {"Data", "Calc"}) {

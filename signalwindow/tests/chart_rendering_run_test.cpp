@@ -80,8 +80,7 @@ class ChartRendering : public RunTest {
     // The picture for the docs (PELTRIX_UPDATE_DOCS=1) drawn only for them.
     const char* docs = std::getenv("PELTRIX_UPDATE_DOCS");
     const bool forDocs = docs && std::string(docs) == "1";
-    const std::string cmd = "cd " + work.string() + " && " + peltrix::testing::officeAllocator() + "timeout 300 soffice " +
-                            peltrix::testing::officeProfile(work / "profile") + " --headless --convert-to pdf --outdir " + work.string() +
+    const std::string cmd = "cd " + work.string() + " && " + peltrix::testing::officeCommand(work / "profile", 300) + " --convert-to pdf --outdir " + work.string() +
                             " " + copy.string() + " >/dev/null 2>&1" +
                             (forDocs ? " && pdftoppm -r 80 -f 1 -l 1 -png signal.pdf page >/dev/null 2>&1" : "") +
                             " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf raw >/dev/null 2>&1";

@@ -56,4 +56,12 @@ inline std::string officeAllocator() {
          ":glibc.malloc.trim_threshold=2147483647:glibc.malloc.top_pad=" + std::to_string(ui::kTopPad) + " ";
 }
 
+// The shell's command that starts LibreOffice headless on the profile `folder`
+// (officeProfile, with `items`), with the allocator's settings above, given at
+// most `seconds`: its arguments follow.
+inline std::string officeCommand(const std::filesystem::path& folder, int seconds, const std::string& items = "") {
+  return officeAllocator() + "timeout " + std::to_string(seconds) + " soffice " + officeProfile(folder, items) +
+         " --headless";
+}
+
 }  // namespace peltrix::testing
