@@ -83,20 +83,33 @@ void checkChartSeries(Workbook& wb, const std::string& pathForErrors) {
   }
 }
 
-// The worksheets are scanned side by side; what they add to the package's tables
-// is added in the workbook's order, as each scan is ready. A failed scan stops it
+// About how long a sheet's scan takes: the cells its columns reach.
+std::size_t scanSize(const Sheet& s) {
+  std::size_t cells = 0;
+  for (const detail::Column& c : s.data().cols) cells += c.vals.size();
+  return cells;
+}
+
+// The worksheets are scanned side by side, the largest first (the summary sheets
+// come last in a result workbook, and a large sheet taken last was scanned alone
+// while the other threads stood idle); what they add to the package's tables is
+// added in the workbook's order, as each scan is ready. A failed scan stops it
 // and passes on to the caller.
 void scanWorksheets(Workbook& wb, Package& pkg, const std::vector<char>& asChart,
                     std::vector<WorksheetIndex>& indexes) {
   const int n = wb.sheetCount();
   std::vector<WorksheetScan> scans(static_cast<std::size_t>(n));
   std::vector<char> scanned(static_cast<std::size_t>(n));
+  std::vector<std::pair<std::size_t, int>> bySize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) bySize[std::size_t(i)] = {asChart[i] ? 0 : scanSize(wb.sheetAt(i)), i};
+  std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::atomic<int> next{0};
   std::mutex m;
   std::condition_variable ready;
   std::exception_ptr failed;
   auto scanner = [&] {
-    for (int i; (i = next.fetch_add(1)) < n;) {
+    for (int k; (k = next.fetch_add(1)) < n;) {
+      const int i = bySize[std::size_t(k)].second;
       try {
         if (!asChart[i]) scans[i] = scanWorksheet(wb.sheetAt(i));
       } catch (...) {
