@@ -177,17 +177,30 @@ template <typename Entry>
 class StandardTable {
  public:
   StandardTable(std::size_t materials, std::size_t analyses) { resize(materials, analyses); }
-  // New bounds; every entry is emptied.
+  // New bounds; every entry is emptied. The entries are made when one is first written: a
+  // run's tables (100 materials by 100 analyses at the start, about a megabyte) are
+  // replaced by the tables of the standards it holds before most runs write one.
   void resize(std::size_t materials, std::size_t analyses) {
     materials_ = materials;
     analyses_ = analyses;
-    entries_.assign((materials + 1) * (analyses + 1), Entry{});
+    entries_.clear();
   }
   std::size_t materials() const { return materials_; }  // the last material index
   std::size_t analyses() const { return analyses_; }    // the last analysis index of a material
-  Entry& operator()(std::size_t s, std::size_t j) { return entries_[index(s, j)]; }
-  const Entry& operator()(std::size_t s, std::size_t j) const { return entries_[index(s, j)]; }
-  void clear() { entries_.assign(entries_.size(), Entry{}); }
+  Entry& operator()(std::size_t s, std::size_t j) {
+    const std::size_t i = index(s, j);
+    if (entries_.empty()) entries_.assign((materials_ + 1) * (analyses_ + 1), Entry{});
+    return entries_[i];
+  }
+  const Entry& operator()(std::size_t s, std::size_t j) const {
+    const std::size_t i = index(s, j);
+    if (entries_.empty()) {
+      static const Entry none{};
+      return none;
+    }
+    return entries_[i];
+  }
+  void clear() { entries_.clear(); }
 
  private:
   std::size_t index(std::size_t s, std::size_t j) const {
@@ -195,7 +208,7 @@ class StandardTable {
     return s * (analyses_ + 1) + j;
   }
   std::size_t materials_ = 0, analyses_ = 0;
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries_;  // empty while no entry was written: all empty
 };
 
 // A reference material of the run's technique (entry k of `RefMaterialTable`).

@@ -451,7 +451,7 @@ inline SheetData* slotTarget(const std::shared_ptr<SheetSlot>& slot, SheetData* 
 
 // Sets or replaces the formula of a cell (prog null: removes it). Registers dependencies
 // and marks the cell and its dependents dirty.
-// `skip`: references registered by the caller through registerColumnRun.
+// `skip`: references registered by the caller through registerColumnRun or registerColumnRanges.
 // `markDependents` false: the caller marks the cell's dependents (markRowsDependentsDirty,
 // once for a column of formulas written at once, before anything reads or changes marks).
 void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip = 0,
@@ -604,6 +604,17 @@ std::uint64_t columnRunRefs(SheetData& s, std::int32_t col, std::int32_t row1, s
 // for the same cells are dropped).
 void registerColumnRun(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
                        std::uint64_t refs);
+// The references of `prog`, written in rows row1..row2 of column `col` of s, to rectangles of
+// s that are the same in every row (their rows absolute): they join the rectangles' nodes once
+// for the column (registerColumnRanges), not once per formula. None when another rectangle of
+// s that the program reads moves with the row: it might meet one of them in some row, and a
+// formula is a rectangle's dependent once.
+std::uint64_t columnRangeRefs(const SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2,
+                              const Program* prog);
+// Registers those references once every cell of the column holds `prog`, its references
+// otherwise registered (bits given as `skip` to setCellProgram).
+void registerColumnRanges(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
+                          std::uint64_t refs);
 // Calls fn for every formula a RunDep of column c (of sheet t) says reads one of rows row1..row2
 // (a formula reading several of them perhaps more than once).
 template <class Fn>

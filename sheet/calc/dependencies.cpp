@@ -85,7 +85,17 @@ bool staleFor(const RunDep& d, std::int32_t col, std::int32_t row1, std::int32_t
 constexpr std::int32_t kWideRange = 64;
 constexpr std::size_t kIndexFrom = 32;  // dependents a range node finds by scanning; beyond, by its index
 
+// The index of where each dependent stands, built once the node holds more than a few (a
+// column of formulas joining at once does not build it: only a later single change needs it).
+void indexDependents(RangeNode& rn) {
+  if (rn.depIndex || rn.deps.size() <= kIndexFrom) return;
+  rn.depIndex = std::make_unique<std::unordered_map<const FCell*, std::uint32_t>>();
+  rn.depIndex->reserve(rn.deps.size() * 2);
+  for (std::uint32_t i = 0; i < rn.deps.size(); ++i) rn.depIndex->emplace(rn.deps[i], i);
+}
+
 void addDependent(RangeNode& rn, FCell* f) {
+  indexDependents(rn);
   if (rn.depIndex) {
     if (!rn.depIndex->emplace(f, std::uint32_t(rn.deps.size())).second) return;  // already there
     rn.deps.push_back(f);
@@ -93,14 +103,10 @@ void addDependent(RangeNode& rn, FCell* f) {
   }
   if (std::find(rn.deps.begin(), rn.deps.end(), f) != rn.deps.end()) return;
   rn.deps.push_back(f);
-  if (rn.deps.size() > kIndexFrom) {
-    rn.depIndex = std::make_unique<std::unordered_map<const FCell*, std::uint32_t>>();
-    rn.depIndex->reserve(rn.deps.size() * 2);
-    for (std::uint32_t i = 0; i < rn.deps.size(); ++i) rn.depIndex->emplace(rn.deps[i], i);
-  }
 }
 
 void removeDependent(RangeNode& rn, FCell* f) {
+  indexDependents(rn);
   std::size_t pos;
   if (rn.depIndex) {
     auto it = rn.depIndex->find(f);
@@ -141,6 +147,18 @@ void unlistRange(SheetData& t, RangeNode* rn) {
     const std::uint32_t pos = rn->slot(std::size_t(c - r.col1));
     if (RangeNode* moved = t.cols[c - 1].ranges.removeAt(pos)) moved->slot(std::size_t(c - moved->rect.col1)) = pos;
   }
+}
+
+// The node of rectangle r of sheet t, made (and listed on its columns) when none reads it yet.
+RangeNode& rangeNode(SheetData& t, const CellRect& r) {
+  auto& slot = t.rangeNodes[r];
+  if (!slot) {
+    slot = std::make_unique<RangeNode>();
+    slot->sheet = &t;
+    slot->rect = r;
+    listRange(t, slot.get());
+  }
+  return *slot;
 }
 
 }  // namespace
@@ -185,6 +203,50 @@ void registerColumnRun(SheetData& s, std::int32_t col, std::int32_t row1, std::i
   for (std::size_t k = 0; k < n; ++k) s.cols[refCols[k] - 1].runs.push_back(runs[k]);
 }
 
+std::uint64_t columnRangeRefs(const SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2,
+                              const Program* prog) {
+  if (row2 <= row1 || !prog->hulls.empty() || prog->refs.size() > 64) return 0;
+  std::uint64_t refs = 0;
+  for (std::size_t i = 0; i < prog->refs.size(); ++i) {
+    const RefSpec& rs = prog->refs[i];
+    CellRect r;
+    if (!rs.resolve(row1, col, r.row1, r.col1, r.row2, r.col2)) continue;
+    if (r.row1 == r.row2 && r.col1 == r.col2) continue;  // a cell: an edge (or a run) per formula
+    if (rs.slot) {
+      // A rectangle of another sheet is registered per formula; one that names this sheet
+      // might meet a rectangle of the column's own, which a formula reads once.
+      if (slotTarget(rs.slot, nullptr) == &s) return 0;
+      continue;
+    }
+    if (!(rs.flags & RefSpec::R1Abs) || !(rs.flags & RefSpec::R2Abs)) return 0;  // it moves with the row
+    refs |= std::uint64_t(1) << i;
+  }
+  return refs;
+}
+
+void registerColumnRanges(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
+                          std::uint64_t refs) {
+  CellRect done[64];
+  std::size_t nDone = 0;
+  for (std::size_t i = 0; i < prog->refs.size() && i < 64; ++i) {
+    if (!(refs >> i & 1)) continue;
+    CellRect r;
+    prog->refs[i].resolve(row1, col, r.row1, r.col1, r.row2, r.col2);
+    if (std::find(done, done + nDone, r) != done + nDone) continue;  // read once
+    done[nDone++] = r;
+    RangeNode& rn = rangeNode(s, r);
+    // The column's formulas are new to the node: each left the rectangles of what it held
+    // before, and no other reference of theirs registers this rectangle of this sheet.
+    rn.deps.reserve(rn.deps.size() + std::size_t(row2 - row1 + 1));
+    const Column& c = s.cols[col - 1];
+    for (std::int32_t row = row1; row <= row2; ++row) {
+      FCell* f = c.fcs[row - 1];
+      if (rn.depIndex) rn.depIndex->emplace(f, std::uint32_t(rn.deps.size()));
+      rn.deps.push_back(f);
+    }
+  }
+}
+
 namespace {
 
 void addReference(FCell* f, SheetData& t, const CellRect& r) {
@@ -209,14 +271,7 @@ void addReference(FCell* f, SheetData& t, const CellRect& r) {
     c.deps[r.row1 - 1] = idx;
     return;
   }
-  auto& slot = t.rangeNodes[r];
-  if (!slot) {
-    slot = std::make_unique<RangeNode>();
-    slot->sheet = &t;
-    slot->rect = r;
-    listRange(t, slot.get());
-  }
-  addDependent(*slot, f);
+  addDependent(rangeNode(t, r), f);
 }
 
 void removeReference(FCell* f, SheetData& t, const CellRect& r) {

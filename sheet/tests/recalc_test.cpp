@@ -932,6 +932,47 @@ TEST_F(RecalcTest, RangeDependentsLeaveAndReturn) {
   EXPECT_EQ(num(*s, 1, 4), 65.0);
 }
 
+// A column of formulas reading a rectangle that stays put (its rows absolute) joins it once
+// for the column; each formula is still its dependent exactly once: with the rectangle read
+// twice, named with the sheet's own name, or beside a rectangle that moves with the row, and
+// when part of the column is written over and written again.
+TEST_F(RecalcTest, AColumnReadingAFixedRectangleCountsEachFormulaOnce) {
+  for (int r = 1; r <= 41; ++r) s->setValue(r, 1, double(r));
+  s->range("R1C2:R40C2").setFormula("=SUM(R1C1:R10C1)+SUM(R1C1:R10C1)");
+  s->range("R1C3:R40C3").setFormula("=SUM(Sheet1!R1C1:R10C1)+SUM(R1C1:R10C1)");
+  s->range("R1C4:R40C4").setFormula("=SUM(R1C1:R10C1)+SUM(RC1:R[1]C1)");
+  const auto dependents = [&] {
+    const auto& nodes = s->data().rangeNodes;
+    const auto it = nodes.find(CellRect{1, 1, 10, 1});
+    return it == nodes.end() ? std::size_t(0) : it->second->deps.size();
+  };
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    double sum = 0;
+    for (int r = 1; r <= 10; ++r) sum += num(*s, r, 1);
+    for (int r = 1; r <= 40; ++r) {
+      EXPECT_EQ(num(*s, r, 2), 2 * sum) << r;
+      EXPECT_EQ(num(*s, r, 3), 2 * sum) << r;
+      EXPECT_EQ(num(*s, r, 4), sum + num(*s, r, 1) + num(*s, r + 1, 1)) << r;
+    }
+  };
+  EXPECT_EQ(dependents(), 120u);
+  check("written");
+  s->setValue(3, 1, 30.0);
+  check("changed");
+  s->range("R5C2:R25C3").setFormula("=R1C1");
+  EXPECT_EQ(dependents(), 78u);
+  s->setValue(4, 1, 40.0);
+  EXPECT_EQ(num(*s, 5, 2), 1.0);
+  s->range("R5C2:R25C2").setFormula("=SUM(R1C1:R10C1)+SUM(R1C1:R10C1)");
+  s->range("R5C3:R25C3").setFormula("=SUM(Sheet1!R1C1:R10C1)+SUM(R1C1:R10C1)");
+  EXPECT_EQ(dependents(), 120u);
+  s->setValue(9, 1, 90.0);
+  check("written again");
+  s->range("R1C2:R40C4").clearContents();
+  EXPECT_TRUE(s->data().rangeNodes.empty());
+}
+
 // A column of one formula shares its per-column references; each cell still counts on its
 // own: overwritten cells stop listening, rewrites and structure changes keep it exact.
 TEST_F(RecalcTest, ColumnOfOneFormulaTracksEachCell) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -138,6 +139,11 @@ TEST(HugePagesChild, Facts) {
       });
     for (std::thread& t : threads) t.join();
   }
+  // The program's start grows its own heap (the run's tables, the windows) before it asks
+  // for the heap's top ahead: the growth takes the top pad along, which leaves the free top.
+  std::vector<void*> started;
+  for (char* const end = static_cast<char*>(sbrk(0)); sbrk(0) == end && started.size() < (std::size_t(1) << 16);)
+    started.push_back(std::malloc(1024));
   // The heap's free top made resident ahead of use: 16 MB of it, no more.
   const std::size_t before = heapResident();
   peltrix::ui::detail::populateOwnHeap(std::size_t(16) << 20);
@@ -149,6 +155,7 @@ TEST(HugePagesChild, Facts) {
             << " prepared_mb=" << prepared << " heaps=" << std::set<std::uintptr_t>(seen.begin(), seen.end()).size() << " END\n";
   std::free(large);
   std::free(ownThread);
+  for (void* p : started) std::free(p);
 }
 
 std::string runChild(const std::string& tunables) {
