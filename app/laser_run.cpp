@@ -73,6 +73,15 @@ bool uPbAgeType() { return !isotopeRatioType() && run().ProDataType == ProDataTy
 
 int analysisCount() { return run().AnalysisNum; }
 
+// The program's thread writes much of the run on its own: the end of the averages (the
+// calculation's list of the analysis sheets' formulas), the summary sheets and the
+// calibration. Their fresh memory (a quarter of a KB for each analysis and channel for the
+// list, 3 KB for the rest: the summary sheets, calibration and result windows of a
+// 500-analysis run) is made resident beside it, from the averages on.
+void prepareOwnHeapForRun() {
+  ui::prepareOwnHeap(std::size_t(std::max(analysisCount(), 0)) * std::size_t(std::max(run().IsotopeNum, 1)) * 3328);
+}
+
 // The laser run in the order of its steps. A step without a procedure is not
 // part of the program yet; fill in its call when it lands.
 std::vector<LaserRunStep> programSteps() {
@@ -95,15 +104,15 @@ std::vector<LaserRunStep> programSteps() {
       {"WriteSignalStatistics", {}, [] { analysis::WriteSignalStatistics(1); }},
       // In on-line mode the other analyses are loaded one by one later.
       {"CalculateAverageValues", [] { return !run().OnlineMode; },
-       [] { analysis::CalculateAverageValues(2, analysisCount()); }},
+       [] {
+         prepareOwnHeapForRun();
+         analysis::CalculateAverageValues(2, analysisCount());
+       }},
       {"NormalizeIsotopeLabels", {}, [] { peltrix::NormalizeIsotopeLabels(); }},
       // The channels each analysis cannot support are found once the summary stands.
       {"SummaryCalculatedData", {}, [] {
-         // The summary sheets and the calibration are written on this thread: their
-         // fresh memory (3 KB an analysis and channel, the summary sheets, calibration and
-         // result windows of a 500-analysis run) made resident beside it.
-         ui::prepareOwnHeap(std::size_t(std::max(analysisCount(), 0)) * std::size_t(std::max(run().IsotopeNum, 1)) *
-                            3072);
+         // In on-line mode the averages wait for the analyses: the heap is prepared here.
+         if (run().OnlineMode) prepareOwnHeapForRun();
          analysis::SummaryCalculatedData();
          if (!calculatesFractionationFactor()) analysis::CheckChannelsOfEachAnalysis();
        }},

@@ -226,6 +226,7 @@ std::uint64_t columnRangeRefs(const SheetData& s, std::int32_t col, std::int32_t
 
 void registerColumnRanges(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
                           std::uint64_t refs) {
+  if (!refs) return;
   CellRect done[64];
   std::size_t nDone = 0;
   for (std::size_t i = 0; i < prog->refs.size() && i < 64; ++i) {
