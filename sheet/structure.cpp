@@ -106,6 +106,7 @@ std::unique_ptr<Program> adjustProgram(const Program& p, const SheetData* own, s
   if (!changed) return nullptr;
   auto np = std::make_unique<Program>(p);
   np->refs = std::move(refs);
+  markRepeatedRefs(*np);
   return np;
 }
 

@@ -32,8 +32,11 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
   Seen seen[16];
   int nSeen = 0;
   std::size_t i = 0;
+  // A reference written as an earlier one reads the same rectangle: nothing to resolve.
+  const bool marked = p.repeated.size() == p.refs.size();
   for (const RefSpec& rs : p.refs) {
     std::size_t index = i++;
+    if (marked && p.repeated[index]) continue;
     SheetData* t = refTarget(rs, own);
     CellRect r;
     if (!t || !rs.resolve(row, col, r.row1, r.col1, r.row2, r.col2)) continue;

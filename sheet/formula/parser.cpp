@@ -645,7 +645,24 @@ std::unique_ptr<Program> parseFormula(std::string_view text, bool a1, std::int32
   p->maxStack = std::uint32_t(p->code.size()) + 1;
   for (const RefSpec& r : p->refs)
     if (r.slot) p->crossSheet = true;
+  markRepeatedRefs(*p);
   return p;
+}
+
+void markRepeatedRefs(Program& p) {
+  const std::size_t n = std::min<std::size_t>(p.refs.size(), 64);
+  p.repeated.assign(p.refs.size(), 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    const RefSpec& a = p.refs[i];
+    for (std::size_t k = 0; k < i; ++k) {
+      const RefSpec& b = p.refs[k];
+      if (a.kind == b.kind && a.flags == b.flags && a.r1 == b.r1 && a.c1 == b.c1 && a.r2 == b.r2 && a.c2 == b.c2 &&
+          a.slot == b.slot && a.refError == b.refError) {
+        p.repeated[i] = 1;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace peltrix::sheet::detail

@@ -147,6 +147,10 @@ struct Program {
   std::vector<double> nums;
   std::vector<Value> strs;
   std::vector<RefSpec> refs;
+  // repeated[i]: refs[i] is written as an earlier reference is (the same rectangle wherever the
+  // formula stands), so the formula's dependencies skip it. Set by markRepeatedRefs for the
+  // first 64 references; empty where nothing set it (every reference then counts).
+  std::vector<std::uint8_t> repeated;
   std::vector<RangeHull> hulls;  // after refs, the other cells the formula reads
   std::vector<ArrayConst> arrays;
   std::vector<const FunctionInfo*> fns;
@@ -156,6 +160,9 @@ struct Program {
   bool crossSheet = false;  // some reference names a sheet (its own one included)
   std::uint32_t maxStack = 0;
 };
+
+// Sets Program::repeated from the program's references (after they are made or changed).
+void markRepeatedRefs(Program& p);
 
 // Resolves a sheet name written in a formula ("" book: the formula's own workbook).
 // Returns null for "this sheet".

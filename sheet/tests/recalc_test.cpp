@@ -973,6 +973,39 @@ TEST_F(RecalcTest, AColumnReadingAFixedRectangleCountsEachFormulaOnce) {
   EXPECT_TRUE(s->data().rangeNodes.empty());
 }
 
+// A reference written twice in one formula is registered once: the cell's list of dependents
+// and the rectangle's node hold the formula once, also after inserted rows move the references,
+// and nothing is left once the formula goes.
+TEST_F(RecalcTest, AReferenceWrittenTwiceIsRegisteredOnce) {
+  for (int r = 1; r <= 10; ++r) s->setValue(r, 1, double(r));
+  s->setFormula(1, 3, "=R1C1+R1C1+SUM(R2C1:R5C1)+SUM(R2C1:R5C1)*R1C1");
+  const auto edgesOn = [&](int row, int col) {
+    const auto& d = s->data();
+    const auto& deps = d.cols[std::size_t(col - 1)].deps;
+    std::size_t n = 0;
+    for (std::uint32_t e = std::size_t(row) <= deps.size() ? deps[std::size_t(row - 1)] : 0; e; e = d.edges[e - 1].next)
+      ++n;
+    return n;
+  };
+  const auto nodeDeps = [&](CellRect r) {
+    const auto it = s->data().rangeNodes.find(r);
+    return it == s->data().rangeNodes.end() ? std::size_t(0) : it->second->deps.size();
+  };
+  EXPECT_EQ(edgesOn(1, 1), 1u);
+  EXPECT_EQ(nodeDeps(CellRect{2, 1, 5, 1}), 1u);
+  EXPECT_EQ(num(*s, 1, 3), 1 + 1 + 14 + 14 * 1);
+  s->insertRows(1, 2);
+  EXPECT_EQ(s->formula(3, 3), "=R3C1+R3C1+SUM(R4C1:R7C1)+SUM(R4C1:R7C1)*R3C1");
+  EXPECT_EQ(edgesOn(3, 1), 1u);
+  EXPECT_EQ(nodeDeps(CellRect{4, 1, 7, 1}), 1u);
+  s->setValue(3, 1, 5.0);
+  s->setValue(4, 1, 12.0);
+  EXPECT_EQ(num(*s, 3, 3), 5 + 5 + 24 + 24 * 5);
+  s->clearContents(CellRect{3, 3, 3, 3});
+  EXPECT_EQ(edgesOn(3, 1), 0u);
+  EXPECT_TRUE(s->data().rangeNodes.empty());
+}
+
 // A column of one formula shares its per-column references; each cell still counts on its
 // own: overwritten cells stop listening, rewrites and structure changes keep it exact.
 TEST_F(RecalcTest, ColumnOfOneFormulaTracksEachCell) {
