@@ -48,6 +48,10 @@ void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>&
   for (const std::string& name : analyses) {
     sheet::Sheet* s = book.sheet(name);
     if (s == nullptr) continue;
+    // Nothing below the limit row: nothing to count (asked first, so that the sheets of a run
+    // within the limit are not scanned whole).
+    if (s->usedRange(sheet::CellRect{detail::kReadingRowLimit + 1, 1, sheet::kMaxRows, sheet::kMaxCols}).row2 == 0)
+      continue;
     // The readings as the import counts them: the numbers of the first channel column.
     const sheet::CellRect used = s->usedRange();
     constexpr int channel = frame::analysis_sheet_columns::kFirstChannel;

@@ -311,6 +311,25 @@ TEST_P(CopyLoopFailureOrder, Case) {
   for (int i = 2; i < named; ++i) EXPECT_EQ(sheetNamed("A" + std::to_string(i)).value(26, 4), Value("A" + std::to_string(i)));
 }
 
+// An analysis sheet holding readings (numbers in the first channel's column) past the limit
+// row stops the run naming it; cells past that row that are no readings, and sheets within
+// the limit, pass.
+TEST_F(Statistics, ReadingsPastTheLimitRowStopTheRun) {
+  setType(ProDataType::LaserElementContent);
+  for (int i = 1; i <= 3; ++i) addAnalysis(i, "A" + std::to_string(i), stepSignal(60, 20));
+  sheetNamed("A1").setValue(analysis::detail::kReadingRowLimit + 5, 1, Value("a note below the readings"));
+  EXPECT_NO_THROW(analysis::CheckAnalysisLengths());
+  EXPECT_TRUE(services().shownMessages.empty());
+  for (int k = 1; k <= 3; ++k) sheetNamed("A2").setValue(analysis::detail::kReadingRowLimit + k, 5, Value(1.5));
+  EXPECT_THROW(analysis::CheckAnalysisLengths(), ui::ProgramEnd);
+  ASSERT_EQ(services().shownMessages.size(), 1u);
+  const std::string& said = services().shownMessages[0].prompt;
+  EXPECT_EQ(said.rfind("The analysis A2 has ", 0), 0u) << said;
+  EXPECT_NE(said.find("readings, more than an analysis takes"), std::string::npos) << said;
+  EXPECT_NE(said.find(" of its sheet). Please shorten or split the analysis! The calculation stops."), std::string::npos)
+      << said;
+}
+
 // The last reading row the counts and ranges end at, from the first reading
 // row and the longest analysis alone: row 3000 for ordinary batches, the
 // longest analysis' last reading beyond it, never past row 10000.
