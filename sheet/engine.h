@@ -451,7 +451,7 @@ inline SheetData* slotTarget(const std::shared_ptr<SheetSlot>& slot, SheetData* 
 
 // Sets or replaces the formula of a cell (prog null: removes it). Registers dependencies
 // and marks the cell and its dependents dirty.
-// `skip`: references registered by the caller through registerColumnRun or registerColumnRanges.
+// `skip`: references registered by the caller for the whole column (registerColumnShares).
 // `markDependents` false: the caller marks the cell's dependents (markRowsDependentsDirty,
 // once for a column of formulas written at once, before anything reads or changes marks).
 void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip = 0,
@@ -597,24 +597,24 @@ inline void listDirty(AppData& app, SheetData& s, FCell* f) {
   if (app.parallelWrites) s.staged.dirty.push_back(f);
   else app.dirty.push_back(f);
 }
-// The references of `prog`, written in rows row1..row2 of column `col`, that can go through
-// RunDep records (bit per reference index; none for short columns or full columns).
-std::uint64_t columnRunRefs(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog);
-// Registers those references once every cell of the column holds `prog` (stale records
-// for the same cells are dropped).
-void registerColumnRun(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
-                       std::uint64_t refs);
-// The references of `prog`, written in rows row1..row2 of column `col` of s, to rectangles of
-// s that are the same in every row (their rows absolute): they join the rectangles' nodes once
-// for the column (registerColumnRanges), not once per formula. None when another rectangle of
-// s that the program reads moves with the row: it might meet one of them in some row, and a
-// formula is a rectangle's dependent once.
-std::uint64_t columnRangeRefs(const SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2,
-                              const Program* prog);
-// Registers those references once every cell of the column holds `prog`, its references
-// otherwise registered (bits given as `skip` to setCellProgram).
-void registerColumnRanges(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
-                          std::uint64_t refs);
+// What a column of one program written at once (rows row1..row2 of column `col`) registers
+// for the whole column instead of once per formula, bit per reference index:
+// - runs: single cells of its own sheet, one RunDep record per referenced column (none for
+//   short columns or full columns);
+// - ranges: rectangles of its own sheet that are the same in every row (their rows absolute),
+//   which take the column's formulas at once. None when another rectangle of the sheet that
+//   the program reads moves with the row: it might meet one of them in some row, and a
+//   formula is a rectangle's dependent once.
+// The formulas are written with skip() (setCellProgram), then registerColumnShares.
+struct ColumnShares {
+  std::uint64_t runs = 0, ranges = 0;
+  std::uint64_t skip() const { return runs | ranges; }
+};
+ColumnShares columnShares(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog);
+// Registers them once every cell of the column holds `prog` (stale run records for the same
+// cells are dropped).
+void registerColumnShares(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
+                          const ColumnShares& shares);
 // Calls fn for every formula a RunDep of column c (of sheet t) says reads one of rows row1..row2
 // (a formula reading several of them perhaps more than once).
 template <class Fn>

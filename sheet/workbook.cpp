@@ -291,11 +291,9 @@ bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& value
 void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog) {
   for (std::int32_t c = r.col1; c <= r.col2; ++c) {
     s.reserveRows(r.row2, c, true);
-    const std::uint64_t shared = columnRunRefs(s, c, r.row1, r.row2, prog);
-    const std::uint64_t ranges = columnRangeRefs(s, c, r.row1, r.row2, prog);
-    for (std::int32_t row = r.row1; row <= r.row2; ++row) setCellProgram(s, row, c, prog, shared | ranges);
-    registerColumnRun(s, c, r.row1, r.row2, prog, shared);
-    registerColumnRanges(s, c, r.row1, r.row2, prog, ranges);
+    const ColumnShares shares = columnShares(s, c, r.row1, r.row2, prog);
+    for (std::int32_t row = r.row1; row <= r.row2; ++row) setCellProgram(s, row, c, prog, shares.skip());
+    registerColumnShares(s, c, r.row1, r.row2, prog, shares);
   }
 }
 
@@ -908,25 +906,22 @@ void Range::setFormula(std::string_view text, Notation n) {
   for (const auto& a : areas_)
     for (std::int32_t c = a.col1; c <= a.col2; ++c) d.reserveRows(a.row2, c, true);
   // Each column of an area is written whole, then the references its formulas share by
-  // column go in as one record each (registerColumnRun), and the rectangles they all read
-  // take the column's formulas at once (registerColumnRanges). Until then nothing could reach
+  // column go in once for the column (registerColumnShares). Until then nothing could reach
   // through them: the written cells are dirty and owe no entry calculation yet.
   // In automatic mode (nothing calculated as it is entered) what reads the column is marked
   // once for its rows, after they are written, instead of once per cell.
   auto writeColumns = [&](std::vector<FCell*>* wasDirty, bool markByColumn) {
     for (const auto& a : areas_)
       for (std::int32_t c = a.col1; c <= a.col2; ++c) {
-        const std::uint64_t shared = columnRunRefs(d, c, a.row1, a.row2, p);
-        const std::uint64_t ranges = columnRangeRefs(d, c, a.row1, a.row2, p);
+        const ColumnShares shares = columnShares(d, c, a.row1, a.row2, p);
         for (std::int32_t r = a.row1; r <= a.row2; ++r) {
           if (wasDirty) {
             FCell* old = d.formulaAt(r, c);
             if (old && old->state == FCell::Dirty) wasDirty->push_back(old);
           }
-          setCellProgram(d, r, c, p, shared | ranges, !markByColumn);
+          setCellProgram(d, r, c, p, shares.skip(), !markByColumn);
         }
-        registerColumnRun(d, c, a.row1, a.row2, p, shared);
-        registerColumnRanges(d, c, a.row1, a.row2, p, ranges);
+        registerColumnShares(d, c, a.row1, a.row2, p, shares);
         if (markByColumn) markRowsDependentsDirty(d, a.row1, a.row2, c);
       }
   };

@@ -164,8 +164,8 @@ RangeNode& rangeNode(SheetData& t, const CellRect& r) {
   return *slot;
 }
 
-}  // namespace
-
+// The references of `prog`, written in rows row1..row2 of column `col`, that can go through
+// RunDep records (ColumnShares::runs).
 std::uint64_t columnRunRefs(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog) {
   if (row2 - row1 + 1 < kMinRun) return 0;
   std::uint64_t refs = 0;
@@ -187,6 +187,7 @@ std::uint64_t columnRunRefs(SheetData& s, std::int32_t col, std::int32_t row1, s
   return refs;
 }
 
+// The RunDep records, once every cell of the column holds `prog`.
 void registerColumnRun(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
                        std::uint64_t refs) {
   if (!refs) return;
@@ -206,6 +207,7 @@ void registerColumnRun(SheetData& s, std::int32_t col, std::int32_t row1, std::i
   for (std::size_t k = 0; k < n; ++k) s.cols[refCols[k] - 1].runs.push_back(runs[k]);
 }
 
+// The rectangles of its own sheet that stay put (ColumnShares::ranges).
 std::uint64_t columnRangeRefs(const SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2,
                               const Program* prog) {
   if (row2 <= row1 || !prog->hulls.empty() || prog->refs.size() > 64) return 0;
@@ -227,6 +229,7 @@ std::uint64_t columnRangeRefs(const SheetData& s, std::int32_t col, std::int32_t
   return refs;
 }
 
+// The rectangles take the column's formulas, which are new to them.
 void registerColumnRanges(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
                           std::uint64_t refs) {
   if (!refs) return;
@@ -249,6 +252,18 @@ void registerColumnRanges(SheetData& s, std::int32_t col, std::int32_t row1, std
       rn.deps.push_back(f);
     }
   }
+}
+
+}  // namespace
+
+ColumnShares columnShares(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog) {
+  return ColumnShares{columnRunRefs(s, col, row1, row2, prog), columnRangeRefs(s, col, row1, row2, prog)};
+}
+
+void registerColumnShares(SheetData& s, std::int32_t col, std::int32_t row1, std::int32_t row2, const Program* prog,
+                          const ColumnShares& shares) {
+  registerColumnRun(s, col, row1, row2, prog, shares.runs);
+  registerColumnRanges(s, col, row1, row2, prog, shares.ranges);
 }
 
 namespace {
