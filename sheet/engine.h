@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -421,8 +422,9 @@ struct AppData {
   // own sheet and stages the rest in SheetData::staged. Set and cleared with no writer running.
   bool parallelWrites = false;
   // The formula-text cache of every workbook (BookData::intern, programs) and the slots of
-  // sheets not open yet (pending): writers of different sheets compile formulas side by side.
-  std::mutex compileMutex;
+  // sheets not open yet (pending): writers of different sheets compile formulas side by side,
+  // looking a text up together (shared) and adding one alone.
+  std::shared_mutex compileMutex;
   AppData();
   ~AppData();
 };

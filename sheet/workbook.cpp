@@ -300,7 +300,6 @@ void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog) {
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col) {
   BookData& b = s.book->data();
   AppData& app = appOf(s);
-  std::lock_guard<std::mutex> lock(app.compileMutex);
   std::string_view body = text;
   if (!body.empty() && body[0] == '=') body.remove_prefix(1);
   std::string converted;
@@ -308,22 +307,27 @@ const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::
     body = converted;
     n = Notation::R1C1;
   }
+  // Most texts were compiled before (the same formulas on every analysis sheet, written
+  // side by side): those are looked up by the writers together. A new text is read outside
+  // the lock (the sheets it names are looked up, and the sheets do not change while
+  // formulas are written); only a slot for a sheet not open yet, and the text's entry, are
+  // made under it.
   if (n == Notation::R1C1) {
+    std::shared_lock<std::shared_mutex> reading(app.compileMutex);
     auto it = b.intern.find(body);
     if (it != b.intern.end()) return it->second;
   }
   SlotResolver resolver = [&](std::string_view book, std::string_view sheet) {
+    if (Workbook* wb = book.empty() ? b.self : app.self->workbook(book))
+      if (Sheet* sh = wb->sheet(sheet)) return sh->data().slot;
+    std::lock_guard<std::shared_mutex> lock(app.compileMutex);
     return resolveSlot(app, b, book, sheet);
   };
   auto prog = parseFormula(body, n == Notation::A1, row, col, resolver);
-  std::string key;
-  if (n == Notation::R1C1) {
-    key = std::string(body);
-  } else {
-    key = printFormula(*prog, false, row, col, s.book).substr(1);
-    auto it = b.intern.find(key);
-    if (it != b.intern.end()) return it->second;
-  }
+  std::string key = n == Notation::R1C1 ? std::string(body) : printFormula(*prog, false, row, col, s.book).substr(1);
+  std::lock_guard<std::shared_mutex> lock(app.compileMutex);
+  // (Another writer may have compiled the same text meanwhile: its program is the one kept.)
+  if (auto it = b.intern.find(key); it != b.intern.end()) return it->second;
   const Program* p = prog.get();
   b.programs.push_back(std::move(prog));
   b.intern.emplace(std::move(key), p);
@@ -708,7 +712,7 @@ void Sheet::keepUnreadableFormula(std::int32_t row, std::int32_t col, std::strin
   prog->kept = std::move(kept);
   const Program* p = prog.get();
   {
-    std::lock_guard<std::mutex> lock(appOf(*d_).compileMutex);
+    std::lock_guard<std::shared_mutex> lock(appOf(*d_).compileMutex);
     d_->book->data().programs.push_back(std::move(prog));
   }
   enterProgram(*d_, row, col, p);

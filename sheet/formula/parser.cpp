@@ -32,6 +32,19 @@ struct Parser {
   Program& p;
   int nesting = 0;
   std::vector<std::uint32_t> depth;  // of each node's subtree
+  // The sheet a prefix named last: a formula names one sheet many times over
+  // ("'A001'!R12C/'A001'!$D$2"), and the workbook does not change while it is read.
+  std::string lastBook, lastSheet;
+  std::shared_ptr<SheetSlot> lastSlot;
+
+  std::shared_ptr<SheetSlot> slotOf(const std::string& book, const std::string& sheet) {
+    if (!lastSlot || book != lastBook || sheet != lastSheet) {
+      lastSlot = resolve(book, sheet);
+      lastBook = book;
+      lastSheet = sheet;
+    }
+    return lastSlot;
+  }
 
   struct Nest {
     Parser& parser;
@@ -330,7 +343,7 @@ struct Parser {
       std::size_t beforePrefix = i;
       bool prefixed = scanSheetPrefix(book, sheet);
       if (prefixed) {
-        auto other = resolve(book, sheet);
+        auto other = slotOf(book, sheet);
         if (other != slot) {
           i = beforePrefix;
           fail("a range cannot span sheets");
@@ -474,7 +487,7 @@ struct Parser {
     if (c == '\'' || c == '[' || isNameChar(static_cast<unsigned char>(c)) || c == '$') {
       std::size_t save = i;
       if (scanSheetPrefix(book, sheet)) {
-        auto slot = resolve(book, sheet);
+        auto slot = slotOf(book, sheet);
         return parseReference(std::move(slot), true);
       }
       i = save;

@@ -37,8 +37,13 @@ std::string writeDrawing(Package& pkg, const std::vector<Chart>& charts, Workboo
   std::vector<Relationship> rels;
   for (std::size_t i = 0; i < charts.size(); ++i) {
     int k = ++pkg.charts;
-    pkg.add("xl/charts/chart" + std::to_string(k) + ".xml", chartPartXml(charts[i], wb),
-            "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+    // Written by the sink, on its threads where it has them, beside the sheets: the chart
+    // reads the workbook's values, which stay as they are until the package is complete.
+    // (A copy: a chart sheet's chart comes in a list made for this call.)
+    const std::size_t bytes = 4096 + 2048 * charts[i].series.size();
+    pkg.addPieces("xl/charts/chart" + std::to_string(k) + ".xml",
+                  {[chart = charts[i], &wb] { return chartPartXml(chart, wb); }}, bytes,
+                  "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
     rels.push_back({"rId" + std::to_string(i + 1), "chart", "../charts/chart" + std::to_string(k) + ".xml"});
   }
   std::string name = "xl/drawings/drawing" + std::to_string(d) + ".xml";

@@ -86,6 +86,8 @@ class SharedStringTable {
   // A text with the superscript/subscript runs of its cell format (one entry each).
   int rich(std::string_view s, const CellFormat& f);
   std::string xml() const;
+  // About the size of xml().
+  std::size_t xmlBytes() const;
 
  private:
   std::vector<std::string> items_;   // ready-made <si> contents

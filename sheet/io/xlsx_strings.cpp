@@ -69,11 +69,23 @@ int SharedStringTable::rich(std::string_view s, const CellFormat& f) {
   return static_cast<int>(items_.size() - 1);
 }
 
+std::size_t SharedStringTable::xmlBytes() const {
+  std::size_t bytes = 256;
+  for (const std::string& i : items_) bytes += i.size() + 9;  // <si></si>
+  return bytes;
+}
+
 std::string SharedStringTable::xml() const {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
+  std::string out;
+  out.reserve(xmlBytes());
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
   out += kNsMain;
   out += "\" count=\"" + std::to_string(refs_) + "\" uniqueCount=\"" + std::to_string(items_.size()) + "\">";
-  for (auto& i : items_) out += "<si>" + i + "</si>";
+  for (const std::string& i : items_) {
+    out += "<si>";
+    out += i;
+    out += "</si>";
+  }
   out += "</sst>";
   return out;
 }

@@ -167,6 +167,11 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   std::vector<WorksheetIndex>& indexes = *sharedIndexes;
   for (int i = 0; i < n; ++i) asChart[i] = savedAsChartSheet(wb.sheetAt(i));
   scanWorksheets(wb, pkg, asChart, indexes);
+  // The tables are complete once the sheets are scanned: their parts are written (on the
+  // sink's threads) beside the sheets', not after them at the end of the package.
+  // (Their content types are the package's own, written with [Content_Types].xml.)
+  pkg.sink.addPieces("xl/styles.xml", {[package] { return package->styles.xml(); }}, 64u << 10);
+  pkg.sink.addPieces("xl/sharedStrings.xml", {[package] { return package->strings.xml(); }}, pkg.strings.xmlBytes());
   std::vector<WorkbookSheet> sheets;
   std::vector<Relationship> bookRels;
   std::vector<DefinedName> names;
@@ -207,8 +212,6 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
 
   pkg.add("xl/workbook.xml", workbookXml(sheets, active, names));
   pkg.add("xl/_rels/workbook.xml.rels", relationshipsXml(bookRels));
-  pkg.add("xl/styles.xml", pkg.styles.xml());
-  pkg.add("xl/sharedStrings.xml", pkg.strings.xml());
   pkg.add("_rels/.rels", rootRelationshipsXml());
 }
 

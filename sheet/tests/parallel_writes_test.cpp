@@ -314,3 +314,27 @@ TEST(ParallelWrites, InsideReadsCalculateNothingAndStructureWaits) {
 }
 
 }  // namespace
+
+// Formulas naming a sheet that is not there yet, written from several threads at once (a
+// text of each sheet's own, and one text for every sheet): each reads that sheet once it
+// is added.
+TEST(ParallelWrites, FormulasNamingASheetAddedLaterReadIt) {
+  Application app;
+  Workbook& wb = app.addWorkbook("Book1");
+  for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i));
+  {
+    ParallelWrites scope(app);
+    onThreads(kSheets, 8, [&](int i) {
+      Sheet& s = *wb.sheet(sheetName(i));
+      s.setFormula(1, 1, "=IFERROR(Later!R1C1*" + std::to_string(i) + ",-1)");
+      s.setFormula(2, 1, "=IFERROR(Later!R1C1+1,-1)");
+    });
+    scope.finish();
+  }
+  EXPECT_EQ(wb.sheet(sheetName(3))->value(1, 1), Value(-1.0));
+  wb.addSheet("Later").setValue(1, 1, Value(5.0));
+  for (int i = 1; i <= kSheets; ++i) {
+    EXPECT_EQ(wb.sheet(sheetName(i))->value(1, 1), Value(5.0 * i)) << sheetName(i);
+    EXPECT_EQ(wb.sheet(sheetName(i))->value(2, 1), Value(6.0)) << sheetName(i);
+  }
+}

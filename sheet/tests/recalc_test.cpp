@@ -310,6 +310,23 @@ TEST_F(RecalcTest, ChangesPropagateAcrossSheetsAndWorkbooks) {
   EXPECT_EQ(t.value(2, 1), Value(ErrorCode::Ref));
 }
 
+// One formula naming sheets in turn, one name in two workbooks among them: each
+// reference reads the sheet it names.
+TEST_F(RecalcTest, AFormulaNamingSheetsInTurnReadsEach) {
+  Sheet& a = book->addSheet("A");
+  Sheet& b = book->addSheet("B");
+  Sheet& otherA = app.addWorkbook("Other").addSheet("A");
+  a.setValue(1, 1, 1.0);
+  a.setValue(2, 1, 1000.0);
+  b.setValue(1, 1, 10.0);
+  otherA.setValue(1, 1, 100.0);
+  s->setFormula(1, 1, "=A!R1C1+B!R1C1+[Other]A!R1C1+'A'!R2C1+SUM(B!R1C1:R2C1)+a!R1C1");
+  EXPECT_EQ(num(*s, 1, 1), 1122.0);
+  otherA.setValue(1, 1, 200.0);
+  b.setValue(2, 1, 5.0);
+  EXPECT_EQ(num(*s, 1, 1), 1227.0);
+}
+
 TEST_F(RecalcTest, SheetsWrittenBeforeTheyExistBindLater) {
   s->setFormula(1, 1, "=Later!R1C1+1");
   s->setFormula(2, 1, "=[Future]Data!R1C1+1");
