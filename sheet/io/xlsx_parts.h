@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sheet/decor.h"
@@ -90,8 +91,13 @@ class SharedStringTable {
   std::size_t xmlBytes() const;
 
  private:
+  // Texts looked up as they stand (std::string_view), without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
   std::vector<std::string> items_;   // ready-made <si> contents
-  std::map<std::string, int, std::less<>> index_;
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> index_;
   std::size_t refs_ = 0;
 };
 

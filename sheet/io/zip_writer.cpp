@@ -236,13 +236,17 @@ void ZipStreamWriter::addPieces(std::string name, std::vector<PieceWriter> piece
 }
 
 void ZipStreamWriter::queue(std::unique_ptr<Entry> e) {
+  // A part of one piece is work for one thread: waking them all for it (the sheets of a
+  // large workbook are hundreds of such parts) cost the adding thread more than the rest.
+  const bool onePiece = e->pieces.size() <= 1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     bytesInFlight_ += e->counted;
     pieceBytesInFlight_ += e->pieceBytes;
     queue_.push_back(std::move(e));
   }
-  workAvailable_.notify_all();
+  if (onePiece) workAvailable_.notify_one();
+  else workAvailable_.notify_all();
   writeReady(false);
 }
 
