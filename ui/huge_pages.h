@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -189,6 +190,10 @@ inline void adviseThreadHeaps(int count) {
 
 namespace detail {
 
+// Set once the allocator never gives the main heap's top back to the system (its trim
+// threshold set by useHugePages): a page of the heap's free top stays mapped.
+inline std::atomic<bool> mainHeapKept{false};
+
 // The next `bytes` of the program's own heap's free top made resident (see
 // prepareOwnHeap), on the calling thread.
 inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
@@ -201,11 +206,24 @@ inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
   const std::uintptr_t from = (end - freeTop + page - 1) & ~(page - 1);
   const std::uintptr_t to = std::min<std::uintptr_t>(end, from + bytes) & ~(page - 1);
   if (to <= from) return;
-  // A huge page at a time: the system holds the process's map of its memory for the
+#if defined(__x86_64__)
+  // Each page written once with a locked "or" of nothing: the byte stays as it is, and the
+  // write is one with the program's own (the top may be handed out meanwhile). A page
+  // fault holds no lock of the whole address space (where the system locks one mapping at
+  // a time); asking the system for the pages (MADV_POPULATE_WRITE) held that lock for
+  // each 2 MB made resident, and every thread that mapped, unmapped or protected memory
+  // meanwhile waited: after another program's exit, when the host had taken the memory
+  // back, the run was 50-110 ms longer. Only while the heap is never trimmed: a page
+  // given back to the system meanwhile would not be there to write.
+  if (mainHeapKept.load(std::memory_order_acquire)) {
+    for (std::uintptr_t at = from; at < to; at += page)
+      asm volatile("lock orb $0, %0" : "+m"(*reinterpret_cast<char*>(at)) : : "memory");
+    return;
+  }
+#endif
+  // Elsewhere, a huge page at a time: the system holds the process's map of its memory for the
   // whole of one call, and every other thread that maps, unmaps or protects memory
   // meanwhile (a thread's heap growing, a thread starting) waits for the call to end.
-  // Made resident in one call, the summary's 60 MB kept the program's thread waiting
-  // 30-40 ms in the middle of the summary sheets.
   constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
   constexpr std::uintptr_t kPiece = std::uintptr_t(2) << 20;
   for (std::uintptr_t at = from; at < to; at += kPiece)
@@ -221,8 +239,9 @@ inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
 // took the memory back, several times more), and the steps that write the summary
 // sheets on the program's thread would otherwise pay for each of their fresh pages
 // themselves, with the other cores idle. Only the heap's free top is touched, and
-// no more of it than asked; nothing where the system cannot (MADV_POPULATE_WRITE,
-// Linux 5.14) or the heap is not the allocator's main heap. A request is an estimate
+// no more of it than asked; nothing where the heap is not the allocator's main heap
+// (elsewhere than on x86-64, nothing where the system cannot: MADV_POPULATE_WRITE,
+// Linux 5.14). A request is an estimate
 // from the run's size: at most kMostPrepared is made resident ahead, so that a
 // batch whose estimate overshoots holds no more than that unused.
 inline constexpr std::size_t kMostPrepared = std::size_t(256) << 20;
@@ -250,7 +269,8 @@ inline void useHugePages() {
   const AllocatorPlan plan = allocatorPlan(given ? given : "");
   if (plan.mmapThreshold) mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapThreshold));
   if (plan.arenaMax) mallopt(M_ARENA_MAX, kArenaMax);
-  if (plan.trimThreshold) mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  if (plan.trimThreshold && mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1)
+    detail::mainHeapKept.store(true, std::memory_order_release);
   if (plan.hugePages && plan.topPad) detail::reserveMainHeap();
   if (plan.topPad) mallopt(M_TOP_PAD, static_cast<int>(kTopPad));
   if (plan.hugePages) detail::adviseThreadHeaps(plan.heaps - 1);

@@ -204,9 +204,11 @@ TEST(HugePagesTest, AllocatorAsTheProgramsSetIt) {
   // eight heaps.
   const std::string own = runChild("");
   EXPECT_NE(own.find("main_huge=1 thread_huge=1 large_in_heap=1"), std::string::npos) << own;
-  // The environment's choices stand: small pages, a low threshold, two heaps.
-  const std::string given =
-      runChild("glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=131072:glibc.malloc.arena_max=2");
+  // The environment's choices stand: small pages, a low threshold, two heaps, a heap
+  // given back to the system above 128 KB free.
+  const std::string given = runChild(
+      "glibc.malloc.hugetlb=0:glibc.malloc.mmap_threshold=131072:glibc.malloc.arena_max=2:"
+      "glibc.malloc.trim_threshold=131072");
   EXPECT_NE(given.find("main_huge=0 thread_huge=0 large_in_heap=0"), std::string::npos) << given;
   auto number = [](const std::string& facts, const std::string& name) {
     const std::size_t at = facts.find(" " + name + "=");
@@ -214,7 +216,9 @@ TEST(HugePagesTest, AllocatorAsTheProgramsSetIt) {
   };
   auto heaps = [&](const std::string& facts) { return number(facts, "heaps"); };
   // The heap's free top made resident on request: the 16 MB asked (a huge page more
-  // or less at its ends), with small pages as with huge ones.
+  // or less at its ends), with small pages as with huge ones, its pages written where
+  // the heap is never trimmed (the program's settings) and asked of the system where it
+  // may be (the environment's threshold).
   for (const std::string& facts : {own, given}) {
     EXPECT_GE(number(facts, "prepared_mb"), 14) << facts;
     EXPECT_LE(number(facts, "prepared_mb"), 18) << facts;
