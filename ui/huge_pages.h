@@ -221,9 +221,9 @@ inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
     return;
   }
 #endif
-  // Elsewhere, a huge page at a time: the system holds the process's map of its memory for the
-  // whole of one call, and every other thread that maps, unmaps or protects memory
-  // meanwhile (a thread's heap growing, a thread starting) waits for the call to end.
+  // Otherwise asked of the system, a huge page at a time: it holds the process's map of
+  // its memory for the whole of one call, and every other thread that maps, unmaps or
+  // protects memory meanwhile (a thread's heap growing, a thread starting) waits for it.
   constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE
   constexpr std::uintptr_t kPiece = std::uintptr_t(2) << 20;
   for (std::uintptr_t at = from; at < to; at += kPiece)
@@ -240,10 +240,10 @@ inline void populateOwnHeap([[maybe_unused]] std::size_t bytes) {
 // sheets on the program's thread would otherwise pay for each of their fresh pages
 // themselves, with the other cores idle. Only the heap's free top is touched, and
 // no more of it than asked; nothing where the heap is not the allocator's main heap
-// (elsewhere than on x86-64, nothing where the system cannot: MADV_POPULATE_WRITE,
-// Linux 5.14). A request is an estimate
-// from the run's size: at most kMostPrepared is made resident ahead, so that a
-// batch whose estimate overshoots holds no more than that unused.
+// (nor, where the pages are asked of the system, where it cannot: MADV_POPULATE_WRITE,
+// Linux 5.14). A request is an estimate from the run's size: at most kMostPrepared is
+// made resident ahead, so that a batch whose estimate overshoots holds no more than
+// that unused.
 inline constexpr std::size_t kMostPrepared = std::size_t(256) << 20;
 inline void prepareOwnHeap(std::size_t bytes) {
   bytes = std::min(bytes, kMostPrepared);
