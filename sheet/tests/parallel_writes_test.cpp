@@ -163,19 +163,25 @@ TEST(ParallelWrites, SheetsWrittenFromThreadsEqualASerialBuild) {
   }
 }
 
+// A workbook of sheets S1 … S24, sheet i written by write(sheet, i) on `threads` threads
+// inside one parallel-writes scope.
+template <class Write>
+Workbook& writtenSideBySide(Application& app, int threads, const Write& write) {
+  Workbook& wb = app.addWorkbook("Book1");
+  for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i));
+  ParallelWrites scope(app);
+  onThreads(kSheets, threads, [&](int i) { write(*wb.sheet(sheetName(i)), i); });
+  scope.finish();
+  return wb;
+}
+
 TEST(ParallelWrites, CrossSheetChainComputedDirectly) {
   // S1 … S24 each add 1 to the previous sheet's cell: the chain registered at the finish.
   Application app;
-  Workbook& wb = app.addWorkbook("Book1");
-  for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i));
-  {
-    ParallelWrites scope(app);
-    onThreads(kSheets, 4, [&](int i) {
-      Sheet& s = *wb.sheet(sheetName(i));
-      if (i == 1) s.setValue(1, 1, Value(10.0));
-      else s.setFormula(1, 1, "='" + sheetName(i - 1) + "'!R1C1+1");
-    });
-  }
+  Workbook& wb = writtenSideBySide(app, 4, [](Sheet& s, int i) {
+    if (i == 1) s.setValue(1, 1, Value(10.0));
+    else s.setFormula(1, 1, "='" + sheetName(i - 1) + "'!R1C1+1");
+  });
   EXPECT_EQ(wb.sheet(sheetName(kSheets))->value(1, 1), Value(10.0 + kSheets - 1));
   wb.sheet(sheetName(1))->setValue(1, 1, Value(-3.0));
   EXPECT_EQ(wb.sheet(sheetName(kSheets))->value(1, 1), Value(-3.0 + kSheets - 1));
@@ -313,24 +319,15 @@ TEST(ParallelWrites, InsideReadsCalculateNothingAndStructureWaits) {
   wb.addSheet("B");
 }
 
-}  // namespace
-
 // Formulas naming a sheet that is not there yet, written from several threads at once (a
 // text of each sheet's own, and one text for every sheet): each reads that sheet once it
 // is added.
 TEST(ParallelWrites, FormulasNamingASheetAddedLaterReadIt) {
   Application app;
-  Workbook& wb = app.addWorkbook("Book1");
-  for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i));
-  {
-    ParallelWrites scope(app);
-    onThreads(kSheets, 8, [&](int i) {
-      Sheet& s = *wb.sheet(sheetName(i));
-      s.setFormula(1, 1, "=IFERROR(Later!R1C1*" + std::to_string(i) + ",-1)");
-      s.setFormula(2, 1, "=IFERROR(Later!R1C1+1,-1)");
-    });
-    scope.finish();
-  }
+  Workbook& wb = writtenSideBySide(app, 8, [](Sheet& s, int i) {
+    s.setFormula(1, 1, "=IFERROR(Later!R1C1*" + std::to_string(i) + ",-1)");
+    s.setFormula(2, 1, "=IFERROR(Later!R1C1+1,-1)");
+  });
   EXPECT_EQ(wb.sheet(sheetName(3))->value(1, 1), Value(-1.0));
   wb.addSheet("Later").setValue(1, 1, Value(5.0));
   for (int i = 1; i <= kSheets; ++i) {
@@ -338,3 +335,5 @@ TEST(ParallelWrites, FormulasNamingASheetAddedLaterReadIt) {
     EXPECT_EQ(wb.sheet(sheetName(i))->value(2, 1), Value(6.0)) << sheetName(i);
   }
 }
+
+}  // namespace
