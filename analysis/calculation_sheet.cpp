@@ -1,7 +1,12 @@
 // The "Calculation" sheet of a laser run: one row per analysis in each of the
 // stacked blocks, linked to the statistics rows of the analysis sheets.
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analysis/analysis_sheets.h"
@@ -125,9 +130,29 @@ void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet&
   }
 }
 
+// Where the rows of an analysis go: into the sheets, or (texts set) only the texts of
+// their formulas gathered, to be read ahead of the writes.
+struct RowWriter {
+  std::vector<std::string>* texts = nullptr;
+  void formula(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string text) const {
+    if (r2 < r1 || c2 < c1) return;
+    if (texts) texts->push_back(std::move(text));
+    else writeFormula(s, r1, c1, r2, c2, text);
+  }
+  void formula(sheet::Sheet& s, int r, int c, std::string text) const { formula(s, r, c, r, c, std::move(text)); }
+  void formula(sheet::Sheet& s, const std::string& address, std::string text) const {
+    if (texts) texts->push_back(std::move(text));
+    else s.range(address).setFormula(text);
+  }
+  void value(sheet::Sheet& s, const std::string& address, const Value& v) const {
+    if (!texts) s.range(address).setValue(v);
+  }
+};
+
 // The rows of analysis i in the blocks of "Calculation": its ordinals, its
 // signal, uncertainty and background per channel, its ratios and factors.
-void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int i, const std::string& q) {
+void writeAnalysisRows(const RowWriter& put, sheet::Sheet& calc, const detail::SummaryInputs& in, int i,
+                       const std::string& q) {
   const frame::RunGeometry& g = in.g;
   const int n = g.n, E = g.E, ff = g.ff, dc = g.D, K = g.interferenceCol(), R = in.blockOffset;
   const peltrix::ProDataType type = in.proDataType;
@@ -137,9 +162,9 @@ void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int 
   const auto ordinals = [&](int blocks) {
     std::string addr;
     for (int k = 0; k < blocks; ++k) addr += (k ? "," : "") + std::string("A") + str(r[k]);
-    calc.range(addr).setValue(Value(i));
+    put.value(calc, addr, Value(i));
   };
-  const auto channels = [&](int k, const std::string& text) { writeFormula(calc, r[k], 5, r[k], n + 4, text); };
+  const auto channels = [&](int k, const std::string& text) { put.formula(calc, r[k], 5, r[k], n + 4, text); };
 
   // A statistics row of the analysis in the channel's column, and the
   // internal-standard signal (D2) of the analysis.
@@ -158,7 +183,7 @@ void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int 
   }
   ordinals(type == ProDataType::HfIsoRatio ? 2 : 3);
 
-  writeFormula(calc, r[0], 4, "=" + is);
+  put.formula(calc, r[0], 4, "=" + is);
   if (ffRun) {
     channels(0, "=" + row(stat::kSignal));
     channels(1, "=" + row(stat::kBackgroundNum));
@@ -175,45 +200,78 @@ void writeAnalysisRows(sheet::Sheet& calc, const detail::SummaryInputs& in, int 
   const std::string meanCell = "=IF(ISERROR(" + row(stat::kSignal) + ")=true,0," + row(stat::kSignal) + ")";
   const std::string sigmaCell = "=" + row(stat::kSignalSigma) + "*" + frame::quotedRef(CellId::SigmaLevel);
   if (type == ProDataType::LaserIsotopeAge) {
-    writeFormula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
-    writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
+    put.formula(calc, r[0], n + 5, r[0], dc + ff + 4, meanCell);
+    put.formula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
   } else if (in.isotopeRatioType) {
-    writeFormula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
+    put.formula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
     const auto factor = [&](int a, int b, int col) {
       const std::string src = row(stat::kSignal) + str(col);
-      calc.range("R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b))
-          .setFormula("=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
+      put.formula(calc, "R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b),
+                  "=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
     };
     factor(dc + E + 5, dc + 5, dc + 5);
     factor(dc + E + 6, dc + 6, dc + 6);
     if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio) {
-      writeFormula(calc, r[0], dc + E + ff + 5,
-                   "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
+      put.formula(calc, r[0], dc + E + ff + 5,
+                  "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
     }
-    writeFormula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
+    put.formula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
   }
 }
 
 // The analysis' intervals in its row of the table of the analyses of
 // "Information": BKS, BKE, SigS, SigE, then the host's rows, and its notes.
-void linkAnalysisIntervals(sheet::Sheet& info, const detail::SummaryInputs& in, int i, const std::string& q) {
+void linkAnalysisIntervals(const RowWriter& put, sheet::Sheet& info, const detail::SummaryInputs& in, int i,
+                           const std::string& q) {
   const int infoRow = frame::analysisRow(i);
   const int intervals = frame::analysis_columns::kIntervals;
   const AnalysisCell bounds[] = {AnalysisCell::BackgroundStart, AnalysisCell::BackgroundEnd, AnalysisCell::SignalStart,
                                  AnalysisCell::SignalEnd};
-  for (int k = 0; k < 4; ++k) writeFormula(info, infoRow, intervals + 1 + k, "=" + frame::quotedRef(q, bounds[k]));
+  for (int k = 0; k < 4; ++k) put.formula(info, infoRow, intervals + 1 + k, "=" + frame::quotedRef(q, bounds[k]));
   const std::string band = str(frame::analysis_sheet_columns::kBand);
-  writeFormula(info, infoRow, intervals + 5, "=" + q + "!R" + str(frame::intervalStartRow(in.g.H)) + "C" + band);
-  writeFormula(info, infoRow, intervals + 6, "=" + q + "!R" + str(frame::intervalEndRow(in.g.H)) + "C" + band);
+  put.formula(info, infoRow, intervals + 5, "=" + q + "!R" + str(frame::intervalStartRow(in.g.H)) + "C" + band);
+  put.formula(info, infoRow, intervals + 6, "=" + q + "!R" + str(frame::intervalEndRow(in.g.H)) + "C" + band);
   // The analysis' note on a window shorter than its ablation, which the "Report" shows.
   const std::string note = frame::quotedRef(q, AnalysisCell::SignalEndNote);
-  writeFormula(info, infoRow, frame::analysis_columns::kWindowNote,
-               "=IF(LEFT(" + note + "," + str(static_cast<int>(std::string_view(detail::kWindowNoteStart).size())) +
-                   ")=\"" + detail::kWindowNoteStart + "\"," + note + ",\"\")");
+  put.formula(info, infoRow, frame::analysis_columns::kWindowNote,
+              "=IF(LEFT(" + note + "," + str(static_cast<int>(std::string_view(detail::kWindowNoteStart).size())) +
+                  ")=\"" + detail::kWindowNoteStart + "\"," + note + ",\"\")");
   // The analysis' note on a missing gas blank, which the "Report" marks.
   if (in.isotopeRatioType)
-    writeFormula(info, infoRow, frame::analysis_columns::kNoGasBlank,
-                 "=IF(" + frame::quotedRef(q, AnalysisCell::NoGasBlankNote) + "=\"\",\"\",\"No gas blank\")");
+    put.formula(info, infoRow, frame::analysis_columns::kNoGasBlank,
+                "=IF(" + frame::quotedRef(q, AnalysisCell::NoGasBlankNote) + "=\"\",\"\",\"No gas blank\")");
+}
+
+// The formulas of the analyses' rows name each its analysis sheet, so that every text is
+// new to the workbook: they are read side by side, ahead of the writes, which then find
+// them read (the writes themselves go one after another). A text that does not read fails
+// here as its write would have.
+void readRowFormulasAhead(sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
+  const int N = in.g.N;
+  const unsigned threads =
+      std::min({std::clamp(std::thread::hardware_concurrency(), 1u, 8u), static_cast<unsigned>(std::max(1, N / 16))});
+  if (threads < 2) return;
+  std::mutex m;
+  std::exception_ptr failed;
+  std::atomic<bool> stop{false};
+  sheet::onEngineThreads(threads, [&](unsigned t) {
+    // A thread's share read at once: the cache takes its texts in one go.
+    std::vector<std::string> texts;
+    const RowWriter gather{&texts};
+    try {
+      for (int i = 1 + static_cast<int>(t); i <= N && !stop; i += static_cast<int>(threads)) {
+        const std::string q = quotedSheet(in.analysisName(i));
+        writeAnalysisRows(gather, calc, in, i, q);
+        linkAnalysisIntervals(gather, info, in, i, q);
+      }
+      calc.prepareFormulas(texts);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m);
+      if (!failed) failed = std::current_exception();
+      stop = true;
+    }
+  });
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace
@@ -234,12 +292,13 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
         // The rows of the analyses are written inside the engine's parallel-writes scope (on this
         // thread alone): the references of their formulas to the analysis sheets join those
         // sheets at its finish, side by side, instead of one formula after another here.
+        readRowFormulasAhead(calc, info, in);
         sheet::ParallelWrites writes(calc.workbook().application());
         for (int i = 1; i <= in.g.N; ++i) {
           const std::string name = in.analysisName(i);
           const std::string q = quotedSheet(name);
-          writeAnalysisRows(calc, in, i, q);
-          linkAnalysisIntervals(info, in, i, q);
+          writeAnalysisRows({}, calc, in, i, q);
+          linkAnalysisIntervals({}, info, in, i, q);
           sheet::Sheet& s = sheetOf(book, name);
           s.setScrollArea("A1");
           s.setVisibility(sheet::Visibility::VeryHidden);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -471,6 +472,9 @@ bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& value
 void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog);
 // Compiles (or finds) the program of R1C1/A1 text written at (row, col) of sheet s.
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col);
+// Compiles the R1C1 texts ("=..."; others are passed over) not compiled yet into the cache
+// compileFor looks in (Sheet::prepareFormulas).
+void compileAhead(SheetData& s, std::span<const std::string> texts);
 // Marks everything that depends on (row, col) dirty.
 void markDependentsDirty(SheetData& s, std::int32_t row, std::int32_t col);
 // The same for rows row1..row2 of the column at once: what reads the column is looked up

@@ -297,6 +297,26 @@ void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog) {
   }
 }
 
+namespace {
+
+// The program of formula text `body` (without its "="), read outside the formula cache's lock:
+// the sheets it names are looked up directly (they do not change while formulas are written);
+// only a slot for a sheet not open yet is made under the lock.
+std::unique_ptr<Program> readFormula(SheetData& s, std::string_view body, Notation n, std::int32_t row,
+                                     std::int32_t col) {
+  BookData& b = s.book->data();
+  AppData& app = appOf(s);
+  SlotResolver resolver = [&](std::string_view book, std::string_view sheet) {
+    if (Workbook* wb = book.empty() ? b.self : app.self->workbook(book))
+      if (Sheet* sh = wb->sheet(sheet)) return sh->data().slot;
+    std::lock_guard<std::shared_mutex> lock(app.compileMutex);
+    return resolveSlot(app, b, book, sheet);
+  };
+  return parseFormula(body, n == Notation::A1, row, col, resolver);
+}
+
+}  // namespace
+
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col) {
   BookData& b = s.book->data();
   AppData& app = appOf(s);
@@ -309,21 +329,13 @@ const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::
   }
   // Most texts were compiled before (the same formulas on every analysis sheet, written
   // side by side): those are looked up by the writers together. A new text is read outside
-  // the lock (the sheets it names are looked up, and the sheets do not change while
-  // formulas are written); only a slot for a sheet not open yet, and the text's entry, are
-  // made under it.
+  // the lock; only its entry is made under it.
   if (n == Notation::R1C1) {
     std::shared_lock<std::shared_mutex> reading(app.compileMutex);
     auto it = b.intern.find(body);
     if (it != b.intern.end()) return it->second;
   }
-  SlotResolver resolver = [&](std::string_view book, std::string_view sheet) {
-    if (Workbook* wb = book.empty() ? b.self : app.self->workbook(book))
-      if (Sheet* sh = wb->sheet(sheet)) return sh->data().slot;
-    std::lock_guard<std::shared_mutex> lock(app.compileMutex);
-    return resolveSlot(app, b, book, sheet);
-  };
-  auto prog = parseFormula(body, n == Notation::A1, row, col, resolver);
+  auto prog = readFormula(s, body, n, row, col);
   std::string key = n == Notation::R1C1 ? std::string(body) : printFormula(*prog, false, row, col, s.book).substr(1);
   std::lock_guard<std::shared_mutex> lock(app.compileMutex);
   // (Another writer may have compiled the same text meanwhile: its program is the one kept.)
@@ -332,6 +344,31 @@ const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::
   b.programs.push_back(std::move(prog));
   b.intern.emplace(std::move(key), p);
   return p;
+}
+
+void compileAhead(SheetData& s, std::span<const std::string> texts) {
+  BookData& b = s.book->data();
+  AppData& app = appOf(s);
+  // The texts not compiled yet, looked up together; each read outside the lock; their
+  // entries made under one taking of it (a lock taken for each new text, by several
+  // threads reading texts side by side, kept them waiting on each other).
+  std::vector<std::string_view> fresh;
+  {
+    std::shared_lock<std::shared_mutex> reading(app.compileMutex);
+    for (const std::string& t : texts) {
+      if (t.size() < 2 || t[0] != '=') continue;
+      std::string_view body = std::string_view(t).substr(1);
+      if (!b.intern.contains(body)) fresh.push_back(body);
+    }
+  }
+  std::vector<std::unique_ptr<Program>> programs;
+  programs.reserve(fresh.size());
+  for (std::string_view body : fresh) programs.push_back(readFormula(s, body, Notation::R1C1, 1, 1));
+  std::lock_guard<std::shared_mutex> lock(app.compileMutex);
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    auto [it, added] = b.intern.try_emplace(std::string(fresh[k]), programs[k].get());
+    if (added) b.programs.push_back(std::move(programs[k]));
+  }
 }
 
 }  // namespace detail
@@ -679,6 +716,8 @@ void Sheet::setFormula(std::int32_t row, std::int32_t col, std::string_view text
   }
   setCellValue(*d_, row, col, typedEntry(text));
 }
+
+void Sheet::prepareFormulas(std::span<const std::string> texts) { compileAhead(*d_, texts); }
 
 void Sheet::keepUnreadableFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n,
                                   std::string problem, const Value& cached, bool readable) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +149,11 @@ class Sheet {
   // other text is entered like typing: a number text becomes a number, TRUE/FALSE
   // a boolean, an error literal an error, "" clears, else text.
   void setFormula(std::int32_t row, std::int32_t col, std::string_view text, Notation n = Notation::R1C1);
+  // Reads formula texts (R1C1, "=..."; other texts are passed over) ahead of their writes: a
+  // later setFormula of one of them on a sheet of this workbook finds it read. Safe from
+  // several threads at once while no sheet is added, renamed or removed; throws
+  // FormulaError for a text that does not read, as its write would.
+  void prepareFormulas(std::span<const std::string> texts);
   // Keeps formula text the engine cannot read or calculate (from a file written
   // elsewhere) instead of losing it: the cell shows `cached`, the value the file holds
   // for it (#NAME? when it holds none: so does a copy of the cell), formula() gives the

@@ -336,4 +336,42 @@ TEST(ParallelWrites, FormulasNamingASheetAddedLaterReadIt) {
   }
 }
 
+// Texts read ahead on several threads at once (each its own, one text shared by all, one
+// naming a sheet not there yet) are the programs the writes then take: the values follow
+// what they name, the sheet added later included; a text that does not read fails there.
+TEST(ParallelWrites, FormulasReadAheadOnSeveralThreadsAreTheOnesWritten) {
+  Application app;
+  Workbook& wb = app.addWorkbook("Book1");
+  for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i)).setValue(1, 1, Value(double(i)));
+  Sheet& sum = wb.addSheet("Summary");
+  auto texts = [](int i) {
+    return std::vector<std::string>{"='" + sheetName(i) + "'!R1C1*2", "=IFERROR(Later!R1C1*" + std::to_string(i) + ",-1)",
+                                    "=COUNT(R1C1:R" + std::to_string(kSheets) + "C1)", "not a formula"};
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 1 + t; i <= kSheets; i += 4) sum.prepareFormulas(texts(i));
+      });
+  }
+  for (int i = 1; i <= kSheets; ++i) {
+    const std::vector<std::string> t = texts(i);
+    sum.setFormula(i, 1, t[0]);
+    sum.setFormula(i, 2, t[1]);
+    sum.setFormula(i, 3, t[2]);
+  }
+  for (int i = 1; i <= kSheets; ++i) {
+    EXPECT_EQ(sum.value(i, 1), Value(2.0 * i)) << i;
+    EXPECT_EQ(sum.value(i, 2), Value(-1.0)) << i;
+    EXPECT_EQ(sum.value(i, 3), Value(double(kSheets))) << i;
+    EXPECT_EQ(sum.formula(i, 1), texts(i)[0]);
+  }
+  wb.addSheet("Later").setValue(1, 1, Value(3.0));
+  wb.sheet(sheetName(5))->setValue(1, 1, Value(100.0));
+  EXPECT_EQ(sum.value(5, 1), Value(200.0));
+  for (int i = 1; i <= kSheets; ++i) EXPECT_EQ(sum.value(i, 2), Value(3.0 * i)) << i;
+  EXPECT_THROW(sum.prepareFormulas(std::vector<std::string>{"=1+"}), FormulaError);
+}
+
 }  // namespace
