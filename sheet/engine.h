@@ -292,7 +292,13 @@ struct StagedWrites {
     std::int32_t row, col;
   };
   std::vector<Unregister> crossUnregister;  // references to other sheets of formulas replaced
-  std::vector<FCell*> foreignDirty;         // formulas of other sheets that this sheet's changes reach
+  // Formulas of other sheets that this sheet's changes reach, each with its sheet (the round
+  // that follows groups them by sheet without reading each formula again).
+  struct ForeignMark {
+    FCell* f;
+    SheetData* sheet;
+  };
+  std::vector<ForeignMark> foreignDirty;
   bool empty() const {
     return dirty.empty() && entered.empty() && crossRegister.empty() && crossUnregister.empty() &&
            foreignDirty.empty();

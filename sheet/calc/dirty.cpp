@@ -94,7 +94,7 @@ void markFromWork(SheetData& s, std::vector<MarkItem>& work, std::vector<FCell*>
   AppData& app = appOf(s);
   auto touch = [&](FCell* f) {
     if (keep && f->sheet != &s) {
-      s.staged.foreignDirty.push_back(f);
+      s.staged.foreignDirty.push_back({f, f->sheet});
       return;
     }
     if (f->state == FCell::Clean) {
@@ -230,14 +230,14 @@ MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
   const SheetData* last = nullptr;
   std::uint32_t lastAt = 0;
   for (const SheetData* s : sheets)
-    for (const FCell* f : s->staged.foreignDirty) {
-      if (f->sheet != last) {
-        auto [it, added] = next.index.try_emplace(f->sheet, next.sheets.size());
+    for (const StagedWrites::ForeignMark& m : s->staged.foreignDirty) {
+      if (m.sheet != last) {
+        auto [it, added] = next.index.try_emplace(m.sheet, next.sheets.size());
         if (added) {
-          next.sheets.push_back(f->sheet);
+          next.sheets.push_back(m.sheet);
           counts.push_back(0);
         }
-        last = f->sheet;
+        last = m.sheet;
         lastAt = std::uint32_t(it->second);
       }
       at[i++] = lastAt;
@@ -247,7 +247,7 @@ MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
   for (std::size_t k = 0; k < counts.size(); ++k) next.roots[k].reserve(counts[k]);
   i = 0;
   for (SheetData* s : sheets) {
-    for (FCell* f : s->staged.foreignDirty) next.roots[at[i++]].push_back({f, 0, 0});
+    for (const StagedWrites::ForeignMark& m : s->staged.foreignDirty) next.roots[at[i++]].push_back({m.f, 0, 0});
     s->staged = StagedWrites();
   }
   next.count = total;
