@@ -222,8 +222,13 @@ void saveSetting(std::string_view application, std::string_view section, std::st
   Store store = parse(readAll(file));
   Section& s = store[std::string(section)];
   auto it = s.find(key);
-  if (it != s.end()) it->second = std::string(value);
-  else s.emplace(std::string(key), std::string(value));
+  if (it != s.end()) {
+    // The file holds the value already: it is not written (and synced) again for nothing.
+    if (it->second == value) return;
+    it->second = std::string(value);
+  } else {
+    s.emplace(std::string(key), std::string(value));
+  }
   writeAtomically(file, format(store));
 }
 

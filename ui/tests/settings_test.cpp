@@ -1,6 +1,7 @@
 // Persisted settings in a temporary configuration folder (never the real home).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,29 @@ TEST_F(SettingsTest, ValuesRoundTripThroughTheFile) {
   EXPECT_EQ(getSetting("VetraApp", "Startup", "CEV"), "Chinese");
   EXPECT_TRUE(fs::exists(base_ / "config" / "VetraApp" / "settings.ini"));
   EXPECT_THROW(saveSetting("../x", "Startup", "CEV", "x"), SettingsError);
+}
+
+// A value the file holds already leaves the file as it is (not written and synced again: a
+// window saves its choices as it opens); another value, or a new key, replaces it.
+TEST_F(SettingsTest, AValueTheFileHoldsIsNotWrittenAgain) {
+  const fs::path file = base_ / "config" / "VetraApp" / "settings.ini";
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  saveSetting("VetraApp", "Startup", "CEV", "English");
+  const auto first = inode();
+  saveSetting("VetraApp", "Startup", "CEV", "English");
+  saveSetting("VetraApp", "startup", "cev", "English");
+  EXPECT_EQ(inode(), first);
+  saveSetting("VetraApp", "Startup", "CEV", "english");
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(getSetting("VetraApp", "Startup", "CEV"), "english");
+  const auto second = inode();
+  saveSetting("VetraApp", "Startup", "Other", "english");
+  EXPECT_NE(inode(), second);
+  EXPECT_EQ(getSetting("VetraApp", "Startup", "Other"), "english");
 }
 
 TEST_F(SettingsTest, FolderFollowsTheEnvironment) {
