@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,9 @@ SheetData* refTarget(const RefSpec& rs, SheetData* own) { return slotTarget(rs.s
 // Resolved references of a formula, single cells deduplicated.
 // `skip`: references (bit per index) to leave out, after deduplication.
 // `scope`: only those on the formula's own sheet, or only those on other sheets.
+// fn(t, r), or fn(t, r, unique) where it takes it: `unique` when the reference is known to
+// differ from every other of the formula (the deduplication compared it with all of them;
+// past 16 distinct references it compares with the first 16 only).
 template <class Fn>
 void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::int32_t col, Fn&& fn,
                       std::uint64_t skip = 0, RefScope scope = RefScope::All) {
@@ -29,8 +33,13 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
     SheetData* t;
     CellRect r;
   };
-  Seen seen[16];
+  constexpr int kSeen = 16;
+  Seen seen[kSeen];
   int nSeen = 0;
+  auto call = [&](SheetData& t, const CellRect& r, bool unique) {
+    if constexpr (std::is_invocable_v<Fn&, SheetData&, const CellRect&, bool>) fn(t, r, unique);
+    else fn(t, r);
+  };
   std::size_t i = 0;
   // A reference written as an earlier one reads the same rectangle: nothing to resolve.
   const bool marked = p.repeated.size() == p.refs.size();
@@ -44,9 +53,10 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
     for (int k = 0; k < nSeen; ++k)
       if (seen[k].t == t && seen[k].r == r) dup = true;
     if (dup) continue;
-    if (nSeen < 16) seen[nSeen++] = Seen{t, r};
+    const bool unique = nSeen < kSeen;
+    if (unique) seen[nSeen++] = Seen{t, r};
     if (index < 64 && (skip >> index & 1)) continue;
-    if (inScope(t)) fn(*t, r);
+    if (inScope(t)) call(*t, r, unique);
   }
   for (const RangeHull& h : p.hulls) {
     SheetData* t = slotTarget(h.slot, own);
@@ -56,8 +66,9 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
     for (int k = 0; k < nSeen; ++k)
       if (seen[k].t == t && seen[k].r == r) dup = true;
     if (dup) continue;
-    if (nSeen < 16) seen[nSeen++] = Seen{t, r};
-    if (inScope(t)) fn(*t, r);
+    const bool unique = nSeen < kSeen;
+    if (unique) seen[nSeen++] = Seen{t, r};
+    if (inScope(t)) call(*t, r, unique);
   }
 }
 
@@ -97,7 +108,15 @@ void indexDependents(RangeNode& rn) {
   for (std::uint32_t i = 0; i < rn.deps.size(); ++i) rn.depIndex->emplace(rn.deps[i], i);
 }
 
-void addDependent(RangeNode& rn, FCell* f) {
+// `unique`: f is known not to be among the node's dependents (a formula joins a node once, and
+// its references were told apart): it is appended without looking, and the index of a node
+// is then built only once something needs it (a dependent leaving, or a formula whose
+// references could not all be told apart), not as a column of formulas joins.
+void addDependent(RangeNode& rn, FCell* f, bool unique = false) {
+  if (unique && !rn.depIndex) {
+    rn.deps.push_back(f);
+    return;
+  }
   indexDependents(rn);
   if (rn.depIndex) {
     if (!rn.depIndex->emplace(f, std::uint32_t(rn.deps.size())).second) return;  // already there
@@ -268,7 +287,7 @@ void registerColumnShares(SheetData& s, std::int32_t col, std::int32_t row1, std
 
 namespace {
 
-void addReference(FCell* f, SheetData& t, const CellRect& r) {
+void addReference(FCell* f, SheetData& t, const CellRect& r, bool unique = false) {
   if (r.row1 == r.row2 && r.col1 == r.col2) {
     if (std::size_t(r.col1) > t.cols.size()) t.cols.resize(r.col1);
     Column& c = t.cols[r.col1 - 1];
@@ -290,7 +309,7 @@ void addReference(FCell* f, SheetData& t, const CellRect& r) {
     c.deps[r.row1 - 1] = idx;
     return;
   }
-  addDependent(rangeNode(t, r), f);
+  addDependent(rangeNode(t, r), f, unique);
 }
 
 void removeReference(FCell* f, SheetData& t, const CellRect& r) {
@@ -340,7 +359,8 @@ void registerDependencies(FCell* f, std::uint64_t skip, RefScope scope) {
     }
   }
   forEachPrecedent(
-      *f->prog, &own, f->row, f->col, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); }, skip, scope);
+      *f->prog, &own, f->row, f->col,
+      [f](SheetData& t, const CellRect& r, bool unique) { addReference(f, t, r, unique); }, skip, scope);
 }
 
 void registerCrossSheet(FCell* f) {

@@ -1023,6 +1023,48 @@ TEST_F(RecalcTest, AReferenceWrittenTwiceIsRegisteredOnce) {
   EXPECT_TRUE(s->data().rangeNodes.empty());
 }
 
+// A rectangle of another sheet is joined by each formula that reads it: each formula is its
+// dependent once, whether its references could all be told apart or not (past 16 distinct
+// ones, where the rectangle is read twice, written two ways), when some leave and when they
+// all go.
+TEST_F(RecalcTest, ARectangleOfAnotherSheetCountsEachReaderOnce) {
+  Sheet& data = book->addSheet("Data");
+  for (int r = 1; r <= 30; ++r) data.setValue(r, 1, double(r));
+  s->range("R1C1:R80C1").setFormula("=SUM(Data!R1C1:R10C1)*2");
+  std::string many = "=";
+  for (int r = 11; r <= 27; ++r) many += "Data!R" + std::to_string(r) + "C1+";
+  many += "SUM(Data!R1C1:R10C1)+SUM(Data!R1C1:R[9]C1)";  // in row 1: the same rectangle, written apart
+  s->setFormula(1, 2, many);
+  const auto dependents = [&] {
+    const auto& nodes = data.data().rangeNodes;
+    const auto it = nodes.find(CellRect{1, 1, 10, 1});
+    return it == nodes.end() ? std::size_t(0) : it->second->deps.size();
+  };
+  const auto check = [&](int firstReader, const char* what) {
+    SCOPED_TRACE(what);
+    double sum = 0, cells = 0;
+    for (int r = 1; r <= 10; ++r) sum += num(data, r, 1);
+    for (int r = 11; r <= 27; ++r) cells += num(data, r, 1);
+    for (int r = firstReader; r <= 80; ++r) EXPECT_EQ(num(*s, r, 1), 2 * sum) << r;
+    EXPECT_EQ(num(*s, 1, 2), cells + 2 * sum);
+  };
+  EXPECT_EQ(dependents(), 81u);
+  check(1, "written");
+  data.setValue(4, 1, 40.0);
+  check(1, "changed");
+  s->clearContents(CellRect{1, 1, 40, 1});
+  EXPECT_EQ(dependents(), 41u);
+  data.setValue(7, 1, 70.0);
+  check(41, "half gone");
+  s->range("R1C1:R40C1").setFormula("=SUM(Data!R1C1:R10C1)*2");
+  s->setFormula(1, 2, many);
+  EXPECT_EQ(dependents(), 81u);
+  data.setValue(2, 1, 20.0);
+  check(1, "back");
+  s->clearContents(CellRect{1, 1, 80, 2});
+  EXPECT_TRUE(data.data().rangeNodes.empty());
+}
+
 // A column of one formula shares its per-column references; each cell still counts on its
 // own: overwritten cells stop listening, rewrites and structure changes keep it exact.
 TEST_F(RecalcTest, ColumnOfOneFormulaTracksEachCell) {
