@@ -345,7 +345,8 @@ TEST(ParallelWrites, FormulasReadAheadOnSeveralThreadsAreTheOnesWritten) {
   for (int i = 1; i <= kSheets; ++i) wb.addSheet(sheetName(i)).setValue(1, 1, Value(double(i)));
   Sheet& sum = wb.addSheet("Summary");
   auto texts = [](int i) {
-    return std::vector<std::string>{"='" + sheetName(i) + "'!R1C1*2", "=IFERROR(Later!R1C1*" + std::to_string(i) + ",-1)",
+    return std::vector<std::string>{"='" + sheetName(i) + "'!R1C1*2",
+                                    "=IFERROR(Later!R1C1*" + std::to_string(i) + ",-1)",
                                     "=COUNT(R1C1:R" + std::to_string(kSheets) + "C1)", "not a formula"};
   };
   {
