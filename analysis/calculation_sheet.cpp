@@ -289,10 +289,10 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
         sheet::Sheet& calc = sheetOf(book, "Calculation");
         sheet::Sheet& info = sheetOf(book, "Information");
         writeSummaryTitles(book, calc, info, in);
+        readRowFormulasAhead(calc, info, in);
         // The rows of the analyses are written inside the engine's parallel-writes scope (on this
         // thread alone): the references of their formulas to the analysis sheets join those
         // sheets at its finish, side by side, instead of one formula after another here.
-        readRowFormulasAhead(calc, info, in);
         sheet::ParallelWrites writes(calc.workbook().application());
         for (int i = 1; i <= in.g.N; ++i) {
           const std::string name = in.analysisName(i);
