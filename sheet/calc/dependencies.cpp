@@ -73,7 +73,7 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
 }
 
 constexpr std::int32_t kMinRun = 8;     // shorter columns register edges per formula
-constexpr std::size_t kMaxRunsPerColumn = 16;
+constexpr std::size_t kMaxRunsPerColumn = 64;
 
 // The RunDep of reference rs for formulas in rows row1..row2 of column col; false when
 // the formulas do not all read one cell each of one column.

@@ -1116,6 +1116,37 @@ TEST_F(RecalcTest, ColumnOfOneFormulaTracksEachCell) {
   EXPECT_TRUE(s->value(2, 2).isError());
 }
 
+// One column read by many columns of formulas, as a calibration reads a channel's readings
+// block after block: past the records a column keeps for columns of formulas the readers
+// register one by one, and every reader follows a change, whatever was written, written
+// again or cleared.
+TEST_F(RecalcTest, AColumnReadByManyColumnsOfFormulasMarksEachReader) {
+  constexpr int kBlocks = 150;  // blocks of ten rows in column B, each reading A1:A10
+  for (int r = 1; r <= 10; ++r) s->setValue(r, 1, double(r));
+  const auto text = [](int k, const char* op) {
+    return "=R[-" + std::to_string(10 * k) + "]C1" + op + std::to_string(k + 1);
+  };
+  const auto block = [&](int k) {
+    return s->range("R" + std::to_string(10 * k + 1) + "C2:R" + std::to_string(10 * k + 10) + "C2");
+  };
+  for (int k = 0; k < kBlocks; ++k) block(k).setFormula(text(k, "*"));
+  for (int k = 0; k < 40; ++k) block(k).setFormula(text(k, "*"));   // the same again
+  for (int k = 40; k < 60; ++k) block(k).setFormula(text(k, "+"));  // another formula
+  for (int k = 60; k < 70; ++k) block(k).clearContents();
+  app.calculate();
+  s->setValue(5, 1, 50.0);
+  EXPECT_EQ(pending(), std::size_t(kBlocks - 10));
+  for (int k = 0; k < kBlocks; ++k) {
+    if (k >= 60 && k < 70) {
+      EXPECT_TRUE(s->value(10 * k + 5, 2).isEmpty()) << k;
+      continue;
+    }
+    const auto expected = [&](double a) { return k >= 40 && k < 60 ? a + k + 1 : a * (k + 1); };
+    EXPECT_EQ(num(*s, 10 * k + 5, 2), expected(50.0)) << k;
+    EXPECT_EQ(num(*s, 10 * k + 6, 2), expected(6.0)) << k;
+  }
+}
+
 }  // namespace
 
 // Many ranges in one column or the sheet's wide list: a range per row across 70 columns
