@@ -106,11 +106,17 @@ CellRect TextQueryImport(Sheet& sheet, std::string_view destination, const std::
   if (d.row1 - 1 + static_cast<std::int64_t>(rows.size()) > kMaxRows ||
       d.col1 - 1 + static_cast<std::int64_t>(width) > kMaxCols)
     throw FileError(path, "the text does not fit into the sheet from " + std::string(destination));
+  // Placed a column at a time, as the rows written one after another would leave them.
+  ColumnBlock block;
+  block.row1 = d.row1;
+  block.rows = static_cast<std::int32_t>(rows.size());
+  block.cols.resize(width);
+  const std::size_t above = static_cast<std::size_t>(d.row1 - 1);
+  for (std::vector<Value>& col : block.cols) col.resize(above + rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r)
-    for (std::size_t c = 0; c < width; ++c) {
-      Value v = c < rows[r].size() ? importedValue(rows[r][c], settings.trailingMinusNumbers) : Value();
-      sheet.setValue(d.row1 + static_cast<std::int32_t>(r), d.col1 + static_cast<std::int32_t>(c), std::move(v));
-    }
+    for (std::size_t c = 0; c < rows[r].size(); ++c)
+      block.cols[c][above + r] = importedValue(rows[r][c], settings.trailingMinusNumbers);
+  placeColumns(sheet, d.col1, block);
   return CellRect{d.row1, d.col1, d.row1 + static_cast<std::int32_t>(rows.size()) - 1,
                   d.col1 + static_cast<std::int32_t>(width) - 1};
 }

@@ -75,11 +75,11 @@ TEST(TextImport, PlacesAtCellAndOverwrites) {
   for (int r = 24; r <= 28; ++r)
     for (int c = 3; c <= 8; ++c) s.setValue(r, c, "old");
   s.setFormula(1, 1, "=SUM(R25C4:R26C6)");
-  std::string p = writeTemp("raw.txt", "Time\tLi7\tNa23\n0.5\t100,12-\n1.0\t\t3e2\n");
+  std::string p = writeTemp("raw.txt", "Time\tLi7\tNa23\n0.5\t100,12-\n1.0\t\t3e2\n2.0\n");
   TextQuerySettings set;
   set.comma = true;
   CellRect r = TextQueryImport(s, "D25", p, set);
-  EXPECT_EQ(r, (CellRect{25, 4, 27, 6}));
+  EXPECT_EQ(r, (CellRect{25, 4, 28, 6}));
   auto g = grid(s, r);
   EXPECT_EQ(g[0][0], Value("Time"));
   EXPECT_EQ(g[1][0], Value(0.5));
@@ -87,6 +87,9 @@ TEST(TextImport, PlacesAtCellAndOverwrites) {
   EXPECT_EQ(g[1][2], Value(-12.0));
   EXPECT_TRUE(g[2][1].isEmpty());   // an empty field clears the old cell
   EXPECT_EQ(g[2][2], Value(300.0));
+  EXPECT_EQ(g[3][0], Value(2.0));
+  EXPECT_TRUE(g[3][1].isEmpty() && g[3][2].isEmpty());  // right of a short row: cleared too
+  EXPECT_EQ(s.value(28, 7), Value("old"));
   EXPECT_EQ(s.value(24, 4), Value("old"));  // outside the imported block: untouched
   EXPECT_EQ(s.value(25, 7), Value("old"));
   EXPECT_EQ(s.value(1, 1), Value(0.5 + 100 - 12));  // formulas see the import
