@@ -290,16 +290,44 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
         sheet::Sheet& info = sheetOf(book, "Information");
         writeSummaryTitles(book, calc, info, in);
         readRowFormulasAhead(calc, info, in);
-        // The rows of the analyses are written inside the engine's parallel-writes scope (on this
-        // thread alone): the references of their formulas to the analysis sheets join those
-        // sheets at its finish, side by side, instead of one formula after another here.
+        // The rows of the analyses are written inside the engine's parallel-writes scope: the
+        // references of their formulas to the analysis sheets join those sheets at its finish,
+        // side by side, instead of one formula after another here. The rows of "Calculation"
+        // (on this thread) and the links of "Information" are written beside each other, each
+        // sheet by one thread, up to the first analysis whose sheet is missing (its rows and
+        // links written, as one analysis after another would leave them), which then fails.
+        int last = in.g.N;
+        for (int i = 1; i <= in.g.N; ++i)
+          if (!book->sheet(in.analysisName(i))) {
+            last = i;
+            break;
+          }
         sheet::ParallelWrites writes(calc.workbook().application());
-        for (int i = 1; i <= in.g.N; ++i) {
-          const std::string name = in.analysisName(i);
-          const std::string q = quotedSheet(name);
-          writeAnalysisRows({}, calc, in, i, q);
-          linkAnalysisIntervals({}, info, in, i, q);
-          sheet::Sheet& s = sheetOf(book, name);
+        std::atomic<bool> stop{false};
+        const auto writeSheet = [&](unsigned which) {
+          for (int i = 1; i <= last && !stop; ++i) {
+            const std::string q = quotedSheet(in.analysisName(i));
+            if (which == 0) writeAnalysisRows({}, calc, in, i, q);
+            else linkAnalysisIntervals({}, info, in, i, q);
+          }
+        };
+        std::exception_ptr failed[2];
+        const bool beside = sheet::onEngineThreads(2, [&](unsigned which) {
+          try {
+            writeSheet(which);
+          } catch (...) {
+            failed[which] = std::current_exception();
+            stop = true;
+          }
+        });
+        if (!beside) {
+          writeSheet(0);
+          writeSheet(1);
+        }
+        for (const std::exception_ptr& f : failed)
+          if (f) std::rethrow_exception(f);
+        for (int i = 1; i <= last; ++i) {
+          sheet::Sheet& s = sheetOf(book, in.analysisName(i));
           s.setScrollArea("A1");
           s.setVisibility(sheet::Visibility::VeryHidden);
         }
