@@ -564,6 +564,11 @@ void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsign
 void calculateDirty(AppData& app);
 // Runs the owed entry calculations of formulas entered in manual mode.
 void flushEntered(AppData& app);
+// Many owed entry calculations (at least as many as a calculation shares out) are calculated in
+// rounds on the calculation threads first, each with the dirty cells it reads, as its entry
+// calculation one after another would: flushEntered then finds them done and calculates the
+// rest (long chains, cycles) itself. The marks of owed calculations stay for flushEntered.
+void calculateEnteredInRounds(AppData& app);
 // A visit mark no formula cell or range node holds yet (FCell::stamp, RangeNode::stamp).
 std::uint32_t freshStamp(AppData& app);
 // Runs the owed entry calculations a change of (row, col) would otherwise alter: the

@@ -409,6 +409,7 @@ void flushEntered(AppData& app) {
   flushPendingMarks(app);
   Evaluator& ev = *app.eval;
   ev.clearCaches();
+  calculateEnteredInRounds(app);
   // Entry order or not gives the same values: what they read is as it was at entry.
   // Evaluating only appends to the list (never while calculating), so indexes stay put.
   for (std::size_t i = app.enteredFrom; i < app.dirty.size() && app.enteredCount; ++i) {

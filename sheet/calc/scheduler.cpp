@@ -386,6 +386,18 @@ std::vector<FCell*> stillDirty(AppData& app, const std::vector<DirtyStretch>& st
 
 }  // namespace
 
+void calculateEnteredInRounds(AppData& app) {
+  const unsigned threads = calculationThreads(app);
+  if (app.enteredCount < kRoundsMin || threads < 2) return;
+  std::vector<FCell*> owed;
+  owed.reserve(app.enteredCount);
+  for (std::size_t i = app.enteredFrom; i < app.dirty.size(); ++i) {
+    FCell* f = app.dirty[i];
+    if (f->entered && f->prog && f->state == FCell::Dirty) owed.push_back(f);
+  }
+  calculateInRounds(owed, threads);
+}
+
 void calculateDirty(AppData& app) {
   flushPendingMarks(app);
   // Formulas whose entry calculation is owed are dirty: this calculation covers them. Their

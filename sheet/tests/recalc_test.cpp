@@ -840,6 +840,42 @@ TEST(RecalcManualEntry, EnteredFormulasKeepTheirEntryValues) {
   }
 }
 
+// Thousands of formulas entered in manual mode are calculated side by side when something
+// reads them: each with what it reads as entry one after another calculates it (a stale
+// formula it reads calculated too, another entered formula, a cycle), the same values on
+// one thread and on eight.
+TEST(RecalcManualEntry, ManyEnteredFormulasGiveTheValuesOfOneAfterAnother) {
+  constexpr int kRows = 3000;
+  const auto run = [](int threads) {
+    Application app;
+    app.setCalculationThreads(threads);
+    Sheet& a = app.addWorkbook().addSheet("Sheet1");
+    for (int r = 1; r <= kRows; ++r) a.setValue(r, 1, double(r));
+    a.cells(1, 2, kRows, 2).setFormula("=RC1*2");
+    app.calculate();
+    app.setCalculation(CalcMode::Manual);
+    for (int r = 1; r <= kRows; ++r) a.setValue(r, 1, double(r + 1000));  // column B goes stale
+    a.cells(1, 3, kRows, 3).setFormula("=RC2+RC1");     // reads a stale formula
+    a.cells(1, 4, kRows, 4).setFormula("=R[1]C3*2");    // reads an entered one, listed before it
+    a.setFormula(1, 5, "=R2C5+1");                      // a cycle
+    a.setFormula(2, 5, "=R1C5+1");
+    a.cells(1, 6, kRows, 6).setFormula("=SUM(R1C1:R5C1)+RC1");
+    std::vector<Value> seen;
+    for (int c = 2; c <= 6; ++c)
+      for (int r = 1; r <= kRows; ++r) seen.push_back(a.value(r, c));
+    return seen;
+  };
+  const std::vector<Value> one = run(1), eight = run(8);
+  ASSERT_EQ(one.size(), eight.size());
+  for (std::size_t i = 0; i < one.size(); ++i)
+    ASSERT_EQ(one[i], eight[i]) << "row " << i % kRows + 1 << ", column " << i / kRows + 2;
+  // Column C: the stale B calculated with the new A; D: C of the row below, doubled.
+  EXPECT_EQ(eight[std::size_t(kRows) + 9], Value(3.0 * 1010));
+  EXPECT_EQ(eight[2 * std::size_t(kRows) + 9], Value(6.0 * 1011));
+  EXPECT_EQ(eight[3 * std::size_t(kRows)], Value(ErrorCode::Circular));
+  EXPECT_EQ(eight[4 * std::size_t(kRows) + 9], Value(5015.0 + 1010));
+}
+
 TEST_F(RecalcTest, CircularReferencesGiveAnErrorAndRecover) {
   s->setFormula(1, 1, "=R2C1+1");
   s->setFormula(2, 1, "=R1C1+1");
