@@ -1,7 +1,8 @@
 // The common main of the three programs: the arguments (--headless,
 // --script FILE, --help), the allocator's huge pages, windows on a desktop (Qt,
-// where the program is built with it and a display is present) or headless, and
-// the one place where the program ends (runProgram).
+// where the program is built with it and a display is present: the desktop
+// module is loaded then, and only then) or headless, and the one place where
+// the program ends (runProgram).
 #pragma once
 
 #include <filesystem>
@@ -15,8 +16,8 @@
 #include "ui/process.h"
 #include "ui/program.h"
 #include "ui/script.h"
-#ifdef PELTRIX_HAVE_QT
-#include "ui/qt/desktop.h"
+#ifdef PELTRIX_DESKTOP_MODULE
+#include "ui/desktop_session.h"
 #endif
 
 namespace peltrix::ui {
@@ -67,9 +68,15 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
       return 2;
     }
   }
-#ifdef PELTRIX_HAVE_QT
+#ifdef PELTRIX_DESKTOP_MODULE
   // Windows on a desktop; headless with --headless, --script or no display.
-  auto desktop = qt::Desktop::start(argc, argv);
+  DesktopStart started = startDesktop(argc, argv);
+  if (!started.error.empty()) {
+    std::cerr << name << ": the windows cannot be shown: " << started.error
+              << " (--headless or --script runs without them)\n";
+    return 2;
+  }
+  std::unique_ptr<DesktopSession> desktop = std::move(started.session);
 #endif
   const int code = runProgram([&] {
     app().setTitle(name);
@@ -85,7 +92,7 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
     }
     if (parsed) runScript(app(), *parsed);
     bool onDesktop = false;
-#ifdef PELTRIX_HAVE_QT
+#ifdef PELTRIX_DESKTOP_MODULE
     onDesktop = desktop != nullptr;
     if (desktop) desktop->exec();
 #endif
@@ -100,7 +107,7 @@ inline int programMain(int argc, char** argv, const std::string& name, const std
   // at once, have ended too, so that none still writes into the program's or
   // the settings folder once its caller (a script, a batch, a test) goes on.
   // On a desktop they are windows of their own and stay open.
-#ifdef PELTRIX_HAVE_QT
+#ifdef PELTRIX_DESKTOP_MODULE
   if (desktop) return code;
 #endif
   waitForCompanions();

@@ -1,8 +1,9 @@
 // The three programs as the laboratory has them in its program folder: the
 // exit status of the folder set-up Ostrelle says whether it wrote the result
 // folders; a viewer menu of Peltrix without Brevilo beside it says where
-// Brevilo is missing; scripts/demo.sh builds all three (and the command that
-// sets the administrator code).
+// Brevilo is missing; a program with windows to show loads the desktop module
+// beside it; scripts/demo.sh builds all three (and the command that sets the
+// administrator code).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/support/program_files.h"
@@ -94,6 +97,57 @@ TEST_F(CompanionPrograms, AScriptRunEndsAfterTheCompanionItStarted) {
   fs::permissions(program / "Ostrelle", fs::perms::owner_all);
   EXPECT_EQ(runScript("Peltrix", "wait WelcomeF\n"), 0) << readAll(dir_ / "stderr.txt");
   EXPECT_TRUE(fs::exists(mark)) << "Peltrix ended while the Ostrelle it started still ran";
+}
+
+// The desktop module beside the programs: each program exports every piece of
+// ours the module takes from it, so the module loads in each; a program with
+// windows to show loads it (Ostrelle here, whose folders are already set: it
+// ends at once), and says so where the module is missing instead of starting
+// without windows. Runs without windows never need it (every script test).
+TEST_F(CompanionPrograms, EveryProgramCanLoadTheDesktopModule) {
+  const fs::path module = binFolder() / "libpeltrix_desktop.so";
+  if (!fs::exists(module)) GTEST_SKIP() << "built without the desktop";
+  const auto output = [&](const std::string& command) {
+    const int status = std::system((command + " >" + (dir_ / "out.txt").string() + " 2>&1").c_str());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(dir_ / "out.txt"));
+  };
+  // The symbols of ours (namespace peltrix) the module leaves to the program, and those a program exports.
+  const auto symbols = [&](const fs::path& file, const char* which) {
+    const auto [code, text] = output("nm -D -P " + std::string(which) + " " + file.string());
+    EXPECT_EQ(code, 0) << text;
+    std::set<std::string> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (const std::string name = line.substr(0, line.find(' ')); name.find("7peltrix") != std::string::npos)
+        out.insert(name);
+    return out;
+  };
+  const std::set<std::string> needed = symbols(module, "--undefined-only");
+  EXPECT_FALSE(needed.empty());
+  for (const char* program : {"Peltrix", "Brevilo", "Ostrelle"}) {
+    const std::set<std::string> exported = symbols(binFolder() / program, "--defined-only");
+    for (const std::string& name : needed) EXPECT_TRUE(exported.count(name)) << program << " does not export " << name;
+  }
+
+  const fs::path folder = dir_ / "program";
+  fs::create_directories(folder / "PersonalizedSetting");
+  fs::create_directories(dir_ / "laser");
+  fs::create_directories(dir_ / "solution");
+  std::ofstream(folder / "PersonalizedSetting" / "Setting.txt")
+      << (dir_ / "laser").string() << "\r\n" << (dir_ / "solution").string() << "\r\n";
+  fs::copy_file(binFolder() / "Ostrelle", folder / "Ostrelle");
+  const std::string withWindows = "cd " + dir_.string() + " && env -u PELTRIX_HEADLESS QT_QPA_PLATFORM=offscreen " +
+                                  "PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
+                                  (folder / "Ostrelle").string();
+  const auto [missing, says] = output(withWindows);
+  EXPECT_EQ(missing, 2) << says;
+  EXPECT_NE(says.find("Ostrelle: the windows cannot be shown: " + (folder / "libpeltrix_desktop.so").string()),
+            std::string::npos)
+      << says;
+  fs::copy_file(module, folder / "libpeltrix_desktop.so");
+  const auto [code, text] = output(withWindows);
+  EXPECT_EQ(code, 0) << text;
+  EXPECT_EQ(text.find("cannot be shown"), std::string::npos) << text;
 }
 
 // The demo builds every program that the README says it builds.

@@ -8,32 +8,16 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <vector>
-#include <string_view>
 
 #include "sheet/workbook.h"
+#include "ui/desktop_session.h"
 #include "ui/qt/workbook_view.h"
 #include "ui/workbook_display.h"
 
 namespace peltrix::ui::qt {
-
-namespace {
-bool hasEnv(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-}  // namespace
-
-bool desktopWanted(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--headless" || a == "--script") return false;
-  }
-  if (hasEnv("PELTRIX_HEADLESS")) return false;
-  return hasEnv("DISPLAY") || hasEnv("WAYLAND_DISPLAY") || hasEnv("QT_QPA_PLATFORM");
-}
 
 std::unique_ptr<Desktop> Desktop::start(int& argc, char** argv) {
   if (!desktopWanted(argc, argv)) {

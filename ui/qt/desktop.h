@@ -1,15 +1,14 @@
-// The choice between windows and the headless run, made once at program
-// start. Each program's main calls Desktop::start before it builds its windows
-// and desktop->exec() after showing the first one:
+// The desktop with its windows. A program loads the desktop module and starts
+// it there (ui/desktop_session.h, desktop_module.cpp) only when it shows
+// windows; the tests start it directly:
 //
 //   auto desktop = peltrix::ui::qt::Desktop::start(argc, argv);  // nullptr: headless
 //   ... install the windows, show the first ...
 //   if (desktop) desktop->exec();
 //
-// The run is headless with --headless, with --script (a script drives the
-// windows through the headless front end), when PELTRIX_HEADLESS is set (a
-// headless run hands it to the companion programs it starts), or when there
-// is no display (neither DISPLAY nor WAYLAND_DISPLAY, and no QT_QPA_PLATFORM).
+// Desktop::start is headless (nullptr) where ui::desktopWanted says no windows
+// are wanted: with --headless, with --script, when PELTRIX_HEADLESS is set, or
+// when there is no display.
 //
 // With windows, the calculation workbook gets a window of its own: when a
 // result window opens the run shows it (the visible sheets as tabs, open to
@@ -39,8 +38,6 @@ class Workbook;
 namespace peltrix::ui::qt {
 
 class WorkbookView;
-
-bool desktopWanted(int argc, char** argv);
 
 class Desktop {
  public:
