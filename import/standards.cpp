@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "common/services.h"
@@ -80,6 +81,42 @@ std::optional<Cell> findNext(const sheet::CellRect& area, Cell after, bool byRow
   }
   return std::nullopt;
 }
+
+// How many cells of an area name each material, counted in one pass over the
+// area: `of(name)` is what countNamed over the same cells gives, for every name
+// of the table at the cost of one lookup (the list has hundreds of rows, the
+// table a hundred materials and more).
+class NamedCounts {
+ public:
+  NamedCounts(sheet::Sheet& s, const sheet::CellRect& area, const MaterialMatcher& materials) {
+    for (std::int32_t r = area.row1; r <= area.row2; ++r)
+      for (std::int32_t c = area.col1; c <= area.col2; ++c) {
+        const Variant v = s.value(r, c);
+        if (v.isError()) continue;
+        if (variantIsBlank(v)) {
+          ++blanks_;
+          continue;
+        }
+        // A cell names a material by its own spelling or by the table's name of the material that spelling names.
+        const std::string text = variantText(v);
+        const std::string key = materialKey(text);
+        if (key.empty()) continue;
+        const std::string named = materials.materialOf(text);
+        const std::string namedKey = named.empty() ? std::string() : materialKey(named);
+        ++byKey_[key];
+        if (!namedKey.empty() && namedKey != key) ++byKey_[namedKey];
+      }
+  }
+  int of(std::string_view name) const {
+    if (name.empty()) return blanks_;
+    const auto it = byKey_.find(materialKey(name));
+    return it == byKey_.end() ? 0 : it->second;
+  }
+
+ private:
+  int blanks_ = 0;
+  std::unordered_map<std::string, int> byKey_;
+};
 
 }  // namespace
 
@@ -270,10 +307,11 @@ void countPresentMaterials(StandardsPass& pass) {
   pass.present.assign(static_cast<std::size_t>(std::max(0, pass.materialCount())) + 1, 0);
   std::size_t elements = in.solution ? 0 : 1, isotopes = 0;  // a laser run's blank is element material 1
   std::size_t mostElement = 1, mostIsotope = 1;              // at least the blank's one entry
+  const NamedCounts counts(pass.info, pass.S, pass.materials);
   for (int i = 1; i <= pass.materialCount(); ++i) {
     const auto k = static_cast<std::size_t>(i);
     const std::string name = pass.materialName(k);
-    const int c = countNamed(pass.info, pass.S.row1, pass.S.col1, pass.S.row2, pass.S.col2, name, pass.materials);
+    const int c = counts.of(name);
     if (c == 0 || name == pass.materialName(k - 1)) continue;
     pass.present[k] = c;
     const Variant& kind = in.materials[k].kind;

@@ -94,6 +94,33 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
   EXPECT_EQ(rs.AnalysisTable(2).standardKind, StandardKind::None);
 }
 
+// A list that writes a material as the aliases file spells it ("NIST SRM 610",
+// "srm610") counts those analyses as the table's material, beside those
+// written as the table does; a name of no material counts as none.
+TEST_F(StandardsTest, SpellingsOfTheAliasesFileCountAsTheirMaterial) {
+  newRun("LaserData", ProDataType::LaserElementContent);
+  frame::InitInformationSheet();
+  LoadReferenceMaterials();
+  listAnalyses({{"A01", "NIST SRM 610"}, {"A02", "S1"}, {"A03", "NIST-610"}, {"A04", "srm610"}, {"A05", "BCR-2G"}});
+  channels({"Li", "Sr", "U"});
+  WriteAnalysisTable();
+  CollectStandardInformation();
+  const RunState& rs = run();
+  EXPECT_EQ(rs.EleStdNum, 3);           // the blank, NIST-610, BCR-2G
+  EXPECT_EQ(rs.EleStdAnalysisNum, 5);  // the blank's one and four
+  // The materials in the order of the reference-material table.
+  const int nist = rs.EleStdTable(2, 1).name == "NIST-610" ? 2 : 3;
+  const int analyses[] = {1, 3, 4};
+  for (int j = 1; j <= 3; ++j) {
+    const EleStdEntry& e = rs.EleStdTable(nist, j);
+    EXPECT_EQ(e.name, "NIST-610") << j;
+    EXPECT_EQ(e.analysis, analyses[j - 1]) << j;
+    EXPECT_EQ(e.count, 3) << j;
+  }
+  EXPECT_EQ(rs.EleStdTable(5 - nist, 1).name, "BCR-2G");
+  EXPECT_EQ(rs.EleStdTable(5 - nist, 1).count, 1);
+}
+
 TEST_F(StandardsTest, WorkedInstanceInformationRows) {
   laserRun();
   struct Cell {
