@@ -101,7 +101,8 @@ std::string tooManyElementMaterialsMessage(int materials);
 // content equal to it, spaces at the ends and letter case aside, or, for a
 // reference material, any spelling of it that the matcher knows (never
 // wildcards or comparison operators); an empty name counts the blank cells.
-// Every count of a material or of the QC analyses goes through it.
+// Every count of a material or of the QC analyses goes by this rule (the
+// standards count all materials of the table in one pass, as it would).
 int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name,
                const MaterialMatcher& materials);
 // The same with the run's matcher (defined by import/run_bridge.cpp, for the
