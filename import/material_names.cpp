@@ -120,13 +120,22 @@ std::string MaterialMatcher::canonical(std::string_view text) const {
   return m.empty() ? std::string(text) : m;
 }
 
-bool MaterialMatcher::sameMaterial(std::string_view text, std::string_view material) const {
-  const std::string k = materialKey(text);
-  if (k.empty()) return false;
-  const std::string wanted = materialKey(material);
-  if (k == wanted) return true;
+std::vector<std::string> MaterialMatcher::keysNamed(std::string_view text) const {
+  std::vector<std::string> keys;
+  std::string k = materialKey(text);
+  if (k.empty()) return keys;
   const auto it = byKey_.find(k);
-  return it != byKey_.end() && materialKey(entries_[it->second].name) == wanted;
+  std::string named = it == byKey_.end() ? std::string() : materialKey(entries_[it->second].name);
+  keys.push_back(std::move(k));
+  if (!named.empty() && named != keys.front()) keys.push_back(std::move(named));
+  return keys;
+}
+
+bool MaterialMatcher::sameMaterial(std::string_view text, std::string_view material) const {
+  const std::vector<std::string> keys = keysNamed(text);
+  if (keys.empty()) return false;
+  const std::string wanted = materialKey(material);
+  return std::find(keys.begin(), keys.end(), wanted) != keys.end();
 }
 
 bool MaterialMatcher::looksLikeMaterial(std::string_view text) const {

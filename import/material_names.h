@@ -35,6 +35,11 @@ class MaterialMatcher {
   std::string canonical(std::string_view text) const;
   // Whether `text` names the material `material` (a table name or any spelling of it).
   bool sameMaterial(std::string_view text, std::string_view material) const;
+  // The keys a name `text` is the same material as: its own key and, where it
+  // spells a material of the tables another way, the key of that material's
+  // table name (none for a blank text). sameMaterial(text, m) holds exactly
+  // when materialKey(m) is one of them.
+  std::vector<std::string> keysNamed(std::string_view text) const;
   // Whether `text` names no material but looks like one: its letters begin as
   // a material's do (BCR, BHVO, NIST, SRM, GSD …) and it holds a digit.
   bool looksLikeMaterial(std::string_view text) const;

@@ -97,14 +97,7 @@ class NamedCounts {
           ++blanks_;
           continue;
         }
-        // A cell names a material by its own spelling or by the table's name of the material that spelling names.
-        const std::string text = variantText(v);
-        const std::string key = materialKey(text);
-        if (key.empty()) continue;
-        const std::string named = materials.materialOf(text);
-        const std::string namedKey = named.empty() ? std::string() : materialKey(named);
-        ++byKey_[key];
-        if (!namedKey.empty() && namedKey != key) ++byKey_[namedKey];
+        for (const std::string& key : materials.keysNamed(variantText(v))) ++byKey_[key];
       }
   }
   int of(std::string_view name) const {
