@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "sheet/io/chart_words.h"
 #include "sheet/io/chart_xml.h"
@@ -425,10 +428,18 @@ void areaShape(XmlWriter& w, const ChartArea& a) {
   w.close();
 }
 
-}  // namespace
+bool scatterType(const Chart& c) {
+  return c.type == ChartType::XYScatter || c.type == ChartType::XYScatterLines ||
+         c.type == ChartType::XYScatterLinesNoMarkers;
+}
 
-std::string chartPartXml(const Chart& c, Workbook& wb) {
-  XmlWriter w;
+// The element of the chart's type, which holds its series.
+const char* typeTag(const Chart& c) {
+  return scatterType(c) ? "c:scatterChart" : c.type == ChartType::ColumnClustered ? "c:barChart" : "c:lineChart";
+}
+
+// The part up to its series: the writer is left inside the element of the chart's type.
+void chartHead(XmlWriter& w, const Chart& c) {
   w.open("c:chartSpace").attr("xmlns:c", kNsChart).attr("xmlns:a", kNsDrawing).attr("xmlns:r", kNsRel);
   w.val("c:roundedCorners", 0);
   w.open("c:chart");
@@ -439,20 +450,23 @@ std::string chartPartXml(const Chart& c, Workbook& wb) {
     w.val("c:autoTitleDeleted", 1);
   }
   w.open("c:plotArea");
-  const PlotLayout layout = plotLayout(c);
-  manualLayout(w, layout.plot, c);
-  bool scatter = c.type == ChartType::XYScatter || c.type == ChartType::XYScatterLines ||
-                 c.type == ChartType::XYScatterLinesNoMarkers;
-  if (scatter) {
+  manualLayout(w, plotLayout(c).plot, c);
+  w.open(typeTag(c));
+  if (scatterType(c)) {
     const char* style = c.type == ChartType::XYScatter ? "marker"
                         : c.type == ChartType::XYScatterLines ? "lineMarker" : "line";
-    w.open("c:scatterChart").val("c:scatterStyle", style).val("c:varyColors", 0);
+    w.val("c:scatterStyle", style).val("c:varyColors", 0);
   } else if (c.type == ChartType::ColumnClustered) {
-    w.open("c:barChart").val("c:barDir", "col").val("c:grouping", "clustered").val("c:varyColors", 0);
+    w.val("c:barDir", "col").val("c:grouping", "clustered").val("c:varyColors", 0);
   } else {
-    w.open("c:lineChart").val("c:grouping", "standard").val("c:varyColors", 0);
+    w.val("c:grouping", "standard").val("c:varyColors", 0);
   }
-  for (std::size_t i = 0; i < c.series.size(); ++i) series(w, c, c.series[i], static_cast<int>(i), wb);
+}
+
+// The part after its series, from inside the element of the chart's type to its end.
+std::string chartTail(XmlWriter& w, const Chart& c) {
+  const bool scatter = scatterType(c);
+  const PlotLayout layout = plotLayout(c);
   if (c.type == ChartType::ColumnClustered) w.val("c:gapWidth", 150);
   if (c.type == ChartType::Line || c.type == ChartType::LineMarkers) w.val("c:marker", c.type == ChartType::LineMarkers ? 1 : 0);
   w.val("c:axId", 1001).val("c:axId", 1002);
@@ -476,6 +490,39 @@ std::string chartPartXml(const Chart& c, Workbook& wb) {
   areaShape(w, c.chartArea);
   txPrSize(w, c.fontSize, 0, c.fontName);
   return w.take();
+}
+
+void writeSeries(XmlWriter& w, const Chart& c, std::size_t from, std::size_t to, Workbook& wb) {
+  for (std::size_t i = from; i < to; ++i) series(w, c, c.series[i], static_cast<int>(i), wb);
+}
+
+}  // namespace
+
+std::string chartPartXml(const Chart& c, Workbook& wb) {
+  XmlWriter w;
+  chartHead(w, c);
+  writeSeries(w, c, 0, c.series.size(), wb);
+  return chartTail(w, c);
+}
+
+std::vector<std::function<std::string()>> chartPartPieces(std::shared_ptr<const Chart> chart, Workbook& wb) {
+  std::vector<std::function<std::string()>> pieces;
+  const std::size_t n = chart->series.size();
+  if (n <= kChartSeriesPerPiece) {
+    pieces.push_back([chart, &wb] { return chartPartXml(*chart, wb); });
+    return pieces;
+  }
+  for (std::size_t from = 0; from < n; from += kChartSeriesPerPiece) {
+    const std::size_t to = std::min(n, from + kChartSeriesPerPiece);
+    pieces.push_back([chart, &wb, from, to, n] {
+      const Chart& c = *chart;
+      XmlWriter w = from == 0 ? XmlWriter() : XmlWriter::inside({"c:chartSpace", "c:chart", "c:plotArea", typeTag(c)});
+      if (from == 0) chartHead(w, c);
+      writeSeries(w, c, from, to, wb);
+      return to == n ? chartTail(w, c) : std::move(w.buffer());
+    });
+  }
+  return pieces;
 }
 
 }  // namespace peltrix::sheet::io

@@ -42,7 +42,7 @@ std::string writeDrawing(Package& pkg, const std::vector<Chart>& charts, Workboo
     // (A copy: a chart sheet's chart comes in a list made for this call.)
     const std::size_t bytes = 4096 + 2048 * charts[i].series.size();
     pkg.addPieces("xl/charts/chart" + std::to_string(k) + ".xml",
-                  {[chart = charts[i], &wb] { return chartPartXml(chart, wb); }}, bytes,
+                  chartPartPieces(std::make_shared<const Chart>(charts[i]), wb), bytes,
                   "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
     rels.push_back({"rId" + std::to_string(i + 1), "chart", "../charts/chart" + std::to_string(k) + ".xml"});
   }

@@ -256,6 +256,53 @@ TEST(ChartFile, AChartBeyondTheSeriesLimitIsRefused) {
   EXPECT_EQ(files, 1u) << "only the first file; no temporary file is left";
 }
 
+// A chart of many series (a run's spider diagram of every analysis) is written in
+// pieces that threads write side by side: the pieces together are the chart's text,
+// for every type, at the piece size and one past it; the saved file reads back whole.
+TEST(ChartFile, AChartOfManySeriesIsWrittenInPiecesThatMakeItsText) {
+  ChartTempDir dir;
+  Application app;
+  Workbook& wb = app.addWorkbook("B");
+  Sheet& s = wb.addSheet("Figures");
+  for (int r = 1; r <= 3; ++r)
+    for (int k = 1; k <= 255; ++k) s.setValue(r, k, r * 1000.0 + k);
+  auto chartOf = [](ChartType type, std::size_t n) {
+    Chart c;
+    c.type = type;
+    c.name = "Spider";
+    c.title = "Chondrite-normalised";
+    for (std::size_t k = 0; k < n; ++k) {
+      ChartSeries series;
+      const std::string col = columnLetters(static_cast<int>(k) + 1);
+      series.y.ref = "Figures!$" + col + "$1:$" + col + "$3";
+      series.name.literal = "analysis " + std::to_string(k + 1);
+      c.series.push_back(series);
+    }
+    return c;
+  };
+  const std::size_t per = io::kChartSeriesPerPiece;
+  for (ChartType type : {ChartType::LineMarkers, ChartType::XYScatterLines, ChartType::ColumnClustered})
+    for (std::size_t n : {std::size_t(1), per, per + 1, std::size_t(255)}) {
+      const Chart c = chartOf(type, n);
+      const auto pieces = io::chartPartPieces(std::make_shared<const Chart>(c), wb);
+      EXPECT_EQ(pieces.size(), (n + per - 1) / per) << n;
+      std::string joined;
+      for (const auto& piece : pieces) joined += piece();
+      EXPECT_EQ(joined, io::chartPartXml(c, wb)) << "type " << int(type) << ", " << n << " series";
+    }
+
+  s.decor().charts.push_back(chartOf(ChartType::LineMarkers, 255));
+  saveWorkbook(wb, dir.file("spider.xlsx"));
+  Workbook& back = openWorkbook(app, dir.file("spider.xlsx"));
+  const Chart& r = back.sheet("Figures")->decor().charts.at(0);
+  ASSERT_EQ(r.series.size(), 255u);
+  EXPECT_EQ(r.series[0].y.ref, "Figures!$A$1:$A$3");
+  EXPECT_EQ(r.series[per].y.ref, "Figures!$" + columnLetters(int(per) + 1) + "$1:$" + columnLetters(int(per) + 1) + "$3");
+  EXPECT_EQ(r.series[254].y.ref, "Figures!$IU$1:$IU$3");
+  EXPECT_EQ(r.series[254].name.literal, "analysis 255");
+  EXPECT_EQ(r.title, "Chondrite-normalised");
+}
+
 // LibreOffice opens the saved workbook and draws the chart: the picture is
 // not blank and holds the colour of every series (the 20 automatic colours of
 // the 41 channels, the red interval curve and the blue highlighted channel).
