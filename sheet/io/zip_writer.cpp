@@ -169,6 +169,7 @@ void ZipStreamWriter::worker() {
   for (;;) {
     Entry* e = nullptr;
     std::size_t piece = kWhole;
+    bool wake = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       workAvailable_.wait(lock, [&] { return stopping_ || nextToCompress_ < queue_.size(); });
@@ -196,8 +197,12 @@ void ZipStreamWriter::worker() {
         pieceBytesInFlight_ -= freed;
       }
       if (piece == kWhole || --e->piecesLeft == 0) e->done = true;
+      // The writing thread is woken only when it can go on: woken for every piece (a
+      // large workbook's save is thousands of them), it waited each time for a core
+      // the compressing threads held, and took one from them for nothing.
+      wake = writerWaiting_ && ((e->done && queue_.front().get() == e) || !writerMustWait());
     }
-    entryDone_.notify_all();
+    if (wake) entryDone_.notify_one();
   }
   if (c) libdeflate_free_compressor(c);
 }
@@ -250,6 +255,11 @@ void ZipStreamWriter::queue(std::unique_ptr<Entry> e) {
   writeReady(false);
 }
 
+bool ZipStreamWriter::writerMustWait() const {
+  return writerWritesAll_ || bytesInFlight_ > options_.maxBytesInFlight ||
+         pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
+}
+
 // Writes the finished parts at the head of the queue; waits for the head
 // while too much data is in flight (or for all of it when `all`).
 void ZipStreamWriter::writeReady(bool all) {
@@ -258,12 +268,12 @@ void ZipStreamWriter::writeReady(bool all) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (queue_.empty()) return;
-      auto mustWait = [&] {
-        return all || bytesInFlight_ > options_.maxBytesInFlight || pieceBytesInFlight_ > options_.maxPieceBytesInFlight;
-      };
+      writerWritesAll_ = all;
       if (!queue_.front()->done) {
-        if (!mustWait()) return;
-        entryDone_.wait(lock, [&] { return queue_.front()->done || !mustWait(); });
+        if (!writerMustWait()) return;
+        writerWaiting_ = true;
+        entryDone_.wait(lock, [&] { return queue_.front()->done || !writerMustWait(); });
+        writerWaiting_ = false;
         if (!queue_.front()->done) return;
       }
       head = std::move(queue_.front());

@@ -71,6 +71,8 @@ class ZipStreamWriter : public PartSink {
   void compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch);
   void queue(std::unique_ptr<Entry> e);
   void writeReady(bool all);
+  // Whether the writing thread waits for the head of the queue (with mutex_ held).
+  bool writerMustWait() const;
   void writeEntry(Entry& e);
   void writeHeader(Entry& e, std::size_t compressedSize);
   void emit(std::string_view bytes);
@@ -86,6 +88,8 @@ class ZipStreamWriter : public PartSink {
   std::size_t bytesInFlight_ = 0;
   std::size_t pieceBytesInFlight_ = 0;
   bool stopping_ = false;
+  bool writerWaiting_ = false;                 // the writing thread waits on entryDone_
+  bool writerWritesAll_ = false;               // and for every part (finish)
   std::vector<std::thread> workers_;
   void* inlineCompressor_ = nullptr;           // threads == 1
   Scratch inlineScratch_;
