@@ -1,5 +1,6 @@
 #include "app/save_close.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,7 +162,7 @@ bool askReplace(const fs::path& file) {
 // workbook: "." + the target's name + "." + six characters.
 fs::path writeTemporaryBeside(sheet::Workbook& wb, const fs::path& target) {
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0)
     throw SaveFailure(target.string(), std::string("cannot create a file in the folder: ") + std::strerror(errno));
   ::close(fd);

@@ -104,7 +104,7 @@ void writeTextLines(const std::filesystem::path& file, const std::vector<std::st
   // A temporary file of its own beside the target: two programs that rewrite
   // the same list at once never write into one temporary file.
   std::string tmp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmp.data());
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) throw ui::StatementFailure("cannot write " + file.string() + ": " + std::strerror(errno));
   ::fchmod(fd, 0644);
   std::string text;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "ui/failure.h"
@@ -77,7 +78,7 @@ std::string prepareResultFolder(const std::string& text) {
   fs::create_directories(folder, ec);
   if (ec) return "it cannot be created (" + ec.message() + ")";
   std::string probe = (folder / ".peltrix_write_test.XXXXXX").string();
-  const int fd = ::mkstemp(probe.data());
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
   if (fd < 0) return std::string("nothing can be written into it (") + std::strerror(errno) + ")";
   ::close(fd);
   ::unlink(probe.c_str());

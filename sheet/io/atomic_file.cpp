@@ -26,7 +26,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   tmp_ = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(tmp_.data());
+  fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
   if (fd_ < 0) throw FileError(path_, std::string("cannot create a file in the folder: ") + std::strerror(errno));
   ::fchmod(fd_, 0644);
   buffer_.reserve(kBufferBytes);

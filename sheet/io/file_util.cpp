@@ -61,7 +61,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) throw FileError(path, std::string("cannot create a file in the folder: ") + std::strerror(errno));
   ::fchmod(fd, 0644);
   std::size_t done = 0;

@@ -3,6 +3,7 @@
 // same), a failing output is reported and stops the writer cleanly, and the
 // saved workbook never holds a number the file format cannot: a NaN or
 // infinite cell value is written as the #NUM! error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -148,6 +149,20 @@ TEST(AtomicFile, ReplacesTheTargetWithTheBytesGivenOnlyAtCommit) {
       file.write(piece);
     }
     EXPECT_EQ(contents(target), "the earlier result");
+    // The temporary file is closed in any program started meanwhile (a companion does
+    // not hold the result open): its descriptor is close-on-exec.
+    int open = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const fs::path to = fs::read_symlink(e.path(), ec);
+      if (ec || to.parent_path() != dir) continue;
+      ++open;
+      std::ifstream info("/proc/self/fdinfo/" + e.path().filename().string());
+      std::string key, flags;
+      while (info >> key >> flags && key != "flags:") {}
+      EXPECT_NE(std::stoul(flags, nullptr, 8) & O_CLOEXEC, 0u) << to;
+    }
+    EXPECT_EQ(open, 1);
     file.commit();
   }
   EXPECT_EQ(contents(target), expected);
