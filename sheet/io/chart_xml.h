@@ -21,11 +21,14 @@ namespace peltrix::sheet::io {
 
 // The chart part of one chart; series caches are filled from wb's cells.
 std::string chartPartXml(const Chart& chart, Workbook& wb);
-// The same text in pieces, one after the other, that threads may write side by side:
-// a chart of many series (the spider diagram of every analysis of a run) in pieces of
-// kChartSeriesPerPiece series, so that its text is not written by one thread alone
-// while the others wait at the end of the package. A chart of fewer series is one piece.
-inline constexpr std::size_t kChartSeriesPerPiece = 64;
+// The same text in pieces, one after the other, that threads may write side by side: a
+// chart of much data (the run's chart of every analysis' contents, a megabyte of cached
+// points) in runs of series of about kChartPieceBytes, so that its text is not written by
+// one thread alone while the others wait at the end of the package. A chart of less than
+// twice that is one piece.
+inline constexpr std::size_t kChartPieceBytes = std::size_t(128) << 10;
+// About the bytes of a chart's text (its series' looks and cached points).
+std::size_t chartTextBytes(const Chart& chart);
 std::vector<std::function<std::string()>> chartPartPieces(std::shared_ptr<const Chart> chart, Workbook& wb);
 // Reads a chart part into chart (placement and name come from the drawing).
 void readChartPart(const pugi::xml_node& chartSpace, Chart& chart);

@@ -126,12 +126,13 @@ void txPrSize(XmlWriter& w, double fontSize, int rotationDeg = 0, const std::str
   w.close().close().open("a:endParaRPr").attr("lang", "en-US").close().close().close();
 }
 
-// Values of a reference for the caches; empty when it cannot be resolved.
-std::vector<Value> referenceValues(Workbook& wb, const std::string& ref) {
-  std::vector<Value> out;
+// Calls area(sheet name, cells) for each area of a reference ([sheet!]A1[:B2], areas
+// apart by commas, the whole in parentheses or not); false, as soon as area does, or
+// when an area cannot be read.
+template <class Area>
+bool forEachReferenceArea(const std::string& ref, Area&& area) {
   std::string_view t = ref;
   if (t.size() >= 2 && t.front() == '(' && t.back() == ')') t = t.substr(1, t.size() - 2);
-  std::string currentSheet;
   std::size_t pos = 0;
   while (pos <= t.size()) {
     // one area: [sheet!]A1[:B2]
@@ -154,21 +155,48 @@ std::vector<Value> referenceValues(Workbook& wb, const std::string& ref) {
         areaStart = bang + 1;
       }
     }
-    if (areaStart > t.size()) return {};
+    if (areaStart > t.size()) return false;
     std::size_t end = t.find(',', areaStart);
     if (end == std::string_view::npos) end = t.size();
-    std::string area(t.substr(areaStart, end - areaStart));
-    Sheet* s = sheetName.empty() ? nullptr : wb.sheet(sheetName);
-    if (!s) return {};
-    area.erase(std::remove(area.begin(), area.end(), '$'), area.end());
+    std::string name(t.substr(areaStart, end - areaStart));
+    name.erase(std::remove(name.begin(), name.end(), '$'), name.end());
     CellRect r;
-    if (!parseRectName(area, r)) return {};
-    if (static_cast<std::int64_t>(r.rows()) * r.cols() > 100000) return {};
-    for (std::int32_t row = r.row1; row <= r.row2; ++row)
-      for (std::int32_t col = r.col1; col <= r.col2; ++col) out.push_back(s->value(row, col));
+    if (!parseRectName(name, r)) return false;
+    if (static_cast<std::int64_t>(r.rows()) * r.cols() > 100000) return false;
+    if (!area(sheetName, r)) return false;
     pos = end + 1;
   }
+  return true;
+}
+
+// Values of a reference for the caches; empty when it cannot be resolved.
+std::vector<Value> referenceValues(Workbook& wb, const std::string& ref) {
+  std::vector<Value> out;
+  const bool read = forEachReferenceArea(ref, [&](const std::string& sheetName, const CellRect& r) {
+    Sheet* s = sheetName.empty() ? nullptr : wb.sheet(sheetName);
+    if (!s) return false;
+    for (std::int32_t row = r.row1; row <= r.row2; ++row)
+      for (std::int32_t col = r.col1; col <= r.col2; ++col) out.push_back(s->value(row, col));
+    return true;
+  });
+  if (!read) return {};
   return out;
+}
+
+// About how many points a series' data caches (the cells its reference names, or its literals).
+std::size_t dataPoints(const ChartData& d) {
+  if (d.ref.empty()) return d.numbers.size() + d.texts.size();
+  std::size_t n = 0;
+  forEachReferenceArea(d.ref, [&](const std::string&, const CellRect& r) {
+    n += static_cast<std::size_t>(r.rows()) * static_cast<std::size_t>(r.cols());
+    return true;
+  });
+  return n;
+}
+
+// About the bytes of a series' text: its looks and its cached points.
+std::size_t seriesBytes(const ChartSeries& s) {
+  return 1024 + 48 * (dataPoints(s.x) + dataPoints(s.y));
 }
 
 void numCachePoints(XmlWriter& w, const std::vector<Value>& vals) {
@@ -505,15 +533,24 @@ std::string chartPartXml(const Chart& c, Workbook& wb) {
   return chartTail(w, c);
 }
 
+std::size_t chartTextBytes(const Chart& c) {
+  std::size_t bytes = 4096;
+  for (const ChartSeries& s : c.series) bytes += seriesBytes(s);
+  return bytes;
+}
+
 std::vector<std::function<std::string()>> chartPartPieces(std::shared_ptr<const Chart> chart, Workbook& wb) {
   std::vector<std::function<std::string()>> pieces;
   const std::size_t n = chart->series.size();
-  if (n <= kChartSeriesPerPiece) {
+  if (chartTextBytes(*chart) < 2 * kChartPieceBytes) {
     pieces.push_back([chart, &wb] { return chartPartXml(*chart, wb); });
     return pieces;
   }
-  for (std::size_t from = 0; from < n; from += kChartSeriesPerPiece) {
-    const std::size_t to = std::min(n, from + kChartSeriesPerPiece);
+  // Runs of series of about kChartPieceBytes each.
+  std::size_t from = 0;
+  while (from < n) {
+    std::size_t to = from, bytes = 0;
+    while (to < n && bytes < kChartPieceBytes) bytes += seriesBytes(chart->series[to++]);
     pieces.push_back([chart, &wb, from, to, n] {
       const Chart& c = *chart;
       XmlWriter w = from == 0 ? XmlWriter() : XmlWriter::inside({"c:chartSpace", "c:chart", "c:plotArea", typeTag(c)});
@@ -521,6 +558,7 @@ std::vector<std::function<std::string()>> chartPartPieces(std::shared_ptr<const 
       writeSeries(w, c, from, to, wb);
       return to == n ? chartTail(w, c) : std::move(w.buffer());
     });
+    from = to;
   }
   return pieces;
 }

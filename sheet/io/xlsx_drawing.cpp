@@ -40,7 +40,7 @@ std::string writeDrawing(Package& pkg, const std::vector<Chart>& charts, Workboo
     // Written by the sink, on its threads where it has them, beside the sheets: the chart
     // reads the workbook's values, which stay as they are until the package is complete.
     // (A copy: a chart sheet's chart comes in a list made for this call.)
-    const std::size_t bytes = 4096 + 2048 * charts[i].series.size();
+    const std::size_t bytes = chartTextBytes(charts[i]);
     pkg.addPieces("xl/charts/chart" + std::to_string(k) + ".xml",
                   chartPartPieces(std::make_shared<const Chart>(charts[i]), wb), bytes,
                   "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");

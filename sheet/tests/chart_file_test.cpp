@@ -256,51 +256,56 @@ TEST(ChartFile, AChartBeyondTheSeriesLimitIsRefused) {
   EXPECT_EQ(files, 1u) << "only the first file; no temporary file is left";
 }
 
-// A chart of many series (a run's spider diagram of every analysis) is written in
-// pieces that threads write side by side: the pieces together are the chart's text,
-// for every type, at the piece size and one past it; the saved file reads back whole.
-TEST(ChartFile, AChartOfManySeriesIsWrittenInPiecesThatMakeItsText) {
+// A chart of much data (the run's chart of every analysis' contents) is written in pieces
+// that threads write side by side: the pieces together are the chart's text, for every
+// type, a small chart one piece, a chart of one large series one piece; the saved file
+// reads back whole.
+TEST(ChartFile, AChartOfMuchDataIsWrittenInPiecesThatMakeItsText) {
   ChartTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("B");
   Sheet& s = wb.addSheet("Figures");
-  for (int r = 1; r <= 3; ++r)
-    for (int k = 1; k <= 255; ++k) s.setValue(r, k, r * 1000.0 + k);
-  auto chartOf = [](ChartType type, std::size_t n) {
+  for (int r = 1; r <= 500; ++r)
+    for (int k = 1; k <= 255; ++k) s.setValue(r, k, r * 1000.0 + k + (r % 7 == 0 ? 0.125 : 0));
+  auto chartOf = [](ChartType type, std::size_t series, int points) {
     Chart c;
     c.type = type;
-    c.name = "Spider";
-    c.title = "Chondrite-normalised";
-    for (std::size_t k = 0; k < n; ++k) {
-      ChartSeries series;
+    c.name = "Contents";
+    c.title = "Every analysis";
+    for (std::size_t k = 0; k < series; ++k) {
+      ChartSeries one;
       const std::string col = columnLetters(static_cast<int>(k) + 1);
-      series.y.ref = "Figures!$" + col + "$1:$" + col + "$3";
-      series.name.literal = "analysis " + std::to_string(k + 1);
-      c.series.push_back(series);
+      one.y.ref = "Figures!$" + col + "$1:$" + col + "$" + std::to_string(points);
+      if (type != ChartType::ColumnClustered) one.x.ref = "Figures!$A$1:$A$" + std::to_string(points);
+      one.name.literal = "element " + std::to_string(k + 1);
+      c.series.push_back(one);
     }
     return c;
   };
-  const std::size_t per = io::kChartSeriesPerPiece;
+  struct Case {
+    std::size_t series;
+    int points;
+    bool inPieces;
+  };
   for (ChartType type : {ChartType::LineMarkers, ChartType::XYScatterLines, ChartType::ColumnClustered})
-    for (std::size_t n : {std::size_t(1), per, per + 1, std::size_t(255)}) {
-      const Chart c = chartOf(type, n);
+    for (const Case& k : {Case{3, 3, false}, Case{44, 500, true}, Case{255, 3, true}, Case{1, 500, false}}) {
+      const Chart c = chartOf(type, k.series, k.points);
       const auto pieces = io::chartPartPieces(std::make_shared<const Chart>(c), wb);
-      EXPECT_EQ(pieces.size(), (n + per - 1) / per) << n;
+      EXPECT_EQ(pieces.size() > 1, k.inPieces) << k.series << " series of " << k.points << " points";
       std::string joined;
       for (const auto& piece : pieces) joined += piece();
-      EXPECT_EQ(joined, io::chartPartXml(c, wb)) << "type " << int(type) << ", " << n << " series";
+      EXPECT_EQ(joined, io::chartPartXml(c, wb)) << "type " << int(type) << ", " << k.series << " series";
     }
 
-  s.decor().charts.push_back(chartOf(ChartType::LineMarkers, 255));
-  saveWorkbook(wb, dir.file("spider.xlsx"));
-  Workbook& back = openWorkbook(app, dir.file("spider.xlsx"));
+  s.decor().charts.push_back(chartOf(ChartType::LineMarkers, 44, 500));
+  saveWorkbook(wb, dir.file("contents.xlsx"));
+  Workbook& back = openWorkbook(app, dir.file("contents.xlsx"));
   const Chart& r = back.sheet("Figures")->decor().charts.at(0);
-  ASSERT_EQ(r.series.size(), 255u);
-  EXPECT_EQ(r.series[0].y.ref, "Figures!$A$1:$A$3");
-  EXPECT_EQ(r.series[per].y.ref, "Figures!$" + columnLetters(int(per) + 1) + "$1:$" + columnLetters(int(per) + 1) + "$3");
-  EXPECT_EQ(r.series[254].y.ref, "Figures!$IU$1:$IU$3");
-  EXPECT_EQ(r.series[254].name.literal, "analysis 255");
-  EXPECT_EQ(r.title, "Chondrite-normalised");
+  ASSERT_EQ(r.series.size(), 44u);
+  EXPECT_EQ(r.series[0].y.ref, "Figures!$A$1:$A$500");
+  EXPECT_EQ(r.series[43].y.ref, "Figures!$AR$1:$AR$500");
+  EXPECT_EQ(r.series[43].name.literal, "element 44");
+  EXPECT_EQ(r.title, "Every analysis");
 }
 
 // LibreOffice opens the saved workbook and draws the chart: the picture is
