@@ -27,9 +27,11 @@ std::string chartPartXml(const Chart& chart, Workbook& wb);
 // one thread alone while the others wait at the end of the package. A chart of less than
 // twice that is one piece.
 inline constexpr std::size_t kChartPieceBytes = std::size_t(128) << 10;
-// About the bytes of a chart's text (its series' looks and cached points).
-std::size_t chartTextBytes(const Chart& chart);
-std::vector<std::function<std::string()>> chartPartPieces(std::shared_ptr<const Chart> chart, Workbook& wb);
+struct ChartPieces {
+  std::vector<std::function<std::string()>> pieces;
+  std::size_t bytes = 0;  // about the bytes of the whole text (its series' looks and cached points)
+};
+ChartPieces chartPartPieces(std::shared_ptr<const Chart> chart, Workbook& wb);
 // Reads a chart part into chart (placement and name come from the drawing).
 void readChartPart(const pugi::xml_node& chartSpace, Chart& chart);
 

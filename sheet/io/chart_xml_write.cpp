@@ -533,25 +533,22 @@ std::string chartPartXml(const Chart& c, Workbook& wb) {
   return chartTail(w, c);
 }
 
-std::size_t chartTextBytes(const Chart& c) {
-  std::size_t bytes = 4096;
-  for (const ChartSeries& s : c.series) bytes += seriesBytes(s);
-  return bytes;
-}
-
-std::vector<std::function<std::string()>> chartPartPieces(std::shared_ptr<const Chart> chart, Workbook& wb) {
-  std::vector<std::function<std::string()>> pieces;
+ChartPieces chartPartPieces(std::shared_ptr<const Chart> chart, Workbook& wb) {
+  ChartPieces out;
   const std::size_t n = chart->series.size();
-  if (chartTextBytes(*chart) < 2 * kChartPieceBytes) {
-    pieces.push_back([chart, &wb] { return chartPartXml(*chart, wb); });
-    return pieces;
+  std::vector<std::size_t> sizes(n);
+  out.bytes = 4096;
+  for (std::size_t k = 0; k < n; ++k) out.bytes += sizes[k] = seriesBytes(chart->series[k]);
+  if (out.bytes < 2 * kChartPieceBytes) {
+    out.pieces.push_back([chart, &wb] { return chartPartXml(*chart, wb); });
+    return out;
   }
   // Runs of series of about kChartPieceBytes each.
   std::size_t from = 0;
   while (from < n) {
     std::size_t to = from, bytes = 0;
-    while (to < n && bytes < kChartPieceBytes) bytes += seriesBytes(chart->series[to++]);
-    pieces.push_back([chart, &wb, from, to, n] {
+    while (to < n && bytes < kChartPieceBytes) bytes += sizes[to++];
+    out.pieces.push_back([chart, &wb, from, to, n] {
       const Chart& c = *chart;
       XmlWriter w = from == 0 ? XmlWriter() : XmlWriter::inside({"c:chartSpace", "c:chart", "c:plotArea", typeTag(c)});
       if (from == 0) chartHead(w, c);
@@ -560,7 +557,7 @@ std::vector<std::function<std::string()>> chartPartPieces(std::shared_ptr<const 
     });
     from = to;
   }
-  return pieces;
+  return out;
 }
 
 }  // namespace peltrix::sheet::io

@@ -40,9 +40,8 @@ std::string writeDrawing(Package& pkg, const std::vector<Chart>& charts, Workboo
     // Written by the sink, on its threads where it has them, beside the sheets: the chart
     // reads the workbook's values, which stay as they are until the package is complete.
     // (A copy: a chart sheet's chart comes in a list made for this call.)
-    const std::size_t bytes = chartTextBytes(charts[i]);
-    pkg.addPieces("xl/charts/chart" + std::to_string(k) + ".xml",
-                  chartPartPieces(std::make_shared<const Chart>(charts[i]), wb), bytes,
+    ChartPieces chart = chartPartPieces(std::make_shared<const Chart>(charts[i]), wb);
+    pkg.addPieces("xl/charts/chart" + std::to_string(k) + ".xml", std::move(chart.pieces), chart.bytes,
                   "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
     rels.push_back({"rId" + std::to_string(i + 1), "chart", "../charts/chart" + std::to_string(k) + ".xml"});
   }

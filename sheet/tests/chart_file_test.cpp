@@ -290,7 +290,7 @@ TEST(ChartFile, AChartOfMuchDataIsWrittenInPiecesThatMakeItsText) {
   for (ChartType type : {ChartType::LineMarkers, ChartType::XYScatterLines, ChartType::ColumnClustered})
     for (const Case& k : {Case{3, 3, false}, Case{44, 500, true}, Case{255, 3, true}, Case{1, 500, false}}) {
       const Chart c = chartOf(type, k.series, k.points);
-      const auto pieces = io::chartPartPieces(std::make_shared<const Chart>(c), wb);
+      const auto pieces = io::chartPartPieces(std::make_shared<const Chart>(c), wb).pieces;
       EXPECT_EQ(pieces.size() > 1, k.inPieces) << k.series << " series of " << k.points << " points";
       std::string joined;
       for (const auto& piece : pieces) joined += piece();
