@@ -150,7 +150,7 @@ def main():
         load_s = statistics.median(w for w, _ in lo)
         cpu_s = statistics.median(cpus)
         res = {"analyses": n, "peltrix_run_s": run_s, "peltrix_runs_s": [w for w, _ in ours],
-               "peltrix_cpu_s": cpu_s, "cores_busy": round(cpu_s / run_s, 1) if run_s else 0,
+               "peltrix_cpu_s": cpu_s, "cores_busy": round(cpu_s / run_s, 2) if run_s else 0,
                "peltrix_peak_mb": max(mb for _, mb in ours), "lo_load_s": load_s,
                "lo_loads_s": [w for w, _ in lo], "lo_peak_mb": max(mb for _, mb in lo),
                "ratio": round(load_s / run_s, 2), "file_mb": round(file_mb, 1),
@@ -158,7 +158,7 @@ def main():
                "phases_s": {k: round(v, 2) for k, v in phases.get("phases", {}).items()},
                "phases_total_s": round(phases.get("total_s", 0), 2)}
         results.append(res)
-        print("%4d analyses: Peltrix run + save %.2f s (%s), CPU %.2f s (%.1f cores busy), peak %d MB | LibreOffice"
+        print("%4d analyses: Peltrix run + save %.2f s (%s), CPU %.2f s (%.2f cores busy), peak %d MB | LibreOffice"
               " load %.2f s (%s), peak %d MB | %.1f %% of LibreOffice's load | file %.1f MB | load average %.1f-%.1f" %
               (n, run_s, " ".join("%.2f" % w for w, _ in ours), cpu_s, res["cores_busy"], res["peltrix_peak_mb"], load_s,
                " ".join("%.2f" % w for w, _ in lo), res["lo_peak_mb"], 100 * run_s / load_s, file_mb, min(loads),
@@ -181,9 +181,10 @@ def main():
         if big["peltrix_peak_mb"] > 350:
             failures.append("%d analyses: peak memory %d MB, more than 350 MB" % (big["analyses"],
                                                                                  big["peltrix_peak_mb"]))
-        if big["cores_busy"] < 5:
-            failures.append("%d analyses: %.1f cores busy on average, fewer than 5" % (big["analyses"],
-                                                                                    big["cores_busy"]))
+        # The goal on the figures measured, not on their rounding (4.95 is fewer than 5).
+        if big["peltrix_cpu_s"] < 5 * big["peltrix_run_s"]:
+            failures.append("%d analyses: %.2f cores busy on average, fewer than 5" % (big["analyses"],
+                                                                                     big["cores_busy"]))
         ref = results[0]["recovery"]
         for res in results[1:]:
             rec = res["recovery"]
