@@ -4,6 +4,7 @@
 // <name>.D), Thermo iCAP Q / Qtegra, Neptune (header fix), Nu Plasma ".run"
 // and Hf ".csv" (converted first), and the one-file batches of Varian and
 // Thermo X2.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,8 +43,10 @@ constexpr Make kMakes[] = {
 // The differential check: a clean Agilent export of one analysis, damaged as
 // exports get damaged (cut at any byte, a reading line doubled, two reading
 // lines swapped), must either be refused or questioned with a message naming
-// the file, or give the clean file's readings. The position and the kind of
-// damage come from the input.
+// the file, or give the clean file's readings. A file cut at a line end holds
+// whole readings, the first of the clean file's: only the batch's other files
+// can show that it lacks its closing line, and this batch has none. The
+// position and the kind of damage come from the input.
 const std::string kCleanAgilent =
     "D:\\MassHunter\\Data\\AB12\\AB12001.D\\AB12001.csv\r\nIntensity Vs Time,CPS\r\n"
     "Acquired      : 12/03/2025 09:00:00 using AcqMethod LA.m\r\nTime [Sec],Li7,Sr88,Ba137\r\n"
@@ -66,12 +69,21 @@ std::vector<std::vector<peltrix::Variant>> readingsOf(peltrix::sheet::Workbook& 
   return out;
 }
 
-std::string damaged(std::string_view in) {
+struct Damaged {
+  std::string text;
+  bool cutAtLineEnd = false;
+};
+
+Damaged damaged(std::string_view in) {
   std::string text = kCleanAgilent;
   const std::size_t first = text.find("\r\n", text.find("Time [Sec]")) + 2, end = text.find("Printed");
   const std::uint8_t kind = peltrix::fuzz::takeByte(in);
   const std::uint8_t at = peltrix::fuzz::takeByte(in);
-  if (kind % 3 == 0) return text.substr(0, first + at % (text.size() - first));  // cut
+  if (kind % 3 == 0) {  // cut
+    std::string cut = text.substr(0, first + at % (text.size() - first));
+    const bool atLineEnd = cut.back() == '\n' || cut.back() == '\r';
+    return {std::move(cut), atLineEnd};
+  }
   // A reading line (by its number) doubled or swapped with the next.
   std::vector<std::string> lines;
   for (std::size_t p = first; p < end;) {
@@ -84,7 +96,7 @@ std::string damaged(std::string_view in) {
   else if (k + 1 < lines.size()) std::swap(lines[k], lines[k + 1]);
   std::string body;
   for (const auto& l : lines) body += l;
-  return text.substr(0, first) + body + text.substr(end);
+  return {text.substr(0, first) + body + text.substr(end)};
 }
 
 }  // namespace
@@ -142,9 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     std::string said;
-    const auto result = importFile(damaged(in), &said);
+    const Damaged d = damaged(in);
+    const auto result = importFile(d.text, &said);
     const bool named = said.find("AB12001.csv") != std::string::npos;
-    if (!named && (result.first || result.second != clean.second)) {
+    const bool wholeReadingsOfTheClean =
+        d.cutAtLineEnd && !result.first && result.second.size() <= clean.second.size() &&
+        std::equal(result.second.begin(), result.second.end(), clean.second.begin());
+    if (!named && !wholeReadingsOfTheClean && (result.first || result.second != clean.second)) {
       std::fprintf(stderr, "a damaged raw file gave another result than the clean one without a message naming it\n%s",
                    said.c_str());
       std::abort();

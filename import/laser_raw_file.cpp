@@ -524,10 +524,12 @@ std::pair<int, int> labelsAndFirstReading(const RawLines& lines) {
 }
 
 // The readings from `first` to `lastReading`: blank lines, lines of text, a
-// last line cut short and readings that cannot be used are left out and
+// last line cut short (before its last value, or anywhere in a file that ends
+// inside it: `lastLineCut`) and readings that cannot be used are left out and
 // named; the times are checked to increase.
-void checkReadings(const RawLines& lines, int first, int lastReading, int lastNonBlank, std::size_t clockColumn,
-                   const RawFileLimits& limits, LaserRawFile& out, std::vector<bool>& leaveOut) {
+void checkReadings(const RawLines& lines, int first, int lastReading, int lastNonBlank, bool lastLineCut,
+                   std::size_t clockColumn, const RawFileLimits& limits, LaserRawFile& out,
+                   std::vector<bool>& leaveOut) {
   const std::size_t n = out.labels.size();
   double previousTime = 0;
   int previousTimeLine = 0;
@@ -544,8 +546,9 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
       leaveOut[k] = true;
       continue;
     }
-    if (size < n + 1 && k == lastNonBlank) {
+    if ((size < n + 1 || lastLineCut) && k == lastNonBlank) {
       out.truncatedLine = line;
+      out.endsInsideLine = lastLineCut;
       leaveOut[k] = true;
       continue;
     }
@@ -658,6 +661,9 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   out.lines.row1 = kRawFileFirstRow;
   const std::size_t base = static_cast<std::size_t>(kRawFileFirstRow - 1);
   RawLines lines = splitIntoLines(text, out.lines, base);
+  // Every instrument ends each line it writes: a file that ends inside a line
+  // was cut there, perhaps inside its last value.
+  const bool endsInsideLine = !text.empty() && text.back() != '\n' && text.back() != '\r';
   text = std::string();
   const int count = lines.count();
   std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
@@ -700,7 +706,8 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   for (int k = lastReading + 1; k < count; ++k)
     if (!lines.isBlank(k)) lastNonBlank = k;
 
-  checkReadings(lines, first, lastReading, lastNonBlank, clockColumn, limits, out, leaveOut);
+  const bool lastLineCut = endsInsideLine && lastReading == count - 1;
+  checkReadings(lines, first, lastReading, lastNonBlank, lastLineCut, clockColumn, limits, out, leaveOut);
   measureReadings(lines, first, lastReading, leaveOut, out);
   if (closesTheExport(lines, lastReading)) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
@@ -732,7 +739,9 @@ std::string rawFileSkippedNote(const fs::path& file, const std::vector<RawLineNo
 std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw) {
   std::vector<RawLineNote> notes = raw.badReadings;
   if (raw.truncatedLine)
-    notes.push_back({raw.truncatedLine, "the line ends before its last value (the file was cut short)"});
+    notes.push_back({raw.truncatedLine, raw.endsInsideLine
+                                            ? "the file ends inside the line, before its line end (it was cut short)"
+                                            : "the line ends before its last value (the file was cut short)"});
   return "Readings of the raw file " + file.string() + " cannot be used as they stand (" + listNotes(notes) +
          "); they are left out. Do you want to continue the following calculation?";
 }

@@ -68,9 +68,11 @@ struct LaserRawFile {
   // (text, NaN, inf, a number beyond the double range), a missing value, more
   // values than channel labels. Each is left out of the readings.
   std::vector<RawLineNote> badReadings;
-  // The last line ends before its last value (the file was cut short); it is
-  // left out of the readings.
+  // The last line ends before its last value, or the file ends inside it,
+  // before its line end (`endsInsideLine`): the file was cut short. The line
+  // is left out of the readings.
   int truncatedLine = 0;
+  bool endsInsideLine = false;
   // A line after the readings that closes an export (its first field that is
   // not empty): the closing line Agilent MassHunter writes (isClosingLine), a
   // Neptune summary line (isNeptuneSummaryLine), Nu Plasma's kNuPlasmaEndLine.

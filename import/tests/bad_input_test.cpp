@@ -52,6 +52,10 @@ const RawFileCase kRawFileCases[] = {
      {"line 5", "cut short"}, 2},
     {"file cut within the time", kHeader + "0.3,100,200\r\n0.6,110,210\r\n0.", MsgStyle::YesNoQuestion,
      {"line 5", "cut short"}, 2},
+    // Every value there, the last one cut: "2" where the instrument wrote "220".
+    {"file cut within the last value", kHeader + "0.3,100,200\r\n0.6,110,210\r\n0.9,120,2", MsgStyle::YesNoQuestion,
+     {"line 5", "the file ends inside the line", "cut short"}, 2},
+    {"closing line without its line end", kHeader + kGood + "Printed:12/03/2025 09:02:05", MsgStyle::OK, {}, 4},
     {"NaN", kHeader + "0.3,100,200\r\n0.6,NaN,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
      {"line 4", "Li7 reads \"NaN\""}, 2},
     {"inf", kHeader + "0.3,100,200\r\n0.6,110,inf\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
