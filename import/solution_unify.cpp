@@ -785,8 +785,11 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     }
     app.closeWorkbook(exported);
     if (empty) stopRun(u, emptyExportMessage(file));
-    // A text export ends its last line: one that stops inside a line was cut.
-    if (path.extension() == ".txt" || path.extension() == ".TXT") {
+    // A text export (tab or comma delimited) ends its last line: one that stops
+    // inside a line was cut, perhaps inside its last value.
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".txt" || ext == ".csv") {
       const std::string bytes = sheet::readFileBytes(path.string(), sheet::readLimits().maxFileBytes);
       if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
         stopRun(u, exportCutShortMessage(file, "its last line ends without a line end"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/tests/import_fixture.h"
+#include "tests/support/program_files.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "ui/program.h"
@@ -363,6 +364,27 @@ TEST_F(SolutionUnifyTest, EmptyOrTruncatedExportStopsWithAMessage) {
     }
     EXPECT_TRUE(unify(c.make, c.text ? f : "empty.csv", "AB12"));
     EXPECT_EQ(lastMessage(), c.message);
+  }
+}
+
+// A comma-delimited export of every make that stops inside its last line (its
+// last value "12" where the instrument wrote "12.5") was cut: it is refused,
+// named, and nothing is calculated from it.
+TEST_F(SolutionUnifyTest, ExportEndingInsideItsLastLineStopsWithAMessage) {
+  const std::vector<std::pair<const char*, const char*>> exports = {
+      {"Agilent", "agilent_en.csv"}, {"Thermo X Series II", "thermo_x2.csv"}, {"Varian", "varian.csv"},
+      {"Optimass", "optimass.csv"},  {"Elan", "elan.csv"}};
+  for (const auto& [make, fixture] : exports) {
+    SCOPED_TRACE(fixture);
+    std::string text = testing::readAll(dataDir() / "solution" / fixture);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    text.pop_back();
+    const std::string f = std::string("cut_") + fixture;
+    writeFile(tmp / f, text);
+    run().RawDataFolder = tmp.string();
+    services().shownMessages.clear();
+    EXPECT_TRUE(unify(make, f, std::string(make) == "Agilent" ? "AB12" : ""));
+    EXPECT_EQ(lastMessage(), exportCutShortMessage(f, "its last line ends without a line end"));
   }
 }
 
