@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "import/laser_raw_file.h"
 #include "import/material_names.h"
 #include "import/value_grid.h"
 #include "sheet/io/files.h"
@@ -136,6 +137,15 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
     temp2_ = readDelimitedText(file, TextImportSettings{true, true, true});
   } catch (const sheet::FileError&) {
     temp2_.clear();
+  }
+  // A file that ends inside its last line was cut there, perhaps inside its last
+  // value: the line is left out once the analyst has said to go on.
+  if (!temp2_.empty() && fileEndsInsideLine(file) &&
+      std::any_of(temp2_.back().begin(), temp2_.back().end(), [](const Variant& v) { return !variantIsBlank(v); })) {
+    if (showMessage(rawFileCutInsideLineQuestion(file, static_cast<int>(temp2_.size())), MsgStyle::YesNoQuestion,
+                    title_) != kAnswerYes)
+      endRun();
+    temp2_.pop_back();
   }
 
   // Start value of DataRowCount: the distance of the first two analysis names

@@ -736,14 +736,43 @@ std::string rawFileSkippedNote(const fs::path& file, const std::vector<RawLineNo
          listNotes(skipped) + ").";
 }
 
+namespace {
+
+constexpr const char* kEndsInsideLine = "the file ends inside the line, before its line end (it was cut short)";
+
+std::string readingsLeftOutQuestion(const fs::path& file, const std::vector<RawLineNote>& notes) {
+  return "Readings of the raw file " + file.string() + " cannot be used as they stand (" + listNotes(notes) +
+         "); they are left out. Do you want to continue the following calculation?";
+}
+
+}  // namespace
+
 std::string rawFileProblemQuestion(const fs::path& file, const LaserRawFile& raw) {
   std::vector<RawLineNote> notes = raw.badReadings;
   if (raw.truncatedLine)
     notes.push_back({raw.truncatedLine, raw.endsInsideLine
-                                            ? "the file ends inside the line, before its line end (it was cut short)"
+                                            ? kEndsInsideLine
                                             : "the line ends before its last value (the file was cut short)"});
-  return "Readings of the raw file " + file.string() + " cannot be used as they stand (" + listNotes(notes) +
-         "); they are left out. Do you want to continue the following calculation?";
+  return readingsLeftOutQuestion(file, notes);
+}
+
+std::string rawFileCutInsideLineQuestion(const fs::path& file, int line) {
+  return readingsLeftOutQuestion(file, {{line, kEndsInsideLine}});
+}
+
+bool fileEndsInsideLine(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in || !in.seekg(0, std::ios::end)) return false;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return false;
+  const std::streamoff tail = std::min<std::streamoff>(size, 2);
+  char last[2] = {0, 0};
+  if (!in.seekg(size - tail) || !in.read(last, tail)) return false;
+  const char end = last[tail - 1];
+  const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+  // UTF-16 text (little endian) ends its line end with a zero byte.
+  if (end == '\0' && tail == 2) return !lineEnd(last[0]);
+  return !lineEnd(end);
 }
 
 std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine, std::string_view make) {

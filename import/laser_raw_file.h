@@ -125,6 +125,12 @@ bool isClosingLine(std::string_view firstField);
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
 std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
+// The question for a file (a batch in one file) that ends inside its last line,
+// `line`, which is left out on Yes.
+std::string rawFileCutInsideLineQuestion(const std::filesystem::path& file, int line);
+// Whether a text file ends inside a line (its last byte no line end): every
+// instrument ends each line it writes, so such a file was cut there.
+bool fileEndsInsideLine(const std::filesystem::path& file);
 // A reading or an exported value in a message: six significant digits, large
 // ones in exponent form as a spreadsheet column shows them ("1E+12", not
 // "1000000000000").

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "import/laser_raw_file.h"
 #include "import/tests/import_fixture.h"
 #include "ui/program.h"
 
@@ -87,6 +88,38 @@ TEST_F(AllInOne, ThermoX2WithoutTimeColumnRenumbersItsReadings) {
   EXPECT_EQ(sheetNamed("TX04002").value(32, 6), Value(43.0));
   // "NIST SRM 610" in the block, "SRM 610" in the list: one material, no warning.
   EXPECT_TRUE(shown().empty());
+}
+
+// The batch's one file cut inside its last line ("3,33,4" where the instrument
+// wrote "3,33,43"): the question names the file and the line; Yes leaves the
+// line out, No ends the run before anything is named. A file whose last line
+// ends is asked nothing (above).
+TEST_F(AllInOne, ThermoX2FileCutInsideItsLastLine) {
+  for (const int answer : {kAnswerYes, kAnswerNo}) {
+    SCOPED_TRACE(answer == kAnswerYes ? "Yes" : "No");
+    writeFile(tmp / "TX05.csv",
+              "title\nSample,NIST SRM 610\nReading,7Li,24Mg\n,cps,cps\n0,10,20\n1,11,21\n2,12,22\n"
+              "Sample,AB-7\nReading,7Li,24Mg\n,cps,cps\n0,30,40\n1,31,41\n2,32,42\n3,33,4");
+    batch(tmp, "Thermo X2", "TX05", ".csv", {{"TX05001", "SRM 610"}, {"TX05002", "AB-7"}});
+    answers = {answer};
+    if (answer == kAnswerNo) {
+      EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+      EXPECT_EQ(book->sheet("TX05002"), nullptr);
+    } else {
+      LoadAnalyses();
+      sheet::Sheet& s2 = sheetNamed("TX05002");
+      EXPECT_EQ(s2.value(31, 6), Value(42.0));
+      EXPECT_TRUE(s2.value(32, 5).isEmpty());
+      EXPECT_TRUE(s2.value(32, 6).isEmpty());
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
+    EXPECT_EQ(shown()[0].prompt, rawFileCutInsideLineQuestion(tmp / "TX05.csv", 14));
+    if (answer == kAnswerYes) {  // a fresh run for the other answer
+      TearDown();
+      SetUp();
+    }
+  }
 }
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
