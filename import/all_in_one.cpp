@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "import/laser_raw_file.h"
 #include "import/material_names.h"
 #include "import/value_grid.h"
 #include "sheet/io/files.h"
@@ -138,15 +137,7 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   } catch (const sheet::FileError&) {
     temp2_.clear();
   }
-  // A file that ends inside its last line was cut there, perhaps inside its last
-  // value: the line is left out once the analyst has said to go on.
-  if (!temp2_.empty() && fileEndsInsideLine(file) &&
-      std::any_of(temp2_.back().begin(), temp2_.back().end(), [](const Variant& v) { return !variantIsBlank(v); })) {
-    if (showMessage(rawFileCutInsideLineQuestion(file, static_cast<int>(temp2_.size())), MsgStyle::YesNoQuestion,
-                    title_) != kAnswerYes)
-      endRun();
-    temp2_.pop_back();
-  }
+  leaveOutLineCutAtTheEnd(temp2_, file, title_);
 
   // Start value of DataRowCount: the distance of the first two analysis names
   // in column A, else the row of the largest reading number less 2.

@@ -41,6 +41,16 @@ void endRun() { ui::endProgram(1); }
 
 void withdrawRun() { throw ui::RunWithdrawn(); }
 
+void leaveOutLineCutAtTheEnd(ValueGrid& grid, const fs::path& file, const std::string& title) {
+  if (grid.empty() || !fileEndsInsideLine(file) ||
+      std::all_of(grid.back().begin(), grid.back().end(), [](const Variant& v) { return variantIsBlank(v); }))
+    return;
+  if (showMessage(rawFileCutInsideLineQuestion(file, static_cast<int>(grid.size())), MsgStyle::YesNoQuestion, title) !=
+      kAnswerYes)
+    endRun();
+  grid.pop_back();
+}
+
 ValueGrid readDelimitedText(const fs::path& file, const TextImportSettings& settings) {
   sheet::TextQuerySettings q;
   q.tab = settings.tab;

@@ -59,6 +59,11 @@ struct TextImportSettings {
 using ValueGrid = std::vector<std::vector<Variant>>;
 ValueGrid readDelimitedText(const std::filesystem::path& file, const TextImportSettings& settings);
 
+// A text file read whole into `grid` that ends inside its last line (a cell of it
+// not empty) was cut there, perhaps inside its last value: the question names the
+// file and the line; No ends the run, Yes leaves the line out of the grid.
+void leaveOutLineCutAtTheEnd(ValueGrid& grid, const std::filesystem::path& file, const std::string& title);
+
 // Places a delimited text file into a sheet with its first line and field at
 // (row, col), overwriting what stands there. Throws when the file cannot be read.
 void placeDelimitedText(sheet::Sheet& s, int row, int col, const std::filesystem::path& file,

@@ -223,6 +223,8 @@ NuPlasmaResult formatNuPlasmaData(const NuPlasmaInputs& in) {
                         stopConversion("The Nu Plasma export " + file.string() + " cannot be read: " + e.what(),
                                        in.messageTitle);
                       });
+    // The converted copy ends every line: a cut in the export's last line is asked about here.
+    leaveOutLineCutAtTheEnd(grid, file, in.messageTitle);
     return grid;
   };
   // An export without the cells the conversion looks for is no Nu Plasma export.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "import/laser_raw_file.h"
 #include "import/tests/import_fixture.h"
+#include "tests/support/program_files.h"
 #include "ui/program.h"
 
 namespace peltrix {
@@ -67,6 +69,38 @@ TEST_F(NuPlasma, ConvertedExportsImportWithoutAQuestion) {
   EXPECT_EQ(s.value(30, 4), Value(1.0));
   EXPECT_EQ(s.value(30, 5), Value(0.1));
   EXPECT_EQ(run().DataRowCount, 12);
+}
+
+// An export cut inside its last line (its copy would end that line as if whole):
+// the question names the export and the line; Yes converts it without that
+// line, No ends the run.
+TEST_F(NuPlasma, ExportCutInsideItsLastLineIsAskedAbout) {
+  for (const int answer : {kAnswerYes, kAnswerNo}) {
+    SCOPED_TRACE(answer == kAnswerYes ? "Yes" : "No");
+    const fs::path folder = setUpRun(".run", {"A02"});
+    labelList(3);
+    std::string text = testing::readAll(folder / "A02.run");
+    writeFile(folder / "A02.run", text.substr(0, text.size() - 2));  // "…,12,2"
+    answers = {answer};
+    if (answer == kAnswerNo) {
+      EXPECT_THROW(FormatNuPlasmaData(), ui::ProgramEnd);
+      EXPECT_FALSE(fs::exists(folder / "ReA02.run"));
+    } else {
+      FormatNuPlasmaData();
+      const ValueGrid g = readDelimitedText(folder / "ReA02.run", {});
+      double lastCycle = 0;
+      for (const auto& row : g)
+        if (!row.empty() && row[0].isNumber()) lastCycle = row[0].number();
+      EXPECT_EQ(lastCycle, 11.0);
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
+    EXPECT_EQ(shown()[0].prompt, rawFileCutInsideLineQuestion(folder / "A02.run", 17));
+    if (answer == kAnswerYes) {  // a fresh run for the other answer
+      TearDown();
+      SetUp();
+    }
+  }
 }
 
 TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
