@@ -14,6 +14,7 @@
 #include "frame/run_notes.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
+#include "import/laser_raw_file.h"
 #include "import/solution_checks.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
@@ -789,11 +790,8 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     // inside a line was cut, perhaps inside its last value.
     std::string ext = path.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".txt" || ext == ".csv") {
-      const std::string bytes = sheet::readFileBytes(path.string(), sheet::readLimits().maxFileBytes);
-      if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
-        stopRun(u, exportCutShortMessage(file, "its last line ends without a line end"));
-    }
+    if ((ext == ".txt" || ext == ".csv") && fileEndsInsideLine(path))
+      stopRun(u, exportCutShortMessage(file, "its last line ends without a line end"));
     Sheet& calc = calcSheet(u);
     sheet::paste(*copied, calc.cell(1, 1));
     large = import::largeExportValues(calc);
