@@ -218,6 +218,22 @@ TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
   }
 }
 
+// Whether a file ends inside a line, as its last bytes show: in ASCII and UTF-8
+// text and in UTF-16 (little endian: a zero byte after each ASCII character).
+TEST_F(RawFile, FileEndsInsideLineByItsLastBytes) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0.3,100\r\n", false},         {"0.3,100\n", false},  {"0.3,100\r", false},
+      {"0.3,100", true},                {"0.3,1", true},       {"", false},
+      {"\n", false},                    {"7", true},
+      {std::string("0\0,\0" "1\0\r\0\n\0", 10), false}, {std::string("0\0,\0" "1\0", 6), true},
+  };
+  for (const auto& [text, cut] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    writeFile(tmp / "raw" / "A01.csv", text);
+    EXPECT_EQ(fileEndsInsideLine(tmp / "raw" / "A01.csv"), cut);
+  }
+}
+
 // The closing line as the make writes it: "Printed" and a colon, blanks before
 // either, and after it what the export puts there (a date of any form, the
 // trailing commas of some exports).
