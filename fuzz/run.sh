@@ -56,6 +56,14 @@ for t in "${targets[@]}"; do
   if [ $rc -ne 0 ]; then
     status=1
     grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -5
+    # What the target said just before it stopped, and the input itself (base64, up to
+    # 4 KB): a finding on a machine whose build tree is gone is replayed from its log.
+    stop=$(grep -n -m1 -E '^==[0-9]+== ?ERROR|^SUMMARY|runtime error' "$log" | cut -d: -f1)
+    head -n $(( ${stop:-1} - 1 )) "$log" | grep -v -E '^(#[0-9]|INFO:|    #[0-9]|MS: |base unit:|NOTE:|==[0-9]+==)|^$' | tail -5
+    for f in "$findings"/crash-* "$findings"/timeout-* "$findings"/oom-* "$findings"/leak-*; do
+      [ -f "$f" ] || continue
+      echo "$(basename "$f") ($(wc -c < "$f") bytes), base64: $(head -c 4096 "$f" | base64 -w0)"
+    done
   fi
 done
 exit $status
