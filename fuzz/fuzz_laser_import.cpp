@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -54,17 +56,34 @@ const std::string kCleanAgilent =
     "1.20,130.00,2300.00,65.00\r\n1.50,140.00,2400.00,70.00\r\n1.80,150.00,2500.00,75.00\r\n"
     "Printed:12/03/2025 09:00:25\r\n";
 
-// The readings of the analysis sheet: the rows from D25 whose time is a number.
-std::vector<std::vector<peltrix::Variant>> readingsOf(peltrix::sheet::Workbook& book) {
+// The clean batch of Thermo X Series II in one file, two analyses (the batch's
+// one file is cut as a per-analysis file is).
+const std::string kCleanX2 =
+    "Thermo X Series II Time Resolved Export,,\r\nSample,NIST SRM 610,\r\nReading,Time,7Li,24Mg\r\n,(s),cps,cps\r\n"
+    "0,0.30,10.0,20.0\r\n1,0.60,11.0,21.0\r\n2,0.90,12.0,22.0\r\n3,1.20,13.0,23.0\r\n"
+    "Sample,AB-7,\r\nReading,Time,7Li,24Mg\r\n,(s),cps,cps\r\n"
+    "0,0.30,30.0,40.0\r\n1,0.60,31.0,41.0\r\n2,0.90,32.0,42.0\r\n3,1.20,33.0,43.0\r\n";
+
+// The readings of the analysis sheets, one after another: the rows from D25
+// whose time is a number and that hold a value beside it (an X2 block numbers
+// the line after its readings too).
+std::vector<std::vector<peltrix::Variant>> readingsOf(peltrix::sheet::Workbook& book,
+                                                      std::initializer_list<const char*> sheets) {
   std::vector<std::vector<peltrix::Variant>> out;
-  peltrix::sheet::Sheet* s = book.sheet("AB12001");
-  if (!s) return out;
-  const auto used = s->usedRange();
-  for (int r = 25; r <= used.row2; ++r) {
-    if (!s->value(r, 4).isNumber()) continue;
-    std::vector<peltrix::Variant> row;
-    for (int c = 4; c <= used.col2; ++c) row.push_back(s->value(r, c));
-    out.push_back(std::move(row));
+  for (const char* name : sheets) {
+    peltrix::sheet::Sheet* s = book.sheet(name);
+    if (!s) return out;
+    const auto used = s->usedRange();
+    for (int r = 25; r <= used.row2; ++r) {
+      if (!s->value(r, 4).isNumber()) continue;
+      std::vector<peltrix::Variant> row;
+      bool values = false;
+      for (int c = 4; c <= used.col2; ++c) {
+        row.push_back(s->value(r, c));
+        values = values || (c > 4 && !peltrix::variantIsBlank(row.back()));
+      }
+      if (values) out.push_back(std::move(row));
+    }
   }
   return out;
 }
@@ -74,12 +93,14 @@ struct Damaged {
   bool cutAtLineEnd = false;
 };
 
-Damaged damaged(std::string_view in) {
-  std::string text = kCleanAgilent;
-  const std::size_t first = text.find("\r\n", text.find("Time [Sec]")) + 2, end = text.find("Printed");
+// The Agilent file cut, a reading doubled or two swapped; the X2 batch cut.
+Damaged damaged(std::string_view in, bool x2) {
+  std::string text = x2 ? kCleanX2 : kCleanAgilent;
+  const std::size_t first = x2 ? text.find("\r\n0,") + 2 : text.find("\r\n", text.find("Time [Sec]")) + 2;
+  const std::size_t end = text.find("Printed");
   const std::uint8_t kind = peltrix::fuzz::takeByte(in);
   const std::uint8_t at = peltrix::fuzz::takeByte(in);
-  if (kind % 3 == 0) {  // cut
+  if (x2 || kind % 3 == 0) {  // cut
     std::string cut = text.substr(0, first + at % (text.size() - first));
     const bool atLineEnd = cut.back() == '\n' || cut.back() == '\r';
     return {std::move(cut), atLineEnd};
@@ -110,13 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(fuzz::scratchFolder() / "CommonParameters");
   fuzz::writeInput("CommonParameters/CountRateLimit.txt", "10000000000\n");
   if ((choice & 0x70) == 0x70) {
-    // The differential check (Agilent, one analysis).
+    // The differential check (Agilent, one analysis; with the bit 0x08, a Thermo
+    // X2 batch of two analyses in one file).
+    const bool x2 = (choice & 0x08) != 0;
     const fs::path folder = fuzz::scratchFolder() / "raw";
     const auto importFile = [&](const std::string& text, std::string* said) {
       fuzz::FuzzRun fr({"Information", "Report", "Calculation", "R.V."}, (choice & 0x80) ? kAnswerNo : kAnswerYes);
       fs::remove_all(folder);
       fs::create_directories(folder / "AB12001.D");
-      fuzz::writeInput("raw/AB12001.D/AB12001.csv", text);
+      fuzz::writeInput(x2 ? "raw/AB12.csv" : "raw/AB12001.D/AB12001.csv", text);
       if (said)
         services().message = [said, &choice](const std::string& m, MsgStyle, const std::string&) {
           *said += m + "\n";
@@ -124,15 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
       RunState& rs = run();
       rs.RawDataFolder = folder.string();
-      rs.InstrumentMake = InstrumentMake("Agilent");
+      rs.InstrumentMake = InstrumentMake(x2 ? "Thermo X2" : "Agilent");
       rs.FilePrefix = "AB12";
       rs.RawDataExt = ".csv";
       rs.ProDataType = ProDataType::LaserElementContent;
       rs.CalcCode = "EC";
-      rs.AllInOneS = false;
-      rs.AnalysisNum = 1;
+      rs.AllInOneS = x2;
+      rs.AnalysisNum = x2 ? 2 : 1;
       rs.AnalysisTable(1).name = "AB12001";
       rs.AnalysisTable(1).sample = "SRM 610";
+      if (x2) {
+        rs.AnalysisTable(2).name = "AB12002";
+        rs.AnalysisTable(2).sample = "AB-7";
+      }
       bool ended = false;
       try {
         LoadAnalyses();
@@ -144,23 +171,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (said) *said += std::string(e.what()) + "\n";
         ended = true;
       }
-      auto readings = readingsOf(fr.book());
+      auto readings = readingsOf(fr.book(), {"AB12001", "AB12002"});
       return std::make_pair(ended, readings);
     };
     static std::string cleanSaid;
-    static const auto clean = importFile(kCleanAgilent, &cleanSaid);
-    if (clean.first || clean.second.size() != 6) {  // the clean file imports whole
-      std::fprintf(stderr, "the clean raw file was not imported whole:\n%s", cleanSaid.c_str());
+    using Imported = decltype(importFile(std::string(), nullptr));
+    static std::optional<Imported> cleanAgilent, cleanX2;
+    std::optional<Imported>& clean = x2 ? cleanX2 : cleanAgilent;
+    if (!clean) clean = importFile(x2 ? kCleanX2 : kCleanAgilent, &cleanSaid);
+    if (clean->first || clean->second.size() != (x2 ? 8u : 6u)) {  // the clean file imports whole
+      std::fprintf(stderr, "the clean raw file was not imported whole (%zu readings):\n%s", clean->second.size(),
+                   cleanSaid.c_str());
       std::abort();
     }
     std::string said;
-    const Damaged d = damaged(in);
+    const Damaged d = damaged(in, x2);
     const auto result = importFile(d.text, &said);
-    const bool named = said.find("AB12001.csv") != std::string::npos;
+    const bool named = said.find(x2 ? "AB12.csv" : "AB12001.csv") != std::string::npos;
     const bool wholeReadingsOfTheClean =
-        d.cutAtLineEnd && !result.first && result.second.size() <= clean.second.size() &&
-        std::equal(result.second.begin(), result.second.end(), clean.second.begin());
-    if (!named && !wholeReadingsOfTheClean && (result.first || result.second != clean.second)) {
+        d.cutAtLineEnd && !result.first && result.second.size() <= clean->second.size() &&
+        std::equal(result.second.begin(), result.second.end(), clean->second.begin());
+    if (!named && !wholeReadingsOfTheClean && (result.first || result.second != clean->second)) {
       std::fprintf(stderr, "a damaged raw file gave another result than the clean one without a message naming it\n%s",
                    said.c_str());
       std::abort();
