@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "import/laser_raw_file.h"
 #include "import/material_names.h"
 #include "import/value_grid.h"
 #include "sheet/io/files.h"
@@ -37,6 +38,39 @@ int findInColumnA(const ValueGrid& g, int first, int last, int after, Pred pred)
   for (int r = first; r <= after && r <= last; ++r)
     if (pred(cellAt(g, r, 1))) return r;
   return 0;
+}
+
+// The first reading of a block whose time does not follow the time before it
+// (a reading line written twice, two lines exchanged); line 0 where there is
+// none. A block's readings follow its line of labels: the times stand in the
+// column labelled "Time…" (Varian "Time (s)", Thermo X2 "Time"), or, in a
+// Thermo X2 block without one, the reading numbers under "Reading".
+RawLineNote blockTimesNotIncreasing(const ValueGrid& g) {
+  const auto labelled = [](const Variant& v, std::string_view what) {
+    const std::string t = shownText(v);
+    return t.size() >= what.size() && sheet::textEqualsIgnoreCase(t.substr(0, what.size()), what);
+  };
+  int column = 0, previousLine = 0;
+  double previous = 0;
+  for (int r = 1; r <= static_cast<int>(g.size()); ++r) {
+    if (labelled(cellAt(g, r, 2), "Time")) {
+      column = 2;
+      previousLine = 0;
+    } else if (labelled(cellAt(g, r, 1), "Reading")) {
+      column = 1;
+      previousLine = 0;
+    } else if (column > 0) {
+      const Variant t = cellAt(g, r, column);
+      if (t.isNumber()) {
+        if (previousLine > 0 && !(t.number() > previous)) return {r, timeOrderNote(t, previous, previousLine)};
+        previous = t.number();
+        previousLine = r;
+      } else if (previousLine > 0) {
+        column = 0;  // the block's readings end (a units line before them belongs to the labels)
+      }
+    }
+  }
+  return {};
 }
 
 int findName(const ValueGrid& g, std::string_view name) {
@@ -138,6 +172,7 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
     temp2_.clear();
   }
   leaveOutLineCutAtTheEnd(temp2_, file, title_);
+  if (const RawLineNote late = blockTimesNotIncreasing(temp2_); late.line > 0) stop(rawFileTimeMessage(file, late));
 
   // Start value of DataRowCount: the distance of the first two analysis names
   // in column A, else the row of the largest reading number less 2.

@@ -523,6 +523,15 @@ std::pair<int, int> labelsAndFirstReading(const RawLines& lines) {
   return {label, first};
 }
 
+}  // namespace
+
+std::string timeOrderNote(const Variant& time, double previousTime, int previousLine) {
+  return "the time " + variantText(time) + (time.number() == previousTime ? " repeats" : " comes before") +
+         " the time " + variantText(Variant(previousTime)) + " of line " + std::to_string(previousLine);
+}
+
+namespace {
+
 // The readings from `first` to `lastReading`: blank lines, lines of text, a
 // last line cut short (before its last value, or anywhere in a file that ends
 // inside it: `lastLineCut`) and readings that cannot be used are left out and
@@ -576,10 +585,7 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
     if (out.timeNotIncreasing.line == 0) {
       const double t = lines.at(k, 0).number();
       if (previousTimeLine > 0 && !(t > previousTime))
-        out.timeNotIncreasing = {line, "the time " + variantText(lines.at(k, 0)) +
-                                           (t == previousTime ? " repeats" : " comes before") + " the time " +
-                                           variantText(Variant(previousTime)) + " of line " +
-                                           std::to_string(previousTimeLine)};
+        out.timeNotIncreasing = {line, timeOrderNote(lines.at(k, 0), previousTime, previousTimeLine)};
       previousTime = t;
       previousTimeLine = line;
     }

@@ -125,6 +125,9 @@ bool isClosingLine(std::string_view firstField);
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
 std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
+// A reading's time that does not follow the one before it (line `previousLine`):
+// "the time 0.9 repeats the time 0.9 of line 12", "… comes before …".
+std::string timeOrderNote(const Variant& time, double previousTime, int previousLine);
 // The question for a file (a batch in one file) that ends inside its last line,
 // `line`, which is left out on Yes.
 std::string rawFileCutInsideLineQuestion(const std::filesystem::path& file, int line);

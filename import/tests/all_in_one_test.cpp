@@ -161,6 +161,46 @@ TEST_F(AllInOne, AThermoX2SearchThatFindsNothingStopsNamingTheBlock) {
   EXPECT_EQ(shown()[0].prompt, blockNotFoundMessage("TX02001", "TX02.csv"));
 }
 
+// A reading line written twice or two lines exchanged inside a block: the
+// times (or, without a time column, the reading numbers) do not follow each
+// other, and the run stops naming the file and the line, as for a file of one
+// analysis; the clean files of the tests above pass the same check.
+TEST_F(AllInOne, BlockTimesThatDoNotIncreaseStopTheRun) {
+  struct Case {
+    const char* what;
+    const char* make;
+    const char* ext;
+    std::string text;
+    RawLineNote said;
+  };
+  const std::vector<Case> cases = {
+      {"Varian, two lines exchanged", "Varian", ".prn",
+       "Varian 820-MS Time Resolved Analysis,,\nAB01001,SRM 610\n,Time (s),Li7,Mg24\n,0.30,100,101\n"
+       ",0.90,102,103\n,0.60,101,102\n,1.20,103,104\nSummary,Mean,\n",
+       {6, "the time 0.6 comes before the time 0.9 of line 5"}},
+      {"Thermo X2, a line written twice", "Thermo X2", ".csv",
+       "title\nSample,SRM 610,\nReading,Time,7Li,24Mg\n,(s),cps,cps\n0,0.30,10,20\n1,0.60,11,21\n1,0.60,11,21\n"
+       "2,0.90,12,22\n",
+       {7, "the time 0.6 repeats the time 0.6 of line 6"}},
+      {"Thermo X2 without a time column, the second block", "Thermo X2", ".csv",
+       "title\nSample,SRM 610\nReading,7Li,24Mg\n,cps,cps\n0,10,20\n1,11,21\n"
+       "Sample,AB-7\nReading,7Li,24Mg\n,cps,cps\n0,30,40\n2,32,42\n1,31,41\n",
+       {12, "the time 1 comes before the time 2 of line 11"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = tmp / (std::string("AB01") + c.ext);
+    writeFile(file, c.text);
+    batch(tmp, c.make, "AB01", c.ext, {{"AB01001", "SRM 610"}, {"AB01002", "AB-7"}});
+    EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].prompt, rawFileTimeMessage(file, c.said));
+    EXPECT_EQ(book->sheet("AB01001"), nullptr);
+    TearDown();
+    SetUp();
+  }
+}
+
 // No file named after the prefix with the data format: the message names the
 // file that is missing, and the run goes back to the main setting window.
 TEST_F(AllInOne, FileNotNamedAfterThePrefix) {
