@@ -93,14 +93,15 @@ struct Damaged {
   bool cutAtLineEnd = false;
 };
 
-// The Agilent file cut, a reading doubled or two swapped; the X2 batch cut.
+// The file (the Agilent file of one analysis, the X2 batch) cut, a reading
+// doubled, or two readings of a block swapped.
 Damaged damaged(std::string_view in, bool x2) {
   std::string text = x2 ? kCleanX2 : kCleanAgilent;
   const std::size_t first = x2 ? text.find("\r\n0,") + 2 : text.find("\r\n", text.find("Time [Sec]")) + 2;
-  const std::size_t end = text.find("Printed");
+  const std::size_t end = x2 ? text.size() : text.find("Printed");
   const std::uint8_t kind = peltrix::fuzz::takeByte(in);
   const std::uint8_t at = peltrix::fuzz::takeByte(in);
-  if (x2 || kind % 3 == 0) {  // cut
+  if (kind % 3 == 0) {  // cut
     std::string cut = text.substr(0, first + at % (text.size() - first));
     const bool atLineEnd = cut.back() == '\n' || cut.back() == '\r';
     return {std::move(cut), atLineEnd};
@@ -112,9 +113,14 @@ Damaged damaged(std::string_view in, bool x2) {
     lines.push_back(text.substr(p, e - p));
     p = e;
   }
-  const std::size_t k = at % lines.size();
+  // (Among the X2 batch's lines only readings, which begin with their number.)
+  const auto reading = [](const std::string& l) { return !l.empty() && l[0] >= '0' && l[0] <= '9'; };
+  std::vector<std::size_t> readings;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (reading(lines[k])) readings.push_back(k);
+  const std::size_t k = readings[at % readings.size()];
   if (kind % 3 == 1) lines.insert(lines.begin() + static_cast<long>(k), lines[k]);
-  else if (k + 1 < lines.size()) std::swap(lines[k], lines[k + 1]);
+  else if (k + 1 < lines.size() && reading(lines[k + 1])) std::swap(lines[k], lines[k + 1]);
   std::string body;
   for (const auto& l : lines) body += l;
   return {text.substr(0, first) + body + text.substr(end)};
