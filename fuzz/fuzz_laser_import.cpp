@@ -65,8 +65,8 @@ const std::string kCleanX2 =
     "0,0.30,30.0,40.0\r\n1,0.60,31.0,41.0\r\n2,0.90,32.0,42.0\r\n3,1.20,33.0,43.0\r\n";
 
 // The readings of the analysis sheets, one after another: the rows from D25
-// whose time is a number and that hold a value beside it (an X2 block numbers
-// the line after its readings too).
+// whose time is a number and that hold a value beside it (the head of an X2
+// block, placed above its readings, can carry a renumbered reading in D).
 std::vector<std::vector<peltrix::Variant>> readingsOf(peltrix::sheet::Workbook& book,
                                                       std::initializer_list<const char*> sheets) {
   std::vector<std::vector<peltrix::Variant>> out;
