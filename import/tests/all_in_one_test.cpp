@@ -112,13 +112,8 @@ TEST_F(AllInOne, ThermoX2FileCutInsideItsLastLine) {
       EXPECT_TRUE(s2.value(32, 5).isEmpty());
       EXPECT_TRUE(s2.value(32, 6).isEmpty());
     }
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
-    EXPECT_EQ(shown()[0].prompt, rawFileCutInsideLineQuestion(tmp / "TX05.csv", 14));
-    if (answer == kAnswerYes) {  // a fresh run for the other answer
-      TearDown();
-      SetUp();
-    }
+    expectOneQuestion(rawFileCutInsideLineQuestion(tmp / "TX05.csv", 14));
+    if (answer == kAnswerYes) restartRun();  // a fresh run for the other answer
   }
 }
 
@@ -196,8 +191,7 @@ TEST_F(AllInOne, BlockTimesThatDoNotIncreaseStopTheRun) {
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].prompt, rawFileTimeMessage(file, c.said));
     EXPECT_EQ(book->sheet("AB01001"), nullptr);
-    TearDown();
-    SetUp();
+    restartRun();
   }
 }
 

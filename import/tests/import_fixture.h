@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "import/run_bridge.h"
 #include "tests/support/run_fixture.h"
 
@@ -74,6 +76,17 @@ class ImportFixture : public RunWorkbookTest {
   }
 
   const std::vector<ShownMessage>& shown() const { return services().shownMessages; }
+  // The one message shown so far is the Yes/No question `prompt`.
+  void expectOneQuestion(const std::string& prompt) const {
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
+    EXPECT_EQ(shown()[0].prompt, prompt);
+  }
+  // A fresh run within one test (the workbook, the run state, the scratch folder).
+  void restartRun() {
+    TearDown();
+    SetUp();
+  }
 
   fs::path tmp;
   std::deque<int> answers;

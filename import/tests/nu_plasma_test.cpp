@@ -93,13 +93,8 @@ TEST_F(NuPlasma, ExportCutInsideItsLastLineIsAskedAbout) {
         if (!row.empty() && row[0].isNumber()) lastCycle = row[0].number();
       EXPECT_EQ(lastCycle, 11.0);
     }
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
-    EXPECT_EQ(shown()[0].prompt, rawFileCutInsideLineQuestion(folder / "A02.run", 17));
-    if (answer == kAnswerYes) {  // a fresh run for the other answer
-      TearDown();
-      SetUp();
-    }
+    expectOneQuestion(rawFileCutInsideLineQuestion(folder / "A02.run", 17));
+    if (answer == kAnswerYes) restartRun();  // a fresh run for the other answer
   }
 }
 
