@@ -43,20 +43,16 @@ int findInColumnA(const ValueGrid& g, int first, int last, int after, Pred pred)
 // The first reading of a block whose time does not follow the time before it
 // (a reading line written twice, two lines exchanged); line 0 where there is
 // none. A block's readings follow its line of labels: the times stand in the
-// column labelled "Time…" (Varian "Time (s)", Thermo X2 "Time"), or, in a
+// column labelled as a time (Varian "Time (s)", Thermo X2 "Time"), or, in a
 // Thermo X2 block without one, the reading numbers under "Reading".
 RawLineNote blockTimesNotIncreasing(const ValueGrid& g) {
-  const auto labelled = [](const Variant& v, std::string_view what) {
-    const std::string t = shownText(v);
-    return t.size() >= what.size() && sheet::textEqualsIgnoreCase(t.substr(0, what.size()), what);
-  };
   int column = 0, previousLine = 0;
   double previous = 0;
   for (int r = 1; r <= static_cast<int>(g.size()); ++r) {
-    if (labelled(cellAt(g, r, 2), "Time")) {
+    if (isTimeLabel(cellAt(g, r, 2))) {
       column = 2;
       previousLine = 0;
-    } else if (labelled(cellAt(g, r, 1), "Reading")) {
+    } else if (wholeCellIs(cellAt(g, r, 1), "Reading")) {
       column = 1;
       previousLine = 0;
     } else if (column > 0) {

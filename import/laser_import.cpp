@@ -98,8 +98,7 @@ void placeCommaText(Sheet& s, int row, int col, const fs::path& file) {
 }
 
 void refuseOversizedSheetParts(const fs::path& file) {
-  std::string ext = file.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = sheet::lowerCaseExtension(file.string());
   if (ext != ".xlsx" && ext != ".xlsm") return;
   std::string bytes;
   try {

@@ -268,6 +268,17 @@ std::string listNotes(const std::vector<RawLineNote>& notes, std::size_t most = 
   return out;
 }
 
+
+// The first line of a Thermo FIN2 export.
+bool isFin2Title(const Variant& v) {
+  if (!v.isText()) return false;
+  std::string_view t = v.text();
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\r')) t.remove_suffix(1);
+  return sheet::textEqualsIgnoreCase(t, "Thermo Fisher Raw Data");
+}
+
+}  // namespace
+
 // The label of the time column: "Time", "Time [Sec]", "Time (s)".
 bool isTimeLabel(const Variant& v) {
   if (!v.isText()) return false;
@@ -282,16 +293,6 @@ bool isTimeLabel(const Variant& v) {
   // Nothing more, or a unit in brackets ("[Sec]", "(s)"): not a header such as "Time Resolved Analysis".
   return t.empty() || ((t.front() == '[' && t.back() == ']') || (t.front() == '(' && t.back() == ')'));
 }
-
-// The first line of a Thermo FIN2 export.
-bool isFin2Title(const Variant& v) {
-  if (!v.isText()) return false;
-  std::string_view t = v.text();
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\r')) t.remove_suffix(1);
-  return sheet::textEqualsIgnoreCase(t, "Thermo Fisher Raw Data");
-}
-
-}  // namespace
 
 std::string readingText(double v) {
   char buf[32];
@@ -669,7 +670,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   RawLines lines = splitIntoLines(text, out.lines, base);
   // Every instrument ends each line it writes: a file that ends inside a line
   // was cut there, perhaps inside its last value.
-  const bool endsInsideLine = !text.empty() && text.back() != '\n' && text.back() != '\r';
+  const bool endsInsideLine = textEndsInsideLine(text);
   text = std::string();
   const int count = lines.count();
   std::vector<bool> leaveOut(static_cast<std::size_t>(count), false);
@@ -766,6 +767,14 @@ std::string rawFileCutInsideLineQuestion(const fs::path& file, int line) {
   return readingsLeftOutQuestion(file, {{line, kEndsInsideLine}});
 }
 
+bool textEndsInsideLine(std::string_view text) {
+  if (text.empty()) return false;
+  const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+  // UTF-16 text (little endian) ends its line end with a zero byte.
+  if (text.back() == '\0' && text.size() >= 2) return !lineEnd(text[text.size() - 2]);
+  return !lineEnd(text.back());
+}
+
 bool fileEndsInsideLine(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in || !in.seekg(0, std::ios::end)) return false;
@@ -774,11 +783,7 @@ bool fileEndsInsideLine(const fs::path& file) {
   const std::streamoff tail = std::min<std::streamoff>(size, 2);
   char last[2] = {0, 0};
   if (!in.seekg(size - tail) || !in.read(last, tail)) return false;
-  const char end = last[tail - 1];
-  const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
-  // UTF-16 text (little endian) ends its line end with a zero byte.
-  if (end == '\0' && tail == 2) return !lineEnd(last[0]);
-  return !lineEnd(end);
+  return textEndsInsideLine(std::string_view(last, static_cast<std::size_t>(tail)));
 }
 
 std::string rawFilesWithoutClosingLineNote(const std::vector<fs::path>& files, int withLine, std::string_view make) {

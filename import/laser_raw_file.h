@@ -131,8 +131,12 @@ std::string timeOrderNote(const Variant& time, double previousTime, int previous
 // The question for a file (a batch in one file) that ends inside its last line,
 // `line`, which is left out on Yes.
 std::string rawFileCutInsideLineQuestion(const std::filesystem::path& file, int line);
-// Whether a text file ends inside a line (its last byte no line end): every
-// instrument ends each line it writes, so such a file was cut there.
+// The label of a time column: "Time", "Time [Sec]", "Time (s)" (not a header
+// such as "Time Resolved Analysis").
+bool isTimeLabel(const Variant& v);
+// Whether a text (or a text file) ends inside a line, its last character no line
+// end: every instrument ends each line it writes, so such a file was cut there.
+bool textEndsInsideLine(std::string_view text);
 bool fileEndsInsideLine(const std::filesystem::path& file);
 // A reading or an exported value in a message: six significant digits, large
 // ones in exponent form as a spreadsheet column shows them ("1E+12", not

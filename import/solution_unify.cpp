@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -788,8 +787,7 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     if (empty) stopRun(u, emptyExportMessage(file));
     // A text export (tab or comma delimited) ends its last line: one that stops
     // inside a line was cut, perhaps inside its last value.
-    std::string ext = path.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = sheet::lowerCaseExtension(path.string());
     if ((ext == ".txt" || ext == ".csv") && fileEndsInsideLine(path))
       stopRun(u, exportCutShortMessage(file, "its last line ends without a line end"));
     Sheet& calc = calcSheet(u);

@@ -7,16 +7,16 @@
 
 namespace peltrix::sheet {
 
-namespace {
-
-std::string extensionOf(const std::string& path) {
+std::string lowerCaseExtension(const std::string& path) {
   std::string e = std::filesystem::path(path).extension().string();
   std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return e;
 }
 
+namespace {
+
 FileFormat formatOf(const std::string& path) {
-  std::string e = extensionOf(path);
+  std::string e = lowerCaseExtension(path);
   if (e == ".xlsx" || e == ".xlsm") return FileFormat::Xlsx;
   if (e == ".xls") return FileFormat::Xls;
   if (e == ".csv") return FileFormat::CommaText;

@@ -26,6 +26,10 @@ class FileError : public std::runtime_error {
 
 enum class FileFormat { Auto, Xlsx, Xls, CommaText, TabText };
 
+// A path's extension in lower case (".xlsx", ".csv"; empty where it has none), by which
+// Auto chooses a format.
+std::string lowerCaseExtension(const std::string& path);
+
 // Opens a file as a new workbook of app, named after the file (with its
 // extension, as the spreadsheet names it). Auto chooses by the extension:
 // .xlsx/.xlsm, .xls, .csv (comma), .txt/.tab/other (tab). Formulas are
