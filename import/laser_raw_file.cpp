@@ -268,7 +268,6 @@ std::string listNotes(const std::vector<RawLineNote>& notes, std::size_t most = 
   return out;
 }
 
-
 // The first line of a Thermo FIN2 export.
 bool isFin2Title(const Variant& v) {
   if (!v.isText()) return false;
