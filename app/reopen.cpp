@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analysis/run_bridge.h"
 #include "app/laser_run.h"
 #include "app/save_close.h"
 #include "calibration/run_bridge.h"
@@ -189,8 +190,6 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   const Variant rows = rd.cell(CellId::DataRowCount);
   r.DataRowCount = variantIsBlank(rows) ? std::nullopt : std::optional<int>(countOf(rows));
   r.TotalTime = numberUnlessEmpty(rd.cell(CellId::TotalTime));
-  r.FirstDataRow = r.HeaderRow + 1;
-  r.LastDataRow = r.FirstDataRow + r.DataRowCount.value_or(0);
   r.ActiveStdNum = integerOf(rd.cell(CellId::ActiveStdNum));
   r.ActiveEleCol = integerOf(rd.cell(CellId::ActiveEleCol));
   r.ActiveSampNum = integerOf(rd.cell(CellId::ActiveSampNum));
@@ -517,6 +516,8 @@ void ReopenResultWorkbook(const fs::path& file) {
   ui::handleFailure(
       [&] {
         restoreTables(*reader);
+        // The reading rows as the run had them, from its first analysis sheet.
+        analysis::RestoreReadingRows();
         showResultWindow(*reader, timeDriftMarker);
       },
       [&](const std::exception&) {
