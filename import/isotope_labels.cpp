@@ -274,8 +274,8 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
       const std::string mass = m.isMsMs && name != m.isotope ? s.mass + " -> " + m.product : s.mass;
       out.channels.push_back(
           {m.isMsMs ? Variant(name) : form == LabelForm::C ? Variant(s.label) : cell, s.symbol, mass});
-      if (const std::string name = variantText(out.channels.back().label); info && !name.empty())
-        info->setValue(frame::channel_names::kRow, frame::channel_names::kFirstColumn + k - 1, Value(name));
+      if (const std::string kept = variantText(out.channels.back().label); info && !kept.empty())
+        info->setValue(frame::channel_names::kRow, frame::channel_names::kFirstColumn + k - 1, Value(kept));
       if (!calc) continue;
       calc->setValue(1, i, Value(s.symbol));
       enterTyped(*calc, 2, i, mass);
