@@ -41,6 +41,11 @@ ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0, int lastRow);
 // at: row kLastReadingRow, or the last reading of the run's longest analysis
 // (`longest` readings from F0) when that lies further down.
 int lastReadingRow(int F0, std::optional<int> longest);
+// The row of an analysis sheet's first reading, F0, as the template finds it
+// (the smallest time of D21:D100, the second smallest where that is 0): the
+// first row of the readings, below the channel labels and any row the export
+// writes between them (a Qtegra export's dwell times). None without a time.
+std::optional<int> firstReadingRow(frame::AnalysisSheet& t);
 // Whether a reading (a number in the time column D) stands below `row`.
 bool hasReadingsBelow(frame::AnalysisSheet& s, int row);
 // The template's rows 1 to `top`, taken once as a copy of those whole rows

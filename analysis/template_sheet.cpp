@@ -64,19 +64,6 @@ std::optional<double> numberOf(const Value& v) {
   return v.number();
 }
 
-// The row of the first reading: the smallest time in D21:D100 (the second
-// smallest where that is 0, a first reading at t = 0), found in D21:D3000.
-// None where the column holds no such time (or an error value).
-std::optional<int> firstReadingRow(sheet::Sheet& t) {
-  const std::optional<double> m = numberOf(wf::min(t.range("D21:D100")));
-  if (!m) return std::nullopt;
-  const std::optional<double> v = *m == 0 ? numberOf(wf::small(t.range("D21:D100"), 2)) : m;
-  if (!v) return std::nullopt;
-  const std::optional<double> at = numberOf(wf::match(*v, t.range("D21:D3000"), 0));
-  if (!at) return std::nullopt;
-  return 20 + static_cast<int>(*at);
-}
-
 // The template under construction: its inputs, sheet and name, its geometry,
 // the texts its sections share and what it sets of the run.
 struct TemplateBuild {
@@ -411,6 +398,19 @@ void writeRunCounts(const TemplateBuild& b) {
 }
 
 }  // namespace
+
+// The row of the first reading: the smallest time in D21:D100 (the second
+// smallest where that is 0, a first reading at t = 0), found in D21:D3000.
+// None where the column holds no such time (or an error value).
+std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
+  const std::optional<double> m = numberOf(wf::min(t.range("D21:D100")));
+  if (!m) return std::nullopt;
+  const std::optional<double> v = *m == 0 ? numberOf(wf::small(t.range("D21:D100"), 2)) : m;
+  if (!v) return std::nullopt;
+  const std::optional<double> at = numberOf(wf::match(*v, t.range("D21:D3000"), 0));
+  if (!at) return std::nullopt;
+  return 20 + static_cast<int>(*at);
+}
 
 TemplateResult buildTemplate(const TemplateInputs& in) {
   if (!in.run.book) throw RunFailure("no calculation workbook");
