@@ -356,7 +356,7 @@ raw_labels() {
   }' || true)
 }
 channel_of() {  # the option's value; prints the run's channel
-  local given=$1 key product line k label iso plain="" msms=() whole=""
+  local given=$1 key product k label iso plain="" msms=() whole=""
   key=$(isotope_key "$given")
   [ -n "$key" ] && [ -n "$RAW_LABELS" ] || { echo "$given"; return; }
   [[ "$given" != *'->'* ]] || product=$(echo "${given#*->}" | sed 's/^ *//; s/ *$//')
