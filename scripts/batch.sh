@@ -619,6 +619,8 @@ fi
 if [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: Mixed multi-element standard was not found" \
   -e "^notice: The data file .* holds no count rates (CPS) of the elements" "$WORK/notices.txt"; then
   echo "batch: --oxide-correction yes: $EXPORT cannot be corrected for oxide and hydroxide interferences (the notice says why): its contents are saved without the correction"
+elif [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: No value is given in .*: these interferences count as 0" "$WORK/notices.txt"; then
+  echo "batch: --oxide-correction yes: $BIN/CommonParameters/OxideInterferenceCorrection.csv gives no production for some of the interferences (the notice names them): those are not subtracted"
 fi
 echo "batch: the result is $RESULT"
 if [ -s "$WORK/notices.txt" ]; then

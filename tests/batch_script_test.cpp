@@ -499,31 +499,49 @@ TEST_F(BatchScript, SolutionExportsOfEveryMakeRunWithTheDefaults) {
 // laboratory's mixed standards, the table of its instrument in the program's
 // CommonParameters: with the defaults every unknown's content lies within 1 %
 // of the truth, also those the interferences raise by more than 1 %; with
-// --oxide-correction no these stay raised.
+// --oxide-correction no these stay raised, and so they do with the shipped
+// table, which has no production coefficients (the route says so).
 TEST_F(BatchScript, OxideInterferencesAreCorrectedByDefault) {
   samplegen::SolutionOptions o;
   o.oxide = true;
   o.prefix = "S2604";
   o.outDir = dir_ / "oxide";
   const samplegen::SolutionBatch b = samplegen::generateSolutionBatch(o);
-  fs::copy_file(b.oxideTablePath, dir_ / "program" / "CommonParameters" / "OxideInterferenceCorrection.csv",
-                fs::copy_options::overwrite_existing);
-  const std::string run = shellQuoted(o.outDir.string()) + " --run solution --file " + b.exportPath.filename().string();
-  for (const bool corrected : {true, false}) {
-    SCOPED_TRACE(corrected ? "the defaults" : "--oxide-correction no");
-    ASSERT_EQ(batch(run + (corrected ? "" : " --oxide-correction no")), 0) << said();
+  const fs::path table = dir_ / "program" / "CommonParameters" / "OxideInterferenceCorrection.csv";
+  const struct {
+    const char* what;
+    bool instrumentsTable;
+    const char* options;
+    bool corrected;
+    const char* says;  // on standard output ("": nothing of the correction)
+  } cases[] = {
+      {"the defaults", true, "", true, ""},
+      {"--oxide-correction no", true, " --oxide-correction no", false, ""},
+      {"the shipped table", false, "", false, "gives no production for some of the interferences"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(c.instrumentsTable ? b.oxideTablePath : fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" /
+                                                              "OxideInterferenceCorrection.csv",
+                  table, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(batch(shellQuoted(o.outDir.string()) + " --run solution --file " + b.exportPath.filename().string() +
+                    c.options),
+              0)
+        << said();
     ASSERT_TRUE(fs::is_regular_file(result())) << said();
     EXPECT_EQ(out_.find("cannot be corrected"), std::string::npos) << said();
+    if (*c.says) { EXPECT_NE(out_.find(c.says), std::string::npos) << said(); }
+    else { EXPECT_EQ(out_.find("batch: --oxide-correction"), std::string::npos) << said(); }
     const SolutionResult r = solutionResult(o.outDir / "truth.csv");
     EXPECT_EQ(r.recoveries.size(), r.truthContents);
     int interfered = 0, off = 0;
     for (const auto& x : r.recoveries) {
       if (x.interference > 0.01) ++interfered;
       if (std::fabs(x.ratio() - 1) > 0.01) ++off;
-      if (corrected) { EXPECT_NEAR(x.ratio(), 1, 0.01) << x.sample << " " << x.channel; }
+      if (c.corrected) { EXPECT_NEAR(x.ratio(), 1, 0.01) << x.sample << " " << x.channel; }
     }
     EXPECT_GE(interfered, 30);
-    if (!corrected) { EXPECT_GE(off, interfered / 2); }
+    if (!c.corrected) { EXPECT_GE(off, interfered / 2); }
     fs::remove(result());
   }
 }
