@@ -212,6 +212,11 @@ int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInpu
 int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p,
                    const ProposalRun& run, ProposalResult& out);
 
+// The end the run's integration length gives a sheet's signal window: its
+// start plus that length (Information E82, in readings at `rateText` readings
+// per second), but never beyond its readings (A18) nor its ablation (C18).
+std::string runLengthSignalEnd(const std::string& rateText);
+
 // A window that covers less than this share of its ablation says so on its
 // sheet (D18, beginning with kWindowNoteStart) and, through "Information"
 // column P, in the comments of "Report".

@@ -200,9 +200,7 @@ void writeIntervalCells(TemplateBuild& b) {
   // is the run's, the sheet may hold fewer readings or rise later.
   // Nor beyond the end of its own ablation (C18, the proposal's): a fixed length
   // longer than the ablation would integrate the washout and the gas blank.
-  const std::string fixedEnd =
-      "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+" + r1c1(AnalysisCell::SignalStart) +
-      "," + r1c1(AnalysisCell::ReadingCount) + "," + r1c1(AnalysisCell::AblationEnd) + ")";
+  const std::string fixedEnd = runLengthSignalEnd(rate);
   const std::string fixedOn = frame::quotedRef(CellId::FixedInterval);
   b.signalStart = r1c1(AnalysisCell::SignalStart);
   b.signalEnd = r1c1(AnalysisCell::SignalEnd);
