@@ -127,8 +127,10 @@ void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
   RunState& rs = run();
   sheet::Sheet& s = detail::sheetNamed(book(), sheetName);
   detail::ProposalResult out;
-  detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset,
-                           proposalRun(rs), out);
+  detail::ProposalRun proposal = proposalRun(rs);
+  if (proposal.subtractBackground) proposal.batchGasBlank = detail::batchGasBlank(proposal);
+  detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset, proposal,
+                           out);
   keepProposal(rs, out);
 }
 
@@ -192,6 +194,7 @@ void CalculateAverageValues(int first, int last) {
   RunState& rs = run();
   detail::AverageInputs in;
   in.run = proposalRun(rs);
+  if (in.run.subtractBackground) in.run.batchGasBlank = detail::batchGasBlank(in.run);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
   in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
