@@ -36,15 +36,8 @@ std::string rate(double v) {
   return buf;
 }
 
-// The raw file of analysis i as the import took it (the list's name where the
-// import renamed the analysis); the analysis name where none can be told.
 std::string rawFileOf(int i, sheet::Sheet* info, const ChannelCheckInputs& in) {
-  std::string listed = info ? info->text(frame::analysisRow(i), frame::analysis_columns::kListedName) : std::string();
-  if (listed.empty()) listed = in.analysisName(i);
-  // A name that cannot name a file (the list refuses it) names none here either.
-  if (!fileNameFault(listed).empty() || !fileNameFault(listed + in.rawDataExt).empty()) return listed;
-  const auto p = laserDataFile(in.rawFolder, listed, in.rawDataExt, in.make);
-  return p.empty() ? listed : p.string();
+  return rawFileOfAnalysis(info, i, in.analysisName(i), in.rawFolder, in.rawDataExt, in.make);
 }
 
 // The count rate (cps) above which a channel counts plainly in an analysis
@@ -179,6 +172,17 @@ void noteDeadChannels(ChannelScan& scan, const ChannelCheckInputs& in, std::vect
 }
 
 }  // namespace
+
+std::string rawFileOfAnalysis(sheet::Sheet* info, int i, const std::string& name,
+                              const std::filesystem::path& rawFolder, const std::string& rawDataExt,
+                              const InstrumentMake& make) {
+  std::string listed = info ? info->text(frame::analysisRow(i), frame::analysis_columns::kListedName) : std::string();
+  if (listed.empty()) listed = name;
+  // A name that cannot name a file (the list refuses it) names none here either.
+  if (!fileNameFault(listed).empty() || !fileNameFault(listed + rawDataExt).empty()) return listed;
+  const auto p = laserDataFile(rawFolder, listed, rawDataExt, make);
+  return p.empty() ? listed : p.string();
+}
 
 std::string ChannelCheckInputs::analysisName(int i) const {
   return i >= 1 && i <= static_cast<int>(analyses.size()) ? analyses[static_cast<std::size_t>(i - 1)] : std::string();

@@ -27,6 +27,7 @@
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
+class Sheet;
 class Workbook;
 }
 
@@ -52,5 +53,12 @@ struct ChannelCheckInputs {
 };
 // The check of every analysis of a laser element-content or U-Pb run.
 void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs& in);
+
+// The raw file of analysis i (`name`) as the import took it from `rawFolder`
+// (the list's name from "Information" where the import renamed the analysis);
+// the name where no file can be told.
+std::string rawFileOfAnalysis(sheet::Sheet* info, int i, const std::string& name,
+                              const std::filesystem::path& rawFolder, const std::string& rawDataExt,
+                              const InstrumentMake& make);
 
 }  // namespace peltrix::analysis

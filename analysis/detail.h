@@ -220,6 +220,26 @@ int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInpu
 int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p,
                    const ProposalRun& run, ProposalResult& out);
 
+// The time column of every analysis (its readings: the rows whose time and
+// first channel are numbers), checked before anything is computed. A file
+// whose usual step between readings is more than kTimeAxisFactor times longer
+// or shorter than the batch's median step, whose last time over its readings
+// (the run's seconds a reading) is that far off the batch's median while the
+// steps fit (times that do not start with the acquisition; a long or a cut
+// acquisition keeps it), whose times do not increase, or whose acquisition is
+// shorter than kShortestAcquisition seconds (the integration takes whole
+// seconds) cannot be in seconds: one message names each file with its times
+// and the cause, and the program ends. `files`: the raw file of each analysis
+// (its name where empty).
+inline constexpr double kTimeAxisFactor = 5;
+inline constexpr double kShortestAcquisition = 2;
+struct TimeAxisInputs {
+  std::vector<std::string> analyses;
+  std::vector<std::string> files;
+  std::string messageTitle;
+};
+void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in);
+
 // A window that covers less than this share of its ablation says so on its
 // sheet (D18, beginning with kWindowNoteStart) and, through "Information"
 // column P, in the comments of "Report".

@@ -121,6 +121,15 @@ int LastReadingRow() {
 void CheckAnalysisLengths() {
   const RunState& rs = run();
   detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle);
+  if (rs.DataKind != DataKind::Laser) return;
+  detail::TimeAxisInputs in;
+  in.analyses = analysisNames(rs);
+  sheet::Sheet* info = book().sheet("Information");
+  for (int i = 1; i <= rs.AnalysisNum; ++i)
+    in.files.push_back(
+        rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake));
+  in.messageTitle = rs.MsgTitle;
+  detail::checkTimeAxes(book(), in);
 }
 
 void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
