@@ -358,11 +358,11 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   // without a gas blank before its ablation is marked "No gas blank".
   const std::string window = analysisRef(ac::kWindowNote, toAnalysis);
   const std::string noGasBlank = analysisRef(ac::kNoGasBlank, toAnalysis);
-  const std::string before = "IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" +
-                             commonPb + "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing;
-  // The notes after it, each after "; ": the window's, and in an age run why a
-  // ratio, age or concordance of the row is empty.
-  std::vector<std::string> notes = {before, noGasBlank, window};
+  // The notes, each after "; ": the analyst's comment (with the run's marks of
+  // a damaged analysis), the common-Pb mark, "(extrapolated)", a missing
+  // internal-standard content, "No gas blank", the window's, and in an age run
+  // why a ratio, age or concordance of the row is empty.
+  std::vector<std::string> notes = {commentRef(toAnalysis), commonPb, outside, missing, noGasBlank, window};
   if (ages) {
     const std::string use = fx("ElementSummary!R[{}]C{}", g.summaryValueRow - 5, g.D + 5);
     notes.push_back("IF(" + use + "=1,\"\",\"not in use (hidden): no ratios and ages\")");
