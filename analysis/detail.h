@@ -146,6 +146,10 @@ struct ProposalRun {
 // baseline, the size of their noise), read from the sheets as they stand
 // (their readings from run.g.F0); NaN where none rises from one.
 double batchGasBlank(const ProposalRun& run);
+// The same for the proposal of one sheet (of run.g's readings), measured only
+// where that sheet's readings begin at their signal's level: NaN otherwise,
+// which the proposal then does not need.
+double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
 // The notice of the analyses of the run that hold no gas blank before their
 // ablation (their sheets' note D19), named once after the proposals of the batch.
 void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title);

@@ -124,6 +124,13 @@ double batchGasBlank(const ProposalRun& run) {
   return highest;
 }
 
+double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run) {
+  // Only readings that begin high need the batch's gas blank to tell them from a gas blank alone.
+  if (!beginsWithoutGasBlank(readingsTrace(s, run.g), std::numeric_limits<double>::quiet_NaN()))
+    return std::numeric_limits<double>::quiet_NaN();
+  return batchGasBlank(run);
+}
+
 namespace {
 
 // The one notice of a run whose analyses hold no gas blank before their

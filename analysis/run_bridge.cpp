@@ -137,7 +137,13 @@ void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
   sheet::Sheet& s = detail::sheetNamed(book(), sheetName);
   detail::ProposalResult out;
   detail::ProposalRun proposal = proposalRun(rs);
-  if (proposal.subtractBackground) proposal.batchGasBlank = detail::batchGasBlank(proposal);
+  if (proposal.subtractBackground) {
+    frame::RunGeometry g = proposal.g;
+    g.S = detail::readingSpan(s, g.F0, proposal.lastRow).count;
+    detail::ProposalRun sheetRun = proposal;
+    sheetRun.g = g;
+    proposal.batchGasBlank = detail::batchGasBlankFor(s, sheetRun);
+  }
   detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset, proposal,
                            out);
   keepProposal(rs, out);
