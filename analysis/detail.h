@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -139,7 +140,24 @@ struct ProposalRun {
   bool isotopeRatioType = false;
   bool multiCollectorMake = false;  // "Neptune" or "Nu Plasma"
   double totalTime = 0;             // the first analysis' acquisition, in seconds
+  // The level of the batch's gas blank in the proposal's trace (the first
+  // readings of the analyses that rise from one); NaN where no analysis has
+  // one, or before it is measured (batchGasBlank).
+  double batchGasBlank = std::numeric_limits<double>::quiet_NaN();
 };
+// The level of the batch's gas blank: the highest size of the first readings'
+// level (gas_blank.h) among the analyses of the run whose readings rise from
+// a gas blank (of readings around 0, where the instrument subtracted its
+// baseline, the size of their noise), read from the sheets as they stand
+// (their readings from run.g.F0); NaN where none rises from one.
+double batchGasBlank(const ProposalRun& run);
+// The same for the proposal of one sheet (of run.g's readings), measured only
+// where that sheet's readings begin at their signal's level: NaN otherwise,
+// which the proposal then does not need.
+double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
+// The notice of the analyses of the run that hold no gas blank before their
+// ablation (their sheets' note D19), named once after the proposals of the batch.
+void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title);
 // What the proposal sets of the run: the fixed integration length ("Information" E82).
 struct ProposalResult {
   std::optional<int> fixedIntegrationTime;
@@ -170,9 +188,9 @@ struct IntervalInputs {
   bool firstSecond = false;  // the copy loop and reset: the run's default starts after the first second
   int resetStart = 1;        // the reset command: the analyst's background start (C14)
   int firstSecondStart = 1;  // the readings of the first second (A18 over B18), at least 1
-  // Isotope-ratio runs: a multi-collector's export (its baseline subtracted
-  // by the instrument).
-  bool multiCollector = false;
+  // The batch's gas blank (ProposalRun::batchGasBlank): readings that begin
+  // far above it, at their signal's level, hold no gas blank.
+  double batchGasBlank = std::numeric_limits<double>::quiet_NaN();
 };
 struct IntervalPlan {
   bool firstSecond = false;
@@ -195,11 +213,10 @@ IntervalInputs copyLoopInputs(const frame::RunGeometry& g, const ReadingSpan& sp
                               const ProposalRun& run);
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in);
 
-// The isotope-ratio runs' part of the proposal (isotope_signal.cpp): whether
-// the export is a multi-collector's; such an export whose readings begin with
-// the signal gets no background, the signal from its onset to where it leaves
-// its plateau (true: p is that plan).
-void isotopeSignalInputs(IntervalInputs& in, const ProposalRun& run);
+// The part of the proposal for readings that begin with the signal
+// (gas_blank.cpp): such an analysis gets no background, the signal from its
+// onset to where it leaves its plateau (true: p is that plan).
+void gasBlankInputs(IntervalInputs& in, const ProposalRun& run);
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
 // The trace of a sheet's readings as the rule's first work column holds it
 // (the mean of all channels per reading; NaN where that is an error).
@@ -217,11 +234,35 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
 // per second), but never beyond its readings (A18) nor its ablation (C18).
 std::string runLengthSignalEnd(const std::string& rateText);
 
+// The time column of every analysis (its readings: the rows whose time and
+// first channel are numbers), checked before anything is computed. A file
+// whose usual step between readings is more than kTimeAxisFactor times longer
+// or shorter than the batch's median step, whose last time over its readings
+// (the run's seconds a reading) is that far off the batch's median while the
+// steps fit (times that do not start with the acquisition; a long or a cut
+// acquisition keeps it), whose times do not increase, or whose acquisition is
+// shorter than kShortestAcquisition seconds (the integration takes whole
+// seconds) cannot be in seconds: one message names each file with its times
+// and the cause, and the program ends. `files`: the raw file of each analysis
+// (its name where empty).
+inline constexpr double kTimeAxisFactor = 5;
+inline constexpr double kShortestAcquisition = 2;
+struct TimeAxisInputs {
+  std::vector<std::string> analyses;
+  std::vector<std::string> files;
+  std::string messageTitle;
+};
+void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in);
+
 // A window that covers less than this share of its ablation says so on its
 // sheet (D18, beginning with kWindowNoteStart) and, through "Information"
 // column P, in the comments of "Report".
 inline constexpr double kWindowShare = 0.8;
 inline constexpr const char* kWindowNoteStart = "Window ";
+// The note of an analysis without a gas blank before its ablation (D19), and,
+// through "Information" column W, its mark in "Report".
+inline constexpr const char* kNoGasBlankNoteStart = "No gas blank before the ablation: ";
+inline constexpr const char* kNoGasBlankMark = "No gas blank";
 
 // The statistics rows of the run's analysis sheets as its type lays them out.
 struct StatisticsLayout {

@@ -443,6 +443,7 @@ AverageResult averageValues(const AverageInputs& in) {
           proposeBatchIntegrationLength(usefulLengths, run, out.proposal);
           checkShortAblations(run);
         }
+        if (in.first <= 2 && in.last >= N && run.subtractBackground) noticeAnalysesWithoutGasBlank(run, in.messageTitle);
         const peltrix::ProDataType type = in.proDataType;
         if (type == ProDataType::SrIsoRatio) writePooledBackground(in, out.sliceNum.value_or(run.g.S), current);
         if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio)

@@ -354,13 +354,15 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   const std::string code = ref(NormalizationCode);  // "ElementSummary!R10C4"
   const std::string missing = "IF(OR(" + code + "=\"SEC\"," + code + "=\"AYCF\"),\"\",IF(ISNUMBER(" + content +
                               "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
-  // A window shorter than its ablation says so with both lengths.
+  // A window shorter than its ablation says so with both lengths; an analysis
+  // without a gas blank before its ablation is marked "No gas blank".
   const std::string window = analysisRef(ac::kWindowNote, toAnalysis);
-  const std::string before = "IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" +
-                             commonPb + "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing;
-  // The notes after it, each after "; ": the window's, and in an age run why a
-  // ratio, age or concordance of the row is empty.
-  std::vector<std::string> notes = {before, window};
+  const std::string noGasBlank = analysisRef(ac::kNoGasBlank, toAnalysis);
+  // The notes, each after "; ": the analyst's comment (with the run's marks of
+  // a damaged analysis), the common-Pb mark, "(extrapolated)", a missing
+  // internal-standard content, "No gas blank", the window's, and in an age run
+  // why a ratio, age or concordance of the row is empty.
+  std::vector<std::string> notes = {commentRef(toAnalysis), commonPb, outside, missing, noGasBlank, window};
   if (ages) {
     const std::string use = fx("ElementSummary!R[{}]C{}", g.summaryValueRow - 5, g.D + 5);
     notes.push_back("IF(" + use + "=1,\"\",\"not in use (hidden): no ratios and ages\")");

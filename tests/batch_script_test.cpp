@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -210,6 +211,8 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   EXPECT_EQ(err_.find("unexpected"), std::string::npos) << said();
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
   EXPECT_EQ(err_.find("disagrees with the analysis LIST"), std::string::npos) << said();
+  for (const char* mark : {"No gas blank", "flat top", "time column"})
+    EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
   EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
 
   sheet::Application app;
@@ -308,6 +311,9 @@ TEST_F(BatchScript, RealSessionRefusedForContentsAndRunForItsAges) {
   EXPECT_NE(result().filename().string().find("UPbKJA_DataSummary"), std::string::npos) << result();
   EXPECT_EQ(err_.find("answered "), std::string::npos) << said();  // notices only: no question
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
+  // A clean session: every analysis with its gas blank, no flat top, its time in seconds.
+  for (const char* mark : {"No gas blank", "Flat top", "flat top", "time column"})
+    EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
   app.calculateFull();
@@ -416,6 +422,7 @@ TEST_P(IsotopeRatioRun, RecoversItsTruth) {
       << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
   EXPECT_EQ(err_.find("answered "), std::string::npos) << said();
+  EXPECT_EQ(err_.find("No gas blank"), std::string::npos) << said();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
   app.calculateFull();
@@ -722,6 +729,219 @@ TEST_F(BatchScript, RawFileMissingOrWithoutReadings) {
     }
     EXPECT_TRUE(noted) << "Report notes the analysis the run went on without";
     EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
+    fs::remove(result());
+  }
+}
+
+// The readings of an Agilent raw file rewritten: `edit(time, fields)` gets
+// each reading line's time and fields (the time first) and returns whether
+// the line stays; the other lines stay as they are.
+void rewriteReadings(const fs::path& file, const std::function<bool(double, std::vector<std::string>&)>& edit) {
+  std::istringstream in(readAll(file));
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    for (std::size_t p = 0;;) {
+      const std::size_t q = line.find(',', p);
+      f.push_back(line.substr(p, q == std::string::npos ? q : q - p));
+      if (q == std::string::npos) break;
+      p = q + 1;
+    }
+    char* end = nullptr;
+    const double t = std::strtod(f[0].c_str(), &end);
+    if (!f[0].empty() && *end == '\0') {
+      if (!edit(t, f)) continue;
+      line.clear();
+      for (std::size_t k = 0; k < f.size(); ++k) line += (k ? "," : "") + f[k];
+    }
+    out += line + "\n";
+  }
+  std::ofstream(file, std::ios::binary) << out;
+}
+
+// The column of a channel in an Agilent raw file's label line.
+std::size_t labelColumn(const fs::path& file, const std::string& label) {
+  std::istringstream in(readAll(file));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Time [Sec]", 0) == 0) {
+      std::size_t k = 0;
+      for (std::size_t p = 0; p != std::string::npos; p = line.find(',', p + 1), ++k)
+        if (line.compare(p == 0 ? 0 : p + 1, label.size() + 1, label + ",") == 0) return k;
+    }
+  return 0;
+}
+
+std::string number2(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// Sessions whose files begin with the ablation (no gas blank before it): an
+// element batch, a U-Pb batch and a Neptune's U-Pb session as FIN2 files that
+// hold the ablation only (206Pb, 232Th and 238U in volts, a half-mass channel
+// "223.25" the run leaves out). Each recovers its truth through the route,
+// as the same session with its gas blanks does: nothing of the signal is taken
+// for a background. One notice names every analysis, "Report" marks each.
+TEST_F(BatchScript, SessionsWithoutGasBlankRecoverTheirTruthEachAnalysisMarked) {
+  struct Case {
+    const char* name;
+    samplegen::Kind kind;
+    samplegen::Layout layout;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"Elements", samplegen::Kind::ElementContent, samplegen::Layout::Agilent, "--qc BCR-2G"},
+      {"UPb", samplegen::Kind::UPb, samplegen::Layout::Agilent, "--run upb"},
+      {"UPbNeptuneFin2AblationOnly", samplegen::Kind::UPb, samplegen::Layout::Fin2,
+       "--run upb --make 'Thermo X2' --unknown-channels leave-out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    samplegen::Options o;
+    o.analyses = 20;
+    o.kind = c.kind;
+    o.layout = c.layout;
+    o.withoutGasBlank = true;
+    if (c.layout == samplegen::Layout::Fin2) o.washout = 0;
+    const samplegen::Batch b = generate(c.name, o);
+    ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) + " --prefix LA25 " + c.args), 0) << said();
+    EXPECT_NE(err_.find("notice: No gas blank before the ablation in 20 analyses: their readings begin with the signal ("),
+              std::string::npos)
+        << said();
+    EXPECT_NE(err_.find("No background is subtracted from them, none is taken from their signal"), std::string::npos);
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    sheet::Sheet& report = *wb.sheet("Report");
+    for (int a = 1; a <= 20; ++a)
+      EXPECT_NE(report.text(4 + a, 4).find("No gas blank"), std::string::npos) << "analysis " << a;
+    if (c.kind == samplegen::Kind::ElementContent) {
+      // As the clean batch: the unknowns' median within 2 % of the truth.
+      EXPECT_NEAR(unknownsMedian(dir_ / c.name / "truth.csv"), 1.0, 0.02) << said();
+      continue;
+    }
+    // Every spot's 206Pb/238U age within 2 % of the truth, the primary's spots
+    // within their own scatter (a background taken from the signal puts them
+    // 18 to 80 % off their mean, the unknowns a thousand Ma and more).
+    int ageCol = 0;
+    for (int k = 1; k <= report.usedRange().col2 && ageCol == 0; ++k)
+      if (report.text(2, k) == "206Pb/238U" && report.text(3, k) == "Age (Ma)") ageCol = k;
+    ASSERT_GT(ageCol, 0);
+    for (int a = 1; a <= 20; ++a) {
+      const samplegen::AnalysisTruth& t = b.analyses[static_cast<std::size_t>(a - 1)];
+      SCOPED_TRACE(t.name + " " + t.sample);
+      const sheet::Value age = report.value(4 + a, ageCol);
+      ASSERT_TRUE(age.isNumber());
+      EXPECT_NEAR(age.number() / t.ratio("206Pb/238U age Ma"), 1.0, 0.02);
+    }
+  }
+}
+
+// Damage a laboratory meets in its sessions, through the route: a detector
+// saturated in a calibrant (Na23 of the first NIST 610 flat at 60 % of its
+// peak, 133 of its 249 readings), one analysis whose file begins with its
+// ablation, one file or every file with its time in minutes. Each ends in a
+// notice or message that names the analysis, the file and the cause; the
+// clean demo batch names none of them.
+TEST_F(BatchScript, DamagedSessionsAreNamedTheCleanOneNamesNone) {
+  const fs::path demo = fs::path(PELTRIX_SOURCE_DIR) / "samples" / "demo";
+  const auto file = [](const fs::path& batch, const std::string& name) { return batch / (name + ".D") / (name + ".csv"); };
+  const auto inMinutes = [](const fs::path& f) {
+    rewriteReadings(f, [](double t, std::vector<std::string>& v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.6f", t / 60);
+      v[0] = buf;
+      return true;
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    int code;
+    std::vector<std::string> says;
+    std::function<void(sheet::Sheet& report)> check = {};
+  };
+  const std::vector<std::string> named = {"No gas blank", "Flat top", "time column"};
+  const std::vector<Case> cases = {
+      {"Clean", {}, 0, {}, [](sheet::Sheet& report) {
+         for (int a = 1; a <= 30; ++a) EXPECT_EQ(report.text(4 + a, 4).find("No gas blank"), std::string::npos);
+       }},
+      {"SaturatedCalibrant",
+       [&](const fs::path& b) {
+         const fs::path f = file(b, "LA25001");
+         const std::size_t na = labelColumn(f, "Na23");
+         double peak = 0;
+         rewriteReadings(f, [&](double, std::vector<std::string>& v) { return peak = std::max(peak, std::stod(v[na])), true; });
+         rewriteReadings(f, [&](double, std::vector<std::string>& v) {
+           if (std::stod(v[na]) > 0.6 * peak) v[na] = number2(0.6 * peak);
+           return true;
+         });
+       },
+       0,
+       {"LA25001.csv (LA25001), Na23: its highest count rate", "repeats over 133 consecutive readings",
+        "a flat top, as a saturated detector gives"},
+       [](sheet::Sheet& report) {
+         EXPECT_EQ(report.text(5, 4).rfind("Flat top: Na23", 0), 0u) << report.text(5, 4);
+         EXPECT_EQ(report.text(6, 4).find("Flat top"), std::string::npos);
+       }},
+      {"OneAnalysisBeginsWithItsAblation",
+       [&](const fs::path& b) {
+         // LA25005's readings from 21 s on, its times from the first reading's.
+         double from = -1;
+         rewriteReadings(file(b, "LA25005"), [&](double t, std::vector<std::string>& v) {
+           if (t < 21) return false;
+           if (from < 0) from = t - 0.3012;
+           v[0] = number2(t - from);
+           return true;
+         });
+       },
+       0, {"notice: No gas blank before the ablation in 1 analysis: their readings begin with the signal (LA25005)"},
+       [](sheet::Sheet& report) {
+         for (int a = 1; a <= 30; ++a)
+           EXPECT_EQ(report.text(4 + a, 4).find("No gas blank") != std::string::npos, a == 5) << "analysis " << a;
+       }},
+      {"OneFileInMinutes", [&](const fs::path& b) { inMinutes(file(b, "LA25005")); }, 2,
+       {"The time column of these raw files cannot be seconds", "LA25005.csv: 2", "readings at times from 0.00502",
+        "60 times shorter than the step of the batch's analyses (a reading every 0.3012 s): its time in another unit",
+        "no result was saved"}},
+      {"EveryFileInMinutes",
+       [&](const fs::path& b) {
+         for (int a = 1; a <= 30; ++a) {
+           char name[16];
+           std::snprintf(name, sizeof name, "LA25%03d", a);
+           inMinutes(file(b, name));
+         }
+       },
+       2,
+       {"The time column of these raw files cannot be seconds", "LA25001.csv: ", "LA25025.csv: ",
+        "where the integration takes whole seconds (at least 2 s)",
+        "no result was saved"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path b = dir_ / c.name;
+    fs::copy(demo, b, fs::copy_options::recursive);
+    if (c.damage) c.damage(b);
+    ASSERT_EQ(batch(shellQuoted(b.string()) + " --prefix LA25 --qc BCR-2G"), c.code) << said();
+    for (const std::string& part : c.says) EXPECT_NE(err_.find(part), std::string::npos) << part << "\n" << said();
+    // The marks of the other classes of damage are not named.
+    for (const std::string& mark : named) {
+      const bool expected =
+          std::any_of(c.says.begin(), c.says.end(), [&](const std::string& p) { return p.find(mark) != std::string::npos; });
+      if (!expected) {
+        EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
+      }
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(result(), fs::path()) << said();
+      EXPECT_EQ(err_.find("failed"), std::string::npos) << said();
+      continue;
+    }
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    if (c.check) c.check(*wb.sheet("Report"));
     fs::remove(result());
   }
 }

@@ -270,6 +270,20 @@ class SpikeWriter {
 void addChannelSpike(std::vector<PlannedSpike>& spikes, const AnalysisPlan& plan, double sweep, int strongest,
                      Random& features);
 
+// A session without gas blank written as FIN2 files (--layout fin2 --gas-blank
+// 0): the gas blank before analysis `run` (1-based) in Blk<NNN> RN.FIN2, 20 s
+// of each channel's blank, and its washout in Wash<NNN> RN.FIN2, 15 s of the
+// signal at the laser's stop (`endRate`, cps) washing out over the blank;
+// files the analysis list does not name; `acquired` and `seconds`: the
+// analysis' acquisition. `volts`: the channels written in
+// volts (their rates converted, with the noise of a Faraday cup); `dwells`
+// the channels' dwells (s), `sweep` the time between readings.
+void writeBlankAndWashFiles(const Options& opts, int run, std::time_t acquired, double seconds,
+                            const std::vector<Channel>& channels,
+                            const std::vector<double>& dwells, const std::vector<bool>& volts,
+                            const std::vector<double>& blank, const std::vector<double>& endRate, double sweep,
+                            Random& rng);
+
 // Which channels of 0-based analysis a read 0 (--dead-channel).
 inline std::vector<bool> deadChannels(const Options& opts, int a, const std::vector<Channel>& channels) {
   std::vector<bool> dead(channels.size(), false);
@@ -347,6 +361,9 @@ class ExportFile {
   void beginReading(double t);
   // The value in the layout's unit: counts per second, volts for the multi-collectors.
   void value(double v);
+  // The columns (channel indices) whose values are volts, written with their
+  // significant digits instead of the layout's decimals (a FIN2 file's Faraday cups).
+  void setVoltColumns(std::vector<bool> volts) { volts_ = std::move(volts); }
   void endReading();
   // Closes the text and writes the file; its modification time is the end of the acquisition.
   void write();
@@ -372,6 +389,8 @@ class ExportFile {
   double time_ = 0;
   int cycle_ = 0;
   int readings_ = 0;  // the readings written so far
+  std::vector<bool> volts_;
+  std::size_t column_ = 0;  // the channel of the next value of the reading
   std::vector<double> values_;
   std::vector<std::pair<std::size_t, std::size_t>> ratios_;  // the Neptune's ratio columns
   std::vector<double> sum_, sumSquares_;
@@ -384,6 +403,8 @@ std::vector<std::pair<std::size_t, std::size_t>> neptuneRatioColumns(const std::
 // The volts of a Faraday cup on its 10^11 ohm amplifier: an ion current of
 // 1 V is 6.2415e7 ions per second.
 inline constexpr double kIonsPerSecondPerVolt = 6.2415e7;
+// Johnson noise of a Faraday cup on its 10^11 ohm amplifier over one second (V).
+inline constexpr double kFaradayNoise1s = 1.0e-5;
 
 // ---- Reference data and truth -----------------------------------------------------
 

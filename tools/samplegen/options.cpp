@@ -102,10 +102,15 @@ const std::vector<CommandOption> kOptions = {
     {"", "--late-shot", "",
      "a 2-3 s pre-ablation shot after 25-28 s of gas blank; the ablation follows 6-9 s later, on its washout tail",
      [](Options& o, const std::string&) { o.lateShot = true; }},
-    {"", "--gas-blank", "S", "S seconds of gas blank before the ablation (e.g. 6 for zircon sessions)",
+    {"", "--gas-blank", "S",
+     "S seconds of gas blank before the ablation (e.g. 6 for zircon sessions); 0: none, the laser on\n"
+     "before the first reading (element and U-Pb batches)",
      [](Options& o, const std::string& v) {
-       o.gasBlank = number<double>(v);
-       if (!(o.gasBlank > 0)) throw std::invalid_argument(v);  // 0 would mean "the kind's own length"
+       const double s = number<double>(v);
+       if (!(s >= 0)) throw std::invalid_argument(v);
+       // 0 in the options means "the kind's own length": no gas blank is a switch of its own.
+       o.gasBlank = s;
+       o.withoutGasBlank = s == 0;
      }},
     {"", "--washout", "S", "S seconds acquired after the ablation; 0: the acquisition ends with the laser on",
      [](Options& o, const std::string& v) {

@@ -18,6 +18,7 @@
 #include "import/neptune.h"
 #include "import/nu_plasma.h"
 #include "import/tests/import_fixture.h"
+#include "sheet/io/files.h"
 #include "sheet/textimport.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/samplegen/batch_generator.h"
@@ -249,6 +250,72 @@ TEST_F(RealExports, ZirconSessionsOfThirtySecondsWithSurfacePb) {
     EXPECT_GT(r.mean(pb204, tl.ablationStart, tl.ablationStart + 0.6), 3 * blank);
     EXPECT_LT(r.mean(pb204, tl.ablationStart + 3, tl.ablationEnd), 2 * blank);
   }
+}
+
+// Sessions without gas blank: the laser on a second or two before the first
+// reading, so that every file begins with its signal (its first readings at
+// half its level or more, as the truth's shape says). A Neptune's U-Pb session
+// as FIN2 files holds the ablation only: 206Pb, 232Th and 238U in volts of
+// Faraday cups (207Pb over 206Pb, counted in cps over volts, is the truth's
+// ratio with the session's mass bias), the other isotopes in cps, a half-mass
+// channel "223.25", and each analysis' gas blank and washout in files of their
+// own that the analysis list does not name.
+TEST_F(RealExports, SessionsWithoutGasBlankBeginWithTheSignal) {
+  samplegen::Options element = options("nogasblank", 6);
+  element.withoutGasBlank = true;
+  samplegen::Options fin2 = options("fin2upb", 8);
+  fin2.kind = samplegen::Kind::UPb;
+  fin2.layout = samplegen::Layout::Fin2;
+  fin2.withoutGasBlank = true;
+  fin2.washout = 0;
+  for (const samplegen::Options& o : {element, fin2}) {
+    const samplegen::Batch batch = samplegen::generateBatch(o);
+    for (const auto& a : batch.analyses) {
+      SCOPED_TRACE(a.name);
+      EXPECT_LT(a.timeline.ablationStart, 0.0);
+      ASSERT_GE(a.shape.size(), 3u);
+      EXPECT_GT(a.shape[0], 0.5);
+      const Readings r = readingsOf(o, a);
+      ASSERT_EQ(static_cast<int>(r.time.size()), a.readings);
+      const int first = r.channel(o.layout == samplegen::Layout::Fin2 ? "207Pb" : "Si29");
+      ASSERT_GE(first, 0);
+      EXPECT_GT(r.mean(first, 0, 3 * batch.reading), 0.5 * r.mean(first, 0, a.timeline.ablationEnd));
+    }
+  }
+  const samplegen::Batch batch = samplegen::generateBatch(fin2);
+  const std::vector<std::string> labels = {"202Hg", "204Pb", "206Pb", "207Pb", "208Pb", "232Th", "238U", "223.25"};
+  const fs::path listed = fin2.outDir / "LA25_List.xlsx";
+  sheet::Application app;
+  sheet::Sheet& list = sheet::openWorkbook(app, listed.string()).sheetAt(0);
+  for (std::size_t k = 0; k < batch.analyses.size(); ++k) {
+    const samplegen::AnalysisTruth& a = batch.analyses[k];
+    SCOPED_TRACE(a.name);
+    EXPECT_EQ(a.name, "LA25" + std::string(k < 9 ? "00" : "0") + std::to_string(k + 1) + " RN");
+    EXPECT_EQ(list.text(4 + static_cast<int>(k), 2), a.name);
+    const Readings r = readingsOf(fin2, a);
+    EXPECT_EQ(r.labels, labels);
+    // The laser on to the last reading: no washout in the analysis' file.
+    EXPECT_GT(r.time.back(), a.timeline.ablationEnd - batch.reading);
+    const double volts206 = r.mean(2, 0, a.timeline.ablationEnd), cps207 = r.mean(3, 0, a.timeline.ablationEnd);
+    EXPECT_GT(volts206, 1e-4);
+    EXPECT_LT(volts206, 1.0);
+    EXPECT_NEAR(cps207 / (volts206 * 6.2415e7) / a.ratio("207Pb/206Pb"), 1.0, 0.03);
+    EXPECT_LT(std::abs(r.mean(7, 0, a.timeline.ablationEnd)), 1e-4);  // 223.25: no ion arrives
+    // Its gas blank and washout apart: 202Hg at the blank's level, the cups at
+    // their baseline; the washout falling from the ablation's level.
+    char name[32];
+    std::snprintf(name, sizeof name, "Blk%03d RN", static_cast<int>(k) + 1);
+    const Readings blank = readReadings(samplegen::dataFilePath(fin2, name));
+    ASSERT_FALSE(blank.time.empty());
+    EXPECT_EQ(blank.labels, labels);
+    EXPECT_GT(blank.mean(0, 0, 1e9), 100);
+    EXPECT_LT(std::abs(blank.mean(2, 0, 1e9)), 1e-5);
+    std::snprintf(name, sizeof name, "Wash%03d RN", static_cast<int>(k) + 1);
+    const Readings wash = readReadings(samplegen::dataFilePath(fin2, name));
+    ASSERT_GE(wash.time.size(), 20u);
+    EXPECT_GT(wash.cps[0][3], 10 * wash.cps.back()[3]);
+  }
+  EXPECT_TRUE(list.text(4 + static_cast<int>(batch.analyses.size()), 2).empty());  // the blanks are not listed
 }
 
 // The QC glass three times back to back after the two calibrants, never later.
@@ -677,7 +744,8 @@ TEST(SamplegenCommandLine, OptionsFromTheTable) {
       {{"--late-shot", "--qc-at-start"}, ""},
       {{"--kind", "hf", "--layout", "neptune", "--drill-through", "--gas-blank", "6"}, ""},
       {{"--kind", "hf", "--layout", "nu-plasma"}, ""},
-      {{"--gas-blank", "0"}, "bad value for --gas-blank: 0"},
+      {{"--gas-blank", "0", "--kind", "upb", "--layout", "fin2", "--washout", "0"}, ""},
+      {{"--gas-blank", "-1"}, "bad value for --gas-blank: -1"},
       {{"--washout", "-1"}, "bad value for --washout: -1"},
       {{"-n", "12x"}, "bad value for -n: 12x"},
       {{"--kind", "granite"}, "bad value for --kind: granite"},

@@ -1,6 +1,7 @@
-// The signal of isotope-ratio analyses apart from the sheet: readings that
-// begin without a gas blank, and where such a signal leaves its plateau.
-#include "analysis/isotope_signal.h"
+// Readings that begin with the signal apart from the sheet: whether they hold
+// no gas blank (against the batch's gas blank where the batch has one), and
+// where such a signal leaves its plateau.
+#include "analysis/gas_blank.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,43 @@ std::vector<double> trace(int n, int blank) {
   return v;
 }
 
-TEST(IsotopeSignal, BeginsWithoutAGasBlank) {
-  EXPECT_TRUE(beginsWithoutGasBlank(trace(200, 0)));
-  EXPECT_FALSE(beginsWithoutGasBlank(trace(200, 30)));
-  EXPECT_FALSE(beginsWithoutGasBlank(trace(200, 3)));
-  // The first cycle still rising, the next at the plateau: the laser was on.
+TEST(GasBlank, BeginsWithoutAGasBlank) {
+  constexpr double none = NAN;  // no analysis of the batch with a gas blank
   std::vector<double> rising = trace(200, 0);
-  rising[0] = 0.3;
-  EXPECT_TRUE(beginsWithoutGasBlank(rising));
-  EXPECT_EQ(signalOnset(rising), 1);
-  // No signal at all, or readings that are no numbers.
-  EXPECT_FALSE(beginsWithoutGasBlank(std::vector<double>(200, 0.0)));
+  rising[0] = 0.3;  // the first cycle still rising, the next at the plateau: the laser was on
   std::vector<double> broken = trace(200, 0);
   broken[7] = NAN;
-  EXPECT_FALSE(beginsWithoutGasBlank(broken));
+  // Counts: a gas blank of 100 cps under a signal of 1e5 cps, and a file cut in its gas blank.
+  std::vector<double> counts(200, 1e5), blankOnly(60, 100);
+  for (std::size_t p = 0; p < blankOnly.size(); ++p) blankOnly[p] += 10.0 * ((p % 5) - 2.0);
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    double batchGasBlank;
+    bool without;
+  };
+  const Case cases[] = {
+      {"the laser on from the first reading", trace(200, 0), none, true},
+      {"a gas blank of 30 readings", trace(200, 30), none, false},
+      {"a gas blank of 3 readings", trace(200, 3), none, false},
+      {"the first reading still rising", rising, none, true},
+      {"no signal at all", std::vector<double>(200, 0.0), none, false},
+      {"readings that are no numbers", broken, none, false},
+      {"far above the batch's gas blank", counts, 100, true},
+      {"within ten times the batch's gas blank", counts, 2e4, false},
+      {"a file cut in its gas blank, at the batch's", blankOnly, 100, false},
+      {"the same file in a batch without a gas blank", blankOnly, none, true},
+      {"baseline-subtracted cycles, the batch's blank a few microvolts", trace(200, 0), 3e-6, true},
+      {"baseline-subtracted cycles cut in their gas blank", trace(60, 100), 3e-6, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(beginsWithoutGasBlank(c.x, c.batchGasBlank), c.without) << c.what;
+  EXPECT_EQ(signalOnset(rising), 1);
   EXPECT_EQ(signalOnset(trace(200, 30)), 31);
 }
 
 // Where a signal without a gas blank leaves its plateau (the rule of every
 // analysis, with the instrument's baseline for a background).
-TEST(IsotopeSignal, PlateauEndWithoutAGasBlank) {
+TEST(GasBlank, PlateauEndWithoutAGasBlank) {
   struct Case {
     const char* what;
     std::vector<double> x;
