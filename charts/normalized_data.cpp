@@ -50,7 +50,7 @@ frame::FigureDataRows WriteNormalizedDataForFigures(sheet::Sheet& report, const 
   // The source row of block row header + k: "Report" row 3 + k (solution) or 4 + k (laser).
   const std::int32_t firstRow = solution ? rep_rows::kFirstAnalysisRow : rep_rows::kSummaryFirstAnalysisRow;
   const std::string up = frame::fx("R[-{}]", at.header + 1 - firstRow);
-  const std::string headerRow = "R" + std::to_string(solution ? rep_rows::kTitleRow : rep_rows::kMassRow);
+  const std::string headerRow = frame::fx("R{}", solution ? rep_rows::kTitleRow : rep_rows::kMassRow);
   const std::int32_t firstBlockRow = at.header + 1;
   const std::string header = rowR1C1(at.header);
   const std::string normalizing = rowR1C1(at.normalizing);

@@ -156,10 +156,8 @@ inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
 // A formula's reference to a cell by its place, as a formula on the same
 // sheet writes it: the row in the formula's own column ("R29C"), one cell
 // ("R1C2").
-inline std::string rowR1C1(std::int32_t row) { return "R" + std::to_string(row) + "C"; }
-inline std::string cellR1C1(std::int32_t row, std::int32_t col) {
-  return "R" + std::to_string(row) + "C" + std::to_string(col);
-}
+inline std::string rowR1C1(std::int32_t row) { return std::string(1, 'R').append(std::to_string(row)).append(1, 'C'); }
+inline std::string cellR1C1(std::int32_t row, std::int32_t col) { return rowR1C1(row).append(std::to_string(col)); }
 // A block of cells ("R52C4:R92C4"), or of rows in the formula's own column
 // ("R52C:R92C").
 inline std::string areaR1C1(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
