@@ -14,7 +14,7 @@ RUN=(
 )
 TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  libreoffice-calc-nogui python3-uno poppler-utils
+  libreoffice-calc-nogui python3-uno python3-openpyxl poppler-utils
   xvfb openbox libxcb1-dev
   clang-16 libclang-rt-16-dev lld
 )

@@ -32,6 +32,11 @@ LEAN=-DPELTRIX_LEAN_BUILD=ON
 WERROR=-DPELTRIX_WERROR=ON
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" "$WERROR" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
+# Every program of the tree also links with the system's default linker (GNU ld, which takes a function
+# only from a library after its caller on the line: each library names the libraries it calls), though
+# this tree links with LLVM's, which finds it anywhere: the link lines checked symbol by symbol (seconds).
+python3 scripts/check_links.py --self-test
+python3 scripts/check_links.py "$BUILD_DIR"
 # Every test once: each test program as one process, its tests in a shuffled
 # order (a new seed each run, printed), so that a test that leans on what
 # another one left behind fails here; a failed test is run once more alone

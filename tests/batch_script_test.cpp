@@ -583,6 +583,54 @@ TEST_F(BatchScript, ASolutionMakeThatCannotReadTheExportNamesTheOnesThatCan) {
   EXPECT_TRUE(fs::is_empty(dir_ / "results" / "solution"));
 }
 
+// The saved results as a laboratory's Python scripts read them: a laser element
+// run, a U-Pb run and a solution run load in Debian's openpyxl with every
+// formula (those written once for a run of cells too), and LibreOffice computes
+// from the formulas openpyxl gives the values each result holds
+// (tests/openpyxl_check.py says how).
+TEST_F(BatchScript, SavedResultsLoadInOpenpyxlWithFormulasThatGiveTheirValues) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  std::vector<fs::path> results;
+  samplegen::Options laser;
+  laser.analyses = 12;
+  laser.prefix = "AB26";
+  generate("laser", laser);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "laser").string()) + " --prefix AB26 --matrix Silicate --qc BCR-2G"), 0)
+      << said();
+  results.push_back(result());
+  samplegen::Options upb;
+  upb.analyses = 12;
+  upb.prefix = "ZR26";
+  upb.kind = samplegen::Kind::UPb;
+  generate("upb", upb);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "upb").string()) + " --run upb --prefix ZR26"), 0) << said();
+  results.push_back(result());
+  samplegen::SolutionOptions solution;
+  solution.prefix = "S2603";
+  solution.outDir = dir_ / "solution";
+  samplegen::generateSolutionBatch(solution);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "solution").string()) +
+                  " --run solution --file S2603_agilent.xlsx --oxide-correction no"),
+            0)
+      << said();
+  results.push_back(result());
+
+  std::string cmd = "/usr/bin/python3 " + shellQuoted(std::string(PELTRIX_SOURCE_DIR) + "/tests/openpyxl_check.py");
+  for (const fs::path& r : results) {
+    ASSERT_TRUE(fs::is_regular_file(r)) << r;
+    cmd += " " + shellQuoted(r.string());
+  }
+  const fs::path out = dir_ / "openpyxl.txt";
+  const int status = std::system((cmd + " >" + shellQuoted(out.string()) + " 2>&1").c_str());
+  const std::string said = readAll(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  // One line per result, and every result's formula cells compared.
+  for (const fs::path& r : results)
+    EXPECT_NE(said.find(r.string() + ": openpyxl reads its formulas and LibreOffice computes its values"),
+              std::string::npos)
+        << said;
+}
+
 // The project's own Thermo X2 fixture, one file for three analyses with a time
 // column, listed in a text list: with the default normalising channel (its
 // 29Si) the run reaches its saved result, the reference glass listed as

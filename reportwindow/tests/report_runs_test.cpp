@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/tests/run_fixture.h"
 #include "calibrationwindow/califigure.h"
 #include "signalwindow/choose_integral.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "reportwindow/report_windows.h"
 #include "reportwindow/tests/libreoffice.h"
 #include "sheet/numfmt.h"
@@ -497,9 +499,10 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   ASSERT_NE(calc().sheet("LastReport"), nullptr);
   EXPECT_EQ(sheetOf("Information").text(17, 6), "Reported");
   // No column for the normalised data for the figures that "Report" keeps
-  // from row 998 on: they are no row of its table.
-  ASSERT_GE(sheetOf("Report").usedRange().row2, 998);
-  EXPECT_LT(sheetOf("LastReport").usedRange().col2, 998);
+  // below its results: they are no row of its table.
+  const std::optional<frame::FigureDataRows> figures = frame::findFigureDataRows(sheetOf("Report"));
+  ASSERT_TRUE(figures);
+  EXPECT_LT(sheetOf("LastReport").usedRange().col2, figures->index);
 
   sheet::Application other;
   sheet::Workbook& rep = sheet::openWorkbook(other, report.string());

@@ -170,11 +170,15 @@ class CellWriter {
         put('>');
         open = true;
       }
+      const SharedFormulas::Segment* shared = formula ? sharedAt(r, c) : nullptr;
       // The cell's bytes but a formula's or a text's: at most 2 * 12 + 64 + 24.
       room(128);
       // A cell right after the row's previous one goes without its address
       // (readers take the next column), the first of a row and one after a gap with it.
-      if (c == previous + 1 && previous > 0) {
+      // A cell of a shared formula always has it: a reader moves the shared text to the
+      // cell by its address (openpyxl takes the address of the element, not the column
+      // it counts, and fails without one).
+      if (c == previous + 1 && previous > 0 && shared == nullptr) {
         lit("<c");
       } else {
         lit("<c r=\"");
@@ -195,7 +199,7 @@ class CellWriter {
         else if (type == Value::Type::Text) lit(" t=\"str\"");
         else if (type == Value::Type::Boolean) lit(" t=\"b\"");
         put('>');
-        formulaElement(r, c);
+        formulaElement(r, c, shared);
         if (type == Value::Type::Text) {
           lit("<v>");
           escaped(v.text());
@@ -270,10 +274,10 @@ class CellWriter {
     flush();
     XmlWriter::escapeTo(out(), text, false);
   }
-  // <f> of the formula in (r, c): in full, or as a member of a shared formula (the
+  // <f> of the formula in (r, c): in full, or as a member of the shared formula `g` (the
   // first cell with the text and the range, the others with the number alone).
-  void formulaElement(std::int32_t r, std::int32_t c) {
-    if (const SharedFormulas::Segment* g = sharedAt(r, c)) {
+  void formulaElement(std::int32_t r, std::int32_t c, const SharedFormulas::Segment* g) {
+    if (g != nullptr) {
       const CellRect& area = index_.shared.areas[g->si];
       if (r == area.row1 && c == area.col1) {
         const std::string ref = rectName(area);
