@@ -378,6 +378,13 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   }
   EXPECT_GE(agePages, 1);
   EXPECT_GE(tracePages, 3);
+  if (updateDocs()) {
+    for (const lo::Page& p : pages)
+      if (p.text.find("U-Th-Pb ratios, ages and contents") != std::string::npos) {  // the first page of "Age"
+        lo::pagePicture(p, fs::path(PELTRIX_SOURCE_DIR) / "docs" / "report-upb-ages.png");
+        break;
+      }
+  }
 }
 
 // A Hf isotope-ratio report from the signal selection window: the sheet
