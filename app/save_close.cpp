@@ -16,17 +16,16 @@
 #include "app/reopen.h"
 #include "charts/result_charts.h"
 #include "common/failure.h"
-#include "common/paper_size.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "frame/run_notes.h"
+#include "reports/run_bridge.h"
 #include "results/run_bridge.h"
 #include "results/internal_standard_checks.h"
 #include "results/reference_check.h"
 #include "shell/welcome.h"
-#include "sheet/chart_print.h"
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
@@ -114,11 +113,10 @@ std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
 // The workbook written to `path` (replacing a file there at once, never
 // half-written), named in a failure as `target`.
 void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& target) {
-  // The chart sheets print each on one page of the laboratory's paper,
-  // wherever their charts stand now.
-  const int paper = ReadPaperSize().paperSize;
-  for (const char* name : {"SignalSelection", "CaliFigure", "Figures"})
-    if (sheet::Sheet* s = wb.sheet(name)) sheet::printChartsOnOnePage(*s, paper);
+  // Every sheet on the laboratory's paper, the shown ones printing what a
+  // reader takes from them; the chart sheets each on one page, wherever their
+  // charts stand now.
+  reports::SetUpResultPages(wb);
   ui::handleFailure([&] { sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx); },
                     [&](const std::exception& e) { throw SaveFailure(target.string(), ui::failureReason(e)); });
 }

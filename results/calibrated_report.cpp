@@ -405,12 +405,16 @@ void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in)
         });
   }
   // Under the reference rows: which isotope of each element the normalisation
-  // to the analysis total counts (one per element), while that strategy is in force.
-  const long long totalRow = bottom + std::max<long long>(stdNum, 1) + 2;
+  // to the analysis total counts (one per element), while that strategy is in
+  // force; the legend of the marks in the last row.
+  const long long totalRow = SummaryReportRows(in).lastRow - 1;
   report.setFormula(i32(totalRow), 1, "=IF(" + code + "=\"AYCF\",\"In the total (one isotope per element)\",\"\")");
   putFormula(report, totalRow, 5, totalRow, g.n + 4,
              "=IF(" + code + "<>\"AYCF\",\"\",IF(" + frame::summaryRef(frame::summary_rows::kInTotalRow) +
                  "=1,\"yes\",\"no\"))");
+  // Right-aligned under the contents of their columns, as the numbers stand.
+  report.decor().applyFormat(sheet::CellRect{i32(totalRow), 5, i32(totalRow), i32(g.n + 4)},
+                             [](sheet::CellFormat& f) { f.horizontal = sheet::HAlign::Right; });
   report.setValue(i32(totalRow + 1), 1,
                   Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(extrapolated)\" "
                           "beside an analysis = measured outside the span of the QC analyses; \"" +
@@ -427,6 +431,12 @@ void summaryMirrorLayout(Sheet& report, Sheet& info, const CalibratedReportInput
 }
 
 }  // namespace
+
+SummaryReportExtent SummaryReportRows(const CalibratedReportInputs& in) {
+  const auto [bottom, L] = mirrorExtent(in);
+  const long long blocks = in.inclusion && !in.ageRun ? 5 : 3;
+  return {blocks, in.geometry.BO, bottom + std::max<long long>(in.elementStandards, 1) + 3, L};
+}
 
 void BuildCalibratedReport(sheet::Workbook& book, const CalibratedReportInputs& in) {
   Sheet& report = calibration::requiredSheet(book, "Report");

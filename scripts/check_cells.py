@@ -595,6 +595,10 @@ def absolute_findings(path, text):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print("usage: python3 scripts/check_cells.py [REPOSITORY | --self-test]\n")
+        print(__doc__)
+        return 0
     if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
         return self_test()
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))

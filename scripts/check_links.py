@@ -178,12 +178,17 @@ def self_test():
 
 
 def main():
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(__doc__)
+        return 0
     if sys.argv[1:] == ["--self-test"]:
         self_test()
         return 0
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
+    if not os.path.isdir(build):
+        sys.exit("check_links: %s is no build folder" % sys.argv[1])
     problems, programs, archives = check(build)
     for program, user, provider, s in problems:
         print("check_links: %s: %s uses %s of %s, which its link line does not put after it: %s must link %s "

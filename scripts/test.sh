@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Set-up, build and every test, in one command (CI runs exactly this).
 set -euo pipefail
+# It takes no argument (JOBS, BUILD_DIR, SHUFFLE_SEED and FUZZ_SECONDS in the environment).
+case "${1:-}" in
+  --help|-h) echo "usage: bash scripts/test.sh   (JOBS=N BUILD_DIR=DIR SHUFFLE_SEED=S FUZZ_SECONDS=S in the environment)"; echo
+             sed -n '2,/^cd /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;;
+  "") ;;
+  *) echo "usage: bash scripts/test.sh (no argument; bash scripts/test.sh --help)" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 # No folder includes a folder above it (layers.txt); the steps reach the run record only through their
 # folders' run_bridge files and the files still listed in scripts/run_record_allowlist.txt; the check's cases.
