@@ -104,7 +104,10 @@ void SetUpResultPages(sheet::Workbook& wb) {
   ResultPagesInputs in;
   in.paperSize = ReadPaperSize().paperSize;
   in.analyses = rs.AnalysisNum;
-  in.firstFigureDataRow = frame::report_rows::kNormalizedIndexRow;
+  // The figures' data stand below the results, where their caption is found.
+  if (const sheet::Sheet* report = wb.sheet("Report"))
+    if (const std::optional<frame::FigureDataRows> rows = frame::findFigureDataRows(*report))
+      in.firstFigureDataRow = rows->index;
   if (rs.DataKind == DataKind::Solution) {
     in.layout = ResultLayout::Solution;
   } else if (rs.DataKind == DataKind::Laser) {
