@@ -220,7 +220,20 @@ struct StatisticsLayout {
   bool fractionFactor = false;    // not inclusion, "CalFractFactor"
   bool pooledBackground = false;  // the types whose workbook carries "AllBK"
   bool ratioMeans = false;        // isotope-ratio and U-Pb runs, outside single-pulse mode
+  // U-Th-Pb, Pb and Li runs (ratios of background-subtracted readings, no
+  // correction on the sheet): each ratio's mean is the ratio of its window's
+  // mean signals (ratioOfMeansFormula), not the mean of its readings' ratios.
+  bool ratioOfMeans = false;
 };
+// The mean of a ratio column as the ratio of the window's mean signals: its
+// reading formula (R1C1) with every channel of the reading (RC<j>, j from 5 to
+// lastChannel) in place of that channel's mean over the readings the column
+// integrates ("INT" in its flag column, flagOffset columns to its right), rows
+// F0 to L. A mean of reading ratios reads high where the denominator holds few
+// counts a reading (by about one over its counts: +5 % at 20 counts); the
+// ratio of the means does not. "" for a formula that reads anything else of
+// the reading (another column of the row, another row), which keeps its mean.
+std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel);
 // Writes the statistics rows 1 to 9 of an analysis sheet of geometry g (its S and L).
 void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout);
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -220,13 +221,16 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
 // published calcite is in the data folder), with NIST 612's 207Pb/206Pb in the
 // table as a laboratory keeps it (the generator's glass Pb): every spot gets a
 // 207Pb/206Pb, calibrated for the Pb mass bias against the glass and titled so
-// in the Report ("Ratio vs NIST-612"), the glass itself back at its value and
-// every calcite's total 207Pb/206Pb at the truth within its 1 sigma. No cell of
-// the Report reads "error".
+// in the Report ("Ratio vs NIST-612"), the glass itself back at its value,
+// every spot's total 207Pb/206Pb within three of its 1 sigma of the truth and
+// each material's mean within 1.5 % (the calcite lowest in Pb, 20 to 40
+// counts of 206Pb a reading, read 5.8 % high while a spot's ratio was the mean
+// of its readings' ratios). No cell of the Report reads "error".
 TEST_F(ProgramFolder, CarbonateUPbTakesTheGlassFor207Pb206Pb) {
   samplegen::Options o;
   o.kind = samplegen::Kind::CarbonateUPb;
-  o.analyses = 14;
+  o.analyses = 30;  // ten spots of each unknown calcite, eight of the primary
+  o.seed = 7;
   o.outDir = dir_ / "batch";
   const samplegen::Batch batch = samplegen::generateBatch(o);
   const samplegen::AnalysisTruth *primary = nullptr, *glass = nullptr;
@@ -259,16 +263,25 @@ TEST_F(ProgramFolder, CarbonateUPbTakesTheGlassFor207Pb206Pb) {
     if (report.text(2, c) == "207Pb/206Pb") col = c;
   ASSERT_GT(col, 0);
   EXPECT_EQ(report.text(3, col), "Ratio vs NIST-612");
+  std::map<std::string, std::vector<double>> off;  // measured over true, by material
   for (std::size_t a = 0; a < batch.analyses.size(); ++a) {
     const samplegen::AnalysisTruth& t = batch.analyses[a];
     SCOPED_TRACE(t.name + " " + t.sample);
     const sheet::Value v = report.value(5 + static_cast<int>(a), col);
     ASSERT_TRUE(v.isNumber()) << report.text(5 + static_cast<int>(a), col);
     // Within three of its 1 sigma (block 2 of the Report, BlockOffset rows
-    // below) and 1 % for the calibration on two glass analyses.
+    // below), which holds the calibration on the two glass analyses too.
     const double truth = t.role == "QC" ? glass76 : t.ratio("total 207Pb/206Pb");
     const double sigma = report.value(5 + static_cast<int>(a + 4 + batch.analyses.size()), col).number();
-    EXPECT_NEAR(v.number(), truth, 3 * sigma + 0.01 * truth);
+    EXPECT_NEAR(v.number(), truth, 3 * sigma);
+    off[t.sample].push_back(v.number() / truth);
+  }
+  for (const auto& [material, ratios] : off) {
+    double m = 0;
+    for (double x : ratios) m += x / static_cast<double>(ratios.size());
+    std::printf("  %s: mean 207Pb/206Pb %+.2f %% of the truth (%zu spots)\n", material.c_str(), 100 * (m - 1),
+                ratios.size());
+    EXPECT_NEAR(m, 1.0, 0.015) << material;
   }
   const sheet::CellRect used = report.usedRange();
   for (int r = 1; r <= used.row2; ++r)
