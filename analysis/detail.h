@@ -21,6 +21,10 @@
 #include "sheet/workbook.h"
 #include "ui/failure.h"
 
+namespace peltrix::analysis {
+struct MainAblation;
+}
+
 namespace peltrix::analysis::detail {
 
 // The last row that the counts and ranges of the readings end at in a run of
@@ -166,8 +170,9 @@ struct IntervalInputs {
   int resetStart = 1;        // the reset command: the analyst's background start (C14)
   int firstSecondStart = 1;  // the readings of the first second (A18 over B18), at least 1
   // Isotope-ratio runs: a multi-collector's export (its baseline subtracted
-  // by the instrument).
+  // by the instrument); the window follows a falling signal (followedSignalEnd).
   bool multiCollector = false;
+  bool followsFallingSignal = false;
 };
 struct IntervalPlan {
   bool firstSecond = false;
@@ -193,9 +198,14 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
 // The isotope-ratio runs' part of the proposal (isotope_signal.cpp): whether
 // the export is a multi-collector's; such an export whose readings begin with
 // the signal gets no background, the signal from its onset to where it leaves
-// its plateau (true: p is that plan).
+// its plateau (true: p is that plan). The end of an isotope-ratio window then
+// follows a falling signal on the sheet's channels (followedSignalEnd, the
+// channels less their gas blank's median: the readings from the gas blank's
+// start to the margin before the rise of `ablation`, none without one).
 void isotopeSignalInputs(IntervalInputs& in, const ProposalRun& run);
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
+int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
+                        const MainAblation* ablation, int onset, int end);
 // The trace of a sheet's readings as the rule's first work column holds it
 // (the mean of all channels per reading; NaN where that is an error).
 std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g);

@@ -7,9 +7,11 @@
 // and a Neptune session shaped as a real one (no gas blank, spots drilled
 // through at cycle 40 or 110 of 200). No signal window holds a reading of the
 // washout or of the mount, no background a reading of the rise; an
-// isotope-ratio window covers its spot's whole signal; an element window that
-// covers less than 80 % of its ablation says so, with both lengths, in the
-// comments of "Report".
+// isotope-ratio window covers its spot's whole signal, and follows a grain
+// drilled through as it thins out, down to half its plateau, the ratio
+// recovered within its standard error; an element window that covers less
+// than 80 % of its ablation says so, with both lengths, in the comments of
+// "Report".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +161,7 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
   std::sort(lengths.begin(), lengths.end());
   const double median = lengths[(lengths.size() - 1) / 2];
   int noted = 0, longer = 0;
+  std::vector<double> drilledZ;  // the drilled spots' 176Hf/177Hf less the truth, in standard errors
   for (std::size_t a = 0; a < batch.analyses.size(); ++a) {
     const samplegen::AnalysisTruth& t = batch.analyses[a];
     SCOPED_TRACE(t.name + " " + t.sample);
@@ -170,7 +173,8 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
     const auto level = [&](int p) { return t.shape.at(static_cast<std::size_t>(p - 1)); };
     const samplegen::Timeline& tl = t.timeline;
     const bool drilled = !std::isnan(tl.drillThrough);
-    const double grainEnd = drilled ? std::min(tl.drillThrough, tl.ablationEnd) : tl.ablationEnd;
+    // An isotope-ratio window follows a grain thinning out past where it was drilled through.
+    const double grainEnd = drilled && !isotopeRatios ? std::min(tl.drillThrough, tl.ablationEnd) : tl.ablationEnd;
 
     // No reading of the washout (or of the mount) in the signal window.
     EXPECT_LE(at(sigEnd), grainEnd) << "the window ends " << at(sigEnd) - grainEnd << " s into the washout";
@@ -192,9 +196,29 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
       // The whole steady signal, whatever the batch's median: from its rise
       // (and the run's delay, 2 % of the integration length) to within a
       // second and a half of where the grain's ablation ends.
-      EXPECT_GT(at(sigEnd), grainEnd - 1.5);
       EXPECT_LT(at(sigStart), std::max(tl.ablationStart, 0.0) + 3.5);
       longer += !drilled && tl.ablationEnd - tl.ablationStart > median + 2;
+      if (!drilled) {
+        EXPECT_GT(at(sigEnd), grainEnd - 1.5);
+        continue;
+      }
+      // Drilled through: the window follows the grain thinning out down to
+      // half its plateau (by the truth): every reading from its start that
+      // holds 60 % of the plateau is in it, none that holds less than 40 %
+      // (the mount, a washout). Its 176Hf/177Hf recovers the truth within its
+      // standard error (Report's 1 sigma beside it).
+      double top = 0;
+      for (double v : t.shape) top = std::max(top, v);
+      int held = sigStart;
+      for (int p = sigStart; p <= t.readings; ++p)
+        if (level(p) >= 0.6 * top) held = p;
+      EXPECT_GE(sigEnd, held) << "the window ends at reading " << sigEnd << ", the grain holds 60 % until " << held;
+      EXPECT_GE(level(sigEnd), 0.4 * top) << "reading " << sigEnd;
+      const double r = report.value(row - 98, 5).number(), sigma = report.value(row - 98, 6).number();
+      ASSERT_EQ(report.text(1, 5), "176Hf/177Hf");
+      const double z = (r - t.ratio("176Hf/177Hf")) / sigma;
+      EXPECT_LT(std::abs(z), 3) << r << " +- " << sigma;
+      drilledZ.push_back(z);
       continue;
     }
     // Element and U-Pb runs keep the batch's integration length: a window
@@ -214,6 +238,15 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
               noted, longer);
   if (c.run == Run::Carbonate || c.run == Run::UPb) { EXPECT_GE(noted, 2); }
   if (c.run == Run::HfAgilent) { EXPECT_GE(longer, 4); }
+  if (isotopeRatios) {
+    // The drilled spots within their standard errors: z-scores of rms 1.5 at most.
+    ASSERT_GE(drilledZ.size(), 5u);
+    double sum = 0;
+    for (double z : drilledZ) sum += z * z;
+    const double rms = std::sqrt(sum / static_cast<double>(drilledZ.size()));
+    std::printf("%s: the drilled spots' 176Hf/177Hf within z-scores of rms %.2f\n", c.what, rms);
+    EXPECT_LT(rms, 1.5);
+  }
 }
 
 // Carbonate U-Pb against a primary calcite that has a reference value for

@@ -322,8 +322,8 @@ std::string fileText(const fs::path& file) {
   return ss.str();
 }
 
-// The README's laboratory's own isotope standard as written (its block that
-// adds a "_Ref" line to the isotope table), on a copy of the program folder:
+// The guide's laboratory's own isotope standard as written (the block of the
+// README or docs/ that adds a "_Ref" line to the isotope table), on a copy of the program folder:
 // the block's line goes into the copy's table, the run on the glass saves
 // calibrated ratios ("Ratio" over the 207Pb/206Pb and 206Pb/238U columns of
 // "Report", a number for every analysis) without a notice that the glass is no
@@ -331,8 +331,8 @@ std::string fileText(const fs::path& file) {
 TEST_F(ReadmeExamples, LaboratorysOwnStandardAsWritten) {
   const Example* block = nullptr;
   for (const Example& e : examples_)
-    if (!block && e.file == "README.md" && e.language == "sh" && e.text.find("_Ref,") != std::string::npos) block = &e;
-  ASSERT_NE(block, nullptr) << "the README shows no laboratory's own isotope standard";
+    if (!block && e.language == "sh" && e.text.find("_Ref,") != std::string::npos) block = &e;
+  ASSERT_NE(block, nullptr) << "the guide shows no laboratory's own isotope standard";
   const fs::path dir = scratch_ / "own-standard", build = dir / "build", bin = build / "bin";
   fs::create_directories(bin);
   for (const char* p : {"Peltrix", "Ostrelle", "peltrix-samplegen"}) {
@@ -356,7 +356,7 @@ TEST_F(ReadmeExamples, LaboratorysOwnStandardAsWritten) {
                               placed(block->text, build, dir);
   std::string output;
   ASSERT_EQ(runBash("timeout 600 bash -c " + shellQuoted(command), dir / "output.txt", output), 0)
-      << "README line " << block->line << ":\n" << block->text << "--- output:\n" << output;
+      << block->file << " line " << block->line << ":\n" << block->text << "--- output:\n" << output;
   EXPECT_EQ(fileText(table), tableBefore) << "the example wrote into the build's own isotope table";
   EXPECT_NE(fileText(bin / "CommonParameters" / "PbIsotopeRatios.csv").find("_Ref,reference value,0."), std::string::npos);
   EXPECT_EQ(output.find("is no isotope reference material"), std::string::npos) << output;

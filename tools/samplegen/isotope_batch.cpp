@@ -367,6 +367,10 @@ Batch generateIsotopeBatch(const Options& opts) {
       const std::size_t k = static_cast<std::size_t>(a / 3);
       plan.shape.tl.drillThrough =
           opts.drillThroughAt.empty() ? drawn : opts.drillThroughAt[k % opts.drillThroughAt.size()] * sweep;
+      // The grain thins out over 7 to 11 s (from a stream of its own, so that
+      // the spot's other draws stay as they were).
+      Random thinning(mix(opts.seed, 0xD1711ULL + static_cast<std::uint64_t>(a) + 1));
+      plan.shape.drillFall = thinning.uniform(7.0, 11.0);
     }
     const int readings = plan.readings;
     truth.readings = readings;
