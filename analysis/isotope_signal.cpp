@@ -112,17 +112,18 @@ int followedSignalEnd(std::span<const double> trace, double background, const st
   for (int p = plateauEnd + 1; p <= n && below > n; ++p)
     if (level(p) < 0.5 * plateau) below = p;
   if (below - 1 <= plateauEnd) return plateauEnd;
-  // A washout: the signal level until the plateau's end (90 % of the level of
-  // the kPlateauWindow readings before the last kPlateauWindow), then at half
-  // the plateau within a few readings. A signal already falling there (a
-  // grain thinning out slowly stays in the plateau's band long) is followed.
+  // A washout: the signal steady until the plateau's end (90 % of the level of
+  // the kPlateauWindow readings before the last kPlateauWindow; a window too
+  // short to tell counts as steady), then at half the plateau within a few
+  // readings. A signal already falling there (a grain thinning out slowly
+  // stays in the plateau's band long) is followed.
   const auto medianLevel = [&](int a, int b) {
     std::vector<double> v;
     for (int p = std::max(onset, a); p <= b; ++p) v.push_back(level(p));
     return spreadOf(std::move(v)).median;
   };
-  const bool steady =
-      level(plateauEnd) >= 0.9 * medianLevel(plateauEnd - 2 * kPlateauWindow + 1, plateauEnd - kPlateauWindow);
+  const double before = medianLevel(plateauEnd - 2 * kPlateauWindow + 1, plateauEnd - kPlateauWindow);
+  const bool steady = !std::isfinite(before) || level(plateauEnd) >= 0.9 * before;
   if (below <= n && below - plateauEnd <= kWashoutReadings && steady) return plateauEnd;
   // The window's ratios to the strongest channel and the channels' levels, on
   // its readings before the plateau's last kPlateauWindow (where a slow fall
