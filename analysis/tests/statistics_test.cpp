@@ -100,7 +100,7 @@ TEST_F(Statistics, PooledBranchOnlyWhereTheWorkbookHasAllBK) {
 // window's mean signals (its reading formula over the channels' means of the
 // readings it integrates; the values in generated_batch_stats_test), in the
 // other isotope-ratio runs, whose readings are corrected one by one, the mean
-// of the readings' ratios (a Sr run of six channels: ratio columns n+5 .. n+9).
+// of the readings' ratios (a Sr run of six channels: its ratio columns from n+5 on).
 TEST_F(Statistics, RatioMeansByTheRunsType) {
   setType(ProDataType::SrIsoRatio, "Sr");
   build();
