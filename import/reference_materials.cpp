@@ -204,12 +204,13 @@ std::vector<std::string> requiredPropertyKeys(sheet::Workbook* book) {
 // system, also where the reference-material table keeps it to the other
 // technique (NIST SRM 987 of a laser Sr run); and every material that
 // `standard` says is one of the laboratory's isotope standards or the one
-// chosen, also where the reference-material table keeps it as an element
-// reference material (a glass). A material already listed as an isotope
-// reference material is not listed again.
-std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled,
-                                               const std::string& system,
-                                               const std::function<bool(const std::string&)>& standard) {
+// chosen (given the system of its line and its name), also where the
+// reference-material table keeps it as an element reference material (a
+// glass). A material already listed as an isotope reference material is not
+// listed again.
+std::vector<std::string> isotopeTableMaterials(
+    sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled, const std::string& system,
+    const std::function<bool(const std::string& lineSystem, const std::string& name)>& standard) {
   std::vector<std::string> out;
   const auto among = [](const std::vector<std::string>& names, const std::string& name) {
     for (const auto& t : names)
@@ -224,7 +225,7 @@ std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n,
       continue;
     const std::string name = key.substr(0, key.size() - suffix.size());
     const bool ofSystem = !system.empty() && cellIsText(rv.value(r, 1), system);
-    if (among(out, name) || (!ofSystem && among(tabled, name) && !standard(name))) continue;
+    if (among(out, name) || (!ofSystem && among(tabled, name) && !standard(variantText(rv.value(r, 1)), name))) continue;
     bool listed = false;
     for (std::int32_t i = 601; i <= 600 + n; ++i)
       listed = listed || (cellIsText(rv.value(i, 1), "Isotope") &&
@@ -322,10 +323,14 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   if (files.size() == 4) {
     const std::string system =
         isIsoRatioTypeOf(in.proDataType, in.isotopeSystem) ? std::string(kindText(in.isotopeSystem)) : std::string();
-    // The laboratory's isotope standards and the one chosen, in any spelling of the material.
+    // The laboratory's isotope standards and the one chosen, in any spelling of
+    // the material, with a line of the run's system (U-Pb lines for a U-Pb
+    // run: NIST SRM 981's Pb line makes no U-Pb standard).
     std::vector<std::string> standards = in.isotopeStandards;
     standards.push_back(in.isotopeQC);
-    const auto standard = [&](const std::string& name) {
+    const std::string runSystem = in.proDataType == ProDataType::LaserIsotopeAge ? std::string("U-Pb") : system;
+    const auto standard = [&](const std::string& lineSystem, const std::string& name) {
+      if (runSystem.empty() || !sheet::textEqualsIgnoreCase(trimmed(lineSystem), runSystem)) return false;
       const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}});
       for (const std::string& s : standards)
         if (!materialKey(s).empty() && matcher.sameMaterial(s, name)) return true;

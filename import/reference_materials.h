@@ -37,10 +37,11 @@ std::vector<ParameterFileEntry> referenceTableFiles(const ReferenceMaterialsInpu
 // file and line), imports them into "R.V." and returns the reference materials
 // of the run's technique (kind, name, alternative name), in table order, then
 // the isotope reference materials of the isotope table: a material of the
-// isotope table (its "_Ref" line) that the laboratory's isotope standards name,
-// or that is the isotope standard chosen, is one also where the
-// reference-material table keeps it as an element reference material (a glass
-// that calibrates an apatite's Pb/U): it then stands twice, once of each kind.
+// isotope table (its "_Ref" line, of the run's system: U-Pb in a U-Pb run) that
+// the laboratory's isotope standards name, or that is the isotope standard
+// chosen, is one also where the reference-material table keeps it as an
+// element reference material (a glass that calibrates an apatite's Pb/U): it
+// then stands twice, once of each kind.
 // Without the calculation workbook the tables are checked, then the step fails.
 std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, const ReferenceMaterialsInputs& in,
                                                      const std::vector<ParameterFileEntry>& files);

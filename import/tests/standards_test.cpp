@@ -194,7 +194,8 @@ TEST_F(StandardsTest, WorkedInstanceReferenceValuesFrozen) {
 // table as isotope standards, although the reference-material table lists them
 // for solution work only: NIST SRM 987 in a Sr run; JNdi-1 (an Nd standard)
 // not. A U-Th-Pb run keeps to the laser materials: NIST SRM 981 is no
-// standard of it.
+// standard of it, also where the laboratory's isotope standards name it (its
+// line is of the Pb system).
 TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   newRun("LaserData", ProDataType::SrIsoRatio, "Sr");
   run().QCIsotope.name = "NIST SRM 987";
@@ -214,6 +215,8 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
 
   newRun("LaserData", ProDataType::LaserIsotopeAge);
   run().QCIsotope.name = "91500";
+  run().IsotopeStandardList(1) = "91500";
+  run().IsotopeStandardList(2) = "NIST SRM 981";  // listed, its line of the Pb system
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "91500"}, {"A02", "NIST SRM 981"}});
