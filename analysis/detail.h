@@ -22,6 +22,10 @@
 #include "sheet/workbook.h"
 #include "ui/failure.h"
 
+namespace peltrix::analysis {
+struct MainAblation;
+}
+
 namespace peltrix::analysis::detail {
 
 // The last row that the counts and ranges of the readings end at in a run of
@@ -191,6 +195,8 @@ struct IntervalInputs {
   // The batch's gas blank (ProposalRun::batchGasBlank): readings that begin
   // far above it, at their signal's level, hold no gas blank.
   double batchGasBlank = std::numeric_limits<double>::quiet_NaN();
+  // Isotope-ratio runs: the window follows a falling signal (followedSignalEnd).
+  bool followsFallingSignal = false;
 };
 struct IntervalPlan {
   bool firstSecond = false;
@@ -215,9 +221,15 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
 
 // The part of the proposal for readings that begin with the signal
 // (gas_blank.cpp): such an analysis gets no background, the signal from its
-// onset to where it leaves its plateau (true: p is that plan).
+// onset to where it leaves its plateau (true: p is that plan). The end of an
+// isotope-ratio window then follows a falling signal on the sheet's channels
+// (followedSignalEnd, the channels less their gas blank's median: the readings
+// from the gas blank's start to the margin before the rise of `ablation`, none
+// without one).
 void gasBlankInputs(IntervalInputs& in, const ProposalRun& run);
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
+int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
+                        const MainAblation* ablation, int onset, int end);
 // The trace of a sheet's readings as the rule's first work column holds it
 // (the mean of all channels per reading; NaN where that is an error).
 std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g);
@@ -271,7 +283,20 @@ struct StatisticsLayout {
   bool fractionFactor = false;    // not inclusion, "CalFractFactor"
   bool pooledBackground = false;  // the types whose workbook carries "AllBK"
   bool ratioMeans = false;        // isotope-ratio and U-Pb runs, outside single-pulse mode
+  // U-Th-Pb, Pb and Li runs (ratios of background-subtracted readings, no
+  // correction on the sheet): each ratio's mean is the ratio of its window's
+  // mean signals (ratioOfMeansFormula), not the mean of its readings' ratios.
+  bool ratioOfMeans = false;
 };
+// The mean of a ratio column as the ratio of the window's mean signals: its
+// reading formula (R1C1) with every channel of the reading (RC<j>, j from 5 to
+// lastChannel) in place of that channel's mean over the readings the column
+// integrates ("INT" in its flag column, flagOffset columns to its right), rows
+// F0 to L. A mean of reading ratios reads high where the denominator holds few
+// counts a reading (by about one over its counts: +5 % at 20 counts); the
+// ratio of the means does not. "" for a formula that reads anything else of
+// the reading (another column of the row, another row), which keeps its mean.
+std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel);
 // Writes the statistics rows 1 to 9 of an analysis sheet of geometry g (its S and L).
 void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout);
 

@@ -37,6 +37,37 @@ bool allFinite(std::span<const double> x) {
   return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The median and the robust scatter (1.4826 times the median absolute
+// deviation) of the finite values; both NaN without one.
+struct Spread {
+  double median = std::numeric_limits<double>::quiet_NaN(), sigma = std::numeric_limits<double>::quiet_NaN();
+};
+Spread spreadOf(std::vector<double> v) {
+  std::erase_if(v, [](double x) { return !std::isfinite(x); });
+  if (v.empty()) return {};
+  const auto mid = [](std::vector<double> w) {
+    const std::size_t m = w.size() / 2;
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(m), w.end());
+    return w[m];
+  };
+  Spread s;
+  s.median = mid(v);
+  for (double& x : v) x = std::abs(x - s.median);
+  s.sigma = 1.4826 * mid(v);
+  return s;
+}
+
+// The median of a value at positions p - 1, p and p + 1 (those that exist and are finite).
+template <class At>
+double medianOfThree(At at, int p, int n) {
+  std::vector<double> v;
+  for (int q = std::max(1, p - 1); q <= std::min(n, p + 1); ++q)
+    if (const double x = at(q); std::isfinite(x)) v.push_back(x);
+  if (v.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 double signalPlateau(std::span<const double> x) {
@@ -75,9 +106,106 @@ int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double b
   return plateauEndOf(trace, blank, blank + 0.1 * (plateau - blank), onset, n);
 }
 
+int followedSignalEnd(std::span<const double> trace, double background, const std::vector<std::vector<double>>& channels,
+                      int onset, int plateauEnd) {
+  const int n = static_cast<int>(trace.size());
+  if (onset < 1 || plateauEnd < onset + 4 || plateauEnd >= n || channels.empty()) return plateauEnd;
+  if (!allFinite(trace.subspan(static_cast<std::size_t>(onset - 1)))) return plateauEnd;
+  const std::vector<double> r = robustTrace(trace);
+  const auto level = [&](int p) { return r[static_cast<std::size_t>(p - 1)] - background; };
+  const double plateau = signalPlateau(trace) - background;
+  if (!(plateau > 0)) return plateauEnd;
+  // The first reading below half the plateau (n + 1: the signal holds to the end).
+  int below = n + 1;
+  for (int p = plateauEnd + 1; p <= n && below > n; ++p)
+    if (level(p) < 0.5 * plateau) below = p;
+  if (below - 1 <= plateauEnd) return plateauEnd;
+  // A washout: the signal steady until the plateau's end (90 % of the level of
+  // the kPlateauWindow readings before the last kPlateauWindow; a window too
+  // short to tell counts as steady), then at half the plateau within a few
+  // readings. A signal already falling there (a grain thinning out slowly
+  // stays in the plateau's band long) is followed.
+  const auto medianLevel = [&](int a, int b) {
+    std::vector<double> v;
+    for (int p = std::max(onset, a); p <= b; ++p) v.push_back(level(p));
+    return spreadOf(std::move(v)).median;
+  };
+  const double before = medianLevel(plateauEnd - 2 * kPlateauWindow + 1, plateauEnd - kPlateauWindow);
+  const bool steady = !std::isfinite(before) || level(plateauEnd) >= 0.9 * before;
+  if (below <= n && below - plateauEnd <= kWashoutReadings && steady) return plateauEnd;
+  // The window's ratios to the strongest channel and the channels' levels, on
+  // its readings before the plateau's last kPlateauWindow (where a slow fall
+  // may already have begun): those and the readings followed are judged.
+  const int judged = plateauEnd - kPlateauWindow >= onset + 4 ? plateauEnd - kPlateauWindow : plateauEnd;
+  const auto channel = [&](std::size_t k, int p) { return channels[k][static_cast<std::size_t>(p - 1)]; };
+  std::size_t strongest = 0;
+  std::vector<Spread> levels(channels.size()), ratios(channels.size());
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    if (static_cast<int>(channels[k].size()) < n) return plateauEnd;
+    std::vector<double> v(channels[k].begin() + (onset - 1), channels[k].begin() + judged);
+    levels[k] = spreadOf(std::move(v));
+    if (levels[k].median > levels[strongest].median) strongest = k;
+  }
+  const auto ratio = [&](std::size_t k, int p) {
+    const double d = channel(strongest, p);
+    return d > 0 ? channel(k, p) / d : std::numeric_limits<double>::quiet_NaN();
+  };
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    std::vector<double> v;
+    for (int p = onset; p <= judged; ++p) v.push_back(ratio(k, p));
+    ratios[k] = spreadOf(std::move(v));
+  }
+  std::vector<double> window;
+  for (int p = onset; p <= judged; ++p) window.push_back(level(p));
+  const double windowLevel = spreadOf(std::move(window)).median;
+  for (int p = judged + 1; p < below; ++p) {
+    // Counting errors grow as the signal falls: the ratios' scatter with them.
+    const double grown = std::sqrt(std::max(1.0, windowLevel / level(p)));
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      const double x = medianOfThree([&](int q) { return channel(k, q); }, p, n);
+      if (levels[k].sigma > 0 && x > levels[k].median + kPhaseSigmas * levels[k].sigma) return p - 1;
+      if (k == strongest || !(ratios[k].sigma > 0)) continue;
+      const double q = medianOfThree([&](int q2) { return ratio(k, q2); }, p, n);
+      if (std::abs(q - ratios[k].median) > kPhaseSigmas * ratios[k].sigma * grown) return p - 1;
+    }
+  }
+  return below - 1;
+}
+
 namespace detail {
 
-void gasBlankInputs(IntervalInputs& in, const ProposalRun& run) { in.batchGasBlank = run.batchGasBlank; }
+void gasBlankInputs(IntervalInputs& in, const ProposalRun& run) {
+  in.batchGasBlank = run.batchGasBlank;
+  in.followsFallingSignal = run.isotopeRatioType;
+}
+int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
+                        const MainAblation* ablation, int onset, int end) {
+  if (!in.followsFallingSignal || end < 1) return end;
+  const int n = static_cast<int>(trace.size());
+  // The gas blank's readings (none without one): its start to the margin before the rise.
+  int blank1 = 1, blank2 = 0;
+  if (ablation != nullptr && ablation->found) {
+    blank1 = ablation->gasBlankStart;
+    blank2 = riseStartOf(trace, *ablation) - 1 - kBackgroundMargin;
+  }
+  std::vector<std::vector<double>> channels;
+  for (int c = 5; c <= in.g.n + 4; ++c) {
+    std::vector<double> x;
+    x.reserve(static_cast<std::size_t>(n));
+    for (int p = 1; p <= n; ++p) {
+      const sheet::Value& v = s.storedValue(in.g.F0 + p - 1, c);
+      x.push_back(v.isNumber() ? v.number() : std::numeric_limits<double>::quiet_NaN());
+    }
+    std::vector<double> blank;
+    for (int p = std::max(1, blank1); p <= std::min(n, blank2); ++p) blank.push_back(x[static_cast<std::size_t>(p - 1)]);
+    const double b = blank.empty() ? 0.0 : spreadOf(std::move(blank)).median;
+    if (std::isfinite(b))
+      for (double& v : x) v -= b;
+    channels.push_back(std::move(x));
+  }
+  const double background = ablation != nullptr && ablation->found ? ablation->background : 0.0;
+  return followedSignalEnd(trace, background, channels, onset, end);
+}
 
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {
   if (!beginsWithoutGasBlank(trace, in.batchGasBlank)) return false;
@@ -91,10 +219,14 @@ bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace
 
 int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInputs& in) {
   const std::vector<double> trace = readingsTrace(s, in.g);
-  if (beginsWithoutGasBlank(trace, in.batchGasBlank))
-    return plateauEndWithoutGasBlank(trace, signalOnset(trace), in.batchGasBlank);
+  if (beginsWithoutGasBlank(trace, in.batchGasBlank)) {
+    const int onset = signalOnset(trace);
+    return followedAblationEnd(s, in, trace, nullptr, onset, plateauEndWithoutGasBlank(trace, onset, in.batchGasBlank));
+  }
   const MainAblation ablation = findMainAblation(trace);
-  return ablation.found ? ablationEndOf(trace, ablation, ablation.start) : 0;
+  return ablation.found ? followedAblationEnd(s, in, trace, &ablation, ablation.start,
+                                              ablationEndOf(trace, ablation, ablation.start))
+                        : 0;
 }
 
 double batchGasBlank(const ProposalRun& run) {

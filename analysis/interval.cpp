@@ -168,7 +168,11 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.g);
   const std::vector<double> trace = std::move(sheetRule.trace);
   IntervalPlan p;
-  if (planWithoutGasBlank(in, trace, p)) return p;
+  if (planWithoutGasBlank(in, trace, p)) {
+    p.ablationEnd = followedAblationEnd(s, in, trace, nullptr, p.onset, p.ablationEnd);
+    p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
+    return p;
+  }
   p.bgEnd = sheetRule.bgEnd;
   p.onset = sheetRule.onset;
   p.signalLength = sheetRule.signalLength;
@@ -214,7 +218,7 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   // to the last reading before the laser stops, not to the first peak of the
   // moving relative deviation (uneven early signals put it in the first seconds).
   if (ablation.found) {
-    p.ablationEnd = ablationEndOf(trace, ablation, p.onset);
+    p.ablationEnd = followedAblationEnd(s, in, trace, &ablation, p.onset, ablationEndOf(trace, ablation, p.onset));
     p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
   }
   // The background lies in the clean gas blank with enough readings for a

@@ -55,6 +55,9 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
   const bool ratios = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   layout.pooledBackground = ratios;
   layout.ratioMeans = ratios && !rs.SinglePulseMode;
+  layout.ratioOfMeans = layout.ratioMeans && (rs.ProDataType == ProDataType::LaserIsotopeAge ||
+                                              rs.ProDataType == ProDataType::PbIsoRatio ||
+                                              rs.ProDataType == ProDataType::LiIsoRatio);
   return layout;
 }
 

@@ -1,6 +1,7 @@
 #include "import/reference_materials.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/paths.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "import/material_names.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -197,12 +199,18 @@ std::vector<std::string> requiredPropertyKeys(sheet::Workbook* book) {
 // of the run beyond the n materials already listed (rows 601 on: kind, use,
 // name, alternative name), in table order: those the reference-material table
 // does not name (`tabled`, letter case aside, for either technique: a
-// laboratory's own primary, its "_Ref" line added to the isotope table), and,
+// laboratory's own primary, its "_Ref" line added to the isotope table);
 // where `system` is given (an isotope-ratio run), every material of that
 // system, also where the reference-material table keeps it to the other
-// technique (NIST SRM 987 of a laser Sr run).
-std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled,
-                                               const std::string& system) {
+// technique (NIST SRM 987 of a laser Sr run); and every material that
+// `standard` says is one of the laboratory's isotope standards or the one
+// chosen (given the system of its line and its name), also where the
+// reference-material table keeps it as an element reference material (a
+// glass). A material already listed as an isotope reference material is not
+// listed again.
+std::vector<std::string> isotopeTableMaterials(
+    sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled, const std::string& system,
+    const std::function<bool(const std::string& lineSystem, const std::string& name)>& standard) {
   std::vector<std::string> out;
   const auto among = [](const std::vector<std::string>& names, const std::string& name) {
     for (const auto& t : names)
@@ -217,10 +225,11 @@ std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n,
       continue;
     const std::string name = key.substr(0, key.size() - suffix.size());
     const bool ofSystem = !system.empty() && cellIsText(rv.value(r, 1), system);
-    if (among(out, name) || (!ofSystem && among(tabled, name))) continue;
+    if (among(out, name) || (!ofSystem && among(tabled, name) && !standard(variantText(rv.value(r, 1)), name))) continue;
     bool listed = false;
     for (std::int32_t i = 601; i <= 600 + n; ++i)
-      listed = listed || cellIsText(rv.value(i, 3), name) || cellIsText(rv.value(i, 4), name);
+      listed = listed || (cellIsText(rv.value(i, 1), "Isotope") &&
+                          (cellIsText(rv.value(i, 3), name) || cellIsText(rv.value(i, 4), name)));
     if (!listed) out.push_back(name);
   }
   return out;
@@ -314,7 +323,20 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   if (files.size() == 4) {
     const std::string system =
         isIsoRatioTypeOf(in.proDataType, in.isotopeSystem) ? std::string(kindText(in.isotopeSystem)) : std::string();
-    for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system)) {
+    // The laboratory's isotope standards and the one chosen, in any spelling of
+    // the material, with a line of the run's system (U-Pb lines for a U-Pb
+    // run: NIST SRM 981's Pb line makes no U-Pb standard).
+    std::vector<std::string> standards = in.isotopeStandards;
+    standards.push_back(in.isotopeQC);
+    const std::string runSystem = in.proDataType == ProDataType::LaserIsotopeAge ? std::string("U-Pb") : system;
+    const auto standard = [&](const std::string& lineSystem, const std::string& name) {
+      if (runSystem.empty() || !sheet::textEqualsIgnoreCase(trimmed(lineSystem), runSystem)) return false;
+      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}});
+      for (const std::string& s : standards)
+        if (!materialKey(s).empty() && matcher.sameMaterial(s, name)) return true;
+      return false;
+    };
+    for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system, standard)) {
       if (n >= 100) break;
       ++n;
       rv.setValue(600 + n, 1, Variant("Isotope"));

@@ -57,6 +57,9 @@ void LoadReferenceMaterials() {
   in.proDataType = rs.ProDataType;
   in.isotopeRatioFile = rs.IsotopeRatioFile;
   in.isotopeSystem = rs.IsotopeSystem;
+  in.isotopeQC = rs.QCIsotope.name;
+  for (std::size_t i = 1; i <= rs.IsotopeStandardList.upper; ++i)
+    if (!rs.IsotopeStandardList(i).empty()) in.isotopeStandards.push_back(rs.IsotopeStandardList(i));
   const std::vector<ParameterFileEntry> files = referenceTableFiles(in);
   rs.ParameterFileTable.clear();
   for (std::size_t k = 0; k < files.size(); ++k) rs.ParameterFileTable(k + 1) = files[k];

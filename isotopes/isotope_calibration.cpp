@@ -308,7 +308,9 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
 // A U-Th-Pb run's isotope standard whose analyses carry common lead (a calcite
 // primary) calibrates total Pb until each of its analyses is corrected for it:
 // the run's first calibration says so, with the shares its 204 reads. Whether
-// it said so.
+// it said so. A glass (an element reference material) is not such a standard:
+// its reference values are those of its Pb as it is, and no analysis of it is
+// corrected for common Pb.
 bool reportCommonPbOfStandard(std::size_t s) {
   RunState& rs = run();
   if (rs.ProDataType != ProDataType::LaserIsotopeAge || rs.ExcelBook == nullptr) return false;
@@ -318,7 +320,7 @@ bool reportCommonPbOfStandard(std::size_t s) {
                                               static_cast<long long>(rs.IsoStdTable.analyses()));
   for (long long j = 1; j <= count; ++j) {
     const IsoStdEntry& e = rs.IsoStdTable(s, static_cast<std::size_t>(j));
-    if (!e.used || !e.analysis) continue;
+    if (!e.used || !e.analysis || !CommonPbExclusion(*e.analysis).empty()) continue;
     Sheet* sheet = rs.ExcelBook->sheet(rs.AnalysisTable(static_cast<std::size_t>(*e.analysis)).name);
     if (sheet == nullptr || CommonPbCorrected(*e.analysis)) continue;
     const std::optional<double> share = CommonPbShare(*sheet);

@@ -373,6 +373,72 @@ TEST_F(BatchScript, UPbRunCorrectsTheNamedAnalysesForCommonPb) {
   for (const auto& [name, age] : found) EXPECT_NEAR(age / affected[name], 1.0, 0.005) << name;
 }
 
+// A U-Pb batch calibrated on its NIST 610 glass spots, as a laboratory
+// calibrates on a glass: the glass' line added to the isotope reference table
+// and the glass chosen with --isotope-qc, nothing else (the README's
+// laboratory's own standard). The glass, an element reference material of the
+// run too, is its isotope standard: the ratios are calibrated ("Ratio" over
+// each column), the glass spots back at their line and the zircons'
+// 207Pb/206Pb at the truth within 0.5 % (the Pb mass bias the glass gives).
+// Their Pb/U reads up to 8 % high: the generator's Pb/U drifts by 5 % over the
+// session and rises 6 % down a 40-s hole, which glass spots of 5 s at the
+// session's start share neither of (uncalibrated it would read 16 % low). The
+// line's values are the generator's glass (the data folder holds no Pb isotope
+// composition nor Pb/U ratio of NIST SRM 610, only its contents).
+TEST_F(BatchScript, UPbRunCalibratedOnItsGlassSpots) {
+  samplegen::Options o;
+  o.analyses = 24;
+  o.kind = samplegen::Kind::UPb;
+  o.glassSpots = 4;
+  const samplegen::Batch b = generate("batch", o);
+  const samplegen::AnalysisTruth& glass = b.analyses[0];
+  ASSERT_EQ(glass.sample, "NIST-610");
+  const char* kRatios[] = {"207Pb/206Pb", "207Pb/235U", "206Pb/238U", "208Pb/232Th", "238U/232Th"};
+  {
+    std::ofstream table(dir_ / "program" / "CommonParameters" / "PbIsotopeRatios.csv", std::ios::app);
+    table << "U-Pb,NIST-610,NIST-610_Ref,reference value";
+    char v[32];
+    for (const char* q : kRatios) {
+      std::snprintf(v, sizeof v, ",%.6g", glass.ratio(q));
+      table << v;
+    }
+    table << "\n";
+  }
+  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run upb --prefix LA25 --isotope-qc NIST-610"), 0)
+      << said();
+  EXPECT_EQ(err_.find("is no isotope reference material"), std::string::npos) << said();
+  EXPECT_EQ(err_.find("carries common Pb"), std::string::npos) << said();  // a glass' Pb is as its line gives it
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& report = *wb.sheet("Report");
+  std::map<std::string, int> col;
+  for (int c = 1; c <= report.usedRange().col2; ++c)
+    if (!col.count(report.text(2, c))) col[report.text(2, c)] = c;
+  std::map<std::string, std::map<std::string, std::vector<double>>> off;  // ratio, material: measured over true
+  for (const char* q : {"207Pb/206Pb", "206Pb/238U", "207Pb/235U"}) {
+    SCOPED_TRACE(q);
+    ASSERT_TRUE(col.count(q));
+    EXPECT_EQ(report.text(3, col[q]), "Ratio");
+    for (std::size_t a = 0; a < b.analyses.size(); ++a) {
+      const samplegen::AnalysisTruth& t = b.analyses[a];
+      const sheet::Value v = report.value(5 + static_cast<int>(a), col[q]);
+      ASSERT_TRUE(v.isNumber()) << t.name << ": " << report.text(5 + static_cast<int>(a), col[q]);
+      off[q][t.sample].push_back(v.number() / t.ratio(q));
+    }
+  }
+  for (const auto& [q, materials] : off)
+    for (const auto& [material, ratios] : materials) {
+      double m = 0;
+      for (double x : ratios) m += x / static_cast<double>(ratios.size());
+      std::printf("  %s of %s: %+.2f %% of the truth (%zu spots)\n", q.c_str(), material.c_str(), 100 * (m - 1),
+                  ratios.size());
+      if (material == "NIST-610") EXPECT_NEAR(m, 1.0, 0.005) << q;
+      else if (q == "207Pb/206Pb") EXPECT_NEAR(m, 1.0, 0.005) << material;
+      else EXPECT_TRUE(m > 1.0 && m < 1.08) << q << " of " << material << ": " << m;
+    }
+}
+
 // A batch run as a type it does not fit stops with a message that says so
 // and saves nothing: a glass batch as U-Pb ages, an Hf batch as Sr ratios.
 TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace peltrix::analysis {
@@ -83,6 +84,60 @@ TEST(GasBlank, PlateauEndWithoutAGasBlank) {
       {"no signal", std::vector<double>(200, 0.0), 1, 200},
   };
   for (const Case& c : cases) EXPECT_EQ(plateauEndWithoutGasBlank(c.x, c.onset), c.end) << c.what;
+}
+
+
+// How far an isotope-ratio window follows a falling signal: eight channels of
+// fixed shares of the signal (one small, Yb-like), each with its own counting
+// noise and a flicker common to them all (2.5 %), the laser on from the first
+// reading. The window (from reading 1, the plateau leaving its band where
+// plateauEndOf finds it) follows a grain that thins out slowly down to its last
+// reading at half the plateau, and stops at a washout and at another phase.
+TEST(IsotopeSignal, TheWindowFollowsAGrainThinningOutToHalfItsPlateau) {
+  constexpr int n = 200;
+  const std::vector<double> shares = {0.002, 0.01, 0.3, 1.0, 0.8, 1.2, 0.5, 0.7};
+  struct Case {
+    const char* what;
+    double (*level)(int p);             // the signal's share of its plateau at reading p (1 on)
+    double (*other)(int p, int k);      // a factor on channel k at reading p (another phase)
+    int low, high;                      // the window's end lies in [low, high]
+  };
+  // Thinning out from reading 100 over 60 readings, slowly at first (its last
+  // reading at half its plateau is 129).
+  static const auto thinning = [](int p) {
+    return p <= 100 ? 1.0 : p >= 160 ? 0.0 : 0.5 * (1 + std::cos(M_PI * (p - 100) / 60.0));
+  };
+  const Case cases[] = {
+      {"a grain thinning out", thinning, [](int, int) { return 1.0; }, 127, 131},
+      {"a washout (the cell empties in three readings)",
+       [](int p) { return p <= 100 ? 1.0 : std::exp(-(p - 100) / 3.0); }, [](int, int) { return 1.0; }, 97, 100},
+      {"a channel that rises from reading 112 (another phase)", thinning,
+       [](int p, int k) { return k == 1 && p >= 112 ? 4.0 : 1.0; }, 104, 111},
+      {"a ratio that leaves the window's scatter from reading 115", thinning,
+       [](int p, int k) { return k == 6 && p >= 115 ? 0.85 : 1.0; }, 104, 114},
+      {"a spot whole to the end", [](int) { return 1.0; }, [](int, int) { return 1.0; }, n, n},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> channels(shares.size(), std::vector<double>(n));
+    std::vector<double> trace(n);
+    for (int p = 1; p <= n; ++p) {
+      const double flicker = 1 + 0.025 * normal(random);
+      double sum = 0;
+      for (std::size_t k = 0; k < shares.size(); ++k) {
+        const double counts = 1e5 * shares[k] * c.level(p) * c.other(p, static_cast<int>(k)) * flicker;
+        const double x = counts + std::sqrt(counts + 1) * normal(random);
+        channels[k][static_cast<std::size_t>(p - 1)] = x;
+        sum += x;
+      }
+      trace[static_cast<std::size_t>(p - 1)] = sum / static_cast<double>(shares.size());
+    }
+    const int plateauEnd = plateauEndWithoutGasBlank(trace, 1);
+    const int end = followedSignalEnd(trace, 0.0, channels, 1, plateauEnd);
+    EXPECT_GE(end, c.low) << c.what << " (the plateau ends at " << plateauEnd << ")";
+    EXPECT_LE(end, c.high) << c.what << " (the plateau ends at " << plateauEnd << ")";
+  }
 }
 
 }  // namespace

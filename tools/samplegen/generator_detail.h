@@ -145,6 +145,18 @@ struct SignalShape {
   // over the transport (a Gaussian of this many seconds), and the cell washes
   // out in two parts, fast (cellTau) and a slow tail (tailTau, tailShare).
   double transport = 0, cellTau = 0, tailTau = 0, tailShare = 0;
+  // A spot drilled through its grain (tl.drillThrough): the pit's floor
+  // breaks through the grain's bottom and the grain's share of the ablated
+  // material falls to nothing over this many seconds, slowly at first (a
+  // raised cosine), while the laser goes on in the mount.
+  double drillFall = 6.0;
+
+  // The grain's share of the ablated material at time t (1 before the drill-through).
+  double grain(double t) const {
+    if (!(t > tl.drillThrough)) return 1.0;
+    if (t >= tl.drillThrough + drillFall) return 0.0;
+    return 0.5 * (1.0 + std::cos(M_PI * (t - tl.drillThrough) / drillFall));
+  }
 
   // The opening peak: the first shots ablate more than the later ones.
   double opening(double t) const { return 1.0 + onsetPeak * std::exp(-(t - tl.ablationStart) / 1.5); }
@@ -167,9 +179,7 @@ struct SignalShape {
     if (transport > 0) {
       // The laser on from ablationStart to ablationEnd: the aerosol of its
       // start less that of its stop, at the decline's level (which holds after the stop).
-      // A spot drilled through its grain stops ablating it there: the grain's
-      // aerosol washes out as after the laser's stop.
-      const double end = tl.drillThrough < tl.ablationEnd ? tl.drillThrough : tl.ablationEnd;
+      const double end = tl.ablationEnd;
       const double arrived = stillArriving(t - end) - stillArriving(t - tl.ablationStart);
       const double at = std::min(t, end);
       shape = std::max(0.0, arrived) * (1.0 - 0.25 * std::max(0.0, at - tl.ablationStart) / declineOver) *
@@ -182,8 +192,9 @@ struct SignalShape {
           (1.0 - std::exp(-(tl.ablationEnd - tl.ablationStart) / 0.7)) * endLevel * opening(tl.ablationEnd);
       shape = atEnd * std::exp(-(t - tl.ablationEnd) / 1.6);
     }
-    // Drilled through: the grain's aerosol washes out while the laser goes on in the mount.
-    if (transport == 0 && t > tl.drillThrough) shape *= std::exp(-(t - tl.drillThrough) / 0.8);
+    // Drilled through: the grain thins out while the laser goes on in the mount
+    // (over seconds: the aerosol's transport adds nothing to see).
+    shape *= grain(std::min(t, tl.ablationEnd));
     if (preShotLevel > 0 && t >= tl.preShotStart) {
       if (t < tl.preShotEnd)
         shape += preShotLevel * (1.0 - std::exp(-(t - tl.preShotStart) / 0.7));

@@ -282,6 +282,14 @@ Batch generateIsotopeBatch(const Options& opts) {
       glassSpot.commonPb = pb;
       glassSpot.ratios = {{"U ug/g", srm610["U"]},     {"Th ug/g", srm610["Th"]},   {"Pb ug/g", srm610["Pb"]},
                           {"206Pb/204Pb", pb.r64},      {"207Pb/204Pb", pb.r74},      {"208Pb/204Pb", pb.r84}};
+      // The glass' ratios of its Pb as it is (no part of it radiogenic), as a
+      // laboratory's reference line of the glass gives them.
+      const double c68 = glassSpot.common68;
+      glassSpot.ratios.insert(glassSpot.ratios.end(), {{"207Pb/206Pb", pb.r74 / pb.r64},
+                                                       {"207Pb/235U", c68 * pb.r74 / pb.r64 * u85},
+                                                       {"206Pb/238U", c68},
+                                                       {"208Pb/232Th", c68 * pb.r84 / pb.r64 / glassSpot.thU},
+                                                       {"238U/232Th", 1 / glassSpot.thU}});
       if (carbonates) {
         glassSpot.ratios.push_back({"Ca ug/g", srm610["Ca"]});
         glassSpot.ratios.push_back({"Sr ug/g", srm610["Sr"]});
@@ -373,6 +381,10 @@ Batch generateIsotopeBatch(const Options& opts) {
       const std::size_t k = static_cast<std::size_t>(a / 3);
       plan.shape.tl.drillThrough =
           opts.drillThroughAt.empty() ? drawn : opts.drillThroughAt[k % opts.drillThroughAt.size()] * sweep;
+      // The grain thins out over 7 to 11 s (from a stream of its own, so that
+      // the spot's other draws stay as they were).
+      Random thinning(mix(opts.seed, 0xD1711ULL + static_cast<std::uint64_t>(a) + 1));
+      plan.shape.drillFall = thinning.uniform(7.0, 11.0);
     }
     const int readings = plan.readings;
     truth.readings = readings;

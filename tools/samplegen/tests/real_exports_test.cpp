@@ -652,7 +652,9 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   EXPECT_EQ(lines[217].rfind("***\tCup\tL4\tL3\tL2\tL1\tC\tH1\tH2\tH3\tL1 | C\t", 0), 0u);
   EXPECT_EQ(lines[219].rfind("***\tMean\t", 0), 0u);
   EXPECT_EQ(lines[224].rfind("***\tValid Values\t200 (200)\t", 0), 0u);
-  // Drilled through: 177Hf at its plateau before, below a hundredth of it 4 s later.
+  // Drilled through: 177Hf at its plateau before; the grain thinning out over
+  // 7 to 11 s, slowly at first: above half of it 20 cycles (2.7 s) later, below
+  // a hundredth of it 90 cycles (12 s) later.
   const samplegen::AnalysisTruth& drilled = batch.analyses[2];
   ASSERT_FALSE(std::isnan(drilled.timeline.drillThrough));
   EXPECT_TRUE(std::isnan(batch.analyses[1].timeline.drillThrough));
@@ -663,7 +665,8 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   };
   const int drill = static_cast<int>(drilled.timeline.drillThrough / 0.1342);
   EXPECT_GT(hf177(drill - 2), 1.0);
-  EXPECT_LT(hf177(drill + 30), 0.01 * hf177(drill - 2));
+  EXPECT_GT(hf177(drill + 20), 0.5 * hf177(drill - 2));
+  EXPECT_LT(hf177(drill + 90), 0.01 * hf177(drill - 2));
 
   // The import reads every cycle of every file, nothing asked; the channels are the cups.
   listBatch(o, "Neptune", ".exp", ProDataType::HfIsoRatio, "Hf");
