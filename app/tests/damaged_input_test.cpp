@@ -477,17 +477,38 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
   }
 }
 
-// ---- 5. Reference tables checked as compositions; 6. the Information template whole
+// ---- 5. Reference tables checked as compositions and by their columns; 6. the Information template whole
 
 TEST_F(DamagedInput, ParameterTablesThatCannotBeCompositionsOrAreCutStopTheRun) {
   const std::string rcv = readAll(common("InternationalMaterials_RCV.csv"));
   const std::string info = readAll(common("InformationSheet.csv"));
+  const auto editRcv = [&](const std::string& from, const std::string& to, bool header) {
+    std::string t = rcv;
+    const std::size_t lineEnd = t.find('\n');
+    const std::size_t at = header ? t.find(from) : t.find(from, lineEnd);
+    EXPECT_TRUE(at != std::string::npos && (at < lineEnd) == header) << from;
+    t.replace(at, from.size(), to);
+    writeFile(common("InternationalMaterials_RCV.csv"), t);
+  };
   struct Case {
     const char* name;
     std::function<void()> damage;
     std::vector<std::string> says;
+    int code = 1;  // -1: the run goes on, with the clean run's numbers
   };
   const std::vector<Case> cases = {
+      // A header name that names no element: its values would stand for none, and Sr read 0 ± 0.
+      {"ElementNameWithATypo", [&] { editRcv(",Rb,Sr,Y,", ",Rb,Sf,Y,", true); },
+       {"InternationalMaterials_RCV.csv cannot be used: line 1, field 37, reads \"Sf\", which is no element symbol "
+        "or compound of the element table"}},
+      // Spaces at the ends of a name: the element all the same.
+      {"ElementNameWithASpace", [&] { editRcv(",Rb,Sr,Y,", ",Rb,Sr ,Y,", true); }, {}, -1},
+      {"HeaderWithAColumnDeleted", [&] { editRcv(",Rb,Sr,Y,", ",Rb,Y,", true); },
+       {"InternationalMaterials_RCV.csv cannot be used: line 2, field 77, holds \"1.69\" beyond the 76 columns its "
+        "header (line 1) names"}},
+      {"LineWithAValueDeleted", [&] { editRcv(",515.5,", ",", false); },  // Sr of NIST-610
+       {"InternationalMaterials_RCV.csv cannot be used: line 18 holds 76 fields where its header (line 1) names 77 "
+        "columns (from field 77 (U) on it has none)"}},
       {"StrontiumTimesAThousand",
        [&] {
          std::string t = rcv;
@@ -518,14 +539,15 @@ TEST_F(DamagedInput, ParameterTablesThatCannotBeCompositionsOrAreCutStopTheRun) 
        },
        {"InformationSheet.csv cannot be used", "ends after line 79", "down to line 92"}},
   };
-  samplegen::generateBatch(laserOptions(6));
+  const Numbers clean = cleanLaserRun(laserOptions(6));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(common("InternationalMaterials_RCV.csv"), rcv);
     writeFile(common("InformationSheet.csv"), info);
     c.damage();
-    EXPECT_EQ(laserRun("answer OK\n"), 1) << said();
+    EXPECT_EQ(laserRun(c.code == 1 ? "answer OK\n" : ""), c.code) << said();
     expectSaid(c.says);
+    if (c.code == -1) expectSameNumbers(clean, numbersOf("Report"));
     restartProgram();
   }
 }
