@@ -83,6 +83,10 @@ struct LaserRawFile {
   // The file holds more lines than an analysis sheet takes (rows 25 to 10000):
   // it was read no further than that.
   bool tooLong = false;
+  // A line of labels above the readings with more labels than a run takes
+  // (RawFileLimits::maxLabels): its line and the count of its labels (as
+  // text); the file was read no further than it (line 0: none).
+  RawLineNote tooManyLabels;
   // The first line of readings written with decimal commas (values separated
   // by semicolons or tabs, "0,524;1200,5"), with its text: such a file is not
   // read further (0: none).
@@ -100,6 +104,9 @@ RawLineNote decimalCommaReadings(std::string_view text);
 struct RawFileLimits {
   double maxCountRate = 0;  // 0: no bound
   int maxLines = 10000 - 24;
+  // The most channel labels a run takes: a wider line of labels stops the
+  // reading at it, before any reading is held.
+  std::size_t maxLabels = kMaxChannels;
   // Neptune exports: the column labelled "Time" holds each cycle's clock time
   // ("13:55:00:260"), which is no count rate; the import leaves it aside.
   bool clockTimes = false;
@@ -112,7 +119,7 @@ struct RawFileLimits {
 double countRateLimit();
 
 // Reads a raw file (tab and comma delimiters, the double quote as text
-// qualifier, trailing minus signs as negative numbers). Throws when the file
+// qualifier, a minus after the digits a damaged value, not a number). Throws when the file
 // cannot be read.
 LaserRawFile readLaserRawFile(const std::filesystem::path& file, const RawFileLimits& limits = {});
 

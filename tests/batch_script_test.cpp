@@ -114,7 +114,7 @@ class BatchScript : public ::testing::Test {
 // Every laser make of the generator (Agilent MassHunter; Thermo Qtegra files,
 // read as iCAP Q and as Thermo X2, whose window offers .fin2 first; Thermo X2's
 // one file for the batch, with its time column and without; Thermo FIN2 files
-// under their header, named with a space, with the extension in either case;
+// under their header, named with a space, with the extension in any case;
 // Agilent ICP-MS/MS channels, Lu on two, the normalising channel given by its
 // isotope or whole), with the closing lines the real exports have: no answer,
 // exit 0, the result saved, nothing unexpected on standard error.
@@ -143,11 +143,13 @@ void withoutTimeColumn(const fs::path& batch) {
   }
   std::ofstream(file, std::ios::binary) << out;
 }
-// FIN2 files named with the extension in lower case.
-void lowerCaseExtension(const fs::path& batch) {
+// FIN2 files named with the extension in lower case, or in mixed case (a copy's "…RN.Fin2").
+void renameExtension(const fs::path& batch, const char* extension) {
   for (const auto& e : fs::directory_iterator(batch))
-    if (e.path().extension() == ".FIN2") fs::rename(e.path(), fs::path(e.path()).replace_extension(".fin2"));
+    if (e.path().extension() == ".FIN2") fs::rename(e.path(), fs::path(e.path()).replace_extension(extension));
 }
+void lowerCaseExtension(const fs::path& batch) { renameExtension(batch, ".fin2"); }
+void mixedCaseExtension(const fs::path& batch) { renameExtension(batch, ".Fin2"); }
 
 class EveryLaserMake : public BatchScript, public ::testing::WithParamInterface<MakeCase> {};
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                                withoutTimeColumn},
                       MakeCase{"Fin2", samplegen::Layout::Fin2, "Thermo X2", "29Si"},
                       MakeCase{"Fin2LowerCase", samplegen::Layout::Fin2, "Thermo X2", "29Si", lowerCaseExtension},
+                      MakeCase{"Fin2MixedCase", samplegen::Layout::Fin2, "Thermo X2", "29Si", mixedCaseExtension},
                       MakeCase{"MsMs", samplegen::Layout::MsMs, "Agilent", "Si29"},
                       MakeCase{"MsMsWholeLabel", samplegen::Layout::MsMs, "Agilent", "Si29 -> 29"}),
     [](const ::testing::TestParamInfo<MakeCase>& i) { return std::string(i.param.name); });

@@ -6,11 +6,14 @@
 // run's numbers; a number the damage moves is never saved without a mark.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -599,6 +602,45 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          return t.laserRun("answer OK\n");
        },
        1, {"LA25001.csv holds 291 channel labels, more than a run takes (at most 200)"}},
+      {"RawFileOfAQuarterMillionLabels",
+       [](DamagedInput& t) {
+         // 250,000 channel labels and 40 readings of them (70 MB): refused on its line of
+         // labels, before a reading is held. The program run as a process of its own, whose
+         // peak memory the kernel reports.
+         auto o = t.laserOptions(6);
+         samplegen::generateBatch(o);
+         {
+           std::ofstream f(t.dataFile(o, 1), std::ios::binary);
+           std::string labels = "Time [Sec]", reading;
+           for (int k = 1; k <= 250000; ++k) {
+             labels += ",Zz" + std::to_string(k);
+             reading += ",123.45";
+           }
+           f << "D:\\MassHunter\\Data\\LA25001.D\\LA25001.csv\nIntensity Vs Time,CPS\n" << labels << '\n';
+           for (int r = 1; r <= 40; ++r) f << 0.3 * r << reading << '\n';
+         }
+         writeFile(t.dir_ / "run.ui", "notices pass\n" + t.laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+         const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+         for (const char* p : {"Peltrix", "Ostrelle"})
+           fs::copy_file(bin / p, t.program_ / p, fs::copy_options::overwrite_existing);
+         const fs::path out = t.dir_ / "out.txt";
+         const pid_t pid = ::fork();
+         if (pid == 0) {
+           const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+           if (fd < 0 || ::chdir(t.dir_.c_str()) != 0) ::_exit(126);
+           ::dup2(fd, 1);
+           ::dup2(fd, 2);
+           ::execl((t.program_ / "Peltrix").c_str(), "Peltrix", "--script", (t.dir_ / "run.ui").c_str(), nullptr);
+           ::_exit(127);
+         }
+         int status = 0;
+         rusage use{};
+         if (pid < 0 || ::wait4(pid, &status, 0, &use) != pid) return -3;
+         t.outside_ += readAll(out);
+         EXPECT_LT(use.ru_maxrss, 200 * 1024) << "peak memory of the program, KB";
+         return WIFEXITED(status) ? WEXITSTATUS(status) : -4;
+       },
+       1, {"LA25001.csv holds 250000 channel labels, more than a run takes (at most 200)"}},
       {"ListWithAHugeSheetPart",
        [](DamagedInput& t) {
          // The list's rows, then 70 MB of empty formatted cells: refused before it is parsed.
@@ -671,7 +713,8 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
                                          "answer Yes \"Do you want to save the results? \"\n"
                                          "close ChooseIntegral\n");
          const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-         for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(bin / p, t.program_ / p);
+         for (const char* p : {"Peltrix", "Ostrelle"})
+           fs::copy_file(bin / p, t.program_ / p, fs::copy_options::overwrite_existing);
          const fs::path out = t.dir_ / "out.txt";
          const std::string cmd = "cd " + t.dir_.string() + " && ulimit -f 64 && " + (t.program_ / "Peltrix").string() +
                                  " --script " + (t.dir_ / "run.ui").string() + " >" + out.string() + " 2>&1";
@@ -854,6 +897,12 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
          for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Ba137", {}, "Qq137");
        },
        "answer No\n", 1, {"LA25001.csv names a channel \"Qq137\"", "cannot read as an element symbol"}},
+      // A mass number no isotope of the element has: a typo, never mass 58 of Rb.
+      {"LabelOfNoIsotopeOfItsElementStops", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Rb85", {}, "Rb58");
+       },
+       "answer No\n", 1, {"LA25001.csv names a channel \"Rb58\"", "cannot read as an element symbol"}},
       {"LabelTheTablesDoNotKnowLeftOutWhenTold", {},
        [](DamagedInput& t, const samplegen::Options& o) {
          for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Ba137", {}, "Qq137");
@@ -865,6 +914,17 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
          EXPECT_NE(t.notesOfReport().find("Left out of the run: the channel \"Qq137\""), std::string::npos);
        },
        {"Ba137"}},
+      // No instrument writes a minus after the digits: the reading is named and left out on Yes.
+      {"ReadingWithAMinusAfterItsDigits", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         std::string text = readAll(t.dataFile(o, 5));
+         std::size_t at = text.find("Time [Sec]");
+         for (int k = 0; k < 30; ++k) at = text.find('\n', at) + 1;
+         const std::size_t value = text.find(',', text.find(',', at) + 1) + 1;
+         text.replace(value, text.find(',', value) - value, "500.00-");
+         writeFile(t.dataFile(o, 5), text);
+       },
+       "answer Yes\n", -1, {"LA25005.csv", "line 34: Na23 reads \"500.00-\"", "a minus after the digits"}, {}, {}, 5},
       {"ReadingsWithDecimalCommas", {},
        [](DamagedInput& t, const samplegen::Options& o) {
          std::string text = readAll(t.dataFile(o, 3)), out;

@@ -66,6 +66,9 @@ const RawFileCase kRawFileCases[] = {
      {"line 4", "Li7 reads \"n.d.\""}, 2},
     {"missing value", kHeader + "0.3,100,200\r\n0.6,,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
      {"line 4", "no value for Li7"}, 2},
+    // No instrument writes a minus after the digits: a damaged value, never -500.
+    {"minus after the digits", kHeader + "0.3,100,200\r\n0.6,500.00-,210\r\n0.9,120,220\r\n",
+     MsgStyle::YesNoQuestion, {"line 4", "Li7 reads \"500.00-\"", "a minus after the digits: a damaged value"}, 2},
     {"value without a label", kHeader + "0.3,100,200\r\n0.6,110,210,5\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
      {"line 4", "more values than the 2 channel labels"}, 2},
     {"missing channel", "Header\r\nTime [Sec],Li7\r\n0.3,100\r\n", MsgStyle::OKWarning,
