@@ -28,6 +28,7 @@
 #include "shell/welcome.h"
 #include "sheet/chart_print.h"
 #include "sheet/decor.h"
+#include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -338,26 +339,7 @@ bool SaveWorkingWorkbookReported() {
 }
 
 void RemoveStaleSaveFiles(const fs::path& folder) {
-  // "." + the result's name + "." + six characters (a save's own temporary
-  // file), and ".." + ... + two such endings (the file a save writes for it).
-  static const std::regex pattern(
-      R"(\.\.?[^/]*_(DataSummary|CalibratedData)(_[0-9]+)?\.xlsx\.[A-Za-z0-9]{6}(\.[A-Za-z0-9]{6})?)");
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
-  const auto now = fs::file_time_type::clock::now();
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return;
-    const fs::path p = it->path();
-    if (!std::regex_match(p.filename().string(), pattern)) continue;
-    std::error_code e2;
-    if (!fs::is_regular_file(fs::symlink_status(p, e2))) continue;
-    // A save writes its file without pause: one untouched for this long was
-    // cut off (the program killed, the machine down).
-    const auto written = fs::last_write_time(p, e2);
-    if (e2 || now - written < kStaleSaveFileAge) continue;
-    fs::remove(p, e2);
-  }
+  sheet::io::removeStaleTemporaryFiles(folder.string(), kStaleSaveFileAge);
 }
 
 void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {
