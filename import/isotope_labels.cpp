@@ -88,7 +88,30 @@ std::string missingMassesMessage(const std::vector<std::string>& masses) {
          "batch again.";
 }
 
+ElementSymbols elementSymbols() {
+  ElementSymbols out;
+  try {
+    const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
+    if (t.lineCount() >= 1)
+      for (std::size_t f = 2; f < t.lines[0].size(); ++f) out.symbols.push_back(trimBlanks(t.lines[0][f]));
+    out.weights.assign(out.symbols.size(), 0.0);
+    for (std::size_t n = 2; n <= t.lineCount(); ++n)
+      if (trimBlanks(t.field(n, 2)) == "AtomicWeight")
+        for (std::size_t k = 0; k < out.symbols.size(); ++k)
+          if (!sheet::parseNumber(trimBlanks(t.field(n, k + 3)), out.weights[k])) out.weights[k] = 0;
+  } catch (const ParameterFileError&) {
+    // A missing or unreadable table: the check of the reference tables names it.
+    out = {};
+  }
+  return out;
+}
+
 std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+                                              bool (*skip)(std::string_view)) {
+  return unknownChannelLabels(labels, elementSymbols(), skip);
+}
+
+std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels, const ElementSymbols& tables,
                                               bool (*skip)(std::string_view)) {
   std::vector<std::size_t> out;
   std::size_t firstLabel = 0;
@@ -101,22 +124,7 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
   };
   const LabelForm form = labelForm(Variant(isotopeOf(labels[firstLabel])));
   if (form == LabelForm::MassOnly) return out;
-  // The element symbols of the tables: line 1 of ElementsName.csv, from its third field,
-  // with the atomic weight of each (its line "AtomicWeight"; none where the field is empty).
-  std::vector<std::string> symbols;
-  std::vector<double> weights;
-  try {
-    const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
-    if (t.lineCount() >= 1)
-      for (std::size_t f = 2; f < t.lines[0].size(); ++f) symbols.push_back(trimBlanks(t.lines[0][f]));
-    weights.assign(symbols.size(), 0.0);
-    for (std::size_t n = 2; n <= t.lineCount(); ++n)
-      if (trimBlanks(t.field(n, 2)) == "AtomicWeight")
-        for (std::size_t k = 0; k < symbols.size(); ++k)
-          if (!sheet::parseNumber(trimBlanks(t.field(n, k + 3)), weights[k])) weights[k] = 0;
-  } catch (const ParameterFileError&) {
-    // A missing or unreadable table: the check of the reference tables names it.
-  }
+  const std::vector<std::string>& symbols = tables.symbols;
   if (symbols.empty()) return out;  // no table to judge by
   for (std::size_t k = 0; k < labels.size(); ++k) {
     if (skip && skip(labels[k])) continue;
@@ -127,7 +135,8 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
     const bool massNumber = sheet::parseNumber(split.mass, mass) && mass >= 1 && mass <= 300 && mass == std::floor(mass);
     // No isotope lies further from its element's atomic weight than kIsotopeMassSpan
     // ("Rb58" names no isotope of Rb: a typo, never mass 58 of the element).
-    const double weight = known ? weights[static_cast<std::size_t>(symbol - symbols.begin())] : 0;
+    const std::size_t at = static_cast<std::size_t>(symbol - symbols.begin());
+    const double weight = known && at < tables.weights.size() ? tables.weights[at] : 0;
     const bool isotope = !(weight > 0) || std::fabs(mass - weight) <= kIsotopeMassSpan;
     if (!known || !massNumber || !isotope) out.push_back(k);
   }

@@ -105,6 +105,17 @@ inline constexpr double kIsotopeMassSpan = 8;
 // `skip` passes over (the ratio columns a multi-collector writes).
 std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
                                               bool (*skip)(std::string_view) = nullptr);
+// The element symbols of CommonParameters/ElementsName.csv (line 1 from its
+// third field) with the atomic weight of each (its line "AtomicWeight"; 0 where
+// the field is empty); none where the table cannot be read.
+struct ElementSymbols {
+  std::vector<std::string> symbols;
+  std::vector<double> weights;
+};
+ElementSymbols elementSymbols();
+// The same, judged by tables read before (a reading thread reads no file of the run).
+std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels, const ElementSymbols& tables,
+                                              bool (*skip)(std::string_view) = nullptr);
 
 // The question about them: the labels, the file, what follows from each answer.
 std::string unknownChannelQuestion(const std::string& file, const std::vector<std::string>& labels);

@@ -361,6 +361,10 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
   return text + ". Their results are marked in the notes of \"Report\"; please check them or export them again.";
 }
 
+// The labels a run leaves out or ends on: those that name no element of the
+// tables, but the clock times and the ratio columns a multi-collector writes.
+bool notAChannel(std::string_view l) { return isInstrumentRatioLabel(l) || sheet::textEqualsIgnoreCase(l, "Time"); }
+
 // A raw file with more channel labels than a run takes ends the run.
 [[noreturn]] void tooManyChannels(const fs::path& file, const std::string& count, const std::string& title) {
   showMessage("The raw file " + file.string() + " holds " + count + " channel labels, more than a run takes (at most " +
@@ -422,9 +426,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
     check.runLabels = raw.labels;
     check.firstWithLabels = listed;
     // Labels that name no element of the tables: their channels go only where the analyst agrees.
-    check.dropped = unknownChannelLabels(raw.labels, [](std::string_view l) {
-      return isInstrumentRatioLabel(l) || sheet::textEqualsIgnoreCase(l, "Time");
-    });
+    check.dropped = unknownChannelLabels(raw.labels, notAChannel);
     if (!check.dropped.empty()) {
       std::vector<std::string> names;
       for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
@@ -507,6 +509,10 @@ struct ImportPass {
 RawFileLimits rawFileLimits(const LaserImportInputs& in) {
   RawFileLimits limits;
   limits.clockTimes = in.make == MakeKind::Neptune;
+  // The element tables read here, once: the reading threads judge the labels by them.
+  limits.leftOutLabels = [tables = elementSymbols()](const std::vector<std::string>& labels) {
+    return unknownChannelLabels(labels, tables, notAChannel);
+  };
   if (!in.allInOne && in.make != MakeKind::Varian) {
     try {
       limits.maxCountRate = countRateLimit();

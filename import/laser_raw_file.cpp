@@ -599,6 +599,13 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
                    std::size_t clockColumn, const RawFileLimits& limits, LaserRawFile& out,
                    std::vector<bool>& leaveOut) {
   const std::size_t n = out.labels.size();
+  // The fields judged: the channels the run keeps (a label it leaves out takes its values with it).
+  std::vector<bool> judged(n + 1, true);
+  for (const std::size_t k : out.leftOutLabels)
+    if (k < n) judged[k + 1] = false;
+  std::size_t lastJudged = 0;  // the last field a whole reading holds
+  for (std::size_t c = 1; c <= n; ++c)
+    if (judged[c]) lastJudged = c;
   double previousTime = 0;
   int previousTimeLine = 0;
   for (int k = first; k <= lastReading; ++k) {
@@ -614,7 +621,7 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
       leaveOut[k] = true;
       continue;
     }
-    if ((size < n + 1 || lastLineCut) && k == lastNonBlank) {
+    if ((size < lastJudged + 1 || lastLineCut) && k == lastNonBlank) {
       out.truncatedLine = line;
       out.endsInsideLine = lastLineCut;
       leaveOut[k] = true;
@@ -623,6 +630,7 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
     std::string what;
     for (std::size_t c = 1; c <= n && what.empty(); ++c) {
       const Variant& v = lines.at(k, c);
+      if (!judged[c]) continue;
       if (c == clockColumn && v.isText() && isClockTime(v.text())) continue;
       if (c >= size || variantIsBlank(v))
         what = "no value for " + out.labels[c - 1];
@@ -666,6 +674,8 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   // are ratios of noise, of any size).
   std::vector<bool> signal(n + 1, true);
   for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
+  for (const std::size_t k : out.leftOutLabels)
+    if (k < n) signal[k + 1] = false;
   // Every value of the readings, the times included, in one fingerprint (a
   // column after another): each value's bits mixed in whole (a multiply, and
   // the high bits folded back down so that every bit of a value reaches every
@@ -759,6 +769,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   out.labelLine = label + 1;
   for (std::size_t j = 1; j < lines.size(label); ++j) out.labels.push_back(variantText(lines.at(label, j)));
   const std::size_t n = out.labels.size();
+  if (limits.leftOutLabels && n <= limits.maxLabels) out.leftOutLabels = limits.leftOutLabels(out.labels);
   // The field of the clock times (0: none).
   std::size_t clockColumn = 0;
   for (std::size_t c = 1; c <= n && limits.clockTimes && !clockColumn; ++c)
@@ -778,8 +789,12 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   measureReadings(lines, first, lastReading, leaveOut, out);
   if (closesTheExport(lines, lastReading)) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
+  std::size_t lastKept = n;  // the last field of a channel the run keeps
+  while (lastKept > 0 && std::find(out.leftOutLabels.begin(), out.leftOutLabels.end(), lastKept - 1) !=
+                             out.leftOutLabels.end())
+    --lastKept;
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
-      lines.size(lastNonBlank) < n + 1) {
+      lines.size(lastNonBlank) < lastKept + 1) {
     out.truncatedLine = lastNonBlank + 1;
     leaveOut[lastNonBlank] = true;
   }

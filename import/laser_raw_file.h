@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,7 @@ struct LaserRawFile {
   // values cannot be assigned to channels (0: it does not).
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
+  std::vector<std::size_t> leftOutLabels;  // those of RawFileLimits::leftOutLabels, whose values were not judged
   int readings = 0;                 // readings placed
   // A fingerprint of every value of the readings placed (0: none, or fewer
   // than kFingerprintReadings): two files of two analyses with the same
@@ -107,6 +109,11 @@ struct RawFileLimits {
   // The most channel labels a run takes: a wider line of labels stops the
   // reading at it, before any reading is held.
   std::size_t maxLabels = kMaxChannels;
+  // The labels (positions among the labels, from 0) whose channels the run
+  // leaves out or ends on (the labels no element of the tables names: the
+  // import's question): their values, present or missing, are no part of a
+  // reading and are not judged (none: every channel is judged).
+  std::function<std::vector<std::size_t>(const std::vector<std::string>&)> leftOutLabels;
   // Neptune exports: the column labelled "Time" holds each cycle's clock time
   // ("13:55:00:260"), which is no count rate; the import leaves it aside.
   bool clockTimes = false;

@@ -364,21 +364,30 @@ TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
 // Isotope-ratio batches of the generator (Hf on 91500, Sr on NIST SRM 987, Pb
 // on NIST SRM 981) as isotope runs with no answer: every unknown's ratios of
 // the system, as "Report" saves them, within a few hundred ppm of the truth.
+// A Neptune's Sr export whose first cycles carry a statistics column that the
+// label line names ("Ratio 8 StdErr (abs)", a real LA-MC Sr export) stops the
+// run naming it; told to leave unknown channels out, the column goes with its
+// values, present or missing, and the run recovers the same truth.
 struct RatioCase {
+  const char* name;
   const char* system;
   samplegen::Kind kind;
   std::vector<std::string> ratios;
   double bound;  // relative
+  samplegen::Layout layout = samplegen::Layout::Agilent;
+  bool statColumn = false;
 };
-void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.system; }
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
 class IsotopeRatioRun : public BatchScript, public ::testing::WithParamInterface<RatioCase> {};
 INSTANTIATE_TEST_SUITE_P(
     BatchScript, IsotopeRatioRun,
-    ::testing::Values(RatioCase{"Hf", samplegen::Kind::Hf, {"176Hf/177Hf"}, 2e-4},
-                      RatioCase{"Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"}, 4e-4},
-                      RatioCase{"Pb", samplegen::Kind::Pb,
-                                {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"}, 1e-3}),
-    [](const ::testing::TestParamInfo<RatioCase>& i) { return std::string(i.param.system); });
+    ::testing::Values(RatioCase{"Hf", "Hf", samplegen::Kind::Hf, {"176Hf/177Hf"}, 2e-4},
+                      RatioCase{"Sr", "Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"}, 4e-4},
+                      RatioCase{"Pb", "Pb", samplegen::Kind::Pb,
+                                {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"}, 1e-3},
+                      RatioCase{"SrNeptuneWithAStatisticsColumn", "Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"},
+                                4e-4, samplegen::Layout::Neptune, true}),
+    [](const ::testing::TestParamInfo<RatioCase>& i) { return std::string(i.param.name); });
 
 TEST_P(IsotopeRatioRun, RecoversItsTruth) {
   const RatioCase& c = GetParam();
@@ -386,11 +395,31 @@ TEST_P(IsotopeRatioRun, RecoversItsTruth) {
   o.analyses = 20;
   o.prefix = "LA26";
   o.kind = c.kind;
+  o.layout = c.layout;
+  o.neptuneStatColumn = c.statColumn;
   const samplegen::Batch b = generate("batch", o);
-  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run ratio --system " + c.system + " --prefix LA26"), 0)
-      << said();
+  std::string args = shellQuoted((dir_ / "batch").string()) + " --run ratio --system " + c.system + " --prefix LA26";
+  if (c.layout == samplegen::Layout::Neptune) args += " --make Neptune";
+  const std::string statColumn = "names a channel \"Ratio 8 StdErr (abs)\"";
+  if (c.statColumn) {
+    EXPECT_EQ(batch(args), 2) << said();
+    EXPECT_NE(err_.find("answered No: The data file " + (dir_ / "batch" / "LA26001.exp").string() + " " + statColumn),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(err_.find("cannot be used as they stand"), std::string::npos) << said();
+    args += " --unknown-channels leave-out";
+  }
+  ASSERT_EQ(batch(args), 0) << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
-  EXPECT_EQ(err_.find("answered "), std::string::npos) << said();
+  // No question but the label's, answered as told; no reading refused.
+  const std::size_t answered = err_.find("answered ");
+  if (c.statColumn) {
+    EXPECT_EQ(err_.find("answered Yes: The data file"), answered) << said();
+    EXPECT_NE(err_.find(statColumn), std::string::npos) << said();
+    EXPECT_EQ(err_.find("answered ", answered + 1), std::string::npos) << said();
+  } else {
+    EXPECT_EQ(answered, std::string::npos) << said();
+  }
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
   app.calculateFull();
