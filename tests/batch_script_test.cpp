@@ -342,6 +342,52 @@ TEST_F(BatchScript, UPbRunCorrectsTheNamedAnalysesForCommonPb) {
   for (const auto& [name, age] : found) EXPECT_NEAR(age / affected[name], 1.0, 0.005) << name;
 }
 
+// A U-Pb or isotope-ratio batch whose list names its isotope standard once:
+// nothing brackets the unknowns, no drift can be corrected, every ratio (and
+// age) rests on that one spot. The run says so in a notice and in the notes of
+// "Report"; the clean batch says nothing of it.
+TEST_F(BatchScript, IsotopeStandardMeasuredOnceIsNamed) {
+  struct Case {
+    const char* name;
+    samplegen::Kind kind;
+    const char* args;
+    const char* standard;
+  };
+  const Case cases[] = {{"UPb", samplegen::Kind::UPb, " --run upb", "91500"},
+                        {"Sr", samplegen::Kind::Sr, " --run ratio --system Sr", "NIST SRM 987"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    samplegen::Options o;
+    o.analyses = 20;
+    o.prefix = "LA26";
+    o.kind = c.kind;
+    const samplegen::Batch b = generate(c.name, o);
+    const std::string args = shellQuoted((dir_ / c.name).string()) + c.args + " --prefix LA26";
+    ASSERT_EQ(batch(args), 0) << said();
+    EXPECT_EQ(err_.find("is measured once"), std::string::npos) << said();
+    // The list keeps the standard's first analysis only.
+    std::vector<samplegen::AnalysisTruth> listed;
+    std::string first;
+    for (const auto& a : b.analyses)
+      if (a.sample != c.standard || first.empty()) {
+        if (a.sample == c.standard) first = a.name;
+        listed.push_back(a);
+      }
+    ASSERT_FALSE(first.empty());
+    samplegen::writeAnalysisList(b.listPath, listed);
+    ASSERT_EQ(batch(args), 0) << said();
+    const std::string notice =
+        "The isotope standard " + std::string(c.standard) + " is measured once in this run (" + first + ")";
+    EXPECT_NE(err_.find("notice: " + notice + ": no drift correction is possible"), std::string::npos) << said();
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    sheet::Sheet& report = *wb.sheet("Report");
+    bool noted = false;
+    for (int r = 1; r <= report.usedRange().row2 && !noted; ++r) noted = report.text(r, 1).rfind(notice, 0) == 0;
+    EXPECT_TRUE(noted) << "the notes of Report";
+  }
+}
+
 // A batch run as a type it does not fit stops with a message that says so
 // and saves nothing: a glass batch as U-Pb ages, an Hf batch as Sr ratios.
 TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
