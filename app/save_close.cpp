@@ -381,6 +381,17 @@ bool CloseSession() {
     summary->setVisibility(sheet::Visibility::Visible);
   bool saved = true;
   if (kindIs(DataKind::Solution)) {
+    // Standards' analyses far from their reference values: in the notes and comments saved, and in a notice.
+    if (wb != nullptr) {
+      std::vector<results::AnalysisDeviation> off;
+      ui::ignoreFailure([&] {
+        off = results::AnalysisDeviations(*wb);
+        results::MarkAnalysisDeviations(*wb, off);
+        frame::writeRunNotes(*wb);
+      });
+      if (!off.empty())
+        ui::msgBox(results::AnalysisDeviationNotice(off), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+    }
     saved = SaveWorkingWorkbookReported();
   } else if (kindIs(DataKind::Laser)) {
     // The companion summary was opened from its template as a new workbook:
@@ -395,14 +406,20 @@ bool CloseSession() {
       // was put in force, or found now), and contents beyond the whole sample.
       std::vector<std::string> withoutSignal;
       std::vector<results::ContentBeyondTheWhole> beyond;
+      std::vector<results::AnalysisDeviation> off;
       ui::ignoreFailure([&] {
         withoutSignal = results::MarkAnalysesWithoutInternalStandardSignal(*wb);
+        // Each analysis of a reference material far from its values, by itself.
+        off = results::AnalysisDeviations(*wb);
+        results::MarkAnalysisDeviations(*wb, off);
         // The notes of the run as they stand now (the calibration window's choices add some).
         frame::writeRunNotes(*wb);
       });
       if (!withoutSignal.empty())
         ui::msgBox(results::NoInternalStandardSignalNotice(withoutSignal), ui::MsgButtons::OK,
                    ui::MsgIcon::Exclamation, r.MsgTitle);
+      if (!off.empty())
+        ui::msgBox(results::AnalysisDeviationNotice(off), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
       std::vector<results::ReferenceDeviation> far;
       std::string qcNotice;
       ui::ignoreFailure([&] {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -692,6 +693,149 @@ TEST_F(BatchScript, InternalStandardWithoutSignalAndACalibrantOffTheirValuesAreN
   EXPECT_EQ(err_.find("more than 20 %"), std::string::npos) << said();
   EXPECT_EQ(err_.find("beyond the whole sample"), std::string::npos) << said();
   EXPECT_EQ(err_.find("could be wrong"), std::string::npos) << said();
+}
+
+// What a saved result says of its analyses: the notes under "Report" and the
+// comments of "Information" (column M), one text.
+std::string notesAndComments(const fs::path& result) {
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
+  std::string all;
+  for (const char* name : {"Report", "Information"})
+    if (sheet::Sheet* s = wb.sheet(name)) {
+      const int last = s->usedRange().row2;
+      for (int r = 1; r <= last; ++r)
+        for (int c : {1, 13})
+          if (const std::string t = s->text(r, c); !t.empty()) all += t + "\n";
+    }
+  return all;
+}
+
+// Each analysis of a reference material is held against its reference values
+// by itself: one of the eight NIST-610 analyses of a laser batch at 2.2 or 1.5
+// times its table's Sr, or with Na23 flat at 60 % of its peak over half its
+// readings (a saturated detector), moves every unknown's content while the
+// material's mean stays within 20 %; a standard of a solution export read at
+// twice its Sr alike, or in the wrong unit (then left out of the calibration). Each
+// is named with analysis, channel and ratio and with the calibration it
+// entered, on standard error, in the notes of the saved "Report" and in the
+// analysis' comment; the clean batches name none.
+TEST_F(BatchScript, OneReferenceAnalysisOffItsValuesIsNamed) {
+  const std::string heading = "Analyses of reference materials lie more than 20 % from their reference values";
+  struct Case {
+    const char* name;
+    std::function<void(samplegen::Options&)> options;  // a laser batch (none: a solution export)
+    double solutionSr = 1;                              // Sr88 of the export's analysis 4, BHVO-2G, times this
+    std::function<void(const fs::path& batch)> damage = {};
+    std::vector<std::string> says = {};  // empty: the clean batch, nothing named
+    std::string comment = {};
+  };
+  const auto off = [](double factor) {
+    return [factor](samplegen::Options& o) {
+      o.offElement = "Sr";
+      o.offAnalysis = 1;
+      o.offFactor = factor;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"LaserClean", [](samplegen::Options&) {}},
+      {"CalibrantAtTwiceItsSr", off(2.2), 1, {},
+       {"Sr88: LA25001 (NIST-610, calibrant) reads 11", " times its reference value 515.5 µg/g; it entered the "
+        "calibration of Sr88, which every content of Sr88 rests on."},
+       "Off its reference value: Sr88 2.1"},
+      {"CalibrantAtOneAndAHalfItsSr", off(1.5), 1, {},
+       {"Sr88: LA25001 (NIST-610, calibrant) reads 7", ", 1.4", "it entered the calibration of Sr88"},
+       "Off its reference value: Sr88 1.4"},
+      {"CalibrantWithASaturatedChannel", [](samplegen::Options&) {}, 1,
+       [](const fs::path& batch) {
+         // Na23 of LA25001 flat at 60 % of its peak wherever it would stand above it.
+         const fs::path file = batch / "LA25001.D" / "LA25001.csv";
+         std::istringstream in(readAll(file));
+         std::vector<std::string> lines;
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         std::size_t col = 0;
+         double peak = 0;
+         const auto split = [](const std::string& l) {
+           std::vector<std::string> f;
+           std::stringstream ss(l);
+           for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+           return f;
+         };
+         for (int pass = 0; pass < 2; ++pass)
+           for (std::string& l : lines) {
+             std::vector<std::string> f = split(l);
+             if (l.rfind("Time [Sec]", 0) == 0) {
+               col = static_cast<std::size_t>(std::find(f.begin(), f.end(), "Na23") - f.begin());
+             } else if (col > 0 && f.size() > col && std::isdigit(static_cast<unsigned char>(l[0]))) {
+               const double v = std::stod(f[col]);
+               if (pass == 0) peak = std::max(peak, v);
+               if (pass == 1 && v > 0.6 * peak) {
+                 char buf[32];
+                 std::snprintf(buf, sizeof buf, "%.2f", 0.6 * peak);
+                 f[col] = buf;
+                 l.clear();
+                 for (std::size_t k = 0; k < f.size(); ++k) l += (k ? "," : "") + f[k];
+               }
+             }
+           }
+         std::string out;
+         for (const std::string& l : lines) out += l + "\n";
+         std::ofstream(file, std::ios::binary) << out;
+       },
+       {"Na23: LA25001 (NIST-610, calibrant) reads", ", 0.7", "times its reference value 99410 µg/g",
+        "it entered the calibration of Na23"},
+       "Off its reference value: Na23 0.7"},
+      {"SolutionClean", nullptr},
+      {"SolutionStandardAtTwiceItsSr", nullptr, 2, {},
+       {"Sr88: analysis 4 (S2501004.d) (BHVO-2G, calibrant) reads", "times its reference value 396",
+        "it entered the calibration of Sr88"},
+       "Off its reference value: Sr88 1."},
+      {"SolutionStandardInTheWrongUnit", nullptr, 1000, {},
+       {"Sr88: analysis 4 (S2501004.d) (BHVO-2G, calibrant) reads", "it is left out of the calibration of Sr88"},
+       "Off its reference value: Sr88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.options) {
+      samplegen::Options o;
+      c.options(o);
+      generate(c.name, o);
+      if (c.damage) c.damage(dir_ / c.name);
+      ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    } else {
+      samplegen::SolutionOptions o;
+      o.outDir = dir_ / c.name;
+      if (c.solutionSr != 1) {
+        o.damagedAnalysis = 4;
+        o.damagedChannel = "Sr88";
+        o.scaleBy = c.solutionSr;
+      }
+      samplegen::generateSolutionBatch(o);
+      ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) +
+                      " --run solution --file S2501_agilent.xlsx --oxide-correction no"),
+                0)
+          << said();
+    }
+    ASSERT_TRUE(fs::is_regular_file(result())) << said();
+    const std::string saved = notesAndComments(result());
+    if (c.says.empty()) {
+      EXPECT_EQ(err_.find(heading), std::string::npos) << said();
+      EXPECT_EQ(saved.find("times its reference value"), std::string::npos) << saved;
+      continue;
+    }
+    const std::size_t at = err_.find("notice: " + heading);
+    ASSERT_NE(at, std::string::npos) << said();
+    const std::string notice = err_.substr(at, err_.find("Please check", at) - at);
+    for (const std::string& part : c.says) EXPECT_NE(notice.find(part), std::string::npos) << part << "\n" << notice;
+    // The one analysis, no other: the material's other analyses read its values.
+    int named = 0;
+    for (std::size_t k = notice.find("times its reference value"); k != std::string::npos;
+         k = notice.find("times its reference value", k + 1))
+      ++named;
+    EXPECT_EQ(named, 1) << notice;
+    EXPECT_NE(saved.find(c.says[0]), std::string::npos) << saved;
+    EXPECT_NE(saved.find(c.comment), std::string::npos) << saved;
+  }
 }
 
 // Two runs of one batch started together: each saves a result of its own
