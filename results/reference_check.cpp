@@ -196,10 +196,13 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
   std::vector<AnalysisDeviation> out;
   sheet::Sheet* report = wb.sheet("Report");
   if (report == nullptr) return out;
-  // The internal standard is spiked into every solution: its content is no content of the rock.
-  const std::string spiked = variantText(frame::readCell(wb, frame::CellId::InternalStandard));
   const sheet::CellRect used = report->usedRange();
   const int lastCol = std::min(used.col2, in.geometry.n + 4);
+  // Each standard analysis of the calibration with the row of its material's reference values.
+  struct Standard {
+    int row, refRow, analysis;
+  };
+  std::vector<Standard> standards;
   std::vector<int> group;  // the analysis rows since the last reference row
   for (int r = 4; r <= used.row2; ++r) {
     const bool refInA = report->text(r, 1) == "Ref";
@@ -208,34 +211,51 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
       if (report->value(r, 1).isNumber()) group.push_back(r);
       continue;
     }
-    const std::string material = report->text(r, refInA ? 2 : 3);
     for (const int row : group) {
       const int a = static_cast<int>(report->value(row, 1).number());
-      if (std::find(in.calibrationRows.begin(), in.calibrationRows.end(), std::optional<int>(a)) ==
+      if (std::find(in.calibrationRows.begin(), in.calibrationRows.end(), std::optional<int>(a)) !=
           in.calibrationRows.end())
-        continue;  // no standard of the calibration
-      for (int c = 5; c <= lastCol; ++c) {
-        const std::string element = report->text(1, c);
-        if (element.empty() || element == spiked) continue;
-        const sheet::Value given = report->value(r, c), v = report->value(row, c);
-        if (!given.isNumber() || !(given.number() > 0) || !v.isNumber() || !std::isfinite(v.number())) continue;
-        if (std::fabs(v.number() / given.number() - 1) <= kReferenceTolerance) continue;
-        AnalysisDeviation d;
-        d.analysis = a;
-        const std::string id = report->text(row, 3);
-        d.name = "analysis " + std::to_string(a) + (id.empty() || id == std::to_string(a) ? "" : " (" + id + ")");
-        d.material = material;
-        d.role = AnalysisDeviation::Role::Calibrant;
-        d.element = element;
-        d.channel = element + report->text(2, c);
-        d.found = v.number();
-        d.reference = given.number();
-        d.inCalibration = entersCalibration(wb, in, a, c);
-        out.push_back(std::move(d));
-      }
+        standards.push_back({row, r, a});
     }
     group.clear();
   }
+  for (int c = 5; c <= lastCol; ++c) {
+    const std::string element = report->text(1, c);
+    if (element.empty()) continue;
+    // The internal standard, spiked into every solution alike, reads the same in
+    // every standard whatever their reference contents: no content of the rock.
+    double loFound = 0, hiFound = 0, loGiven = 0, hiGiven = 0;
+    for (const Standard& st : standards) {
+      const sheet::Value given = report->value(st.refRow, c), v = report->value(st.row, c);
+      if (!given.isNumber() || !(given.number() > 0) || !v.isNumber() || !(v.number() > 0)) continue;
+      loFound = loFound == 0 ? v.number() : std::min(loFound, v.number());
+      hiFound = std::max(hiFound, v.number());
+      loGiven = loGiven == 0 ? given.number() : std::min(loGiven, given.number());
+      hiGiven = std::max(hiGiven, given.number());
+    }
+    if (hiFound < 1.5 * loFound && hiGiven > 10 * loGiven) continue;
+    for (const Standard& st : standards) {
+      const sheet::Value given = report->value(st.refRow, c), v = report->value(st.row, c);
+      if (!given.isNumber() || !(given.number() > 0) || !v.isNumber() || !std::isfinite(v.number())) continue;
+      if (std::fabs(v.number() / given.number() - 1) <= kReferenceTolerance) continue;
+      AnalysisDeviation d;
+      d.analysis = st.analysis;
+      const std::string id = report->text(st.row, 3);
+      d.name = "analysis " + std::to_string(st.analysis) +
+               (id.empty() || id == std::to_string(st.analysis) ? "" : " (" + id + ")");
+      d.material = report->text(st.refRow, report->text(st.refRow, 1) == "Ref" ? 2 : 3);
+      d.role = AnalysisDeviation::Role::Calibrant;
+      d.element = element;
+      d.channel = element + report->text(2, c);
+      d.found = v.number();
+      d.reference = given.number();
+      d.inCalibration = entersCalibration(wb, in, st.analysis, c);
+      out.push_back(std::move(d));
+    }
+  }
+  // In the order of the analyses.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
   return out;
 }
 
