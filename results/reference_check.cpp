@@ -197,30 +197,31 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
   sheet::Sheet* report = wb.sheet("Report");
   if (report == nullptr) return out;
   const sheet::CellRect used = report->usedRange();
-  const int lastCol = std::min(used.col2, in.geometry.n + 4);
+  const int lastCol = std::min(used.col2, in.geometry.n + frame::report_columns::kFirstElement - 1);
   // Each standard analysis of the calibration with the row of its material's reference values.
   struct Standard {
     int row, refRow, analysis;
   };
   std::vector<Standard> standards;
   std::vector<int> group;  // the analysis rows since the last reference row
-  for (int r = 4; r <= used.row2; ++r) {
-    const bool refInA = report->text(r, 1) == "Ref";
-    if (report->text(r, 2) != "Ref" && !refInA) {
-      if (report->text(r, 1).empty() && report->text(r, 2).empty()) break;  // the end of the analyses
-      if (report->value(r, 1).isNumber()) group.push_back(r);
+  namespace rc = frame::report_columns;
+  for (int r = frame::report_rows::kFirstAnalysisRow; r <= used.row2; ++r) {
+    const bool refInA = report->text(r, rc::kNumber) == "Ref";
+    if (report->text(r, rc::kSampleName) != "Ref" && !refInA) {
+      if (report->text(r, rc::kNumber).empty() && report->text(r, rc::kSampleName).empty()) break;  // the end
+      if (report->value(r, rc::kNumber).isNumber()) group.push_back(r);
       continue;
     }
     for (const int row : group) {
-      const int a = static_cast<int>(report->value(row, 1).number());
+      const int a = static_cast<int>(report->value(row, rc::kNumber).number());
       if (std::find(in.calibrationRows.begin(), in.calibrationRows.end(), std::optional<int>(a)) !=
           in.calibrationRows.end())
         standards.push_back({row, r, a});
     }
     group.clear();
   }
-  for (int c = 5; c <= lastCol; ++c) {
-    const std::string element = report->text(1, c);
+  for (int c = frame::report_columns::kFirstElement; c <= lastCol; ++c) {
+    const std::string element = report->text(frame::report_rows::kTitleRow, c);
     if (element.empty()) continue;
     // The internal standard, spiked into every solution alike, reads the same in
     // every standard whatever their reference contents: no content of the rock.
@@ -240,13 +241,14 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
       if (std::fabs(v.number() / given.number() - 1) <= kReferenceTolerance) continue;
       AnalysisDeviation d;
       d.analysis = st.analysis;
-      const std::string id = report->text(st.row, 3);
+      const std::string id = report->text(st.row, rc::kAnalysisNo);
       d.name = "analysis " + std::to_string(st.analysis) +
                (id.empty() || id == std::to_string(st.analysis) ? "" : " (" + id + ")");
-      d.material = report->text(st.refRow, report->text(st.refRow, 1) == "Ref" ? 2 : 3);
+      // The material beside "Ref" (in the number's column, or in the sample name's).
+      d.material = report->text(st.refRow, report->text(st.refRow, rc::kNumber) == "Ref" ? rc::kSampleName : rc::kAnalysisNo);
       d.role = AnalysisDeviation::Role::Calibrant;
       d.element = element;
-      d.channel = element + report->text(2, c);
+      d.channel = element + report->text(frame::report_rows::kMassRow, c);
       d.found = v.number();
       d.reference = given.number();
       d.inCalibration = entersCalibration(wb, in, st.analysis, c);
