@@ -6,10 +6,8 @@
 // run's numbers; a number the damage moves is never saved without a mark.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -623,21 +621,24 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
          for (const char* p : {"Peltrix", "Ostrelle"})
            fs::copy_file(bin / p, t.program_ / p, fs::copy_options::overwrite_existing);
-         const fs::path out = t.dir_ / "out.txt";
-         const pid_t pid = ::fork();
-         if (pid == 0) {
-           const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-           if (fd < 0 || ::chdir(t.dir_.c_str()) != 0) ::_exit(126);
-           ::dup2(fd, 1);
-           ::dup2(fd, 2);
-           ::execl((t.program_ / "Peltrix").c_str(), "Peltrix", "--script", (t.dir_ / "run.ui").c_str(), nullptr);
-           ::_exit(127);
+         // GNU time reports the peak of the program it starts (a process this test forked
+         // would count the test's own memory from before its exec).
+         const fs::path time = "/usr/bin/time";
+         if (!fs::exists(time)) {
+           ADD_FAILURE() << "GNU time is missing: bash scripts/setup.sh test installs it";
+           return -3;
          }
-         int status = 0;
-         rusage use{};
-         if (pid < 0 || ::wait4(pid, &status, 0, &use) != pid) return -3;
+         const fs::path out = t.dir_ / "out.txt";
+         const std::string cmd = "cd " + t.dir_.string() + " && " + time.string() + " -f 'peak %M KB' " +
+                                 (t.program_ / "Peltrix").string() + " --script " + (t.dir_ / "run.ui").string() +
+                                 " >" + out.string() + " 2>&1";
+         const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
          t.outside_ += readAll(out);
-         EXPECT_LT(use.ru_maxrss, 200 * 1024) << "peak memory of the program, KB";
+         long peak = -1;
+         if (const std::size_t at = t.outside_.rfind("peak "); at != std::string::npos)
+           peak = std::strtol(t.outside_.c_str() + at + 5, nullptr, 10);
+         EXPECT_GT(peak, 0) << t.outside_;
+         EXPECT_LT(peak, 200 * 1024) << "peak memory of the program, KB";
          return WIFEXITED(status) ? WEXITSTATUS(status) : -4;
        },
        1, {"LA25001.csv holds 250000 channel labels, more than a run takes (at most 200)"}},
