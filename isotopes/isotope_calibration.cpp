@@ -18,6 +18,7 @@
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
+#include "frame/run_notes.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
@@ -736,6 +737,35 @@ void interferenceRatioOfStandard(Sheet& info) {
 }
 
 // The material's entry in the isotope-standard table (0: none).
+// The key of the last notice of a standard that calibrates the run with one
+// analysis, so that a recalibration in the same state does not repeat it.
+std::string& lastSingleStandardNotice() {
+  static std::string key;
+  return key;
+}
+const ui::StartState singleStandardNoticeAtStart(ui::Layer::Steps, [] { lastSingleStandardNotice().clear(); });
+
+// The isotope standard calibrates the run with one analysis (measured once, or
+// its other analyses left out): nothing brackets the unknowns, no drift can be
+// corrected, and every ratio (and age) of the run rests on that one spot. Said
+// in a notice and kept as a note of the run.
+void sayStandardOfOneAnalysis(const std::string& material, const std::string& analysis, int measured, bool ageRun) {
+  const std::string key = material + "|" + analysis + "|" + std::to_string(measured);
+  if (key == lastSingleStandardNotice()) return;
+  lastSingleStandardNotice() = key;
+  const std::string what = ageRun ? "ratio and age" : "ratio";
+  const std::string note =
+      "The isotope standard " + material +
+      (measured <= 1 ? " is measured once in this run (" + analysis + ")"
+                     : " calibrates this run with one of its " + std::to_string(measured) + " analyses (" + analysis +
+                           "; the others are left out)") +
+      ": no drift correction is possible, and every " + what + " of the run depends on that one analysis.";
+  frame::addRunNote(note);
+  showMessage(note + " Please measure the standard at least twice, bracketing the unknowns, or check the results "
+                     "against a secondary reference material.",
+              MsgStyle::OKWarning, run().MsgTitle);
+}
+
 long long standardEntry(const RunState& rs) {
   const std::string name = rs.QCIsotope.name;
   if (name.empty()) return 0;
@@ -814,6 +844,11 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
       rs.IsoStdIndex = static_cast<int>(s);
       used = writeQCList(x, static_cast<std::size_t>(s), caller, mark);
       writeCoefficients(x, used, rs.QCIsotope.count);
+      if (caller == 1) lastSingleStandardNotice().clear();
+      if (used.size() == 1)
+        sayStandardOfOneAnalysis(rs.QCIsotope.name,
+                                 rs.AnalysisTable(static_cast<std::size_t>(used.front().analysis)).name,
+                                 rs.QCIsotope.count, ageRun);
     }
   }
 

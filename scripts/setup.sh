@@ -16,7 +16,7 @@ RUN=(
 TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-calc-nogui python3-uno python3-openpyxl poppler-utils
-  xvfb openbox libxcb1-dev
+  xvfb openbox libxcb1-dev time
   clang-16 libclang-rt-16-dev lld
 )
 case "$WHAT" in

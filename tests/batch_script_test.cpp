@@ -139,7 +139,7 @@ class BatchScript : public ::testing::Test {
 // Every laser make of the generator (Agilent MassHunter; Thermo Qtegra files,
 // read as iCAP Q and as Thermo X2, whose window offers .fin2 first; Thermo X2's
 // one file for the batch, with its time column and without; Thermo FIN2 files
-// under their header, named with a space, with the extension in either case;
+// under their header, named with a space, with the extension in any case;
 // Agilent ICP-MS/MS channels, Lu on two), with the closing lines the real
 // exports have, the normalising channel by default or given by its isotope in
 // either form or whole: no answer, exit 0, the result saved with the run's Si
@@ -170,11 +170,13 @@ void withoutTimeColumn(const fs::path& batch) {
   }
   std::ofstream(file, std::ios::binary) << out;
 }
-// FIN2 files named with the extension in lower case.
-void lowerCaseExtension(const fs::path& batch) {
+// FIN2 files named with the extension in lower case, or in mixed case (a copy's "…RN.Fin2").
+void renameExtension(const fs::path& batch, const char* extension) {
   for (const auto& e : fs::directory_iterator(batch))
-    if (e.path().extension() == ".FIN2") fs::rename(e.path(), fs::path(e.path()).replace_extension(".fin2"));
+    if (e.path().extension() == ".FIN2") fs::rename(e.path(), fs::path(e.path()).replace_extension(extension));
 }
+void lowerCaseExtension(const fs::path& batch) { renameExtension(batch, ".fin2"); }
+void mixedCaseExtension(const fs::path& batch) { renameExtension(batch, ".Fin2"); }
 
 class EveryLaserMake : public BatchScript, public ::testing::WithParamInterface<MakeCase> {};
 INSTANTIATE_TEST_SUITE_P(
@@ -187,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                                withoutTimeColumn},
                       MakeCase{"Fin2", samplegen::Layout::Fin2, "Thermo X2", "", "29Si"},
                       MakeCase{"Fin2LowerCase", samplegen::Layout::Fin2, "Thermo X2", "Si29", "29Si", lowerCaseExtension},
+                      MakeCase{"Fin2MixedCase", samplegen::Layout::Fin2, "Thermo X2", "", "29Si", mixedCaseExtension},
                       MakeCase{"MsMs", samplegen::Layout::MsMs, "Agilent", "29Si", "Si29"},
                       MakeCase{"MsMsWholeLabel", samplegen::Layout::MsMs, "Agilent", "Si29 -> 29", "Si29"}),
     [](const ::testing::TestParamInfo<MakeCase>& i) { return std::string(i.param.name); });
@@ -439,6 +442,52 @@ TEST_F(BatchScript, UPbRunCalibratedOnItsGlassSpots) {
     }
 }
 
+// A U-Pb or isotope-ratio batch whose list names its isotope standard once:
+// nothing brackets the unknowns, no drift can be corrected, every ratio (and
+// age) rests on that one spot. The run says so in a notice and in the notes of
+// "Report"; the clean batch says nothing of it.
+TEST_F(BatchScript, IsotopeStandardMeasuredOnceIsNamed) {
+  struct Case {
+    const char* name;
+    samplegen::Kind kind;
+    const char* args;
+    const char* standard;
+  };
+  const Case cases[] = {{"UPb", samplegen::Kind::UPb, " --run upb", "91500"},
+                        {"Sr", samplegen::Kind::Sr, " --run ratio --system Sr", "NIST SRM 987"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    samplegen::Options o;
+    o.analyses = 20;
+    o.prefix = "LA26";
+    o.kind = c.kind;
+    const samplegen::Batch b = generate(c.name, o);
+    const std::string args = shellQuoted((dir_ / c.name).string()) + c.args + " --prefix LA26";
+    ASSERT_EQ(batch(args), 0) << said();
+    EXPECT_EQ(err_.find("is measured once"), std::string::npos) << said();
+    // The list keeps the standard's first analysis only.
+    std::vector<samplegen::AnalysisTruth> listed;
+    std::string first;
+    for (const auto& a : b.analyses)
+      if (a.sample != c.standard || first.empty()) {
+        if (a.sample == c.standard) first = a.name;
+        listed.push_back(a);
+      }
+    ASSERT_FALSE(first.empty());
+    samplegen::writeAnalysisList(b.listPath, listed);
+    ASSERT_EQ(batch(args), 0) << said();
+    const std::string notice =
+        "The isotope standard " + std::string(c.standard) + " is measured once in this run (" + first + ")";
+    EXPECT_NE(err_.find("notice: " + notice + ": no drift correction is possible"), std::string::npos) << said();
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    sheet::Sheet& report = *wb.sheet("Report");
+    bool noted = false;
+    for (int r = 1; r <= report.usedRange().row2 && !noted; ++r) noted = report.text(r, 1).rfind(notice, 0) == 0;
+    EXPECT_TRUE(noted) << "the notes of Report";
+  }
+}
+
 // A batch run as a type it does not fit stops with a message that says so
 // and saves nothing: a glass batch as U-Pb ages, an Hf batch as Sr ratios.
 TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
@@ -461,21 +510,30 @@ TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
 // Isotope-ratio batches of the generator (Hf on 91500, Sr on NIST SRM 987, Pb
 // on NIST SRM 981) as isotope runs with no answer: every unknown's ratios of
 // the system, as "Report" saves them, within a few hundred ppm of the truth.
+// A Neptune's Sr export whose first cycles carry a statistics column that the
+// label line names ("Ratio 8 StdErr (abs)", a real LA-MC Sr export) stops the
+// run naming it; told to leave unknown channels out, the column goes with its
+// values, present or missing, and the run recovers the same truth.
 struct RatioCase {
+  const char* name;
   const char* system;
   samplegen::Kind kind;
   std::vector<std::string> ratios;
   double bound;  // relative
+  samplegen::Layout layout = samplegen::Layout::Agilent;
+  bool statColumn = false;
 };
-void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.system; }
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
 class IsotopeRatioRun : public BatchScript, public ::testing::WithParamInterface<RatioCase> {};
 INSTANTIATE_TEST_SUITE_P(
     BatchScript, IsotopeRatioRun,
-    ::testing::Values(RatioCase{"Hf", samplegen::Kind::Hf, {"176Hf/177Hf"}, 2e-4},
-                      RatioCase{"Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"}, 4e-4},
-                      RatioCase{"Pb", samplegen::Kind::Pb,
-                                {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"}, 1e-3}),
-    [](const ::testing::TestParamInfo<RatioCase>& i) { return std::string(i.param.system); });
+    ::testing::Values(RatioCase{"Hf", "Hf", samplegen::Kind::Hf, {"176Hf/177Hf"}, 2e-4},
+                      RatioCase{"Sr", "Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"}, 4e-4},
+                      RatioCase{"Pb", "Pb", samplegen::Kind::Pb,
+                                {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"}, 1e-3},
+                      RatioCase{"SrNeptuneWithAStatisticsColumn", "Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"},
+                                4e-4, samplegen::Layout::Neptune, true}),
+    [](const ::testing::TestParamInfo<RatioCase>& i) { return std::string(i.param.name); });
 
 TEST_P(IsotopeRatioRun, RecoversItsTruth) {
   const RatioCase& c = GetParam();
@@ -483,11 +541,31 @@ TEST_P(IsotopeRatioRun, RecoversItsTruth) {
   o.analyses = 20;
   o.prefix = "LA26";
   o.kind = c.kind;
+  o.layout = c.layout;
+  o.neptuneStatColumn = c.statColumn;
   const samplegen::Batch b = generate("batch", o);
-  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run ratio --system " + c.system + " --prefix LA26"), 0)
-      << said();
+  std::string args = shellQuoted((dir_ / "batch").string()) + " --run ratio --system " + c.system + " --prefix LA26";
+  if (c.layout == samplegen::Layout::Neptune) args += " --make Neptune";
+  const std::string statColumn = "names a channel \"Ratio 8 StdErr (abs)\"";
+  if (c.statColumn) {
+    EXPECT_EQ(batch(args), 2) << said();
+    EXPECT_NE(err_.find("answered No: The data file " + (dir_ / "batch" / "LA26001.exp").string() + " " + statColumn),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(err_.find("cannot be used as they stand"), std::string::npos) << said();
+    args += " --unknown-channels leave-out";
+  }
+  ASSERT_EQ(batch(args), 0) << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
-  EXPECT_EQ(err_.find("answered "), std::string::npos) << said();
+  // No question but the label's, answered as told; no reading refused.
+  const std::size_t answered = err_.find("answered ");
+  if (c.statColumn) {
+    EXPECT_EQ(err_.find("answered Yes: The data file"), answered) << said();
+    EXPECT_NE(err_.find(statColumn), std::string::npos) << said();
+    EXPECT_EQ(err_.find("answered ", answered + 1), std::string::npos) << said();
+  } else {
+    EXPECT_EQ(answered, std::string::npos) << said();
+  }
   EXPECT_EQ(err_.find("No gas blank"), std::string::npos) << said();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
@@ -1099,6 +1177,149 @@ TEST_F(BatchScript, InternalStandardWithoutSignalAndACalibrantOffTheirValuesAreN
   EXPECT_EQ(err_.find("more than 20 %"), std::string::npos) << said();
   EXPECT_EQ(err_.find("beyond the whole sample"), std::string::npos) << said();
   EXPECT_EQ(err_.find("could be wrong"), std::string::npos) << said();
+}
+
+// What a saved result says of its analyses: the notes under "Report" and the
+// comments of "Information" (column M), one text.
+std::string notesAndComments(const fs::path& result) {
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
+  std::string all;
+  for (const char* name : {"Report", "Information"})
+    if (sheet::Sheet* s = wb.sheet(name)) {
+      const int last = s->usedRange().row2;
+      for (int r = 1; r <= last; ++r)
+        for (int c : {1, 13})
+          if (const std::string t = s->text(r, c); !t.empty()) all += t + "\n";
+    }
+  return all;
+}
+
+// Each analysis of a reference material is held against its reference values
+// by itself: one of the eight NIST-610 analyses of a laser batch at 2.2 or 1.5
+// times its table's Sr, or with Na23 flat at 60 % of its peak over half its
+// readings (a saturated detector), moves every unknown's content while the
+// material's mean stays within 20 %; a standard of a solution export read at
+// twice its Sr alike, or in the wrong unit (then left out of the calibration). Each
+// is named with analysis, channel and ratio and with the calibration it
+// entered, on standard error, in the notes of the saved "Report" and in the
+// analysis' comment; the clean batches name none.
+TEST_F(BatchScript, OneReferenceAnalysisOffItsValuesIsNamed) {
+  const std::string heading = "Analyses of reference materials lie more than 20 % from their reference values";
+  struct Case {
+    const char* name;
+    std::function<void(samplegen::Options&)> options;  // a laser batch (none: a solution export)
+    double solutionSr = 1;                              // Sr88 of the export's analysis 4, BHVO-2G, times this
+    std::function<void(const fs::path& batch)> damage = {};
+    std::vector<std::string> says = {};  // empty: the clean batch, nothing named
+    std::string comment = {};
+  };
+  const auto off = [](double factor) {
+    return [factor](samplegen::Options& o) {
+      o.offElement = "Sr";
+      o.offAnalysis = 1;
+      o.offFactor = factor;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"LaserClean", [](samplegen::Options&) {}},
+      {"CalibrantAtTwiceItsSr", off(2.2), 1, {},
+       {"Sr88: LA25001 (NIST-610, calibrant) reads 11", " times its reference value 515.5 µg/g; it entered the "
+        "calibration of Sr88, which every content of Sr88 rests on."},
+       "Off its reference value: Sr88 2.1"},
+      {"CalibrantAtOneAndAHalfItsSr", off(1.5), 1, {},
+       {"Sr88: LA25001 (NIST-610, calibrant) reads 7", ", 1.4", "it entered the calibration of Sr88"},
+       "Off its reference value: Sr88 1.4"},
+      {"CalibrantWithASaturatedChannel", [](samplegen::Options&) {}, 1,
+       [](const fs::path& batch) {
+         // Na23 of LA25001 flat at 60 % of its peak wherever it would stand above it.
+         const fs::path file = batch / "LA25001.D" / "LA25001.csv";
+         std::istringstream in(readAll(file));
+         std::vector<std::string> lines;
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         std::size_t col = 0;
+         double peak = 0;
+         const auto split = [](const std::string& l) {
+           std::vector<std::string> f;
+           std::stringstream ss(l);
+           for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+           return f;
+         };
+         for (int pass = 0; pass < 2; ++pass)
+           for (std::string& l : lines) {
+             std::vector<std::string> f = split(l);
+             if (l.rfind("Time [Sec]", 0) == 0) {
+               col = static_cast<std::size_t>(std::find(f.begin(), f.end(), "Na23") - f.begin());
+             } else if (col > 0 && f.size() > col && std::isdigit(static_cast<unsigned char>(l[0]))) {
+               const double v = std::stod(f[col]);
+               if (pass == 0) peak = std::max(peak, v);
+               if (pass == 1 && v > 0.6 * peak) {
+                 char buf[32];
+                 std::snprintf(buf, sizeof buf, "%.2f", 0.6 * peak);
+                 f[col] = buf;
+                 l.clear();
+                 for (std::size_t k = 0; k < f.size(); ++k) l += (k ? "," : "") + f[k];
+               }
+             }
+           }
+         std::string out;
+         for (const std::string& l : lines) out += l + "\n";
+         std::ofstream(file, std::ios::binary) << out;
+       },
+       {"Na23: LA25001 (NIST-610, calibrant) reads", ", 0.7", "times its reference value 99410 µg/g",
+        "it entered the calibration of Na23"},
+       "Off its reference value: Na23 0.7"},
+      {"SolutionClean", nullptr},
+      {"SolutionStandardAtTwiceItsSr", nullptr, 2, {},
+       {"Sr88: analysis 4 (S2501004.d) (BHVO-2G, calibrant) reads", "times its reference value 396",
+        "it entered the calibration of Sr88"},
+       "Off its reference value: Sr88 1."},
+      {"SolutionStandardInTheWrongUnit", nullptr, 1000, {},
+       {"Sr88: analysis 4 (S2501004.d) (BHVO-2G, calibrant) reads", "it is left out of the calibration of Sr88"},
+       "Off its reference value: Sr88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.options) {
+      samplegen::Options o;
+      c.options(o);
+      generate(c.name, o);
+      if (c.damage) c.damage(dir_ / c.name);
+      ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    } else {
+      samplegen::SolutionOptions o;
+      o.outDir = dir_ / c.name;
+      if (c.solutionSr != 1) {
+        o.damagedAnalysis = 4;
+        o.damagedChannel = "Sr88";
+        o.scaleBy = c.solutionSr;
+      }
+      samplegen::generateSolutionBatch(o);
+      ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) +
+                      " --run solution --file S2501_agilent.xlsx --oxide-correction no"),
+                0)
+          << said();
+    }
+    ASSERT_TRUE(fs::is_regular_file(result())) << said();
+    const std::string saved = notesAndComments(result());
+    if (c.says.empty()) {
+      EXPECT_EQ(err_.find(heading), std::string::npos) << said();
+      EXPECT_EQ(saved.find("times its reference value"), std::string::npos) << saved;
+      continue;
+    }
+    const std::size_t at = err_.find("notice: " + heading);
+    ASSERT_NE(at, std::string::npos) << said();
+    const std::string notice = err_.substr(at, err_.find("Please check", at) - at);
+    for (const std::string& part : c.says) EXPECT_NE(notice.find(part), std::string::npos) << part << "\n" << notice;
+    // The one analysis, no other: the material's other analyses read its values.
+    int named = 0;
+    for (std::size_t k = notice.find("times its reference value"); k != std::string::npos;
+         k = notice.find("times its reference value", k + 1))
+      ++named;
+    EXPECT_EQ(named, 1) << notice;
+    EXPECT_NE(saved.find(c.says[0]), std::string::npos) << saved;
+    EXPECT_NE(saved.find(c.comment), std::string::npos) << saved;
+  }
 }
 
 // Two runs of one batch started together: each saves a result of its own

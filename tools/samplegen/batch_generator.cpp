@@ -108,7 +108,7 @@ bool hasRealExportFeatures(const Options& o) {
          o.closingLine != ClosingLine::Plain || o.preAblationShot ||
          o.lateShot || o.gasBlank > 0 || o.withoutGasBlank || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
-         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
+         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous || o.neptuneStatColumn || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
          o.kind == Kind::CarbonateUPb;
 }
 
@@ -147,8 +147,11 @@ void checkOptions(const Options& o) {
   if (o.reading != 0 && !(o.reading >= 0.05 && o.reading <= 5))
     throw std::runtime_error("the time between readings must lie between 0.05 and 5 s");
   const bool multiCollector = o.layout == Layout::Neptune || o.layout == Layout::NuPlasma;
-  if (multiCollector && o.kind != Kind::Hf)
-    throw std::runtime_error("the multi-collector layouts (neptune, nu-plasma) hold Hf batches (--kind hf)");
+  if (multiCollector && o.kind != Kind::Hf && !(o.layout == Layout::Neptune && o.kind == Kind::Sr))
+    throw std::runtime_error("the multi-collector layouts (neptune, nu-plasma) hold Hf batches (--kind hf), "
+                             "the Neptune's Sr batches too (--kind sr)");
+  if (o.neptuneStatColumn && o.layout != Layout::Neptune)
+    throw std::runtime_error("the statistics column belongs to Neptune exports (--layout neptune)");
   if (multiCollector && (o.preAblationShot || o.lateShot))
     throw std::runtime_error("the multi-collector layouts have no pre-ablation shot");
   if (o.drillThrough && o.kind != Kind::Hf) throw std::runtime_error("drilled-through spots apply to Hf batches only");

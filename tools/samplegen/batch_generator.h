@@ -33,7 +33,8 @@ inline bool isRatioKind(Kind k) {
 // blank line, clock times, the instrument's ratio columns, a tab ending every
 // line, "***" summary lines) or a Nu Plasma (<name>.run: header lines, then the
 // collectors without labels, the cycle, its time and a column of zeros). The
-// multi-collectors write volts after subtracting their own baseline.
+// multi-collectors write volts after subtracting their own baseline. Sr batches
+// come as Neptune exports too (the cups 84Sr to 88Sr, the ratios over 86Sr).
 // Element batches also come as a Thermo X Series II all-in-one export
 // (`x2`: one file <prefix>.csv for the batch, a block per analysis: "Sample,<name>",
 // "Reading,Time,<labels>", a unit line, then reading number, time and count
@@ -102,6 +103,10 @@ struct Options {
   bool washoutTail = false;      // the aerosol's arrival spread by the transport, the cell's washout fast then a slow tail
   bool heterogeneous = false;    // element and carbonate batches: the unknowns' trace elements vary with depth
   bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
+  // Neptune exports: a statistics column "Ratio 8 StdErr (abs)" after the ratio
+  // columns, on its label line and in the first six cycles only (the rest of
+  // the cycles end before it), as a real LA-MC Sr export has it.
+  bool neptuneStatColumn = false;
 
   // Damage, as a laboratory meets it (off by default; the other values stay
   // those of the undamaged batch, reading for reading):

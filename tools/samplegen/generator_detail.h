@@ -408,7 +408,8 @@ class ExportFile {
 };
 
 // The ratio columns the Neptune adds to an export of these channels: every Hf
-// isotope but 177Hf over 177Hf, 176Hf first ("176Hf/177Hf (1)").
+// isotope but 177Hf over 177Hf, 176Hf first ("176Hf/177Hf (1)"); of Sr
+// channels, 87Sr, 84Sr and 88Sr over 86Sr ("87Sr/86Sr (1)").
 std::vector<std::pair<std::size_t, std::size_t>> neptuneRatioColumns(const std::vector<Channel>& channels);
 
 // The volts of a Faraday cup on its 10^11 ohm amplifier: an ion current of

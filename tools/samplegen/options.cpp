@@ -64,7 +64,8 @@ const std::vector<CommandOption> kOptions = {
      "agilent (default): MassHunter <name>.D/<name>.csv; qtegra: Thermo iCAP Q <name>.csv\n"
      "(header lines, dwell-time row, trailing commas, CRLF); with --kind hf the multi-collectors,\n"
      "in volts, no gas blank: neptune: Neptune Plus <name>.exp (clock times, ratio columns,\n"
-     "\"***\" summary lines); nu-plasma: Nu Plasma <name>.run (unlabelled collectors); element batches:\n"
+     "\"***\" summary lines; --kind sr too, with its gas blank); nu-plasma: Nu Plasma <name>.run\n"
+     "(unlabelled collectors); element batches:\n"
      "x2: Thermo X Series II, one file <prefix>.csv for the batch; fin2: Thermo <name> RN.FIN2 under\n"
      "its header; msms: Agilent 8900 ICP-MS/MS (\"Mg24 -> 24\", \"Ti47 -> 113\", Lu on two channels)",
      [](Options& o, const std::string& v) {
@@ -77,6 +78,10 @@ const std::vector<CommandOption> kOptions = {
        else if (v == "msms") o.layout = Layout::MsMs;
        else throw std::invalid_argument(v);
      }},
+    {"", "--neptune-stat-column", "",
+     "with --layout neptune: a statistics column \"Ratio 8 StdErr (abs)\" after the ratio columns, filled in\n"
+     "the first six cycles only (a real LA-MC Sr export)",
+     [](Options& o, const std::string&) { o.neptuneStatColumn = true; }},
     {"", "--header-encoding", "E",
      "ascii (default); utf8, latin1 or gbk: header lines with \"µ\" and/or Chinese text in that encoding",
      [](Options& o, const std::string& v) {

@@ -679,6 +679,57 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   EXPECT_EQ(s.value(42, 9), Value(std::stod(first[6])));
 }
 
+// A Neptune's LA-MC Sr export with the statistics column some exports carry
+// ("Ratio 8 StdErr (abs)" on the label line, filled in the first six cycles
+// only): the cups 84Sr to 88Sr in volts, the ratios over 86Sr. The import asks
+// about the label; on Yes the column goes with every value of it, present or
+// missing, and every cycle is a reading, the cups' volts as written.
+TEST_F(RealExports, NeptuneSrExportWithAStatisticsColumnInItsFirstCycles) {
+  samplegen::Options o = options("neptune-sr", 4);
+  o.kind = samplegen::Kind::Sr;
+  o.layout = samplegen::Layout::Neptune;
+  o.neptuneStatColumn = true;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  const std::vector<std::string> lines = textLines(slurp(o.outDir / "LA25002.exp"));
+  ASSERT_GT(lines.size(), 30u);
+  const auto tabFields = [](const std::string& line) {  // the closing tab's empty field too
+    std::vector<std::string> f;
+    for (std::size_t a = 0;;) {
+      const std::size_t b = line.find('\t', a);
+      f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+      if (b == std::string::npos) return f;
+      a = b + 1;
+    }
+  };
+  EXPECT_EQ(lines[16], "Cycle\tTime\t84Sr\t85Rb\t86Sr\t87Sr\t88Sr\t87Sr/86Sr (1)\t84Sr/86Sr (2)\t88Sr/86Sr (3)\t"
+                       "Ratio 8 StdErr (abs)\t");
+  for (int cycle = 1; cycle <= 8; ++cycle) {
+    const std::vector<std::string> f = tabFields(lines[16 + static_cast<std::size_t>(cycle)]);
+    ASSERT_GE(f.size(), 10u);
+    EXPECT_EQ(f.size(), cycle <= 6 ? 12u : 11u) << "cycle " << cycle;
+    EXPECT_NEAR(std::stod(f[7]), std::stod(f[5]) / std::stod(f[4]), 1e-12);  // 87Sr/86Sr (1)
+  }
+  fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "ElementsName.csv",
+                tmp / "CommonParameters" / "ElementsName.csv");
+  listBatch(o, "Neptune", ".exp", ProDataType::SrIsoRatio, "Sr");
+  answers = {kAnswerYes};
+  LoadAnalyses();
+  ASSERT_EQ(shown().size(), 1u) << shown().back().prompt;
+  EXPECT_NE(shown()[0].prompt.find("names a channel \"Ratio 8 StdErr (abs)\""), std::string::npos);
+  sheet::Sheet& s = sheetNamed(run().AnalysisTable(2).name);
+  int labelRow = 0;
+  for (int r = 25; r <= 45 && !labelRow; ++r)
+    if (s.text(r, 5) == batch.channels[0].label()) labelRow = r;
+  ASSERT_GT(labelRow, 0);
+  for (std::size_t k = 0; k < batch.channels.size(); ++k)
+    EXPECT_EQ(s.text(labelRow, 5 + static_cast<int>(k)), batch.channels[k].label());
+  EXPECT_TRUE(s.value(labelRow, 5 + static_cast<int>(batch.channels.size())).isEmpty());
+  int cycles = 0;
+  for (int r = labelRow + 1; s.value(r, 4).isNumber(); ++r) ++cycles;
+  EXPECT_EQ(cycles, batch.analyses[1].readings);
+  EXPECT_EQ(s.value(labelRow + 1, 7), Value(std::stod(tabFields(lines[17])[4])));  // 86Sr of cycle 1
+}
+
 TEST_F(RealExports, NuPlasmaRunFilesConvertAndImportWithoutAQuestion) {
   samplegen::Options o = options("nu", 4);
   o.kind = samplegen::Kind::Hf;
@@ -792,7 +843,8 @@ TEST(SamplegenCommandLine, OptionsOutOfRangeAreRefusedBeforeAnythingIsWritten) {
   } cases[] = {{{"--ablation", "20:10"}}, {{"--ablation", "0.5"}}, {{"--long", "9", "-n", "5"}},
                {{"--long", "1:50"}},      {{"--glass-spots", "2"}}, {{"--common-pb", "5", "--kind", "hf"}},
                {{"--kind", "upb", "--common-pb", "80"}}, {{"--layout", "neptune"}}, {{"--kind", "upb", "--drill-through"}},
-               {{"--kind", "hf", "--layout", "nu-plasma", "--pre-shot"}}};
+               {{"--kind", "hf", "--layout", "nu-plasma", "--pre-shot"}}, {{"--kind", "sr", "--layout", "nu-plasma"}},
+               {{"--kind", "hf", "--neptune-stat-column"}}};
   for (const auto& c : cases) {
     samplegen::Options o;
     bool help = false;
