@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
 #include "reports/printed_pages.h"
 #include "sheet/chart_print.h"
 #include "sheet/workbook.h"
