@@ -1,7 +1,9 @@
 #include "calibration/time_drift.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,80 +185,211 @@ bool factorsFitBesideOutliers(Sheet& calc, std::int32_t row, std::int32_t lastCo
   return true;
 }
 
-// The outlying QCs of each column are set aside: their factor takes that of
-// the nearest other QC (the one before, else the one after), and the first
-// QC's place as the reference passes to the first other QC, so that the value
-// moves no analysis. Each is named in one message and kept as a note of the run.
-void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, const QCOutliers& outliers,
-                         std::int32_t firstQCRow, std::int32_t lastCol, Sheet* info, const DriftInputs& in) {
-  const bool solution = in.solution;
-  std::vector<std::string> lines;
+// The relative counting uncertainty of each QC's value, per element column
+// (noise[c][i], QC i from 1 to m), in laser content runs, whose blocks 1 and 2
+// hold the standard errors of signal and background. Empty in other runs,
+// which keep no such uncertainty.
+using QCNoise = std::vector<std::vector<double>>;
+QCNoise qcNoise(Sheet& calc, Sheet& info, const std::vector<QCEntry>& qc, long long m, const DriftInputs& in) {
+  const frame::RunGeometry& g = in.geometry;
+  const std::int32_t lastCol = g.lastChannelCol();
+  QCNoise out(static_cast<std::size_t>(lastCol) + 1);
+  if (in.solution || !in.contentRun) return out;
   for (std::int32_t c = 5; c <= lastCol; ++c) {
-    const std::vector<bool>& out = outliers[static_cast<std::size_t>(c)];
-    if (out.empty()) continue;
-    std::vector<double> positive;
+    std::vector<double>& col = out[static_cast<std::size_t>(c)];
+    col.assign(static_cast<std::size_t>(m) + 1, 0.0);
+    for (long long i = 1; i <= m; ++i)
+      col[static_cast<std::size_t>(i)] =
+          RelativeCountingUncertainty(calc, info, g, static_cast<int>(qc[static_cast<std::size_t>(i)].analysis), c);
+  }
+  return out;
+}
+
+// Why a QC value is kept out of an element's drift correction: far from what
+// the other QC analyses read (a corrupted value), or too noisy to tell a drift
+// from counting noise.
+enum class Aside : unsigned char { No, FarOff, Noisy };
+
+// Per element column, why each QC value is set aside (empty columns set none
+// aside), and the columns whose drift is not corrected at all.
+struct QCAside {
+  std::vector<std::vector<Aside>> why;  // [c][i], QC i from 1 to m
+  std::vector<bool> uncorrected;        // [c]: fewer than two QC values left that can tell a drift
+  // Set aside for either reason (an element not corrected: every QC), as the
+  // check of column D leaves them aside.
+  QCOutliers any(long long m) const {
+    QCOutliers out(why.size());
+    for (std::size_t c = 0; c < why.size(); ++c)
+      if (uncorrected[c]) out[c].assign(static_cast<std::size_t>(m) + 1, true);
+      else
+        for (const Aside a : why[c]) out[c].push_back(a != Aside::No);
+    return out;
+  }
+};
+
+QCAside qcValuesAside(const QCOutliers& outliers, const QCNoise& noise, long long m, std::int32_t lastCol) {
+  QCAside out;
+  out.why.resize(static_cast<std::size_t>(lastCol) + 1);
+  out.uncorrected.assign(static_cast<std::size_t>(lastCol) + 1, false);
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    const auto cc = static_cast<std::size_t>(c);
+    std::vector<Aside> col(static_cast<std::size_t>(m) + 1, Aside::No);
+    bool any = false, noisy = false;
+    long long kept = 0;
     for (long long i = 1; i <= m; ++i) {
-      const Variant x = calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c);
-      if (x.isNumber() && x.number() > 0) positive.push_back(x.number());
+      const auto ii = static_cast<std::size_t>(i);
+      if (!outliers[cc].empty() && outliers[cc][ii]) col[ii] = Aside::FarOff;
+      else if (!noise[cc].empty() && !(noise[cc][ii] <= kQCNoiseLimit)) col[ii] = Aside::Noisy;
+      any = any || col[ii] != Aside::No;
+      noisy = noisy || col[ii] == Aside::Noisy;
+      kept += col[ii] == Aside::No;
     }
-    std::sort(positive.begin(), positive.end());
-    const double median = positive[positive.size() / 2];
-    const auto valueOf = [&](long long i) {
-      return variantNumber(calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(i)].block0Row), c));
-    };
+    // One QC value or none that can tell a drift: no correction of the element.
+    if (noisy && kept < 2) out.uncorrected[cc] = true;
+    else if (any) out.why[cc] = std::move(col);
+  }
+  return out;
+}
+
+// The QC values set aside in each column take the factor of the line through
+// the QCs beside them that are kept, at their own analysis (the nearest kept
+// QC's factor before the first and after the last of them), and the first
+// QC's place as the reference passes to the first QC kept, so that the value
+// moves no analysis. An element whose QC values cannot tell a drift from
+// noise (fewer than two kept) is not corrected: its flag reads "NoQC", which
+// the analyst can clear in the calibration window. Each is named in a message
+// of its kind and kept as a note of the run; each QC set aside says so in its
+// comment.
+void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, const QCAside& aside,
+                      const QCNoise& noise, std::int32_t firstQCRow, std::int32_t lastCol, Sheet* info,
+                      const DriftInputs& in) {
+  const bool solution = in.solution;
+  const frame::RunGeometry& g = in.geometry;
+  std::vector<std::string> farOffLines, noisyLines;
+  const auto nameOf = [&](const QCEntry& e) {
+    return solution ? "analysis " + std::to_string(e.analysis) + " (" +
+                          calc.text(static_cast<std::int32_t>(e.listRow), 2) + ")"
+                    : calc.text(static_cast<std::int32_t>(e.listRow), 2);
+  };
+  const auto comment = [&](const QCEntry& e, const std::string& text) {
+    if (info != nullptr && e.analysis > 0) frame::addAnalysisComment(*info, static_cast<int>(e.analysis), text);
+  };
+  for (std::int32_t c = 5; c <= lastCol; ++c) {
+    const auto cc = static_cast<std::size_t>(c);
+    const std::string channel = calc.text(1, c) + calc.text(2, c);
+    if (aside.uncorrected[cc]) {
+      calc.setValue(g.calcDriftRow + 1, c, Variant("NoQC"));
+      double best = std::numeric_limits<double>::infinity();
+      long long at = 0;
+      for (long long i = 1; i <= m; ++i)
+        if (noise[cc][static_cast<std::size_t>(i)] < best) {
+          best = noise[cc][static_cast<std::size_t>(i)];
+          at = i;
+        }
+      std::string line = channel + ": the drift of " + channel +
+                         " is not corrected: its QC signal is too low to tell a drift from counting noise (";
+      line += at == 0 ? "no QC analysis has a signal"
+                      : "fewer than two QC analyses within " + PlusMinusPercent(kQCNoiseLimit) + "; at best " +
+                            PlusMinusPercent(best) + ", " + nameOf(qc[static_cast<std::size_t>(at)]);
+      line += "). Its drift correction can be ticked in the calibration window.";
+      noisyLines.push_back(line);
+      frame::addRunNote(line);
+      continue;
+    }
+    const std::vector<Aside>& why = aside.why[cc];
+    if (why.empty()) continue;
+    const auto kept = [&](long long i) { return why[static_cast<std::size_t>(i)] == Aside::No; };
     long long ref = 0;
     for (long long i = 1; i <= m && ref == 0; ++i)
-      if (!out[static_cast<std::size_t>(i)]) ref = i;
+      if (kept(i)) ref = i;
     if (ref == 0) continue;
-    if (out[1]) calc.setFormula(firstQCRow, c, fx("=R{}C", qc[static_cast<std::size_t>(ref)].block0Row));
-    // Consecutive QCs share the average of their run, which a value set aside
-    // would move: the others of such a run (of every run, when the first QC is
-    // set aside and the reference moves) take their own value.
+    if (!kept(1)) calc.setFormula(firstQCRow, c, fx("=R{}C", qc[static_cast<std::size_t>(ref)].block0Row));
+    // Consecutive QCs share the average of their run: a run with a value set
+    // aside shares the average of its values kept (none kept: its values lie
+    // on the line through the kept QCs beside it). Runs without such a value
+    // keep their formulas, which read the reference's cell.
     std::vector<long long> runOf(static_cast<std::size_t>(m) + 1, 0);
     for (long long i = 1; i <= m; ++i)
       runOf[static_cast<std::size_t>(i)] =
           i > 1 && qc[static_cast<std::size_t>(i)].block0Row - qc[static_cast<std::size_t>(i - 1)].block0Row == 1
               ? runOf[static_cast<std::size_t>(i - 1)]
               : i;
+    const auto keptOfRun = [&](long long i) {
+      std::string cells;
+      const long long run = runOf[static_cast<std::size_t>(i)];
+      for (long long k = run; k <= m && runOf[static_cast<std::size_t>(k)] == run; ++k)
+        if (kept(k)) cells += (cells.empty() ? "" : ",") + fx("R{}C", qc[static_cast<std::size_t>(k)].block0Row);
+      return cells;
+    };
     std::vector<bool> runTouched(static_cast<std::size_t>(m) + 1, false);
     for (long long i = 1; i <= m; ++i)
-      if (out[static_cast<std::size_t>(i)]) runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])] = true;
+      if (!kept(i)) runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])] = true;
+    std::vector<std::string> noisyHere;
     for (long long i = 1; i <= m; ++i) {
       const QCEntry& e = qc[static_cast<std::size_t>(i)];
-      if (!out[static_cast<std::size_t>(i)]) {
-        if (out[1] || runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])])
-          calc.setFormula(static_cast<std::int32_t>(e.listRow), c,
-                          fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow,
-                             e.block0Row, firstQCRow, e.block0Row));
+      const auto row = static_cast<std::int32_t>(e.listRow);
+      const std::string runKept = keptOfRun(i);
+      if (runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])] && !runKept.empty()) {
+        const std::string first = fx("R{}C", firstQCRow), ratio = first + "/AVERAGE(" + runKept + ")";
+        calc.setFormula(row, c, "=IF(" + first + "<>0,IF(ISERROR(" + ratio + ")=TRUE,1," + ratio + "),1)");
+      }
+      if (kept(i)) continue;
+      if (runKept.empty()) {
+        long long before = 0, after = 0;
+        for (long long k = i - 1; k >= 1 && before == 0; --k)
+          if (kept(k)) before = k;
+        for (long long k = i + 1; k <= m && after == 0; ++k)
+          if (kept(k)) after = k;
+        const long long b = qc[static_cast<std::size_t>(before)].listRow,
+                        a = qc[static_cast<std::size_t>(after)].listRow;
+        if (before != 0 && after != 0)
+          calc.setFormula(row, c, fx("=R{}C+(R{}C-R{}C)*(R{}C1-R{}C1)/(R{}C1-R{}C1)", b, a, b, row, b, a, b));
+        else
+          calc.setFormula(row, c, fx("=R{}C", before != 0 ? b : a));
+      }
+      if (why[static_cast<std::size_t>(i)] == Aside::Noisy) {
+        noisyHere.push_back(nameOf(e) + " (" + PlusMinusPercent(noise[cc][static_cast<std::size_t>(i)]) + ")");
+        comment(e, "Left out of the drift correction of " + channel + " (its signal too low to tell a drift)");
         continue;
       }
-      long long near = 0;
-      for (long long k = i - 1; k >= 1 && near == 0; --k)
-        if (!out[static_cast<std::size_t>(k)]) near = k;
-      for (long long k = i + 1; k <= m && near == 0; ++k)
-        if (!out[static_cast<std::size_t>(k)]) near = k;
-      calc.setFormula(static_cast<std::int32_t>(e.listRow), c, fx("=R{}C", qc[static_cast<std::size_t>(near)].listRow));
+      const auto valueOf = [&](long long k) {
+        return variantNumber(calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(k)].block0Row), c));
+      };
+      std::vector<double> positive;
+      for (long long k = 1; k <= m; ++k)
+        if (valueOf(k) > 0) positive.push_back(valueOf(k));
+      std::sort(positive.begin(), positive.end());
+      const double median = positive[positive.size() / 2];
       char buf[32], times[32];
       std::snprintf(buf, sizeof buf, "%.4G", valueOf(i));
       std::snprintf(times, sizeof times, "%.3G", valueOf(i) / median);
-      const std::string who = solution ? "analysis " + std::to_string(e.analysis) + " (" +
-                                             calc.text(static_cast<std::int32_t>(e.listRow), 2) + ")"
-                                       : calc.text(static_cast<std::int32_t>(e.listRow), 2);
-      const std::string note = "QC " + who + ": " + calc.text(1, c) + calc.text(2, c) + " reads " + buf + ", " +
-                               times + " times the median of the QC analyses; it is left out of the drift correction of " +
-                               calc.text(1, c) + calc.text(2, c) + ".";
-      lines.push_back(note);
+      const std::string note = "QC " + nameOf(e) + ": " + channel + " reads " + buf + ", " + times +
+                               " times the median of the QC analyses; it is left out of the drift correction of " +
+                               channel + ".";
+      farOffLines.push_back(note);
       frame::addRunNote(note);
       // The QC analysis says so in its comment, which the reports show beside its results.
-      if (info != nullptr && e.analysis > 0)
-        frame::addAnalysisComment(*info, static_cast<int>(e.analysis),
-                                  "Left out of the drift correction of " + calc.text(1, c) + calc.text(2, c));
+      comment(e, "Left out of the drift correction of " + channel);
+    }
+    if (!noisyHere.empty()) {
+      std::string list;
+      for (std::size_t k = 0; k < noisyHere.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == noisyHere.size() ? " and " : ", ") + noisyHere[k];
+      const std::string line = channel + ": QC " + list + " left out of its drift correction, the factor there " +
+                               "taken from the QC analyses beside " + (noisyHere.size() == 1 ? "it." : "them.");
+      noisyLines.push_back(line);
+      frame::addRunNote(line);
     }
   }
-  if (lines.empty()) return;
-  const std::string text =
-      frame::notesMessage("QC values far outside what the other QC analyses read were found:", lines);
-  showMessage(text, MsgStyle::OKWarning, in.messageTitle);
+  if (!farOffLines.empty())
+    showMessage(frame::notesMessage("QC values far outside what the other QC analyses read were found:", farOffLines),
+                MsgStyle::OKWarning, in.messageTitle);
+  if (!noisyLines.empty())
+    showMessage(frame::notesMessage("QC values too low to tell a drift from counting noise (a standard error of "
+                                    "signal and background beyond " +
+                                        PlusMinusPercent(kQCNoiseLimit) + " of the signal) drive no drift correction:",
+                                    noisyLines),
+                MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace
@@ -356,7 +489,9 @@ void writeQCFactors(Sheet& calc, Sheet& info, const std::vector<QCEntry>& qc, co
   const frame::RunGeometry& g = in.geometry;
   const long long m = in.qcCount;
   const std::int32_t lastCol = g.lastChannelCol(), firstQCRow = g.calcDriftRow + 2;
-  const QCOutliers outliers = outlyingQCs(calc, qc, m, lastCol);
+  const QCNoise noise = qcNoise(calc, info, qc, m, in);
+  const QCAside aside = qcValuesAside(outlyingQCs(calc, qc, m, lastCol), noise, m, lastCol);
+  const QCOutliers outliers = aside.any(m);
   long long s = 0;
   for (long long i = 1; i <= m; ++i) {
     const QCEntry& e = qc[static_cast<std::size_t>(i)];
@@ -374,7 +509,7 @@ void writeQCFactors(Sheet& calc, Sheet& info, const std::vector<QCEntry>& qc, co
     }
     checkQCFactors(calc, qc, e, outliers, in);
   }
-  setAsideOutlyingQCs(calc, qc, m, outliers, firstQCRow, lastCol, &info, in);
+  setAsideQCValues(calc, qc, m, aside, noise, firstQCRow, lastCol, &info, in);
 }
 
 // Drift coefficients: the line through the factors of the two QCs that
@@ -496,6 +631,26 @@ std::optional<int> writeCorrectedBlocks(Sheet& calc, const DriftInputs& in) {
 }
 
 }  // namespace
+
+std::string PlusMinusPercent(double u) {
+  if (!std::isfinite(u)) return "no signal";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, u < 0.1 ? "±%.2g %%" : "±%.0f %%", 100 * u);
+  return buf;
+}
+
+double RelativeCountingUncertainty(Sheet& calc, Sheet& info, const frame::RunGeometry& g, int analysis,
+                                   std::int32_t column) {
+  const Variant level = frame::readCell(info, SigmaLevel);
+  const double sigmaLevel = level.isNumber() && level.number() > 0 ? level.number() : 1.0;
+  const std::int32_t row = analysis + 3;
+  const Variant x = calc.value(row, column), sigma = calc.value(row + g.BO, column),
+                background = calc.value(row + 2 * g.BO, column);
+  if (!x.isNumber() || !(x.number() > 0)) return std::numeric_limits<double>::infinity();
+  const double signalError = sigma.isNumber() ? sigma.number() / sigmaLevel : 0;
+  const double backgroundError = background.isNumber() ? background.number() : 0;
+  return std::hypot(signalError, backgroundError) / x.number();
+}
 
 DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in) {
   DriftResult result;

@@ -5,6 +5,7 @@
 // rates and the Kd cells).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,21 @@ struct DriftResult {
 // Writes the correction into "Calculation" of `book` (which also holds
 // "Information"). A question the analyst answers with Yes ends the run.
 DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in);
+
+// The relative counting uncertainty of analysis a's value in column c of a
+// laser content run's "Calculation": the standard errors of its signal (block
+// 1, at the run's sigma level in "Information") and of its background (block
+// 2) over its signal (block 0); a spike in either raises it as much as it
+// moves the mean. Infinite where the signal is no positive number.
+double RelativeCountingUncertainty(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int analysis,
+                                   std::int32_t column);
+
+// A QC value known to worse than this (a relative counting uncertainty above
+// it) cannot tell the few per cent a sensitivity drifts between two QC
+// analyses from noise: it drives no drift correction, and the drift step names it.
+inline constexpr double kQCNoiseLimit = 0.05;
+// A relative uncertainty as the notices write it: "±7.3 %", "±40 %" ("no signal" where infinite).
+std::string PlusMinusPercent(double u);
 
 // Drift-only runs: "Report" mirrors the drift-corrected block.
 void MirrorDriftCorrectedBlock(sheet::Sheet& report, const frame::RunGeometry& g);

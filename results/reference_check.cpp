@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "calibration/time_drift.h"
 #include "common/run_types.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -139,6 +140,7 @@ bool entersCalibration(sheet::Workbook& wb, const SavedContentsRun& in, int a, i
 std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
   std::vector<AnalysisDeviation> out;
   sheet::Sheet* es = wb.sheet("ElementSummary");
+  sheet::Sheet* calc = wb.sheet("Calculation");
   sheet::Sheet* info = wb.sheet("Information");
   sheet::Sheet* rv = wb.sheet("R.V.");
   if (!es || !info || !rv) return out;
@@ -180,7 +182,16 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
       const sheet::Value u = es->value(g.summaryUncertRow + a - 1, c);
       if (u.isNumber() && std::isfinite(u.number()) && std::fabs(found - given.number()) <= 2 * u.number() * scale)
         continue;
+      // A QC value whose signal and background its counting statistics know
+      // only to worse than the drift correction takes drives no correction,
+      // and the drift step names it with that uncertainty: within twice it,
+      // no deviation the analysis can show.
+      double noise = 0;
+      if (base.role == AnalysisDeviation::Role::QC && calc != nullptr)
+        noise = calibration::RelativeCountingUncertainty(*calc, *info, g, a, c);
+      if (noise > calibration::kQCNoiseLimit && std::fabs(found - given.number()) <= 2 * noise * found) continue;
       AnalysisDeviation d = base;
+      if (noise > calibration::kQCNoiseLimit) d.qcNoise = noise;
       d.element = es->text(frame::summary_rows::kSymbolRow, c);
       d.channel = d.element + es->text(frame::summary_rows::kChannelRow, c);
       d.found = found;
@@ -291,7 +302,9 @@ std::string AnalysisDeviationText(const AnalysisDeviation& d) {
                               : "; it is left out of the calibration of " + d.channel;
       break;
     case AnalysisDeviation::Role::QC:
-      text += "; the drift correction of " + d.channel + " rests on the QC analyses";
+      text += d.qcNoise > 0 ? "; it is left out of the drift correction of " + d.channel +
+                                  " (its signal and background known to " + calibration::PlusMinusPercent(d.qcNoise) + ")"
+                            : "; the drift correction of " + d.channel + " rests on the QC analyses";
       break;
     case AnalysisDeviation::Role::Secondary: break;
   }

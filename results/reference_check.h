@@ -75,6 +75,7 @@ struct AnalysisDeviation {
   double found = 0, reference = 0;
   std::string unit;       // "µg/g", or "" where the report names none
   bool inCalibration = false;  // a calibrant whose use flag in the calibration of the channel is set
+  double qcNoise = 0;          // a QC value too noisy to drive the drift correction: its relative counting uncertainty
 };
 std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in);
 

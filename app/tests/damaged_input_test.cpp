@@ -336,7 +336,9 @@ TEST_F(DamagedInput, ReferenceMaterialSpellingsGiveTheCleanNumbers) {
   std::string choices = laserRunChoices();
   choices.replace(choices.find("set PeltrixM.ICPQCEle BCR-2G"), 28, "set PeltrixM.ICPQCEle \"bcr2g \"");
   ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1) << said();
-  EXPECT_TRUE(ui::app().headless().shown().empty()) << said();
+  // Nothing said but what the clean run says too: QC values too noisy for the drift correction.
+  for (const auto& b : ui::app().headless().shown())
+    EXPECT_NE(b.request.prompt.find("too low to tell a drift"), std::string::npos) << b.request.prompt;
   expectSameNumbers(clean, numbersOf("Report"));
   EXPECT_EQ(run().QCElement.count, 2);
 }

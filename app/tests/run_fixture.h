@@ -45,7 +45,9 @@ class RunTest : public ShellTest {
     return samplegen::generateBatch(o);
   }
 
-  // The main setting window's choices of a laser element-content run of the batch.
+  // The main setting window's choices of a laser element-content run of the
+  // batch. The QC glass holds some trace elements at a level where a QC
+  // analysis may be too noisy for their drift correction, which the run names.
   std::string laserRunChoices(const std::string& option = "LaserEleContent") const {
     return "menu WelcomeF MainFun > CalRawData\n"
            "pick PeltrixM.DataForm Agilent\n"
@@ -53,7 +55,8 @@ class RunTest : public ShellTest {
            "set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"
            "pick PeltrixM.File1 LA25_List.xlsx\n"
            "pick PeltrixM.SampleType Silicate\n"
-           "set PeltrixM.ICPQCEle BCR-2G\n";
+           "set PeltrixM.ICPQCEle BCR-2G\n"
+           "default OK \"too low to tell a drift from counting noise\"\n";
   }
 
   // A fresh program run (the windows installed anew, an empty run state).

@@ -17,7 +17,8 @@ using namespace testing;
 using frame::fx;
 
 // N analyses on three channels whose sensitivity drifts linearly with the
-// analysis number; the analyses in qcAt are the QC standard "QC".
+// analysis number, each well above its background (its rate known to 2 %);
+// the analyses in qcAt are the QC standard "QC".
 Batch driftBatch(int N, const std::set<int>& qcAt, peltrix::ProDataType type = ProDataType::LaserElementContent,
                  const std::string& sampleType = "Silicate") {
   Batch b;
@@ -27,7 +28,8 @@ Batch driftBatch(int N, const std::set<int>& qcAt, peltrix::ProDataType type = P
   b.qcName = "QC";
   for (int a = 1; a <= N; ++a) {
     const double drift = 1 + 0.02 * a + 0.001 * a * a;
-    b.analyses.push_back({qcAt.count(a) ? "QC" : "S" + std::to_string(a), {1000 * drift, 5000 * drift, 80 * drift}});
+    b.analyses.push_back(
+        {qcAt.count(a) ? "QC" : "S" + std::to_string(a), {1000 * drift, 5000 * drift, 80 * drift}, 0.02, 0.1});
   }
   return b;
 }

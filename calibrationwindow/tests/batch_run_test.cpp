@@ -218,6 +218,9 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
   const int H = rs.HeaderRow;
   const int F0 = rs.FirstDataRow;
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
+  // Each net rate's relative uncertainty: the standard errors of the signal
+  // (sample deviation) and of the background (population deviation) over it.
+  std::vector<std::vector<double>> noise(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
     const std::string name = rs.AnalysisTable(a).name;
     sheet::Sheet& s = sheetOf(name.c_str());
@@ -231,27 +234,63 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
     };
     const int b1 = static_cast<int>(s.value(H - 2, 2).number()), b2 = static_cast<int>(s.value(H - 1, 2).number());
     const int s1 = static_cast<int>(s.value(H - 2, 3).number()), s2 = static_cast<int>(s.value(H - 1, 3).number());
+    const auto standardError = [&](int r1, int r2, int k, bool sample) {
+      const double m = mean(r1, r2, k);
+      double sum = 0;
+      int cnt = 0;
+      for (int r = std::max(r1, F0); r <= std::min(r2, lastRow); ++r) sum += std::pow(raw[r - H - 1][k] - m, 2), ++cnt;
+      return std::sqrt(sum / (sample ? cnt - 1 : cnt)) / std::sqrt(cnt);
+    };
     std::vector<double> net(n);
     for (int k = 0; k < n; ++k) net[k] = std::max(0.0, mean(s1, s2, k + 1) - mean(b1, b2, k + 1));
     for (int k = 0; k < n; ++k) I[a][k] = net[k] / net[ca];
+    for (int k = 0; k < n; ++k)
+      noise[a][k] = net[k] > 0 ? std::hypot(standardError(s1, s2, k + 1, true), standardError(b1, b2, k + 1, false)) /
+                                     net[k]
+                               : INFINITY;
   }
   std::vector<int> qc;
   for (int a = 1; a <= N; ++a)
     if (batch.analyses[a - 1].sample == "BCR-2G") qc.push_back(a);
   ASSERT_GE(qc.size(), 2u);
   std::vector<std::vector<double>> corr = I;
+  int setAside = 0;
   for (int k = 0; k < n; ++k) {
     if (k == la) continue;  // no drift correction
+    // A QC value known to worse than 5 % drives no correction: its factor lies
+    // on the line through the kept QCs beside it (the nearest one's at the
+    // ends), the first kept QC the reference; fewer than two kept: none.
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < qc.size(); ++i)
+      if (noise[qc[i]][k] <= 0.05) kept.push_back(i);
+    if (kept.size() < 2) continue;
     std::vector<double> f(qc.size());
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < qc.size(); ++i) {
-      if (i > 0 && qc[i] - qc[i - 1] == 1) {
-        double sum = 0;
-        for (std::size_t j = runStart; j <= i; ++j) sum += I[qc[j]][k];
-        f[i - 1] = f[i] = I[qc[0]][k] / (sum / static_cast<double>(i - runStart + 1));
-      } else {
-        f[i] = I[qc[i]][k] != 0 ? I[qc[0]][k] / I[qc[i]][k] : 1;
-        runStart = i;
+    if (kept.size() < qc.size()) {
+      for (std::size_t i = 1; i < qc.size(); ++i) ASSERT_GT(qc[i] - qc[i - 1], 1);  // no QCs one after the other
+      const std::size_t ref = kept.front();
+      for (std::size_t i : kept) f[i] = I[qc[ref]][k] / I[qc[i]][k];
+      for (std::size_t i = 0; i < qc.size(); ++i) {
+        if (noise[qc[i]][k] <= 0.05) continue;
+        ++setAside;
+        const auto after = std::find_if(kept.begin(), kept.end(), [&](std::size_t j) { return j > i; });
+        if (after == kept.begin()) f[i] = f[*after];
+        else if (after == kept.end()) f[i] = f[kept.back()];
+        else {
+          const std::size_t b = *(after - 1), e = *after;
+          f[i] = f[b] + (f[e] - f[b]) * (qc[i] - qc[b]) / (qc[e] - qc[b]);
+        }
+      }
+    } else {
+      std::size_t runStart = 0;
+      for (std::size_t i = 0; i < qc.size(); ++i) {
+        if (i > 0 && qc[i] - qc[i - 1] == 1) {
+          double sum = 0;
+          for (std::size_t j = runStart; j <= i; ++j) sum += I[qc[j]][k];
+          f[i - 1] = f[i] = I[qc[0]][k] / (sum / static_cast<double>(i - runStart + 1));
+        } else {
+          f[i] = I[qc[i]][k] != 0 ? I[qc[0]][k] / I[qc[i]][k] : 1;
+          runStart = i;
+        }
       }
     }
     for (int a = 1; a <= N; ++a) {
@@ -264,6 +303,7 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
       corr[a][k] = I[a][k] * (f[lo] + (f[lo + 1] - f[lo]) / (qc[lo + 1] - qc[lo]) * (a - qc[lo]));
     }
   }
+  EXPECT_GT(setAside, 0);  // the sample batch's QC holds such values (Ni, Cs, Eu)
   // Reference values by material, as "R.V." holds them (µg/g).
   std::map<std::string, std::vector<Value>> ref;
   sheet::Sheet& rv = sheetOf("R.V.");
@@ -323,9 +363,11 @@ TEST_F(CalibrationRun, QCAnalysesAtTheStartAreSaidAndAllSwitchesEveryElementsDri
   runToCalibrationWindow("Silicate", "BCR-2G", "answer OK\n");
   const auto& boxes = ui::app().headless().shown();
   int notices = 0;
-  std::string text;
-  for (const auto& b : boxes)
+  std::string text, noisy;
+  for (const auto& b : boxes) {
     if (b.request.prompt.find("span analyses") != std::string::npos) ++notices, text = b.request.prompt;
+    if (b.request.prompt.find("too low to tell a drift") != std::string::npos) noisy += b.request.prompt;
+  }
   ASSERT_EQ(notices, 1);
   // BCR-2G is analyses 3 to 5 of 30: 2 of 29 intervals, 7 %.
   EXPECT_NE(text.find("span analyses 3 to 5 of 30 (7 % of the session)"), std::string::npos) << text;
@@ -344,6 +386,16 @@ TEST_F(CalibrationRun, QCAnalysesAtTheStartAreSaidAndAllSwitchesEveryElementsDri
       if (!calc.value(flags, c).isEmpty()) return false;
     return true;
   };
+  // Every element's drift corrected at first, but an element the run named as
+  // too noisy in the QC glass (its flag as the window sets it, "NoQC").
+  for (int c = 5; c <= n + 4; ++c) {
+    const std::string ch = calc.text(1, c) + calc.text(2, c);
+    EXPECT_EQ(calc.value(flags, c) == Value("NoQC"),
+              noisy.find(ch + ": the drift of " + ch + " is not corrected") != std::string::npos)
+        << ch;
+  }
+  // "All" ticked gives every element the shown element's switch, on.
+  ASSERT_EQ(script("check CaliFigure.TDCor 1\nclick CaliFigure.TDCorAll\nclick CaliFigure.TDCorAll\n"), -1);
   ASSERT_TRUE(allOn());
   // Off for the element shown, then "All": off for every element.
   ASSERT_EQ(script("click CaliFigure.TDCor\n"), -1);
