@@ -1322,6 +1322,75 @@ TEST_F(BatchScript, OneReferenceAnalysisOffItsValuesIsNamed) {
   }
 }
 
+// The QC glass holds some trace elements (Lu, Ta, Cs, ...) at a level where
+// one spike of the detector in a QC analysis' gas blank or signal moves its
+// rate by 10 to 60 %: such a value (its standard error, signal and background,
+// beyond 5 % of it) drives no drift correction, or it would move every
+// analysis beside it by as much. Seeds whose QC analyses carry such spikes
+// (each named calibrants 20 to 30 % off before, their coefficients up to 19 %
+// off): the drift coefficients follow the generator's drift of each channel
+// against Si29 within 12 % over the whole session (a QC value known to ±3 %
+// that its counting noise moves by 4 of that, Hf178 of seed 3's last QC, is
+// extrapolated by 11 % to the session's last analysis), the values set aside
+// are named on standard error and in the notes of "Report", and no analysis
+// of a reference material is named off its values.
+TEST_F(BatchScript, QCValuesTooNoisyToTellADriftMoveNoAnalysis) {
+  struct Case {
+    unsigned seed;
+    std::string says;  // a line of the drift notice
+  };
+  const Case cases[] = {{3, "Lu175: QC LA25003 (±30 %) left out of its drift correction"},
+                        {5, "Lu175: QC LA25028 (±33 %) left out of its drift correction"},
+                        {6, "Cs133: QC LA25003 (±9 %) and LA25023 (±12 %) left out of its drift correction"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    samplegen::Options o;
+    o.seed = c.seed;
+    const std::string sub = "seed" + std::to_string(c.seed);
+    const samplegen::Batch generated = generate(sub, o);
+    ASSERT_EQ(batch(shellQuoted((dir_ / sub).string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    ASSERT_TRUE(fs::is_regular_file(result())) << said();
+    const std::size_t at = err_.find("notice: QC values too low to tell a drift from counting noise");
+    ASSERT_NE(at, std::string::npos) << said();
+    EXPECT_NE(err_.find(c.says, at), std::string::npos) << said();
+    EXPECT_EQ(err_.find("each analysis by itself"), std::string::npos) << said();
+    EXPECT_NE(notesAndComments(result()).find(c.says), std::string::npos);
+
+    // The coefficients times the generator's drift against Si29: one value per
+    // channel over the session.
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    sheet::Sheet& calc = *wb.sheet("Calculation");
+    int title = 0;
+    for (int r = 1; r <= calc.usedRange().row2 && title == 0; ++r)
+      if (calc.text(r, 1) == "Time-drift corr. coef.") title = r;
+    ASSERT_GT(title, 0);
+    const int N = static_cast<int>(generated.analyses.size());
+    double worst = 0;
+    std::string where;
+    for (std::size_t k = 0; k < generated.channels.size(); ++k) {
+      const int col = 5 + static_cast<int>(k);
+      ASSERT_EQ(calc.text(1, col), generated.channels[k].element);
+      std::vector<double> e;
+      for (int a = 1; a <= N; ++a) {
+        const double u = static_cast<double>(a - 1) / (N - 1);
+        e.push_back(calc.value(title + 2 + a, col).number() * samplegen::sensitivityDrift(u, generated.channels[k].mass) /
+                    samplegen::sensitivityDrift(u, 29));
+      }
+      std::vector<double> sorted = e;
+      std::sort(sorted.begin(), sorted.end());
+      const double median = sorted[sorted.size() / 2];
+      for (int a = 1; a <= N; ++a)
+        if (std::abs(e[a - 1] / median - 1) > worst) {
+          worst = std::abs(e[a - 1] / median - 1);
+          where = generated.channels[k].label() + " of " + generated.analyses[a - 1].name;
+        }
+    }
+    EXPECT_LT(worst, 0.12) << where;
+  }
+}
+
 // Two runs of one batch started together: each saves a result of its own
 // under a name of its own, and says which.
 TEST_F(BatchScript, TwoRunsOfOneBatchStartedTogetherSaveTwoResults) {

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
 #include "calibration/tests/calibration_fixture.h"
+#include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/run_notes.h"
 
 namespace peltrix::calibration {
 namespace {
@@ -117,6 +120,119 @@ TEST(CorrectTimeDrift, CoefficientsFollowTheBracketingQCs) {
         EXPECT_NEAR(cellNumber("Calculation", coef + 2 + a, 5 + ch), expected, 1e-12) << "analysis " << a;
         EXPECT_NEAR(cellNumber("Calculation", first + a - 1, 5 + ch), b.analyses[a - 1].cps[ch] * expected,
                     1e-9 * b.analyses[a - 1].cps[ch]);
+      }
+    }
+  }
+}
+
+// A QC value too noisy to tell a drift (a spike in its background or signal:
+// its standard error beyond 5 % of it) drives no correction: it reads 1.6
+// times its rate here, and moves no analysis. Its factor lies on the line
+// through the QCs kept beside it (the nearest one's at the ends), the first
+// kept QC the reference; a run of consecutive QCs shares the average of its
+// values kept; fewer than two values kept: the element is not corrected
+// ("NoQC"). Each is named once, in the notes and the QC's comment; the other
+// channels keep the bracketing rule. (A channel's name: its symbol and its
+// label, "SrSr_ch".)
+TEST(CorrectTimeDrift, NoisyQCValuesMoveNoAnalysis) {
+  struct Case {
+    const char* name;
+    int N;
+    std::vector<int> qc;
+    std::set<int> noisy;  // QC analyses whose Sr is noisy
+    std::string says;     // the notice's line on Sr
+  };
+  const Case cases[] = {
+      {"Middle", 20, {2, 10, 19}, {10}, "SrSr_ch: QC A10 (±40 %) left out of its drift correction"},
+      {"First", 20, {2, 10, 19}, {2}, "SrSr_ch: QC A2 (±40 %) left out"},
+      {"Last", 20, {2, 10, 19}, {19}, "SrSr_ch: QC A19 (±40 %) left out"},
+      {"TwoOfFour", 24, {2, 8, 15, 23}, {8, 15}, "SrSr_ch: QC A8 (±40 %) and A15 (±40 %) left out"},
+      {"InARun", 15, {4, 5, 6, 11}, {5}, "SrSr_ch: QC A5 (±40 %) left out"},
+      {"OneKept", 12, {1, 12}, {12},
+       "SrSr_ch: the drift of SrSr_ch is not corrected: its QC signal is too low to tell a drift from counting noise "
+       "(fewer than two QC analyses within ±5 %; at best ±2 %, A1)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch b = driftBatch(c.N, std::set<int>(c.qc.begin(), c.qc.end()));
+    for (int a : c.noisy) b.analyses[a - 1].cps[2] *= 1.6;
+    buildBatch(b);
+    RunState& rs = run();
+    const int BO = c.N + 4;
+    for (int a : c.noisy) sheetNamed("Calculation").setValue(a + 3 + BO, 7, 0.4 * b.analyses[a - 1].cps[2]);
+    CorrectTimeDrift();
+    const long long coef = static_cast<long long>(variantNumber(rs.CalcDriftCoefOffset));
+    const long long first = static_cast<long long>(variantNumber(rs.CalcFirstRow));
+    const int m = static_cast<int>(c.qc.size());
+    for (int ch = 0; ch < 3; ++ch) {
+      // The factors, computed here: the kept QCs over the first kept one
+      // (consecutive QCs averaged), each value set aside from its neighbours.
+      const auto rate = [&](int i) { return b.analyses[c.qc[i] - 1].cps[ch]; };
+      const auto kept = [&](int i) { return ch != 2 || !c.noisy.count(c.qc[i]); };
+      std::vector<int> keptAt;
+      for (int i = 0; i < m; ++i)
+        if (kept(i)) keptAt.push_back(i);
+      const bool corrected = keptAt.size() >= 2;
+      std::vector<double> f(m, 1.0);
+      const double ref = rate(keptAt.front());
+      for (int i = 0; i < m;) {
+        int end = i;
+        while (end + 1 < m && c.qc[end + 1] - c.qc[end] == 1) ++end;
+        double sum = 0;
+        int count = 0;
+        for (int j = i; j <= end; ++j)
+          if (kept(j)) sum += rate(j), ++count;
+        const bool touched = count < end - i + 1;
+        for (int j = i; j <= end; ++j) {
+          if (touched && count > 0) {
+            f[j] = ref / (sum / count);
+          } else if (!kept(j)) {
+            const auto after = std::find_if(keptAt.begin(), keptAt.end(), [&](int k) { return k > j; });
+            if (after == keptAt.begin()) f[j] = ref / rate(*after);
+            else if (after == keptAt.end()) f[j] = ref / rate(keptAt.back());
+            else {
+              const double fb = ref / rate(*(after - 1)), fa = ref / rate(*after);
+              f[j] = fb + (fa - fb) * (c.qc[j] - c.qc[*(after - 1)]) / (c.qc[*after] - c.qc[*(after - 1)]);
+            }
+          } else if (j > i) {  // the spreadsheet's running average of an untouched run
+            double run = 0;
+            for (int k = i; k <= j; ++k) run += rate(k);
+            f[j - 1] = f[j] = ref / (run / (j - i + 1));
+          } else {
+            f[j] = ref / rate(j);
+          }
+        }
+        i = end + 1;
+      }
+      for (int a = 1; a <= c.N; ++a) {
+        int lo = m - 2;
+        for (int i = 0; i + 1 < m; ++i)
+          if (a < c.qc[i + 1]) {
+            lo = i;
+            break;
+          }
+        const double expected =
+            corrected ? f[lo] + (f[lo + 1] - f[lo]) / (c.qc[lo + 1] - c.qc[lo]) * (a - c.qc[lo]) : 1.0;
+        EXPECT_NEAR(cellNumber("Calculation", coef + 2 + a, 5 + ch), expected, 1e-12) << "analysis " << a << " ch " << ch;
+        EXPECT_NEAR(cellNumber("Calculation", first + a - 1, 5 + ch), b.analyses[a - 1].cps[ch] * expected,
+                    1e-9 * b.analyses[a - 1].cps[ch]);
+      }
+      EXPECT_EQ(sheetNamed("Calculation").text(static_cast<int>(variantNumber(rs.CalcDriftRow)) + 1, 5 + ch),
+                corrected ? "" : "NoQC");
+    }
+    // Named once: a notice, a note of the run, the QC's comment.
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].prompt.rfind("QC values too low to tell a drift from counting noise", 0), 0u);
+    EXPECT_NE(shown()[0].prompt.find(c.says), std::string::npos) << shown()[0].prompt;
+    EXPECT_EQ(shown()[0].prompt.find("NaNa_ch"), std::string::npos) << shown()[0].prompt;
+    bool noted = false;
+    for (const std::string& note : frame::runNotes()) noted = noted || note.find(c.says) != std::string::npos;
+    EXPECT_TRUE(noted);
+    if (c.says.find("left out") != std::string::npos) {
+      for (int a : c.noisy) {
+        EXPECT_NE(sheetNamed("Information").text(frame::analysisRow(a), frame::analysis_columns::kComment).find(
+                      "Left out of the drift correction of SrSr_ch"),
+                  std::string::npos);
       }
     }
   }

@@ -176,6 +176,14 @@ void checkOptions(const Options& o) {
 
 }  // namespace
 
+namespace {
+// The two parts of the drift: the session's, and the mass-dependent one.
+double sessionDrift(double u) { return 1.0 - 0.16 * u + 0.04 * std::sin(3.0 * M_PI * u); }
+double massDrift(double u, double mass) { return 1.0 + 0.10 * u * (mass - 120.0) / 120.0; }
+}  // namespace
+
+double sensitivityDrift(double u, double mass) { return sessionDrift(u) * massDrift(u, mass); }
+
 Batch generateBatch(const Options& opts) {
   checkOptions(opts);
   if (opts.kind == Kind::UPb || opts.kind == Kind::Hf || opts.kind == Kind::CarbonateUPb)
@@ -363,14 +371,13 @@ Batch generateBatch(const Options& opts) {
     // Sensitivity drift across the session (u from 0 to 1), slightly different
     // for light and heavy masses, and the spot's ablation yield.
     const double u = n > 1 ? static_cast<double>(a) / (n - 1) : 0.0;
-    const double drift = 1.0 - 0.16 * u + 0.04 * std::sin(3.0 * M_PI * u);
+    const double drift = sessionDrift(u);
     const double yield = mat.matrixYield * (1.0 + 0.05 * rng.normal());
     std::vector<double> sensitivity(nc), blank(nc);
     for (std::size_t k = 0; k < nc; ++k) {
       const Channel& ch = batch.channels[k];
-      const double massDrift = 1.0 + 0.10 * u * (ch.mass - 120.0) / 120.0;
       sensitivity[k] = kBaseSensitivity * ch.abundance * massResponse(ch.mass) *
-                       ionisation(ch.element) * drift * massDrift * yield;
+                       ionisation(ch.element) * drift * massDrift(u, ch.mass) * yield;
       if (ch.product > 0 && ch.product != ch.mass) sensitivity[k] *= 0.3;  // a shifted product ion
       blank[k] = gasBlank(ch) * (1.0 + 0.05 * rng.normal());
     }

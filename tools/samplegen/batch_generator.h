@@ -221,6 +221,12 @@ struct Batch {
 // or a file that cannot be written.
 Batch generateBatch(const Options& opts);
 
+// The sensitivity of an element batch's channel of mass `mass` at session
+// position u (0 at the first analysis, 1 at the last) over its sensitivity at
+// the start: a fall over the session with a small wave, a little steeper for
+// light masses than for heavy ones.
+double sensitivityDrift(double u, double mass);
+
 // The data file of an analysis in the batch's layout.
 std::filesystem::path dataFilePath(const Options& opts, const std::string& analysisName);
 
