@@ -58,7 +58,8 @@ DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in);
 // laser content run's "Calculation": the standard errors of its signal (block
 // 1, at the run's sigma level in "Information") and of its background (block
 // 2) over its signal (block 0); a spike in either raises it as much as it
-// moves the mean. Infinite where the signal is no positive number.
+// moves the mean. Infinite where the signal is no positive number; 0 in an
+// inclusion run, whose blocks hold the host's statistics.
 double RelativeCountingUncertainty(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int analysis,
                                    std::int32_t column);
 

@@ -26,6 +26,8 @@ TEST_F(GlassSpotSession, ZirconsGetTheirOwnIntegrationLengthAndAges) {
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso 91500\n"
+                   // Hg, which the glass lacks: its drift not corrected, said.
+                   "default OK \"too low to tell a drift from counting noise\"\n"
                    // The glass spots after the first are the element QC: their count rates
                    // stay within 0.5 to 2 of the first's wherever they show a signal, so
                    // the drift correction names none of them (a channel at its background

@@ -270,6 +270,7 @@ TEST_F(LaserRun, CloseQuestionYesSavesNoDiscardsCancelStays) {
 TEST_F(LaserRun, AFailedSaveIsReportedAndTheSessionStaysOpen) {
   runBatch();
   run().LaserOutputFolder = (dir_ / "missing").string();
+  ui::app().headless().clear();  // the run's notices
   ASSERT_EQ(script("save\n"), 2) << "an unanswered message box shows that the failure was reported";
   ASSERT_EQ(ui::app().headless().shown().size(), 1u);
   const std::string message = ui::app().headless().shown().back().request.prompt;

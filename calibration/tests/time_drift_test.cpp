@@ -12,6 +12,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
+#include "tests/support/drift_oracle.h"
 
 namespace peltrix::calibration {
 namespace {
@@ -163,59 +164,18 @@ TEST(CorrectTimeDrift, NoisyQCValuesMoveNoAnalysis) {
     CorrectTimeDrift();
     const long long coef = static_cast<long long>(variantNumber(rs.CalcDriftCoefOffset));
     const long long first = static_cast<long long>(variantNumber(rs.CalcFirstRow));
-    const int m = static_cast<int>(c.qc.size());
     for (int ch = 0; ch < 3; ++ch) {
-      // The factors, computed here: the kept QCs over the first kept one
-      // (consecutive QCs averaged), each value set aside from its neighbours.
-      const auto rate = [&](int i) { return b.analyses[c.qc[i] - 1].cps[ch]; };
-      const auto kept = [&](int i) { return ch != 2 || !c.noisy.count(c.qc[i]); };
-      std::vector<int> keptAt;
-      for (int i = 0; i < m; ++i)
-        if (kept(i)) keptAt.push_back(i);
-      const bool corrected = keptAt.size() >= 2;
-      std::vector<double> f(m, 1.0);
-      const double ref = rate(keptAt.front());
-      for (int i = 0; i < m;) {
-        int end = i;
-        while (end + 1 < m && c.qc[end + 1] - c.qc[end] == 1) ++end;
-        double sum = 0;
-        int count = 0;
-        for (int j = i; j <= end; ++j)
-          if (kept(j)) sum += rate(j), ++count;
-        const bool touched = count < end - i + 1;
-        for (int j = i; j <= end; ++j) {
-          if (touched && count > 0) {
-            f[j] = ref / (sum / count);
-          } else if (!kept(j)) {
-            const auto after = std::find_if(keptAt.begin(), keptAt.end(), [&](int k) { return k > j; });
-            if (after == keptAt.begin()) f[j] = ref / rate(*after);
-            else if (after == keptAt.end()) f[j] = ref / rate(keptAt.back());
-            else {
-              const double fb = ref / rate(*(after - 1)), fa = ref / rate(*after);
-              f[j] = fb + (fa - fb) * (c.qc[j] - c.qc[*(after - 1)]) / (c.qc[*after] - c.qc[*(after - 1)]);
-            }
-          } else if (j > i) {  // the spreadsheet's running average of an untouched run
-            double run = 0;
-            for (int k = i; k <= j; ++k) run += rate(k);
-            f[j - 1] = f[j] = ref / (run / (j - i + 1));
-          } else {
-            f[j] = ref / rate(j);
-          }
-        }
-        i = end + 1;
-      }
+      std::vector<double> rate(c.N + 1), noise(c.N + 1, 0.02);
+      for (int a = 1; a <= c.N; ++a) rate[a] = b.analyses[a - 1].cps[ch];
+      if (ch == 2)
+        for (int a : c.noisy) noise[a] = 0.4;
+      const std::vector<double> expected = peltrix::testing::driftCoefficients(c.N, c.qc, rate, noise);
+      int kept = 0;
+      for (int a : c.qc) kept += noise[a] <= 0.05;
+      const bool corrected = kept >= 2;
       for (int a = 1; a <= c.N; ++a) {
-        int lo = m - 2;
-        for (int i = 0; i + 1 < m; ++i)
-          if (a < c.qc[i + 1]) {
-            lo = i;
-            break;
-          }
-        const double expected =
-            corrected ? f[lo] + (f[lo + 1] - f[lo]) / (c.qc[lo + 1] - c.qc[lo]) * (a - c.qc[lo]) : 1.0;
-        EXPECT_NEAR(cellNumber("Calculation", coef + 2 + a, 5 + ch), expected, 1e-12) << "analysis " << a << " ch " << ch;
-        EXPECT_NEAR(cellNumber("Calculation", first + a - 1, 5 + ch), b.analyses[a - 1].cps[ch] * expected,
-                    1e-9 * b.analyses[a - 1].cps[ch]);
+        EXPECT_NEAR(cellNumber("Calculation", coef + 2 + a, 5 + ch), expected[a], 1e-12) << "analysis " << a;
+        EXPECT_NEAR(cellNumber("Calculation", first + a - 1, 5 + ch), rate[a] * expected[a], 1e-9 * rate[a]);
       }
       EXPECT_EQ(sheetNamed("Calculation").text(static_cast<int>(variantNumber(rs.CalcDriftRow)) + 1, 5 + ch),
                 corrected ? "" : "NoQC");

@@ -22,6 +22,7 @@
 #include "frame/program_hooks.h"
 #include "navigation/navigation.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/drift_oracle.h"
 #include "tests/support/run_fixture.h"
 #include "shell/admin.h"
 
@@ -257,51 +258,11 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
   int setAside = 0;
   for (int k = 0; k < n; ++k) {
     if (k == la) continue;  // no drift correction
-    // A QC value known to worse than 5 % drives no correction: its factor lies
-    // on the line through the kept QCs beside it (the nearest one's at the
-    // ends), the first kept QC the reference; fewer than two kept: none.
-    std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < qc.size(); ++i)
-      if (noise[qc[i]][k] <= 0.05) kept.push_back(i);
-    if (kept.size() < 2) continue;
-    std::vector<double> f(qc.size());
-    if (kept.size() < qc.size()) {
-      for (std::size_t i = 1; i < qc.size(); ++i) ASSERT_GT(qc[i] - qc[i - 1], 1);  // no QCs one after the other
-      const std::size_t ref = kept.front();
-      for (std::size_t i : kept) f[i] = I[qc[ref]][k] / I[qc[i]][k];
-      for (std::size_t i = 0; i < qc.size(); ++i) {
-        if (noise[qc[i]][k] <= 0.05) continue;
-        ++setAside;
-        const auto after = std::find_if(kept.begin(), kept.end(), [&](std::size_t j) { return j > i; });
-        if (after == kept.begin()) f[i] = f[*after];
-        else if (after == kept.end()) f[i] = f[kept.back()];
-        else {
-          const std::size_t b = *(after - 1), e = *after;
-          f[i] = f[b] + (f[e] - f[b]) * (qc[i] - qc[b]) / (qc[e] - qc[b]);
-        }
-      }
-    } else {
-      std::size_t runStart = 0;
-      for (std::size_t i = 0; i < qc.size(); ++i) {
-        if (i > 0 && qc[i] - qc[i - 1] == 1) {
-          double sum = 0;
-          for (std::size_t j = runStart; j <= i; ++j) sum += I[qc[j]][k];
-          f[i - 1] = f[i] = I[qc[0]][k] / (sum / static_cast<double>(i - runStart + 1));
-        } else {
-          f[i] = I[qc[i]][k] != 0 ? I[qc[0]][k] / I[qc[i]][k] : 1;
-          runStart = i;
-        }
-      }
-    }
-    for (int a = 1; a <= N; ++a) {
-      std::size_t lo = qc.size() - 2;
-      for (std::size_t i = 0; i + 1 < qc.size(); ++i)
-        if (a < qc[i + 1]) {
-          lo = i;
-          break;
-        }
-      corr[a][k] = I[a][k] * (f[lo] + (f[lo + 1] - f[lo]) / (qc[lo + 1] - qc[lo]) * (a - qc[lo]));
-    }
+    std::vector<double> rate(N + 1), relative(N + 1);
+    for (int a = 1; a <= N; ++a) rate[a] = I[a][k], relative[a] = noise[a][k];
+    for (int a : qc) setAside += relative[a] > 0.05;
+    const std::vector<double> coef = driftCoefficients(N, qc, rate, relative);
+    for (int a = 1; a <= N; ++a) corr[a][k] = I[a][k] * coef[a];
   }
   EXPECT_GT(setAside, 0);  // the sample batch's QC holds such values (Ni, Cs, Eu)
   // Reference values by material, as "R.V." holds them (µg/g).

@@ -27,6 +27,7 @@
 #include "results/run_bridge.h"
 #include "results/calibrated_report.h"
 #include "results/element_contents.h"
+#include "tests/support/drift_oracle.h"
 #include "tests/support/run_fixture.h"
 #include "tools/samplegen/batch_generator.h"
 
@@ -256,10 +257,14 @@ TEST_F(GeneratedBatchContents, RecoversTheTruthAndTheDirectComputation) {
 
   // The internal-standardisation equation on the raw files, over the intervals
   // of the analysis sheets: net rate over the internal standard's net rate,
-  // drift factors of the QC glass, the content-weighted sensitivity of SRM 610.
+  // drift factors of the QC glass (its values too noisy to tell a drift kept
+  // out), the content-weighted sensitivity of SRM 610.
   const int H = rs.HeaderRow;
   const int F0 = rs.FirstDataRow;
   std::vector<std::vector<double>> I(N + 1, std::vector<double>(n, 0));
+  // Each net rate's relative uncertainty: the standard errors of the signal
+  // (sample deviation) and of the background (population deviation) over it.
+  std::vector<std::vector<double>> noise(N + 1, std::vector<double>(n, 0));
   for (int a = 1; a <= N; ++a) {
     const std::string name = rs.AnalysisTable(a).name;
     sheet::Sheet& s = sheetNamed(name.c_str());
@@ -273,9 +278,21 @@ TEST_F(GeneratedBatchContents, RecoversTheTruthAndTheDirectComputation) {
     };
     const int bg1 = static_cast<int>(s.value(H - 2, 2).number()), bg2 = static_cast<int>(s.value(H - 1, 2).number());
     const int sg1 = static_cast<int>(s.value(H - 2, 3).number()), sg2 = static_cast<int>(s.value(H - 1, 3).number());
+    const auto standardError = [&](int r1, int r2, int k, bool sample) {
+      const double m = mean(r1, r2, k);
+      double sum = 0;
+      int cnt = 0;
+      for (int row = std::max(r1, F0); row <= std::min(r2, lastRow); ++row)
+        sum += std::pow(raw[row - H - 1][k] - m, 2), ++cnt;
+      return std::sqrt(sum / (sample ? cnt - 1 : cnt)) / std::sqrt(cnt);
+    };
     std::vector<double> net(n);
     for (int k = 0; k < n; ++k) net[k] = std::max(0.0, mean(sg1, sg2, k + 1) - mean(bg1, bg2, k + 1));
     for (int k = 0; k < n; ++k) I[a][k] = net[k] / net[si];
+    for (int k = 0; k < n; ++k)
+      noise[a][k] = net[k] > 0 ? std::hypot(standardError(sg1, sg2, k + 1, true), standardError(bg1, bg2, k + 1, false)) /
+                                     net[k]
+                               : INFINITY;
   }
   std::vector<int> qc, std610;
   for (int a = 1; a <= N; ++a) {
@@ -285,28 +302,10 @@ TEST_F(GeneratedBatchContents, RecoversTheTruthAndTheDirectComputation) {
   ASSERT_GE(qc.size(), 2u);
   std::vector<std::vector<double>> corrected = I;
   for (int k = 0; k < n; ++k) {
-    std::vector<double> f(qc.size());
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < qc.size(); ++i) {
-      if (i > 0 && qc[i] - qc[i - 1] == 1) {
-        double sum = 0;
-        for (std::size_t j = runStart; j <= i; ++j) sum += I[qc[j]][k];
-        f[i - 1] = f[i] = I[qc[0]][k] / (sum / static_cast<double>(i - runStart + 1));
-      } else {
-        f[i] = I[qc[i]][k] != 0 ? I[qc[0]][k] / I[qc[i]][k] : 1;
-        runStart = i;
-      }
-    }
-    for (int a = 1; a <= N; ++a) {
-      std::size_t lo = qc.size() - 2;
-      for (std::size_t i = 0; i + 1 < qc.size(); ++i)
-        if (a < qc[i + 1]) {
-          lo = i;
-          break;
-        }
-      const double coef = f[lo] + (f[lo + 1] - f[lo]) / (qc[lo + 1] - qc[lo]) * (a - qc[lo]);
-      corrected[a][k] = I[a][k] * coef;
-    }
+    std::vector<double> rate(N + 1), relative(N + 1);
+    for (int a = 1; a <= N; ++a) rate[a] = I[a][k], relative[a] = noise[a][k];
+    const std::vector<double> coef = peltrix::testing::driftCoefficients(N, qc, rate, relative);
+    for (int a = 1; a <= N; ++a) corrected[a][k] = I[a][k] * coef[a];
   }
   const auto& truthStd = batch.analyses[std610[0] - 1].content;
   std::vector<double> S(n, 0);

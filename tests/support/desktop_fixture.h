@@ -398,14 +398,20 @@ inline std::unique_ptr<ui::qt::Desktop> startDesktop() {
   return desktop;
 }
 
+// The notice of QC values too noisy for the drift correction, which the QC
+// glass of a generated batch gives for some of its trace elements: a run's
+// expected notice, answered OK.
+inline bool driftNoiseNotice(const std::string& prompt) {
+  return prompt.starts_with("QC values too low to tell a drift from counting noise");
+}
+
 // The message boxes answered as the analyst ends a run: "Yes" to saving the
 // results, OK to every other box, whose prompt is noted in `unexpected` (but
-// the notice of QC values too noisy for the drift correction, which the QC
-// glass of a generated batch gives for some of its trace elements).
+// the drift correction's notice of noisy QC values).
 inline std::function<int(const ui::MessageBoxRequest&)> saveOnYes(std::vector<std::string>& unexpected) {
   return [&unexpected](const ui::MessageBoxRequest& r) {
     if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);
-    if (r.prompt.starts_with("QC values too low to tell a drift from counting noise")) return static_cast<int>(ui::MsgOK);
+    if (driftNoiseNotice(r.prompt)) return static_cast<int>(ui::MsgOK);
     unexpected.push_back(r.prompt);
     return static_cast<int>(ui::MsgOK);
   };

@@ -4,10 +4,10 @@
 // build: the first process to ask does it in a folder under the temporary
 // folder, the others wait for it (a file lock) and then read what it left.
 // The folder's name holds the test program's path, size and time, those of
-// the programs beside it that the work starts (Peltrix) and the newest time
-// of the shipped parameter files: a rebuilt program or a changed parameter
-// file does the work anew, and the folders of older builds of the same
-// program go. A process that dies in the middle leaves no finished mark: the
+// the programs beside it that the work starts (Peltrix), the newest time of
+// the shipped parameter files and the demo's script: a rebuilt program, a
+// changed parameter file or script does the work anew, and the folders of
+// older builds of the same program go. A process that dies in the middle leaves no finished mark: the
 // next one starts over.
 #pragma once
 
@@ -69,6 +69,7 @@ inline std::filesystem::path sharedWork(const std::string& name,
                          d::stamp(binFolder() / "Ostrelle");
   for (const char* folder : {"CommonParameters", "PersonalizedSetting"})
     identity += "|" + d::newestUnder(fs::path(PELTRIX_SOURCE_DIR) / folder);
+  identity += "|" + d::stamp(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");  // the script large runs take
   const fs::path tmp = fs::temp_directory_path();
   const fs::path folder = tmp / (family + d::hexHash(identity));
   const fs::path done = folder / ".finished";

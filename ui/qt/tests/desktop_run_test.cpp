@@ -393,7 +393,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
       ++saveQuestions;
       return ui::MsgYes;
     }
-    unexpected.push_back(r.prompt);
+    if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
     return ui::MsgOK;
   });
 
@@ -561,7 +561,7 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
   std::vector<std::string> unexpected;
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
     if (r.prompt == "Do you want to save the results? ") return ui::MsgYes;
-    unexpected.push_back(r.prompt);
+    if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
     return ui::MsgOK;
   });
   const int desktopCode = ui::runProgram([&] {
@@ -613,6 +613,7 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
           "pick PeltrixM.File1 LA25_List.xlsx\n"
           "pick PeltrixM.SampleType Silicate\n"
           "set PeltrixM.ICPQCEle BCR-2G\n"
+          "default OK \"too low to tell a drift from counting noise\"\n"
           "click PeltrixM.DataCalibration\n"
           "wait ChooseIntegral\n"
           "pick ChooseIntegral.Analyses \""
@@ -881,7 +882,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
       titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
       if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;
-      unexpected.push_back(r.prompt);
+      if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
       return ui::MsgOK;
     });
     bool reached = false;
