@@ -641,14 +641,14 @@ std::string PlusMinusPercent(double u) {
 
 double RelativeCountingUncertainty(Sheet& calc, Sheet& info, const frame::RunGeometry& g, int analysis,
                                    std::int32_t column) {
+  // An inclusion run's blocks hold the host's statistics, by windows the
+  // analyst sets after this step: no uncertainty of the signal to judge by.
+  if (g.K != 3) return 0;
   const Variant level = frame::readCell(info, SigmaLevel);
   const double sigmaLevel = level.isNumber() && level.number() > 0 ? level.number() : 1.0;
   const std::int32_t row = analysis + 3;
   const Variant x = calc.value(row, column), sigma = calc.value(row + g.BO, column),
                 background = calc.value(row + 2 * g.BO, column);
-  // An inclusion run's blocks hold the host's statistics, by windows the
-  // analyst sets after this step: no uncertainty of the signal to judge by.
-  if (g.K != 3) return 0;
   if (!x.isNumber() || !(x.number() > 0)) return std::numeric_limits<double>::infinity();
   const double signalError = sigma.isNumber() ? sigma.number() / sigmaLevel : 0;
   const double backgroundError = background.isNumber() ? background.number() : 0;
