@@ -122,12 +122,12 @@ ParameterTable readParameterTable(const fs::path& file, bool tab, int codePage) 
   } catch (const sheet::FileError& e) {
     throw ParameterFileError(file, 0, "cannot be read (" + e.reason() + ")");
   }
-  if (blankText(bytes)) throw ParameterFileError(file, 0, "is empty");
   std::string_view raw = bytes;
   if (raw.substr(0, 3) == "\xEF\xBB\xBF") {
     raw.remove_prefix(3);
     codePage = 65001;
   }
+  if (blankText(raw)) throw ParameterFileError(file, 0, "is empty");  // a byte-order mark alone too
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
     if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)

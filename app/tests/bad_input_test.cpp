@@ -552,6 +552,13 @@ const std::vector<Case>& cases() {
        },
        1, {"{program}/CommonParameters/InternationalMaterials_RCV.csv cannot be used: the file is empty"},
        Results::Untouched},
+      {"ReferenceMaterialsOfAByteOrderMarkAlone", true,  // read as no line at all, past the check of the header
+       [](BadInputRun& t) {
+         t.write(t.common("InternationalMaterials_RCV.csv"), "\xEF\xBB\xBF");
+         return t.laserRun("answer OK\n");
+       },
+       1, {"{program}/CommonParameters/InternationalMaterials_RCV.csv cannot be used: the file is empty"},
+       Results::Untouched},
       {"ReferenceValueThatIsNoNumber", true,
        [](BadInputRun& t) {
          std::string text = t.read(t.common("InternationalMaterials_RCV.csv"));
