@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/formula_text.h"
+
 namespace peltrix::frame {
 
 // "Calibration": one column per channel of "Calculation" from column E (the
@@ -125,19 +127,6 @@ inline constexpr std::int32_t kFactor = 4;        // D: the normalisation factor
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
 }  // namespace summary_columns
 
-// A formula's reference to a cell by its place, as a formula on the same
-// sheet writes it: the row in the formula's own column ("R29C"), one cell
-// ("R1C2").
-inline std::string rowR1C1(std::int32_t row) { return "R" + std::to_string(row) + "C"; }
-inline std::string cellR1C1(std::int32_t row, std::int32_t col) {
-  return "R" + std::to_string(row) + "C" + std::to_string(col);
-}
-// A block of cells ("R52C4:R92C4"), or of rows in the formula's own column
-// ("R52C:R92C").
-inline std::string areaR1C1(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
-  return cellR1C1(row1, col1) + ":" + cellR1C1(row2, col2);
-}
-inline std::string rowsR1C1(std::int32_t row1, std::int32_t row2) { return rowR1C1(row1) + ":" + rowR1C1(row2); }
 // The same from another sheet: "Calibration!R26C", "Calibration!R1C5".
 inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
 inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
