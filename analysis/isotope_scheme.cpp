@@ -93,11 +93,12 @@ std::string interference(const std::string& mon, const std::string& ref, const s
 }
 
 // Mass-bias-corrected ratio: tests the first and then the second input for the
-// empty text, then (num / den) * mass ^ f.
+// empty text, then (num / den) * mass ^ f (each input a column of the reading's
+// row, "RC{K+3}").
 std::string ratio(const std::string& test1, const std::string& test2, const std::string& num, const std::string& den,
                   const std::string& mass, const std::string& ff) {
-  return "=IF(RC" + test1 + "=\"\",\"\",IF(RC" + test2 + "=\"\",\"\",(RC" + num + "/RC" + den + ")*{" + mass +
-         "}^RC" + ff + "))";
+  return "=IF(" + test1 + "=\"\",\"\",IF(" + test2 + "=\"\",\"\",(" + num + "/" + den + ")*{" + mass + "}^" + ff +
+         "))";
 }
 
 std::string corrected(const std::string& analyte, const std::string& terms) {
@@ -119,7 +120,8 @@ std::vector<Op> calibrationColumns(const std::string& calLabel, const std::strin
       {Op::Readings, "K+8", 0,
        "=IF(RC{D+8}<>\"Int\",\"\",(RC{b:" + mixed + "}-" + expected + ")/RC{b:" + monitor + "}*({" + mInterf +
            "}^RC{K+7}))"},
-      {Op::Cell, "K+8", -2, "=SUMIF(R{F0}C3:R{L}C3,3,R{F0}C:R{L}C)/COUNTIF(R{F0}C{D+8}:R{L}C{D+8},\"INT\")"},
+      {Op::Cell, "K+8", -2,
+       "=SUMIF(R{F0}C{SigFlag}:R{L}C{SigFlag},3,R{F0}C:R{L}C)/COUNTIF(R{F0}C{D+8}:R{L}C{D+8},\"INT\")"},
       {Op::Label, "K+2", 0, signalLabel},
       {Op::Readings, "K+2", 0,
        "=RC{b:" + mixed + "}-RC{b:" + base + "}* R{H-1}C{K+8}/({" + mBase + "}^RC{K+6})"},
@@ -178,11 +180,11 @@ System hafnium() {
       {Op::Label, "K+3", 0, "176Hf_Cor"},
       {Op::Readings, "K+3", 0, corrected("176Hf", "-RC[-3]-RC[-2]")},
       {Op::Label, "n+5", 0, "176Hf/177Hf"},
-      {Op::Readings, "n+5", 0, ratio("{b:177Hf}", "{K+3}", "{K+3}", "{b:177Hf}", "m176Hf/177Hf", "{K+6}")},
+      {Op::Readings, "n+5", 0, ratio("RC{b:177Hf}", "RC{K+3}", "RC{K+3}", "RC{b:177Hf}", "m176Hf/177Hf", "RC{K+6}")},
       {Op::Label, "n+6", 0, "176Lu/177Hf"},
-      {Op::Readings, "n+6", 0, ratio("{b:177Hf}", "{4n+6}", "{4n+6}", "{b:177Hf}", "m176Lu/177Hf", "{K+7}")},
+      {Op::Readings, "n+6", 0, ratio("RC{b:177Hf}", "RC{4n+6}", "RC{4n+6}", "RC{b:177Hf}", "m176Lu/177Hf", "RC{K+7}")},
       {Op::Label, "n+7", 0, "176Yb/177Hf"},
-      {Op::Readings, "n+7", 0, ratio("{b:177Hf}", "{4n+5}", "{4n+5}", "{b:177Hf}", "m176Yb/177Hf", "{K+7}")},
+      {Op::Readings, "n+7", 0, ratio("RC{b:177Hf}", "RC{4n+5}", "RC{4n+5}", "RC{b:177Hf}", "m176Yb/177Hf", "RC{K+7}")},
   };
   s.pairs = {{"173Yb", "171Yb", "173Yb/171Yb", "Yb173Yb171Ref", "m173/171"},
              {"172Yb", "171Yb", "172Yb/171Yb", "Yb172Yb171Ref", "m172/171"},
@@ -238,11 +240,11 @@ System strontium() {
           {Op::Label, "K+3", 0, "87Sr_Cor"},
           {Op::Readings, "K+3", 0, corrected("87Sr", "-RC{K+1}")},
           {Op::Label, "n+5", 0, "87Sr/86Sr"},
-          {Op::Readings, "n+5", 0, ratio("{b:86Sr}", "{K+3}", "{K+3}", "{b:86Sr}", "m87/86", "{K+6}")},
+          {Op::Readings, "n+5", 0, ratio("RC{b:86Sr}", "RC{K+3}", "RC{K+3}", "RC{b:86Sr}", "m87/86", "RC{K+6}")},
           {Op::Label, "n+6", 0, "84Sr/86Sr"},
-          {Op::Readings, "n+6", 0, ratio("{b:84Sr}", "{b:86Sr}", "{b:84Sr}", "{b:86Sr}", "m84/86", "{K+6}")},
+          {Op::Readings, "n+6", 0, ratio("RC{b:84Sr}", "RC{b:86Sr}", "RC{b:84Sr}", "RC{b:86Sr}", "m84/86", "RC{K+6}")},
           {Op::Label, "n+7", 0, "85Rb/86Sr"},
-          {Op::Readings, "n+7", 0, ratio("{b:85Rb}", "{b:86Sr}", "{b:85Rb}", "{b:86Sr}", "m85/86", "{K+6}")},
+          {Op::Readings, "n+7", 0, ratio("RC{b:85Rb}", "RC{b:86Sr}", "RC{b:85Rb}", "RC{b:86Sr}", "m85/86", "RC{K+6}")},
           {Op::DoublyCharged, "", 0, ""},
       },
   });
@@ -303,7 +305,7 @@ System osmium() {
           {Op::Label, "K+3", 0, "187Os_Cor"},
           {Op::Readings, "K+3", 0, corrected("187Os", "-RC{K+1}")},
           {Op::Label, "n+5", 0, "187Os/188Os"},
-          {Op::Readings, "n+5", 0, ratio("{b:188Os}", "{K+3}", "{K+3}", "{b:188Os}", "m187/188", "{K+6}")},
+          {Op::Readings, "n+5", 0, ratio("RC{b:188Os}", "RC{K+3}", "RC{K+3}", "RC{b:188Os}", "m187/188", "RC{K+6}")},
           {Op::Label, "n+6", 0, "187Re/187Os"},
           {Op::Readings, "n+6", 0, "=IF(RC{K+3}=\"\",\"\",IF(RC{K+1}=0,\"\",(RC{K+1}/RC{K+3})))"},
       },
@@ -386,11 +388,11 @@ System neodymium() {
       {Op::Label, "K+3", 0, "144Nd_Cor"},
       {Op::Readings, "K+3", 0, corrected("144Nd", "-RC[-3]")},
       {Op::Label, "n+5", 0, "143Nd/144Nd"},
-      {Op::Readings, "n+5", 0, ratio("{b:143Nd}", "{K+3}", "{b:143Nd}", "{K+3}", "m143/144", "{K+6}")},
+      {Op::Readings, "n+5", 0, ratio("RC{b:143Nd}", "RC{K+3}", "RC{b:143Nd}", "RC{K+3}", "m143/144", "RC{K+6}")},
       {Op::Label, "n+6", 0, "147Sm/144Nd"},
-      {Op::Readings, "n+6", 0, ratio("{b:147Sm}", "{K+3}", "{b:147Sm}", "{K+3}", "m147Sm/144Nd", "{K+6}")},
+      {Op::Readings, "n+6", 0, ratio("RC{b:147Sm}", "RC{K+3}", "RC{b:147Sm}", "RC{K+3}", "m147Sm/144Nd", "RC{K+6}")},
       {Op::Label, "n+7", 0, "145Nd/144Nd"},
-      {Op::Readings, "n+7", 0, ratio("{b:145Nd}", "{K+3}", "{b:145Nd}", "{K+3}", "m145/144", "{K+6}")},
+      {Op::Readings, "n+7", 0, ratio("RC{b:145Nd}", "RC{K+3}", "RC{b:145Nd}", "RC{K+3}", "m145/144", "RC{K+6}")},
   };
   return s;
 }
@@ -423,7 +425,8 @@ void runDoublyCharged(Block& b, const System& s) {
     for (const auto& [monitor, factor] : d.terms)
       if (b.has(monitor)) terms += "-RC{b:" + monitor + "}" + factor;
     if (terms.empty()) continue;
-    b.readings(b.geometry().bgOffset() + b.col(d.target), "=RC[-{3n}]-R1C[-{3n}]" + terms);
+    b.readings(b.geometry().bgOffset() + b.col(d.target), "=RC[-{3n}]-R{Bg}C[-{3n}]" + terms);
+
   }
 }
 

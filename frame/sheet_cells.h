@@ -49,22 +49,53 @@ inline std::string calculationRef(std::int32_t row1, std::int32_t col1, std::int
   return std::string(kCalculationSheet) + "!" + areaR1C1(row1, col1, row2, col2);
 }
 
-// The same with the sheet's name quoted: "'Calculation'!R4C3:R27C3".
+// The same with the sheet's name quoted: "'Calculation'!R4C3:R27C3", "'Calculation'!R4C17".
 inline std::string quotedCalculationRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
   return "'" + std::string(kCalculationSheet) + "'!" + areaR1C1(row1, col1, row2, col2);
 }
+inline std::string quotedCalculationRef(std::int32_t row, std::int32_t col) {
+  return "'" + std::string(kCalculationSheet) + "'!" + cellR1C1(row, col);
+}
 
-// "ForFigure": the mirror of the analysis on show. Rows 15 to 17 the means of
-// the intervals (their readings in A, their times in D), row 20 the scale of
-// each channel (C20 and D20 the lowest and largest signal).
+// "AllBK", the pooled background of the batch (Sr isotope-ratio runs): from
+// row 11 the background readings of every analysis in turn (its name in A of
+// its first row, the readings in E to K), their count in A2, their mean and
+// standard deviation per column in rows 2 and 3, which the analysis sheets'
+// background means take while their grand-average flag is set.
+inline constexpr std::string_view kPooledBackgroundSheet = "AllBK";
+namespace pooled_rows {
+inline constexpr std::int32_t kMeanRow = 2;
+inline constexpr std::int32_t kDeviationRow = 3;
+inline constexpr std::int32_t kFirstReadingRow = 11;
+}  // namespace pooled_rows
+namespace pooled_columns {
+inline constexpr std::int32_t kName = 1;        // A: the analysis of the readings
+inline constexpr std::int32_t kCount = 1;       // A2: the count of the pooled readings
+inline constexpr std::int32_t kFirstValue = 5;  // E
+inline constexpr std::int32_t kLastValue = 11;  // K
+}  // namespace pooled_columns
+// The pooled mean in the formula's column: "'AllBK'!R2C".
+inline std::string pooledMeanRef() {
+  return "'" + std::string(kPooledBackgroundSheet) + "'!" + rowR1C1(pooled_rows::kMeanRow);
+}
+
+
+// "ForFigure": the mirror of the analysis on show. Row 1 the flag of each
+// column (empty while its curve is hidden), rows 15 to 17 the means of the
+// intervals (their readings in A, their times in D), row 20 the scale of each
+// channel (C20 and D20 the lowest and largest signal; 1 in A20 draws the
+// readings unscaled).
 inline constexpr std::string_view kForFigureSheet = "ForFigure";
 namespace forfigure_rows {
+inline constexpr std::int32_t kCurveFlagRow = 1;
 inline constexpr std::int32_t kFirstMeanRow = 15;
 inline constexpr std::int32_t kLastMeanRow = 17;
 inline constexpr std::int32_t kScaleRow = 20;
 }  // namespace forfigure_rows
 namespace forfigure_columns {
 inline constexpr std::int32_t kMeanValue = 1;      // A: the mean reading of an interval
+inline constexpr std::int32_t kRawSignalFlag = 1;  // A20
+
 inline constexpr std::int32_t kMeanTime = 4;       // D: its time
 inline constexpr std::int32_t kLowestSignal = 3;   // C20
 inline constexpr std::int32_t kLargestSignal = 4;  // D20
