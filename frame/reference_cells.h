@@ -40,8 +40,15 @@ inline constexpr std::int32_t kNormalizingElementRow = 101;  // the elements ove
 // the key "<material>_Ref" or "<material>_1s" in column C, a note in D, the
 // ratios from column E).
 inline constexpr ReferenceTable kIsotopeReference{120, 160};
+// The forms filled from the element property table (its 34 rows): rows 52 to 85.
+inline constexpr ReferenceTable kFilledForms{52, 85};
 inline constexpr std::int32_t kElementPropertyRow = 500;  // the header of the element property table (keys from E)
 inline constexpr std::int32_t kStandardHeaderRow = 600;   // the header of the staged materials (rows 601 on)
+// Once the tables are filled, rows 1 to 200 hold values only and the staging
+// rows (400 to 800) go.
+inline constexpr std::int32_t kLastFrozenRow = 200;
+inline constexpr ReferenceTable kStagingRows{400, 800};
+
 }  // namespace reference_rows
 
 namespace reference_columns {

@@ -57,7 +57,88 @@ inline std::string quotedCalculationRef(std::int32_t row, std::int32_t col) {
   return "'" + std::string(kCalculationSheet) + "'!" + cellR1C1(row, col);
 }
 
+// Optimass runs: the laboratory's mass table (MeaElementMass.csv) placed at D3
+// of "Calculation" for a moment, the element symbols in row 3 and their masses
+// in row 4 from column E to column AI, among which row 1 of each channel looks
+// up its mass (row 2); rows 3 to 8 are emptied afterwards.
+namespace mass_table_cells {
+inline constexpr std::int32_t kSymbolRow = 3;
+inline constexpr std::int32_t kMassRow = 4;
+inline constexpr std::int32_t kLastRow = 8;
+inline constexpr std::int32_t kCornerColumn = 4;  // D3: where the table is placed
+inline constexpr std::int32_t kFirstColumn = 5;
+inline constexpr std::int32_t kLastColumn = 35;
+}  // namespace mass_table_cells
+
+// "Calculation" while a solution export is unified (import/solution_unify.cpp):
+
+// the export pasted at A1 and rearranged into the unified layout that the
+// later steps read as "Calculation": the channels' labels in row 1 from
+// column E, the kind of the values ("Concentration", "CPS") in row 3, one row
+// per analysis from row 4 with its ordinal, name, sample name and dilution in
+// A to D, the count rates of an Agilent export from column n + 7 (n channels).
+namespace unified_rows {
+inline constexpr std::int32_t kLabelRow = 1;
+inline constexpr std::int32_t kModeRow = 3;
+inline constexpr std::int32_t kFirstAnalysisRow = 4;
+inline constexpr std::int32_t kLastAnalysisRow = 503;  // the 500th analysis
+}  // namespace unified_rows
+namespace unified_columns {
+inline constexpr std::int32_t kOrdinal = 1;       // A
+inline constexpr std::int32_t kName = 2;          // B: the analysis name (an Agilent export's identifier)
+inline constexpr std::int32_t kSampleName = 3;    // C
+inline constexpr std::int32_t kDilution = 4;      // D
+inline constexpr std::int32_t kFirstChannel = 5;  // E
+inline constexpr std::int32_t kLastLabel = 150;   // ET: the last column whose label is counted
+constexpr std::int32_t firstCountsColumn(std::int32_t n) { return n + 7; }
+}  // namespace unified_columns
+// Where the unification works on the sheet before the layout stands. The
+// export's own rows: its column titles in row 2, its analyses from row 3 to
+// row 500 at most. Below them, from row 501, a table turned on its side or a
+// pick of its rows, before the rows above go.
+namespace unify_rows {
+inline constexpr std::int32_t kTitleRow = 2;
+inline constexpr std::int32_t kExportFirstRow = 3;
+inline constexpr std::int32_t kExportLastRow = 500;
+inline constexpr std::int32_t kStagingRow = 501;
+// An Agilent table on its side: one row per former column, the identifying
+// columns in rows 1 to 4 (the fourth the header of the filter), the channels'
+// quantities from row 5 to row 400 at most, their titles in C. Picked at the
+// staging row: the identifying rows, then the concentration of each channel
+// (from row 505) to row 1000 at most.
+inline constexpr std::int32_t kTurnedFirstRow = 1;
+inline constexpr std::int32_t kTurnedHeaderRow = 4;
+inline constexpr std::int32_t kTurnedFirstQuantityRow = 5;
+inline constexpr std::int32_t kTurnedLastQuantityRow = 400;
+inline constexpr std::int32_t kPickedLastRow = 1000;
+// Thermo X Series II: the export's rows 1 to 1000; its label rows copied from
+// row 1001 (the channels in row 1001 from B to column 200, the analyses'
+// names from row 1003), its value rows from row 2001.
+inline constexpr std::int32_t kThermoLastRow = 1000;
+inline constexpr std::int32_t kThermoLabelRow = 1001;
+inline constexpr std::int32_t kThermoFirstNameRow = 1003;
+inline constexpr std::int32_t kThermoValueRow = 2001;
+// Varian: the blocks of the export from row 3, turned into one column per
+// analysis from E (its ordinal in row 1, its name in row 2, its values from
+// row 3), and these columns turned back into rows at row 201.
+inline constexpr std::int32_t kVarianOrdinalRow = 1;
+inline constexpr std::int32_t kVarianNameRow = 2;
+inline constexpr std::int32_t kVarianFirstRow = 3;
+inline constexpr std::int32_t kVarianTurnRow = 201;
+
+}  // namespace unify_rows
+namespace unify_columns {
+inline constexpr std::int32_t kTurnedLabel = 1;    // A of a table on its side: the channel's label
+inline constexpr std::int32_t kTurnedChannel = 2;  // B: the channel each quantity row names
+inline constexpr std::int32_t kTurnedTitle = 3;    // C: the quantity's title
+inline constexpr std::int32_t kThermoName = 2;          // B: the analysis' label (its name the first word)
+inline constexpr std::int32_t kThermoFirstChannel = 2;  // B of the header row: the first channel
+inline constexpr std::int32_t kThermoLastChannel = 200;
+}  // namespace unify_columns
+
+
 // "AllBK", the pooled background of the batch (Sr isotope-ratio runs): from
+
 // row 11 the background readings of every analysis in turn (its name in A of
 // its first row, the readings in E to K), their count in A2, their mean and
 // standard deviation per column in rows 2 and 3, which the analysis sheets'

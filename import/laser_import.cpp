@@ -16,6 +16,8 @@
 #include "common/text_query_import.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "frame/summary_cells.h"
 #include "frame/run_notes.h"
 #include "import/all_in_one.h"
 #include "import/analysis_list.h"
@@ -709,10 +711,17 @@ void writeActiveSampleColumns(ImportPass& pass) {
   if (kept < 1 || !pass.info) return;
   const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
   const int last = frame::analysisRow(kept);
+  const std::string sheetName = frame::colR1C1(ac::kSheetName);
+  // The analysis' first value on "Report": its row there, the table's row of the analysis less 98.
+  const std::string reportValue =
+      std::string(frame::kReportSheet) + "!" +
+      frame::r1c1(frame::rowOffset(frame::report_rows::kRatioFirstRow - 1 - ac::kHeaderRow),
+                  frame::atCol(frame::report_columns::kFirstElement));
   pass.info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
-      .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",1,0)");
+      .setFormula("=if(" + sheetName + "=" + shown + ",1,0)");
   pass.info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
-      .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",Report!R[-98]C5,\"\")");
+      .setFormula("=if(" + sheetName + "=" + shown + "," + reportValue + ",\"\")");
+
 }
 
 // The run name from the year of the first data file, and the longest reading count.

@@ -8,6 +8,7 @@
 #include "common/parameter_files.h"
 #include "common/services.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
 #include "import/material_names.h"
@@ -55,7 +56,8 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
         std::string analysis = calc.text(r, 2);
         if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
         hits.push_back({r, c,
-                        where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " + calc.text(1, c) +
+                        where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " +
+                            calc.text(frame::unified_rows::kLabelRow, c) +
                             ": " + readingText(v.number()) + unit});
       }
     if (hits.size() > before) bounds.push_back(what);
@@ -65,7 +67,8 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
        "A concentration above " + readingText(kMaxConcentration) + " is more than the whole sample");
   // The count rates an Agilent export adds (which a calibration on counts
   // uses): beyond the detectors' largest count rate, as for a laser reading.
-  if (run.make == MakeKind::Agilent && calc.text(3, K + 7) == "CPS") {
+  if (run.make == MakeKind::Agilent &&
+      calc.text(frame::unified_rows::kModeRow, frame::unified_columns::firstCountsColumn(K)) == "CPS") {
     double limit = 0;
     try {
       limit = countRateLimit();
@@ -97,13 +100,13 @@ constexpr double kMostlyNegative = 0.8;
 void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::string_view file) {
   const int N = run.analyses, K = run.channels;
   if (N < 1 || K < 1) return;
-  const bool counts = calc.text(3, K + 7) == "CPS";
+  const bool counts = calc.text(frame::unified_rows::kModeRow, frame::unified_columns::firstCountsColumn(K)) == "CPS";
   const auto who = [&](int r) {
     std::string analysis = calc.text(r, 2);
     if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
     return "analysis " + std::to_string(r - 3) + " (" + analysis + ")";
   };
-  const auto channel = [&](int c) { return calc.text(1, c); };
+  const auto channel = [&](int c) { return calc.text(frame::unified_rows::kLabelRow, c); };
   // The values of each analysis, the count rates after the concentrations.
   std::vector<std::vector<sheet::Value>> rows;
   for (int r = 4; r <= N + 3; ++r) {
