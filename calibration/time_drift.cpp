@@ -13,6 +13,7 @@
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
@@ -45,6 +46,13 @@ const ui::StartState isotopeRatioCalibrationAtStart(ui::Layer::Steps, [] { isoto
 namespace {
 
 using sheet::Sheet;
+namespace cr = frame::calculation_rows;
+namespace cc = frame::calculation_columns;
+
+// A channel of "Calculation" by its element and mass ("Sr88").
+std::string channelName(Sheet& calc, std::int32_t c) {
+  return calc.text(cr::kSymbolRow, c) + calc.text(cr::kChannelRow, c);
+}
 
 // A question that may stop the run: Yes quits the spreadsheet and ends the program.
 void askToStop(const std::string& question, const std::string& title) {
@@ -71,17 +79,17 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
   const sheet::CellRect used = calc.usedRange();
   std::optional<long long> first;
   if (used.rows() > 0) {
-    sheet::Range where = calc.cells(1, 1, used.row2, std::max<std::int32_t>(used.col2, 2));
+    sheet::Range where = calc.cells(cr::kSymbolRow, 1, used.row2, std::max<std::int32_t>(used.col2, cc::kName));
     sheet::FindOptions o;
-    o.after = calc.cell(1, 2);
+    o.after = calc.cell(cr::kSymbolRow, cc::kName);
     o.lookIn = sheet::LookIn::Values;
     o.lookAt = sheet::LookAt::Whole;
     o.order = sheet::SearchOrder::ByColumns;
     if (const auto hit = sheet::find(where, "MIXQC(QC)", o)) first = hit->areas().front().row1;
   }
   const std::string& tag = in.qcName;
-  for (long long r = 4; !first && !tag.empty() && r <= n; ++r)
-    if (calc.text(static_cast<std::int32_t>(r), 2) == tag || calc.text(static_cast<std::int32_t>(r), 3) == tag)
+  for (long long r = cr::kFirstAnalysisRow; !first && !tag.empty() && r <= n; ++r)
+    if (calc.text(static_cast<std::int32_t>(r), cc::kName) == tag || calc.text(static_cast<std::int32_t>(r), cc::kKind) == tag)
       first = r;
   if (!first) {
     const std::string names = tag.empty() ? "\"MIXQC(QC)\"" : "\"MIXQC(QC)\" or \"" + tag + "\"";
@@ -92,11 +100,12 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
   }
   const long long f = *first;
   const long long last = n;  // last analysis row N + 3
-  calc.setFormula(1, 3,
-                  fx("=IF(MAX(R{}C4:R{}C4)<AVERAGE(R{}C4:R{}C4)*1.2,IF(MIN(R{}C4:R{}C4)>AVERAGE(R{}C4:R{}C4)*0.8,"
-                     "\"OK\",\"ISErr\"),\"ISErr\")",
-                     f, last, f, last, f, last, f, last));
-  if (calc.text(1, 3) != "OK")
+  const std::string values = frame::areaR1C1(static_cast<std::int32_t>(f), cc::kInternalStd,
+                                             static_cast<std::int32_t>(last), cc::kInternalStd);
+  calc.setFormula(cr::kSymbolRow, cc::kInternalStdCheck,
+                  "=IF(MAX(" + values + ")<AVERAGE(" + values + ")*1.2,IF(MIN(" + values + ")>AVERAGE(" + values +
+                      ")*0.8,\"OK\",\"ISErr\"),\"ISErr\")");
+  if (calc.text(cr::kSymbolRow, cc::kInternalStdCheck) != "OK")
     askToStop("Internal standard value could be wrong for one or more samples! Do you want to stop the following "
               "calculation?",
               in.messageTitle);
@@ -120,7 +129,7 @@ std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Ro
     if (!f.isNumber()) {
       // No factor at all (the QC's or the first QC's value is no number).
       if (!f.isEmpty())
-        out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (no factor: " + calc.text(row, c) + ")";
+        out += (out.empty() ? "" : ", ") + channelName(calc, c) + " (no factor: " + calc.text(row, c) + ")";
       continue;
     }
     if (f.number() > 0.5 && f.number() < 2) continue;
@@ -137,7 +146,7 @@ std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Ro
     rates[0] = '\0';
     if (own.isNumber() && first.isNumber())
       std::snprintf(rates, sizeof rates, ": %.4G where the first QC reads %.4G", own.number(), first.number());
-    out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + rates + ")";
+    out += (out.empty() ? "" : ", ") + channelName(calc, c) + " (factor " + buf + rates + ")";
   }
   return out.empty() ? out : " Elements outside 0.5 to 2 of the first QC: " + out + ".";
 }
@@ -242,15 +251,15 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
       const std::string who = solution ? "analysis " + std::to_string(e.analysis) + " (" +
                                              calc.text(static_cast<std::int32_t>(e.listRow), 2) + ")"
                                        : calc.text(static_cast<std::int32_t>(e.listRow), 2);
-      const std::string note = "QC " + who + ": " + calc.text(1, c) + calc.text(2, c) + " reads " + buf + ", " +
+      const std::string note = "QC " + who + ": " + channelName(calc, c) + " reads " + buf + ", " +
                                times + " times the median of the QC analyses; it is left out of the drift correction of " +
-                               calc.text(1, c) + calc.text(2, c) + ".";
+                               channelName(calc, c) + ".";
       lines.push_back(note);
       frame::addRunNote(note);
       // The QC analysis says so in its comment, which the reports show beside its results.
       if (info != nullptr && e.analysis > 0)
         frame::addAnalysisComment(*info, static_cast<int>(e.analysis),
-                                  "Left out of the drift correction of " + calc.text(1, c) + calc.text(2, c));
+                                  "Left out of the drift correction of " + channelName(calc, c));
     }
   }
   if (lines.empty()) return;
@@ -268,9 +277,9 @@ namespace {
 void writeLabels(Sheet& calc, const DriftInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t labelRows = in.contentRun ? g.K * g.BO : g.BO;
-  sheet::copy(calc.cells(4, 1, labelRows, 3), calc.cell(g.calcCorrectedOffset + 3, 1));
-  sheet::copy(calc.cells(4, 1, g.BO, 3), calc.cell(g.calcDriftCoefOffset + 3, 1));
-  const sheet::CopiedCells header = sheet::copyCells(calc.cells(1, 1, 1, g.lastDataCol()));
+  sheet::copy(calc.cells(cr::kFirstAnalysisRow, 1, labelRows, cc::kKind), calc.cell(g.calcCorrectedOffset + 3, 1));
+  sheet::copy(calc.cells(cr::kFirstAnalysisRow, 1, g.BO, cc::kKind), calc.cell(g.calcDriftCoefOffset + 3, 1));
+  const sheet::CopiedCells header = sheet::copyCells(calc.cells(cr::kSymbolRow, 1, cr::kSymbolRow, g.lastDataCol()));
   for (std::int32_t row : {g.calcDriftRow, g.calcDriftCoefOffset + 1, g.calcCorrectedOffset + 1})
     sheet::paste(header, calc.cell(row, 1));
 }
@@ -305,8 +314,9 @@ void writeQCCheck(Sheet& calc, const DriftInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t lastCol = g.lastChannelCol();
   const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + in.qcCount - 1);
-  putFormula(calc, g.calcQCListRow, 4, qcLast, 4,
-             fx("=IF(Max(RC5:RC{})<2,if(Min(RC5:RC{})>0.5,1,\"QCErr\"),\"QCErr\")", lastCol, lastCol));
+  const std::string factors = frame::colsR1C1(cc::kFirstChannel, lastCol);
+  putFormula(calc, g.calcQCListRow, cc::kQCCheck, qcLast, cc::kQCCheck,
+             "=IF(Max(" + factors + ")<2,if(Min(" + factors + ")>0.5,1,\"QCErr\"),\"QCErr\")");
   sheet::ConditionalFormat cf;
   cf.ranges = {sheet::CellRect{g.calcQCListRow, 5, qcLast, lastCol}};
   cf.type = sheet::CfType::CellValue;
@@ -386,8 +396,9 @@ void writeDriftCoefficients(Sheet& calc, const std::vector<QCEntry>& qc, const D
   const std::int32_t lastCol = g.lastChannelCol();
   const std::int32_t lastRow = g.calcDriftCoefOffset + g.BO - 2;
   const auto coefText = [&](std::size_t a, std::size_t b) {
-    return fx("=IF(R{}C=\"NoQC\",1,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", g.calcDriftRow + 1, qc[a].listRow,
-              qc[b].listRow, qc[a].listRow, qc[b].listRow);
+    const auto ra = static_cast<std::int32_t>(qc[a].listRow), rb = static_cast<std::int32_t>(qc[b].listRow);
+    return "=IF(" + frame::rowR1C1(g.calcDriftRow + 1) + "=\"NoQC\",1,FORECAST(" + frame::colR1C1(cc::kNumber) + "," +
+           frame::rowsR1C1(ra, rb) + "," + frame::areaR1C1(ra, cc::kNumber, rb, cc::kNumber) + "))";
   };
   std::vector<long long> analysisOf(static_cast<std::size_t>(lastRow - g.calcDriftCoefOffset + 1), 0);
   {
@@ -457,18 +468,22 @@ int writeHostCorrection(Sheet& calc, const frame::RunGeometry& g, const std::fun
   // elements: the own host signal over the inclusion's signal. The corrected
   // signal is the inclusion's share (1 - F) of the mixture, so it is divided
   // by 1 - F to give the inclusion's own signal.
-  putFormula(calc, kd + 1, 2, kd + g.N, 2,
-             fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
-                    upperAt + "))",
-                3 * g.BO, 3 * g.BO, lastCol, lastCol));
-  putFormula(calc, kd + 1, 3, kd + g.N, 3,
-             fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
-                    lowerAt + "))",
-                3 * g.BO, 3 * g.BO, lastCol, lastCol));
-  putFormula(calc, kd + 1, 4, kd + g.N, 4,
-             fx("=IF(" + method + "=\"Kd(Fe/Mg)\",RC2/RC3,INDEX(RC5:RC{},," + upperAt + ")/IF(" + host +
-                    "=\"\",INDEX(R[{}]C5:R[{}]C{},," + upperAt + "),INDEX(R{}C5:R{}C{},," + upperAt + ")))",
-                lastCol, -3 * g.BO, -3 * g.BO, lastCol, kd, kd, lastCol));
+  namespace kc = frame::kd_columns;
+  const std::int32_t first = cc::kFirstChannel;
+  const std::string own = frame::colsR1C1(first, lastCol);
+  const std::string mixture =
+      frame::r1c1(frame::rowOffset(-3 * g.BO), frame::atCol(first), frame::rowOffset(-3 * g.BO), frame::atCol(lastCol));
+  putFormula(calc, kd + 1, kc::kUpperPartition, kd + g.N, kc::kUpperPartition,
+             "=IF(" + upper + "=0,1,Index(" + mixture + ",," + upperAt + ")*(1-" + F + ")/Index(" + own + ",," +
+                 upperAt + "))");
+  putFormula(calc, kd + 1, kc::kLowerPartition, kd + g.N, kc::kLowerPartition,
+             "=IF(" + lower + "=0,1,Index(" + mixture + ",," + lowerAt + ")*(1-" + F + ")/Index(" + own + ",," +
+                 lowerAt + "))");
+  putFormula(calc, kd + 1, kc::kKd, kd + g.N, kc::kKd,
+             "=IF(" + method + "=\"Kd(Fe/Mg)\"," + frame::colR1C1(kc::kUpperPartition) + "/" +
+                 frame::colR1C1(kc::kLowerPartition) + ",INDEX(" + own + ",," + upperAt + ")/IF(" + host +
+                 "=\"\",INDEX(" + mixture + ",," + upperAt + "),INDEX(" + frame::areaR1C1(kd, first, kd, lastCol) +
+                 ",," + upperAt + ")))");
   return kd;
 }
 

@@ -30,7 +30,24 @@ inline constexpr std::int32_t kTime = 1;          // A: the time of the analysis
 inline constexpr std::int32_t kName = 2;          // B: the analysis name
 inline constexpr std::int32_t kKind = 3;          // C: the kind of the analysis ("EleSTD", a sample's name, ...)
 inline constexpr std::int32_t kFirstChannel = 5;  // E: the first channel
+// A: the analysis' number in the run, the x of the drift lines.
+inline constexpr std::int32_t kNumber = 1;
+// D: the internal standard's signal (count rate) of the analysis; in the QC
+// list, 1 or "QCErr" by the factors of the QC.
+inline constexpr std::int32_t kInternalStd = 4;
+inline constexpr std::int32_t kQCCheck = 4;
+// C1 of a solution run: "OK" or "ISErr", the check of the internal standard's values.
+inline constexpr std::int32_t kInternalStdCheck = 3;
 }  // namespace calculation_columns
+// The Kd rows of an inclusion run, below the corrected blocks: B and C the
+// partition coefficients (host over inclusion) of the two elements of the
+// host ratio, D the Kd.
+namespace kd_columns {
+inline constexpr std::int32_t kUpperPartition = 2;
+inline constexpr std::int32_t kLowerPartition = 3;
+inline constexpr std::int32_t kKd = 4;
+}  // namespace kd_columns
+
 // The cells of the variation chart in the column of its band (the fraction of
 // the band in row 3): the upper line in rows 4 and 5, the lower in 7 and 8,
 // the centre in 10 and 11, how the centre is fitted ("LinearFit",

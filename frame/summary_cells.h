@@ -41,9 +41,23 @@ inline constexpr std::int32_t kFirstStandardRow = 31;  // the obtained values of
 namespace calibration_columns {
 inline constexpr std::int32_t kNumber = 1;        // A: the running number of the standard analysis
 inline constexpr std::int32_t kMatrixKey = 2;     // B1: the matrix key, from "Information"
+inline constexpr std::int32_t kLabel = 2;         // B of a standard's rows: the material's label, or "Given"
+
 inline constexpr std::int32_t kStandardName = 3;  // C: the reference material
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+// D of the standards' blocks: in the block of the obtained values the
+// analysis' key (its number and material, "1_BCR-2G"), in the block of the
+// given values the factor they are divided by (a solution run's dilution, a
+// laser run's internal standard), in the blocks of the pairs in use the
+// analysis' switch ("UAll" keeps it for every element, "DAll" drops it).
+inline constexpr std::int32_t kAnalysisKey = 4;
+inline constexpr std::int32_t kGivenFactor = 4;
+inline constexpr std::int32_t kUseSwitch = 4;
+// A of the summary's intercept rows: "I0" (the line through the origin) or
+// "Normal" (its own intercept).
+inline constexpr std::int32_t kInterceptSwitch = 1;
 // The solution oxide step's columns beyond the last element column (n + 4
+
 // for n channels): the matches of Ba and Eu, and in row 1 the caption and the
 // median of the average oxide production, which the solution "Report" reads.
 constexpr std::int32_t oxideMatchColumn(std::int32_t n) { return n + 6; }

@@ -104,8 +104,9 @@ void InclusionSteps::WriteMethod(Method m) const { frame::writeCell(book_, HostS
 std::string ReferenceLookupFormula(int channel) {
   const long long k = channel + 4;
   // The sample name of the analysis in the formula's row.
-  const std::string match = "MATCH(Information!RC" + std::to_string(frame::analysis_columns::kSampleName) + "," +
-                            frame::materialNamesRef() + ",0)";
+  const std::string match =
+      "MATCH(" + frame::analysisOwnRowRef(frame::analysis_columns::kSampleName) + "," + frame::materialNamesRef() + ",0)";
+
   const std::string index = "INDEX(" +
                             frame::referenceRef(frame::reference_rows::kMaterials, static_cast<std::int32_t>(k)) + "," +
                             match + ")";
