@@ -89,19 +89,29 @@ inline constexpr std::int32_t kLastStandard = 95;  // the last channel of the mi
 
 // The concordia block of U-Th-Pb runs: the age grid and the Wetherill curve
 // (rows 200 to 265: the age in A, 207Pb/235U in B, 206Pb/238U in C; the
-// flags of the window in G to J), the bounds typed into E197:F198, the window
-// found from them in E199:F199, the ticks (rows 200 to 209, D to F), the
-// active analysis (L199:M199) and its error ellipse (centre in row 399, the
-// 1-sigma values in row 400, the correlation in E401, points from row 403).
+// flags of the window in G to J, captioned in row 199), the bounds typed into
+// E197:F198 (captioned in D), the window found from them in E199:F199, the
+// ticks (rows 200 to 209, D to F), the active analysis (L199:M199), its error
+// cross (a bar of two points in rows 200 and 201, another in rows 203 and
+// 204, x in L and y in M), its element pattern (O199:AB200) and its error
+// ellipse (centre in row 399, the 1-sigma values in row 400, the correlation
+// in E401, the points under their captions of row 402 from row 403 to 475).
 namespace concordia_rows {
 inline constexpr std::int32_t kLowerBoundRow = 197;
 inline constexpr std::int32_t kUpperBoundRow = 198;
 inline constexpr std::int32_t kWindowRow = 199;
 inline constexpr std::int32_t kFirstGridRow = 200;
 inline constexpr std::int32_t kLastGridRow = 265;
+inline constexpr std::int32_t kLastTickRow = 209;
+inline constexpr std::int32_t kVerticalBarRow = 200;
+inline constexpr std::int32_t kHorizontalBarRow = 203;
+inline constexpr std::int32_t kPatternRow = 200;  // its values under the elements of row 199
 inline constexpr std::int32_t kEllipseCentreRow = 399;
 inline constexpr std::int32_t kEllipseSigmaRow = 400;
 inline constexpr std::int32_t kEllipseRhoRow = 401;
+inline constexpr std::int32_t kEllipseCaptionRow = 402;
+inline constexpr std::int32_t kFirstEllipseRow = 403;
+inline constexpr std::int32_t kLastEllipseRow = 475;
 }  // namespace concordia_rows
 namespace concordia_columns {
 inline constexpr std::int32_t kAge = 1;            // A: the age of the grid (Ma)
@@ -114,8 +124,19 @@ inline constexpr std::int32_t kAboveX = 8;         // H: 1 at the first point ov
 inline constexpr std::int32_t kBelowY = 9;         // I: the same of C
 inline constexpr std::int32_t kAboveY = 10;        // J
 inline constexpr std::int32_t kActiveNumber = 13;  // M199: the number of the analysis on show
+inline constexpr std::int32_t kActiveName = 12;    // L199: its sheet
+inline constexpr std::int32_t kBoundCaption = 4;   // D197, D198: "Min", "Max"
+inline constexpr std::int32_t kTick = 4;           // D: the tick's age
+inline constexpr std::int32_t kTickX = 5;          // E: its 207Pb/235U
+inline constexpr std::int32_t kTickY = 6;          // F: its 206Pb/238U
+inline constexpr std::int32_t kCrossX = 12;        // L: x of the error cross
+inline constexpr std::int32_t kCrossY = 13;        // M: y
+inline constexpr std::int32_t kFirstPattern = 15;  // O: the first element of the pattern
+inline constexpr std::int32_t kLastPattern = 28;   // AB
+inline constexpr std::int32_t kEllipseAngle = 2;   // B: the angle of a point (degrees); C the angle 90 degrees on
 inline constexpr std::int32_t kEllipseX = 4;       // D: x of the ellipse's centre and points
 inline constexpr std::int32_t kEllipseY = 5;       // E: y
+
 }  // namespace concordia_columns
 
 // From another sheet: "R.V.!R52C4:R92C4" (the key column of a table),

@@ -98,6 +98,10 @@ namespace report_columns {
 inline constexpr std::int32_t kNumber = 1;        // A: "Number"
 inline constexpr std::int32_t kSampleName = 2;    // B: "Sample Name"; B999 the normalising table's name
 inline constexpr std::int32_t kAnalysisNo = 3;    // C: "Analysis No."
+// C of a ratio layout's analysis: its sample (a standard's material); of a
+// reference row under the contents: the material.
+inline constexpr std::int32_t kMaterial = 3;
+
 inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"
 // D of the normalised rows 1000 + k: 1 while the analysis is drawn, 2 for an
 // element QC analysis, empty while it is hidden.
@@ -110,6 +114,35 @@ inline constexpr std::int32_t kLiRawSignal = 13;
 inline constexpr std::int32_t kLiDelta = 15;
 inline constexpr std::int32_t kLiDeltaSigma = 16;
 }  // namespace report_columns
+// The results of a Hf run's "Report" (three ratio columns): 176Hf/177Hf and
+// 176Lu/177Hf of the analysis with their uncertainties, which the εHf, model
+// age and fLu/Hf columns from 2E + 12 (the age typed by the analyst) read.
+namespace hf_report_columns {
+inline constexpr std::int32_t kHfHf = 5;       // E
+inline constexpr std::int32_t kHfHfSigma = 6;  // F
+inline constexpr std::int32_t kLuHf = 7;       // G
+inline constexpr std::int32_t kLuHfSigma = 8;  // H
+}  // namespace hf_report_columns
+// The evolution lines of a Hf run's "Report", in rows from the block offset
+// BO down: their captions in row BO + 2, the depleted mantle's two points in
+// rows BO + 3 and BO + 4, the crust's in rows BO + 5 and BO + 6 (the model in
+// E, then the age, 176Lu/177Hf, 176Hf/177Hf, εHf(0) and εHf(t)), the averages
+// of each line in L to N, and the results of the analysis on show in row BO + 8.
+namespace hf_evolution {
+inline constexpr std::int32_t kHeaderRow = 2;
+inline constexpr std::int32_t kMantleRow = 3;
+inline constexpr std::int32_t kCrustRow = 5;
+inline constexpr std::int32_t kActiveRow = 8;
+inline constexpr std::int32_t kModel = 5;            // E: "DM", "CC"
+inline constexpr std::int32_t kAge = 6;              // F (Ma)
+inline constexpr std::int32_t kLuHf = 7;             // G
+inline constexpr std::int32_t kHfHf = 8;             // H
+inline constexpr std::int32_t kEpsilon0 = 9;         // I
+inline constexpr std::int32_t kEpsilonT = 10;        // J
+inline constexpr std::int32_t kAverageModel = 12;    // L: "DM", "BCC"
+inline constexpr std::int32_t kAverageAge = 13;      // M
+inline constexpr std::int32_t kAverageEpsilonT = 14; // N
+}  // namespace hf_evolution
 
 // "ElementSummary": one column per channel from column E, as in
 // "Calculation" and "Calibration"; the header rows 1 to 10 of the element
@@ -118,10 +151,13 @@ inline constexpr std::int32_t kLiDeltaSigma = 16;
 inline constexpr std::string_view kElementSummarySheet = "ElementSummary";
 namespace summary_rows {
 // The element symbols and channel labels ("Calculation" rows 1 and 2); in
-// the column DataColNum + 6 the hide flags of the element and of the isotope
-// standards.
+// the column DataColNum + 6 of an age run the switches that hide the element
+// standards (1 in row 1) and the isotope standards (2 in row 2).
 inline constexpr std::int32_t kSymbolRow = 1;
 inline constexpr std::int32_t kChannelRow = 2;
+inline constexpr std::int32_t kHideElementStandardsRow = 1;
+inline constexpr std::int32_t kHideIsotopeStandardsRow = 2;
+
 inline constexpr std::int32_t kInTotalRow = 4;          // 1 for the isotope that enters the total (D4 its caption)
 inline constexpr std::int32_t kFeSpeciesRow = 5;        // in the Fe column: the label of the host's Fe species
 inline constexpr std::int32_t kInclusionFormRow = 6;    // inclusion runs: the compound label of the inclusion's form
@@ -139,7 +175,9 @@ inline constexpr std::int32_t kName = 2;          // B: the analysis name
 inline constexpr std::int32_t kSampleName = 3;    // C: the sample name and the standard's mark
 inline constexpr std::int32_t kFactor = 4;        // D: the normalisation factor F of the analysis
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+inline constexpr std::int32_t kHfMirrored = 17;   // Q of a Hf run, which "Calculation" mirrors
 }  // namespace summary_columns
+
 
 // The same from another sheet: "Calibration!R26C", "Calibration!R1C5".
 inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
