@@ -67,6 +67,7 @@ inline constexpr std::int32_t kLastStaged = 200;     // the last column of the s
 // interferences' elements, masses, abundances and keys, and the contents of
 // the mixed multi-element standards under their header row.
 namespace oxide_rows {
+inline constexpr std::int32_t kFirstCoefficientRow = 208;  // the coefficients a, b, c of the oxide polynomial: rows 208 to 210
 inline constexpr std::int32_t kGasFlowRow = 209;          // B: the gas flow of the oxide polynomial
 inline constexpr std::int32_t kCeOxideRow = 210;          // B: CeO/Ce
 inline constexpr std::int32_t kRateRow = 211;             // the production rate of each interference
@@ -77,7 +78,12 @@ inline constexpr std::int32_t kIsotopeMassRow = 217;      // the mass of the int
 inline constexpr std::int32_t kAbundanceRow = 218;        // its abundance
 inline constexpr std::int32_t kKeyRow = 219;              // element symbol and mass ("Ba138")
 inline constexpr std::int32_t kInterferingMassRow = 223;  // D: their count; from E the interfering masses
+inline constexpr std::int32_t kCorrectionMassRow = 225;   // from E the masses of the isotopes that may need correction
+inline constexpr std::int32_t kCorrectionCountRow = 226;  // D: their count
+inline constexpr std::int32_t kCorrectableRow = 226;      // from E: the elements that can be reported oxide-corrected
 inline constexpr std::int32_t kMixedStandardRow = 231;    // C: the count of mixed standards; from E the channels
+// The mixed standards, one a row below it: the name in C, the contents from E.
+inline constexpr std::int32_t kFirstMixedStandardRow = 232;
 }  // namespace oxide_rows
 namespace oxide_columns {
 inline constexpr std::int32_t kParameter = 2;      // B: the gas flow, CeO/Ce, the hydroxide production
@@ -85,7 +91,19 @@ inline constexpr std::int32_t kFirst = 5;          // E: the first interference
 inline constexpr std::int32_t kLastOxide = 66;     // the last oxide (MO+) interference
 inline constexpr std::int32_t kLastKey = 86;       // the last interference of the keyed abundances
 inline constexpr std::int32_t kLastStandard = 95;  // the last channel of the mixed standards' contents
+inline constexpr std::int32_t kLastInterference = 100;  // CV: the last interference of the table
+inline constexpr std::int32_t kCount = 4;         // D223, D226: the counts of the rows' entries
+inline constexpr std::int32_t kStandardName = 3;  // C: the count of the mixed standards (C231), then their names
+// The production rates of row 211 the correction writes: the oxide
+// polynomial in E to BM, the hydroxide production in BP to CH and CM to CR.
+inline constexpr std::int32_t kLastOxideRate = 65;
+struct ColumnSpan {
+  std::int32_t first;
+  std::int32_t last;
+};
+inline constexpr ColumnSpan kHydroxideRates[] = {{68, 86}, {91, 96}};
 }  // namespace oxide_columns
+
 
 // The concordia block of U-Th-Pb runs: the age grid and the Wetherill curve
 // (rows 200 to 265: the age in A, 207Pb/235U in B, 206Pb/238U in C; the
