@@ -48,19 +48,39 @@ inline constexpr std::int32_t kLowerPartition = 3;
 inline constexpr std::int32_t kKd = 4;
 }  // namespace kd_columns
 
-// The cells of the variation chart in the column of its band (the fraction of
-// the band in row 3): the upper line in rows 4 and 5, the lower in 7 and 8,
-// the centre in 10 and 11, how the centre is fitted ("LinearFit",
-// "Average") in row 13.
+// The cells of the variation chart of a solution run. In the column of its
+// band: the x of the lines' two points in rows 1 and 2 (0 and N + 1), the
+// fraction of the band in row 3, the upper line in rows 4 and 5, the lower in
+// 7 and 8, the centre in 10 and 11, how the centre is fitted ("LinearFit",
+// "Average") in row 13. In the column beside it, the values plotted: the
+// element on show in row 1, its position among the channels in row 2, "QC" in
+// row 3 while only the element QC analyses are plotted, the analyses' values
+// from row 4.
 namespace variation_rows {
+inline constexpr std::int32_t kFirstPointRow = 1;
+inline constexpr std::int32_t kLastPointRow = 2;
+inline constexpr std::int32_t kShownElementRow = 1;
+inline constexpr std::int32_t kShownPositionRow = 2;
+inline constexpr std::int32_t kQCOnlyRow = 3;
 inline constexpr std::int32_t kBandRow = 3;
+
 inline constexpr std::int32_t kUpperRow = 4;
 inline constexpr std::int32_t kLowerRow = 7;
 inline constexpr std::int32_t kCentreRow = 10;
 inline constexpr std::int32_t kFitRow = 13;
 }  // namespace variation_rows
 
+// The value the variation chart plots for the analysis of the formula's row:
+// the element on show among `values` (columns of the row, "RC5:RC20"), none
+// while only the element QC analyses are plotted and the analysis is none.
+inline std::string variationValue(const std::string& values) {
+  const std::string shown = "INDEX(" + values + ",," + rowR1C1(variation_rows::kShownPositionRow) + ")";
+  return "=IF(" + rowR1C1(variation_rows::kQCOnlyRow) + "=\"QC\",IF(" + colR1C1(calculation_columns::kName) +
+         "=\"ElementQC\"," + shown + ",\"\")," + shown + ")";
+}
+
 // "Calculation!R1C", "Calculation!R1C5:R1C20".
+
 inline std::string calculationRef(std::int32_t row) { return std::string(kCalculationSheet) + "!" + rowR1C1(row); }
 inline std::string calculationRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
   return std::string(kCalculationSheet) + "!" + areaR1C1(row1, col1, row2, col2);
