@@ -36,7 +36,11 @@ inline constexpr std::int32_t kNumber = 1;
 // list, 1 or "QCErr" by the factors of the QC.
 inline constexpr std::int32_t kInternalStd = 4;
 inline constexpr std::int32_t kQCCheck = 4;
+// D of the coefficient rows of an isotope-ratio run's drift: the weight of the
+// first analysis of the bracket.
+inline constexpr std::int32_t kBracketWeight = 4;
 // C1 of a solution run: "OK" or "ISErr", the check of the internal standard's values.
+
 inline constexpr std::int32_t kInternalStdCheck = 3;
 }  // namespace calculation_columns
 // The Kd rows of an inclusion run, below the corrected blocks: B and C the

@@ -18,6 +18,7 @@
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/laser_import.h"
 #include "import/standards.h"
@@ -47,6 +48,19 @@ using results::i32;
 
 namespace {
 
+// "Calculation": the analyses from row 4, their number (A) and kind (C).
+constexpr std::int32_t kFirstRow = frame::calculation_rows::kFirstAnalysisRow;
+constexpr std::int32_t kNumberColumn = frame::calculation_columns::kNumber;
+constexpr std::int32_t kKindColumn = frame::calculation_columns::kKind;
+
+// The line of the formula's column through the rows a and b of a bracket, at
+// the analysis' number.
+std::string bracketLine(long long a, long long b) {
+  return "FORECAST(" + frame::colR1C1(kNumberColumn) + "," + frame::rowsR1C1(i32(a), i32(b)) + "," +
+         frame::areaR1C1(i32(a), kNumberColumn, i32(b), kNumberColumn) + ")";
+}
+
+
 bool askYes(const std::string& question) {
   return showMessage(question, MsgStyle::YesNoQuestion, run().MsgTitle) == kAnswerYes;
 }
@@ -74,7 +88,7 @@ bool positive(const Variant& v) { return v.isNumber() && v.number() > 0; }
 
 // The name of a ratio column of "Calculation", or "column N".
 std::string ratioLabel(Sheet& calc, long long col) {
-  const std::string label = calc.text(1, i32(col));
+  const std::string label = calc.text(frame::calculation_rows::kSymbolRow, i32(col));
   return label.empty() ? "column " + std::to_string(col) : label;
 }
 
@@ -248,7 +262,7 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
   std::sort(windows.begin(), windows.end());
   const double median = windows.empty() ? 0 : windows[(windows.size() - 1) / 2];
   const std::string material = rs.QCIsotope.name;
-  const std::string column = calc.text(1, i32(n + 7));
+  const std::string column = calc.text(frame::calculation_rows::kSymbolRow, i32(n + 7));
   struct Left {
     long long j, analysis;
     std::string why;
@@ -267,8 +281,8 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
       why = "its signal window of " + std::to_string(w) + " readings is under half the batch's median of " +
             std::to_string(static_cast<int>(median));
     } else if (deviations) {
-      const Variant x = results::RelDeviationFromMean(calc.cells(4, 3, i32(N + 3), 3),
-                                                      calc.cells(4, i32(n + 7), i32(N + 3), i32(n + 7)),
+      const Variant x = results::RelDeviationFromMean(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn),
+                                                      calc.cells(kFirstRow, i32(n + 7), i32(N + 3), i32(n + 7)),
                                                       calc.value(i32(a + 3), i32(n + 7)), rs.QCIsotope.name);
       if (x.isNumber() && x.number() > 10) {
         char buf[32];
@@ -480,7 +494,8 @@ std::string PreferredRatioUncertaintyFormula() {
   const RunState& rs = run();
   const frame::RunGeometry g = frame::runGeometry();
   const long long L0 = g.calcDriftRow + 5 + rs.QCElement.count;
-  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(", g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0) +
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],", g.BO + 4, g.E, 2 * g.BO - 1, g.E) +
+         frame::cellR1C1(i32(L0), kNumberColumn) + "),INDEX(" +
          frame::isotopeRatiosAt(-g.D) + ",MATCH(" + ref(QCIsotopeName) + "&\"_1s\"," + frame::isotopeKeysRef() +
          fx(",0)))/RC[-{}]", g.E);
 }
@@ -529,7 +544,8 @@ void writeReferenceRow(const RatioSheets& x, sheet::Workbook& book) {
   const frame::RunGeometry& g = x.g;
   const std::int32_t refRow = g.calcDriftRow + 3;
   putFormula(x.calc, refRow, x.ratio1, refRow, x.ratioN,
-             fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(", g.N + 3, x.L0) + frame::isotopeRatiosAt(-g.n) +
+             "=IF(R[-1]C=\"NoEs\",INDEX(" + frame::rowsR1C1(kFirstRow, i32(g.N + 3)) + "," +
+                 frame::cellR1C1(i32(x.L0), kNumberColumn) + "),INDEX(" + frame::isotopeRatiosAt(-g.n) +
                  ",MATCH(" + ref(QCIsotopeName) + "&\"_Ref\"," + frame::isotopeKeysRef() + ",0)))");
   if (variantText(frame::readCell(book, StdUncertaintySource)) == "SBAnal")
     putFormula(x.calc, refRow, x.unc1, refRow, x.uncN, "=" + ref(StdUncertaintyValue));
@@ -607,7 +623,8 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
     // (the run's first calibration of a U-Th-Pb run has checked it above).
     if (caller != 1 || !ageRun) {
       const Variant dev =
-          results::RelDeviationFromMean(x.calc.cells(4, 3, g.N + 3, 3), x.calc.cells(4, checked, g.N + 3, checked),
+          results::RelDeviationFromMean(x.calc.cells(kFirstRow, kKindColumn, g.N + 3, kKindColumn),
+                                        x.calc.cells(kFirstRow, checked, g.N + 3, checked),
                                         x.calc.value(i32(c), checked), rs.QCIsotope.name);
       if (dev.isNumber() && dev.number() > 10) {
         x.info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
@@ -637,17 +654,17 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
 // the group.
 void writeBracketRow(const RatioSheets& x, long long r, const ListEntry& e1, const ListEntry& e2, double weight) {
   const frame::RunGeometry& g = x.g;
+  const std::string weightCell = frame::colR1C1(frame::calculation_columns::kBracketWeight);
   putFormula(x.calc, r, x.ratio1, r, x.ratioN,
-             fx("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:"
-                "R{}C1))",
-                e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
-  x.calc.setValue(i32(r), 4, Variant(weight));
+             "=if(iserror(" + bracketLine(e1.row, e2.row) + ")=true," + frame::rowR1C1(i32(e1.row)) + "," +
+                 bracketLine(e1.row, e2.row) + ")");
+  x.calc.setValue(i32(r), frame::calculation_columns::kBracketWeight, Variant(weight));
   if (e1.group == e2.group)
     putFormula(x.calc, r, x.unc1, r, x.uncN, fx("=R{}C", e1.row));
   else
     putFormula(x.calc, r, x.unc1, r, x.uncN,
-               fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, g.E, e1.row, e2.row,
-                  g.E, e2.row, g.E));
+               fx("=SQRT(((1-" + weightCell + ")*R{}C[-{}]*R{}C)^2+(" + weightCell + "*R{}C[-{}]*R{}C)^2)/RC[-{}]",
+                  e1.row, g.E, e1.row, e2.row, g.E, e2.row, g.E));
 }
 
 // 8 and 9. The coefficients of every analysis: none without a used analysis
@@ -839,14 +856,14 @@ namespace {
 // target column: the standard's average everywhere, or the line through the
 // standard's analyses at each analysis' position.
 void averageOfStandard(Sheet& calc, long long N, const Variant& name, long long source, long long target) {
-  const Variant m = wf::averageif(calc.range("C4:C" + std::to_string(N + 3)), name,
-                                  calc.cells(4, i32(source), i32(N + 3), i32(source)));
+  const Variant m = wf::averageif(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn), name,
+                                  calc.cells(kFirstRow, i32(source), i32(N + 3), i32(source)));
   if (!m.isNumber()) return;
-  putValue(calc, 4, target, N + 3, target, m);
+  putValue(calc, kFirstRow, target, N + 3, target, m);
 }
 
 void clearAnalysisRows(Sheet& calc, long long N, long long col) {
-  if (N >= 1) calc.clearContents(sheet::CellRect{4, i32(col), i32(N + 3), i32(col)});
+  if (N >= 1) calc.clearContents(sheet::CellRect{kFirstRow, i32(col), i32(N + 3), i32(col)});
 }
 
 std::string standardName(int s) {
@@ -856,8 +873,8 @@ std::string standardName(int s) {
 }
 
 void linearFitOfStandard(Sheet& calc, long long N, long long source, long long target) {
-  const sheet::Range ys = calc.cells(4, i32(source), i32(N + 3), i32(source));
-  const sheet::Range xs = calc.range("A4:A" + std::to_string(N + 3));
+  const sheet::Range ys = calc.cells(kFirstRow, i32(source), i32(N + 3), i32(source));
+  const sheet::Range xs = calc.cells(kFirstRow, kNumberColumn, i32(N + 3), kNumberColumn);
   for (long long k = 1; k <= N; ++k) {
     // The function's failures come back as error values, which leave the cell as it is.
     const Variant v = wf::forecast(Variant(static_cast<double>(k)), ys, xs);
