@@ -95,7 +95,8 @@ void InclusionSteps::WriteInclusionType(InclusionType t) const {
   const char* full = t == InclusionType::Fluid ? "ChlorideForm" : "SulfideForm";
   if (lastRow() >= 101)
     info().cells(101, ic::kFeRatio, lastRow(), ic::kFeRatio)
-        .setFormula("=IF(RC3<>\"EleSTD\",IF(" + frame::ref(InclusionMatrixForm) + "=\"" + full +
+        .setFormula("=IF(" + frame::colR1C1(frame::analysis_columns::kMarker) + "<>\"EleSTD\",IF(" +
+                    frame::ref(InclusionMatrixForm) + "=\"" + full +
                     "\",1,0.75),0.5)");
 }
 
