@@ -22,6 +22,7 @@
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "results/run_bridge.h"
 #include "results/internal_standard_checks.h"
 #include "results/reference_check.h"
@@ -321,7 +322,7 @@ bool OxideCorrectionUnused() {
   if (!solution::MixedStandardsMarked(*calc, r.AnalysisNum)) return false;
   // The unit row of the element columns: "OxideCorCon" reports the element oxide-corrected.
   for (std::int32_t col = 5; col <= r.IsotopeNum + 4; ++col)
-    if (calc->text(3, col) == "OxideCorCon") return false;
+    if (calc->text(frame::calculation_rows::kKindRow, col) == "OxideCorCon") return false;
   return true;
 }
 

@@ -43,7 +43,15 @@ inline constexpr std::int32_t kBracketWeight = 4;
 
 inline constexpr std::int32_t kInternalStdCheck = 3;
 }  // namespace calculation_columns
+// The column of a fractionation factor the analyst types (isotope-ratio
+// runs): "Input" in row 1, the text typed in row 2, the factor of every
+// analysis from row 4.
+namespace typed_factor_rows {
+inline constexpr std::int32_t kMarkRow = 1;
+inline constexpr std::int32_t kTextRow = 2;
+}  // namespace typed_factor_rows
 // The Kd rows of an inclusion run, below the corrected blocks: B and C the
+
 // partition coefficients (host over inclusion) of the two elements of the
 // host ratio, D the Kd.
 namespace kd_columns {
@@ -178,7 +186,19 @@ inline constexpr std::int32_t kThermoLastChannel = 200;
 }  // namespace unify_columns
 
 
+// "SPDataSum", the summary of single-pulse data: the count of its analyses
+// in A1, the captions of the result block in rows 2 to 4, the analyses from
+// row 5 (counted to row 5000).
+namespace single_pulse_rows {
+inline constexpr std::int32_t kCountRow = 1;
+inline constexpr std::int32_t kFirstHeaderRow = 2;
+inline constexpr std::int32_t kLastHeaderRow = 4;
+inline constexpr std::int32_t kFirstRow = 5;
+inline constexpr std::int32_t kLastRow = 5000;
+}  // namespace single_pulse_rows
+
 // "AllBK", the pooled background of the batch (Sr isotope-ratio runs): from
+
 
 // row 11 the background readings of every analysis in turn (its name in A of
 // its first row, the readings in E to K), their count in A2, their mean and

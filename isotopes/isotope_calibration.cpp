@@ -560,24 +560,27 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
                   long long& groupStart, std::string& u) {
   const frame::RunGeometry& g = x.g;
   const long long c = a + 3;
-  const std::string cr = "C[-" + std::to_string(g.E) + "]";
+  // The uncertainty of row `row`, E columns left of the ratio.
+  const auto uncertainty = [&](long long row) {
+    return frame::r1c1(frame::atRow(i32(row)), frame::colOffset(-g.E));
+  };
   x.calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
   x.calc.setValue(i32(L), 2, Variant("IsotopeQC"));
   x.calc.setValue(i32(L), 3, name);
   x.calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
   if (p != 0 && c - p == 1) {
-    u += fx("+R{}", c + g.BO) + cr + "^2";
+    u += "+" + uncertainty(c + g.BO) + "^2";
     const std::string range = fx("R{}C:R{}C", groupStart, c);
-    const std::string rangeU = fx("R{}", groupStart) + cr + fx(":R{}", c) + cr;
+    const std::string rangeU = uncertainty(groupStart) + ":" + uncertainty(c);
     putFormula(x.calc, L - (c - groupStart), x.ratio1, L, x.ratioN,
                "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
     putFormula(x.calc, L - (c - groupStart), x.unc1, L, x.uncN,
                "=(SQRT(" + u + ")/" + std::to_string(c - groupStart + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" + rangeU +
                    ")-COUNTIF(" + rangeU + ",0)))");
   } else {
-    u = fx("R{}", c + g.BO) + cr + "^2";
+    u = uncertainty(c + g.BO) + "^2";
     putFormula(x.calc, L, x.ratio1, L, x.ratioN, fx("=1/R{}C", c));
-    putFormula(x.calc, L, x.unc1, L, x.uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr);
+    putFormula(x.calc, L, x.unc1, L, x.uncN, "=SQRT(" + u + ")/" + uncertainty(c));
     groupStart = c;
   }
 }
@@ -717,18 +720,18 @@ void writeCoefficients(const RatioSheets& x, const std::vector<ListEntry>& used,
 // losing it.
 void writeCorrectedRows(const RatioSheets& x, bool keepMeasured) {
   const frame::RunGeometry& g = x.g;
-  const auto uncorrected = [&](const std::string& column) {
-    const std::string factor = fx("R{}", g.calcDriftRow + 3) + column + fx("*R[-{}]", g.BO) + column;
+  const auto uncorrected = [&](frame::ColPart column) {
+    const std::string factor = frame::r1c1(frame::atRow(g.calcDriftRow + 3), column) + "*" +
+                               frame::r1c1(frame::rowOffset(-g.BO), column);
     const std::string flags = fx("R{}C&R{}C=\"NoQCNoEs\"", g.calcDriftRow + 1, g.calcDriftRow + 2);
     return keepMeasured ? "OR(" + flags + ",IF(ISNUMBER(" + factor + ")," + factor + "<=0,TRUE))" : flags;
   };
-  const std::string ur = "C[-" + std::to_string(g.E) + "]";
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.ratio1, g.calcCorrectedOffset + g.BO - 2, x.ratioN,
-             "=IF(" + uncorrected("C") + "," +
+             "=IF(" + uncorrected(frame::kOwnCol) + "," +
                  fx("R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1,
                     g.calcDriftRow + 3, g.BO));
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.unc1, g.calcCorrectedOffset + g.BO - 2, x.uncN,
-             "=IF(" + uncorrected(ur) + "," +
+             "=IF(" + uncorrected(frame::colOffset(-g.E)) + "," +
                  fx("R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
                     g.calcCorrectedOffset - g.BO - 1, g.E, g.E, g.calcCorrectedOffset - g.BO - 1, g.E,
                     1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
