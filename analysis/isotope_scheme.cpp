@@ -15,6 +15,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 
 namespace peltrix::analysis::iso {
 
@@ -128,6 +129,16 @@ std::vector<Op> calibrationColumns(const std::string& calLabel, const std::strin
   };
 }
 
+// The labels the system's facts give (frame/isotope_init.h): ratio column k
+// (from 0) in its order, the interference of isobar k (from 1) on the
+// analyte's isotope ("87Rb(On87Sr)") and the corrected analyte ("87Sr_Cor").
+const frame::InterferenceSystem& facts(peltrix::ProDataType type) { return *frame::interferenceSystem(type); }
+std::string ratioLabel(const frame::InterferenceSystem& f, std::size_t k) { return std::string(f.ratioColumns[k]); }
+std::string onAnalyte(const frame::InterferenceSystem& f, std::size_t k) {
+  return std::string(f.isobars[k]) + "(On" + std::string(f.isobars[0]) + ")";
+}
+std::string correctedLabel(const frame::InterferenceSystem& f) { return std::string(f.isobars[0]) + "_Cor"; }
+
 std::vector<Op> concat(std::vector<std::vector<Op>> parts) {
   std::vector<Op> out;
   for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -137,6 +148,7 @@ std::vector<Op> concat(std::vector<std::vector<Op>> parts) {
 // ---- Lu-Hf ------------------------------------------------------------------------
 
 System hafnium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::HfIsoRatio);
   System s;
   s.isotopes = {"176Hf", "177Hf", "179Hf", "175Lu", "173Yb", "172Yb", "171Yb"};
   s.constants = [](Block& b) {
@@ -173,17 +185,17 @@ System hafnium() {
       {Op::Readings, "D+5", 0, fFormula("179Hf", "177Hf", "Hf179Hf177Ref", "m179/177", kEmpty)},
       {Op::PairChoice, "D+6", 2, ""},
       {Op::FractFactor, "", 0, ""},
-      {Op::Label, "4n+5", 0, "176Yb(On176Hf)"},
+      {Op::Label, "4n+5", 0, onAnalyte(f, 1)},
       {Op::Readings, "4n+5", 0, interference("173Yb", "Yb176Yb173Ref", "m176Yb/173Yb")},
-      {Op::Label, "4n+6", 0, "176Lu(On176Hf)"},
+      {Op::Label, "4n+6", 0, onAnalyte(f, 2)},
       {Op::Readings, "4n+6", 0, interference("175Lu", "Lu176Lu175Ref", "m176Lu/175Lu")},
-      {Op::Label, "K+3", 0, "176Hf_Cor"},
-      {Op::Readings, "K+3", 0, corrected("176Hf", "-RC[-3]-RC[-2]")},
-      {Op::Label, "n+5", 0, "176Hf/177Hf"},
+      {Op::Label, "K+3", 0, correctedLabel(f)},
+      {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC[-3]-RC[-2]")},
+      {Op::Label, "n+5", 0, ratioLabel(f, 0)},
       {Op::Readings, "n+5", 0, ratio("RC{b:177Hf}", "RC{K+3}", "RC{K+3}", "RC{b:177Hf}", "m176Hf/177Hf", "RC{K+6}")},
-      {Op::Label, "n+6", 0, "176Lu/177Hf"},
+      {Op::Label, "n+6", 0, ratioLabel(f, 1)},
       {Op::Readings, "n+6", 0, ratio("RC{b:177Hf}", "RC{4n+6}", "RC{4n+6}", "RC{b:177Hf}", "m176Lu/177Hf", "RC{K+7}")},
-      {Op::Label, "n+7", 0, "176Yb/177Hf"},
+      {Op::Label, "n+7", 0, ratioLabel(f, 2)},
       {Op::Readings, "n+7", 0, ratio("RC{b:177Hf}", "RC{4n+5}", "RC{4n+5}", "RC{b:177Hf}", "m176Yb/177Hf", "RC{K+7}")},
   };
   s.pairs = {{"173Yb", "171Yb", "173Yb/171Yb", "Yb173Yb171Ref", "m173/171"},
@@ -198,6 +210,7 @@ System hafnium() {
 // ---- Rb-Sr ------------------------------------------------------------------------
 
 System strontium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::SrIsoRatio);
   System s;
   s.isotopes = {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "167Er++", "173Yb++"};
   s.constants = [](Block& b) {
@@ -234,16 +247,16 @@ System strontium() {
       },
       calibrationColumns("87Rb85Rb_Cal", "87Rb_Cal", "87Sr", "86Sr", "85Rb", "m87/86", "m87/85"),
       {
-          {Op::Label, "K+1", 0, "87Rb(On87Sr)"},
+          {Op::Label, "K+1", 0, onAnalyte(f, 1)},
           {Op::Cell, "K+1", -2, interferenceChoice("{Rb87Rb85Ref}")},
           {Op::Readings, "K+1", 0, "=RC{b:85Rb}*R{H-2}C/({m87/85}^RC{K+7})"},
-          {Op::Label, "K+3", 0, "87Sr_Cor"},
-          {Op::Readings, "K+3", 0, corrected("87Sr", "-RC{K+1}")},
-          {Op::Label, "n+5", 0, "87Sr/86Sr"},
+          {Op::Label, "K+3", 0, correctedLabel(f)},
+          {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC{K+1}")},
+          {Op::Label, "n+5", 0, ratioLabel(f, 0)},
           {Op::Readings, "n+5", 0, ratio("RC{b:86Sr}", "RC{K+3}", "RC{K+3}", "RC{b:86Sr}", "m87/86", "RC{K+6}")},
-          {Op::Label, "n+6", 0, "84Sr/86Sr"},
+          {Op::Label, "n+6", 0, ratioLabel(f, 1)},
           {Op::Readings, "n+6", 0, ratio("RC{b:84Sr}", "RC{b:86Sr}", "RC{b:84Sr}", "RC{b:86Sr}", "m84/86", "RC{K+6}")},
-          {Op::Label, "n+7", 0, "85Rb/86Sr"},
+          {Op::Label, "n+7", 0, ratioLabel(f, 2)},
           {Op::Readings, "n+7", 0, ratio("RC{b:85Rb}", "RC{b:86Sr}", "RC{b:85Rb}", "RC{b:86Sr}", "m85/86", "RC{K+6}")},
           {Op::DoublyCharged, "", 0, ""},
       },
@@ -260,6 +273,7 @@ System strontium() {
 // ---- Re-Os ------------------------------------------------------------------------
 
 System osmium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::OsIsoRatio);
   System s;
   s.isotopes = {"185Re", "187Os", "188Os", "189Os"};
   s.constants = [](Block& b) {
@@ -300,13 +314,13 @@ System osmium() {
       calibrationColumns("187Re185Re_Cal", "187Re_Cal", "187Os", "188Os", "185Re", "m187/188", "m187/185"),
       {
           {Op::Cell, "K+1", -2, interferenceChoice("{Re187Re185Ref}")},
-          {Op::Label, "K+1", 0, "187Re(On187Os)"},
+          {Op::Label, "K+1", 0, onAnalyte(f, 1)},
           {Op::Readings, "K+1", 0, "=RC{b:185Re}*R{H-2}C/({m187/185}^RC{K+7})"},
-          {Op::Label, "K+3", 0, "187Os_Cor"},
-          {Op::Readings, "K+3", 0, corrected("187Os", "-RC{K+1}")},
-          {Op::Label, "n+5", 0, "187Os/188Os"},
+          {Op::Label, "K+3", 0, correctedLabel(f)},
+          {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC{K+1}")},
+          {Op::Label, "n+5", 0, ratioLabel(f, 0)},
           {Op::Readings, "n+5", 0, ratio("RC{b:188Os}", "RC{K+3}", "RC{K+3}", "RC{b:188Os}", "m187/188", "RC{K+6}")},
-          {Op::Label, "n+6", 0, "187Re/187Os"},
+          {Op::Label, "n+6", 0, ratioLabel(f, 1)},
           {Op::Readings, "n+6", 0, "=IF(RC{K+3}=\"\",\"\",IF(RC{K+1}=0,\"\",(RC{K+1}/RC{K+3})))"},
       },
   });
@@ -347,6 +361,7 @@ std::string ndFormula() {
 }
 
 System neodymium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::NdIsoRatio);
   System s;
   s.isotopes = {"142Nd", "143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "148Sm", "149Sm", "150Nd"};
   s.constants = [](Block& b) {
@@ -381,17 +396,17 @@ System neodymium() {
       {Op::Readings, "D+6", 0, fFormula("147Sm", "149Sm", "Sm147Sm149Ref", "m147/149", "0")},
       {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "147Sm/149Sm"},
       {Op::FractFactor, "", 0, ""},
-      {Op::Label, "4n+5", 0, "144Sm(On144Nd)"},
+      {Op::Label, "4n+5", 0, onAnalyte(f, 1)},
       {Op::Readings, "4n+5", 0,
        "=IF(ISERROR(RC{b:149Sm}*{Sm144Sm149Ref}*({m149/144}^RC{K+7}))=true,\"\",RC{b:149Sm}*{Sm144Sm149Ref}*({m149/"
        "144}^RC{K+7}))"},
-      {Op::Label, "K+3", 0, "144Nd_Cor"},
-      {Op::Readings, "K+3", 0, corrected("144Nd", "-RC[-3]")},
-      {Op::Label, "n+5", 0, "143Nd/144Nd"},
+      {Op::Label, "K+3", 0, correctedLabel(f)},
+      {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC[-3]")},
+      {Op::Label, "n+5", 0, ratioLabel(f, 0)},
       {Op::Readings, "n+5", 0, ratio("RC{b:143Nd}", "RC{K+3}", "RC{b:143Nd}", "RC{K+3}", "m143/144", "RC{K+6}")},
-      {Op::Label, "n+6", 0, "147Sm/144Nd"},
+      {Op::Label, "n+6", 0, ratioLabel(f, 1)},
       {Op::Readings, "n+6", 0, ratio("RC{b:147Sm}", "RC{K+3}", "RC{b:147Sm}", "RC{K+3}", "m147Sm/144Nd", "RC{K+6}")},
-      {Op::Label, "n+7", 0, "145Nd/144Nd"},
+      {Op::Label, "n+7", 0, ratioLabel(f, 2)},
       {Op::Readings, "n+7", 0, ratio("RC{b:145Nd}", "RC{K+3}", "RC{b:145Nd}", "RC{K+3}", "m145/144", "RC{K+6}")},
   };
   return s;
