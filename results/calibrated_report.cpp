@@ -390,7 +390,9 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   for (const std::string& n : notes) joined += (joined.empty() ? "" : "&") + ("IF(" + n + "=\"\",\"\",\"; \"&" + n + ")");
   putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4, "=MID(" + joined + ",3,4000)");
   contentMarks(report, g);
-  report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
+  // Column C of the header rows and of the rows above the lower blocks' analyses.
+  for (const std::int32_t row : {rep_rows::kTitleRow, rep_rows::kMassRow, g.N + 6, 2 * g.N + 10})
+    report.clearContents(sheet::CellRect{row, rep_cols::kAnalysisNo, row, rep_cols::kAnalysisNo});
 }
 
 // The rows of the reference materials under the mirror, the isotopes the
