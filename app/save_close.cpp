@@ -115,7 +115,7 @@ std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
 void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& target) {
   // The chart sheets print each on one page of the laboratory's paper,
   // wherever their charts stand now.
-  const int paper = ReadPaperSize().paperSize;
+  const int paper = ReadPaperSize(programFolder()).paperSize;
   for (const char* name : {"SignalSelection", "CaliFigure", "Figures"})
     if (sheet::Sheet* s = wb.sheet(name)) sheet::printChartsOnOnePage(*s, paper);
   ui::handleFailure([&] { sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx); },

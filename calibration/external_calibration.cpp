@@ -70,7 +70,7 @@ void sayWithoutStandards(sheet::Workbook& book, const ExternalCalibrationInputs&
     namespace rep_cols = frame::report_columns;
     putValue(report, rep_rows::kTitleRow, rep_cols::kNumber, rep_rows::kMassRow, rep_cols::kAnalysisNo, Variant(""));
     in.talk->notice("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                in.messageTitle);
+                    in.messageTitle);
   } else if (in.laser && in.elementContentRun && stdNum == 1 && in.standardAnalyses == 1 &&
              in.standards.front().name == "Blank") {
     // A laser element-content run whose list names no reference material of
@@ -78,7 +78,7 @@ void sayWithoutStandards(sheet::Workbook& book, const ExternalCalibrationInputs&
     // calibration, every content is the spreadsheet's division error, and the
     // run says why.
     in.talk->notice("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                in.messageTitle);
+                    in.messageTitle);
   }
 
 }

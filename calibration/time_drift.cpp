@@ -81,8 +81,8 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
   if (!first) {
     const std::string names = tag.empty() ? "\"MIXQC(QC)\"" : "\"MIXQC(QC)\" or \"" + tag + "\"";
     in.talk->notice("No QC analysis (" + names +
-                    ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
-                MsgStyle::OKWarning, in.messageTitle);
+                        ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
+                    MsgStyle::OKWarning, in.messageTitle);
     return;
   }
   const long long f = *first;
@@ -93,8 +93,8 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
                      f, last, f, last, f, last, f, last));
   if (calc.text(1, 3) != "OK")
     askToStop(*in.talk, "Internal standard value could be wrong for one or more samples! Do you want to stop the following "
-              "calculation?",
-              in.messageTitle);
+                        "calculation?",
+                        in.messageTitle);
 }
 
 // The QC factors of a QC row outside 0.5 to 2 (the elements the "QCErr" check
@@ -326,8 +326,8 @@ void checkQCFactors(Sheet& calc, const std::vector<QCEntry>& qc, const QCEntry& 
   if ((check.isNumber() && check.number() == 1.0) || factorsFitBesideOutliers(calc, row, lastCol, outliers)) return;
   if (in.solution) {
     in.talk->notice("Some elements of QC (" + variantText(calc.value(row, 1)) + ") could be wrong! Please check it later." +
-                    qcFactorDetails(calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
-                MsgStyle::OKWarning, in.messageTitle);
+                        qcFactorDetails(calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
+                    MsgStyle::OKWarning, in.messageTitle);
     calc.setVisibility(sheet::Visibility::Visible);
   } else if (!in.elementContentRun) {
     const std::string name = variantText(calc.value(row, 2));
@@ -338,8 +338,8 @@ void checkQCFactors(Sheet& calc, const std::vector<QCEntry>& qc, const QCEntry& 
                       : std::nullopt);
     if (!details.empty())
       in.talk->notice("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
-                      name + " later." + details,
-                  MsgStyle::OKWarning, in.messageTitle);
+                          name + " later." + details,
+                      MsgStyle::OKWarning, in.messageTitle);
   }
 }
 
@@ -525,7 +525,7 @@ DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in) {
     // contents to calibrate and no element QC by design: nothing to ask.
     if ((in.solution || in.contentRun) && in.elementsCalibrated)
       askToStop(*in.talk, "The number of QC for element analysis is less than 2! Do you want to stop the following calculation?",
-                in.messageTitle);
+                          in.messageTitle);
   }
 
   result.kdRowOffset = writeCorrectedBlocks(calc, in);

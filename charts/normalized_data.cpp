@@ -9,7 +9,7 @@
 #include <string>
 
 #include "charts/result_charts.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -54,10 +54,10 @@ void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInp
   // Rows 998 on of "Report" are the block's in every run: a result row already there would
   // show the figures' data under its own labels, unannounced.
   if (resultRowsReachTheBlock(report))
-    showMessage("The result rows of \"Report\" reach row " + std::to_string(rep_rows::kNormalizedIndexRow) +
-                    ", where the normalised data for the figures are written: from that row on, \"Report\" holds "
-                    "those data in place of its own result rows.",
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("The result rows of \"Report\" reach row " + std::to_string(rep_rows::kNormalizedIndexRow) +
+                        ", where the normalised data for the figures are written: from that row on, \"Report\" holds "
+                        "those data in place of its own result rows.",
+                    MsgStyle::OKWarning, in.messageTitle);
 
   report.setValue(rep_rows::kNormalizingRow, rep_cols::kNumber, Variant("Values for normalizing"));
   report.setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/talk.h"
 #include "sheet/chart.h"
 
 namespace peltrix::sheet {
@@ -38,6 +39,7 @@ struct NormalizedDataInputs {
   long long analyses = 0;          // N
   long long elementStandards = 0;  // the element reference materials (solution runs)
   std::string messageTitle;        // the title of the run's messages
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // The block of normalised data in "Report": A999 "Values for normalizing",

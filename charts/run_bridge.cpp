@@ -7,6 +7,7 @@
 #include "calibration/external_calibration.h"
 #include "common/run_state.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 #include "frame/workbook_frame.h"
 #include "ui/failure.h"
 
@@ -26,7 +27,7 @@ bool solutionRun() { return run().DataKind == DataKind::Solution; }
 
 NormalizedDataInputs normalizedDataInputs() {
   const frame::RunGeometry geo = frame::runGeometry();
-  return NormalizedDataInputs{solutionRun(), geo.N, run().EleStdNum, run().MsgTitle};
+  return NormalizedDataInputs{solutionRun(), geo.N, run().EleStdNum, run().MsgTitle, &frame::runTalk()};
 }
 
 ReeSpiderInputs reeSpiderInputs() {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "common/paths.h"
 #include "common/run_state.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 #include "reports/number_formats.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -15,7 +17,7 @@ namespace {
 ReportPlace reportPlace() {
   const RunState& rs = run();
   return ReportPlace{rs.ExcelApp, rs.WorkbookName, Variant(rs.SaveFolder.string()), Variant(rs.ReopenedWorkbookFolder.string()),
-                     rs.ReportFileName};
+                     rs.ReportFileName, programFolder()};
 }
 
 sheet::Workbook& openCalculationWorkbook() {
@@ -87,6 +89,7 @@ ReportInputs reportInputs() {
   in.qcIsotope = rs.QCIsotope.name;
   in.place = reportPlace();
   in.title = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   in.reportSavedMessage = rs.Messages.reportSaved;
   in.reportSavedWithFailuresMessage = rs.Messages.reportSavedWithFailures;
   in.previousSheet = rs.PreviousSheetName;
@@ -110,13 +113,13 @@ void ReadLaboratoryTexts() {
   RunState& r = run();
   std::string* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
                      &r.LabInfo6, &r.LabInfo7, &r.LabInfo8, &r.LabInfo9};
-  const std::vector<std::string> lines = LaboratoryTextLines();
+  const std::vector<std::string> lines = LaboratoryTextLines(programFolder());
   for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = lines[i];
 }
 
 void ReadUnreportedElements() {
   RunState& r = run();
-  const std::vector<std::string> lines = UnreportedElementLines();
+  const std::vector<std::string> lines = UnreportedElementLines(programFolder());
   for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = lines[k - 1];
 }
 
@@ -160,6 +163,7 @@ ExportInputs exportInputs() {
   in.reopenedFolder = Variant(r.ReopenedWorkbookFolder.string());
   in.savedMessage = r.Messages.exportSaved;
   in.title = r.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 
