@@ -11,6 +11,7 @@
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 
 namespace peltrix::analysis {
 
@@ -84,6 +85,7 @@ detail::IsotopeInputs isotopeInputs(const RunState& rs) {
   r.sm147Sm149 = rs.Sm147Sm149Ref;
   r.sm144Sm149 = rs.Sm144Sm149Ref;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 
@@ -120,7 +122,7 @@ int LastReadingRow() {
 
 void CheckAnalysisLengths() {
   const RunState& rs = run();
-  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle);
+  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle, frame::runTalk());
 }
 
 void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
@@ -155,6 +157,7 @@ void CheckChannelsOfEachAnalysis() {
   in.rawDataExt = rs.RawDataExt;
   in.make = rs.InstrumentMake;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   checkChannelsOfEachAnalysis(*rs.ExcelBook, in);
 }
 
@@ -170,6 +173,7 @@ void SummaryCalculatedData() {
   in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
   in.interferingElement = rs.InterfElement(1);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   detail::summaryCalculatedData(rs.ExcelBook, in);
 }
 
@@ -184,6 +188,7 @@ void WriteForFigureSheet() {
   in.make = rs.InstrumentMake;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const detail::ForFigureResult out = detail::writeForFigureSheet(rs.ExcelBook, in);
   if (out.activeAnalysis) rs.ActiveSampNum = *out.activeAnalysis;
 }
@@ -196,6 +201,7 @@ void CalculateAverageValues(int first, int last) {
   in.proDataType = rs.ProDataType;
   in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   in.first = first;
   in.last = last;
   const detail::AverageResult out = detail::averageValues(in);
@@ -220,6 +226,7 @@ void BuildAnalysisSheetTemplate() {
   in.integral = integralInputs(rs);
   in.isotopes = isotopeInputs(rs);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const detail::TemplateResult out = detail::buildTemplate(in);
   rs.FirstDataRow = out.g.F0;
   rs.HeaderRow = out.g.H;

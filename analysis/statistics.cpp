@@ -20,7 +20,6 @@
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/failure.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis {
 
@@ -449,8 +448,7 @@ AverageResult averageValues(const AverageInputs& in) {
           writeCorrectionLinks(in, current);
       },
       [&](const std::exception&) {
-        showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
-        ui::endProgram(1);
+        in.talk->stop("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
       });
   return out;
 }
