@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/run_types.h"
+#include "common/paths.h"
+#include "common/talk.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -65,6 +67,8 @@ struct LabelInputs {
   InstrumentMake make;
   std::vector<Variant> labels;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  ProgramFolder programFolder;  // the element and mass tables lie in it
 };
 // A channel's label as the run keeps it, its element symbol and mass number.
 struct ChannelLabel {
@@ -87,14 +91,15 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
 
 // The message naming the masses ("133 (Cs133)", ...) that MeaElementMass.csv
 // does not list.
-std::string missingMassesMessage(const std::vector<std::string>& masses);
+std::string missingMassesMessage(const ProgramFolder& folder, const std::vector<std::string>& masses);
 
 // The channel labels (positions in `labels`, from 0) that name no element the
-// tables know (the symbols of CommonParameters/ElementsName.csv) with a mass
+// tables know (the symbols of CommonParameters/ElementsName.csv of the program
+// folder) with a mass
 // number, split as the run splits them by the form of the first label: "Qq137",
 // "Ba". Labels by mass only are split by no rule and none is named; so is none
 // that `skip` passes over (the ratio columns a multi-collector writes).
-std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+std::vector<std::size_t> unknownChannelLabels(const ProgramFolder& folder, const std::vector<std::string>& labels,
                                               bool (*skip)(std::string_view) = nullptr);
 
 // The question about them: the labels, the file, what follows from each answer.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/laser_import.h"
+#include "common/paths.h"
 #include "sheet/textimport.h"
 
 namespace peltrix {
@@ -106,10 +107,10 @@ struct RawFileLimits {
 };
 
 // The largest count rate the laboratory's instruments report, from
-// CommonParameters/CountRateLimit.txt (its first line that holds a number).
-// Throws ParameterFileError naming the file when it is missing or holds no
-// positive number.
-double countRateLimit();
+// CommonParameters/CountRateLimit.txt of the program folder (its first line
+// that holds a number). Throws ParameterFileError naming the file when it is
+// missing or holds no positive number.
+double countRateLimit(const ProgramFolder& folder);
 
 // Reads a raw file (tab and comma delimiters, the double quote as text
 // qualifier, trailing minus signs as negative numbers). Throws when the file

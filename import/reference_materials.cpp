@@ -229,16 +229,17 @@ std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n,
 // Every table is checked before any is placed: a missing, empty, cut or
 // malformed one stops the run with its file and line named.
 void checkTables(sheet::Workbook* book, const std::vector<ParameterFileEntry>& files,
-                 const MainWindowOptions& options) {
+                 const ReferenceMaterialsInputs& in) {
+  const MainWindowOptions& options = in.options;
   try {
-    const auto oxideFactors = checkElementPropertyTable(commonParameterFile(files[0].file), requiredPropertyKeys(book));
-    checkNormalizingTable(commonParameterFile(files[1].file));
-    checkReferenceMaterialTable(commonParameterFile(files[2].file), oxideFactors);
-    if (files.size() == 4) checkIsotopeReferenceTable(commonParameterFile(files[3].file));
+    const auto oxideFactors = checkElementPropertyTable(in.programFolder.commonParameterFile(files[0].file), requiredPropertyKeys(book));
+    checkNormalizingTable(in.programFolder.commonParameterFile(files[1].file));
+    checkReferenceMaterialTable(in.programFolder.commonParameterFile(files[2].file), oxideFactors);
+    if (files.size() == 4) checkIsotopeReferenceTable(in.programFolder.commonParameterFile(files[3].file));
     if (options.OxideCor && options.SolutionEle)
-      (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
+      (void)readParameterTable(in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
   } catch (const ParameterFileError& e) {
-    StopRunForParameterFile(e);
+    in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
   }
 }
 
@@ -293,7 +294,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
                                                      const std::vector<ParameterFileEntry>& files) {
   const MainWindowOptions& options = in.options;
   setProgress("Loading the List of External Reference Materials!");
-  checkTables(book, files, options);
+  checkTables(book, files, in);
 
   if (book == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* rvp = book->sheet("R.V.");
@@ -303,7 +304,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   tables.tab = true;
   tables.comma = true;
   for (const ParameterFileEntry& f : files)
-    sheet::TextQueryImport(rv, f.targetCell, commonParameterFile(f.file).string(), tables);
+    sheet::TextQueryImport(rv, f.targetCell, in.programFolder.commonParameterFile(f.file).string(), tables);
 
   const std::vector<std::string> tabled = stageTechniqueMaterials(rv, options.SolutionEle ? "Solution" : "Laser");
   std::int32_t n = 0;
@@ -334,7 +335,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
     oxide.tab = false;
     oxide.comma = true;
     oxide.codePage = 936;
-    sheet::TextQueryImport(rv, "A201", commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
+    sheet::TextQueryImport(rv, "A201", in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
   }
   return materials;
 }

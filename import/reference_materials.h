@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/main_window_options.h"
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 
 namespace peltrix::sheet {
 class Workbook;
@@ -18,12 +20,16 @@ namespace peltrix::import {
 
 // What the reference tables take: the analyst's choices of the main setting
 // window, the calculation type, the isotope table of the run's system (its
-// file name without ".csv", empty for none) and the run's isotope system.
+// file name without ".csv", empty for none), the run's isotope system, the
+// program folder and the title and talk of the run's messages.
 struct ReferenceMaterialsInputs {
   MainWindowOptions options;
   peltrix::ProDataType proDataType = ProDataType::None;
   std::string isotopeRatioFile;
   peltrix::IsotopeSystem isotopeSystem = IsotopeSystem::None;
+  ProgramFolder programFolder;  // the tables lie in its CommonParameters
+  std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // The table files and the cell of "R.V." each is imported at.

@@ -36,6 +36,8 @@ struct SolutionExportInputs {
   InstrumentMake make;
   bool oxideCorrection = false;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  ProgramFolder programFolder;  // its CountRateLimit.txt bounds an Agilent export's count rates
 };
 // What it sets of the run: the analyses and channels of the unified table,
 // the internal standard an Agilent export names, and whether the oxide

@@ -10,6 +10,7 @@
 
 #include "import/tests/import_fixture.h"
 #include "tests/support/program_files.h"
+#include "tests/support/scripted_talk.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "ui/program.h"
@@ -211,6 +212,9 @@ TEST_F(SolutionUnifyTest, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   in.messageTitle = "Information";
   in.fileName = "agilent_en.csv";
   in.filePrefix = "AB12";
+  in.programFolder = programFolder();
+  testing::ScriptedTalk talk;
+  in.talk = &talk;
   const import::SolutionExportResult en = import::unifySolutionExport(in);
   EXPECT_EQ(en.analyses, 4);
   EXPECT_EQ(en.channels, 4);
@@ -226,6 +230,9 @@ TEST_F(SolutionUnifyTest, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   in.filePrefix = "EF07";
   EXPECT_TRUE(import::unifySolutionExport(in).oxideCorrectionOff);
   EXPECT_EQ(run().OxideCorrOn, 1);
+  // Said through the step's talk, not in a message box.
+  EXPECT_EQ(talk.texts(), std::vector<std::string>{oxideCorrectionOffMessage("agilent_alt.csv")});
+  EXPECT_TRUE(services().shownMessages.empty());
 }
 
 TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {
