@@ -124,10 +124,6 @@ void ComputeCalibrationBlockRows() {
   rs.CaliStdResultRow = c.stdResult;
 }
 
-int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name) {
-  return countNamed(s, r1, c1, r2, c2, name, runMaterials());
-}
-
 void MarkQCSamples() {
   RunState& rs = run();
   QCInputs in;

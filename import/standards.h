@@ -107,9 +107,6 @@ std::string tooManyElementMaterialsMessage(int materials);
 // standards count all materials of the table in one pass, as it would).
 int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name,
                const MaterialMatcher& materials);
-// The same with the run's matcher (defined by import/run_bridge.cpp, for the
-// steps that do not take a matcher yet).
-int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name);
 
 // The name cells (columns B and C of the analysis rows 4 to N + 3 of a solution
 // run's "Calculation") that name a reference material in another spelling are
