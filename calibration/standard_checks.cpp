@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "common/talk.h"
 #include "common/side_by_side.h"
+#include "common/talk.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"

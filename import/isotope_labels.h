@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_types.h"
 #include "common/paths.h"
+#include "common/run_types.h"
 #include "common/talk.h"
 #include "common/variant.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "import/laser_import.h"
 #include "common/paths.h"
+#include "import/laser_import.h"
 #include "sheet/textimport.h"
 
 namespace peltrix {

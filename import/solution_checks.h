@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_types.h"
 #include "common/paths.h"
+#include "common/run_types.h"
 #include "common/talk.h"
 
 namespace peltrix::sheet {

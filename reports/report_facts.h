@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/run_types.h"
 #include "common/paths.h"
+#include "common/run_types.h"
 #include "common/talk.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/talk.h"
 #include "common/paths.h"
+#include "common/talk.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "import/laser_raw_file.h"
 #include "frame/run_talk.h"
+#include "import/laser_raw_file.h"
 #include "import/tests/import_fixture.h"
 #include "ui/program.h"
 
