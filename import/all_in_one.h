@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/talk.h"
 #include "import/laser_import.h"
 #include "import/material_names.h"
 

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 
 namespace peltrix::sheet {
 class Application;
