@@ -42,6 +42,11 @@ ReadingSpan readingSpan(frame::AnalysisSheet& s, int F0, int lastRow);
 // at: row kLastReadingRow, or the last reading of the run's longest analysis
 // (`longest` readings from F0) when that lies further down.
 int lastReadingRow(int F0, std::optional<int> longest);
+// The row of an analysis sheet's first reading, F0, as the template finds it
+// (the smallest time of D21:D100, the second smallest where that is 0): the
+// first row of the readings, below the channel labels and any row the export
+// writes between them (a Qtegra export's dwell times). None without a time.
+std::optional<int> firstReadingRow(frame::AnalysisSheet& t);
 // Whether a reading (a number in the time column D) stands below `row`.
 bool hasReadingsBelow(frame::AnalysisSheet& s, int row);
 // The template's rows 1 to `top`, taken once as a copy of those whole rows
@@ -207,6 +212,11 @@ int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInpu
 // Writes the plan (background subtraction on); the useful length in whole seconds or -1.
 int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in, const IntervalPlan& p,
                    const ProposalRun& run, ProposalResult& out);
+
+// The end the run's integration length gives a sheet's signal window: its
+// start plus that length (Information E82, in readings at `rateText` readings
+// per second), but never beyond its readings (A18) nor its ablation (C18).
+std::string runLengthSignalEnd(const std::string& rateText);
 
 // A window that covers less than this share of its ablation says so on its
 // sheet (D18, beginning with kWindowNoteStart) and, through "Information"

@@ -83,7 +83,9 @@ void writeBackgroundStart(frame::AnalysisSheet& s, bool afterFirstSecond, int cl
 // end) and, beside it (D18), the note where it cuts the run's fixed length
 // short, or where the window covers less than kWindowShare of the ablation
 // (from the proposed start B14 to C18): "Window 37 s of its 74-s ablation
-// (the run's integration length)", the lengths in seconds.
+// (the run's integration length)", the lengths in seconds, or "(set by the
+// analyst)" where the window ends elsewhere than the run's length takes it
+// (its end moved by hand).
 // 0: no ablation found; the last reading bounds the signal.
 void writeAblationEnd(frame::AnalysisSheet& s, int position, const std::string& rateText) {
   const std::string end = r1c1(AnalysisCell::AblationEnd);
@@ -94,12 +96,14 @@ void writeAblationEnd(frame::AnalysisSheet& s, int position, const std::string& 
   const std::string start = r1c1(AnalysisCell::SignalStart), stop = r1c1(AnalysisCell::SignalEnd);
   const std::string window = "(" + stop + "-" + start + "+1)";
   const std::string ablation = "(" + end + "-" + r1c1(AnalysisCell::FixedSignalStart) + "+1)";
+  const std::string runLength = "int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rateText + ")+" + start;
+  const std::string runEnd = detail::runLengthSignalEnd(rateText);
   writeFormula(s, AnalysisCell::SignalEndNote,
-               "=IF(AND(" + stop + "=" + end + "," + end + "<int(" + frame::quotedRef(CellId::FixedIntegrationTime) +
-                   "*" + rateText + ")+" + start + "),\"Signal ends with the ablation at reading \"&" + end +
-                   ",IF(" + window + "<" + numberText(detail::kWindowShare) + "*" + ablation + ",\"" + detail::kWindowNoteStart +
-                   "\"&ROUND(" + window + "/" + rateText + ",1)&\" s of its \"&ROUND(" + ablation + "/" + rateText +
-                   ",1)&\"-s ablation (the run's integration length)\",\"\"))");
+               "=IF(AND(" + stop + "=" + end + "," + end + "<" + runLength + "),\"Signal ends with the ablation at reading \"&" +
+                   end + ",IF(" + window + "<" + numberText(detail::kWindowShare) + "*" + ablation + ",\"" +
+                   detail::kWindowNoteStart + "\"&ROUND(" + window + "/" + rateText + ",1)&\" s of its \"&ROUND(" + ablation +
+                   "/" + rateText + ",1)&\"-s ablation \"&IF(" + stop + "=" + runEnd +
+                   ",\"(the run's integration length)\",\"(set by the analyst)\"),\"\"))");
 }
 
 // The sheet's note on its background (D19): an analysis without a gas blank
@@ -264,7 +268,28 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
   return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
 }
 
+std::string runLengthSignalEnd(const std::string& rateText) {
+  return "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rateText + ")+" +
+         r1c1(AnalysisCell::SignalStart) + "," + r1c1(AnalysisCell::ReadingCount) + "," +
+         r1c1(AnalysisCell::AblationEnd) + ")";
+}
+
+namespace {
+
+// "Reset integrate interval" in personalised integration (Information C82 not
+// "Yes"): the window the analyst set by hand (B16, B17) follows the proposal
+// again, as it does before any change.
+void restorePersonalWindow(frame::AnalysisSheet& s, const ProposalRun& run) {
+  constexpr const frame::FrameCell& c82 = frame::frameCell(CellId::FixedInterval);
+  if (sheetOf(run, "Information").text(c82.row, c82.col) == "Yes") return;
+  writeFormula(s, AnalysisCell::PersonalSignalStart, "=" + r1c1(AnalysisCell::FixedSignalStart));
+  writeFormula(s, AnalysisCell::PersonalSignalEnd, "=" + runLengthSignalEnd(singleText(run.readingRate)));
+}
+
+}  // namespace
+
 int proposeIntervals(frame::AnalysisSheet& s, ProposalCall call, const ProposalRun& run, ProposalResult& out) {
+  if (call == ProposalCall::Reset) restorePersonalWindow(s, run);
   const frame::RunGeometry& g = run.g;
   if (!run.subtractBackground) {
     sheet::Sheet& info = sheetOf(run, "Information");

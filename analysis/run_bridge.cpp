@@ -1,6 +1,7 @@
 #include "analysis/run_bridge.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,16 @@ detail::IntegralInputs integralInputs(const RunState& rs) {
 int LastReadingRow() {
   const RunState& rs = run();
   return detail::lastReadingRow(rs.FirstDataRow, rs.DataRowCount);
+}
+
+void RestoreReadingRows() {
+  RunState& rs = run();
+  std::optional<int> first;
+  if (rs.AnalysisNum >= 1 && rs.ExcelBook != nullptr)
+    if (sheet::Sheet* s = rs.ExcelBook->sheet(analysisName(rs, 1))) first = detail::firstReadingRow(*s);
+  // A first reading above the label row is none the template took.
+  rs.FirstDataRow = first && *first > rs.HeaderRow ? *first : rs.HeaderRow + 1;
+  rs.LastDataRow = rs.FirstDataRow + rs.DataRowCount.value_or(0);
 }
 
 void CheckAnalysisLengths() {

@@ -13,6 +13,12 @@ namespace peltrix::analysis {
 // C72, DataRowCount readings from FirstDataRow) when that lies further down.
 int LastReadingRow();
 
+// A reopened result: FirstDataRow as the template found it on the first
+// analysis sheet (below the channel labels and any row an export writes
+// between them), HeaderRow + 1 where that sheet is gone or holds no reading;
+// LastDataRow follows it by DataRowCount.
+void RestoreReadingRows();
+
 // Stops the run before anything is computed when an analysis has readings
 // past row 10000 of its sheet (more than an analysis sheet takes): a message
 // names the analysis, its readings and the limit, and the program ends.

@@ -62,19 +62,6 @@ std::optional<double> numberOf(const Value& v) {
   return v.number();
 }
 
-// The row of the first reading: the smallest time in D21:D100 (the second
-// smallest where that is 0, a first reading at t = 0), found in D21:D3000.
-// None where the column holds no such time (or an error value).
-std::optional<int> firstReadingRow(sheet::Sheet& t) {
-  const std::optional<double> m = numberOf(wf::min(t.range("D21:D100")));
-  if (!m) return std::nullopt;
-  const std::optional<double> v = *m == 0 ? numberOf(wf::small(t.range("D21:D100"), 2)) : m;
-  if (!v) return std::nullopt;
-  const std::optional<double> at = numberOf(wf::match(*v, t.range("D21:D3000"), 0));
-  if (!at) return std::nullopt;
-  return 20 + static_cast<int>(*at);
-}
-
 // The template under construction: its inputs, sheet and name, its geometry,
 // the texts its sections share and what it sets of the run.
 struct TemplateBuild {
@@ -211,9 +198,7 @@ void writeIntervalCells(TemplateBuild& b) {
   // is the run's, the sheet may hold fewer readings or rise later.
   // Nor beyond the end of its own ablation (C18, the proposal's): a fixed length
   // longer than the ablation would integrate the washout and the gas blank.
-  const std::string fixedEnd =
-      "MIN(int(" + frame::quotedRef(CellId::FixedIntegrationTime) + "*" + rate + ")+" + r1c1(AnalysisCell::SignalStart) +
-      "," + r1c1(AnalysisCell::ReadingCount) + "," + r1c1(AnalysisCell::AblationEnd) + ")";
+  const std::string fixedEnd = runLengthSignalEnd(rate);
   const std::string fixedOn = frame::quotedRef(CellId::FixedInterval);
   b.signalStart = r1c1(AnalysisCell::SignalStart);
   b.signalEnd = r1c1(AnalysisCell::SignalEnd);
@@ -409,6 +394,19 @@ void writeRunCounts(const TemplateBuild& b) {
 }
 
 }  // namespace
+
+// The row of the first reading: the smallest time in D21:D100 (the second
+// smallest where that is 0, a first reading at t = 0), found in D21:D3000.
+// None where the column holds no such time (or an error value).
+std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
+  const std::optional<double> m = numberOf(wf::min(t.range("D21:D100")));
+  if (!m) return std::nullopt;
+  const std::optional<double> v = *m == 0 ? numberOf(wf::small(t.range("D21:D100"), 2)) : m;
+  if (!v) return std::nullopt;
+  const std::optional<double> at = numberOf(wf::match(*v, t.range("D21:D3000"), 0));
+  if (!at) return std::nullopt;
+  return 20 + static_cast<int>(*at);
+}
 
 TemplateResult buildTemplate(const TemplateInputs& in) {
   if (!in.run.book) throw RunFailure("no calculation workbook");

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analysis/run_bridge.h"
 #include "app/laser_run.h"
 #include "app/save_close.h"
 #include "calibration/run_bridge.h"
@@ -189,8 +190,6 @@ void restoreRunState(Reader& rd, const fs::path& folder) {
   const Variant rows = rd.cell(CellId::DataRowCount);
   r.DataRowCount = variantIsBlank(rows) ? std::nullopt : std::optional<int>(countOf(rows));
   r.TotalTime = numberUnlessEmpty(rd.cell(CellId::TotalTime));
-  r.FirstDataRow = r.HeaderRow + 1;
-  r.LastDataRow = r.FirstDataRow + r.DataRowCount.value_or(0);
   r.ActiveStdNum = integerOf(rd.cell(CellId::ActiveStdNum));
   r.ActiveEleCol = integerOf(rd.cell(CellId::ActiveEleCol));
   r.ActiveSampNum = integerOf(rd.cell(CellId::ActiveSampNum));
@@ -246,11 +245,19 @@ void restoreTables(Reader& rd) {
   const auto columns = static_cast<std::size_t>(r.DataColNum);
   if (columns > 200) throw savedFault("more than 200 channels");
   sheet::Sheet& calc = rd.sheet("Calculation");
+  // The channels named as the run named them (kept in "Information"); a result
+  // saved without their names, and the ratio columns, by element and mass.
+  sheet::Sheet& info = rd.sheet("Information");
   for (std::size_t i = 1; i <= columns; ++i) {
     const int col = 4 + static_cast<int>(i);
-    r.IsotopeTable(i).symbol = variantText(calc.value(1, col));
-    r.IsotopeTable(i).mass = variantText(calc.value(2, col));
-    r.IsotopeTable(i).label = r.IsotopeTable(i).symbol + r.IsotopeTable(i).mass;
+    IsotopeEntry& e = r.IsotopeTable(i);
+    e.symbol = variantText(calc.value(1, col));
+    e.mass = variantText(calc.value(2, col));
+    namespace names = frame::channel_names;
+    const int k = static_cast<int>(i);
+    const std::string kept =
+        k <= r.IsotopeNum ? variantText(info.value(names::kRow, names::kFirstColumn + k - 1)) : std::string();
+    e.label = kept.empty() ? e.symbol + e.mass : kept;
   }
 
   const std::size_t standards = indexOf(r.IsoStdNum);
@@ -517,6 +524,8 @@ void ReopenResultWorkbook(const fs::path& file) {
   ui::handleFailure(
       [&] {
         restoreTables(*reader);
+        // The reading rows as the run had them, from its first analysis sheet.
+        analysis::RestoreReadingRows();
         showResultWindow(*reader, timeDriftMarker);
       },
       [&](const std::exception&) {

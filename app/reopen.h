@@ -1,9 +1,10 @@
 // Reopening a saved result: the window ChangeCalibratedData picks a result
 // workbook ("*DataSummary*" in the laser result folder, "*CalibratedData*" in
 // the solution result folder); "Next" opens it in a new spreadsheet instance,
-// restores the run state from the fixed cells of "Information" and from the
-// analysis names and channel labels of "Calculation", recomputes the block
-// anchors and shows the result window the run ended with. Saving afterwards
+// restores the run state from the fixed cells of "Information" (the channels'
+// names from its row 73) and from the analysis names and channel rows of
+// "Calculation", the first reading row from the first analysis sheet,
+// recomputes the block anchors and shows the result window the run ended with. Saving afterwards
 // writes the workbook back in place.
 #pragma once
 

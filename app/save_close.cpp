@@ -31,6 +31,7 @@
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
+#include "solution/oxide_correction.h"
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
@@ -316,6 +317,8 @@ bool OxideCorrectionUnused() {
   if (!kindIs(DataKind::Solution) || r.OxideCorrOn != 1 || r.ExcelBook == nullptr) return false;
   sheet::Sheet* calc = r.ExcelBook->sheet("Calculation");
   if (calc == nullptr) return false;
+  // A correction without mixed standards to calibrate on has said so already.
+  if (!solution::MixedStandardsMarked(*calc, r.AnalysisNum)) return false;
   // The unit row of the element columns: "OxideCorCon" reports the element oxide-corrected.
   for (std::int32_t col = 5; col <= r.IsotopeNum + 4; ++col)
     if (calc->text(3, col) == "OxideCorCon") return false;

@@ -55,7 +55,8 @@ std::filesystem::path SaveWorkingWorkbook();
 // oxide-corrected says so after the save.
 bool SaveWorkingWorkbookReported();
 // Whether the oxide correction is on in a solution run whose elements all
-// keep another unit than "OxideCorCon" (their contents are uncorrected).
+// keep another unit than "OxideCorCon" (their contents are uncorrected),
+// though its mixed standards calibrated it (without them it said so).
 bool OxideCorrectionUnused();
 // The message of a failed save.
 std::string SaveFailedMessage(const SaveFailure& f);

@@ -20,6 +20,7 @@
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
 #include "sheet/workbook.h"
+#include "solution/oxide_correction.h"
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
@@ -38,11 +39,14 @@ long long rowOf(const Variant& v) { return static_cast<long long>(variantNumber(
 
 
 // The position of the element's heading among the headings of the elements
-// that have oxide-interference coefficients ("R.V." E226:CC226); 0 when absent.
+// that have oxide-interference coefficients ("R.V." E226:CC226); 0 when absent,
+// and in a run whose correction had no mixed standard to calibrate on (its
+// oxide-corrected contents could not be computed).
 int oxideCoefficientPosition(long long col) {
   sheet::Sheet* calc = findSheet("Calculation");
   sheet::Sheet* rv = findSheet("R.V.");
   if (calc == nullptr || rv == nullptr) return 0;  // no table to look in
+  if (!solution::MixedStandardsMarked(*calc, run().AnalysisNum)) return 0;
   const std::string heading = calc->text(1, i32(col));
   for (int c = 5; c <= 81; ++c)
     if (!heading.empty() && sheet::textEqualsIgnoreCase(rv->text(226, c), heading)) return c - 4;

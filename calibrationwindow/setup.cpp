@@ -219,9 +219,17 @@ void laserSetup(Window& w) {
             "\"Time-drift correction\" switches it for every element at once.";
     ui::msgBox(text, MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
   }
-  // The element of the signal selection window. Its refresh always runs, so the
-  // boxes, the unit and the chart show that element from the start.
-  if (chooseListEntry(w.get<ComboBox>("ElementName"), r.ActiveEleCol - 5)) ChooseElement(true);
+  // The element of the signal selection window; in a reopened result the one
+  // its calibration chart showed when it was saved (the chart mirror's index),
+  // as the analyst left it. Its refresh always runs, so the boxes, the unit and
+  // the chart show that element from the start.
+  int index = r.ActiveEleCol - 5;
+  if (sheet::Sheet* cal = findSheet("Calibration"); r.ReopenFlag && cal != nullptr) {
+    const Variant shown = cal->value(frame::calibration_rows::kChannelRow,
+                                     static_cast<std::int32_t>(calibration::chartMirrorColumn()));
+    if (shown.isNumber()) index = asInt(shown) - 1;
+  }
+  if (chooseListEntry(w.get<ComboBox>("ElementName"), index)) ChooseElement(true);
 }
 
 }  // namespace
@@ -255,7 +263,11 @@ void FormLoad(Window& w) {
   if (const std::optional<Variant> stored = navigation::calculationCell(frame::CellId::InternalStandard)) {
     const std::string label = variantText(*stored);
     r.InternalStandard = label;
-    w.get<CheckBox>("ChooseNIS").setChecked(!(label.empty() || label == "Element"));
+    auto& nis = w.get<CheckBox>("ChooseNIS");
+    nis.setChecked(!(label.empty() || label == "Element"));
+    // A laser result that names its normalising or internal-standard element
+    // (a reopened one) shows it, as the box did when it was ticked.
+    if (nis.checked() && laserRun()) nis.setCaption(r.Captions[Caption::NIS] + "/" + label);
   }
   {
     auto& elements = w.get<ComboBox>("ElementName");

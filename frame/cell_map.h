@@ -318,6 +318,15 @@ inline constexpr std::int32_t kSecondName = 3;
 inline constexpr std::int32_t kDuplicateGroup = 5;
 }  // namespace analysis_columns
 
+// The channels' names as the run gave them, the labels of the raw data by the
+// run's label rule ("29Si" of a Qtegra export, "Si29" of an Agilent one,
+// "7  Li" of an Agilent solution export): channel k in column 4 + k of the
+// row, as in "Calculation". The reopening names the channels by them.
+namespace channel_names {
+inline constexpr std::int32_t kRow = 73;
+inline constexpr std::int32_t kFirstColumn = 5;
+}  // namespace channel_names
+
 // The row of analysis n in the table of the analyses.
 constexpr std::int32_t analysisRow(std::int32_t n) { return analysis_columns::kHeaderRow + n; }
 

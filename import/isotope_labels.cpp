@@ -261,8 +261,10 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
   const std::vector<std::string> names = msmsChannelNames(labels);
   if (const MsMsLabel m = msmsLabel(variantText(first)); m.isMsMs) first = Variant(m.isotope);
 
-  // 2./3. The form of all labels, then every channel by that form.
+  // 2./3. The form of all labels, then every channel by that form; the
+  // channels' names are kept in "Information" for a reopening.
   const LabelForm form = labelForm(first);
+  Sheet* info = book->sheet("Information");
   if (form != LabelForm::MassOnly) {
     for (int i = 5; i <= n + 4; ++i) {
       const int k = i - 4;
@@ -273,6 +275,8 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
       const std::string mass = m.isMsMs && name != m.isotope ? s.mass + " -> " + m.product : s.mass;
       out.channels.push_back(
           {m.isMsMs ? Variant(name) : form == LabelForm::C ? Variant(s.label) : cell, s.symbol, mass});
+      if (const std::string kept = variantText(out.channels.back().label); info && !kept.empty())
+        info->setValue(frame::channel_names::kRow, frame::channel_names::kFirstColumn + k - 1, Value(kept));
       if (!calc) continue;
       calc->setValue(1, i, Value(s.symbol));
       enterTyped(*calc, 2, i, mass);

@@ -15,6 +15,7 @@
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
 #include "import/solution_checks.h"
+#include "import/solution_makes.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -53,6 +54,11 @@ std::string agilentNoIdentifierMessage(std::string_view fileName, std::string_vi
          "name.";
 }
 
+std::string wrongMakeNote(std::string_view make, std::string_view readers) {
+  return "The data file has the layout of an export of " + std::string(readers) + ", not of " + std::string(make) +
+         ": please choose the instrument " + std::string(readers) + ".";
+}
+
 std::string oxideCorrectionOffMessage(std::string_view fileName) {
   return "The data file " + std::string(fileName) +
          " holds no count rates (CPS) of the elements: the oxide and hydroxide interference correction is "
@@ -83,6 +89,9 @@ namespace {
 struct Unify {
   const import::SolutionExportInputs& in;
   import::SolutionExportResult& out;
+  // The makes that read the export's layout where the chosen one is not among
+  // them ("" otherwise): each stop of the unification names them.
+  std::string otherMakes = {};
 };
 
 Sheet& sheetOf(const Unify& u, const char* name) {
@@ -102,7 +111,8 @@ int countA(const Range& r) { return static_cast<int>(variantNumber(wf::counta(r)
 
 // Ends the run with the message of a stop of the unification.
 [[noreturn]] void stopUnification(const Unify& u, const std::string& message) {
-  u.in.talk->stop(message, MsgStyle::OKWarning, u.in.messageTitle);
+  u.in.talk->stop(message + (u.otherMakes.empty() ? "" : " " + wrongMakeNote(u.in.make.text(), u.otherMakes)),
+                  MsgStyle::OKWarning, u.in.messageTitle);
 }
 
 // The first cell of `where` (searched after its top-left cell, which comes
@@ -750,7 +760,7 @@ namespace import {
 
 SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
   SolutionExportResult out;
-  const Unify u{in, out};
+  Unify u{in, out};
   setProgress("Unifying Data Format!");
   const std::string& file = in.fileName;
   const InstrumentMake make = in.make;
@@ -791,6 +801,10 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     Sheet& calc = calcSheet(u);
     sheet::paste(*copied, calc.cell(1, 1));
     large = import::largeExportValues(calc);
+    // The makes whose layout the export has: a stop of the chosen make names them.
+    const std::vector<std::string> readers = import::solutionExportMakes(calc);
+    if (!readers.empty() && std::find(readers.begin(), readers.end(), make.text()) == readers.end())
+      u.otherMakes = import::makesText(readers);
   }
 
   if (make == MakeKind::Agilent) {
@@ -823,6 +837,13 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
   refuseValuesBeyondRange(calcSheet(u), exportRun(), large, file);
   leaveOutUnknownChannels(u, calcSheet(u), file);
   checkAnalysesOfTheExport(calcSheet(u), exportRun(), file);
+  // The oxide and hydroxide interference correction works on the count rates
+  // that only an Agilent export carries beside its concentrations: with any
+  // other make it goes off, as with an Agilent export without them.
+  if (make != MakeKind::Agilent && in.oxideCorrection) {
+    in.talk->notice(oxideCorrectionOffMessage(file), MsgStyle::OKWarning, in.messageTitle);
+    out.oxideCorrectionOff = true;
+  }
   frame::writeCell(informationSheet(u), frame::CellId::IsotopeNum, out.channels);
   return out;
 }

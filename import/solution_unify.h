@@ -43,7 +43,8 @@ struct SolutionExportInputs {
 };
 // What it sets of the run: the analyses and channels of the unified table,
 // the internal standard an Agilent export names, and whether the oxide
-// correction goes off (an Agilent export without count rates).
+// correction goes off (an export without count rates: of every make but
+// Agilent, or an Agilent export without them).
 struct SolutionExportResult {
   int analyses = 0;
   int channels = 0;
@@ -76,6 +77,9 @@ std::string noAnalysisMessage(std::string_view fileName);
 std::string noChannelMessage(std::string_view fileName);
 std::string agilentNoIdentifierMessage(std::string_view fileName, std::string_view prefix);
 std::string oxideCorrectionOffMessage(std::string_view fileName);
+// What a stop adds where the export's layout is that of other makes (`readers`,
+// "Thermo X Series II", "Elan or POEMS3") than the one chosen.
+std::string wrongMakeNote(std::string_view make, std::string_view readers);
 std::string tooManyAnalysesMessage(std::string_view fileName);
 std::string varianBlockMessage(std::string_view fileName);
 std::string exportCutShortMessage(std::string_view fileName, std::string_view what);

@@ -12,6 +12,7 @@
 #include "frame/run_geometry.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
+#include "sheet/numfmt.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -156,6 +157,21 @@ std::optional<double> number(Sheet& s, int row, int col) {
 }
 
 }  // namespace
+
+std::string Common204RefusalMessage(const std::string& name, const Common204& c) {
+  const auto cps = [](double v) {
+    if (v == 0 || std::fabs(v) >= 0.05) return sheet::formatValue(Variant(v), "0.0");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", v);
+    return std::string(text);
+  };
+  const std::string errors = "3 standard errors: " + cps(3 * c.standardError) + " cps";
+  return name +
+         (c.net < 0 ? ": its 204 signal lies below its background (net " + cps(c.net) + " cps; " + errors + ")."
+                    : ": its 204 signal (" + cps(c.net) + " cps) is not significant above its background (" + errors +
+                          ").") +
+         " The analysis is not corrected for common Pb.";
+}
 
 std::optional<Common204> Common204Signal(const CommonPbSheets& at, Sheet& s, HgMonitor monitor) {
   const int c = channelColumn(at, s, "Pb", 204);

@@ -84,6 +84,11 @@ std::optional<Common204> Common204Signal(const CommonPbSheets& at, sheet::Sheet&
 // Whether a common 204 stands out of its background: at least three standard
 // errors above zero.
 inline bool Common204Significant(const Common204& c) { return c.net > 0 && c.net >= 3 * c.standardError; }
+// What the common-Pb window says of the analysis `name` whose 204 is not
+// significant: its net signal and three standard errors in cps (a net signal
+// under 0.05 cps with two significant digits), or that it lies below its
+// background.
+std::string Common204RefusalMessage(const std::string& name, const Common204& c);
 
 // The share of common 206Pb in the 206 signal of an analysis as its 204 reads
 // it (with the monitor measured, 201Hg before 202Hg, and the present-day

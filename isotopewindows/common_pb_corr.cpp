@@ -167,11 +167,7 @@ void applyCommonPbCorrection() {
     // A 204 that does not stand out of its background is noise: subtracting
     // it as common lead would move the ages by chance.
     if (const auto common = isotopes::Common204Signal(s, monitor); common && !isotopes::Common204Significant(*common)) {
-      msgBox(name + ": its 204 signal (" + sheet::formatValue(Variant(common->net), "0.0") +
-                 " cps) is not significant above its background (3 standard errors: " +
-                 sheet::formatValue(Variant(3 * common->standardError), "0.0") +
-                 " cps). The analysis is not corrected for common Pb.",
-             MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
+      msgBox(isotopes::Common204RefusalMessage(name, *common), MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
       return;
     }
     isotopes::ApplyCommonPbOffsets(s, a, settings);

@@ -107,7 +107,9 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
       // Within twice the counting uncertainty of the mean (a content near the
       // detection limit): no deviation the analyses can show.
       if (std::fabs(found - given.number()) <= 2 * std::sqrt(variance) / count) continue;
-      out.push_back({m.name, m.qc, m.calibrant, count, es->text(frame::summary_rows::kSymbolRow, c), found,
+      // Named by its isotope: an element measured on two channels is listed once for each.
+      out.push_back({m.name, m.qc, m.calibrant, count,
+                     es->text(frame::summary_rows::kSymbolRow, c) + es->text(frame::summary_rows::kChannelRow, c), found,
                      given.number()});
     }
   return out;
@@ -123,7 +125,7 @@ std::string QCNotice(sheet::Workbook& wb, const SavedContentsRun& in, const std:
   std::string details;
   for (const ReferenceDeviation& d : deviations)
     if (d.qc)
-      details += (details.empty() ? " " : "; ") + d.element + ": obtained " + shortNumber(d.found) + " µg/g" +
+      details += (details.empty() ? " " : "; ") + d.isotope + ": obtained " + shortNumber(d.found) + " µg/g" +
                  (d.analyses > 1 ? " (mean of " + std::to_string(d.analyses) + " analyses)" : "") + ", reference " +
                  shortNumber(d.reference) + " µg/g (" + shortNumber(d.found / d.reference) + " times)";
   if (details.empty()) return {};
@@ -145,7 +147,7 @@ std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& devi
   const std::size_t shown = std::min<std::size_t>(deviations.size(), 30);
   for (std::size_t k = 0; k < shown; ++k) {
     const ReferenceDeviation& d = deviations[k];
-    text += "\n  " + d.material + roleText(d) + ", " + d.element + ": " + shortNumber(d.found) + " / " +
+    text += "\n  " + d.material + roleText(d) + ", " + d.isotope + ": " + shortNumber(d.found) + " / " +
             shortNumber(d.reference) + " µg/g = " + shortNumber(d.found / d.reference);
   }
   if (shown < deviations.size()) text += "\n  … and " + std::to_string(deviations.size() - shown) + " more";
@@ -170,7 +172,7 @@ void WriteReferenceDeviations(sheet::Workbook& wb, const std::vector<ReferenceDe
     const ReferenceDeviation& d = deviations[k];
     const int r = top + 1 + static_cast<int>(k);
     report->setValue(r, 2, sheet::Value(d.material + roleText(d)));
-    report->setValue(r, 3, sheet::Value(d.element));
+    report->setValue(r, 3, sheet::Value(d.isotope));
     report->setValue(r, 4, sheet::Value(d.found));
     report->setValue(r, 5, sheet::Value(d.reference));
     report->setValue(r, 6, sheet::Value(d.found / d.reference));

@@ -24,7 +24,7 @@ struct ReferenceDeviation {
   bool qc = false;         // the run's QC material
   bool calibrant = false;  // a calibration standard of the run (neither: a reference material measured as an unknown)
   int analyses = 0;      // its analyses with a content of the element
-  std::string element;   // the element symbol
+  std::string isotope;   // the channel's element and mass ("Ca43", "Lu175 -> 257")
   double found = 0;      // mean content, µg/g of the element
   double reference = 0;  // reference value, µg/g
 };

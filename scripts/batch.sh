@@ -12,19 +12,23 @@
 #                       the default), upb ("U-Pb Age / Ele. Cont."), ratio ("TRA Isotope Ratio", with
 #                       --system) or solution ("Solution Anal.", with --file)
 #   --prefix P          the batch prefix: the data-file names of the analysis list begin with it
-#   --make M            the instrument as the main setting window lists it (default Agilent); a make
-#                       but Agilent reads the one raw-file format of RawdataFormat.txt the folder holds
+#   --make M            the instrument as the main setting window lists it. Laser runs: default Agilent;
+#                       a make but Agilent reads the one raw-file format of RawdataFormat.txt the folder
+#                       holds. Solution runs: default the make whose layout the export has (each make
+#                       writes its own), which a make given must be
 #   --list FILE         the analysis list in FOLDER (default P_List.xlsx, else P_List.xls)
 #   --matrix M          the sample matrix (default Silicate; U-Pb runs: Zircon)
 #   --qc MATERIAL       the quality-control reference material of element contents (e.g. BCR-2G)
 #   --normalise CH      contents normalised to the analysis total (100 %) with the channel CH as
-#                       normalising element (the default, with Si29; Qtegra exports name it 29Si)
+#                       normalising element (the default, with the run's Si29, else its one Si channel)
 #   --is CH             internal standardisation with the channel CH: the contents are scaled to its
 #                       known content, from the tables for the reference materials and from
 #   --is-content WT       (wt %) for every unknown, or from
 #   --is-contents CSV     a file of data-file name and content (wt %) per line (the unknowns it does not
 #                         name take --is-content); zircons have 15.3 wt % Si and 48.97 wt % Zr already
-#                       (ICP-MS/MS channels "Ca43 -> 43" are given by their isotope, Ca43, or whole)
+#                       (a channel is given by element and mass in either order, Ca43 or 43Ca, whatever
+#                       form the raw files label it in; ICP-MS/MS channels "Ca43 -> 43" by their isotope,
+#                       Ca43, or whole)
 #   --system EL         ratio runs: the isotope system, Hf, Sr, Nd, Pb, Li or Os
 #   --isotope-qc MATERIAL  U-Pb and ratio runs: the isotope standard the ratios are calibrated on
 #                       (default 91500 for U-Pb and Hf, NIST SRM 987 Sr, JNdi-1 Nd, NIST SRM 981 Pb,
@@ -34,7 +38,12 @@
 #   --file EXPORT       solution runs: the export of the instrument software in FOLDER (*.xls, *.xlsx,
 #                       *.txt); its first five characters are the batch prefix
 #   --internal-standard In|Rh  solution runs: the internal standard element (default In)
-#   --oxide-correction yes|no  solution runs: subtract oxide and hydroxide interferences (default yes)
+#   --oxide-correction yes|no  solution runs: subtract oxide and hydroxide interferences (default yes):
+#                       every element of CommonParameters/OxideInterferenceCorrection.csv reported
+#                       oxide-corrected ("OxideCorCon"), by the coefficients of that table and the
+#                       laboratory's mixed standards in the export; an export without count rates (of
+#                       every make but Agilent) or without those standards is saved without the
+#                       correction, which the run says
 #   --bad-readings skip|stop   readings that cannot be used (a file cut short, a value that is no number):
 #                              leave them out and go on (default) or stop the run
 #   --missing-file stop|skip   a raw file of the list that is missing or holds no readings: stop the run,
@@ -76,7 +85,7 @@ case "$0" in */*) DIR=${0%/*} ;; *) DIR=. ;; esac
 absolute "${DIR:-/}/.."
 SELF_DIR=$DIR
 FOLDER=$1; shift
-MAKE=Agilent PREFIX="" LIST="" MATRIX="" QC="" NORMALISE="" IS="" IS_CONTENT="" IS_CONTENTS=""
+MAKE="" PREFIX="" LIST="" MATRIX="" QC="" NORMALISE="" IS="" IS_CONTENT="" IS_CONTENTS=""
 BAD=skip FEWQC="" SCRIPT_ONLY=0
 # The run type and its choices.
 RUN=elements SYSTEM="" ISOQC="" COMMON_PB="" EXPORT="" INSTD=In OXIDE=yes
@@ -161,7 +170,6 @@ case "$SAME_READINGS" in stop|go-on) ;; *) die "--same-readings is go-on or stop
 case "$UNKNOWN_CHANNELS" in stop|leave-out) ;; *) die "--unknown-channels is leave-out or stop, not $UNKNOWN_CHANNELS" ;; esac
 [ -z "$NORMALISE" ] || [ -z "$IS" ] || die "--normalise and --is exclude each other: choose the normalisation to the analysis total or the internal standard"
 [ -n "$IS" ] || [ -z "$IS_CONTENT$IS_CONTENTS" ] || die "--is-content and --is-contents give the internal standard's content: choose it with --is"
-[ "$RUN" != elements ] || [ -n "$IS" ] || NORMALISE=${NORMALISE:-Si29}
 if [ -n "$IS_CONTENT" ]; then
   [[ "$IS_CONTENT" =~ ^[0-9]+([.][0-9]+)?$ ]] && awk -v v="$IS_CONTENT" 'BEGIN { exit !(v > 0 && v <= 100) }' ||
     die "--is-content $IS_CONTENT is no content in wt % (a number above 0, at most 100)"
@@ -206,7 +214,32 @@ check_listed() {  # option value file
   for name in "${LISTED[@]}"; do [ "$name" != "$2" ] || return 0; done
   die "$1 $2 is not one the program knows; the names: $(printf '%s\n' "${LISTED[@]}" | paste -sd, - | sed 's/,/, /g')"
 }
-check_listed --make "$MAKE" ICPMSInstrument.txt
+[ -z "$MAKE" ] || check_listed --make "$MAKE" ICPMSInstrument.txt
+# The make of a solution run: the one whose layout its export has (each make writes its own),
+# which a make given must be.
+if [ "$RUN" = solution ]; then
+  [ -x "$BIN/peltrix-export-make" ] || die "$BIN/peltrix-export-make is not built yet: run bash scripts/demo.sh once (it installs, builds and runs the sample batch)"
+  found=0
+  readers=$("$BIN/peltrix-export-make" "$FOLDER/$EXPORT" 2>&1) || found=$?
+  [ "$found" != 2 ] || die "${readers#peltrix-export-make: }"
+  READERS=()
+  [ "$found" != 0 ] || mapfile -t READERS <<<"$readers"
+  names=$(printf '%s\n' "${READERS[@]}" | paste -sd, - | sed 's/,\([^,]*\)$/ or \1/; s/,/, /g')
+  solution_makes="Agilent, Thermo X Series II, Varian, Optimass, Elan or POEMS3"
+  if [ -z "$MAKE" ]; then
+    [ ${#READERS[@]} -gt 0 ] || die "$FOLDER/$EXPORT has the layout of no solution export the program reads (those of $solution_makes): give its instrument with --make"
+    MAKE=${READERS[0]}
+  elif [ ${#READERS[@]} -gt 0 ]; then
+    reads=0
+    for name in "${READERS[@]}"; do [ "$name" != "$MAKE" ] || reads=1; done
+    [ "$reads" = 1 ] || die "--make $MAKE cannot read $EXPORT: it has the layout of an export of $names (--make \"${READERS[0]}\", or leave --make out)"
+  else
+    case "$MAKE" in Agilent|"Thermo X Series II"|Varian|Optimass|Elan|POEMS3) ;;
+      *) die "--make $MAKE has no solution export of its own: a solution run reads the exports of $solution_makes" ;;
+    esac
+  fi
+fi
+MAKE=${MAKE:-Agilent}
 [ "$RUN" = solution ] || check_listed --matrix "$MATRIX" SampleType.txt
 
 # The raw files of the make, as the folder holds them: Thermo X2 reads <name>.csv or
@@ -280,24 +313,82 @@ if [ -n "$COMMON_PB" ]; then
   mapfile -t COMMON_LINES <<<"$named"
 fi
 
-# A channel of an ICP-MS/MS export ("Ca43 -> 43") given whole is the run's channel of that
-# isotope (Ca43) where the raw files measure it on one channel; where on two ("Lu175 -> 175",
-# "Lu175 -> 257") the run names each whole.
-channel_of() {
-  local ch=$1 isotope product file labels count
-  [[ "$ch" == *'->'* ]] || { echo "$ch"; return; }
-  isotope=$(echo "${ch%%->*}" | sed 's/^ *//; s/ *$//') product=$(echo "${ch#*->}" | sed 's/^ *//; s/ *$//')
+# The channel of the run that an isotope names, in whatever form the option gives it and the raw
+# files label it: Si29, 29Si, "Si 29", Si(29) and "Si29 -> 29" name one channel, which the run
+# calls as the raw files do (29Si in Qtegra and Thermo exports, Si29 in Agilent's). An ICP-MS/MS
+# channel ("Ca43 -> 43") is the run's channel of that isotope (Ca43) where the raw files measure
+# it on one channel; where on two ("Lu175 -> 175", "Lu175 -> 257") the run names each whole.
+# The labels are those of the first raw file of the batch; a value the files do not hold stays as
+# given, and the run refuses it naming its channels.
+isotope_key() {  # the isotope a label names, as "El Mass" (nothing when it names none)
+  local t=$1
+  t=${t%%->*}
+  t=$(echo "$t" | sed 's/^[ "]*//; s/[ "]*$//')
+  if [[ "$t" =~ ^([A-Z][a-z]?)\ *\(?\ *([0-9]{1,3})\ *\)?$ ]]; then
+    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+  elif [[ "$t" =~ ^([0-9]{1,3})\ *([A-Z][a-z]?)$ ]]; then
+    echo "${BASH_REMATCH[2]} ${BASH_REMATCH[1]}"
+  fi
+}
+RAW_LABELS=""  # the first raw file's channel labels: "El Mass<TAB>label<TAB>isotope part" a line
+raw_labels() {
+  local file
   if [ "$MAKE" = Agilent ]; then
     file=$(compgen -G "$FOLDER/${PREFIX}*.D/*.csv" | head -n 1 || true)
+  elif [ -n "$FORMAT" ]; then
+    file=$( { compgen -G "$FOLDER/${PREFIX}*.$FORMAT" || compgen -G "$FOLDER/${PREFIX}*.${FORMAT^^}"; } | head -n 1 || true)
   else
-    file=$(compgen -G "$FOLDER/${PREFIX}*.*" | grep -v -i '_List\.xls' | head -n 1 || true)
+    file=$(compgen -G "$FOLDER/${PREFIX}*.*" | grep -v -i -e '_List\.[^/]*$' | head -n 1 || true)
   fi
-  labels=$( { [ -n "$file" ] && head -n 40 "$file" | tr -d '\r' | grep -m 1 -e '->'; } || true)
-  count=$(printf '%s\n' "$labels" | tr ',\t' '\n\n' | sed 's/^ *//; s/ *->.*$//; s/ *$//' | grep -c -F -x -e "$isotope" || true)
-  if [ "${count:-0}" -gt 1 ]; then echo "$isotope -> $product"; else echo "$isotope"; fi
+  [ -n "$file" ] || return 0
+  RAW_LABELS=$(head -n 60 "$file" | LC_ALL=C awk -F'[,;\t]' '{
+    for (i = 1; i <= NF; i++) {
+      f = $i; gsub(/\r/, "", f); gsub(/^[ "]+|[ "]+$/, "", f)
+      iso = f; sub(/ *->.*$/, "", iso)
+      key = ""
+      if (iso ~ /^[A-Z][a-z]? *\(? *[0-9][0-9]?[0-9]? *\)?$/) {
+        el = iso; sub(/[ (0-9].*$/, "", el); m = iso; gsub(/[^0-9]/, "", m); key = el " " m
+      } else if (iso ~ /^[0-9][0-9]?[0-9]? *[A-Z][a-z]?$/) {
+        m = iso; sub(/[^0-9].*$/, "", m); el = iso; gsub(/[0-9 ]/, "", el); key = el " " m
+      }
+      if (key != "" && !seen[f]++) print key "\t" f "\t" iso
+    }
+  }' || true)
 }
-[[ "$IS" != *'->'* ]] || IS=$(channel_of "$IS")
-[[ "$NORMALISE" != *'->'* ]] || NORMALISE=$(channel_of "$NORMALISE")
+channel_of() {  # the option's value; prints the run's channel
+  local given=$1 key product k label iso plain="" msms=() whole=""
+  key=$(isotope_key "$given")
+  [ -n "$key" ] && [ -n "$RAW_LABELS" ] || { echo "$given"; return; }
+  [[ "$given" != *'->'* ]] || product=$(echo "${given#*->}" | sed 's/^ *//; s/ *$//')
+  while IFS=$'\t' read -r k label iso; do
+    [ "$k" = "$key" ] || continue
+    if [[ "$label" == *'->'* ]]; then
+      msms+=("$iso")
+      [ "$(echo "${label#*->}" | sed 's/^ *//')" != "${product:-}" ] || whole=$label
+    else
+      plain=$label
+    fi
+  done <<<"$RAW_LABELS"
+  if [ -n "$plain" ]; then echo "$plain"
+  elif [ ${#msms[@]} -eq 1 ]; then echo "${msms[0]}"
+  elif [ -n "$whole" ]; then echo "$whole"
+  else echo "$given"
+  fi
+}
+if [ "$RUN" = elements ]; then
+  raw_labels
+  [ -z "$IS" ] || IS=$(channel_of "$IS")
+  if [ -n "$NORMALISE" ]; then
+    NORMALISE=$(channel_of "$NORMALISE")
+  elif [ -z "$IS" ]; then
+    # The default: the run's Si29, else its one Si channel.
+    NORMALISE=$(channel_of Si29)
+    if [ "$NORMALISE" = Si29 ] && [ -n "$RAW_LABELS" ]; then
+      si=$(printf '%s\n' "$RAW_LABELS" | awk -F'\t' '$1 ~ /^Si / { print $1 }' | sort -u)
+      [ -z "$si" ] || [ "$(printf '%s\n' "$si" | wc -l)" != 1 ] || NORMALISE=$(channel_of "${si% *}${si#* }")
+    fi
+  fi
+fi
 
 # The UI script, each line with what it stands for: an option of the command line or
 # a step of the run, named in place of the script's line when a line fails.
@@ -411,6 +502,7 @@ solution_script() {
   emit "pick PeltrixM.File1 \"$EXPORT\"" "--file $EXPORT (an export of the instrument software: *.xls, *.xlsx or *.txt)"
   emit "click PeltrixM.DataCalibration" "the run of $FOLDER/$EXPORT (make $MAKE)"
   emit "wait CaliFigure" "the run of $FOLDER/$EXPORT (make $MAKE)"
+  [ "$OXIDE" != yes ] || emit "click CaliFigure.CorrOxideAll" "--oxide-correction yes"
   emit "answer Yes \"Do you want to save the results? \"" "saving the result"
   emit "close CaliFigure" "saving the result"
 }
@@ -521,6 +613,14 @@ fi
 if [ "$RUN" = elements ] && grep -q "^notice: External standards for element content calibration was not found!" "$WORK/notices.txt"; then
   rm -f "$RESULT"
   die "$FOLDER/$LIST names no reference material of element contents (a glass such as NIST-610 under a name the program knows): an element-content run has nothing to calibrate on: the result Peltrix saved above has been removed again. A zircon session is run for its ages with --run upb, an isotope session with --run ratio --system EL."
+fi
+# An oxide correction asked for that the export cannot take (no count rates, no mixed standard):
+# the run said why; the contents are those without it.
+if [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: Mixed multi-element standard was not found" \
+  -e "^notice: The data file .* holds no count rates (CPS) of the elements" "$WORK/notices.txt"; then
+  echo "batch: --oxide-correction yes: $EXPORT cannot be corrected for oxide and hydroxide interferences (the notice says why): its contents are saved without the correction"
+elif [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: No value is given in .*: these interferences count as 0" "$WORK/notices.txt"; then
+  echo "batch: --oxide-correction yes: $BIN/CommonParameters/OxideInterferenceCorrection.csv gives no production for some of the interferences (the notice names them): those are not subtracted"
 fi
 echo "batch: the result is $RESULT"
 if [ -s "$WORK/notices.txt" ]; then

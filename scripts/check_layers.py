@@ -76,7 +76,7 @@ def code_files(root):
             subdirs[:] = [s for s in subdirs if not s.startswith(".")
                           and not os.path.exists(os.path.join(d, s, "CMakeCache.txt"))]
             files += [os.path.relpath(os.path.join(d, n), root) for n in names if n.endswith(CODE)]
-    return sorted(p.replace(os.sep, "/") for p in files)
+    return sorted({p.replace(os.sep, "/") for p in files})
 
 
 def included_path(root, path, quote, text):

@@ -198,6 +198,16 @@ long long markMixedStandards(Sheet& calc, const OxideCorrectionInputs& in) {
   return marked;
 }
 
+}  // namespace
+
+bool MixedStandardsMarked(Sheet& calc, long long analyses) {
+  for (long long i = 1; i <= analyses; ++i)
+    if (calc.text(i32(i + 3), 3) == "MEleSTD") return true;
+  return false;
+}
+
+namespace {
+
 // The isotopes that need correction and are measured once, from column KC;
 // the entries of line 25 go into `result`. Their masses.
 std::vector<double> correctionIsotopes(Sheet& calc, Sheet& rv, OxideLayout& g, OxideCorrectionResult& result) {

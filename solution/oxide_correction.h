@@ -69,6 +69,11 @@ struct OxideCorrectionResult {
   // The entries of line 25 of the table (position, mass as text): the isotopes that may need correction.
   std::vector<std::pair<long long, std::string>> correctionIsotopes;
 };
+// Whether the run's oxide correction was calibrated: an analysis of the
+// `analyses` rows of "Calculation" is marked "MEleSTD" (without one the
+// correction stopped, and no content can be oxide-corrected).
+bool MixedStandardsMarked(sheet::Sheet& calc, long long analyses);
+
 // The first step: the correction area of "Calculation" (of `book`, with "R.V."
 // and "Information"); see above.
 OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const OxideCorrectionInputs& in);

@@ -26,6 +26,7 @@
 #include "tests/support/real_session.h"
 #include "tools/samplegen/batch_generator.h"
 #include "tools/samplegen/solution_batch.h"
+#include "tools/samplegen/solution_truth.h"
 
 namespace peltrix::testing {
 namespace {
@@ -50,6 +51,10 @@ class BatchScript : public ::testing::Test {
     // The route's build folder: the programs and the parameter folders, with
     // result folders of this test's own.
     installPrograms(dir_);
+    // The route tells a solution export's make by this program.
+    std::error_code linked;
+    fs::create_hard_link(binFolder() / "peltrix-export-make", dir_ / "program" / "peltrix-export-make", linked);
+    if (linked) fs::copy_file(binFolder() / "peltrix-export-make", dir_ / "program" / "peltrix-export-make");
     fs::create_directories(dir_ / "build");
     fs::create_directory_symlink(dir_ / "program", dir_ / "build" / "bin");
   }
@@ -87,6 +92,25 @@ class BatchScript : public ::testing::Test {
                  scaling);
   }
   std::string said() const { return "--- stdout:\n" + out_ + "--- stderr:\n" + err_; }
+  // The contents of a solution result's unknowns against the generator's truth
+  // (every unknown content of the truth, each with a number in "Report"), and
+  // the make the result keeps ("Information" C19).
+  struct SolutionResult {
+    std::vector<solutionsummary::Recovery> recoveries;
+    std::size_t truthContents = 0;
+    std::string make;
+  };
+  SolutionResult solutionResult(const fs::path& truthFile) const {
+    SolutionResult out;
+    const auto truth = solutionsummary::readTruth(truthFile.string());
+    for (const auto& t : truth) out.truthContents += t.role == "Unknown" && t.unit == "ug/g" && t.content > 0;
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    out.recoveries = solutionsummary::unknownRecoveries(*wb.sheet("Report"), truth);
+    out.make = wb.sheet("Information")->text(19, 3);
+    return out;
+  }
   // The result the route names at its end ("" when none).
   fs::path result() const {
     const std::string mark = "batch: the result is ";
@@ -115,14 +139,16 @@ class BatchScript : public ::testing::Test {
 // read as iCAP Q and as Thermo X2, whose window offers .fin2 first; Thermo X2's
 // one file for the batch, with its time column and without; Thermo FIN2 files
 // under their header, named with a space, with the extension in either case;
-// Agilent ICP-MS/MS channels, Lu on two, the normalising channel given by its
-// isotope or whole), with the closing lines the real exports have: no answer,
-// exit 0, the result saved, nothing unexpected on standard error.
+// Agilent ICP-MS/MS channels, Lu on two), with the closing lines the real
+// exports have, the normalising channel by default or given by its isotope in
+// either form or whole: no answer, exit 0, the result saved with the run's Si
+// channel as the raw files label it, nothing unexpected on standard error.
 struct MakeCase {
   const char* name;
   samplegen::Layout layout;
   const char* make;
-  const char* silicon;
+  const char* silicon;  // --normalise ("": the default)
+  const char* label;    // the run's channel of it
   void (*alter)(const fs::path& batch) = nullptr;  // the batch as another export of the make writes it
 };
 void PrintTo(const MakeCase& c, std::ostream* os) { *os << c.name; }
@@ -152,16 +178,16 @@ void lowerCaseExtension(const fs::path& batch) {
 class EveryLaserMake : public BatchScript, public ::testing::WithParamInterface<MakeCase> {};
 INSTANTIATE_TEST_SUITE_P(
     BatchScript, EveryLaserMake,
-    ::testing::Values(MakeCase{"Agilent", samplegen::Layout::Agilent, "Agilent", "Si29"},
-                      MakeCase{"iCAPQ", samplegen::Layout::Qtegra, "iCAP Q", "29Si"},
-                      MakeCase{"ThermoX2", samplegen::Layout::Qtegra, "Thermo X2", "29Si"},
-                      MakeCase{"ThermoX2AllInOne", samplegen::Layout::ThermoX2, "Thermo X2", "29Si"},
-                      MakeCase{"ThermoX2AllInOneWithoutTime", samplegen::Layout::ThermoX2, "Thermo X2", "29Si",
+    ::testing::Values(MakeCase{"Agilent", samplegen::Layout::Agilent, "Agilent", "", "Si29"},
+                      MakeCase{"iCAPQ", samplegen::Layout::Qtegra, "iCAP Q", "", "29Si"},
+                      MakeCase{"ThermoX2", samplegen::Layout::Qtegra, "Thermo X2", "Si29", "29Si"},
+                      MakeCase{"ThermoX2AllInOne", samplegen::Layout::ThermoX2, "Thermo X2", "", "29Si"},
+                      MakeCase{"ThermoX2AllInOneWithoutTime", samplegen::Layout::ThermoX2, "Thermo X2", "29Si", "29Si",
                                withoutTimeColumn},
-                      MakeCase{"Fin2", samplegen::Layout::Fin2, "Thermo X2", "29Si"},
-                      MakeCase{"Fin2LowerCase", samplegen::Layout::Fin2, "Thermo X2", "29Si", lowerCaseExtension},
-                      MakeCase{"MsMs", samplegen::Layout::MsMs, "Agilent", "Si29"},
-                      MakeCase{"MsMsWholeLabel", samplegen::Layout::MsMs, "Agilent", "Si29 -> 29"}),
+                      MakeCase{"Fin2", samplegen::Layout::Fin2, "Thermo X2", "", "29Si"},
+                      MakeCase{"Fin2LowerCase", samplegen::Layout::Fin2, "Thermo X2", "Si29", "29Si", lowerCaseExtension},
+                      MakeCase{"MsMs", samplegen::Layout::MsMs, "Agilent", "29Si", "Si29"},
+                      MakeCase{"MsMsWholeLabel", samplegen::Layout::MsMs, "Agilent", "Si29 -> 29", "Si29"}),
     [](const ::testing::TestParamInfo<MakeCase>& i) { return std::string(i.param.name); });
 
 TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
@@ -173,12 +199,14 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   o.closingLine = samplegen::ClosingLine::Indented;
   generate("batch", o);
   if (c.alter) c.alter(dir_ / "batch");
+  const std::string normalise = *c.silicon ? " --normalise " + shellQuoted(c.silicon) : "";
   ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --make " + shellQuoted(c.make) +
-                  " --prefix AB26 --matrix Silicate --normalise " + shellQuoted(c.silicon) + " --qc BCR-2G"),
+                  " --prefix AB26 --matrix Silicate" + normalise + " --qc BCR-2G"),
             0)
       << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
   EXPECT_EQ(result().parent_path(), dir_ / "results" / "laser");
+  EXPECT_NE(out_.find(std::string("normalised to the analysis total with ") + c.label + ","), std::string::npos) << said();
   EXPECT_EQ(err_.find("unexpected"), std::string::npos) << said();
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
   EXPECT_EQ(err_.find("disagrees with the analysis LIST"), std::string::npos) << said();
@@ -456,15 +484,138 @@ TEST_F(BatchScript, SolutionRunSavesInTheSolutionFolder) {
   EXPECT_TRUE(fs::is_regular_file(result())) << said();
 }
 
+// Solution exports of every make the generator writes, run with the route's
+// defaults: the make told by the export's layout (no --make), the oxide
+// correction asked for, which every make but Agilent's cannot take (it carries
+// no count rates) and an Agilent export without the laboratory's mixed
+// standards neither, each said; every unknown's content within 1 % of the
+// truth.
+TEST_F(BatchScript, SolutionExportsOfEveryMakeRunWithTheDefaults) {
+  const struct {
+    samplegen::SolutionMake make;
+    const char* instrument;
+  } cases[] = {{samplegen::SolutionMake::Agilent, "Agilent"},
+               {samplegen::SolutionMake::AgilentChinese, "Agilent"},
+               {samplegen::SolutionMake::ThermoXSeriesII, "Thermo X Series II"},
+               {samplegen::SolutionMake::Varian, "Varian"},
+               {samplegen::SolutionMake::Optimass, "Optimass"},
+               {samplegen::SolutionMake::Elan, "Elan"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instrument);
+    samplegen::SolutionOptions o;
+    o.make = c.make;
+    o.prefix = "S2603";
+    o.outDir = dir_ / "solution";
+    fs::remove_all(o.outDir);
+    const samplegen::SolutionBatch b = samplegen::generateSolutionBatch(o);
+    ASSERT_EQ(batch(shellQuoted(o.outDir.string()) + " --run solution --file " + b.exportPath.filename().string()), 0)
+        << said();
+    ASSERT_TRUE(fs::is_regular_file(result())) << said();
+    EXPECT_NE(out_.find("batch: running Peltrix (" + std::string(c.instrument) + ", "), std::string::npos) << said();
+    EXPECT_NE(out_.find("--oxide-correction yes: " + b.exportPath.filename().string() + " cannot be corrected"),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(err_.find("answered "), std::string::npos) << said();
+    const SolutionResult r = solutionResult(o.outDir / "truth.csv");
+    EXPECT_EQ(r.make, c.instrument);
+    ASSERT_GT(r.truthContents, 0u);
+    EXPECT_EQ(r.recoveries.size(), r.truthContents);
+    for (const auto& x : r.recoveries) EXPECT_NEAR(x.ratio(), 1, 0.01) << x.sample << " " << x.channel;
+    fs::remove(result());
+  }
+}
+
+// An Agilent export with oxide and hydroxide interferences and the
+// laboratory's mixed standards, the table of its instrument in the program's
+// CommonParameters: with the defaults every unknown's content lies within 1 %
+// of the truth, also those the interferences raise by more than 1 %; with
+// --oxide-correction no these stay raised, and so they do with the shipped
+// table, which has no production coefficients (the route says so).
+TEST_F(BatchScript, OxideInterferencesAreCorrectedByDefault) {
+  samplegen::SolutionOptions o;
+  o.oxide = true;
+  o.prefix = "S2604";
+  o.outDir = dir_ / "oxide";
+  const samplegen::SolutionBatch b = samplegen::generateSolutionBatch(o);
+  const fs::path table = dir_ / "program" / "CommonParameters" / "OxideInterferenceCorrection.csv";
+  const struct {
+    const char* what;
+    bool instrumentsTable;
+    const char* options;
+    bool corrected;
+    const char* says;  // on standard output ("": nothing of the correction)
+  } cases[] = {
+      {"the defaults", true, "", true, ""},
+      {"--oxide-correction no", true, " --oxide-correction no", false, ""},
+      {"the shipped table", false, "", false, "gives no production for some of the interferences"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(c.instrumentsTable ? b.oxideTablePath : fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" /
+                                                              "OxideInterferenceCorrection.csv",
+                  table, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(batch(shellQuoted(o.outDir.string()) + " --run solution --file " + b.exportPath.filename().string() +
+                    c.options),
+              0)
+        << said();
+    ASSERT_TRUE(fs::is_regular_file(result())) << said();
+    EXPECT_EQ(out_.find("cannot be corrected"), std::string::npos) << said();
+    if (*c.says) { EXPECT_NE(out_.find(c.says), std::string::npos) << said(); }
+    else { EXPECT_EQ(out_.find("batch: --oxide-correction"), std::string::npos) << said(); }
+    const SolutionResult r = solutionResult(o.outDir / "truth.csv");
+    EXPECT_EQ(r.recoveries.size(), r.truthContents);
+    int interfered = 0, off = 0;
+    for (const auto& x : r.recoveries) {
+      if (x.interference > 0.01) ++interfered;
+      if (std::fabs(x.ratio() - 1) > 0.01) ++off;
+      if (c.corrected) { EXPECT_NEAR(x.ratio(), 1, 0.01) << x.sample << " " << x.channel; }
+    }
+    EXPECT_GE(interfered, 30);
+    if (!c.corrected) { EXPECT_GE(off, interfered / 2); }
+    fs::remove(result());
+  }
+}
+
+// A make given that cannot read a solution export is named with the makes
+// that can; an export in no make's layout, without --make, is refused. No
+// result either way.
+TEST_F(BatchScript, ASolutionMakeThatCannotReadTheExportNamesTheOnesThatCan) {
+  for (const auto make : {samplegen::SolutionMake::ThermoXSeriesII, samplegen::SolutionMake::Varian}) {
+    samplegen::SolutionOptions o;
+    o.make = make;
+    o.prefix = "S2605";
+    o.outDir = dir_ / "solution";
+    samplegen::generateSolutionBatch(o);
+  }
+  const std::string folder = shellQuoted((dir_ / "solution").string()) + " --run solution";
+  const struct {
+    std::string args;
+    std::vector<std::string> says;
+  } cases[] = {
+      {" --file S2605_thermo.txt --make \"iCAP Q\"",
+       {"--make iCAP Q cannot read S2605_thermo.txt", "Thermo X Series II", "leave --make out"}},
+      {" --file S2605_varian.txt --make Agilent", {"--make Agilent cannot read S2605_varian.txt", "Varian"}},
+      {" --file truth.csv", {"has the layout of no solution export", "Thermo X Series II", "--make"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(batch(folder + c.args), 2) << said();
+    for (const std::string& part : c.says) EXPECT_NE(err_.find(part), std::string::npos) << part << "\n" << said();
+    EXPECT_EQ(result(), fs::path()) << said();
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "solution"));
+}
+
 // The project's own Thermo X2 fixture, one file for three analyses with a time
-// column, listed in a text list: the run reaches its saved result, the
-// reference glass listed as "SRM 610" passes the name check of its block.
+// column, listed in a text list: with the default normalising channel (its
+// 29Si) the run reaches its saved result, the reference glass listed as
+// "SRM 610" passes the name check of its block.
 TEST_F(BatchScript, ThermoX2FixtureRunsToItsResult) {
   const fs::path folder = dir_ / "tx01";
   fs::create_directories(folder);
   fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "import" / "tests" / "data" / "thermox2" / "TX01.csv", folder / "TX01.csv");
   std::ofstream(folder / "TX01_List.txt", std::ios::binary) << "TX01001\tSRM 610\r\nTX01002\tAB-7 rim\r\nTX01003\tBCR-2G\r\n";
-  ASSERT_EQ(batch(shellQuoted(folder.string()) + " --make \"Thermo X2\" --list TX01_List.txt --prefix TX01 --normalise 29Si"),
+  ASSERT_EQ(batch(shellQuoted(folder.string()) + " --make \"Thermo X2\" --list TX01_List.txt --prefix TX01"),
             0)
       << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
@@ -547,7 +698,7 @@ TEST_F(BatchScript, InternalStandardScalesToTheGivenContents) {
 TEST_F(BatchScript, QCFarFromItsReferenceValuesIsNamed) {
   ASSERT_EQ(carbonateRun("--normalise Ca43"), 0) << said();
   EXPECT_NE(err_.find("more than 20 % from their reference values"), std::string::npos) << said();
-  EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(QC\), Li: [0-9.e+]+ / 40.2 µg/g = 2\.[0-9]+)"))) << said();
+  EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(QC\), Li7: [0-9.e+]+ / 40.2 µg/g = 2\.[0-9]+)"))) << said();
 }
 
 // A raw file of the list that is missing, or that holds no readings: by
@@ -631,7 +782,7 @@ TEST_F(BatchScript, InternalStandardWithoutSignalAndACalibrantOffTheirValuesAreN
   ASSERT_EQ(runWith("damaged", damaged), 0) << said();
   EXPECT_NE(err_.find("LA25005 (HK17): the internal-standard channel Ca43 reads"), std::string::npos) << said();
   EXPECT_NE(err_.find("not above its detection limit"), std::string::npos) << said();
-  EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(calibrant\), Fe: [0-9.]+ / 51 µg/g = 1\.[89][0-9]*)")))
+  EXPECT_TRUE(std::regex_search(err_, std::regex(R"(NIST-612 \(calibrant\), Fe57: [0-9.]+ / 51 µg/g = 1\.[89][0-9]*)")))
       << said();
   {
     sheet::Application app;
@@ -710,7 +861,7 @@ TEST_F(BatchScript, WrongOptionsAreNamedWithTheValidNames) {
   const std::vector<Case> cases = {
       {"--prefix LA25 --make Agilnt", {"--make Agilnt", "Agilent, Attom", "iCAP Q"}},
       {"--prefix LA25 --matrix Basalt", {"--matrix Basalt", "Silicate, Zircon"}},
-      {"--prefix LA25 --normalise 29Si", {"--normalise 29Si", "Si29", "Ca43"}},
+      {"--prefix LA25 --normalise 30Si", {"--normalise 30Si", "Si29", "Ca43"}},
       {"--prefix LA25 --qc BCR2", {"--qc BCR2", "BCR-2G", "NIST-612"}},
       {"--prefix LA25 --is Ca43 --normalise Si29", {"exclude each other"}},
       {"--prefix LA25 --is Ca43 --is-content 140", {"--is-content 140"}},

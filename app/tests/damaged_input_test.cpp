@@ -939,7 +939,7 @@ TEST_F(DamagedInput, InternalStandardWithoutSignalAndACalibrantOffItsValuesAreNa
   expectCleanContents(clean, contentsByChannel(5), {"Fe57"}, 5e-3, {4 + 5, 4 + 7});
   ASSERT_EQ(script("notices pass\nanswer Yes \"Do you want to save the results? \"\nclose CaliFigure\n"), 0)
       << said();
-  expectSaid({"NIST-612 (calibrant), Fe: "});
+  expectSaid({"NIST-612 (calibrant), Fe57: "});
 }
 
 // The row of "Report" of a solution run that shows analysis a (its number in column A).

@@ -340,6 +340,20 @@ TEST_F(LaserRun, ReopeningCases) {
   EXPECT_EQ(run().AnalysisTable(2).name, batch_.analyses[1].name);
   EXPECT_EQ(run().AnalysisTable(2).sample, batch_.analyses[1].sample);
 
+  // A result saved before the channels' names were kept in "Information" names
+  // them by element and mass; one without its first analysis sheet takes the
+  // reading after the label row as the first.
+  const std::string older = variant("Older_DataSummary.xlsx", [&](sheet::Workbook& wb) {
+    const std::int32_t names = frame::channel_names::kRow;
+    wb.sheet("Information")->clearContents(sheet::CellRect{names, 1, names, 210});
+    wb.removeSheet(*wb.sheet(batch_.analyses[0].name));
+  });
+  ASSERT_EQ(reopen(older), -1);
+  EXPECT_EQ(run().FirstDataRow, run().HeaderRow + 1);
+  for (std::size_t k = 1; k <= batch_.channels.size(); ++k)
+    EXPECT_EQ(run().IsotopeTable(k).label,
+              batch_.channels[k - 1].element + std::to_string(batch_.channels[k - 1].mass));
+
   // A workbook without "Information": the program ends with a report.
   const std::string broken = variant("Broken_DataSummary.xlsx", [](sheet::Workbook& wb) {
     wb.sheet("Information")->rename("Info2");

@@ -441,7 +441,7 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
                    "click ChangeCalibratedData.Command1\nwait CaliFigure\n"
                    "check CaliFigure.ESISData.Checked 1\n"
                    // The QC's content typed above is not its own: it comes out far from its values.
-                   "default OK \"BCR-2G (QC), Ca: \"\n"
+                   "default OK \"BCR-2G (QC), Ca43: \"\n"
                    // ... and its contents add up to more than the whole sample.
                    "default OK \"Contents beyond the whole sample\"\n"
                    "default OK \"Some elements of QC (LA25003, \"\n"
@@ -452,7 +452,7 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
   EXPECT_EQ(saved.sheet("Information")->text(16, 6), "TDCorr");
   EXPECT_EQ(saved.sheet("Information")->value(103, 8), Value(7.5));
   EXPECT_EQ(saved.sheet("CaliFigure")->visibility(), sheet::Visibility::VeryHidden);
-  // The Report names it with the element and the ratio found / reference.
+  // The Report names it with the isotope and the ratio found / reference.
   sheet::Sheet& report = *saved.sheet("Report");
   int heading = 0;
   for (int r = 1; r <= report.usedRange().row2 && heading == 0; ++r)
@@ -460,7 +460,7 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
   ASSERT_GT(heading, 0);
   bool calcium = false;
   for (int r = heading + 1; r <= report.usedRange().row2; ++r)
-    if (report.text(r, 2) == "BCR-2G (QC)" && report.text(r, 3) == "Ca") {
+    if (report.text(r, 2) == "BCR-2G (QC)" && report.text(r, 3) == "Ca43") {
       calcium = true;
       EXPECT_NEAR(report.value(r, 6).number(), report.value(r, 4).number() / 50460, 1e-9);
       EXPECT_GT(report.value(r, 6).number(), 1.2);

@@ -114,6 +114,7 @@ TEST_F(StandardsTable, FewMaterialsAndTheCalibrationsCount) {
 TEST_F(StandardsTable, OxideCorrectedUnits) {
   buildSolution();
   S("R.V.").setValue(226, 5, Value("Ca"));  // Ca has oxide coefficients
+  S("Calculation").setValue(6, 3, Value("MEleSTD"));  // a mixed standard calibrated the correction
   open();
   answer(ui::MsgOK, "Oxide interference could be corrected for this element!");
   pickElement("Ca43");
@@ -139,6 +140,28 @@ TEST_F(StandardsTable, OxideCorrectedUnits) {
   unit.pick(unit.findItem("Counts"));
   EXPECT_EQ(S("Calculation").text(3, 7), "Counts");
   EXPECT_EQ(S("Calibration").text(25, 7), "(Counts) ");
+}
+
+// A run whose oxide correction had no mixed standard to calibrate on (none of
+// its analyses is marked "MEleSTD") has no oxide-corrected content to offer:
+// no note, "Corr oxideinterfer of all" changes nothing, and the unit is refused.
+TEST_F(StandardsTable, NoOxideCorrectedUnitsWithoutAMixedStandard) {
+  buildSolution();
+  S("R.V.").setValue(226, 5, Value("Ca"));
+  open();
+  pickElement("Ca43");
+  C<ui::CheckBox>("CorrOxideAll").userClick();
+  pickElement("Si29");
+  pickElement("Ca43");
+  for (const std::string& box : boxes()) EXPECT_EQ(box.find("Oxide interference could be corrected"), std::string::npos);
+  EXPECT_EQ(C<ui::ComboBox>("EleUnit").text(), "Concentration");
+  EXPECT_EQ(S("Calculation").text(3, 6), "Concentration");
+  auto& unit = C<ui::ComboBox>("EleUnit");
+  answer(ui::MsgOK,
+         "Oxide interference correction could NOT be made for this element! Please select \"Concentration or "
+         "Counts\".");
+  unit.pick(unit.findItem("OxideCorCon"));
+  EXPECT_EQ(S("Calculation").text(3, 6), "Concentration");
 }
 
 }  // namespace

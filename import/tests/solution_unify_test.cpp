@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import/solution_makes.h"
 #include "import/tests/import_fixture.h"
 #include "tests/support/program_files.h"
 #include "tests/support/scripted_talk.h"
@@ -254,12 +255,31 @@ TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {
   EXPECT_TRUE(calc().decor().merges.empty());
 }
 
-TEST_F(SolutionUnifyTest, AgilentWithoutCountRatesSwitchesTheOxideCorrectionOffAndSaysSo) {
-  ASSERT_FALSE(unify("Agilent", "agilent_alt.csv", "EF07"));
-  EXPECT_EQ(run().OxideCorrOn, 0);
-  ASSERT_EQ(shown().size(), 1u);
-  EXPECT_EQ(shown()[0].prompt, oxideCorrectionOffMessage("agilent_alt.csv"));
-  EXPECT_EQ(shown()[0].title, "Information");
+// The oxide correction works on the count rates that only an Agilent export
+// carries: an export without them (an Agilent one, or one of any other make)
+// switches it off and says so.
+TEST_F(SolutionUnifyTest, ExportWithoutCountRatesSwitchesTheOxideCorrectionOffAndSaysSo) {
+  const struct {
+    const char* make;
+    const char* file;
+    const char* prefix;
+  } cases[] = {{"Agilent", "agilent_alt.csv", "EF07"},
+               {"Thermo X Series II", "thermo_x2.csv", ""},
+               {"Varian", "varian.csv", ""},
+               {"Optimass", "optimass.csv", ""},
+               {"Elan", "elan.csv", ""},
+               {"POEMS3", "elan.csv", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    services().shownMessages.clear();
+    calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
+    run().OxideCorrOn = 1;
+    ASSERT_FALSE(unify(c.make, c.file, c.prefix)) << lastMessage();
+    EXPECT_EQ(run().OxideCorrOn, 0);
+    ASSERT_FALSE(shown().empty());
+    EXPECT_EQ(shown().back().prompt, oxideCorrectionOffMessage(c.file));
+    EXPECT_EQ(shown().back().title, "Information");
+  }
 
   // Nothing to say when the correction was off already.
   services().shownMessages.clear();
@@ -310,6 +330,7 @@ TEST_F(SolutionUnifyTest, AgilentWithoutAnyIdentifierStopsWithAMessage) {
 }
 
 TEST_F(SolutionUnifyTest, ThermoWarnsAboutSpacesInFileNames) {
+  run().OxideCorrOn = 0;
   ASSERT_FALSE(unify("Thermo X Series II", "thermo_x2.csv"));
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, kThermoFileNameWarning);
@@ -339,6 +360,45 @@ TEST_F(SolutionUnifyTest, UnsupportedMakeIsRefused) {
               "The data is not for TRACE ELEMENT analysis. Please check if you selected a CORRECT instrument!");
     EXPECT_EQ(shown()[0].style, MsgStyle::OK);
     EXPECT_EQ(shown()[0].title, "Peltrix");
+  }
+}
+
+// Each make's export is told by its layout; a make that cannot read an export
+// stops naming the makes that can.
+TEST_F(SolutionUnifyTest, TheMakesOfAnExportAreToldByItsLayout) {
+  const struct {
+    const char* file;
+    std::vector<std::string> makes;
+  } cases[] = {{"agilent_en.csv", {"Agilent"}},
+               {"agilent_cn.csv", {"Agilent"}},
+               {"agilent_alt.csv", {"Agilent"}},
+               {"thermo_x2.csv", {"Thermo X Series II"}},
+               {"varian.csv", {"Varian"}},
+               {"optimass.csv", {"Optimass"}},
+               {"optimass_gap.csv", {"Optimass"}},
+               {"elan.csv", {"Elan", "POEMS3"}},
+               {"empty.csv", {}}};
+  for (const auto& c : cases) EXPECT_EQ(import::solutionExportMakes(dataDir() / "solution" / c.file), c.makes) << c.file;
+  EXPECT_EQ(import::makesText({"Elan", "POEMS3"}), "Elan or POEMS3");
+
+  run().OxideCorrOn = 0;
+  const struct {
+    const char* make;
+    const char* file;
+    const char* readers;
+  } wrong[] = {{"Agilent", "thermo_x2.csv", "Thermo X Series II"},
+               {"Agilent", "varian.csv", "Varian"},
+               {"Varian", "optimass.csv", "Optimass"},
+               {"Thermo X Series II", "elan.csv", "Elan or POEMS3"}};
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(std::string(c.make) + " " + c.file);
+    services().shownMessages.clear();
+    calc().clearContents(sheet::CellRect{1, 1, 3000, 300});
+    EXPECT_TRUE(unify(c.make, c.file, "ZZ99"));
+    ASSERT_FALSE(shown().empty());
+    const std::string said = shown().back().prompt;
+    EXPECT_NE(said.find(wrongMakeNote(c.make, c.readers)), std::string::npos) << said;
+    EXPECT_NE(said.find(c.file), std::string::npos) << said;
   }
 }
 

@@ -116,5 +116,23 @@ TEST(CommonPbOffset, FormulaForBothMonitors) {
   EXPECT_NEAR(s.value(1, 20).number(), 100 * 18.7 * 1.0145, 1e-9);
 }
 
+// The refusal of a 204 that does not stand out: its net signal as it is, a
+// small one with its digits, one below the background said so.
+TEST(CommonPbRefusal, SaysTheNetSignalAsItIs) {
+  const struct {
+    double net, standardError;
+    const char* said;
+  } cases[] = {
+      {16.2, 11.87,
+       "LA25001: its 204 signal (16.2 cps) is not significant above its background (3 standard errors: 35.6 cps)."},
+      {0.012, 0.4, "LA25001: its 204 signal (0.012 cps) is not significant above its background (3 standard errors: 1.2 cps)."},
+      {-0.034, 0.4, "LA25001: its 204 signal lies below its background (net -0.034 cps; 3 standard errors: 1.2 cps)."},
+      {-7.25, 2, "LA25001: its 204 signal lies below its background (net -7.3 cps; 3 standard errors: 6.0 cps)."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Common204RefusalMessage("LA25001", {c.net, c.standardError}),
+              std::string(c.said) + " The analysis is not corrected for common Pb.");
+}
+
 }  // namespace
 }  // namespace peltrix::isotopes

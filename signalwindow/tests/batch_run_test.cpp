@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/tests/run_fixture.h"
+#include "frame/cell_map.h"
 #include "navigation/navigation.h"
 #include "signalwindow/choose_integral.h"
 
@@ -97,6 +98,41 @@ TEST_F(SignalWindowRun, MovingTheSignalRecalculatesThatAnalysisAndYesSaves) {
   const fs::path saved = laserOut() / (run().RunName + "_DataSummary.xlsx");
   EXPECT_EQ(script("answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n"), 0);
   EXPECT_TRUE(fs::exists(saved));
+}
+
+// Personalised integration: a window the analyst shortens by hand says so in
+// its note, which "Information" column P carries to the comments of "Report";
+// "Reset integrate interval" brings the proposed window back, with its note.
+TEST_F(SignalWindowRun, PersonalisedWindowSetByHandSaysSoAndResetBringsTheProposalBack) {
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script(laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1);
+  const int a = unknown();
+  ASSERT_GT(a, 0);
+  const std::string name = run().AnalysisTable(static_cast<std::size_t>(a)).name;
+  sheet::Sheet& s = sheetOf(name.c_str());
+  ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + name + "\"\n"
+                   "answer Yes \"Using personalized integrate time?\"\n"
+                   "menu ChooseIntegral mainmenu > FixedInteTime\n"),
+            -1);
+  const Value start0 = s.value(16, 3), end0 = s.value(17, 3);
+  const std::string note0 = s.text(18, 4);
+  EXPECT_EQ(note0.find("set by the analyst"), std::string::npos) << note0;
+  // Half the ablation (from the proposed start B14 to its end C18).
+  const int ablation = static_cast<int>(s.value(18, 3).number() - s.value(14, 2).number()) + 1;
+  const int newEnd = static_cast<int>(start0.number()) + ablation / 2;
+  ASSERT_LT(newEnd, static_cast<int>(end0.number()));
+  ASSERT_EQ(script("set ChooseIntegral.SignalEnd " + std::to_string(newEnd) + "\n"), -1);
+  EXPECT_EQ(s.value(17, 3), Value(newEnd));
+  const std::string note = s.text(18, 4);
+  EXPECT_EQ(note.rfind("Window ", 0), 0u) << note;
+  EXPECT_NE(note.find("-s ablation (set by the analyst)"), std::string::npos) << note;
+  EXPECT_EQ(sheetOf("Information").text(100 + a, frame::analysis_columns::kWindowNote), note);
+
+  ASSERT_EQ(script("menu ChooseIntegral mainmenu > ResetIntervalInterval\n"), -1);
+  EXPECT_EQ(s.value(16, 3), start0);
+  EXPECT_EQ(s.value(17, 3), end0);
+  EXPECT_TRUE(s.hasFormula(17, 2));
+  EXPECT_EQ(s.text(18, 4), note0);
 }
 
 // "Save the calculated data" saves while the work goes on; a save that fails

@@ -1,0 +1,32 @@
+// peltrix-export-make EXPORT: the instrument makes whose solution run reads the
+// export (*.xls, *.xlsx or *.txt of the instrument software), one a line, as
+// the main setting window lists them: told by the export's layout, which each
+// make writes its own. Exit code 0 with one make or more; 1 when the layout is
+// that of no make (said on standard error); 2 when the file cannot be read.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "import/solution_makes.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    std::fprintf(argc == 2 ? stdout : stderr, "usage: peltrix-export-make EXPORT\n");
+    return argc == 2 ? 0 : 2;
+  }
+  try {
+    const auto makes = peltrix::import::solutionExportMakes(std::filesystem::path(argv[1]));
+    if (makes.empty()) {
+      std::fprintf(stderr,
+                   "peltrix-export-make: %s has the layout of no solution export the program reads (Agilent, Thermo X "
+                   "Series II, Varian, Optimass, Elan, POEMS3)\n",
+                   argv[1]);
+      return 1;
+    }
+    for (const std::string& make : makes) std::printf("%s\n", make.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "peltrix-export-make: %s cannot be read: %s\n", argv[1], e.what());
+    return 2;
+  }
+  return 0;
+}
