@@ -56,6 +56,9 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
   const bool ratios = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   layout.pooledBackground = ratios;
   layout.ratioMeans = ratios && !rs.SinglePulseMode;
+  layout.ratioOfMeans = layout.ratioMeans && (rs.ProDataType == ProDataType::LaserIsotopeAge ||
+                                              rs.ProDataType == ProDataType::PbIsoRatio ||
+                                              rs.ProDataType == ProDataType::LiIsoRatio);
   return layout;
 }
 
@@ -134,14 +137,32 @@ void RestoreReadingRows() {
 void CheckAnalysisLengths() {
   const RunState& rs = run();
   detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle, frame::runTalk());
+  if (rs.DataKind != DataKind::Laser) return;
+  detail::TimeAxisInputs in;
+  in.analyses = analysisNames(rs);
+  sheet::Sheet* info = book().sheet("Information");
+  for (int i = 1; i <= rs.AnalysisNum; ++i)
+    in.files.push_back(
+        rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake));
+  in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
+  detail::checkTimeAxes(book(), in);
 }
 
 void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
   RunState& rs = run();
   sheet::Sheet& s = detail::sheetNamed(book(), sheetName);
   detail::ProposalResult out;
-  detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset,
-                           proposalRun(rs), out);
+  detail::ProposalRun proposal = proposalRun(rs);
+  if (proposal.subtractBackground) {
+    frame::RunGeometry g = proposal.g;
+    g.S = detail::readingSpan(s, g.F0, proposal.lastRow).count;
+    detail::ProposalRun sheetRun = proposal;
+    sheetRun.g = g;
+    proposal.batchGasBlank = detail::batchGasBlankFor(s, sheetRun);
+  }
+  detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset, proposal,
+                           out);
   keepProposal(rs, out);
 }
 
@@ -208,6 +229,7 @@ void CalculateAverageValues(int first, int last) {
   RunState& rs = run();
   detail::AverageInputs in;
   in.run = proposalRun(rs);
+  if (in.run.subtractBackground) in.run.batchGasBlank = detail::batchGasBlank(in.run);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
   in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;

@@ -190,6 +190,7 @@ void writeIntervalCells(TemplateBuild& b) {
   run.lastRow = lastReadingRow(F0, b.in.dataRowCount);
   run.readingRate = b.out.readingRate;
   run.totalTime = b.out.totalTime.value_or(b.in.run.totalTime);
+  if (run.subtractBackground) run.batchGasBlank = batchGasBlankFor(t, run);
   ProposalResult proposal;
   if (skip([&] { proposeIntervals(t, ProposalCall::Template, run, proposal); })) b.out.proposal = proposal;
 

@@ -2,6 +2,7 @@
 
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -12,7 +13,7 @@ AnalysisPlace noInterferenceCorrectionCell(std::int32_t headerRow, std::int32_t 
 
 std::string r1c1(AnalysisCell id) {
   const AnalysisCellEntry& c = analysisCell(id);
-  return "R" + std::to_string(c.row) + "C" + std::to_string(c.col);
+  return cellR1C1(c.row, c.col);
 }
 
 std::string a1(AnalysisCell id) {
@@ -26,7 +27,7 @@ std::string quotedRef(std::string_view quotedSheetName, AnalysisCell id) {
   return std::string(quotedSheetName) + "!" + r1c1(id);
 }
 
-std::string statisticsRowRef(std::int32_t row) { return "R" + std::to_string(row) + "C"; }
+std::string statisticsRowRef(std::int32_t row) { return rowR1C1(row); }
 
 std::string statisticsRowRef(std::string_view quotedSheetName, std::int32_t row) {
   return std::string(quotedSheetName) + "!" + statisticsRowRef(row);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/run_state.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -36,7 +37,7 @@ std::string ref(CellId id) {
 
 std::string quotedRef(CellId id) {
   const FrameCell& c = frameCell(id);
-  return "'" + std::string(c.sheet) + "'!R" + std::to_string(c.row) + "C" + std::to_string(c.col);
+  return std::string(1, '\'').append(c.sheet).append("'!").append(cellR1C1(c.row, c.col));
 }
 
 std::string a1(CellId id) {
@@ -46,7 +47,7 @@ std::string a1(CellId id) {
 
 std::string r1c1(CellId id) {
   const FrameCell& c = frameCell(id);
-  return "R" + std::to_string(c.row) + "C" + std::to_string(c.col);
+  return cellR1C1(c.row, c.col);
 }
 
 std::string analysisRef(std::int32_t column, long long rowOffset) {

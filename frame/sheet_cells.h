@@ -51,7 +51,7 @@ inline std::string calculationRef(std::int32_t row1, std::int32_t col1, std::int
 
 // The same with the sheet's name quoted: "'Calculation'!R4C3:R27C3".
 inline std::string quotedCalculationRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
-  return "'" + std::string(kCalculationSheet) + "'!" + areaR1C1(row1, col1, row2, col2);
+  return std::string(1, '\'').append(kCalculationSheet).append("'!").append(areaR1C1(row1, col1, row2, col2));
 }
 
 // "ForFigure": the mirror of the analysis on show. Rows 15 to 17 the means of

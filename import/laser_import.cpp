@@ -173,8 +173,10 @@ fs::path laserDataFile(const fs::path& rawFolder, std::string_view name, std::st
   (void)fileInFolder(rawFolder, name);
   const std::string file = std::string(name) + std::string(ext);
   if (make == MakeKind::Agilent) return fileInFolder(fileInFolder(rawFolder, std::string(name) + ".D"), file);
-  // Instruments write the extension in either case (Thermo's "…RN.FIN2"): where
-  // the file is not there as the format writes it, the other case is taken.
+  // Instruments write the extension in any case (Thermo's "…RN.FIN2", a copy's
+  // "…RN.Fin2"): where the file is not there as the format writes it, upper or
+  // lower case is taken, else the folder's file of that name whose extension
+  // differs in case only (the first in name order, where there are several).
   const fs::path asWritten = fileInFolder(rawFolder, file);
   std::error_code ec;
   if (!fs::exists(asWritten, ec)) {
@@ -184,6 +186,15 @@ fs::path laserDataFile(const fs::path& rawFolder, std::string_view name, std::st
     for (const std::string& e : {upper, lower})
       if (e != ext)
         if (const fs::path other = fileInFolder(rawFolder, std::string(name) + e); fs::exists(other, ec)) return other;
+    std::string found;
+    for (fs::directory_iterator it(rawFolder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string candidate = it->path().filename().string();
+      if (candidate.size() != file.size() || candidate.compare(0, name.size(), name) != 0 ||
+          !sheet::textEqualsIgnoreCase(std::string_view(candidate).substr(name.size()), ext))
+        continue;
+      if (found.empty() || candidate < found) found = candidate;
+    }
+    if (!found.empty()) return fileInFolder(rawFolder, found);
   }
   return asWritten;
 }
@@ -344,6 +355,19 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
   return text + ". Their results are marked in the notes of \"Report\"; please check them or export them again.";
 }
 
+// The labels a run leaves out or ends on: those that name no element of the
+// tables, but the clock times and the ratio columns a multi-collector writes.
+bool notAChannel(std::string_view l) { return isInstrumentRatioLabel(l) || sheet::textEqualsIgnoreCase(l, "Time"); }
+
+// A raw file with more channel labels than a run takes ends the run.
+[[noreturn]] void tooManyChannels(const fs::path& file, const std::string& count, const std::string& title,
+                                  Talk& talk) {
+  talk.stop("The raw file " + file.string() + " holds " + count + " channel labels, more than a run takes (at most " +
+                std::to_string(kMaxChannels) +
+                "): please export the analysis with the channels of the method. The calculation stops.",
+            MsgStyle::OKWarning, title);
+}
+
 // Reads the raw file of analysis i into its sheet from D25. A file that
 // another instrument make would keep there (the wrong make chosen), or whose
 // channels differ from the run's, stops the run with its message; readings
@@ -376,6 +400,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   if (raw.decimalComma.line > 0) {
     talk.stop(rawFileDecimalCommaMessage(file, raw.decimalComma), MsgStyle::OKWarning, title);
   }
+  if (raw.tooManyLabels.line > 0) tooManyChannels(file, raw.tooManyLabels.what, title, talk);
   if (raw.tooLong) {
     talk.stop(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, title);
   }
@@ -387,19 +412,13 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
     return "The raw file " + file.string() + " holds no readings (no line with a time and values below a line of "
            "channel labels).";
   }
-  if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels)) {
-    talk.stop("The raw file " + file.string() + " holds " + std::to_string(raw.labels.size()) +
-                  " channel labels, more than a run takes (at most " + std::to_string(kMaxChannels) +
-                  "): please export the analysis with the channels of the method. The calculation stops.",
-              MsgStyle::OKWarning, title);
-  }
+  if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels))
+    tooManyChannels(file, std::to_string(raw.labels.size()), title, talk);
   if (check.firstWithLabels.empty()) {
     check.runLabels = raw.labels;
     check.firstWithLabels = listed;
     // Labels that name no element of the tables: their channels go only where the analyst agrees.
-    check.dropped = unknownChannelLabels(in.programFolder, raw.labels, [](std::string_view l) {
-      return isInstrumentRatioLabel(l) || sheet::textEqualsIgnoreCase(l, "Time");
-    });
+    check.dropped = unknownChannelLabels(in.programFolder, raw.labels, notAChannel);
     if (!check.dropped.empty()) {
       std::vector<std::string> names;
       for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
@@ -479,6 +498,10 @@ struct ImportPass {
 RawFileLimits rawFileLimits(const LaserImportInputs& in) {
   RawFileLimits limits;
   limits.clockTimes = in.make == MakeKind::Neptune;
+  // The element tables read here, once: the reading threads judge the labels by them.
+  limits.leftOutLabels = [tables = elementSymbols(in.programFolder)](const std::vector<std::string>& labels) {
+    return unknownChannelLabels(labels, tables, notAChannel);
+  };
   if (!in.allInOne && in.make != MakeKind::Varian) {
     try {
       limits.maxCountRate = countRateLimit(in.programFolder);

@@ -64,6 +64,9 @@ void LoadReferenceMaterials() {
   in.proDataType = rs.ProDataType;
   in.isotopeRatioFile = rs.IsotopeRatioFile;
   in.isotopeSystem = rs.IsotopeSystem;
+  in.isotopeQC = rs.QCIsotope.name;
+  for (std::size_t i = 1; i <= rs.IsotopeStandardList.upper; ++i)
+    if (!rs.IsotopeStandardList(i).empty()) in.isotopeStandards.push_back(rs.IsotopeStandardList(i));
   in.programFolder = programFolder();
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();

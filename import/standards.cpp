@@ -388,6 +388,14 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
       e.count = c;
       e.used = true;
       e.firstBlockRow = n + 3;
+      // An analysis of a material that is an element reference material of
+      // the run too (a glass the isotope table gives) keeps its mark "EleSTD":
+      // its element calibration, its matrix and its exclusion from the
+      // common-Pb correction go by it.
+      const bool element = std::any_of(out.standardKinds.begin(), out.standardKinds.end(), [&](const auto& k) {
+        return k.first == n && k.second == StandardKind::Element;
+      });
+      if (element) continue;
       markStandardKind(out, n, StandardKind::Isotope);
       info.setValue(row, frame::analysis_columns::kMarker, kindCell(StandardKind::Isotope));
     }

@@ -13,6 +13,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
+#include "frame/run_notes.h"
 #include "import/standards.h"
 #include "isotopes/common_pb.h"
 #include "results/sheet_access.h"
@@ -45,6 +46,15 @@ struct Calibration {
   StandardTable<IsoStdEntry> table;
 
   Talk& talk() const { return *in.talk; }
+  // The name of analysis a (1-based); "" beyond the run's analyses.
+  std::string analysisName(long long a) const {
+    return a >= 1 && a <= analyses() ? in.analysisNames[static_cast<std::size_t>(a - 1)] : std::string();
+  }
+  // Whether analysis a is never corrected for common Pb (an element reference material).
+  bool commonPbExcluded(long long a) const {
+    return a >= 1 && a <= static_cast<long long>(in.commonPbExcluded.size()) &&
+           in.commonPbExcluded[static_cast<std::size_t>(a - 1)];
+  }
   bool askYes(const std::string& question) const { return in.talk->yes(question, in.messageTitle); }
   Sheet* rv() const { return book.sheet("R.V."); }
   long long analyses() const { return static_cast<long long>(in.analysisNames.size()); }
@@ -311,7 +321,9 @@ void leaveOutUnlikeAnalyses(Calibration& c, Sheet& calc, Sheet& info, std::size_
 // A U-Th-Pb run's isotope standard whose analyses carry common lead (a calcite
 // primary) calibrates total Pb until each of its analyses is corrected for it:
 // the run's first calibration says so, with the shares its 204 reads. Whether
-// it said so.
+// it said so. A glass (an element reference material) is not such a standard:
+// its reference values are those of its Pb as it is, and no analysis of it is
+// corrected for common Pb.
 bool reportCommonPbOfStandard(Calibration& c, std::size_t s) {
   if (c.in.calculationType != ProDataType::LaserIsotopeAge) return false;
   std::vector<std::string> labels;
@@ -320,7 +332,7 @@ bool reportCommonPbOfStandard(Calibration& c, std::size_t s) {
                                               static_cast<long long>(c.table.analyses()));
   for (long long j = 1; j <= count; ++j) {
     const IsoStdEntry& e = c.table(s, static_cast<std::size_t>(j));
-    if (!e.used || !e.analysis) continue;
+    if (!e.used || !e.analysis || c.commonPbExcluded(*e.analysis)) continue;
     Sheet* sheet = c.analysisSheet(*e.analysis);
     if (sheet == nullptr || CommonPbCorrected(c.commonPb(), *e.analysis)) continue;
     const std::optional<double> share = CommonPbShare(c.commonPb(), *sheet);
@@ -751,6 +763,29 @@ void interferenceRatioOfStandard(Calibration& c, Sheet& info) {
 }
 
 // The material's entry in the isotope-standard table (0: none).
+// The isotope standard calibrates the run with one analysis (measured once, or
+// its other analyses left out): nothing brackets the unknowns, no drift can be
+// corrected, and every ratio (and age) of the run rests on that one spot. Said
+// in a notice and kept as a note of the run, once for a state of the run (a
+// recalibration in the same state does not repeat it).
+void sayStandardOfOneAnalysis(Calibration& c, const std::string& material, const std::string& analysis, int measured,
+                              bool ageRun) {
+  const std::string key = material + "|" + analysis + "|" + std::to_string(measured);
+  if (key == c.out.lastSingleStandardNotice) return;
+  c.out.lastSingleStandardNotice = key;
+  const std::string what = ageRun ? "ratio and age" : "ratio";
+  const std::string note =
+      "The isotope standard " + material +
+      (measured <= 1 ? " is measured once in this run (" + analysis + ")"
+                     : " calibrates this run with one of its " + std::to_string(measured) + " analyses (" + analysis +
+                           "; the others are left out)") +
+      ": no drift correction is possible, and every " + what + " of the run depends on that one analysis.";
+  frame::addRunNote(note);
+  c.talk().notice(note + " Please measure the standard at least twice, bracketing the unknowns, or check the results "
+                         "against a secondary reference material.",
+                  MsgStyle::OKWarning, c.in.messageTitle);
+}
+
 long long standardEntry(Calibration& c) {
   const std::string name = c.out.material;
   if (name.empty()) return 0;
@@ -767,6 +802,7 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
   out.materialAnalyses = in.materialAnalyses;
   out.materialIndex = in.materialIndex;
   out.lastReferenceWarning = in.lastReferenceWarning;
+  out.lastSingleStandardNotice = in.lastSingleStandardNotice;
   Calibration c{book, in, out, in.standards};
   Sheet* calcp = book.sheet("Calculation");
   Sheet* esp = book.sheet("ElementSummary");
@@ -830,6 +866,10 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
       out.materialIndex = static_cast<int>(s);
       used = writeQCList(c, x, static_cast<std::size_t>(s));
       writeCoefficients(x, used, out.materialAnalyses);
+      if (in.firstOfRun) out.lastSingleStandardNotice.clear();
+      if (used.size() == 1)
+        sayStandardOfOneAnalysis(c, out.material, c.analysisName(used.front().analysis), out.materialAnalyses,
+                                 ageRun);
     }
   }
 

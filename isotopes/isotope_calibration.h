@@ -48,11 +48,17 @@ struct IsotopeCalibrationInputs {
   int materialIndex = 0;                   // the table entry of the material in force, as the run holds it
   int fractionFactorColumns = 0;           // FFNum: the interference ratio's column of Sr and Os runs
   std::vector<std::string> analysisNames;  // the sheet of analysis i at i - 1
+  // Analysis i at i - 1: never corrected for common Pb (an element reference
+  // material, such as a glass standard), so never said to carry it.
+  std::vector<bool> commonPbExcluded;
   // The run's reference-material matcher (a missing material's replacement is counted by it).
   std::function<import::MaterialMatcher()> materials;
   // The key of the last warning about missing reference values: a
   // recalibration against the same material does not repeat it.
   std::string lastReferenceWarning;
+  // The key of the last notice of a standard that calibrates the run with one
+  // analysis: a recalibration in the same state does not repeat it.
+  std::string lastSingleStandardNotice;
   std::string messageTitle;
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
@@ -70,7 +76,7 @@ struct IsotopeCalibrationResult {
   std::optional<int> firstAnalysis;
   std::optional<int> qcListRow;
   std::optional<double> standardMark;  // 1 where a Pb or Li run starts calibrated on the standard
-  std::string lastReferenceWarning;
+  std::string lastReferenceWarning, lastSingleStandardNotice;
 };
 
 // Calibrates the ratio columns of "Calculation" of `book` (with "Information",

@@ -32,6 +32,13 @@ std::string& lastReferenceWarning() {
 }
 const ui::StartState referenceWarningAtStart(ui::Layer::Steps, [] { lastReferenceWarning().clear(); });
 
+// The key of the last notice of a standard that calibrates the run with one analysis.
+std::string& lastSingleStandardNotice() {
+  static std::string key;
+  return key;
+}
+const ui::StartState singleStandardNoticeAtStart(ui::Layer::Steps, [] { lastSingleStandardNotice().clear(); });
+
 StandardFactorInputs standardFactorInputs(const RunState& rs) {
   StandardFactorInputs in;
   in.geometry = frame::runGeometry();
@@ -63,9 +70,13 @@ IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, const Variant& mar
   in.listedAnalyses = rs.IsoStdAnalysisNum;
   in.materialIndex = rs.IsoStdIndex;
   in.fractionFactorColumns = rs.FFNum;
-  for (int a = 1; a <= rs.AnalysisNum; ++a) in.analysisNames.push_back(rs.AnalysisTable(static_cast<std::size_t>(a)).name);
+  for (int a = 1; a <= rs.AnalysisNum; ++a) {
+    in.analysisNames.push_back(rs.AnalysisTable(static_cast<std::size_t>(a)).name);
+    in.commonPbExcluded.push_back(!CommonPbExclusion(a).empty());
+  }
   in.materials = [] { return import::runMaterials(); };
   in.lastReferenceWarning = lastReferenceWarning();
+  in.lastSingleStandardNotice = lastSingleStandardNotice();
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
   return in;
@@ -86,6 +97,7 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   if (out.qcListRow) rs.CalcQCListRow = *out.qcListRow;
   if (out.standardMark) rs.IsoStdMark = out.standardMark;
   lastReferenceWarning() = out.lastReferenceWarning;
+  lastSingleStandardNotice() = out.lastSingleStandardNotice;
 }
 
 std::string PreferredRatioUncertaintyFormula() {

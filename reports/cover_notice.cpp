@@ -165,9 +165,8 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices, co
   putText(notice, 26, 1,
           "作者单位中出现“" + institution + (institution.empty() || laboratory.empty() ? "" : ", ") + laboratory +
               "”。");
+  // Its columns and their texts printed on one page (the driver fits it to the paper).
   notice.decor().pageSetup.printArea = CellRect{1, 1, 66, 9};
-  // Its columns and their texts printed on one page across.
-  notice.decor().pageSetup.scale = detail::kWholePageScale;
 }
 
 }  // namespace peltrix::reports

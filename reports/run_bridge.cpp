@@ -4,8 +4,14 @@
 
 #include "common/paths.h"
 #include "common/run_state.h"
+#include "common/paper_size.h"
+#include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
 #include "frame/run_talk.h"
+#include "frame/summary_cells.h"
+#include "reports/result_pages.h"
+#include "results/calibrated_report.h"
+#include "results/run_bridge.h"
 #include "reports/number_formats.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -94,6 +100,32 @@ ReportInputs reportInputs() {
   in.reportSavedWithFailuresMessage = rs.Messages.reportSavedWithFailures;
   in.previousSheet = rs.PreviousSheetName;
   return in;
+}
+
+void SetUpResultPages(sheet::Workbook& wb) {
+  const RunState& rs = run();
+  ResultPagesInputs in;
+  in.paperSize = ReadPaperSize(programFolder()).paperSize;
+  in.analyses = rs.AnalysisNum;
+  // The figures' data stand below the results, where their caption is found.
+  if (const sheet::Sheet* report = wb.sheet("Report"))
+    if (const std::optional<frame::FigureDataRows> rows = frame::findFigureDataRows(*report))
+      in.firstFigureDataRow = rows->index;
+  if (rs.DataKind == DataKind::Solution) {
+    in.layout = ResultLayout::Solution;
+  } else if (rs.DataKind == DataKind::Laser) {
+    if (frame::isotopeRatioType()) {
+      in.layout = ResultLayout::Ratios;
+    } else {
+      const results::SummaryReportExtent e = results::SummaryReportRows(results::calibratedReportInputs());
+      in.layout = ResultLayout::Blocks;
+      in.blocks = static_cast<std::int32_t>(e.blocks);
+      in.blockRows = static_cast<std::int32_t>(e.blockRows);
+      in.lastResultRow = static_cast<std::int32_t>(e.lastRow);
+    }
+  }
+  if (in.analyses <= 0) in.layout = ResultLayout::None;
+  SetUpResultPages(wb, in);
 }
 
 ReportResult reportFactsOfRun() {

@@ -8,6 +8,7 @@
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
+#include "import/analysis_list.h"
 #include "results/sheet_access.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -106,13 +107,6 @@ void writeActiveAnalysis(Sheet& rv, const frame::RunGeometry& g) {
               formulaAt(203, 12, "=" + x0 + "-" + sx),
               formulaAt(204, 12, "=" + x0 + "+" + sx),
 
-              // Element pattern of the active analysis.
-              formulaTo(199, 15, 199, 28, "=" + frame::reportRef(frame::report_rows::kNormalizedHeaderRow) + "[-10]"),
-              formulaTo(200, 15, 200, 28,
-                        fx("=INDEX(Report!R{}C[-10]:R{}C[-10],", frame::report_rows::kNormalizedHeaderRow + 1,
-                           frame::report_rows::kNormalizedHeaderRow + 500) +
-                            frame::referenceCellRef(cr::kWindowRow, cc::kActiveNumber) + ")"),
-
               // Error ellipse: x = x0 + sx sin(a), y = y0 + sy (rho sin(a) + sqrt(1 - rho^2) cos(a)),
               // the 1-sigma ellipse of the correlated pair.
               formulaAt(399, 4, "=" + x0),
@@ -141,6 +135,19 @@ void writeEllipsePoints(Sheet& rv) {
 
 }  // namespace
 
+void PointActiveAnalysisPattern(sheet::Workbook& book, const frame::FigureDataRows& rows) {
+  Sheet* rv = book.sheet("R.V.");
+  if (rv == nullptr) return;
+  // The labels of "Report" columns E to R and the active analysis' values in them.
+  applyWrites(*rv, {
+                       formulaTo(199, 15, 199, 28, "=" + frame::reportRef(rows.header) + "[-10]"),
+                       formulaTo(200, 15, 200, 28,
+                                 fx("=INDEX(Report!R{}C[-10]:R{}C[-10],", rows.analysisRow(1),
+                                    rows.analysisRow(kMaxAnalyses)) +
+                                     frame::referenceCellRef(cr::kWindowRow, cc::kActiveNumber) + ")"),
+                   });
+}
+
 void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
   Sheet* rvp = book.sheet("R.V.");
   if (rvp == nullptr) return;
@@ -148,6 +155,8 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
   writeCurve(rv, g);
   writeActiveAnalysis(rv, g);
   writeEllipsePoints(rv);
+  // The block stands where the results leave room for it; "Report" holds no results yet.
+  if (const Sheet* report = book.sheet("Report")) PointActiveAnalysisPattern(book, frame::figureDataRows(*report));
 }
 
 }  // namespace peltrix::results

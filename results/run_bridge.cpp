@@ -78,6 +78,9 @@ SavedContentsRun savedContentsRun() {
   const RunState& rs = run();
   SavedContentsRun in;
   in.elementContentRun = rs.DataKind == DataKind::Laser && rs.ProDataType == ProDataType::LaserElementContent;
+  in.solutionRun = rs.DataKind == DataKind::Solution;
+  for (const calibration::CalibrationStandard& k : calibration::calibrationStandards())
+    for (const calibration::CalibrationStandard::Analysis& e : k.analyses) in.calibrationRows.push_back(e.number);
   in.geometry = frame::runGeometry();
   in.analysisNames = analysisNames(rs);
   in.qcName = rs.QCElement.name;
@@ -162,6 +165,10 @@ std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
 
 std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations) {
   return QCNotice(wb, savedContentsRun(), deviations);
+}
+
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb) {
+  return AnalysisDeviations(wb, savedContentsRun());
 }
 
 }  // namespace peltrix::results

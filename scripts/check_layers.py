@@ -321,6 +321,10 @@ def step_problems(root, files, step_folders, frame_folders):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print("usage: python3 scripts/check_layers.py [REPOSITORY]\n")
+        print(__doc__)
+        return 0
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     table = read_layers(root)
     rank = {d: i for i, (d, _) in enumerate(table)}
