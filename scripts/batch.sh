@@ -347,7 +347,8 @@ raw_labels() {
   if [ "$MAKE" = Agilent ]; then
     file=$(compgen -G "$FOLDER/${PREFIX}*.D/*.csv" | head -n 1 || true)
   elif [ -n "$FORMAT" ]; then
-    file=$( { compgen -G "$FOLDER/${PREFIX}*.$FORMAT" || compgen -G "$FOLDER/${PREFIX}*.${FORMAT^^}"; } | head -n 1 || true)
+    anycase "$FORMAT"
+    file=$(compgen -G "$FOLDER/${PREFIX}*.$GLOB" | head -n 1 || true)
   else
     file=$(compgen -G "$FOLDER/${PREFIX}*.*" | grep -v -i -e '_List\.[^/]*$' | head -n 1 || true)
   fi
