@@ -340,7 +340,7 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
         writes.finish();
       },
       [&](const std::exception&) {
-        showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);
+        in.talk->notice("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);
       });
 }
 

@@ -21,7 +21,6 @@
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/failure.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis {
 
@@ -513,15 +512,14 @@ AverageResult averageValues(const AverageInputs& in) {
           proposeBatchIntegrationLength(usefulLengths, run, out.proposal);
           checkShortAblations(run);
         }
-        if (in.first <= 2 && in.last >= N && run.subtractBackground) noticeAnalysesWithoutGasBlank(run, in.messageTitle);
+        if (in.first <= 2 && in.last >= N && run.subtractBackground) noticeAnalysesWithoutGasBlank(run, in.messageTitle, *in.talk);
         const peltrix::ProDataType type = in.proDataType;
         if (type == ProDataType::SrIsoRatio) writePooledBackground(in, out.sliceNum.value_or(run.g.S), current);
         if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio)
           writeCorrectionLinks(in, current);
       },
       [&](const std::exception&) {
-        showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
-        ui::endProgram(1);
+        in.talk->stop("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
       });
   return out;
 }

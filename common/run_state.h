@@ -138,12 +138,6 @@ struct DriftQCEntry {
   int block0Row = 0;  // its row in the first block of "Calculation"
 };
 
-// An analysis of the external-standard calibration (entry of `IsoStdAnalysisIndex`).
-struct IsoStdAnalysisEntry {
-  int analysis = 0;  // the analysis number
-  int calcRow = 0;   // its row of the calibration block in "Calculation"
-};
-
 // The QC material of the element or the isotope calibration: its name as the
 // analysis list writes it and its number of analyses in the run.
 struct QCMaterial {

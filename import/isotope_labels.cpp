@@ -77,10 +77,10 @@ std::vector<std::string> msmsChannelNames(const std::vector<std::string>& labels
   return names;
 }
 
-std::string missingMassesMessage(const std::vector<std::string>& masses) {
+std::string missingMassesMessage(const ProgramFolder& folder, const std::vector<std::string>& masses) {
   std::string list;
   for (std::size_t i = 0; i < masses.size(); ++i) list += (i ? ", " : "") + masses[i];
-  return "The mass table " + commonParameterFile("MeaElementMass.csv").string() + " names no element for " +
+  return "The mass table " + folder.commonParameterFile("MeaElementMass.csv").string() + " names no element for " +
          std::to_string(masses.size()) + (masses.size() == 1 ? " mass" : " masses") + " of this run: " + list +
          ". Their element labels stay #N/A, and so do their contents; with the contents normalised to the "
          "analysis total (\"MRMC-AYC Calibration\") every content of the run is #N/A. Add each mass with its "
@@ -88,10 +88,10 @@ std::string missingMassesMessage(const std::vector<std::string>& masses) {
          "batch again.";
 }
 
-ElementSymbols elementSymbols() {
+ElementSymbols elementSymbols(const ProgramFolder& folder) {
   ElementSymbols out;
   try {
-    const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
+    const ParameterTable t = readParameterTable(folder.commonParameterFile("ElementsName.csv"), false);
     if (t.lineCount() >= 1)
       for (std::size_t f = 2; f < t.lines[0].size(); ++f) out.symbols.push_back(trimBlanks(t.lines[0][f]));
     out.weights.assign(out.symbols.size(), 0.0);
@@ -106,9 +106,9 @@ ElementSymbols elementSymbols() {
   return out;
 }
 
-std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+std::vector<std::size_t> unknownChannelLabels(const ProgramFolder& folder, const std::vector<std::string>& labels,
                                               bool (*skip)(std::string_view)) {
-  return unknownChannelLabels(labels, elementSymbols(), skip);
+  return unknownChannelLabels(labels, elementSymbols(folder), skip);
 }
 
 std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels, const ElementSymbols& tables,
@@ -217,7 +217,7 @@ void copyHeaderRows(Sheet& calc, int n) {
 // a line without its key, a mass that is no number stop the run naming the file.
 void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out) {
   const int n = in.channels;
-  const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
+  const std::filesystem::path table = in.programFolder.commonParameterFile("MeaElementMass.csv");
   try {
     const ParameterTable t = readParameterTable(table);
     if (t.lineCount() < 2) t.fail(0, "holds no line of masses below its line of element symbols");
@@ -231,7 +231,7 @@ void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out
                       "\", which is no mass number");
     }
   } catch (const ParameterFileError& e) {
-    StopRunForParameterFile(e);
+    in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
   }
   placeCommaText(calc, 3, 4, table);
   if (n >= 1) {
@@ -248,7 +248,8 @@ void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out
   std::vector<std::string> missing;
   for (int i = 5; i <= n + 4; ++i)
     if (calc.value(1, i).isError()) missing.push_back(calc.text(2, i) + " (" + variantText(out.label(in, i - 4)) + ")");
-  if (!missing.empty()) showMessage(missingMassesMessage(missing), MsgStyle::OKWarning, in.messageTitle);
+  if (!missing.empty())
+    in.talk->notice(missingMassesMessage(in.programFolder, missing), MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace

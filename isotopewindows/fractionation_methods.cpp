@@ -9,6 +9,7 @@
 #include "frame/formula_text.h"
 #include "frame/workbook_frame.h"
 #include "isotopes/isotope_calibration.h"
+#include "isotopes/run_bridge.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
 #include "sheet/workbook.h"

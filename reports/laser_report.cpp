@@ -134,7 +134,7 @@ struct LaserLayout {
 Sheet& openTraceSheet(ReportWorkbook& report, const sheet::CopiedCells& copy) {
   Sheet* trace = nullptr;
   std::string why;
-  for (const auto& path : {ReportWorkbook::templatePath(), ReportWorkbook::olderTemplatePath()}) {
+  for (const auto& path : {report.templatePath(), report.olderTemplatePath()}) {
     const bool opened = ui::handleFailure(
         [&] {
           report.open(path);

@@ -88,9 +88,9 @@ void keepReportSheets(ReportWorkbook& report, std::string_view system) {
 
 void tell(const ReportOutcome& o, const ReportInputs& in) {
   if (!o.stopped.empty()) {
-    showMessage("The report was not made: " + o.stopped +
-                    "\nThe calculation stays open; correct this and choose \"Export report\" again.",
-                MsgStyle::OKWarning, in.title);
+    in.talk->notice("The report was not made: " + o.stopped +
+                        "\nThe calculation stays open; correct this and choose \"Export report\" again.",
+                    MsgStyle::OKWarning, in.title);
     return;
   }
   if (o.failures.empty()) {
@@ -99,7 +99,7 @@ void tell(const ReportOutcome& o, const ReportInputs& in) {
   }
   std::string list;
   for (const std::string& f : o.failures) list += "\n- " + f;
-  showMessage(ownMessage(in.reportSavedWithFailuresMessage, o.file.string()) + list, MsgStyle::OKWarning, in.title);
+  in.talk->notice(ownMessage(in.reportSavedWithFailuresMessage, o.file.string()) + list, MsgStyle::OKWarning, in.title);
 }
 
 // The solution road: the run's duplicate pairs and reference materials, the
@@ -201,9 +201,9 @@ ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& i
   view.alerts = false;
   view.screenUpdating = false;
 
-  const ChargingPrices prices = ReadChargingPrices();
+  const ChargingPrices prices = ReadChargingPrices(in.place.programFolder);
   if (!prices.problem.empty()) log.note("ChargingPrices.txt", prices.problem + "; the default price is charged");
-  const PaperSize paper = ReadPaperSize();
+  const PaperSize paper = ReadPaperSize(in.place.programFolder);
   if (!paper.problem.empty()) log.note("PaperSize.txt", paper.problem);
 
   ReportWorkbook report(in.place);

@@ -111,9 +111,9 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
     saltTerm = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow) +
                fx("/((SUM(RC5:RC{})+RC{})/2)", g.n + 4, num(na));
   } else {
-    showMessage("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
-                "cannot be normalised to their bulk salinity.",
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
+                    "cannot be normalised to their bulk salinity.",
+                    MsgStyle::OKWarning, in.messageTitle);
     saltTerm = "\"NoNa\"";
   }
   const std::string content = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow);
