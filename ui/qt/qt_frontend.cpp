@@ -618,7 +618,7 @@ int QtFrontEnd::messageBox(const MessageBoxRequest& r) {
     QMessageBox::ButtonRole role = QMessageBox::ActionRole;
     if (a == MsgOK || a == MsgYes || a == MsgRetry || a == MsgTryAgain) role = QMessageBox::AcceptRole;
     if (a == MsgCancel || a == MsgNo || a == MsgAbort) role = QMessageBox::RejectRole;
-    QPushButton* b = box.addButton(qs(std::string(answerCaption(a, app_.buttonLanguageFor(r.prompt)))), role);
+    QPushButton* b = box.addButton(qs(std::string(answerCaption(a, app_.buttonLanguage()))), role);
     answers[b] = a;
     if (a == closeAnswer) box.setEscapeButton(b);
   }
@@ -638,7 +638,7 @@ void QtFrontEnd::reportFailure(std::string_view text) {
   }
   if (!failureBoxes_) return;
   QMessageBox box(QMessageBox::Critical, qs(app_.title()), QString::fromUtf8(text.data(), text.size()));
-  box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguageFor(text)))), QMessageBox::AcceptRole);
+  box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   box.exec();
 }
 
@@ -650,7 +650,7 @@ void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool 
   }
   if (!failureBoxes_) return;
   auto* box = new QMessageBox(QMessageBox::Information, qs(t), QString::fromUtf8(text.data(), text.size()));
-  box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguageFor(text)))), QMessageBox::AcceptRole);
+  box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   if (ending) {
     // In front of the windows of the programs started just before (the
     // folder set-up takes the focus when it opens), until the user's OK.

@@ -28,6 +28,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScrollBar>
@@ -47,6 +49,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -714,9 +717,9 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     desktop_ = startDesktop();
     ASSERT_NE(desktop_, nullptr);
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-      std::vector<std::string> titles;
+    std::vector<std::string> titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
+      titles.push_back(r.title);
       return r.buttons == ui::MsgButtons::OK ? ui::MsgOK : ui::MsgNo;
     });
     const int code = ui::runProgram([&] {
@@ -831,11 +834,131 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     });
     EXPECT_EQ(code, 0);
     ASSERT_GE(titles.size(), 2u);  // the on-line question and the close question
-    // Each box titled in the language of its text (an English message in
-    // the Chinese interface under "Information", not under "提示信息").
-    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
+    // Each box under the message title of the interface language.
+    for (const std::string& t : titles) EXPECT_EQ(t, chinese ? "提示信息" : "Information");
     desktop_.reset();
   }
+}
+
+// A message box as the X server shows it: its text, its title and its buttons.
+struct BoxOnScreen {
+  std::string prompt, title;
+  std::vector<std::string> buttons;
+};
+
+// Answers the message boxes that come on the screen while it lives, as the
+// analyst does: each visible box is noted and answered by the button `choose`
+// names for it (its text as the box shows it); a box without that button is
+// closed (its Cancel, or OK).
+class ScreenBoxes {
+ public:
+  explicit ScreenBoxes(std::function<QString(const BoxOnScreen&)> choose) : choose_(std::move(choose)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    timer_.start(50);
+  }
+  const std::vector<BoxOnScreen>& seen() const { return seen_; }
+
+ private:
+  void look() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr || !box->windowHandle()->isExposed())
+        continue;
+      BoxOnScreen b{box->text().toStdString(), box->windowTitle().toStdString(), {}};
+      QAbstractButton* chosen = nullptr;
+      const QString want = choose_ ? choose_(b) : QString();
+      for (QAbstractButton* button : box->buttons()) {
+        b.buttons.push_back(button->text().toStdString());
+        if (button->text() == want) chosen = button;
+      }
+      std::sort(b.buttons.begin(), b.buttons.end());  // in the order of the platform's layout: compared as a set
+      seen_.push_back(b);
+      if (chosen != nullptr) chosen->click();
+      else box->reject();
+    }
+  }
+  std::function<QString(const BoxOnScreen&)> choose_;
+  std::vector<BoxOnScreen> seen_;
+  QTimer timer_;
+};
+
+// The message boxes speak the interface language whatever the language of
+// their text: in the Chinese interface the close question (an English text)
+// stands under "提示信息" with 是/否/取消; in the English interface the
+// question whether to replace a result file in a folder with a Chinese name
+// stands under "Information" with Yes/No. Read from the boxes on the screen.
+TEST_F(DesktopRun, MessageBoxesSpeakTheInterfaceLanguageWhateverTheirText) {
+  // The Chinese interface of a fresh configuration; "否" ends the program unsaved.
+  freshProgram("");
+  desktop_ = startDesktop();
+  ASSERT_NE(desktop_, nullptr);
+  int code = -1;
+  std::vector<BoxOnScreen> chinese;
+  {
+    ScreenBoxes boxes([](const BoxOnScreen& b) { return QString::fromUtf8(b.prompt.rfind("Do you", 0) == 0 ? "否(&N)" : ""); });
+    code = ui::runProgram([&] {
+      QWidget* resultWindow = runToResultWindow();
+      ASSERT_NE(resultWindow, nullptr);
+      ASSERT_EQ(run().MsgTitle, "提示信息");
+      resultWindow->close();
+      desktop_->exec();
+    });
+    chinese = boxes.seen();
+  }
+  desktop_.reset();
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(chinese.size(), 1u);
+  EXPECT_EQ(chinese[0].prompt, "Do you want to save the results? ");
+  EXPECT_EQ(chinese[0].title, "提示信息");
+  EXPECT_EQ(chinese[0].buttons, (std::vector<std::string>{"取消", "否(&N)", "是(&Y)"}));
+  EXPECT_TRUE(savedResult().empty()) << "saved on No";
+
+  // The English interface, the laser results going to a folder with a Chinese
+  // name that holds a result of the run's name already: "Yes" to saving asks
+  // whether to replace it; "No" keeps it and saves beside it.
+  freshProgram("English");
+  const fs::path chineseFolder = dir_ / "run" / "激光结果";
+  fs::create_directories(chineseFolder);
+  std::ofstream(dir_ / "run" / "program" / "PersonalizedSetting" / "Setting.txt")
+      << chineseFolder.string() << "\r\n" << (dir_ / "run" / "SOL").string() << "\r\n";
+  desktop_ = startDesktop();
+  ASSERT_NE(desktop_, nullptr);
+  fs::path existing;
+  std::vector<BoxOnScreen> english;
+  {
+    ScreenBoxes boxes([](const BoxOnScreen& b) {
+      if (b.prompt.rfind("Do you", 0) == 0) return QString("Yes");
+      if (b.prompt.rfind("The result file", 0) == 0) return QString("No");
+      return QString("OK");
+    });
+    code = ui::runProgram([&] {
+      QWidget* resultWindow = runToResultWindow();
+      ASSERT_NE(resultWindow, nullptr);
+      ASSERT_EQ(run().MsgTitle, "Information");
+      existing = app::ResultFilePath();
+      ASSERT_EQ(existing.parent_path(), chineseFolder);
+      std::ofstream(existing) << "a result of an earlier run";
+      resultWindow->close();
+      desktop_->exec();
+    });
+    english = boxes.seen();
+  }
+  desktop_.reset();
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(english.size(), 2u);
+  EXPECT_EQ(english[0].title, "Information");
+  EXPECT_EQ(english[0].buttons, (std::vector<std::string>{"Cancel", "No", "Yes"}));
+  EXPECT_EQ(english[1].prompt.rfind("The result file " + existing.string() + " exists already", 0), 0u)
+      << english[1].prompt;
+  EXPECT_TRUE(ui::hasChineseText(english[1].prompt));
+  EXPECT_EQ(english[1].title, "Information");
+  EXPECT_EQ(english[1].buttons, (std::vector<std::string>{"No", "Yes"}));
+  // "No" kept the earlier file and saved beside it.
+  std::ifstream kept(existing);
+  std::string firstLine;
+  std::getline(kept, firstLine);
+  EXPECT_EQ(firstLine, "a result of an earlier run");
+  EXPECT_TRUE(fs::exists(chineseFolder / (existing.stem().string() + "_2.xlsx")));
 }
 
 // Every label of a window shows its whole text: a wrapped one is tall enough
@@ -877,9 +1000,9 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
     desktop_ = startDesktop();
     ASSERT_NE(desktop_, nullptr);
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-      std::vector<std::string> unexpected, titles;
+    std::vector<std::string> unexpected, titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
+      titles.push_back(r.title);
       if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;
       unexpected.push_back(r.prompt);
       return ui::MsgOK;
@@ -1047,7 +1170,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();
     ASSERT_FALSE(titles.empty());
-    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
+    for (const std::string& t : titles) EXPECT_EQ(t, lang.msgTitle);
     desktop_.reset();
   }
   if (large) return;

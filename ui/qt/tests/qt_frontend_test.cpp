@@ -389,40 +389,38 @@ TEST_F(Fixture, ModalWindowAndTheEndOfTheProgram) {
   dialog.unload();
 }
 
-// The standard buttons of a box are labelled in the button language; the
-// answer stays the same.
-// One language per box: the buttons are labelled in the language of the
-// box's text, whatever the interface.
-TEST_F(Fixture, MessageBoxButtonsFollowTheLanguageOfTheText) {
+// The standard buttons of a box are labelled in the interface language,
+// whatever the language of the box's text; the answer stays the same.
+TEST_F(Fixture, MessageBoxButtonsSpeakTheInterfaceLanguage) {
   struct Case {
+    ButtonLanguage interface;
     const char* prompt;
     QStringList buttons;
   } cases[] = {
-      {"Save?", {"Yes", "No", "Cancel"}},
-      {"是否保存？", {"是(&Y)", "否(&N)", "取消"}},
+      {ButtonLanguage::Chinese, "Save?", {"是(&Y)", "否(&N)", "取消"}},
+      {ButtonLanguage::Chinese, "是否保存？", {"是(&Y)", "否(&N)", "取消"}},
+      {ButtonLanguage::English, "Save 结果.xlsx?", {"Yes", "No", "Cancel"}},
+      {ButtonLanguage::English, "Save?", {"Yes", "No", "Cancel"}},
   };
   for (const Case& c : cases) {
-    app.setButtonLanguage(ButtonLanguage::Chinese);
+    SCOPED_TRACE(c.prompt);
+    app.setButtonLanguage(c.interface);
     QStringList seen;
-    QString title;
-    QTimer::singleShot(0, [&seen, &title] {
+    QTimer::singleShot(0, [&seen] {
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
         if (!box || !box->isVisible()) continue;
-        title = box->windowTitle();
         QAbstractButton* no = nullptr;
         for (QAbstractButton* b : box->buttons()) {
           seen << b->text();
-          if (box->buttonRole(b) == QMessageBox::RejectRole && !no) no = b;
-        }
-        for (QAbstractButton* b : box->buttons())
           if (b->text() == "否(&N)" || b->text() == "No") no = b;
+        }
         if (no) no->click();
+        else box->reject();  // a box without "No" ends as Cancel, never waits for a click
       }
     });
     const int answer = fe->messageBox({c.prompt, MsgButtons::YesNoCancel, MsgIcon::None, "提示信息"});
     EXPECT_EQ(answer, MsgNo);
-    EXPECT_EQ(title, "提示信息");
     seen.sort();
     QStringList want = c.buttons;
     want.sort();
