@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -17,6 +19,7 @@
 #include <functional>
 
 #include "sheet/numfmt.h"
+#include "sheet/typing.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
 #include "ui/qt/chart_view.h"
@@ -184,6 +187,18 @@ class CellDelegate : public QStyledItemDelegate {
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+    // A cell with a comment: a red triangle in its top right corner.
+    if (index.data(Qt::ToolTipRole).isValid()) {
+      const QRect r = option.rect;
+      const int side = std::min(6, std::min(r.width(), r.height()) / 2);
+      const QPointF corner[3] = {QPointF(r.right() - side + 1, r.top()), QPointF(r.right() + 1, r.top()),
+                                 QPointF(r.right() + 1, r.top() + side)};
+      p->save();
+      p->setPen(Qt::NoPen);
+      p->setBrush(QColor(0xE0, 0x20, 0x20));
+      p->drawPolygon(corner, 3);
+      p->restore();
+    }
     const CellKind kind = kindAt(index);
     if (kind == CellKind::Empty) return;
     int last = index.column();
@@ -206,6 +221,7 @@ class GridView : public SheetGrid {
   using SheetGrid::SheetGrid;
   int frozenRows = 0, frozenCols = 0;
   std::function<void()> geometryChanged;
+  std::function<void()> undo;  // Ctrl+Z in the grid
 
   int frozenHeight() const {
     int h = 0;
@@ -218,6 +234,17 @@ class GridView : public SheetGrid {
     for (int c = 0; c < frozenCols; ++c)
       if (!isColumnHidden(c)) w += columnWidth(c);
     return w;
+  }
+
+  // Ctrl+Z reaches the grid where the window's shortcut does not take it
+  // (the window not the active one).
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Undo) && undo && state() != EditingState) {
+      undo();
+      e->accept();
+      return;
+    }
+    SheetGrid::keyPressEvent(e);
   }
 
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
@@ -442,16 +469,11 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
 bool SheetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!sheet_ || !index.isValid() || role != Qt::EditRole) return false;
   const int r = index.row() + 1, c = index.column() + 1;
-  const std::string text = value.toString().toStdString();
-  if (text == sheet_->formula(r, c, Notation::A1)) return false;  // unchanged
   // A text the sheet refuses leaves the cell as it was.
-  if (!ui::ignoreFailure([&] {
-        if (!text.empty() && text.front() == '=')
-          sheet_->setValue(r, c, Value(text));
-        else
-          sheet_->setFormula(r, c, text);
-      }))
-    return false;
+  std::optional<CellEdit> edit;
+  if (!ui::ignoreFailure([&] { edit = typeIntoCell(*sheet_, r, c, value.toString().toStdString()); })) return false;
+  if (!edit) return false;  // unchanged
+  if (history_ != nullptr) history_->add(std::move(*edit));
   // Dependents anywhere in view may have changed.
   refresh();
   return true;
@@ -592,9 +614,30 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
   connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
     for (ChartView* c : charts_) c->refresh();
   });
+  history_ = std::make_unique<CellEditHistory>();
+  model_->setHistory(history_.get());
+  // Ctrl+Z in the window (a cell being edited undoes its own typing first).
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  undo->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(undo, &QShortcut::activated, this, [this] { undoEntry(); });
+  grid->undo = [this] { undoEntry(); };
+}
+
+WorkbookView::~WorkbookView() = default;
+
+bool WorkbookView::undoEntry() {
+  if (book_ == nullptr) return false;
+  std::optional<CellEdit> edit;
+  if (!ui::ignoreFailure([&] { edit = history_->undo(*book_); }) || !edit) return false;
+  showSheet(edit->sheet);
+  refresh();
+  if (model_->sheet() != nullptr && model_->sheet()->name() == edit->sheet)
+    table_->setCurrentIndex(model_->index(edit->row - 1, edit->col - 1));
+  return true;
 }
 
 void WorkbookView::setWorkbook(Workbook* book) {
+  if (book != book_) history_->clear();
   book_ = book;
   // Nothing of the former workbook stays: no tab, no sheet, no chart.
   visible_.clear();

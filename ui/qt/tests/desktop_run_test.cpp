@@ -840,6 +840,88 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
   }
 }
 
+// The analyst types 999 over the formula of "Report" E5 in the workbook
+// window: the cell holds 999, its comment names the formula and the cell
+// shows the comment's red corner. Ctrl+Z brings the formula back with its
+// value, the comment as it was; the saved result holds the formula.
+TEST_F(DesktopRun, CtrlZBringsBackAFormulaTypedOver) {
+  desktop_ = startDesktop();
+  ASSERT_NE(desktop_, nullptr);
+  ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
+  std::vector<std::string> unexpected;
+  fe.setMessageBoxHandler(saveOnYes(unexpected));
+  std::string formula;
+  sheet::Value computed;
+  bool undone = false;
+  const int code = ui::runProgram([&] {
+    QWidget* resultWindow = runToResultWindow();
+    ASSERT_NE(resultWindow, nullptr);
+    QWidget* book = desktop_->workbookWindow();
+    ASSERT_TRUE(book != nullptr && waitShown(book));
+    ui::qt::WorkbookView* view = desktop_->workbookView();
+    ASSERT_TRUE(view->showSheet("Report"));
+    sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+    ASSERT_TRUE(report.hasFormula(5, 5)) << "Report E5 holds no formula";
+    formula = report.formula(5, 5, sheet::Notation::A1);
+    computed = report.value(5, 5);
+    ASSERT_TRUE(computed.isNumber());
+    const QString shown = view->model()->data(view->model()->index(4, 4)).toString();
+
+    // Typed in, as the analyst types: the cell's editor, "999", Return.
+    QTableView* table = view->table();
+    const QModelIndex e5 = view->model()->index(4, 4);
+    book->raise();
+    table->scrollTo(e5);
+    table->setCurrentIndex(e5);
+    table->setFocus();
+    table->edit(e5);
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "no cell editor";
+    editor->selectAll();
+    QTest::keyClicks(editor, "999");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(report.hasFormula(5, 5));
+    EXPECT_EQ(report.value(5, 5), sheet::Value(999.0));
+    ASSERT_NE(report.decor().comment(5, 5), nullptr);
+    EXPECT_EQ(report.decor().comment(5, 5)->text, "Typed over the formula " + formula);
+    EXPECT_EQ(view->model()->data(e5, Qt::ToolTipRole).toString().toStdString(), "Typed over the formula " + formula);
+    // The red corner of a cell with a comment, on the screen.
+    const QRect rect = table->visualRect(e5);
+    const QImage cell = table->viewport()->grab(rect).toImage();
+    bool red = false;
+    for (int x = cell.width() - 4; x < cell.width(); ++x)
+      red = red || (qRed(cell.pixel(x, 1)) > 180 && qGreen(cell.pixel(x, 1)) < 80 && qBlue(cell.pixel(x, 1)) < 80);
+    EXPECT_TRUE(red) << "no red corner on the cell";
+
+    // Ctrl+Z in the window.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    undone = report.hasFormula(5, 5);
+    EXPECT_TRUE(undone) << "Ctrl+Z did not bring the formula back";
+    EXPECT_EQ(report.formula(5, 5, sheet::Notation::A1), formula);
+    EXPECT_EQ(report.value(5, 5), computed);
+    EXPECT_EQ(report.decor().comment(5, 5), nullptr);
+    EXPECT_EQ(view->model()->data(e5).toString(), shown);
+    // Nothing more to undo: the run's own cells stay.
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(report.formula(5, 5, sheet::Notation::A1), formula);
+    resultWindow->close();  // "Yes": saved, the program ends
+    desktop_->exec();
+  });
+  desktop_.reset();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(undone);
+  EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+  const fs::path saved = savedResult();
+  ASSERT_FALSE(saved.empty());
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+  EXPECT_EQ(wb.sheet("Report")->formula(5, 5, sheet::Notation::A1), formula);
+  EXPECT_EQ(wb.sheet("Report")->decor().comment(5, 5), nullptr);
+}
+
 // A message box as the X server shows it: its text, its title and its buttons.
 struct BoxOnScreen {
   std::string prompt, title;
