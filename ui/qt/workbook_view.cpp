@@ -811,28 +811,27 @@ void WorkbookView::placeCharts() {
   if (placing_ || chartBars_[0] == nullptr) return;
   placing_ = true;
   const QSize port = table_->viewport()->size();
-  // The scale at which every chart fits the view with the row of charts it
-  // stands in and the margin above the first one (charts further down are
-  // reached by scrolling), and the charts' extent.
+  // The charts fill the view: across, the charts' right edge meets the view's;
+  // down, the charts in one or two rows (the signal selection sheet's, the
+  // calibration figure) fit it all together, the lower row with its axis
+  // titles too, and in longer columns (the REE patterns) each row of charts
+  // fits it with the margin above the first one (the rows further down are
+  // reached by scrolling). Pixels per point across and down: a chart takes
+  // the shape of the room, stretched at most twice as much one way as the
+  // other.
   double top = -1;
   for (ChartView* v : charts_) top = top < 0 ? v->chart().placement.top : std::min(top, v->chart().placement.top);
-  double fit = 0, right = 0, bottom = 0;
+  double fitDown = 0, right = 0, bottom = 0;
+  std::vector<std::pair<double, double>> spans;  // top and bottom of each chart, in points
   for (ChartView* v : charts_) {
     const Placement& p = v->chart().placement;
     if (p.width <= 0 || p.height <= 0) continue;
-    const double f = std::min(port.width() / ((p.left + p.width) * kPixelsPerPoint),
-                              port.height() / ((std::max(0.0, top) + p.height) * kPixelsPerPoint));
-    fit = fit == 0 ? f : std::min(fit, f);
+    const double f = port.height() / ((std::max(0.0, top) + p.height) * kPixelsPerPoint);
+    fitDown = fitDown == 0 ? f : std::min(fitDown, f);
     right = std::max(right, (p.left + p.width) * kPixelsPerPoint);
     bottom = std::max(bottom, (p.top + p.height) * kPixelsPerPoint);
+    spans.emplace_back(p.top, p.top + p.height);
   }
-  // Charts in one or two rows (the signal selection sheet's, the calibration
-  // figure) fit the view all together, the lower row with its axis titles
-  // too; longer columns of charts (the REE patterns) fit row by row.
-  std::vector<std::pair<double, double>> spans;  // top and bottom of each chart, in points
-  for (ChartView* v : charts_)
-    if (v->chart().placement.width > 0 && v->chart().placement.height > 0)
-      spans.emplace_back(v->chart().placement.top, v->chart().placement.top + v->chart().placement.height);
   std::sort(spans.begin(), spans.end());
   int rows = 0;
   double rowBottom = 0;
@@ -840,15 +839,20 @@ void WorkbookView::placeCharts() {
     if (rows == 0 || t >= rowBottom - 1) ++rows, rowBottom = b;
     else rowBottom = std::max(rowBottom, b);
   }
-  if (rows > 0 && rows <= 2 && right > 0 && bottom > 0)
-    fit = std::min(port.width() / right, port.height() / bottom);
+  if (rows > 0 && rows <= 2 && bottom > 0) fitDown = port.height() / bottom;
+  double fitAcross = right > 0 ? port.width() / right : 0;
+  if (fitAcross <= 0 || fitDown <= 0) fitAcross = fitDown = 1.0;
+  constexpr double kMostStretch = 2.0;
+  fitAcross = std::min(fitAcross, kMostStretch * fitDown);
+  fitDown = std::min(fitDown, kMostStretch * fitAcross);
   // The charts grow with the window as they shrink with it: the window is
   // laid out beside the windows that stand at the screen's edge, so a large
   // screen shows them large.
-  chartScale_ = (fit > 0 ? fit : 1.0) * chartZoom_;
+  chartScaleX_ = fitAcross * chartZoom_;
+  chartScaleY_ = fitDown * chartZoom_;
   // Scroll bars where the scaled charts reach beyond the view.
-  const int reach[2] = {static_cast<int>(std::lround(right * chartScale_)) - port.width(),
-                        static_cast<int>(std::lround(bottom * chartScale_)) - port.height()};
+  const int reach[2] = {static_cast<int>(std::lround(right * chartScaleX_)) - port.width(),
+                        static_cast<int>(std::lround(bottom * chartScaleY_)) - port.height()};
   const QRect inner = table_->viewport()->geometry();
   const int thick = chartBars_[1]->sizeHint().width();
   for (int i = 0; i < 2; ++i) {
@@ -864,11 +868,13 @@ void WorkbookView::placeCharts() {
   }
   const int dx = table_->horizontalHeader()->offset() + chartBars_[0]->value();
   const int dy = table_->verticalHeader()->offset() + chartBars_[1]->value();
+  const double kx = kPixelsPerPoint * chartScaleX_, ky = kPixelsPerPoint * chartScaleY_;
   for (ChartView* v : charts_) {
     const Placement& p = v->chart().placement;
-    const double k = kPixelsPerPoint * chartScale_;
-    v->setGeometry(static_cast<int>(std::lround(p.left * k)) - dx, static_cast<int>(std::lround(p.top * k)) - dy,
-                   static_cast<int>(std::lround(p.width * k)), static_cast<int>(std::lround(p.height * k)));
+    // Edges rounded, not sizes: charts side by side meet without a gap.
+    const int left = static_cast<int>(std::lround(p.left * kx)), up = static_cast<int>(std::lround(p.top * ky));
+    v->setGeometry(left - dx, up - dy, static_cast<int>(std::lround((p.left + p.width) * kx)) - left,
+                   static_cast<int>(std::lround((p.top + p.height) * ky)) - up);
   }
   placing_ = false;
 }

@@ -108,11 +108,13 @@ class WorkbookView : public QWidget {
   QTableView* table() const { return table_; }
   SheetTableModel* model() const { return model_; }
   const std::vector<ChartView*>& charts() const { return charts_; }
-  // The charts of a worksheet are drawn at a scale at which each fits the
-  // grid's view (beyond their own size only in a maximised window), times the zoom the
-  // analyst chose with Ctrl and the wheel over a chart; the wheel over a chart
-  // moves them, as do the chart scroll bars when they reach beyond the view.
-  double chartScale() const { return chartScale_; }
+  // The charts of a worksheet fill the grid's view (see placeCharts: across
+  // and down at scales of their own, stretched at most twice as much one way
+  // as the other), times the zoom the analyst chose with Ctrl and the wheel
+  // over a chart; the wheel over a chart moves them, as do the chart scroll
+  // bars when they reach beyond the view.
+  double chartScaleAcross() const { return chartScaleX_; }
+  double chartScaleDown() const { return chartScaleY_; }
   double chartZoom() const { return chartZoom_; }
   void setChartZoom(double zoom);
   // Ctrl+Z: the analyst's latest entry undone (its sheet brought to the
@@ -150,7 +152,7 @@ class WorkbookView : public QWidget {
   SheetTableModel* model_;
   QTableView* frozen_[3];
   std::vector<ChartView*> charts_;
-  double chartScale_ = 1.0, chartZoom_ = 1.0;
+  double chartScaleX_ = 1.0, chartScaleY_ = 1.0, chartZoom_ = 1.0;
   QScrollBar* chartBars_[2] = {nullptr, nullptr};  // horizontal, vertical
   bool placing_ = false;
   std::unique_ptr<sheet::CellEditHistory> history_;

@@ -1130,19 +1130,29 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       ASSERT_FALSE(runName.empty());
       EXPECT_EQ(book->windowTitle().toStdString(), runName);
       // On the screen the result window and the workbook window stand side by
-      // side, each whole on the screen, once the desktop has placed them in
-      // their frames (waited for, under any load); the picture of the whole
-      // screen shows both.
+      // side, each whole on the screen, the workbook window taking the room
+      // from the screen's left edge to the result window, once the desktop
+      // has placed them in their frames (waited for, under any load); the
+      // signal chart fills the workbook window, across and down, on the large
+      // screen as on the laptop's; the picture of the whole screen shows both.
       {
         ASSERT_TRUE(waitFramed(resultWindow, x_->hasWindowManager()) && waitFramed(book, x_->hasWindowManager()));
+        ui::qt::WorkbookView* view = desktop_->workbookView();
+        ASSERT_TRUE(view->showSheet("SignalSelection"));
         const QRect screen = QApplication::primaryScreen()->geometry();
+        const auto chartFills = [&] {
+          if (view->charts().empty()) return false;
+          const QSize port = view->table()->viewport()->size(), chart = view->charts().front()->size();
+          return chart.width() >= 0.97 * port.width() && chart.height() >= 0.97 * port.height();
+        };
         (void)QTest::qWaitFor(
             [&] {
               const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
               // Framed by the window manager, where there is one, and placed after that.
               const bool framed = !x_->hasWindowManager() || (result != resultWindow->geometry() &&
                                                               workbook != book->geometry() && result.top() >= screen.top());
-              return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook);
+              return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook) &&
+                     workbook.left() <= screen.left() + 2 && workbook.right() >= result.left() - 12 && chartFills();
             },
             kDesktopWaitMs);
         const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
@@ -1150,22 +1160,15 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
                                                   << result.intersected(workbook).width() << " px";
         EXPECT_TRUE(screen.contains(result)) << "the result window leaves the screen";
         EXPECT_TRUE(screen.contains(workbook)) << "the workbook window leaves the screen";
+        EXPECT_LE(workbook.left(), screen.left() + 2) << "the workbook window leaves room at the screen's left edge";
+        EXPECT_GE(workbook.right(), result.left() - 12) << "the workbook window leaves room beside the result window";
+        EXPECT_TRUE(chartFills()) << "the signal chart does not fill its window";
+        // Every window drawn at its place before the picture is taken.
+        QApplication::processEvents();
+        QTest::qWait(300);
+        QApplication::processEvents();
         const QImage whole = QApplication::primaryScreen()->grabWindow(0).toImage();
         savePicture(whole, shots_ / ("desktop-screen-" + lang.tag + size + ".png"), "desktop-screen-" + lang.tag + size);
-      }
-      // The signal chart fills the workbook window as the desktop lays it out,
-      // on the large screen as on the laptop's.
-      {
-        ui::qt::WorkbookView* view = desktop_->workbookView();
-        ASSERT_TRUE(view->showSheet("SignalSelection"));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-              if (view->charts().empty()) return false;
-              const QSize port = view->table()->viewport()->size(), chart = view->charts().front()->size();
-              return chart.width() >= 0.9 * port.width() || chart.height() >= 0.9 * port.height();
-            },
-            kDesktopWaitMs))
-            << "the signal chart does not fill its window";
       }
       ui::qt::WorkbookView* view = desktop_->workbookView();
       book->resize(1100, 640);
