@@ -101,7 +101,7 @@ void designFitControls(Window& w) {
 // The calibration mode and the standards in use.
 void designModeControls(Window& w) {
   // ---- calibration mode
-  Frame& mode = frame(w, "ModeFrame", {60, 1560, 2520, 2055});
+  Frame& mode = frame(w, "ModeFrame", {60, 1560, 2550, 2055});
   option(w, "NoCal", "No Calibration", "No calibration", {120, 120, 1575, 300}, &mode).setEnabled(false);
   check(w, "NoCalAll", "All", "No calibration for all elements", {1740, 120, 615, 300}, &mode).setEnabled(false);
   option(w, "RevisedbyHand", "Experiential Correct", "根据经验进行校正", {120, 450, 2200, 300}, &mode);
@@ -113,7 +113,7 @@ void designModeControls(Window& w) {
   na1.setValue(true);  // design time: raises nothing
   na1.setVisible(false);
   check(w, "TDCor", "Time-drift correction", nullptr, {100, 1440, 1860, 300}, &mode);
-  check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1960, 1440, 520, 300}, &mode);
+  check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1990, 1440, 520, 300}, &mode);
   check(w, "CorrOxideAll", "Corr oxideinterfer of all", "Correct oxide interferences", {120, 1740, 2200, 270}, &mode)
       .setEnabled(false);
 

@@ -170,7 +170,7 @@ void designIntervalControls(Window& w) {
   // Where each interval bar stands: its time and reading, right of the bar.
   for (const auto& [name, top] : {std::pair{"BKStartAt", 2340}, {"BKEndAt", 2700}, {"SignalStartAt", 3063},
                                   {"SignalEndAt", 3423}}) {
-    auto& at = w.add<Label>(name, nullptr, {3280, top, 960, 225});
+    auto& at = w.add<Label>(name, nullptr, {3265, top, 900, 225});  // ends clear of "FixedBG"
     at.setAlignment(Alignment::Right);
     at.setToolTip("Time (s) and reading of the bar");
   }

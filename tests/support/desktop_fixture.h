@@ -205,7 +205,8 @@ inline bool waitFramed(QWidget* top, bool windowManager) {
   return !windowManager || waitUntil([top] { return top->frameGeometry() != top->geometry(); });
 }
 
-// Captions that stand over another caption, across the edge of a group box
+// Captions that stand over another caption or run into the next one on
+// their line (closer than a few pixels), across the edge of a group box
 // they do not belong to, or over the title or the border of their own group
 // (each as the text takes room on the screen: a box's indicator and text, a
 // label's text where its alignment puts it).
@@ -242,9 +243,21 @@ inline std::vector<std::string> crossedCaptions(QWidget* top) {
   }
   std::vector<std::string> out;
   const auto name = [](const Drawn& d) { return d.widget->objectName().toStdString() + " \"" + d.text.toStdString() + "\""; };
+  // A caption ends at least this far before the next one on its line.
+  constexpr int kGap = 5;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    for (std::size_t j = i + 1; j < drawn.size(); ++j)
-      if (drawn[i].rect.intersects(drawn[j].rect)) out.push_back(name(drawn[i]) + " over " + name(drawn[j]));
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      const QRect& a = drawn[i].rect;
+      const QRect& b = drawn[j].rect;
+      if (a.intersects(b)) {
+        out.push_back(name(drawn[i]) + " over " + name(drawn[j]));
+        continue;
+      }
+      const int shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+      const int gap = a.left() < b.left() ? b.left() - a.right() - 1 : a.left() - b.right() - 1;
+      if (shared > std::min(a.height(), b.height()) / 2 && gap >= 0 && gap < kGap)
+        out.push_back(name(drawn[i]) + " runs into " + name(drawn[j]) + " (" + std::to_string(gap) + " px apart)");
+    }
     // A control of a group inside the group's border, below its title.
     if (auto* own = qobject_cast<QGroupBox*>(drawn[i].widget->parentWidget())) {
       const QRect inside(own->mapTo(top, own->contentsRect().topLeft()), own->contentsRect().size());

@@ -2,6 +2,7 @@
 
 #include "ui/notice.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -999,6 +1000,13 @@ void QtFrontEnd::syncComboBox(ComboBox& cb, QComboBox* box) {
     }
   }
   setItemsIfChanged(box, cb.items());
+  // The open list as wide as its widest entry ("Precipitation particle" in
+  // a box laid out for "Silicate"), never narrower than the box.
+  if (QAbstractItemView* list = box->view()) {
+    const int widest = list->sizeHintForColumn(0);
+    const int frame = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 8;
+    list->setMinimumWidth(widest > 0 ? widest + frame : 0);
+  }
   bool shownAnew = box->currentIndex() != cb.listIndex();
   if (shownAnew) box->setCurrentIndex(cb.listIndex());
   if (cb.editable()) {

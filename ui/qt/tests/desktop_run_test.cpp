@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -179,6 +180,22 @@ class DesktopRun : public ::testing::Test {
     type(m, "ICPQCEle", "BCR-2G");
     if (!shots.empty()) {
       EXPECT_TRUE(titledShot(mainWindow, "desktop-main-setting-" + shots));
+      // The open list of the sample types shows its entries whole ("Precipitation particle").
+      for (const char* control : {"SampleType"}) {
+        auto* box = qobject_cast<QComboBox*>(widget(m, control));
+        if (box == nullptr) continue;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        EXPECT_TRUE(waitUntil([list] { return list->isVisible(); })) << control << ": the list does not open";
+        for (int i = 0; i < box->count(); ++i) {
+          const int need = list->fontMetrics().horizontalAdvance(box->itemText(i));
+          EXPECT_LE(need + 4, list->viewport()->width()) << control << ": \"" << box->itemText(i).toStdString()
+                                                         << "\" cut in its list";
+        }
+        list->window()->grab().save(
+            QString::fromStdString((shots_ / ("sample-types-" + shots + ".png")).string()));
+        box->hidePopup();
+      }
     }
     if (::testing::Test::HasFatalFailure()) return nullptr;
     click(m, "DataCalibration");
