@@ -581,6 +581,15 @@ void QtFrontEnd::exec() {
     loop.exec();
     mainLoop_ = nullptr;
   }
+  // The program ends: a notice still open (where the results were saved)
+  // stays until the user's OK, so that it is read.
+  for (const QPointer<QMessageBox>& n : notices_)
+    if (n != nullptr && n->isVisible()) {
+      n->setAttribute(Qt::WA_DeleteOnClose, false);
+      n->exec();
+      delete n.data();
+    }
+  notices_.clear();
   if (pending_) {
     std::exception_ptr e = pending_;
     pending_ = nullptr;
@@ -601,11 +610,24 @@ void QtFrontEnd::runModal(Window& w) {
   }
 }
 
+QString QtFrontEnd::takeNotices() {
+  QStringList texts;
+  for (const QPointer<QMessageBox>& n : notices_)
+    if (n != nullptr && n->isVisible()) {
+      texts << n->text();
+      n->close();
+    }
+  notices_.clear();
+  return texts.join("\n");
+}
+
 int QtFrontEnd::messageBox(const MessageBoxRequest& r) {
   if (boxHandler_) return boxHandler_(r);
   QMessageBox box;
   box.setWindowTitle(qs(r.title));
-  box.setText(qs(r.prompt));
+  // One box at a time: notices still open go into this box, above its text.
+  const QString notices = takeNotices();
+  box.setText(notices.isEmpty() ? qs(r.prompt) : notices + "\n\n" + qs(r.prompt));
   switch (r.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
@@ -638,7 +660,9 @@ void QtFrontEnd::reportFailure(std::string_view text) {
     return;
   }
   if (!failureBoxes_) return;
-  QMessageBox box(QMessageBox::Critical, qs(app_.title()), QString::fromUtf8(text.data(), text.size()));
+  const QString notices = takeNotices();
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QMessageBox box(QMessageBox::Critical, qs(app_.title()), notices.isEmpty() ? shown : notices + "\n\n" + shown);
   box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   box.exec();
 }
@@ -650,7 +674,10 @@ void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool 
     return;
   }
   if (!failureBoxes_) return;
-  auto* box = new QMessageBox(QMessageBox::Information, qs(t), QString::fromUtf8(text.data(), text.size()));
+  // One box at a time: notices still open go into this one, above its text.
+  const QString notices = takeNotices();
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  auto* box = new QMessageBox(QMessageBox::Information, qs(t), notices.isEmpty() ? shown : notices + "\n\n" + shown);
   box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   if (ending) {
     // In front of the windows of the programs started just before (the
@@ -667,6 +694,7 @@ void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool 
   box->setModal(false);
   box->show();
   box->raise();
+  notices_.emplace_back(box);
 }
 
 int QtFrontEnd::lineHeight(const Font& f) const {

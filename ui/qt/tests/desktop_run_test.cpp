@@ -964,13 +964,12 @@ class ScreenBoxes {
       if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr || !box->windowHandle()->isExposed())
         continue;
       BoxOnScreen b{box->text().toStdString(), box->windowTitle().toStdString(), {}};
-      QAbstractButton* chosen = nullptr;
-      const QString want = choose_ ? choose_(b) : QString();
-      for (QAbstractButton* button : box->buttons()) {
-        b.buttons.push_back(button->text().toStdString());
-        if (button->text() == want) chosen = button;
-      }
+      for (QAbstractButton* button : box->buttons()) b.buttons.push_back(button->text().toStdString());
       std::sort(b.buttons.begin(), b.buttons.end());  // in the order of the platform's layout: compared as a set
+      const QString want = choose_ ? choose_(b) : QString();
+      QAbstractButton* chosen = nullptr;
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == want) chosen = button;
       seen_.push_back(b);
       if (chosen != nullptr) chosen->click();
       else box->reject();

@@ -428,6 +428,46 @@ TEST_F(Fixture, MessageBoxButtonsSpeakTheInterfaceLanguage) {
   }
 }
 
+// One box at a time: a notice still open when a question comes goes into the
+// question's box, above its text; a notice still open when the program ends
+// waits for its OK.
+TEST_F(Fixture, ANoticeGoesIntoTheNextBoxAndWaitsAtTheEnd) {
+  fe->setFailureBoxes(true);
+  const auto shownBoxes = [] {
+    QStringList texts;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) texts << box->text();
+    return texts;
+  };
+  fe->showNotice("The results were saved as /data/LA/2026ECLA25_DataSummary.xlsx", "Information", false);
+  ASSERT_EQ(shownBoxes().size(), 1);
+  QStringList seen;
+  QTimer::singleShot(0, [&] {
+    seen = shownBoxes();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->isModal()) box->reject();
+  });
+  EXPECT_EQ(fe->messageBox({"Do you want to save the results? ", MsgButtons::YesNoCancel, MsgIcon::None, "Information"}),
+            MsgCancel);
+  ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+  EXPECT_EQ(seen[0], "The results were saved as /data/LA/2026ECLA25_DataSummary.xlsx\n\nDo you want to save the results? ");
+
+  // The end of the program with a notice open: the notice waits for its OK.
+  fe->showNotice("The report was saved as /data/LA/Report.xlsx", "Information", false);
+  bool waited = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->isModal()) {
+        waited = box->text() == "The report was saved as /data/LA/Report.xlsx";
+        box->accept();
+      }
+  });
+  fe->act([] { endProgram(0); });
+  EXPECT_THROW(fe->exec(), ProgramEnd);
+  EXPECT_TRUE(waited) << "the notice did not wait for its OK";
+  EXPECT_TRUE(shownBoxes().isEmpty());
+}
+
 TEST_F(SheetGrid, DisplayedTextsTypingAndVisibleSheets) {
   sheet::Application xl;
   sheet::Workbook& book = xl.addWorkbook("Calc");
