@@ -38,6 +38,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <chrono>
+#include <poll.h>
 #include <utility>
 
 #include "app/laser_run.h"
@@ -50,6 +52,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
@@ -100,19 +103,27 @@ class Xvfb {
       ::_exit(127);
     }
     ::close(fds[1]);
+    // The display number, read for two minutes at most (a server that hangs
+    // before it answers is ended below).
     std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+    for (char c = 0; c != '\n';) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd in{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&in, 1, static_cast<int>(left.count())) <= 0 || ::read(fds[0], &c, 1) != 1) {
+        if (c != '\n') number.clear();
+        break;
+      }
+      if (c != '\n') number += c;
+    }
     ::close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
     startWindowManager();
   }
+  // The window manager, then the server: each asked to end, killed after ten
+  // seconds, so that no test run waits on them.
   ~Xvfb() {
-    for (pid_t p : {wm_, pid_})
-      if (p > 0) {
-        ::kill(p, SIGTERM);
-        ::waitpid(p, nullptr, 0);
-      }
+    for (pid_t p : {wm_, pid_}) endChild(p);
   }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
@@ -173,6 +184,7 @@ class Xvfb {
     xcb_disconnect(c);
   }
 
+  static constexpr int kStartLimitMs = 120000;
   pid_t pid_ = -1, wm_ = -1;
   std::string display_;
 };
