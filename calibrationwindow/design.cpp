@@ -7,7 +7,7 @@
 #include "frame/program_hooks.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
-#include "ui/start_state.h"
+#include "ui/window_slot.h"
 
 namespace peltrix::calibrationwindow {
 
@@ -15,13 +15,7 @@ using namespace peltrix::ui;
 
 namespace {
 
-std::unique_ptr<Window>& slot() {
-  app();  // the application is constructed first and outlives the window
-  static std::unique_ptr<Window> w;
-  return w;
-}
-
-const StartState calibrationWindowAtStart(Layer::Windows, [] { slot().reset(); });
+WindowSlot slot;
 
 constexpr Color kGrey = Color::rgb(224, 224, 224);
 constexpr Color kLightYellow = Color::rgb(255, 255, 128);
@@ -243,7 +237,7 @@ void DesignCaliFigure(Window& w) {
   w.setStartPosition(StartPosition::WindowsDefault);
   w.setFont(Font{"Times New Roman", 9});
   // Client area 6270 x 4875 twips; the outer size adds border, title and menu bar.
-  w.setGeometry({0, 0, 6270 + detail::kBorderWidth, 4875 + detail::kFrameHeight});
+  w.setGeometry({0, 0, 6270 + kWindowBorderWidth, 4875 + kWindowTitleAndMenuHeight});
 
   designControls(w);
   designMenus(w);
@@ -251,19 +245,14 @@ void DesignCaliFigure(Window& w) {
 }
 
 void InstallCalibrationWindow() {
-  slot().reset();
-  slot() = std::make_unique<Window>("CaliFigure");
-  Window& w = *slot();
+  Window& w = slot.install("CaliFigure");
   w.setDesign([](Window& win) { DesignCaliFigure(win); });
   w.onLoad([&w] { detail::FormLoad(w); });
   w.onUnload([&w](bool& cancel) { detail::FormUnload(w, cancel); });
   detail::typedBoxes() = detail::TypedBoxes{};
 }
 
-Window& CaliFigure() {
-  if (!slot()) InstallCalibrationWindow();
-  return *slot();
-}
+Window& CaliFigure() { return slot.get(InstallCalibrationWindow); }
 
 void ShowCalibrationWindow() { CaliFigure().show(Modality::Modeless); }
 
