@@ -106,8 +106,9 @@ void designModeControls(Window& w) {
   auto& na1 = option(w, "Noaction1", "NA", nullptr, {120, 1440, 600, 300}, &mode);
   na1.setValue(true);  // design time: raises nothing
   na1.setVisible(false);
-  check(w, "TDCor", "Time-drift correction", nullptr, {100, 1440, 1860, 300}, &mode);
-  check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1990, 1440, 520, 300}, &mode);
+  // Its long caption a little left, "All" clear of it and of the frame's border.
+  check(w, "TDCor", "Time-drift correction", nullptr, {70, 1440, 1860, 300}, &mode);
+  check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1960, 1440, 520, 300}, &mode);
   check(w, "CorrOxideAll", "Corr oxideinterfer of all", "Correct oxide interferences", {120, 1740, 2200, 270}, &mode)
       .setEnabled(false);
 
