@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <vector>
 
 #include "app/reopen.h"
 #include "charts/result_charts.h"
@@ -533,13 +534,17 @@ void RecalibrateByIsotopeStandard2(const std::string& standardName, const std::s
 
 std::string HelpInformationText() {
   // The user guide lies in the source tree the programs were built from
-  // (build/bin/ two folders below it), or beside the program folder.
+  // (build/bin/ two folders below it), beside the program folder, or where
+  // the programs were built from when the program folder was copied away.
   const RunState& r = run();
-  std::string guide = r.Messages.sourceTree;
+  std::string guide = PELTRIX_BUILT_FROM;
   std::error_code ec;
   const fs::path program = r.AppFolder;
-  for (const fs::path& at : {program.parent_path().parent_path(), program.parent_path(), program})
-    if (!program.empty() && fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
+  std::vector<fs::path> places;
+  if (!program.empty()) places = {program.parent_path().parent_path(), program.parent_path(), program};
+  places.emplace_back(PELTRIX_BUILT_FROM);
+  for (const fs::path& at : places)
+    if (fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
       guide = at.string();
       break;
     }
