@@ -51,7 +51,9 @@ namespace {
 // have had (a reading's time also holds the settling between channels), so the
 // floor is the lowest the counts allow; a channel that dwells longer than the
 // others gets a floor above its own limit by that ratio. The detection limit is
-// three times the sigma: the floor enters as a third.
+// three times the sigma: the floor enters as a third. An analysis without a
+// background reading (no gas blank before its ablation: "Report" marks it)
+// has no spread to measure: its limit is the floor, the lowest the counts allow.
 std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeometry& g) {
   constexpr double k = 1.645;
   const int flag = frame::analysis_sheet_columns::kSignalFlag;
@@ -64,7 +66,10 @@ std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeome
                             frame::quotedRef(q, AnalysisCell::ReadingCount) + "/" + str(g.n) + ")";
   const std::string floor = sheet::formatGeneralNumber(k * k / 3) + "/(" + signalReadings + "*" + dwell + ")";
   const std::string sigma = statisticsRowRef(q, stat::kBackgroundSigma);
-  return "IF(" + signalReadings + "=0," + sigma + ",MAX(" + sigma + "," + floor + "))";
+  const int bgFlag = frame::analysis_sheet_columns::kBackgroundFlag;
+  const std::string backgroundReadings = "COUNTIF(" + q + "!" + frame::areaR1C1(g.F0, bgFlag, g.L, bgFlag) + ",1)";
+  return "IF(" + signalReadings + "=0," + sigma + ",IF(" + backgroundReadings + "=0," + floor + ",MAX(" + sigma + "," +
+         floor + ")))";
 }
 
 // A sheet of the run's workbook; fails naming it where it is missing.
@@ -247,9 +252,9 @@ void linkAnalysisIntervals(const RowWriter& put, sheet::Sheet& info, const detai
               "=IF(LEFT(" + note + "," + str(static_cast<int>(std::string_view(detail::kWindowNoteStart).size())) +
                   ")=\"" + detail::kWindowNoteStart + "\"," + note + ",\"\")");
   // The analysis' note on a missing gas blank, which the "Report" marks.
-  if (in.isotopeRatioType)
-    put.formula(info, infoRow, frame::analysis_columns::kNoGasBlank,
-                "=IF(" + frame::quotedRef(q, AnalysisCell::NoGasBlankNote) + "=\"\",\"\",\"No gas blank\")");
+  put.formula(info, infoRow, frame::analysis_columns::kNoGasBlank,
+              "=IF(" + frame::quotedRef(q, AnalysisCell::NoGasBlankNote) + "=\"\",\"\",\"" +
+                  detail::kNoGasBlankMark + "\")");
 }
 
 // The formulas of the analyses' rows name each its analysis sheet, so that every text is
@@ -344,7 +349,7 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
         writes.finish();
       },
       [&](const std::exception&) {
-        showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);
+        in.talk->notice("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);
       });
 }
 

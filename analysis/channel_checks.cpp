@@ -12,7 +12,7 @@
 #include "analysis/detail.h"
 #include "common/paths.h"
 #include "common/side_by_side.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
@@ -36,15 +36,8 @@ std::string rate(double v) {
   return buf;
 }
 
-// The raw file of analysis i as the import took it (the list's name where the
-// import renamed the analysis); the analysis name where none can be told.
 std::string rawFileOf(int i, sheet::Sheet* info, const ChannelCheckInputs& in) {
-  std::string listed = info ? info->text(frame::analysisRow(i), frame::analysis_columns::kListedName) : std::string();
-  if (listed.empty()) listed = in.analysisName(i);
-  // A name that cannot name a file (the list refuses it) names none here either.
-  if (!fileNameFault(listed).empty() || !fileNameFault(listed + in.rawDataExt).empty()) return listed;
-  const auto p = laserDataFile(in.rawFolder, listed, in.rawDataExt, in.make);
-  return p.empty() ? listed : p.string();
+  return rawFileOfAnalysis(info, i, in.analysisName(i), in.rawFolder, in.rawDataExt, in.make);
 }
 
 // The count rate (cps) above which a channel counts plainly in an analysis
@@ -89,6 +82,17 @@ struct ChannelScan {
   std::vector<bool> ablated;
 };
 
+// A channel whose highest count rate repeats over many consecutive readings:
+// the flat top a saturated detector gives (count rates repeat two readings in
+// a row at most in the real and generated exports).
+struct FlatTop {
+  int column;
+  double top;       // the repeated highest count rate
+  int readings;     // the longest run of readings at it
+  int firstReading; // the run's first reading (1-based)
+};
+constexpr int kFlatTopReadings = 10;
+
 // What one analysis' readings show: found side by side for the analyses
 // (each reads its own sheet only) and merged in the analyses' order.
 struct Findings {
@@ -96,6 +100,7 @@ struct Findings {
   std::vector<int> silent;                     // channel columns without signal
   std::vector<std::pair<int, double>> levels;  // channel column, mean count rate
   std::vector<ChannelScan::Negative> negatives;
+  std::vector<FlatTop> flatTops;
   bool ablated = false;
 };
 
@@ -123,12 +128,31 @@ Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in
     int negativeReadings = 0;
     bool oneValue = true;
     double first = 0;
+    // The highest value so far, the run of readings at it that the last reading
+    // belongs to, and the longest such run.
+    double top = 0;
+    int atTop = 0, runStart = 0;
+    FlatTop longest{c, 0, 0, 0};
     for (int r = in.g.F0; r <= in.lastRow; ++r) {
       const unsigned char kind = row[static_cast<std::size_t>(r - in.g.F0)];
       if (!(kind & kReading)) continue;
       const sheet::Value& value = s.storedValue(r, c);
-      if (!value.isNumber()) continue;
+      if (!value.isNumber()) {
+        atTop = 0;
+        continue;
+      }
       const double v = value.number();
+      if (all.n == 0 || v > top) {
+        top = v;
+        atTop = 0;
+        longest = {c, v, 0, 0};
+      }
+      if (v == top) {
+        if (atTop++ == 0) runStart = all.n + 1;
+        if (atTop > longest.readings) longest = {c, v, atTop, runStart};
+      } else {
+        atTop = 0;
+      }
       if (all.n == 0) first = v;
       oneValue = oneValue && v == first;
       all.add(v);
@@ -145,6 +169,7 @@ Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in
       out.silent.push_back(c);
       continue;
     }
+    if (top > 0 && longest.readings >= kFlatTopReadings) out.flatTops.push_back(longest);
     if (bg.negative() || sig.negative())
       out.negatives.push_back({i, c, static_cast<double>(negativeReadings) / all.n, bg.negative(),
                                bg.negative() ? bg.mean() : sig.mean()});
@@ -179,6 +204,17 @@ void noteDeadChannels(ChannelScan& scan, const ChannelCheckInputs& in, std::vect
 }
 
 }  // namespace
+
+std::string rawFileOfAnalysis(sheet::Sheet* info, int i, const std::string& name,
+                              const std::filesystem::path& rawFolder, const std::string& rawDataExt,
+                              const InstrumentMake& make) {
+  std::string listed = info ? info->text(frame::analysisRow(i), frame::analysis_columns::kListedName) : std::string();
+  if (listed.empty()) listed = name;
+  // A name that cannot name a file (the list refuses it) names none here either.
+  if (!fileNameFault(listed).empty() || !fileNameFault(listed + rawDataExt).empty()) return listed;
+  const auto p = laserDataFile(rawFolder, listed, rawDataExt, make);
+  return p.empty() ? listed : p.string();
+}
 
 std::string ChannelCheckInputs::analysisName(int i) const {
   return i >= 1 && i <= static_cast<int>(analyses.size()) ? analyses[static_cast<std::size_t>(i - 1)] : std::string();
@@ -215,6 +251,17 @@ void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs
 
   std::vector<std::string> lines;
   noteDeadChannels(scan, in, lines);
+  for (int i = 1; i <= N; ++i)
+    for (const FlatTop& f : found[static_cast<std::size_t>(i - 1)].flatTops) {
+      const std::string note = rawFileOf(i, info, in) + " (" + in.analysisName(i) + "), " + in.channel(f.column) +
+                               ": its highest count rate, " + rate(f.top) + " cps, repeats over " +
+                               std::to_string(f.readings) + " consecutive readings (from reading " +
+                               std::to_string(f.firstReading) +
+                               "): a flat top, as a saturated detector gives; the channel reads low there.";
+      lines.push_back(note);
+      frame::addRunNote(note);
+      if (info) frame::addAnalysisComment(*info, i, "Flat top: " + in.channel(f.column));
+    }
   for (const ChannelScan::Negative& n : scan.negatives) {
     const std::string note = rawFileOf(n.analysis, info, in) + ", " + in.channel(n.column) + ": " + percent(n.share) +
                              " of the readings are negative, and its " + (n.background ? "background" : "signal") +
@@ -226,8 +273,8 @@ void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs
     if (info) frame::addAnalysisComment(*info, n.analysis, "Negative count rates: " + in.channel(n.column));
   }
   if (!lines.empty())
-    showMessage(frame::notesMessage("Channels that no count rate of theirs can support were found:", lines),
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice(frame::notesMessage("Channels that no count rate of theirs can support were found:", lines),
+                    MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace peltrix::analysis

@@ -13,6 +13,11 @@
 //   counting noise (their mean below 0 by more than three standard errors) is
 //   named in one notice with its file and its share of negative readings, and
 //   kept as a note of the run.
+// - A channel whose highest count rate repeats over kFlatTopReadings (10)
+//   consecutive readings or more has a flat top, as a saturated detector
+//   gives (real exports repeat a count rate two readings in a row at most):
+//   named in the notice with its file, analysis and run of readings, kept as
+//   a note of the run, and the analysis' comment says "Flat top: <channel>".
 // - A channel whose signal does not rise above its background (the net signal
 //   of the statistics row "Sig-Bg" is 0) gives no content: its content and
 //   uncertainty read frame::kBelowDetectionMark while that holds, never 0.
@@ -24,9 +29,11 @@
 #include <vector>
 
 #include "common/run_types.h"
+#include "common/talk.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
+class Sheet;
 class Workbook;
 }
 
@@ -49,8 +56,16 @@ struct ChannelCheckInputs {
 
   std::string analysisName(int i) const;  // "" beyond the batch
   std::string channel(int column) const;  // the label of the channel in a sheet column
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The check of every analysis of a laser element-content or U-Pb run.
 void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs& in);
+
+// The raw file of analysis i (`name`) as the import took it from `rawFolder`
+// (the list's name from "Information" where the import renamed the analysis);
+// the name where no file can be told.
+std::string rawFileOfAnalysis(sheet::Sheet* info, int i, const std::string& name,
+                              const std::filesystem::path& rawFolder, const std::string& rawDataExt,
+                              const InstrumentMake& make);
 
 }  // namespace peltrix::analysis

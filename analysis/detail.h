@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/run_types.h"
+#include "common/talk.h"
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
@@ -20,6 +22,10 @@
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
+
+namespace peltrix::analysis {
+struct MainAblation;
+}
 
 namespace peltrix::analysis::detail {
 
@@ -139,7 +145,24 @@ struct ProposalRun {
   bool isotopeRatioType = false;
   bool multiCollectorMake = false;  // "Neptune" or "Nu Plasma"
   double totalTime = 0;             // the first analysis' acquisition, in seconds
+  // The level of the batch's gas blank in the proposal's trace (the first
+  // readings of the analyses that rise from one); NaN where no analysis has
+  // one, or before it is measured (batchGasBlank).
+  double batchGasBlank = std::numeric_limits<double>::quiet_NaN();
 };
+// The level of the batch's gas blank: the highest size of the first readings'
+// level (gas_blank.h) among the analyses of the run whose readings rise from
+// a gas blank (of readings around 0, where the instrument subtracted its
+// baseline, the size of their noise), read from the sheets as they stand
+// (their readings from run.g.F0); NaN where none rises from one.
+double batchGasBlank(const ProposalRun& run);
+// The same for the proposal of one sheet (of run.g's readings), measured only
+// where that sheet's readings begin at their signal's level: NaN otherwise,
+// which the proposal then does not need.
+double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
+// The notice of the analyses of the run that hold no gas blank before their
+// ablation (their sheets' note D19), named once after the proposals of the batch.
+void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk);
 // What the proposal sets of the run: the fixed integration length ("Information" E82).
 struct ProposalResult {
   std::optional<int> fixedIntegrationTime;
@@ -170,9 +193,11 @@ struct IntervalInputs {
   bool firstSecond = false;  // the copy loop and reset: the run's default starts after the first second
   int resetStart = 1;        // the reset command: the analyst's background start (C14)
   int firstSecondStart = 1;  // the readings of the first second (A18 over B18), at least 1
-  // Isotope-ratio runs: a multi-collector's export (its baseline subtracted
-  // by the instrument).
-  bool multiCollector = false;
+  // The batch's gas blank (ProposalRun::batchGasBlank): readings that begin
+  // far above it, at their signal's level, hold no gas blank.
+  double batchGasBlank = std::numeric_limits<double>::quiet_NaN();
+  // Isotope-ratio runs: the window follows a falling signal (followedSignalEnd).
+  bool followsFallingSignal = false;
 };
 struct IntervalPlan {
   bool firstSecond = false;
@@ -195,12 +220,17 @@ IntervalInputs copyLoopInputs(const frame::RunGeometry& g, const ReadingSpan& sp
                               const ProposalRun& run);
 IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, const IntervalInputs& in);
 
-// The isotope-ratio runs' part of the proposal (isotope_signal.cpp): whether
-// the export is a multi-collector's; such an export whose readings begin with
-// the signal gets no background, the signal from its onset to where it leaves
-// its plateau (true: p is that plan).
-void isotopeSignalInputs(IntervalInputs& in, const ProposalRun& run);
+// The part of the proposal for readings that begin with the signal
+// (gas_blank.cpp): such an analysis gets no background, the signal from its
+// onset to where it leaves its plateau (true: p is that plan). The end of an
+// isotope-ratio window then follows a falling signal on the sheet's channels
+// (followedSignalEnd, the channels less their gas blank's median: the readings
+// from the gas blank's start to the margin before the rise of `ablation`, none
+// without one).
+void gasBlankInputs(IntervalInputs& in, const ProposalRun& run);
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
+int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
+                        const MainAblation* ablation, int onset, int end);
 // The trace of a sheet's readings as the rule's first work column holds it
 // (the mean of all channels per reading; NaN where that is an error).
 std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g);
@@ -217,11 +247,36 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
 // per second), but never beyond its readings (A18) nor its ablation (C18).
 std::string runLengthSignalEnd(const std::string& rateText);
 
+// The time column of every analysis (its readings: the rows whose time and
+// first channel are numbers), checked before anything is computed. A file
+// whose usual step between readings is more than kTimeAxisFactor times longer
+// or shorter than the batch's median step, whose last time over its readings
+// (the run's seconds a reading) is that far off the batch's median while the
+// steps fit (times that do not start with the acquisition; a long or a cut
+// acquisition keeps it), whose times do not increase, or whose acquisition is
+// shorter than kShortestAcquisition seconds (the integration takes whole
+// seconds) cannot be in seconds: one message names each file with its times
+// and the cause, and the program ends. `files`: the raw file of each analysis
+// (its name where empty).
+inline constexpr double kTimeAxisFactor = 5;
+inline constexpr double kShortestAcquisition = 2;
+struct TimeAxisInputs {
+  std::vector<std::string> analyses;
+  std::vector<std::string> files;
+  std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+};
+void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in);
+
 // A window that covers less than this share of its ablation says so on its
 // sheet (D18, beginning with kWindowNoteStart) and, through "Information"
 // column P, in the comments of "Report".
 inline constexpr double kWindowShare = 0.8;
 inline constexpr const char* kWindowNoteStart = "Window ";
+// The note of an analysis without a gas blank before its ablation (D19), and,
+// through "Information" column W, its mark in "Report".
+inline constexpr const char* kNoGasBlankNoteStart = "No gas blank before the ablation: ";
+inline constexpr const char* kNoGasBlankMark = "No gas blank";
 
 // The statistics rows of the run's analysis sheets as its type lays them out.
 struct StatisticsLayout {
@@ -230,7 +285,20 @@ struct StatisticsLayout {
   bool fractionFactor = false;    // not inclusion, "CalFractFactor"
   bool pooledBackground = false;  // the types whose workbook carries "AllBK"
   bool ratioMeans = false;        // isotope-ratio and U-Pb runs, outside single-pulse mode
+  // U-Th-Pb, Pb and Li runs (ratios of background-subtracted readings, no
+  // correction on the sheet): each ratio's mean is the ratio of its window's
+  // mean signals (ratioOfMeansFormula), not the mean of its readings' ratios.
+  bool ratioOfMeans = false;
 };
+// The mean of a ratio column as the ratio of the window's mean signals: its
+// reading formula (R1C1) with every channel of the reading (RC<j>, j from 5 to
+// lastChannel) in place of that channel's mean over the readings the column
+// integrates ("INT" in its flag column, flagOffset columns to its right), rows
+// F0 to L. A mean of reading ratios reads high where the denominator holds few
+// counts a reading (by about one over its counts: +5 % at 20 counts); the
+// ratio of the means does not. "" for a formula that reads anything else of
+// the reading (another column of the row, another row), which keeps its mean.
+std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel);
 // Writes the statistics rows 1 to 9 of an analysis sheet of geometry g (its S and L).
 void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout);
 
@@ -245,6 +313,7 @@ struct AverageInputs {
   double interferenceRatio = 0;
   std::string messageTitle;
   int first = 0, last = 0;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // What the loop sets of the run: the template's reading count, the reading
 // count and last row of the analysis done last, and what the proposals set.
@@ -274,6 +343,7 @@ struct SummaryInputs {
   std::string messageTitle;
 
   std::string analysisName(int i) const;  // "" beyond the batch
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // Fills "Calculation" with the per-analysis blocks, links the interval bounds
 // into the analysis list of "Information" and makes the analysis sheets very
@@ -293,6 +363,7 @@ struct ForFigureInputs {
   InstrumentMake make;
   bool inclusion = false;  // SampleType "Inclusion"
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The analysis on show where the first mirror sets it (analysis 1).
 struct ForFigureResult {
@@ -305,7 +376,7 @@ ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs
 // past row 10000 of its sheet: a message names the analysis, its readings and
 // the limit, and the program ends.
 void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>& analyses,
-                          const std::string& messageTitle);
+                          const std::string& messageTitle, Talk& talk);
 
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information
@@ -343,6 +414,7 @@ struct IsotopeInputs {
   bool singlePulse = false;
   IsotopeReferences refs;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The U-Th-Pb block's channel columns (0: not measured).
 struct UPbColumns {
@@ -391,6 +463,7 @@ struct TemplateInputs {
   IntegralInputs integral;    // g set by the builder
   IsotopeInputs isotopes;     // book and g set by the builder
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // What the template sets of the run: the geometry it located (F0, H, n, D, S,
 // L), the acquisition (set where its time column gives a largest time) and

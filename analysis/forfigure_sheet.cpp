@@ -7,7 +7,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
@@ -142,7 +142,7 @@ ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs
 
       },
       [&](const std::exception&) {
-        showMessage("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, in.messageTitle);
+        in.talk->notice("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, in.messageTitle);
       });
   return out;
 }

@@ -109,12 +109,17 @@ void writeAblationEnd(frame::AnalysisSheet& s, int position, const std::string& 
 }
 
 // The sheet's note on its background (D19): an analysis without a gas blank
-// before the ablation subtracts none.
-constexpr const char* kNoGasBlankNote =
-    "No gas blank before the ablation: no background is subtracted (the instrument subtracted its baseline)";
-void writeBackgroundNote(frame::AnalysisSheet& s, bool noGasBlank) {
+// before the ablation subtracts none, or the background the analyst chose
+// with the bars (the note follows the interval cells).
+void writeBackgroundNote(frame::AnalysisSheet& s, bool noGasBlank, bool multiCollector) {
   if (noGasBlank) {
-    writeCell(s, AnalysisCell::NoGasBlankNote, Value(kNoGasBlankNote));
+    const std::string start = r1c1(AnalysisCell::BackgroundStart), end = r1c1(AnalysisCell::BackgroundEnd);
+    writeFormula(s, AnalysisCell::NoGasBlankNote,
+                 "=\"" + std::string(detail::kNoGasBlankNoteStart) + "\"&IF(" + end + "<" + start +
+                     ",\"no background is subtracted (" +
+                     (multiCollector ? "the instrument subtracted its baseline" : "its gas blank stays in the signal") +
+                     ")\",\"the background the analyst chose, readings \"&" + start + "&\" to \"&" + end +
+                     "&\", is subtracted\")");
   } else {
     const std::int32_t row = frame::rowOf(AnalysisCell::NoGasBlankNote), col = frame::colOf(AnalysisCell::NoGasBlankNote);
     s.clearContents(sheet::CellRect{row, col, row, col});
@@ -145,7 +150,7 @@ IntervalInputs copyLoopInputs(const frame::RunGeometry& g, const ReadingSpan& sp
   in.c0 = run.isotopeRatioType ? g.interferenceCol() + 14 : g.D + g.ff + 14;
   in.firstSecondStart = firstSecondReadings(span);
   in.firstSecond = firstSecond;
-  isotopeSignalInputs(in, run);
+  gasBlankInputs(in, run);
   return in;
 }
 
@@ -165,7 +170,11 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   SheetRule sheetRule = movingDeviationRuleOnSheet(s, in.g);
   const std::vector<double> trace = std::move(sheetRule.trace);
   IntervalPlan p;
-  if (planWithoutGasBlank(in, trace, p)) return p;
+  if (planWithoutGasBlank(in, trace, p)) {
+    p.ablationEnd = followedAblationEnd(s, in, trace, nullptr, p.onset, p.ablationEnd);
+    p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
+    return p;
+  }
   p.bgEnd = sheetRule.bgEnd;
   p.onset = sheetRule.onset;
   p.signalLength = sheetRule.signalLength;
@@ -211,7 +220,7 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   // to the last reading before the laser stops, not to the first peak of the
   // moving relative deviation (uneven early signals put it in the first seconds).
   if (ablation.found) {
-    p.ablationEnd = ablationEndOf(trace, ablation, p.onset);
+    p.ablationEnd = followedAblationEnd(s, in, trace, &ablation, p.onset, ablationEndOf(trace, ablation, p.onset));
     p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
   }
   // The background lies in the clean gas blank with enough readings for a
@@ -242,7 +251,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
   const std::string rateText = singleText(run.readingRate);
   const int workTop = frame::rowOf(AnalysisCell::NoGasBlankNote);  // the work columns, from row 19 down
   sheet::clear(s.cells(workTop, in.c0, std::max(workTop, in.g.F0 + in.g.S), in.c0 + 4));
-  writeBackgroundNote(s, p.noGasBlank);
+  writeBackgroundNote(s, p.noGasBlank, run.multiCollectorMake);
   // The background start: the template's default; the copy loop gives each
   // sheet the run's default again (the template's may start after its own
   // earlier signal); the reset command keeps the analyst's unless the sheet
@@ -306,7 +315,7 @@ int proposeIntervals(frame::AnalysisSheet& s, ProposalCall call, const ProposalR
     // The signal ends where it leaves its plateau, as with background subtraction.
     IntervalInputs in;
     in.g = g;
-    isotopeSignalInputs(in, run);
+    gasBlankInputs(in, run);
     writeAblationEnd(s, signalEndWithoutBackground(s, in), rateText);
     return -1;
   }

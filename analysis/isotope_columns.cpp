@@ -6,10 +6,9 @@
 #include <stdexcept>
 
 #include "analysis/analysis_sheets.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis::iso {
 
@@ -117,8 +116,7 @@ void Block::backgroundSubtractedColumns() {
 }
 
 void stop(const Block& b, const std::string& message) {
-  showMessage(message, MsgStyle::OKWarning, b.inputs().messageTitle);
-  ui::endProgram(1);
+  b.inputs().talk->stop(message, MsgStyle::OKWarning, b.inputs().messageTitle);
 }
 
 std::string elementFirst(const std::string& label) {

@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "analysis/isotope_columns.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
 #include "frame/formula_text.h"
-#include "frame/workbook_frame.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis::iso {
 
@@ -145,7 +143,7 @@ bool WriteUThPbColumns(Block& b) {
     writeCell(b.analysisSheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor));
 
   if (!b.has("206Pb")) {
-    const int answer = showMessage(
+    const int answer = in.talk->ask(
         "The data is not for U-Pb isotopic dating! Continue to calculate ELEMENT contents (Yes) or Stop the "
         "following calculation (No)?",
         MsgStyle::YesNoQuestion, in.messageTitle);
@@ -153,8 +151,7 @@ bool WriteUThPbColumns(Block& b) {
       b.result().elementContent = true;
       return false;
     }
-    frame::QuitSpreadsheet();
-    ui::endProgram(1);
+    in.talk->end(RunEnd::QuitSpreadsheet);
   }
 
   if (pbRun) {
@@ -169,9 +166,8 @@ bool WriteUThPbColumns(Block& b) {
       hg = b.col("201Hg");
       factor = "0.518";  // 6.85 / 13.22
     } else {
-      showMessage("Hg was not measured! Interference of 204Hg on 204Pb cannot be corrected.", MsgStyle::OK,
-                  "Peltrix");
-      ui::endProgram(1);
+      in.talk->stop("Hg was not measured! Interference of 204Hg on 204Pb cannot be corrected.", MsgStyle::OK,
+                    "Peltrix");
     }
     b.constant("hg", "(" + frame::colR1C1(hg) + "-" + frame::cellR1C1(frame::statistics_rows::kBackgroundMean, hg) +
                          ")*" + factor);

@@ -12,6 +12,7 @@
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 
 namespace peltrix::analysis {
 
@@ -55,6 +56,9 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
   const bool ratios = frame::isotopeRatioType() || rs.ProDataType == ProDataType::LaserIsotopeAge;
   layout.pooledBackground = ratios;
   layout.ratioMeans = ratios && !rs.SinglePulseMode;
+  layout.ratioOfMeans = layout.ratioMeans && (rs.ProDataType == ProDataType::LaserIsotopeAge ||
+                                              rs.ProDataType == ProDataType::PbIsoRatio ||
+                                              rs.ProDataType == ProDataType::LiIsoRatio);
   return layout;
 }
 
@@ -85,6 +89,7 @@ detail::IsotopeInputs isotopeInputs(const RunState& rs) {
   r.sm147Sm149 = rs.Sm147Sm149Ref;
   r.sm144Sm149 = rs.Sm144Sm149Ref;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 
@@ -131,15 +136,33 @@ void RestoreReadingRows() {
 
 void CheckAnalysisLengths() {
   const RunState& rs = run();
-  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle);
+  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle, frame::runTalk());
+  if (rs.DataKind != DataKind::Laser) return;
+  detail::TimeAxisInputs in;
+  in.analyses = analysisNames(rs);
+  sheet::Sheet* info = book().sheet("Information");
+  for (int i = 1; i <= rs.AnalysisNum; ++i)
+    in.files.push_back(
+        rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake));
+  in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
+  detail::checkTimeAxes(book(), in);
 }
 
 void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
   RunState& rs = run();
   sheet::Sheet& s = detail::sheetNamed(book(), sheetName);
   detail::ProposalResult out;
-  detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset,
-                           proposalRun(rs), out);
+  detail::ProposalRun proposal = proposalRun(rs);
+  if (proposal.subtractBackground) {
+    frame::RunGeometry g = proposal.g;
+    g.S = detail::readingSpan(s, g.F0, proposal.lastRow).count;
+    detail::ProposalRun sheetRun = proposal;
+    sheetRun.g = g;
+    proposal.batchGasBlank = detail::batchGasBlankFor(s, sheetRun);
+  }
+  detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset, proposal,
+                           out);
   keepProposal(rs, out);
 }
 
@@ -166,6 +189,7 @@ void CheckChannelsOfEachAnalysis() {
   in.rawDataExt = rs.RawDataExt;
   in.make = rs.InstrumentMake;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   checkChannelsOfEachAnalysis(*rs.ExcelBook, in);
 }
 
@@ -181,6 +205,7 @@ void SummaryCalculatedData() {
   in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
   in.interferingElement = rs.InterfElement(1);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   detail::summaryCalculatedData(rs.ExcelBook, in);
 }
 
@@ -195,6 +220,7 @@ void WriteForFigureSheet() {
   in.make = rs.InstrumentMake;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const detail::ForFigureResult out = detail::writeForFigureSheet(rs.ExcelBook, in);
   if (out.activeAnalysis) rs.ActiveSampNum = *out.activeAnalysis;
 }
@@ -203,10 +229,12 @@ void CalculateAverageValues(int first, int last) {
   RunState& rs = run();
   detail::AverageInputs in;
   in.run = proposalRun(rs);
+  if (in.run.subtractBackground) in.run.batchGasBlank = detail::batchGasBlank(in.run);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
   in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   in.first = first;
   in.last = last;
   const detail::AverageResult out = detail::averageValues(in);
@@ -231,6 +259,7 @@ void BuildAnalysisSheetTemplate() {
   in.integral = integralInputs(rs);
   in.isotopes = isotopeInputs(rs);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const detail::TemplateResult out = detail::buildTemplate(in);
   rs.FirstDataRow = out.g.F0;
   rs.HeaderRow = out.g.H;

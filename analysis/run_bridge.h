@@ -21,7 +21,9 @@ void RestoreReadingRows();
 
 // Stops the run before anything is computed when an analysis has readings
 // past row 10000 of its sheet (more than an analysis sheet takes): a message
-// names the analysis, its readings and the limit, and the program ends.
+// names the analysis, its readings and the limit, and the program ends. So
+// does a laser run with a raw file whose time column cannot be seconds (one
+// exported in minutes: detail::checkTimeAxes), naming the file and the cause.
 void CheckAnalysisLengths();
 
 // Proposes the background and signal intervals of one analysis sheet from its

@@ -1,6 +1,7 @@
 // The statistics rows of the analysis sheets and the copy of the template to
 // every analysis sheet, with the pooled background and the correction links.
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -21,7 +22,6 @@
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/failure.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis {
 
@@ -141,8 +141,8 @@ class TemplateRows {
 //     interval proposal (read from its own cells as the loop finds them:
 //     nothing is calculated in the loop before its proposal), the template's
 //     header block and flag columns, the proposal planned from the sheet's own
-//     cells as they then stand and written, the statistics rows of a longer
-//     analysis, the template's formula region and the analysis name: every
+//     cells as they then stand and written, the template's formula region, the
+//     statistics rows of a longer analysis and the analysis name: every
 //     read and write on that sheet alone (the references to "Information" are
 //     the engine's to register at the finish);
 //  3. in order: the progress, the useful lengths, the run's reading count and
@@ -208,8 +208,9 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, int templa
       const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, inputs);
       st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, inputs, plan, run,
                                                proposals[static_cast<std::size_t>(&st - steps.data())]);
-      if (st.slices > templateSlices) detail::writeSignalStatistics(s, inputs.g, in.layout);
+      // The formula region before the statistics: a ratio's mean is read from its reading formula.
       rows.writeRegion(s, st.L);
+      if (st.slices > templateSlices) detail::writeSignalStatistics(s, inputs.g, in.layout);
       s.setValue(frame::intervalStartRow(H), col::kTime, Value(st.name));
     } catch (...) {
       st.failure = std::current_exception();
@@ -344,7 +345,74 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
                  "=AVERAGEIF(" +
                      frame::r1c1(frame::atRow(g.F0), frame::colOffset(k), frame::atRow(g.L), frame::colOffset(k)) +
                      ",\"INT\"," + readings + ")");
+    // The ratio columns of ratios of background-subtracted readings: the ratio
+    // of the window's mean signals, from the column's own reading formula.
+    if (layout.ratioOfMeans)
+      for (int c = n + 5; c <= n + 4 + g.E; ++c) {
+        if (!s.hasFormula(g.F0, c)) continue;
+        const std::string f =
+            ratioOfMeansFormula(s.formula(g.F0, c, sheet::Notation::R1C1), g.F0, g.L, k, last);
+        if (!f.empty()) writeFormula(s, stat::kSignal, c, f);
+      }
   }
+}
+
+std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel) {
+  const auto wordChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.'; };
+  const std::string flags =
+      frame::r1c1(frame::atRow(F0), frame::colOffset(flagOffset), frame::atRow(L), frame::colOffset(flagOffset));
+  std::string out;
+  bool channel = false;
+  for (std::size_t i = 0; i < reading.size();) {
+    const char ch = reading[i];
+    if (ch == '"') {  // a text of the formula, as it stands
+      const std::size_t close = reading.find('"', i + 1);
+      if (close == std::string::npos) return {};
+      out.append(reading, i, close - i + 1);
+      i = close + 1;
+      continue;
+    }
+    const bool reference = (ch == 'R' || ch == 'r') && (i == 0 || !wordChar(reading[i - 1]));
+    if (!reference) {
+      out += ch;
+      ++i;
+      continue;
+    }
+    // R<row>C<col> with absolute parts is another row's cell (the background
+    // row 1, the mean row 2, the correction rows): it stands in the mean too.
+    std::size_t j = i + 1;
+    if (j < reading.size() && reading[j] == '[') return {};  // a row relative to the reading
+    const std::size_t rowDigits = j;
+    while (j < reading.size() && std::isdigit(static_cast<unsigned char>(reading[j]))) ++j;
+    if (j >= reading.size() || (reading[j] != 'C' && reading[j] != 'c')) {
+      out += ch;  // a name that begins with R
+      ++i;
+      continue;
+    }
+    const bool sameRow = j == rowDigits;
+    std::size_t k = j + 1;
+    if (k < reading.size() && reading[k] == '[') return {};  // a column relative to the ratio column
+    const std::size_t colDigits = k;
+    while (k < reading.size() && std::isdigit(static_cast<unsigned char>(reading[k]))) ++k;
+    if (k < reading.size() && wordChar(reading[k])) {  // a name such as "RC2X"
+      out += ch;
+      ++i;
+      continue;
+    }
+    if (!sameRow) {
+      out.append(reading, i, k - i);
+      i = k;
+      continue;
+    }
+    // The reading's own row: a channel of it, or (the ratio column itself) nothing the mean may take.
+    if (k == colDigits) return {};
+    const int column = std::stoi(reading.substr(colDigits, k - colDigits));
+    if (column < col::kFirstChannel || column > lastChannel) return {};
+    out += "AVERAGEIF(" + flags + ",\"INT\"," + frame::areaR1C1(F0, column, L, column) + ")";
+    channel = true;
+    i = k;
+  }
+  return channel ? out : std::string();
 }
 
 }  // namespace
@@ -379,9 +447,10 @@ void copyTemplateSheetBySheet(sheet::Sheet& t, const detail::AverageInputs& in, 
     copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
     if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
     usefulLengths.push_back(detail::proposeIntervals(s, detail::ProposalCall::CopyLoop, sheetRun, out.proposal));
-    if (slices > templateSlices) detail::writeSignalStatistics(s, sheetRun.g, in.layout);
+    // The formula region before the statistics: a ratio's mean is read from its reading formula.
     if (regionEnd >= n + 5 && L >= F0)
       sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
+    if (slices > templateSlices) detail::writeSignalStatistics(s, sheetRun.g, in.layout);
     s.setValue(frame::intervalStartRow(H), col::kTime, Value(current));
   }
 }
@@ -462,14 +531,14 @@ AverageResult averageValues(const AverageInputs& in) {
           proposeBatchIntegrationLength(usefulLengths, run, out.proposal);
           checkShortAblations(run);
         }
+        if (in.first <= 2 && in.last >= N && run.subtractBackground) noticeAnalysesWithoutGasBlank(run, in.messageTitle, *in.talk);
         const peltrix::ProDataType type = in.proDataType;
         if (type == ProDataType::SrIsoRatio) writePooledBackground(in, out.sliceNum.value_or(run.g.S), current);
         if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio)
           writeCorrectionLinks(in, current);
       },
       [&](const std::exception&) {
-        showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
-        ui::endProgram(1);
+        in.talk->stop("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
       });
   return out;
 }

@@ -5,14 +5,13 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/reference_cells.h"
 #include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis::detail {
 
@@ -45,10 +44,9 @@ bool looksLikeLabel(const Value& v) {
 }
 
 [[noreturn]] void stopUnlocated(const TemplateInputs& in, const std::string& what) {
-  showMessage("The readings of analysis " + in.name + " could not be located (" + what +
-                  ")! The calculation stops.",
-              MsgStyle::OKWarning, in.messageTitle);
-  ui::endProgram(1);
+  in.talk->stop("The readings of analysis " + in.name + " could not be located (" + what +
+                    ")! The calculation stops.",
+                MsgStyle::OKWarning, in.messageTitle);
 }
 
 // Half away from zero to two decimals, as the "0.00" format rounds.
@@ -186,6 +184,7 @@ void writeIntervalCells(TemplateBuild& b) {
   run.lastRow = lastReadingRow(F0, b.in.dataRowCount);
   run.readingRate = b.out.readingRate;
   run.totalTime = b.out.totalTime.value_or(b.in.run.totalTime);
+  if (run.subtractBackground) run.batchGasBlank = batchGasBlankFor(t, run);
   ProposalResult proposal;
   if (skip([&] { proposeIntervals(t, ProposalCall::Template, run, proposal); })) b.out.proposal = proposal;
 

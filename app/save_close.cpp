@@ -12,23 +12,24 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <vector>
 
 #include "app/reopen.h"
 #include "charts/result_charts.h"
 #include "common/failure.h"
-#include "common/paper_size.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "frame/run_notes.h"
 #include "frame/sheet_cells.h"
+#include "reports/run_bridge.h"
 #include "results/run_bridge.h"
 #include "results/internal_standard_checks.h"
 #include "results/reference_check.h"
 #include "shell/welcome.h"
-#include "sheet/chart_print.h"
 #include "sheet/decor.h"
+#include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -115,11 +116,10 @@ std::optional<FileIdentity> KnownIdentity(const sheet::Workbook& wb) {
 // The workbook written to `path` (replacing a file there at once, never
 // half-written), named in a failure as `target`.
 void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& target) {
-  // The chart sheets print each on one page of the laboratory's paper,
-  // wherever their charts stand now.
-  const int paper = ReadPaperSize().paperSize;
-  for (const char* name : {"SignalSelection", "CaliFigure", "Figures"})
-    if (sheet::Sheet* s = wb.sheet(name)) sheet::printChartsOnOnePage(*s, paper);
+  // Every sheet on the laboratory's paper, the shown ones printing what a
+  // reader takes from them; the chart sheets each on one page, wherever their
+  // charts stand now.
+  reports::SetUpResultPages(wb);
   ui::handleFailure([&] { sheet::saveWorkbook(wb, path.string(), sheet::FileFormat::Xlsx); },
                     [&](const std::exception& e) { throw SaveFailure(target.string(), ui::failureReason(e)); });
 }
@@ -342,26 +342,7 @@ bool SaveWorkingWorkbookReported() {
 }
 
 void RemoveStaleSaveFiles(const fs::path& folder) {
-  // "." + the result's name + "." + six characters (a save's own temporary
-  // file), and ".." + ... + two such endings (the file a save writes for it).
-  static const std::regex pattern(
-      R"(\.\.?[^/]*_(DataSummary|CalibratedData)(_[0-9]+)?\.xlsx\.[A-Za-z0-9]{6}(\.[A-Za-z0-9]{6})?)");
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
-  const auto now = fs::file_time_type::clock::now();
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return;
-    const fs::path p = it->path();
-    if (!std::regex_match(p.filename().string(), pattern)) continue;
-    std::error_code e2;
-    if (!fs::is_regular_file(fs::symlink_status(p, e2))) continue;
-    // A save writes its file without pause: one untouched for this long was
-    // cut off (the program killed, the machine down).
-    const auto written = fs::last_write_time(p, e2);
-    if (e2 || now - written < kStaleSaveFileAge) continue;
-    fs::remove(p, e2);
-  }
+  sheet::io::removeStaleTemporaryFiles(folder.string(), kStaleSaveFileAge);
 }
 
 void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {
@@ -403,6 +384,17 @@ bool CloseSession() {
     summary->setVisibility(sheet::Visibility::Visible);
   bool saved = true;
   if (kindIs(DataKind::Solution)) {
+    // Standards' analyses far from their reference values: in the notes and comments saved, and in a notice.
+    if (wb != nullptr) {
+      std::vector<results::AnalysisDeviation> off;
+      ui::ignoreFailure([&] {
+        off = results::AnalysisDeviations(*wb);
+        results::MarkAnalysisDeviations(*wb, off);
+        frame::writeRunNotes(*wb);
+      });
+      if (!off.empty())
+        ui::msgBox(results::AnalysisDeviationNotice(off), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+    }
     saved = SaveWorkingWorkbookReported();
   } else if (kindIs(DataKind::Laser)) {
     // The companion summary was opened from its template as a new workbook:
@@ -417,14 +409,20 @@ bool CloseSession() {
       // was put in force, or found now), and contents beyond the whole sample.
       std::vector<std::string> withoutSignal;
       std::vector<results::ContentBeyondTheWhole> beyond;
+      std::vector<results::AnalysisDeviation> off;
       ui::ignoreFailure([&] {
         withoutSignal = results::MarkAnalysesWithoutInternalStandardSignal(*wb);
+        // Each analysis of a reference material far from its values, by itself.
+        off = results::AnalysisDeviations(*wb);
+        results::MarkAnalysisDeviations(*wb, off);
         // The notes of the run as they stand now (the calibration window's choices add some).
         frame::writeRunNotes(*wb);
       });
       if (!withoutSignal.empty())
         ui::msgBox(results::NoInternalStandardSignalNotice(withoutSignal), ui::MsgButtons::OK,
                    ui::MsgIcon::Exclamation, r.MsgTitle);
+      if (!off.empty())
+        ui::msgBox(results::AnalysisDeviationNotice(off), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
       std::vector<results::ReferenceDeviation> far;
       std::string qcNotice;
       ui::ignoreFailure([&] {
@@ -537,13 +535,17 @@ void RecalibrateByIsotopeStandard2(const std::string& standardName, const std::s
 
 std::string HelpInformationText() {
   // The user guide lies in the source tree the programs were built from
-  // (build/bin/ two folders below it), or beside the program folder.
+  // (build/bin/ two folders below it), beside the program folder, or where
+  // the programs were built from when the program folder was copied away.
   const RunState& r = run();
-  std::string guide = r.Messages.sourceTree;
+  std::string guide = PELTRIX_BUILT_FROM;
   std::error_code ec;
   const fs::path program = r.AppFolder;
-  for (const fs::path& at : {program.parent_path().parent_path(), program.parent_path(), program})
-    if (!program.empty() && fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
+  std::vector<fs::path> places;
+  if (!program.empty()) places = {program.parent_path().parent_path(), program.parent_path(), program};
+  places.emplace_back(PELTRIX_BUILT_FROM);
+  for (const fs::path& at : places)
+    if (fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
       guide = at.string();
       break;
     }

@@ -19,6 +19,7 @@
 # build-bench), each run a fresh process under GNU time; its values are checked against
 # expected.json and against the peers' values (compare.py).
 set -euo pipefail
+case "${1:-}" in --help|-h) echo "usage: bench/compare_peers.sh [options]"; echo; sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 repo=$(cd "$(dirname "$0")/.." && pwd)
 shared=${PELTRIX_SHARED_BENCH:-$repo/../shared/bench}
 export PEER_BENCH_DIR=${PEER_BENCH_DIR:-/tmp/peltrix-peer-bench}

@@ -72,16 +72,23 @@ void writeStats(std::ofstream& out, const std::string& name, const Expectation::
   out << buf;
 }
 
+const char* kUsage =
+    "usage: engine_run NxSxn [--expected expected.json] [--values-out FILE] [--automatic] [--threads N]\n"
+    "  the engine on the workload of N analyses, S readings and n channels (bench/README.md)\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: engine_run NxSxn [--expected expected.json] [--values-out FILE] "
-               "[--automatic] [--threads N]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   if (argc < 2) return usage();
   peltrix::ui::useHugePages();  // the engine as the programs run it
   WorkloadSize size;

@@ -69,16 +69,16 @@ void sayWithoutStandards(sheet::Workbook& book, const ExternalCalibrationInputs&
     namespace rep_rows = frame::report_rows;
     namespace rep_cols = frame::report_columns;
     putValue(report, rep_rows::kTitleRow, rep_cols::kNumber, rep_rows::kMassRow, rep_cols::kAnalysisNo, Variant(""));
-    showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                in.messageTitle);
+    in.talk->notice("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
+                    in.messageTitle);
   } else if (in.laser && in.elementContentRun && stdNum == 1 && in.standardAnalyses == 1 &&
              in.standards.front().name == "Blank") {
     // A laser element-content run whose list names no reference material of
     // element contents: only the blank pseudo-standard stands in the
     // calibration, every content is the spreadsheet's division error, and the
     // run says why.
-    showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                in.messageTitle);
+    in.talk->notice("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
+                    in.messageTitle);
   }
 
 }
@@ -306,7 +306,7 @@ ExternalCalibrationResult MakeExternalCalibration(sheet::Workbook& book, const E
   writeSlopeBlocks(cal, b, g);
   writeChartMirror(cal, b, in);
 
-  result.checks = CheckStandardsOfEachElement(book, {g, in.standards, in.messageTitle});
+  result.checks = CheckStandardsOfEachElement(book, {g, in.standards, in.messageTitle, in.talk});
   return result;
 }
 

@@ -8,15 +8,13 @@
 
 #include "common/failure.h"
 #include "common/main_window_options.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
-#include "frame/workbook_frame.h"
-#include "import/laser_import.h"
 #include "import/standards.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
@@ -54,12 +52,9 @@ std::string channelName(Sheet& calc, std::int32_t c) {
   return calc.text(cr::kSymbolRow, c) + calc.text(cr::kChannelRow, c);
 }
 
-// A question that may stop the run: Yes quits the spreadsheet and ends the program.
-void askToStop(const std::string& question, const std::string& title) {
-  if (showMessage(question, MsgStyle::YesNoQuestion, title) == kAnswerYes) {
-    frame::QuitSpreadsheet();
-    endRun();
-  }
+// A question that may stop the run: Yes quits the spreadsheet and ends the run.
+void askToStop(Talk& talk, const std::string& question, const std::string& title) {
+  if (talk.yes(question, title)) talk.end(RunEnd::QuitSpreadsheet);
 }
 
 // One QC of the list: its QC-list row, analysis number and row in stacked block 0.
@@ -93,9 +88,9 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
       first = r;
   if (!first) {
     const std::string names = tag.empty() ? "\"MIXQC(QC)\"" : "\"MIXQC(QC)\" or \"" + tag + "\"";
-    showMessage("No QC analysis (" + names +
-                    ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("No QC analysis (" + names +
+                        ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
+                    MsgStyle::OKWarning, in.messageTitle);
     return;
   }
   const long long f = *first;
@@ -106,7 +101,8 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
                   "=IF(MAX(" + values + ")<AVERAGE(" + values + ")*1.2,IF(MIN(" + values + ")>AVERAGE(" + values +
                       ")*0.8,\"OK\",\"ISErr\"),\"ISErr\")");
   if (calc.text(cr::kSymbolRow, cc::kInternalStdCheck) != "OK")
-    askToStop("Internal standard value could be wrong for one or more samples! Do you want to stop the following "
+    askToStop(*in.talk,
+              "Internal standard value could be wrong for one or more samples! Do you want to stop the following "
               "calculation?",
               in.messageTitle);
 }
@@ -265,7 +261,7 @@ void setAsideOutlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long 
   if (lines.empty()) return;
   const std::string text =
       frame::notesMessage("QC values far outside what the other QC analyses read were found:", lines);
-  showMessage(text, MsgStyle::OKWarning, in.messageTitle);
+  in.talk->notice(text, MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace
@@ -340,9 +336,9 @@ void checkQCFactors(Sheet& calc, const std::vector<QCEntry>& qc, const QCEntry& 
   const Variant check = calc.value(row, 4);
   if ((check.isNumber() && check.number() == 1.0) || factorsFitBesideOutliers(calc, row, lastCol, outliers)) return;
   if (in.solution) {
-    showMessage("Some elements of QC (" + variantText(calc.value(row, 1)) + ") could be wrong! Please check it later." +
-                    qcFactorDetails(calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("Some elements of QC (" + variantText(calc.value(row, 1)) + ") could be wrong! Please check it later." +
+                        qcFactorDetails(calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
+                    MsgStyle::OKWarning, in.messageTitle);
     calc.setVisibility(sheet::Visibility::Visible);
   } else if (!in.elementContentRun) {
     const std::string name = variantText(calc.value(row, 2));
@@ -352,9 +348,9 @@ void checkQCFactors(Sheet& calc, const std::vector<QCEntry>& qc, const QCEntry& 
                                                            static_cast<std::int32_t>(qc[1].block0Row + 2 * g.BO)})
                       : std::nullopt);
     if (!details.empty())
-      showMessage("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
-                      name + " later." + details,
-                  MsgStyle::OKWarning, in.messageTitle);
+      in.talk->notice("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
+                          name + " later." + details,
+                      MsgStyle::OKWarning, in.messageTitle);
   }
 }
 
@@ -544,8 +540,8 @@ DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in) {
     // A U-Th-Pb run without any element reference material has no element
     // contents to calibrate and no element QC by design: nothing to ask.
     if ((in.solution || in.contentRun) && in.elementsCalibrated)
-      askToStop("The number of QC for element analysis is less than 2! Do you want to stop the following calculation?",
-                in.messageTitle);
+      askToStop(*in.talk, "The number of QC for element analysis is less than 2! Do you want to stop the following calculation?",
+                          in.messageTitle);
   }
 
   result.kdRowOffset = writeCorrectedBlocks(calc, in);

@@ -289,8 +289,9 @@ void StandardsClick() {
 void AnalysesClick() {
   RunState& r = run();
   r.ActiveSampNum = C<ComboBox>("Analyses").listIndex() + 1;
-  const Variant flag = sheetOf("Report").value(i32(frame::report_rows::kNormalizedHeaderRow + r.ActiveSampNum),
-                                               frame::report_columns::kFigureFlag);
+  sheet::Sheet& report = sheetOf("Report");
+  const Variant flag =
+      report.value(frame::figureDataRows(report).analysisRow(r.ActiveSampNum), frame::report_columns::kFigureFlag);
   M("SHActiveAnalysis")
       .setCaption(flag.isNumber() && flag.number() == 1 ? r.Captions[Caption::HideActiveAnalysis]
                                                        : r.Captions[Caption::ShowActiveAnalysis]);

@@ -165,12 +165,12 @@ void SHActiveAnalysisClick() {
   reported("Showing or hiding the analysis", [&] {
     MenuItem& item = M("SHActiveAnalysis");
     sheet::Sheet& report = sheetOf("Report");
-    const auto row = menusI32(1000 + static_cast<long long>(r.ActiveSampNum));
+    const std::int32_t row = frame::figureDataRows(report).analysisRow(r.ActiveSampNum);
     if (item.caption() == r.Captions[Caption::ShowActiveAnalysis]) {
-      report.setValue(row, 4, Variant(1));
+      report.setValue(row, frame::report_columns::kFigureFlag, Variant(1));
       item.setCaption(r.Captions[Caption::HideActiveAnalysis]);
     } else {
-      sheet::clear(report.cell(row, 4), sheet::ClearWhat::All);
+      sheet::clear(report.cell(row, frame::report_columns::kFigureFlag), sheet::ClearWhat::All);
       item.setCaption(r.Captions[Caption::ShowActiveAnalysis]);
     }
   });

@@ -100,7 +100,8 @@ Chart calibrationChart(const CalibrationPlotInputs& in, double H, long long firs
   c.plotArea.placement = sheet::Placement{0.02 * H, 0, 0.73 * H, 0.65 * H};
   c.xAxis.title = "Obtained values";
   c.yAxis.title = "Given (Reference Values)";
-  // The axis numbers in plain notation where they fit ("0.0004", "250"),
+  // The axis numbers in scientific notation, one decimal ("1.2E+07", never
+  // "12000000"; the axes start at 0, so the ticks differ in that decimal),
   // written across: read at a glance, not turned on their side. The maxima
   // stay automatic: the axes follow the points of whatever element, strategy
   // or normalisation the chart shows, on the screen and in every spreadsheet.
@@ -108,7 +109,7 @@ Chart calibrationChart(const CalibrationPlotInputs& in, double H, long long firs
     a->minimum = 0.0;
     a->crosses = sheet::AxisCrosses::Automatic;
     a->logScale = false;
-    a->numberFormat = "General";
+    a->numberFormat = "0.0E+00";
   }
   c.yAxis.majorGridlines = c.yAxis.minorGridlines = false;
   c.legend.position = sheet::LegendPosition::Bottom;

@@ -1,15 +1,16 @@
-// The normalised data for the figures: a block of R1C1 formulas in rows 998
-// to 1000 + K of "Report" that divides the results of every analysis (and, in
+// The normalised data for the figures: a block of R1C1 formulas below the
+// results of "Report" (rows 998 to 1000 + K, or further down below the results
+// of a larger run) that divides the results of every analysis (and, in
 // solution runs, every element reference material) by the values of one named
 // normalising set of the R.V. table, element by element, in the column order
 // of that table. Only three cells are texts; everything else follows the
-// results, the show flags and the set name in B999 without being written
-// again.
+// results, the show flags and the set name (column B of its normalizing row)
+// without being written again.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "charts/result_charts.h"
-#include "common/services.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -32,69 +33,65 @@ constexpr long long kFirstColumn = 5, kLastColumn = 108;
 // The result columns of "Report" in which the block finds each element (E to GR).
 constexpr std::int32_t kLastResultColumn = 200;
 
-// Whether the result rows of "Report" already reach the block's first rows (998 to 1000),
-// which it writes over. Not when the block stands there from an earlier write.
-bool resultRowsReachTheBlock(const sheet::Sheet& report) {
-  if (report.formula(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber) == "Normalized Data For Figures") return false;
-  return report.usedRange({rep_rows::kNormalizedIndexRow, 1, rep_rows::kNormalizedHeaderRow, kLastColumn}).rows() > 0;
+// Where the block goes: where it stands from an earlier write, else below the
+// last result row of "Report", from row 998 at the earliest.
+frame::FigureDataRows placeOf(const sheet::Sheet& report) {
+  if (const std::optional<frame::FigureDataRows> found = frame::findFigureDataRows(report)) return *found;
+  const sheet::CellRect used = report.usedRange();
+  return frame::figureDataRowsBelow(used.rows() > 0 ? used.row2 : 0);
 }
 
 }  // namespace
 
-void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in) {
+frame::FigureDataRows WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in) {
   const bool solution = in.solution;
   const long long N = in.analyses;
   const long long K = solution ? N + in.elementStandards : N;
-  const long long last = rep_rows::kNormalizedHeaderRow + K;
-  // The source row of block row 1000 + k: "Report" row 3 + k (solution) or 4 + k (laser).
+  const frame::FigureDataRows at = placeOf(report);
+  const long long last = at.header + K;
+  // The source row of block row header + k: "Report" row 3 + k (solution) or 4 + k (laser).
   const std::int32_t firstRow = solution ? rep_rows::kFirstAnalysisRow : rep_rows::kSummaryFirstAnalysisRow;
-  // A column of the result row of block row 1000 + k, and the result columns of that row.
-  const frame::RowPart source = frame::rowOffset(-(rep_rows::kNormalizedHeaderRow + 1 - firstRow));
+  // A column of the result row of block row header + k, and the result columns of that row.
+  const frame::RowPart source = frame::rowOffset(-(at.header + 1 - firstRow));
   const auto up = [&](frame::ColPart col) { return frame::r1c1(source, col); };
   const std::string results = frame::r1c1(source, frame::atCol(rep_cols::kFirstElement), source,
                                           frame::atCol(kLastResultColumn));
   // The row of "Report" that names the result columns' elements.
   const std::int32_t headerRow = solution ? rep_rows::kTitleRow : rep_rows::kMassRow;
-  const std::int32_t firstBlockRow = rep_rows::kNormalizedHeaderRow + 1;
-  const std::string header = rowR1C1(rep_rows::kNormalizedHeaderRow);
-  const std::string normalizing = rowR1C1(rep_rows::kNormalizingRow);
-  // Rows 998 on of "Report" are the block's in every run: a result row already there would
-  // show the figures' data under its own labels, unannounced.
-  if (resultRowsReachTheBlock(report))
-    showMessage("The result rows of \"Report\" reach row " + std::to_string(rep_rows::kNormalizedIndexRow) +
-                    ", where the normalised data for the figures are written: from that row on, \"Report\" holds "
-                    "those data in place of its own result rows.",
-                MsgStyle::OKWarning, in.messageTitle);
+  const std::int32_t firstBlockRow = at.header + 1;
+  const std::string header = rowR1C1(at.header);
+  const std::string normalizing = rowR1C1(at.normalizing);
 
-  report.setValue(rep_rows::kNormalizingRow, rep_cols::kNumber, Variant("Values for normalizing"));
-  report.setValue(rep_rows::kNormalizingRow, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));
-  // The normalising values of the table named in B999.
-  const std::string table = cellR1C1(rep_rows::kNormalizingRow, rep_cols::kSampleName);
+  report.setValue(at.normalizing, rep_cols::kNumber, Variant("Values for normalizing"));
+  report.setValue(at.normalizing, rep_cols::kSampleName, Variant("Taylor and McLennan (1985)"));
+  // The normalising values of the table named in column B of the row.
+  const std::string table = cellR1C1(at.normalizing, rep_cols::kSampleName);
   const std::string tableValue =
       "INDEX(" + frame::normalizingRef() + ",MATCH(" + table + "," + frame::normalizingNamesRef() + ",0),)";
-  putFormula(report, rep_rows::kNormalizingRow, kFirstColumn, rep_rows::kNormalizingRow, kLastColumn,
+  putFormula(report, at.normalizing, kFirstColumn, at.normalizing, kLastColumn,
              "=IF(" + tableValue + "=\"\",\"\"," + tableValue + ")");
-  report.setValue(rep_rows::kNormalizedHeaderRow, rep_cols::kNumber, Variant("Normalized Data For Figures"));
+  report.setValue(at.header, rep_cols::kNumber, Variant(std::string(frame::kFigureDataCaption)));
   const std::string elements =
       std::string(frame::kReferenceSheet) + "!" + rowR1C1(frame::reference_rows::kNormalizingElementRow);
-  putFormula(report, rep_rows::kNormalizedHeaderRow, kFirstColumn, rep_rows::kNormalizedHeaderRow, kLastColumn,
+  putFormula(report, at.header, kFirstColumn, at.header, kLastColumn,
              "=IF(" + elements + "=\"\",\"\"," + elements + ")");
   // An element QC analysis carries its mark in column C, or in column B
   // where the tagging found its "QC" name there: either shows the flag 2.
   putFormula(report, firstBlockRow, rep_cols::kFigureFlag, last, rep_cols::kFigureFlag,
              "=IF(OR(" + up(frame::atCol(rep_cols::kSampleName)) + "=\"ElementQC\"," +
                  up(frame::atCol(rep_cols::kAnalysisNo)) + "=\"ElementQC\"),2,1)");
-  putFormula(report, rep_rows::kNormalizedIndexRow, kFirstColumn, rep_rows::kNormalizedIndexRow, kLastColumn,
+  putFormula(report, at.index, kFirstColumn, at.index, kLastColumn,
              "=IF(" + header + "<>\"\",MATCH(" + header + "," +
                  frame::areaR1C1(headerRow, rep_cols::kFirstElement, headerRow, kLastResultColumn) + ",0),\"\")");
   const std::string drawn = frame::colR1C1(rep_cols::kFigureFlag) + "=1";
   putFormula(report, firstBlockRow, rep_cols::kNumber, last, rep_cols::kAnalysisNo,
              "=IF(" + drawn + ",IF(" + up(frame::atCol(rep_cols::kNumber)) + "=\"Ref\"," + up(frame::kOwnCol) +
                  " & \"Ref\"," + up(frame::kOwnCol) + "),\"\")");
-  const std::string value = "INDEX(" + results + ",," + rowR1C1(rep_rows::kNormalizedIndexRow) + ")/" + normalizing;
+  const std::string value = "INDEX(" + results + ",," + rowR1C1(at.index) + ")/" + normalizing;
   putFormula(report, firstBlockRow, kFirstColumn, last, kLastColumn,
              "=IF(" + drawn + ",IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" +
                  value + "<>0," + value + ",\"\"))),\"\")");
+  return at;
 }
 
 }  // namespace peltrix::charts

@@ -40,14 +40,13 @@ constexpr Kind kKinds[] = {
 std::string spiderRef(const std::string& r1c1) { return sheet::chartReferenceA1(r1c1); }
 
 // The series of block row `row` for a kind.
-sheet::ChartSeries rowSeries(const Kind& kind, long long row, std::size_t slot) {
+sheet::ChartSeries rowSeries(const Kind& kind, std::int32_t header, long long row, std::size_t slot) {
   sheet::ChartSeries s;
   const auto r = static_cast<std::int32_t>(row);
   // Named by the analysis and its sample (block columns B and C, "LA25007
   // NIST-610"): an analysis measured twice is told apart in the legend.
   s.name.ref = spiderRef("=" + frame::reportRef(r, frame::report_columns::kSampleName) + ":" +
                          frame::cellR1C1(r, frame::report_columns::kAnalysisNo));
-  const std::int32_t header = frame::report_rows::kNormalizedHeaderRow;
   s.x.ref =
       spiderRef("=" + frame::reportRef(header, kind.firstColumn) + ":" + frame::cellR1C1(header, kind.lastColumn));
   s.y.ref = spiderRef("=" + frame::reportRef(r, kind.firstColumn) + ":" + frame::cellR1C1(r, kind.lastColumn));
@@ -72,10 +71,10 @@ std::string shown(sheet::Sheet& report, long long row, int col) {
 // row becomes a series without name or values), unless that row lies past
 // the end of the block; a row past the end (labels and flag empty) leaves its
 // slot empty.
-std::vector<long long> fillSlots(sheet::Sheet& report, long long& r) {
+std::vector<long long> fillSlots(sheet::Sheet& report, std::int32_t header, long long& r) {
   std::vector<long long> rows;
   const auto labelAndFlag = [&](long long row) {
-    return std::pair<std::string, std::string>{shown(report, 1000 + row, 3), shown(report, 1000 + row, 4)};
+    return std::pair<std::string, std::string>{shown(report, header + row, 3), shown(report, header + row, 4)};
   };
   for (int s = 1; s <= kSlots; ++s) {
     ++r;
@@ -83,11 +82,11 @@ std::vector<long long> fillSlots(sheet::Sheet& report, long long& r) {
     if (c.empty() && d == "2") {
       ++r;
       const auto [nextC, nextD] = labelAndFlag(r);
-      if (!(nextC.empty() && nextD.empty())) rows.push_back(1000 + r);
+      if (!(nextC.empty() && nextD.empty())) rows.push_back(header + r);
     } else if (c.empty() && d.empty()) {
       continue;
     } else {
-      rows.push_back(1000 + r);
+      rows.push_back(header + r);
     }
   }
   return rows;
@@ -127,7 +126,7 @@ namespace {
 
 // The chart of `rows` of a kind, the C-th (1-based) on "Figures": the first is
 // built and formatted, every later one a copy of it with series of its own.
-sheet::Chart slotChart(const Kind& kind, int k, const std::vector<long long>& rows, int C, int S,
+sheet::Chart slotChart(const Kind& kind, int k, std::int32_t header, const std::vector<long long>& rows, int C, int S,
                        const Geometry& g, const sheet::Chart& first) {
   sheet::Chart c;
   if (C == 1) {
@@ -137,7 +136,7 @@ sheet::Chart slotChart(const Kind& kind, int k, const std::vector<long long>& ro
     c = first;  // a copy keeps every format of the first chart
     c.series.clear();
   }
-  for (std::size_t s = 0; s < rows.size(); ++s) c.series.push_back(rowSeries(kind, rows[s], s));
+  for (std::size_t s = 0; s < rows.size(); ++s) c.series.push_back(rowSeries(kind, header, rows[s], s));
   const double left = k == 0 ? 0 : g.W;
   const double top = 50 + (C - 1 - S) * g.H;
   c.placement = sheet::Placement{left, top, g.W, g.H};
@@ -152,6 +151,9 @@ ReeSpiderResult DrawREEAndSpiderDiagrams(sheet::Workbook& book, frame::Spreadshe
   sheet::Sheet& figures = sheetOf(book, "Figures");
   sheet::Sheet& info = sheetOf(book, "Information");
   sheet::Sheet& report = sheetOf(book, "Report");
+  // The block of normalised data the charts read: its header row holds the
+  // element names, analysis k stands k rows below it.
+  const std::int32_t header = frame::figureDataRows(report).header;
   view.alerts = false;
   const int kinds = in.solution ? 2 : 1;
   // The rows of the block: every analysis, and in solution runs the reference
@@ -176,9 +178,9 @@ ReeSpiderResult DrawREEAndSpiderDiagrams(sheet::Workbook& book, frame::Spreadshe
     frame::writeCell(info, kind.infoCell, Variant(kind.marker));
     long long r = 0;
     do {
-      const std::vector<long long> rows = fillSlots(report, r);
+      const std::vector<long long> rows = fillSlots(report, header, r);
       ++C;
-      sheet::Chart c = slotChart(kind, k, rows, C, S, g, first);
+      sheet::Chart c = slotChart(kind, k, header, rows, C, S, g, first);
       figures.decor().charts.push_back(c);
       if (C == 1) {
         first = c;

@@ -1,5 +1,5 @@
 // The result charts of a run: the normalised data for the figures (a block of
-// formulas at rows 998 to 1000 + K of "Report"), the REE patterns and spider
+// formulas below the results of "Report"), the REE patterns and spider
 // diagrams on "Figures", and the sheet "CaliFigure" with the element-content
 // calibration chart (and, in solution runs, the QC chart, the element
 // variation chart and the cells of "Calculation" that feed it).
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/summary_cells.h"
 #include "sheet/chart.h"
 
 namespace peltrix::sheet {
@@ -37,21 +38,22 @@ struct NormalizedDataInputs {
   bool solution = false;           // a solution run: its analyses' rows of "Report" and the element reference materials
   long long analyses = 0;          // N
   long long elementStandards = 0;  // the element reference materials (solution runs)
-  std::string messageTitle;        // the title of the run's messages
 };
 
-// The block of normalised data in "Report": A999 "Values for normalizing",
-// B999 the name of the normalising set ("Taylor and McLennan (1985)" at
-// first; another name of the R.V. table's column A changes every value), row
-// 999 the set's values, row 1000 the element names of the table, row 998 the
-// position of each element in the header of the result rows, and from row
-// 1001 one row per analysis (laser runs: N rows; solution runs: N + the
-// element reference materials): the show flag in D (1 shown, 2 for an element
-// QC analysis), the labels in A to C and the results divided by row 999 in E
-// to DD, empty unless the flag is 1. Where the result rows of "Report" already
-// reach row 998 (a laser run of about 325 analyses or more: three blocks of
-// N + 4 rows and the reference rows after them), the block takes those rows and the analyst is told so in a notice.
-void WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in);
+// The block of normalised data in "Report", below its results (rows 998 to
+// 1000 + K while the results end above row 997, else from the second row
+// after the last result row: frame::FigureDataRows): in its normalizing row
+// "Values for normalizing" in A, the name of the normalising set in B
+// ("Taylor and McLennan (1985)" at first; another name of the R.V. table's
+// column A changes every value) and the set's values; in its header row
+// "Normalized Data For Figures" and the element names of the table; in its
+// index row the position of each element in the header of the result rows;
+// and one row per analysis below the header row (laser runs: N rows; solution
+// runs: N + the element reference materials): the show flag in D (1 shown, 2
+// for an element QC analysis), the labels in A to C and the results divided by
+// the normalizing row in E to DD, empty unless the flag is 1. A block written
+// before keeps its rows. Gives the block's rows.
+frame::FigureDataRows WriteNormalizedDataForFigures(sheet::Sheet& report, const NormalizedDataInputs& in);
 
 // What the REE patterns and spider diagrams need of the run.
 struct ReeSpiderInputs {

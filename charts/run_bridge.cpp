@@ -6,8 +6,10 @@
 #include "calibration/calibration_figure.h"
 #include "calibration/external_calibration.h"
 #include "common/run_state.h"
+#include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
+#include "results/concordia.h"
 #include "ui/failure.h"
 
 namespace peltrix::charts {
@@ -26,7 +28,7 @@ bool solutionRun() { return run().DataKind == DataKind::Solution; }
 
 NormalizedDataInputs normalizedDataInputs() {
   const frame::RunGeometry geo = frame::runGeometry();
-  return NormalizedDataInputs{solutionRun(), geo.N, run().EleStdNum, run().MsgTitle};
+  return NormalizedDataInputs{solutionRun(), geo.N, run().EleStdNum};
 }
 
 ReeSpiderInputs reeSpiderInputs() {
@@ -57,7 +59,11 @@ CalibrationPlotInputs calibrationPlotInputs() {
 }
 
 void WriteNormalizedDataForFigures() {
-  WriteNormalizedDataForFigures(sheetOf(runBook(), "Report"), normalizedDataInputs());
+  sheet::Workbook& book = runBook();
+  const frame::FigureDataRows rows = WriteNormalizedDataForFigures(sheetOf(book, "Report"), normalizedDataInputs());
+  // The element pattern of the concordia window's active analysis reads the block where it now stands.
+  if (run().ProDataType == ProDataType::LaserIsotopeAge && !frame::isotopeRatioType())
+    results::PointActiveAnalysisPattern(book, rows);
 }
 
 void DrawREEAndSpiderDiagrams() {

@@ -2,6 +2,7 @@
 
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {

@@ -37,7 +37,7 @@ std::string ref(CellId id) {
 
 std::string quotedRef(CellId id) {
   const FrameCell& c = frameCell(id);
-  return "'" + std::string(c.sheet) + "'!R" + std::to_string(c.row) + "C" + std::to_string(c.col);
+  return std::string(1, '\'').append(c.sheet).append("'!").append(cellR1C1(c.row, c.col));
 }
 
 std::string a1(CellId id) {

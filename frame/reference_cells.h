@@ -168,7 +168,7 @@ inline std::string referenceRef(ReferenceTable t) {
 }
 // The same with the sheet's name quoted: "'R.V.'!R120C5:R160C5".
 inline std::string quotedReferenceRef(ReferenceTable t, std::int32_t col) {
-  return "'" + std::string(kReferenceSheet) + "'!" + areaR1C1(t.first, col, t.last, col);
+  return std::string(1, '\'').append(kReferenceSheet).append("'!").append(areaR1C1(t.first, col, t.last, col));
 }
 inline std::string referenceRowRef(std::int32_t row, std::int32_t col1, std::int32_t col2) {
   return std::string(kReferenceSheet) + "!" + areaR1C1(row, col1, row, col2);

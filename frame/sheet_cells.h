@@ -100,7 +100,7 @@ inline std::string calculationRef(std::int32_t row1, std::int32_t col1, std::int
 
 // The same with the sheet's name quoted: "'Calculation'!R4C3:R27C3", "'Calculation'!R4C17".
 inline std::string quotedCalculationRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
-  return "'" + std::string(kCalculationSheet) + "'!" + areaR1C1(row1, col1, row2, col2);
+  return std::string(1, '\'').append(kCalculationSheet).append("'!").append(areaR1C1(row1, col1, row2, col2));
 }
 inline std::string quotedCalculationRef(std::int32_t row, std::int32_t col) {
   return "'" + std::string(kCalculationSheet) + "'!" + cellR1C1(row, col);

@@ -2,17 +2,20 @@
 // "ElementSummary", as cell_map.h is the map of "Information": each row of
 // fixed meaning (and the fixed columns beside them) by name, and the R1C1
 // texts by which formulas refer to them ("Calibration!R26C",
-// "Report!R1000C5", "R29C" on the sheet itself). Code reaches a cell as (calibration_rows::kNoteRow, column);
+// "Report!R5C5", "R29C" on the sheet itself). Code reaches a cell as (calibration_rows::kNoteRow, column);
 // scripts/check_cells.py refuses the same by its numbers.
 //
 // Not in the map: the rows whose place the run's geometry gives (the blocks of
 // the standards of "Calibration" below row 31, the Hf rows of "Report" below
-// its analyses: frame/run_geometry.h), and the rows of the tables below the
-// fixed rows (the analyses, the normalised rows 1000 + k), which their own
-// loops reach from the first row named here.
+// its analyses: frame/run_geometry.h), the rows of the tables below the
+// fixed rows (the analyses), which their own loops reach from the first row
+// named here, and the block of normalised data for the figures, whose rows
+// follow the results (FigureDataRows below).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -86,25 +89,46 @@ inline constexpr std::int32_t kSummaryFirstAnalysisRow = 5;
 // row 3.
 inline constexpr std::int32_t kRatioSubtitleRow = 2;
 inline constexpr std::int32_t kRatioFirstRow = 3;
-// The normalised data for the figures: the position of each element in the
-// header of the results (row 998), the normalising values (row 999: A999 the
-// caption, B999 the name of the table), the header of the block (row 1000:
-// the caption and the elements), the analyses in rows 1000 + k.
-inline constexpr std::int32_t kNormalizedIndexRow = 998;
-inline constexpr std::int32_t kNormalizingRow = 999;
-inline constexpr std::int32_t kNormalizedHeaderRow = 1000;
 }  // namespace report_rows
+
+// The normalised data for the figures (the block of charts/): the position of
+// each element in the header of the results (its index row), the normalising
+// values (its normalizing row: the caption in A, the name of the table in B),
+// the header of the block (its header row: the caption and the elements) and
+// analysis k in the header row + k. The block stands below every result row
+// of "Report", wherever the results end: from row 998 while they end above row
+// 997, else from the second row after the last result row (a laser run of about
+// 325 analyses or more: three blocks of N + 4 rows and the reference rows; an
+// inclusion run's five blocks from about 195).
+struct FigureDataRows {
+  std::int32_t index = 998;
+  std::int32_t normalizing = 999;
+  std::int32_t header = 1000;
+  constexpr std::int32_t analysisRow(std::int32_t k) const { return header + k; }
+  friend constexpr bool operator==(const FigureDataRows&, const FigureDataRows&) = default;
+};
+// Where the block stands when the results end above it (rows 998 to 1000).
+inline constexpr FigureDataRows kFirstFigureDataRows{};
+// The block's rows below results whose last row is `lastResultRow` (0: none).
+constexpr FigureDataRows figureDataRowsBelow(std::int32_t lastResultRow) {
+  const std::int32_t index = std::max(lastResultRow + 2, kFirstFigureDataRows.index);
+  return FigureDataRows{index, index + 1, index + 2};
+}
+// The caption in column A of the block's header row, by which a saved
+// "Report" shows where its block stands.
+inline constexpr std::string_view kFigureDataCaption = "Normalized Data For Figures";
+
 namespace report_columns {
 inline constexpr std::int32_t kNumber = 1;        // A: "Number"
-inline constexpr std::int32_t kSampleName = 2;    // B: "Sample Name"; B999 the normalising table's name
+inline constexpr std::int32_t kSampleName = 2;    // B: "Sample Name"; in the figures' data the normalising set's name
 inline constexpr std::int32_t kAnalysisNo = 3;    // C: "Analysis No."
 // C of a ratio layout's analysis: its sample (a standard's material); of a
 // reference row under the contents: the material.
 inline constexpr std::int32_t kMaterial = 3;
 
 inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"
-// D of the normalised rows 1000 + k: 1 while the analysis is drawn, 2 for an
-// element QC analysis, empty while it is hidden.
+// D of the analysis rows of the figures' data: 1 while the analysis is drawn,
+// 2 for an element QC analysis, empty while it is hidden.
 inline constexpr std::int32_t kFigureFlag = 4;
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element, or the first ratio
 // The Li layout: the background and raw signals of 6Li and 7Li (two columns
@@ -178,7 +202,6 @@ inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
 inline constexpr std::int32_t kHfMirrored = 17;   // Q of a Hf run, which "Calculation" mirrors
 }  // namespace summary_columns
 
-
 // The same from another sheet: "Calibration!R26C", "Calibration!R1C5".
 inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
 inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
@@ -199,5 +222,12 @@ inline std::string reportRef(std::int32_t row) { return std::string(kReportSheet
 inline std::string reportRef(std::int32_t row, std::int32_t col) {
   return std::string(kReportSheet) + "!" + cellR1C1(row, col);
 }
+
+// Where the block of normalised data stands in a "Report" (the run's, or a
+// saved one of any layout: rows 998 to 1000, or below results that reach
+// further): the rows of its caption in column A, none while it has none.
+std::optional<FigureDataRows> findFigureDataRows(const sheet::Sheet& report);
+// The same, or the rows where a block stands when the results end above it.
+FigureDataRows figureDataRows(const sheet::Sheet& report);
 
 }  // namespace peltrix::frame

@@ -3,6 +3,8 @@
 #   fuzz/corpus.sh TARGET DIR     writes the seeds of TARGET into DIR
 # Targets that read a leading choice byte get each fixture once per choice.
 set -euo pipefail
+case "${1:-}" in --help|-h) echo "usage: fuzz/corpus.sh TARGET DIR"; echo; sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+[ $# -eq 2 ] || { echo "usage: fuzz/corpus.sh TARGET DIR" >&2; exit 2; }
 target=$1
 out=$2
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -8,6 +8,8 @@
 # Extra libFuzzer flags: FUZZ_FLAGS="-dict=... -jobs=..."; one line per target
 # with its executions and time goes to stdout.
 set -uo pipefail
+case "${1:-}" in --help|-h) echo "usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]"; echo; sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+[ $# -ge 2 ] || { echo "usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 seconds=$2
 shift 2

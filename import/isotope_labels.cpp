@@ -78,10 +78,10 @@ std::vector<std::string> msmsChannelNames(const std::vector<std::string>& labels
   return names;
 }
 
-std::string missingMassesMessage(const std::vector<std::string>& masses) {
+std::string missingMassesMessage(const ProgramFolder& folder, const std::vector<std::string>& masses) {
   std::string list;
   for (std::size_t i = 0; i < masses.size(); ++i) list += (i ? ", " : "") + masses[i];
-  return "The mass table " + commonParameterFile("MeaElementMass.csv").string() + " names no element for " +
+  return "The mass table " + folder.commonParameterFile("MeaElementMass.csv").string() + " names no element for " +
          std::to_string(masses.size()) + (masses.size() == 1 ? " mass" : " masses") + " of this run: " + list +
          ". Their element labels stay #N/A, and so do their contents; with the contents normalised to the "
          "analysis total (\"MRMC-AYC Calibration\") every content of the run is #N/A. Add each mass with its "
@@ -89,7 +89,30 @@ std::string missingMassesMessage(const std::vector<std::string>& masses) {
          "batch again.";
 }
 
-std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+ElementSymbols elementSymbols(const ProgramFolder& folder) {
+  ElementSymbols out;
+  try {
+    const ParameterTable t = readParameterTable(folder.commonParameterFile("ElementsName.csv"), false);
+    if (t.lineCount() >= 1)
+      for (std::size_t f = 2; f < t.lines[0].size(); ++f) out.symbols.push_back(trimBlanks(t.lines[0][f]));
+    out.weights.assign(out.symbols.size(), 0.0);
+    for (std::size_t n = 2; n <= t.lineCount(); ++n)
+      if (trimBlanks(t.field(n, 2)) == "AtomicWeight")
+        for (std::size_t k = 0; k < out.symbols.size(); ++k)
+          if (!sheet::parseNumber(trimBlanks(t.field(n, k + 3)), out.weights[k])) out.weights[k] = 0;
+  } catch (const ParameterFileError&) {
+    // A missing or unreadable table: the check of the reference tables names it.
+    out = {};
+  }
+  return out;
+}
+
+std::vector<std::size_t> unknownChannelLabels(const ProgramFolder& folder, const std::vector<std::string>& labels,
+                                              bool (*skip)(std::string_view)) {
+  return unknownChannelLabels(labels, elementSymbols(folder), skip);
+}
+
+std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels, const ElementSymbols& tables,
                                               bool (*skip)(std::string_view)) {
   std::vector<std::size_t> out;
   std::size_t firstLabel = 0;
@@ -102,23 +125,21 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
   };
   const LabelForm form = labelForm(Variant(isotopeOf(labels[firstLabel])));
   if (form == LabelForm::MassOnly) return out;
-  // The element symbols of the tables: line 1 of ElementsName.csv, from its third field.
-  std::vector<std::string> symbols;
-  try {
-    const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
-    if (t.lineCount() >= 1)
-      for (std::size_t f = 2; f < t.lines[0].size(); ++f) symbols.push_back(trimBlanks(t.lines[0][f]));
-  } catch (const ParameterFileError&) {
-    // A missing or unreadable table: the check of the reference tables names it.
-  }
+  const std::vector<std::string>& symbols = tables.symbols;
   if (symbols.empty()) return out;  // no table to judge by
   for (std::size_t k = 0; k < labels.size(); ++k) {
     if (skip && skip(labels[k])) continue;
     const SplitLabel split = splitIsotopeLabel(form, isotopeOf(labels[k]));
     double mass = 0;
-    const bool known = std::find(symbols.begin(), symbols.end(), split.symbol) != symbols.end();
+    const auto symbol = std::find(symbols.begin(), symbols.end(), split.symbol);
+    const bool known = symbol != symbols.end();
     const bool massNumber = sheet::parseNumber(split.mass, mass) && mass >= 1 && mass <= 300 && mass == std::floor(mass);
-    if (!known || !massNumber) out.push_back(k);
+    // No isotope lies further from its element's atomic weight than kIsotopeMassSpan
+    // ("Rb58" names no isotope of Rb: a typo, never mass 58 of the element).
+    const std::size_t at = static_cast<std::size_t>(symbol - symbols.begin());
+    const double weight = known && at < tables.weights.size() ? tables.weights[at] : 0;
+    const bool isotope = !(weight > 0) || std::fabs(mass - weight) <= kIsotopeMassSpan;
+    if (!known || !massNumber || !isotope) out.push_back(k);
   }
   return out;
 }
@@ -129,7 +150,7 @@ std::string unknownChannelQuestion(const std::string& file, const std::vector<st
   if (labels.size() > 20) list += " and " + std::to_string(labels.size() - 20) + " more";
   return "The data file " + file + " names " + (labels.size() == 1 ? "a channel " : "channels ") + list +
          " that the program cannot read as an element symbol with a mass number of the element tables "
-         "(CommonParameters/ElementsName.csv): no content can be calculated for " +
+         "(CommonParameters/ElementsName.csv; a mass number of one of the element's isotopes): no content can be calculated for " +
          (labels.size() == 1 ? "it" : "them") + ". Yes leaves " +
          (labels.size() == 1 ? "this channel" : "these channels") +
          " out of the run; No stops the calculation (correct the labels and run the batch again). Do you want to "
@@ -198,7 +219,7 @@ void copyHeaderRows(Sheet& calc, int n) {
 // a line without its key, a mass that is no number stop the run naming the file.
 void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out) {
   const int n = in.channels;
-  const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
+  const std::filesystem::path table = in.programFolder.commonParameterFile("MeaElementMass.csv");
   try {
     const ParameterTable t = readParameterTable(table);
     if (t.lineCount() < 2) t.fail(0, "holds no line of masses below its line of element symbols");
@@ -212,7 +233,7 @@ void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out
                       "\", which is no mass number");
     }
   } catch (const ParameterFileError& e) {
-    StopRunForParameterFile(e);
+    in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
   }
   namespace mt = frame::mass_table_cells;
   namespace cr = frame::calculation_rows;
@@ -233,7 +254,8 @@ void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out
   for (int i = 5; i <= n + 4; ++i)
     if (calc.value(cr::kSymbolRow, i).isError())
       missing.push_back(calc.text(cr::kChannelRow, i) + " (" + variantText(out.label(in, i - 4)) + ")");
-  if (!missing.empty()) showMessage(missingMassesMessage(missing), MsgStyle::OKWarning, in.messageTitle);
+  if (!missing.empty())
+    in.talk->notice(missingMassesMessage(in.programFolder, missing), MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace

@@ -254,6 +254,12 @@ std::string shortText(std::string t) {
   return "\"" + t + "\"";
 }
 
+// A number with its minus after the digits ("500.00-").
+bool trailingMinus(std::string_view t) {
+  double x = 0;
+  return t.size() > 1 && t.back() == '-' && sheet::parseNumber(t.substr(0, t.size() - 1), x);
+}
+
 std::string lineText(const RawLines& lines, int k) {
   std::string t;
   for (std::size_t j = 0; j < lines.size(k); ++j) t += (j ? "," : "") + variantText(lines.at(k, j));
@@ -331,9 +337,47 @@ std::string decodeRawText(const std::string& bytes, RawTextEncoding* found) {
 
 namespace {
 
+// What a line of a raw file's head is: its fields up to its last one that is
+// not blank, whether text stands after its first, and whether it begins like a
+// reading (a number, then another).
+struct HeadLine {
+  std::size_t fields = 0;
+  bool text = false;
+  bool reading = false;
+};
+HeadLine headLine(std::string_view line) {
+  HeadLine h;
+  bool quoted = false, firstNumber = false;
+  std::size_t field = 0, start = 0;
+  const auto close = [&](std::size_t end) {
+    std::string_view f = line.substr(start, end - start);
+    while (!f.empty() && (f.front() == ' ' || f.front() == '"')) f.remove_prefix(1);
+    while (!f.empty() && (f.back() == ' ' || f.back() == '"' || f.back() == '\r')) f.remove_suffix(1);
+    if (!f.empty()) {
+      h.fields = field + 1;
+      double x = 0;
+      const bool number = sheet::parseNumber(f, x);
+      if (field == 0) firstNumber = number;
+      else if (!number) h.text = true;
+      else if (firstNumber) h.reading = true;
+    }
+    ++field;
+    start = end + 1;
+  };
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == '"') quoted = !quoted;
+    else if (!quoted && (line[k] == ',' || line[k] == '\t')) close(k);
+  }
+  close(line.size());
+  return h;
+}
+
 // The bytes of the file's first `maxLines` lines; `more` tells whether the
-// file goes on after them. The rest of the file is never read.
-std::string readFirstLines(const fs::path& file, int maxLines, bool& more) {
+// file goes on after them. The rest of the file is never read. A line of
+// labels above the first reading with more than `maxLabels` labels after its
+// first field ends the reading there, its line and count in `wide`: the
+// readings of so wide a file would take more memory than a run can use.
+std::string readFirstLines(const fs::path& file, int maxLines, bool& more, std::size_t maxLabels, RawLineNote& wide) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw sheet::FileError(file.string(), "the file cannot be opened");
   std::string out;
@@ -342,6 +386,8 @@ std::string readFirstLines(const fs::path& file, int maxLines, bool& more) {
   if (const auto size = fs::file_size(file, ec); !ec && size <= cap) out.reserve(static_cast<std::size_t>(size));
   int lines = 0;
   more = false;
+  bool head = true;  // no reading yet
+  std::size_t lineStart = 0;
   std::vector<char> chunk(1 << 16);
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
@@ -353,8 +399,19 @@ std::string readFirstLines(const fs::path& file, int maxLines, bool& more) {
       const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       const char* stop = nl ? nl + 1 : end;
       out.append(p, static_cast<std::size_t>(stop - p));
-      if (nl) ++lines;
       p = stop;
+      if (!nl) continue;
+      ++lines;
+      if (head) {
+        const HeadLine h = headLine(std::string_view(out).substr(lineStart, out.size() - lineStart));
+        lineStart = out.size();
+        if (h.reading) {
+          head = false;
+        } else if (h.text && h.fields - 1 > maxLabels) {
+          wide = {lines, std::to_string(h.fields - 1)};
+          return out;
+        }
+      }
     }
     for (; p < end; ++p)
       if (*p != '\r' && *p != '\n') {
@@ -420,8 +477,8 @@ RawLineNote decimalCommaReadings(std::string_view text) {
   return {};
 }
 
-double countRateLimit() {
-  const fs::path file = commonParameterFile("CountRateLimit.txt");
+double countRateLimit(const ProgramFolder& folder) {
+  const fs::path file = folder.commonParameterFile("CountRateLimit.txt");
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) throw ParameterFileError(file, 0, "the file is missing");
   const std::string text = sheet::readFileBytes(file.string(), 1 << 16);
@@ -455,7 +512,9 @@ bool splitWithin(const std::string& text, std::size_t capacity, std::size_t wide
   q.tab = true;
   q.comma = true;
   q.doubleQuoteQualifier = true;
-  q.trailingMinusNumbers = true;
+  // No instrument writes a minus after the digits ("500.00-"): such a field is a
+  // damaged value, named with its reading, never read as -500.
+  q.trailingMinusNumbers = false;
   lines.limitWidth(widest);
   std::size_t field = 0;
   bool wider = false;
@@ -540,6 +599,13 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
                    std::size_t clockColumn, const RawFileLimits& limits, LaserRawFile& out,
                    std::vector<bool>& leaveOut) {
   const std::size_t n = out.labels.size();
+  // The fields judged: the channels the run keeps (a label it leaves out takes its values with it).
+  std::vector<bool> judged(n + 1, true);
+  for (const std::size_t k : out.leftOutLabels)
+    if (k < n) judged[k + 1] = false;
+  std::size_t lastJudged = 0;  // the last field a whole reading holds
+  for (std::size_t c = 1; c <= n; ++c)
+    if (judged[c]) lastJudged = c;
   double previousTime = 0;
   int previousTimeLine = 0;
   for (int k = first; k <= lastReading; ++k) {
@@ -555,7 +621,7 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
       leaveOut[k] = true;
       continue;
     }
-    if ((size < n + 1 || lastLineCut) && k == lastNonBlank) {
+    if ((size < lastJudged + 1 || lastLineCut) && k == lastNonBlank) {
       out.truncatedLine = line;
       out.endsInsideLine = lastLineCut;
       leaveOut[k] = true;
@@ -564,11 +630,14 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
     std::string what;
     for (std::size_t c = 1; c <= n && what.empty(); ++c) {
       const Variant& v = lines.at(k, c);
+      if (!judged[c]) continue;
       if (c == clockColumn && v.isText() && isClockTime(v.text())) continue;
       if (c >= size || variantIsBlank(v))
         what = "no value for " + out.labels[c - 1];
       else if (!v.isNumber())
-        what = out.labels[c - 1] + " reads " + shortText(variantText(v)) + ", not a number";
+        what = out.labels[c - 1] + " reads " + shortText(variantText(v)) +
+               (trailingMinus(variantText(v)) ? ", not a number (a minus after the digits: a damaged value)"
+                                              : ", not a number");
       else if (limits.maxCountRate > 0 && std::fabs(v.number()) > limits.maxCountRate)
         what = out.labels[c - 1] + " reads " + readingText(v.number()) +
                ", beyond the instrument's range (at most " + readingText(limits.maxCountRate) +
@@ -605,6 +674,8 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   // are ratios of noise, of any size).
   std::vector<bool> signal(n + 1, true);
   for (std::size_t c = 1; c <= n; ++c) signal[c] = !isInstrumentRatioLabel(out.labels[c - 1]);
+  for (const std::size_t k : out.leftOutLabels)
+    if (k < n) signal[k + 1] = false;
   // Every value of the readings, the times included, in one fingerprint (a
   // column after another): each value's bits mixed in whole (a multiply, and
   // the high bits folded back down so that every bit of a value reaches every
@@ -658,8 +729,8 @@ bool closesTheExport(const RawLines& lines, int lastReading) {
 
 LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits) {
   LaserRawFile out;
-  std::string text = readFirstLines(file, limits.maxLines, out.tooLong);
-  if (out.tooLong) return out;
+  std::string text = readFirstLines(file, limits.maxLines, out.tooLong, limits.maxLabels, out.tooManyLabels);
+  if (out.tooLong || out.tooManyLabels.line > 0) return out;
   // ASCII reads alike in every encoding (and carries no byte-order mark): no copy of it.
   if (beyondAscii(text)) text = decodeRawText(text, &out.encoding);
   // Readings with decimal commas cannot be read by fields at commas: named as such.
@@ -698,6 +769,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   out.labelLine = label + 1;
   for (std::size_t j = 1; j < lines.size(label); ++j) out.labels.push_back(variantText(lines.at(label, j)));
   const std::size_t n = out.labels.size();
+  if (limits.leftOutLabels && n <= limits.maxLabels) out.leftOutLabels = limits.leftOutLabels(out.labels);
   // The field of the clock times (0: none).
   std::size_t clockColumn = 0;
   for (std::size_t c = 1; c <= n && limits.clockTimes && !clockColumn; ++c)
@@ -717,8 +789,12 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   measureReadings(lines, first, lastReading, leaveOut, out);
   if (closesTheExport(lines, lastReading)) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
+  std::size_t lastKept = n;  // the last field of a channel the run keeps
+  while (lastKept > 0 && std::find(out.leftOutLabels.begin(), out.leftOutLabels.end(), lastKept - 1) !=
+                             out.leftOutLabels.end())
+    --lastKept;
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
-      lines.size(lastNonBlank) < n + 1) {
+      lines.size(lastNonBlank) < lastKept + 1) {
     out.truncatedLine = lastNonBlank + 1;
     leaveOut[lastNonBlank] = true;
   }

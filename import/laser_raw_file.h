@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/paths.h"
 #include "import/laser_import.h"
 #include "sheet/textimport.h"
 
@@ -50,6 +52,7 @@ struct LaserRawFile {
   // values cannot be assigned to channels (0: it does not).
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
+  std::vector<std::size_t> leftOutLabels;  // those of RawFileLimits::leftOutLabels, whose values were not judged
   int readings = 0;                 // readings placed
   // A fingerprint of every value of the readings placed (0: none, or fewer
   // than kFingerprintReadings): two files of two analyses with the same
@@ -83,6 +86,10 @@ struct LaserRawFile {
   // The file holds more lines than an analysis sheet takes (rows 25 to 10000):
   // it was read no further than that.
   bool tooLong = false;
+  // A line of labels above the readings with more labels than a run takes
+  // (RawFileLimits::maxLabels): its line and the count of its labels (as
+  // text); the file was read no further than it (line 0: none).
+  RawLineNote tooManyLabels;
   // The first line of readings written with decimal commas (values separated
   // by semicolons or tabs, "0,524;1200,5"), with its text: such a file is not
   // read further (0: none).
@@ -100,19 +107,27 @@ RawLineNote decimalCommaReadings(std::string_view text);
 struct RawFileLimits {
   double maxCountRate = 0;  // 0: no bound
   int maxLines = 10000 - 24;
+  // The most channel labels a run takes: a wider line of labels stops the
+  // reading at it, before any reading is held.
+  std::size_t maxLabels = kMaxChannels;
+  // The labels (positions among the labels, from 0) whose channels the run
+  // leaves out or ends on (the labels no element of the tables names: the
+  // import's question): their values, present or missing, are no part of a
+  // reading and are not judged (none: every channel is judged).
+  std::function<std::vector<std::size_t>(const std::vector<std::string>&)> leftOutLabels;
   // Neptune exports: the column labelled "Time" holds each cycle's clock time
   // ("13:55:00:260"), which is no count rate; the import leaves it aside.
   bool clockTimes = false;
 };
 
 // The largest count rate the laboratory's instruments report, from
-// CommonParameters/CountRateLimit.txt (its first line that holds a number).
-// Throws ParameterFileError naming the file when it is missing or holds no
-// positive number.
-double countRateLimit();
+// CommonParameters/CountRateLimit.txt of the program folder (its first line
+// that holds a number). Throws ParameterFileError naming the file when it is
+// missing or holds no positive number.
+double countRateLimit(const ProgramFolder& folder);
 
 // Reads a raw file (tab and comma delimiters, the double quote as text
-// qualifier, trailing minus signs as negative numbers). Throws when the file
+// qualifier, a minus after the digits a damaged value, not a number). Throws when the file
 // cannot be read.
 LaserRawFile readLaserRawFile(const std::filesystem::path& file, const RawFileLimits& limits = {});
 

@@ -1,7 +1,9 @@
 #include "import/reference_materials.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "common/paths.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
+#include "import/material_names.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -52,6 +55,64 @@ std::string notANumber(std::size_t f, const std::string& label, const std::strin
   return where + ", reads \"" + value + "\", which is not a number (leave the field empty where there is no value)";
 }
 
+// " (Sr)": the name its header gives a field, where it gives one.
+std::string fieldNameOf(const ParameterTable& t, std::size_t headerLine, std::size_t f) {
+  const std::string name = trimmed(t.field(headerLine, f));
+  return name.empty() ? std::string() : " (" + name + ")";
+}
+
+// Every line of the table holds as many fields as its header line: a field
+// deleted or added in one line (or in the header) moves every value after it
+// into the next element's column. Fields beyond the header's that hold nothing
+// carry no value (a spreadsheet may write them); blank lines are no lines.
+void checkFieldCounts(const ParameterTable& t, std::size_t headerLine) {
+  const std::size_t width = t.lines[headerLine - 1].size();
+  for (std::size_t n = 1; n <= t.lineCount(); ++n) {
+    const auto& fields = t.lines[n - 1];
+    if (n == headerLine || blankLine(fields)) continue;
+    if (fields.size() < width)
+      t.fail(static_cast<int>(n), "holds " + std::to_string(fields.size()) + " fields where its header (line " +
+                                      std::to_string(headerLine) + ") names " + std::to_string(width) +
+                                      " columns (from field " + std::to_string(fields.size() + 1) + fieldNameOf(t, headerLine, fields.size() + 1) +
+                                      " on it has none): a value left out, or a column deleted, moves every value "
+                                      "after it under the next column's name");
+    for (std::size_t f = width + 1; f <= fields.size(); ++f)
+      if (!trimmed(fields[f - 1]).empty())
+        t.fail(static_cast<int>(n), ", field " + std::to_string(f) + ", holds \"" + trimmed(fields[f - 1]) +
+                                        "\" beyond the " + std::to_string(width) + " columns its header (line " +
+                                        std::to_string(headerLine) +
+                                        ") names: a column missing from the header, or a value added to the line, "
+                                        "moves the values under the wrong element");
+  }
+}
+
+// The element of each value column of the header line `headerLine`, from
+// field `first`: a symbol or a compound form of the element table
+// (`elementNames`), spaces at its ends aside. A column with another name ("Sf",
+// a typo of Sr) would give no element its values, and the element it meant
+// none: its contents would read 0. A column without a name may stay empty.
+void checkElementNames(const ParameterTable& t, std::size_t headerLine, std::size_t first,
+                       const std::set<std::string>& elementNames, const std::filesystem::path& elementTable) {
+  if (elementNames.empty()) return;
+  const auto& header = t.lines[headerLine - 1];
+  for (std::size_t f = first; f <= header.size(); ++f) {
+    const std::string name = trimmed(header[f - 1]);
+    if (name.empty()) {
+      for (std::size_t n = headerLine + 1; n <= t.lineCount(); ++n)
+        if (!trimmed(t.field(n, f)).empty())
+          t.fail(static_cast<int>(headerLine),
+                 ", field " + std::to_string(f) + ", names no element, while line " + std::to_string(n) +
+                     " holds a value there (\"" + trimmed(t.field(n, f)) + "\"): name the element of the column");
+      continue;
+    }
+    if (elementNames.count(name) == 0)
+      t.fail(static_cast<int>(headerLine),
+             ", field " + std::to_string(f) + ", reads \"" + header[f - 1] +
+                 "\", which is no element symbol or compound of the element table " +
+                 elementTable.string() + ": its values would stand for no element");
+  }
+}
+
 // Value fields from `first` on: a number or nothing, named by the label of line `labelLine`.
 void checkNumbers(const ParameterTable& t, std::size_t n, std::size_t first, std::size_t labelLine) {
   const auto& fields = t.lines[n - 1];
@@ -68,11 +129,14 @@ void checkNumbers(const ParameterTable& t, std::size_t n, std::size_t first, std
 // `oxideFactors` of the element table) add up to at most 105 % (analyses of
 // glasses give 98 to 101 %), and no content lies below 10^-6 µg/g (1 pg/g,
 // below what any ICP-MS measures: a value written with a wrong exponent).
-void checkReferenceMaterialTable(const std::filesystem::path& file, const std::map<std::string, double>& oxideFactors) {
+void checkReferenceMaterialTable(const std::filesystem::path& file, const std::map<std::string, double>& oxideFactors,
+                                 const std::set<std::string>& elementNames, const std::filesystem::path& elementTable) {
   const ParameterTable t = readParameterTable(file);
   if (t.lines[0].size() < 7)
     t.fail(1, "holds " + std::to_string(t.lines[0].size()) +
                   " fields: the header names the element of each value column from field 7 on");
+  checkElementNames(t, 1, 7, elementNames, elementTable);
+  checkFieldCounts(t, 1);
   bool material = false;
   for (std::size_t n = 2; n <= t.lineCount(); ++n) {
     if (blankLine(t.lines[n - 1])) continue;
@@ -121,13 +185,21 @@ void checkReferenceMaterialTable(const std::filesystem::path& file, const std::m
 // field 3; every further line one property, its key in field 2; the
 // compound/element mass factors ("Oxide/Ele", ...) and the atomic numbers and
 // weights are numbers; the keys the run looks up are there.
-// Returns the "Oxide/Ele" factor of every element that has one.
-std::map<std::string, double> checkElementPropertyTable(const std::filesystem::path& file,
-                                                        const std::vector<std::string>& requiredKeys) {
-  const ParameterTable t = readParameterTable(file);
+// Returns the "Oxide/Ele" factor of every element that has one, and the names
+// a column of the other tables may carry: the symbols and the compound forms.
+struct ElementTable {
   std::map<std::string, double> oxideFactors;
+  std::set<std::string> names;
+};
+ElementTable checkElementPropertyTable(const std::filesystem::path& file, const std::vector<std::string>& requiredKeys) {
+  const ParameterTable t = readParameterTable(file);
+  ElementTable out;
+  std::map<std::string, double>& oxideFactors = out.oxideFactors;
   if (t.lines[0].size() < 3 || trimmed(t.field(1, 3)).empty())
     t.fail(1, "does not name the elements: the header holds two labels and the element symbols from field 3 on");
+  checkFieldCounts(t, 1);
+  for (std::size_t f = 3; f <= t.lines[0].size(); ++f)
+    if (const std::string symbol = trimmed(t.field(1, f)); !symbol.empty()) out.names.insert(symbol);
   std::vector<std::string> keys;
   for (std::size_t n = 2; n <= t.lineCount(); ++n) {
     if (blankLine(t.lines[n - 1])) continue;
@@ -140,22 +212,28 @@ std::map<std::string, double> checkElementPropertyTable(const std::filesystem::p
         double x = 0;
         if (sheet::parseNumber(trimmed(t.field(n, f)), x) && x > 0) oxideFactors[trimmed(t.field(1, f))] = x;
       }
+    if (key.ends_with("Form"))
+      for (std::size_t f = 3; f <= t.lines[n - 1].size(); ++f)
+        if (const std::string form = trimmed(t.field(n, f)); !form.empty()) out.names.insert(form);
   }
   for (const std::string& k : requiredKeys) {
     bool found = false;
     for (const auto& have : keys) found = found || sheet::textEqualsIgnoreCase(have, k);
     if (!found) t.fail(0, "holds no line with the property key \"" + k + "\" in field 2, which this calculation looks up");
   }
-  return oxideFactors;
+  return out;
 }
 
 // The normalising sets: line 2 names the element of each value column from
 // field 5; every further line one set, its name in field 1 and its values
 // (a number or nothing) from field 5.
-void checkNormalizingTable(const std::filesystem::path& file) {
+void checkNormalizingTable(const std::filesystem::path& file, const std::set<std::string>& elementNames,
+                           const std::filesystem::path& elementTable) {
   const ParameterTable t = readParameterTable(file);
   if (t.lineCount() < 2 || trimmed(t.field(2, 5)).empty())
     t.fail(2, "does not name the elements: line 2 names the element of each value column from field 5 on");
+  checkElementNames(t, 2, 5, elementNames, elementTable);
+  checkFieldCounts(t, 2);
   for (std::size_t n = 3; n <= t.lineCount(); ++n) {
     if (blankLine(t.lines[n - 1])) continue;
     if (trimmed(t.field(n, 1)).empty()) t.fail(static_cast<int>(n), "has no name of the normalising set in field 1");
@@ -167,6 +245,7 @@ void checkNormalizingTable(const std::filesystem::path& file) {
 // entry, its key in field 3 and its values (a number or nothing) from field 5.
 void checkIsotopeReferenceTable(const std::filesystem::path& file) {
   const ParameterTable t = readParameterTable(file);
+  checkFieldCounts(t, 1);
   for (std::size_t n = 2; n <= t.lineCount(); ++n) {
     if (blankLine(t.lines[n - 1])) continue;
     if (trimmed(t.field(n, 3)).empty()) t.fail(static_cast<int>(n), "has no key (the standard's name and _Ref or _1s) in field 3");
@@ -197,12 +276,18 @@ std::vector<std::string> requiredPropertyKeys(sheet::Workbook* book) {
 // of the run beyond the n materials already listed (rows 601 on: kind, use,
 // name, alternative name), in table order: those the reference-material table
 // does not name (`tabled`, letter case aside, for either technique: a
-// laboratory's own primary, its "_Ref" line added to the isotope table), and,
+// laboratory's own primary, its "_Ref" line added to the isotope table);
 // where `system` is given (an isotope-ratio run), every material of that
 // system, also where the reference-material table keeps it to the other
-// technique (NIST SRM 987 of a laser Sr run).
-std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled,
-                                               const std::string& system) {
+// technique (NIST SRM 987 of a laser Sr run); and every material that
+// `standard` says is one of the laboratory's isotope standards or the one
+// chosen (given the system of its line and its name), also where the
+// reference-material table keeps it as an element reference material (a
+// glass). A material already listed as an isotope reference material is not
+// listed again.
+std::vector<std::string> isotopeTableMaterials(
+    sheet::Sheet& rv, std::int32_t n, const std::vector<std::string>& tabled, const std::string& system,
+    const std::function<bool(const std::string& lineSystem, const std::string& name)>& standard) {
   std::vector<std::string> out;
   const auto among = [](const std::vector<std::string>& names, const std::string& name) {
     for (const auto& t : names)
@@ -217,28 +302,49 @@ std::vector<std::string> isotopeTableMaterials(sheet::Sheet& rv, std::int32_t n,
       continue;
     const std::string name = key.substr(0, key.size() - suffix.size());
     const bool ofSystem = !system.empty() && cellIsText(rv.value(r, 1), system);
-    if (among(out, name) || (!ofSystem && among(tabled, name))) continue;
+    if (among(out, name) || (!ofSystem && among(tabled, name) && !standard(variantText(rv.value(r, 1)), name))) continue;
     bool listed = false;
     for (std::int32_t i = 601; i <= 600 + n; ++i)
-      listed = listed || cellIsText(rv.value(i, 3), name) || cellIsText(rv.value(i, 4), name);
+      listed = listed || (cellIsText(rv.value(i, 1), "Isotope") &&
+                          (cellIsText(rv.value(i, 3), name) || cellIsText(rv.value(i, 4), name)));
     if (!listed) out.push_back(name);
   }
   return out;
 }
 
+// The names of a table's header line as the checks read them, spaces at their
+// ends aside ("Sr " is Sr): the run looks its columns up by these names. The
+// header is line 1 of the table, line 2 of the normalising sets.
+void trimHeaderNames(sheet::Sheet& rv, const ParameterFileEntry& f) {
+  const std::string& cell = f.targetCell;
+  const std::size_t digits = cell.find_first_of("0123456789");
+  if (digits == std::string::npos) return;
+  const std::int32_t row = std::stoi(cell.substr(digits)) + (f.file == "NormalizedParameters.csv" ? 1 : 0);
+  const std::int32_t last = rv.usedRange().col2;
+  for (std::int32_t c = 1; c <= last; ++c) {
+    const Variant v = rv.value(row, c);
+    if (!v.isText()) continue;
+    const std::string name = trimmed(v.text());
+    if (name.size() != v.text().size()) rv.setValue(row, c, Variant(name));
+  }
+}
+
 // Every table is checked before any is placed: a missing, empty, cut or
 // malformed one stops the run with its file and line named.
 void checkTables(sheet::Workbook* book, const std::vector<ParameterFileEntry>& files,
-                 const MainWindowOptions& options) {
+                 const ReferenceMaterialsInputs& in) {
+  const MainWindowOptions& options = in.options;
   try {
-    const auto oxideFactors = checkElementPropertyTable(commonParameterFile(files[0].file), requiredPropertyKeys(book));
-    checkNormalizingTable(commonParameterFile(files[1].file));
-    checkReferenceMaterialTable(commonParameterFile(files[2].file), oxideFactors);
-    if (files.size() == 4) checkIsotopeReferenceTable(commonParameterFile(files[3].file));
+    const ElementTable elements = checkElementPropertyTable(in.programFolder.commonParameterFile(files[0].file), requiredPropertyKeys(book));
+    const std::filesystem::path elementTable = in.programFolder.commonParameterFile("ElementsName.csv");
+    checkNormalizingTable(in.programFolder.commonParameterFile(files[1].file), elements.names, elementTable);
+    checkReferenceMaterialTable(in.programFolder.commonParameterFile(files[2].file), elements.oxideFactors,
+                                elements.names, elementTable);
+    if (files.size() == 4) checkIsotopeReferenceTable(in.programFolder.commonParameterFile(files[3].file));
     if (options.OxideCor && options.SolutionEle)
-      (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
+      (void)readParameterTable(in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
   } catch (const ParameterFileError& e) {
-    StopRunForParameterFile(e);
+    in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
   }
 }
 
@@ -293,7 +399,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
                                                      const std::vector<ParameterFileEntry>& files) {
   const MainWindowOptions& options = in.options;
   setProgress("Loading the List of External Reference Materials!");
-  checkTables(book, files, options);
+  checkTables(book, files, in);
 
   if (book == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* rvp = book->sheet("R.V.");
@@ -302,8 +408,10 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   sheet::TextQuerySettings tables;  // tab and comma, double-quote qualifier, trailing minus numbers
   tables.tab = true;
   tables.comma = true;
-  for (const ParameterFileEntry& f : files)
-    sheet::TextQueryImport(rv, f.targetCell, commonParameterFile(f.file).string(), tables);
+  for (const ParameterFileEntry& f : files) {
+    sheet::TextQueryImport(rv, f.targetCell, in.programFolder.commonParameterFile(f.file).string(), tables);
+    trimHeaderNames(rv, f);
+  }
 
   const std::vector<std::string> tabled = stageTechniqueMaterials(rv, options.SolutionEle ? "Solution" : "Laser");
   std::int32_t n = 0;
@@ -314,7 +422,20 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   if (files.size() == 4) {
     const std::string system =
         isIsoRatioTypeOf(in.proDataType, in.isotopeSystem) ? std::string(kindText(in.isotopeSystem)) : std::string();
-    for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system)) {
+    // The laboratory's isotope standards and the one chosen, in any spelling of
+    // the material, with a line of the run's system (U-Pb lines for a U-Pb
+    // run: NIST SRM 981's Pb line makes no U-Pb standard).
+    std::vector<std::string> standards = in.isotopeStandards;
+    standards.push_back(in.isotopeQC);
+    const std::string runSystem = in.proDataType == ProDataType::LaserIsotopeAge ? std::string("U-Pb") : system;
+    const auto standard = [&](const std::string& lineSystem, const std::string& name) {
+      if (runSystem.empty() || !sheet::textEqualsIgnoreCase(trimmed(lineSystem), runSystem)) return false;
+      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}}, in.programFolder);
+      for (const std::string& s : standards)
+        if (!materialKey(s).empty() && matcher.sameMaterial(s, name)) return true;
+      return false;
+    };
+    for (const std::string& name : isotopeTableMaterials(rv, n, tabled, system, standard)) {
       if (n >= 100) break;
       ++n;
       rv.setValue(600 + n, 1, Variant("Isotope"));
@@ -334,7 +455,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
     oxide.tab = false;
     oxide.comma = true;
     oxide.codePage = 936;
-    sheet::TextQueryImport(rv, "A201", commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
+    sheet::TextQueryImport(rv, "A201", in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
   }
   return materials;
 }

@@ -116,11 +116,10 @@ Range columns(Sheet& s, int c1, int c2) { return s.cells(1, c1, kMaxRows, c2); }
 
 int countA(const Range& r) { return static_cast<int>(variantNumber(wf::counta(r))); }
 
-// Shows a stop of the run and ends it.
-[[noreturn]] void stopRun(const Unify& u, const std::string& message) {
-  showMessage(message + (u.otherMakes.empty() ? "" : " " + wrongMakeNote(u.in.make.text(), u.otherMakes)),
-              MsgStyle::OKWarning, u.in.messageTitle);
-  endRun();
+// Ends the run with the message of a stop of the unification.
+[[noreturn]] void stopUnification(const Unify& u, const std::string& message) {
+  u.in.talk->stop(message + (u.otherMakes.empty() ? "" : " " + wrongMakeNote(u.in.make.text(), u.otherMakes)),
+                  MsgStyle::OKWarning, u.in.messageTitle);
 }
 
 // The first cell of `where` (searched after its top-left cell, which comes
@@ -536,7 +535,7 @@ void unifyAgilentData(const Unify& u) {
   const int N = countA(s.cells(unify_rows::kExportFirstRow, unified_columns::kName, unify_rows::kExportLastRow,
                                unified_columns::kName));
   u.out.analyses = N;
-  if (N == 0) stopRun(u, agilentNoIdentifierMessage(u.in.fileName, prefix));
+  if (N == 0) stopUnification(u, agilentNoIdentifierMessage(u.in.fileName, prefix));
   s.cells(unify_rows::kExportFirstRow, unified_columns::kOrdinal, unify_rows::kExportFirstRow - 1 + N,
           unified_columns::kOrdinal)
       .setFormula(ordinalFormula());
@@ -550,7 +549,7 @@ void unifyAgilentData(const Unify& u) {
   u.out.channels = K;
   if (!countRates) {
     if (u.in.oxideCorrection)
-      showMessage(oxideCorrectionOffMessage(u.in.fileName), MsgStyle::OKWarning, u.in.messageTitle);
+      u.in.talk->notice(oxideCorrectionOffMessage(u.in.fileName), MsgStyle::OKWarning, u.in.messageTitle);
     u.out.oxideCorrectionOff = true;
   }
 }
@@ -559,7 +558,7 @@ void unifyAgilentData(const Unify& u) {
 
 void unifyThermoXSeriesData(const Unify& u) {
   Sheet& s = unifiedSheet(u);
-  showMessage(std::string(kThermoFileNameWarning), MsgStyle::OKWarning, u.in.messageTitle);
+  u.in.talk->notice(std::string(kThermoFileNameWarning), MsgStyle::OKWarning, u.in.messageTitle);
 
   // The export names each analysis on a row with column A empty and gives its
   // values on a row with column C filled (after the header and units rows):
@@ -589,18 +588,18 @@ void unifyThermoXSeriesData(const Unify& u) {
           if (!variantIsBlank(s.value(r, c))) lastFilled = c;
         for (int c = 2; c <= K + 1; ++c)
           if (const Value v = s.value(r, c); v.isText() && !v.text().empty())
-            stopRun(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(1, c)), v.text()));
+            stopUnification(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(1, c)), v.text()));
           else if (!v.isNumber() && c > lastFilled)
-            stopRun(u, exportCutShortMessage(
+            stopUnification(u, exportCutShortMessage(
                 u.in.fileName, "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
                                 " of the " + std::to_string(K) + " channels of the header"));
       }
     }
     if (names > 0 && names != std::max(values, 0))
-      stopRun(u, exportCutShortMessage(u.in.fileName, "it names " + std::to_string(names) + " analyses but holds the values of " +
-                                                    std::to_string(std::max(values, 0)) + " (the last named: " +
-                                                    lastName + ")"));
-    import::flagThermoExportWithoutClosingLine(s, last, u.in.fileName, names, u.in.messageTitle);
+      stopUnification(u, exportCutShortMessage(u.in.fileName, "it names " + std::to_string(names) + " analyses but holds the values of " +
+                                                            std::to_string(std::max(values, 0)) + " (the last named: " +
+                                                            lastName + ")"));
+    import::flagThermoExportWithoutClosingLine(s, last, u.in.fileName, names, u.in.messageTitle, *u.in.talk);
   }
   {
     sheet::ReplaceOptions o;
@@ -666,12 +665,11 @@ void leaveOutUnknownChannels(const Unify& u, Sheet& s, const std::string& file) 
   const int n = u.out.channels;
   std::vector<std::string> labels;
   for (int c = unified_columns::kFirstChannel; c <= n + 4; ++c) labels.push_back(s.text(unified_rows::kLabelRow, c));
-  const std::vector<std::size_t> unknown = unknownChannelLabels(labels);
+  const std::vector<std::size_t> unknown = unknownChannelLabels(u.in.programFolder, labels);
   if (unknown.empty()) return;
   std::vector<std::string> names;
   for (const std::size_t k : unknown) names.push_back(labels[k]);
-  if (showMessage(unknownChannelQuestion(file, names), MsgStyle::YesNoQuestion, u.in.messageTitle) != kAnswerYes)
-    endRun();
+  if (!u.in.talk->yes(unknownChannelQuestion(file, names), u.in.messageTitle)) u.in.talk->end();
   const bool counts = s.text(unified_rows::kModeRow, unified_columns::firstCountsColumn(n)) == "CPS";
   for (auto k = unknown.rbegin(); k != unknown.rend(); ++k) {
     const int col = unified_columns::kFirstChannel + static_cast<int>(*k);
@@ -697,7 +695,7 @@ void unifyVarianData(const Unify& u) {
       break;
     }
   }
-  if (K == 0) stopRun(u, varianBlockMessage(u.in.fileName));
+  if (K == 0) stopUnification(u, varianBlockMessage(u.in.fileName));
   u.out.channels = K;
 
   // Every block repeats the first block's channels, each with its value; the
@@ -714,23 +712,23 @@ void unifyVarianData(const Unify& u) {
         const std::string where = "the block of the analysis " + variantText(name) + " (analysis " +
                                   std::to_string(i + 1) + ")";
         if (!(s.value(r, 1) == name))
-          stopRun(u, exportCutShortMessage(u.in.fileName, where + " holds " + std::to_string(j) + " of the " +
-                                                         std::to_string(K) + " channels of the first block"));
+          stopUnification(u, exportCutShortMessage(u.in.fileName, where + " holds " + std::to_string(j) + " of the " +
+                                                                 std::to_string(K) + " channels of the first block"));
         if (!(s.value(r, 2) == s.value(3 + j, 2)))
-          stopRun(u, exportCutShortMessage(u.in.fileName, where + " names the channel \"" + variantText(s.value(r, 2)) +
-                                                         "\" where the first block has \"" +
-                                                         variantText(s.value(3 + j, 2)) + "\""));
+          stopUnification(u, exportCutShortMessage(u.in.fileName, where + " names the channel \"" + variantText(s.value(r, 2)) +
+                                                                 "\" where the first block has \"" +
+                                                                 variantText(s.value(3 + j, 2)) + "\""));
         // A value cell left empty in a whole block is an empty value (no
         // content for that channel, never 0); a text is no value.
         if (const Value v = s.value(r, 4); v.isText() && !v.text().empty())
-          stopRun(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(r, 2)), v.text()));
+          stopUnification(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(r, 2)), v.text()));
       }
     }
     // Rows after the last whole block that are not empty: a block begun and cut.
     const int after = 3 + i * K;
     for (int c = 1; c <= 4; ++c)
       if (i <= 500 && !variantIsBlank(s.value(after, c)) && variantIsBlank(s.value(after, 1)))
-        stopRun(u, exportCutShortMessage(u.in.fileName, "line " + std::to_string(after) + " follows the last block without a name"));
+        stopUnification(u, exportCutShortMessage(u.in.fileName, "line " + std::to_string(after) + " follows the last block without a name"));
   }
 
   // One column per sample block from column E: ordinal, name, values.
@@ -746,7 +744,7 @@ void unifyVarianData(const Unify& u) {
     s.setValue(unify_rows::kVarianOrdinalRow, 5 + i, Value(i + 1));
     s.setValue(unify_rows::kVarianNameRow, 5 + i, name);
   }
-  if (N < 0) stopRun(u, tooManyAnalysesMessage(u.in.fileName));
+  if (N < 0) stopUnification(u, tooManyAnalysesMessage(u.in.fileName));
   u.out.analyses = N;
   if (N > 0) import::noteVarianExportEnd(u.in.fileName, N, variantText(s.value(3 + (N - 1) * K, 1)));
 
@@ -823,7 +821,7 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     try {
       refuseOversizedSheetParts(path);
     } catch (const sheet::FileError& e) {
-      stopRun(u, "The data file " + e.path() + " cannot be read: " + e.reason() + ".");
+      stopUnification(u, "The data file " + e.path() + " cannot be read: " + e.reason() + ".");
     }
     sheet::Workbook& exported = sheet::openWorkbook(app, path.string());
     std::optional<sheet::CopiedCells> copied;
@@ -841,12 +839,12 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
       throw;
     }
     app.closeWorkbook(exported);
-    if (empty) stopRun(u, emptyExportMessage(file));
+    if (empty) stopUnification(u, emptyExportMessage(file));
     // A text export (tab or comma delimited) ends its last line: one that stops
     // inside a line was cut, perhaps inside its last value.
     const std::string ext = sheet::lowerCaseExtension(path.string());
     if ((ext == ".txt" || ext == ".csv") && fileEndsInsideLine(path))
-      stopRun(u, exportCutShortMessage(file, "its last line ends without a line end"));
+      stopUnification(u, exportCutShortMessage(file, "its last line ends without a line end"));
     Sheet& calc = unifiedSheet(u);
     sheet::paste(*copied, calc.cell(unified_rows::kLabelRow, unified_columns::kOrdinal));
 
@@ -876,17 +874,18 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
   } else if (make == MakeKind::Optimass) {
     unifyOptimassData(u);
   } else {
-    showMessage(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());
-    endRun();
+    in.talk->stop(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());
   }
 
-  if (out.analyses <= 0) stopRun(u, noAnalysisMessage(file));
-  if (out.channels <= 0) stopRun(u, noChannelMessage(file));
+  if (out.analyses <= 0) stopUnification(u, noAnalysisMessage(file));
+  if (out.channels <= 0) stopUnification(u, noChannelMessage(file));
   if (out.channels > kMaxChannels)
-    stopRun(u, "The data file " + file + " holds " + std::to_string(out.channels) +
+    stopUnification(u, "The data file " + file + " holds " + std::to_string(out.channels) +
             " channels, more than a run takes (at most " + std::to_string(kMaxChannels) +
             "): please export the batch with the channels of the method.");
-  const auto exportRun = [&] { return ExportRun{out.analyses, out.channels, in.make, in.messageTitle}; };
+  const auto exportRun = [&] {
+    return ExportRun{out.analyses, out.channels, in.make, in.messageTitle, in.talk, in.programFolder};
+  };
   refuseValuesBeyondRange(unifiedSheet(u), exportRun(), large, file);
   leaveOutUnknownChannels(u, unifiedSheet(u), file);
   checkAnalysesOfTheExport(unifiedSheet(u), exportRun(), file);
@@ -894,7 +893,7 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
   // that only an Agilent export carries beside its concentrations: with any
   // other make it goes off, as with an Agilent export without them.
   if (make != MakeKind::Agilent && in.oxideCorrection) {
-    showMessage(oxideCorrectionOffMessage(file), MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice(oxideCorrectionOffMessage(file), MsgStyle::OKWarning, in.messageTitle);
     out.oxideCorrectionOff = true;
   }
   frame::writeCell(informationSheet(u), frame::CellId::IsotopeNum, out.channels);

@@ -123,7 +123,7 @@ int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view
 }
 
 void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials, const std::string& dataFile,
-                        const std::string& messageTitle) {
+                        const std::string& messageTitle, Talk& talk) {
   std::vector<std::pair<std::string, std::string>> unmatched;
   for (std::int32_t r = 4; r <= N + 3; ++r)
     for (std::int32_t c = 2; c <= 3; ++c) {
@@ -138,7 +138,7 @@ void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materi
     }
   const std::string source = "the data file " + dataFile;
   if (const std::string notice = unmatchedMaterialNotice(unmatched, source); !notice.empty())
-    showMessage(notice, MsgStyle::OKWarning, messageTitle);
+    talk.notice(notice, MsgStyle::OKWarning, messageTitle);
 }
 
 namespace {
@@ -186,7 +186,7 @@ QCResult markQCSamples(sheet::Workbook& book, const QCInputs& in, const Material
   if (in.solution) {
     out.qcElement = "ElementQC";
     sheet::Sheet& calc = sheetNamed(book, "Calculation");
-    unifyMaterialNames(calc, N, materials, in.dataFile, in.messageTitle);
+    unifyMaterialNames(calc, N, materials, in.dataFile, in.messageTitle, *in.talk);
     tagSolutionQC(calc);
     out.qcElementCount = N >= 1 ? countNamed(calc, 4, 2, N + 3, 3, out.qcElement, materials) : 0;
     sheet::Sheet& info = sheetNamed(book, "Information");
@@ -388,6 +388,14 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
       e.count = c;
       e.used = true;
       e.firstBlockRow = n + 3;
+      // An analysis of a material that is an element reference material of
+      // the run too (a glass the isotope table gives) keeps its mark "EleSTD":
+      // its element calibration, its matrix and its exclusion from the
+      // common-Pb correction go by it.
+      const bool element = std::any_of(out.standardKinds.begin(), out.standardKinds.end(), [&](const auto& k) {
+        return k.first == n && k.second == StandardKind::Element;
+      });
+      if (element) continue;
       markStandardKind(out, n, StandardKind::Isotope);
       info.setValue(row, frame::analysis_columns::kMarker, kindCell(StandardKind::Isotope));
     }

@@ -10,6 +10,7 @@
 #include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "isotopes/isotope_calibration.h"
+#include "isotopes/run_bridge.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
 #include "sheet/workbook.h"

@@ -224,13 +224,15 @@ ChartSeries channelSeries(int i) {
 }
 
 ChartSeries patternSeries(int analysis) {
-  namespace rep_rows = frame::report_rows;
-  const int row = rep_rows::kNormalizedHeaderRow + analysis;
+  // The block of normalised data below the results of "Report".
+  const sheet::Sheet* report = findCalculationSheet("Report");
+  const int header = report ? frame::figureDataRows(*report).header : frame::kFirstFigureDataRows.header;
+  const int row = header + analysis;
   ChartSeries s;
   // The analysis and its sample (block columns B and C): the legend tells
   // two analyses of one sample apart.
   s.name = nameRef(rcRow("Report", row, 2, 3));
-  s.x = data(rcRow("Report", rep_rows::kNormalizedHeaderRow, 5, 18));
+  s.x = data(rcRow("Report", header, 5, 18));
   s.y = data(rcRow("Report", row, 5, 18));
   return s;
 }

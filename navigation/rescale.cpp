@@ -132,9 +132,9 @@ void HideActiveAnalysis() {
   sheet::Workbook& wb = calculationWorkbook();
   const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
-    const int row = frame::report_rows::kNormalizedHeaderRow + a;
-    sheet::clear(calculationSheet("Report").cells(row, frame::report_columns::kFigureFlag, row,
-                                                  frame::report_columns::kFigureFlag));
+    sheet::Sheet& report = calculationSheet("Report");
+    const int row = frame::figureDataRows(report).analysisRow(a);
+    sheet::clear(report.cells(row, frame::report_columns::kFigureFlag, row, frame::report_columns::kFigureFlag));
   } else if (r.ProDataType == ProDataType::LaserIsotopeAge) {
     frame::clearCell(wb, frame::CellId::ReportedMark);
     const int row = rescaleInt(r.SummaryValueRow) + a - 1, col = r.DataColNum + 10;
@@ -148,8 +148,8 @@ void ShowActiveAnalysis() {
   calculationWorkbook();
   const int a = r.ActiveSampNum;
   if (frame::spreadsheetView().activeSheet == "Figures") {
-    calculationSheet("Report").setValue(frame::report_rows::kNormalizedHeaderRow + a,
-                                        frame::report_columns::kFigureFlag, Variant(1));
+    sheet::Sheet& report = calculationSheet("Report");
+    report.setValue(frame::figureDataRows(report).analysisRow(a), frame::report_columns::kFigureFlag, Variant(1));
   } else if (r.ProDataType == ProDataType::LaserIsotopeAge) {
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const int v = rescaleInt(r.SummaryValueRow) + a - 1, u = rescaleInt(r.SummaryUncertRow) + a - 1;

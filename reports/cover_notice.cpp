@@ -42,7 +42,7 @@ long long listCount(const std::string& list) {
 void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, const ReportResult& found) {
   detail::StepLog& log = detail::stepLog();
   setProgress("Format cover and direction for the REPORT");
-  const std::vector<std::string> lines = ReadCoverLines();
+  const std::vector<std::string> lines = ReadCoverLines(in.place.programFolder);
   const auto line = [&](std::size_t i) { return i >= 1 && i <= lines.size() ? lines[i - 1] : std::string(); };
   const bool solution = in.solution;
   Sheet* info = report.sheet("CoverInformation");
@@ -165,9 +165,8 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices, co
   putText(notice, 26, 1,
           "作者单位中出现“" + institution + (institution.empty() || laboratory.empty() ? "" : ", ") + laboratory +
               "”。");
+  // Its columns and their texts printed on one page (the driver fits it to the paper).
   notice.decor().pageSetup.printArea = CellRect{1, 1, 66, 9};
-  // Its columns and their texts printed on one page across.
-  notice.decor().pageSetup.scale = detail::kWholePageScale;
 }
 
 }  // namespace peltrix::reports

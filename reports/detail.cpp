@@ -1,5 +1,4 @@
 #include "reports/detail.h"
-#include "sheet/io/xlsx_common.h"
 #include "ui/failure.h"
 #include "ui/start_state.h"
 
@@ -52,44 +51,5 @@ StepLog& stepLog() {
 namespace {
 const ui::StartState stepLogAtStart(ui::Layer::Steps, [] { stepLog().clear(); });
 }  // namespace
-
-int WholeWidthScale(const sheet::Sheet& s) {
-  const sheet::PageSetup& p = s.decor().pageSetup;
-  const sheet::CellRect area = p.printArea ? *p.printArea : s.usedRange();
-  if (area.cols() <= 0) return 100;
-  double pixels = 0;
-  for (std::int32_t c = area.col1; c <= area.col2; ++c) {
-    const auto w = s.decor().columnWidths.find(c);
-    pixels += std::floor((w == s.decor().columnWidths.end() ? 8.43 : w->second) * 9.5 + 5);
-  }
-  // Paper width and height in inches: Letter, else A4.
-  const double shortSide = p.paperSize == 1 ? 8.5 : 8.27, longSide = p.paperSize == 1 ? 11.0 : 11.69;
-  const double across = p.orientation == sheet::Orientation::Landscape ? longSide : shortSide;
-  const double room = (across - p.leftMargin - p.rightMargin) * 96;
-  return std::clamp(static_cast<int>(std::floor(100 * room / pixels)), 10, 100);
-}
-
-int BlockHeightScale(const sheet::Sheet& s) {
-  const sheet::SheetDecor& d = s.decor();
-  const sheet::PageSetup& p = d.pageSetup;
-  const std::int32_t last = s.usedRange().row2;
-  if (last < 1) return 100;
-  std::vector<std::int32_t> starts = {1};
-  for (std::int32_t b : p.rowBreaks)
-    if (b > 1 && b <= last) starts.push_back(b);
-  starts.push_back(last + 1);
-  double tallest = 0;
-  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-    double h = 0;
-    for (std::int32_t r = starts[i]; r < starts[i + 1]; ++r) h += sheet::io::rowHeightPoints(d, r);
-    tallest = std::max(tallest, h);
-  }
-  if (tallest <= 0) return 100;
-  // Paper height and width in inches: Letter, else A4.
-  const double shortSide = p.paperSize == 1 ? 8.5 : 8.27, longSide = p.paperSize == 1 ? 11.0 : 11.69;
-  const double down = p.orientation == sheet::Orientation::Landscape ? shortSide : longSide;
-  const double room = (down - p.topMargin - p.bottomMargin) * 72;
-  return std::clamp(static_cast<int>(std::floor(100 * room / tallest)), 60, 100);
-}
 
 }  // namespace peltrix::reports::detail

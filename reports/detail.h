@@ -12,24 +12,6 @@
 
 namespace peltrix::reports::detail {
 
-// The print scale (per cent) at which the charging notice and the contract
-// page, each one page of the template, print whole across an A4 page.
-inline constexpr int kWholePageScale = 85;
-
-// The print scale (per cent, at most 100) at which the columns of a sheet's
-// print area (its used range without one) fit across the printable width of
-// its paper and orientation. A column is counted at 9.5 pixels a character
-// (96 to the inch): wide enough for the broadest font a spreadsheet puts in
-// place of the template's when that is missing, so the page prints whole
-// wherever it is printed.
-int WholeWidthScale(const sheet::Sheet& s);
-
-// The print scale (per cent, 60 to 100) at which the longest stretch of rows
-// between a sheet's page breaks (from row 1 to the last used row) fits the
-// printable height of its paper and orientation: a result block that starts
-// on a page of its own prints whole on that page where it can.
-int BlockHeightScale(const sheet::Sheet& s);
-
 // A sheet of a workbook by name; std::runtime_error naming it when missing.
 sheet::Sheet& sheetOf(sheet::Workbook& wb, std::string_view name);
 

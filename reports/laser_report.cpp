@@ -8,6 +8,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "reports/detail.h"
+#include "reports/printed_pages.h"
 #include "reports/report_facts.h"
 #include "reports/report_builders.h"
 #include "sheet/decor.h"
@@ -134,7 +135,7 @@ struct LaserLayout {
 Sheet& openTraceSheet(ReportWorkbook& report, const sheet::CopiedCells& copy) {
   Sheet* trace = nullptr;
   std::string why;
-  for (const auto& path : {ReportWorkbook::templatePath(), ReportWorkbook::olderTemplatePath()}) {
+  for (const auto& path : {report.templatePath(), report.olderTemplatePath()}) {
     const bool opened = ui::handleFailure(
         [&] {
           report.open(path);
@@ -247,7 +248,9 @@ Sheet* stageAgeSheet(ReportWorkbook& report, Sheet* trace, const LaserLayout& g,
         sheet::copy(age.cells(1, conc, N + 4, conc), age.cell(1, 154));
       age.deleteColumns(5, EA - 5);
       sheet::clear(age.cells(N + 5, 1, 3 * N + 20, kMaxCols));
-      age.cells(4, 1, N + 4, 1).setFormula(MarkFormula(false, standards));
+      // The marks on the analyses' rows, not beside the units of row 4 (the
+      // filter's heading).
+      age.cells(5, 1, N + 4, 1).setFormula(MarkFormula(false, standards));
       sheet::toggleAutoFilter(age.cells(4, 1, 200, 1));
     });
   }
@@ -256,7 +259,115 @@ Sheet* stageAgeSheet(ReportWorkbook& report, Sheet* trace, const LaserLayout& g,
 
 }  // namespace
 
-void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out) {
+namespace {
+
+// Why a run's element contents are not in its report.
+constexpr const char* kNoContentsLine =
+    "no element reference material was analysed in this run, so element contents could not be calibrated";
+
+// The rows under the last result block of "TraceEle" (a gap, the reference
+// values of the element reference materials marked "Ref.", a gap, the
+// isotopes the normalisation to the total counts) moved under the contents,
+// which they belong to: the reference values stand under the contents of the
+// reference materials' analyses, not at the foot of the detection limits. The
+// last row of the contents block.
+std::int32_t moveReferenceRowsUnderContents(Sheet& trace, const LaserLayout& g) {
+  const std::int32_t N = g.N, extra = g.E + 2, from = g.k * (N + 4) + 1;
+  const std::int32_t lastColumn = std::max(1, trace.usedRange().col2);
+  bool any = false;
+  for (std::int32_t r = from; r < from + extra && !any; ++r)
+    for (std::int32_t c = 1; c <= lastColumn && !any; ++c) any = !ShowsNothing(trace, r, c);
+  if (!any) return N + 4;
+  trace.insertRows(N + 5, extra);
+  sheet::copy(trace.cells(from + extra, 1, from + 2 * extra - 1, lastColumn),
+              trace.cells(N + 5, 1, N + 4 + extra, lastColumn));
+  for (std::int32_t k = 0; k < extra; ++k) {
+    const auto h = trace.decor().rowHeights.find(from + extra + k);
+    if (h != trace.decor().rowHeights.end()) trace.decor().rowHeights[N + 5 + k] = h->second;
+  }
+  trace.deleteRows(from + extra, extra);
+  return N + 4 + extra;
+}
+
+// Whether a column shows nothing in rows first to last.
+bool columnShowsNothing(Sheet& s, std::int32_t col, std::int32_t first, std::int32_t last) {
+  for (std::int32_t r = first; r <= last; ++r)
+    if (!ShowsNothing(s, r, col)) return false;
+  return true;
+}
+
+// The "Age" sheet of a U-Th-Pb report under the title of what it holds; the
+// columns the run did not compute left out: the Pb, Th and U contents of a run
+// without element reference material, a ratio with its age that no analysis
+// has. The lines that say why, for under the table.
+std::vector<std::string> titleAndTrimAgeSheet(Sheet& age, const LaserLayout& g, bool contents) {
+  const std::int32_t N = g.N;
+  std::vector<std::string> lines;
+  // A title the title columns repeat whole on every page (the contents' own
+  // heading, which names their calibration, heads them in "TraceEle").
+  const std::string title = contents ? "U-Th-Pb ratios, ages and contents" : "U-Th-Pb ratios and ages";
+  if (!contents) {
+    // Common Pb, total Pb, Th and U (columns E to H).
+    age.deleteColumns(5, 4);
+    lines.push_back("Pb, Th and U contents are not in this report: " + std::string(kNoContentsLine) + ".");
+  }
+  age.setValue(2, 2, Variant(title));
+  for (const char* ratio : {"208Pb/232Th", "207Pb/235U", "206Pb/238U", "207Pb/206Pb"}) {
+    std::vector<std::int32_t> cols;
+    const std::int32_t last = age.usedRange().col2;
+    for (std::int32_t c = 5; c <= last; ++c)
+      if (age.text(2, c) == ratio) cols.push_back(c);
+    if (cols.empty() || !std::all_of(cols.begin(), cols.end(), [&](std::int32_t c) {
+          return columnShowsNothing(age, c, 5, N + 4);
+        }))
+      continue;
+    for (auto c = cols.rbegin(); c != cols.rend(); ++c) age.deleteColumns(*c, 1);
+    lines.insert(lines.begin() + (contents ? 0 : 1),
+                 std::string(ratio) + ": this run gave no ratio and no age (its notices say why); the columns are "
+                                      "left out.");
+  }
+  return lines;
+}
+
+// Font size 9 and fitted columns, the title columns fitted to the names they
+// repeat on every page (the notes run on beside them).
+void fitColumns(Sheet& s) {
+  const CellRect used = s.usedRange();
+  if (used.rows() > 0) s.decor().applyFormat(used, [](sheet::CellFormat& f) { f.font.size = 9; });
+  sheet::autoFitColumns(s, 1, kMaxCols);
+  sheet::autoFitTitleColumns(s);
+}
+
+// A table of one heading (the "Age" sheet, an isotope-ratio sheet) on the
+// laboratory's paper: its heading rows (headingFirst to headingLast, its
+// title among them; the columns' names in row 2) and the title columns A to C
+// on every page, its columns
+// over pages across at its column groups, the rows at the heights they print
+// with; `lines` under the table, beside the title columns of its first page.
+void layOutTable(Sheet& s, std::int32_t headingFirst, std::int32_t headingLast, std::int32_t lastRow, int paperSize,
+                 const std::vector<std::string>& lines) {
+  sheet::PageSetup& p = s.decor().pageSetup;
+  p.paperSize = paperSize;
+  p.titleCol1 = 1;
+  p.titleCol2 = 3;
+  p.titleRow1 = headingFirst;
+  p.titleRow2 = headingLast;
+  p.rowBreaks.clear();
+  p.fitToWidth = p.fitToHeight = 0;
+  SetRowHeights(s, 1, lastRow, 4);
+  const ColumnPages plan =
+      PlanColumnPages(s, PrintedTable{3, 2, headingLast + 1, lastRow, s.usedRange().col2}, p);
+  p.colBreaks = plan.breaks;
+  p.scale = plan.scale;
+  const std::int32_t across = plan.breaks.empty() ? s.usedRange().col2 : plan.breaks.front() - 1;
+  std::int32_t row = lastRow + 2;
+  for (const std::string& line : lines) PrintedLine(s, row++, 4, std::max<std::int32_t>(4, across), line);
+}
+
+}  // namespace
+
+void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
+                               int paperSize) {
   detail::StepLog& log = detail::stepLog();
   setProgress("Format printed pages in the REPORT");
   LaserLayout g;
@@ -271,13 +382,15 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
   const peltrix::ProDataType type = g.type;
   const bool isoRatio = isIsoRatioTypeOf(type, g.system);
   const std::int32_t lastRow = type == ProDataType::HfIsoRatio ? N + 4 : k * (N + 4) + g.E + 2;
+  // An isotope-ratio or U-Th-Pb run without an element reference material
+  // calibrated no element contents: their blocks and columns stay out of the report.
+  const bool contents = !(isoRatio || type == ProDataType::LaserIsotopeAge) || g.E > 1;
 
   // The rows of "Report", taken now (a missing sheet ends the report here).
   const sheet::CopiedCells copy = sheet::copyCells(rows(sheetOf(calc, "Report"), 1, lastRow));
   Sheet* trace = &openTraceSheet(report, copy);
   if (!variantIsBlank(trace->value(1, 5))) trace->insertRows(1, 1);
 
-  Sheet* finish = trace;
   const std::vector<std::string> standards = RunStandardNames(calc, in);
   if (isoRatio) {
     if (type == ProDataType::HfIsoRatio) {
@@ -288,6 +401,26 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
     }
     log.attempt("Isotope sheet", [&] { trace->rename(std::string(kindText(g.system)) + " Isotope"); });
     if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
+    // The table under its title in row 1 (the ratio names in row 2, what
+    // stands under them in row 3, the analyses from row 4); the contents of
+    // the isotopes that monitor interferences left out when the run
+    // calibrated none (their columns follow the ratios, the reference ratio
+    // and its deviation).
+    log.attempt("Printed pages", [&] {
+      if (trace->usedRange(CellRect{1, 1, 1, kMaxCols}).rows() > 0) trace->insertRows(1, 1);
+      std::vector<std::string> lines;
+      if (!contents && in.isobars > 0) {
+        const std::int32_t monitor = 2 * g.R + 8, count = i32(in.isobars);
+        std::string names;
+        for (std::int32_t c = monitor; c < monitor + count; ++c)
+          names += (names.empty() ? "" : ", ") + trace->text(2, c);
+        trace->deleteColumns(monitor, count);
+        lines.push_back("The contents of " + names + " are not in this report: " + kNoContentsLine + ".");
+      }
+      trace->setValue(1, 2, Variant(std::string(kindText(g.system)) + " isotope ratios"));
+      fitColumns(*trace);
+      layOutTable(*trace, 1, 3, N + 3, paperSize, lines);
+    });
   } else {
     // The marks stand on the analyses' rows of the three blocks (contents,
     // uncertainties, detection limits), not on their heading rows.
@@ -297,30 +430,55 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
     });
     const std::int32_t T = writeTotalPb(report, trace, g, log);
     log.attempt("Marks", [&] { sheet::toggleAutoFilter(trace->cells(4, 1, 600, 1)); });
-    // Each result block (contents, uncertainties, detection limits, and in
-    // inclusion runs the inclusions' two) begins a page of its own under its
-    // own title rows, and no title rows repeat on the pages after: a page
-    // never shows one block's rows under another block's title. The driver
-    // scales the pages so that a block fits one where it can.
-    log.attempt("Pages", [&] {
-      sheet::PageSetup& p = trace->decor().pageSetup;
-      p.titleRow1 = p.titleRow2 = 0;
-      p.rowBreaks.clear();
-      for (std::int32_t b = 1; b < k; ++b) p.rowBreaks.push_back(b * (N + 4) + 1);
-    });
-
-    finish = stageAgeSheet(report, trace, g, T, standards, out.ratioNames, log);
+    Sheet* age = stageAgeSheet(report, trace, g, T, standards, out.ratioNames, log);
+    if (age == trace) age = nullptr;
+    if (age != nullptr) {
+      log.attempt("Printed pages", [&] {
+        const std::vector<std::string> lines =
+            type == ProDataType::LaserIsotopeAge ? titleAndTrimAgeSheet(*age, g, contents) : std::vector<std::string>{};
+        fitColumns(*age);
+        layOutTable(*age, 2, 4, N + 4, paperSize, lines);
+      });
+    }
+    if (!contents) {
+      // The blocks of contents, uncertainties and detection limits hold
+      // nothing: the sheet goes, and the age table says why.
+      report.book().removeSheet(*trace);
+    } else {
+      // Each result block (contents, uncertainties, detection limits, and in
+      // inclusion runs the inclusions' two) begins a page of its own under its
+      // own heading rows; a block longer than a page goes on on the next page
+      // under a copy of them: a page never shows one block's rows under
+      // another block's title.
+      log.attempt("Printed pages", [&] {
+        const std::int32_t contentsLast = moveReferenceRowsUnderContents(*trace, g);
+        fitColumns(*trace);
+        sheet::PageSetup& p = trace->decor().pageSetup;
+        p.paperSize = paperSize;
+        p.titleRow1 = p.titleRow2 = 0;
+        p.titleCol1 = 1;
+        p.titleCol2 = 3;
+        p.fitToWidth = p.fitToHeight = 0;
+        const std::int32_t last = contentsLast + (k - 1) * (N + 4);
+        SetRowHeights(*trace, 1, last, 4);
+        const PrintedTable table{3, 2, 5, last, trace->usedRange().col2};
+        const ColumnPages plan = PlanColumnPages(*trace, table, p);
+        std::vector<StackedTable> blocks = {{2, 4, contentsLast}};
+        for (std::int32_t b = 1; b < k; ++b) {
+          const std::int32_t top = contentsLast + (b - 1) * (N + 4) + 1;
+          blocks.push_back({top + 1, top + 3, top + N + 3});
+        }
+        PaginateStackedTables(*trace, blocks, 2, plan.scale);
+        // The title columns hold the titles of the pages that go on ("... (continued)")
+        // too; the pages across planned again with them, at a scale no larger
+        // (the pages down were counted at the first).
+        sheet::autoFitTitleColumns(*trace);
+        const ColumnPages again = PlanColumnPages(*trace, PrintedTable{3, 2, 5, trace->usedRange().row2, table.lastColumn}, p);
+        p.colBreaks = again.breaks;
+        p.scale = std::min(plan.scale, again.scale);
+      });
+    }
   }
-
-  // The sheet shown last: font size 9 and fitted columns.
-  log.attempt("Fonts and widths", [&] {
-    const CellRect used = finish->usedRange();
-    if (used.rows() > 0) finish->decor().applyFormat(used, [](sheet::CellFormat& f) { f.font.size = 9; });
-    sheet::autoFitColumns(*finish, 1, kMaxCols);
-    // The columns every page repeats hold their marks and names, not the
-    // notes that run on beside them: the results get the rest of the page.
-    sheet::autoFitTitleColumns(*finish);
-  });
   report.saveUnderReportName();
 }
 

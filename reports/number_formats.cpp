@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/services.h"
@@ -115,19 +116,16 @@ void FormatLaserReportSheet(sheet::Sheet& report, peltrix::ProDataType proDataTy
   }
 }
 
-namespace {
-// The first row of the normalised data for the figures in "Report".
-constexpr std::int32_t kNormalizedDataRow = 998;
-}  // namespace
-
 void BuildLastReport(sheet::Workbook& calc, std::int32_t N, std::int32_t n, std::int32_t S) {
   sheet::Sheet& report = sheetOf(calc, "Report");
   // One column per row of "Report": its analyses and reference-value rows.
   // The table ends at its last labelled row above the normalised data for the
-  // figures, which "Report" keeps from row 998 on and which is no part of it.
+  // figures, which "Report" keeps below its results and which is no part of it.
   std::int32_t lastK = N + S + 3;
   const sheet::CellRect used = report.usedRange();
-  for (std::int32_t k = lastK + 1; used.rows() > 0 && k <= std::min(used.row2, kNormalizedDataRow - 1); ++k)
+  const std::optional<frame::FigureDataRows> figures = frame::findFigureDataRows(report);
+  const std::int32_t lastTableRow = figures ? std::min(used.row2, figures->index - 1) : used.row2;
+  for (std::int32_t k = lastK + 1; used.rows() > 0 && k <= lastTableRow; ++k)
     for (std::int32_t c = 1; c <= 3; ++c)
       if (!report.text(k, c).empty()) lastK = k;
 

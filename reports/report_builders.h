@@ -25,9 +25,14 @@ namespace peltrix::reports {
 // "TraceEle" (values and formats; the four Pb isotope columns merged into one
 // total-Pb column; "std"/"Rep" marks and a filter), the U-Th-Pb "Age" sheet,
 // or the isotope-ratio sheet (IsotopeSystem & " Isotope"); saved under the
-// report's name.
+// report's name. The tables print on the paper `paperSize` (the file
+// format's number), each under its title, readable and whole on every page
+// (reports/printed_pages.h); the blocks and columns of element contents that
+// an isotope-ratio or U-Th-Pb run without element reference material did not
+// calibrate are left out, with a line that says why.
 // The four ratio names of a U-Th-Pb "Age" sheet go into `out`.
-void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out);
+void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
+                               int paperSize);
 
 // FormatPrintedReport: the template saved under the report's name, the
 // "Information" block into "CoverInformation", the table of "LastReport"

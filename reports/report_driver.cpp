@@ -14,6 +14,7 @@
 #include "reports/report_facts.h"
 #include "reports/duplicates.h"
 #include "reports/number_formats.h"
+#include "reports/printed_pages.h"
 #include "reports/report_builders.h"
 #include "reports/report_settings.h"
 #include "reports/report_workbook.h"
@@ -88,9 +89,9 @@ void keepReportSheets(ReportWorkbook& report, std::string_view system) {
 
 void tell(const ReportOutcome& o, const ReportInputs& in) {
   if (!o.stopped.empty()) {
-    showMessage("The report was not made: " + o.stopped +
-                    "\nThe calculation stays open; correct this and choose \"Export report\" again.",
-                MsgStyle::OKWarning, in.title);
+    in.talk->notice("The report was not made: " + o.stopped +
+                        "\nThe calculation stays open; correct this and choose \"Export report\" again.",
+                    MsgStyle::OKWarning, in.title);
     return;
   }
   if (o.failures.empty()) {
@@ -99,7 +100,7 @@ void tell(const ReportOutcome& o, const ReportInputs& in) {
   }
   std::string list;
   for (const std::string& f : o.failures) list += "\n- " + f;
-  showMessage(ownMessage(in.reportSavedWithFailuresMessage, o.file.string()) + list, MsgStyle::OKWarning, in.title);
+  in.talk->notice(ownMessage(in.reportSavedWithFailuresMessage, o.file.string()) + list, MsgStyle::OKWarning, in.title);
 }
 
 // The solution road: the run's duplicate pairs and reference materials, the
@@ -124,7 +125,7 @@ void buildSolutionReport(ReportWorkbook& report, sheet::Workbook& calc, const Re
 // The laser road: the ages and "Rho" of U-Th-Pb runs, the number formats
 // (once), the count of samples, the laser report workbook.
 void buildLaserReport(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
-                      detail::StepLog& log) {
+                      detail::StepLog& log, int paperSize) {
   // The ages and "Rho" first, so that the number formats see their values
   // (a "Rho" filled after them would print all its digits).
   if (in.calculationType == ProDataType::LaserIsotopeAge) refreshAgesAndRho(calc, in, out);
@@ -145,26 +146,18 @@ void buildLaserReport(ReportWorkbook& report, sheet::Workbook& calc, const Repor
     frame::writeCell(calc, CellId::ReportedSampleNum, Variant(*out.reportedSamples));
   });
   out.standardList = Variant(ReferenceMaterialList(calc, in.elementStandards));
-  FormatLaserReportWorkbook(report, calc, in, out);
+  FormatLaserReportWorkbook(report, calc, in, out, paperSize);
 }
 
 // Every sheet on the laboratory's paper, whatever the template holds; the
-// contract page, the cover and the U-Pb ages across the page; the laser
-// table's result blocks each on pages of their own.
+// cover, the contract page and the charging notice printed whole across it
+// (Letter is narrower across than A4). The tables of the laser report set up
+// their own pages on the paper (FormatLaserReportWorkbook).
 void fitPages(ReportWorkbook& report, const PaperSize& paper) {
   for (int i = 0; i < report.book().sheetCount(); ++i)
     report.book().sheetAt(i).decor().pageSetup.paperSize = paper.paperSize;
-  // The laboratory's contract page prints whole across the page (the
-  // template's one wide column holds its text), whichever font stands in
-  // for the template's on the printing machine; the cover's page as wide
-  // as the paper allows (Letter is narrower across than A4), and the U-Pb
-  // ages fitted to the page's width.
-  for (const char* name : {"Contract", "Cover", "Age"})
-    if (Sheet* s = report.book().sheet(name); s && s->decor().pageSetup.scale == 100)
-      s->decor().pageSetup.scale = detail::WholeWidthScale(*s);
-  // The laser table's result blocks, each on pages of its own, as whole as the paper lets them.
-  if (Sheet* s = report.book().sheet("TraceEle"); s && !s->decor().pageSetup.rowBreaks.empty())
-    s->decor().pageSetup.scale = detail::BlockHeightScale(*s);
+  for (const char* name : {"Contract", "Cover", "ChargingNotice"})
+    if (Sheet* s = report.book().sheet(name)) s->decor().pageSetup.scale = WholeWidthScale(*s);
 }
 
 }  // namespace
@@ -212,9 +205,9 @@ ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& i
   view.alerts = false;
   view.screenUpdating = false;
 
-  const ChargingPrices prices = ReadChargingPrices();
+  const ChargingPrices prices = ReadChargingPrices(in.place.programFolder);
   if (!prices.problem.empty()) log.note("ChargingPrices.txt", prices.problem + "; the default price is charged");
-  const PaperSize paper = ReadPaperSize();
+  const PaperSize paper = ReadPaperSize(in.place.programFolder);
   if (!paper.problem.empty()) log.note("PaperSize.txt", paper.problem);
 
   ReportWorkbook report(in.place);
@@ -229,7 +222,7 @@ ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& i
         if (in.solution)
           buildSolutionReport(report, calc, in, out, log);
         else
-          buildLaserReport(report, calc, in, out, log);
+          buildLaserReport(report, calc, in, out, log, paper.paperSize);
         log.attempt("Cover", [&] { FormatCoverAndDirection(report, in, out); });
         log.attempt("Charging notice", [&] { MakeChargingNotice(report, prices, in, out); });
         keepReportSheets(report, kindText(in.isotopeSystem));

@@ -2,8 +2,16 @@
 
 #include <algorithm>
 
+#include "common/paths.h"
 #include "common/run_state.h"
+#include "common/paper_size.h"
+#include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
+#include "frame/summary_cells.h"
+#include "reports/result_pages.h"
+#include "results/calibrated_report.h"
+#include "results/run_bridge.h"
 #include "reports/number_formats.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -15,7 +23,7 @@ namespace {
 ReportPlace reportPlace() {
   const RunState& rs = run();
   return ReportPlace{rs.ExcelApp, rs.WorkbookName, Variant(rs.SaveFolder.string()), Variant(rs.ReopenedWorkbookFolder.string()),
-                     rs.ReportFileName};
+                     rs.ReportFileName, programFolder()};
 }
 
 sheet::Workbook& openCalculationWorkbook() {
@@ -87,10 +95,37 @@ ReportInputs reportInputs() {
   in.qcIsotope = rs.QCIsotope.name;
   in.place = reportPlace();
   in.title = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   in.reportSavedMessage = rs.Messages.reportSaved;
   in.reportSavedWithFailuresMessage = rs.Messages.reportSavedWithFailures;
   in.previousSheet = rs.PreviousSheetName;
   return in;
+}
+
+void SetUpResultPages(sheet::Workbook& wb) {
+  const RunState& rs = run();
+  ResultPagesInputs in;
+  in.paperSize = ReadPaperSize(programFolder()).paperSize;
+  in.analyses = rs.AnalysisNum;
+  // The figures' data stand below the results, where their caption is found.
+  if (const sheet::Sheet* report = wb.sheet("Report"))
+    if (const std::optional<frame::FigureDataRows> rows = frame::findFigureDataRows(*report))
+      in.firstFigureDataRow = rows->index;
+  if (rs.DataKind == DataKind::Solution) {
+    in.layout = ResultLayout::Solution;
+  } else if (rs.DataKind == DataKind::Laser) {
+    if (frame::isotopeRatioType()) {
+      in.layout = ResultLayout::Ratios;
+    } else {
+      const results::SummaryReportExtent e = results::SummaryReportRows(results::calibratedReportInputs());
+      in.layout = ResultLayout::Blocks;
+      in.blocks = static_cast<std::int32_t>(e.blocks);
+      in.blockRows = static_cast<std::int32_t>(e.blockRows);
+      in.lastResultRow = static_cast<std::int32_t>(e.lastRow);
+    }
+  }
+  if (in.analyses <= 0) in.layout = ResultLayout::None;
+  SetUpResultPages(wb, in);
 }
 
 ReportResult reportFactsOfRun() {
@@ -110,13 +145,13 @@ void ReadLaboratoryTexts() {
   RunState& r = run();
   std::string* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
                      &r.LabInfo6, &r.LabInfo7, &r.LabInfo8, &r.LabInfo9};
-  const std::vector<std::string> lines = LaboratoryTextLines();
+  const std::vector<std::string> lines = LaboratoryTextLines(programFolder());
   for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = lines[i];
 }
 
 void ReadUnreportedElements() {
   RunState& r = run();
-  const std::vector<std::string> lines = UnreportedElementLines();
+  const std::vector<std::string> lines = UnreportedElementLines(programFolder());
   for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = lines[k - 1];
 }
 
@@ -160,6 +195,7 @@ ExportInputs exportInputs() {
   in.reopenedFolder = Variant(r.ReopenedWorkbookFolder.string());
   in.savedMessage = r.Messages.exportSaved;
   in.title = r.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 

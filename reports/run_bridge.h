@@ -40,6 +40,10 @@ void FormatDataInReport();
 void BuildLastReport(sheet::Workbook& calc);
 DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc);
 
+// The print set-up of the run's result workbook `wb` (or of an export of it)
+// on the laboratory's paper, before it is saved (reports/result_pages.h).
+void SetUpResultPages(sheet::Workbook& wb);
+
 // The exports of the run.
 std::filesystem::path ExportSignalIntensity();
 // The active analysis (ActiveSampNum) into "SPDataSum" (SPDataSumLastRow).

@@ -2,12 +2,21 @@
 // PersonalizedSetting/CommonReportModel.xlsx ships (reports/report_template.h).
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "reports/report_template.h"
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: peltrix-report-template OUT.xlsx\n"
+      "  writes the shipped report template (PersonalizedSetting/CommonReportModel.xlsx) as OUT.xlsx\n";
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: peltrix-report-template OUT.xlsx\n");
+    std::fputs(usage, stderr);
     return 2;
   }
   try {

@@ -112,7 +112,8 @@ void ownerChange() {
   writeText(CellId::SampleOwner, owner);
   writeText(CellId::OwnerContact, r.OwnerContact);
   r.SampleOwner = owner;
-  const std::string name = shownCell(CellId::FilePrefix) + "_Report" + ownerSuffix(owner);
+  const std::string prefix = shownCell(CellId::FilePrefix);
+  const std::string name = (prefix.empty() ? std::string() : prefix + "_") + "Report" + ownerSuffix(owner);
   C<TextBox>("FileName").setText(name);
   r.ReportFileName = name;
 }
@@ -221,8 +222,13 @@ void showRunInformation(Window& w, RunState& r) {
   auto& file = w.get<TextBox>("FileName");
   if (sheet::Sheet* info = r.ExcelBook->sheet("Information"); info != nullptr && file.text().empty()) {
     // The owner's name joins the run's name; the window's placeholder
-    // "Optional" (no owner given) does not.
-    file.setText(frame::readText(*info, CellId::RunName) + "_Report" + ownerSuffix(frame::readText(*info, CellId::SampleOwner)));
+    // "Optional" (no owner given) does not. A solution run has no run name:
+    // its batch prefix stands first, as in its result's name
+    // (S2601_CalibratedData, S2601_Report), never "_Report" alone.
+    std::string name = frame::readText(*info, CellId::RunName);
+    if (name.empty()) name = frame::readText(*info, CellId::FilePrefix);
+    file.setText((name.empty() ? std::string() : name + "_") + "Report" +
+                 ownerSuffix(frame::readText(*info, CellId::SampleOwner)));
     r.ReportFileName = file.text();
   }
 }
@@ -268,7 +274,7 @@ void LoadAnalysisBatch() {
   auto& batch = w.get<ComboBox>("AnalysisBatch");
   eachIgnoringFailure({
       [&] {
-        const std::vector<std::string> lines = reports::ReadLaboratoryFile("AnalyzedRecordFileName.txt");
+        const std::vector<std::string> lines = reports::ReadLaboratoryFile(programFolder(), "AnalyzedRecordFileName.txt");
         r.AnalyzedRecordName = lines.empty() ? std::string() : lines[0];
       },
       [&] {

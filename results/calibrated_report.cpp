@@ -368,13 +368,15 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   const std::string code = ref(NormalizationCode);  // "ElementSummary!R10C4"
   const std::string missing = "IF(OR(" + code + "=\"SEC\"," + code + "=\"AYCF\"),\"\",IF(ISNUMBER(" + content +
                               "),IF(" + content + ">0,\"\"," + noContent + ")," + noContent + "))";
-  // A window shorter than its ablation says so with both lengths.
+  // A window shorter than its ablation says so with both lengths; an analysis
+  // without a gas blank before its ablation is marked "No gas blank".
   const std::string window = analysisRef(ac::kWindowNote, toAnalysis);
-  const std::string before = "IF(" + commentRef(toAnalysis) + "=\"\",\"\"," + commentRef(toAnalysis) + ")&IF(" +
-                             commonPb + "=\"\",\"\"," + commonPb + ")&" + outside + "&" + missing;
-  // The notes after it, each after "; ": the window's, and in an age run why a
-  // ratio, age or concordance of the row is empty.
-  std::vector<std::string> notes = {before, window};
+  const std::string noGasBlank = analysisRef(ac::kNoGasBlank, toAnalysis);
+  // The notes, each after "; ": the analyst's comment (with the run's marks of
+  // a damaged analysis), the common-Pb mark, "(extrapolated)", a missing
+  // internal-standard content, "No gas blank", the window's, and in an age run
+  // why a ratio, age or concordance of the row is empty.
+  std::vector<std::string> notes = {commentRef(toAnalysis), commonPb, outside, missing, noGasBlank, window};
   if (ages) {
     const std::string use = fx("ElementSummary!R[{}]C{}", g.summaryValueRow - 5, g.D + 5);
     notes.push_back("IF(" + use + "=1,\"\",\"not in use (hidden): no ratios and ages\")");
@@ -421,12 +423,16 @@ void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in)
         });
   }
   // Under the reference rows: which isotope of each element the normalisation
-  // to the analysis total counts (one per element), while that strategy is in force.
-  const long long totalRow = bottom + std::max<long long>(stdNum, 1) + 2;
+  // to the analysis total counts (one per element), while that strategy is in
+  // force; the legend of the marks in the last row.
+  const long long totalRow = SummaryReportRows(in).lastRow - 1;
   report.setFormula(i32(totalRow), 1, "=IF(" + code + "=\"AYCF\",\"In the total (one isotope per element)\",\"\")");
   putFormula(report, totalRow, 5, totalRow, g.n + 4,
              "=IF(" + code + "<>\"AYCF\",\"\",IF(" + frame::summaryRef(frame::summary_rows::kInTotalRow) +
                  "=1,\"yes\",\"no\"))");
+  // Right-aligned under the contents of their columns, as the numbers stand.
+  report.decor().applyFormat(sheet::CellRect{i32(totalRow), 5, i32(totalRow), i32(g.n + 4)},
+                             [](sheet::CellFormat& f) { f.horizontal = sheet::HAlign::Right; });
   report.setValue(i32(totalRow + 1), 1,
                   Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(extrapolated)\" "
                           "beside an analysis = measured outside the span of the QC analyses; \"" +
@@ -443,6 +449,12 @@ void summaryMirrorLayout(Sheet& report, Sheet& info, const CalibratedReportInput
 }
 
 }  // namespace
+
+SummaryReportExtent SummaryReportRows(const CalibratedReportInputs& in) {
+  const auto [bottom, L] = mirrorExtent(in);
+  const long long blocks = in.inclusion && !in.ageRun ? 5 : 3;
+  return {blocks, in.geometry.BO, bottom + std::max<long long>(in.elementStandards, 1) + 3, L};
+}
 
 void BuildCalibratedReport(sheet::Workbook& book, const CalibratedReportInputs& in) {
   Sheet& report = calibration::requiredSheet(book, "Report");

@@ -48,6 +48,16 @@ struct CalibratedReportInputs {
 // Lays out "Report" of `book` (which also holds "Calculation" and "Information").
 void BuildCalibratedReport(sheet::Workbook& book, const CalibratedReportInputs& in);
 
+// Where the results of a laser "Report" mirrored from "ElementSummary"
+// (element contents, U-Th-Pb, inclusions) stand: `blocks` result blocks one
+// under another from row 1, `blockRows` rows each; under them the rows of the
+// reference materials, the isotopes of the total and the legend of the marks
+// (`lastRow`); columns A to `lastColumn`.
+struct SummaryReportExtent {
+  long long blocks = 0, blockRows = 0, lastRow = 0, lastColumn = 0;
+};
+SummaryReportExtent SummaryReportRows(const CalibratedReportInputs& in);
+
 // The mark in the comment column of a laser "Report" for an analysis that
 // internal-standard normalisation leaves without contents (no positive content
 // of the element in "Information" column H).

@@ -8,6 +8,7 @@
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
+#include "import/analysis_list.h"
 #include "results/sheet_access.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -115,17 +116,6 @@ void writeActiveAnalysis(Sheet& rv, const frame::RunGeometry& g) {
               formulaAt(horizontal, cc::kCrossX, "=" + x0 + "-" + sx),
               formulaAt(horizontal + 1, cc::kCrossX, "=" + x0 + "+" + sx),
 
-              // Element pattern of the active analysis: the normalised rows of "Report", ten columns to the right.
-              formulaTo(cr::kWindowRow, cc::kFirstPattern, cr::kWindowRow, cc::kLastPattern,
-                        "=" + std::string(frame::kReportSheet) + "!" +
-                            frame::r1c1(frame::atRow(frame::report_rows::kNormalizedHeaderRow), frame::colOffset(-10))),
-              formulaTo(cr::kPatternRow, cc::kFirstPattern, cr::kPatternRow, cc::kLastPattern,
-                        "=INDEX(" + std::string(frame::kReportSheet) + "!" +
-                            frame::r1c1(frame::atRow(frame::report_rows::kNormalizedHeaderRow + 1), frame::colOffset(-10),
-                                        frame::atRow(frame::report_rows::kNormalizedHeaderRow + 500),
-                                        frame::colOffset(-10)) +
-                            "," + frame::referenceCellRef(cr::kWindowRow, cc::kActiveNumber) + ")"),
-
               // Error ellipse: x = x0 + sx sin(a), y = y0 + sy (rho sin(a) + sqrt(1 - rho^2) cos(a)),
               // the 1-sigma ellipse of the correlated pair.
               formulaAt(cr::kEllipseCentreRow, cc::kEllipseX, "=" + x0),
@@ -157,6 +147,25 @@ void writeEllipsePoints(Sheet& rv) {
 
 }  // namespace
 
+void PointActiveAnalysisPattern(sheet::Workbook& book, const frame::FigureDataRows& rows) {
+  Sheet* rv = book.sheet(frame::kReferenceSheet);
+  if (rv == nullptr) return;
+  // The labels of "Report" columns E to R and the active analysis' values in
+  // them: the block's header row and analysis rows, the pattern's columns
+  // standing ten to the right of the results'.
+  const frame::ColPart results = frame::colOffset(frame::report_columns::kFirstElement - cc::kFirstPattern);
+  const std::string report = std::string(frame::kReportSheet) + "!";
+  applyWrites(*rv, {
+                       formulaTo(cr::kWindowRow, cc::kFirstPattern, cr::kWindowRow, cc::kLastPattern,
+                                 "=" + report + frame::r1c1(frame::atRow(rows.header), results)),
+                       formulaTo(cr::kPatternRow, cc::kFirstPattern, cr::kPatternRow, cc::kLastPattern,
+                                 "=INDEX(" + report +
+                                     frame::r1c1(frame::atRow(rows.analysisRow(1)), results,
+                                                 frame::atRow(rows.analysisRow(kMaxAnalyses)), results) +
+                                     "," + frame::referenceCellRef(cr::kWindowRow, cc::kActiveNumber) + ")"),
+                   });
+}
+
 void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
   Sheet* rvp = book.sheet(frame::kReferenceSheet);
   if (rvp == nullptr) return;
@@ -164,6 +173,8 @@ void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
   writeCurve(rv, g);
   writeActiveAnalysis(rv, g);
   writeEllipsePoints(rv);
+  // The block stands where the results leave room for it; "Report" holds no results yet.
+  if (const Sheet* report = book.sheet(frame::kReportSheet)) PointActiveAnalysisPattern(book, frame::figureDataRows(*report));
 }
 
 }  // namespace peltrix::results

@@ -143,9 +143,9 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
     saltTerm = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow) +
                "/((SUM(" + ownValues(g.n + 4) + ")+" + frame::colR1C1(static_cast<std::int32_t>(num(na))) + ")/2)";
   } else {
-    showMessage("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
-                "cannot be normalised to their bulk salinity.",
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
+                    "cannot be normalised to their bulk salinity.",
+                    MsgStyle::OKWarning, in.messageTitle);
     saltTerm = "\"NoNa\"";
   }
   const std::string content = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow);

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "common/run_types.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/run_notes.h"
 #include "frame/summary_cells.h"
 #include "results/internal_standard_checks.h"
 #include "sheet/workbook.h"
@@ -119,6 +121,205 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
 
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
   return deviations(wb, in);
+}
+
+namespace {
+
+// Whether the standard analysis `a` entered the calibration of column c: its
+// use flag in "Calibration" is set.
+bool entersCalibration(sheet::Workbook& wb, const SavedContentsRun& in, int a, int c) {
+  sheet::Sheet* cal = wb.sheet("Calibration");
+  if (cal == nullptr || in.geometry.caliUseFlagRow <= 0) return false;
+  for (std::size_t s = 0; s < in.calibrationRows.size(); ++s)
+    if (in.calibrationRows[s] == a) return !cal->text(in.geometry.caliUseFlagRow + static_cast<int>(s), c).empty();
+  return false;
+}
+
+// The analyses of a laser element-content run's reference materials, each by itself.
+std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+  std::vector<AnalysisDeviation> out;
+  sheet::Sheet* es = wb.sheet("ElementSummary");
+  sheet::Sheet* info = wb.sheet("Information");
+  sheet::Sheet* rv = wb.sheet("R.V.");
+  if (!es || !info || !rv) return out;
+  const frame::RunGeometry& g = in.geometry;
+  if (g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return out;
+  std::map<std::string, int> referenceRow;  // by the name in capitals
+  for (int r = kFirstReferenceRow; r <= kLastReferenceRow; ++r) {
+    const std::string name = rv->text(r, 3);
+    if (!name.empty()) referenceRow.emplace(upper(name), r);
+  }
+  const std::string qc = upper(in.qcName);
+  for (int a = 1; a <= g.N; ++a) {
+    const std::string sample = info->text(frame::analysisRow(a), ac::kSampleName);
+    const auto ref = referenceRow.find(upper(sample));
+    if (ref == referenceRow.end()) continue;
+    AnalysisDeviation base;
+    base.analysis = a;
+    base.name = info->text(frame::analysisRow(a), ac::kSheetName);
+    base.material = sample;
+    base.unit = "µg/g";
+    base.role = !qc.empty() && upper(sample) == qc ? AnalysisDeviation::Role::QC
+                : markedStandardKind(info->text(frame::analysisRow(a), ac::kMarker)) == StandardKind::Element
+                    ? AnalysisDeviation::Role::Calibrant
+                    : AnalysisDeviation::Role::Secondary;
+    for (int c = 5; c <= g.lastChannelCol(); ++c) {
+      const sheet::Value given = rv->value(ref->second, c);
+      if (!given.isNumber() || !(given.number() > 0)) continue;
+      // Trace elements stand in µg/g of the element, majors in wt% of their compound (K: compound per element).
+      const bool trace = upper(es->text(frame::summary_rows::kClassRow, c)) == "TRACE";
+      const sheet::Value k = es->value(frame::summary_rows::kKValueRow, c);
+      if (!trace && !(k.isNumber() && k.number() > 0)) continue;
+      const double scale = trace ? 1 : 10000 / k.number();
+      const sheet::Value v = es->value(g.summaryValueRow + a - 1, c);
+      if (!v.isNumber() || !std::isfinite(v.number())) continue;
+      const double found = v.number() * scale;
+      if (std::fabs(found / given.number() - 1) <= kReferenceTolerance) continue;
+      // Within twice its counting uncertainty (a content near the detection
+      // limit): no deviation the analysis can show.
+      const sheet::Value u = es->value(g.summaryUncertRow + a - 1, c);
+      if (u.isNumber() && std::isfinite(u.number()) && std::fabs(found - given.number()) <= 2 * u.number() * scale)
+        continue;
+      AnalysisDeviation d = base;
+      d.element = es->text(frame::summary_rows::kSymbolRow, c);
+      d.channel = d.element + es->text(frame::summary_rows::kChannelRow, c);
+      d.found = found;
+      d.reference = given.number();
+      d.inCalibration = d.role == AnalysisDeviation::Role::Calibrant && entersCalibration(wb, in, a, c);
+      out.push_back(std::move(d));
+    }
+  }
+  return out;
+}
+
+// The standards' analyses of a solution run, as "Report" shows them: the
+// analysis rows of each material above its "Ref" row of reference values.
+std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+  std::vector<AnalysisDeviation> out;
+  sheet::Sheet* report = wb.sheet("Report");
+  if (report == nullptr) return out;
+  const sheet::CellRect used = report->usedRange();
+  const int lastCol = std::min(used.col2, in.geometry.n + frame::report_columns::kFirstElement - 1);
+  // Each standard analysis of the calibration with the row of its material's reference values.
+  struct Standard {
+    int row, refRow, analysis;
+  };
+  std::vector<Standard> standards;
+  std::vector<int> group;  // the analysis rows since the last reference row
+  namespace rc = frame::report_columns;
+  for (int r = frame::report_rows::kFirstAnalysisRow; r <= used.row2; ++r) {
+    const bool refInA = report->text(r, rc::kNumber) == "Ref";
+    if (report->text(r, rc::kSampleName) != "Ref" && !refInA) {
+      if (report->text(r, rc::kNumber).empty() && report->text(r, rc::kSampleName).empty()) break;  // the end
+      if (report->value(r, rc::kNumber).isNumber()) group.push_back(r);
+      continue;
+    }
+    for (const int row : group) {
+      const int a = static_cast<int>(report->value(row, rc::kNumber).number());
+      if (std::find(in.calibrationRows.begin(), in.calibrationRows.end(), std::optional<int>(a)) !=
+          in.calibrationRows.end())
+        standards.push_back({row, r, a});
+    }
+    group.clear();
+  }
+  for (int c = frame::report_columns::kFirstElement; c <= lastCol; ++c) {
+    const std::string element = report->text(frame::report_rows::kTitleRow, c);
+    if (element.empty()) continue;
+    // The internal standard, spiked into every solution alike, reads the same in
+    // every standard whatever their reference contents: no content of the rock.
+    double loFound = 0, hiFound = 0, loGiven = 0, hiGiven = 0;
+    for (const Standard& st : standards) {
+      const sheet::Value given = report->value(st.refRow, c), v = report->value(st.row, c);
+      if (!given.isNumber() || !(given.number() > 0) || !v.isNumber() || !(v.number() > 0)) continue;
+      loFound = loFound == 0 ? v.number() : std::min(loFound, v.number());
+      hiFound = std::max(hiFound, v.number());
+      loGiven = loGiven == 0 ? given.number() : std::min(loGiven, given.number());
+      hiGiven = std::max(hiGiven, given.number());
+    }
+    if (hiFound < 1.5 * loFound && hiGiven > 10 * loGiven) continue;
+    for (const Standard& st : standards) {
+      const sheet::Value given = report->value(st.refRow, c), v = report->value(st.row, c);
+      if (!given.isNumber() || !(given.number() > 0) || !v.isNumber() || !std::isfinite(v.number())) continue;
+      if (std::fabs(v.number() / given.number() - 1) <= kReferenceTolerance) continue;
+      AnalysisDeviation d;
+      d.analysis = st.analysis;
+      const std::string id = report->text(st.row, rc::kAnalysisNo);
+      d.name = "analysis " + std::to_string(st.analysis) +
+               (id.empty() || id == std::to_string(st.analysis) ? "" : " (" + id + ")");
+      // The material beside "Ref" (in the number's column, or in the sample name's).
+      d.material = report->text(st.refRow, report->text(st.refRow, rc::kNumber) == "Ref" ? rc::kSampleName : rc::kAnalysisNo);
+      d.role = AnalysisDeviation::Role::Calibrant;
+      d.element = element;
+      d.channel = element + report->text(frame::report_rows::kMassRow, c);
+      d.found = v.number();
+      d.reference = given.number();
+      d.inCalibration = entersCalibration(wb, in, st.analysis, c);
+      out.push_back(std::move(d));
+    }
+  }
+  // In the order of the analyses.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
+  return out;
+}
+
+}  // namespace
+
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+  if (!in.elementContentRun && !in.solutionRun) return {};
+  if (in.calculate) in.calculate();
+  return in.solutionRun ? solutionAnalysisDeviations(wb, in) : laserAnalysisDeviations(wb, in);
+}
+
+std::string AnalysisDeviationText(const AnalysisDeviation& d) {
+  const std::string unit = d.unit.empty() ? "" : " " + d.unit;
+  const auto content = [](double v) {  // four digits, a large content whole: 515.5, 99410
+    char buf[48];
+    std::snprintf(buf, sizeof buf, std::fabs(v) >= 1e4 && std::fabs(v) < 1e15 ? "%.0f" : "%.4g", v);
+    return std::string(buf);
+  };
+  std::string who = d.name;
+  if (d.role == AnalysisDeviation::Role::QC) who += " (" + d.material + ", QC)";
+  else if (d.role == AnalysisDeviation::Role::Calibrant) who += " (" + d.material + ", calibrant)";
+  else who += " (" + d.material + ", measured as an unknown)";
+  std::string text = d.channel + ": " + who + " reads " + content(d.found) + unit + ", " +
+                     shortNumber(d.found / d.reference) + " times its reference value " + content(d.reference) + unit;
+  switch (d.role) {
+    case AnalysisDeviation::Role::Calibrant:
+      text += d.inCalibration ? "; it entered the calibration of " + d.channel + ", which every content of " +
+                                    d.channel + " rests on"
+                              : "; it is left out of the calibration of " + d.channel;
+      break;
+    case AnalysisDeviation::Role::QC:
+      text += "; the drift correction of " + d.channel + " rests on the QC analyses";
+      break;
+    case AnalysisDeviation::Role::Secondary: break;
+  }
+  return text + ".";
+}
+
+std::string AnalysisDeviationNotice(const std::vector<AnalysisDeviation>& deviations) {
+  std::vector<std::string> lines;
+  for (const AnalysisDeviation& d : deviations) lines.push_back(AnalysisDeviationText(d));
+  return frame::notesMessage(
+             "Analyses of reference materials lie more than 20 % from their reference values (found / reference, "
+             "each analysis by itself):",
+             lines) +
+         "\nPlease check their intervals; a calibrant that does not fit can be left out of an element's calibration "
+         "in the calibration window.";
+}
+
+void MarkAnalysisDeviations(sheet::Workbook& wb, const std::vector<AnalysisDeviation>& deviations) {
+  sheet::Sheet* info = wb.sheet("Information");
+  std::map<int, std::string> comments;
+  for (const AnalysisDeviation& d : deviations) {
+    frame::addRunNote(AnalysisDeviationText(d));
+    std::string& c = comments[d.analysis];
+    c += (c.empty() ? "Off its reference value: " : ", ") + d.channel + " " + shortNumber(d.found / d.reference) +
+         " times";
+  }
+  if (info != nullptr)
+    for (const auto& [a, comment] : comments) frame::addAnalysisComment(*info, a, comment);
 }
 
 std::string QCNotice(sheet::Workbook& wb, const SavedContentsRun& in, const std::vector<ReferenceDeviation>& deviations) {

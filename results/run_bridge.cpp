@@ -8,6 +8,7 @@
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::results {
@@ -40,12 +41,14 @@ ElementContentsInputs elementContentsInputs() {
   in.analysisNames = analysisNames(rs);
   for (int c = 1; c <= rs.IsotopeNum; ++c) in.channelLabels.push_back(rs.IsotopeTable(c).label);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 
 UncalibratedContents uncalibratedContents() {
   const RunState& rs = run();
-  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == ProDataType::LaserIsotopeAge, rs.MsgTitle};
+  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == ProDataType::LaserIsotopeAge, rs.MsgTitle,
+          &frame::runTalk()};
 }
 
 CalibratedReportInputs calibratedReportInputs() {
@@ -75,6 +78,9 @@ SavedContentsRun savedContentsRun() {
   const RunState& rs = run();
   SavedContentsRun in;
   in.elementContentRun = rs.DataKind == DataKind::Laser && rs.ProDataType == ProDataType::LaserElementContent;
+  in.solutionRun = rs.DataKind == DataKind::Solution;
+  for (const calibration::CalibrationStandard& k : calibration::calibrationStandards())
+    for (const calibration::CalibrationStandard::Analysis& e : k.analyses) in.calibrationRows.push_back(e.number);
   in.geometry = frame::runGeometry();
   in.analysisNames = analysisNames(rs);
   in.qcName = rs.QCElement.name;
@@ -159,6 +165,10 @@ std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb) {
 
 std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations) {
   return QCNotice(wb, savedContentsRun(), deviations);
+}
+
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb) {
+  return AnalysisDeviations(wb, savedContentsRun());
 }
 
 }  // namespace peltrix::results

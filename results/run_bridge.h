@@ -52,5 +52,6 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
 std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb);
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb);
 std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations);
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb);
 
 }  // namespace peltrix::results

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace peltrix::results {
 
 struct SavedContentsRun {
   bool elementContentRun = false;  // a laser element-content run: the only kind checked
+  bool solutionRun = false;        // a solution run: its standards' analyses checked by themselves
+  // The analysis of each standard row of "Calibration" (use flags in row
+  // caliUseFlagRow + s, s from 0), in the order the sheet lists them; none for
+  // a solution run's blank.
+  std::vector<std::optional<int>> calibrationRows;
   frame::RunGeometry geometry;
   std::vector<std::string> analysisNames;  // analysis i at i - 1
   std::string qcName;                      // the run's QC material

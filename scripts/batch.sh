@@ -243,22 +243,32 @@ MAKE=${MAKE:-Agilent}
 [ "$RUN" = solution ] || check_listed --matrix "$MATRIX" SampleType.txt
 
 # The raw files of the make, as the folder holds them: Thermo X2 reads <name>.csv or
-# <name>.fin2 (.FIN2 as Thermo writes it; or one file <prefix>.<ext> for the batch), as the
-# folder has them; the other makes but Agilent (<name>.D folders) read the one format of the
-# list found there.
+# <name>.fin2 (.FIN2 as Thermo writes it, the extension in any case; or one file <prefix>.<ext>
+# for the batch), as the folder has them; the other makes but Agilent (<name>.D folders) read
+# the one format of the list found there.
+anycase() {  # into GLOB: the extension $1 as a pattern of either case ("fin2": "[fF][iI][nN]2")
+  local k c
+  GLOB=""
+  for ((k = 0; k < ${#1}; k++)); do
+    c=${1:k:1}
+    if [[ "$c" == [a-zA-Z] ]]; then GLOB+="[${c,,}${c^^}]"; else GLOB+=$c; fi
+  done
+}
 FORMAT="" ALL_IN_ONE=0
 if [ "$RUN" = solution ]; then
   :
 elif [ "$MAKE" = "Thermo X2" ]; then
   for ext in csv fin2; do
-    if compgen -G "$FOLDER/${PREFIX}?*.$ext" >/dev/null || compgen -G "$FOLDER/${PREFIX}?*.${ext^^}" >/dev/null; then
+    anycase "$ext"
+    if compgen -G "$FOLDER/${PREFIX}?*.$GLOB" >/dev/null; then
       FORMAT=$ext
       break
     fi
   done
   if [ -z "$FORMAT" ]; then
     for ext in csv fin2; do
-      [ -f "$FOLDER/$PREFIX.$ext" ] || [ -f "$FOLDER/$PREFIX.${ext^^}" ] || continue
+      anycase "$ext"
+      compgen -G "$FOLDER/$PREFIX.$GLOB" >/dev/null || continue
       FORMAT=$ext ALL_IN_ONE=1
       break
     done
@@ -270,7 +280,8 @@ elif [ "$MAKE" != "Agilent" ]; then
   found=()
   listed RawdataFormat.txt
   for ext in "${LISTED[@]}"; do
-    compgen -G "$FOLDER/${PREFIX}?*.$ext" >/dev/null && found+=("$ext")
+    anycase "$ext"
+    compgen -G "$FOLDER/${PREFIX}?*.$GLOB" >/dev/null && found+=("$ext")
   done
   [ ${#found[@]} -eq 1 ] && FORMAT=${found[0]}
 fi
@@ -336,7 +347,8 @@ raw_labels() {
   if [ "$MAKE" = Agilent ]; then
     file=$(compgen -G "$FOLDER/${PREFIX}*.D/*.csv" | head -n 1 || true)
   elif [ -n "$FORMAT" ]; then
-    file=$( { compgen -G "$FOLDER/${PREFIX}*.$FORMAT" || compgen -G "$FOLDER/${PREFIX}*.${FORMAT^^}"; } | head -n 1 || true)
+    anycase "$FORMAT"
+    file=$(compgen -G "$FOLDER/${PREFIX}*.$GLOB" | head -n 1 || true)
   else
     file=$(compgen -G "$FOLDER/${PREFIX}*.*" | grep -v -i -e '_List\.[^/]*$' | head -n 1 || true)
   fi

@@ -82,6 +82,10 @@ def broad_handlers(path, text):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print("usage: python3 scripts/check_catches.py [REPOSITORY]\n")
+        print(__doc__)
+        return 0
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     faults = []
     for path in code_files(root, layer_folders(root)):

@@ -99,7 +99,8 @@ SHEETS = (
     MappedSheet("Calibration", "frame/summary_cells.h", frozenset(range(1, 32)), r"cal|cali(?:[A-Z_]\w*)?",
                 any_column=True),
     # The header rows and the first row of the analyses of its layouts (rows 1
-    # to 4), and the heading rows of the normalised data for the figures.
+    # to 4), and the first rows the normalised data for the figures may take
+    # (they stand below the results: frame::figureDataRows finds them).
     MappedSheet("Report", "frame/summary_cells.h", frozenset([1, 2, 3, 4, 998, 999, 1000]), r"report(?:[A-Z_]\w*)?",
                 any_column=True),
     # The header rows 1 to 10 of the element columns and the first row of the analyses.
@@ -764,6 +765,10 @@ def piece_findings(path, text):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print("usage: python3 scripts/check_cells.py [REPOSITORY | --self-test]\n")
+        print(__doc__)
+        return 0
     if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
         return self_test()
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))

@@ -13,6 +13,7 @@
 # into folders it creates (the build folder, the batch it generates); your own
 # batch runs with scripts/batch.sh.
 set -euo pipefail
+case "${1:-}" in --help|-h) echo "usage: bash scripts/demo.sh [solution [MAKE]]"; echo; sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 ROAD=${1:-laser}
 case "$ROAD" in laser|solution) ;; *) echo "usage: bash scripts/demo.sh [solution [MAKE]]" >&2; exit 2;; esac
 cd "$(dirname "$0")/.."

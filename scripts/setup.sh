@@ -4,6 +4,7 @@
 #   bash scripts/setup.sh test   also what the tests, benchmarks and fuzz runs need (scripts/test.sh; the default)
 # Safe to run again: packages already present are skipped quickly.
 set -euo pipefail
+case "${1:-}" in --help|-h) echo "usage: bash scripts/setup.sh [run|test]"; echo; sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 
 WHAT=${1:-test}
 RUN=(
@@ -14,8 +15,8 @@ RUN=(
 )
 TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  libreoffice-calc-nogui python3-uno poppler-utils
-  xvfb openbox libxcb1-dev
+  libreoffice-calc-nogui python3-uno python3-openpyxl poppler-utils
+  xvfb openbox libxcb1-dev time
   clang-16 libclang-rt-16-dev lld
 )
 case "$WHAT" in

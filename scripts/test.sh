@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Set-up, build and every test, in one command (CI runs exactly this).
 set -euo pipefail
+# It takes no argument (JOBS, BUILD_DIR, SHUFFLE_SEED and FUZZ_SECONDS in the environment).
+case "${1:-}" in
+  --help|-h) echo "usage: bash scripts/test.sh   (JOBS=N BUILD_DIR=DIR SHUFFLE_SEED=S FUZZ_SECONDS=S in the environment)"; echo
+             sed -n '2,/^cd /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;;
+  "") ;;
+  *) echo "usage: bash scripts/test.sh (no argument; bash scripts/test.sh --help)" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 # No folder includes a folder above it (layers.txt); the steps reach the run record only through their
-# folders' run_bridge files and the files still listed in scripts/run_record_allowlist.txt; the check's cases.
+# folders' run_bridge files, themselves or through a helper of common/ or frame/, and talk to the analyst only
+# through the Talk of their inputs (no message box, no end of the program); the check's cases.
 python3 scripts/check_layers.py
 python3 scripts/tests/check_layers_record_test.py
+python3 scripts/tests/check_layers_talk_test.py
 # No production file outside frame/ reaches a fixed cell of a mapped sheet by numbers (the table SHEETS of
 # the script: "Information" in frame/cell_map.h, the others in their own maps); the check's own cases first.
 python3 scripts/check_cells.py --self-test
@@ -32,6 +41,11 @@ LEAN=-DPELTRIX_LEAN_BUILD=ON
 WERROR=-DPELTRIX_WERROR=ON
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" "$WERROR" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
+# Every program of the tree also links with the system's default linker (GNU ld, which takes a function
+# only from a library after its caller on the line: each library names the libraries it calls), though
+# this tree links with LLVM's, which finds it anywhere: the link lines checked symbol by symbol (seconds).
+python3 scripts/check_links.py --self-test
+python3 scripts/check_links.py "$BUILD_DIR"
 # Every test once: each test program as one process, its tests in a shuffled
 # order (a new seed each run, printed), so that a test that leans on what
 # another one left behind fails here; a failed test is run once more alone

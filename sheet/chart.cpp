@@ -250,6 +250,7 @@ void printChartsOnOnePage(Sheet& s, int paperSize) {
   p.leftMargin = p.rightMargin = 0.4;
   p.topMargin = p.bottomMargin = 0.5;
   p.centerHorizontally = true;
+  p.fitToWidth = p.fitToHeight = 1;
 }
 
 }  // namespace peltrix::sheet

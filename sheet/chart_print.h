@@ -15,9 +15,8 @@ CellRect chartsCellArea(const SheetDecor& d);
 // The charts of a worksheet printed on one page: landscape on the paper
 // `paperSize` (the file format's number: 9 A4, 1 Letter), with narrow
 // margins, centred across, the print area over the charts (none while the
-// sheet is hidden, which a spreadsheet would print all the same). A worksheet
-// with charts and a page set-up of its own is saved fitted to one page (xlsx).
-// A sheet without charts is left as it is.
+// sheet is hidden, which a spreadsheet would print all the same), fitted to
+// one page. A sheet without charts is left as it is.
 void printChartsOnOnePage(Sheet& s, int paperSize = 9);
 
 }  // namespace peltrix::sheet

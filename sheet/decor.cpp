@@ -163,12 +163,11 @@ void movePageSetup(PageSetup& p, std::int32_t at, std::int32_t count, bool rows)
     if (rows ? movedSpan(r.row1, r.row2, at, count) : movedSpan(r.col1, r.col2, at, count)) p.printArea = r;
     else p.printArea.reset();
   }
-  if (rows) {
-    std::vector<std::int32_t> breaks;
-    for (std::int32_t b : p.rowBreaks)
-      if (auto n = moved(b, at, count); n && *n > 1) breaks.push_back(*n);
-    p.rowBreaks.swap(breaks);
-  }
+  std::vector<std::int32_t>& kept = rows ? p.rowBreaks : p.colBreaks;
+  std::vector<std::int32_t> breaks;
+  for (std::int32_t b : kept)
+    if (auto n = moved(b, at, count); n && *n > 1) breaks.push_back(*n);
+  kept.swap(breaks);
   std::int32_t& a = rows ? p.titleRow1 : p.titleCol1;
   std::int32_t& b = rows ? p.titleRow2 : p.titleCol2;
   if (a > 0 && !movedSpan(a, b, at, count)) a = b = 0;

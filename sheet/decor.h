@@ -113,8 +113,16 @@ struct PageSetup {
   double leftMargin = 0.7, rightMargin = 0.7, topMargin = 0.75, bottomMargin = 0.75;  // inches
   double headerMargin = 0.3, footerMargin = 0.3;
   std::optional<int> firstPageNumber;         // none: automatic
-  int scale = 100;                            // per cent, 10 to 400
+  int scale = 100;                            // per cent, 10 to 400; not while fitted to pages
+  // Fitted to pages: the print area scaled (never above 100 %) so that it
+  // takes at most fitToWidth pages across and fitToHeight pages down, 0 in
+  // one direction being as many pages as it needs; both 0: the scale applies.
+  // Fitted across only (fitToWidth 1, fitToHeight 0) a page prints as wide as
+  // the paper whatever widths the printing machine's fonts give its columns.
+  int fitToWidth = 0, fitToHeight = 0;
+  bool fittedToPages() const { return fitToWidth > 0 || fitToHeight > 0; }
   std::vector<std::int32_t> rowBreaks;        // rows that begin a new page (manual breaks), ascending
+  std::vector<std::int32_t> colBreaks;        // columns that begin a new page (manual breaks), ascending
   bool operator==(const PageSetup&) const = default;
 };
 

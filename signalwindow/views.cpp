@@ -11,6 +11,7 @@
 #include "common/variant.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "sheet/chart.h"
@@ -94,11 +95,12 @@ void reePatternClick(Window& w) {
 void reeFlag(bool shown) {
   if (activeSheetName() != "Figures") return;
   sheet::Sheet& report = calculationSheet("Report");
-  const int n = activeAnalysis();
+  const std::int32_t row = frame::figureDataRows(report).analysisRow(activeAnalysis());
+  const std::int32_t flag = frame::report_columns::kFigureFlag;
   if (shown)
-    report.setValue(1000 + n, 4, Variant(1));
+    report.setValue(row, flag, Variant(1));
   else
-    sheet::clear(report.cells(1000 + n, 4, 1000 + n, 4));
+    sheet::clear(report.cells(row, flag, row, flag));
 }
 
 // The rows one page of the REE patterns takes on "Figures", from the number of

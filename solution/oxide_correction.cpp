@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/paths.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/cell_map.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -58,12 +58,7 @@ bool isWholeNumber(const Variant& v, double lo, double hi) {
   return v.isNumber() && std::floor(v.number()) == v.number() && v.number() >= lo && v.number() <= hi;
 }
 
-std::string tablePath() { return commonParameterFile(kTableFile).string(); }
-
-[[noreturn]] void malformed(const std::string& title, long long row, long long col, const std::string& what) {
-  stopRun(oxideTableFaultMessage(static_cast<int>(row - 200), static_cast<int>(col), what), title,
-          MsgStyle::OKWarning);
-}
+std::string tablePath(const ProgramFolder& folder) { return folder.commonParameterFile(kTableFile).string(); }
 
 bool sameExactly(const Variant& a, const Variant& b) {
   const std::string x = exactText(a);
@@ -72,12 +67,13 @@ bool sameExactly(const Variant& a, const Variant& b) {
 
 }  // namespace
 
-std::string oxideTableFaultMessage(int line, int field, const std::string& what) {
-  return "The oxide interference table " + tablePath() + " cannot be used: line " + std::to_string(line) +
+std::string oxideTableFaultMessage(const ProgramFolder& folder, int line, int field, const std::string& what) {
+  return "The oxide interference table " + tablePath(folder) + " cannot be used: line " + std::to_string(line) +
          ", field " + std::to_string(field) + ": " + what + " Please correct the file and run again.";
 }
 
-std::string missingProductionMessage(const std::string& elements, bool oxide, bool hydroxide) {
+std::string missingProductionMessage(const ProgramFolder& folder, const std::string& elements, bool oxide,
+                                     bool hydroxide) {
   std::vector<std::string> parts;
   if (!elements.empty())
     parts.push_back("the oxide production coefficients of " + elements + " (lines 8 to 10 from field 5)");
@@ -85,18 +81,18 @@ std::string missingProductionMessage(const std::string& elements, bool oxide, bo
   if (hydroxide) parts.push_back("the hydroxide production (line 12, field 2)");
   std::string list;
   for (std::size_t i = 0; i < parts.size(); ++i) list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-  return "No value is given in " + tablePath() + " for " + list +
+  return "No value is given in " + tablePath(folder) + " for " + list +
          ": these interferences count as 0. Enter the laboratory's values in the file, or the CeO/Ce and hydroxide "
          "productions in the window \"OxideCorr\" of the calibration window.";
 }
 
-std::string nothingToCorrectMessage() {
-  return "None of the isotopes that may need an oxide or hydroxide correction (line 25 of " + tablePath() +
+std::string nothingToCorrectMessage(const ProgramFolder& folder) {
+  return "None of the isotopes that may need an oxide or hydroxide correction (line 25 of " + tablePath(folder) +
          ") was measured: no interference is subtracted.";
 }
 
-std::string noInterferingIsotopeMessage() {
-  return "None of the interfering isotopes (line 23 of " + tablePath() +
+std::string noInterferingIsotopeMessage(const ProgramFolder& folder) {
+  return "None of the interfering isotopes (line 23 of " + tablePath(folder) +
          ") was measured: the oxide and hydroxide interferences cannot be computed and no interference is subtracted.";
 }
 
@@ -113,9 +109,10 @@ long long mixedStandardFitRow(long long N, long long S) {
 
 long long mixedStandardCount(Sheet& rv) { return num(rv.value(ox_rows::kMixedStandardRow, ox_cols::kStandardName)); }
 
-void CheckOxideInterferenceTable(Sheet& rv, const std::string& title) {
-  const auto malformed = [&title](long long row, long long col, const std::string& what) {
-    solution::malformed(title, row, col, what);
+void CheckOxideInterferenceTable(Sheet& rv, const OxideTableInputs& in) {
+  const auto malformed = [&in](long long row, long long col, const std::string& what) {
+    in.talk->stop(oxideTableFaultMessage(in.programFolder, static_cast<int>(row - 200), static_cast<int>(col), what),
+                  MsgStyle::OKWarning, in.title, RunEnd::QuitSpreadsheet);
   };
   for (const auto& [row, col] : {std::pair{ox_rows::kGasFlowRow, ox_cols::kParameter},
                                  std::pair{ox_rows::kCeOxideRow, ox_cols::kParameter},
@@ -191,7 +188,7 @@ void chooseInternalStandard(sheet::Workbook& book, Sheet& calc, Sheet& info, con
     for (int c = 5; c <= 162; ++c)
       if (sheet::textEqualsIgnoreCase(exactText(calc.value(calc_rows::kSymbolRow, c)), standard)) ++found;
   if (found == 0) {
-    showMessage(kInternalStandardNotFound, MsgStyle::OK, programTitle());
+    in.talk->notice(kInternalStandardNotFound, MsgStyle::OK, programTitle());
     frame::writeCell(book, frame::CellId::InternalStandard, Variant("In"));
   } else {
     frame::writeCell(book, frame::CellId::InternalStandard, Variant(standard));
@@ -344,7 +341,7 @@ void fitMixedStandards(Sheet& calc, Sheet& rv, long long N, long long n) {
 
 // Says which of the interferences that apply have no production value.
 void tellMissingProductions(Sheet& rv, const std::vector<double>& correctionMasses,
-                            const std::set<std::string>& interferingElements, const std::string& title) {
+                            const std::set<std::string>& interferingElements, const OxideCorrectionInputs& in) {
   std::set<double> masses(correctionMasses.begin(), correctionMasses.end());
   std::vector<std::string> noCoefficient;
   bool oxideUsed = false, hydroxideUsed = false;
@@ -368,7 +365,8 @@ void tellMissingProductions(Sheet& rv, const std::vector<double>& correctionMass
   const bool noOxide = oxideUsed && variantIsBlank(rv.value(ox_rows::kCeOxideRow, ox_cols::kParameter));
   const bool noHydroxide = hydroxideUsed && variantIsBlank(rv.value(ox_rows::kHydroxideRow, ox_cols::kParameter));
   if (!list.empty() || noOxide || noHydroxide)
-    showMessage(missingProductionMessage(list, noOxide, noHydroxide), MsgStyle::OKWarning, title);
+    in.talk->notice(missingProductionMessage(in.programFolder, list, noOxide, noHydroxide), MsgStyle::OKWarning,
+                    in.title);
 }
 
 }  // namespace
@@ -389,7 +387,7 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
   result.markedStandards = markMixedStandards(calc, in);
   // Without a mixed standard nothing can be calibrated: the uncorrected values stay.
   if (result.markedStandards == 0) {
-    showMessage(kMixedStandardNotFound, MsgStyle::OKWarning, in.title);
+    in.talk->notice(kMixedStandardNotFound, MsgStyle::OKWarning, in.title);
     return result;
   }
 
@@ -403,8 +401,8 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
   const std::set<std::string> interferingElements = interferingIsotopes(calc, g, L);
   const long long KI = g.KI(), NI = g.NI, KIEnd = g.KIEnd();
   const bool bands = NC > 0 && NI > 0;
-  if (NC == 0) showMessage(nothingToCorrectMessage(), MsgStyle::OKWarning, in.title);
-  else if (NI == 0) showMessage(noInterferingIsotopeMessage(), MsgStyle::OKWarning, in.title);
+  if (NC == 0) in.talk->notice(nothingToCorrectMessage(in.programFolder), MsgStyle::OKWarning, in.title);
+  else if (NI == 0) in.talk->notice(noInterferingIsotopeMessage(in.programFolder), MsgStyle::OKWarning, in.title);
 
   if (NC > 0)
     sheet::copy(calc.cells(calc_rows::kSymbolRow, i32(KC), calc_rows::kChannelRow, i32(KC + NC - 1)),
@@ -462,7 +460,7 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
   for (const ox_cols::ColumnSpan& span : ox_cols::kHydroxideRates)
     putFormula(rv, ox_rows::kRateRow, span.first, ox_rows::kRateRow, span.last, hydroxide);
 
-  if (bands) tellMissingProductions(rv, correctionMasses, interferingElements, in.title);
+  if (bands) tellMissingProductions(rv, correctionMasses, interferingElements, in);
   return result;
 }
 
@@ -476,7 +474,7 @@ void OxideInterferenceCorrection2(Sheet& cal, const OxideProductionInputs& in) {
     if (M >= 1) cal.clearContents(sheet::CellRect{i32(G), i32(n + 6), i32(G + M - 1), i32(n + 8)});
     cal.clearContents(sheet::CellRect{cal_rows::kFactorRow, cal_cols::oxideCaptionColumn(i32(n)), cal_rows::kFactorRow,
                                       cal_cols::oxideRateColumn(i32(n))});
-    showMessage(oxideProductionSkippedMessage(reason), MsgStyle::OKWarning, programTitle());
+    in.talk->notice(oxideProductionSkippedMessage(reason), MsgStyle::OKWarning, programTitle());
   };
   if (M < 1) return skip("the run has no calibration standard.");
 

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <filesystem>
 
-#include "common/paths.h"
 #include "common/text_file.h"
 #include "frame/cell_map.h"
 #include "frame/sheet_cells.h"
@@ -42,9 +41,8 @@ std::string dilutionMissingMessage(long long analysis, const std::string& name) 
          (name.empty() ? std::string() : " (" + name + ")") + " has no dilution factor.";
 }
 
-std::string mixedStandardListMessage(const std::string& problem) {
-  const std::string path = personalizedSettingFile("MixedMultiEleSTD.txt").string();
-  return "The list of mixed multi-element standards " + path + " " + problem +
+std::string mixedStandardListMessage(const std::filesystem::path& file, const std::string& problem) {
+  return "The list of mixed multi-element standards " + file.string() + " " + problem +
          " Line 1 holds the number of names (0 to 19), each following line one name.";
 }
 
@@ -53,9 +51,9 @@ std::string noCalibrationWindowMessage() {
          "without saving.";
 }
 
-MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title) {
+MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title, Talk& talk) {
   const auto stop = [&](const std::string& problem) {
-    stopRun(mixedStandardListMessage(problem), title, MsgStyle::OKWarning);
+    talk.stop(mixedStandardListMessage(file, problem), MsgStyle::OKWarning, title, RunEnd::QuitSpreadsheet);
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) stop("was not found.");
@@ -117,7 +115,8 @@ void CheckDilutionFactors(Sheet& calc, const DilutionInputs& in) {
   for (long long i = 1; i <= N; ++i) {
     const Variant d = calc.value(i32(R + 3 + i), 4);
     if (d.isNumber() && d.number() > 0) continue;
-    stopRun(dilutionMissingMessage(i, exactText(calc.value(i32(R + 3 + i), 2))), programTitle());
+    in.talk->stop(dilutionMissingMessage(i, exactText(calc.value(i32(R + 3 + i), 2))), MsgStyle::OK, programTitle(),
+                  RunEnd::QuitSpreadsheet);
   }
 }
 

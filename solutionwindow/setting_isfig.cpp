@@ -20,7 +20,7 @@
 #include "shell/captions.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
-#include "ui/start_state.h"
+#include "ui/window_slot.h"
 
 namespace peltrix::solutionwindow {
 
@@ -35,13 +35,7 @@ constexpr std::pair<const char*, frame::CellId> kConcentrationCells[] = {
     {"RockSolSTD", frame::CellId::InclusionNormalizerIndex},
     {"SampleSol", frame::CellId::SampleISConc}};
 
-std::unique_ptr<ui::Window>& slot() {
-  ui::app();  // constructed first, so the application outlives the window
-  static std::unique_ptr<ui::Window> w;
-  return w;
-}
-
-const ui::StartState solutionSettingsAtStart(ui::Layer::Windows, [] { slot().reset(); });
+ui::WindowSlot slot;
 
 template <class T>
 T& C(std::string_view name) {
@@ -238,18 +232,13 @@ void DesignSettingISFig(ui::Window& w) {
 }
 
 void InstallSettingISFig() {
-  slot().reset();
-  slot() = std::make_unique<ui::Window>("SettingISFig");
-  ui::Window& w = *slot();
+  ui::Window& w = slot.install("SettingISFig");
   w.setDesign(DesignSettingISFig);
   w.onLoad([&w] { load(w); });
   w.onUnload([](bool&) {});
 }
 
-ui::Window& SettingISFig() {
-  if (!slot()) InstallSettingISFig();
-  return *slot();
-}
+ui::Window& SettingISFig() { return slot.get(InstallSettingISFig); }
 
 void ShowSettingISFig() { SettingISFig().show(ui::Modality::Modeless); }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -138,7 +139,7 @@ class BatchScript : public ::testing::Test {
 // Every laser make of the generator (Agilent MassHunter; Thermo Qtegra files,
 // read as iCAP Q and as Thermo X2, whose window offers .fin2 first; Thermo X2's
 // one file for the batch, with its time column and without; Thermo FIN2 files
-// under their header, named with a space, with the extension in either case;
+// under their header, named with a space, with the extension in any case;
 // Agilent ICP-MS/MS channels, Lu on two), with the closing lines the real
 // exports have, the normalising channel by default or given by its isotope in
 // either form or whole: no answer, exit 0, the result saved with the run's Si
@@ -169,11 +170,13 @@ void withoutTimeColumn(const fs::path& batch) {
   }
   std::ofstream(file, std::ios::binary) << out;
 }
-// FIN2 files named with the extension in lower case.
-void lowerCaseExtension(const fs::path& batch) {
+// FIN2 files named with the extension in lower case, or in mixed case (a copy's "…RN.Fin2").
+void renameExtension(const fs::path& batch, const char* extension) {
   for (const auto& e : fs::directory_iterator(batch))
-    if (e.path().extension() == ".FIN2") fs::rename(e.path(), fs::path(e.path()).replace_extension(".fin2"));
+    if (e.path().extension() == ".FIN2") fs::rename(e.path(), fs::path(e.path()).replace_extension(extension));
 }
+void lowerCaseExtension(const fs::path& batch) { renameExtension(batch, ".fin2"); }
+void mixedCaseExtension(const fs::path& batch) { renameExtension(batch, ".Fin2"); }
 
 class EveryLaserMake : public BatchScript, public ::testing::WithParamInterface<MakeCase> {};
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                                withoutTimeColumn},
                       MakeCase{"Fin2", samplegen::Layout::Fin2, "Thermo X2", "", "29Si"},
                       MakeCase{"Fin2LowerCase", samplegen::Layout::Fin2, "Thermo X2", "Si29", "29Si", lowerCaseExtension},
+                      MakeCase{"Fin2MixedCase", samplegen::Layout::Fin2, "Thermo X2", "", "29Si", mixedCaseExtension},
                       MakeCase{"MsMs", samplegen::Layout::MsMs, "Agilent", "29Si", "Si29"},
                       MakeCase{"MsMsWholeLabel", samplegen::Layout::MsMs, "Agilent", "Si29 -> 29", "Si29"}),
     [](const ::testing::TestParamInfo<MakeCase>& i) { return std::string(i.param.name); });
@@ -210,6 +214,8 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   EXPECT_EQ(err_.find("unexpected"), std::string::npos) << said();
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
   EXPECT_EQ(err_.find("disagrees with the analysis LIST"), std::string::npos) << said();
+  for (const char* mark : {"No gas blank", "flat top", "time column"})
+    EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
   EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
 
   sheet::Application app;
@@ -308,6 +314,9 @@ TEST_F(BatchScript, RealSessionRefusedForContentsAndRunForItsAges) {
   EXPECT_NE(result().filename().string().find("UPbKJA_DataSummary"), std::string::npos) << result();
   EXPECT_EQ(err_.find("answered "), std::string::npos) << said();  // notices only: no question
   EXPECT_EQ(err_.find("batch.ui"), std::string::npos) << said();
+  // A clean session: every analysis with its gas blank, no flat top, its time in seconds.
+  for (const char* mark : {"No gas blank", "Flat top", "flat top", "time column"})
+    EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
   app.calculateFull();
@@ -367,6 +376,118 @@ TEST_F(BatchScript, UPbRunCorrectsTheNamedAnalysesForCommonPb) {
   for (const auto& [name, age] : found) EXPECT_NEAR(age / affected[name], 1.0, 0.005) << name;
 }
 
+// A U-Pb batch calibrated on its NIST 610 glass spots, as a laboratory
+// calibrates on a glass: the glass' line added to the isotope reference table
+// and the glass chosen with --isotope-qc, nothing else (the README's
+// laboratory's own standard). The glass, an element reference material of the
+// run too, is its isotope standard: the ratios are calibrated ("Ratio" over
+// each column), the glass spots back at their line and the zircons'
+// 207Pb/206Pb at the truth within 0.5 % (the Pb mass bias the glass gives).
+// Their Pb/U reads up to 8 % high: the generator's Pb/U drifts by 5 % over the
+// session and rises 6 % down a 40-s hole, which glass spots of 5 s at the
+// session's start share neither of (uncalibrated it would read 16 % low). The
+// line's values are the generator's glass (the data folder holds no Pb isotope
+// composition nor Pb/U ratio of NIST SRM 610, only its contents).
+TEST_F(BatchScript, UPbRunCalibratedOnItsGlassSpots) {
+  samplegen::Options o;
+  o.analyses = 24;
+  o.kind = samplegen::Kind::UPb;
+  o.glassSpots = 4;
+  const samplegen::Batch b = generate("batch", o);
+  const samplegen::AnalysisTruth& glass = b.analyses[0];
+  ASSERT_EQ(glass.sample, "NIST-610");
+  const char* kRatios[] = {"207Pb/206Pb", "207Pb/235U", "206Pb/238U", "208Pb/232Th", "238U/232Th"};
+  {
+    std::ofstream table(dir_ / "program" / "CommonParameters" / "PbIsotopeRatios.csv", std::ios::app);
+    table << "U-Pb,NIST-610,NIST-610_Ref,reference value";
+    char v[32];
+    for (const char* q : kRatios) {
+      std::snprintf(v, sizeof v, ",%.6g", glass.ratio(q));
+      table << v;
+    }
+    table << "\n";
+  }
+  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run upb --prefix LA25 --isotope-qc NIST-610"), 0)
+      << said();
+  EXPECT_EQ(err_.find("is no isotope reference material"), std::string::npos) << said();
+  EXPECT_EQ(err_.find("carries common Pb"), std::string::npos) << said();  // a glass' Pb is as its line gives it
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& report = *wb.sheet("Report");
+  std::map<std::string, int> col;
+  for (int c = 1; c <= report.usedRange().col2; ++c)
+    if (!col.count(report.text(2, c))) col[report.text(2, c)] = c;
+  std::map<std::string, std::map<std::string, std::vector<double>>> off;  // ratio, material: measured over true
+  for (const char* q : {"207Pb/206Pb", "206Pb/238U", "207Pb/235U"}) {
+    SCOPED_TRACE(q);
+    ASSERT_TRUE(col.count(q));
+    EXPECT_EQ(report.text(3, col[q]), "Ratio");
+    for (std::size_t a = 0; a < b.analyses.size(); ++a) {
+      const samplegen::AnalysisTruth& t = b.analyses[a];
+      const sheet::Value v = report.value(5 + static_cast<int>(a), col[q]);
+      ASSERT_TRUE(v.isNumber()) << t.name << ": " << report.text(5 + static_cast<int>(a), col[q]);
+      off[q][t.sample].push_back(v.number() / t.ratio(q));
+    }
+  }
+  for (const auto& [q, materials] : off)
+    for (const auto& [material, ratios] : materials) {
+      double m = 0;
+      for (double x : ratios) m += x / static_cast<double>(ratios.size());
+      std::printf("  %s of %s: %+.2f %% of the truth (%zu spots)\n", q.c_str(), material.c_str(), 100 * (m - 1),
+                  ratios.size());
+      if (material == "NIST-610") EXPECT_NEAR(m, 1.0, 0.005) << q;
+      else if (q == "207Pb/206Pb") EXPECT_NEAR(m, 1.0, 0.005) << material;
+      else EXPECT_TRUE(m > 1.0 && m < 1.08) << q << " of " << material << ": " << m;
+    }
+}
+
+// A U-Pb or isotope-ratio batch whose list names its isotope standard once:
+// nothing brackets the unknowns, no drift can be corrected, every ratio (and
+// age) rests on that one spot. The run says so in a notice and in the notes of
+// "Report"; the clean batch says nothing of it.
+TEST_F(BatchScript, IsotopeStandardMeasuredOnceIsNamed) {
+  struct Case {
+    const char* name;
+    samplegen::Kind kind;
+    const char* args;
+    const char* standard;
+  };
+  const Case cases[] = {{"UPb", samplegen::Kind::UPb, " --run upb", "91500"},
+                        {"Sr", samplegen::Kind::Sr, " --run ratio --system Sr", "NIST SRM 987"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    samplegen::Options o;
+    o.analyses = 20;
+    o.prefix = "LA26";
+    o.kind = c.kind;
+    const samplegen::Batch b = generate(c.name, o);
+    const std::string args = shellQuoted((dir_ / c.name).string()) + c.args + " --prefix LA26";
+    ASSERT_EQ(batch(args), 0) << said();
+    EXPECT_EQ(err_.find("is measured once"), std::string::npos) << said();
+    // The list keeps the standard's first analysis only.
+    std::vector<samplegen::AnalysisTruth> listed;
+    std::string first;
+    for (const auto& a : b.analyses)
+      if (a.sample != c.standard || first.empty()) {
+        if (a.sample == c.standard) first = a.name;
+        listed.push_back(a);
+      }
+    ASSERT_FALSE(first.empty());
+    samplegen::writeAnalysisList(b.listPath, listed);
+    ASSERT_EQ(batch(args), 0) << said();
+    const std::string notice =
+        "The isotope standard " + std::string(c.standard) + " is measured once in this run (" + first + ")";
+    EXPECT_NE(err_.find("notice: " + notice + ": no drift correction is possible"), std::string::npos) << said();
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    sheet::Sheet& report = *wb.sheet("Report");
+    bool noted = false;
+    for (int r = 1; r <= report.usedRange().row2 && !noted; ++r) noted = report.text(r, 1).rfind(notice, 0) == 0;
+    EXPECT_TRUE(noted) << "the notes of Report";
+  }
+}
+
 // A batch run as a type it does not fit stops with a message that says so
 // and saves nothing: a glass batch as U-Pb ages, an Hf batch as Sr ratios.
 TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
@@ -386,24 +507,63 @@ TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
   EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
 }
 
+// An isotope standard the batch does not hold stops the route, naming it, and
+// saves nothing: a U-Pb batch run on Temora 2 (its 91500 offered in place and
+// declined, as the route declines every question of the kind), a Sr batch
+// without its NIST SRM 987 (no isotope standard left).
+TEST_F(BatchScript, AnIsotopeStandardTheBatchLacksIsNamed) {
+  struct Case {
+    const char* sub;
+    samplegen::Kind kind;
+    bool withoutStandard;
+    std::string args, material;
+  };
+  const Case cases[] = {
+      {"zircon", samplegen::Kind::UPb, false, " --run upb --prefix LA25 --isotope-qc 'Temora 2'", "Temora 2"},
+      {"sr", samplegen::Kind::Sr, true, " --run ratio --system Sr --prefix LA25", "NIST SRM 987"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sub);
+    samplegen::Options o;
+    o.analyses = 12;
+    o.kind = c.kind;
+    o.withoutIsotopeStandard = c.withoutStandard;
+    generate(c.sub, o);
+    EXPECT_EQ(batch(shellQuoted((dir_ / c.sub).string()) + c.args), 2) << said();
+    EXPECT_NE(err_.find("--isotope-qc " + c.material + ": the batch holds no analysis of " + c.material),
+              std::string::npos)
+        << said();
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+}
+
 // Isotope-ratio batches of the generator (Hf on 91500, Sr on NIST SRM 987, Pb
 // on NIST SRM 981) as isotope runs with no answer: every unknown's ratios of
 // the system, as "Report" saves them, within a few hundred ppm of the truth.
+// A Neptune's Sr export whose first cycles carry a statistics column that the
+// label line names ("Ratio 8 StdErr (abs)", a real LA-MC Sr export) stops the
+// run naming it; told to leave unknown channels out, the column goes with its
+// values, present or missing, and the run recovers the same truth.
 struct RatioCase {
+  const char* name;
   const char* system;
   samplegen::Kind kind;
   std::vector<std::string> ratios;
   double bound;  // relative
+  samplegen::Layout layout = samplegen::Layout::Agilent;
+  bool statColumn = false;
 };
-void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.system; }
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
 class IsotopeRatioRun : public BatchScript, public ::testing::WithParamInterface<RatioCase> {};
 INSTANTIATE_TEST_SUITE_P(
     BatchScript, IsotopeRatioRun,
-    ::testing::Values(RatioCase{"Hf", samplegen::Kind::Hf, {"176Hf/177Hf"}, 2e-4},
-                      RatioCase{"Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"}, 4e-4},
-                      RatioCase{"Pb", samplegen::Kind::Pb,
-                                {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"}, 1e-3}),
-    [](const ::testing::TestParamInfo<RatioCase>& i) { return std::string(i.param.system); });
+    ::testing::Values(RatioCase{"Hf", "Hf", samplegen::Kind::Hf, {"176Hf/177Hf"}, 2e-4},
+                      RatioCase{"Sr", "Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"}, 4e-4},
+                      RatioCase{"Pb", "Pb", samplegen::Kind::Pb,
+                                {"207Pb/206Pb", "208Pb/206Pb", "206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"}, 1e-3},
+                      RatioCase{"SrNeptuneWithAStatisticsColumn", "Sr", samplegen::Kind::Sr, {"87Sr/86Sr", "84Sr/86Sr"},
+                                4e-4, samplegen::Layout::Neptune, true}),
+    [](const ::testing::TestParamInfo<RatioCase>& i) { return std::string(i.param.name); });
 
 TEST_P(IsotopeRatioRun, RecoversItsTruth) {
   const RatioCase& c = GetParam();
@@ -411,11 +571,32 @@ TEST_P(IsotopeRatioRun, RecoversItsTruth) {
   o.analyses = 20;
   o.prefix = "LA26";
   o.kind = c.kind;
+  o.layout = c.layout;
+  o.neptuneStatColumn = c.statColumn;
   const samplegen::Batch b = generate("batch", o);
-  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --run ratio --system " + c.system + " --prefix LA26"), 0)
-      << said();
+  std::string args = shellQuoted((dir_ / "batch").string()) + " --run ratio --system " + c.system + " --prefix LA26";
+  if (c.layout == samplegen::Layout::Neptune) args += " --make Neptune";
+  const std::string statColumn = "names a channel \"Ratio 8 StdErr (abs)\"";
+  if (c.statColumn) {
+    EXPECT_EQ(batch(args), 2) << said();
+    EXPECT_NE(err_.find("answered No: The data file " + (dir_ / "batch" / "LA26001.exp").string() + " " + statColumn),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(err_.find("cannot be used as they stand"), std::string::npos) << said();
+    args += " --unknown-channels leave-out";
+  }
+  ASSERT_EQ(batch(args), 0) << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
-  EXPECT_EQ(err_.find("answered "), std::string::npos) << said();
+  // No question but the label's, answered as told; no reading refused.
+  const std::size_t answered = err_.find("answered ");
+  if (c.statColumn) {
+    EXPECT_EQ(err_.find("answered Yes: The data file"), answered) << said();
+    EXPECT_NE(err_.find(statColumn), std::string::npos) << said();
+    EXPECT_EQ(err_.find("answered ", answered + 1), std::string::npos) << said();
+  } else {
+    EXPECT_EQ(answered, std::string::npos) << said();
+  }
+  EXPECT_EQ(err_.find("No gas blank"), std::string::npos) << said();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
   app.calculateFull();
@@ -576,6 +757,54 @@ TEST_F(BatchScript, ASolutionMakeThatCannotReadTheExportNamesTheOnesThatCan) {
   EXPECT_TRUE(fs::is_empty(dir_ / "results" / "solution"));
 }
 
+// The saved results as a laboratory's Python scripts read them: a laser element
+// run, a U-Pb run and a solution run load in Debian's openpyxl with every
+// formula (those written once for a run of cells too), and LibreOffice computes
+// from the formulas openpyxl gives the values each result holds
+// (tests/openpyxl_check.py says how).
+TEST_F(BatchScript, SavedResultsLoadInOpenpyxlWithFormulasThatGiveTheirValues) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  std::vector<fs::path> results;
+  samplegen::Options laser;
+  laser.analyses = 12;
+  laser.prefix = "AB26";
+  generate("laser", laser);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "laser").string()) + " --prefix AB26 --matrix Silicate --qc BCR-2G"), 0)
+      << said();
+  results.push_back(result());
+  samplegen::Options upb;
+  upb.analyses = 12;
+  upb.prefix = "ZR26";
+  upb.kind = samplegen::Kind::UPb;
+  generate("upb", upb);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "upb").string()) + " --run upb --prefix ZR26"), 0) << said();
+  results.push_back(result());
+  samplegen::SolutionOptions solution;
+  solution.prefix = "S2603";
+  solution.outDir = dir_ / "solution";
+  samplegen::generateSolutionBatch(solution);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "solution").string()) +
+                  " --run solution --file S2603_agilent.xlsx --oxide-correction no"),
+            0)
+      << said();
+  results.push_back(result());
+
+  std::string cmd = "/usr/bin/python3 " + shellQuoted(std::string(PELTRIX_SOURCE_DIR) + "/tests/openpyxl_check.py");
+  for (const fs::path& r : results) {
+    ASSERT_TRUE(fs::is_regular_file(r)) << r;
+    cmd += " " + shellQuoted(r.string());
+  }
+  const fs::path out = dir_ / "openpyxl.txt";
+  const int status = std::system((cmd + " >" + shellQuoted(out.string()) + " 2>&1").c_str());
+  const std::string said = readAll(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  // One line per result, and every result's formula cells compared.
+  for (const fs::path& r : results)
+    EXPECT_NE(said.find(r.string() + ": openpyxl reads its formulas and LibreOffice computes its values"),
+              std::string::npos)
+        << said;
+}
+
 // The project's own Thermo X2 fixture, one file for three analyses with a time
 // column, listed in a text list: with the default normalising channel (its
 // 29Si) the run reaches its saved result, the reference glass listed as
@@ -726,6 +955,219 @@ TEST_F(BatchScript, RawFileMissingOrWithoutReadings) {
   }
 }
 
+// The readings of an Agilent raw file rewritten: `edit(time, fields)` gets
+// each reading line's time and fields (the time first) and returns whether
+// the line stays; the other lines stay as they are.
+void rewriteReadings(const fs::path& file, const std::function<bool(double, std::vector<std::string>&)>& edit) {
+  std::istringstream in(readAll(file));
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    for (std::size_t p = 0;;) {
+      const std::size_t q = line.find(',', p);
+      f.push_back(line.substr(p, q == std::string::npos ? q : q - p));
+      if (q == std::string::npos) break;
+      p = q + 1;
+    }
+    char* end = nullptr;
+    const double t = std::strtod(f[0].c_str(), &end);
+    if (!f[0].empty() && *end == '\0') {
+      if (!edit(t, f)) continue;
+      line.clear();
+      for (std::size_t k = 0; k < f.size(); ++k) line += (k ? "," : "") + f[k];
+    }
+    out += line + "\n";
+  }
+  std::ofstream(file, std::ios::binary) << out;
+}
+
+// The column of a channel in an Agilent raw file's label line.
+std::size_t labelColumn(const fs::path& file, const std::string& label) {
+  std::istringstream in(readAll(file));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Time [Sec]", 0) == 0) {
+      std::size_t k = 0;
+      for (std::size_t p = 0; p != std::string::npos; p = line.find(',', p + 1), ++k)
+        if (line.compare(p == 0 ? 0 : p + 1, label.size() + 1, label + ",") == 0) return k;
+    }
+  return 0;
+}
+
+std::string number2(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// Sessions whose files begin with the ablation (no gas blank before it): an
+// element batch, a U-Pb batch and a Neptune's U-Pb session as FIN2 files that
+// hold the ablation only (206Pb, 232Th and 238U in volts, a half-mass channel
+// "223.25" the run leaves out). Each recovers its truth through the route,
+// as the same session with its gas blanks does: nothing of the signal is taken
+// for a background. One notice names every analysis, "Report" marks each.
+TEST_F(BatchScript, SessionsWithoutGasBlankRecoverTheirTruthEachAnalysisMarked) {
+  struct Case {
+    const char* name;
+    samplegen::Kind kind;
+    samplegen::Layout layout;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"Elements", samplegen::Kind::ElementContent, samplegen::Layout::Agilent, "--qc BCR-2G"},
+      {"UPb", samplegen::Kind::UPb, samplegen::Layout::Agilent, "--run upb"},
+      {"UPbNeptuneFin2AblationOnly", samplegen::Kind::UPb, samplegen::Layout::Fin2,
+       "--run upb --make 'Thermo X2' --unknown-channels leave-out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    samplegen::Options o;
+    o.analyses = 20;
+    o.kind = c.kind;
+    o.layout = c.layout;
+    o.withoutGasBlank = true;
+    if (c.layout == samplegen::Layout::Fin2) o.washout = 0;
+    const samplegen::Batch b = generate(c.name, o);
+    ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) + " --prefix LA25 " + c.args), 0) << said();
+    EXPECT_NE(err_.find("notice: No gas blank before the ablation in 20 analyses: their readings begin with the signal ("),
+              std::string::npos)
+        << said();
+    EXPECT_NE(err_.find("No background is subtracted from them, none is taken from their signal"), std::string::npos);
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    sheet::Sheet& report = *wb.sheet("Report");
+    for (int a = 1; a <= 20; ++a)
+      EXPECT_NE(report.text(4 + a, 4).find("No gas blank"), std::string::npos) << "analysis " << a;
+    if (c.kind == samplegen::Kind::ElementContent) {
+      // As the clean batch: the unknowns' median within 2 % of the truth.
+      EXPECT_NEAR(unknownsMedian(dir_ / c.name / "truth.csv"), 1.0, 0.02) << said();
+      continue;
+    }
+    // Every spot's 206Pb/238U age within 2 % of the truth, the primary's spots
+    // within their own scatter (a background taken from the signal puts them
+    // 18 to 80 % off their mean, the unknowns a thousand Ma and more).
+    int ageCol = 0;
+    for (int k = 1; k <= report.usedRange().col2 && ageCol == 0; ++k)
+      if (report.text(2, k) == "206Pb/238U" && report.text(3, k) == "Age (Ma)") ageCol = k;
+    ASSERT_GT(ageCol, 0);
+    for (int a = 1; a <= 20; ++a) {
+      const samplegen::AnalysisTruth& t = b.analyses[static_cast<std::size_t>(a - 1)];
+      SCOPED_TRACE(t.name + " " + t.sample);
+      const sheet::Value age = report.value(4 + a, ageCol);
+      ASSERT_TRUE(age.isNumber());
+      EXPECT_NEAR(age.number() / t.ratio("206Pb/238U age Ma"), 1.0, 0.02);
+    }
+  }
+}
+
+// Damage a laboratory meets in its sessions, through the route: a detector
+// saturated in a calibrant (Na23 of the first NIST 610 flat at 60 % of its
+// peak, 133 of its 249 readings), one analysis whose file begins with its
+// ablation, one file or every file with its time in minutes. Each ends in a
+// notice or message that names the analysis, the file and the cause; the
+// clean demo batch names none of them.
+TEST_F(BatchScript, DamagedSessionsAreNamedTheCleanOneNamesNone) {
+  const fs::path demo = fs::path(PELTRIX_SOURCE_DIR) / "samples" / "demo";
+  const auto file = [](const fs::path& batch, const std::string& name) { return batch / (name + ".D") / (name + ".csv"); };
+  const auto inMinutes = [](const fs::path& f) {
+    rewriteReadings(f, [](double t, std::vector<std::string>& v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.6f", t / 60);
+      v[0] = buf;
+      return true;
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    int code;
+    std::vector<std::string> says;
+    std::function<void(sheet::Sheet& report)> check = {};
+  };
+  const std::vector<std::string> named = {"No gas blank", "Flat top", "time column"};
+  const std::vector<Case> cases = {
+      {"Clean", {}, 0, {}, [](sheet::Sheet& report) {
+         for (int a = 1; a <= 30; ++a) EXPECT_EQ(report.text(4 + a, 4).find("No gas blank"), std::string::npos);
+       }},
+      {"SaturatedCalibrant",
+       [&](const fs::path& b) {
+         const fs::path f = file(b, "LA25001");
+         const std::size_t na = labelColumn(f, "Na23");
+         double peak = 0;
+         rewriteReadings(f, [&](double, std::vector<std::string>& v) { return peak = std::max(peak, std::stod(v[na])), true; });
+         rewriteReadings(f, [&](double, std::vector<std::string>& v) {
+           if (std::stod(v[na]) > 0.6 * peak) v[na] = number2(0.6 * peak);
+           return true;
+         });
+       },
+       0,
+       {"LA25001.csv (LA25001), Na23: its highest count rate", "repeats over 133 consecutive readings",
+        "a flat top, as a saturated detector gives"},
+       [](sheet::Sheet& report) {
+         EXPECT_EQ(report.text(5, 4).rfind("Flat top: Na23", 0), 0u) << report.text(5, 4);
+         EXPECT_EQ(report.text(6, 4).find("Flat top"), std::string::npos);
+       }},
+      {"OneAnalysisBeginsWithItsAblation",
+       [&](const fs::path& b) {
+         // LA25005's readings from 21 s on, its times from the first reading's.
+         double from = -1;
+         rewriteReadings(file(b, "LA25005"), [&](double t, std::vector<std::string>& v) {
+           if (t < 21) return false;
+           if (from < 0) from = t - 0.3012;
+           v[0] = number2(t - from);
+           return true;
+         });
+       },
+       0, {"notice: No gas blank before the ablation in 1 analysis: their readings begin with the signal (LA25005)"},
+       [](sheet::Sheet& report) {
+         for (int a = 1; a <= 30; ++a)
+           EXPECT_EQ(report.text(4 + a, 4).find("No gas blank") != std::string::npos, a == 5) << "analysis " << a;
+       }},
+      {"OneFileInMinutes", [&](const fs::path& b) { inMinutes(file(b, "LA25005")); }, 2,
+       {"The time column of these raw files cannot be seconds", "LA25005.csv: 2", "readings at times from 0.00502",
+        "60 times shorter than the step of the batch's analyses (a reading every 0.3012 s): its time in another unit",
+        "no result was saved"}},
+      {"EveryFileInMinutes",
+       [&](const fs::path& b) {
+         for (int a = 1; a <= 30; ++a) {
+           char name[16];
+           std::snprintf(name, sizeof name, "LA25%03d", a);
+           inMinutes(file(b, name));
+         }
+       },
+       2,
+       {"The time column of these raw files cannot be seconds", "LA25001.csv: ", "LA25025.csv: ",
+        "where the integration takes whole seconds (at least 2 s)",
+        "no result was saved"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path b = dir_ / c.name;
+    fs::copy(demo, b, fs::copy_options::recursive);
+    if (c.damage) c.damage(b);
+    ASSERT_EQ(batch(shellQuoted(b.string()) + " --prefix LA25 --qc BCR-2G"), c.code) << said();
+    for (const std::string& part : c.says) EXPECT_NE(err_.find(part), std::string::npos) << part << "\n" << said();
+    // The marks of the other classes of damage are not named.
+    for (const std::string& mark : named) {
+      const bool expected =
+          std::any_of(c.says.begin(), c.says.end(), [&](const std::string& p) { return p.find(mark) != std::string::npos; });
+      if (!expected) {
+        EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
+      }
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(result(), fs::path()) << said();
+      EXPECT_EQ(err_.find("failed"), std::string::npos) << said();
+      continue;
+    }
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    if (c.check) c.check(*wb.sheet("Report"));
+    fs::remove(result());
+  }
+}
+
 // A generated batch in which one unknown's internal standard (Ca43) reads its
 // gas blank through the ablation and one calibrant (NIST-612, analysis 7)
 // holds twice its table's Fe: both named, the unknown's contents read "No
@@ -765,6 +1207,149 @@ TEST_F(BatchScript, InternalStandardWithoutSignalAndACalibrantOffTheirValuesAreN
   EXPECT_EQ(err_.find("more than 20 %"), std::string::npos) << said();
   EXPECT_EQ(err_.find("beyond the whole sample"), std::string::npos) << said();
   EXPECT_EQ(err_.find("could be wrong"), std::string::npos) << said();
+}
+
+// What a saved result says of its analyses: the notes under "Report" and the
+// comments of "Information" (column M), one text.
+std::string notesAndComments(const fs::path& result) {
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
+  std::string all;
+  for (const char* name : {"Report", "Information"})
+    if (sheet::Sheet* s = wb.sheet(name)) {
+      const int last = s->usedRange().row2;
+      for (int r = 1; r <= last; ++r)
+        for (int c : {1, 13})
+          if (const std::string t = s->text(r, c); !t.empty()) all += t + "\n";
+    }
+  return all;
+}
+
+// Each analysis of a reference material is held against its reference values
+// by itself: one of the eight NIST-610 analyses of a laser batch at 2.2 or 1.5
+// times its table's Sr, or with Na23 flat at 60 % of its peak over half its
+// readings (a saturated detector), moves every unknown's content while the
+// material's mean stays within 20 %; a standard of a solution export read at
+// twice its Sr alike, or in the wrong unit (then left out of the calibration). Each
+// is named with analysis, channel and ratio and with the calibration it
+// entered, on standard error, in the notes of the saved "Report" and in the
+// analysis' comment; the clean batches name none.
+TEST_F(BatchScript, OneReferenceAnalysisOffItsValuesIsNamed) {
+  const std::string heading = "Analyses of reference materials lie more than 20 % from their reference values";
+  struct Case {
+    const char* name;
+    std::function<void(samplegen::Options&)> options;  // a laser batch (none: a solution export)
+    double solutionSr = 1;                              // Sr88 of the export's analysis 4, BHVO-2G, times this
+    std::function<void(const fs::path& batch)> damage = {};
+    std::vector<std::string> says = {};  // empty: the clean batch, nothing named
+    std::string comment = {};
+  };
+  const auto off = [](double factor) {
+    return [factor](samplegen::Options& o) {
+      o.offElement = "Sr";
+      o.offAnalysis = 1;
+      o.offFactor = factor;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"LaserClean", [](samplegen::Options&) {}},
+      {"CalibrantAtTwiceItsSr", off(2.2), 1, {},
+       {"Sr88: LA25001 (NIST-610, calibrant) reads 11", " times its reference value 515.5 µg/g; it entered the "
+        "calibration of Sr88, which every content of Sr88 rests on."},
+       "Off its reference value: Sr88 2.1"},
+      {"CalibrantAtOneAndAHalfItsSr", off(1.5), 1, {},
+       {"Sr88: LA25001 (NIST-610, calibrant) reads 7", ", 1.4", "it entered the calibration of Sr88"},
+       "Off its reference value: Sr88 1.4"},
+      {"CalibrantWithASaturatedChannel", [](samplegen::Options&) {}, 1,
+       [](const fs::path& batch) {
+         // Na23 of LA25001 flat at 60 % of its peak wherever it would stand above it.
+         const fs::path file = batch / "LA25001.D" / "LA25001.csv";
+         std::istringstream in(readAll(file));
+         std::vector<std::string> lines;
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         std::size_t col = 0;
+         double peak = 0;
+         const auto split = [](const std::string& l) {
+           std::vector<std::string> f;
+           std::stringstream ss(l);
+           for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+           return f;
+         };
+         for (int pass = 0; pass < 2; ++pass)
+           for (std::string& l : lines) {
+             std::vector<std::string> f = split(l);
+             if (l.rfind("Time [Sec]", 0) == 0) {
+               col = static_cast<std::size_t>(std::find(f.begin(), f.end(), "Na23") - f.begin());
+             } else if (col > 0 && f.size() > col && std::isdigit(static_cast<unsigned char>(l[0]))) {
+               const double v = std::stod(f[col]);
+               if (pass == 0) peak = std::max(peak, v);
+               if (pass == 1 && v > 0.6 * peak) {
+                 char buf[32];
+                 std::snprintf(buf, sizeof buf, "%.2f", 0.6 * peak);
+                 f[col] = buf;
+                 l.clear();
+                 for (std::size_t k = 0; k < f.size(); ++k) l += (k ? "," : "") + f[k];
+               }
+             }
+           }
+         std::string out;
+         for (const std::string& l : lines) out += l + "\n";
+         std::ofstream(file, std::ios::binary) << out;
+       },
+       {"Na23: LA25001 (NIST-610, calibrant) reads", ", 0.7", "times its reference value 99410 µg/g",
+        "it entered the calibration of Na23"},
+       "Off its reference value: Na23 0.7"},
+      {"SolutionClean", nullptr},
+      {"SolutionStandardAtTwiceItsSr", nullptr, 2, {},
+       {"Sr88: analysis 4 (S2501004.d) (BHVO-2G, calibrant) reads", "times its reference value 396",
+        "it entered the calibration of Sr88"},
+       "Off its reference value: Sr88 1."},
+      {"SolutionStandardInTheWrongUnit", nullptr, 1000, {},
+       {"Sr88: analysis 4 (S2501004.d) (BHVO-2G, calibrant) reads", "it is left out of the calibration of Sr88"},
+       "Off its reference value: Sr88"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.options) {
+      samplegen::Options o;
+      c.options(o);
+      generate(c.name, o);
+      if (c.damage) c.damage(dir_ / c.name);
+      ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    } else {
+      samplegen::SolutionOptions o;
+      o.outDir = dir_ / c.name;
+      if (c.solutionSr != 1) {
+        o.damagedAnalysis = 4;
+        o.damagedChannel = "Sr88";
+        o.scaleBy = c.solutionSr;
+      }
+      samplegen::generateSolutionBatch(o);
+      ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) +
+                      " --run solution --file S2501_agilent.xlsx --oxide-correction no"),
+                0)
+          << said();
+    }
+    ASSERT_TRUE(fs::is_regular_file(result())) << said();
+    const std::string saved = notesAndComments(result());
+    if (c.says.empty()) {
+      EXPECT_EQ(err_.find(heading), std::string::npos) << said();
+      EXPECT_EQ(saved.find("times its reference value"), std::string::npos) << saved;
+      continue;
+    }
+    const std::size_t at = err_.find("notice: " + heading);
+    ASSERT_NE(at, std::string::npos) << said();
+    const std::string notice = err_.substr(at, err_.find("Please check", at) - at);
+    for (const std::string& part : c.says) EXPECT_NE(notice.find(part), std::string::npos) << part << "\n" << notice;
+    // The one analysis, no other: the material's other analyses read its values.
+    int named = 0;
+    for (std::size_t k = notice.find("times its reference value"); k != std::string::npos;
+         k = notice.find("times its reference value", k + 1))
+      ++named;
+    EXPECT_EQ(named, 1) << notice;
+    EXPECT_NE(saved.find(c.says[0]), std::string::npos) << saved;
+    EXPECT_NE(saved.find(c.comment), std::string::npos) << saved;
+  }
 }
 
 // Two runs of one batch started together: each saves a result of its own

@@ -7,15 +7,18 @@
 // and a Neptune session shaped as a real one (no gas blank, spots drilled
 // through at cycle 40 or 110 of 200). No signal window holds a reading of the
 // washout or of the mount, no background a reading of the rise; an
-// isotope-ratio window covers its spot's whole signal; an element window that
-// covers less than 80 % of its ablation says so, with both lengths, in the
-// comments of "Report".
+// isotope-ratio window covers its spot's whole signal, and follows a grain
+// drilled through as it thins out, down to half its plateau, the ratio
+// recovered within its standard error; an element window that covers less
+// than 80 % of its ablation says so, with both lengths, in the comments of
+// "Report".
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -158,6 +161,7 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
   std::sort(lengths.begin(), lengths.end());
   const double median = lengths[(lengths.size() - 1) / 2];
   int noted = 0, longer = 0;
+  std::vector<double> drilledZ;  // the drilled spots' 176Hf/177Hf less the truth, in standard errors
   for (std::size_t a = 0; a < batch.analyses.size(); ++a) {
     const samplegen::AnalysisTruth& t = batch.analyses[a];
     SCOPED_TRACE(t.name + " " + t.sample);
@@ -169,7 +173,8 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
     const auto level = [&](int p) { return t.shape.at(static_cast<std::size_t>(p - 1)); };
     const samplegen::Timeline& tl = t.timeline;
     const bool drilled = !std::isnan(tl.drillThrough);
-    const double grainEnd = drilled ? std::min(tl.drillThrough, tl.ablationEnd) : tl.ablationEnd;
+    // An isotope-ratio window follows a grain thinning out past where it was drilled through.
+    const double grainEnd = drilled && !isotopeRatios ? std::min(tl.drillThrough, tl.ablationEnd) : tl.ablationEnd;
 
     // No reading of the washout (or of the mount) in the signal window.
     EXPECT_LE(at(sigEnd), grainEnd) << "the window ends " << at(sigEnd) - grainEnd << " s into the washout";
@@ -191,9 +196,29 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
       // The whole steady signal, whatever the batch's median: from its rise
       // (and the run's delay, 2 % of the integration length) to within a
       // second and a half of where the grain's ablation ends.
-      EXPECT_GT(at(sigEnd), grainEnd - 1.5);
       EXPECT_LT(at(sigStart), std::max(tl.ablationStart, 0.0) + 3.5);
       longer += !drilled && tl.ablationEnd - tl.ablationStart > median + 2;
+      if (!drilled) {
+        EXPECT_GT(at(sigEnd), grainEnd - 1.5);
+        continue;
+      }
+      // Drilled through: the window follows the grain thinning out down to
+      // half its plateau (by the truth): every reading from its start that
+      // holds 60 % of the plateau is in it, none that holds less than 40 %
+      // (the mount, a washout). Its 176Hf/177Hf recovers the truth within its
+      // standard error (Report's 1 sigma beside it).
+      double top = 0;
+      for (double v : t.shape) top = std::max(top, v);
+      int held = sigStart;
+      for (int p = sigStart; p <= t.readings; ++p)
+        if (level(p) >= 0.6 * top) held = p;
+      EXPECT_GE(sigEnd, held) << "the window ends at reading " << sigEnd << ", the grain holds 60 % until " << held;
+      EXPECT_GE(level(sigEnd), 0.4 * top) << "reading " << sigEnd;
+      const double r = report.value(row - 98, 5).number(), sigma = report.value(row - 98, 6).number();
+      ASSERT_EQ(report.text(1, 5), "176Hf/177Hf");
+      const double z = (r - t.ratio("176Hf/177Hf")) / sigma;
+      EXPECT_LT(std::abs(z), 3) << r << " +- " << sigma;
+      drilledZ.push_back(z);
       continue;
     }
     // Element and U-Pb runs keep the batch's integration length: a window
@@ -213,6 +238,15 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
               noted, longer);
   if (c.run == Run::Carbonate || c.run == Run::UPb) { EXPECT_GE(noted, 2); }
   if (c.run == Run::HfAgilent) { EXPECT_GE(longer, 4); }
+  if (isotopeRatios) {
+    // The drilled spots within their standard errors: z-scores of rms 1.5 at most.
+    ASSERT_GE(drilledZ.size(), 5u);
+    double sum = 0;
+    for (double z : drilledZ) sum += z * z;
+    const double rms = std::sqrt(sum / static_cast<double>(drilledZ.size()));
+    std::printf("%s: the drilled spots' 176Hf/177Hf within z-scores of rms %.2f\n", c.what, rms);
+    EXPECT_LT(rms, 1.5);
+  }
 }
 
 // Carbonate U-Pb against a primary calcite that has a reference value for
@@ -220,13 +254,16 @@ TEST_P(GeneratedSession, WindowsFollowTheSignal) {
 // published calcite is in the data folder), with NIST 612's 207Pb/206Pb in the
 // table as a laboratory keeps it (the generator's glass Pb): every spot gets a
 // 207Pb/206Pb, calibrated for the Pb mass bias against the glass and titled so
-// in the Report ("Ratio vs NIST-612"), the glass itself back at its value and
-// every calcite's total 207Pb/206Pb at the truth within its 1 sigma. No cell of
-// the Report reads "error".
+// in the Report ("Ratio vs NIST-612"), the glass itself back at its value,
+// every spot's total 207Pb/206Pb within three of its 1 sigma of the truth and
+// each material's mean within 1.5 % (the calcite lowest in Pb, 20 to 40
+// counts of 206Pb a reading, read 5.8 % high while a spot's ratio was the mean
+// of its readings' ratios). No cell of the Report reads "error".
 TEST_F(ProgramFolder, CarbonateUPbTakesTheGlassFor207Pb206Pb) {
   samplegen::Options o;
   o.kind = samplegen::Kind::CarbonateUPb;
-  o.analyses = 14;
+  o.analyses = 30;  // ten spots of each unknown calcite, eight of the primary
+  o.seed = 7;
   o.outDir = dir_ / "batch";
   const samplegen::Batch batch = samplegen::generateBatch(o);
   const samplegen::AnalysisTruth *primary = nullptr, *glass = nullptr;
@@ -259,16 +296,25 @@ TEST_F(ProgramFolder, CarbonateUPbTakesTheGlassFor207Pb206Pb) {
     if (report.text(2, c) == "207Pb/206Pb") col = c;
   ASSERT_GT(col, 0);
   EXPECT_EQ(report.text(3, col), "Ratio vs NIST-612");
+  std::map<std::string, std::vector<double>> off;  // measured over true, by material
   for (std::size_t a = 0; a < batch.analyses.size(); ++a) {
     const samplegen::AnalysisTruth& t = batch.analyses[a];
     SCOPED_TRACE(t.name + " " + t.sample);
     const sheet::Value v = report.value(5 + static_cast<int>(a), col);
     ASSERT_TRUE(v.isNumber()) << report.text(5 + static_cast<int>(a), col);
     // Within three of its 1 sigma (block 2 of the Report, BlockOffset rows
-    // below) and 1 % for the calibration on two glass analyses.
+    // below), which holds the calibration on the two glass analyses too.
     const double truth = t.role == "QC" ? glass76 : t.ratio("total 207Pb/206Pb");
     const double sigma = report.value(5 + static_cast<int>(a + 4 + batch.analyses.size()), col).number();
-    EXPECT_NEAR(v.number(), truth, 3 * sigma + 0.01 * truth);
+    EXPECT_NEAR(v.number(), truth, 3 * sigma);
+    off[t.sample].push_back(v.number() / truth);
+  }
+  for (const auto& [material, ratios] : off) {
+    double m = 0;
+    for (double x : ratios) m += x / static_cast<double>(ratios.size());
+    std::printf("  %s: mean 207Pb/206Pb %+.2f %% of the truth (%zu spots)\n", material.c_str(), 100 * (m - 1),
+                ratios.size());
+    EXPECT_NEAR(m, 1.0, 0.015) << material;
   }
   const sheet::CellRect used = report.usedRange();
   for (int r = 1; r <= used.row2; ++r)

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
 #include "tests/support/program_files.h"
 
 namespace {
@@ -318,6 +320,65 @@ std::string fileText(const fs::path& file) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The guide's laboratory's own isotope standard as written (the block of the
+// README or docs/ that adds a "_Ref" line to the isotope table), on a copy of the program folder:
+// the block's line goes into the copy's table, the run on the glass saves
+// calibrated ratios ("Ratio" over the 207Pb/206Pb and 206Pb/238U columns of
+// "Report", a number for every analysis) without a notice that the glass is no
+// isotope standard, and the build's own table stays as it was.
+TEST_F(ReadmeExamples, LaboratorysOwnStandardAsWritten) {
+  const Example* block = nullptr;
+  for (const Example& e : examples_)
+    if (!block && e.language == "sh" && e.text.find("_Ref,") != std::string::npos) block = &e;
+  ASSERT_NE(block, nullptr) << "the guide shows no laboratory's own isotope standard";
+  const fs::path dir = scratch_ / "own-standard", build = dir / "build", bin = build / "bin";
+  fs::create_directories(bin);
+  for (const char* p : {"Peltrix", "Ostrelle", "peltrix-samplegen"}) {
+    std::error_code ec;
+    fs::create_hard_link(build_ / "bin" / p, bin / p, ec);
+    if (ec) fs::copy_file(build_ / "bin" / p, bin / p);
+  }
+  for (const char* d : {"CommonParameters", "PersonalizedSetting"})
+    fs::copy(fs::path(PELTRIX_SOURCE_DIR) / d, bin / d, fs::copy_options::recursive);
+  fs::create_directories(build / "results" / "laser");
+  fs::create_directories(build / "results" / "solution");
+  std::ofstream(bin / "PersonalizedSetting" / "Setting.txt") << (build / "results" / "laser").string() << "\r\n"
+                                                              << (build / "results" / "solution").string() << "\r\n";
+  const fs::path table = build_ / "bin" / "CommonParameters" / "PbIsotopeRatios.csv";
+  const std::string tableBefore = fileText(table);
+  fs::create_directories(dir / "config");
+  const std::string command = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) +
+                              " && unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM && export PELTRIX_HEADLESS=1 BUILD_DIR=" +
+                              shellQuoted(build.string()) + " PELTRIX_CONFIG_DIR=" +
+                              shellQuoted((dir / "config").string()) + " && set -eo pipefail\n" +
+                              placed(block->text, build, dir);
+  std::string output;
+  ASSERT_EQ(runBash("timeout 600 bash -c " + shellQuoted(command), dir / "output.txt", output), 0)
+      << block->file << " line " << block->line << ":\n" << block->text << "--- output:\n" << output;
+  EXPECT_EQ(fileText(table), tableBefore) << "the example wrote into the build's own isotope table";
+  EXPECT_NE(fileText(bin / "CommonParameters" / "PbIsotopeRatios.csv").find("_Ref,reference value,0."), std::string::npos);
+  EXPECT_EQ(output.find("is no isotope reference material"), std::string::npos) << output;
+
+  const std::string said = "batch: the result is ";
+  const std::size_t at = output.rfind(said);
+  ASSERT_NE(at, std::string::npos) << output;
+  std::string result = output.substr(at + said.size());
+  result = result.substr(0, result.find_first_of("\r\n"));
+  peltrix::sheet::Application app;
+  peltrix::sheet::Workbook& wb = peltrix::sheet::openWorkbook(app, result);
+  app.calculateFull();
+  peltrix::sheet::Sheet& report = *wb.sheet("Report");
+  for (const char* ratio : {"207Pb/206Pb", "206Pb/238U"}) {
+    SCOPED_TRACE(ratio);
+    int col = 0;
+    for (int c = 1; c <= report.usedRange().col2 && col == 0; ++c)
+      if (report.text(2, c) == ratio) col = c;
+    ASSERT_GT(col, 0);
+    EXPECT_EQ(report.text(3, col), "Ratio");
+    for (int r = 5; r < 5 + 24; ++r) EXPECT_TRUE(report.value(r, col).isNumber()) << report.text(r, 2);
+  }
 }
 
 // Every link of the README and its pages that points into the repository

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "reportwindow/tests/libreoffice.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "tests/support/program_files.h"
@@ -118,14 +119,99 @@ TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
     for (double t : found) mean += t / static_cast<double>(found.size());
     std::printf("  %s: mean 206Pb/238U age %.2f Ma of %zu analyses, published %.2f Ma (%+.2f %%)\n",
                 material.c_str(), mean, found.size(), published, 100 * (mean / published - 1));
-    // GJ-1 measures +0.73 % on this session and Plesovice +1.03 % (their
-    // backgrounds ending three readings before the rise): Plesovice's
-    // Pb/U rises twice as steeply down the hole as 91500's (15.9 % against 8.9 %
-    // over the window), which one calibration on 91500 cannot take out. The
-    // bounds stand just above what the program gives, so that any move shows.
-    EXPECT_NEAR(mean / published, 1.0, material == std::string("GJ-1") ? 0.0075 : 0.0105);
+    // Both within the 1.1 % promised above (the printed line says by how much):
+    // Plesovice's Pb/U rises twice as steeply down the hole as 91500's (15.9 %
+    // against 8.9 % over the window), which one calibration on 91500 cannot
+    // take out.
+    EXPECT_NEAR(mean / published, 1.0, 0.011);
   }
   if (!HasFailure()) fs::remove_all(dir);
+}
+
+// The session's printed U-Pb report (the report window's three boxes ticked)
+// and its saved result, on A4 and on Letter, as LibreOffice prints them: the
+// run calibrated no element contents (the session has no element reference
+// material), so the report holds no pages of contents, uncertainties and
+// detection limits but one line that says why; its age table, 68 analyses
+// of some 20 columns, splits over pages across and down, every page on the
+// paper chosen, whole, readable (words at least 7 points high) and under the
+// table's title. The saved result (Information, Figures, Report shown)
+// prints no empty page, every page on the paper chosen.
+TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {
+  const fs::path session = realExportsFolder() / "zircon-upb-agilent";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
+  if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
+  const struct {
+    const char* paper;
+    double across, down;  // the paper's sides in inches
+  } papers[] = {{"A4", 11.69, 8.27}, {"Letter", 11.0, 8.5}};
+  for (const auto& paper : papers) {
+    SCOPED_TRACE(paper.paper);
+    const fs::path dir =
+        fs::temp_directory_path() / ("peltrix_real_print_" + std::string(paper.paper) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path program = installPrograms(dir);
+    std::ofstream(program / "PersonalizedSetting" / "PaperSize.txt") << paper.paper << "\n";
+    fs::create_directories(dir / "config" / "VetraApp");
+    std::ofstream(dir / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
+    fs::create_directories(dir / "reports");
+    const std::string script =
+        "notices pass\n"
+        "default No \"You forget to set the normalizing (IS) element\"\n"
+        "menu WelcomeF MainFun > CalRawData\nwait PeltrixM\npick PeltrixM.DataForm Agilent\n"
+        "click PeltrixM.LaserIsoAge\nset PeltrixM.Dir1 \"" + session.string() + "\"\n"
+        "pick PeltrixM.File1 KJA_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
+        "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
+        "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
+        "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" + (dir / "reports").string() + "\"\n"
+        "click OutputReport.FormatCover\nclick OutputReport.FormatData\nclick OutputReport.FormatNotice\n"
+        "click OutputReport.Command1\n"
+        "answer Yes \"Do you want to save the results? \"\nclose ChooseIntegral\n";
+    ASSERT_EQ(runPeltrixScript(dir, "session.ui", script, {.err = "said.txt", .withStdout = true}), 0)
+        << readAll(dir / "said.txt");
+    const fs::path report = dir / "reports" / "KJA_Report_Zircon.xlsx";
+    ASSERT_TRUE(fs::exists(report)) << readAll(dir / "said.txt");
+
+    const std::vector<lo::Page> pages = lo::printedPages(report, dir / "pdf", dir / "profile");
+    ASSERT_FALSE(pages.empty());
+    lo::expectPrintedWhole(pages);
+    lo::expectReadableSize(pages);
+    int agePages = 0;
+    bool said = false;
+    for (const lo::Page& p : pages) {
+      EXPECT_TRUE(std::fabs(p.width - paper.across) < 0.1 || std::fabs(p.width - paper.down) < 0.1)
+          << "page " << p.number << " is " << p.width << " inches wide";
+      // No page of contents: the run calibrated none.
+      EXPECT_EQ(p.text.find("Contents (100% total)"), std::string::npos) << "page " << p.number;
+      EXPECT_EQ(p.text.find("Detection Limit"), std::string::npos) << "page " << p.number;
+      said = said || p.text.find("no element reference material was analysed in this run") != std::string::npos;
+      if (p.text.find("KJA0") == std::string::npos || p.text.find("分析批号") != std::string::npos) continue;
+      // A page of the age table: under its title, with rows of analyses and
+      // their numbers, not a stray column.
+      ++agePages;
+      EXPECT_NE(p.text.find("U-Th-Pb ratios and ages"), std::string::npos) << "page " << p.number;
+      std::istringstream lines(p.text);
+      int rows = 0;
+      for (std::string line; std::getline(lines, line);)
+        rows += std::regex_search(line, std::regex(R"(KJA0\d\d .*\d\.\d)"));
+      EXPECT_GE(rows, 10) << "page " << p.number << ": " << p.text.substr(0, 300);
+    }
+    EXPECT_TRUE(said) << "a line says why the report holds no element contents";
+    EXPECT_GE(agePages, 2) << "68 analyses of some 20 columns split over pages";
+
+    // The saved result: no empty page, each on the paper chosen.
+    std::vector<fs::path> results;
+    for (const auto& e : fs::directory_iterator(dir / "results" / "laser")) results.push_back(e.path());
+    ASSERT_EQ(results.size(), 1u);
+    const std::vector<lo::Page> saved = lo::printedPages(results[0], dir / "result-pdf", dir / "profile");
+    ASSERT_FALSE(saved.empty());
+    for (const lo::Page& p : saved) {
+      EXPECT_TRUE(std::fabs(p.width - paper.across) < 0.1 || std::fabs(p.width - paper.down) < 0.1)
+          << "result page " << p.number << " is " << p.width << " inches wide";
+      EXPECT_GT(p.ink, 0.002) << "result page " << p.number << " is (nearly) blank";
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+  }
 }
 
 }  // namespace

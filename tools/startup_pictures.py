@@ -4,7 +4,13 @@
 # gradient behind the window's menus, and StartupSignal.png, a time-resolved
 # laser signal (gas blank, ablation, washout) of three channels with the
 # background and signal intervals under it. Plain Python (zlib) only.
-import zlib, struct, math
+import zlib, struct, math, sys
+if len(sys.argv) > 1:
+    # No arguments: it writes into the current folder; --help says so and writes nothing.
+    print("usage: python3 tools/startup_pictures.py   (no arguments)\n\n"
+          "Writes StartupBackground.png and StartupSignal.png, the two pictures of the start-up window\n"
+          "(shipped in CommonParameters/), into the current folder.")
+    sys.exit(0 if sys.argv[1] in ("-h", "--help") else 2)
 def png(path, w, h, px):
     raw = b''.join(b'\x00' + bytes(px[y*w*3:(y+1)*w*3]) for y in range(h))
     def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)

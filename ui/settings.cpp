@@ -100,7 +100,9 @@ std::string format(const Store& store) {
   std::string out;
   for (const auto& [name, section] : store) {
     if (section.empty()) continue;
-    out += "[" + escape(name, true) + "]\n";
+    out += '[';
+    out += escape(name, true);
+    out += "]\n";
     for (const auto& [k, v] : section) out += escape(k, true) + "=" + escape(v, false) + "\n";
     out += "\n";
   }

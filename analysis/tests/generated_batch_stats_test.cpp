@@ -140,6 +140,77 @@ TEST_F(GeneratedBatch, StatisticsRowsEqualDirectComputationFromTheRawFiles) {
   EXPECT_EQ(calc().value(1, 5), Value("Li"));
 }
 
+// A carbonate U-Pb batch (calcites with 20 to 150 counts of 206Pb a reading,
+// and NIST 612) through the U-Th-Pb analysis sheets: each ratio's mean (row 2)
+// is the ratio of the window's mean net signals, computed here from the raw
+// files over the sheet's windows. On the calcite lowest in Pb the mean of the
+// readings' ratios reads its 207Pb/206Pb 3 % and more higher (its 206Pb's few
+// counts a reading), which the calibrated ratios once kept.
+TEST_F(GeneratedBatch, UPbRatioMeansAreRatiosOfTheWindowMeans) {
+  samplegen::Options opts;
+  opts.analyses = 14;
+  opts.kind = samplegen::Kind::CarbonateUPb;
+  opts.outDir = tmp / "batch";
+  const samplegen::Batch batch = samplegen::generateBatch(opts);
+  RunState& rs = run();
+  useGeneratedBatchFiles(opts.outDir);
+  rs.SampleType = SampleType("Carbonate");
+  setType(ProDataType::LaserIsotopeAge);
+  rs.CalcCode = "UPb";
+  rs.DataKind = DataKind::Laser;
+  LoadAnalysisList();
+  LoadAnalyses();
+  BuildAnalysisSheetTemplate();
+  WriteSignalStatistics(1);
+  CalculateAverageValues(2, rs.AnalysisNum);
+  ASSERT_EQ(rs.AnalysisNum, 14);
+  const int n = rs.IsotopeNum, H = rs.HeaderRow;
+  int ch206 = 0, ch207 = 0, ch238 = 0;
+  for (int k = 0; k < n; ++k) {
+    const std::string label = batch.channels[static_cast<std::size_t>(k)].label();
+    if (label == "Pb206") ch206 = k + 1;
+    if (label == "Pb207") ch207 = k + 1;
+    if (label == "U238") ch238 = k + 1;
+  }
+  ASSERT_GT(ch206 * ch207 * ch238, 0);
+  int lowest = 0;
+  for (int i = 1; i <= rs.AnalysisNum; ++i) {
+    const samplegen::AnalysisTruth& t = batch.analyses[static_cast<std::size_t>(i - 1)];
+    SCOPED_TRACE(t.name + " " + t.sample);
+    sheet::Sheet& s = sheetNamed(t.name);
+    ASSERT_EQ(s.text(H, n + 5), "207Pb/206Pb");
+    ASSERT_EQ(s.text(H, n + 7), "206Pb/238U");
+    const auto raw = readRawReadings(opts.outDir / (t.name + ".D") / (t.name + ".csv"));
+    const int bg1 = int(number(s, H - 2, 2)), bg2 = int(number(s, H - 1, 2));
+    const int sg1 = int(number(s, H - 2, 3)), sg2 = int(number(s, H - 1, 3));
+    ASSERT_GT(bg2, bg1);
+    ASSERT_GT(sg2, sg1 + 10);
+    const auto mean = [&](int r1, int r2, int k) {
+      double sum = 0;
+      for (int row = r1; row <= r2; ++row) sum += raw[static_cast<std::size_t>(row - H - 1)][static_cast<std::size_t>(k)];
+      return sum / (r2 - r1 + 1);
+    };
+    const auto net = [&](int k) { return mean(sg1, sg2, k) - mean(bg1, bg2, k); };
+    const double r76 = net(ch207) / net(ch206), r68 = net(ch206) / net(ch238);
+    EXPECT_NEAR(number(s, 2, n + 5) / r76, 1.0, 1e-12);
+    EXPECT_NEAR(number(s, 2, n + 7) / r68, 1.0, 1e-12);
+    if (t.sample != "CALV-1") continue;
+    // The mean of the readings' ratios, as the mean once was.
+    double sum = 0;
+    int count = 0;
+    for (int row = sg1; row <= sg2; ++row) {
+      const auto& x = raw[static_cast<std::size_t>(row - H - 1)];
+      const double d = x[static_cast<std::size_t>(ch206)] - mean(bg1, bg2, ch206);
+      if (x[static_cast<std::size_t>(ch206)] * x[static_cast<std::size_t>(ch207)] == 0) continue;
+      sum += (x[static_cast<std::size_t>(ch207)] - mean(bg1, bg2, ch207)) / d;
+      ++count;
+    }
+    EXPECT_GT(sum / count / r76, 1.03);
+    ++lowest;
+  }
+  EXPECT_GE(lowest, 2);
+}
+
 // Every analysis of the demo batches (12 and 30 analyses; the generator varies
 // their lengths, and a spike can move an onset late) gets background and signal
 // windows within its own readings, also with the fixed integration length.

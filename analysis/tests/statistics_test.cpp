@@ -94,9 +94,41 @@ TEST_F(Statistics, PooledBranchOnlyWhereTheWorkbookHasAllBK) {
   build();  // seven channels, 202Hg .. 238U
   expectFormula(sheetNamed("A1"), 1, 5, 1, 11,
                 "=IF(RC2=1,'AllBK'!R2C,IF(R6C<>0,SUMIF(R29C2:R128C2,1,R29C:R128C)/R6C,0))");
-  // Ratio means over the "INT" readings of the ratio columns (E = 5 of
-  // LaserIsotopeAge places them at n+5 .. n+9).
-  expectFormula(sheetNamed("A1"), 2, 12, 2, 16, "=AVERAGEIF(R29C[6]:R128C[6],\"INT\",R29C:R128C)");
+}
+
+// The mean of a ratio column: in U-Th-Pb, Pb and Li runs the ratio of the
+// window's mean signals (its reading formula over the channels' means of the
+// readings it integrates; the values in generated_batch_stats_test), in the
+// other isotope-ratio runs, whose readings are corrected one by one, the mean
+// of the readings' ratios (a Sr run of six channels: its ratio columns from n+5 on).
+TEST_F(Statistics, RatioMeansByTheRunsType) {
+  setType(ProDataType::SrIsoRatio, "Sr");
+  build();
+  expectFormula(sheetNamed("A1"), 2, 11, 2, 10 + run().RatioNum, "=AVERAGEIF(R29C[6]:R128C[6],\"INT\",R29C:R128C)");
+}
+
+TEST(RatioOfMeansFormula, ChannelsOfTheReadingBecomeTheirWindowMeans) {
+  const std::string mean6 = "AVERAGEIF(R29C[6]:R128C[6],\"INT\",R29C6:R128C6)";
+  const std::string mean7 = "AVERAGEIF(R29C[6]:R128C[6],\"INT\",R29C7:R128C7)";
+  const struct {
+    const char* reading;
+    std::string mean;  // "" where the mean stays that of the readings' ratios
+  } cases[] = {
+      // Other rows' cells (background, mean, correction rows) and texts stand as they are.
+      {"=IF(RC6*RC7=0,\"Null\",(RC7-R1C7-IF(R26C=0,0,R26C/R2C6)*(RC6-R1C6))/((RC6-R1C6)*(1-IF(R27C=0,0,R27C/R2C6))))",
+       "=IF(" + mean6 + "*" + mean7 + "=0,\"Null\",(" + mean7 + "-R1C7-IF(R26C=0,0,R26C/R2C6)*(" + mean6 +
+           "-R1C6))/((" + mean6 + "-R1C6)*(1-IF(R27C=0,0,R27C/R2C6))))"},
+      {"=round(RC7/RC6,3)", "=round(" + mean7 + "/" + mean6 + ",3)"},
+      // What a mean of channels cannot stand for: another column of the reading,
+      // the ratio column itself, a row relative to the reading, a cell right of the channels.
+      {"=RC[-3]/RC6", ""},
+      {"=RC/RC6", ""},
+      {"=R[-1]C7/RC6", ""},
+      {"=RC7/RC12", ""},
+      {"=R1C7/R2C6", ""},  // no reading at all
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(analysis::detail::ratioOfMeansFormula(c.reading, 29, 128, 6, 11), c.mean) << c.reading;
 }
 
 // First reading at t = 0: the last reading must still be counted.

@@ -731,14 +731,22 @@ const std::vector<Case>& cases() {
        [](BadInputRun& t) {
          const fs::path stale = t.laserOut() / ("." + t.result().filename().string() + ".aB3dE9");
          const fs::path stale2 = t.laserOut() / (".." + t.result().filename().string() + ".aB3dE9.Zz09yX");
+         // A report's (any workbook the program saves), and the file its write wrote.
+         const fs::path report = t.laserOut() / ".LA25_Report_Zhang.xlsx.Zz09yX";
+         const fs::path report2 = t.laserOut() / "..LA25_Report_Zhang.xlsx.Zz09yX.aB3dE9";
          const fs::path fresh = t.laserOut() / ".Other_DataSummary.xlsx.Q1w2E3";
          const fs::path foreign = t.laserOut() / ".notes.txt.aB3dE9";
-         for (const auto& p : {stale, stale2, fresh, foreign}) t.write(p, "PK\x03\x04 half a workbook");
+         const fs::path notOurs = t.laserOut() / ".notes.xlsx.bak";
+         for (const auto& p : {stale, stale2, report, report2, fresh, foreign, notOurs})
+           t.write(p, "PK\x03\x04 half a workbook");
          const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-         for (const auto& p : {stale, stale2, foreign}) fs::last_write_time(p, old);
+         for (const auto& p : {stale, stale2, report, report2, foreign, notOurs}) fs::last_write_time(p, old);
          const int code = t.laserRunSaved();
          // A save still writing its file (modified just now) and files of other names stay.
-         if (!fs::exists(fresh) || !fs::exists(foreign) || fs::exists(stale) || fs::exists(stale2)) return -2;
+         if (!fs::exists(fresh) || !fs::exists(foreign) || !fs::exists(notOurs) || fs::exists(stale) ||
+             fs::exists(stale2) || fs::exists(report) || fs::exists(report2))
+           return -2;
+         fs::remove(notOurs);
          fs::remove(fresh);
          fs::remove(foreign);
          return code;

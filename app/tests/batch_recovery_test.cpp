@@ -5,7 +5,9 @@
 // 30-analysis batch does: the same median of measured / true content within
 // 1 %, the same share of values within 10 % of the truth within a tenth of it.
 // Any message box the script does not expect (a QC warning, a failed step)
-// fails the run. Slow (about a minute): labelled "slow".
+// fails the run. The 500-analysis result keeps every analysis in each block of
+// "Report" (contents, uncertainties, detection limits), and its figures read
+// the normalised data below them. Slow (about a minute): labelled "slow".
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +15,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "frame/summary_cells.h"
+#include "sheet/chart.h"
+#include "sheet/decor.h"
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
 #include "tests/support/program_files.h"
 #include "tests/support/shared_work.h"
 #include "tools/samplegen/batch_generator.h"
@@ -31,6 +40,7 @@ struct Recovery {
   double median = 0;
   int within = 0, values = 0;
   std::string summary;
+  std::filesystem::path result;  // the saved result workbook
   double share() const { return values > 0 ? static_cast<double>(within) / values : 0; }
 };
 
@@ -69,7 +79,7 @@ class BatchRecovery : public ::testing::Test {
       r.summary = readAll(err);
       return r;
     }
-    fs::path result;
+    fs::path& result = r.result;
     for (const auto& e : fs::directory_iterator(results)) result = e.path();
     const fs::path out = dir_ / "summary.txt";
     const std::string sum = (binFolder() / "peltrix-demo-summary").string() + " " + result.string() + " " +
@@ -112,13 +122,15 @@ class BatchRecovery : public ::testing::Test {
     return r;
   }
 
-  // The batch of n analyses recovers the truth as the 30-analysis batch does.
-  void recoversLikeThirty(int n) {
+  // The batch of n analyses recovers the truth as the 30-analysis batch does
+  // (its run kept in `out` where given).
+  void recoversLikeThirty(int n, Recovery* out = nullptr) {
     const Recovery ref = reference();
     ASSERT_EQ(ref.exitCode, 0) << ref.summary;
     EXPECT_NEAR(ref.median, 1.0, 0.02) << ref.summary;
     EXPECT_GE(ref.share(), 0.9) << ref.summary;
     const Recovery big = runBatch(n);
+    if (out != nullptr) *out = big;
     ASSERT_EQ(big.exitCode, 0) << big.summary;
     EXPECT_NE(big.summary.find("Analyses:        " + std::to_string(n)), std::string::npos) << big.summary;
     EXPECT_LE(std::abs(big.median - ref.median), 0.01 * ref.median)
@@ -133,7 +145,52 @@ class BatchRecovery : public ::testing::Test {
 
 TEST_F(BatchRecovery, ThreeHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(300); }
 
-TEST_F(BatchRecovery, FiveHundredAnalysesRecoverLikeThirty) { recoversLikeThirty(500); }
+// Every block of "Report" holds the last of 500 analyses with its numbers, and
+// the REE patterns read the normalised data, which stand below the blocks.
+TEST_F(BatchRecovery, FiveHundredAnalysesRecoverLikeThirty) {
+  const int N = 500;
+  Recovery big;
+  recoversLikeThirty(N, &big);
+  ASSERT_EQ(big.exitCode, 0) << big.summary;
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, big.result.string());
+  sheet::Sheet& report = *wb.sheet("Report");
+  const int n = static_cast<int>(wb.sheet("Information")->value(3, 3).number());  // the channels
+  ASSERT_GT(n, 14);
+  const char* titles[] = {"Contents (100% total)", "Uncertainty (1 Sigma)", "Detection Limit"};
+  for (int b = 0; b < 3; ++b) {
+    SCOPED_TRACE(titles[b]);
+    const int top = b * (N + 4), last = top + 4 + N;
+    EXPECT_EQ(report.text(top + 2, 2), titles[b]);
+    EXPECT_EQ(report.value(last, 1), sheet::Value(double(N)));
+    EXPECT_EQ(report.text(last, 2), "LA25500");
+    for (int c = 5; c <= n + 4; ++c)
+      EXPECT_TRUE(report.value(last, c).isNumber()) << report.text(2, c) << ": " << report.text(last, c);
+  }
+  // The normalised data for the figures below the last result row.
+  const std::optional<frame::FigureDataRows> at = frame::findFigureDataRows(report);
+  ASSERT_TRUE(at);
+  EXPECT_GT(at->index, 3 * (N + 4));
+  EXPECT_EQ(report.usedRange(sheet::CellRect{3 * (N + 4) + 1, 1, at->index - 1, 200}).row2 + 2, at->index)
+      << "the block stands from the second row after the last result row";
+  const int row = at->analysisRow(N);
+  EXPECT_EQ(report.text(row, 2), "LA25500");
+  EXPECT_EQ(report.text(at->header, 5), "La");
+  int la = 5;
+  while (la <= n + 4 && report.text(2, la) != "La") ++la;
+  ASSERT_LE(la, n + 4);
+  EXPECT_NEAR(report.value(row, 5).number(),
+              report.value(4 + N, la).number() / report.value(at->normalizing, 5).number(), 1e-9 * report.value(row, 5).number());
+  // The last REE pattern chart shows analysis 500 from those rows.
+  const auto& charts = wb.sheet("Figures")->decor().charts;
+  ASSERT_EQ(charts.size(), std::size_t(N / 10));
+  const sheet::ChartSeries& s = charts.back().series.back();
+  EXPECT_EQ(sheet::chartTextShown(wb, nullptr, s.name).rfind("LA25500 ", 0), 0u) << s.name.ref;
+  const std::vector<sheet::Value> shown = sheet::chartReferenceValues(wb, nullptr, s.y.ref);
+  ASSERT_EQ(shown.size(), 14u) << s.y.ref;
+  EXPECT_EQ(shown[0], report.value(row, 5)) << "La of analysis 500";
+  EXPECT_EQ(sheet::chartReferenceValues(wb, nullptr, s.x.ref)[0], sheet::Value("La"));
+}
 
 // The batches whose QC analyses once drew a "Some elements of QC (...) could be
 // wrong!" box (a detector spike taken for the onset of a QC's signal).

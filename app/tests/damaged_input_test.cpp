@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -460,7 +461,9 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
       ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm " + std::string(c.make) +
                        "\nclick PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\nset PeltrixM.Dir1 \"" +
                        raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
-                       "answer OK\nanswer OK\nclick PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
+                       "answer OK\nanswer OK\n" +
+                       // Without a gas blank, the notice that names the analyses that have none.
+                       (c.gasBlank == 0 ? "answer OK\n" : "") + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
                 -1)
           << said();
     } else {
@@ -477,17 +480,38 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
   }
 }
 
-// ---- 5. Reference tables checked as compositions; 6. the Information template whole
+// ---- 5. Reference tables checked as compositions and by their columns; 6. the Information template whole
 
 TEST_F(DamagedInput, ParameterTablesThatCannotBeCompositionsOrAreCutStopTheRun) {
   const std::string rcv = readAll(common("InternationalMaterials_RCV.csv"));
   const std::string info = readAll(common("InformationSheet.csv"));
+  const auto editRcv = [&](const std::string& from, const std::string& to, bool header) {
+    std::string t = rcv;
+    const std::size_t lineEnd = t.find('\n');
+    const std::size_t at = header ? t.find(from) : t.find(from, lineEnd);
+    EXPECT_TRUE(at != std::string::npos && (at < lineEnd) == header) << from;
+    t.replace(at, from.size(), to);
+    writeFile(common("InternationalMaterials_RCV.csv"), t);
+  };
   struct Case {
     const char* name;
     std::function<void()> damage;
     std::vector<std::string> says;
+    int code = 1;  // -1: the run goes on, with the clean run's numbers
   };
   const std::vector<Case> cases = {
+      // A header name that names no element: its values would stand for none, and Sr read 0 ± 0.
+      {"ElementNameWithATypo", [&] { editRcv(",Rb,Sr,Y,", ",Rb,Sf,Y,", true); },
+       {"InternationalMaterials_RCV.csv cannot be used: line 1, field 37, reads \"Sf\", which is no element symbol "
+        "or compound of the element table"}},
+      // Spaces at the ends of a name: the element all the same.
+      {"ElementNameWithASpace", [&] { editRcv(",Rb,Sr,Y,", ",Rb,Sr ,Y,", true); }, {}, -1},
+      {"HeaderWithAColumnDeleted", [&] { editRcv(",Rb,Sr,Y,", ",Rb,Y,", true); },
+       {"InternationalMaterials_RCV.csv cannot be used: line 2, field 77, holds \"1.69\" beyond the 76 columns its "
+        "header (line 1) names"}},
+      {"LineWithAValueDeleted", [&] { editRcv(",515.5,", ",", false); },  // Sr of NIST-610
+       {"InternationalMaterials_RCV.csv cannot be used: line 18 holds 76 fields where its header (line 1) names 77 "
+        "columns (from field 77 (U) on it has none)"}},
       {"StrontiumTimesAThousand",
        [&] {
          std::string t = rcv;
@@ -518,14 +542,15 @@ TEST_F(DamagedInput, ParameterTablesThatCannotBeCompositionsOrAreCutStopTheRun) 
        },
        {"InformationSheet.csv cannot be used", "ends after line 79", "down to line 92"}},
   };
-  samplegen::generateBatch(laserOptions(6));
+  const Numbers clean = cleanLaserRun(laserOptions(6));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(common("InternationalMaterials_RCV.csv"), rcv);
     writeFile(common("InformationSheet.csv"), info);
     c.damage();
-    EXPECT_EQ(laserRun("answer OK\n"), 1) << said();
+    EXPECT_EQ(laserRun(c.code == 1 ? "answer OK\n" : ""), c.code) << said();
     expectSaid(c.says);
+    if (c.code == -1) expectSameNumbers(clean, numbersOf("Report"));
     restartProgram();
   }
 }
@@ -577,6 +602,48 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          return t.laserRun("answer OK\n");
        },
        1, {"LA25001.csv holds 291 channel labels, more than a run takes (at most 200)"}},
+      {"RawFileOfAQuarterMillionLabels",
+       [](DamagedInput& t) {
+         // 250,000 channel labels and 40 readings of them (70 MB): refused on its line of
+         // labels, before a reading is held. The program run as a process of its own, whose
+         // peak memory the kernel reports.
+         auto o = t.laserOptions(6);
+         samplegen::generateBatch(o);
+         {
+           std::ofstream f(t.dataFile(o, 1), std::ios::binary);
+           std::string labels = "Time [Sec]", reading;
+           for (int k = 1; k <= 250000; ++k) {
+             labels += ",Zz" + std::to_string(k);
+             reading += ",123.45";
+           }
+           f << "D:\\MassHunter\\Data\\LA25001.D\\LA25001.csv\nIntensity Vs Time,CPS\n" << labels << '\n';
+           for (int r = 1; r <= 40; ++r) f << 0.3 * r << reading << '\n';
+         }
+         writeFile(t.dir_ / "run.ui", "notices pass\n" + t.laserRunChoices() + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
+         const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+         for (const char* p : {"Peltrix", "Ostrelle"})
+           fs::copy_file(bin / p, t.program_ / p, fs::copy_options::overwrite_existing);
+         // GNU time reports the peak of the program it starts (a process this test forked
+         // would count the test's own memory from before its exec).
+         const fs::path time = "/usr/bin/time";
+         if (!fs::exists(time)) {
+           ADD_FAILURE() << "GNU time is missing: bash scripts/setup.sh test installs it";
+           return -3;
+         }
+         const fs::path out = t.dir_ / "out.txt";
+         const std::string cmd = "cd " + t.dir_.string() + " && " + time.string() + " -f 'peak %M KB' " +
+                                 (t.program_ / "Peltrix").string() + " --script " + (t.dir_ / "run.ui").string() +
+                                 " >" + out.string() + " 2>&1";
+         const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+         t.outside_ += readAll(out);
+         long peak = -1;
+         if (const std::size_t at = t.outside_.rfind("peak "); at != std::string::npos)
+           peak = std::strtol(t.outside_.c_str() + at + 5, nullptr, 10);
+         EXPECT_GT(peak, 0) << t.outside_;
+         EXPECT_LT(peak, 200 * 1024) << "peak memory of the program, KB";
+         return WIFEXITED(status) ? WEXITSTATUS(status) : -4;
+       },
+       1, {"LA25001.csv holds 250000 channel labels, more than a run takes (at most 200)"}},
       {"ListWithAHugeSheetPart",
        [](DamagedInput& t) {
          // The list's rows, then 70 MB of empty formatted cells: refused before it is parsed.
@@ -649,7 +716,8 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
                                          "answer Yes \"Do you want to save the results? \"\n"
                                          "close ChooseIntegral\n");
          const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-         for (const char* p : {"Peltrix", "Ostrelle"}) fs::copy_file(bin / p, t.program_ / p);
+         for (const char* p : {"Peltrix", "Ostrelle"})
+           fs::copy_file(bin / p, t.program_ / p, fs::copy_options::overwrite_existing);
          const fs::path out = t.dir_ / "out.txt";
          const std::string cmd = "cd " + t.dir_.string() + " && ulimit -f 64 && " + (t.program_ / "Peltrix").string() +
                                  " --script " + (t.dir_ / "run.ui").string() + " >" + out.string() + " 2>&1";
@@ -832,6 +900,12 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
          for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Ba137", {}, "Qq137");
        },
        "answer No\n", 1, {"LA25001.csv names a channel \"Qq137\"", "cannot read as an element symbol"}},
+      // A mass number no isotope of the element has: a typo, never mass 58 of Rb.
+      {"LabelOfNoIsotopeOfItsElementStops", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Rb85", {}, "Rb58");
+       },
+       "answer No\n", 1, {"LA25001.csv names a channel \"Rb58\"", "cannot read as an element symbol"}},
       {"LabelTheTablesDoNotKnowLeftOutWhenTold", {},
        [](DamagedInput& t, const samplegen::Options& o) {
          for (int i = 1; i <= o.analyses; ++i) rewriteChannel(t.dataFile(o, i), "Ba137", {}, "Qq137");
@@ -843,6 +917,17 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
          EXPECT_NE(t.notesOfReport().find("Left out of the run: the channel \"Qq137\""), std::string::npos);
        },
        {"Ba137"}},
+      // No instrument writes a minus after the digits: the reading is named and left out on Yes.
+      {"ReadingWithAMinusAfterItsDigits", {},
+       [](DamagedInput& t, const samplegen::Options& o) {
+         std::string text = readAll(t.dataFile(o, 5));
+         std::size_t at = text.find("Time [Sec]");
+         for (int k = 0; k < 30; ++k) at = text.find('\n', at) + 1;
+         const std::size_t value = text.find(',', text.find(',', at) + 1) + 1;
+         text.replace(value, text.find(',', value) - value, "500.00-");
+         writeFile(t.dataFile(o, 5), text);
+       },
+       "answer Yes\n", -1, {"LA25005.csv", "line 34: Na23 reads \"500.00-\"", "a minus after the digits"}, {}, {}, 5},
       {"ReadingsWithDecimalCommas", {},
        [](DamagedInput& t, const samplegen::Options& o) {
          std::string text = readAll(t.dataFile(o, 3)), out;

@@ -194,9 +194,15 @@ TEST_F(GeneratedRatioBatch, PbStandardAnalysesTakenOut) {
   SavedReport r = saved();
   for (const std::string& q : kPbRatios) expectWithinNoise(r, "Pb one standard analysis out", q, 5, 5e-4);
 
-  std::string all;
+  // Down to one analysis of the standard the run says so (every ratio then rests on that spot).
+  std::string all = "default OK \"calibrates this run with one of its " + std::to_string(standards.size()) +
+                    " analyses\"\n";
   for (const std::string& s : standards) all += "pick IsotopeCorCal.StandardList " + s + "\nclick IsotopeCorCal.DeleteStd\n";
   ASSERT_EQ(inSettings(all), -1);
+  bool said = false;
+  for (const auto& m : ui::app().headless().shown())
+    said = said || m.request.prompt.find("calibrates this run with one of its") != std::string::npos;
+  EXPECT_TRUE(said);
   r = saved();
   for (const std::string& m : r.mark) EXPECT_EQ(m, "raw");
   for (const ReportRow& row : r.rows)

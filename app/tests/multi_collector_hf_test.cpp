@@ -7,8 +7,8 @@
 // The readings are volts after the instrument's own baseline. Each spot's
 // 176Hf/177Hf and 176Lu/177Hf recover the generator's truth: nothing of the
 // signal is taken for a background where there is no gas blank, a whole spot
-// is integrated whole, and a drilled-through spot ends where its signal
-// leaves its plateau, not in the washout or the mount.
+// is integrated whole, and a drilled-through spot follows its grain as it thins
+// out, down to half its plateau, not into the mount.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,15 +69,21 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
   const samplegen::Batch batch = samplegen::generateBatch(o);
 
   ASSERT_EQ(start(), -1);
-  // The only box of the run is the note that a zircon batch has no element
-  // reference material: no question is asked.
+  // The boxes of the run are notices: without a gas blank, the one that names
+  // every analysis and says that no background is subtracted (the instrument
+  // subtracted its baseline), and the note that a zircon batch has no element
+  // reference material. No question is asked.
+  const bool withoutGasBlank = session.gasBlank == 0 && session.subtractBackground;
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\n"
                    "pick PeltrixM.DataForm " + std::string(session.make) + "\n"
                    "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n" +
                    (session.subtractBackground ? "" : "set PeltrixM.SubtractBKG 0\n") +
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"
                    "pick PeltrixM.File1 LA25_List.xlsx\n"
-                   "set PeltrixM.ICPQCIso 91500\n"
+                   "set PeltrixM.ICPQCIso 91500\n" +
+                   (withoutGasBlank ? "default OK \"No gas blank before the ablation in 60 analyses: their readings "
+                                      "begin with the signal (\"\n"
+                                    : "") +
                    "answer OK \"No element reference material was analysed in this run: element contents cannot be "
                    "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
@@ -141,12 +147,17 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
       EXPECT_GT(timeAt(sigStart), t.timeline.ablationStart);
     }
     if (drilled) {
-      // The signal ends where the spot leaves its plateau: before the laser
-      // reached the mount, never on a reading of the grain's washout, and at
-      // most a second and a half (a few cycles of the aerosol's spread) earlier;
-      // its sheet says that the signal ends with the ablation.
-      EXPECT_LE(timeAt(sigEnd), t.timeline.drillThrough);
-      EXPECT_GT(timeAt(sigEnd), t.timeline.drillThrough - 1.5);
+      // The signal follows the grain thinning out past the drill-through, down
+      // to half its plateau (by the truth): every cycle from the window's start
+      // that holds 60 % of the plateau is in it, none that holds less than 40 %
+      // (the mount); its sheet says that the signal ends with the ablation.
+      double top = 0;
+      for (double v : t.shape) top = std::max(top, v);
+      int held = static_cast<int>(sigStart);
+      for (int p = held; p <= t.readings; ++p)
+        if (t.shape[static_cast<std::size_t>(p - 1)] >= 0.6 * top) held = p;
+      EXPECT_GE(sigEnd, held) << "the grain holds 60 % of its plateau until cycle " << held;
+      EXPECT_GE(t.shape.at(static_cast<std::size_t>(sigEnd) - 1), 0.4 * top) << "cycle " << sigEnd;
       const std::string note = s.text(18, 4);
       EXPECT_TRUE(note.rfind("Signal ends with the ablation at reading ", 0) == 0 || note.rfind("Short ablation (", 0) == 0)
           << note;
@@ -158,9 +169,8 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
     }
   }
   // The drilled spots' 176Hf/177Hf: within 50 ppm of the truth over the
-  // session (each spot's own counting error, 45 to 75 ppm for 40 to 110
-  // cycles, lies in the test above); cycles of the washout in the window would
-  // take them off by hundreds of ppm.
+  // session (each spot's own counting error lies in the test above); cycles of
+  // the mount in the window would take them off by hundreds of ppm.
   ASSERT_GE(drilledOffsets.size(), 10u);
   std::printf("drilled spots: mean %+.1f ppm over %zu\n", mean(drilledOffsets), drilledOffsets.size());
   EXPECT_LT(std::fabs(mean(drilledOffsets)), 50);

@@ -445,6 +445,8 @@ TEST_F(CalibrationRun, ASavedResultComesBackWithItsChoices) {
                    // ... and its contents add up to more than the whole sample.
                    "default OK \"Contents beyond the whole sample\"\n"
                    "default OK \"Some elements of QC (LA25003, \"\n"
+                   // ... each of its analyses too.
+                   "default OK \"each analysis by itself\"\n"
                    "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n"),
             0);
   sheet::Application reader;

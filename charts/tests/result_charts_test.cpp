@@ -25,6 +25,7 @@
 #include "import/run_bridge.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
+#include "sheet/numfmt.h"
 #include "sheet/operations.h"
 #include "solutionwindow/setting_isfig.h"
 #include "tests/support/run_fixture.h"
@@ -166,33 +167,73 @@ TEST(NormalizedData, LaserBlockFollowsTheSetTheFlagsAndTheResults) {
   EXPECT_EQ(report.value(1001, 5), Value(""));
 }
 
-// A "Report" whose result rows already reach row 998 (a laser run of about 325
-// analyses or more) loses those rows to the block: the analyst is told once, not again when the
-// block is written over itself.
-TEST(NormalizedData, ResultRowsReachingTheBlockAreAnnounced) {
-  freshWorkbook(false, 4);
+// A "Report" whose results reach beyond row 997 (a laser run of 500 analyses:
+// three blocks of N + 4 rows and the reference rows below them) keeps every
+// result row: the block stands from the second row after the last one, its
+// formulas read the analyses from row 5 as in the first rows, the charts and
+// the concordia window's pattern read it there, and a second write keeps its rows.
+TEST(NormalizedData, ResultsBeyondRow997PushTheBlockBelowThem) {
+  const int N = 500;
+  freshWorkbook(false, N);
+  run().ProDataType = ProDataType::LaserIsotopeAge;  // the concordia window's pattern reads the block too
   import::LoadReferenceMaterials();
   sheet::Sheet& report = sheetNamed("Report");
   report.setValue(2, 5, Variant("La"));
-  for (int r = 996; r <= 1001; ++r) {
-    report.setValue(r, 1, Variant(double(r - 500)));
-    report.setValue(r, 2, Variant("LA" + std::to_string(r - 500)));
-    report.setValue(r, 5, Variant(1.5));
+  report.setValue(2, 6, Variant("Ce"));
+  for (int a = 1; a <= N; ++a) {
+    report.setValue(4 + a, 1, Variant(double(a)));
+    report.setValue(4 + a, 2, Variant("LA" + std::to_string(a)));
+    report.setValue(4 + a, 3, Variant("HK17"));
+    report.setValue(4 + a, 5, Variant(double(a)));
+    report.setValue(4 + a, 6, Variant(2.0 * a));
   }
-  const std::string notice =
-      "The result rows of \"Report\" reach row 998, where the normalised data for the figures are written: from "
-      "that row on, \"Report\" holds those data in place of its own result rows.";
-  std::vector<ShownMessage>& shown = services().shownMessages;
-  shown.clear();
+  // The uncertainty and detection-limit blocks, the reference rows and the legend.
+  const int bottom = 3 * (N + 4);
+  for (int r = N + 5; r <= bottom; ++r) report.setValue(r, 5, Variant(0.25));
+  const int legend = bottom + 4;
+  report.setValue(legend, 1, Variant("Marks of the contents"));
+
+  services().shownMessages.clear();
   WriteNormalizedDataForFigures();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].prompt, notice);
-  EXPECT_EQ(shown[0].style, MsgStyle::OKWarning);
-  EXPECT_EQ(report.value(1000, 1), Value("Normalized Data For Figures"));
-  EXPECT_EQ(report.value(997, 2), Value("LA497")) << "the rows above the block stay";
+  EXPECT_TRUE(services().shownMessages.empty());
+  const frame::FigureDataRows at{legend + 2, legend + 3, legend + 4};
+  EXPECT_EQ(frame::findFigureDataRows(report), at);
+  for (int r : {997, 998, 999, 1000, 1001, bottom}) EXPECT_EQ(report.value(r, 5), Value(0.25)) << "result row " << r;
+  EXPECT_EQ(report.value(legend, 1), Value("Marks of the contents"));
+  EXPECT_EQ(report.value(at.normalizing, 2), Value("Taylor and McLennan (1985)"));
+  EXPECT_EQ(report.value(at.header, 5), Value("La"));
+  EXPECT_EQ(report.value(at.index, 6), Value(2.0)) << "Ce, the second result column";
+  const auto table = shippedNormalisingTable();
+  const auto& tm = table.at("Taylor and McLennan (1985)");
+  for (int a : {1, 250, N}) {
+    EXPECT_EQ(report.value(at.analysisRow(a), 2), Value("LA" + std::to_string(a)));
+    EXPECT_DOUBLE_EQ(num(report.value(at.analysisRow(a), 5)), a / tm.at("La")) << a;
+    EXPECT_DOUBLE_EQ(num(report.value(at.analysisRow(a), 6)), 2.0 * a / tm.at("Ce")) << a;
+  }
+  EXPECT_TRUE(report.value(at.analysisRow(N + 1), 4).isEmpty());
+
+  // The concordia window's pattern of the active analysis.
+  sheet::Sheet& rv = sheetNamed("R.V.");
+  rv.setValue(199, 13, Variant(double(N)));
+  EXPECT_EQ(rv.formula(200, 15), "=INDEX(Report!R" + std::to_string(at.analysisRow(1)) + "C[-10]:R" +
+                                     std::to_string(at.analysisRow(N)) + "C[-10],R.V.!R199C13)");
+  EXPECT_EQ(rv.value(199, 15), Value("La"));
+  EXPECT_DOUBLE_EQ(num(rv.value(200, 15)), N / tm.at("La"));
+
+  // The REE patterns: 50 charts of ten analyses, analysis 500 the last series of the last.
+  DrawREEAndSpiderDiagrams();
+  const auto& charts = sheetNamed("Figures").decor().charts;
+  ASSERT_EQ(charts.size(), 50u);
+  const std::string header = std::to_string(at.header), last = std::to_string(at.analysisRow(N));
+  const sheet::ChartSeries& s = charts.back().series.back();
+  EXPECT_EQ(s.x.ref, "Report!$E$" + header + ":$R$" + header);
+  EXPECT_EQ(s.y.ref, "Report!$E$" + last + ":$R$" + last);
+  EXPECT_EQ(sheet::chartTextShown(*run().ExcelBook, nullptr, s.name), "LA500 HK17");
+  EXPECT_EQ(charts.front().series.front().y.ref, "Report!$E$" + std::to_string(at.analysisRow(1)) + ":$R$" +
+                                                    std::to_string(at.analysisRow(1)));
 
   WriteNormalizedDataForFigures();
-  EXPECT_EQ(shown.size(), 1u) << "the block written again over itself";
+  EXPECT_EQ(frame::findFigureDataRows(report), at) << "written again where it stands";
 }
 
 TEST(NormalizedData, SolutionBlockCoversTheStandardsAndBlanksTheQCRows) {
@@ -429,7 +470,13 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
   EXPECT_EQ(c.xAxis.title, "Obtained values");
   EXPECT_EQ(c.yAxis.title, "Given (Reference Values)");
   EXPECT_EQ(c.xAxis.minimum, 0.0);
-  EXPECT_EQ(c.yAxis.numberFormat, "General") << "plain numbers where they fit";
+  // Tick labels in scientific notation on both axes: 1.2E7 counts a second
+  // read as a spreadsheet shows them, never "12000000".
+  for (const sheet::Axis* a : {&c.xAxis, &c.yAxis}) {
+    EXPECT_EQ(a->numberFormat, "0.0E+00");
+    EXPECT_EQ(sheet::formatValue(Value(1.2e7), a->numberFormat), "1.2E+07");
+    EXPECT_EQ(sheet::formatValue(Value(0.00035), a->numberFormat), "3.5E-04");
+  }
   EXPECT_EQ(c.xAxis.tickLabelRotation, 0);
 
   // The points are the selected element's obtained and given values in use:

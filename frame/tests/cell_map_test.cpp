@@ -38,9 +38,9 @@ TEST(CellMap, FormulaTexts) {
        "R28CR29CR30CR31C"},
       {cellR1C1(calibration_rows::kFactorRow, calibration_columns::kMatrixKey), "R1C2"},
       {rowR1C1(calibration_rows::kUnitRow) + rowR1C1(calibration_rows::kCaptionRow), "R24CR25C"},
-      {reportRef(report_rows::kNormalizedHeaderRow), "Report!R1000C"},
-      {reportRef(report_rows::kNormalizingRow, report_columns::kSampleName), "Report!R999C2"},
-      {rowR1C1(report_rows::kNormalizedIndexRow), "R998C"},
+      {reportRef(kFirstFigureDataRows.header), "Report!R1000C"},
+      {reportRef(kFirstFigureDataRows.normalizing, report_columns::kSampleName), "Report!R999C2"},
+      {rowR1C1(kFirstFigureDataRows.index), "R998C"},
       {cellR1C1(report_rows::kRatioSubtitleRow, report_columns::kFirstElement), "R2C5"},
       {cellR1C1(report_rows::kNoteRow, report_columns::kDilution) + cellR1C1(report_rows::kFirstAnalysisRow, 1) +
            cellR1C1(report_rows::kSummaryFirstAnalysisRow, 1) + cellR1C1(report_rows::kRatioFirstRow, 1),
@@ -105,6 +105,33 @@ TEST(CellMap, ReadsAndWritesTheSheetGiven) {
   EXPECT_THROW(readCell(other, CellId::CorrectedOffset), std::logic_error);
   EXPECT_TRUE(other.value(64, 3).isEmpty());
   EXPECT_THROW(writeCell(info, CellId::NormalizationCode, sheet::Value("x")), std::logic_error);
+}
+
+// The normalised data for the figures stand from row 998 while the results of
+// "Report" end above row 997, else from the second row after them; a "Report"
+// shows where they stand by the caption in column A of their header row, in
+// the first rows or further down.
+TEST(FigureDataRows, StandBelowTheResultsAndAreFoundByTheirCaption) {
+  struct Place {
+    std::int32_t lastResultRow, index;
+  } places[] = {{0, 998}, {120, 998}, {996, 998}, {997, 999}, {1519, 1521}, {2555, 2557}};
+  for (const Place& p : places)
+    EXPECT_EQ(figureDataRowsBelow(p.lastResultRow), (FigureDataRows{p.index, p.index + 1, p.index + 2}))
+        << "results ending in row " << p.lastResultRow;
+
+  sheet::Application app;
+  sheet::Sheet& report = app.addWorkbook().addSheet("Report");
+  EXPECT_EQ(findFigureDataRows(report), std::nullopt);
+  EXPECT_EQ(figureDataRows(report), (FigureDataRows{998, 999, 1000}));
+  // A caption above row 1000, or one that a formula shows, is no block.
+  report.setValue(1, 1, sheet::Value("Normalized Data For Figures"));
+  report.setFormula(1200, 1, "=R1C1");
+  EXPECT_EQ(findFigureDataRows(report), std::nullopt);
+  report.setValue(1523, 1, sheet::Value("Normalized Data For Figures"));
+  EXPECT_EQ(findFigureDataRows(report), (FigureDataRows{1521, 1522, 1523}));
+  EXPECT_EQ(figureDataRows(report).analysisRow(500), 2023);
+  report.setValue(1000, 1, sheet::Value("Normalized Data For Figures"));
+  EXPECT_EQ(findFigureDataRows(report), (FigureDataRows{998, 999, 1000}));
 }
 
 }  // namespace

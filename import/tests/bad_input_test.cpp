@@ -3,6 +3,7 @@
 // the right result, never in a value taken silently.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "common/paths.h"
@@ -66,6 +67,9 @@ const RawFileCase kRawFileCases[] = {
      {"line 4", "Li7 reads \"n.d.\""}, 2},
     {"missing value", kHeader + "0.3,100,200\r\n0.6,,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
      {"line 4", "no value for Li7"}, 2},
+    // No instrument writes a minus after the digits: a damaged value, never -500.
+    {"minus after the digits", kHeader + "0.3,100,200\r\n0.6,500.00-,210\r\n0.9,120,220\r\n",
+     MsgStyle::YesNoQuestion, {"line 4", "Li7 reads \"500.00-\"", "a minus after the digits: a damaged value"}, 2},
     {"value without a label", kHeader + "0.3,100,200\r\n0.6,110,210,5\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
      {"line 4", "more values than the 2 channel labels"}, 2},
     {"missing channel", "Header\r\nTime [Sec],Li7\r\n0.3,100\r\n", MsgStyle::OKWarning,
@@ -115,6 +119,42 @@ TEST_P(RawFiles, Case) {
       for (int col = 5; col <= 6; ++col) EXPECT_TRUE(sheetNamed("A02").value(r, col).isNumber());
   }
   }
+}
+
+// A label the analyst leaves out (no element of the tables names it: the import's
+// question) takes its values with it, present or missing: a statistics column
+// that the instrument fills in its first readings only, in a file of values
+// split by tabs (a Neptune .exp) and by commas alike. No ends the run.
+TEST_F(BadInput, ChannelsLeftOutTakeTheirValuesWithThem) {
+  const std::string labels = "Time [Sec],Li7,Sr88,Ratio 8 StdErr (abs)\r\n";
+  const std::string readings = "0.3,100,200,0.0001\r\n0.6,110,210,0.0002\r\n0.9,120,220,\r\n1.2,130,230\r\n";
+  for (const bool tabs : {false, true})
+    for (const int answer : {kAnswerYes, kAnswerNo}) {
+      SCOPED_TRACE(std::string(tabs ? "tabs" : "commas") + (answer == kAnswerYes ? ", Yes" : ", No"));
+      restartRun();
+      fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "ElementsName.csv",
+                    tmp / "CommonParameters" / "ElementsName.csv");
+      std::string text = "Header\r\n" + labels + readings;
+      if (tabs) std::replace(text.begin(), text.end(), ',', '\t');
+      writeFile(tmp / "raw" / "A01.csv", text);
+      writeFile(tmp / "raw" / "A02.csv", text);
+      laserBatch(tmp / "raw", "iCAP Q", "A0", ".csv", {{"A01", "SRM 610"}, {"A02", "basalt"}});
+      answers = {answer};
+      if (answer == kAnswerNo) {
+        EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+      } else {
+        LoadAnalyses();
+        for (const char* name : {"A01", "A02"}) {
+          int readingsKept = 0;
+          for (int r = 27; r <= 40; ++r) readingsKept += sheetNamed(name).value(r, 4).isNumber() ? 1 : 0;
+          EXPECT_EQ(readingsKept, 4) << name;
+          EXPECT_EQ(sheetNamed(name).text(26, 7), "") << name << ": the column left out";
+        }
+      }
+      // The question about the label, and no other: no reading is refused for it.
+      ASSERT_EQ(shown().size(), 1u) << shown().back().prompt;
+      EXPECT_TRUE(has(shown()[0].prompt, "\"Ratio 8 StdErr (abs)\"")) << shown()[0].prompt;
+    }
 }
 
 // Names the file lookup refuses are refused by the list check, naming the

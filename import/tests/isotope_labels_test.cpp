@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <tuple>
 
+#include "import/tests/fixture.h"
 #include "import/tests/import_fixture.h"
 
 namespace peltrix {
@@ -162,6 +165,38 @@ TEST_F(NormalizeLabels, NoChannelsReadsOnlyTheFirstLabel) {
   NormalizeIsotopeLabels();
   EXPECT_EQ(run().IsotopeTable(1).label, "Li7");
   EXPECT_TRUE(run().IsotopeTable(1).symbol.empty());
+}
+
+// A label whose mass number no isotope of its element has ("Rb58") is as unknown
+// as a symbol no element has: asked about, never read as mass 58 of Rb. Every
+// isotope with a natural abundance (the published table the sample generator
+// reads) is one of its element's, the farthest from their atomic weights
+// among them; so are the spikes laboratories add.
+TEST_F(NormalizeLabels, LabelsNamingNoIsotopeOfTheirElementAreUnknown) {
+  fs::copy_file(import::testing::sourceDir() / "CommonParameters" / "ElementsName.csv",
+                tmp / "CommonParameters" / "ElementsName.csv");
+  std::vector<std::string> natural;
+  std::ifstream table(import::testing::sourceDir() / "tools" / "samplegen" / "data" / "isotopes.csv");
+  std::string line;
+  std::getline(table, line);  // the header
+  while (std::getline(table, line)) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string x; f.size() < 3 && std::getline(fields, x, ',');) f.push_back(x);
+    if (f.size() == 3) natural.push_back(f[0] + f[2]);
+  }
+  ASSERT_GT(natural.size(), 280u);
+  EXPECT_TRUE(unknownChannelLabels(programFolder(), natural).empty());
+  struct Case {
+    std::vector<std::string> labels;
+    std::vector<std::size_t> unknown;
+  };
+  const Case cases[] = {
+      {{"Li7", "Rb58", "Ca48", "Th229", "U233", "Pb205", "Qq137", "Rb85", "Rb100", "Ca31"}, {1, 6, 8, 9}},
+      {{"7Li", "58Rb", "85Rb"}, {1}},                   // mass first
+      {{"Ti47 -> 63", "Rb58 -> 58", "Sr88 -> 104"}, {1}},  // ICP-MS/MS, by the isotope
+  };
+  for (const Case& c : cases) EXPECT_EQ(unknownChannelLabels(programFolder(), c.labels), c.unknown) << c.labels[1];
 }
 
 }  // namespace

@@ -171,8 +171,9 @@ TEST_F(RawFile, TheLineOfLabelsIsHeadedByTheTime) {
 
 // Every field of a raw file is the value the general reading of numbers gives
 // it as a cell holds it, bit for bit: plain decimals of every length (random ones among them), the
-// forms only the general reading takes (exponents, blanks, a plus, a trailing
-// minus, more than fifteen digits) and texts that look almost like numbers.
+// forms only the general reading takes (exponents, blanks, a plus, more than fifteen digits) and
+// texts that look almost like numbers, among them a minus after the digits ("3-"), which no
+// instrument writes: a text, never -3.
 TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
   std::vector<std::string> fields = {
       "0",    "0.0",  "-0.0",  "-0",     "000123.4500",      "999999999999999", "9999999999999999", "0.000000000000001",
@@ -207,7 +208,7 @@ TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
     // The general reading as a cell holds it (a number too small for a cell is 0).
     sheet::ColumnBlock one;
     one.rows = 1;
-    one.cols = {{sheet::importedValue(fields[k], true)}};
+    one.cols = {{sheet::importedValue(fields[k], false)}};
     sheet::prepareColumns(one);
     const Value want = one.cols[0][0];
     ASSERT_EQ(got.type(), want.type()) << fields[k];
@@ -314,7 +315,7 @@ TEST_F(RawFile, RealAgilentSessionIsReadWholeFileByFile) {
     for (std::string line; std::getline(in, line);)
       if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ++readings;
     RawFileLimits limits;
-    limits.maxCountRate = countRateLimit();
+    limits.maxCountRate = countRateLimit(programFolder());
     const LaserRawFile f = readLaserRawFile(file, limits);
     EXPECT_EQ(f.labels, channels);
     EXPECT_EQ(f.readings, readings);

@@ -194,7 +194,8 @@ TEST_F(StandardsTest, WorkedInstanceReferenceValuesFrozen) {
 // table as isotope standards, although the reference-material table lists them
 // for solution work only: NIST SRM 987 in a Sr run; JNdi-1 (an Nd standard)
 // not. A U-Th-Pb run keeps to the laser materials: NIST SRM 981 is no
-// standard of it.
+// standard of it, also where the laboratory's isotope standards name it (its
+// line is of the Pb system).
 TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   newRun("LaserData", ProDataType::SrIsoRatio, "Sr");
   run().QCIsotope.name = "NIST SRM 987";
@@ -214,6 +215,8 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
 
   newRun("LaserData", ProDataType::LaserIsotopeAge);
   run().QCIsotope.name = "91500";
+  run().IsotopeStandardList(1) = "91500";
+  run().IsotopeStandardList(2) = "NIST SRM 981";  // listed, its line of the Pb system
   frame::InitInformationSheet();
   LoadReferenceMaterials();
   listAnalyses({{"A01", "91500"}, {"A02", "NIST SRM 981"}});
@@ -222,6 +225,66 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   CollectStandardInformation();
   EXPECT_EQ(run().IsoStdNum, 1);
   EXPECT_EQ(variantText(run().IsoStdTable(1, 1).name), "91500");
+}
+
+// A glass with its "_Ref" line in the isotope reference table is an isotope
+// standard of a U-Pb run where it is the isotope standard chosen (in any
+// spelling of it) or one of the laboratory's isotope standards
+// (IsotopeStandard.txt), also while it is the run's element reference material:
+// its analyses stand in both tables and keep their mark "EleSTD". Otherwise it
+// stays an element reference material alone, as before.
+TEST_F(StandardsTest, AGlassOfTheIsotopeTableIsAnIsotopeStandardWhenChosenOrListed) {
+  const fs::path dir = fs::temp_directory_path() / ("peltrix_glass_standard_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(sourceDir() / "CommonParameters", dir / "CommonParameters", fs::copy_options::recursive);
+  // The line's values do not matter here: the key makes the material.
+  std::ofstream(dir / "CommonParameters" / "PbIsotopeRatios.csv", std::ios::app)
+      << "U-Pb,NIST-610,NIST-610_Ref,reference value,,,,,\n";
+  const struct {
+    const char* chosen;
+    std::vector<std::string> listed;  // IsotopeStandard.txt
+    bool standard;
+  } cases[] = {
+      {"NIST 610", {"91500"}, true},
+      {"91500", {"91500", "SRM610"}, true},
+      {"91500", {"91500", "GJ-1"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.chosen) + (c.standard ? ", a standard" : ", not one"));
+    newRun("LaserData", ProDataType::LaserIsotopeAge);
+    RunState& rs = run();
+    rs.AppFolder = dir.string();
+    rs.QCElement.name = "NIST-610";
+    rs.QCIsotope.name = c.chosen;
+    for (std::size_t i = 0; i < c.listed.size(); ++i) rs.IsotopeStandardList(i + 1) = c.listed[i];
+    frame::InitInformationSheet();
+    LoadReferenceMaterials();
+    listAnalyses({{"A01", "NIST-610"}, {"A02", "S1"}, {"A03", "91500"}, {"A04", "NIST610"}, {"A05", "91500"}});
+    channels({"Pb", "U"});
+    MarkQCSamples();
+    WriteAnalysisTable();
+    CollectStandardInformation();
+    ASSERT_EQ(rs.EleStdNum, 2);  // the blank and the glass
+    EXPECT_EQ(rs.EleStdTable(2, 1).name, "NIST-610");
+    EXPECT_EQ(rs.EleStdTable(2, 1).count, 2);
+    ASSERT_EQ(rs.IsoStdNum, c.standard ? 2 : 1);
+    EXPECT_EQ(variantText(rs.IsoStdTable(1, 1).name), "91500");
+    if (c.standard) {
+      EXPECT_EQ(variantText(rs.IsoStdTable(2, 1).name), "NIST-610");
+      EXPECT_EQ(rs.IsoStdTable(2, 1).count, 2);
+      EXPECT_EQ(rs.IsoStdTable(2, 1).analysis, 1);
+      EXPECT_EQ(rs.IsoStdTable(2, 2).analysis, 4);
+      EXPECT_TRUE(rs.IsoStdTable(2, 2).used);
+    }
+    for (int a : {1, 4}) {
+      EXPECT_EQ(rs.AnalysisTable(a).standardKind, StandardKind::Element) << a;
+      EXPECT_EQ(info().text(100 + a, 3), "EleSTD") << a;
+    }
+    EXPECT_EQ(rs.AnalysisTable(3).standardKind, StandardKind::Isotope);
+    frame::QuitSpreadsheet();
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(StandardsTest, ElementContentRunLeavesIsotopeCountsAsCreated) {

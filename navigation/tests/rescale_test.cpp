@@ -171,6 +171,15 @@ TEST_F(Rescale, TheActiveAnalysisOffTheResultsAndBack) {
   EXPECT_EQ(info.value(17, 6), Value("Reported"));
   navigation::ShowActiveAnalysis();
   EXPECT_EQ(sheetNamed("Report").value(1001, 4), Value(1));
+  // The normalised data of a run whose results reach beyond row 997 stand below
+  // them (here from row 1523, their caption in A1525): the flag there changes.
+  sheetNamed("Report").setValue(1525, 1, Value("Normalized Data For Figures"));
+  sheetNamed("Report").setValue(1526, 4, Value(1));
+  navigation::HideActiveAnalysis();
+  EXPECT_TRUE(sheetNamed("Report").value(1526, 4).isEmpty());
+  EXPECT_EQ(sheetNamed("Report").value(1001, 4), Value(1)) << "a result row, not the analysis' flag";
+  navigation::ShowActiveAnalysis();
+  EXPECT_EQ(sheetNamed("Report").value(1526, 4), Value(1));
   // Elsewhere: off the U-Th-Pb results and back; F17 stays empty.
   frame::spreadsheetView().activeSheet = "SignalSelection";
   navigation::HideActiveAnalysis();

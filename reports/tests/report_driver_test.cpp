@@ -15,6 +15,7 @@
 #include "reports/report_workbook.h"
 #include "reports/tests/fixture.h"
 #include "sheet/io/files.h"
+#include "sheet/io/xlsx_common.h"
 
 namespace peltrix::testing {
 namespace {
@@ -139,9 +140,9 @@ TEST_F(ReportDriver, EverySheetOnTheLaboratorysPaper) {
     const char* file;  // nullptr: no PaperSize.txt
     int paper;
     bool noted;
-    int coverScale;
-  } cases[] = {{nullptr, 9, false, 100}, {"Letter  our paper\r\n", 1, false, 95}, {"LETTER\n", 1, false, 95},
-               {"A5\n", 9, true, 100}};
+    double across;  // the paper's width across the landscape cover, inches
+  } cases[] = {{nullptr, 9, false, 11.69}, {"Letter  our paper\r\n", 1, false, 11}, {"LETTER\n", 1, false, 11},
+               {"A5\n", 9, true, 11.69}};
   const fs::path setting = dir_ / "program" / "PersonalizedSetting" / "PaperSize.txt";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file ? c.file : "no file");
@@ -159,7 +160,17 @@ TEST_F(ReportDriver, EverySheetOnTheLaboratorysPaper) {
     sheet::Workbook& rep = sheet::openWorkbook(other, reportFile().string());
     for (int i = 0; i < rep.sheetCount(); ++i)
       EXPECT_EQ(rep.sheetAt(i).decor().pageSetup.paperSize, c.paper) << rep.sheetAt(i).name();
-    EXPECT_EQ(rep.sheet("Cover")->decor().pageSetup.scale, c.coverScale);
+    // The cover's columns, as wide as LibreOffice prints them where a broad
+    // font stands in for the workbook's (7.0 points a unit of the file's
+    // column width, measured), fit inside the margins at the cover's scale.
+    const sheet::Sheet& cover = *rep.sheet("Cover");
+    const sheet::PageSetup& p = cover.decor().pageSetup;
+    ASSERT_TRUE(p.printArea);
+    double width = 0;
+    for (std::int32_t col = p.printArea->col1; col <= p.printArea->col2; ++col)
+      width += sheet::io::fileColumnWidth(cover.decor().columnWidths.at(col)) * 7.0;
+    EXPECT_LE(width * p.scale / 100, (c.across - p.leftMargin - p.rightMargin) * 72);
+    EXPECT_GE(p.scale, 80) << "the cover's text stays as large as the paper lets it";
   }
 }
 

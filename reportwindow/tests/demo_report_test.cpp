@@ -87,14 +87,30 @@ class DemoReports : public ::testing::Test {
   fs::path dir_, program_;
 };
 
+// The rows of the result blocks of a printed "TraceEle": the title row of
+// each block (its title in column B, top first), the analyses in the rows
+// from two below it.
+std::vector<std::int32_t> blockTitleRows(sheet::Sheet& trace, const std::vector<std::string>& blocks) {
+  std::vector<std::int32_t> rows;
+  for (const std::string& title : blocks)
+    for (std::int32_t r = rows.empty() ? 1 : rows.back() + 1; r <= trace.usedRange().row2; ++r)
+      if (trace.text(r, 2).starts_with(title)) {
+        rows.push_back(r);
+        break;
+      }
+  EXPECT_EQ(rows.size(), blocks.size());
+  return rows;
+}
+
 // The printed result table read as a reader reads it: on every page, each
 // analysis row belongs to the block whose title stands above it on that page
 // (contents, uncertainties, detection limits), told by its numbers as
 // LibreOffice shows them in that block; no row of a block stands on a page
-// without its block's title. `blocks`: the sheet's block titles, top first;
-// a block is N + 4 rows, its analyses in its rows 5 to N + 4.
+// without its block's title. `blocks`: the sheet's block titles, top first,
+// in the rows `titleRows`; a block's analyses in the N rows from two below its title.
 void expectRowsUnderTheirBlock(const std::vector<lo::Page>& pages, const lo::Sheets& shown, const std::string& sheet,
-                               const std::vector<std::string>& blocks, int N) {
+                               const std::vector<std::string>& blocks, const std::vector<std::int32_t>& titleRows,
+                               int N) {
   static const std::regex number(R"(^-?\d+(\.\d+)?(E[-+]?\d+)?$)");
   static const std::regex analysis(R"(^LA25\d{3}$)");
   int rowsChecked = 0;
@@ -120,7 +136,7 @@ void expectRowsUnderTheirBlock(const std::vector<lo::Page>& pages, const lo::She
       for (int b = 0; b < static_cast<int>(blocks.size()); ++b) {
         std::vector<std::string> cells;
         for (int c = 4; c <= 200; ++c) {
-          std::string t = shown.cell(sheet, b * (N + 4) + 4 + a, c);
+          std::string t = shown.cell(sheet, titleRows[static_cast<std::size_t>(b)] + 2 + a, c);
           while (!t.empty() && t.back() == ' ') t.pop_back();
           if (!t.empty()) cells.push_back(t);
         }
@@ -163,17 +179,41 @@ TEST_F(DemoReports, TheMainJobsLaserReport) {
   std::int32_t firstPb = 5;
   while (firstPb < 200 && trace.text(2, firstPb) != "Pb") ++firstPb;
   for (std::int32_t c = 5; c < firstPb; ++c) ASSERT_EQ(trace.text(2, c), source.text(2, c)) << c;
+  // Each block's analyses are the block's of "Report"; the reference values
+  // of the reference materials (under the blocks in "Report") stand under
+  // the contents, before the uncertainties.
+  const int N = 30;
+  const std::vector<std::string> titles = {"Contents (", "Uncertainty (", "Detection Limit"};
+  const std::vector<std::int32_t> titleRows = blockTitleRows(trace, titles);
+  ASSERT_EQ(titleRows.size(), 3u);
+  std::map<std::int32_t, std::int32_t> sourceRow;  // "TraceEle" row -> "Report" row
+  for (std::size_t b = 0; b < 3; ++b)
+    for (std::int32_t a = 1; a <= N; ++a)
+      sourceRow[titleRows[b] + 2 + a] = static_cast<std::int32_t>(b) * (N + 4) + 4 + a;
+  std::int32_t refs = 0;
+  for (std::int32_t r = 3 * (N + 4) + 1; r <= 3 * (N + 4) + 10; ++r) {
+    if (source.text(r, 1) != "Ref.") continue;
+    std::int32_t at = 0;
+    for (std::int32_t t = titleRows[0] + N + 3; t < titleRows[1] && at == 0; ++t)
+      if (trace.text(t, 1) == "Ref." && trace.text(t, 3) == source.text(r, 3)) at = t;
+    EXPECT_GT(at, 0) << source.text(r, 3) << ": its reference values under the contents";
+    if (at > 0) sourceRow[at] = r;
+    ++refs;
+  }
+  EXPECT_GE(refs, 3);
   const int compared = compareShown(shown, "TraceEle", trace, [&](std::int32_t r, std::int32_t c) {
-    return c >= 5 && c < firstPb && r >= 5 ? source.value(r, c) : sheet::Value();
-  }, 3 * (30 + 4), firstPb - 1);
+    const auto it = sourceRow.find(r);
+    return c >= 5 && c < firstPb && it != sourceRow.end() ? source.value(it->second, c) : sheet::Value();
+  }, titleRows[2] + N + 2, firstPb - 1);
   EXPECT_GT(compared, 1000);
   // Printed whole, the laboratory's contract on the last page.
   const std::vector<lo::Page> pages = lo::printedPages(report, dir_ / "pdf", dir_ / "profile");
   ASSERT_FALSE(pages.empty());
   lo::expectPrintedWhole(pages);
+  lo::expectReadableSize(pages);
   // Every page names the block its rows belong to: never detection limits or
   // uncertainties under "Contents".
-  expectRowsUnderTheirBlock(pages, shown, "TraceEle", {"Contents (", "Uncertainty (", "Detection Limit"}, 30);
+  expectRowsUnderTheirBlock(pages, shown, "TraceEle", titles, titleRows, N);
   EXPECT_NE(pages.back().text.find("Terms of analysis"), std::string::npos) << pages.back().text;
 }
 

@@ -102,7 +102,37 @@ struct Page {
   double firstInk = 0, lastInk = 0, width = 0;
   fs::path pdf;
   int number = 0;
+  // The median height of the page's words, in points (pdftotext's word
+  // boxes): the size its text prints at; 0 on a page without words.
+  double wordHeight = 0;
 };
+
+// The median heights of the words of every page of a PDF (pdftotext -bbox).
+inline std::vector<double> medianWordHeights(const fs::path& pdf, const fs::path& out) {
+  const fs::path html = out / "words.html";
+  std::system(("pdftotext -bbox " + pdf.string() + " " + html.string()).c_str());
+  static const std::regex page("<page "), word(R"re(<word xMin="[-0-9.]+" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)")re");
+  std::vector<double> medians;
+  std::vector<double> heights;
+  std::istringstream lines(read(html));
+  bool inPage = false;
+  const auto close = [&] {
+    if (!inPage) return;
+    std::sort(heights.begin(), heights.end());
+    medians.push_back(heights.empty() ? 0 : heights[heights.size() / 2]);
+    heights.clear();
+  };
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, page)) {
+      close();
+      inPage = true;
+    }
+    std::smatch m;
+    if (std::regex_search(line, m, word)) heights.push_back(std::stod(m[2]) - std::stod(m[1]));
+  }
+  close();
+  return medians;
+}
 
 inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& out, const fs::path& profile) {
   fs::create_directories(out);
@@ -110,6 +140,7 @@ inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& 
   const fs::path pdf = out / (workbook.stem().string() + ".pdf");
   std::vector<Page> pages;
   if (!fs::exists(pdf)) return pages;
+  const std::vector<double> heights = medianWordHeights(pdf, out);
   std::system(("pdftoppm -gray -r 30 " + pdf.string() + " " + (out / "page").string()).c_str());
   for (int p = 1;; ++p) {
     fs::path pgm;
@@ -147,6 +178,7 @@ inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& 
                  txt.string())
                     .c_str());
     page.text = read(txt);
+    if (static_cast<std::size_t>(p) <= heights.size()) page.wordHeight = heights[static_cast<std::size_t>(p - 1)];
     pages.push_back(page);
   }
   return pages;
@@ -161,6 +193,14 @@ inline void expectPrintedWhole(const std::vector<Page>& pages) {
     EXPECT_GE(p.firstInk, 0.2) << "page " << p.number << " is cut on the left: " << p.text.substr(0, 120);
     EXPECT_LE(p.lastInk, p.width - 0.2) << "page " << p.number << " is cut on the right: " << p.text.substr(0, 120);
   }
+}
+
+// Every printed page is readable: its words print at least 7 points high
+// (the median of their heights; the smallest print of the tables, 9-point
+// text at 70 %, prints 8).
+inline void expectReadableSize(const std::vector<Page>& pages) {
+  for (const Page& p : pages)
+    EXPECT_GE(p.wordHeight, 7.0) << "page " << p.number << " prints its words small: " << p.text.substr(0, 120);
 }
 
 // A number as a report prints it ("13.4", "-0.0042", "2.3E-05"), and its

@@ -93,6 +93,29 @@ TEST_F(OutputReportWindow, AnEmptyOwnerProposesTheRunNameThenTheListPrefix) {
   EXPECT_EQ(run().SampleOwner, "=cmd|' /C calc'!A0");
 }
 
+// The name proposed when the window opens: the run's name (E17) and
+// "_Report", else (a solution run has no run name) the batch prefix (C2),
+// followed by the owner (C8) unless none is given; never "_Report" alone.
+TEST_F(OutputReportWindow, TheProposedNameBeginsWithTheRunNameOrTheBatchPrefix) {
+  const struct {
+    const char *runName, *prefix, *owner, *proposed;
+  } cases[] = {{"2025-03-12_LA25", "LA25", "", "2025-03-12_LA25_Report"},
+               {"", "S2601", "", "S2601_Report"},
+               {"", "S2601", "Optional", "S2601_Report"},
+               {"", "S2601", "Wang", "S2601_Report_Wang"},
+               {"", "", "", "Report"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.runName) + "|" + c.prefix + "|" + c.owner);
+    info().setValue(17, 5, Variant(c.runName));
+    info().setValue(2, 3, Variant(c.prefix));
+    info().setValue(8, 3, Variant(c.owner));
+    window().unload();  // loaded afresh, as the report window opens each time
+    reportwindow::ShowOutputReport();
+    EXPECT_EQ(control<ui::TextBox>("FileName").text(), c.proposed);
+    EXPECT_EQ(run().ReportFileName, c.proposed);
+  }
+}
+
 TEST_F(OutputReportWindow, NextRefusesANameThatLeavesTheFolderAndAsksBeforeOverwriting) {
   reportwindow::ShowOutputReport();
   ASSERT_EQ(script("set OutputReport.SYRen \"Zhang/Li\"\n"

@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/tests/run_fixture.h"
 #include "calibrationwindow/califigure.h"
 #include "signalwindow/choose_integral.h"
 #include "frame/run_geometry.h"
+#include "frame/summary_cells.h"
 #include "reportwindow/report_windows.h"
 #include "reportwindow/tests/libreoffice.h"
 #include "sheet/numfmt.h"
@@ -207,6 +209,7 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
   ASSERT_GE(contract.size(), 12u);
   EXPECT_NE(pageWith(contract.substr(0, 12)), nullptr) << "the contract page is cut: " << contract;
   lo::expectPrintedWhole(pages);
+  lo::expectReadableSize(pages);
   // The columns every page repeats hold their marks and names: the note at the
   // foot of the marks' column runs on into the empty columns beside it and
   // does not widen the marks' column to its own length.
@@ -225,14 +228,21 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
   }
 }
 
-// A U-Th-Pb report from the signal selection window: "Age" gathers the Pb, Th
-// and U contents, the ratios and ages with their uncertainties, Rho and the
-// concordance; marking the run "Reported" changes no use flag.
+// A U-Th-Pb report from the signal selection window, of a session that opens
+// with NIST SRM 610 spots (element contents calibrated on them): "Age" gathers
+// the Pb, Th and U contents, the ratios and ages with their uncertainties, Rho
+// and the concordance under the title of what it holds, leaving out the ratio
+// the run gave nothing for (208Pb/232Th: 91500 has no reference value) with a
+// line that says so; "TraceEle" holds the contents, their uncertainties and
+// detection limits, the reference values of NIST SRM 610 under the contents.
+// Every page prints whole and readable under its table's title; marking the
+// run "Reported" changes no use flag.
 TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   samplegen::Options o;
   o.analyses = 12;
   o.outDir = raw_;
   o.kind = samplegen::Kind::UPb;
+  o.glassSpots = 3;
   samplegen::generateBatch(o);
   ASSERT_EQ(start(), -1);
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
@@ -241,8 +251,6 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
                    "answer OK \"The isotope reference table (PbIsotopeRatios.csv) has no reference value of 91500 "
                    "for 208Pb/232Th and 238U/232Th: these ratios cannot be calibrated against 91500 and their "
                    "columns stay empty.\"\n"
-                   "answer OK \"No element reference material was analysed in this run: element contents cannot be "
-                   "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   ASSERT_EQ(run().ProDataType, ProDataType::LaserIsotopeAge);
@@ -266,39 +274,72 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   EXPECT_TRUE(es.hasFormula(g.summaryValueRow, g.D + 12));
 
   const fs::path file = reports_ / "LA25_Report_Zircon.xlsx";
-  ASSERT_TRUE(fs::exists(file));
+  ASSERT_TRUE(fs::exists(file)) << lastBox();
   sheet::Application other;
   sheet::Workbook& rep = sheet::openWorkbook(other, file.string());
   ASSERT_NE(rep.sheet("Age"), nullptr);
-  ASSERT_NE(rep.sheet("TraceEle"), nullptr);
+  ASSERT_NE(rep.sheet("TraceEle"), nullptr) << "the run calibrated element contents";
   EXPECT_EQ(rep.sheet("ChargingNotice"), nullptr) << "the notice's switch was off";
   EXPECT_EQ(rep.sheet("Cover"), nullptr) << "the cover's switch was off";
   sheet::Sheet& age = *rep.sheet("Age");
-  EXPECT_EQ(age.text(2, 9), "207Pb/206Pb");
-  EXPECT_EQ(age.text(2, 15), "208Pb/232Th");
-  EXPECT_EQ(age.text(3, 6), "Total");
-  EXPECT_EQ(age.text(3, 27), "Rho");
-  EXPECT_EQ(age.text(3, 28), "Concordance");
+  EXPECT_EQ(age.text(2, 2), "U-Th-Pb ratios, ages and contents");
+  EXPECT_EQ(age.text(4, 1), "") << "no mark beside the units";
+  // The columns of "Age" by their names (row 2) and what they hold (row 3).
+  const auto column = [&](const std::string& name, const std::string& what) {
+    for (std::int32_t c = 5; c <= age.usedRange().col2; ++c)
+      if (age.text(2, c) == name && age.text(3, c) == what) return c;
+    return 0;
+  };
+  EXPECT_GT(column("Pb", "Total"), 0);
+  EXPECT_GT(column("Pb", "Common Pb"), 0);
+  const std::int32_t ratio = column("206Pb/238U", "Ratio"), sigma = column("206Pb/238U", "1sigma"),
+                     ageCol = column("206Pb/238U", "Age (Ma)");
+  ASSERT_GT(ratio, 0);
+  ASSERT_GT(sigma, 0);
+  ASSERT_GT(ageCol, 0);
+  std::int32_t rho = 0, concordance = 0;
+  for (std::int32_t c = 5; c <= age.usedRange().col2; ++c) {
+    if (age.text(3, c) == "Rho") rho = c;
+    if (age.text(3, c) == "Concordance") concordance = c;
+    EXPECT_NE(age.text(2, c), "208Pb/232Th") << "the run gave no 208Pb/232Th ratio or age";
+  }
+  ASSERT_GT(rho, 0);
+  EXPECT_GT(concordance, 0);
+  bool said = false;
+  for (std::int32_t r = g.N + 5; r <= age.usedRange().row2; ++r)
+    for (std::int32_t c = 1; c <= age.usedRange().col2; ++c)
+      said = said || age.text(r, c).starts_with("208Pb/232Th: this run gave no ratio and no age");
+  EXPECT_TRUE(said) << "a line under the table says why 208Pb/232Th is missing";
   // The values of "Report": ratios and their uncertainties side by side, the ages six columns on.
   sheet::Sheet& report = sheetOf("Report");
-  std::int32_t ratio = 0;
-  for (std::int32_t c = 5; c <= report.usedRange().col2 && ratio == 0; ++c)
-    if (report.text(2, c) == "206Pb/238U") ratio = c;
-  ASSERT_GT(ratio, 0);
+  std::int32_t source = 0;
+  for (std::int32_t c = 5; c <= report.usedRange().col2 && source == 0; ++c)
+    if (report.text(2, c) == "206Pb/238U") source = c;
+  ASSERT_GT(source, 0);
   int compared = 0;
   for (std::int32_t i = 1; i <= g.N; ++i) {
-    const Variant r = report.value(4 + i, ratio), s = report.value(g.N + 8 + i, ratio), t = report.value(4 + i, ratio + 6);
+    const Variant r = report.value(4 + i, source), s = report.value(g.N + 8 + i, source),
+                  t = report.value(4 + i, source + 6);
     if (!r.isNumber() || !t.isNumber()) continue;
-    EXPECT_DOUBLE_EQ(age.value(4 + i, 13).number(), r.number());
+    EXPECT_DOUBLE_EQ(age.value(4 + i, ratio).number(), r.number());
     if (s.isNumber()) {
-      EXPECT_DOUBLE_EQ(age.value(4 + i, 14).number(), s.number());
+      EXPECT_DOUBLE_EQ(age.value(4 + i, sigma).number(), s.number());
     }
-    EXPECT_DOUBLE_EQ(age.value(4 + i, 22).number(), t.number());
+    EXPECT_DOUBLE_EQ(age.value(4 + i, ageCol).number(), t.number());
     EXPECT_EQ(age.text(4 + i, 3), report.text(4 + i, 3));
     ++compared;
   }
   EXPECT_GT(compared, 5);
-  EXPECT_EQ(age.decor().format(5, 13).font.size, 9);
+  EXPECT_EQ(age.decor().format(5, ratio).font.size, 9);
+  // The reference values of NIST SRM 610 stand under the contents, before the uncertainties.
+  sheet::Sheet& trace = *rep.sheet("TraceEle");
+  std::int32_t refRow = 0, uncertaintyTitle = 0;
+  for (std::int32_t r = 1; r <= trace.usedRange().row2; ++r) {
+    if (trace.text(r, 1) == "Ref." && refRow == 0) refRow = r;
+    if (trace.text(r, 2).starts_with("Uncertainty") && uncertaintyTitle == 0) uncertaintyTitle = r;
+  }
+  EXPECT_GT(refRow, g.N + 4);
+  EXPECT_LT(refRow, uncertaintyTitle);
 
   // LibreOffice shows each number of "Age" (the values of "Report" above)
   // through the report's format: the ratios, uncertainties and ages in full.
@@ -306,7 +347,7 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"Age"});
   int shownCompared = 0, rhoShown = 0;
   for (std::int32_t r = 5; r <= g.N + 4; ++r)
-    for (std::int32_t c = 4; c <= 28; ++c) {
+    for (std::int32_t c = 4; c <= age.usedRange().col2; ++c) {
       const Variant v = age.value(r, c);
       if (!v.isNumber()) continue;
       const std::string code = age.decor().numberFormat(r, c);
@@ -314,23 +355,38 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
       EXPECT_NE(code, "General");
       expectShownAs(shown.cell("Age", r, c), v.number(), code);
       ++shownCompared;
-      rhoShown += c == 27;
+      rhoShown += c == rho;
     }
   EXPECT_GE(shownCompared, 10 * g.N);
   EXPECT_GT(rhoShown, g.N / 2) << "Rho is printed in a few digits";
-  // "Age" prints as wide as the paper: each of its pages from the common Pb to
-  // the concordance, every page whole.
+  // Every page whole and readable; each page of "Age" under its title, each
+  // of "TraceEle" under the title of its block.
   const std::vector<lo::Page> pages = lo::printedPages(file, dir_ / "pdf", dir_ / "profile");
-  int agePages = 0;
+  lo::expectPrintedWhole(pages);
+  lo::expectReadableSize(pages);
+  int agePages = 0, tracePages = 0;
   for (const lo::Page& p : pages) {
-    if (p.text.find("Concordance") == std::string::npos && p.text.find("Common Pb") == std::string::npos) continue;
-    if (p.text.find("207Pb/206Pb") == std::string::npos) continue;  // "TraceEle"'s pages name the Pb ratios too
-    ++agePages;
-    EXPECT_NE(p.text.find("Common Pb"), std::string::npos) << "page " << p.number;
-    EXPECT_NE(p.text.find("Concordance"), std::string::npos) << "page " << p.number << " is cut across";
+    if (p.text.find("Terms of analysis") != std::string::npos) continue;  // the laboratory's contract page
+    const bool ages = p.text.find("Age (Ma)") != std::string::npos || p.text.find("Ratio") != std::string::npos;
+    agePages += ages;
+    tracePages += !ages;
+    if (ages) {
+      EXPECT_NE(p.text.find("U-Th-Pb ratios, ages and contents"), std::string::npos) << "page " << p.number;
+    } else {
+      EXPECT_TRUE(p.text.find("Contents (") != std::string::npos || p.text.find("Uncertainty (") != std::string::npos ||
+                  p.text.find("Detection Limit") != std::string::npos)
+          << "page " << p.number << ": " << p.text.substr(0, 200);
+    }
   }
   EXPECT_GE(agePages, 1);
-  lo::expectPrintedWhole(pages);
+  EXPECT_GE(tracePages, 3);
+  if (updateDocs()) {
+    for (const lo::Page& p : pages)
+      if (p.text.find("U-Th-Pb ratios, ages and contents") != std::string::npos) {  // the first page of "Age"
+        lo::pagePicture(p, fs::path(PELTRIX_SOURCE_DIR) / "docs" / "report-upb-ages.png");
+        break;
+      }
+  }
 }
 
 // A Hf isotope-ratio report from the signal selection window: the sheet
@@ -366,23 +422,43 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
   sheet::Sheet& iso = *rep.sheet("Hf Isotope");
   sheet::Sheet& report = sheetOf("Report");
   const std::int32_t N = run().AnalysisNum;
-  // The rows of "Report" stand in the same rows, or one lower when a title row was put above them.
-  // (analysis 1, named in column B, stands in row 3 of "Report").
-  const std::int32_t shift = iso.text(3, 2) == report.text(3, 2) ? 0 : 1;
+  // The rows of "Report" one lower, under the table's title.
+  EXPECT_EQ(iso.text(1, 2), "Hf isotope ratios");
+  const std::int32_t shift = 1;
   for (std::int32_t r = 3; r <= N + 2; ++r) ASSERT_EQ(iso.text(r + shift, 2), report.text(r, 2)) << r;
+  // The columns of "Report" in their order, less the contents of the isotopes
+  // that monitor interferences: the run calibrated no element contents
+  // ("ppm" under their names), and a line under the table says so.
+  std::map<std::int32_t, std::int32_t> columnOf;  // "Report" column -> "Hf Isotope" column
+  std::vector<std::string> leftOut;
+  for (std::int32_t c = 5, k = 5; c <= report.usedRange().col2; ++c) {
+    if (iso.text(2, k) == report.text(1, c) && iso.text(3, k) == report.text(2, c)) {
+      columnOf[c] = k++;
+      continue;
+    }
+    EXPECT_EQ(report.text(2, c), "ppm") << "column " << c << " (" << report.text(1, c) << ") is left out";
+    leftOut.push_back(report.text(1, c));
+  }
+  EXPECT_EQ(leftOut.size(), static_cast<std::size_t>(run().IsobarNum));
+  std::string line;
+  for (std::int32_t r = N + 4; r <= iso.usedRange().row2; ++r)
+    for (std::int32_t c = 1; c <= iso.usedRange().col2; ++c)
+      if (iso.text(r, c).starts_with("The contents of ")) line = iso.text(r, c);
+  for (const std::string& name : leftOut) EXPECT_NE(line.find(name), std::string::npos) << line;
+  EXPECT_NE(line.find("no element reference material was analysed"), std::string::npos) << line;
   if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
   const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"Hf Isotope"});
   int compared = 0, sixDecimals = 0;
   for (std::int32_t r = 1; r <= N + 4; ++r)
-    for (std::int32_t c = 5; c <= report.usedRange().col2; ++c) {
+    for (const auto& [c, k] : columnOf) {
       const Variant v = report.value(r, c);
       if (!v.isNumber()) continue;
-      EXPECT_EQ(iso.value(r + shift, c), v) << r << "," << c;
-      const std::string code = iso.decor().numberFormat(r + shift, c);
-      const std::string lo = shown.cell("Hf Isotope", r + shift, c);
-      SCOPED_TRACE("Hf Isotope row " + std::to_string(r + shift) + " col " + std::to_string(c) + " code \"" + code +
+      EXPECT_EQ(iso.value(r + shift, k), v) << r << "," << c;
+      const std::string code = iso.decor().numberFormat(r + shift, k);
+      const std::string lo = shown.cell("Hf Isotope", r + shift, k);
+      SCOPED_TRACE("Hf Isotope row " + std::to_string(r + shift) + " col " + std::to_string(k) + " code \"" + code +
                    "\" LibreOffice \"" + lo + "\"");
-      if (code == "General") {  // the ages the analyst types (column R), shown as typed
+      if (code == "General") {  // the ages the analyst types, shown as typed
         EXPECT_EQ(lo, std::to_string(static_cast<long long>(v.number())));
         continue;
       }
@@ -392,6 +468,14 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
     }
   EXPECT_GE(compared, 5 * N);
   EXPECT_GE(sixDecimals, N) << "the ratios";
+  // Its pages whole and readable, each under the table's title.
+  const std::vector<lo::Page> pages = lo::printedPages(file, dir_ / "pdf", dir_ / "profile");
+  lo::expectPrintedWhole(pages);
+  lo::expectReadableSize(pages);
+  for (const lo::Page& p : pages) {
+    if (p.text.find("LA25001") == std::string::npos) continue;
+    EXPECT_NE(p.text.find("Hf isotope ratios"), std::string::npos) << "page " << p.number;
+  }
 }
 
 // The intensity export and the single-pulse export read back equal to the
@@ -497,9 +581,10 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   ASSERT_NE(calc().sheet("LastReport"), nullptr);
   EXPECT_EQ(sheetOf("Information").text(17, 6), "Reported");
   // No column for the normalised data for the figures that "Report" keeps
-  // from row 998 on: they are no row of its table.
-  ASSERT_GE(sheetOf("Report").usedRange().row2, 998);
-  EXPECT_LT(sheetOf("LastReport").usedRange().col2, 998);
+  // below its results: they are no row of its table.
+  const std::optional<frame::FigureDataRows> figures = frame::findFigureDataRows(sheetOf("Report"));
+  ASSERT_TRUE(figures);
+  EXPECT_LT(sheetOf("LastReport").usedRange().col2, figures->index);
 
   sheet::Application other;
   sheet::Workbook& rep = sheet::openWorkbook(other, report.string());
@@ -573,6 +658,7 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
             std::string::npos)
       << table->text.substr(0, 200);
   lo::expectPrintedWhole(pages);
+  lo::expectReadableSize(pages);
   {
     const std::size_t at = directions->text.find("analysed with the samples:");
     ASSERT_NE(at, std::string::npos);

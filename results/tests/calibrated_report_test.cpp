@@ -19,19 +19,22 @@ TEST(BuildCalibratedReport, ElementContentMirrorWithReferenceRows) {
   BuildCalibratedReport();
   sheet::Sheet& report = sheetNamed("Report");
   // N = 8: BlockOffset 12, three blocks to row 36; Blank, NIST610 and BCR: two "Ref." rows from 38.
-  // The comments: the analyst's, the common-Pb mark, "(extrapolated)", a missing
-  // internal-standard content, then the window's note (column P), each part after "; ".
-  const std::string comments =
-      "IF(Information!R[96]C13=\"\",\"\",Information!R[96]C13)&IF(Information!R[96]C11=\"\",\"\",Information!R[96]C11)"
-      "&IF(AND(ISNUMBER(RC1),COUNT(Calculation!R44C1:R45C1)>0),IF(OR(RC1<MIN(Calculation!R44C1:R45C1),"
-      "RC1>MAX(Calculation!R44C1:R45C1)),\"(extrapolated)\",\"\"),\"\")&IF(OR(ElementSummary!R10C4=\"SEC\","
-      "ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(Information!R[96]C9),IF(Information!R[96]C9>0,\"\","
-      "\"(no internal-standard content)\"),\"(no internal-standard content)\"))";
+  // The comments, each part after "; ": the analyst's, the common-Pb mark,
+  // "(extrapolated)", a missing internal-standard content, "No gas blank"
+  // (column W), then the window's note (column P).
+  const std::vector<std::string> parts = {
+      "Information!R[96]C13", "Information!R[96]C11",
+      "IF(AND(ISNUMBER(RC1),COUNT(Calculation!R44C1:R45C1)>0),IF(OR(RC1<MIN(Calculation!R44C1:R45C1),"
+      "RC1>MAX(Calculation!R44C1:R45C1)),\"(extrapolated)\",\"\"),\"\")",
+      "IF(OR(ElementSummary!R10C4=\"SEC\",ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(Information!R[96]C9),IF("
+      "Information!R[96]C9>0,\"\",\"(no internal-standard content)\"),\"(no internal-standard content)\"))",
+      "Information!R[96]C23", "Information!R[96]C16"};
+  std::string comments;
+  for (const std::string& p : parts) comments += (comments.empty() ? "" : "&") + ("IF(" + p + "=\"\",\"\",\"; \"&" + p + ")");
   expectGolden({
       {"Report", 5, 1, "=IF(ElementSummary!R[18]C=\"\",\"\",ElementSummary!R[18]C)"},
       {"Report", 36, 9, "=IF(ElementSummary!R[18]C=\"\",\"\",ElementSummary!R[18]C)"},
-      {"Report", 5, 4, "=MID(IF(" + comments + "=\"\",\"\",\"; \"&" + comments +
-                           ")&IF(Information!R[96]C16=\"\",\"\",\"; \"&Information!R[96]C16),3,4000)"},
+      {"Report", 5, 4, "=MID(" + comments + ",3,4000)"},
       {"Report", 1, 5, ""},
       {"Report", 1, 3, ""}, {"Report", 14, 3, ""}, {"Report", 26, 3, ""},
       {"Report", 37, 1, ""},

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "sheet/io/files.h"
 
@@ -83,6 +84,25 @@ void AtomicFile::commit() {
     int e2 = errno;
     ::unlink(tmp_.c_str());
     throw FileError(path_, std::string("cannot replace the file: ") + std::strerror(e2));
+  }
+}
+
+void removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds age) {
+  namespace fs = std::filesystem;
+  static const std::regex pattern(R"(\.\.?[^/]+\.xlsx\.[A-Za-z0-9]{6}(\.[A-Za-z0-9]{6})?)");
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+  if (ec) return;
+  const auto now = fs::file_time_type::clock::now();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const fs::path p = it->path();
+    if (!std::regex_match(p.filename().string(), pattern)) continue;
+    std::error_code e2;
+    if (!fs::is_regular_file(fs::symlink_status(p, e2))) continue;
+    const auto written = fs::last_write_time(p, e2);
+    if (e2 || now - written < age) continue;
+    fs::remove(p, e2);
   }
 }
 

@@ -3,6 +3,7 @@
 // half-written file. Every failure is a FileError naming the target.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,5 +32,15 @@ class AtomicFile {
   std::string buffer_;
   std::size_t written_ = 0, handedToDisk_ = 0;  // bytes written; of them, handed to the disk's writeback
 };
+
+// Removes from `folder` the temporary files that saves of workbooks left there
+// when they were cut off (the program killed, the machine down): "." + a
+// workbook's name (".xlsx") + "." + six letters or digits, as AtomicFile and the
+// program's result saves name them, and the file an AtomicFile writes for such
+// a file (one "." more in front, a second ending) — each only when nobody has
+// written it for `age` (a save writes its file without pause; a save running
+// beside this one keeps its files fresh). Other files stay; failures are ignored.
+inline constexpr std::chrono::seconds kStaleTemporaryFileAge{120};
+void removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds age = kStaleTemporaryFileAge);
 
 }  // namespace peltrix::sheet::io

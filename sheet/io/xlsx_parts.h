@@ -210,10 +210,10 @@ void writeMergeCells(XmlWriter& w, const std::vector<CellRect>& merges);  // <me
 void writeConditionalFormatting(XmlWriter& w, const ConditionalFormat& cf, int dxfId, int priority);
 
 // The page set-up of a worksheet (<printOptions>, <pageMargins>, <pageSetup>,
-// <headerFooter>); nothing for a default PageSetup.
-// fitToOnePage: the print area fitted to one page (a worksheet whose charts
-// have a print area).
-void writePageSetup(XmlWriter& w, const PageSetup& p, bool fitToOnePage = false);
+// <headerFooter>, <rowBreaks>, <colBreaks>); nothing for a default PageSetup.
+// A set-up fitted to pages also needs <sheetPr><pageSetUpPr fitToPage="1"/>
+// at the head of the part (the worksheet writer puts it there).
+void writePageSetup(XmlWriter& w, const PageSetup& p);
 // The text of <oddHeader>/<oddFooter>: "&L", "&C", "&R" before the sections that are not empty.
 std::string headerFooterText(const std::string& left, const std::string& center, const std::string& right);
 

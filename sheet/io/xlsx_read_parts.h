@@ -136,7 +136,8 @@ inline std::size_t cellsIn(std::size_t partBytes) { return partBytes / 16; }
 // columns still empty), then the formulas (the rows of a column with the same text
 // at once).
 void writeStagedCells(Sheet& s, StagedCells&& cells);
-// <printOptions>, <pageMargins>, <pageSetup>, <rowBreaks>, <headerFooter>.
+// <printOptions>, <pageMargins>, <pageSetup> (and <sheetPr>'s fit to pages), <rowBreaks>,
+// <colBreaks>, <headerFooter>.
 void readPageSetup(PageSetup& p, const pugi::xml_node& worksheet);
 // The sections of <oddHeader>/<oddFooter>: "&L", "&C" and "&R" start them;
 // "&&" and the quoted font names of "&\"Font,Style\"" are text.

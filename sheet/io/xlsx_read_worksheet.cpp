@@ -486,10 +486,22 @@ void readPageSetup(PageSetup& p, const pugi::xml_node& root) {
     p.orientation = std::string_view(attribute(ps, "orientation").value()) == "landscape" ? Orientation::Landscape
                                                                                           : Orientation::Portrait;
   }
-  for (auto brk : children(child(root, "rowBreaks"), "brk")) {
-    const int row = boundedInt(attribute(brk, "id").as_double(0), 0, kMaxRows - 1) + 1;
-    if (row > 1 && row <= kMaxRows && (p.rowBreaks.empty() || row > p.rowBreaks.back())) p.rowBreaks.push_back(row);
+  // Fitted to pages (<sheetPr><pageSetUpPr fitToPage="1"/>): the pages across
+  // and down, each 1 unless the file says otherwise; 0 and 0 fit nothing.
+  const bool fitted = attribute(child(child(root, "sheetPr"), "pageSetUpPr"), "fitToPage").as_bool();
+  if (auto ps = child(root, "pageSetup"); fitted) {
+    p.fitToWidth = boundedInt(attribute(ps, "fitToWidth").as_double(1), 0, 32767);
+    p.fitToHeight = boundedInt(attribute(ps, "fitToHeight").as_double(1), 0, 32767);
   }
+  // A break's id is the row (column) before it; breaks ascending, none before the first.
+  const auto breaks = [&](const char* name, std::int32_t last, std::vector<std::int32_t>& out) {
+    for (auto brk : children(child(root, name), "brk")) {
+      const int at = boundedInt(attribute(brk, "id").as_double(0), 0, last - 1) + 1;
+      if (at > 1 && at <= last && (out.empty() || at > out.back())) out.push_back(at);
+    }
+  };
+  breaks("rowBreaks", kMaxRows, p.rowBreaks);
+  breaks("colBreaks", kMaxCols, p.colBreaks);
   if (auto hf = child(root, "headerFooter")) {
     splitHeaderFooter(child(hf, "oddHeader").text().get(), p.leftHeader, p.centerHeader, p.rightHeader);
     splitHeaderFooter(child(hf, "oddFooter").text().get(), p.leftFooter, p.centerFooter, p.rightFooter);

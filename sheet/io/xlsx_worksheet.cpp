@@ -170,11 +170,15 @@ class CellWriter {
         put('>');
         open = true;
       }
+      const SharedFormulas::Segment* shared = formula ? sharedAt(r, c) : nullptr;
       // The cell's bytes but a formula's or a text's: at most 2 * 12 + 64 + 24.
       room(128);
       // A cell right after the row's previous one goes without its address
       // (readers take the next column), the first of a row and one after a gap with it.
-      if (c == previous + 1 && previous > 0) {
+      // A cell of a shared formula always has it: a reader moves the shared text to the
+      // cell by its address (openpyxl takes the address of the element, not the column
+      // it counts, and fails without one).
+      if (c == previous + 1 && previous > 0 && shared == nullptr) {
         lit("<c");
       } else {
         lit("<c r=\"");
@@ -195,7 +199,7 @@ class CellWriter {
         else if (type == Value::Type::Text) lit(" t=\"str\"");
         else if (type == Value::Type::Boolean) lit(" t=\"b\"");
         put('>');
-        formulaElement(r, c);
+        formulaElement(r, c, shared);
         if (type == Value::Type::Text) {
           lit("<v>");
           escaped(v.text());
@@ -270,10 +274,10 @@ class CellWriter {
     flush();
     XmlWriter::escapeTo(out(), text, false);
   }
-  // <f> of the formula in (r, c): in full, or as a member of a shared formula (the
+  // <f> of the formula in (r, c): in full, or as a member of the shared formula `g` (the
   // first cell with the text and the range, the others with the number alone).
-  void formulaElement(std::int32_t r, std::int32_t c) {
-    if (const SharedFormulas::Segment* g = sharedAt(r, c)) {
+  void formulaElement(std::int32_t r, std::int32_t c, const SharedFormulas::Segment* g) {
+    if (g != nullptr) {
       const CellRect& area = index_.shared.areas[g->si];
       if (r == area.row1 && c == area.col1) {
         const std::string ref = rectName(area);
@@ -558,7 +562,7 @@ std::string headerFooterText(const std::string& left, const std::string& center,
   return t;
 }
 
-void writePageSetup(XmlWriter& w, const PageSetup& p, bool fitToOnePage) {
+void writePageSetup(XmlWriter& w, const PageSetup& p) {
   static const PageSetup kDefault;
   if (p == kDefault) return;
   if (p.centerHorizontally || p.centerVertically) {
@@ -571,8 +575,11 @@ void writePageSetup(XmlWriter& w, const PageSetup& p, bool fitToOnePage) {
       .attr("bottom", p.bottomMargin).attr("header", p.headerMargin).attr("footer", p.footerMargin).close();
   w.open("pageSetup");
   if (p.paperSize > 0) w.attr("paperSize", p.paperSize);
-  if (p.scale != 100 && !fitToOnePage) w.attr("scale", p.scale);
-  if (fitToOnePage) w.attr("fitToWidth", 1).attr("fitToHeight", 1);
+  if (p.scale != 100) w.attr("scale", p.scale);
+  // Fitted to pages, the file says how many pages across and down (each 1
+  // unless it says otherwise, 0 as many as needed); the scale then stands
+  // unused, the spreadsheet chooses its own.
+  if (p.fittedToPages()) w.attr("fitToWidth", p.fitToWidth).attr("fitToHeight", p.fitToHeight);
   if (p.firstPageNumber) w.attr("firstPageNumber", *p.firstPageNumber).attr("useFirstPageNumber", 1);
   w.attr("orientation", p.orientation == Orientation::Landscape ? "landscape" : "portrait");
   w.close();
@@ -591,6 +598,13 @@ void writePageSetup(XmlWriter& w, const PageSetup& p, bool fitToOnePage) {
     for (std::int32_t row : p.rowBreaks) w.open("brk").attr("id", row - 1).attr("max", 16383).attr("man", 1).close();
     w.close();
   }
+  if (!p.colBreaks.empty()) {
+    // A break's id is the column left of it.
+    const auto n = static_cast<long long>(p.colBreaks.size());
+    w.open("colBreaks").attr("count", n).attr("manualBreakCount", n);
+    for (std::int32_t col : p.colBreaks) w.open("brk").attr("id", col - 1).attr("max", 1048575).attr("man", 1).close();
+    w.close();
+  }
 }
 
 std::string numberText(double d) { return XmlWriter::number(d); }
@@ -606,9 +620,7 @@ namespace {
 void writeHead(XmlWriter& w, Sheet& s, bool selected, const WorksheetIndex& index) {
   const SheetDecor& d = s.decor();
   w.open("worksheet").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel);
-  // Charts with a page set-up of their own print fitted to one page.
-  const bool fitToOnePage = !d.charts.empty() && !(d.pageSetup == PageSetup{});
-  if (fitToOnePage) w.open("sheetPr").open("pageSetUpPr").attr("fitToPage", 1).close().close();
+  if (d.pageSetup.fittedToPages()) w.open("sheetPr").open("pageSetUpPr").attr("fitToPage", 1).close().close();
   writeDimension(w, index.used);
   writeSheetViews(w, d, selected);
   w.open("sheetFormatPr").attr("defaultRowHeight", kDefaultRowHeight).close();
@@ -619,7 +631,6 @@ void writeHead(XmlWriter& w, Sheet& s, bool selected, const WorksheetIndex& inde
 // What comes after the rows: </sheetData> and the rest of the part.
 void writeTail(XmlWriter& w, Sheet& s, const WorksheetIndex& index) {
   const SheetDecor& d = s.decor();
-  const bool fitToOnePage = !d.charts.empty() && !(d.pageSetup == PageSetup{});
   w.close();  // sheetData
 
   if (d.autoFilter) writeAutoFilter(w, *d.autoFilter);
@@ -629,7 +640,7 @@ void writeTail(XmlWriter& w, Sheet& s, const WorksheetIndex& index) {
   for (auto& cf : d.conditionalFormats)
     if (!cf.ranges.empty()) writeConditionalFormatting(w, cf, index.dxfIds.at(dxf++), priority++);
 
-  writePageSetup(w, d.pageSetup, fitToOnePage);
+  writePageSetup(w, d.pageSetup);
 
   if (!d.charts.empty()) w.open("drawing").attr("r:id", "rId1").close();
   if (!d.comments.empty()) w.open("legacyDrawing").attr("r:id", "rId2").close();

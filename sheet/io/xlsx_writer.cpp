@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -233,6 +234,8 @@ std::string xlsxBytes(Workbook& wb) {
 }
 
 void saveXlsx(Workbook& wb, const std::string& path) {
+  // What saves into this folder left when they were cut off goes first.
+  removeStaleTemporaryFiles(std::filesystem::path(path).parent_path().string());
   AtomicFile file(path);
   {
     ZipStreamWriter zip([&](std::string_view b) { file.write(b); }, path, zipOptions());

@@ -50,6 +50,7 @@ PageSetup reportPage() {
   p.firstPageNumber = 3;
   p.scale = 85;
   p.rowBreaks = {30, 41};
+  p.colBreaks = {5, 12};
   return p;
 }
 
@@ -106,6 +107,9 @@ TEST(PrintSetup, PartsOfThePageSetup) {
             std::string::npos) << xml;
   EXPECT_NE(xml.find("<rowBreaks count=\"2\" manualBreakCount=\"2\"><brk id=\"29\" max=\"16383\" man=\"1\"/>"),
             std::string::npos) << xml;
+  EXPECT_NE(xml.find("</rowBreaks><colBreaks count=\"2\" manualBreakCount=\"2\"><brk id=\"4\" max=\"1048575\" "
+                     "man=\"1\"/><brk id=\"11\""),
+            std::string::npos) << xml;
 
   const std::vector<DefinedName> names = printNames(0, "Hf Isotope", reportPage());
   ASSERT_EQ(names.size(), 2u);
@@ -128,6 +132,43 @@ TEST(PrintSetup, PrintAreaTitlesAndHeightsFollowInsertedAndDeletedLines) {
   s.deleteColumns(2, 2);  // the title columns go
   EXPECT_EQ(s.decor().pageSetup.titleCol1, 0);
   EXPECT_EQ(s.decor().pageSetup.printArea, (CellRect{3, 1, 42, 22}));
+  EXPECT_EQ(s.decor().pageSetup.colBreaks, (std::vector<std::int32_t>{3, 10}));
+  s.deleteColumns(3, 1);  // the column that began a page goes, and its break with it
+  EXPECT_EQ(s.decor().pageSetup.colBreaks, (std::vector<std::int32_t>{9}));
+}
+
+// A page fitted to pages across and down (0: as many as needed) is saved as
+// such and reads back equal (the reader takes the fit only where the part's
+// head says it is fitted); fitted to nothing, no fit is written.
+TEST(PrintSetup, FitToPagesReadsBackEqual) {
+  const struct {
+    int width, height;
+  } cases[] = {{1, 0}, {2, 0}, {1, 1}, {0, 3}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " across, " + std::to_string(c.height) + " down");
+    Application app;
+    Workbook& wb = app.addWorkbook("Book1");
+    Sheet& s = wb.addSheet("Cover");
+    s.setValue(1, 1, Value("Title"));
+    PageSetup p = reportPage();
+    p.fitToWidth = c.width;
+    p.fitToHeight = c.height;
+    s.decor().pageSetup = p;
+    const fs::path path = tempFile("fit.xlsx");
+    saveWorkbook(wb, path.string());
+    Application app2;
+    Workbook& back = openWorkbook(app2, path.string());
+    fs::remove(path);
+    EXPECT_EQ(back.sheet("Cover")->decor().pageSetup, p);
+    XmlWriter w;
+    writePageSetup(w, p);
+    const std::string xml = w.take();
+    const bool fitted = c.width > 0 || c.height > 0;
+    EXPECT_EQ(xml.find("fitToWidth=\"" + std::to_string(c.width) + "\" fitToHeight=\"" + std::to_string(c.height)) !=
+                  std::string::npos,
+              fitted)
+        << xml;
+  }
 }
 
 TEST(PrintSetup, HeaderCodesInStandardForm) {

@@ -388,16 +388,18 @@ TEST(XlsxParts, WorksheetSharedFormulas) {
   Package pkg(parts);
   const WorksheetIndex index = indexWorksheet(pkg, s);
   const auto row = [&](std::int32_t r) { return rowXml(pkg.styles, pkg.strings, index, s, r); };
+  // Every cell of a shared formula carries its address (readers move the formula to it by
+  // that address); other cells right after their row's previous one go without.
   EXPECT_EQ(row(1), "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><f t=\"shared\" ref=\"C1:E1\" si=\"0\">SUM(C$2:C$5)</f>"
-                    "<v>16</v></c><c><f t=\"shared\" si=\"0\"/><v>1</v></c><c><f t=\"shared\" si=\"0\"/>"
+                    "<v>16</v></c><c r=\"D1\"><f t=\"shared\" si=\"0\"/><v>1</v></c><c r=\"E1\"><f t=\"shared\" si=\"0\"/>"
                     "<v>0</v></c></row>");
-  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c><f t=\"shared\" ref=\"B2:B5\" si=\"1\">$A1*$A$1</f>"
-                    "<v>1</v></c><c><f t=\"shared\" ref=\"C2:C5\" si=\"2\">$B2+B1</f><v>1</v></c></row>");
-  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c><f t=\"shared\" si=\"1\"/><v>2</v></c>"
-                    "<c><f t=\"shared\" si=\"2\"/><v>3</v></c><c><f>B2</f><v>1</v></c>"
+  EXPECT_EQ(row(2), "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B5\" si=\"1\">$A1*$A$1</f>"
+                    "<v>1</v></c><c r=\"C2\"><f t=\"shared\" ref=\"C2:C5\" si=\"2\">$B2+B1</f><v>1</v></c></row>");
+  EXPECT_EQ(row(3), "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"1\"/><v>2</v></c>"
+                    "<c r=\"C3\"><f t=\"shared\" si=\"2\"/><v>3</v></c><c><f>B2</f><v>1</v></c>"
                     "<c r=\"F3\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
-  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c><f t=\"shared\" si=\"1\"/><v>3</v></c>"
-                    "<c><f t=\"shared\" si=\"2\"/><v>5</v></c><c r=\"F4\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
+  EXPECT_EQ(row(4), "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><f t=\"shared\" si=\"1\"/><v>3</v></c>"
+                    "<c r=\"C4\"><f t=\"shared\" si=\"2\"/><v>5</v></c><c r=\"F4\" t=\"e\"><f>ISREF(A1)</f><v>#NAME?</v></c></row>");
   EXPECT_EQ(row(1048576), "<row r=\"1048576\"><c r=\"A1048576\"><f t=\"shared\" si=\"3\"/><v>2</v></c>"
                           "<c t=\"e\"><f>#REF!+1</f><v>#REF!</v></c></row>");
 }

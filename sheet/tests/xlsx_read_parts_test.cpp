@@ -372,6 +372,34 @@ TEST(XlsxReadParts, PageSetupWithHeaderAndFooterSections) {
   EXPECT_EQ(p.rightHeader, "Page &P");
   EXPECT_EQ(p.centerFooter, "Footer");
   EXPECT_EQ(p.leftFooter, "");
+  EXPECT_FALSE(p.fittedToPages());
+}
+
+// Fitted to pages only where <sheetPr> says so, each direction 1 page unless
+// the set-up says otherwise; column breaks as the row breaks are read.
+TEST(XlsxReadParts, FitToPagesAndColumnBreaks) {
+  const struct {
+    const char* sheetPr;
+    const char* pageSetup;
+    int width, height;
+  } cases[] = {
+      {"", "<pageSetup fitToWidth=\"1\" fitToHeight=\"0\"/>", 0, 0},
+      {"<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>", "<pageSetup fitToWidth=\"1\" fitToHeight=\"0\"/>", 1, 0},
+      {"<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>", "<pageSetup scale=\"50\"/>", 1, 1},
+      {"<sheetPr><pageSetUpPr fitToPage=\"true\"/></sheetPr>", "<pageSetup fitToWidth=\"3\" fitToHeight=\"-2\"/>", 3, 0},
+      {"<sheetPr><pageSetUpPr fitToPage=\"0\"/></sheetPr>", "<pageSetup fitToWidth=\"2\"/>", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sheetPr) + c.pageSetup);
+    Xml x("<worksheet " + kMainXmlns + ">" + c.sheetPr + c.pageSetup +
+          "<colBreaks><brk id=\"12\"/><brk id=\"4\"/><brk id=\"20\" man=\"1\"/><brk id=\"0\"/></colBreaks></worksheet>");
+    PageSetup p;
+    readPageSetup(p, x.root());
+    EXPECT_EQ(p.fitToWidth, c.width);
+    EXPECT_EQ(p.fitToHeight, c.height);
+    EXPECT_EQ(p.colBreaks, (std::vector<std::int32_t>{13, 21})) << "ascending; a break before column A is none";
+    EXPECT_TRUE(p.rowBreaks.empty());
+  }
 }
 
 TEST(XlsxReadParts, AutoFilterMergesAndConditionalFormats) {

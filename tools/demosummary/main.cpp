@@ -61,8 +61,17 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: peltrix-demo-summary RESULT.xlsx [truth.csv]\n"
+      "  what a saved laser result holds (run name, analyses, channels, calibration) and, with the truth\n"
+      "  table of a generated batch, how well the contents of its unknowns recover the true contents\n";
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
+      std::cout << usage;
+      return 0;
+    }
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: peltrix-demo-summary RESULT.xlsx [truth.csv]\n";
+    std::cerr << usage;
     return 1;
   }
   // The reopen as the programs run it (their allocator's settings): with the C

@@ -22,8 +22,17 @@
 using namespace peltrix;
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: peltrix-solution-summary RESULT.xlsx [truth.csv]\n"
+      "  what a saved solution result holds (instrument, analyses, channels, standards) and, with the\n"
+      "  truth table of a generated solution batch, how well the unknowns' contents recover the true ones\n";
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
+      std::cout << usage;
+      return 0;
+    }
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: peltrix-solution-summary RESULT.xlsx [truth.csv]\n";
+    std::cerr << usage;
     return 1;
   }
   try {

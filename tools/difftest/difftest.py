@@ -27,12 +27,20 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "golden"))
 from office import start_office  # noqa: E402
 
-try:
-    import uno
-    from com.sun.star.beans import PropertyValue
-    from com.sun.star.table import CellAddress
-except ImportError:  # pragma: no cover - reported in main()
-    uno = None
+# The UNO bridge, loaded once the arguments are read (loading it sets up the
+# office's user folder, which --help must not).
+uno = PropertyValue = CellAddress = None
+
+
+def load_uno():
+    global uno, PropertyValue, CellAddress
+    try:
+        import uno as bridge
+        from com.sun.star.beans import PropertyValue as value
+        from com.sun.star.table import CellAddress as address
+        uno, PropertyValue, CellAddress = bridge, value, address
+    except ImportError:  # pragma: no cover - reported in main()
+        uno = None
 
 # --------------------------------------------------------------------------------------
 # The workbook: "Data" (edge values by column), "Other" (a database, criteria, numbers)
@@ -597,6 +605,8 @@ def main():
     ap.add_argument("--report", default="difftest-report.tsv")
     ap.add_argument("--engine-only", action="store_true", help="evaluate with the engine only (crash/hang check)")
     args = ap.parse_args()
+    if not args.engine_only:
+        load_uno()
 
     global CELLS
     CELLS = data_layout()

@@ -79,8 +79,17 @@ struct Formula {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: peltrix-difftest-eval BOOK.tsv OUT.tsv\n"
+      "  the engine's side of the differential run (tools/difftest/difftest.py): the workbook of BOOK\n"
+      "  calculated, one line per formula into OUT (id, kind, value)\n";
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: peltrix-difftest-eval BOOK.tsv OUT.tsv\n");
+    std::fputs(usage, stderr);
     return 2;
   }
   std::ifstream in(argv[1]);

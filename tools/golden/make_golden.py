@@ -13,9 +13,9 @@ import sys
 import tempfile
 import time
 
-import uno
-from com.sun.star.beans import PropertyValue
-from com.sun.star.table import CellAddress
+# The UNO bridge, loaded by main() (loading it sets up the office's user
+# folder, which --help must not).
+uno = PropertyValue = CellAddress = None
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -190,6 +190,14 @@ def evaluate(desk, g):
 
 
 def main():
+    if len(sys.argv) > 1:
+        print(f"usage: {sys.argv[0]}   (no arguments)\n\n" + (__doc__ or "").strip())
+        return 0 if sys.argv[1] in ("-h", "--help") else 2
+    global uno, PropertyValue, CellAddress
+    import uno as bridge
+    from com.sun.star.beans import PropertyValue as value
+    from com.sun.star.table import CellAddress as address
+    uno, PropertyValue, CellAddress = bridge, value, address
     tmp = tempfile.mkdtemp(prefix="golden-lo-")
     proc, desk = start_office(tmp, 2301)
     lines = [
@@ -230,4 +238,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

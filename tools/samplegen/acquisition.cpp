@@ -70,6 +70,11 @@ AnalysisPlan planAnalysis(const Options& opts, int analysis, const PlainTimeline
     tl.ablationStart = opts.gasBlank + features.uniform(-0.3, 0.3);
     moved = true;
   }
+  if (opts.withoutGasBlank) {
+    // The laser on a second or two before the first reading: the file begins with the signal.
+    tl.ablationStart = -features.uniform(0.8, 2.0);
+    moved = true;
+  }
   if (opts.washout >= 0) {
     washout = opts.washout;
     moved = true;
@@ -260,6 +265,7 @@ ExportFile::ExportFile(const Options& opts, const Header& header, const std::vec
 }
 
 void ExportFile::beginReading(double t) {
+  column_ = 0;
   if (multiCollector()) {
     time_ = t;
     ++cycle_;
@@ -283,7 +289,10 @@ void ExportFile::value(double v) {
   // As printf's "%.2f" ("%.1f") writes it, without its format parsing: a large batch writes millions.
   char buf[400];
   buf[0] = ',';
-  const auto written = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::fixed, agilent() ? 2 : 1);
+  const bool volts = column_ < volts_.size() && volts_[column_];
+  ++column_;
+  const auto written = volts ? std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::scientific, 6)
+                             : std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::fixed, agilent() ? 2 : 1);
   text_.append(buf, written.ptr);
 }
 
@@ -339,6 +348,36 @@ void ExportFile::write() {
   std::error_code ec;
   const auto sysTime = std::chrono::system_clock::from_time_t(fileTime_);
   fs::last_write_time(file, std::chrono::file_clock::from_sys(sysTime), ec);
+}
+
+void writeBlankAndWashFiles(const Options& opts, int run, std::time_t acquired, double seconds,
+                            const std::vector<Channel>& channels,
+                            const std::vector<double>& dwells, const std::vector<bool>& volts,
+                            const std::vector<double>& blank, const std::vector<double>& endRate, double sweep,
+                            Random& rng) {
+  constexpr double kBlankSeconds = 20, kWashSeconds = 15, kWashTau = 1.6;
+  const auto write = [&](const std::string& name, std::time_t start, double seconds, bool wash) {
+    ExportFile file(opts, {name, opts.prefix, start, seconds, "LA_GasBlank"}, channels, dwells);
+    file.setVoltColumns(volts);
+    const int readings = static_cast<int>(seconds / sweep);
+    for (int j = 0; j < readings; ++j) {
+      const double t = (j + 1) * sweep;
+      file.beginReading(t);
+      for (std::size_t k = 0; k < channels.size(); ++k) {
+        const double rate = blank[k] + (wash ? endRate[k] * std::exp(-t / kWashTau) : 0.0);
+        const double cps = static_cast<double>(rng.poisson(rate * dwells[k])) / dwells[k];
+        file.value(volts[k] ? cps / kIonsPerSecondPerVolt + kFaradayNoise1s / std::sqrt(dwells[k]) * rng.normal()
+                            : cps);
+      }
+      file.endReading();
+    }
+    file.write();
+  };
+  char name[32];
+  std::snprintf(name, sizeof name, "Blk%03d RN", run);
+  write(name, acquired - static_cast<std::time_t>(kBlankSeconds) - 5, kBlankSeconds, false);
+  std::snprintf(name, sizeof name, "Wash%03d RN", run);
+  write(name, acquired + static_cast<std::time_t>(seconds) + 2, kWashSeconds, true);
 }
 
 }  // namespace detail

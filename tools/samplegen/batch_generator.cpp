@@ -106,9 +106,9 @@ fs::path defaultDataDir() {
 bool hasRealExportFeatures(const Options& o) {
   return o.layout != Layout::Agilent || o.headerEncoding != HeaderEncoding::Ascii ||
          o.closingLine != ClosingLine::Plain || o.preAblationShot ||
-         o.lateShot || o.gasBlank > 0 || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
+         o.lateShot || o.gasBlank > 0 || o.withoutGasBlank || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || o.commonPbPercent > 0 || o.drillThrough ||
-         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
+         o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous || o.neptuneStatColumn || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
          o.kind == Kind::CarbonateUPb;
 }
 
@@ -147,8 +147,11 @@ void checkOptions(const Options& o) {
   if (o.reading != 0 && !(o.reading >= 0.05 && o.reading <= 5))
     throw std::runtime_error("the time between readings must lie between 0.05 and 5 s");
   const bool multiCollector = o.layout == Layout::Neptune || o.layout == Layout::NuPlasma;
-  if (multiCollector && o.kind != Kind::Hf)
-    throw std::runtime_error("the multi-collector layouts (neptune, nu-plasma) hold Hf batches (--kind hf)");
+  if (multiCollector && o.kind != Kind::Hf && !(o.layout == Layout::Neptune && o.kind == Kind::Sr))
+    throw std::runtime_error("the multi-collector layouts (neptune, nu-plasma) hold Hf batches (--kind hf), "
+                             "the Neptune's Sr batches too (--kind sr)");
+  if (o.neptuneStatColumn && o.layout != Layout::Neptune)
+    throw std::runtime_error("the statistics column belongs to Neptune exports (--layout neptune)");
   if (multiCollector && (o.preAblationShot || o.lateShot))
     throw std::runtime_error("the multi-collector layouts have no pre-ablation shot");
   if (o.drillThrough && o.kind != Kind::Hf) throw std::runtime_error("drilled-through spots apply to Hf batches only");
@@ -159,9 +162,16 @@ void checkOptions(const Options& o) {
   if (o.heterogeneous && o.kind != Kind::ElementContent && o.kind != Kind::Carbonate)
     throw std::runtime_error("heterogeneous unknowns apply to element and carbonate batches");
   const bool elementLayout = o.layout == Layout::ThermoX2 || o.layout == Layout::Fin2 || o.layout == Layout::MsMs;
-  if (elementLayout && o.kind != Kind::ElementContent && (o.kind != Kind::Carbonate || o.layout == Layout::MsMs))
-    throw std::runtime_error("the layouts x2 and fin2 hold element batches (--kind element or carbonate), msms "
-                             "glass batches (--kind element)");
+  if (elementLayout && o.kind != Kind::ElementContent && (o.kind != Kind::Carbonate || o.layout == Layout::MsMs) &&
+      !(o.kind == Kind::UPb && o.layout == Layout::Fin2))
+    throw std::runtime_error("the layouts x2 and fin2 hold element batches (--kind element or carbonate), fin2 also "
+                             "U-Pb batches (--kind upb), msms glass batches (--kind element)");
+  if (o.withoutGasBlank && o.kind != Kind::ElementContent && o.kind != Kind::Carbonate && o.kind != Kind::UPb &&
+      o.kind != Kind::CarbonateUPb)
+    throw std::runtime_error("a session without gas blank is an element or U-Pb batch (--kind element, carbonate, "
+                             "upb or carbonate-upb)");
+  if (o.withoutGasBlank && (o.preAblationShot || o.lateShot))
+    throw std::runtime_error("a session without gas blank has no pre-ablation shot");
 }
 
 }  // namespace
@@ -443,6 +453,15 @@ Batch generateBatch(const Options& opts) {
       file.endReading();
     }
     file.write();
+    if (opts.layout == Layout::Fin2 && opts.withoutGasBlank) {
+      // The gas blank and the washout in files of their own, from a stream of their own.
+      Random apart(mix(opts.seed, 0xB1A4C0000000ULL + static_cast<std::uint64_t>(a) + 1));
+      std::vector<double> endRate(nc);
+      const double atEnd = plan.shape(plan.shape.tl.ablationEnd - 1e-9);
+      for (std::size_t k = 0; k < nc; ++k) endRate[k] = (flat[k] ? 0.0 : ownContent[k]) * sensitivity[k] * atEnd;
+      writeBlankAndWashFiles(opts, a + 1, acquired, plan.total, batch.channels, dwells, std::vector<bool>(nc, false),
+                             blank, endRate, sweep, apart);
+    }
 
     sessionClock += plan.total + 30.0 + rng.uniform(0, 20);  // stage move and wash between spots
     batch.analyses.push_back(std::move(truth));

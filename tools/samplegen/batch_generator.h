@@ -33,13 +33,19 @@ inline bool isRatioKind(Kind k) {
 // blank line, clock times, the instrument's ratio columns, a tab ending every
 // line, "***" summary lines) or a Nu Plasma (<name>.run: header lines, then the
 // collectors without labels, the cycle, its time and a column of zeros). The
-// multi-collectors write volts after subtracting their own baseline.
+// multi-collectors write volts after subtracting their own baseline. Sr batches
+// come as Neptune exports too (the cups 84Sr to 88Sr, the ratios over 86Sr).
 // Element batches also come as a Thermo X Series II all-in-one export
 // (`x2`: one file <prefix>.csv for the batch, a block per analysis: "Sample,<name>",
 // "Reading,Time,<labels>", a unit line, then reading number, time and count
 // rates), as Thermo FIN2 files (`fin2`: <name> RN.FIN2, the names with a space,
 // below the header Thermo writes: "Thermo Fisher Raw Data", a dated line, the
-// acquisition's file name, the reading count, 0, the channel types, "CPS"), or
+// acquisition's file name, the reading count, 0, the channel types, "CPS"; U-Pb
+// batches as a Neptune writes them: 206Pb, 232Th and 238U on Faraday cups in
+// volts, the other isotopes on counters in cps, and a half-mass channel
+// "223.25"; a session without gas blank keeps its gas blanks and washes in
+// files of their own, Blk<NNN> RN.FIN2 and Wash<NNN> RN.FIN2, which the
+// analysis list does not name), or
 // as an Agilent 8900 ICP-MS/MS export (`msms`: MassHunter files whose channels
 // read "Mg24 -> 24", Ti measured mass-shifted as "Ti47 -> 113", and Lu twice,
 // on mass and mass-shifted: "Lu175 -> 175", "Lu175 -> 257"; a shifted product
@@ -78,6 +84,10 @@ struct Options {
   double ablationMin = 0;        // s; ablation lengths drawn from [ablationMin, ablationMax]
   double ablationMax = 0;        // (0: the kind's own length, about 40 s)
   double gasBlank = 0;           // s of gas blank before the ablation (0: the kind's own, about 20 s)
+  // No gas blank: the laser fired a second or two before the first reading,
+  // so that the readings begin with the signal (element and U-Pb batches;
+  // the multi-collectors' Hf sessions have none unless gasBlank asks for one).
+  bool withoutGasBlank = false;
   double washout = -1;           // s acquired after the ablation (negative: the kind's own, about 15 s)
   bool qcAtStart = false;        // element batches: the QC glass three times at the session's start, never later
   bool surfacePb = false;        // U-Pb: common Pb on every zircon's surface, ablated in the first second
@@ -93,6 +103,10 @@ struct Options {
   bool washoutTail = false;      // the aerosol's arrival spread by the transport, the cell's washout fast then a slow tail
   bool heterogeneous = false;    // element and carbonate batches: the unknowns' trace elements vary with depth
   bool withoutIsotopeStandard = false;  // Sr, Pb, Li, Nd, Os: no analysis of the isotope standard
+  // Neptune exports: a statistics column "Ratio 8 StdErr (abs)" after the ratio
+  // columns, on its label line and in the first six cycles only (the rest of
+  // the cycles end before it), as a real LA-MC Sr export has it.
+  bool neptuneStatColumn = false;
 
   // Damage, as a laboratory meets it (off by default; the other values stay
   // those of the undamaged batch, reading for reading):
@@ -124,9 +138,13 @@ struct Channel {
   bool massFirst = false;  // the label reads "176Hf" instead of "Hf176"
   int product = 0;         // ICP-MS/MS: the mass the second quadrupole passes (0: a single quadrupole)
   bool twin = false;       // ICP-MS/MS: the isotope is measured on another channel too
+  // A channel that is no isotope, labelled as the instrument labels it (a
+  // Neptune's half-mass "223.25"); empty for an isotope.
+  std::string ownLabel = {};
   // The label as the data file writes it: "Li7" (Agilent), "7Li" (mass first)
   // or "Ti47 -> 63" (ICP-MS/MS).
   std::string label() const {
+    if (!ownLabel.empty()) return ownLabel;
     const std::string isotope = massFirst ? std::to_string(mass) + element : element + std::to_string(mass);
     return product > 0 ? isotope + " -> " + std::to_string(product) : isotope;
   }

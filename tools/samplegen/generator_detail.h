@@ -145,6 +145,18 @@ struct SignalShape {
   // over the transport (a Gaussian of this many seconds), and the cell washes
   // out in two parts, fast (cellTau) and a slow tail (tailTau, tailShare).
   double transport = 0, cellTau = 0, tailTau = 0, tailShare = 0;
+  // A spot drilled through its grain (tl.drillThrough): the pit's floor
+  // breaks through the grain's bottom and the grain's share of the ablated
+  // material falls to nothing over this many seconds, slowly at first (a
+  // raised cosine), while the laser goes on in the mount.
+  double drillFall = 6.0;
+
+  // The grain's share of the ablated material at time t (1 before the drill-through).
+  double grain(double t) const {
+    if (!(t > tl.drillThrough)) return 1.0;
+    if (t >= tl.drillThrough + drillFall) return 0.0;
+    return 0.5 * (1.0 + std::cos(M_PI * (t - tl.drillThrough) / drillFall));
+  }
 
   // The opening peak: the first shots ablate more than the later ones.
   double opening(double t) const { return 1.0 + onsetPeak * std::exp(-(t - tl.ablationStart) / 1.5); }
@@ -167,9 +179,7 @@ struct SignalShape {
     if (transport > 0) {
       // The laser on from ablationStart to ablationEnd: the aerosol of its
       // start less that of its stop, at the decline's level (which holds after the stop).
-      // A spot drilled through its grain stops ablating it there: the grain's
-      // aerosol washes out as after the laser's stop.
-      const double end = tl.drillThrough < tl.ablationEnd ? tl.drillThrough : tl.ablationEnd;
+      const double end = tl.ablationEnd;
       const double arrived = stillArriving(t - end) - stillArriving(t - tl.ablationStart);
       const double at = std::min(t, end);
       shape = std::max(0.0, arrived) * (1.0 - 0.25 * std::max(0.0, at - tl.ablationStart) / declineOver) *
@@ -182,8 +192,9 @@ struct SignalShape {
           (1.0 - std::exp(-(tl.ablationEnd - tl.ablationStart) / 0.7)) * endLevel * opening(tl.ablationEnd);
       shape = atEnd * std::exp(-(t - tl.ablationEnd) / 1.6);
     }
-    // Drilled through: the grain's aerosol washes out while the laser goes on in the mount.
-    if (transport == 0 && t > tl.drillThrough) shape *= std::exp(-(t - tl.drillThrough) / 0.8);
+    // Drilled through: the grain thins out while the laser goes on in the mount
+    // (over seconds: the aerosol's transport adds nothing to see).
+    shape *= grain(std::min(t, tl.ablationEnd));
     if (preShotLevel > 0 && t >= tl.preShotStart) {
       if (t < tl.preShotEnd)
         shape += preShotLevel * (1.0 - std::exp(-(t - tl.preShotStart) / 0.7));
@@ -270,6 +281,20 @@ class SpikeWriter {
 void addChannelSpike(std::vector<PlannedSpike>& spikes, const AnalysisPlan& plan, double sweep, int strongest,
                      Random& features);
 
+// A session without gas blank written as FIN2 files (--layout fin2 --gas-blank
+// 0): the gas blank before analysis `run` (1-based) in Blk<NNN> RN.FIN2, 20 s
+// of each channel's blank, and its washout in Wash<NNN> RN.FIN2, 15 s of the
+// signal at the laser's stop (`endRate`, cps) washing out over the blank;
+// files the analysis list does not name; `acquired` and `seconds`: the
+// analysis' acquisition. `volts`: the channels written in
+// volts (their rates converted, with the noise of a Faraday cup); `dwells`
+// the channels' dwells (s), `sweep` the time between readings.
+void writeBlankAndWashFiles(const Options& opts, int run, std::time_t acquired, double seconds,
+                            const std::vector<Channel>& channels,
+                            const std::vector<double>& dwells, const std::vector<bool>& volts,
+                            const std::vector<double>& blank, const std::vector<double>& endRate, double sweep,
+                            Random& rng);
+
 // Which channels of 0-based analysis a read 0 (--dead-channel).
 inline std::vector<bool> deadChannels(const Options& opts, int a, const std::vector<Channel>& channels) {
   std::vector<bool> dead(channels.size(), false);
@@ -347,6 +372,9 @@ class ExportFile {
   void beginReading(double t);
   // The value in the layout's unit: counts per second, volts for the multi-collectors.
   void value(double v);
+  // The columns (channel indices) whose values are volts, written with their
+  // significant digits instead of the layout's decimals (a FIN2 file's Faraday cups).
+  void setVoltColumns(std::vector<bool> volts) { volts_ = std::move(volts); }
   void endReading();
   // Closes the text and writes the file; its modification time is the end of the acquisition.
   void write();
@@ -372,18 +400,23 @@ class ExportFile {
   double time_ = 0;
   int cycle_ = 0;
   int readings_ = 0;  // the readings written so far
+  std::vector<bool> volts_;
+  std::size_t column_ = 0;  // the channel of the next value of the reading
   std::vector<double> values_;
   std::vector<std::pair<std::size_t, std::size_t>> ratios_;  // the Neptune's ratio columns
   std::vector<double> sum_, sumSquares_;
 };
 
 // The ratio columns the Neptune adds to an export of these channels: every Hf
-// isotope but 177Hf over 177Hf, 176Hf first ("176Hf/177Hf (1)").
+// isotope but 177Hf over 177Hf, 176Hf first ("176Hf/177Hf (1)"); of Sr
+// channels, 87Sr, 84Sr and 88Sr over 86Sr ("87Sr/86Sr (1)").
 std::vector<std::pair<std::size_t, std::size_t>> neptuneRatioColumns(const std::vector<Channel>& channels);
 
 // The volts of a Faraday cup on its 10^11 ohm amplifier: an ion current of
 // 1 V is 6.2415e7 ions per second.
 inline constexpr double kIonsPerSecondPerVolt = 6.2415e7;
+// Johnson noise of a Faraday cup on its 10^11 ohm amplifier over one second (V).
+inline constexpr double kFaradayNoise1s = 1.0e-5;
 
 // ---- Reference data and truth -----------------------------------------------------
 

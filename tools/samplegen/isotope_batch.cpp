@@ -130,10 +130,8 @@ const std::vector<std::pair<const char*, int>> kNuPlasmaHfCups = {{"Yb", 171}, {
 constexpr double kNeptuneCycle = 0.1342, kNeptuneIntegration = 0.131;
 constexpr double kNuPlasmaCycle = 0.2, kNuPlasmaIntegration = 0.2;
 constexpr int kMultiCollectorCycles = 200;
-// Johnson noise of a Faraday cup on its 10^11 ohm amplifier over one second
-// (V), and the spread of what the baseline measured before the run leaves of
-// each cup's zero (V).
-constexpr double kFaradayNoise1s = 1.0e-5;
+// The spread of what the baseline measured before the run leaves of each
+// cup's zero (V).
 constexpr double kBaselineResidual = 3.0e-6;
 
 }  // namespace
@@ -160,14 +158,29 @@ Batch generateIsotopeBatch(const Options& opts) {
   // blank (the laser is on from the first cycle) unless one is asked for.
   const bool neptune = opts.layout == Layout::Neptune, nuPlasma = opts.layout == Layout::NuPlasma;
   const bool multiCollector = neptune || nuPlasma;
+  // A Neptune's U-Pb session as FIN2 files: 206Pb, 232Th and 238U on Faraday
+  // cups (volts, the baseline subtracted), the other isotopes on ion counters
+  // (cps), and a half-mass channel "223.25" that no isotope is; every cup and
+  // counter integrates the whole cycle.
+  const bool fin2 = opts.layout == Layout::Fin2;
   Batch batch;
   for (const auto& [el, m] : carbonates ? kCarbonateUPbMethod
                              : upb        ? kUPbMethod
                              : neptune    ? kNeptuneHfCups
                              : nuPlasma   ? kNuPlasmaHfCups
                                           : kHfMethod)
-    batch.channels.push_back({el, m, isotope(el, m).abundance, !upb || opts.layout == Layout::Qtegra});
+    batch.channels.push_back({el, m, isotope(el, m).abundance, !upb || opts.layout == Layout::Qtegra || fin2});
+  if (fin2) {
+    Channel half;
+    half.ownLabel = "223.25";
+    batch.channels.push_back(half);
+  }
   const std::size_t nc = batch.channels.size();
+  std::vector<bool> volts(nc, false);
+  for (std::size_t k = 0; k < nc && fin2; ++k) {
+    const Channel& ch = batch.channels[k];
+    volts[k] = ch.mass == 206 || ch.mass == 232 || ch.mass == 238 || !ch.ownLabel.empty();
+  }
 
   // ---- the zircons and their true ratios -------------------------------------------
   std::vector<Zircon> zircons;
@@ -269,6 +282,14 @@ Batch generateIsotopeBatch(const Options& opts) {
       glassSpot.commonPb = pb;
       glassSpot.ratios = {{"U ug/g", srm610["U"]},     {"Th ug/g", srm610["Th"]},   {"Pb ug/g", srm610["Pb"]},
                           {"206Pb/204Pb", pb.r64},      {"207Pb/204Pb", pb.r74},      {"208Pb/204Pb", pb.r84}};
+      // The glass' ratios of its Pb as it is (no part of it radiogenic), as a
+      // laboratory's reference line of the glass gives them.
+      const double c68 = glassSpot.common68;
+      glassSpot.ratios.insert(glassSpot.ratios.end(), {{"207Pb/206Pb", pb.r74 / pb.r64},
+                                                       {"207Pb/235U", c68 * pb.r74 / pb.r64 * u85},
+                                                       {"206Pb/238U", c68},
+                                                       {"208Pb/232Th", c68 * pb.r84 / pb.r64 / glassSpot.thU},
+                                                       {"238U/232Th", 1 / glassSpot.thU}});
       if (carbonates) {
         glassSpot.ratios.push_back({"Ca ug/g", srm610["Ca"]});
         glassSpot.ratios.push_back({"Sr ug/g", srm610["Sr"]});
@@ -316,6 +337,7 @@ Batch generateIsotopeBatch(const Options& opts) {
       carbonates ? kCarbonateUPbDwell
       : upb      ? kUPbDwell
                  : std::vector<double>(nc, neptune ? kNeptuneIntegration : nuPlasma ? kNuPlasmaIntegration : kHfDwell);
+  if (fin2) dwells.assign(nc, 0.95 * kindSweep);
   for (double& d : dwells) d = scaledDwell(opts, kindSweep, d);
 
   // Constants of the physics below.
@@ -334,7 +356,7 @@ Batch generateIsotopeBatch(const Options& opts) {
     Random rng(mix(opts.seed, 0x150000ULL + static_cast<std::uint64_t>(a) + 1));
     Random features(mix(opts.seed, 0xFEA7150000ULL + static_cast<std::uint64_t>(a) + 1));
     char nameBuf[64];
-    std::snprintf(nameBuf, sizeof nameBuf, "%s%03d", opts.prefix.c_str(), a + 1);
+    std::snprintf(nameBuf, sizeof nameBuf, fin2 ? "%s%03d RN" : "%s%03d", opts.prefix.c_str(), a + 1);
     AnalysisTruth truth{nameBuf, z.sample, z.role, 0, {}, z.ratios};
 
     double blankEnd = 20.0 + rng.uniform(-0.8, 0.8);
@@ -359,6 +381,10 @@ Batch generateIsotopeBatch(const Options& opts) {
       const std::size_t k = static_cast<std::size_t>(a / 3);
       plan.shape.tl.drillThrough =
           opts.drillThroughAt.empty() ? drawn : opts.drillThroughAt[k % opts.drillThroughAt.size()] * sweep;
+      // The grain thins out over 7 to 11 s (from a stream of its own, so that
+      // the spot's other draws stay as they were).
+      Random thinning(mix(opts.seed, 0xD1711ULL + static_cast<std::uint64_t>(a) + 1));
+      plan.shape.drillFall = thinning.uniform(7.0, 11.0);
     }
     const int readings = plan.readings;
     truth.readings = readings;
@@ -413,7 +439,7 @@ Batch generateIsotopeBatch(const Options& opts) {
     for (std::size_t k = 0; k < nc; ++k) {
       const Channel& ch = batch.channels[k];
       double b = 2.0;
-      if (multiCollector) {
+      if (multiCollector || volts[k]) {
         b = 0.0;  // the instrument subtracted its baseline
       } else if (upb) {
         if (ch.element == "Hg") b = 700.0;
@@ -508,10 +534,11 @@ Batch generateIsotopeBatch(const Options& opts) {
     const char* method = carbonates ? "LA_UPb_Carbonate" : upb ? "LA_UPb_Zircon" : "LA_Hf_Zircon";
     ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, method, z.sample, a + 1}, batch.channels,
                     dwells);
+    file.setVoltColumns(volts);
     Random faraday(mix(opts.seed, 0xFA7ADA150000ULL + static_cast<std::uint64_t>(a) + 1));
     std::vector<double> zero(nc, 0.0);
-    if (multiCollector)
-      for (double& z0 : zero) z0 = kBaselineResidual * faraday.normal();
+    for (std::size_t k = 0; k < nc; ++k)
+      if (multiCollector || volts[k]) zero[k] = kBaselineResidual * faraday.normal();
     SpikeWriter spikes(planned, features);
     const std::vector<bool> dead = deadChannels(opts, a, batch.channels);
     for (int j = 0; j < readings; ++j) {
@@ -547,7 +574,7 @@ Batch generateIsotopeBatch(const Options& opts) {
         counts += spikes.counts(j, static_cast<int>(k), full[k], signal, dwells[k]);
         if (dead[k])
           file.value(0.0);
-        else if (multiCollector)  // volts of the cup, with its amplifier's noise
+        else if (multiCollector || volts[k])  // volts of the cup, with its amplifier's noise
           file.value(static_cast<double>(counts) / dwells[k] / kIonsPerSecondPerVolt + zero[k] +
                      kFaradayNoise1s / std::sqrt(dwells[k]) * faraday.normal());
         else
@@ -557,6 +584,14 @@ Batch generateIsotopeBatch(const Options& opts) {
       file.endReading();
     }
     file.write();
+    if (fin2 && opts.withoutGasBlank) {
+      // The gas blank and the washout in files of their own, from a stream of their own.
+      Random apart(mix(opts.seed, 0xB1A4C0000000ULL + static_cast<std::uint64_t>(a) + 1));
+      std::vector<double> endRate(nc);
+      for (std::size_t k = 0; k < nc; ++k) endRate[k] = full[k] * plan.shape(plan.shape.tl.ablationEnd - 1e-9);
+      writeBlankAndWashFiles(opts, a + 1, acquired, plan.total, batch.channels, dwells, volts, blank, endRate, sweep,
+                             apart);
+    }
 
     sessionClock += plan.total + 30.0 + rng.uniform(0, 20);
     batch.analyses.push_back(std::move(truth));

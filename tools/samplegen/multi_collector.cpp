@@ -42,12 +42,12 @@ std::string usTime(std::time_t t) {
   return buf;
 }
 
-// The cups of the Neptune's array: the centre cup C takes 177Hf, the low
-// masses L1, L2, ... below it, the high masses H1, H2, ... above it.
+// The cups of the Neptune's array: the centre cup C takes the isotope the
+// ratios are formed over (177Hf, 86Sr), the low masses L1, L2, ... below it,
+// the high masses H1, H2, ... above it.
 std::vector<std::string> neptuneCups(const std::vector<Channel>& channels) {
-  std::size_t centre = 0;
-  for (std::size_t k = 0; k < channels.size(); ++k)
-    if (channels[k].mass == 177) centre = k;
+  const auto ratios = neptuneRatioColumns(channels);
+  const std::size_t centre = ratios.empty() ? 0 : ratios.front().second;
   std::vector<std::string> cups;
   for (std::size_t k = 0; k < channels.size(); ++k)
     cups.push_back(k == centre ? "C"
@@ -59,19 +59,34 @@ std::vector<std::string> neptuneCups(const std::vector<Channel>& channels) {
 }  // namespace
 
 std::vector<std::pair<std::size_t, std::size_t>> neptuneRatioColumns(const std::vector<Channel>& channels) {
-  std::size_t den = channels.size();
-  for (std::size_t k = 0; k < channels.size(); ++k)
-    if (channels[k].element == "Hf" && channels[k].mass == 177) den = k;
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  if (den == channels.size()) return out;
-  for (int mass : {176, 179, 178, 180})
+  // Hf over 177Hf, 176Hf first; Sr over 86Sr, 87Sr first.
+  struct System {
+    const char* element;
+    int over;
+    std::vector<int> masses;
+  };
+  for (const System& sys : {System{"Hf", 177, {176, 179, 178, 180}}, System{"Sr", 86, {87, 84, 88}}}) {
+    std::size_t den = channels.size();
     for (std::size_t k = 0; k < channels.size(); ++k)
-      if (channels[k].element == "Hf" && channels[k].mass == mass) out.emplace_back(k, den);
-  return out;
+      if (channels[k].element == sys.element && channels[k].mass == sys.over) den = k;
+    if (den == channels.size()) continue;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (int mass : sys.masses)
+      for (std::size_t k = 0; k < channels.size(); ++k)
+        if (channels[k].element == sys.element && channels[k].mass == mass) out.emplace_back(k, den);
+    return out;
+  }
+  return {};
 }
 
+namespace {
+// The statistics column of some exports (--neptune-stat-column), filled in the first cycles only.
+constexpr const char* kNeptuneStatColumn = "Ratio 8 StdErr (abs)";
+constexpr int kNeptuneStatCycles = 6;
+}  // namespace
+
 void ExportFile::neptuneHeader() {
-  const std::size_t width = 2 + channels_.size() + ratios_.size();  // the fields of a line
+  const std::size_t width = 2 + channels_.size() + ratios_.size() + (opts_.neptuneStatColumn ? 1 : 0);  // a line's fields
   const std::string pad(width, '\t');
   const std::time_t exported = header_.acquired + static_cast<std::time_t>(header_.seconds) + 20;
   for (const std::string& line :
@@ -89,6 +104,7 @@ void ExportFile::neptuneHeader() {
   for (std::size_t r = 0; r < ratios_.size(); ++r)
     text_ += channels_[ratios_[r].first].label() + "/" + channels_[ratios_[r].second].label() + " (" +
              std::to_string(r + 1) + ")\t";
+  if (opts_.neptuneStatColumn) text_ += std::string(kNeptuneStatColumn) + '\t';
   text_ += "\r\n";
   sum_.assign(channels_.size() + ratios_.size(), 0.0);
   sumSquares_ = sum_;
@@ -107,6 +123,14 @@ void ExportFile::neptuneReading() {
     text_ += neptuneNumber(columns[k]) + '\t';
     sum_[k] += columns[k];
     sumSquares_[k] += columns[k] * columns[k];
+  }
+  // The statistics column: the standard error of the first ratio over the cycles
+  // so far, in the first cycles only; the later ones end before it.
+  if (opts_.neptuneStatColumn && cycle_ <= kNeptuneStatCycles) {
+    const std::size_t k = channels_.size();
+    const double n = cycle_;
+    const double var = k < sum_.size() && n > 1 ? (sumSquares_[k] - sum_[k] * sum_[k] / n) / (n - 1) : 0.0;
+    text_ += neptuneNumber(std::sqrt(std::max(0.0, var) / n)) + '\t';
   }
   text_ += "\r\n";
 }

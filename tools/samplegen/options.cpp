@@ -64,7 +64,8 @@ const std::vector<CommandOption> kOptions = {
      "agilent (default): MassHunter <name>.D/<name>.csv; qtegra: Thermo iCAP Q <name>.csv\n"
      "(header lines, dwell-time row, trailing commas, CRLF); with --kind hf the multi-collectors,\n"
      "in volts, no gas blank: neptune: Neptune Plus <name>.exp (clock times, ratio columns,\n"
-     "\"***\" summary lines); nu-plasma: Nu Plasma <name>.run (unlabelled collectors); element batches:\n"
+     "\"***\" summary lines; --kind sr too, with its gas blank); nu-plasma: Nu Plasma <name>.run\n"
+     "(unlabelled collectors); element batches:\n"
      "x2: Thermo X Series II, one file <prefix>.csv for the batch; fin2: Thermo <name> RN.FIN2 under\n"
      "its header; msms: Agilent 8900 ICP-MS/MS (\"Mg24 -> 24\", \"Ti47 -> 113\", Lu on two channels)",
      [](Options& o, const std::string& v) {
@@ -77,6 +78,10 @@ const std::vector<CommandOption> kOptions = {
        else if (v == "msms") o.layout = Layout::MsMs;
        else throw std::invalid_argument(v);
      }},
+    {"", "--neptune-stat-column", "",
+     "with --layout neptune: a statistics column \"Ratio 8 StdErr (abs)\" after the ratio columns, filled in\n"
+     "the first six cycles only (a real LA-MC Sr export)",
+     [](Options& o, const std::string&) { o.neptuneStatColumn = true; }},
     {"", "--header-encoding", "E",
      "ascii (default); utf8, latin1 or gbk: header lines with \"µ\" and/or Chinese text in that encoding",
      [](Options& o, const std::string& v) {
@@ -102,10 +107,15 @@ const std::vector<CommandOption> kOptions = {
     {"", "--late-shot", "",
      "a 2-3 s pre-ablation shot after 25-28 s of gas blank; the ablation follows 6-9 s later, on its washout tail",
      [](Options& o, const std::string&) { o.lateShot = true; }},
-    {"", "--gas-blank", "S", "S seconds of gas blank before the ablation (e.g. 6 for zircon sessions)",
+    {"", "--gas-blank", "S",
+     "S seconds of gas blank before the ablation (e.g. 6 for zircon sessions); 0: none, the laser on\n"
+     "before the first reading (element and U-Pb batches)",
      [](Options& o, const std::string& v) {
-       o.gasBlank = number<double>(v);
-       if (!(o.gasBlank > 0)) throw std::invalid_argument(v);  // 0 would mean "the kind's own length"
+       const double s = number<double>(v);
+       if (!(s >= 0)) throw std::invalid_argument(v);
+       // 0 in the options means "the kind's own length": no gas blank is a switch of its own.
+       o.gasBlank = s;
+       o.withoutGasBlank = s == 0;
      }},
     {"", "--washout", "S", "S seconds acquired after the ablation; 0: the acquisition ends with the laser on",
      [](Options& o, const std::string& v) {

@@ -377,7 +377,9 @@ Batch generateRatioBatch(const Options& opts) {
         const double signal = full[k] * shape * flicker;
         std::int64_t counts = rng.poisson((blank[k] + signal) * dwells[k]);
         counts += spikes.counts(j, static_cast<int>(k), full[k], signal, dwells[k]);
-        file.value(dead[k] ? 0.0 : static_cast<double>(counts) / dwells[k]);
+        const double cps = static_cast<double>(counts) / dwells[k];
+        // A Neptune writes the volts of each Faraday cup.
+        file.value(dead[k] ? 0.0 : opts.layout == Layout::Neptune ? cps / kIonsPerSecondPerVolt : cps);
       }
       spikes.readingDone(j, truth.spikes);
       file.endReading();

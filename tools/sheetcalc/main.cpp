@@ -13,16 +13,24 @@
 using namespace peltrix::sheet;
 
 int main(int argc, char** argv) {
+  const char* usage =
+      "usage: sheetcalc IN.xlsx OUT.xlsx|OUT.csv|OUT.txt [--sheet NAME]\n"
+      "  opens a workbook, recalculates every formula and writes it as .xlsx, or one sheet as\n"
+      "  comma- or tab-delimited text\n";
   std::string in, out, sheetName;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
     if (a == "--sheet" && i + 1 < argc) sheetName = argv[++i];
     else if (in.empty()) in = a;
     else if (out.empty()) out = a;
     else in.clear(), out.clear(), i = argc;
   }
   if (in.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: sheetcalc IN.xlsx OUT.xlsx|OUT.csv|OUT.txt [--sheet NAME]\n");
+    std::fputs(usage, stderr);
     return 2;
   }
   bool unreadable = false;

@@ -18,6 +18,7 @@
 #include "import/neptune.h"
 #include "import/nu_plasma.h"
 #include "import/tests/import_fixture.h"
+#include "sheet/io/files.h"
 #include "sheet/textimport.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/samplegen/batch_generator.h"
@@ -249,6 +250,72 @@ TEST_F(RealExports, ZirconSessionsOfThirtySecondsWithSurfacePb) {
     EXPECT_GT(r.mean(pb204, tl.ablationStart, tl.ablationStart + 0.6), 3 * blank);
     EXPECT_LT(r.mean(pb204, tl.ablationStart + 3, tl.ablationEnd), 2 * blank);
   }
+}
+
+// Sessions without gas blank: the laser on a second or two before the first
+// reading, so that every file begins with its signal (its first readings at
+// half its level or more, as the truth's shape says). A Neptune's U-Pb session
+// as FIN2 files holds the ablation only: 206Pb, 232Th and 238U in volts of
+// Faraday cups (207Pb over 206Pb, counted in cps over volts, is the truth's
+// ratio with the session's mass bias), the other isotopes in cps, a half-mass
+// channel "223.25", and each analysis' gas blank and washout in files of their
+// own that the analysis list does not name.
+TEST_F(RealExports, SessionsWithoutGasBlankBeginWithTheSignal) {
+  samplegen::Options element = options("nogasblank", 6);
+  element.withoutGasBlank = true;
+  samplegen::Options fin2 = options("fin2upb", 8);
+  fin2.kind = samplegen::Kind::UPb;
+  fin2.layout = samplegen::Layout::Fin2;
+  fin2.withoutGasBlank = true;
+  fin2.washout = 0;
+  for (const samplegen::Options& o : {element, fin2}) {
+    const samplegen::Batch batch = samplegen::generateBatch(o);
+    for (const auto& a : batch.analyses) {
+      SCOPED_TRACE(a.name);
+      EXPECT_LT(a.timeline.ablationStart, 0.0);
+      ASSERT_GE(a.shape.size(), 3u);
+      EXPECT_GT(a.shape[0], 0.5);
+      const Readings r = readingsOf(o, a);
+      ASSERT_EQ(static_cast<int>(r.time.size()), a.readings);
+      const int first = r.channel(o.layout == samplegen::Layout::Fin2 ? "207Pb" : "Si29");
+      ASSERT_GE(first, 0);
+      EXPECT_GT(r.mean(first, 0, 3 * batch.reading), 0.5 * r.mean(first, 0, a.timeline.ablationEnd));
+    }
+  }
+  const samplegen::Batch batch = samplegen::generateBatch(fin2);
+  const std::vector<std::string> labels = {"202Hg", "204Pb", "206Pb", "207Pb", "208Pb", "232Th", "238U", "223.25"};
+  const fs::path listed = fin2.outDir / "LA25_List.xlsx";
+  sheet::Application app;
+  sheet::Sheet& list = sheet::openWorkbook(app, listed.string()).sheetAt(0);
+  for (std::size_t k = 0; k < batch.analyses.size(); ++k) {
+    const samplegen::AnalysisTruth& a = batch.analyses[k];
+    SCOPED_TRACE(a.name);
+    EXPECT_EQ(a.name, "LA25" + std::string(k < 9 ? "00" : "0") + std::to_string(k + 1) + " RN");
+    EXPECT_EQ(list.text(4 + static_cast<int>(k), 2), a.name);
+    const Readings r = readingsOf(fin2, a);
+    EXPECT_EQ(r.labels, labels);
+    // The laser on to the last reading: no washout in the analysis' file.
+    EXPECT_GT(r.time.back(), a.timeline.ablationEnd - batch.reading);
+    const double volts206 = r.mean(2, 0, a.timeline.ablationEnd), cps207 = r.mean(3, 0, a.timeline.ablationEnd);
+    EXPECT_GT(volts206, 1e-4);
+    EXPECT_LT(volts206, 1.0);
+    EXPECT_NEAR(cps207 / (volts206 * 6.2415e7) / a.ratio("207Pb/206Pb"), 1.0, 0.03);
+    EXPECT_LT(std::abs(r.mean(7, 0, a.timeline.ablationEnd)), 1e-4);  // 223.25: no ion arrives
+    // Its gas blank and washout apart: 202Hg at the blank's level, the cups at
+    // their baseline; the washout falling from the ablation's level.
+    char name[32];
+    std::snprintf(name, sizeof name, "Blk%03d RN", static_cast<int>(k) + 1);
+    const Readings blank = readReadings(samplegen::dataFilePath(fin2, name));
+    ASSERT_FALSE(blank.time.empty());
+    EXPECT_EQ(blank.labels, labels);
+    EXPECT_GT(blank.mean(0, 0, 1e9), 100);
+    EXPECT_LT(std::abs(blank.mean(2, 0, 1e9)), 1e-5);
+    std::snprintf(name, sizeof name, "Wash%03d RN", static_cast<int>(k) + 1);
+    const Readings wash = readReadings(samplegen::dataFilePath(fin2, name));
+    ASSERT_GE(wash.time.size(), 20u);
+    EXPECT_GT(wash.cps[0][3], 10 * wash.cps.back()[3]);
+  }
+  EXPECT_TRUE(list.text(4 + static_cast<int>(batch.analyses.size()), 2).empty());  // the blanks are not listed
 }
 
 // The QC glass three times back to back after the two calibrants, never later.
@@ -585,7 +652,9 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   EXPECT_EQ(lines[217].rfind("***\tCup\tL4\tL3\tL2\tL1\tC\tH1\tH2\tH3\tL1 | C\t", 0), 0u);
   EXPECT_EQ(lines[219].rfind("***\tMean\t", 0), 0u);
   EXPECT_EQ(lines[224].rfind("***\tValid Values\t200 (200)\t", 0), 0u);
-  // Drilled through: 177Hf at its plateau before, below a hundredth of it 4 s later.
+  // Drilled through: 177Hf at its plateau before; the grain thinning out over
+  // 7 to 11 s, slowly at first: above half of it 20 cycles (2.7 s) later, below
+  // a hundredth of it 90 cycles (12 s) later.
   const samplegen::AnalysisTruth& drilled = batch.analyses[2];
   ASSERT_FALSE(std::isnan(drilled.timeline.drillThrough));
   EXPECT_TRUE(std::isnan(batch.analyses[1].timeline.drillThrough));
@@ -596,7 +665,8 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   };
   const int drill = static_cast<int>(drilled.timeline.drillThrough / 0.1342);
   EXPECT_GT(hf177(drill - 2), 1.0);
-  EXPECT_LT(hf177(drill + 30), 0.01 * hf177(drill - 2));
+  EXPECT_GT(hf177(drill + 20), 0.5 * hf177(drill - 2));
+  EXPECT_LT(hf177(drill + 90), 0.01 * hf177(drill - 2));
 
   // The import reads every cycle of every file, nothing asked; the channels are the cups.
   listBatch(o, "Neptune", ".exp", ProDataType::HfIsoRatio, "Hf");
@@ -607,6 +677,57 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   for (std::size_t k = 0; k < batch.channels.size(); ++k) EXPECT_EQ(s.text(41, 5 + static_cast<int>(k)), batch.channels[k].label());
   EXPECT_TRUE(s.value(41, 5 + static_cast<int>(batch.channels.size())).isEmpty());
   EXPECT_EQ(s.value(42, 9), Value(std::stod(first[6])));
+}
+
+// A Neptune's LA-MC Sr export with the statistics column some exports carry
+// ("Ratio 8 StdErr (abs)" on the label line, filled in the first six cycles
+// only): the cups 84Sr to 88Sr in volts, the ratios over 86Sr. The import asks
+// about the label; on Yes the column goes with every value of it, present or
+// missing, and every cycle is a reading, the cups' volts as written.
+TEST_F(RealExports, NeptuneSrExportWithAStatisticsColumnInItsFirstCycles) {
+  samplegen::Options o = options("neptune-sr", 4);
+  o.kind = samplegen::Kind::Sr;
+  o.layout = samplegen::Layout::Neptune;
+  o.neptuneStatColumn = true;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  const std::vector<std::string> lines = textLines(slurp(o.outDir / "LA25002.exp"));
+  ASSERT_GT(lines.size(), 30u);
+  const auto tabFields = [](const std::string& line) {  // the closing tab's empty field too
+    std::vector<std::string> f;
+    for (std::size_t a = 0;;) {
+      const std::size_t b = line.find('\t', a);
+      f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+      if (b == std::string::npos) return f;
+      a = b + 1;
+    }
+  };
+  EXPECT_EQ(lines[16], "Cycle\tTime\t84Sr\t85Rb\t86Sr\t87Sr\t88Sr\t87Sr/86Sr (1)\t84Sr/86Sr (2)\t88Sr/86Sr (3)\t"
+                       "Ratio 8 StdErr (abs)\t");
+  for (int cycle = 1; cycle <= 8; ++cycle) {
+    const std::vector<std::string> f = tabFields(lines[16 + static_cast<std::size_t>(cycle)]);
+    ASSERT_GE(f.size(), 10u);
+    EXPECT_EQ(f.size(), cycle <= 6 ? 12u : 11u) << "cycle " << cycle;
+    EXPECT_NEAR(std::stod(f[7]), std::stod(f[5]) / std::stod(f[4]), 1e-12);  // 87Sr/86Sr (1)
+  }
+  fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "CommonParameters" / "ElementsName.csv",
+                tmp / "CommonParameters" / "ElementsName.csv");
+  listBatch(o, "Neptune", ".exp", ProDataType::SrIsoRatio, "Sr");
+  answers = {kAnswerYes};
+  LoadAnalyses();
+  ASSERT_EQ(shown().size(), 1u) << shown().back().prompt;
+  EXPECT_NE(shown()[0].prompt.find("names a channel \"Ratio 8 StdErr (abs)\""), std::string::npos);
+  sheet::Sheet& s = sheetNamed(run().AnalysisTable(2).name);
+  int labelRow = 0;
+  for (int r = 25; r <= 45 && !labelRow; ++r)
+    if (s.text(r, 5) == batch.channels[0].label()) labelRow = r;
+  ASSERT_GT(labelRow, 0);
+  for (std::size_t k = 0; k < batch.channels.size(); ++k)
+    EXPECT_EQ(s.text(labelRow, 5 + static_cast<int>(k)), batch.channels[k].label());
+  EXPECT_TRUE(s.value(labelRow, 5 + static_cast<int>(batch.channels.size())).isEmpty());
+  int cycles = 0;
+  for (int r = labelRow + 1; s.value(r, 4).isNumber(); ++r) ++cycles;
+  EXPECT_EQ(cycles, batch.analyses[1].readings);
+  EXPECT_EQ(s.value(labelRow + 1, 7), Value(std::stod(tabFields(lines[17])[4])));  // 86Sr of cycle 1
 }
 
 TEST_F(RealExports, NuPlasmaRunFilesConvertAndImportWithoutAQuestion) {
@@ -677,7 +798,8 @@ TEST(SamplegenCommandLine, OptionsFromTheTable) {
       {{"--late-shot", "--qc-at-start"}, ""},
       {{"--kind", "hf", "--layout", "neptune", "--drill-through", "--gas-blank", "6"}, ""},
       {{"--kind", "hf", "--layout", "nu-plasma"}, ""},
-      {{"--gas-blank", "0"}, "bad value for --gas-blank: 0"},
+      {{"--gas-blank", "0", "--kind", "upb", "--layout", "fin2", "--washout", "0"}, ""},
+      {{"--gas-blank", "-1"}, "bad value for --gas-blank: -1"},
       {{"--washout", "-1"}, "bad value for --washout: -1"},
       {{"-n", "12x"}, "bad value for -n: 12x"},
       {{"--kind", "granite"}, "bad value for --kind: granite"},
@@ -721,7 +843,8 @@ TEST(SamplegenCommandLine, OptionsOutOfRangeAreRefusedBeforeAnythingIsWritten) {
   } cases[] = {{{"--ablation", "20:10"}}, {{"--ablation", "0.5"}}, {{"--long", "9", "-n", "5"}},
                {{"--long", "1:50"}},      {{"--glass-spots", "2"}}, {{"--common-pb", "5", "--kind", "hf"}},
                {{"--kind", "upb", "--common-pb", "80"}}, {{"--layout", "neptune"}}, {{"--kind", "upb", "--drill-through"}},
-               {{"--kind", "hf", "--layout", "nu-plasma", "--pre-shot"}}};
+               {{"--kind", "hf", "--layout", "nu-plasma", "--pre-shot"}}, {{"--kind", "sr", "--layout", "nu-plasma"}},
+               {{"--kind", "hf", "--neptune-stat-column"}}};
   for (const auto& c : cases) {
     samplegen::Options o;
     bool help = false;

@@ -1,0 +1,298 @@
+// Readings that begin with the signal: analyses without a gas blank before
+// their ablation, whose background stays empty (nothing of the signal is taken
+// for a background), told against the gas blank of the batch's other analyses;
+// their signal ends where it leaves its plateau, by the rule of every analysis
+// (interval_rule.h), over the batch's gas blank (a multi-collector's baseline).
+#include "analysis/gas_blank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis/detail.h"
+#include "analysis/interval_rule.h"
+#include "common/talk.h"
+#include "common/side_by_side.h"
+#include "frame/analysis_cells.h"
+#include "frame/isotope_init.h"
+#include "sheet/value.h"
+
+namespace peltrix::analysis {
+
+namespace {
+
+// Median of x[a..b] (0-based) clipped to x.
+double medianOf(std::span<const double> x, int a, int b) {
+  a = std::max(a, 0);
+  b = std::min(b, static_cast<int>(x.size()) - 1);
+  std::vector<double> v(x.begin() + a, x.begin() + b + 1);
+  const std::size_t m = v.size() / 2;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(m), v.end());
+  return v[m];
+}
+
+bool allFinite(std::span<const double> x) {
+  return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The median and the robust scatter (1.4826 times the median absolute
+// deviation) of the finite values; both NaN without one.
+struct Spread {
+  double median = std::numeric_limits<double>::quiet_NaN(), sigma = std::numeric_limits<double>::quiet_NaN();
+};
+Spread spreadOf(std::vector<double> v) {
+  std::erase_if(v, [](double x) { return !std::isfinite(x); });
+  if (v.empty()) return {};
+  const auto mid = [](std::vector<double> w) {
+    const std::size_t m = w.size() / 2;
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(m), w.end());
+    return w[m];
+  };
+  Spread s;
+  s.median = mid(v);
+  for (double& x : v) x = std::abs(x - s.median);
+  s.sigma = 1.4826 * mid(v);
+  return s;
+}
+
+// The median of a value at positions p - 1, p and p + 1 (those that exist and are finite).
+template <class At>
+double medianOfThree(At at, int p, int n) {
+  std::vector<double> v;
+  for (int q = std::max(1, p - 1); q <= std::min(n, p + 1); ++q)
+    if (const double x = at(q); std::isfinite(x)) v.push_back(x);
+  if (v.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+double signalPlateau(std::span<const double> x) {
+  const int n = static_cast<int>(x.size());
+  if (n < 5) return 0;
+  double top = medianOf(x, 0, 4);
+  for (int p = 1; p + 5 <= n; ++p) top = std::max(top, medianOf(x, p, p + 4));
+  return top;
+}
+
+double startLevel(std::span<const double> trace) { return trace.empty() ? 0 : medianOf(trace, 0, 2); }
+
+bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) {
+  if (trace.size() < 12 || !allFinite(trace)) return false;
+  const double plateau = signalPlateau(trace);
+  const double start = startLevel(trace);
+  if (!(plateau > 0 && start >= 0.5 * plateau)) return false;
+  return std::isnan(batchGasBlank) || start > kAboveGasBlank * std::abs(batchGasBlank);
+}
+
+int signalOnset(std::span<const double> trace) {
+  const double plateau = signalPlateau(trace);
+  for (int p = 0; p < static_cast<int>(trace.size()); ++p)
+    if (medianOf(trace, p - 1, p + 1) >= 0.5 * plateau) return p + 1;
+  return 1;
+}
+
+int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double blank) {
+  const int n = static_cast<int>(trace.size());
+  if (n < 5 || !allFinite(trace)) return n;
+  const double plateau = signalPlateau(trace);
+  if (!std::isfinite(blank) || !(plateau > blank)) blank = 0;
+  if (!(plateau > 0)) return n;
+  // Over the gas blank (0 where the instrument subtracted its baseline): the
+  // signal has washed out below a tenth of the way to its plateau.
+  return plateauEndOf(trace, blank, blank + 0.1 * (plateau - blank), onset, n);
+}
+
+int followedSignalEnd(std::span<const double> trace, double background, const std::vector<std::vector<double>>& channels,
+                      int onset, int plateauEnd) {
+  const int n = static_cast<int>(trace.size());
+  if (onset < 1 || plateauEnd < onset + 4 || plateauEnd >= n || channels.empty()) return plateauEnd;
+  if (!allFinite(trace.subspan(static_cast<std::size_t>(onset - 1)))) return plateauEnd;
+  const std::vector<double> r = robustTrace(trace);
+  const auto level = [&](int p) { return r[static_cast<std::size_t>(p - 1)] - background; };
+  const double plateau = signalPlateau(trace) - background;
+  if (!(plateau > 0)) return plateauEnd;
+  // The first reading below half the plateau (n + 1: the signal holds to the end).
+  int below = n + 1;
+  for (int p = plateauEnd + 1; p <= n && below > n; ++p)
+    if (level(p) < 0.5 * plateau) below = p;
+  if (below - 1 <= plateauEnd) return plateauEnd;
+  // A washout: the signal steady until the plateau's end (90 % of the level of
+  // the kPlateauWindow readings before the last kPlateauWindow; a window too
+  // short to tell counts as steady), then at half the plateau within a few
+  // readings. A signal already falling there (a grain thinning out slowly
+  // stays in the plateau's band long) is followed.
+  const auto medianLevel = [&](int a, int b) {
+    std::vector<double> v;
+    for (int p = std::max(onset, a); p <= b; ++p) v.push_back(level(p));
+    return spreadOf(std::move(v)).median;
+  };
+  const double before = medianLevel(plateauEnd - 2 * kPlateauWindow + 1, plateauEnd - kPlateauWindow);
+  const bool steady = !std::isfinite(before) || level(plateauEnd) >= 0.9 * before;
+  if (below <= n && below - plateauEnd <= kWashoutReadings && steady) return plateauEnd;
+  // The window's ratios to the strongest channel and the channels' levels, on
+  // its readings before the plateau's last kPlateauWindow (where a slow fall
+  // may already have begun): those and the readings followed are judged.
+  const int judged = plateauEnd - kPlateauWindow >= onset + 4 ? plateauEnd - kPlateauWindow : plateauEnd;
+  const auto channel = [&](std::size_t k, int p) { return channels[k][static_cast<std::size_t>(p - 1)]; };
+  std::size_t strongest = 0;
+  std::vector<Spread> levels(channels.size()), ratios(channels.size());
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    if (static_cast<int>(channels[k].size()) < n) return plateauEnd;
+    std::vector<double> v(channels[k].begin() + (onset - 1), channels[k].begin() + judged);
+    levels[k] = spreadOf(std::move(v));
+    if (levels[k].median > levels[strongest].median) strongest = k;
+  }
+  const auto ratio = [&](std::size_t k, int p) {
+    const double d = channel(strongest, p);
+    return d > 0 ? channel(k, p) / d : std::numeric_limits<double>::quiet_NaN();
+  };
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    std::vector<double> v;
+    for (int p = onset; p <= judged; ++p) v.push_back(ratio(k, p));
+    ratios[k] = spreadOf(std::move(v));
+  }
+  std::vector<double> window;
+  for (int p = onset; p <= judged; ++p) window.push_back(level(p));
+  const double windowLevel = spreadOf(std::move(window)).median;
+  for (int p = judged + 1; p < below; ++p) {
+    // Counting errors grow as the signal falls: the ratios' scatter with them.
+    const double grown = std::sqrt(std::max(1.0, windowLevel / level(p)));
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      const double x = medianOfThree([&](int q) { return channel(k, q); }, p, n);
+      if (levels[k].sigma > 0 && x > levels[k].median + kPhaseSigmas * levels[k].sigma) return p - 1;
+      if (k == strongest || !(ratios[k].sigma > 0)) continue;
+      const double q = medianOfThree([&](int q2) { return ratio(k, q2); }, p, n);
+      if (std::abs(q - ratios[k].median) > kPhaseSigmas * ratios[k].sigma * grown) return p - 1;
+    }
+  }
+  return below - 1;
+}
+
+namespace detail {
+
+void gasBlankInputs(IntervalInputs& in, const ProposalRun& run) {
+  in.batchGasBlank = run.batchGasBlank;
+  in.followsFallingSignal = run.isotopeRatioType;
+}
+int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
+                        const MainAblation* ablation, int onset, int end) {
+  if (!in.followsFallingSignal || end < 1) return end;
+  const int n = static_cast<int>(trace.size());
+  // The gas blank's readings (none without one): its start to the margin before the rise.
+  int blank1 = 1, blank2 = 0;
+  if (ablation != nullptr && ablation->found) {
+    blank1 = ablation->gasBlankStart;
+    blank2 = riseStartOf(trace, *ablation) - 1 - kBackgroundMargin;
+  }
+  std::vector<std::vector<double>> channels;
+  for (int c = 5; c <= in.g.n + 4; ++c) {
+    std::vector<double> x;
+    x.reserve(static_cast<std::size_t>(n));
+    for (int p = 1; p <= n; ++p) {
+      const sheet::Value& v = s.storedValue(in.g.F0 + p - 1, c);
+      x.push_back(v.isNumber() ? v.number() : std::numeric_limits<double>::quiet_NaN());
+    }
+    std::vector<double> blank;
+    for (int p = std::max(1, blank1); p <= std::min(n, blank2); ++p) blank.push_back(x[static_cast<std::size_t>(p - 1)]);
+    const double b = blank.empty() ? 0.0 : spreadOf(std::move(blank)).median;
+    if (std::isfinite(b))
+      for (double& v : x) v -= b;
+    channels.push_back(std::move(x));
+  }
+  const double background = ablation != nullptr && ablation->found ? ablation->background : 0.0;
+  return followedSignalEnd(trace, background, channels, onset, end);
+}
+
+bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {
+  if (!beginsWithoutGasBlank(trace, in.batchGasBlank)) return false;
+  p = IntervalPlan{};
+  p.noGasBlank = true;
+  p.onset = signalOnset(trace);
+  p.ablationEnd = plateauEndWithoutGasBlank(trace, p.onset, in.batchGasBlank);
+  p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
+  return true;
+}
+
+int signalEndWithoutBackground(const frame::AnalysisSheet& s, const IntervalInputs& in) {
+  const std::vector<double> trace = readingsTrace(s, in.g);
+  if (beginsWithoutGasBlank(trace, in.batchGasBlank)) {
+    const int onset = signalOnset(trace);
+    return followedAblationEnd(s, in, trace, nullptr, onset, plateauEndWithoutGasBlank(trace, onset, in.batchGasBlank));
+  }
+  const MainAblation ablation = findMainAblation(trace);
+  return ablation.found ? followedAblationEnd(s, in, trace, &ablation, ablation.start,
+                                              ablationEndOf(trace, ablation, ablation.start))
+                        : 0;
+}
+
+double batchGasBlank(const ProposalRun& run) {
+  // Each analysis' trace as its sheet holds it (its readings from F0 on), read
+  // side by side: the sheets are only read here.
+  const std::size_t N = run.analyses.size();
+  std::vector<double> level(N, std::numeric_limits<double>::quiet_NaN());
+  if (run.book == nullptr) return std::numeric_limits<double>::quiet_NaN();
+  std::vector<sheet::Sheet*> sheets(N);
+  for (std::size_t k = 0; k < N; ++k) sheets[k] = run.book->sheet(run.analyses[k]);
+  sideBySide(N, [&](std::size_t k) {
+    sheet::Sheet* s = sheets[k];
+    if (s == nullptr) return;
+    frame::RunGeometry g = run.g;
+    g.S = readingSpan(*s, g.F0, run.lastRow).count;
+    const std::vector<double> trace = readingsTrace(*s, g);
+    // An analysis whose readings rise from a gas blank: its first readings' level.
+    if (trace.size() >= 12 && allFinite(trace) && signalPlateau(trace) > 0 &&
+        !beginsWithoutGasBlank(trace, std::numeric_limits<double>::quiet_NaN()))
+      level[k] = startLevel(trace);
+  });
+  // The highest of them, as a size: readings around 0 (a baseline subtracted)
+  // stand below and above it by their noise.
+  double highest = std::numeric_limits<double>::quiet_NaN();
+  for (const double v : level)
+    if (!std::isnan(v)) highest = std::isnan(highest) ? std::abs(v) : std::max(highest, std::abs(v));
+  return highest;
+}
+
+double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run) {
+  // Only readings that begin high need the batch's gas blank to tell them from a gas blank alone.
+  if (!beginsWithoutGasBlank(readingsTrace(s, run.g), std::numeric_limits<double>::quiet_NaN()))
+    return std::numeric_limits<double>::quiet_NaN();
+  return batchGasBlank(run);
+}
+
+namespace {
+
+// The one notice of a run whose analyses hold no gas blank before their
+// ablation: which, and what the run subtracted instead.
+void showWithoutGasBlankNotice(const std::vector<std::string>& names, bool multiCollector, const std::string& title,
+                               Talk& talk) {
+  std::string list;
+  for (std::size_t k = 0; k < names.size(); ++k) list += (k ? ", " : "") + names[k];
+  const std::string what = names.size() == 1 ? "1 analysis" : std::to_string(names.size()) + " analyses";
+  talk.notice("No gas blank before the ablation in " + what + ": their readings begin with the signal (" + list +
+                  "). No background is subtracted from them, none is taken from their signal: " +
+                  (multiCollector ? "the instrument subtracted its baseline."
+                                  : "their gas blank stays in their signal, and their detection limits are those of "
+                                    "their counts alone.") +
+                  " Gas blanks kept in files of their own are not read; a background where the readings hold one "
+                  "(after the ablation) is chosen with the bars of the signal selection window. \"Report\" marks "
+                  "each \"" + std::string(kNoGasBlankMark) + "\".",
+              MsgStyle::OKWarning, title);
+}
+
+}  // namespace
+
+void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk) {
+  if (run.book == nullptr) return;
+  std::vector<std::string> names;
+  for (const std::string& name : run.analyses)
+    if (const sheet::Sheet* s = run.book->sheet(name); s != nullptr && holdsFormula(*s, frame::AnalysisCell::NoGasBlankNote))
+      names.push_back(name);
+  if (!names.empty()) showWithoutGasBlankNotice(names, run.multiCollectorMake, title, talk);
+}
+
+}  // namespace detail
+}  // namespace peltrix::analysis

@@ -1,0 +1,72 @@
+// Readings that begin with the signal, apart from the sheet: whether an
+// analysis holds no gas blank before its ablation (the laser on from the first
+// reading, as a multi-collector's baseline-subtracted cycles or a session that
+// keeps its gas blanks in files of their own begin), measured against the gas
+// blank of the batch's other analyses, and where such a signal ends.
+// Positions count readings from 1.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace peltrix::analysis {
+
+// The plateau of a signal: its highest median of five readings in a row
+// (a spike of one or two readings does not move it); 0 with fewer than five.
+double signalPlateau(std::span<const double> x);
+
+// The level of the first readings: the median of the first three.
+double startLevel(std::span<const double> trace);
+
+// How far above the batch's gas blank the first readings of an analysis
+// without one stand, at least (a file cut in its gas blank stands at it).
+inline constexpr double kAboveGasBlank = 10;
+
+// Whether the readings begin with the signal: the median of the first three
+// readings already reaches half of the plateau, so no reading before the
+// ablation lies at a blank level, and, where the batch's other analyses show
+// their gas blank (`batchGasBlank`, the size of the trace's level there; NaN
+// where no analysis of the batch has one), those first readings stand
+// kAboveGasBlank times above it: readings of a gas blank alone (a file cut in it) begin
+// with their own "plateau" too. A trace without a positive plateau (no
+// signal) counts as having a gas blank.
+bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank);
+
+// The first reading of the signal: the first whose median with its two
+// neighbours reaches half of the plateau (1 when none does).
+int signalOnset(std::span<const double> trace);
+
+// Where the signal of readings without a gas blank leaves its plateau:
+// plateauEndOf from the onset over `blank` (the batch's gas blank, 0 for
+// baseline-subtracted readings), the washout below a tenth of the way from it
+// to the plateau; the last reading when it never falls (a spot whole to the end).
+int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double blank = 0);
+
+// How far an isotope-ratio analysis' window follows its falling signal: from
+// where the signal leaves its plateau (`plateauEnd`, plateauEndOf's) down to its
+// last reading at half its plateau, where the fall is a spot drilling through
+// its grain and not a washout, and no further than the first reading of
+// another phase. A washout (the laser stopped: the cell empties within a second
+// or so) follows a steady signal (at the plateau's end still 90 % of the level
+// of the kPlateauWindow readings before its last kPlateauWindow) and reaches
+// half the plateau within kWashoutReadings readings of the plateau's end; a
+// grain that the pit breaks through thins over seconds, slowly at first (its
+// fall either leaves the plateau's band early and takes longer, or, slow, stays
+// in the band long and falls there already). Another phase: a channel's ratio
+// to the strongest channel that leaves the window's scatter (kPhaseSigmas of
+// its robust scatter from `onset` to kPlateauWindow readings before
+// `plateauEnd`, grown with the counting error as the signal falls), or a
+// channel that rises above its level there (by kPhaseSigmas of its readings'
+// robust scatter); each judged on the median of a reading and its two
+// neighbours, from there on: the window then ends before the first. The
+// readings kept are counts of the same grain: a ratio of one element holds
+// through them. `trace` is the mean of the channels per reading, `background`
+// its gas blank's level (0 without one); `channels` holds each channel's
+// readings less its own background ([channel][position - 1]). `plateauEnd`
+// where the signal does not fall so.
+inline constexpr int kWashoutReadings = 6;
+inline constexpr double kPhaseSigmas = 4.0;
+int followedSignalEnd(std::span<const double> trace, double background, const std::vector<std::vector<double>>& channels,
+                      int onset, int plateauEnd);
+
+}  // namespace peltrix::analysis

@@ -1,0 +1,144 @@
+// Readings that begin with the signal apart from the sheet: whether they hold
+// no gas blank (against the batch's gas blank where the batch has one), and
+// where such a signal leaves its plateau.
+#include "analysis/gas_blank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace peltrix::analysis {
+namespace {
+
+// n readings: `blank` readings at 0, then the signal at 1 with a small ripple.
+std::vector<double> trace(int n, int blank) {
+  std::vector<double> v(static_cast<std::size_t>(n));
+  for (int p = 0; p < n; ++p) v[static_cast<std::size_t>(p)] = p < blank ? 1e-5 * ((p % 3) - 1) : 1.0 + 0.01 * std::sin(p);
+  return v;
+}
+
+TEST(GasBlank, BeginsWithoutAGasBlank) {
+  constexpr double none = NAN;  // no analysis of the batch with a gas blank
+  std::vector<double> rising = trace(200, 0);
+  rising[0] = 0.3;  // the first cycle still rising, the next at the plateau: the laser was on
+  std::vector<double> broken = trace(200, 0);
+  broken[7] = NAN;
+  // Counts: a gas blank of 100 cps under a signal of 1e5 cps, and a file cut in its gas blank.
+  std::vector<double> counts(200, 1e5), blankOnly(60, 100);
+  for (std::size_t p = 0; p < blankOnly.size(); ++p) blankOnly[p] += 10.0 * ((p % 5) - 2.0);
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    double batchGasBlank;
+    bool without;
+  };
+  const Case cases[] = {
+      {"the laser on from the first reading", trace(200, 0), none, true},
+      {"a gas blank of 30 readings", trace(200, 30), none, false},
+      {"a gas blank of 3 readings", trace(200, 3), none, false},
+      {"the first reading still rising", rising, none, true},
+      {"no signal at all", std::vector<double>(200, 0.0), none, false},
+      {"readings that are no numbers", broken, none, false},
+      {"far above the batch's gas blank", counts, 100, true},
+      {"within ten times the batch's gas blank", counts, 2e4, false},
+      {"a file cut in its gas blank, at the batch's", blankOnly, 100, false},
+      {"the same file in a batch without a gas blank", blankOnly, none, true},
+      {"baseline-subtracted cycles, the batch's blank a few microvolts", trace(200, 0), 3e-6, true},
+      {"baseline-subtracted cycles cut in their gas blank", trace(60, 100), 3e-6, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(beginsWithoutGasBlank(c.x, c.batchGasBlank), c.without) << c.what;
+  EXPECT_EQ(signalOnset(rising), 1);
+  EXPECT_EQ(signalOnset(trace(200, 30)), 31);
+}
+
+// Where a signal without a gas blank leaves its plateau (the rule of every
+// analysis, with the instrument's baseline for a background).
+TEST(GasBlank, PlateauEndWithoutAGasBlank) {
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    int onset;
+    int end;
+  };
+  // Drilled through after reading 50: the signal halves every reading from 51.
+  std::vector<double> drilled = trace(200, 0);
+  for (int p = 50; p < 200; ++p) drilled[static_cast<std::size_t>(p)] = std::pow(0.5, p - 49);
+  // Drilled through, washing out slowly (a tenth per reading) from 121 on.
+  std::vector<double> slow = trace(200, 0);
+  for (int p = 120; p < 200; ++p) slow[static_cast<std::size_t>(p)] = std::pow(0.9, p - 119);
+  // A dip of three readings in the plateau, which the signal comes back from.
+  std::vector<double> dip = trace(200, 0);
+  dip[100] = dip[101] = dip[102] = 0.01;
+  // The laser stops before the last two readings.
+  std::vector<double> late = trace(200, 0);
+  late[198] = late[199] = 0.0;
+  const Case cases[] = {
+      {"a whole spot", trace(200, 0), 1, 200},
+      {"drilled through", drilled, 1, 49},  // 50 the last at the plateau, the one before it the end
+      {"drilled through, a slow washout", slow, 1, 119},
+      {"a dip the signal comes back from", dip, 1, 200},
+      {"a gas blank and an onset on the rise", trace(200, 20), 21, 200},
+      {"the last two readings washed out", late, 1, 197},
+      {"no signal", std::vector<double>(200, 0.0), 1, 200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plateauEndWithoutGasBlank(c.x, c.onset), c.end) << c.what;
+}
+
+
+// How far an isotope-ratio window follows a falling signal: eight channels of
+// fixed shares of the signal (one small, Yb-like), each with its own counting
+// noise and a flicker common to them all (2.5 %), the laser on from the first
+// reading. The window (from reading 1, the plateau leaving its band where
+// plateauEndOf finds it) follows a grain that thins out slowly down to its last
+// reading at half the plateau, and stops at a washout and at another phase.
+TEST(IsotopeSignal, TheWindowFollowsAGrainThinningOutToHalfItsPlateau) {
+  constexpr int n = 200;
+  const std::vector<double> shares = {0.002, 0.01, 0.3, 1.0, 0.8, 1.2, 0.5, 0.7};
+  struct Case {
+    const char* what;
+    double (*level)(int p);             // the signal's share of its plateau at reading p (1 on)
+    double (*other)(int p, int k);      // a factor on channel k at reading p (another phase)
+    int low, high;                      // the window's end lies in [low, high]
+  };
+  // Thinning out from reading 100 over 60 readings, slowly at first (its last
+  // reading at half its plateau is 129).
+  static const auto thinning = [](int p) {
+    return p <= 100 ? 1.0 : p >= 160 ? 0.0 : 0.5 * (1 + std::cos(M_PI * (p - 100) / 60.0));
+  };
+  const Case cases[] = {
+      {"a grain thinning out", thinning, [](int, int) { return 1.0; }, 127, 131},
+      {"a washout (the cell empties in three readings)",
+       [](int p) { return p <= 100 ? 1.0 : std::exp(-(p - 100) / 3.0); }, [](int, int) { return 1.0; }, 97, 100},
+      {"a channel that rises from reading 112 (another phase)", thinning,
+       [](int p, int k) { return k == 1 && p >= 112 ? 4.0 : 1.0; }, 104, 111},
+      {"a ratio that leaves the window's scatter from reading 115", thinning,
+       [](int p, int k) { return k == 6 && p >= 115 ? 0.85 : 1.0; }, 104, 114},
+      {"a spot whole to the end", [](int) { return 1.0; }, [](int, int) { return 1.0; }, n, n},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> channels(shares.size(), std::vector<double>(n));
+    std::vector<double> trace(n);
+    for (int p = 1; p <= n; ++p) {
+      const double flicker = 1 + 0.025 * normal(random);
+      double sum = 0;
+      for (std::size_t k = 0; k < shares.size(); ++k) {
+        const double counts = 1e5 * shares[k] * c.level(p) * c.other(p, static_cast<int>(k)) * flicker;
+        const double x = counts + std::sqrt(counts + 1) * normal(random);
+        channels[k][static_cast<std::size_t>(p - 1)] = x;
+        sum += x;
+      }
+      trace[static_cast<std::size_t>(p - 1)] = sum / static_cast<double>(shares.size());
+    }
+    const int plateauEnd = plateauEndWithoutGasBlank(trace, 1);
+    const int end = followedSignalEnd(trace, 0.0, channels, 1, plateauEnd);
+    EXPECT_GE(end, c.low) << c.what << " (the plateau ends at " << plateauEnd << ")";
+    EXPECT_LE(end, c.high) << c.what << " (the plateau ends at " << plateauEnd << ")";
+  }
+}
+
+}  // namespace
+}  // namespace peltrix::analysis

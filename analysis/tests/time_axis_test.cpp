@@ -1,0 +1,74 @@
+// The time column of every analysis before anything is computed: a file whose
+// time cannot be seconds as the batch's others are (minutes, times that do not
+// start with the acquisition or do not increase, an acquisition shorter than
+// the whole seconds the integration takes) stops the run naming it and the
+// cause; a long or a cut acquisition of the batch's own step passes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "analysis/run_bridge.h"
+#include "analysis/tests/analysis_fixture.h"
+#include "ui/program.h"
+
+namespace peltrix::testing {
+namespace {
+
+class TimeAxes : public AnalysisFixture {};
+
+TEST_F(TimeAxes, TimesThatCannotBeSecondsStopTheRunNamingTheFileAndTheCause) {
+  struct Case {
+    const char* what;
+    std::function<Readings(int)> analysis;  // the readings of analysis i (1 to 6)
+    std::vector<std::string> says;          // empty: the run goes on
+  };
+  const auto plain = [](int) { return stepSignal(250, 60); };
+  const auto third = [](std::function<Readings()> odd) {
+    return [odd](int i) { return i == 3 ? odd() : stepSignal(250, 60); };
+  };
+  const Case cases[] = {
+      {"seconds throughout", plain, {}},
+      {"a long acquisition", third([] { return stepSignal(2500, 60); }), {}},
+      {"an acquisition cut short", third([] { return stepSignal(40, 60); }), {}},
+      {"readings every 1.2 s", third([] { return stepSignal(250, 60, 3, 100, 5000, 1.2, 1.2); }), {}},
+      {"one analysis in minutes", third([] { return stepSignal(250, 60, 3, 100, 5000, 0.005, 0.005); }),
+       {"A3: 250 readings at times from 0.005 to 1.25, one every 0.005, 60 times shorter than the step of the "
+        "batch's analyses (a reading every 0.3 s): its time in another unit (minutes?)"}},
+      {"one analysis in milliseconds", third([] { return stepSignal(250, 60, 3, 100, 5000, 300, 300); }),
+       {"A3: 250 readings", "1000 times longer than the step"}},
+      {"every analysis in minutes", [](int) { return stepSignal(250, 60, 3, 100, 5000, 0.005, 0.005); },
+       {"A1: 250 readings", "A6: 250 readings",
+        ": an acquisition of 1.25 s, where the integration takes whole seconds (at least 2 s)"}},
+      {"times from the session's start", third([] { return stepSignal(250, 60, 3, 100, 5000, 0.3, 3600); }),
+       {"A3: 250 readings at times from 3600 to 3675, one every 0.3: 3675 s over its readings",
+        "its times do not start with the acquisition, or jump"}},
+      {"times that stand still", third([] { return stepSignal(250, 60, 3, 100, 5000, 0, 0.3); }),
+       {"A3: 250 readings", ": its times do not increase from one reading to the next"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startRun();
+    openRunWorkbook("Book" + std::string(c.what), {"Information"});
+    run().DataKind = DataKind::Laser;
+    for (int i = 1; i <= 6; ++i) addAnalysis(i, "A" + std::to_string(i), c.analysis(i));
+    services().shownMessages.clear();
+    if (c.says.empty()) {
+      EXPECT_NO_THROW(analysis::CheckAnalysisLengths());
+      EXPECT_TRUE(services().shownMessages.empty());
+      continue;
+    }
+    EXPECT_THROW(analysis::CheckAnalysisLengths(), ui::ProgramEnd);
+    ASSERT_EQ(services().shownMessages.size(), 1u);
+    const std::string& said = services().shownMessages[0].prompt;
+    EXPECT_EQ(said.rfind("The time column of these raw files cannot be seconds, as the run reads it:", 0), 0u) << said;
+    for (const std::string& part : c.says) EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+    EXPECT_NE(said.find("Please export these analyses with their time in seconds. The calculation stops."),
+              std::string::npos);
+    if (std::string(c.what) != "every analysis in minutes") {
+      EXPECT_EQ(said.find("A2:"), std::string::npos) << said;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace peltrix::testing
